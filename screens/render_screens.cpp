@@ -14,6 +14,7 @@
 #include "chat_list_samples.h"
 #include "forward_samples.h"
 #include "menu_samples.h"
+#include "panel_samples.h"
 #include "element_gallery.h"
 #include "input_samples.h"
 #include "whatsapp_samples.h"
@@ -102,7 +103,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "delete-chat-bridged", "delete-chat-own", "leave-group",
                                       "chat-header", "chat-search", "chat-search-list",
                                       "pinned-bar", "pinned-list", "forum-topics", "mute-menu",
-                                      "chat-notify", "chat-sound"};
+                                      "chat-notify", "chat-sound",
+                                      "send-files-box", "conversation-text-selection", "chat-preview",
+                                      "telegram-export-sheet"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel"};
@@ -374,6 +377,12 @@ int main(int argc, char** argv) {
         {QStringLiteral("leave-group"), [](QWidget* parent, bool) {
              return screens::deleteChatSample(parent, ChatNetwork::telegram, false, QStringLiteral("Weekend trip"));
          }},
+        {QStringLiteral("send-files-box"), [](QWidget* parent, bool) { return screens::sendFilesBoxSample(parent); }},
+        {QStringLiteral("conversation-text-selection"),
+         [&](QWidget* parent, bool) { return screens::textSelectionSample(conversations, parent); }},
+        {QStringLiteral("chat-preview"),
+         [&](QWidget* parent, bool) { return screens::chatPreviewSample(conversations, parent); }},
+        {QStringLiteral("telegram-export-sheet"), [](QWidget* parent, bool) { return screens::exportSheetSample(parent); }},
         {QStringLiteral("scheduled-messages"),
          [&](QWidget* parent, bool) { return new ScheduledScreen(scheduled, QStringLiteral("!sample:vantor.chat"), false, parent); }},
         {QStringLiteral("chat-list-networks"), [](QWidget* parent, bool desktopLook) {

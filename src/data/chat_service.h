@@ -141,7 +141,13 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
     OP(empty, telegramSponsoredSeen, (QString chatId, QString eventId), QCoro::Task<void>) \
     OP(empty, telegramSponsoredClick, (QString chatId, QString eventId), QCoro::Task<void>) \
     OP(fails, telegramSponsoredReport, (QString chatId, QString eventId, std::optional<QString> option), \
-       QCoro::Task<std::optional<SponsoredReport>>)
+       QCoro::Task<std::optional<SponsoredReport>>) \
+    /* The export of a Telegram chat's history on the server, one at a time */ \
+    /* per account (accountId: the chat's receiver; "" the bridge's default */ \
+    /* login): start it for the chat, read it, stop it. */ \
+    OP(fails, telegramExport, (QString chatId, QString accountId), QCoro::Task<TelegramExport>) \
+    OP(fails, telegramExportState, (QString accountId), QCoro::Task<TelegramExport>) \
+    OP(fails, telegramExportStop, (QString accountId), QCoro::Task<TelegramExport>)
 
 // Server drafts: room id -> draft of every joined room that has one.
 #define TOLM_DRAFT_OPS(OP) \

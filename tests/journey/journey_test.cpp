@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QTimer>
 #include <QProcessEnvironment>
@@ -917,6 +918,79 @@ TEST_F(Journey, ReactsFromTheGridAndTakesItBackFromTheStrip) {
     ASSERT_TRUE(clickMenuPart(menu, QStringLiteral("quick-reaction-") + fire));
     WAIT_FOR(bubbleWith(text) && !bubbleWith(text)->parts.count(QStringLiteral("reaction-") + fire), 15s,
              "the reaction taken back");
+}
+
+// Forwarding several messages with a comment to two chats through the
+// forward box: two messages chosen, a chat chosen from its row's menu and
+// another by a click, the comment written, Send.
+TEST_F(Journey, ForwardsSeveralMessagesWithACommentToTwoChats) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna"));
+    // The two newest delivered texts in view (the steps before wrote here).
+    auto deliveredTexts = [] {
+        std::vector<PaintedBubble> texts;
+        for (const PaintedBubble& b : paintedBubbles(messageList()))
+            if (b.kind == MessageKind::text && !b.text.isEmpty() &&
+                (b.status == MessageStatus::sent || b.status == MessageStatus::read))
+                texts.push_back(b);
+        return texts;
+    };
+    WAIT_FOR(deliveredTexts().size() >= 2, 20s, "two delivered messages in the chat");
+    const std::vector<PaintedBubble> texts = deliveredTexts();
+    ASSERT_GE(texts.size(), 2u) << describe(paintedBubbles(messageList())).toStdString();
+    const PaintedBubble first = texts[texts.size() - 2];
+    const PaintedBubble second = texts.back();
+    const MenuPick select = pickFromMenu([&] { openBubbleMenu(messageList(), first); },
+                                         english().text("msgActionSelect"));
+    ASSERT_TRUE(select.picked) << "menu: " << select.items.join(u'|').toStdString();
+    WAIT_FOR(shown(QStringLiteral("selection-header")), 10s, "the selection header");
+    // While choosing, a click on another message chooses it too.
+    {
+        const auto rect = messageList()->partRect(second.id, QStringLiteral("bubble"));
+        ASSERT_TRUE(rect) << describe(paintedBubbles(messageList())).toStdString();
+        clickAt(messageList()->viewport(), rect->center());
+    }
+    WAIT_FOR(textOf(shown(QStringLiteral("selection-count"))).startsWith(u'2'), 10s, "two chosen messages");
+    click(shown(QStringLiteral("selection-forward")));
+    WAIT_FOR(shown(QStringLiteral("forward-box")), 10s, "the forward box");
+    auto* list = shownAs<QListWidget>(QStringLiteral("forward-list"));
+    ASSERT_NE(list, nullptr) << failureContext(QStringLiteral("forward-box"));
+    auto rowOf = [list](const QString& title) -> QListWidgetItem* {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().contains(title)) return list->item(i);
+        return nullptr;
+    };
+    QListWidgetItem* trip = nullptr;
+    WAIT_FOR((trip = rowOf(QStringLiteral("Weekend trip"))) && rowOf(QStringLiteral("Boris Ivanov")), 10s,
+             "the targets in the forward box");
+    // The row's menu chooses the first chat, as a secondary click brings it.
+    list->scrollToItem(trip);
+    const MenuPick choose = pickFromMenu(
+        [&] {
+            const QPoint at = list->visualItemRect(trip).center();
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &menu);
+        },
+        english().text("forwardBoxSelect"));
+    ASSERT_TRUE(choose.picked) << "menu: " << choose.items.join(u'|').toStdString();
+    WAIT_FOR(shown(QStringLiteral("forward-comment")), 10s, "the comment field once a chat is chosen");
+    QListWidgetItem* boris = rowOf(QStringLiteral("Boris Ivanov"));
+    ASSERT_NE(boris, nullptr);
+    list->scrollToItem(boris);
+    clickAt(list->viewport(), list->visualItemRect(boris).center());
+    const QString comment = QStringLiteral("Both of these, for you");
+    typeInto(shown(QStringLiteral("forward-comment")), comment);
+    click(shown(QStringLiteral("forward-send-button")));
+    WAIT_FOR(!shown(QStringLiteral("forward-box")), 10s, "the box closed by Send");
+    EXPECT_FALSE(shown(QStringLiteral("selection-header"))) << "the selection ended with the forward";
+    for (const QString& chat : {QStringLiteral("Weekend trip"), QStringLiteral("Boris Ivanov")}) {
+        ASSERT_TRUE(openChat(chat)) << failureContext(QStringLiteral("open-target"));
+        WAIT_FOR(bubbleWith(comment, true), 20s, "the comment in the chat");
+        WAIT_FOR(bubbleWith(first.text, true) && bubbleWith(first.text, true)->parts.count(QStringLiteral("forward")) &&
+                     bubbleWith(second.text, true) &&
+                     bubbleWith(second.text, true)->parts.count(QStringLiteral("forward")),
+                 20s, "both forwarded messages");
+    }
 }
 
 // The close button quits when there is no tray to go to.

@@ -1,5 +1,7 @@
 #include "data/matrix/history_marks.h"
 
+#include "data/bridges/telegram_export_routes.h"
+
 #include "content/link_preview.h"
 #include "data/bridges/telegram_bridge_client.h"
 #include "data/matrix/core.h"
@@ -290,6 +292,30 @@ QCoro::Task<std::optional<SponsoredReport>> HistoryMarks::telegramSponsoredRepor
     }
     if (gone) timeline_.dropSponsored(chatId, eventId);
     co_return report;
+}
+
+namespace {
+// An empty account is the bridge's default login.
+std::optional<QString> exportLoginOf(const QString& accountId) {
+    return accountId.isEmpty() ? std::nullopt : std::optional<QString>(accountId);
+}
+} // namespace
+
+QCoro::Task<TelegramExport> HistoryMarks::telegramExport(QString chatId, QString accountId) {
+    const auto portal = telegramPortalOf(core, *client_, chatId);
+    if (!portal) throw ChatException(ChatError::telegramNoRoute, QStringLiteral("telegram export: no portal"));
+    auto call = telegram_export::start(core.telegram(), portal->roomId, exportLoginOf(accountId));
+    co_return co_await tasks_.run(std::move(call));
+}
+
+QCoro::Task<TelegramExport> HistoryMarks::telegramExportState(QString accountId) {
+    auto call = telegram_export::state(core.telegram(), exportLoginOf(accountId));
+    co_return co_await tasks_.run(std::move(call));
+}
+
+QCoro::Task<TelegramExport> HistoryMarks::telegramExportStop(QString accountId) {
+    auto call = telegram_export::stop(core.telegram(), exportLoginOf(accountId));
+    co_return co_await tasks_.run(std::move(call));
 }
 
 } // namespace tolm::matrix_service

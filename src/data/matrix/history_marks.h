@@ -56,6 +56,9 @@ public:
     QCoro::Task<void> telegramSponsoredClick(QString chatId, QString eventId) override;
     QCoro::Task<std::optional<SponsoredReport>> telegramSponsoredReport(
         QString chatId, QString eventId, std::optional<QString> option) override;
+    QCoro::Task<TelegramExport> telegramExport(QString chatId, QString accountId) override;
+    QCoro::Task<TelegramExport> telegramExportState(QString accountId) override;
+    QCoro::Task<TelegramExport> telegramExportStop(QString accountId) override;
 
     bool previewsOff() const { return previewsOff_; }
     std::size_t previewsCached() const { return previewOrder_.size(); }

@@ -148,6 +148,9 @@ public:
     // A guess of the height without measuring (for rows far out of view).
     double estimatedHeight(double width) const;
     const RowLayout& layout() const { return layout_; }
+    // The laid-out text of the "text" part; null without one, or while the
+    // row is out of view and gave its layout back.
+    const FormattedText* text() const { return text_.get(); }
     BubbleShape shape() const;
     QPainterPath outline() const;  // row coordinates
     std::optional<QString> hitTest(QPointF point) const { return bubble::hitTest(layout_, outline(), point); }

@@ -1,5 +1,7 @@
 #include "features/chat_list/chat_list_screen.h"
 
+#include "features/desktop/chat_preview.h"
+
 #include "base/async_errors.h"
 #include "base/registry/registry.h"
 #include "platform/error_log.h"
@@ -280,6 +282,8 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
             }(service, cache, address, std::move(done)));
         });
         connect(view, &ChatRowsView::tapped, this, &ChatListScreen::tapped);
+        // The desktop looks into a chat without opening it (Alt-press, or a hold on the picture).
+        if (options_.desktop) view->setPreviewAction([this](const QString& id, QPoint at) { previewChat(id, at); });
         connect(view, &ChatRowsView::longPressed, this, [this](const QString& id, QPoint) { toggleSelected(id); });
         connect(view, &ChatRowsView::hoveredChanged, this,
                 [this](const std::optional<QString>& id) { hovered_ = id; });
@@ -922,6 +926,17 @@ void ChatListScreen::endSelection() {
     selectionOrder_.clear();
     showHeader();
     showPage();
+}
+
+void ChatListScreen::previewChat(const QString& id, QPoint at) {
+    ChatSummaryPtr summary;
+    for (const ChatSummaryPtr& c : chats_)
+        if (c && c->id == id) summary = c;
+    if (!summary) return;
+    const QString title = chatTitle(l10n_, *summary);
+    tasks_.spawn(showChatPreviewFor(this, container_, summary, at, [this, id, title](const QString& eventId) {
+        Q_EMIT openFoundRequested(id, title, eventId);
+    }));
 }
 
 void ChatListScreen::tapped(const QString& id) {

@@ -172,6 +172,9 @@ public:
 
     // The owner shows a forum's topics: its row asks for them.
     void setForumOpens(bool opens) { forumOpens_ = opens; }
+    // The desktop's look into a chat at the pointer (global): the chat
+    // preview, then what it chose.
+    void previewChat(const QString& id, QPoint at);
 
 Q_SIGNALS:
     // A chat row: the chat; a forum's row: its general topic, unless the

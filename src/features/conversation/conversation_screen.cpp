@@ -1,5 +1,11 @@
 #include "features/conversation/conversation_screen.h"
 
+#include "features/chat/history_selection.h"
+#include "features/conversation/chosen_copy.h"
+#include "features/conversation/history_selection_area.h"
+#include "features/conversation/sponsored_card.h"
+#include "features/conversation/telegram_export_sheet.h"
+
 #include "base/async_errors.h"
 #include "platform/error_log.h"
 #include "features/conversation/conversation_media.h"
@@ -111,46 +117,6 @@ std::optional<QString> popupChatMenu(QWidget* parent, const QStringList& keys, Q
     return chosen->data().toString();
 }
 
-// The send-files box: the caption, grouping and documents; none when cancelled.
-QCoro::Task<std::optional<SendFilesChoice>> askSendFiles(QWidget* parent, std::vector<DesktopFile> files,
-                                                         bool asDocuments, QString caption) {
-    const AppLocalizations l10n = AppLocalizations::of(parent);
-    auto* dialog = new ThemedDialog(parent);
-    dialog->setObjectName(QStringLiteral("send-files-box"));
-    dialog->setTitle(l10n.text("sendFilesTitle"));
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    for (const DesktopFile& f : files) column->addWidget(new QLabel(f.name));
-    auto* captionField = new QLineEdit(caption);
-    captionField->setObjectName(QStringLiteral("send-files-caption"));
-    captionField->setPlaceholderText(l10n.text("sendFilesCaption"));
-    column->addWidget(captionField);
-    auto* group = new QCheckBox(l10n.text("sendFilesGroup"));
-    group->setObjectName(QStringLiteral("send-files-group"));
-    group->setVisible(files.size() > 1);
-    column->addWidget(group);
-    auto* documents = new QCheckBox(l10n.text("sendFilesAsDocuments"));
-    documents->setObjectName(QStringLiteral("send-files-documents"));
-    documents->setChecked(asDocuments);
-    column->addWidget(documents);
-    dialog->setContent(body);
-    auto* cancel = new DialogButton(l10n.text("dialogCancel"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    dialog->addAction(cancel);
-    auto* send = new DialogButton(l10n.text("sendFilesSend"));
-    send->setObjectName(QStringLiteral("send-files-send"));
-    QObject::connect(send, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->addAction(send);
-    QPointer<ThemedDialog> guard = dialog;
-    dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (!guard) co_return std::nullopt;
-    guard->deleteLater();
-    if (result != QDialog::Accepted) co_return std::nullopt;
-    co_return SendFilesChoice{std::move(files), group->isChecked(), documents->isChecked(), captionField->text().trimmed()};
-}
-
 // The schedule picker in a dialog; none when closed without a choice.
 QCoro::Task<std::optional<ScheduleAt>> askScheduleAt(QWidget* parent, QDateTime now, bool reminder, bool whenOnline) {
     auto* dialog = new ThemedDialog(parent);
@@ -192,20 +158,6 @@ void replaceSnack(QWidget* widget, const QString& text) {
 }
 
 } // namespace
-
-bool DesktopFile::isImage() const {
-    const QString type = mimeOfName(name).value_or(QString());
-    return type.startsWith(QLatin1String("image/")) && type != QLatin1String("image/gif");
-}
-
-bool DesktopFile::isVideo() const { return mimeOfName(name).value_or(QString()).startsWith(QLatin1String("video/")); }
-
-DesktopFile DesktopFile::of(const QString& path) {
-    const QFileInfo info(path);
-    DesktopFile f{path, info.fileName(), std::nullopt};
-    if (info.exists()) f.size = info.size();
-    return f;
-}
 
 ConversationScreen::ConversationScreen(ProviderContainer& container, ConversationUses uses, QString chatId,
                                        QWidget* parent, std::optional<QString> title)
@@ -321,7 +273,8 @@ void ConversationScreen::askWithDialogs() {
     };
     questions_.chatMenu = [this](const QStringList& keys, QPoint at) { return popupChatMenu(this, keys, at); };
     questions_.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments, QString caption) {
-        return askSendFiles(this, std::move(files), asDocuments, std::move(caption));
+        return showSendFilesBox(this, std::move(files), asDocuments, std::move(caption),
+                                [this]() -> QCoro::Task<QStringList> { return questions_.pickFiles(); });
     };
     questions_.scheduleAt = [this](bool reminder, bool whenOnline) {
         return askScheduleAt(this, clock_->now(), reminder, whenOnline);
@@ -334,6 +287,16 @@ void ConversationScreen::askWithDialogs() {
         // The chat's own sound and vibration: a page of the phone look.
         if (!Theme::of(this).desktop) inputs.customize = [this] { openNotifyScreen(); };
         return showMuteMenu(this, chatMenuAt_, std::move(inputs));
+    };
+    questions_.confirmExport = [this] {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        ConfirmOptions options;
+        options.confirmKey = QStringLiteral("telegram-export-confirm");
+        options.detail = l10n.text("telegramExportDetail");
+        return confirm(this, l10n.text("telegramExportAction"), l10n.text("telegramExportTitle"), options);
+    };
+    questions_.exportSheet = [this](QString accountId, bool start) {
+        return showTelegramExport(this, *service_, clock_, std::move(accountId), chatId_, start);
     };
     questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
         co_return QFileDialog::getOpenFileNames(this);
@@ -450,6 +413,9 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     // A phone list scrolls by touch; only the desktop shows a bar.
     if (!Theme::of(this).desktop) list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(list_, 1);
+    // A Telegram channel's sponsored message stands under its timeline.
+    sponsored_ = new SponsoredFooter(*service_, linkOpener_, chatId_, this);
+    column->addWidget(sponsored_);
     // The rows' pictures: thumbnails from the cache or the service, decoded
     // off the UI thread; a finished one repaints the list.
     pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
@@ -497,6 +463,19 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     policySub_ = container_.listen(mediaPolicyProvider, std::function<void(const MediaPolicy&)>([this](const MediaPolicy& p) {
         if (media_) media_->setPolicy(p);
     }));
+    // The desktop selects text in a message and messages by dragging.
+    if (Theme::of(this).desktop) {
+        historySelection_ = std::make_unique<HistorySelection>();
+        HistorySelectionArea::Hooks hooks;
+        hooks.selectedIds = [this] { return selection_ ? selection_->chosen() : std::set<QString>{}; };
+        hooks.onDragSelect = [this](std::optional<std::vector<ChatMessagePtr>> messages, bool select) {
+            dragSelect(std::move(messages), select);
+        };
+        hooks.focusComposer = [this] {
+            if (input_) input_->focusField();
+        };
+        selectionArea_ = std::make_unique<HistorySelectionArea>(*list_, *historySelection_, clock_, std::move(hooks));
+    }
 }
 
 // The reply and edit strip, the selection's bar, the read-only bar, the
@@ -592,6 +571,7 @@ void ConversationScreen::wireComposer() {
     // The desktop picks files into the send-files box; the phone keeps the
     // bar's own attachment sheet.
     if (Theme::of(this).desktop) input_->onAttach = [this] { tasks_.spawn(attach()); };
+    input_->onTyping = [this](bool typing) { tasks_.spawn(service_->timeline().setTyping(chatId_, typing)); };
     draftReply_ = input_->view().replyTo;
 }
 
@@ -765,6 +745,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshBottom();
         refreshKeyboard();
         refreshSearch();
+        askExportOffered();
         Q_EMIT summaryChanged();
     });
     pinsFeed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
@@ -977,6 +958,7 @@ void ConversationScreen::refreshSelection() {
     refreshKeyboard();
     refreshBottom();
     list_->setSelected(on ? std::optional<std::set<QString>>(selection_->chosen()) : std::nullopt);
+    if (historySelection_) historySelection_->setSelectionMode(on);
     refreshPins();
     refreshCompose();
 }
@@ -1198,6 +1180,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     if (input_->text().trimmed() == text) {
         input_->setText(QString());
         input_->clearMentions();
+        input_->clearDraftSoon();
     }
     if (!answered) draftReply_.reset();
     if (answered && replyTo_ == answered) {
@@ -1401,10 +1384,11 @@ void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
         if (message) tasks_.spawn(saveToDevice(message));
         break;
     case MessageAction::copyChosen: {
-        QStringList texts;
-        for (const auto& m : chosenMessages())
-            if (hasCopyableText(*m)) texts << m->text;
-        QApplication::clipboard()->setText(texts.join(QStringLiteral("\n\n")));
+        const QString text =
+            chosenCopyText(chosenMessages(), AppLocalizations::of(this), Theme::of(this).desktop);
+        // Nothing to copy keeps the selection.
+        if (text.isEmpty()) break;
+        QApplication::clipboard()->setText(text);
         clearChosen();
         break;
     }
@@ -1534,7 +1518,14 @@ QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr
         std::vector<QString> ids, targets;
         for (const auto& m : messages) ids.push_back(m->id);
         for (const auto& c : choice->chats) targets.push_back(c->id);
-        const bool done = co_await run(forwardNow(service_->timeline(), chatId_, ids, targets, choice->comment));
+        // A target that has gone is not this chat: its error is told and this chat stays.
+        bool done = false;
+        try {
+            co_await tasks_.run(forwardNow(service_->timeline(), chatId_, ids, targets, choice->comment));
+            done = true;
+        } catch (const ChatException& e) {
+            showChatError(this, e);
+        }
         if (done)
             replaceSnack(this, forwardedNotice(l10n, choice->chats, std::int64_t(messages.size()),
                                                Theme::of(this).desktop));
@@ -1580,11 +1571,29 @@ void ConversationScreen::onForward(const std::optional<ForwardDraft>& next) {
 void ConversationScreen::toggleChosen(const QString& eventId) {
     const ChatMessagePtr m = find(eventId);
     if (!m || m->asLine) return;
+    // A message beyond the hundredth is not chosen.
+    if (!selection_->has(eventId) && selection_->chosen().size() >= SelectionBars::kMost) return;
     selection_->toggle(eventId);
 }
 
 void ConversationScreen::clearChosen() {
     selection_->clear();
+}
+
+void ConversationScreen::dragSelect(std::optional<std::vector<ChatMessagePtr>> messages, bool select) {
+    if (!messages) {
+        dragBase_.reset();
+        return;
+    }
+    if (!dragBase_) dragBase_ = selection_->chosen();
+    // Each report counts from the base, so narrowing the drag gives back what was chosen.
+    std::set<QString> chosen = *dragBase_;
+    for (const ChatMessagePtr& m : *messages) {
+        if (!m || m->asLine) continue;
+        if (!select) chosen.erase(m->id);
+        else if (chosen.size() < SelectionBars::kMost) chosen.insert(m->id);
+    }
+    selection_->setChosen(std::move(chosen));
 }
 
 QCoro::Task<void> ConversationScreen::deleteMessages(std::vector<ChatMessagePtr> messages) {
@@ -2128,10 +2137,15 @@ void ConversationScreen::openChatMenu(QPoint at) {
     if (onInfo && !summary_->isSaved && !summary_->isTelegramSaved) keys << QStringLiteral("chatMenuInfo");
     keys << (summary_->isMuted ? QStringLiteral("chatMenuUnmute") : QStringLiteral("chatMenuMute"));
     if (canClearChatHistory(*summary_)) keys << QStringLiteral("chatMenuClear");
+    if (exportOffered_ && summary_->network == ChatNetwork::telegram) keys << QStringLiteral("chatMenuExport");
     if (chatlist::canDeleteChat(*summary_))
         keys << (summary_->isDirect ? QStringLiteral("chatMenuDelete") : QStringLiteral("chatMenuLeave"));
     const auto choice = questions_.chatMenu(keys, at);
     if (!choice) return;
+    if (*choice == QLatin1String("chatMenuExport")) {
+        tasks_.spawn(exportToServer());
+        return;
+    }
     if (*choice == QLatin1String("chatMenuSearch")) openSearch();
     else if (*choice == QLatin1String("chatMenuInfo")) openInfo();
     else if (*choice == QLatin1String("chatMenuMute")) tasks_.spawn(askMute());
@@ -2316,6 +2330,41 @@ void ConversationScreen::placeSearchLayers() {
         const int height = searchMembers_->height();
         searchMembers_->setGeometry(top.x(), top.y() - height, searchBar_->width(), height);
     }
+}
+
+void ConversationScreen::askExportOffered() {
+    if (exportAsked_ || !summary_ || summary_->network != ChatNetwork::telegram) return;
+    exportAsked_ = true;
+    tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
+        auto asking = self->service_->telegramGroups().bridgeStatus(ChatNetwork::telegram);
+        try {
+            const BridgeStatus status = co_await self->tasks_.run(std::move(asking));
+            self->exportOffered_ = status.exportAvailable;
+        } catch (const ChatException&) {
+            // A bridge that cannot be asked offers no export.
+        }
+    }(this));
+}
+
+QCoro::Task<void> ConversationScreen::exportToServer() {
+    if (!summary_ || !questions_.exportSheet) co_return;
+    const QString account = summary_->receiver.value_or(QString());
+    std::optional<TelegramExport> now;
+    try {
+        auto reading = service_->historyMarks().telegramExportState(account);
+        now = co_await tasks_.run(std::move(reading));
+    } catch (const ChatException&) {
+        // Unknown: asked as if none ran; the sheet tells what the start meets.
+    }
+    const bool running = now && now->state == TelegramExportState::running;
+    if (!running) {
+        if (!questions_.confirmExport) co_return;
+        auto asking = questions_.confirmExport();
+        const bool yes = co_await tasks_.run(std::move(asking));
+        if (!yes) co_return;
+    }
+    auto sheet = questions_.exportSheet(account, !running);
+    co_await tasks_.run(std::move(sheet));
 }
 
 QCoro::Task<void> ConversationScreen::askMute() {

@@ -38,6 +38,7 @@
 #include "features/conversation/message_actions.h"
 #include "features/conversation/message_menu.h"
 #include "features/input/forward_picking.h"
+#include "features/input/send_files_box.h"
 #include "data/forwarding.h"
 #include "features/input/send_menu.h"
 #include "platform/voice_recorder.h"
@@ -97,27 +98,11 @@ class ConversationPins;
 struct PinnedListResult;
 class ProviderContainer;
 class ReadAdvance;
+class HistorySelection;
+class HistorySelectionArea;
 class SelectionBars;
+class SponsoredFooter;
 class WallpaperVeil;
-
-// A file from the desktop: dropped, pasted or picked.
-struct DesktopFile {
-    QString path;
-    QString name;
-    std::optional<qint64> size;  // none when the file does not exist
-    bool isImage() const;        // an image other than a GIF
-    bool isVideo() const;
-    static DesktopFile of(const QString& path);
-    bool operator==(const DesktopFile&) const = default;
-};
-
-// The send-files box's answer.
-struct SendFilesChoice {
-    std::vector<DesktopFile> files;
-    bool group = false;
-    bool asDocuments = false;
-    QString caption;
-};
 
 // What a conversation screen is given by whoever opens it (the chat page
 // factory, conversation_page.h; a test's fakes).
@@ -179,6 +164,10 @@ public:
         std::function<QCoro::Task<std::optional<ScheduleAt>>(bool reminder, bool whenOnline)> scheduleAt;
         // How long to mute the chat; none when dismissed.
         std::function<QCoro::Task<std::optional<MuteChoice>>()> mutePeriod;
+        // Whether to start an export of a Telegram chat to the server.
+        std::function<QCoro::Task<bool>()> confirmExport;
+        // The export sheet for the account; start: it starts one.
+        std::function<QCoro::Task<void>(QString accountId, bool start)> exportSheet;
     };
 
     ConversationScreen(ProviderContainer& container, ConversationUses uses, QString chatId, QWidget* parent = nullptr,
@@ -255,6 +244,15 @@ public:
     void followColumns();
     void toggleChosen(const QString& eventId);
     void clearChosen();
+    // A drag across messages: the messages it covers now and whether it
+    // chooses them, counted from the set chosen when the drag began; none
+    // when the drag ended.
+    void dragSelect(std::optional<std::vector<ChatMessagePtr>> messages, bool select);
+    // The desktop look's text selection and its pointer (null on the phone).
+    HistorySelection* historySelection() const { return historySelection_.get(); }
+    HistorySelectionArea* selectionArea() const { return selectionArea_.get(); }
+    // The Telegram channel's sponsored message under the timeline.
+    SponsoredFooter* sponsoredFooter() const { return sponsored_; }
     // Up in an empty field: edits the newest own delivered text.
     void editLast();
     // The composer hands over what to send; styles are those of the text.
@@ -308,6 +306,10 @@ public:
     SearchArrows* searchArrows() const { return searchArrows_; }
     // The partner of this direct chat is blocked: the unblock bar stands in for the input.
     bool partnerBlocked() const;
+    // The export of a Telegram chat to the server: the running one's sheet,
+    // or the question and then a new one. Offered once the bridge says it exports.
+    QCoro::Task<void> exportToServer();
+    bool exportOffered() const { return exportOffered_; }
 
     // Files dropped on the chat, pasted into the field or picked: the
     // send-files box first, then one file after the other.
@@ -473,6 +475,14 @@ private:
     WallpaperVeil* bottomVeil_ = nullptr;
     MessageListView* list_ = nullptr;
     ComposerBar* input_ = nullptr;
+    // Members, so they go while the list still stands (the area first).
+    std::unique_ptr<HistorySelection> historySelection_;
+    std::unique_ptr<HistorySelectionArea> selectionArea_;
+    std::optional<std::set<QString>> dragBase_;
+    SponsoredFooter* sponsored_ = nullptr;
+    bool exportOffered_ = false;
+    bool exportAsked_ = false;
+    void askExportOffered();
 
     std::shared_ptr<MessageListFeed> messagesFeed_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;

@@ -61,6 +61,13 @@ bool SelectionBars::toggle(const QString& eventId) {
     return true;
 }
 
+bool SelectionBars::setChosen(std::set<QString> chosen) {
+    if (chosen == chosen_) return false;
+    chosen_ = std::move(chosen);
+    Q_EMIT changed();
+    return true;
+}
+
 bool SelectionBars::clear() {
     if (chosen_.empty()) return false;
     chosen_.clear();

@@ -37,6 +37,10 @@ public:
     bool toggle(const QString& eventId);
     bool clear();
     bool keepOnly(const std::function<bool(const QString& eventId)>& kept);
+    // The chosen set as a whole (a drag across messages).
+    bool setChosen(std::set<QString> chosen);
+    // Never more messages than this are chosen.
+    static constexpr std::size_t kMost = 100;
 
     // Shows the bars for the chosen messages (oldest first), or hides them.
     void showChosen(const std::vector<ChatMessagePtr>& chosen);

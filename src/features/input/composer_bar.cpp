@@ -219,7 +219,37 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
 }
 
 ComposerBar::~ComposerBar() {
+    stopTyping();
     keepDraft(true);
+}
+
+void ComposerBar::reportTyping() {
+    const QDateTime now = AnimationTicker::of(this).clock()->now();
+    if (typingSince_ && typingSince_->msecsTo(now) < std::chrono::milliseconds(kTypingRepeat).count()) return;
+    typingSince_ = now;
+    if (onTyping) onTyping(true);
+    else tasks_.spawn(service_.timeline().setTyping(chatId_, true));
+}
+
+void ComposerBar::stopTyping() {
+    if (!std::exchange(typingSince_, std::nullopt)) return;
+    if (onTyping) onTyping(false);
+    else tasks_.spawn(service_.timeline().setTyping(chatId_, false));
+}
+
+void ComposerBar::clearDraftSoon() {
+    keep_.stop();
+    if (!drafts_) return;
+    clearTimer_ = AnimationTicker::of(this).clock()->startTimer(kDraftClearWait, [this] { clearDraftNow(); });
+}
+
+void ComposerBar::clearDraftNow() {
+    if (!clearTimer_) return;
+    // The handle may be the one whose call runs now: stopped, then dropped after.
+    clearTimer_->cancel();
+    auto spent = std::move(clearTimer_);
+    if (drafts_) drafts_->save(chatId_, ChatDraft(QString(), std::nullopt, QDateTime::currentDateTime()), true);
+    QTimer::singleShot(0, this, [held = std::shared_ptr<TimerHandle>(std::move(spent))] {});
 }
 
 QString ComposerBar::text() const { return field_->toPlainText(); }
@@ -561,6 +591,7 @@ void ComposerBar::sendVoice(VoiceRecording recording) {
 void ComposerBar::submit(bool silent) {
     if (recordingNow()) return;
     const QString trimmed = trimmedText(text());
+    if (!trimmed.isEmpty() && !view_.editing) stopTyping();
     if (onSend) {
         // A waiting forward goes even without a text.
         if (trimmed.isEmpty() && !view_.editing && !view_.forwarding) return;
@@ -597,6 +628,7 @@ void ComposerBar::submit(bool silent) {
         if (trimmedText(self->text()) == body) {
             self->field_->clear();
             self->clearMentions();
+            self->clearDraftSoon();
         }
     }(this, chatId_, trimmed, std::move(options)));
 }
@@ -677,6 +709,11 @@ void ComposerBar::textChanged() {
     followLink();
     const bool hadText = std::exchange(hasText_, !trimmedText(now).isEmpty());
     if (hasText_ && !hadText) maybeShowTranslateHint();
+    // Showing a kept draft is not typing.
+    if (!restoring_) {
+        if (hasText_) reportTyping();
+        else stopTyping();
+    }
     refresh();
     // The field of an edit holds the edited message, never the chat's draft.
     if (restoring_ || !drafts_ || view_.editing) return;
@@ -752,6 +789,8 @@ void ComposerBar::showTranslateHint() {
 void ComposerBar::keepDraft(bool now) {
     keep_.stop();
     if (!drafts_) return;
+    // A pending emptying goes first, so the saves keep the order of what the user did.
+    clearDraftNow();
     if (view_.editing) {
         // The kept draft stays as it was; leaving still releases the chat.
         if (const auto kept = drafts_->of(chatId_); kept && now) drafts_->save(chatId_, *kept, true);

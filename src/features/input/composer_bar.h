@@ -18,6 +18,7 @@
 #include "features/input/send_menu.h"
 #include "platform/voice_recorder.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -174,6 +175,18 @@ public:
     // Every key press of the field goes here first; true: taken.
     std::function<bool(QKeyEvent*)> onFieldKey;
 
+    // Typing reports: true at the first character and again once 20 s have
+    // passed while the text stays, false once when the text is emptied, sent
+    // or the bar goes. Unset: the bar tells the chat service itself.
+    std::function<void(bool typing)> onTyping;
+    static constexpr std::chrono::seconds kTypingRepeat{20};
+    bool typingReported() const { return typingSince_.has_value(); }
+    // After a sent text: the kept draft is emptied 350 ms later (and pushed),
+    // unless another save comes first, which empties it before itself.
+    void clearDraftSoon();
+    static constexpr std::chrono::milliseconds kDraftClearWait{350};
+    bool draftClearPending() const { return clearTimer_ != nullptr; }
+
 Q_SIGNALS:
     // The field's text or selection changed.
     void fieldChanged();
@@ -208,6 +221,9 @@ private:
     void applyFormats(int from, int to);
     bool recordingNow() const;
     void sendVoice(VoiceRecording recording);
+    void reportTyping();
+    void stopTyping();
+    void clearDraftNow();
 
     ChatService& service_;
     DraftsController* drafts_;
@@ -245,6 +261,8 @@ private:
     std::unique_ptr<LongPress> sendPress_;
     Subscription flightShown_;
     std::unique_ptr<AttachFlow> attachFlow_;
+    std::optional<QDateTime> typingSince_;
+    std::unique_ptr<TimerHandle> clearTimer_;
     TaskScope tasks_;
 };
 

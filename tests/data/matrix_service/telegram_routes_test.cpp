@@ -192,6 +192,40 @@ TEST_F(TelegramRoutesTest, AnAdTheBridgeNoLongerKnowsIsDropped) {
               std::nullopt);
 }
 
+TEST_F(TelegramRoutesTest, AnExportStartsForThePortalIsReadAndStoppedForTheAccount) {
+    http->onceJson("POST", kBridge + QStringLiteral("export"),
+                   {{"state", "running"}, {"name", "Telegram export"}, {"messages", 0}});
+    const TelegramExport started = wait(service->historyMarks().telegramExport(kPortal, QStringLiteral("42")));
+    EXPECT_EQ(started.state, TelegramExportState::running);
+    EXPECT_EQ(started.name, QStringLiteral("Telegram export"));
+    EXPECT_EQ(bodyOf(asked(QStringLiteral("export")).at(0)), (json{{"room_id", "!tg:hs.test"}}));
+    EXPECT_EQ(loginOf(asked(QStringLiteral("export")).at(0)), QStringLiteral("42"));
+
+    http->onceJson("GET", kBridge + QStringLiteral("export"),
+                   {{"state", "running"}, {"messages", 40}, {"files", 2}, {"bytes", 65536}});
+    const TelegramExport read = wait(service->historyMarks().telegramExportState(QStringLiteral("42")));
+    EXPECT_EQ(read.messages, 40);
+    EXPECT_EQ(read.bytes, 65536);
+    EXPECT_EQ(loginOf(http->requestsTo("GET", kBridge + QStringLiteral("export")).at(0)), QStringLiteral("42"));
+
+    http->onceJson("DELETE", kBridge + QStringLiteral("export"), {{"state", "stopped"}, {"messages", 40}});
+    EXPECT_EQ(wait(service->historyMarks().telegramExportStop(QStringLiteral("42"))).state,
+              TelegramExportState::stopped);
+
+    // Another export running: the bridge's 409 is the busy error.
+    http->onceJson("POST", kBridge + QStringLiteral("export"), {{"errcode", "VANTOR.EXPORT_BUSY"}}, 409);
+    try {
+        wait(service->historyMarks().telegramExport(kPortal, QStringLiteral("42")));
+        ADD_FAILURE() << "a busy export starts nothing";
+    } catch (const ChatException& e) {
+        EXPECT_EQ(e.error(), ChatError::telegramExportBusy);
+    }
+    // A chat that is no portal has nothing to export.
+    const auto before = asked(QStringLiteral("export")).size();
+    EXPECT_THROW(wait(service->historyMarks().telegramExport(kPlain, QString())), ChatException);
+    EXPECT_EQ(asked(QStringLiteral("export")).size(), before);
+}
+
 TEST_F(TelegramRoutesTest, APortalsScheduledMessagesLiveOnTheBridge) {
     auto& scheduled = service->scheduled();
     const QDateTime at = QDateTime::fromSecsSinceEpoch(1800000000);

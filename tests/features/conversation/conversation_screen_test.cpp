@@ -1,6 +1,8 @@
 #include "features/conversation/conversation_screen.h"
 #include "features/media/viewer_screen.h"
 #include "features/conversation/conversation_page.h"
+#include "features/chat/history_selection.h"
+#include "features/conversation/history_selection_area.h"
 
 #include "data/chat_exception.h"
 #include "support/not_built.h"
@@ -166,8 +168,18 @@ public:
         hidden << eventId;
         drop(eventId);
     }
+    QCoro::Task<BridgeStatus> bridgeStatus(ChatNetwork) override {
+        ++bridgeAsked;
+        BridgeStatus status;
+        status.reachable = true;
+        status.exportAvailable = exports;
+        co_return status;
+    }
+    bool exports = false;
+    int bridgeAsked = 0;
     QCoro::Task<void> forwardMessage(QString, QString eventId, QString toChatId) override {
         co_await maybeFail();
+        if (goneTargets.contains(toChatId)) throw ChatException(ChatError::chatGone);
         forwarded << eventId + QStringLiteral(" -> ") + toChatId;
     }
     QCoro::Task<QString> openSavedMessages() override { co_return QStringLiteral("!saved:vantor.chat"); }
@@ -337,6 +349,7 @@ public:
     FeedPtr<std::optional<ChatDetails>> details = std::make_shared<Feed<std::optional<ChatDetails>>>(std::nullopt);
     EventStream<QString> gone;
     QStringList deleted, hidden, reactions, readUpTo, pinChanges, retried, forwarded;
+    QSet<QString> goneTargets;  // chats a forward finds gone
     int readAll = 0;
     std::optional<ChatError> failure;
     std::vector<SendTextOptions> sent;  // every sendText call, failed ones too
@@ -541,6 +554,7 @@ struct Rig {
             co_return answer;
         };
         screen->setQuestions(q);
+        questions = q;
     }
     QCoro::Task<std::optional<MenuChoice>> answerMenu(std::vector<MessageAction> actions) {
         menus.push_back(actions);
@@ -548,6 +562,8 @@ struct Rig {
         std::optional<MenuChoice> answer = menuAnswer;  // co_return would move the member away
         co_return answer;
     }
+    ConversationScreen::Questions questionsNow() const { return questions; }
+    ConversationScreen::Questions questions;
     void settle() {
         for (int i = 0; i < 6; ++i) QApplication::processEvents();
     }
@@ -920,7 +936,9 @@ TEST(ConversationScreen, SelectionSwapsTheBarsAndActsOnTheChosen) {
     rig.screen->toggleChosen(QStringLiteral("$2"));
     rig.screen->toggleChosen(QStringLiteral("$3"));
     rig.find<QPushButton>("selection-copy")->click();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("text 2\n\ntext 3"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("[3/5/26 9:02 AM] Ann: text 2\n[3/5/26 9:03 AM] Ann: text 3"))
+        << "the desktop copies one line per message with its time and sender";
 
     rig.screen->toggleChosen(QStringLiteral("$4"));
     rig.deleteAnswer = DeleteChoice{true};
@@ -3090,6 +3108,248 @@ TEST(ConversationSearch, ADirectChatOffersNoSenderFilter) {
     rig.settle();
     EXPECT_FALSE(rig.find<QWidget>("chat-search-from")->isVisible());
     EXPECT_TRUE(rig.find<QWidget>("chat-search-calendar")->isVisible());
+}
+
+// A forward into a chat that has gone meanwhile tells so in a snack; the
+// other chosen chat still gets the messages and this chat stays open.
+TEST(ConversationScreen, AForwardToAChatThatIsGoneTellsItAndLosesNothing) {
+    Rig rig(MessageList{message(2), message(1)});
+    auto gone = std::make_shared<ChatSummary>(*rig.other);
+    gone->id = QStringLiteral("!gone:vantor.chat");
+    gone->title = QStringLiteral("Old group");
+    rig.service->goneTargets.insert(gone->id);
+    QSignalSpy closed(rig.screen, &ConversationScreen::closed);
+    rig.forwardAnswer = ForwardChoice{{gone, rig.other}, QStringLiteral("see"), true};
+    rig.screen->toggleChosen(QStringLiteral("$1"));
+    rig.screen->toggleChosen(QStringLiteral("$2"));
+    rig.find<QPushButton>("selection-forward")->click();
+    rig.settle();
+    EXPECT_EQ(closed.count(), 0) << "the chat that is gone is the target, not this one";
+    EXPECT_FALSE(rig.screen->closing());
+    EXPECT_EQ(rig.service->forwarded,
+              (QStringList{QStringLiteral("$1 -> !other:vantor.chat"), QStringLiteral("$2 -> !other:vantor.chat")}));
+    const auto told = SnackHost::of(rig.screen)->current();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(*told, AppLocalizations::of(rig.screen).text("errorChatGone"));
+}
+
+// A Telegram chat whose bridge exports offers the export in its menu: the
+// question, then the sheet that starts it for the chat's account.
+TEST(ConversationScreen, ATelegramChatOffersTheExportWhenItsBridgeDoes) {
+    auto service = std::make_shared<FakeChat>();
+    service->exports = true;
+    Rig rig(MessageList{message(1)}, true, nullptr, {}, service);
+    EXPECT_EQ(rig.service->bridgeAsked, 0) << "an own-network chat does not ask the bridge";
+    rig.screen->openChatMenu(QPoint(10, 10));
+    ASSERT_EQ(rig.chatMenus.size(), 1u);
+    EXPECT_FALSE(rig.chatMenus[0].contains(QStringLiteral("chatMenuExport")));
+
+    rig.service->setSummary([](ChatSummary& s) {
+        s.network = ChatNetwork::telegram;
+        s.receiver = QStringLiteral("42");
+    });
+    rig.settle();
+    EXPECT_EQ(rig.service->bridgeAsked, 1);
+    EXPECT_TRUE(rig.screen->exportOffered());
+    int confirmAsked = 0;
+    bool confirmAnswer = false;
+    std::vector<std::pair<QString, bool>> sheets;
+    auto q = rig.questionsNow();
+    q.confirmExport = [&]() -> QCoro::Task<bool> {
+        ++confirmAsked;
+        co_return confirmAnswer;
+    };
+    q.exportSheet = [&](QString account, bool start) -> QCoro::Task<void> {
+        sheets.emplace_back(account, start);
+        co_return;
+    };
+    rig.screen->setQuestions(q);
+    rig.chatMenuAnswer = QStringLiteral("chatMenuExport");
+    rig.screen->openChatMenu(QPoint(10, 10));
+    rig.settle();
+    EXPECT_TRUE(rig.chatMenus.back().contains(QStringLiteral("chatMenuExport")));
+    EXPECT_EQ(confirmAsked, 1);
+    EXPECT_TRUE(sheets.empty()) << "declined: no export";
+    confirmAnswer = true;
+    rig.screen->openChatMenu(QPoint(10, 10));
+    rig.settle();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0], std::make_pair(QStringLiteral("42"), true)) << "started for the chat's account";
+}
+
+// ---- the desktop selection across messages
+
+MessageList messagesSaying(const std::vector<QString>& texts) {
+    MessageList out;
+    for (int i = int(texts.size()); i >= 1; --i) {
+        auto m = std::const_pointer_cast<ChatMessage>(message(i));
+        m->text = texts[std::size_t(i - 1)];
+        out.push_back(m);
+    }
+    return out;
+}
+
+struct SelectRig {
+    explicit SelectRig(MessageList messages) : rig(std::move(messages)) {
+        area = rig.screen->selectionArea();
+        selection = rig.screen->historySelection();
+    }
+    QRectF part(int n, const char* name) {
+        const auto r = rig.screen->list()->partRect(QStringLiteral("$%1").arg(n), QLatin1String(name));
+        EXPECT_TRUE(r) << n << " " << name;
+        return r.value_or(QRectF());
+    }
+    // A point right of every incoming bubble, in the row of message n.
+    QPointF besideRow(int n) {
+        const auto row = rig.screen->list()->rowRect(QStringLiteral("$%1").arg(n));
+        return {rig.screen->list()->viewport()->width() - 4.0, row ? row->center().y() : 0};
+    }
+    void drag(QPointF from, std::vector<QPointF> through) {
+        area->press(from);
+        for (const QPointF& p : through) area->move(p);
+        area->release(through.empty() ? from : through.back());
+    }
+    Rig rig;
+    HistorySelectionArea* area = nullptr;
+    HistorySelection* selection = nullptr;
+};
+
+TEST(ConversationSelection, ADragInsideOneBubbleSelectsItsLettersAndCommandCCopiesThem) {
+    SelectRig s(messagesSaying({QStringLiteral("first words"), QStringLiteral("pick these letters")}));
+    ASSERT_TRUE(s.area);
+    const QRectF text = s.part(2, "text");
+    const double y = text.center().y();
+    EXPECT_TRUE(s.area->press({text.left() + 1, y})) << "a press in plain text is the selection's";
+    s.area->move({text.right() - 1, y});
+    EXPECT_EQ(s.area->action(), HistorySelectionArea::Action::selecting);
+    s.area->release({text.right() - 1, y});
+    EXPECT_EQ(s.selection->selectedKey(), std::optional<QString>(QStringLiteral("$2")));
+    EXPECT_EQ(s.selection->selectedText(), QStringLiteral("pick these letters"));
+    EXPECT_FALSE(s.rig.screen->selecting()) << "no message chosen by a drag inside one text";
+    QApplication::clipboard()->clear();
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(s.area->key(&copy));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("pick these letters"));
+    QKeyEvent shrink(QEvent::KeyPress, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_TRUE(s.area->key(&shrink));
+    EXPECT_FALSE(s.selection->hasText()) << "Shift+Home brings the end back to the start";
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_FALSE(s.area->key(&other)) << "with nothing selected the keys go back to the screen";
+}
+
+TEST(ConversationSelection, DraggingOutOfTheBubbleChoosesWholeMessagesAndBackGivesThemBack) {
+    SelectRig s(messagesSaying({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
+                                QStringLiteral("four"), QStringLiteral("five")}));
+    const QRectF text = s.part(1, "text");
+    s.area->press(text.center());
+    s.area->move(s.besideRow(5));
+    EXPECT_EQ(s.rig.screen->chosen().size(), 5u) << "the start message and every row down to the pointer";
+    EXPECT_FALSE(s.selection->hasText()) << "whole messages, no letters";
+    s.area->move(s.besideRow(3));
+    EXPECT_EQ(s.rig.screen->chosen(),
+              (std::set<QString>{QStringLiteral("$1"), QStringLiteral("$2"), QStringLiteral("$3")}))
+        << "narrowing the drag gives back what the rows were before it";
+    // Asked again: chosen rows may stand aside for their check marks.
+    s.area->move(s.part(1, "text").center());
+    EXPECT_FALSE(s.rig.screen->selecting()) << "back in the bubble: the text selection again, the items undone";
+    s.area->move(s.besideRow(3));
+    s.area->release(s.besideRow(3));
+    EXPECT_EQ(s.rig.screen->chosen().size(), 3u) << "the release keeps the range";
+    EXPECT_TRUE(s.rig.screen->selecting());
+    EXPECT_TRUE(s.rig.screen->historySelection()->selectionMode());
+}
+
+TEST(ConversationSelection, ADragFromTheMarginDeselectsWhenItsFirstRowWasChosen) {
+    SelectRig s(messagesSaying({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    s.rig.screen->toggleChosen(QStringLiteral("$1"));
+    s.rig.screen->toggleChosen(QStringLiteral("$2"));
+    s.rig.screen->toggleChosen(QStringLiteral("$3"));
+    s.drag(s.besideRow(1), {s.besideRow(2)});
+    EXPECT_EQ(s.rig.screen->chosen(), std::set<QString>{QStringLiteral("$3")});
+}
+
+TEST(ConversationSelection, AClickInABubbleLeavesNoSelectionAndAClickOnTheTimeChoosesTheMessage) {
+    SelectRig s(messagesSaying({QStringLiteral("one"), QStringLiteral("two")}));
+    const QRectF text = s.part(2, "text");
+    s.drag(text.center(), {});
+    EXPECT_FALSE(s.selection->selectedKey()) << "a click without a drag selects nothing";
+    EXPECT_TRUE(s.rig.screen->input()->isAncestorOf(QApplication::focusWidget()) || !QApplication::focusWidget());
+    const QRectF meta = s.part(1, "meta");
+    s.drag(meta.center(), {});
+    EXPECT_EQ(s.rig.screen->chosen(), std::set<QString>{QStringLiteral("$1")}) << "the time label chooses";
+}
+
+TEST(ConversationSelection, ADoubleClickSelectsAWordAndATripleClickTheLine) {
+    SelectRig s(messagesSaying({QStringLiteral("hello brave world")}));
+    const QRectF text = s.part(1, "text");
+    // The middle word: a third of the way in.
+    const QPointF at(text.left() + text.width() * 0.45, text.center().y());
+    s.area->press(at);
+    s.area->release(at);
+    s.area->press(at);
+    EXPECT_EQ(s.area->unit(), HistorySelectionArea::Unit::words);
+    s.area->release(at);
+    EXPECT_EQ(s.selection->selectedWords(), QStringLiteral("brave"));
+    s.area->press(at);
+    s.area->release(at);
+    EXPECT_EQ(s.selection->selectedWords(), QStringLiteral("hello brave world")) << "a third click takes the line";
+    s.rig.clock->advance(HistorySelectionArea::kClickWindow);
+    s.area->press(at);
+    s.area->release(at);
+    EXPECT_FALSE(s.selection->hasText()) << "after the window a press starts anew";
+}
+
+TEST(ConversationSelection, AboveTheListADragScrollsTowardsOlderMessages) {
+    std::vector<QString> texts;
+    for (int i = 1; i <= 60; ++i) texts.push_back(QStringLiteral("line %1").arg(i));
+    SelectRig s(messagesSaying(texts));
+    const QRectF text = s.part(60, "text");
+    const double before = s.rig.screen->list()->offset();
+    s.area->press(text.center());
+    s.area->move({20, -80});
+    EXPECT_TRUE(s.area->scrolling());
+    s.rig.clock->advance(HistorySelectionArea::kScrollTick * 5);
+    EXPECT_NEAR(s.rig.screen->list()->offset() - before, 5 * 24.0, 1.0) << "full speed 64 beyond the edge";
+    s.area->release({20, -80});
+    EXPECT_FALSE(s.area->scrolling());
+}
+
+TEST(ConversationSelection, NeverMoreThanAHundredMessagesAreChosen) {
+    std::vector<QString> texts(101, QStringLiteral("x"));
+    SelectRig s(messagesSaying(texts));
+    for (int i = 1; i <= 101; ++i) s.rig.screen->toggleChosen(QStringLiteral("$%1").arg(i));
+    EXPECT_EQ(s.rig.screen->chosen().size(), 100u);
+    EXPECT_FALSE(s.rig.screen->chosen().count(QStringLiteral("$101")));
+    s.rig.screen->toggleChosen(QStringLiteral("$1"));
+    s.rig.screen->toggleChosen(QStringLiteral("$101"));
+    EXPECT_TRUE(s.rig.screen->chosen().count(QStringLiteral("$101"))) << "room again after one was let go";
+    std::vector<ChatMessagePtr> all;
+    for (const auto& m : s.rig.service->messages) all.push_back(m);
+    s.rig.screen->clearChosen();
+    s.rig.screen->dragSelect(all, true);
+    EXPECT_EQ(s.rig.screen->chosen().size(), 100u) << "a drag stops at a hundred too";
+}
+
+TEST(ConversationSelection, WhileMessagesAreChosenAClickOnAnotherMessagesTextChoosesItToo) {
+    SelectRig s(messagesSaying({QStringLiteral("first words"), QStringLiteral("second words")}));
+    s.rig.screen->toggleChosen(QStringLiteral("$1"));
+    s.rig.settle();
+    const QPoint at = s.part(2, "text").center().toPoint();
+    QTest::mouseClick(s.rig.screen->list()->viewport(), Qt::LeftButton, {}, at);
+    s.rig.settle();
+    EXPECT_EQ(s.rig.screen->chosen(), (std::set<QString>{QStringLiteral("$1"), QStringLiteral("$2")}));
+    EXPECT_FALSE(s.selection->hasText());
+    // And with nothing chosen a click in text stays the selection's: no message is chosen.
+    s.rig.screen->clearChosen();
+    s.rig.settle();
+    QTest::mouseClick(s.rig.screen->list()->viewport(), Qt::LeftButton, {}, s.part(2, "text").center().toPoint());
+    s.rig.settle();
+    EXPECT_FALSE(s.rig.screen->selecting());
+}
+
+TEST(ConversationSelection, ThePhoneLookHasNoTextSelection) {
+    Rig rig(MessageList{message(1)}, false);
+    EXPECT_FALSE(rig.screen->selectionArea());
 }
 
 } // namespace

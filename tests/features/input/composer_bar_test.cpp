@@ -51,7 +51,12 @@ public:
         bool noPreview = false;
         std::vector<Mention> mentions;
     };
+    QCoro::Task<void> setTyping(QString, bool typing) override {
+        typing_.push_back(typing);
+        co_return;
+    }
     std::vector<Sent> sent;
+    std::vector<bool> typing_;
     bool refuse = false;
 };
 
@@ -597,6 +602,104 @@ TEST(ComposerBarSlot, OnThePhoneATapAnywhereInTheSlotSends) {
     EXPECT_EQ(slot->width(), send->width());
     QTest::mouseClick(slot, Qt::LeftButton, {}, QPoint(0, slot->height() / 2));
     EXPECT_EQ(rig.plain.size(), 1u);
+}
+
+// A bar on fake time that reports typing to the chat service itself and
+// keeps drafts, as a chat opened without an owner does.
+struct TypingRig {
+    TypingRig() {
+        drafts.start(QStringLiteral("@me:hs"));
+        scope = std::make_unique<ProviderScope>(std::vector<Override>{
+            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+        });
+        auto* theme = new ThemeScope(Theme::light(true));
+        scope->setChild(theme);
+        bar = new ComposerBar(service, &drafts, kChat, theme);
+        scope->resize(600, 300);
+        scope->setAttribute(Qt::WA_DontShowOnScreen);
+        scope->show();
+    }
+    ~TypingRig() { scope.reset(); }
+    QTextEdit* field() const { return fieldOf(*bar); }
+    const std::vector<bool>& reports() const { return service.timeline.typing_; }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    KeptDrafts store;
+    DraftsController drafts{store};
+    ServiceWithTimeline service;
+    std::unique_ptr<ProviderScope> scope;
+    ComposerBar* bar = nullptr;
+};
+
+TEST(ComposerBarTyping, OneReportAtTheFirstCharacterAgainAfterTwentySecondsAndOneStop) {
+    TypingRig rig;
+    QTest::keyClicks(rig.field(), QStringLiteral("a"));
+    EXPECT_EQ(rig.reports(), std::vector<bool>{true});
+    rig.clock->advance(std::chrono::seconds(5));
+    QTest::keyClicks(rig.field(), QStringLiteral("b"));
+    EXPECT_EQ(rig.reports(), std::vector<bool>{true}) << "still typing: nothing new within 20 s";
+    rig.clock->advance(std::chrono::seconds(15));
+    QTest::keyClicks(rig.field(), QStringLiteral("c"));
+    EXPECT_EQ(rig.reports(), (std::vector<bool>{true, true})) << "20 s after the first report it is told again";
+    rig.bar->setText(QStringLiteral("   "));
+    EXPECT_EQ(rig.reports(), (std::vector<bool>{true, true, false})) << "blank text stops typing";
+    rig.bar->setText(QString());
+    EXPECT_EQ(rig.reports().size(), 3u) << "a second emptying says nothing";
+}
+
+TEST(ComposerBarTyping, ASendStopsTypingAndAShownDraftIsNoTyping) {
+    TypingRig rig;
+    rig.bar->showDraft(ChatDraft(QStringLiteral("kept words"), std::nullopt, QDateTime::currentDateTime()));
+    EXPECT_TRUE(rig.reports().empty()) << "a restored draft is not the user typing";
+    QTest::keyClicks(rig.field(), QStringLiteral("!"));
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    ASSERT_EQ(rig.service.timeline.sent.size(), 1u);
+    EXPECT_EQ(rig.reports(), (std::vector<bool>{true, false})) << "the send ends the typing report first";
+    EXPECT_FALSE(rig.bar->typingReported());
+}
+
+TEST(ComposerBarTyping, TheOwnersHookHearsTheReportsInsteadOfTheService) {
+    TypingRig rig;
+    std::vector<bool> heard;
+    rig.bar->onTyping = [&](bool typing) { heard.push_back(typing); };
+    QTest::keyClicks(rig.field(), QStringLiteral("hi"));
+    rig.bar->setText(QString());
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(rig.reports().empty());
+}
+
+TEST(ComposerBarDraftClear, TheKeptDraftEmptiesThreeHundredFiftyMillisecondsAfterASend) {
+    TypingRig rig;
+    QTest::keyClicks(rig.field(), QStringLiteral("sent soon"));
+    rig.bar->releaseDraft();
+    ASSERT_TRUE(rig.drafts.of(kChat));
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    EXPECT_TRUE(test::runUntilIdle());
+    ASSERT_EQ(rig.service.timeline.sent.size(), 1u);
+    EXPECT_TRUE(rig.bar->text().isEmpty());
+    ASSERT_TRUE(rig.bar->draftClearPending());
+    rig.clock->advance(ComposerBar::kDraftClearWait - std::chrono::milliseconds(1));
+    ASSERT_TRUE(rig.drafts.of(kChat)) << "the kept draft waits out the 350 ms";
+    EXPECT_EQ(rig.drafts.of(kChat)->text, QStringLiteral("sent soon"));
+    rig.clock->advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(rig.bar->draftClearPending());
+    EXPECT_FALSE(rig.drafts.of(kChat) && !rig.drafts.of(kChat)->text.isEmpty()) << "emptied after the wait";
+}
+
+TEST(ComposerBarDraftClear, ASaveWithinTheWaitEmptiesFirstAndKeepsTheNewWords) {
+    TypingRig rig;
+    QTest::keyClicks(rig.field(), QStringLiteral("first"));
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    EXPECT_TRUE(test::runUntilIdle());
+    ASSERT_TRUE(rig.bar->draftClearPending());
+    QTest::keyClicks(rig.field(), QStringLiteral("second"));
+    rig.bar->releaseDraft();
+    EXPECT_FALSE(rig.bar->draftClearPending()) << "the pending emptying ran before the save";
+    ASSERT_TRUE(rig.drafts.of(kChat));
+    EXPECT_EQ(rig.drafts.of(kChat)->text, QStringLiteral("second"));
+    rig.clock->advance(ComposerBar::kDraftClearWait * 2);
+    ASSERT_TRUE(rig.drafts.of(kChat));
+    EXPECT_EQ(rig.drafts.of(kChat)->text, QStringLiteral("second")) << "nothing empties the new words later";
 }
 
 } // namespace

@@ -1,0 +1,455 @@
+#include "features/conversation/sponsored_card.h"
+
+#include "l10n/app_localizations.h"
+#include "widgets/dialogs.h"
+#include "widgets/glyph_font.h"
+#include "widgets/snack_bar.h"
+#include "widgets/texts/error_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tolm {
+
+namespace {
+
+// The platform's page about its ads ("Learn More").
+const QString kAdPlatformPage = QStringLiteral("https://promote.telegram.org");
+
+constexpr double kAdInsetStart = 8, kAdInsetTop = 6, kAdInsetBottom = 4, kAdPad = 7, kAdGap = 6, kAdButton = 36;
+constexpr double kAdPicture = 48;
+
+double textHeight(const QString& text, const QFont& font, double width, int lines = 0) {
+    if (text.isEmpty() || width <= 0) return 0;
+    QFontMetricsF m(font);
+    const QRectF r = m.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
+    const double line = m.lineSpacing();
+    return lines > 0 ? std::min(r.height(), line * lines) : r.height();
+}
+
+} // namespace
+
+double sponsoredCellWidth(double maxWidth) { return std::clamp(maxWidth - 50, 0.0, 270.0); }
+
+QColor sponsoredAccent(const Theme& theme, std::optional<int> colour) {
+    const auto& names = theme.colors.nameColors;
+    if (colour && !names.empty()) return names[std::size_t(std::abs(*colour)) % names.size()];
+    return theme.colors.bubbleInLink;
+}
+
+QString sponsoredButtonText(const AppLocalizations& l10n, const TelegramSponsored& ad) {
+    const QString text = ad.buttonText.isEmpty() ? l10n.text("sponsoredOpen") : ad.buttonText;
+    return text.toUpper();
+}
+
+SponsoredCell::SponsoredCell(ChatService& service, std::shared_ptr<LinkOpener> opener, QString chatId,
+                             TelegramSponsored ad, QWidget* parent)
+    : QWidget(parent), service_(service), opener_(std::move(opener)), chatId_(std::move(chatId)), ad_(std::move(ad)) {
+    setObjectName(QStringLiteral("sponsored-cell"));
+    setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    askDefaults();
+    if (ad_.photo) {
+        tasks_.spawn([](SponsoredCell* self, QString photo) -> QCoro::Task<> {
+            std::optional<QByteArray> bytes;
+            try {
+                auto loading = self->service_.media().loadAvatar(photo);
+                bytes = co_await self->tasks_.run(std::move(loading));
+            } catch (const ChatException&) {
+                co_return;  // no picture
+            }
+            if (!bytes) co_return;
+            self->picture_ = QImage::fromData(*bytes);
+            self->updateGeometry();
+            self->update();
+        }(this, *ad_.photo));
+    }
+}
+
+SponsoredCell::~SponsoredCell() = default;
+
+void SponsoredCell::askDefaults() {
+    questions_.openLink = [this](QString link) {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        ConfirmOptions options;
+        options.confirmKey = QStringLiteral("open-link");
+        options.detail = l10n.textWith("sponsoredOpenDetail", {{"link", link}});
+        return confirm(this, l10n.text("sponsoredOpen"), l10n.text("sponsoredOpenQuestion"), options);
+    };
+    questions_.menu = [this](const QStringList& keys, QPoint at) -> std::optional<QString> {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("ad-menu"));
+        for (const QString& key : keys) {
+            const char* text = key == u"ad-menu-sponsor" ? "sponsoredAdvertiser"
+                               : key == u"ad-menu-about" ? "sponsoredAbout"
+                                                          : "sponsoredReport";
+            menu.addAction(l10n.text(text))->setData(key);
+        }
+        QAction* picked = menu.exec(at);
+        if (!picked) return std::nullopt;
+        return picked->data().toString();
+    };
+    questions_.sponsorInfo = [this](QString info) -> QCoro::Task<void> {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        auto* dialog = new ThemedDialog(this);
+        dialog->setTitle(l10n.text("sponsoredAdvertiser"));
+        auto* body = new QLabel(info);
+        body->setObjectName(QStringLiteral("ad-sponsor-info"));
+        body->setWordWrap(true);
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        dialog->setContent(body);
+        auto* ok = new DialogButton(l10n.text("sponsoredOk"));
+        connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+        dialog->addAction(ok);
+        co_await openAndWait(dialog, [](ThemedDialog&) { return true; });
+    };
+    questions_.about = [this]() { return showSponsoredAbout(this, opener_); };
+    questions_.reason = [this](QString title,
+                               std::vector<SponsoredReportOption> options) -> QCoro::Task<std::optional<QString>> {
+        auto* dialog = new ThemedDialog(this);
+        dialog->setObjectName(QStringLiteral("ad-report-sheet"));
+        dialog->setTitle(title);
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto chosen = std::make_shared<std::optional<QString>>();
+        for (const SponsoredReportOption& o : options) {
+            auto* row = new QPushButton(o.text, body);
+            row->setObjectName(QStringLiteral("ad-report-") + o.option);
+            row->setFlat(true);
+            row->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 0;"));
+            connect(row, &QPushButton::clicked, dialog, [dialog, chosen, id = o.option] {
+                *chosen = id;
+                dialog->accept();
+            });
+            column->addWidget(row);
+        }
+        dialog->setContent(body);
+        co_await openAndWait(dialog, [](ThemedDialog&) { return true; });
+        co_return *chosen;
+    };
+}
+
+QStringList SponsoredCell::menuKeys() const {
+    QStringList keys;
+    if (!ad_.sponsorInfo.isEmpty() || !ad_.additionalInfo.isEmpty()) keys << QStringLiteral("ad-menu-sponsor");
+    keys << QStringLiteral("ad-menu-about");
+    if (ad_.canReport && !refused_) keys << QStringLiteral("ad-menu-report");
+    return keys;
+}
+
+SponsoredCell::Layout SponsoredCell::layoutFor(double width) const {
+    const Theme& theme = Theme::of(this);
+    Layout l;
+    const double cardWidth = sponsoredCellWidth(width);
+    const double inner = std::max(0.0, cardWidth - 2 * kAdPad);
+    const bool picture = !picture_.isNull();
+    // The preview block: a bar at the left, the texts, the picture at the right.
+    const double textLeft = kAdInsetStart + kAdPad + 10;
+    const double textWidth = std::max(0.0, inner - 10 - (picture ? kAdPicture + 8 : 0));
+    double y = kAdInsetTop + kAdPad + 4;
+    const QFont site = theme.text.bubbleSender.font();
+    l.site = QRectF(textLeft, y, textWidth, QFontMetricsF(site).height());
+    if (ad_.canReport && !refused_) {
+        const double siteWidth = QFontMetricsF(site).horizontalAdvance(
+            AppLocalizations::of(this).text(ad_.recommended ? "sponsoredRecommended" : "sponsoredAd"));
+        const QFont note = theme.text.bubbleTime.font();
+        l.note = QRectF(textLeft + siteWidth + 6, y, QFontMetricsF(note).horizontalAdvance(
+                                                         AppLocalizations::of(this).text("sponsoredWhat")) + 2,
+                        l.site.height());
+    }
+    y = l.site.bottom() + 2;
+    if (!ad_.title.isEmpty()) {
+        const QFont title = theme.text.quoteName.font();
+        l.title = QRectF(textLeft, y, textWidth, textHeight(ad_.title, title, textWidth, 2));
+        y = l.title.bottom() + 2;
+    }
+    if (!ad_.content.isEmpty()) {
+        const QFont text = theme.text.quoteText.font();
+        l.text = QRectF(textLeft, y, textWidth, textHeight(ad_.content, text, textWidth));
+        y = l.text.bottom();
+    }
+    y = std::max(y, picture ? kAdInsetTop + kAdPad + 4 + kAdPicture : y) + 4;
+    if (picture) l.picture = QRectF(kAdInsetStart + kAdPad + inner - kAdPicture, kAdInsetTop + kAdPad + 4, kAdPicture, kAdPicture);
+    y += kAdGap;
+    l.button = QRectF(kAdInsetStart + kAdPad, y, inner, kAdButton);
+    y = l.button.bottom() + kAdPad;
+    l.card = QRectF(kAdInsetStart, kAdInsetTop, cardWidth, y - kAdInsetTop);
+    l.height = y + kAdInsetBottom;
+    return l;
+}
+
+int SponsoredCell::heightForWidth(int width) const { return int(std::ceil(layoutFor(width).height)); }
+
+QSize SponsoredCell::sizeHint() const { return QSize(320, heightForWidth(std::max(width(), 320))); }
+
+void SponsoredCell::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const Layout l = layoutFor(width());
+    const QColor accent = sponsoredAccent(theme, ad_.color);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.bubbleIn);
+    p.drawRoundedRect(l.card, 15, 15);
+    // The preview block's fill and bar, in the accent.
+    const QRectF block(l.card.left() + kAdPad, l.card.top() + kAdPad, l.card.width() - 2 * kAdPad,
+                       l.button.top() - kAdGap - l.card.top() - kAdPad);
+    QColor fill = accent;
+    fill.setAlphaF(theme.colors.bubbleInQuoteFill.alphaF());
+    p.setBrush(fill);
+    p.drawRoundedRect(block, 6, 6);
+    p.setBrush(accent);
+    p.drawRoundedRect(QRectF(block.left(), block.top(), 3, block.height()), 1.5, 1.5);
+    p.setFont(theme.text.bubbleSender.font());
+    p.setPen(accent);
+    p.drawText(l.site, Qt::AlignLeft | Qt::AlignVCenter,
+               l10n.text(ad_.recommended ? "sponsoredRecommended" : "sponsoredAd"));
+    if (!l.note.isNull()) {
+        p.setFont(theme.text.bubbleTime.font());
+        p.setPen(theme.colors.bubbleInSubtext);
+        p.drawText(l.note, Qt::AlignLeft | Qt::AlignVCenter, l10n.text("sponsoredWhat"));
+    }
+    if (!l.title.isNull()) {
+        p.setFont(theme.text.quoteName.font());
+        p.setPen(theme.colors.bubbleInText);
+        p.drawText(l.title, Qt::TextWordWrap, ad_.title);
+    }
+    if (!l.text.isNull()) {
+        p.setFont(theme.text.quoteText.font());
+        p.setPen(theme.colors.bubbleInText);
+        p.drawText(l.text, Qt::TextWordWrap, ad_.content);
+    }
+    if (!l.picture.isNull()) {
+        QPainterPath clip;
+        clip.addRoundedRect(l.picture, 6, 6);
+        p.save();
+        p.setClipPath(clip);
+        p.drawImage(l.picture, picture_);
+        p.restore();
+    }
+    QColor button = accent;
+    button.setAlphaF(theme.colors.bubbleInQuoteFill.alphaF());
+    p.setPen(Qt::NoPen);
+    p.setBrush(button);
+    p.drawRoundedRect(l.button, 6, 6);
+    QFont label = theme.text.bubbleSender.font();
+    p.setFont(label);
+    p.setPen(accent);
+    p.drawText(l.button, Qt::AlignCenter,
+               p.fontMetrics().elidedText(sponsoredButtonText(l10n, ad_), Qt::ElideRight, int(l.button.width() - 16)));
+}
+
+void SponsoredCell::mousePressEvent(QMouseEvent* event) {
+    pointer_ = event->globalPosition().toPoint();
+    pressed_ = layoutFor(width()).card.contains(event->position());
+    if (event->button() == Qt::RightButton && pressed_) {
+        pressed_ = false;
+        openMenu(*pointer_);
+    }
+}
+
+void SponsoredCell::mouseReleaseEvent(QMouseEvent* event) {
+    if (!std::exchange(pressed_, false) || event->button() != Qt::LeftButton) return;
+    const Layout l = layoutFor(width());
+    if (!l.card.contains(event->position())) return;
+    if (!l.note.isNull() && l.note.contains(event->position())) {
+        openMenu(event->globalPosition().toPoint());
+        return;
+    }
+    tasks_.spawn(open());
+}
+
+QCoro::Task<void> SponsoredCell::open() {
+    if (!ad_.url || !questions_.openLink) co_return;
+    const QString link = *ad_.url;
+    auto asking = questions_.openLink(link);
+    const bool yes = co_await tasks_.run(std::move(asking));
+    if (!yes) co_return;
+    tasks_.spawn(service_.historyMarks().telegramSponsoredClick(chatId_, ad_.eventId));
+    const bool opened = opener_ && opener_->open(QUrl(link));
+    if (!opened) showSnack(this, AppLocalizations::of(this).text("sponsoredCouldNotOpen"));
+}
+
+void SponsoredCell::openMenu(QPoint at) {
+    if (!questions_.menu) return;
+    const auto picked = questions_.menu(menuKeys(), at);
+    if (!picked) return;
+    if (*picked == u"ad-menu-sponsor") {
+        QStringList parts;
+        if (!ad_.sponsorInfo.isEmpty()) parts << ad_.sponsorInfo;
+        if (!ad_.additionalInfo.isEmpty()) parts << ad_.additionalInfo;
+        if (questions_.sponsorInfo) tasks_.spawn(questions_.sponsorInfo(parts.join(QStringLiteral("\n\n"))));
+    } else if (*picked == u"ad-menu-about") {
+        if (questions_.about) tasks_.spawn(questions_.about());
+    } else if (*picked == u"ad-menu-report") {
+        tasks_.spawn(report());
+    }
+}
+
+QCoro::Task<void> SponsoredCell::report() {
+    std::optional<QString> option;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    for (int round = 0; round < kRounds; ++round) {
+        std::optional<SponsoredReport> answer;
+        try {
+            auto asking = service_.historyMarks().telegramSponsoredReport(chatId_, ad_.eventId, option);
+            answer = co_await tasks_.run(std::move(asking));
+        } catch (const ChatException& e) {
+            showSnack(this, chatErrorText(l10n, e.error(), e.retryAfter()));
+            co_return;
+        }
+        if (!answer) co_return;
+        if (answer->refused) {
+            refused_ = true;
+            update();
+            co_return;
+        }
+        if (answer->done) {
+            showSnack(this, l10n.text("sponsoredReported"));
+            co_return;
+        }
+        if (!questions_.reason) co_return;
+        auto choosing = questions_.reason(answer->title.value_or(l10n.text("sponsoredReport")), answer->options);
+        option = co_await tasks_.run(std::move(choosing));
+        // An option chosen in the last round's sheet is not sent.
+        if (!option) co_return;
+    }
+}
+
+void SponsoredCell::checkSeen(const QRect& visible) {
+    if (seen_ || !isVisible()) return;
+    const QRect card = layoutFor(width()).card.toAlignedRect().translated(mapTo(window(), QPoint(0, 0)));
+    if (card.isEmpty()) return;
+    if (card.top() < visible.top() - 0.5 || card.bottom() > visible.bottom() + 0.5) return;
+    seen_ = true;
+    tasks_.spawn(service_.historyMarks().telegramSponsoredSeen(chatId_, ad_.eventId));
+}
+
+void SponsoredCell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    checkSeen(window()->rect());
+}
+
+void SponsoredCell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) checkSeen(window()->rect());
+}
+
+SponsoredFooter::SponsoredFooter(ChatService& service, std::shared_ptr<LinkOpener> opener, QString chatId,
+                                 QWidget* parent)
+    : QWidget(parent), service_(service), opener_(std::move(opener)), chatId_(std::move(chatId)) {
+    setObjectName(QStringLiteral("sponsored-footer"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    hide();
+    feed_ = service_.historyMarks().watchSponsored(chatId_);
+    sub_ = feed_->listen([this](const std::optional<TelegramSponsored>& ad) { show(ad); });
+}
+
+SponsoredFooter::~SponsoredFooter() = default;
+
+void SponsoredFooter::show(const std::optional<TelegramSponsored>& ad) {
+    // Another ad gets a fresh card: seen and refused start over.
+    if (cell_ && (!ad || cell_->ad().eventId != ad->eventId)) {
+        delete cell_;
+        cell_ = nullptr;
+    }
+    if (ad && !cell_) {
+        cell_ = new SponsoredCell(service_, opener_, chatId_, *ad, this);
+        layout()->addWidget(cell_);
+    }
+    setVisible(cell_ != nullptr);
+}
+
+QCoro::Task<void> showSponsoredAbout(QWidget* parent, std::shared_ptr<LinkOpener> opener) {
+    const AppLocalizations l10n = AppLocalizations::of(parent);
+    const Theme& theme = Theme::of(parent);
+    auto* dialog = new ThemedDialog(parent);
+    dialog->setTitle(l10n.text("sponsoredAbout"));
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sponsored-about"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto label = [&](const QString& text, const TextStyle& style, const QColor& colour) {
+        auto* l = new QLabel(text);
+        l->setWordWrap(true);
+        l->setFont(style.font());
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, colour);
+        l->setPalette(p);
+        return l;
+    };
+    column->addWidget(label(l10n.text("sponsoredAboutIntro"), theme.text.dialogBody, theme.colors.dialogText));
+    struct Point {
+        Glyph icon;
+        const char* heading;
+        const char* text;
+    };
+    const Point points[] = {
+        {Glyph::lock, "sponsoredPrivacy", "sponsoredPrivacyText"},
+        {Glyph::people, "sponsoredCreator", "sponsoredCreatorText"},
+        {Glyph::close, "sponsoredRemoved", "sponsoredRemovedText"},
+        {Glyph::campaign, "sponsoredLaunch", "sponsoredLaunchText"},
+    };
+    for (const Point& point : points) {
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(16);
+        auto* icon = new QLabel;
+        icon->setFixedSize(24, 24);
+        QPixmap glyph(24 * 2, 24 * 2);
+        glyph.setDevicePixelRatio(2);
+        glyph.fill(Qt::transparent);
+        {
+            QPainter p(&glyph);
+            paintGlyph(p, QRectF(0, 0, 24, 24), point.icon, theme.colors.accentText, 24);
+        }
+        icon->setPixmap(glyph);
+        line->addWidget(icon, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(label(l10n.text(point.heading), theme.text.rowTitle, theme.colors.dialogText));
+        texts->addWidget(label(l10n.text(point.text), theme.text.rowSubtitle, theme.colors.textSecondary));
+        line->addLayout(texts, 1);
+        column->addWidget(row);
+    }
+    scroll->setWidget(body);
+    scroll->setMinimumHeight(360);
+    dialog->setContent(scroll);
+    auto* more = new DialogButton(l10n.text("sponsoredLearnMore"));
+    more->setObjectName(QStringLiteral("sponsored-about-more"));
+    // Learn More leaves the sheet open.
+    QObject::connect(more, &QPushButton::clicked, dialog, [opener] {
+        if (opener) opener->open(QUrl(kAdPlatformPage));
+    });
+    dialog->addAction(more);
+    auto* ok = new DialogButton(l10n.text("sponsoredOk"));
+    ok->setObjectName(QStringLiteral("sponsored-about-ok"));
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->addAction(ok);
+    co_await openAndWait(dialog, [](ThemedDialog&) { return true; });
+}
+
+} // namespace tolm

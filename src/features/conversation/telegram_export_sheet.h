@@ -1,0 +1,84 @@
+#pragma once
+// The export of a Telegram chat's history to a folder on the server: the
+// sheet starts it (or finds the one running), shows how far it has come by
+// asking the bridge every 3 seconds while it runs, and stops it. A failure
+// shows its error under the figures, which stay; the next answer clears it.
+// Requests go one at a time: one due while another runs is dropped.
+// Element keys: "telegram-export-sheet", "telegram-export-state",
+// "telegram-export-spinner", "telegram-export-folder",
+// "telegram-export-messages", "telegram-export-files",
+// "telegram-export-size", "telegram-export-skipped",
+// "telegram-export-error", "telegram-export-stop".
+
+#include "base/clock.h"
+#include "base/task_scope.h"
+#include "data/chat_exception.h"
+#include "data/telegram/sponsored.h"
+#include "widgets/dialogs.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace tolm {
+
+class AppLocalizations;
+class BusyRing;
+class DialogButton;
+class ChatService;
+
+// The sheet's state line for an export (none: nothing asked yet).
+QString telegramExportStateText(const AppLocalizations& l10n, const std::optional<TelegramExport>& state);
+
+class TelegramExportSheet : public ThemedDialog {
+    Q_OBJECT
+public:
+    // start: start an export when the sheet opens; else read the running one.
+    TelegramExportSheet(ChatService& service, std::shared_ptr<Clock> clock, QString chatId, QString accountId,
+                        bool start, QWidget* parent = nullptr);
+    ~TelegramExportSheet() override;
+
+    static constexpr std::chrono::seconds kPoll{3};
+
+    const std::optional<TelegramExport>& current() const { return export_; }
+    const std::optional<ChatError>& error() const { return error_; }
+    bool busy() const { return busy_; }
+    bool polling() const { return timer_ && timer_->isActive(); }
+    void stop();
+
+private:
+    QCoro::Task<void> ask(bool start, bool stop);
+    void refresh();
+
+    ChatService& service_;
+    std::shared_ptr<Clock> clock_;
+    QString chatId_;
+    QString accountId_;
+    std::optional<TelegramExport> export_;
+    std::optional<ChatError> error_;
+    std::unique_ptr<TimerHandle> timer_;
+    std::unique_ptr<TimerHandle> spent_;
+    bool busy_ = false;
+
+    QLabel* state_ = nullptr;
+    BusyRing* spinner_ = nullptr;
+    QWidget* rows_ = nullptr;
+    QLabel* folder_ = nullptr;
+    QLabel* messages_ = nullptr;
+    QLabel* files_ = nullptr;
+    QLabel* size_ = nullptr;
+    QLabel* skipped_ = nullptr;
+    QLabel* errorLine_ = nullptr;
+    DialogButton* stop_ = nullptr;
+    TaskScope tasks_;
+};
+
+// Opens the sheet over parent and completes when it closes.
+QCoro::Task<void> showTelegramExport(QWidget* parent, ChatService& service, std::shared_ptr<Clock> clock,
+                                     QString accountId, QString chatId, bool start);
+
+} // namespace tolm

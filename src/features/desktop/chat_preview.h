@@ -1,0 +1,108 @@
+#pragma once
+// A look into a chat from the chat list without opening it: a floating
+// panel at the pointer with the chat's header (its picture, title and
+// status or typing line), its latest messages from the unread line on, and
+// a button that marks the chat read or unread. A double click on a message
+// opens the chat there; a click outside closes the panel and changes
+// nothing. Reading in the panel moves no read marker.
+// Element keys: "chat-preview", "chat-preview-header", "chat-preview-title",
+// "chat-preview-status", "chat-preview-list", "chat-preview-mark".
+
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "data/chat_service.h"
+
+#include <QCoroTask>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace tolm {
+
+class Clock;
+class MessageListView;
+class ProviderContainer;
+
+// What the panel answers when it closes with a choice.
+struct ChatPreviewChoice {
+    enum class Kind { open, markRead };
+    Kind kind = Kind::open;
+    QString eventId;     // open: the message to open the chat at
+    bool unread = false;  // markRead: the chat was unread (mark it read), else mark it unread
+    bool operator==(const ChatPreviewChoice&) const = default;
+};
+
+// Where the panel stands for a pointer on a screen: 380 wide and at most
+// 420 high, to the left of the pointer and above it where it would not fit.
+QRect chatPreviewPlace(QPoint pointer, QRect screen);
+
+class ChatPreview : public QWidget {
+    Q_OBJECT
+public:
+    ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, QWidget* parent = nullptr);
+    ~ChatPreview() override;
+
+    static constexpr int kWidth = 380;
+    static constexpr int kMostHeight = 420;
+
+    // The live summary (the chat list's row, else the one it was made with).
+    const ChatSummaryPtr& summary() const { return summary_; }
+    bool unread() const;
+    bool ready() const { return ready_; }
+    MessageListView* list() const { return list_; }
+    const std::optional<ChatPreviewChoice>& choice() const { return choice_; }
+    void finish(std::optional<ChatPreviewChoice> choice);
+
+Q_SIGNALS:
+    void finished();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QCoro::Task<void> start();
+    void refresh();
+    void showMessages();
+
+    ProviderContainer& container_;
+    std::shared_ptr<ChatService> service_;
+    std::shared_ptr<Clock> clock_;
+    ChatSummaryPtr summary_;
+    std::shared_ptr<ChatRowsFeed> chatsFeed_;
+    Subscription chatsSub_;
+    std::shared_ptr<MessageListFeed> messagesFeed_;
+    Subscription messagesSub_;
+    std::optional<MessageList> messages_;
+    std::optional<QString> unreadFrom_;
+    bool ready_ = false;
+    bool listFilled_ = false;
+    std::optional<ChatPreviewChoice> choice_;
+    bool done_ = false;
+
+    QWidget* header_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* status_ = nullptr;
+    MessageListView* list_ = nullptr;
+    QWidget* markLine_ = nullptr;
+    QPushButton* mark_ = nullptr;
+    TaskScope tasks_;
+};
+
+// Shows the panel at the pointer (global) and completes with the choice,
+// or none when it was dismissed. The caller acts on it (showChatPreviewFor).
+QCoro::Task<std::optional<ChatPreviewChoice>> showChatPreview(QWidget* parent, ProviderContainer& container,
+                                                              ChatSummaryPtr summary, QPoint pointer);
+// The panel and what its choice does: opening at a message runs openAt,
+// marking read or unread goes to the chat service (failures are dropped).
+QCoro::Task<void> showChatPreviewFor(QWidget* parent, ProviderContainer& container, ChatSummaryPtr summary,
+                                     QPoint pointer, std::function<void(const QString& eventId)> openAt);
+
+} // namespace tolm

@@ -1,0 +1,341 @@
+#include "features/input/send_files_box.h"
+
+#include "base/worker.h"
+#include "data/media_still.h"
+#include "features/media/media_formats.h"
+#include "l10n/app_localizations.h"
+#include "widgets/glyph_font.h"
+#include "widgets/theme/theme.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+bool DesktopFile::isImage() const {
+    const QString type = mimeOfName(name).value_or(QString());
+    return type.startsWith(QLatin1String("image/")) && type != QLatin1String("image/gif");
+}
+
+bool DesktopFile::isVideo() const { return mimeOfName(name).value_or(QString()).startsWith(QLatin1String("video/")); }
+
+DesktopFile DesktopFile::of(const QString& path) {
+    const QFileInfo info(path);
+    DesktopFile f{path, info.fileName(), std::nullopt};
+    if (info.exists()) f.size = info.size();
+    return f;
+}
+
+QString sendFilesTitle(const AppLocalizations& l10n, const std::vector<DesktopFile>& files, bool asDocuments) {
+    if (files.size() == 1) {
+        const DesktopFile& f = files.front();
+        if (!asDocuments && f.isImage()) return l10n.text("sendFilesOneImage");
+        if (!asDocuments && f.isVideo()) return l10n.text("sendFilesOneVideo");
+        return l10n.text("sendFilesOneFile");
+    }
+    const auto n = std::int64_t(files.size());
+    const bool images = std::all_of(files.begin(), files.end(), [](const DesktopFile& f) { return f.isImage(); });
+    if (!asDocuments && images) return l10n.plural("sendFilesImagesSelected", n);
+    return l10n.plural("sendFilesFilesSelected", n);
+}
+
+namespace {
+
+constexpr int kRowGap = 6;
+constexpr int kFileDisc = 44;
+constexpr int kUnreadableHeight = 40;
+
+// The preview of a picture at a decode width, off the UI thread; a null
+// image when the file cannot be read.
+QImage decodedPreview(const QString& path, int width) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > width)
+        reader.setScaledSize(QSize(width, std::max(1, int(double(size.height()) * width / size.width()))));
+    QImage image = reader.read();
+    return image;
+}
+
+// One file of the box: a picture preview, or a disc with the file's icon,
+// its name and size.
+class FileRow final : public QWidget {
+public:
+    FileRow(const SendFilesBox& box, std::size_t index, QWidget* parent)
+        : QWidget(parent), box_(box), index_(index) {
+        setObjectName(QStringLiteral("send-files-row"));
+        setProperty("index", int(index));
+        const bool preview = box_.showsPreview(index_);
+        const auto image = preview ? box_.preview(box_.files()[index_].path) : std::nullopt;
+        const bool unreadable = preview && image && image->isNull();
+        setFixedHeight(preview ? (unreadable ? kUnreadableHeight : SendFilesBox::kPreviewHeight) : kFileDisc);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        const DesktopFile& f = box_.files()[index_];
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF r = rect();
+        if (box_.showsPreview(index_)) {
+            const auto image = box_.preview(f.path);
+            if (image && image->isNull()) return;  // unreadable: an empty space
+            QPainterPath clip;
+            clip.addRoundedRect(r, 6, 6);
+            p.setClipPath(clip);
+            if (!image) {
+                p.fillRect(r, theme.colors.rowHover);
+                return;
+            }
+            // Cover the frame, cut evenly at both sides.
+            const QSizeF src = image->size();
+            const double scale = std::max(r.width() / src.width(), r.height() / src.height());
+            const QSizeF cut(r.width() / scale, r.height() / scale);
+            const QRectF from((src.width() - cut.width()) / 2, (src.height() - cut.height()) / 2, cut.width(),
+                              cut.height());
+            p.drawImage(r, *image, from);
+            return;
+        }
+        const QRectF disc(0, 0, kFileDisc, kFileDisc);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.accent);
+        p.drawEllipse(disc);
+        paintGlyph(p, disc, f.isVideo() ? Glyph::videocam : Glyph::insert_drive_file, theme.colors.onAccent, 24);
+        const double left = kFileDisc + 12;
+        const double width = std::max(0.0, r.width() - left);
+        const TextStyle& nameStyle = theme.text.bubbleFileName;
+        p.setFont(nameStyle.font());
+        p.setPen(theme.colors.dialogText);
+        const bool sized = f.size.has_value();
+        const QRectF nameBox(left, sized ? 2 : 0, width, sized ? 20 : kFileDisc);
+        p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(f.name, Qt::ElideRight, int(width)));
+        if (sized) {
+            p.setFont(theme.text.bubbleInfo.font());
+            p.setPen(theme.colors.textSecondary);
+            const bool russian = AppLocalizations::of(this).isRussian();
+            p.drawText(QRectF(left, 24, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                       formatFileSize(*f.size, russian));
+        }
+    }
+
+private:
+    const SendFilesBox& box_;
+    std::size_t index_;
+};
+
+void paintCheckPalette(QCheckBox* box, const Theme& theme) {
+    QPalette p = box->palette();
+    p.setColor(QPalette::WindowText, theme.colors.dialogText);
+    p.setColor(QPalette::Base, theme.colors.sheetBackground);
+    p.setColor(QPalette::Text, theme.colors.dialogText);
+    p.setColor(QPalette::Highlight, theme.colors.accent);
+    box->setPalette(p);
+    box->setFont(theme.text.dialogBody.font());
+}
+
+} // namespace
+
+SendFilesBox::SendFilesBox(std::vector<DesktopFile> files, bool asDocuments, QString caption, PickFiles pick,
+                           QWidget* parent)
+    : ThemedDialog(parent), files_(std::move(files)), pick_(std::move(pick)) {
+    setObjectName(QStringLiteral("send-files-box"));
+    if (parent) setLocale(parent->locale());
+    titleLabel()->setObjectName(QStringLiteral("send-files-title"));
+    setFixedWidth(kWidth);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const Theme& theme = Theme::of(parent ? parent : this);
+
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto* scroll = new QScrollArea(body);
+    scroll->setObjectName(QStringLiteral("send-files-rows"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    rows_ = new QWidget;
+    rows_->setAutoFillBackground(false);
+    rowsColumn_ = new QVBoxLayout(rows_);
+    rowsColumn_->setContentsMargins(0, 0, 0, 0);
+    rowsColumn_->setSpacing(kRowGap);
+    scroll->setWidget(rows_);
+    scroller_ = scroll;
+    column->addWidget(scroll);
+
+    grouped_ = new QCheckBox(l10n.text("sendFilesGroup"), body);
+    grouped_->setObjectName(QStringLiteral("send-files-grouped"));
+    grouped_->setChecked(true);
+    paintCheckPalette(grouped_, theme);
+    column->addWidget(grouped_);
+    asDocuments_ = new QCheckBox(body);
+    asDocuments_->setObjectName(QStringLiteral("send-files-as-documents"));
+    asDocuments_->setChecked(asDocuments);
+    paintCheckPalette(asDocuments_, theme);
+    connect(asDocuments_, &QCheckBox::toggled, this, [this] { rebuild(); });
+    column->addWidget(asDocuments_);
+
+    caption_ = new QPlainTextEdit(body);
+    caption_->setObjectName(QStringLiteral("send-files-caption"));
+    caption_->setPlaceholderText(l10n.text("sendFilesCaption"));
+    caption_->setPlainText(caption);
+    caption_->moveCursor(QTextCursor::End);
+    caption_->setFrameShape(QFrame::NoFrame);
+    caption_->setFont(theme.text.inputField.font());
+    {
+        QPalette p = caption_->palette();
+        p.setColor(QPalette::Base, theme.colors.inputBar);
+        p.setColor(QPalette::Text, theme.colors.inputText);
+        p.setColor(QPalette::PlaceholderText, theme.colors.inputHint);
+        caption_->setPalette(p);
+    }
+    // One line to five, as the caption grows.
+    const int line = QFontMetrics(caption_->font()).lineSpacing();
+    auto fit = [this, line] {
+        const int lines = std::clamp(int(caption_->document()->size().height()), 1, 5);
+        caption_->setFixedHeight(lines * line + 12);
+    };
+    connect(caption_->document(), &QTextDocument::contentsChanged, this, fit);
+    fit();
+    caption_->installEventFilter(this);
+    column->addWidget(caption_);
+    setContent(body);
+
+    auto* addButton = new DialogButton(l10n.text("sendFilesAdd"));
+    addButton->setObjectName(QStringLiteral("send-files-add"));
+    connect(addButton, &QPushButton::clicked, this, &SendFilesBox::add);
+    addButton->setVisible(bool(pick_));
+    addAction(addButton);
+    // Add stands at the left, apart from Cancel and Send.
+    for (QHBoxLayout* row : findChildren<QHBoxLayout*>()) {
+        if (row->indexOf(addButton) < 0) continue;
+        row->removeWidget(addButton);
+        row->insertWidget(0, addButton);
+    }
+    auto* cancel = new DialogButton(l10n.text("dialogCancel"));
+    cancel->setObjectName(QStringLiteral("send-files-cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    addAction(cancel);
+    auto* sendButton = new DialogButton(l10n.text("sendFilesSend"));
+    sendButton->setObjectName(QStringLiteral("send-files-send"));
+    connect(sendButton, &QPushButton::clicked, this, &SendFilesBox::send);
+    addAction(sendButton);
+
+    rebuild();
+    caption_->setFocus();
+}
+
+SendFilesBox::~SendFilesBox() {
+    // Decodes still running finish on the worker; their answers find no box.
+    tasks_.cancel();
+    worker_.reset();
+}
+
+bool SendFilesBox::showsPreview(std::size_t i) const {
+    return i < files_.size() && files_[i].isImage() && !asDocuments_->isChecked();
+}
+
+std::optional<QImage> SendFilesBox::preview(const QString& path) const {
+    const auto it = previews_.find(path);
+    if (it == previews_.end()) return std::nullopt;
+    return it->second;
+}
+
+void SendFilesBox::rebuild() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const bool documents = asDocuments_->isChecked();
+    setTitle(sendFilesTitle(l10n, files_, documents));
+    while (QLayoutItem* item = rowsColumn_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int height = 0;
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        auto* row = new FileRow(*this, i, rows_);
+        rowsColumn_->addWidget(row);
+        height += row->height() + kRowGap;
+    }
+    rowsColumn_->addStretch(1);
+    scroller_->setFixedHeight(std::min(height, kRowsMaxHeight));
+    grouped_->setVisible(files_.size() >= 2);
+    const bool media = std::any_of(files_.begin(), files_.end(),
+                                   [](const DesktopFile& f) { return f.isImage() || f.isVideo(); });
+    asDocuments_->setVisible(media);
+    asDocuments_->setText(l10n.text(files_.size() == 1 ? "sendFilesAsDocument" : "sendFilesAsDocuments"));
+    adjustSize();
+    decodePreviews();
+}
+
+void SendFilesBox::decodePreviews() {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (!showsPreview(i)) continue;
+        const QString path = files_[i].path;
+        if (previews_.count(path) || decoding_.count(path)) continue;
+        if (!worker_) worker_ = std::make_unique<Worker>(QStringLiteral("send-files"));
+        decoding_[path] = true;
+        tasks_.spawn([](SendFilesBox* self, QString file) -> QCoro::Task<> {
+            auto job = self->worker_->run([file] { return decodedPreview(file, kPreviewDecodeWidth); });
+            QImage image = co_await self->tasks_.run(std::move(job));
+            self->decoding_.erase(file);
+            self->previews_[file] = std::move(image);
+            self->rebuild();
+        }(this, path));
+    }
+}
+
+void SendFilesBox::waitForDecodes() {
+    if (worker_) worker_->drain();
+}
+
+void SendFilesBox::add() {
+    if (!pick_) return;
+    tasks_.spawn([](SendFilesBox* self) -> QCoro::Task<> {
+        auto picking = self->pick_();
+        const QStringList paths = co_await self->tasks_.run(std::move(picking));
+        if (paths.isEmpty() || !self->isVisible()) co_return;
+        for (const QString& path : paths) self->files_.push_back(DesktopFile::of(path));
+        self->rebuild();
+    }(this));
+}
+
+void SendFilesBox::send() {
+    result_ = SendFilesChoice{files_, grouped_->isChecked(), asDocuments_->isChecked(),
+                              caption_->toPlainText().trimmed()};
+    accept();
+}
+
+bool SendFilesBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == caption_ && event->type() == QEvent::KeyPress) {
+        // Enter sends; Shift+Enter breaks the line.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+            send();
+            return true;
+        }
+    }
+    return ThemedDialog::eventFilter(watched, event);
+}
+
+QCoro::Task<std::optional<SendFilesChoice>> showSendFilesBox(QWidget* parent, std::vector<DesktopFile> files,
+                                                             bool asDocuments, QString caption,
+                                                             SendFilesBox::PickFiles pick) {
+    auto* box = new SendFilesBox(std::move(files), asDocuments, std::move(caption), std::move(pick), parent);
+    co_return co_await openAndWait(box, [](SendFilesBox& b) { return b.result(); });
+}
+
+} // namespace tolm

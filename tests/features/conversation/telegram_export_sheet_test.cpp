@@ -1,0 +1,200 @@
+// The Telegram export sheet: it starts an export or reads the running one,
+// polls every 3 seconds while it runs (also after a failed poll), shows the
+// figures and rows it has, keeps the figures under an error, stops on Stop,
+// takes one request at a time, and drops what answers after it closed.
+
+#include "features/conversation/telegram_export_sheet.h"
+
+#include "l10n/app_localizations.h"
+#include "support/fake_clock.h"
+#include "support/gate.h"
+#include "support/idle_loop.h"
+#include "support/not_built.h"
+#include "widgets/theme/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <deque>
+
+namespace tolm::telegram_export_sheet_cases {
+namespace {
+
+using namespace std::chrono_literals;
+
+TelegramExport running(std::int64_t messages, QString name = QStringLiteral("Telegram export")) {
+    return TelegramExport{TelegramExportState::running, std::move(name), messages, messages / 20, messages * 1024, 0};
+}
+
+// The bridge's answers, one per request in order: an export, or a failure.
+class ExportBridge final : public NotBuiltHistoryMark, public NotBuiltChatService {
+public:
+    ExportBridge() {
+        Answers groups;
+        groups.historyMarks = this;
+        answerWith(groups);
+    }
+    QCoro::Task<TelegramExport> telegramExport(QString chatId, QString accountId) override {
+        asked.push_back(QStringLiteral("start ") + chatId + QLatin1Char(' ') + accountId);
+        return answer();
+    }
+    QCoro::Task<TelegramExport> telegramExportState(QString accountId) override {
+        asked.push_back(QStringLiteral("state ") + accountId);
+        return answer();
+    }
+    QCoro::Task<TelegramExport> telegramExportStop(QString accountId) override {
+        asked.push_back(QStringLiteral("stop ") + accountId);
+        return answer();
+    }
+    QCoro::Task<TelegramExport> answer() {
+        if (hold) co_await *hold;
+        if (answers.empty()) throw ChatException(ChatError::unknown);
+        auto next = answers.front();
+        answers.pop_front();
+        if (!next) throw ChatException(failWith);
+        co_return *next;
+    }
+    std::deque<std::optional<TelegramExport>> answers;  // none: a failure
+    ChatError failWith = ChatError::network;
+    std::vector<QString> asked;
+    std::optional<test::Gate> hold;
+};
+
+struct Rig {
+    explicit Rig(bool start, std::deque<std::optional<TelegramExport>> answers,
+                 ChatError failWith = ChatError::network) {
+        bridge->answers = std::move(answers);
+        bridge->failWith = failWith;
+        theme = new ThemeScope(Theme::light(true));
+        theme->setLocale(QLocale(QLocale::English));
+        theme->setAttribute(Qt::WA_DontShowOnScreen);
+        theme->resize(800, 600);
+        theme->show();
+        sheet = new TelegramExportSheet(*bridge, clock, QStringLiteral("!tg:hs"), QStringLiteral("42"), start, theme);
+        sheet->setAttribute(Qt::WA_DontShowOnScreen);
+        sheet->open();
+        settle();
+    }
+    ~Rig() { delete theme; }
+    void settle() { EXPECT_TRUE(test::runUntilIdle()); }
+    void wait(std::chrono::milliseconds by) {
+        clock->advance(by);
+        settle();
+    }
+    QString text(const char* key) const { return sheet->findChild<QLabel*>(QLatin1String(key))->text(); }
+    bool shown(const char* key) const { return sheet->findChild<QWidget*>(QLatin1String(key))->isVisibleTo(sheet); }
+
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<ExportBridge> bridge = std::make_shared<ExportBridge>();
+    ThemeScope* theme = nullptr;
+    TelegramExportSheet* sheet = nullptr;
+};
+
+TEST(TelegramExportSheet, ARunningExportShowsItsFiguresAndIsAskedEveryThreeSeconds) {
+    TelegramExport done = running(120);
+    done.state = TelegramExportState::done;
+    Rig rig(false, {running(40), running(80), done});
+    EXPECT_EQ(rig.bridge->asked, std::vector<QString>{QStringLiteral("state 42")}) << "opening starts nothing";
+    EXPECT_EQ(rig.text("telegram-export-state"), QStringLiteral("The export is running"));
+    EXPECT_EQ(rig.text("telegram-export-messages"), QStringLiteral("40"));
+    EXPECT_EQ(rig.text("telegram-export-folder"), QStringLiteral("Telegram export"));
+    EXPECT_TRUE(rig.shown("telegram-export-spinner"));
+    EXPECT_TRUE(rig.shown("telegram-export-stop"));
+    EXPECT_FALSE(rig.shown("telegram-export-skipped")) << "nothing left out: no row for it";
+    rig.wait(TelegramExportSheet::kPoll - 1ms);
+    EXPECT_EQ(rig.bridge->asked.size(), 1u);
+    rig.wait(1ms);
+    EXPECT_EQ(rig.text("telegram-export-messages"), QStringLiteral("80"));
+    rig.wait(TelegramExportSheet::kPoll);
+    EXPECT_EQ(rig.text("telegram-export-state"), QStringLiteral("The export has finished"));
+    EXPECT_FALSE(rig.shown("telegram-export-spinner"));
+    EXPECT_FALSE(rig.shown("telegram-export-stop"));
+    EXPECT_FALSE(rig.sheet->polling());
+    rig.wait(TelegramExportSheet::kPoll * 3);
+    EXPECT_EQ(rig.bridge->asked.size(), 3u) << "a finished export is not asked again";
+}
+
+TEST(TelegramExportSheet, AStartRefusedBecauseAnotherRunsShowsWhyAndDoesNotPoll) {
+    Rig rig(true, {std::nullopt}, ChatError::telegramExportBusy);
+    EXPECT_EQ(rig.bridge->asked, std::vector<QString>{QStringLiteral("start !tg:hs 42")});
+    EXPECT_EQ(rig.text("telegram-export-state"), QStringLiteral("Export to the server"));
+    EXPECT_TRUE(rig.shown("telegram-export-error"));
+    EXPECT_EQ(rig.text("telegram-export-error"), QStringLiteral("Another export is still running"));
+    EXPECT_FALSE(rig.shown("telegram-export-messages"));
+    EXPECT_FALSE(rig.sheet->polling());
+}
+
+TEST(TelegramExportSheet, AFailedPollKeepsTheFiguresAndTheNextAnswerClearsTheError) {
+    Rig rig(false, {running(40), std::nullopt, running(90)});
+    rig.wait(TelegramExportSheet::kPoll);
+    EXPECT_TRUE(rig.shown("telegram-export-error"));
+    EXPECT_EQ(rig.text("telegram-export-messages"), QStringLiteral("40")) << "the last figures stay";
+    EXPECT_TRUE(rig.sheet->polling()) << "the export still runs as far as we know";
+    rig.wait(TelegramExportSheet::kPoll);
+    EXPECT_FALSE(rig.shown("telegram-export-error"));
+    EXPECT_EQ(rig.text("telegram-export-messages"), QStringLiteral("90"));
+}
+
+TEST(TelegramExportSheet, StopEndsThePolling) {
+    TelegramExport stopped = running(40, QString());
+    stopped.state = TelegramExportState::stopped;
+    stopped.skipped = 3;
+    Rig rig(false, {running(40, QString()), stopped});
+    EXPECT_FALSE(rig.shown("telegram-export-folder")) << "no folder name, no folder row";
+    rig.sheet->findChild<QPushButton*>(QStringLiteral("telegram-export-stop"))->click();
+    rig.settle();
+    EXPECT_EQ(rig.bridge->asked.back(), QStringLiteral("stop 42"));
+    EXPECT_EQ(rig.text("telegram-export-state"), QStringLiteral("The export was stopped"));
+    EXPECT_TRUE(rig.shown("telegram-export-skipped"));
+    EXPECT_EQ(rig.text("telegram-export-skipped"), QStringLiteral("3"));
+    EXPECT_FALSE(rig.sheet->polling());
+}
+
+TEST(TelegramExportSheet, OneRequestAtATime) {
+    Rig rig(false, {running(40), running(50), running(60)});
+    rig.bridge->hold.emplace();
+    rig.wait(TelegramExportSheet::kPoll);
+    ASSERT_TRUE(rig.sheet->busy());
+    rig.sheet->stop();
+    EXPECT_EQ(rig.bridge->asked.size(), 2u) << "Stop while a poll runs does nothing";
+    rig.bridge->hold->open();
+    rig.settle();
+    EXPECT_FALSE(rig.sheet->busy());
+    EXPECT_EQ(rig.text("telegram-export-messages"), QStringLiteral("50"));
+}
+
+TEST(TelegramExportSheet, AnAnswerAfterClosingChangesNothing) {
+    auto rig = std::make_unique<Rig>(false, std::deque<std::optional<TelegramExport>>{running(40), running(50)});
+    rig->bridge->hold.emplace();
+    rig->wait(TelegramExportSheet::kPoll);
+    auto bridge = rig->bridge;
+    auto clock = rig->clock;
+    rig.reset();
+    bridge->hold->open();
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_EQ(clock->pendingTimers(), 0u) << "no poll is set by an answer that came too late";
+}
+
+TEST(TelegramExportStateText, OneLinePerState) {
+    const AppLocalizations en = AppLocalizations::forLanguageTag(u"en");
+    const AppLocalizations ru = AppLocalizations::forLanguageTag(u"ru");
+    const std::vector<std::tuple<std::optional<TelegramExportState>, QString, QString>> cases = {
+        {std::nullopt, "Export to the server", "Выгрузить на сервер"},
+        {TelegramExportState::none, "Export to the server", "Выгрузить на сервер"},
+        {TelegramExportState::running, "The export is running", "Выгрузка идёт"},
+        {TelegramExportState::done, "The export has finished", "Выгрузка завершена"},
+        {TelegramExportState::stopped, "The export was stopped", "Выгрузка остановлена"},
+        {TelegramExportState::failed, "The export failed", "Выгрузка не удалась"},
+    };
+    for (const auto& [state, english, russian] : cases) {
+        std::optional<TelegramExport> e;
+        if (state) e = TelegramExport{*state};
+        EXPECT_EQ(telegramExportStateText(en, e), english);
+        EXPECT_EQ(telegramExportStateText(ru, e), russian);
+    }
+}
+
+} // namespace
+} // namespace tolm::telegram_export_sheet_cases

@@ -1,0 +1,209 @@
+// The send-files box: its title follows the files and the documents box,
+// pictures show as previews until they go as documents, GIFs count as plain
+// files, files can be added, the caption is trimmed and Enter sends, and a
+// cancel answers nothing.
+
+#include "features/input/send_files_box.h"
+
+#include "l10n/app_localizations.h"
+#include "support/idle_loop.h"
+#include "widgets/theme/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tolm::send_files_box_cases {
+namespace {
+
+DesktopFile named(const QString& name, std::optional<qint64> size = 1000) {
+    return DesktopFile{QStringLiteral("/nowhere/") + name, name, size};
+}
+
+struct TitleCase {
+    const char* what;
+    std::vector<QString> names;
+    bool asDocuments;
+    QString english;
+    QString russian;
+};
+
+TEST(SendFilesTitle, FollowsTheFilesAndTheDocumentsChoice) {
+    const std::vector<TitleCase> cases = {
+        {"one picture", {"a.jpg"}, false, "Send an image", "Отправить изображение"},
+        {"one picture as a document", {"a.jpg"}, true, "Send as a file", "Отправить как файл"},
+        {"one video", {"clip.mp4"}, false, "Send a video file", "Отправить видео"},
+        {"one GIF is a plain file", {"fun.gif"}, false, "Send as a file", "Отправить как файл"},
+        {"one text file", {"notes.txt"}, false, "Send as a file", "Отправить как файл"},
+        {"three pictures", {"a.jpg", "b.png", "c.webp"}, false, "3 images selected", "Выбрано 3 изображения"},
+        {"three pictures as documents", {"a.jpg", "b.png", "c.webp"}, true, "3 files selected", "Выбрано 3 файла"},
+        {"a picture and a text", {"a.jpg", "notes.txt"}, false, "2 files selected", "Выбрано 2 файла"},
+        {"five files", {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}, false, "5 files selected",
+         "Выбрано 5 файлов"},
+        {"twenty one pictures", std::vector<QString>(21, "p.jpg"), false, "21 images selected",
+         "Выбрано 21 изображение"},
+    };
+    const AppLocalizations en = AppLocalizations::forLanguageTag(u"en");
+    const AppLocalizations ru = AppLocalizations::forLanguageTag(u"ru");
+    for (const TitleCase& c : cases) {
+        std::vector<DesktopFile> files;
+        for (const QString& n : c.names) files.push_back(named(n));
+        EXPECT_EQ(sendFilesTitle(en, files, c.asDocuments), c.english) << c.what;
+        EXPECT_EQ(sendFilesTitle(ru, files, c.asDocuments), c.russian) << c.what;
+    }
+}
+
+struct Rig {
+    explicit Rig(std::vector<DesktopFile> files, bool asDocuments = false, QString caption = {},
+                 SendFilesBox::PickFiles pick = {}) {
+        theme = new ThemeScope(Theme::light(true));
+        theme->setLocale(QLocale(QLocale::English));
+        theme->resize(900, 900);
+        theme->setAttribute(Qt::WA_DontShowOnScreen);
+        theme->show();
+        box = new SendFilesBox(std::move(files), asDocuments, std::move(caption), std::move(pick), theme);
+        box->setAttribute(Qt::WA_DontShowOnScreen);
+        box->open();
+    }
+    ~Rig() { delete theme; }
+    template <class W>
+    W* find(const char* key) const {
+        return box->findChild<W*>(QLatin1String(key));
+    }
+    QString title() const { return find<QLabel>("send-files-title")->text(); }
+    bool shown(const char* key) const { return find<QWidget>(key)->isVisibleTo(box); }
+    int rows() const { return int(box->findChildren<QWidget*>(QStringLiteral("send-files-row")).size()); }
+    void settle() {
+        box->waitForDecodes();
+        EXPECT_TRUE(test::runUntilIdle());
+    }
+
+    ThemeScope* theme = nullptr;
+    SendFilesBox* box = nullptr;
+};
+
+TEST(SendFilesBox, ASingleGifIsAFileRowWithoutTheDocumentsBox) {
+    Rig rig({named(QStringLiteral("fun.gif"))});
+    EXPECT_EQ(rig.title(), QStringLiteral("Send as a file"));
+    EXPECT_FALSE(rig.box->showsPreview(0));
+    EXPECT_FALSE(rig.shown("send-files-as-documents")) << "no picture or video: nothing to send as documents";
+    EXPECT_FALSE(rig.shown("send-files-grouped")) << "one file has nothing to group";
+    EXPECT_EQ(rig.rows(), 1);
+}
+
+TEST(SendFilesBox, APictureShowsAsAPreviewUntilItGoesAsADocument) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sea.png"));
+    QImage picture(1600, 900, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(path));
+    Rig rig({DesktopFile::of(path), named(QStringLiteral("notes.txt"), 2048)});
+    EXPECT_EQ(rig.title(), QStringLiteral("2 files selected"));
+    EXPECT_TRUE(rig.shown("send-files-grouped"));
+    EXPECT_TRUE(rig.shown("send-files-as-documents"));
+    EXPECT_EQ(rig.find<QCheckBox>("send-files-as-documents")->text(), QStringLiteral("Send as documents"));
+    EXPECT_TRUE(rig.box->showsPreview(0));
+    EXPECT_FALSE(rig.box->showsPreview(1));
+    rig.settle();
+    const auto preview = rig.box->preview(path);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->width(), SendFilesBox::kPreviewDecodeWidth) << "decoded at the preview's width";
+    EXPECT_EQ(preview->height(), 360);
+    rig.find<QCheckBox>("send-files-as-documents")->setChecked(true);
+    EXPECT_FALSE(rig.box->showsPreview(0)) << "as a document the picture is a row with its size";
+    EXPECT_EQ(rig.title(), QStringLiteral("2 files selected"));
+}
+
+TEST(SendFilesBox, ThreePicturesTurnIntoFilesWhenSentAsDocuments) {
+    Rig rig({named(QStringLiteral("a.jpg")), named(QStringLiteral("b.jpg")), named(QStringLiteral("c.jpg"))});
+    EXPECT_EQ(rig.title(), QStringLiteral("3 images selected"));
+    rig.find<QCheckBox>("send-files-as-documents")->setChecked(true);
+    EXPECT_EQ(rig.title(), QStringLiteral("3 files selected"));
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(rig.box->showsPreview(i));
+    EXPECT_EQ(rig.rows(), 3);
+}
+
+TEST(SendFilesBox, AnUnreadablePictureKeepsItsPlaceAsAnEmptySpace) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.jpg"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    Rig rig({DesktopFile::of(path)});
+    rig.settle();
+    const auto preview = rig.box->preview(path);
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isNull());
+    EXPECT_EQ(rig.rows(), 1);
+}
+
+TEST(SendFilesBox, SendAnswersTheFilesTheChoicesAndTheTrimmedCaption) {
+    Rig rig({named(QStringLiteral("a.jpg")), named(QStringLiteral("b.mp4"))}, false, QStringLiteral("  trip  "));
+    EXPECT_TRUE(rig.find<QCheckBox>("send-files-grouped")->isChecked()) << "grouping starts on";
+    rig.find<QCheckBox>("send-files-grouped")->setChecked(false);
+    rig.find<QPushButton>("send-files-send")->click();
+    ASSERT_TRUE(rig.box->result());
+    const SendFilesChoice& choice = *rig.box->result();
+    ASSERT_EQ(choice.files.size(), 2u);
+    EXPECT_EQ(choice.files[1].name, QStringLiteral("b.mp4"));
+    EXPECT_FALSE(choice.group);
+    EXPECT_FALSE(choice.asDocuments);
+    EXPECT_EQ(choice.caption, QStringLiteral("trip"));
+}
+
+TEST(SendFilesBox, EnterInTheCaptionSendsAndShiftEnterBreaksTheLine) {
+    Rig rig({named(QStringLiteral("a.txt"))});
+    auto* caption = rig.find<QPlainTextEdit>("send-files-caption");
+    QTest::keyClicks(caption, QStringLiteral("one"));
+    QTest::keyClick(caption, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(caption, QStringLiteral("two"));
+    EXPECT_FALSE(rig.box->result());
+    QTest::keyClick(caption, Qt::Key_Return);
+    ASSERT_TRUE(rig.box->result());
+    EXPECT_EQ(rig.box->result()->caption, QStringLiteral("one\ntwo"));
+}
+
+TEST(SendFilesBox, ACaptionOfSpacesIsEmptyAndCancelAnswersNothing) {
+    {
+        Rig rig({named(QStringLiteral("a.txt"))}, false, QStringLiteral("    "));
+        rig.box->send();
+        ASSERT_TRUE(rig.box->result());
+        EXPECT_TRUE(rig.box->result()->caption.isEmpty());
+    }
+    Rig rig({named(QStringLiteral("a.txt"))});
+    rig.find<QPushButton>("send-files-cancel")->click();
+    EXPECT_FALSE(rig.box->result());
+    EXPECT_FALSE(rig.box->isVisible());
+}
+
+TEST(SendFilesBox, AddedFilesJoinAtTheEndAndRetitleTheBox) {
+    int asked = 0;
+    Rig rig({named(QStringLiteral("a.jpg"))}, false, {}, [&asked]() -> QCoro::Task<QStringList> {
+        ++asked;
+        co_return QStringList{QStringLiteral("/nowhere/b.jpg"), QStringLiteral("/nowhere/a.jpg")};
+    });
+    EXPECT_EQ(rig.title(), QStringLiteral("Send an image"));
+    rig.find<QPushButton>("send-files-add")->click();
+    rig.settle();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(rig.box->files().size(), 3u) << "no check for files already listed";
+    EXPECT_EQ(rig.box->files()[1].name, QStringLiteral("b.jpg"));
+    EXPECT_FALSE(rig.box->files()[1].size) << "a file that is not there has no size";
+    EXPECT_EQ(rig.title(), QStringLiteral("3 images selected"));
+    EXPECT_TRUE(rig.shown("send-files-grouped"));
+}
+
+TEST(SendFilesBox, WithoutAPickerThereIsNoAddButton) {
+    Rig rig({named(QStringLiteral("a.jpg"))});
+    EXPECT_FALSE(rig.shown("send-files-add"));
+}
+
+} // namespace
+} // namespace tolm::send_files_box_cases
