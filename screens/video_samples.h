@@ -178,7 +178,8 @@ inline QWidget* videoViewerSample(QWidget* parent, QSize size) {
     auto* viewer = new ImageViewerScreen(uses, open, page);
     QElapsedTimer waited;
     waited.start();
-    while ((!viewer->video() || !viewer->video()->controller() || viewer->video()->frame().isNull()) &&
+    while ((!viewer->video() || !viewer->video()->controller() || viewer->video()->frame().isNull() ||
+            viewer->fading()) &&
            waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return page;
