@@ -231,6 +231,10 @@ QCoro::Task<> Client::slidingLoop(int generation) {
             }
             window.answered(shape.rangeEnd, result->listCount);
             noteTimelinesHeld(*answer);
+            // The answer's events are held by what was applied from here on:
+            // letting go of it here lets them be freed with that, before the
+            // next answer is read.
+            answer.reset();
             slidingCount_ = window.count();
             // Told with this answer: its listeners find every room known.
             slidingComplete_ = window.complete();

@@ -117,8 +117,10 @@ Store::Store(const QString& path) {
     db_->exec("PRAGMA journal_mode = WAL");
     db_->exec("PRAGMA synchronous = NORMAL");
     db_->exec("PRAGMA temp_store = MEMORY");
-    // Room for a whole initial sync in one transaction without spilling.
-    db_->exec("PRAGMA cache_size = -32768");
+    // A small page cache: a large answer's writes spill to the log as they
+    // go rather than holding every page they touch until the commit, which
+    // made a first sign-in peak above a restart; most pages are read once.
+    db_->exec("PRAGMA cache_size = -1024");
     // Commits only note the log's size (this replaces SQLite's own
     // checkpoint inside the commit); upkeep() checkpoints afterwards.
     sqlite3_wal_hook(
