@@ -80,9 +80,7 @@ bool HistorySelection::isOverSelection(QPointF position) const {
 }
 
 void HistorySelection::setSelectionMode(bool on) {
-    if (on == selectionMode_) return;
     selectionMode_ = on;
-    Q_EMIT selectionModeChanged(on);
 }
 
 } // namespace tolm

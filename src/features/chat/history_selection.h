@@ -87,7 +87,6 @@ public:
 Q_SIGNALS:
     // The selected range changed.
     void changed();
-    void selectionModeChanged(bool on);
 
 private:
     std::vector<std::shared_ptr<SelectableMessageText>> order_;  // registration order

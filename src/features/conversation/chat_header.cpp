@@ -129,11 +129,9 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     search_ = chatHeaderButton(this, "chat-search", Glyph::search, 40);
     connect(search_, &QAbstractButton::clicked, this, &ChatHeader::searchClicked);
     row_->addWidget(search_);
+    // Shown only where a chat can be called; nothing can start a call yet, so
+    // the button stays hidden and has nobody to tell.
     call_ = chatHeaderButton(this, "chat-call", Glyph::call, 40);
-    // A click calls with voice; the secondary button with video.
-    connect(call_, &QAbstractButton::clicked, this, [this] { Q_EMIT callClicked(false); });
-    call_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(call_, &QWidget::customContextMenuRequested, this, [this] { Q_EMIT callClicked(true); });
     row_->addWidget(call_);
     info_ = chatHeaderButton(this, "chat-info", Glyph::info, 40);
     connect(info_, &QAbstractButton::clicked, this, &ChatHeader::infoClicked);

@@ -77,7 +77,6 @@ public:
 Q_SIGNALS:
     void backClicked();
     void searchClicked();
-    void callClicked(bool video);
     void infoClicked();
     // at: the screen point under the menu button.
     void menuClicked(QPoint at);

@@ -112,22 +112,16 @@ TEST(ChatHeader, ItsButtonsShowAsOfferedAndReachTheOwner) {
     EXPECT_TRUE(f.find<QWidget>("chat-avatar")) << "beside the way back the avatar shows";
     QSignalSpy back(f.header, &ChatHeader::backClicked);
     QSignalSpy search(f.header, &ChatHeader::searchClicked);
-    QSignalSpy call(f.header, &ChatHeader::callClicked);
     QSignalSpy info(f.header, &ChatHeader::infoClicked);
     QSignalSpy menu(f.header, &ChatHeader::menuClicked);
     f.find<QAbstractButton>("chat-back")->click();
     f.find<QAbstractButton>("chat-search")->click();
-    f.find<QAbstractButton>("chat-call")->click();
-    Q_EMIT f.find<QWidget>("chat-call")->customContextMenuRequested(QPoint(1, 1));
     f.find<QAbstractButton>("chat-info")->click();
     QWidget* area = f.find<QWidget>("chat-header");
     QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() / 2, area->height() / 2));
     f.find<QAbstractButton>("chat-more")->click();
     EXPECT_EQ(back.count(), 1);
     EXPECT_EQ(search.count(), 1);
-    ASSERT_EQ(call.count(), 2);
-    EXPECT_FALSE(call[0][0].toBool()) << "a click: voice";
-    EXPECT_TRUE(call[1][0].toBool()) << "the secondary button: video";
     EXPECT_EQ(info.count(), 2) << "the info button and the title area";
     ASSERT_EQ(menu.count(), 1);
     // The menu opens under its button.
