@@ -85,7 +85,13 @@ TEST_F(TelegramFoldersLive, AFoldersMissingChatsArePulledInAndTheFolderHoldsThem
                                                     QStringLiteral("Tech Digest"), QStringLiteral("Design team"),
                                                     QStringLiteral("Release notes")}));
 
-    const TelegramFolders after = rig->finish(folders().telegramFolders(account));
+    // The fake files a pulled chat under its folder once its room is made,
+    // which may come after the chat reached the list: asked again meanwhile.
+    TelegramFolders after = rig->finish(folders().telegramFolders(account));
+    for (int tries = 0; tries < 40 && !(after.folders.size() == 2 && after.missing.empty()); ++tries) {
+        rig->until([] { return false; }, std::chrono::milliseconds(50), 250);
+        after = rig->finish(folders().telegramFolders(account));
+    }
     ASSERT_EQ(after.folders.size(), 2u);
     EXPECT_EQ(chatsIn(after.folders[0]).size(), 4u);
     for (const std::string& room : others) EXPECT_TRUE(chatsIn(after.folders[0]).count(room)) << room;
