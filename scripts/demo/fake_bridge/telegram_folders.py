@@ -23,7 +23,7 @@ PULLED = [
 ]
 
 _lock = threading.Lock()
-_portal_of_room = {}  # room id -> (receiver login id, portal id); ("", "") when not a portal
+_portal_of_room = {}  # room id -> (receiver login id, portal id) of the portals seen
 _started = set()      # (user id, login id, portal id) a pull asked for
 
 
@@ -51,8 +51,11 @@ def rooms_of(fake, login_id):
             channel = content.get("channel") if isinstance(content, dict) else None
             channel = channel if isinstance(channel, dict) else {}
             known = (str(channel.get("fi.mau.receiver") or ""), str(channel.get("id") or ""))
-            with _lock:
-                _portal_of_room[room] = known
+            # A room read before its bridge state is set is asked again later,
+            # not kept as no portal for ever.
+            if known[1]:
+                with _lock:
+                    _portal_of_room[room] = known
         if known[0] == login_id and known[1]:
             out.append((room, known[1]))
     return out
