@@ -234,7 +234,9 @@ QCoro::Task<void> ConversationMedia::downloadGif(QString eventId, bool asked) {
     refresh();
 }
 
-QCoro::Task<void> ConversationMedia::findGif(QString eventId) {
+// The message's file when this device holds it, asked on the next turn;
+// the look-up ends the message's resolving either way.
+QCoro::Task<std::optional<QString>> ConversationMedia::cachedFile(QString eventId) {
     co_await nextTurn();
     std::optional<QString> path;
     try {
@@ -246,6 +248,12 @@ QCoro::Task<void> ConversationMedia::findGif(QString eventId) {
         path.reset();  // not on this device
     }
     gifResolving_.erase(eventId);
+    co_return path;
+}
+
+QCoro::Task<void> ConversationMedia::findGif(QString eventId) {
+    auto looking = cachedFile(eventId);
+    const std::optional<QString> path = co_await std::move(looking);
     if (path)
         gifPaths_[eventId] = *path;
     else
@@ -346,17 +354,8 @@ std::optional<QString> ConversationMedia::roundFile(const QString& eventId, cons
 }
 
 QCoro::Task<void> ConversationMedia::findVideo(QString eventId, bool round) {
-    co_await nextTurn();
-    std::optional<QString> path;
-    try {
-        auto cached = tasks_.run(uses_.media->cachedAttachment(chatId_, eventId));
-        path = co_await std::move(cached);
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (const ChatException&) {
-        path.reset();  // not on this device
-    }
-    gifResolving_.erase(eventId);
+    auto looking = cachedFile(eventId);
+    const std::optional<QString> path = co_await std::move(looking);
     if (path) {
         gifPaths_[eventId] = *path;
     } else if (round) {

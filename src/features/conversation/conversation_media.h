@@ -131,6 +131,7 @@ private:
     void startGif(const QString& eventId, bool asked);
     QCoro::Task<void> nextTurn();
     QCoro::Task<void> downloadGif(QString eventId, bool asked);
+    QCoro::Task<std::optional<QString>> cachedFile(QString eventId);
     QCoro::Task<void> findGif(QString eventId);
     bool stickerMoving(const QString& eventId);
     std::optional<QString> videoFile(const QString& eventId, const ChatMessage& message);
