@@ -1490,6 +1490,9 @@ constexpr Message kMessages[] = {
     {"contactPhoneCopied", u"Phone number copied.", u"Номер скопирован."},
     {"contactMessage", u"SEND MESSAGE", u"НАПИСАТЬ"},
     {"speedButtonLabel", u"2X playback", u"Ускоренное воспроизведение"},
+    {"transcribeOpen", u"Open Voice Transcription", u"Показать расшифровку звука"},
+    {"transcribeClose", u"Close Transcription", u"Скрыть расшифровку звука"},
+    {"transcriptEmpty", u"No words recognized.", u"Не удалось распознать речь."},
     {"forwardHidden", u"The author hid the account, or this chat is not open to you",
      u"Автор скрыл свой аккаунт или этот чат вам недоступен"},
     // The video viewer's controls.

@@ -280,6 +280,11 @@ void BubbleListView::setVoiceStates(VoiceStates states) {
     viewport()->update();
 }
 
+void BubbleListView::transcriptsChanged() {
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
 void BubbleListView::setPostViews(std::function<std::optional<std::int64_t>(const QString& eventId)> views) {
     postViews_ = std::move(views);
     measuredWidth_ = -1;
@@ -980,11 +985,19 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
                 }
         }
     };
+    // Rows within one view of the visible ones (well inside the reach at
+    // which rows let go) ask for their pictures, so that what scrolls in
+    // shows its decoded picture rather than the placeholder.
+    const double nearReach = viewport()->height();
+    std::size_t nearFrom = first;
+    while (nearFrom > 0 && tops_[nearFrom] >= scroll - nearReach) --nearFrom;
+    std::size_t nearTo = last;
+    while (nearTo < count && tops_[nearTo] <= bottom + nearReach) ++nearTo;
     heldTo_ = std::min(heldTo_, count);
-    while (heldFrom_ < std::min(first, heldTo_) && tops_[heldFrom_ + 1] < scroll - far) release(heldFrom_++);
-    while (heldTo_ > std::max(last, heldFrom_) && tops_[heldTo_ - 1] > bottom + far) release(--heldTo_);
-    heldFrom_ = std::min(heldFrom_, first);
-    heldTo_ = std::max(heldTo_, last);
+    while (heldFrom_ < std::min(nearFrom, heldTo_) && tops_[heldFrom_ + 1] < scroll - far) release(heldFrom_++);
+    while (heldTo_ > std::max(nearTo, heldFrom_) && tops_[heldTo_ - 1] > bottom + far) release(--heldTo_);
+    heldFrom_ = std::min(heldFrom_, nearFrom);
+    heldTo_ = std::max(heldTo_, nearTo);
     for (std::size_t i = paintFrom; i < paintTo; ++i) {
         auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]);
         if (tops_[i + 1] < scroll || tops_[i] > bottom)
@@ -1009,6 +1022,15 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
         }
         p.restore();
     }
+    // After the rows in view, whose pictures are decoded first.
+    if (ctx.pictures)
+        for (std::size_t i = nearFrom; i < nearTo; ++i) {
+            if (i >= first && i < last) continue;
+            if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i])) {
+                (*row)->resizeGetHeight(measuredWidth_, ctx);
+                (*row)->askPictures(ctx);
+            }
+        }
     paintOver(p);
 }
 

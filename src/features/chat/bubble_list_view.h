@@ -75,6 +75,9 @@ public:
     // The voice and music playback drawn in the rows; a change repaints
     // (whether transcriptions show is read as rows are measured).
     void setVoiceStates(VoiceStates states);
+    // A transcript opened, closed or grew: the rows that show one are
+    // measured again.
+    void transcriptsChanged();
     // The view counts of a channel's posts for their meta lines (none: no
     // views); a change measures the rows again.
     void setPostViews(std::function<std::optional<std::int64_t>(const QString& eventId)> views);

@@ -388,7 +388,7 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
                    own ? tc.bubbleOutLink : tc.bubbleInLink, 26);
     }
     if (const QRectF r = pieceOf(layout, QStringLiteral("round-video")); !r.isNull())
-        paintRoundVideo(p, ctx, m, r);
+        paintRoundVideo(p, ctx, m, r, layout);
 }
 
 } // namespace tolm::bubble

@@ -52,6 +52,10 @@ constexpr double kUploadRing = 48;    // a picture's ring while it is sent
 constexpr double kOwnBubblelessInset = 8;    // a bubbleless row's inset on the sender's side
 constexpr double kOtherBubblelessInset = 11;
 constexpr double kStickerPillInset = 6;      // the time pill's inset from the sticker's corner
+constexpr double kRoundPillInset = 8;        // the duration and speed pills' inset from the circle's corner
+constexpr double kRoundSideGap = 8;          // between the circle and its transcribe button
+constexpr double kRoundTranscribe = 32;
+constexpr double kRoundTranscriptGap = 4;    // between the circle and its transcript
 constexpr double kQuoteBar = 3;
 constexpr double kPreviewSmall = 48;  // a link preview's small picture
 constexpr double kPreviewGap = 10;
@@ -377,6 +381,30 @@ bool MessageRow::paintsByPlace(const Theme& theme) const {
            && theme.colors.bubbleOutGradient.size() > 1;
 }
 
+void MessageRow::askPictures(const RowContext& ctx) const {
+    if (!ctx.pictures) return;
+    const auto ask = [&](const ChatMessage& item, const QString& part) {
+        if (const QRectF r = layout_.rect(part); !r.isNull() && item.attachment) ctx.pictures(item.id, r.size().toSize());
+    };
+    const ChatMessage& m = message();
+    if (items_.size() >= 2) {
+        for (std::size_t i = 0; i < items_.size(); ++i) ask(items_[i], QStringLiteral("album-%1").arg(i));
+    } else {
+        ask(m, QStringLiteral("media"));
+        ask(m, QStringLiteral("sticker"));
+        if (m.attachment && m.attachment->hasThumbnail) ask(m, QStringLiteral("round-video"));
+    }
+    // A link preview's picture, in the box its block gives it.
+    if (const QRectF r = layout_.rect(QStringLiteral("preview")); !r.isNull() && m.linkPreview && m.linkPreview->image) {
+        const QRectF inner = r.adjusted(9, 2, -6, -2);
+        const PreviewPicture shown = previewPictureOf(*m.linkPreview, r.width());
+        QSizeF box;
+        if (shown.small) box = QSizeF(kPreviewSmall, kPreviewSmall);
+        else if (shown.height > 0) box = QSizeF(inner.width(), shown.height);
+        if (!box.isEmpty()) ctx.pictures(*m.linkPreview->image, (box * ctx.pixelRatio).toSize());
+    }
+}
+
 void MessageRow::releaseHeavy() {
     text_.reset();
     released_ = true;  // the height stays known; the layout is built again on return
@@ -415,8 +443,28 @@ double MessageRow::estimatedHeight(double width) const {
     return 36 + 20 * lines + (m.replyTo ? 44 : 0) + (m.reactions.empty() ? 0 : 34) + (m.forwardedFrom ? 36 : 0);
 }
 
+// A delivered round video carries its transcribe button beside the circle,
+// once transcriptions can be had.
+static bool roundRowTranscribes(const ChatMessage& m, const RowContext& ctx) {
+    return m.kind == MessageKind::roundVideo && ctx.voice.transcribe &&
+           (m.status == MessageStatus::sent || m.status == MessageStatus::read);
+}
+
+// The transcript a row was laid out with: whether the button stands there,
+// and the text of the panel under the circle while it shows.
+static MessageRow::LaidTranscript laidTranscriptOf(const ChatMessage& m, const RowContext& ctx) {
+    MessageRow::LaidTranscript out;
+    out.button = roundRowTranscribes(m, ctx);
+    if (out.button)
+        if (const auto t = ctx.voice.transcriptOf(m.id); t && t->shown()) out.text = transcriptText(*t, ctx.russian);
+    return out;
+}
+
 bool MessageRow::viewsMoved(const RowContext& context) const {
     const std::optional<std::int64_t> views = context.postViews ? context.postViews(message().id) : std::nullopt;
+    // A round video's transcript button and panel are measured too.
+    if (message().kind == MessageKind::roundVideo && laidTranscriptOf(message(), context) != laidTranscript_)
+        return true;
     return views != laidViews_;
 }
 
@@ -425,6 +473,7 @@ double MessageRow::resizeGetHeight(double width, const RowContext& context) {
         viewsMoved(context)) {
         released_ = false;
         laidViews_ = context.postViews ? context.postViews(message().id) : std::nullopt;
+        laidTranscript_ = laidTranscriptOf(message(), context);
         laidWidth_ = width;
         laidWindow_ = context.window;
         if (context.theme != laidTheme_)
@@ -565,7 +614,9 @@ void MessageRow::buildSticker(const Frame& f) {
     // Never wider than the row leaves, whatever the window says.
     const double room = std::max(0.0, laidWidth_ - f.avatarCol - kOwnBubblelessInset - kOtherBubblelessInset);
     const bool round = m.kind == MessageKind::roundVideo;
-    const double roundSide = std::min(roundVideoSide(f.ctx.window, f.desk), room);
+    const LaidTranscript transcript = laidTranscriptOf(m, f.ctx);
+    const double side = transcript.button ? kRoundSideGap + kRoundTranscribe : 0;
+    const double roundSide = std::min(roundVideoSide(f.ctx.window, f.desk), std::max(0.0, room - side));
     const QSizeF sticker = round ? QSizeF(roundSide, roundSide)
                                  : stickerSize(m.attachment->width.value_or(0), m.attachment->height.value_or(0),
                                                std::min(stickerSide(f.ctx.window, f.desk), room));
@@ -579,9 +630,42 @@ void MessageRow::buildSticker(const Frame& f) {
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
             QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, f.metaH);
-    const double bottom = placeBubblelessChips(f, r, r.bottom());
+    double below = r.bottom();
+    if (round) below = placeRoundParts(f, r, transcript);
+    const double bottom = placeBubblelessChips(f, r, below);
     layout_.height = bottom + f.bottomGap;
     placeAvatar(f, bottom);
+}
+
+double MessageRow::placeRoundParts(const Frame& f, const QRectF& circle, const LaidTranscript& transcript) {
+    // The speed pill's place beside the duration pill (it shows only while
+    // the video plays with sound); the duration measured at the length.
+    const TextStyle& time = f.ts.mediaTime;
+    const QString length = formatDuration(f.m.attachment->duration.value_or(std::chrono::milliseconds(0)));
+    const QSizeF duration(textWidth(time, length) + 12, time.lineHeight() + 4);
+    const TextStyle label = time.withSize(10).withWeight(700);
+    const QSizeF speed(textWidth(label, QStringLiteral("1.5X")) + 12, QFontMetricsF(label.font()).height() + 6);
+    const double middle = circle.bottom() - kRoundPillInset - std::max(duration.height(), speed.height()) / 2;
+    layout_.rects[QStringLiteral("round-speed")] =
+        QRectF(QPointF(circle.left() + kRoundPillInset + duration.width() + 4, middle - speed.height() / 2), speed);
+    if (!transcript.button) return circle.bottom();
+    // The button beside the circle, bottom-aligned: before it for an own
+    // message, after it for the others.
+    const double x = f.own ? circle.left() - kRoundSideGap - kRoundTranscribe : circle.right() + kRoundSideGap;
+    layout_.rects[QStringLiteral("round-transcribe")] =
+        QRectF(x, circle.bottom() - kRoundTranscribe, kRoundTranscribe, kRoundTranscribe);
+    if (!transcript.text) return circle.bottom();
+    // The transcript under the circle, on the sender's side, no wider than
+    // the circle and 40 more.
+    const TextStyle& style = f.ts.bubbleText;
+    const double maxText = std::max(1.0, circle.width() + 40 - 22);
+    const QRectF bounds = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, maxText, 1e6),
+                                                                   Qt::TextWordWrap, *transcript.text);
+    const QSizeF panel(std::min(maxText, std::ceil(bounds.width())) + 22, std::ceil(bounds.height()) + 13);
+    const double left = f.own ? circle.right() - panel.width() : circle.left();
+    const QRectF box(QPointF(left, circle.bottom() + kRoundTranscriptGap), panel);
+    layout_.rects[QStringLiteral("round-transcription")] = box;
+    return box.bottom();
 }
 
 double MessageRow::placeBubblelessChips(const Frame& f, const QRectF& content, double bottom) {
@@ -1039,9 +1123,9 @@ RowTarget MessageRow::targetAt(QPointF point) const {
         const QRectF bar = layout_.rect(name);
         out.scope = RowScope::seek;
         out.fraction = seekFraction(point.x() - bar.left(), bar.width());
-    } else if (name == u"voice-transcribe") {
+    } else if (name == u"voice-transcribe" || name == u"round-transcribe") {
         out.scope = RowScope::transcribe;
-    } else if (name == u"voice-speed") {
+    } else if (name == u"voice-speed" || name == u"round-speed") {
         out.scope = RowScope::speed;
     } else if (name == u"status") {
         out.scope = RowScope::status;
@@ -1444,16 +1528,14 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
                        layout_.rect(QStringLiteral("voice-speed")));
         const QColor played = own ? tc.bubbleOutProgress : tc.bubbleInProgress;
         if (const QRectF button = layout_.rect(QStringLiteral("voice-transcribe")); !button.isNull()) {
-            // The transcription mark: a speech box with two lines of text.
-            QPainterPath frame;
-            frame.addRoundedRect(button, 8, 8);
-            p.fillPath(frame, QColor(played.red(), played.green(), played.blue(), 40));
-            const QRectF glyph(button.center() - QPointF(7, 6), QSizeF(14, 12));
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(played, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.drawRoundedRect(glyph, 2.5, 2.5);
-            p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 4.5), QPointF(glyph.right() - 3, glyph.top() + 4.5));
-            p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 8), QPointF(glyph.right() - 5, glyph.top() + 8));
+            const std::optional<TranscriptState> t = ctx.voice.transcriptOf(m.id);
+            TranscribeLook look;
+            look.accent = played;
+            look.radius = 8;
+            look.open = t && t->open;
+            look.loading = t && t->loading;
+            look.spin = ctx.voice.transcribeSpin;
+            paintTranscribeButton(p, button, look);
         }
     }
     if (const QRectF r = layout_.rect(QStringLiteral("sticker"));

@@ -106,6 +106,8 @@ struct RunFlags {
 // Rectangles by name, in row coordinates. Names: "bubble", "sender",
 // "forward", "reply", "text", "media", "album-<i>", "file", "file-disc",
 // "voice", "voice-toggle", "waveform", "voice-transcribe", "voice-speed",
+// "round-video", "round-speed" (the place of the speed pill, shown while the
+// video plays with sound), "round-transcribe", "round-transcription",
 // "sticker", "preview", "reaction-<key>", "meta", "status", "date-pill",
 // "unread-line", "saved-empty", "service-pill" (a message shown as a line).
 struct RowLayout {
@@ -177,11 +179,23 @@ public:
     void forgetLayout() { laidWidth_ = -1; }
     // Drops what is cheap to rebuild (text layouts) when the row leaves view.
     void releaseHeavy();
+    // Asks the picture source for every picture the row draws, at the sizes
+    // it draws them, without painting: a row coming near the view has its
+    // pictures decoded before it shows. After resizeGetHeight.
+    void askPictures(const RowContext& context) const;
     bool animating(const QDateTime& now) const;
     // Whether the row's pixels depend on where it stands in the view: an own
     // bubble shows its slice of a gradient that spans the view.
     bool paintsByPlace(const Theme& theme) const;
     const StatusMotion& statusMotion() const { return status_; }
+
+    // What of a round video's transcript its layout holds: the button beside
+    // the circle, and the text of the panel under it while it shows.
+    struct LaidTranscript {
+        bool button = false;
+        std::optional<QString> text;
+        bool operator==(const LaidTranscript&) const = default;
+    };
 
 private:
     // build() lays the row out: a line, a sticker, or a bubble whose parts
@@ -213,6 +227,9 @@ private:
     void placeBubble(Frame& frame);
     void placeAvatar(const Frame& frame, double bubbleBottom);
     void placeVoiceParts(const ThemeText& text, const QRectF& voice, bool transcribe);
+    // The round video's speed pill place, transcribe button and transcript;
+    // answers the bottom of what stands under the circle.
+    double placeRoundParts(const Frame& frame, const QRectF& circle, const LaidTranscript& transcript);
     void paintBody(QPainter& p, const RowContext& context) const;
     void paintMediaOverlay(QPainter& p, const RowContext& context, const ChatMessage& item, const QRectF& r,
                            double radius, const std::optional<QImage>& picture) const;
@@ -227,6 +244,7 @@ private:
     const Theme* laidTheme_ = nullptr;
     QSizeF laidWindow_;
     std::optional<std::int64_t> laidViews_;  // the views the meta was measured with
+    LaidTranscript laidTranscript_;
     std::optional<MetaViews> metaViewsOf(const TextStyle& style) const;
     // The post's view count differs from the one the layout was built with.
     bool viewsMoved(const RowContext& context) const;

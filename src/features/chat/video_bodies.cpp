@@ -2,6 +2,7 @@
 
 #include "features/chat/message_row.h"
 #include "features/media/media_formats.h"
+#include "features/media/voice_playback.h"
 #include "widgets/glyph_font.h"
 #include "widgets/progress_ring.h"
 #include "widgets/theme/theme.h"
@@ -211,7 +212,8 @@ void paintRoundProgress(QPainter& p, const QRectF& r, double progress, bool paus
     p.restore();
 }
 
-void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, const QRectF& r) {
+void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, const QRectF& r,
+                     const RowLayout& layout) {
     const ThemeColors& tc = ctx.theme->colors;
     const TextStyle& style = ctx.theme->text.mediaTime;
     const VideoRowState state = ctx.media.video ? ctx.media.video(m.id) : VideoRowState{};
@@ -269,17 +271,65 @@ void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, c
     } else if (m.attachment && m.attachment->duration) {
         shown = formatDuration(*m.attachment->duration);
     }
+    const QRectF speedPlace = layout.rect(QStringLiteral("round-speed"));
+    const TextStyle label = style.withSize(10).withWeight(700);
+    const QString speedText = voiceSpeedLabel(ctx.voice.voiceSpeed);
+    const QSizeF speedSize(videoTextWidth(label, speedText) + 12, QFontMetricsF(label.font()).height() + 6);
+    const QSizeF durationSize(shown ? videoTextWidth(style, *shown) + 12 : 0, style.lineHeight() + 4);
+    // The pills stand in a row 8 from the circle's lower left corner, centred on one line.
+    const bool speed = loud && !speedPlace.isNull();
+    const double rowHeight = std::max(durationSize.height(), speed ? speedSize.height() : 0.0);
+    const double middle = r.bottom() - kRoundVideoPillInset - rowHeight / 2;
+    double x = r.left() + kRoundVideoPillInset;
     if (shown) {
-        const QSizeF size(videoTextWidth(style, *shown) + 12, style.lineHeight() + 4);
-        const QRectF pill(QPointF(r.left() + kRoundVideoPillInset, r.bottom() - kRoundVideoPillInset - size.height()), size);
+        const QRectF pill(QPointF(x, middle - durationSize.height() / 2), durationSize);
         p.setPen(Qt::NoPen);
         p.setBrush(tc.servicePill);
         p.drawRoundedRect(pill, 6, 6);
         p.setFont(style.font());
         p.setPen(tc.onServicePill);
         p.drawText(pill, Qt::AlignCenter, *shown);
+        x = pill.right() + 4;
+    }
+    if (speed) {
+        // The speed of voice notes, one colour whatever the speed.
+        const QRectF pill(QPointF(x, middle - speedSize.height() / 2), speedSize);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tc.servicePill);
+        p.drawRoundedRect(pill, 6, 6);
+        p.setFont(label.font());
+        p.setPen(tc.onServicePill);
+        p.drawText(pill, Qt::AlignCenter, speedText);
     }
     p.restore();
+    if (const QRectF button = layout.rect(QStringLiteral("round-transcribe")); !button.isNull()) {
+        const std::optional<TranscriptState> t = ctx.voice.transcriptOf(m.id);
+        TranscribeLook look;
+        look.accent = tc.onServicePill;
+        look.background = tc.servicePill;
+        look.radius = button.height() / 2;
+        look.open = t && t->open;
+        look.loading = t && t->loading;
+        look.spin = ctx.voice.transcribeSpin;
+        paintTranscribeButton(p, button, look);
+    }
+    if (const QRectF panel = layout.rect(QStringLiteral("round-transcription")); !panel.isNull()) {
+        const std::optional<TranscriptState> t = ctx.voice.transcriptOf(m.id);
+        // The panel's text as measured; the state may only have moved on since.
+        const QString words = t ? transcriptText(*t, ctx.russian) : QString();
+        const QColor fill = m.isMine ? (tc.bubbleOutGradient.empty() ? tc.bubbleOutAccent : tc.bubbleOutGradient.back())
+                                     : tc.bubbleIn;
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(panel, 16, 16);
+        const TextStyle& text = ctx.theme->text.bubbleText;
+        p.setFont(text.font());
+        p.setPen(m.isMine ? tc.bubbleOutText : tc.bubbleInText);
+        p.drawText(panel.adjusted(11, 6, -11, -7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, words);
+        p.restore();
+    }
 }
 
 } // namespace tolm::bubble

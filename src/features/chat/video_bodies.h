@@ -6,7 +6,8 @@
 // painted over the row's cached layout from how their playback stands now.
 // Element keys: "video-bubble", "video-info", "video-play", "video-upload",
 // "video-pill-download", "video-pill-cancel", "video-muted"; "round-video",
-// "round-play", "round-loading", "round-progress", "round-duration".
+// "round-play", "round-loading", "round-progress", "round-duration",
+// "round-speed", "round-transcribe", "round-transcription".
 
 #include "data/models.h"
 
@@ -26,6 +27,7 @@ struct TextStyle;
 namespace bubble {
 
 struct RowContext;
+struct RowLayout;
 
 // A player of a message that runs now, as the row draws it.
 struct InlineVideo {
@@ -80,8 +82,11 @@ QRectF videoPillButtonArea();
 void paintVideoBubble(QPainter& p, const RowContext& context, const ChatMessage& message, const QRectF& picture,
                       bool small);
 
-// Paints a round video's circle and marks in r.
-void paintRoundVideo(QPainter& p, const RowContext& context, const ChatMessage& message, const QRectF& r);
+// Paints a round video's circle and marks in r, and from the row's layout
+// the speed pill while it plays with sound, the transcribe button beside it
+// and the transcript under it.
+void paintRoundVideo(QPainter& p, const RowContext& context, const ChatMessage& message, const QRectF& r,
+                     const RowLayout& layout);
 
 // The progress ring of a round video that plays with sound: the arc from
 // the top, the faint track and the knob while paused.

@@ -2,9 +2,11 @@
 
 #include "features/media/media_formats.h"
 #include "features/media/voice_playback.h"
+#include "l10n/app_localizations.h"
 #include "widgets/texts/bubble_text.h"
 #include "widgets/theme/theme.h"
 
+#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -190,6 +192,105 @@ void paintSeekBar(QPainter& p, const QRectF& r, double value, const QColor& trac
     p.setBrush(played);
     p.drawRoundedRect(QRectF(QPointF(r.left() + kSeekMargin, y - 1), QPointF(x, y + 1)), 1, 1);
     p.drawEllipse(QPointF(x, y), kKnobRadius, kKnobRadius);
+}
+
+QString transcriptText(const TranscriptState& state, bool russian) {
+    if (!state.done || !state.text.trimmed().isEmpty()) return state.text;
+    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    return l10n.text("transcriptEmpty");
+}
+
+SpinnerArc transcribeSpinnerArc(double value) {
+    static const QEasingCurve standard = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0.4, 0.0), QPointF(0.2, 1.0), QPointF(1, 1));
+        return c;
+    }();
+    const auto ease = [](double x) { return standard.valueForProgress(std::clamp(x, 0.0, 1.0)); };
+    const double t = std::clamp(value, 0.0, 1.0) * 5400;
+    double head = 1520 * t / 5400;
+    double tail = head - 20;
+    for (int i = 0; i < 4; ++i) {
+        head += 250 * ease((t - 1350 * i) / 667);
+        tail += 250 * ease((t - 1350 * i - 667) / 667);
+    }
+    const double sweep = std::max(head - tail, 40.0);
+    const auto wrap = [](double degrees) {
+        const double d = std::fmod(degrees, 360.0);
+        return d < 0 ? d + 360 : d;
+    };
+    return SpinnerArc{wrap(tail), wrap(tail + sweep)};
+}
+
+namespace {
+
+// The button's border from the middle of its top edge, clockwise.
+QPainterPath transcribeEdge(const QRectF& box, double radius) {
+    const QRectF b = box.adjusted(0.75, 0.75, -0.75, -0.75);
+    const double r = std::min(radius, std::min(b.width(), b.height()) / 2);
+    QPainterPath edge;
+    edge.moveTo(b.center().x(), b.top());
+    edge.lineTo(b.right() - r, b.top());
+    edge.arcTo(QRectF(b.right() - 2 * r, b.top(), 2 * r, 2 * r), 90, -90);
+    edge.lineTo(b.right(), b.bottom() - r);
+    edge.arcTo(QRectF(b.right() - 2 * r, b.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
+    edge.lineTo(b.left() + r, b.bottom());
+    edge.arcTo(QRectF(b.left(), b.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
+    edge.lineTo(b.left(), b.top() + r);
+    edge.arcTo(QRectF(b.left(), b.top(), 2 * r, 2 * r), 180, -90);
+    edge.closeSubpath();
+    return edge;
+}
+
+// The stretch of the edge between two fractions of its length, as a line.
+void strokeEdgeStretch(QPainter& p, const QPainterPath& edge, double from, double to) {
+    if (to <= from) return;
+    constexpr int kSteps = 40;
+    QPolygonF line;
+    for (int i = 0; i <= kSteps; ++i)
+        line << edge.pointAtPercent(std::clamp(from + (to - from) * i / kSteps, 0.0, 1.0));
+    p.drawPolyline(line);
+}
+
+} // namespace
+
+void paintTranscribeButton(QPainter& p, const QRectF& box, const TranscribeLook& look) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(box, look.radius, look.radius);
+    if (look.background) p.fillPath(shape, *look.background);
+    else p.fillPath(shape, QColor(look.accent.red(), look.accent.green(), look.accent.blue(), 40));
+    // The mark, 2 right and 1 up of the centre: a speech box with lines of
+    // text while closed; with the box's lines drawn as an upward chevron
+    // (hide) while the transcript shows.
+    const QPointF c = box.center() + QPointF(1, -0.5);
+    const QRectF glyph(c - QPointF(7, 6), QSizeF(14, 12));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(look.accent, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (look.open) {
+        QPolygonF chevron;
+        chevron << QPointF(glyph.left() + 1.5, glyph.center().y() + 3) << QPointF(glyph.center().x(), glyph.center().y() - 3)
+                << QPointF(glyph.right() - 1.5, glyph.center().y() + 3);
+        p.drawPolyline(chevron);
+    } else {
+        p.drawRoundedRect(glyph, 2.5, 2.5);
+        p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 4.5), QPointF(glyph.right() - 3, glyph.top() + 4.5));
+        p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 8), QPointF(glyph.right() - 5, glyph.top() + 8));
+    }
+    if (look.loading) {
+        const QPainterPath edge = transcribeEdge(box, look.radius);
+        const SpinnerArc arc = transcribeSpinnerArc(look.spin);
+        const double s = arc.start / 360, e = arc.end / 360;
+        p.setPen(QPen(look.accent, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (e < s) {
+            strokeEdgeStretch(p, edge, s, 1);
+            strokeEdgeStretch(p, edge, 0, e);
+        } else {
+            strokeEdgeStretch(p, edge, s, e);
+        }
+    }
+    p.restore();
 }
 
 } // namespace tolm::bubble

@@ -5,6 +5,7 @@
 // seek bar over the row's cached rectangles.
 
 #include "data/models.h"
+#include "features/media/voice_transcriptions.h"
 
 #include <QColor>
 #include <QRectF>
@@ -43,10 +44,44 @@ struct VoiceStates {
     QString draggedId;
     std::optional<double> dragged;
 
+    // The transcript of a voice note or round video, none before the first tap.
+    std::function<std::optional<TranscriptState>(const QString& eventId)> transcripts;
+    double transcribeSpin = 0;  // the running outline's place in its 7.2 s cycle, 0..1
+
     std::optional<VoiceRowState> stateOf(const QString& eventId) const {
         return of ? of(eventId) : std::nullopt;
     }
+    std::optional<TranscriptState> transcriptOf(const QString& eventId) const {
+        return transcripts ? transcripts(eventId) : std::nullopt;
+    }
 };
+
+// The text a shown transcript reads: its words, or the note that none were
+// recognised in a finished empty one.
+QString transcriptText(const TranscriptState& state, bool russian);
+
+// Where the running outline of a loading transcribe button stands, in
+// degrees along the button's border from the middle of its top edge
+// clockwise: start and end in [0, 360), the end wrapping past 360 when it
+// is the smaller. value is the place in the cycle, 0..1.
+struct SpinnerArc {
+    double start = 0;
+    double end = 0;
+};
+SpinnerArc transcribeSpinnerArc(double value);
+
+// The transcribe button: a rounded box (background optional) with the
+// transcription mark, its open form while the transcript shows, and the
+// running outline while the text is being fetched.
+struct TranscribeLook {
+    QColor accent;
+    std::optional<QColor> background;
+    double radius = 8;
+    bool open = false;
+    bool loading = false;
+    double spin = 0;
+};
+void paintTranscribeButton(QPainter& p, const QRectF& box, const TranscribeLook& look);
 
 // The played fraction of a note: the position over the attachment's length
 // (the row's, not the player's), 0 without a length.

@@ -281,10 +281,9 @@ std::optional<double> ConversationMedia::progress(const QString& eventId) const 
 // ---- videos and round videos
 
 bool ConversationMedia::videoPlaysInline(const QString& eventId, const ChatMessage& m) const {
-    if (!policy_.autoplayVideos || !uses_.playback || !gifPaths_.count(eventId) || eventId == loudId_)
-        return false;
-    // A tile of an album never spans the album's width here: it keeps its still.
-    return m.kind == MessageKind::roundVideo || !m.album;
+    // A tile of an album plays in place as a single video does.
+    (void)m;
+    return policy_.autoplayVideos && uses_.playback && gifPaths_.count(eventId) && eventId != loudId_;
 }
 
 bubble::VideoRowState ConversationMedia::videoState(const QString& eventId) const {
@@ -453,16 +452,18 @@ void ConversationMedia::playLoud(const QString& eventId) {
         loudCoverFresh_ = false;
         list_.viewport()->update();
     });
-    if (uses_.voiceSpeed) voiceSpeedChanged(uses_.voiceSpeed());
+    // A plain speed is left to the player; others are told to one decimal.
+    if (uses_.voiceSpeed && std::abs(uses_.voiceSpeed() - 1.0) > 0.001) voiceSpeedChanged(uses_.voiceSpeed());
     if (uses_.sound) uses_.sound->claim(eventId, false);
     push();
     refresh();
 }
 
 void ConversationMedia::voiceSpeedChanged(double speed) {
-    // Plain speed is left alone; others are told to the player to one decimal.
-    if (!loud_ || std::abs(speed - 1.0) <= 0.001) return;
+    // Every change reaches the player, back to plain speed too.
+    if (!loud_) return;
     loud_->setSpeed(std::round(speed * 10) / 10);
+    list_.viewport()->update();  // the speed pill reads the new label
 }
 
 QCoro::Task<void> ConversationMedia::silenceLater() {

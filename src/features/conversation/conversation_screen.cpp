@@ -427,6 +427,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
                        });
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
     voice_ = new ConversationVoice(*list_, container_, chatId_, [this] { return &shownMessages(); }, clock_, this);
+    voice_->setTranscribing(service_->offers(ChatGroup::transcription));
     posts_ = new ConversationPosts(*list_, service_, chatId_, clock_,
                                    [this] { return isVisible() && isActiveWindow(); }, this);
     // GIFs, animated stickers and the rings: they follow the media policy
@@ -1637,9 +1638,14 @@ QCoro::Task<void> ConversationScreen::togglePin(ChatMessagePtr message, bool pin
 
 // ---- taps and keys
 
-void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
-    const ChatMessagePtr m = find(target.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
-                                                                                     : target.eventId);
+void ConversationScreen::onTap(int row, const bubble::RowTarget& tapped) {
+    const ChatMessagePtr m = find(tapped.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
+                                                                                     : tapped.eventId);
+    bubble::RowTarget target = tapped;
+    // A round video's speed pill shows only while it plays with sound;
+    // otherwise its place is the circle's.
+    if (target.part == u"round-speed" && m && (!media_ || media_->loudRound() != m->id))
+        target.scope = bubble::RowScope::media;
     if (voice_ && voice_->tap(target, m)) return;
     // A GIF waiting for its tap loads and plays.
     if (target.scope == bubble::RowScope::media && m && media_ && media_->askGif(m->id)) return;

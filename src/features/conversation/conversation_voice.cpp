@@ -4,6 +4,7 @@
 #include "data/settings_controller.h"
 #include "features/chat/bubble_list_view.h"
 #include "features/media/voice_playback.h"
+#include "features/media/voice_transcriptions.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
@@ -42,6 +43,14 @@ ConversationVoice::ConversationVoice(bubble::BubbleListView& list, ProviderConta
                                    [this](const std::optional<VoicePlayback>&) { push(); }));
     speedSub_ = container_.listen(select(settingsProvider, [](const AppSettings& s) { return s.voiceSpeed; }),
                                   std::function<void(const double&)>([this](const double&) { push(); }));
+    transcriptions_ = container_.notifier(transcriptionsProvider);
+    transcriptSub_ = container_.listen(transcriptionsProvider,
+                                       std::function<void(const std::map<QString, TranscriptState>&)>(
+                                           [this](const std::map<QString, TranscriptState>&) {
+                                               push();
+                                               // A transcript under a round video changes its row's height.
+                                               list_.transcriptsChanged();
+                                           }));
     push();
     list_.viewport()->installEventFilter(this);
 }
@@ -66,6 +75,11 @@ void ConversationVoice::push() {
     }
     states.voiceSpeed = container_.read(settingsProvider).voiceSpeed;
     states.spin = double(clock_->now().time().msec()) / 1000.0;
+    states.transcribe = transcribing_;
+    if (transcribing_)
+        states.transcripts = [notes = transcriptions_](const QString& eventId) { return notes->entry(eventId); };
+    // The running outline goes round once in 7.2 s.
+    states.transcribeSpin = double(clock_->now().toMSecsSinceEpoch() % 7200) / 7200.0;
     if (drag_ && drag_->value) {
         states.draggedId = drag_->eventId;
         states.dragged = drag_->value;
@@ -74,9 +88,23 @@ void ConversationVoice::push() {
     spinWhileLoading();
 }
 
+void ConversationVoice::setTranscribing(bool transcribing) {
+    if (transcribing == transcribing_) return;
+    transcribing_ = transcribing;
+    push();
+    list_.transcriptsChanged();
+}
+
 void ConversationVoice::spinWhileLoading() {
     const std::optional<VoicePlayback> playback = container_.read(voicePlaybackProvider);
-    const bool loading = playback && playback->loading && playback->chatId == chatId_;
+    bool loading = playback && playback->loading && playback->chatId == chatId_;
+    // A transcript being fetched turns its button's outline.
+    if (transcribing_ && !loading)
+        for (const auto& [id, state] : transcriptions_->state())
+            if (state.loading) {
+                loading = true;
+                break;
+            }
     if (!loading) {
         spinner_.reset();
         return;
@@ -113,6 +141,12 @@ bool ConversationVoice::tap(const bubble::RowTarget& target, const ChatMessagePt
     }
     case bubble::RowScope::seek:
         seekTo(message->id, message->attachment ? message->attachment->duration : std::nullopt, target.fraction);
+        return true;
+    case bubble::RowScope::transcribe:
+        // Only a delivered message carries the button; a failure shows its snack.
+        if (!transcribing_ || (message->status != MessageStatus::sent && message->status != MessageStatus::read))
+            return true;
+        tasks_.spawn(guarded(transcriptions_->toggle(chatId_, message->id)));
         return true;
     default: return false;
     }

@@ -24,6 +24,7 @@
 namespace tolm {
 
 class ProviderContainer;
+class Transcriptions;
 class VoicePlaybackController;
 
 namespace bubble {
@@ -39,8 +40,12 @@ public:
                       QObject* parent = nullptr);
     ~ConversationVoice() override;
 
-    // A tap on a row part: true when it was a voice or music one.
+    // A tap on a row part: true when it was a voice or music one, a speed
+    // label or a transcribe button.
     bool tap(const bubble::RowTarget& target, const ChatMessagePtr& message);
+    // Whether the chat service gives transcriptions: the transcribe buttons
+    // of voice notes and round videos show only then.
+    void setTranscribing(bool transcribing);
 
     // Where a running drag of a seek bar stands, 0..1; none without one.
     std::optional<double> dragged() const { return drag_ ? drag_->value : std::nullopt; }
@@ -68,11 +73,14 @@ private:
     QString chatId_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<VoicePlaybackController> controller_;
+    std::shared_ptr<Transcriptions> transcriptions_;
+    bool transcribing_ = false;
     std::unique_ptr<TimerHandle> spinner_;
     std::optional<SeekDrag> drag_;
     Subscription lending_;
     Subscription playbackSub_;
     Subscription speedSub_;
+    Subscription transcriptSub_;
     TaskScope tasks_;  // last: cancelled first
 };
 

@@ -55,7 +55,18 @@ std::optional<QImage> MessagePictures::picture(const QString& eventId, QSize siz
     return std::nullopt;
 }
 
-void MessagePictures::release(const QString& eventId) { wanted_.remove(eventId); }
+void MessagePictures::release(const QString& eventId) {
+    wanted_.remove(eventId);
+    for (const QString& key : keysOf_.take(eventId)) decoded_.remove(key);
+}
+
+bool MessagePictures::holds(const QString& eventId) const {
+    const auto it = keysOf_.constFind(eventId);
+    if (it == keysOf_.constEnd()) return false;
+    for (const QString& key : *it)
+        if (decoded_.contains(key)) return true;
+    return false;
+}
 
 bool MessagePictures::decoding(const QString& eventId, QSize size) const {
     return decoding_.contains(keyOf(eventId, size));
@@ -113,8 +124,10 @@ void MessagePictures::finishDecode(const QString& eventId, const QString& key, s
         return;
     }
     const qint64 cost = std::max<qint64>(1, image->sizeInBytes());
-    if (decoded_.insert(key, new QImage(std::move(*image)), cost))
+    if (decoded_.insert(key, new QImage(std::move(*image)), cost)) {
+        keysOf_[eventId].insert(key);
         Q_EMIT changed(eventId);
+    }
 }
 
 void MessagePictures::load(const QString& eventId) {

@@ -36,9 +36,12 @@ public:
     // placeholder); a miss starts the decode, or the load when the policy
     // allows it. changed() tells when it is ready.
     std::optional<QImage> picture(const QString& eventId, QSize size);
-    // The message's row left the view: a decode still running for it is
-    // dropped when it ends instead of filling the cache.
+    // The message's row went well out of view: its decoded pictures are let
+    // go (the bytes stay in the byte cache, so a return decodes again), and
+    // a decode still running for it is dropped when it ends.
     void release(const QString& eventId);
+    // Whether a decoded picture of the message is held now, at any size.
+    bool holds(const QString& eventId) const;
     bool decoding(const QString& eventId, QSize size) const;
     // Blocks until the decode on the worker, if any, has ended; its answer
     // then waits on this thread's event loop.
@@ -67,6 +70,7 @@ private:
     QSet<QString> loading_;
     QSet<QString> failed_;
     QCache<QString, QImage> decoded_{kDecodedBytes};  // by event id and size, cost in bytes
+    QHash<QString, QSet<QString>> keysOf_;           // decoded_'s keys by event id
     struct Decode {
         QString eventId;
         QString key;

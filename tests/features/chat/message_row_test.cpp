@@ -408,6 +408,126 @@ TEST(MessageRow, VoiceNotesMakeRoomForTheTranscriptionButtonOnceDelivered) {
     }
 }
 
+ChatMessage roundMessage(bool mine, MessageStatus status) {
+    ChatMessage m = textMessage(QString(), mine);
+    m.id = QStringLiteral("$round");
+    m.kind = MessageKind::roundVideo;
+    m.status = status;
+    m.attachment = Attachment{};
+    m.attachment->duration = std::chrono::milliseconds(7000);
+    return m;
+}
+
+TEST(MessageRow, ADeliveredRoundVideoHasItsTranscribeButtonBesideTheCircleOnTheFarSideFromItsSender) {
+    struct Case {
+        bool mine;
+        MessageStatus status;
+        bool button;
+    };
+    const Case cases[] = {
+        {true, MessageStatus::sent, true},     {false, MessageStatus::read, true},
+        {true, MessageStatus::sending, false}, {false, MessageStatus::failed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mine << " " << int(c.status));
+        MessageRow row({roundMessage(c.mine, c.status)}, RunFlags{});
+        RowContext ctx = desktop();
+        ctx.voice.transcribe = true;
+        row.resizeGetHeight(800, ctx);
+        const RowLayout& l = row.layout();
+        const QRectF circle = l.rect(QStringLiteral("round-video"));
+        EXPECT_EQ(circle.size(), QSizeF(240, 240)) << "the desktop's side";
+        ASSERT_EQ(l.has(QStringLiteral("round-transcribe")), c.button);
+        if (!c.button) continue;
+        const QRectF button = l.rect(QStringLiteral("round-transcribe"));
+        EXPECT_EQ(button.size(), QSizeF(32, 32));
+        EXPECT_DOUBLE_EQ(button.bottom(), circle.bottom()) << "bottom-aligned";
+        if (c.mine) EXPECT_DOUBLE_EQ(circle.left() - button.right(), 8) << "before an own circle";
+        else EXPECT_DOUBLE_EQ(button.left() - circle.right(), 8) << "after another's circle";
+        EXPECT_EQ(row.targetAt(button.center()).scope, RowScope::transcribe);
+        EXPECT_EQ(row.targetAt(circle.center()).scope, RowScope::media);
+    }
+}
+
+TEST(MessageRow, ARoundVideosSpeedPillStandsBesideItsDurationPill) {
+    MessageRow row({roundMessage(false, MessageStatus::read)}, RunFlags{});
+    row.resizeGetHeight(800, desktop());
+    const RowLayout& l = row.layout();
+    const QRectF circle = l.rect(QStringLiteral("round-video"));
+    const QRectF speed = l.rect(QStringLiteral("round-speed"));
+    ASSERT_FALSE(speed.isNull());
+    EXPECT_TRUE(circle.contains(speed));
+    EXPECT_GT(speed.left(), circle.left() + 8 + 20) << "after the duration pill";
+    EXPECT_LT(speed.bottom(), circle.bottom() - 7);
+    const RowTarget t = row.targetAt(speed.center());
+    EXPECT_EQ(t.scope, RowScope::speed);
+    EXPECT_EQ(t.part, QStringLiteral("round-speed"));
+    // No transcription back end: no button.
+    EXPECT_FALSE(l.has(QStringLiteral("round-transcribe")));
+}
+
+TEST(MessageRow, ARoundVideosTranscriptShowsUnderTheCircleOnlyWhileItHasWordsToShow) {
+    struct Case {
+        const char* name;
+        std::optional<TranscriptState> state;
+        std::optional<QString> panelText;
+    };
+    const Case cases[] = {
+        {"none", std::nullopt, std::nullopt},
+        {"waiting for the first answer", TranscriptState{true, true, QString(), false}, std::nullopt},
+        {"partial text", TranscriptState{true, true, QStringLiteral("Hello"), false}, QStringLiteral("Hello")},
+        {"closed while loading", TranscriptState{false, true, QStringLiteral("Hello"), false}, std::nullopt},
+        {"done", TranscriptState{true, false, QStringLiteral("Hello there"), true}, QStringLiteral("Hello there")},
+        {"done and empty", TranscriptState{true, false, QString(), true}, QStringLiteral("No words recognized.")},
+        {"done and closed", TranscriptState{false, false, QStringLiteral("Hello there"), true}, std::nullopt},
+    };
+    for (bool mine : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (mine ? " own" : " other"));
+            MessageRow row({roundMessage(mine, MessageStatus::read)}, RunFlags{});
+            RowContext ctx = desktop();
+            ctx.voice.transcribe = true;
+            const double closed = row.resizeGetHeight(800, ctx);
+            std::optional<TranscriptState> state = c.state;
+            ctx.voice.transcripts = [&state](const QString&) { return state; };
+            // The same width and theme: a changed transcript still measures again.
+            const double height = row.resizeGetHeight(800, ctx);
+            const RowLayout& l = row.layout();
+            const QRectF circle = l.rect(QStringLiteral("round-video"));
+            ASSERT_EQ(l.has(QStringLiteral("round-transcription")), c.panelText.has_value());
+            EXPECT_EQ(bubble::transcriptText(c.state.value_or(TranscriptState{}), false),
+                      c.state ? c.state->text.isEmpty() && c.state->done ? QStringLiteral("No words recognized.")
+                                                                           : c.state->text
+                              : QString());
+            if (!c.panelText) {
+                EXPECT_DOUBLE_EQ(height, closed);
+                continue;
+            }
+            const QRectF panel = l.rect(QStringLiteral("round-transcription"));
+            EXPECT_DOUBLE_EQ(panel.top() - circle.bottom(), 4);
+            EXPECT_LE(panel.width(), circle.width() + 40);
+            if (mine) EXPECT_DOUBLE_EQ(panel.right(), circle.right());
+            else EXPECT_DOUBLE_EQ(panel.left(), circle.left());
+            EXPECT_GT(height, closed + panel.height()) << "the row grows by the panel";
+            EXPECT_TRUE(paints(row, ctx));
+            // Closed again: the row shrinks back.
+            state = state->withOpen(false);
+            EXPECT_DOUBLE_EQ(row.resizeGetHeight(800, ctx), closed);
+        }
+}
+
+TEST(MessageRow, ALongTranscriptWrapsWithinTheCircleAndFortyMore) {
+    MessageRow row({roundMessage(false, MessageStatus::read)}, RunFlags{});
+    RowContext ctx = desktop();
+    ctx.voice.transcribe = true;
+    const TranscriptState state{true, false, QString(QStringLiteral("words that go on ")).repeated(20), true};
+    ctx.voice.transcripts = [&state](const QString&) { return std::optional<TranscriptState>(state); };
+    row.resizeGetHeight(800, ctx);
+    const QRectF panel = row.layout().rect(QStringLiteral("round-transcription"));
+    EXPECT_LE(panel.width(), 280);
+    EXPECT_GT(panel.height(), 3 * desktop().theme->text.bubbleText.lineHeight());
+}
+
 TEST(MessageRow, WithoutATranscriptionBackEndNoButtonShowsAndAllBarsDo) {
     ChatMessage m = textMessage(QString(), true);
     m.kind = MessageKind::voice;

@@ -72,7 +72,7 @@ QImage paintedRound(const VideoRowState& state) {
     QImage image(240, 240, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    paintRoundVideo(p, ctx, m, QRectF(0, 0, 240, 240));
+    paintRoundVideo(p, ctx, m, QRectF(0, 0, 240, 240), RowLayout{});
     p.end();
     return image;
 }

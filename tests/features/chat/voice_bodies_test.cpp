@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tolm::bubble {
 namespace {
 
@@ -70,6 +73,35 @@ TEST(VoiceBodies, TheMusicTimeLineInEachState) {
     for (const auto& c : cases)
         EXPECT_EQ(musicTimeLine(*c.message, c.state, false), c.line)
             << (c.state ? int(c.state->loading) : -1) << " " << c.line.toStdString();
+}
+
+TEST(TranscribeSpinner, TheRunningOutlineNeverCoversLessThanFortyNorMoreThanTwoHundredSeventyDegrees) {
+    double least = 360, most = 0;
+    for (int i = 0; i <= 1000; ++i) {
+        const SpinnerArc arc = transcribeSpinnerArc(i / 1000.0);
+        ASSERT_GE(arc.start, 0);
+        ASSERT_LT(arc.start, 360);
+        ASSERT_GE(arc.end, 0);
+        ASSERT_LT(arc.end, 360);
+        double sweep = arc.end - arc.start;
+        if (sweep < 0) sweep += 360;
+        least = std::min(least, sweep);
+        most = std::max(most, sweep);
+    }
+    EXPECT_NEAR(least, 40, 0.5);
+    EXPECT_LE(most, 270 + 1e-6);
+    EXPECT_GT(most, 200) << "the segment grows in each of its four steps";
+    // A cycle ends where it began.
+    const SpinnerArc first = transcribeSpinnerArc(0), last = transcribeSpinnerArc(1);
+    EXPECT_NEAR(std::fmod(last.start - first.start + 360, 360), 0, 1e-6);
+}
+
+TEST(TranscribeSpinner, AFinishedEmptyTranscriptSaysNoWordsWereRecognised) {
+    EXPECT_EQ(transcriptText(TranscriptState{true, false, QString(), true}, false), QStringLiteral("No words recognized."));
+    EXPECT_EQ(transcriptText(TranscriptState{true, false, QString(), true}, true),
+              QStringLiteral("Не удалось распознать речь."));
+    EXPECT_EQ(transcriptText(TranscriptState{true, true, QString(), false}, false), QString()) << "still coming";
+    EXPECT_EQ(transcriptText(TranscriptState{true, false, QStringLiteral("hi"), true}, false), QStringLiteral("hi"));
 }
 
 } // namespace

@@ -659,15 +659,12 @@ TEST(ConversationMedia, AVideoThatArrivedWhileTheChatWasAwayIsFoundWhenItComesBa
     EXPECT_TRUE(playerFor(*chat.engine, chat.media.onDevice[big.id])) << "it plays in place now";
 }
 
-TEST(ConversationMedia, AVideoInItsSendOrInAnAlbumNeverPlaysInPlace) {
+TEST(ConversationMedia, AVideoInItsSendNeverPlaysInPlace) {
     ChatMessage sending = videoMessage(0);
     sending.status = MessageStatus::sending;
     sending.progress = UploadProgress{0.5, 4 * 1024 * 1024};
-    ChatMessage tile = videoMessage(1);
-    tile.album = AlbumMark{QStringLiteral("a"), 0, 2};
-    Chat chat({sending, tile});
+    Chat chat({sending});
     chat.withVideos();
-    chat.media.onDevice[tile.id] = chat.clipFile(QStringLiteral("tile.mp4"));
     chat.start(videoPolicy(true, true));
     chat.settle();
     EXPECT_TRUE(chat.media.pending.empty());
@@ -676,11 +673,111 @@ TEST(ConversationMedia, AVideoInItsSendOrInAnAlbumNeverPlaysInPlace) {
     EXPECT_EQ(pill.size, QStringLiteral("2.0 MB / 4.0 MB"));
     EXPECT_FALSE(pill.button);
     EXPECT_FALSE(pill.time);
-
     chat.settle();
-    EXPECT_TRUE(chat.feed->videoState(tile.id).onDevice);
-    EXPECT_TRUE(chat.feed->gifAsking(tile.id)) << "an album tile keeps its still";
     EXPECT_TRUE(chat.engine->players.empty());
+}
+
+// An album of two video tiles in one row.
+struct AlbumChat : Chat {
+    explicit AlbumChat(std::int64_t secondSize) : Chat({}) {
+        ChatMessage a = videoMessage(0), b = videoMessage(1);
+        a.album = AlbumMark{QStringLiteral("album"), 0, 2};
+        b.album = AlbumMark{QStringLiteral("album"), 1, 2};
+        b.attachment->size = secondSize;
+        for (const ChatMessage& m : {a, b}) messages[m.id] = std::make_shared<ChatMessage>(m);
+        list->addMessage({a, b}, bubble::RunFlags{});
+        // Enough text under it to scroll it out of view.
+        for (int i = 0; i < 40; ++i) {
+            ChatMessage t = gifMessage(100 + i);
+            t.id = QStringLiteral("$text%1").arg(i);
+            t.kind = MessageKind::text;
+            t.attachment.reset();
+            t.text = QStringLiteral("A line of text under the album");
+            list->addMessage({t}, bubble::RunFlags{});
+        }
+    }
+};
+
+TEST(ConversationMedia, AnAlbumsVideoTilesPlayInPlaceMutedUnderTheSameHoldsAsASingleVideo) {
+    AlbumChat chat(50 * 1024 * 1024);  // the second tile is over the auto-download limit
+    chat.withVideos();
+    const QString first = QStringLiteral("$video0"), second = QStringLiteral("$video1");
+    chat.media.onDevice[first] = chat.clipFile(QStringLiteral("tile0.mp4"));
+    MediaPolicy policy = videoPolicy(true, true);
+    policy.videoLimit = 10 * 1024 * 1024;
+    chat.start(policy);
+    chat.settle();
+    chat.settle();
+    test::FakeVideoPlayer* tile = playerFor(*chat.engine, chat.media.onDevice[first]);
+    ASSERT_TRUE(tile) << "the tile on this device plays in place";
+    EXPECT_EQ(tile->request.headers.count(QString::fromLatin1(kVideoSilentHeader)), 1u) << "muted";
+    EXPECT_FALSE(chat.feed->gifAsking(first));
+    EXPECT_EQ(chat.media.pending.count(second), 0u) << "over the limit: it waits for the viewer or the pill";
+    EXPECT_EQ(chat.engine->players.size(), 1u);
+
+    // The holds, one at a time, each lifted again.
+    const struct {
+        const char* name;
+        std::function<void()> hold;
+        std::function<void()> lift;
+    } holds[] = {
+        {"the window is away (or the viewer is over the chat)", [&] { chat.feed->setWatching(false); },
+         [&] { chat.feed->setWatching(true); }},
+        {"power saving turns autoplay off", [&] { chat.feed->setPolicy(videoPolicy(false, true)); },
+         [&] { chat.feed->setPolicy(policy); }},
+        {"scrolled away", [&] { chat.scrollToEnd(); }, [&] { chat.list->verticalScrollBar()->setValue(0); }},
+    };
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.name);
+        h.hold();
+        chat.settle();
+        EXPECT_TRUE(chat.engine->players.empty());
+        h.lift();
+        chat.settle();
+        EXPECT_TRUE(playerFor(*chat.engine, chat.media.onDevice[first])) << "it plays again";
+    }
+    // The tile's own tap is no pill tap: the screen opens the viewer at it.
+    EXPECT_FALSE(chat.feed->tapVideo(first, QStringLiteral("album-0")));
+    const bubble::MessageRow* row = chat.list->messageRowAt(0);
+    ASSERT_TRUE(row);
+    const bubble::RowTarget target = row->targetAt(row->layout().rect(QStringLiteral("album-1")).center());
+    EXPECT_EQ(target.scope, bubble::RowScope::media);
+    EXPECT_EQ(target.eventId, second);
+}
+
+TEST(ConversationMedia, ARoundVideoWithSoundFollowsEachStepOfTheSpeedCycle) {
+    Chat chat({videoMessage(0, MessageKind::roundVideo)});
+    chat.withVideos();
+    const QString id = QStringLiteral("$video0");
+    chat.media.onDevice[id] = chat.clipFile(QStringLiteral("round.mp4"));
+    chat.voiceSpeed = 1.0;
+    chat.start(videoPolicy(true, false));
+    chat.settle();
+    ASSERT_TRUE(chat.feed->tapRound(id));
+    chat.settle();
+    ASSERT_EQ(chat.engine->players.size(), 1u);
+    test::FakeVideoPlayer* loud = chat.engine->players[0];
+    loud->initialise(std::chrono::milliseconds(4000), QSizeF(240, 240));
+    ASSERT_EQ(chat.feed->loudRound(), id);
+    // The speed pill's cycle (the voice notes' one): each step reaches the player.
+    const double steps[][2] = {{1.0, 1.5}, {1.5, 2.0}, {2.0, 1.0}, {1.2, 2.0}, {0.5, 1.5}, {3.0, 1.0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step[0]);
+        const double next = nextSpeed(step[0]);
+        EXPECT_DOUBLE_EQ(next, step[1]);
+        chat.voiceSpeed = next;
+        chat.feed->voiceSpeedChanged(next);
+        EXPECT_DOUBLE_EQ(loud->speed, next) << "back to plain speed too";
+    }
+    // A loud run that starts at a speed other than plain plays at it.
+    loud->end();
+    chat.settle();
+    chat.voiceSpeed = 2.0;
+    ASSERT_TRUE(chat.feed->tapRound(id));
+    chat.settle();
+    ASSERT_EQ(chat.engine->players.size(), 1u);
+    chat.engine->players[0]->initialise(std::chrono::milliseconds(4000), QSizeF(240, 240));
+    EXPECT_DOUBLE_EQ(chat.engine->players[0]->speed, 2.0);
 }
 
 TEST(ConversationMedia, ARoundVideoLoopsMutedAndATapPlaysItOnceWithSound) {

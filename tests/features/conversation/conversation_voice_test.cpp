@@ -13,6 +13,10 @@
 #include "features/media/media_providers.h"
 #include "features/media/media_slots.h"
 #include "features/media/voice_playback.h"
+#include "features/media/voice_transcriptions.h"
+#include "widgets/snack_bar.h"
+#include "base/completion.h"
+#include "data/chat_exception.h"
 #include "support/fake_voice_player.h"
 #include "support/not_built.h"
 #include "support/posted_events.h"
@@ -203,6 +207,114 @@ TEST(ConversationVoiceTest, OtherTapsAreLeftToTheScreen) {
     EXPECT_FALSE(rig.tap(bubble::RowScope::bubble, QStringLiteral("$a")));
     EXPECT_FALSE(rig.tap(bubble::RowScope::link, QStringLiteral("$a")));
     EXPECT_FALSE(rig.playback());
+}
+
+// The transcribe buttons of a chat over the app's one Transcriptions, whose
+// answers the test gives one by one.
+struct TranscribeRig {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<test::FakeVoicePlayer> player = std::make_shared<test::FakeVoicePlayer>(clock);
+    InstantMedia media;
+    std::vector<std::shared_ptr<Completion<Transcription>>> asked;
+    ProviderContainer container{{
+        voicePlayerProvider.overrideWithValue(std::shared_ptr<VoicePlayer>(player)),
+        attachmentDownloadsProvider.overrideWithValue(std::make_shared<AttachmentDownloads>(media)),
+        transcriptionsProvider.overrideWith([this](Ref&) {
+            return std::make_shared<Transcriptions>(
+                [this](QString, QString) -> QCoro::Task<Transcription> {
+                    auto answer = std::make_shared<Completion<Transcription>>();
+                    asked.push_back(answer);
+                    auto wait = answer->wait();
+                    Transcription t = co_await std::move(wait);
+                    co_return t;
+                },
+                clock);
+        }),
+    }};
+    ThemeScope scope{Theme::light(true)};
+    PeekList* list = new PeekList(&scope);
+    MessageList messages;
+    std::unique_ptr<ConversationVoice> voice;
+
+    TranscribeRig() {
+        auto round = tapNote(QStringLiteral("$round"), MessageKind::roundVideo, 4000ms);
+        auto sending = std::make_shared<ChatMessage>(*tapNote(QStringLiteral("$sending"), MessageKind::roundVideo, 4000ms));
+        sending->status = MessageStatus::sending;
+        messages = {round, sending};
+        voice = std::make_unique<ConversationVoice>(*list, container, QStringLiteral("!room"),
+                                                    [this] { return &messages; }, clock);
+        voice->setTranscribing(true);
+    }
+    ~TranscribeRig() { voice.reset(); }
+    bool tap(const QString& id) {
+        bubble::RowTarget t;
+        t.scope = bubble::RowScope::transcribe;
+        t.eventId = id;
+        ChatMessagePtr m;
+        for (const auto& each : messages)
+            if (each->id == id) m = each;
+        const bool taken = voice->tap(t, m);
+        test::deliverPosted(12);
+        return taken;
+    }
+    std::optional<TranscriptState> row(const QString& id) const { return list->rowContext().voice.transcriptOf(id); }
+    QString snackShown() const { return SnackHost::of(list)->current().value_or(QString()); }
+    void answer(QString text, bool done) {
+        ASSERT_FALSE(asked.empty());
+        asked.back()->complete(Transcription{std::move(text), done});
+        test::deliverPosted(12);
+    }
+};
+
+TEST(ConversationVoiceTest, TheTranscribeButtonOpensFetchesClosesAndReopensARoundVideosTranscript) {
+    TranscribeRig rig;
+    EXPECT_TRUE(rig.list->rowContext().voice.transcribe);
+    EXPECT_FALSE(rig.row(QStringLiteral("$round")));
+    // Each step: a tap or an answer, then how the row sees the transcript.
+    ASSERT_TRUE(rig.tap(QStringLiteral("$round")));
+    ASSERT_EQ(rig.asked.size(), 1u) << "the first answer is asked at once";
+    EXPECT_EQ(*rig.row(QStringLiteral("$round")), (TranscriptState{true, true, QString(), false}));
+    EXPECT_FALSE(rig.row(QStringLiteral("$round"))->shown()) << "no text yet: the panel waits";
+    rig.answer(QStringLiteral("Hello"), false);
+    EXPECT_EQ(*rig.row(QStringLiteral("$round")), (TranscriptState{true, true, QStringLiteral("Hello"), false}));
+    EXPECT_TRUE(rig.row(QStringLiteral("$round"))->shown()) << "partial text shows as it grows";
+    // Closed while loading; a tap then does nothing, and the poll goes on.
+    rig.tap(QStringLiteral("$round"));
+    EXPECT_EQ(*rig.row(QStringLiteral("$round")), (TranscriptState{false, true, QStringLiteral("Hello"), false}));
+    rig.tap(QStringLiteral("$round"));
+    EXPECT_FALSE(rig.row(QStringLiteral("$round"))->open);
+    rig.clock->advance(1500ms);
+    test::deliverPosted(12);
+    ASSERT_EQ(rig.asked.size(), 2u) << "asked again 1.5 s later";
+    rig.answer(QStringLiteral("Hello there"), true);
+    EXPECT_EQ(*rig.row(QStringLiteral("$round")), (TranscriptState{false, false, QStringLiteral("Hello there"), true}));
+    // Done: the next tap opens it without a request.
+    rig.tap(QStringLiteral("$round"));
+    EXPECT_EQ(rig.asked.size(), 2u);
+    EXPECT_TRUE(rig.row(QStringLiteral("$round"))->shown());
+    EXPECT_TRUE(rig.snackShown().isEmpty());
+}
+
+TEST(ConversationVoiceTest, AFailedTranscriptionShowsItsSnackAndTheButtonStartsOver) {
+    TranscribeRig rig;
+    rig.tap(QStringLiteral("$round"));
+    ASSERT_EQ(rig.asked.size(), 1u);
+    rig.asked.back()->fail(std::make_exception_ptr(ChatException(ChatError::transcriptionTooLong)));
+    test::deliverPosted(12);
+    EXPECT_FALSE(rig.row(QStringLiteral("$round"))) << "the entry is gone: closed icon, no spinner";
+    EXPECT_EQ(rig.snackShown(), QStringLiteral("Too long to transcribe"));
+    rig.tap(QStringLiteral("$round"));
+    EXPECT_EQ(rig.asked.size(), 2u) << "the next tap starts over";
+}
+
+TEST(ConversationVoiceTest, AMessageStillSendingOrAServiceWithoutTranscriptionsAsksNothing) {
+    TranscribeRig rig;
+    EXPECT_TRUE(rig.tap(QStringLiteral("$sending")));
+    EXPECT_TRUE(rig.asked.empty());
+    rig.voice->setTranscribing(false);
+    EXPECT_FALSE(rig.list->rowContext().voice.transcribe);
+    rig.tap(QStringLiteral("$round"));
+    EXPECT_TRUE(rig.asked.empty());
 }
 
 } // namespace

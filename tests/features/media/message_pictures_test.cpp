@@ -1,6 +1,8 @@
 #include "features/media/message_pictures.h"
 
 #include "data/chat_exception.h"
+#include "features/chat/bubble_list_view.h"
+#include "widgets/theme/theme.h"
 #include "support/idle_loop.h"
 #include "support/not_built.h"
 #include "support/posted_events.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace tolm {
@@ -126,6 +130,114 @@ TEST(MessagePictures, ADecodeForARowThatLeftTheViewIsDropped) {
         gone.picture(QStringLiteral("$a"), QSize(64, 48));
     }
     test::deliverPosted();  // its decoding thread has ended: the answer is in the queue, if any
+}
+
+TEST(MessagePictures, AReleasedMessageLetsGoOfItsDecodedPictureAndDecodesAgainFromTheBytesItKept) {
+    FakeMedia media;
+    media.images[QStringLiteral("$ok")] = pictureBytes(QSize(400, 300));
+    ByteCache cache(ByteCache::kThumbnails);
+    MessagePictures pictures(media, cache, QStringLiteral("!room"), [] { return MediaPolicy{}; });
+    pictures.picture(QStringLiteral("$ok"), QSize(200, 150));
+    ASSERT_TRUE(settledPictures(pictures));
+    pictures.picture(QStringLiteral("$ok"), QSize(200, 150));
+    ASSERT_TRUE(settledPictures(pictures));
+    ASSERT_TRUE(pictures.picture(QStringLiteral("$ok"), QSize(200, 150)));
+    EXPECT_TRUE(pictures.holds(QStringLiteral("$ok")));
+
+    pictures.release(QStringLiteral("$ok"));
+    EXPECT_FALSE(pictures.holds(QStringLiteral("$ok"))) << "its decoded frame is let go";
+    EXPECT_FALSE(pictures.picture(QStringLiteral("$ok"), QSize(200, 150))) << "asked again: decoding";
+    ASSERT_TRUE(settledPictures(pictures));
+    EXPECT_TRUE(pictures.picture(QStringLiteral("$ok"), QSize(200, 150)));
+    EXPECT_EQ(media.calls[QStringLiteral("$ok")], 1) << "from the byte cache, not the server";
+}
+
+// A chat of photos between short texts, painted as the screen paints it.
+struct PhotoScroll {
+    static constexpr int kPhotos = 40;
+    FakeMedia media;
+    ByteCache cache{ByteCache::kThumbnails};
+    MessagePictures pictures{media, cache, QStringLiteral("!room"), [] { return MediaPolicy{}; }};
+    ThemeScope scope{Theme::light(true)};
+    bubble::BubbleListView* list = new bubble::BubbleListView(&scope);
+    QImage frame{600, 400, QImage::Format_ARGB32_Premultiplied};
+
+    PhotoScroll() {
+        scope.resize(600, 400);
+        list->resize(600, 400);
+        list->setWindowSize(QSizeF(1200, 800));
+        const QByteArray bytes = pictureBytes(QSize(320, 240));
+        for (int i = 0; i < kPhotos; ++i) {
+            ChatMessage m;
+            m.id = QStringLiteral("$p%1").arg(i);
+            m.senderId = QStringLiteral("@ann:vantor.chat");
+            m.kind = MessageKind::image;
+            m.status = MessageStatus::read;
+            m.time = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
+            m.attachment = Attachment{};
+            m.attachment->width = 320;
+            m.attachment->height = 240;
+            media.images[m.id] = bytes;
+            list->addMessage({m}, bubble::RunFlags{});
+        }
+        list->setPictures([this](const QString& id, QSize size) { return pictures.picture(id, size); },
+                          [this](const QString& id) { pictures.release(id); });
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+    }
+    // One frame: the view paints, then what it asked for loads and decodes.
+    void paint() {
+        QPainter p(&frame);
+        list->viewport()->render(&p);
+        p.end();
+        settledPictures(pictures);
+    }
+    // The photos whose rows show in the view now.
+    std::vector<QString> inView() const {
+        std::vector<QString> out;
+        const double top = list->verticalScrollBar()->value();
+        const double bottom = top + list->viewport()->height();
+        for (std::size_t i = 0; i < list->rowCount(); ++i) {
+            const double rowTop = list->rowTop(i);
+            const double rowBottom = i + 1 < list->rowCount() ? list->rowTop(i + 1) : rowTop + 1;
+            if (rowBottom > top && rowTop < bottom)
+                if (const bubble::MessageRow* row = list->messageRowAt(i)) out.push_back(row->message().id);
+        }
+        return out;
+    }
+    int held() const {
+        int n = 0;
+        for (int i = 0; i < kPhotos; ++i) n += pictures.holds(QStringLiteral("$p%1").arg(i)) ? 1 : 0;
+        return n;
+    }
+};
+
+TEST(MessagePictures, RowsWellOutOfViewDropTheirPicturesAndScrollingBackShowsThemWithoutAPlaceholder) {
+    PhotoScroll chat;
+    chat.paint();
+    chat.paint();
+    const std::vector<QString> top = chat.inView();
+    ASSERT_FALSE(top.empty());
+    for (const QString& id : top) EXPECT_TRUE(chat.pictures.holds(id)) << id.toStdString();
+    // Down to the newest, a fling at a time: far rows let go as the view passes.
+    QScrollBar* bar = chat.list->verticalScrollBar();
+    int most = 0;
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + 120);
+        chat.paint();
+        most = std::max(most, chat.held());
+    }
+    for (const QString& id : top) EXPECT_FALSE(chat.pictures.holds(id)) << "dropped: " << id.toStdString();
+    EXPECT_LT(most, PhotoScroll::kPhotos / 2) << "only the rows near the view hold pictures";
+    const int loads = chat.media.calls[top.front()];
+    // And back up: every photo that comes into view was decoded while it was near.
+    while (bar->value() > 0) {
+        bar->setValue(bar->value() - 120);
+        for (const QString& id : chat.inView()) EXPECT_TRUE(chat.pictures.holds(id)) << "a placeholder for " << id.toStdString();
+        chat.paint();
+    }
+    for (const QString& id : top) EXPECT_TRUE(chat.pictures.holds(id));
+    EXPECT_EQ(chat.media.calls[top.front()], loads) << "decoded again from the bytes kept, not fetched";
 }
 
 } // namespace
