@@ -108,7 +108,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-export-sheet"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
-                                     "videos", "channel"};
+                                     "videos", "channel", "rounds"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -484,6 +484,7 @@ int main(int argc, char** argv) {
                     : name == QLatin1String("voice")  ? &screens::fillVoice
                     : name == QLatin1String("videos") ? &screens::fillVideos
                     : name == QLatin1String("channel") ? &screens::fillChannel
+                    : name == QLatin1String("rounds") ? &screens::fillRounds
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

@@ -101,6 +101,46 @@ inline void fillVideos(bubble::BubbleListView& list) {
     list.setMediaStates(std::move(states));
 }
 
+// Round videos with their transcriptions: one playing with sound at 1.5X
+// with its transcript open, one whose words are still coming (the button's
+// running outline over the partial text), one not transcribed yet.
+inline void fillRounds(bubble::BubbleListView& list) {
+    using bubble::RunFlags;
+    list.addDate(QStringLiteral("8 March"));
+    list.addMessage({sampleVideo(QStringLiteral("$round-open"), true, QTime(10, 7), MessageKind::roundVideo)}, RunFlags{});
+    list.addMessage({sampleVideo(QStringLiteral("$round-coming"), false, QTime(10, 8), MessageKind::roundVideo)},
+                    RunFlags{true, true, true});
+    list.addMessage({sampleVideo(QStringLiteral("$round-closed"), false, QTime(10, 9), MessageKind::roundVideo)},
+                    RunFlags{true, true, true});
+    bubble::MediaStates states;
+    states.video = [](const QString& id) {
+        bubble::VideoRowState s;
+        s.onDevice = true;
+        bubble::InlineVideo playing;
+        playing.ready = true;
+        playing.playing = true;
+        playing.loud = id == u"$round-open";
+        playing.position = std::chrono::milliseconds(6000);
+        playing.duration = std::chrono::milliseconds(17000);
+        s.player = playing;
+        return s;
+    };
+    states.frames = [](const QString&, QSize size) -> std::optional<QImage> { return sampleVideoFrame(size); };
+    list.setMediaStates(std::move(states));
+    bubble::VoiceStates voice;
+    voice.voiceSpeed = 1.5;
+    voice.transcribe = true;
+    voice.transcribeSpin = 0.3;
+    voice.transcripts = [](const QString& id) -> std::optional<TranscriptState> {
+        if (id == u"$round-open")
+            return TranscriptState{true, false, QStringLiteral("We made it to the top, the view is amazing! "
+                                                               "Wish you were here."), true};
+        if (id == u"$round-coming") return TranscriptState{true, true, QStringLiteral("Look at the lake down"), false};
+        return std::nullopt;
+    };
+    list.setVoiceStates(std::move(voice));
+}
+
 // An engine whose player opens at once with a frame of the sample clip,
 // paused a third of the way in.
 class SampleVideoEngine final : public VideoEngine {

@@ -702,11 +702,22 @@ QString BubbleListView::tooltipAt(QPointF point) {
         if (MessageRow* row = messageRow(i)) {
             row->resizeGetHeight(measuredWidth_, context());
             const QPointF local(point.x(), y - tops_[i]);
-            // The speed label stands there only while its note plays.
-            if (row->targetAt(local).scope == RowScope::speed) {
+            const RowTarget target = row->targetAt(local);
+            // The speed label stands there only while its note plays (a
+            // round video's: while it plays with sound).
+            if (target.scope == RowScope::speed && target.part == u"round-speed") {
+                const VideoRowState video = media_.video ? media_.video(row->message().id) : VideoRowState{};
+                if (!video.player || !video.player->loud)
+                    return {};
+            } else if (target.scope == RowScope::speed) {
                 const auto state = voice_.stateOf(row->message().id);
                 if (!state || state->loading)
                     return {};
+            }
+            // The transcribe button says what a tap on it does.
+            if (target.scope == RowScope::transcribe && context().theme && context().theme->desktop) {
+                const auto transcript = voice_.transcriptOf(row->message().id);
+                return transcribeButtonLabel(transcript && transcript->open, russian_);
             }
             return row->tooltipAt(local, russian_);
         }

@@ -200,6 +200,11 @@ QString transcriptText(const TranscriptState& state, bool russian) {
     return l10n.text("transcriptEmpty");
 }
 
+QString transcribeButtonLabel(bool open, bool russian) {
+    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    return l10n.text(open ? "transcribeClose" : "transcribeOpen");
+}
+
 SpinnerArc transcribeSpinnerArc(double value) {
     static const QEasingCurve standard = [] {
         QEasingCurve c(QEasingCurve::BezierSpline);

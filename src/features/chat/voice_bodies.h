@@ -59,6 +59,8 @@ struct VoiceStates {
 // The text a shown transcript reads: its words, or the note that none were
 // recognised in a finished empty one.
 QString transcriptText(const TranscriptState& state, bool russian);
+// The transcribe button by its name: what a tap on it does.
+QString transcribeButtonLabel(bool open, bool russian);
 
 // Where the running outline of a loading transcribe button stands, in
 // degrees along the button's border from the middle of its top edge

@@ -638,5 +638,46 @@ TEST(BubbleListGestures, TheSpeedLabelIsNamedAsTheButtonItIsOnlyWhileItShows) {
     EXPECT_EQ(f.list->tooltipAt(speed), QStringLiteral("Ускоренное воспроизведение"));
 }
 
+TEST(BubbleListView, ARoundVideosTranscribeButtonAndSpeedPillSayWhatTheyDoOnHover) {
+    ThemeScope scope(Theme::light(true));
+    scope.resize(600, 400);
+    auto* list = new BubbleListView(&scope);
+    list->resize(600, 400);
+    list->setWindowSize(QSizeF(1200, 800));
+    ChatMessage round = message(QStringLiteral("round"), false);
+    round.kind = MessageKind::roundVideo;
+    round.status = MessageStatus::read;
+    round.attachment = Attachment{};
+    round.attachment->duration = std::chrono::milliseconds(5000);
+    list->addMessage({round}, RunFlags{});
+    std::optional<TranscriptState> transcript;
+    VoiceStates voice;
+    voice.transcribe = true;
+    voice.transcripts = [&transcript](const QString&) { return transcript; };
+    list->setVoiceStates(voice);
+    bool loud = false;
+    MediaStates media;
+    media.video = [&loud](const QString&) {
+        VideoRowState s;
+        if (loud) s.player = InlineVideo{true, false, true, true};
+        return s;
+    };
+    list->setMediaStates(media);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    list->contentHeight();
+    const MessageRow* row = list->messageRowAt(0);
+    ASSERT_TRUE(row);
+    const QPointF shift(0, list->rowTop(0) - list->verticalScrollBar()->value());
+    const QPointF button = row->layout().rect(QStringLiteral("round-transcribe")).center() + shift;
+    EXPECT_EQ(list->tooltipAt(button), QStringLiteral("Open Voice Transcription"));
+    transcript = TranscriptState{true, true, QString(), false};
+    EXPECT_EQ(list->tooltipAt(button), QStringLiteral("Close Transcription"));
+    const QPointF speed = row->layout().rect(QStringLiteral("round-speed")).center() + shift;
+    EXPECT_EQ(list->tooltipAt(speed), QString()) << "no pill while the video is silent";
+    loud = true;
+    EXPECT_EQ(list->tooltipAt(speed), QStringLiteral("2X playback"));
+}
+
 } // namespace
 } // namespace tolm::bubble
