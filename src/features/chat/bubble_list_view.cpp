@@ -675,9 +675,14 @@ std::optional<std::pair<std::size_t, RowTarget>> BubbleListView::targetAt(QPoint
         row->resizeGetHeight(measuredWidth_, context());
         syncReveals(*row);
         RowTarget target = row->targetAt(QPointF(point.x(), y - tops_[i]));
-        // The speed label and the seek bar are there only while their
-        // file is the current one, loaded.
-        if (target.scope == RowScope::speed || target.scope == RowScope::seek) {
+        // A round video's speed pill is there only while it plays with
+        // sound; otherwise its place is the circle's.
+        if (target.scope == RowScope::speed && target.part == u"round-speed") {
+            const VideoRowState video = media_.video ? media_.video(target.eventId) : VideoRowState{};
+            if (!video.player || !video.player->loud) target.scope = RowScope::media;
+        } else if (target.scope == RowScope::speed || target.scope == RowScope::seek) {
+            // The speed label and the seek bar are there only while their
+            // file is the current one, loaded.
             const auto state = voice_.stateOf(target.eventId);
             if (!state || state->loading) target.scope = RowScope::bubble;
         }

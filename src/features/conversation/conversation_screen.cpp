@@ -1638,14 +1638,9 @@ QCoro::Task<void> ConversationScreen::togglePin(ChatMessagePtr message, bool pin
 
 // ---- taps and keys
 
-void ConversationScreen::onTap(int row, const bubble::RowTarget& tapped) {
-    const ChatMessagePtr m = find(tapped.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
-                                                                                     : tapped.eventId);
-    bubble::RowTarget target = tapped;
-    // A round video's speed pill shows only while it plays with sound;
-    // otherwise its place is the circle's.
-    if (target.part == u"round-speed" && m && (!media_ || media_->loudRound() != m->id))
-        target.scope = bubble::RowScope::media;
+void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
+    const ChatMessagePtr m = find(target.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
+                                                                                     : target.eventId);
     if (voice_ && voice_->tap(target, m)) return;
     // A GIF waiting for its tap loads and plays.
     if (target.scope == bubble::RowScope::media && m && media_ && media_->askGif(m->id)) return;

@@ -638,7 +638,7 @@ TEST(BubbleListGestures, TheSpeedLabelIsNamedAsTheButtonItIsOnlyWhileItShows) {
     EXPECT_EQ(f.list->tooltipAt(speed), QStringLiteral("Ускоренное воспроизведение"));
 }
 
-TEST(BubbleListView, ARoundVideosTranscribeButtonAndSpeedPillSayWhatTheyDoOnHover) {
+TEST(BubbleListView, ARoundVideosSpeedPillTakesTapsOnlyWhileItPlaysWithSoundAndItsButtonsSayWhatTheyDo) {
     ThemeScope scope(Theme::light(true));
     scope.resize(600, 400);
     auto* list = new BubbleListView(&scope);
@@ -675,8 +675,11 @@ TEST(BubbleListView, ARoundVideosTranscribeButtonAndSpeedPillSayWhatTheyDoOnHove
     EXPECT_EQ(list->tooltipAt(button), QStringLiteral("Close Transcription"));
     const QPointF speed = row->layout().rect(QStringLiteral("round-speed")).center() + shift;
     EXPECT_EQ(list->tooltipAt(speed), QString()) << "no pill while the video is silent";
+    ASSERT_TRUE(list->targetAt(speed));
+    EXPECT_EQ(list->targetAt(speed)->second.scope, RowScope::media) << "the place is the circle's then";
     loud = true;
     EXPECT_EQ(list->tooltipAt(speed), QStringLiteral("2X playback"));
+    EXPECT_EQ(list->targetAt(speed)->second.scope, RowScope::speed);
 }
 
 } // namespace
