@@ -103,7 +103,8 @@ inline void fillVideos(bubble::BubbleListView& list) {
 
 // Round videos with their transcriptions: one playing with sound at 1.5X
 // with its transcript open, one whose words are still coming (the button's
-// running outline over the partial text), one not transcribed yet.
+// running outline over the partial text), one not transcribed yet; and a
+// voice note with its transcript open.
 inline void fillRounds(bubble::BubbleListView& list) {
     using bubble::RunFlags;
     list.addDate(QStringLiteral("8 March"));
@@ -112,6 +113,11 @@ inline void fillRounds(bubble::BubbleListView& list) {
                     RunFlags{true, true, true});
     list.addMessage({sampleVideo(QStringLiteral("$round-closed"), false, QTime(10, 9), MessageKind::roundVideo)},
                     RunFlags{true, true, true});
+    ChatMessage note = sampleVideo(QStringLiteral("$voice-open"), true, QTime(10, 10), MessageKind::voice);
+    note.attachment->hasThumbnail = false;
+    note.attachment->duration = std::chrono::milliseconds(6000);
+    note.attachment->waveform = {80, 300, 560, 800, 1000, 700, 400, 900, 1020, 600, 240, 480, 860, 950, 520, 300};
+    list.addMessage({note}, RunFlags{});
     bubble::MediaStates states;
     states.video = [](const QString& id) {
         bubble::VideoRowState s;
@@ -136,6 +142,7 @@ inline void fillRounds(bubble::BubbleListView& list) {
             return TranscriptState{true, false, QStringLiteral("We made it to the top, the view is amazing! "
                                                                "Wish you were here."), true};
         if (id == u"$round-coming") return TranscriptState{true, true, QStringLiteral("Look at the lake down"), false};
+        if (id == u"$voice-open") return TranscriptState{true, false, QStringLiteral("Bring the big tent, please"), true};
         return std::nullopt;
     };
     list.setVoiceStates(std::move(voice));

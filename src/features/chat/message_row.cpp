@@ -451,19 +451,29 @@ static bool roundRowTranscribes(const ChatMessage& m, const RowContext& ctx) {
 }
 
 // The transcript a row was laid out with: whether the button stands there,
-// and the text of the panel under the circle while it shows.
+// and the text under the circle or the voice player while it shows.
 static MessageRow::LaidTranscript laidTranscriptOf(const ChatMessage& m, const RowContext& ctx) {
     MessageRow::LaidTranscript out;
-    out.button = roundRowTranscribes(m, ctx);
+    out.button = roundRowTranscribes(m, ctx) ||
+                 (m.kind == MessageKind::voice && ctx.voice.transcribe &&
+                  (m.status == MessageStatus::sent || m.status == MessageStatus::read));
     if (out.button)
         if (const auto t = ctx.voice.transcriptOf(m.id); t && t->shown()) out.text = transcriptText(*t, ctx.russian);
     return out;
 }
 
+// A voice note's transcript in the text style; the note that no words were
+// recognised a fifth smaller.
+static TextStyle transcriptStyleOf(const TextStyle& text, const std::optional<TranscriptState>& state) {
+    if (state && state->done && state->text.trimmed().isEmpty()) return text.withSize(0.8 * text.size.value_or(16));
+    return text;
+}
+
 bool MessageRow::viewsMoved(const RowContext& context) const {
     const std::optional<std::int64_t> views = context.postViews ? context.postViews(message().id) : std::nullopt;
-    // A round video's transcript button and panel are measured too.
-    if (message().kind == MessageKind::roundVideo && laidTranscriptOf(message(), context) != laidTranscript_)
+    // The transcript of a round video or voice note is measured too.
+    if ((message().kind == MessageKind::roundVideo || message().kind == MessageKind::voice) &&
+        laidTranscriptOf(message(), context) != laidTranscript_)
         return true;
     return views != laidViews_;
 }
@@ -813,6 +823,15 @@ void MessageRow::addVoice(Frame& f) const {
     f.parts.push_back(p);
     f.bottomInset = 8;
     f.metaOwnLine = true;
+    // The transcript right under the player while it shows.
+    const LaidTranscript transcript = laidTranscriptOf(f.m, f.ctx);
+    if (!transcript.text) return;
+    const TextStyle style = transcriptStyleOf(f.ts.bubbleText, f.ctx.voice.transcriptOf(f.m.id));
+    const QRectF bounds = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, std::max(1.0, f.textMax), 1e6),
+                                                                   Qt::TextWordWrap, *transcript.text);
+    Part words{QStringLiteral("transcription-text"), {std::ceil(bounds.width()), std::ceil(bounds.height())}};
+    words.left = 11, words.top = 5, words.right = 11;
+    f.parts.push_back(words);
 }
 
 void MessageRow::addKindBody(Frame& f) {
@@ -1536,6 +1555,14 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             look.loading = t && t->loading;
             look.spin = ctx.voice.transcribeSpin;
             paintTranscribeButton(p, button, look);
+        }
+        if (const QRectF words = layout_.rect(QStringLiteral("transcription-text")); !words.isNull()) {
+            const std::optional<TranscriptState> t = ctx.voice.transcriptOf(m.id);
+            const bool none = t && t->done && t->text.trimmed().isEmpty();
+            p.setFont(transcriptStyleOf(ts.bubbleText, t).font());
+            p.setPen(none ? (own ? tc.bubbleOutMeta : tc.bubbleInSubtext) : text);
+            p.drawText(words, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                       t ? transcriptText(*t, ctx.russian) : QString());
         }
     }
     if (const QRectF r = layout_.rect(QStringLiteral("sticker"));

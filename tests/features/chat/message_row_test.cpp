@@ -516,6 +516,43 @@ TEST(MessageRow, ARoundVideosTranscriptShowsUnderTheCircleOnlyWhileItHasWordsToS
         }
 }
 
+TEST(MessageRow, AVoiceNotesOpenTranscriptShowsUnderThePlayerAndClosingTakesItAway) {
+    for (bool mine : {true, false}) {
+        SCOPED_TRACE(mine);
+        ChatMessage m = textMessage(QString(), mine);
+        m.kind = MessageKind::voice;
+        m.status = MessageStatus::read;
+        m.attachment = Attachment{};
+        m.attachment->duration = std::chrono::milliseconds(4000);
+        MessageRow row({m}, RunFlags{});
+        RowContext ctx = desktop();
+        ctx.voice.transcribe = true;
+        std::optional<TranscriptState> state;
+        ctx.voice.transcripts = [&state](const QString&) { return state; };
+        const double closed = row.resizeGetHeight(800, ctx);
+        EXPECT_FALSE(row.layout().has(QStringLiteral("transcription-text")));
+        state = TranscriptState{true, false, QStringLiteral("Meet you at the station at ten"), true};
+        const double open = row.resizeGetHeight(800, ctx);
+        const RowLayout& l = row.layout();
+        ASSERT_TRUE(l.has(QStringLiteral("transcription-text")));
+        const QRectF words = l.rect(QStringLiteral("transcription-text"));
+        EXPECT_DOUBLE_EQ(words.top() - l.rect(QStringLiteral("voice")).bottom(), 5);
+        EXPECT_TRUE(l.rect(QStringLiteral("bubble")).contains(words));
+        EXPECT_GT(open, closed);
+        EXPECT_TRUE(paints(row, ctx));
+        // A finished empty transcript says so, in a smaller text.
+        state = TranscriptState{true, false, QString(), true};
+        row.resizeGetHeight(800, ctx);
+        EXPECT_TRUE(row.layout().has(QStringLiteral("transcription-text")));
+        EXPECT_TRUE(paints(row, ctx));
+        state = state->withOpen(false);
+        EXPECT_DOUBLE_EQ(row.resizeGetHeight(800, ctx), closed);
+        // Still being fetched with no words yet: nothing under the player.
+        state = TranscriptState{true, true, QString(), false};
+        EXPECT_DOUBLE_EQ(row.resizeGetHeight(800, ctx), closed);
+    }
+}
+
 TEST(MessageRow, ALongTranscriptWrapsWithinTheCircleAndFortyMore) {
     MessageRow row({roundMessage(false, MessageStatus::read)}, RunFlags{});
     RowContext ctx = desktop();
