@@ -7,8 +7,8 @@
 // memory (peak_mb, VmHWM), its resident memory before the scroll, half-way
 // and at the end (start_mb, half_mb, end_mb), the frames it took, and the
 // sticker animations still alive at the end (sticker_views; only those in
-// view should be). The list does not tell how many rows hold decoded
-// pictures: the picture source keeps them, in its capped cache.
+// view should be), and the photos whose decoded pictures are still held at
+// the end (held_pictures; rows well out of view let theirs go).
 #include "process_memory.h"
 #include "support/not_built.h"
 #include "features/chat/chat_items.h"
@@ -233,6 +233,9 @@ void BM_ScrollThousandMessagesWithPictures(benchmark::State& state) {
         for (std::size_t i = 0; i < list->rowCount(); ++i)
             if (list->stickerView(i)) ++views;
         state.counters["sticker_views"] = views;
+        int held = 0;
+        for (int i = 0; i < kScrollMessages; i += 2) held += pictures.holds(QStringLiteral("$p%1").arg(i)) ? 1 : 0;
+        state.counters["held_pictures"] = held;
         state.counters["rows"] = double(list->rowCount());
         delete list;
         pictures.awaitDecoder();
