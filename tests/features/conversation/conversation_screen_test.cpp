@@ -3018,6 +3018,29 @@ TEST(ConversationScreen, SendMessageOnASharedContactOpensTheDirectChatWithThatPe
     EXPECT_EQ(opened[0], std::make_pair(QStringLiteral("!direct:vantor.chat"), QStringLiteral("Bob Stone")));
 }
 
+TEST(ConversationScreen, ATapOnAnAlbumsVideoTileOpensTheViewerAtThatTile) {
+    MessageList messages;
+    for (int i : {3, 2}) {
+        auto tile = std::make_shared<ChatMessage>(*message(i));
+        tile->kind = MessageKind::video;
+        tile->attachment = Attachment{};
+        tile->attachment->width = 640;
+        tile->attachment->height = 360;
+        tile->album = AlbumMark{QStringLiteral("trip"), i - 2, 2};
+        messages.push_back(tile);
+    }
+    messages.push_back(message(1));
+    Rig rig(std::move(messages));
+    bubble::RowTarget target;
+    target.scope = bubble::RowScope::media;
+    target.part = QStringLiteral("album-1");
+    target.eventId = QStringLiteral("$3");
+    Q_EMIT rig.screen->list()->tapped(0, target);
+    rig.settle();
+    ASSERT_TRUE(rig.screen->viewer()) << "no pill was tapped: the viewer opens";
+    EXPECT_EQ(rig.screen->viewer()->current(), QStringLiteral("$3"));
+}
+
 TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsAReplyHere) {
     struct Case {
         const char* name;
