@@ -12,6 +12,7 @@
 #include "features/conversation/telegram_export_sheet.h"
 #include "features/desktop/chat_preview.h"
 #include "features/input/send_files_box.h"
+#include "widgets/chat_avatar.h"
 #include "support/not_built.h"
 
 #include <QBuffer>
@@ -133,6 +134,11 @@ inline QWidget* chatPreviewSample(QWidget* parent) {
     summary->avatarUrl = QStringLiteral("mxc://vantor.chat/weekend-trip");
     auto* preview = new ChatPreview(container, summary, page);
     preview->setFixedSize(ChatPreview::kWidth, ChatPreview::kMostHeight);
+    // The picture the service answers, decoded at once here (the app loads
+    // it through the service when the avatar shows).
+    if (preview->avatar() && preview->avatar()->avatar())
+        preview->avatar()->avatar()->takeBytes(*summary->avatarUrl,
+                                               samplePictureBytes(*summary->avatarUrl, QSize(96, 96)));
     preview->list()->setMotionAllowed(false);
     // Decoded at once for the picture (the app decodes them off the UI thread).
     preview->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
@@ -156,9 +162,24 @@ public:
     }
 };
 
+// The window behind a bottom sheet: the chat's background under the
+// sheet barrier.
+class SheetBackdrop final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const Theme& theme = Theme::of(this);
+        p.fillRect(rect(), theme.colors.chatBackground);
+        p.fillRect(rect(), theme.colors.sheetBarrier);
+    }
+};
+
 inline QWidget* exportSheetSample(QWidget* parent) {
     static const auto service = std::make_shared<SampleExport>();
-    auto* page = new QWidget(parent);
+    auto* page = new SheetBackdrop(parent);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     auto* sheet = new TelegramExportSheet(*service, SystemClock::shared(), SampleChat::kChatId, QString(), false, page);

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolm {
 namespace {
@@ -132,13 +133,14 @@ public:
             avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
             avatar_->move(0, 0);
         }
-        setFixedSize(sizeHint());
+        // The flow gives it its size hint's box.
+        resize(sizeHint());
     }
     bool hovered() const { return hovered_; }
     Avatar* avatar() const { return avatar_; }
     QSize sizeHint() const override {
         const Theme& theme = Theme::of(this);
-        const int text = QFontMetrics(theme.text.chatPreview.font()).horizontalAdvance(title_);
+        const int text = int(std::ceil(QFontMetricsF(theme.text.chatPreview.font()).horizontalAdvance(title_))) + 1;
         return {kChipHeight + 6 + std::min(text, kChipTitleMost) + 12, kChipHeight};
     }
 
