@@ -313,7 +313,15 @@ void ChatPreview::setOpacity(double opacity) {
     }
     fade_->setOpacity(opacity);
     // Drawn plainly once whole: the effect costs a picture per frame.
-    fade_->setEnabled(opacity < 1);
+    const bool whole = opacity >= 1;
+    if (fade_->isEnabled() == !whole) return;
+    fade_->setEnabled(!whole);
+    if (whole) {
+        // What was drawn through the effect is drawn again as it is (the
+        // list moves its painted rows on the screen otherwise).
+        update();
+        if (list_) list_->viewport()->update();
+    }
 }
 
 void ChatPreview::keyPressEvent(QKeyEvent* event) {

@@ -9,6 +9,7 @@
 #include "data/verified_people.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
+#include "widgets/avatar_cache.h"
 #include "widgets/glyph_font.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
@@ -48,6 +49,8 @@ constexpr int kStatusRole = Qt::UserRole + 3;
 constexpr int kOnlineRole = Qt::UserRole + 4;
 constexpr int kChosenRole = Qt::UserRole + 5;
 constexpr int kSavedRole = Qt::UserRole + 6;
+constexpr int kFaceRole = Qt::UserRole + 7;   // the avatar's name for its initials
+constexpr int kPictureRole = Qt::UserRole + 8;  // the decoded avatar, when the shared cache has it
 constexpr double kAvatar = 42;
 
 // One target row: the avatar (shrunk in an accent ring with a check while
@@ -73,7 +76,8 @@ public:
             avatar = avatar.adjusted(inset, inset, -inset, -inset);
         }
         if (index.data(kSavedRole).toBool()) paintSavedAvatar(*p, avatar, theme);
-        else paintAvatar(*p, avatar, theme, index.data(kIdRole).toString(), title, QImage());
+        else paintAvatar(*p, avatar, theme, index.data(kIdRole).toString(), index.data(kFaceRole).toString(),
+                         index.data(kPictureRole).value<QImage>());
         if (chosen) {
             const QRectF disc(row.left() + 16 + 24, row.top() + 7 + 24, 20, 20);
             p->setPen(QPen(theme.colors.background, 2));
@@ -431,6 +435,7 @@ void ForwardBox::rebuild() {
 
     const QDateTime now = container_.read(clockProvider)->now();
     const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
+    const std::shared_ptr<AvatarCache> avatars = container_.read(avatarCacheProvider);
     QSignalBlocker quietList(list_);
     list_->clear();
     for (const ChatSummaryPtr& c : rows_) {
@@ -438,7 +443,25 @@ void ForwardBox::rebuild() {
         const ForwardRowStatus status = forwardRowStatus(l10n, *c, now, std::nullopt, ids);
         auto* item = new QListWidgetItem(chatTitle(l10n, *c), list_);
         item->setData(kKeyRole, rowKey(*c));
-        item->setData(kIdRole, c->id);
+        // The same face the chat list and the chips show: its colour slot,
+        // initials and, once loaded anywhere, its picture.
+        const ChatAvatarLook look = chatAvatarLook(*c, false, ids);
+        item->setData(kIdRole, look.id);
+        item->setData(kFaceRole, look.name);
+        if (look.address && avatars) {
+            const int side = avatarDecodeSide(kAvatar, devicePixelRatioF());
+            if (auto picture = avatars->decoded(*look.address, side)) {
+                item->setData(kPictureRole, *picture);
+            } else if (avatars->bytes(*look.address) && decodesAsked_.insert(*look.address).second) {
+                // Loaded for another view at another size: decoded for the
+                // rows off the UI thread, then the rows are built again.
+                QPointer<ForwardBox> self(this);
+                avatars->decode(*look.address, side, [self](std::optional<QImage> image) {
+                    if (!self || !image) return;
+                    QMetaObject::invokeMethod(self, [self] { if (self) self->rebuild(); }, Qt::QueuedConnection);
+                });
+            }
+        }
         item->setData(kStatusRole, status.line);
         item->setData(kOnlineRole, status.online);
         item->setData(kChosenRole, chosen);

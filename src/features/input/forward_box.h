@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QLineEdit;
@@ -85,6 +86,7 @@ private:
     ChatFolders folders_;
     std::vector<ChatSummaryPtr> rows_;
     std::optional<int> highlight_;
+    std::set<QString> decodesAsked_;  // avatar addresses decoded for the rows
     std::optional<ForwardChoice> result_;
     bool many_;
 
