@@ -6,6 +6,7 @@
 #include "features/chat/chat_items.h"
 #include "data/verified_people.h"
 #include "features/chat/message_list.h"
+#include "features/conversation/chat_header.h"
 #include "features/media/media_providers.h"
 #include "features/media/message_pictures.h"
 #include "l10n/app_localizations.h"
@@ -235,14 +236,13 @@ void ChatPreview::refresh() {
         avatarFor_ = avatarKey;
     }
     const QString title = chatTitle(l10n, *summary_);
-    QString status;
-    bool typing = false;
-    if (const auto line = typingText(l10n, *summary_)) {
-        status = *line;
-        typing = true;
-    } else if (!summary_->isDirect && summary_->memberCount > 0) {
-        status = l10n.members(summary_->memberCount);
-    }
+    // The status line the chat's header has: typing, else what the chat is.
+    ChatStatusFacts facts;
+    facts.now = clock_->now();
+    facts.ids = container_.read(serviceAccountsProvider);
+    const ChatStatusLine line = chatStatusLine(*summary_, l10n, facts);
+    const QString status = line.text.value_or(QString());
+    const bool typing = typingText(l10n, *summary_).has_value();
     const int textLeft = 60;
     const int textWidth = std::max(0, kWidth - textLeft - 10);
     title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, textWidth));

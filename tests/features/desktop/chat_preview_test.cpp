@@ -200,6 +200,31 @@ TEST(ChatPreview, TheMessagesShowFromTheUnreadLineOnceItIsKnown) {
     EXPECT_TRUE(rig.service->marked.isEmpty()) << "looking into the chat reads nothing";
 }
 
+TEST(ChatPreview, TheHeaderHasTheChatsStatusLine) {
+    Rig rig;
+    auto group = chatOf(0);
+    group->isDirect = false;
+    group->memberCount = 4;
+    ChatPreview* panel = rig.open(group);
+    auto* status = panel->findChild<QLabel*>(QStringLiteral("chat-preview-status"));
+    auto* title = panel->findChild<QLabel*>(QStringLiteral("chat-preview-title"));
+    EXPECT_EQ(status->text(), QStringLiteral("4 members"));
+    EXPECT_EQ(title->y(), 9) << "the title moves up over a status line";
+    auto telegram = chatOf(0);
+    telegram->network = ChatNetwork::telegram;
+    panel = rig.open(telegram);
+    status = panel->findChild<QLabel*>(QStringLiteral("chat-preview-status"));
+    EXPECT_TRUE(status->isVisibleTo(panel));
+    EXPECT_FALSE(status->text().isEmpty()) << "a direct chat of a network says when the partner was seen";
+    auto saved = chatOf(0);
+    saved->isSaved = true;
+    panel = rig.open(saved);
+    status = panel->findChild<QLabel*>(QStringLiteral("chat-preview-status"));
+    title = panel->findChild<QLabel*>(QStringLiteral("chat-preview-title"));
+    EXPECT_FALSE(status->isVisibleTo(panel)) << "the saved messages have no status line";
+    EXPECT_EQ(title->y(), 17);
+}
+
 TEST(ChatPreview, TheLiveRowReplacesTheOneItWasMadeWith) {
     Rig rig;
     ChatPreview* panel = rig.open(chatOf(2));
