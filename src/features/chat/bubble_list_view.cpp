@@ -1068,10 +1068,18 @@ void BubbleListView::mousePressEvent(QMouseEvent* event) {
     hoverText_.clear();
     hideTooltip();
     footerPress_ = false;
+    footerHold_.reset();
     if (const auto box = footerRect(); box && box->contains(event->position())) {
         press_.reset();
         footerPress_ = true;
-        footer_->footerPressed(event->position() - box->topLeft(), event->globalPosition().toPoint(), event->button());
+        const QPointF at = event->position() - box->topLeft();
+        const QPoint global = event->globalPosition().toPoint();
+        footer_->footerPressed(at, global, event->button());
+        if (event->button() == Qt::LeftButton)
+            footerHold_ = clock_->startTimer(kLongPress, [this, at, global] {
+                footerPress_ = false;
+                if (footer_) footer_->footerLongPressed(at, global);
+            });
         return;
     }
     if (event->button() == Qt::RightButton) {
@@ -1113,6 +1121,7 @@ void BubbleListView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void BubbleListView::mouseReleaseEvent(QMouseEvent* event) {
+    footerHold_.reset();
     if (std::exchange(footerPress_, false)) {
         if (const auto box = footerRect())
             footer_->footerReleased(event->position() - box->topLeft(), event->globalPosition().toPoint(),

@@ -67,6 +67,8 @@ public:
     // on the screen, where a menu opens).
     virtual void footerPressed(QPointF at, QPoint global, Qt::MouseButton button) = 0;
     virtual void footerReleased(QPointF at, QPoint global, Qt::MouseButton button) = 0;
+    // A primary press held for the long-press time (its release then does nothing).
+    virtual void footerLongPressed(QPointF at, QPoint global) = 0;
     // After each paint: where the footer stands and the visible area, both
     // in the viewport's coordinates.
     virtual void footerPlaced(const QRectF& box, const QRectF& visible) = 0;
@@ -300,6 +302,7 @@ private:
     std::unique_ptr<ListFooter> footer_;
     double footerHeight_ = 0;
     bool footerPress_ = false;
+    std::unique_ptr<TimerHandle> footerHold_;  // the footer press's long-press timer
     double bottomRoom() const { return bottomInset_ + footerHeight_; }
 
     std::shared_ptr<Clock> clock_;

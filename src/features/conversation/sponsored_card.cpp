@@ -274,6 +274,13 @@ void SponsoredCell::released(QPointF at, QPoint global, Qt::MouseButton button) 
     tasks_.spawn(open());
 }
 
+void SponsoredCell::longPressed(QPointF at, QPoint global) {
+    pressed_ = false;
+    if (!host_ || !layoutFor(width_, Theme::of(host_)).card.contains(at)) return;
+    pointer_ = global;
+    openMenu(global);
+}
+
 QCoro::Task<void> SponsoredCell::open() {
     if (!ad_.url || !questions_.openLink) co_return;
     const QString link = *ad_.url;
@@ -375,6 +382,10 @@ void SponsoredFooter::footerPressed(QPointF at, QPoint global, Qt::MouseButton b
 
 void SponsoredFooter::footerReleased(QPointF at, QPoint global, Qt::MouseButton button) {
     if (cell_) cell_->released(at, global, button);
+}
+
+void SponsoredFooter::footerLongPressed(QPointF at, QPoint global) {
+    if (cell_) cell_->longPressed(at, global);
 }
 
 void SponsoredFooter::footerPlaced(const QRectF& box, const QRectF& visible) {

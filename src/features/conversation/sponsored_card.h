@@ -84,6 +84,8 @@ public:
     // A press and its release at a point of the row (global: on the screen).
     void pressed(QPointF at, QPoint global, Qt::MouseButton button);
     void released(QPointF at, QPoint global, Qt::MouseButton button);
+    // A press held 400 ms on the card opens its menu there.
+    void longPressed(QPointF at, QPoint global);
 
     struct Layout {
         QRectF card, site, note, title, text, picture, button;
@@ -127,6 +129,7 @@ public:
     void paintFooter(QPainter& painter, const QRectF& box, const Theme& theme) override;
     void footerPressed(QPointF at, QPoint global, Qt::MouseButton button) override;
     void footerReleased(QPointF at, QPoint global, Qt::MouseButton button) override;
+    void footerLongPressed(QPointF at, QPoint global) override;
     void footerPlaced(const QRectF& box, const QRectF& visible) override;
 
 private:

@@ -7,6 +7,7 @@
 
 #include "features/chat/message_list.h"
 #include "l10n/app_localizations.h"
+#include "support/fake_clock.h"
 #include "support/idle_loop.h"
 #include "support/not_built.h"
 #include "widgets/snack_bar.h"
@@ -347,6 +348,35 @@ TEST(SponsoredFooter, PressesOnTheRowReachTheCard) {
                       QPoint(int(box->right()) - 5, int(box->center().y())));
     f.rig.settle();
     EXPECT_EQ(f.rig.asked.size(), 1);
+}
+
+TEST(SponsoredFooter, ALongPressOpensTheMenuAndItsReleaseOpensNothing) {
+    ListRig f;
+    auto clock = std::make_shared<test::FakeClock>();
+    f.list->setClock(clock);
+    f.rig.bridge->feed->emit(adOf());
+    ASSERT_NE(f.footer->cell(), nullptr);
+    f.rig.answerFor(*f.footer->cell());
+    f.paint();
+    const auto box = f.list->footerRect();
+    ASSERT_TRUE(box);
+    const auto parts = f.footer->cell()->layoutFor(box->width(), Theme::of(f.list));
+    const QPoint onText = (parts.title.center() + box->topLeft()).toPoint();
+    QTest::mousePress(f.list->viewport(), Qt::LeftButton, {}, onText);
+    clock->advance(std::chrono::milliseconds(399));
+    EXPECT_TRUE(f.rig.menus.isEmpty()) << "not yet";
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(f.rig.menus, QStringList{QStringLiteral("ad-menu-about,ad-menu-report")});
+    QTest::mouseRelease(f.list->viewport(), Qt::LeftButton, {}, onText);
+    f.rig.settle();
+    EXPECT_TRUE(f.rig.asked.isEmpty()) << "the held press opens no link";
+    // A short press and release is a tap.
+    QTest::mousePress(f.list->viewport(), Qt::LeftButton, {}, onText);
+    clock->advance(std::chrono::milliseconds(100));
+    QTest::mouseRelease(f.list->viewport(), Qt::LeftButton, {}, onText);
+    f.rig.settle();
+    EXPECT_EQ(f.rig.asked.size(), 1);
+    EXPECT_EQ(f.rig.menus.size(), 1);
 }
 
 TEST(SponsoredFooter, FollowsTheChatsCurrentAd) {
