@@ -66,11 +66,28 @@ public:
         setAccessibleName(QStringLiteral("chat-preview"));
     }
     QPointer<ChatPreview> panel;
+    // How far the card's shadow reaches past it.
+    static constexpr int kShadowReach = 10;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
         if (panel) panel->dismiss();
+    }
+    // The card's shadow (its elevation), fading with it.
+    void paintEvent(QPaintEvent*) override {
+        if (!panel || !panel->isVisible()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QColor shadow = Theme::of(this).colors.fabShadow;
+        const QRectF card = QRectF(panel->geometry()).translated(0, 3);
+        for (int i = kShadowReach; i >= 1; --i) {
+            QColor layer = shadow;
+            layer.setAlphaF(float(shadow.alphaF() * panel->opacity() * 0.22 * (1.0 - double(i) / (kShadowReach + 1))));
+            p.setBrush(layer);
+            p.drawRoundedRect(card.adjusted(-i, -i, i, i), 8 + i, 8 + i);
+        }
     }
 };
 
@@ -307,6 +324,10 @@ void ChatPreview::leave() {
 
 void ChatPreview::setOpacity(double opacity) {
     opacity_ = opacity;
+    // The barrier draws the shadow, which fades with the card.
+    if (QWidget* barrier = parentWidget(); barrier && barrier->objectName() == u"chat-preview-barrier")
+        barrier->update(geometry().adjusted(-PreviewBarrier::kShadowReach, -PreviewBarrier::kShadowReach,
+                                            PreviewBarrier::kShadowReach, PreviewBarrier::kShadowReach + 3));
     if (!fade_) {
         fade_ = new QGraphicsOpacityEffect(this);
         setGraphicsEffect(fade_);
