@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -260,6 +261,27 @@ void TelegramExportSheet::done(int code) {
         return;
     }
     slide(false);
+}
+
+void TelegramExportSheet::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || closing_ || !isWindow()) return QDialog::mousePressEvent(event);
+    frames_ = {};
+    dragFrom_ = event->globalPosition().y() - (1 - shown_) * restGeometry().height();
+}
+
+void TelegramExportSheet::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragFrom_) return QDialog::mouseMoveEvent(event);
+    const double height = std::max(1, restGeometry().height());
+    const double down = std::max(0.0, event->globalPosition().y() - *dragFrom_);
+    shown_ = std::clamp(1 - down / height, 0.0, 1.0);
+    place();
+}
+
+void TelegramExportSheet::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragFrom_ || event->button() != Qt::LeftButton) return QDialog::mouseReleaseEvent(event);
+    dragFrom_.reset();
+    if (shown_ < 0.5) reject();
+    else slide(true);
 }
 
 void TelegramExportSheet::paintEvent(QPaintEvent*) {

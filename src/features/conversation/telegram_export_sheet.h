@@ -71,6 +71,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Dragged down by its handle (or its background) it follows the
+    // pointer; let go past half its height it closes, else it rises back.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void slide(bool in);
@@ -89,6 +94,7 @@ private:
     bool busy_ = false;
     double shown_ = 0;
     bool closing_ = false;
+    std::optional<double> dragFrom_;  // the global y where a drag began
     Subscription frames_;
 
     QLabel* state_ = nullptr;

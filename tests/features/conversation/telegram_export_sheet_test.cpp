@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <QLabel>
@@ -256,6 +258,75 @@ TEST(TelegramExportSheet, ItRisesOnTheWindowsBottomEdgeAndSlidesDownBeforeItClos
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_GT(sheet->geometry().top(), rest.top());
     frames(*clock, 12);
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_TRUE(closed);
+}
+
+// A primary-button drag on the sheet from local point from, down by dy.
+void drag(QWidget* sheet, QPoint from, int dy, bool release = true) {
+    auto send = [sheet](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+        const QPointF global = sheet->mapToGlobal(QPointF(local));
+        QMouseEvent e(type, QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(sheet, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    // Moves are sent at the same local point: the sheet moves under the pointer.
+    const QPointF start = sheet->mapToGlobal(QPointF(from));
+    const QPointF to = start + QPointF(0, dy);
+    QMouseEvent move(QEvent::MouseMove, sheet->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sheet, &move);
+    if (!release) return;
+    QMouseEvent up(QEvent::MouseButtonRelease, sheet->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(sheet, &up);
+}
+
+TEST(TelegramExportSheet, DraggedDownPastHalfItClosesElseItRisesBack) {
+    auto clock = std::make_shared<test::FakeClock>();
+    auto bridge = std::make_shared<ExportBridge>();
+    bridge->answers = {running(40)};
+    std::vector<Override> overrides;
+    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
+    ProviderScope scope(std::move(overrides));
+    auto* theme = new ThemeScope(Theme::light(true));
+    theme->setLocale(QLocale(QLocale::English));
+    scope.setChild(theme);
+    scope.resize(900, 700);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    bool closed = false;
+    TaskScope tasks;
+    tasks.spawn([](QWidget* parent, std::shared_ptr<ExportBridge> b, std::shared_ptr<test::FakeClock> c,
+                   bool& ended) -> QCoro::Task<> {
+        auto showing = showTelegramExport(parent, *b, c, QStringLiteral("42"), QStringLiteral("!tg:hs"), false);
+        co_await std::move(showing);
+        ended = true;
+    }(theme, bridge, clock, closed));
+    EXPECT_TRUE(test::runUntilIdle());
+    auto* sheet = theme->findChild<TelegramExportSheet*>(QStringLiteral("telegram-export-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    frames(*clock, 20);
+    const QRect rest = sheet->restGeometry();
+    ASSERT_EQ(sheet->geometry(), rest);
+    const QPoint handle(rest.width() / 2, 10);
+
+    // A short drag: it follows, then rises back into place.
+    drag(sheet, handle, rest.height() / 4, false);
+    EXPECT_NEAR(sheet->shown(), 0.75, 0.02);
+    EXPECT_NEAR(sheet->geometry().top(), rest.top() + rest.height() / 4, 2);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(handle), sheet->mapToGlobal(QPointF(handle)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(sheet, &up);
+    frames(*clock, 20);
+    EXPECT_EQ(sheet->shown(), 1);
+    EXPECT_EQ(sheet->geometry(), rest);
+    EXPECT_FALSE(closed);
+
+    // Past half its height: it slides the rest of the way down and closes.
+    drag(sheet, handle, rest.height() * 2 / 3);
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_FALSE(closed);
+    frames(*clock, 20);
     EXPECT_TRUE(test::runUntilIdle());
     EXPECT_TRUE(closed);
 }
