@@ -1,6 +1,6 @@
 #pragma once
-// The forward box over the demo chat list: one chat chosen, so the comment
-// bar and Send show.
+// The forward box over the demo chat list: two chats chosen, so their chips
+// stand in the search field and the comment bar and Send show.
 
 #include "chat_list_samples.h"
 #include "features/input/forward_box.h"
@@ -18,6 +18,7 @@ inline QWidget* forwardBoxSample(QWidget* parent) {
     column->addWidget(box, 0, Qt::AlignHCenter | Qt::AlignTop);
     const auto rows = box->rows();
     if (rows.size() > 2) box->toggle(rows[2]);
+    if (rows.size() > 3) box->toggle(rows[3]);
     return page;
 }
 

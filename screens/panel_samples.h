@@ -1,7 +1,9 @@
 #pragma once
 // The desktop panels: the send-files box with two pictures and a document,
 // the open chat with letters selected in one message, the chat preview of
-// the demo chat, and the Telegram export sheet of a running export.
+// the demo chat (its picture loaded through the service), the Telegram
+// export sheet of a running export on the window's bottom edge, and a
+// Telegram channel whose sponsored message is the list's last row.
 
 #include "conversation_samples.h"
 #include "features/chat/history_selection.h"
@@ -10,8 +12,10 @@
 #include "features/conversation/telegram_export_sheet.h"
 #include "features/desktop/chat_preview.h"
 #include "features/input/send_files_box.h"
+#include "widgets/chat_avatar.h"
 #include "support/not_built.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLinearGradient>
@@ -78,18 +82,65 @@ inline QWidget* textSelectionSample(ProviderContainer& container, QWidget* paren
     return screen;
 }
 
-inline QWidget* chatPreviewSample(ProviderContainer& container, QWidget* parent) {
+// Encoded bytes of a sample picture (a gradient per id).
+inline QByteArray samplePictureBytes(const QString& id, QSize size) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    samplePicture(id, size).value_or(QImage()).save(&buffer, "PNG");
+    return bytes;
+}
+
+// The demo chat for the preview: its rows and its picture.
+class SamplePreviewChat final : public NotBuiltTimeline,
+                                public NotBuiltChatList,
+                                public NotBuiltMedia,
+                                public NotBuiltChatService {
+public:
+    SamplePreviewChat() {
+        Answers answers;
+        answers.timeline = this;
+        answers.chatList = this;
+        answers.media = this;
+        answerWith(answers);
+        messages_->emit(sampleConversation());
+    }
+    std::shared_ptr<MessageListFeed> watchMessages(QString) override { return messages_; }
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return chats_; }
+    QCoro::Task<OlderMessages> loadOlder(QString) override { co_return OlderMessages::end; }
+    QCoro::Task<std::optional<UnreadStart>> unreadStart(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QByteArray>> loadAvatar(QString mxc) override {
+        co_return samplePictureBytes(mxc, QSize(96, 96));
+    }
+    QCoro::Task<std::optional<QByteArray>> loadImage(QString, QString eventId, bool, bool) override {
+        co_return samplePictureBytes(eventId, QSize(320, 240));
+    }
+
+private:
+    std::shared_ptr<MessageListFeed> messages_ = std::make_shared<MessageListFeed>(messageKey);
+    std::shared_ptr<ChatRowsFeed> chats_ = std::make_shared<ChatRowsFeed>(chatRowKey);
+};
+
+inline QWidget* chatPreviewSample(QWidget* parent) {
+    static ProviderContainer container(std::vector<Override>{chatServiceProvider.overrideWithValue(
+        std::shared_ptr<ChatService>(std::make_shared<SamplePreviewChat>()))});
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     auto summary = std::make_shared<ChatSummary>();
     summary->id = SampleChat::kChatId;
     summary->title = QStringLiteral("Weekend trip");
     summary->memberCount = 3;
+    summary->unreadCount = 2;
+    summary->avatarUrl = QStringLiteral("mxc://vantor.chat/weekend-trip");
     auto* preview = new ChatPreview(container, summary, page);
-    // Drawn in the picture, not as a pop-up of its own.
-    preview->setWindowFlags(Qt::Widget);
     preview->setFixedSize(ChatPreview::kWidth, ChatPreview::kMostHeight);
+    // The picture the service answers, decoded at once here (the app loads
+    // it through the service when the avatar shows).
+    if (preview->avatar() && preview->avatar()->avatar())
+        preview->avatar()->avatar()->takeBytes(*summary->avatarUrl,
+                                               samplePictureBytes(*summary->avatarUrl, QSize(96, 96)));
     preview->list()->setMotionAllowed(false);
+    // Decoded at once for the picture (the app decodes them off the UI thread).
     preview->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
     column->addWidget(preview, 0, Qt::AlignHCenter | Qt::AlignTop);
     column->addStretch(1);
@@ -111,16 +162,111 @@ public:
     }
 };
 
+// The window behind a bottom sheet: the chat's background under the
+// sheet barrier.
+class SheetBackdrop final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const Theme& theme = Theme::of(this);
+        p.fillRect(rect(), theme.colors.chatBackground);
+        p.fillRect(rect(), theme.colors.sheetBarrier);
+    }
+};
+
 inline QWidget* exportSheetSample(QWidget* parent) {
     static const auto service = std::make_shared<SampleExport>();
-    auto* page = new QWidget(parent);
+    auto* page = new SheetBackdrop(parent);
     auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
     auto* sheet = new TelegramExportSheet(*service, SystemClock::shared(), SampleChat::kChatId, QString(), false, page);
+    // Drawn in the picture where the window would hold it: on the bottom
+    // edge, centred, at most 640 wide, over the sheet barrier.
     sheet->setWindowFlags(Qt::Widget);
-    column->addWidget(sheet, 0, Qt::AlignHCenter | Qt::AlignTop);
     column->addStretch(1);
+    column->addWidget(sheet, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    sheet->setFixedWidth(std::min(640, parent ? parent->width() : 640));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     return page;
+}
+
+// A Telegram channel with an ad, whose photo loads through the service.
+class SampleAdChannel final : public NotBuiltTimeline,
+                              public NotBuiltChatList,
+                              public NotBuiltHistoryMark,
+                              public NotBuiltMedia,
+                              public NotBuiltChatService {
+public:
+    static inline const QString kChatId = QStringLiteral("!news:vantor.chat");
+    SampleAdChannel() {
+        Answers answers;
+        answers.timeline = this;
+        answers.chatList = this;
+        answers.historyMarks = this;
+        answers.media = this;
+        answerWith(answers);
+        auto summary = std::make_shared<ChatSummary>();
+        summary->id = kChatId;
+        summary->title = QStringLiteral("Trail News");
+        summary->memberCount = 1840;
+        summary->network = ChatNetwork::telegram;
+        chats_->emit(ChatRows{summary});
+        std::vector<ChatMessage> posts;
+        const QString channel = QStringLiteral("Trail News");
+        posts.push_back(sampleMessage(channel, QStringLiteral("The coast path reopens on Saturday after the repairs."),
+                                      false, QTime(8, 30)));
+        posts.push_back(samplePhoto(false, 1600, 1000, QTime(9, 10)));
+        posts.push_back(sampleMessage(channel, QStringLiteral("Weekend forecast: dry and mild, light wind from the west."),
+                                      false, QTime(10, 5)));
+        MessageList list;
+        for (auto it = posts.rbegin(); it != posts.rend(); ++it) list.push_back(std::make_shared<const ChatMessage>(*it));
+        messages_->emit(list);
+        TelegramSponsored ad;
+        ad.eventId = QStringLiteral("$ad");
+        ad.url = QStringLiteral("https://boots.example/spring");
+        ad.title = QStringLiteral("Hiking boots for spring");
+        ad.content = QStringLiteral("Light, waterproof and ready for the coast path. 20% off this week.");
+        ad.photo = QStringLiteral("mxc://vantor.chat/boots");
+        ad.canReport = true;
+        ad.color = 4;
+        ad.buttonText = QStringLiteral("Visit shop");
+        sponsored_->emit(ad);
+    }
+    std::shared_ptr<MessageListFeed> watchMessages(QString) override { return messages_; }
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return chats_; }
+    QCoro::Task<OlderMessages> loadOlder(QString) override { co_return OlderMessages::end; }
+    QCoro::Task<std::optional<UnreadStart>> unreadStart(QString) override { co_return std::nullopt; }
+    QCoro::Task<void> markReadUpTo(QString, QString) override { co_return; }
+    QCoro::Task<void> markRead(QString) override { co_return; }
+    FeedPtr<std::optional<TelegramSponsored>> watchSponsored(QString) override { return sponsored_; }
+    QCoro::Task<void> telegramSponsoredSeen(QString, QString) override { co_return; }
+    QCoro::Task<std::optional<QByteArray>> loadAvatar(QString mxc) override {
+        co_return samplePictureBytes(mxc, QSize(96, 96));
+    }
+
+private:
+    std::shared_ptr<MessageListFeed> messages_ = std::make_shared<MessageListFeed>(messageKey);
+    std::shared_ptr<ChatRowsFeed> chats_ = std::make_shared<ChatRowsFeed>(chatRowKey);
+    FeedPtr<std::optional<TelegramSponsored>> sponsored_ = std::make_shared<Feed<std::optional<TelegramSponsored>>>();
+};
+
+inline std::vector<Override> sponsoredOverrides() {
+    std::vector<Override> overrides;
+    overrides.push_back(
+        chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(std::make_shared<SampleAdChannel>())));
+    return overrides;
+}
+
+// The channel scrolled to its end: the ad is the last row of the list.
+inline QWidget* sponsoredRowSample(ProviderContainer& container, QWidget* parent) {
+    auto* screen = new ConversationScreen(container, conversationUsesOf(container), SampleAdChannel::kChatId, parent);
+    screen->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
+    screen->list()->setMotionAllowed(false);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    return screen;
 }
 
 } // namespace tolm::screens

@@ -105,7 +105,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "pinned-bar", "pinned-list", "forum-topics", "mute-menu",
                                       "chat-notify", "chat-sound",
                                       "send-files-box", "conversation-text-selection", "chat-preview",
-                                      "telegram-export-sheet"};
+                                      "telegram-export-sheet", "sponsored-row"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
     ProviderContainer scheduled(screens::scheduledOverrides());
     ProviderContainer endedConversations(screens::conversationOverrides(ChatNetwork::telegram));
     ProviderContainer searchedChat(screens::chatSearchOverrides());
+    ProviderContainer adChannel(screens::sponsoredOverrides());
     // The network account pages and the Telegram login.
     screens::AccountSample noAccount({});
     screens::AccountSample oneAccount(screens::oneTelegramLogin());
@@ -380,9 +381,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("send-files-box"), [](QWidget* parent, bool) { return screens::sendFilesBoxSample(parent); }},
         {QStringLiteral("conversation-text-selection"),
          [&](QWidget* parent, bool) { return screens::textSelectionSample(conversations, parent); }},
-        {QStringLiteral("chat-preview"),
-         [&](QWidget* parent, bool) { return screens::chatPreviewSample(conversations, parent); }},
+        {QStringLiteral("chat-preview"), [](QWidget* parent, bool) { return screens::chatPreviewSample(parent); }},
         {QStringLiteral("telegram-export-sheet"), [](QWidget* parent, bool) { return screens::exportSheetSample(parent); }},
+        {QStringLiteral("sponsored-row"),
+         [&](QWidget* parent, bool) { return screens::sponsoredRowSample(adChannel, parent); }},
         {QStringLiteral("scheduled-messages"),
          [&](QWidget* parent, bool) { return new ScheduledScreen(scheduled, QStringLiteral("!sample:vantor.chat"), false, parent); }},
         {QStringLiteral("chat-list-networks"), [](QWidget* parent, bool desktopLook) {

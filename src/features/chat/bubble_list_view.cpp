@@ -530,6 +530,7 @@ void BubbleListView::measure(double width) {
     measuredHeight_ = viewport()->height();
     measuredWidth_ = width;
     measuredTheme_ = ctx.theme;
+    footerHeight_ = footer_ ? std::max(0.0, footer_->footerHeight(width, *ctx.theme)) : 0;
     ++layoutRound_;  // every row may stand elsewhere now
     tops_.assign(entries_.size() + 1, 0);
     smallLayouts_.assign(entries_.size(), RowLayout{});
@@ -539,7 +540,7 @@ void BubbleListView::measure(double width) {
     // From the newest row up, so rows far above the reach can be guessed.
     const double reach = exactReach();
     std::vector<double> heights(entries_.size(), 0);
-    double fromBottom = bottomInset_;
+    double fromBottom = bottomRoom();
     for (std::size_t i = entries_.size(); i-- > 0;) {
         heights[i] = entryHeight(i, width, ctx, fromBottom, reach);
         fromBottom += heights[i];
@@ -550,7 +551,7 @@ void BubbleListView::measure(double width) {
         y += heights[i];
     }
     tops_[entries_.size()] = y;
-    const double free = viewport()->height() - (y + bottomInset_);
+    const double free = viewport()->height() - (y + bottomRoom());
     standsOnBottom_ = bottomAligned_ && free > 0;
     if (standsOnBottom_)
         for (double& top : tops_) top += free;
@@ -571,7 +572,7 @@ double BubbleListView::entryHeight(std::size_t i, double width, const RowContext
 }
 
 void BubbleListView::placeRange() {
-    const double total = tops_[entries_.size()] + bottomInset_;
+    const double total = tops_[entries_.size()] + bottomRoom();
     measuring_ = true;
     verticalScrollBar()->setRange(0, std::max(0, int(total) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
@@ -596,7 +597,7 @@ void BubbleListView::entriesChanged(std::size_t first) {
     smallLayouts_.resize(count);
     std::vector<double> heights(count - first, 0);
     const double reach = exactReach();
-    double fromBottom = bottomInset_;
+    double fromBottom = bottomRoom();
     for (std::size_t i = count; i-- > first;) {
         heights[i - first] = entryHeight(i, width, ctx, fromBottom, reach);
         fromBottom += heights[i - first];
@@ -607,7 +608,7 @@ void BubbleListView::entriesChanged(std::size_t first) {
         y += heights[i - first];
     }
     tops_[count] = y;
-    if (bottomAligned_ && viewport()->height() - (y + bottomInset_) > 0) {
+    if (bottomAligned_ && viewport()->height() - (y + bottomRoom()) > 0) {
         measuredWidth_ = -1;  // now short: stands on the bottom, measured whole
         return;
     }
@@ -1047,7 +1048,34 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
                 (*row)->askPictures(ctx);
             }
         }
+    if (footer_ && footerHeight_ > 0 && !tops_.empty()) {
+        const QRectF box(0, tops_[count] - scroll, viewport()->width(), footerHeight_);
+        if (box.bottom() >= 0 && box.top() <= viewport()->height()) {
+            p.save();
+            footer_->paintFooter(p, box, theme);
+            p.restore();
+        }
+        footer_->footerPlaced(box, QRectF(viewport()->rect()));
+    }
     paintOver(p);
+}
+
+void BubbleListView::setFooter(std::unique_ptr<ListFooter> footer) {
+    footer_ = std::move(footer);
+    footerChanged();
+}
+
+void BubbleListView::footerChanged() {
+    measuredWidth_ = -1;
+    forgetPainted();
+    viewport()->update();
+}
+
+std::optional<QRectF> BubbleListView::footerRect() {
+    if (!footer_) return std::nullopt;
+    measure();
+    if (footerHeight_ <= 0 || tops_.empty()) return std::nullopt;
+    return QRectF(0, tops_[entries_.size()] - verticalScrollBar()->value(), viewport()->width(), footerHeight_);
 }
 
 void BubbleListView::resizeEvent(QResizeEvent* event) {
@@ -1077,6 +1105,21 @@ void BubbleListView::hideEvent(QHideEvent* event) {
 void BubbleListView::mousePressEvent(QMouseEvent* event) {
     hoverText_.clear();
     hideTooltip();
+    footerPress_ = false;
+    footerHold_.reset();
+    if (const auto box = footerRect(); box && box->contains(event->position())) {
+        press_.reset();
+        footerPress_ = true;
+        const QPointF at = event->position() - box->topLeft();
+        const QPoint global = event->globalPosition().toPoint();
+        footer_->footerPressed(at, global, event->button());
+        if (event->button() == Qt::LeftButton)
+            footerHold_ = clock_->startTimer(kLongPress, [this, at, global] {
+                footerPress_ = false;
+                if (footer_) footer_->footerLongPressed(at, global);
+            });
+        return;
+    }
     if (event->button() == Qt::RightButton) {
         press_.reset();
         if (const auto target = targetAt(event->position()); target && !selecting_) {
@@ -1116,6 +1159,13 @@ void BubbleListView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void BubbleListView::mouseReleaseEvent(QMouseEvent* event) {
+    footerHold_.reset();
+    if (std::exchange(footerPress_, false)) {
+        if (const auto box = footerRect())
+            footer_->footerReleased(event->position() - box->topLeft(), event->globalPosition().toPoint(),
+                                    event->button());
+        return;
+    }
     if (event->button() != Qt::LeftButton || !press_)
         return;
     Press press = std::move(*press_);

@@ -52,6 +52,27 @@ struct GifPlayback {
 struct DateEntry {
     QString label;
 };
+
+// A painted row after the newest one that scrolls with the rows (a
+// channel's sponsored message); the list owns it, measures it at its width,
+// paints it where it stands and hands it the presses that land on it.
+class ListFooter {
+public:
+    virtual ~ListFooter() = default;
+    // Its height at the list's width; 0 while there is nothing to show.
+    virtual double footerHeight(double width, const Theme& theme) = 0;
+    // box: where it stands, in the viewport's coordinates.
+    virtual void paintFooter(QPainter& painter, const QRectF& box, const Theme& theme) = 0;
+    // A press and its release at a point of the footer's own box (global:
+    // on the screen, where a menu opens).
+    virtual void footerPressed(QPointF at, QPoint global, Qt::MouseButton button) = 0;
+    virtual void footerReleased(QPointF at, QPoint global, Qt::MouseButton button) = 0;
+    // A primary press held for the long-press time (its release then does nothing).
+    virtual void footerLongPressed(QPointF at, QPoint global) = 0;
+    // After each paint: where the footer stands and the visible area, both
+    // in the viewport's coordinates.
+    virtual void footerPlaced(const QRectF& box, const QRectF& visible) = 0;
+};
 struct UnreadEntry {};
 struct SavedEmptyEntry {};
 
@@ -130,6 +151,13 @@ public:
     void setLargeEmoji(bool large);
     // The search in the chat: its text is lit in the found messages' rows.
     void setSearchLight(std::shared_ptr<const std::set<QString>> found, QString text);
+    // The row after the newest one (none: no footer).
+    void setFooter(std::unique_ptr<ListFooter> footer);
+    ListFooter* footer() const { return footer_.get(); }
+    // The footer's height or look changed: measured and painted again.
+    void footerChanged();
+    // Where the footer stands now, in viewport coordinates; none without one.
+    std::optional<QRectF> footerRect();
     // The hover text on show now, for tests and the tooltip.
     const QString& shownTooltip() const { return shownTooltip_; }
     // Where the pointer opened the last menu (a right click or a long
@@ -272,6 +300,13 @@ private:
     double topInset_ = 0;
     double bottomInset_ = 0;
     bool bottomAligned_ = false;
+    // The footer row and its height at the measured width, counted below the
+    // last row as part of the bottom room.
+    std::unique_ptr<ListFooter> footer_;
+    double footerHeight_ = 0;
+    bool footerPress_ = false;
+    std::unique_ptr<TimerHandle> footerHold_;  // the footer press's long-press timer
+    double bottomRoom() const { return bottomInset_ + footerHeight_; }
 
     std::shared_ptr<Clock> clock_;
     bool doubleTap_ = false;

@@ -413,9 +413,10 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     // A phone list scrolls by touch; only the desktop shows a bar.
     if (!Theme::of(this).desktop) list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(list_, 1);
-    // A Telegram channel's sponsored message stands under its timeline.
-    sponsored_ = new SponsoredFooter(*service_, linkOpener_, chatId_, this);
-    column->addWidget(sponsored_);
+    // A Telegram channel's sponsored message is the list's last row.
+    auto sponsored = std::make_unique<SponsoredFooter>(*service_, linkOpener_, chatId_, list_);
+    sponsored_ = sponsored.get();
+    list_->setFooter(std::move(sponsored));
     // The rows' pictures: thumbnails from the cache or the service, decoded
     // off the UI thread; a finished one repaints the list.
     pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,

@@ -55,13 +55,10 @@ QString sponsoredButtonText(const AppLocalizations& l10n, const TelegramSponsore
 }
 
 SponsoredCell::SponsoredCell(ChatService& service, std::shared_ptr<LinkOpener> opener, QString chatId,
-                             TelegramSponsored ad, QWidget* parent)
-    : QWidget(parent), service_(service), opener_(std::move(opener)), chatId_(std::move(chatId)), ad_(std::move(ad)) {
+                             TelegramSponsored ad, QWidget* host)
+    : QObject(host), service_(service), opener_(std::move(opener)), chatId_(std::move(chatId)), ad_(std::move(ad)),
+      host_(host) {
     setObjectName(QStringLiteral("sponsored-cell"));
-    setCursor(Qt::PointingHandCursor);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     askDefaults();
     if (ad_.photo) {
         tasks_.spawn([](SponsoredCell* self, QString photo) -> QCoro::Task<> {
@@ -74,8 +71,7 @@ SponsoredCell::SponsoredCell(ChatService& service, std::shared_ptr<LinkOpener> o
             }
             if (!bytes) co_return;
             self->picture_ = QImage::fromData(*bytes);
-            self->updateGeometry();
-            self->update();
+            Q_EMIT self->changed();
         }(this, *ad_.photo));
     }
 }
@@ -84,15 +80,15 @@ SponsoredCell::~SponsoredCell() = default;
 
 void SponsoredCell::askDefaults() {
     questions_.openLink = [this](QString link) {
-        const AppLocalizations l10n = AppLocalizations::of(this);
+        const AppLocalizations l10n = AppLocalizations::of(host_);
         ConfirmOptions options;
         options.confirmKey = QStringLiteral("open-link");
         options.detail = l10n.textWith("sponsoredOpenDetail", {{"link", link}});
-        return confirm(this, l10n.text("sponsoredOpen"), l10n.text("sponsoredOpenQuestion"), options);
+        return confirm(host_, l10n.text("sponsoredOpen"), l10n.text("sponsoredOpenQuestion"), options);
     };
     questions_.menu = [this](const QStringList& keys, QPoint at) -> std::optional<QString> {
-        const AppLocalizations l10n = AppLocalizations::of(this);
-        QMenu menu(this);
+        const AppLocalizations l10n = AppLocalizations::of(host_);
+        QMenu menu(host_);
         menu.setObjectName(QStringLiteral("ad-menu"));
         for (const QString& key : keys) {
             const char* text = key == u"ad-menu-sponsor" ? "sponsoredAdvertiser"
@@ -105,8 +101,8 @@ void SponsoredCell::askDefaults() {
         return picked->data().toString();
     };
     questions_.sponsorInfo = [this](QString info) -> QCoro::Task<void> {
-        const AppLocalizations l10n = AppLocalizations::of(this);
-        auto* dialog = new ThemedDialog(this);
+        const AppLocalizations l10n = AppLocalizations::of(host_);
+        auto* dialog = new ThemedDialog(host_);
         dialog->setTitle(l10n.text("sponsoredAdvertiser"));
         auto* body = new QLabel(info);
         body->setObjectName(QStringLiteral("ad-sponsor-info"));
@@ -118,10 +114,10 @@ void SponsoredCell::askDefaults() {
         dialog->addAction(ok);
         co_await openAndWait(dialog, [](ThemedDialog&) { return true; });
     };
-    questions_.about = [this]() { return showSponsoredAbout(this, opener_); };
+    questions_.about = [this]() { return showSponsoredAbout(host_, opener_); };
     questions_.reason = [this](QString title,
                                std::vector<SponsoredReportOption> options) -> QCoro::Task<std::optional<QString>> {
-        auto* dialog = new ThemedDialog(this);
+        auto* dialog = new ThemedDialog(host_);
         dialog->setObjectName(QStringLiteral("ad-report-sheet"));
         dialog->setTitle(title);
         auto* body = new QWidget;
@@ -153,8 +149,8 @@ QStringList SponsoredCell::menuKeys() const {
     return keys;
 }
 
-SponsoredCell::Layout SponsoredCell::layoutFor(double width) const {
-    const Theme& theme = Theme::of(this);
+SponsoredCell::Layout SponsoredCell::layoutFor(double width, const Theme& theme) const {
+    const AppLocalizations l10n = AppLocalizations::of(host_);
     Layout l;
     const double cardWidth = sponsoredCellWidth(width);
     const double inner = std::max(0.0, cardWidth - 2 * kAdPad);
@@ -167,11 +163,10 @@ SponsoredCell::Layout SponsoredCell::layoutFor(double width) const {
     l.site = QRectF(textLeft, y, textWidth, QFontMetricsF(site).height());
     if (ad_.canReport && !refused_) {
         const double siteWidth = QFontMetricsF(site).horizontalAdvance(
-            AppLocalizations::of(this).text(ad_.recommended ? "sponsoredRecommended" : "sponsoredAd"));
+            l10n.text(ad_.recommended ? "sponsoredRecommended" : "sponsoredAd"));
         const QFont note = theme.text.bubbleTime.font();
-        l.note = QRectF(textLeft + siteWidth + 6, y, QFontMetricsF(note).horizontalAdvance(
-                                                         AppLocalizations::of(this).text("sponsoredWhat")) + 2,
-                        l.site.height());
+        l.note = QRectF(textLeft + siteWidth + 6, y,
+                        QFontMetricsF(note).horizontalAdvance(l10n.text("sponsoredWhat")) + 2, l.site.height());
     }
     y = l.site.bottom() + 2;
     if (!ad_.title.isEmpty()) {
@@ -194,16 +189,16 @@ SponsoredCell::Layout SponsoredCell::layoutFor(double width) const {
     return l;
 }
 
-int SponsoredCell::heightForWidth(int width) const { return int(std::ceil(layoutFor(width).height)); }
+double SponsoredCell::heightAt(double width, const Theme& theme) const {
+    return std::ceil(layoutFor(width, theme).height);
+}
 
-QSize SponsoredCell::sizeHint() const { return QSize(320, heightForWidth(std::max(width(), 320))); }
-
-void SponsoredCell::paintEvent(QPaintEvent*) {
-    const Theme& theme = Theme::of(this);
-    const AppLocalizations l10n = AppLocalizations::of(this);
-    const Layout l = layoutFor(width());
+void SponsoredCell::paint(QPainter& p, const QRectF& box, const Theme& theme) const {
+    const AppLocalizations l10n = AppLocalizations::of(host_);
+    const Layout l = layoutFor(box.width(), theme);
     const QColor accent = sponsoredAccent(theme, ad_.color);
-    QPainter p(this);
+    p.save();
+    p.translate(box.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.bubbleIn);
@@ -254,26 +249,36 @@ void SponsoredCell::paintEvent(QPaintEvent*) {
     p.setPen(accent);
     p.drawText(l.button, Qt::AlignCenter,
                p.fontMetrics().elidedText(sponsoredButtonText(l10n, ad_), Qt::ElideRight, int(l.button.width() - 16)));
+    p.restore();
 }
 
-void SponsoredCell::mousePressEvent(QMouseEvent* event) {
-    pointer_ = event->globalPosition().toPoint();
-    pressed_ = layoutFor(width()).card.contains(event->position());
-    if (event->button() == Qt::RightButton && pressed_) {
+void SponsoredCell::pressed(QPointF at, QPoint global, Qt::MouseButton button) {
+    // Every press first notes where it was: the menu opens there.
+    pointer_ = global;
+    const Theme& theme = Theme::of(host_);
+    pressed_ = layoutFor(width_, theme).card.contains(at);
+    if (button == Qt::RightButton && pressed_) {
         pressed_ = false;
-        openMenu(*pointer_);
+        openMenu(global);
     }
 }
 
-void SponsoredCell::mouseReleaseEvent(QMouseEvent* event) {
-    if (!std::exchange(pressed_, false) || event->button() != Qt::LeftButton) return;
-    const Layout l = layoutFor(width());
-    if (!l.card.contains(event->position())) return;
-    if (!l.note.isNull() && l.note.contains(event->position())) {
-        openMenu(event->globalPosition().toPoint());
+void SponsoredCell::released(QPointF at, QPoint global, Qt::MouseButton button) {
+    if (!std::exchange(pressed_, false) || button != Qt::LeftButton) return;
+    const Layout l = layoutFor(width_, Theme::of(host_));
+    if (!l.card.contains(at)) return;
+    if (!l.note.isNull() && l.note.contains(at)) {
+        openMenu(global);
         return;
     }
     tasks_.spawn(open());
+}
+
+void SponsoredCell::longPressed(QPointF at, QPoint global) {
+    pressed_ = false;
+    if (!host_ || !layoutFor(width_, Theme::of(host_)).card.contains(at)) return;
+    pointer_ = global;
+    openMenu(global);
 }
 
 QCoro::Task<void> SponsoredCell::open() {
@@ -284,7 +289,7 @@ QCoro::Task<void> SponsoredCell::open() {
     if (!yes) co_return;
     tasks_.spawn(service_.historyMarks().telegramSponsoredClick(chatId_, ad_.eventId));
     const bool opened = opener_ && opener_->open(QUrl(link));
-    if (!opened) showSnack(this, AppLocalizations::of(this).text("sponsoredCouldNotOpen"));
+    if (!opened && host_) showSnack(host_, AppLocalizations::of(host_).text("sponsoredCouldNotOpen"));
 }
 
 void SponsoredCell::openMenu(QPoint at) {
@@ -305,24 +310,24 @@ void SponsoredCell::openMenu(QPoint at) {
 
 QCoro::Task<void> SponsoredCell::report() {
     std::optional<QString> option;
-    const AppLocalizations l10n = AppLocalizations::of(this);
+    const AppLocalizations l10n = AppLocalizations::of(host_);
     for (int round = 0; round < kRounds; ++round) {
         std::optional<SponsoredReport> answer;
         try {
             auto asking = service_.historyMarks().telegramSponsoredReport(chatId_, ad_.eventId, option);
             answer = co_await tasks_.run(std::move(asking));
         } catch (const ChatException& e) {
-            showSnack(this, chatErrorText(l10n, e.error(), e.retryAfter()));
+            if (host_) showSnack(host_, chatErrorText(l10n, e.error(), e.retryAfter()));
             co_return;
         }
         if (!answer) co_return;
         if (answer->refused) {
             refused_ = true;
-            update();
+            Q_EMIT changed();
             co_return;
         }
         if (answer->done) {
-            showSnack(this, l10n.text("sponsoredReported"));
+            if (host_) showSnack(host_, l10n.text("sponsoredReported"));
             co_return;
         }
         if (!questions_.reason) co_return;
@@ -333,32 +338,20 @@ QCoro::Task<void> SponsoredCell::report() {
     }
 }
 
-void SponsoredCell::checkSeen(const QRect& visible) {
-    if (seen_ || !isVisible()) return;
-    const QRect card = layoutFor(width()).card.toAlignedRect().translated(mapTo(window(), QPoint(0, 0)));
+void SponsoredCell::checkSeen(const QRectF& box, const QRectF& visible) {
+    width_ = box.width();
+    if (seen_ || !host_) return;
+    const QRectF card = layoutFor(box.width(), Theme::of(host_)).card.translated(box.topLeft());
     if (card.isEmpty()) return;
+    // Wholly inside the visible area, within half a pixel.
     if (card.top() < visible.top() - 0.5 || card.bottom() > visible.bottom() + 0.5) return;
     seen_ = true;
     tasks_.spawn(service_.historyMarks().telegramSponsoredSeen(chatId_, ad_.eventId));
 }
 
-void SponsoredCell::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    checkSeen(window()->rect());
-}
-
-void SponsoredCell::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (isVisible()) checkSeen(window()->rect());
-}
-
 SponsoredFooter::SponsoredFooter(ChatService& service, std::shared_ptr<LinkOpener> opener, QString chatId,
-                                 QWidget* parent)
-    : QWidget(parent), service_(service), opener_(std::move(opener)), chatId_(std::move(chatId)) {
-    setObjectName(QStringLiteral("sponsored-footer"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    hide();
+                                 bubble::BubbleListView* list)
+    : service_(service), opener_(std::move(opener)), chatId_(std::move(chatId)), list_(list) {
     feed_ = service_.historyMarks().watchSponsored(chatId_);
     sub_ = feed_->listen([this](const std::optional<TelegramSponsored>& ad) { show(ad); });
 }
@@ -367,15 +360,37 @@ SponsoredFooter::~SponsoredFooter() = default;
 
 void SponsoredFooter::show(const std::optional<TelegramSponsored>& ad) {
     // Another ad gets a fresh card: seen and refused start over.
-    if (cell_ && (!ad || cell_->ad().eventId != ad->eventId)) {
-        delete cell_;
-        cell_ = nullptr;
-    }
+    if (cell_ && (!ad || cell_->ad().eventId != ad->eventId)) cell_.reset();
     if (ad && !cell_) {
-        cell_ = new SponsoredCell(service_, opener_, chatId_, *ad, this);
-        layout()->addWidget(cell_);
+        cell_ = std::make_unique<SponsoredCell>(service_, opener_, chatId_, *ad, list_);
+        QObject::connect(cell_.get(), &SponsoredCell::changed, list_, [list = list_] { list->footerChanged(); });
     }
-    setVisible(cell_ != nullptr);
+    if (list_) list_->footerChanged();
+}
+
+double SponsoredFooter::footerHeight(double width, const Theme& theme) {
+    return cell_ ? cell_->heightAt(width, theme) : 0;
+}
+
+void SponsoredFooter::paintFooter(QPainter& painter, const QRectF& box, const Theme& theme) {
+    if (cell_) cell_->paint(painter, box, theme);
+}
+
+void SponsoredFooter::footerPressed(QPointF at, QPoint global, Qt::MouseButton button) {
+    if (cell_) cell_->pressed(at, global, button);
+}
+
+void SponsoredFooter::footerReleased(QPointF at, QPoint global, Qt::MouseButton button) {
+    if (cell_) cell_->released(at, global, button);
+}
+
+void SponsoredFooter::footerLongPressed(QPointF at, QPoint global) {
+    if (cell_) cell_->longPressed(at, global);
+}
+
+void SponsoredFooter::footerPlaced(const QRectF& box, const QRectF& visible) {
+    // Checked after every paint, so while scrolling at most once a frame.
+    if (cell_) cell_->checkSeen(box, visible);
 }
 
 QCoro::Task<void> showSponsoredAbout(QWidget* parent, std::shared_ptr<LinkOpener> opener) {

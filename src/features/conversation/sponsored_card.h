@@ -1,6 +1,7 @@
 #pragma once
-// The sponsored message of a Telegram channel, shown under the chat's
-// timeline as a card: "Ad" (or "Recommended") with the advertiser's title,
+// The sponsored message of a Telegram channel, shown as the last row of the
+// chat's message list (painted by the list, scrolling with the messages) as
+// a card: "Ad" (or "Recommended") with the advertiser's title,
 // text and picture and a button. A click asks before it opens the link
 // (and tells the bridge of the click); a secondary click opens the card's
 // menu: the advertiser's details, what these ads are, and the report flow
@@ -14,9 +15,12 @@
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/chat_service.h"
+#include "features/chat/bubble_list_view.h"
 #include "widgets/link_opener.h"
 
 #include <QImage>
+#include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -36,7 +40,10 @@ QColor sponsoredAccent(const Theme& theme, std::optional<int> colour);
 // The button's text: the ad's, or "Open", in upper case.
 QString sponsoredButtonText(const AppLocalizations& l10n, const TelegramSponsored& ad);
 
-class SponsoredCell : public QWidget {
+// One ad's card and its state: painted into its host's box (the list's
+// footer row), taking the presses the host hands it. host: where dialogs,
+// menus and snacks open and whose theme and language it reads.
+class SponsoredCell : public QObject {
     Q_OBJECT
 public:
     // What the card asks the user; tests answer instead of the dialogs.
@@ -51,7 +58,7 @@ public:
     };
 
     SponsoredCell(ChatService& service, std::shared_ptr<LinkOpener> opener, QString chatId, TelegramSponsored ad,
-                  QWidget* parent = nullptr);
+                  QWidget* host);
     ~SponsoredCell() override;
 
     static constexpr int kRounds = 6;
@@ -67,49 +74,63 @@ public:
     QCoro::Task<void> open();
     void openMenu(QPoint at);
     QCoro::Task<void> report();
-    // Reports the card seen once it stands wholly inside the visible area.
-    void checkSeen(const QRect& visible);
+    // Reports the card seen once, when the card (at box, the row it stands
+    // in) is wholly inside the visible area; both in one coordinate system.
+    void checkSeen(const QRectF& box, const QRectF& visible);
 
-    QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
+    // The row's height at a width, and its painting into box.
+    double heightAt(double width, const Theme& theme) const;
+    void paint(QPainter& painter, const QRectF& box, const Theme& theme) const;
+    // A press and its release at a point of the row (global: on the screen).
+    void pressed(QPointF at, QPoint global, Qt::MouseButton button);
+    void released(QPointF at, QPoint global, Qt::MouseButton button);
+    // A press held 400 ms on the card opens its menu there.
+    void longPressed(QPointF at, QPoint global);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
     struct Layout {
         QRectF card, site, note, title, text, picture, button;
         double height = 0;
     };
-    Layout layoutFor(double width) const;
+    // The card's parts in a row of that width.
+    Layout layoutFor(double width, const Theme& theme) const;
+
+Q_SIGNALS:
+    // Its look or height changed (the picture came, the report was refused).
+    void changed();
+
+private:
     void askDefaults();
 
     ChatService& service_;
     std::shared_ptr<LinkOpener> opener_;
     QString chatId_;
     TelegramSponsored ad_;
+    QPointer<QWidget> host_;
     QImage picture_;
     std::optional<QPoint> pointer_;
     bool refused_ = false;
     bool seen_ = false;
     bool pressed_ = false;
+    double width_ = 0;  // of the row it was last placed in
     Questions questions_;
     TaskScope tasks_;
 };
 
-// The footer of a Telegram chat's timeline: the chat's current ad, or nothing.
-class SponsoredFooter : public QWidget {
-    Q_OBJECT
+// The last row of a Telegram chat's message list: the chat's current ad,
+// or nothing (0 high). The list owns it; list is where it stands.
+class SponsoredFooter final : public bubble::ListFooter {
 public:
     SponsoredFooter(ChatService& service, std::shared_ptr<LinkOpener> opener, QString chatId,
-                    QWidget* parent = nullptr);
+                    bubble::BubbleListView* list);
     ~SponsoredFooter() override;
-    SponsoredCell* cell() const { return cell_; }
+    SponsoredCell* cell() const { return cell_.get(); }
+
+    double footerHeight(double width, const Theme& theme) override;
+    void paintFooter(QPainter& painter, const QRectF& box, const Theme& theme) override;
+    void footerPressed(QPointF at, QPoint global, Qt::MouseButton button) override;
+    void footerReleased(QPointF at, QPoint global, Qt::MouseButton button) override;
+    void footerLongPressed(QPointF at, QPoint global) override;
+    void footerPlaced(const QRectF& box, const QRectF& visible) override;
 
 private:
     void show(const std::optional<TelegramSponsored>& ad);
@@ -117,9 +138,10 @@ private:
     ChatService& service_;
     std::shared_ptr<LinkOpener> opener_;
     QString chatId_;
+    bubble::BubbleListView* list_;
     FeedPtr<std::optional<TelegramSponsored>> feed_;
     Subscription sub_;
-    SponsoredCell* cell_ = nullptr;
+    std::unique_ptr<SponsoredCell> cell_;
 };
 
 // The sheet that says what these ads are.

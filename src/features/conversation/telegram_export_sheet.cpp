@@ -3,13 +3,17 @@
 #include "data/chat_service.h"
 #include "features/media/media_formats.h"
 #include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
 #include "widgets/busy_ring.h"
+#include "widgets/panels.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -24,6 +28,15 @@ QString telegramExportStateText(const AppLocalizations& l10n, const std::optiona
     case TelegramExportState::failed: return l10n.text("telegramExportFailed");
     }
     return {};
+}
+
+double sheetSlide(double elapsedMs, double durationMs) {
+    if (durationMs <= 0 || elapsedMs >= durationMs) return 1;
+    if (elapsedMs <= 0) return 0;
+    // Decelerating: fast off the edge, settling into place.
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.2, 1), QPointF(1, 1));
+    return curve.valueForProgress(elapsedMs / durationMs);
 }
 
 namespace {
@@ -50,18 +63,20 @@ QLabel* valueLabel(QGridLayout* grid, int row, const QString& label, const char*
 
 TelegramExportSheet::TelegramExportSheet(ChatService& service, std::shared_ptr<Clock> clock, QString chatId,
                                          QString accountId, bool start, QWidget* parent)
-    : ThemedDialog(parent), service_(service), clock_(std::move(clock)), chatId_(std::move(chatId)),
+    : QDialog(parent), service_(service), clock_(std::move(clock)), chatId_(std::move(chatId)),
       accountId_(std::move(accountId)) {
     setObjectName(QStringLiteral("telegram-export-sheet"));
     if (parent) setLocale(parent->locale());
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(parent ? parent : this);
-    setMinimumWidth(360);
+    dressPopup(this, PopupPlace::bottom, theme.metrics.sheetTopRadius);
+    setMinimumWidth(320);
 
-    auto* body = new QWidget(this);
+    auto* body = this;
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    // Below the drag handle; 20 at the sides and 16 at the bottom.
+    column->setContentsMargins(20, 8 + int(theme.metrics.dragHandleHeight) + 16, 20, 16);
+    column->setSpacing(0);
     auto* top = new QHBoxLayout;
     state_ = new QLabel(body);
     state_->setObjectName(QStringLiteral("telegram-export-state"));
@@ -74,11 +89,12 @@ TelegramExportSheet::TelegramExportSheet(ChatService& service, std::shared_ptr<C
     spinner_->setObjectName(QStringLiteral("telegram-export-spinner"));
     top->addWidget(spinner_);
     column->addLayout(top);
+    column->addSpacing(8);
 
     rows_ = new QWidget(body);
     auto* grid = new QGridLayout(rows_);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(8);
+    grid->setVerticalSpacing(8);  // 4 above and below each row
     folder_ = valueLabel(grid, 0, l10n.text("telegramExportFolder"), "telegram-export-folder", theme);
     messages_ = valueLabel(grid, 1, l10n.text("telegramExportMessages"), "telegram-export-messages", theme);
     files_ = valueLabel(grid, 2, l10n.text("telegramExportFiles"), "telegram-export-files", theme);
@@ -93,17 +109,23 @@ TelegramExportSheet::TelegramExportSheet(ChatService& service, std::shared_ptr<C
     QPalette danger = errorLine_->palette();
     danger.setColor(QPalette::WindowText, theme.colors.danger);
     errorLine_->setPalette(danger);
+    column->addSpacing(8);
     column->addWidget(errorLine_);
-    setContent(body);
+    column->addSpacing(12);
 
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
     stop_ = new DialogButton(l10n.text("telegramExportStop"), true);
     stop_->setObjectName(QStringLiteral("telegram-export-stop"));
     connect(stop_, &QPushButton::clicked, this, &TelegramExportSheet::stop);
-    addAction(stop_);
+    actions->addWidget(stop_);
+    // A desktop sheet has no swipe down: Close (and Escape) put it away.
     auto* close = new DialogButton(l10n.text("telegramExportClose"));
     close->setObjectName(QStringLiteral("telegram-export-close"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    addAction(close);
+    actions->addWidget(close);
+    column->addLayout(actions);
 
     refresh();
     tasks_.spawn(ask(start, false));
@@ -181,7 +203,90 @@ void TelegramExportSheet::refresh() {
     }
     errorLine_->setVisible(error_.has_value());
     if (error_) errorLine_->setText(chatErrorText(l10n, *error_));
-    adjustSize();
+    place();
+}
+
+QRect TelegramExportSheet::restGeometry() const {
+    QWidget* parent = parentWidget();
+    QWidget* host = parent ? parent->window() : nullptr;
+    QSize hint = sizeHint();
+    if (!host || host == this) return QRect(pos(), hint);
+    // The height its content needs at the sheet's width.
+    const int width = std::min(host->width(), 640);
+    const int needed = hasHeightForWidth() ? heightForWidth(width) : -1;
+    if (needed > 0) hint.setHeight(needed);
+    return popupGeometry(host->geometry(), hint.expandedTo(minimumSize()), PopupPlace::bottom);
+}
+
+void TelegramExportSheet::place() {
+    if (!isWindow() || !isVisible()) {
+        adjustSize();
+        return;
+    }
+    // The sheet keeps to the bottom edge as its rows come and go; while it
+    // slides it stands lower by the part still hidden.
+    const QRect rest = restGeometry();
+    setGeometry(rest.translated(0, int(std::lround((1 - shown_) * rest.height()))));
+}
+
+void TelegramExportSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (closing_) return;
+    shown_ = 0;
+    slide(true);
+}
+
+void TelegramExportSheet::slide(bool in) {
+    auto elapsed = std::make_shared<double>(0);
+    const double duration = in ? kEnterMs : kExitMs;
+    const double from = shown_;  // a close while still rising goes down from there
+    place();
+    frames_ = AnimationTicker::of(this).listen([this, in, elapsed, duration, from](double ms) {
+        *elapsed += ms;
+        const double t = sheetSlide(*elapsed, duration);
+        shown_ = in ? from + (1 - from) * t : from * (1 - t);
+        place();
+        if (t < 1) return;
+        frames_ = {};
+        if (!in) QDialog::done(result());
+    });
+}
+
+void TelegramExportSheet::done(int code) {
+    if (closing_) return;
+    closing_ = true;
+    setResult(code);
+    if (!isVisible()) {
+        QDialog::done(code);
+        return;
+    }
+    slide(false);
+}
+
+void TelegramExportSheet::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || closing_ || !isWindow()) return QDialog::mousePressEvent(event);
+    frames_ = {};
+    dragFrom_ = event->globalPosition().y() - (1 - shown_) * restGeometry().height();
+}
+
+void TelegramExportSheet::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragFrom_) return QDialog::mouseMoveEvent(event);
+    const double height = std::max(1, restGeometry().height());
+    const double down = std::max(0.0, event->globalPosition().y() - *dragFrom_);
+    shown_ = std::clamp(1 - down / height, 0.0, 1.0);
+    place();
+}
+
+void TelegramExportSheet::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragFrom_ || event->button() != Qt::LeftButton) return QDialog::mouseReleaseEvent(event);
+    dragFrom_.reset();
+    if (shown_ < 0.5) reject();
+    else slide(true);
+}
+
+void TelegramExportSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintBottomSheet(p, size(), Theme::of(this));
 }
 
 QCoro::Task<void> showTelegramExport(QWidget* parent, ChatService& service, std::shared_ptr<Clock> clock,

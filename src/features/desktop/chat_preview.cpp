@@ -4,21 +4,28 @@
 #include "base/registry/registry.h"
 #include "data/providers.h"
 #include "features/chat/chat_items.h"
+#include "data/verified_people.h"
 #include "features/chat/message_list.h"
+#include "features/conversation/chat_header.h"
+#include "features/media/media_providers.h"
+#include "features/media/message_pictures.h"
 #include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
+#include "widgets/chat_avatar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QCoroSignal>
 #include <QEventLoop>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace tolm {
@@ -40,35 +47,70 @@ namespace {
 constexpr int kPreviewHeaderHeight = 52;
 constexpr int kMarkHeight = 39;
 
-// The panel's header: the chat's picture, its title and status line.
+// The panel's header: the chat's picture (a ChatAvatar child), its title
+// and status line.
 class PreviewHeader final : public QWidget {
 public:
     explicit PreviewHeader(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("chat-preview-header"));
         setFixedHeight(kPreviewHeaderHeight);
     }
-    ChatSummaryPtr chat;
+};
+
+// The transparent barrier over the window while the panel shows: a click
+// on it closes the panel without a choice.
+class PreviewBarrier final : public QWidget {
+public:
+    explicit PreviewBarrier(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("chat-preview-barrier"));
+        setAccessibleName(QStringLiteral("chat-preview"));
+    }
+    QPointer<ChatPreview> panel;
+    // How far the card's shadow reaches past it.
+    static constexpr int kShadowReach = 10;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        if (panel) panel->dismiss();
+    }
+    // The card's shadow (its elevation), fading with it.
     void paintEvent(QPaintEvent*) override {
-        if (!chat) return;
+        if (!panel || !panel->isVisible()) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(10, 6, 40, 40);
-        const Theme& theme = Theme::of(this);
-        if (chat->isSaved) paintSavedAvatar(p, box, theme);
-        else paintAvatar(p, box, theme, chat->id, chatTitle(AppLocalizations::of(this), *chat), QImage());
+        p.setPen(Qt::NoPen);
+        const QColor shadow = Theme::of(this).colors.fabShadow;
+        const QRectF card = QRectF(panel->geometry()).translated(0, 3);
+        for (int i = kShadowReach; i >= 1; --i) {
+            QColor layer = shadow;
+            layer.setAlphaF(float(shadow.alphaF() * panel->opacity() * 0.22 * (1.0 - double(i) / (kShadowReach + 1))));
+            p.setBrush(layer);
+            p.drawRoundedRect(card.adjusted(-i, -i, i, i), 8 + i, 8 + i);
+        }
     }
 };
+
+// The widget the barrier covers: the outermost theme scope above parent
+// (it fills the window and gives the panel its theme), else the window.
+QWidget* previewHost(QWidget* parent) {
+    QWidget* host = nullptr;
+    for (QWidget* w = parent; w; w = w->parentWidget()) {
+        if (qobject_cast<ThemeScope*>(w)) host = w;
+        if (w->isWindow()) break;
+    }
+    return host ? host : (parent ? parent->window() : nullptr);
+}
 
 } // namespace
 
 ChatPreview::ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), container_(container),
-      service_(container.read(chatServiceProvider)), clock_(container.read(clockProvider)), summary_(std::move(summary)) {
+    : QWidget(parent), container_(container), service_(container.read(chatServiceProvider)),
+      clock_(container.read(clockProvider)), summary_(std::move(summary)) {
     setObjectName(QStringLiteral("chat-preview"));
     setAccessibleName(QStringLiteral("chat-preview"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
     if (parent) setLocale(parent->locale());
     const Theme& theme = Theme::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
@@ -108,6 +150,14 @@ ChatPreview::ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, Q
     MessageListCallbacks callbacks;
     callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(summary_->id); };
     list_->setCallbacks(std::move(callbacks));
+    // The rows' pictures come as the open chat's do: the thumbnail cache,
+    // else the service's media as the media policy lets them load.
+    thumbnails_ = container.read(thumbnailCacheProvider);
+    pictures_ = new MessagePictures(service_->media(), *thumbnails_, summary_->id,
+                                    [this] { return container_.read(mediaPolicyProvider); }, this);
+    list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
+                       [pictures = pictures_](const QString& id) { pictures->release(id); });
+    connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
     // A double click on a message opens the chat there.
     connect(list_, &MessageListView::doubleClicked, this, [this](const QString& eventId) {
         finish(ChatPreviewChoice{ChatPreviewChoice::Kind::open, eventId, false});
@@ -190,16 +240,26 @@ void ChatPreview::refresh() {
     if (!summary_) return;
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
-    static_cast<PreviewHeader*>(header_)->chat = summary_;
-    const QString title = chatTitle(l10n, *summary_);
-    QString status;
-    bool typing = false;
-    if (const auto line = typingText(l10n, *summary_)) {
-        status = *line;
-        typing = true;
-    } else if (!summary_->isDirect && summary_->memberCount > 0) {
-        status = l10n.members(summary_->memberCount);
+    // The chat's picture through the service, made again when it changes.
+    const QString avatarKey = summary_->id + QLatin1Char('\n') + summary_->avatarUrl.value_or(QString());
+    if (!avatar_ || avatarFor_ != avatarKey) {
+        delete avatar_;
+        avatar_ = new ChatAvatar(*summary_, 40, false, container_.read(serviceAccountsProvider), std::nullopt, header_,
+                                 service_);
+        avatar_->setObjectName(QStringLiteral("chat-preview-avatar"));
+        avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        avatar_->move(10, 6);
+        avatar_->show();
+        avatarFor_ = avatarKey;
     }
+    const QString title = chatTitle(l10n, *summary_);
+    // The status line the chat's header has: typing, else what the chat is.
+    ChatStatusFacts facts;
+    facts.now = clock_->now();
+    facts.ids = container_.read(serviceAccountsProvider);
+    const ChatStatusLine line = chatStatusLine(*summary_, l10n, facts);
+    const QString status = line.text.value_or(QString());
+    const bool typing = typingText(l10n, *summary_).has_value();
     const int textLeft = 60;
     const int textWidth = std::max(0, kWidth - textLeft - 10);
     title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, textWidth));
@@ -223,15 +283,83 @@ void ChatPreview::finish(std::optional<ChatPreviewChoice> choice) {
     if (done_) return;
     done_ = true;
     choice_ = std::move(choice);
-    hide();
+    // The caller acts at once; the panel fades out meanwhile and lets
+    // clicks through to the window.
+    leaving_ = true;
+    if (parentWidget()) parentWidget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     Q_EMIT finished();
+    fadeTo(0);
+}
+
+void ChatPreview::fadeIn() {
+    if (leaving_) return;
+    setOpacity(0);
+    fadeTo(1);
+}
+
+void ChatPreview::fadeTo(double target) {
+    frames_ = AnimationTicker::of(this).listen([this, target](double elapsedMs) {
+        const double step = elapsedMs / kFadeMs;
+        const double next = target > opacity_ ? std::min(target, opacity_ + step) : std::max(target, opacity_ - step);
+        setOpacity(next);
+        if (next != target) return;
+        frames_ = {};
+        if (target > 0) return;
+        hide();
+        leave();
+    });
+}
+
+void ChatPreview::leave() {
+    // Goes with its barrier when it stands on one.
+    QWidget* barrier = parentWidget();
+    if (barrier && barrier->objectName() == u"chat-preview-barrier") {
+        barrier->hide();
+        barrier->deleteLater();
+    } else {
+        deleteLater();
+    }
+}
+
+void ChatPreview::setOpacity(double opacity) {
+    opacity_ = opacity;
+    // The barrier draws the shadow, which fades with the card.
+    if (QWidget* barrier = parentWidget(); barrier && barrier->objectName() == u"chat-preview-barrier")
+        barrier->update(geometry().adjusted(-PreviewBarrier::kShadowReach, -PreviewBarrier::kShadowReach,
+                                            PreviewBarrier::kShadowReach, PreviewBarrier::kShadowReach + 3));
+    if (!fade_) {
+        fade_ = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(fade_);
+    }
+    fade_->setOpacity(opacity);
+    // Drawn plainly once whole: the effect costs a picture per frame.
+    const bool whole = opacity >= 1;
+    if (fade_->isEnabled() == !whole) return;
+    fade_->setEnabled(!whole);
+    if (whole) {
+        // What was drawn through the effect is drawn again as it is (the
+        // list moves its painted rows on the screen otherwise).
+        update();
+        if (list_) list_->viewport()->update();
+    }
+}
+
+void ChatPreview::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ChatPreview::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // A click outside closes the popup: no choice.
+    // Hidden with its window: no choice; the caller puts the barrier away
+    // once it has heard.
     if (!done_) {
         done_ = true;
+        frames_ = {};
         Q_EMIT finished();
     }
 }
@@ -249,16 +377,26 @@ void ChatPreview::paintEvent(QPaintEvent*) {
 QCoro::Task<std::optional<ChatPreviewChoice>> showChatPreview(QWidget* parent, ProviderContainer& container,
                                                               ChatSummaryPtr summary, QPoint pointer) {
     if (!summary) co_return std::nullopt;
-    QPointer<ChatPreview> panel = new ChatPreview(container, std::move(summary), parent);
-    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1200, 800);
-    panel->setGeometry(chatPreviewPlace(pointer, area));
-    panel->show();
+    QWidget* host = previewHost(parent);
+    if (!host) co_return std::nullopt;
+    // The panel stands over the window, placed in it as on a screen of the window's size.
+    QPointer<PreviewBarrier> barrier = new PreviewBarrier(host);
+    barrier->setGeometry(host->rect());
+    QPointer<ChatPreview> panel = new ChatPreview(container, std::move(summary), barrier);
+    barrier->panel = panel;
+    panel->setGeometry(chatPreviewPlace(host->mapFromGlobal(pointer), host->rect()));
+    panel->fadeIn();
+    barrier->show();
+    barrier->raise();
+    panel->setFocus(Qt::PopupFocusReason);
     auto ended = qCoro(panel.data(), &ChatPreview::finished);
     co_await ended;
-    if (!panel) co_return std::nullopt;
-    const auto choice = panel->choice();
-    panel->deleteLater();
+    const std::optional<ChatPreviewChoice> choice = panel ? panel->choice() : std::nullopt;
+    // A panel that fades out goes by itself; one hidden without fading goes now.
+    if (barrier && !(panel && panel->leaving())) {
+        barrier->hide();
+        barrier->deleteLater();
+    }
     co_return choice;
 }
 

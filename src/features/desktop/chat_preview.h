@@ -4,7 +4,8 @@
 // status or typing line), its latest messages from the unread line on, and
 // a button that marks the chat read or unread. A double click on a message
 // opens the chat there; a click outside closes the panel and changes
-// nothing. Reading in the panel moves no read marker.
+// nothing. Reading in the panel moves no read marker. The panel stands
+// over the window on a transparent barrier and fades in and out.
 // Element keys: "chat-preview", "chat-preview-header", "chat-preview-title",
 // "chat-preview-status", "chat-preview-list", "chat-preview-mark".
 
@@ -21,12 +22,16 @@
 #include <memory>
 #include <optional>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 
 namespace tolm {
 
+class ByteCache;
+class ChatAvatar;
 class Clock;
+class MessagePictures;
 class MessageListView;
 class ProviderContainer;
 
@@ -51,6 +56,7 @@ public:
 
     static constexpr int kWidth = 380;
     static constexpr int kMostHeight = 420;
+    static constexpr double kFadeMs = 150;
 
     // The live summary (the chat list's row, else the one it was made with).
     const ChatSummaryPtr& summary() const { return summary_; }
@@ -58,7 +64,18 @@ public:
     bool ready() const { return ready_; }
     MessageListView* list() const { return list_; }
     const std::optional<ChatPreviewChoice>& choice() const { return choice_; }
+    // Ends with the choice (none: dismissed) at once, then fades out and
+    // goes with its barrier.
     void finish(std::optional<ChatPreviewChoice> choice);
+    // A click outside or Escape: closes without a choice.
+    void dismiss() { finish(std::nullopt); }
+    // Starts transparent and fades in (a panel shown without it stands whole).
+    void fadeIn();
+    // 0 to 1 while fading in, back to 0 while fading out.
+    double opacity() const { return opacity_; }
+    bool leaving() const { return leaving_; }
+    ChatAvatar* avatar() const { return avatar_; }
+    MessagePictures* pictures() const { return pictures_; }
 
 Q_SIGNALS:
     void finished();
@@ -66,8 +83,12 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void fadeTo(double target);
+    void setOpacity(double opacity);
+    void leave();
     QCoro::Task<void> start();
     void refresh();
     void showMessages();
@@ -87,6 +108,15 @@ private:
     std::optional<ChatPreviewChoice> choice_;
     bool done_ = false;
 
+    std::shared_ptr<ByteCache> thumbnails_;
+    MessagePictures* pictures_ = nullptr;
+    ChatAvatar* avatar_ = nullptr;
+    std::optional<QString> avatarFor_;
+    QGraphicsOpacityEffect* fade_ = nullptr;
+    Subscription frames_;
+    double opacity_ = 1;
+    bool leaving_ = false;
+
     QWidget* header_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* status_ = nullptr;
@@ -96,8 +126,9 @@ private:
     TaskScope tasks_;
 };
 
-// Shows the panel at the pointer (global) and completes with the choice,
-// or none when it was dismissed. The caller acts on it (showChatPreviewFor).
+// Shows the panel at the pointer (global) over parent's window and
+// completes with the choice, or none when it was dismissed. The caller acts
+// on it (showChatPreviewFor).
 QCoro::Task<std::optional<ChatPreviewChoice>> showChatPreview(QWidget* parent, ProviderContainer& container,
                                                               ChatSummaryPtr summary, QPoint pointer);
 // The panel and what its choice does: opening at a message runs openAt,

@@ -9,6 +9,8 @@
 #include "data/verified_people.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
+#include "widgets/avatar_cache.h"
+#include "widgets/glyph_font.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/forward_text.h"
@@ -23,12 +25,15 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolm {
 namespace {
@@ -44,6 +49,8 @@ constexpr int kStatusRole = Qt::UserRole + 3;
 constexpr int kOnlineRole = Qt::UserRole + 4;
 constexpr int kChosenRole = Qt::UserRole + 5;
 constexpr int kSavedRole = Qt::UserRole + 6;
+constexpr int kFaceRole = Qt::UserRole + 7;   // the avatar's name for its initials
+constexpr int kPictureRole = Qt::UserRole + 8;  // the decoded avatar, when the shared cache has it
 constexpr double kAvatar = 42;
 
 // One target row: the avatar (shrunk in an accent ring with a check while
@@ -69,7 +76,8 @@ public:
             avatar = avatar.adjusted(inset, inset, -inset, -inset);
         }
         if (index.data(kSavedRole).toBool()) paintSavedAvatar(*p, avatar, theme);
-        else paintAvatar(*p, avatar, theme, index.data(kIdRole).toString(), title, QImage());
+        else paintAvatar(*p, avatar, theme, index.data(kIdRole).toString(), index.data(kFaceRole).toString(),
+                         index.data(kPictureRole).value<QImage>());
         if (chosen) {
             const QRectF disc(row.left() + 16 + 24, row.top() + 7 + 24, 20, 20);
             p->setPen(QPen(theme.colors.background, 2));
@@ -100,6 +108,139 @@ private:
     QWidget* view_;
 };
 
+// The chips' measures: their height, the title's most width and the
+// search field's bounds beside them.
+constexpr int kChipHeight = 32;
+constexpr int kChipTitleMost = 128;
+constexpr int kChipGap = 8;
+constexpr int kFieldLeast = 42;
+constexpr int kFieldMost = 240;
+constexpr int kIconSlot = 36;
+constexpr int kSelectMost = 104;
+
+// A chosen chat: its avatar and title on a pill; under the pointer the
+// pill turns to the accent and a close mark stands for the avatar. A click
+// anywhere on it removes the chat.
+class ForwardChip final : public QWidget {
+public:
+    ForwardChip(const ChatSummary& chat, const QString& title, const ServiceAccountIds& ids,
+                std::shared_ptr<ChatService> service, std::function<void()> onClick, QWidget* parent)
+        : QWidget(parent), title_(title), onClick_(std::move(onClick)) {
+        setObjectName(QStringLiteral("forward-chip-") + (chat.id.isEmpty() ? QStringLiteral("saved") : chat.id));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        const ChatAvatarLook look = chatAvatarLook(chat, false, ids);
+        saved_ = look.saved || chat.id.isEmpty();
+        if (!saved_) {
+            // The chat's picture as every avatar loads it.
+            avatar_ = new Avatar(look.id, look.name, kChipHeight, look.address, this, std::move(service));
+            avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            avatar_->move(0, 0);
+        }
+        // The flow gives it its size hint's box.
+        resize(sizeHint());
+    }
+    bool hovered() const { return hovered_; }
+    Avatar* avatar() const { return avatar_; }
+    QSize sizeHint() const override {
+        const Theme& theme = Theme::of(this);
+        const int text = int(std::ceil(QFontMetricsF(theme.text.chatPreview.font()).horizontalAdvance(title_))) + 1;
+        return {kChipHeight + 6 + std::min(text, kChipTitleMost) + 12, kChipHeight};
+    }
+
+protected:
+    void enterEvent(QEnterEvent*) override { setHovered(true); }
+    void leaveEvent(QEvent*) override { setHovered(false); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_) onClick_();
+    }
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(hovered_ ? theme.colors.accent : theme.colors.searchField);
+        p.drawRoundedRect(QRectF(rect()), kChipHeight / 2.0, kChipHeight / 2.0);
+        const QRectF face(0, 0, kChipHeight, kChipHeight);
+        if (hovered_) paintGlyph(p, face, Glyph::close, theme.colors.onAccent, 16);
+        else if (saved_) paintSavedAvatar(p, face, theme);
+        p.setFont(theme.text.chatPreview.font());
+        p.setPen(hovered_ ? theme.colors.onAccent : theme.colors.text);
+        const QRect text(kChipHeight + 6, 0, width() - kChipHeight - 6 - 12, kChipHeight);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(title_, Qt::ElideRight, text.width()));
+    }
+
+private:
+    void setHovered(bool on) {
+        if (hovered_ == on) return;
+        hovered_ = on;
+        if (avatar_) avatar_->setVisible(!on);
+        update();
+    }
+    QString title_;
+    std::function<void()> onClick_;
+    Avatar* avatar_ = nullptr;
+    bool saved_ = false;
+    bool hovered_ = false;
+};
+
+// The search field's inside: with nothing chosen a search mark and the
+// field across the row; with chats chosen their chips in a wrapping flow
+// (8 apart both ways) and the field after them, as wide as its text
+// between 42 and 240.
+class ChipFlow final : public QWidget {
+public:
+    ChipFlow(QLineEdit* field, QWidget* parent) : QWidget(parent), field_(field) {
+        field_->setParent(this);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    std::vector<QWidget*> chips;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return {kBoxWidth - 16, heightForWidth(width() > 0 ? width() : kBoxWidth - 16)}; }
+    void relayout() {
+        updateGeometry();
+        arrange(width(), true);
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+    void paintEvent(QPaintEvent*) override {
+        if (!chips.empty()) return;
+        QPainter p(this);
+        paintGlyph(p, QRectF(0, 0, kIconSlot, kChipHeight), Glyph::search, Theme::of(this).colors.hint, 20);
+    }
+
+private:
+    int arrange(int width, bool apply) const {
+        if (chips.empty()) {
+            if (apply) field_->setGeometry(kIconSlot, 0, std::max(0, width - kIconSlot), kChipHeight);
+            return kChipHeight;
+        }
+        int x = 0;
+        int y = 0;
+        auto put = [&](QWidget* w, int itemWidth) {
+            if (x > 0 && x + itemWidth > width) {
+                x = 0;
+                y += kChipHeight + kChipGap;
+            }
+            if (apply) w->setGeometry(x, y, std::min(itemWidth, width), kChipHeight);
+            x += itemWidth + kChipGap;
+        };
+        for (QWidget* chip : chips) put(chip, chip->sizeHint().width());
+        const int text = field_->fontMetrics().horizontalAdvance(
+            field_->text().isEmpty() ? field_->placeholderText() : field_->text());
+        put(field_, std::clamp(text + 12, kFieldLeast, kFieldMost));
+        return y + kChipHeight;
+    }
+    QLineEdit* field_;
+};
+
 } // namespace
 
 ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
@@ -123,7 +264,21 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     search_->setClearButtonEnabled(true);
     search_->installEventFilter(this);
     connect(search_, &QLineEdit::textChanged, this, &ForwardBox::searched);
-    column->addWidget(search_);
+    // The field with the chosen chats' chips before it; it scrolls past 104 high.
+    select_ = new QScrollArea(body);
+    select_->setObjectName(QStringLiteral("forward-select"));
+    select_->setFrameShape(QFrame::NoFrame);
+    select_->setWidgetResizable(false);  // the flow is sized by its chips (placeField)
+    select_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    select_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    flow_ = new ChipFlow(search_, select_);
+    select_->setWidget(flow_);
+    select_->installEventFilter(this);
+    auto* selectRow = new QVBoxLayout;
+    selectRow->setContentsMargins(8, 6, 8, 6);
+    selectRow->addWidget(select_);
+    column->addLayout(selectRow);
+    connect(search_, &QLineEdit::textChanged, this, [this] { placeField(); });
 
     tabs_ = new QTabBar(body);
     tabs_->setObjectName(QStringLiteral("forward-tabs"));
@@ -214,7 +369,7 @@ void ForwardBox::restyleBox() {
     const QFont rows = theme.text.menuItem.font();
     for (QWidget* w : {static_cast<QWidget*>(search_), static_cast<QWidget*>(list_), static_cast<QWidget*>(tabs_)}) {
         QPalette p = w->palette();
-        p.setColor(QPalette::Base, w == search_ ? theme.colors.searchField : theme.colors.sheetBackground);
+        p.setColor(QPalette::Base, theme.colors.sheetBackground);
         p.setColor(QPalette::Window, theme.colors.sheetBackground);
         p.setColor(QPalette::Text, theme.colors.text);
         p.setColor(QPalette::WindowText, theme.colors.text);
@@ -230,6 +385,11 @@ void ForwardBox::restyleBox() {
     field.setColor(QPalette::Text, theme.colors.inputText);
     field.setColor(QPalette::PlaceholderText, theme.colors.inputHint);
     comment_->field()->setPalette(field);
+    QPalette area = select_->palette();
+    area.setColor(QPalette::Window, theme.colors.sheetBackground);
+    select_->setPalette(area);
+    select_->viewport()->setPalette(area);
+    flow_->setPalette(area);
     list_->setFont(rows);
     list_->setAutoFillBackground(true);
     list_->viewport()->setAutoFillBackground(true);
@@ -275,6 +435,7 @@ void ForwardBox::rebuild() {
 
     const QDateTime now = container_.read(clockProvider)->now();
     const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
+    const std::shared_ptr<AvatarCache> avatars = container_.read(avatarCacheProvider);
     QSignalBlocker quietList(list_);
     list_->clear();
     for (const ChatSummaryPtr& c : rows_) {
@@ -282,7 +443,25 @@ void ForwardBox::rebuild() {
         const ForwardRowStatus status = forwardRowStatus(l10n, *c, now, std::nullopt, ids);
         auto* item = new QListWidgetItem(chatTitle(l10n, *c), list_);
         item->setData(kKeyRole, rowKey(*c));
-        item->setData(kIdRole, c->id);
+        // The same face the chat list and the chips show: its colour slot,
+        // initials and, once loaded anywhere, its picture.
+        const ChatAvatarLook look = chatAvatarLook(*c, false, ids);
+        item->setData(kIdRole, look.id);
+        item->setData(kFaceRole, look.name);
+        if (look.address && avatars) {
+            const int side = avatarDecodeSide(kAvatar, devicePixelRatioF());
+            if (auto picture = avatars->decoded(*look.address, side)) {
+                item->setData(kPictureRole, *picture);
+            } else if (avatars->bytes(*look.address) && decodesAsked_.insert(*look.address).second) {
+                // Loaded for another view at another size: decoded for the
+                // rows off the UI thread, then the rows are built again.
+                QPointer<ForwardBox> self(this);
+                avatars->decode(*look.address, side, [self](std::optional<QImage> image) {
+                    if (!self || !image) return;
+                    QMetaObject::invokeMethod(self, [self] { if (self) self->rebuild(); }, Qt::QueuedConnection);
+                });
+            }
+        }
         item->setData(kStatusRole, status.line);
         item->setData(kOnlineRole, status.online);
         item->setData(kChosenRole, chosen);
@@ -290,6 +469,7 @@ void ForwardBox::rebuild() {
         item->setSizeHint(QSize(0, kRowHeight));
     }
     if (highlight_) list_->setCurrentRow(*highlight_);
+    rebuildChips();
     list_->setVisible(!rows_.empty());
     empty_->setVisible(rows_.empty());
 
@@ -304,6 +484,59 @@ void ForwardBox::rebuild() {
     int height = listHeight + 48 + 20 + 34;
     if (QWidget* top = parentWidget() ? parentWidget()->window() : nullptr) height = std::min(height, top->height() - 20);
     setFixedHeight(std::max(height, 200));
+}
+
+std::vector<QWidget*> ForwardBox::chips() const {
+    std::vector<QWidget*> out;
+    for (const auto& [key, chip] : chips_) out.push_back(chip);
+    return out;
+}
+
+void ForwardBox::rebuildChips() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
+    std::vector<std::pair<QString, QWidget*>> kept;
+    for (const ChatSummaryPtr& c : picking_.chosen) {
+        const QString key = rowKey(*c);
+        auto it = std::find_if(chips_.begin(), chips_.end(), [&](const auto& e) { return e.first == key; });
+        if (it != chips_.end()) {
+            kept.push_back(*it);
+            chips_.erase(it);
+            continue;
+        }
+        // A click removes the chip's chat, after the click has ended.
+        auto* chip = new ForwardChip(*c, chatTitle(l10n, *c), ids, service_, [this, c] {
+            QPointer<ForwardBox> self(this);
+            QMetaObject::invokeMethod(this, [self, c] {
+                if (self) self->toggle(c);
+            }, Qt::QueuedConnection);
+        }, flow_);
+        chip->show();
+        kept.emplace_back(key, chip);
+    }
+    // Chips of chats no longer chosen go once their events are done.
+    for (const auto& [key, chip] : chips_) {
+        chip->hide();
+        chip->deleteLater();
+    }
+    chips_ = std::move(kept);
+    static_cast<ChipFlow*>(flow_)->chips = chips();
+    placeField();
+}
+
+void ForwardBox::placeField() {
+    auto* flow = static_cast<ChipFlow*>(flow_);
+    const bool scrolls = flow->heightForWidth(std::max(1, select_->width())) > kSelectMost;
+    select_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int bar = scrolls ? select_->verticalScrollBar()->sizeHint().width() : 0;
+    const int width = std::max(1, select_->width() - bar);
+    const int height = flow->heightForWidth(width);
+    flow->resize(width, height);
+    flow->relayout();
+    select_->setFixedHeight(std::min(height, kSelectMost));
+    search_->setClearButtonEnabled(chips_.empty());
+    // The field stays in view as the flow grows.
+    if (search_->hasFocus()) select_->ensureWidgetVisible(search_, 0, 0);
 }
 
 void ForwardBox::searched(const QString& text) {
@@ -406,7 +639,7 @@ bool ForwardBox::handleKey(QKeyEvent* key) {
 }
 
 bool ForwardBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == comment_->field() && event->type() == QEvent::KeyPress) {
+    if (comment_ && watched == comment_->field() && event->type() == QEvent::KeyPress) {
         // In the comment only Return counts: it sends as the send setting
         // says, Shift+Return breaks the line.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -418,6 +651,10 @@ bool ForwardBox::eventFilter(QObject* watched, QEvent* event) {
             send();
             return true;
         }
+        return false;
+    }
+    if (watched == select_ && event->type() == QEvent::Resize) {
+        placeField();
         return false;
     }
     if ((watched == search_ || watched == list_) && event->type() == QEvent::KeyPress &&

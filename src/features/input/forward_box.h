@@ -3,11 +3,14 @@
 // of the window. "Forward to…", a search over every chat, the folder tabs,
 // the target chats (or an open forum's topics) with the keyboard's
 // highlight, and, once chats are chosen (from a row's menu, then by clicks),
-// the comment bar and Send. A click on one chat with none chosen finishes at
-// once. The picking rules are ForwardPicking's.
+// the comment bar and Send. The chosen chats stand as chips before the
+// search text in the search field; a click on a chip removes its chat. A
+// click on one chat with none chosen finishes at once. The picking rules
+// are ForwardPicking's.
 // Element keys: "forward-box", "forward-title", "forward-search",
 // "forward-tabs", "forward-list", "forward-empty", "forward-comment-bar",
-// "forward-cancel", "forward-send-button"; each row carries "forward-chat-"
+// "forward-cancel", "forward-send-button", "forward-select" (the search
+// field with its chips), "forward-chip-" and the chat id; each row carries "forward-chat-"
 // followed by the chat id, or "saved" for the placeholder, in its data.
 
 #include "base/feed.h"
@@ -20,10 +23,12 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QLineEdit;
 class QListWidget;
+class QScrollArea;
 class QListWidgetItem;
 class QTabBar;
 
@@ -45,6 +50,8 @@ public:
     // The row's data key: "forward-chat-" and the id, or "forward-chat-saved".
     static QString rowKey(const ChatSummary& chat);
     QListWidgetItem* itemOf(const QString& key) const;
+    // The chips of the chosen chats, in choice order.
+    std::vector<QWidget*> chips() const;
 
     // What the row's menu, a click and the keys run.
     void toggle(const ChatSummaryPtr& chat);
@@ -58,6 +65,8 @@ protected:
 
 private:
     void rebuild();
+    void rebuildChips();
+    void placeField();
     void restyleBox();
     void searched(const QString& text);
     void move(int delta);
@@ -77,10 +86,14 @@ private:
     ChatFolders folders_;
     std::vector<ChatSummaryPtr> rows_;
     std::optional<int> highlight_;
+    std::set<QString> decodesAsked_;  // avatar addresses decoded for the rows
     std::optional<ForwardChoice> result_;
     bool many_;
 
     QLineEdit* search_ = nullptr;
+    QScrollArea* select_ = nullptr;
+    QWidget* flow_ = nullptr;
+    std::vector<std::pair<QString, QWidget*>> chips_;  // by row key
     QTabBar* tabs_ = nullptr;
     QListWidget* list_ = nullptr;
     QWidget* empty_ = nullptr;

@@ -1,11 +1,13 @@
 // The sponsored card of a Telegram channel: its width, accent and button
 // text, the menu it offers, opening the link after the question, the report
 // flow with the bridge's rounds, the seen report, and the footer that
-// follows the chat's current ad.
+// follows the chat's current ad as the message list's last row.
 
 #include "features/conversation/sponsored_card.h"
 
+#include "features/chat/message_list.h"
 #include "l10n/app_localizations.h"
+#include "support/fake_clock.h"
 #include "support/idle_loop.h"
 #include "support/not_built.h"
 #include "widgets/snack_bar.h"
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+#include <QTest>
 #include <QUrl>
 
 #include <deque>
@@ -83,7 +87,10 @@ struct Rig {
     ~Rig() { delete theme; }
     SponsoredCell* cell(TelegramSponsored ad) {
         auto* c = new SponsoredCell(*bridge, links, QStringLiteral("!chan:hs"), std::move(ad), host);
-        c->resize(500, c->heightForWidth(500));
+        answerFor(*c);
+        return c;
+    }
+    void answerFor(SponsoredCell& c) {
         SponsoredCell::Questions q;
         q.openLink = [this](QString link) -> QCoro::Task<bool> {
             asked << link;
@@ -103,8 +110,7 @@ struct Rig {
             }
             co_return pick;
         };
-        c->setQuestions(q);
-        return c;
+        c.setQuestions(q);
     }
     void settle() { EXPECT_TRUE(test::runUntilIdle()); }
     std::optional<QString> snack() const { return SnackHost::of(theme)->current(); }
@@ -225,30 +231,159 @@ TEST(SponsoredCard, TheReportStopsAfterSixRounds) {
 TEST(SponsoredCard, AWhollyVisibleCardIsReportedSeenOnce) {
     Rig rig;
     SponsoredCell* cell = rig.cell(adOf());
-    cell->show();
+    const Theme& theme = Theme::of(rig.theme);
+    const double height = cell->heightAt(500, theme);
+    ASSERT_GT(height, 0);
+    const QRectF visible(0, 0, 500, 400);
+    // Half below the visible area: not yet.
+    cell->checkSeen(QRectF(0, 400 - height / 2, 500, height), visible);
+    rig.settle();
+    EXPECT_FALSE(cell->seen());
+    cell->checkSeen(QRectF(0, 100, 500, height), visible);
     rig.settle();
     EXPECT_TRUE(cell->seen());
-    cell->checkSeen(rig.theme->rect());
+    cell->checkSeen(QRectF(0, 400, 500, height), visible);
+    cell->checkSeen(QRectF(0, 100, 500, height), visible);
     rig.settle();
-    EXPECT_EQ(rig.bridge->told.count(QStringLiteral("seen !chan:hs $ad")), 1);
-    // In a window lower than the card it never stands wholly in view.
-    ThemeScope low(Theme::light(true));
-    low.setAttribute(Qt::WA_DontShowOnScreen);
-    low.resize(600, 40);
-    low.show();
-    auto* tall = new SponsoredCell(*rig.bridge, rig.links, QStringLiteral("!chan:hs"), adOf(QStringLiteral("$tall")), &low);
-    tall->resize(500, tall->heightForWidth(500));
-    tall->show();
-    tall->checkSeen(low.rect());
+    EXPECT_EQ(rig.bridge->told.count(QStringLiteral("seen !chan:hs $ad")), 1) << "scrolled out and in: told once";
+    // Lower than the card, the area never holds it wholly.
+    SponsoredCell* tall = rig.cell(adOf(QStringLiteral("$tall")));
+    tall->checkSeen(QRectF(0, -10, 500, height), QRectF(0, 0, 500, 40));
+    tall->checkSeen(QRectF(0, 0, 500, height), QRectF(0, 0, 500, 40));
     rig.settle();
     EXPECT_FALSE(tall->seen()) << "a card taller than the visible area is never seen";
     EXPECT_FALSE(rig.bridge->told.contains(QStringLiteral("seen !chan:hs $tall")));
+    // Narrower than 50: no card, nothing seen.
+    SponsoredCell* none = rig.cell(adOf(QStringLiteral("$none")));
+    none->checkSeen(QRectF(0, 0, 40, none->heightAt(40, theme)), visible);
+    EXPECT_FALSE(none->seen());
+}
+
+// A chat's list with some messages and the sponsored footer under them.
+struct ListRig {
+    ListRig() {
+        list = new MessageListView(rig.theme);
+        list->setAttribute(Qt::WA_DontShowOnScreen);
+        list->setListInsets(8, 8);
+        list->resize(500, 400);
+        MessageList messages;
+        for (int i = 30; i >= 1; --i) {
+            auto m = std::make_shared<ChatMessage>();
+            m->id = QStringLiteral("$m%1").arg(i);
+            m->senderId = QStringLiteral("@chan:hs");
+            m->senderName = QStringLiteral("Channel");
+            m->status = MessageStatus::read;
+            m->text = QStringLiteral("post %1").arg(i);
+            m->time = QDateTime(QDate(2026, 3, 5), QTime(9, 0)).addSecs(60 * i);
+            messages.push_back(m);
+        }
+        list->setMessages(messages, RowChanges{}, QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
+        auto owned = std::make_unique<SponsoredFooter>(*rig.bridge, rig.links, QStringLiteral("!chan:hs"), list);
+        footer = owned.get();
+        list->setFooter(std::move(owned));
+        list->show();
+        paint();
+    }
+    void paint() {
+        list->viewport()->repaint();
+        rig.settle();
+    }
+    Rig rig;
+    MessageListView* list = nullptr;
+    SponsoredFooter* footer = nullptr;
+};
+
+TEST(SponsoredFooter, IsTheListsLastRowAndScrollsWithTheMessages) {
+    ListRig f;
+    EXPECT_FALSE(f.list->footerRect()) << "no ad: no row";
+    const int rangeBefore = f.list->verticalScrollBar()->maximum();
+    f.rig.bridge->feed->emit(adOf());
+    ASSERT_NE(f.footer->cell(), nullptr);
+    f.paint();
+    EXPECT_TRUE(f.list->nearBottom()) << "a list at its newest end shows the new row";
+    const auto box = f.list->footerRect();
+    ASSERT_TRUE(box);
+    const double height = f.footer->cell()->heightAt(f.list->viewport()->width(), Theme::of(f.list));
+    EXPECT_DOUBLE_EQ(box->height(), height);
+    EXPECT_GE(f.list->verticalScrollBar()->maximum(), rangeBefore + int(height) - 1) << "the content grew by the row";
+    // Below the newest message.
+    const auto newest = f.list->rowRect(QStringLiteral("$m30"));
+    ASSERT_TRUE(newest);
+    EXPECT_GE(box->top(), newest->bottom() - 0.5);
+    EXPECT_LE(box->bottom(), f.list->viewport()->height() + 0.5) << "at the bottom the whole card is in view";
+    // It was wholly in view once: told once.
+    EXPECT_TRUE(f.footer->cell()->seen());
+    EXPECT_EQ(f.rig.bridge->told.count(QStringLiteral("seen !chan:hs $ad")), 1);
+    // Scrolling moves it with the rows.
+    f.list->scrollBy(-150);
+    f.paint();
+    const auto moved = f.list->footerRect();
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR(moved->top() - box->top(), f.list->rowRect(QStringLiteral("$m30"))->top() - newest->top(), 1);
+    EXPECT_GT(moved->top(), box->top());
+    f.list->scrollBy(150);
+    f.paint();
+    EXPECT_EQ(f.list->footerRect(), box);
+    EXPECT_EQ(f.rig.bridge->told.count(QStringLiteral("seen !chan:hs $ad")), 1) << "seen is told once";
+}
+
+TEST(SponsoredFooter, PressesOnTheRowReachTheCard) {
+    ListRig f;
+    f.rig.bridge->feed->emit(adOf());
+    ASSERT_NE(f.footer->cell(), nullptr);
+    f.rig.answerFor(*f.footer->cell());
+    f.paint();
+    const auto box = f.list->footerRect();
+    ASSERT_TRUE(box);
+    const auto parts = f.footer->cell()->layoutFor(box->width(), Theme::of(f.list));
+    const QPoint onButton = (parts.button.center() + box->topLeft()).toPoint();
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, onButton);
+    f.rig.settle();
+    EXPECT_EQ(f.rig.asked, QStringList{QStringLiteral("https://shop.example/sale")}) << "a click asks to open the link";
+    QTest::mouseClick(f.list->viewport(), Qt::RightButton, {}, onButton);
+    f.rig.settle();
+    EXPECT_EQ(f.rig.menus, QStringList{QStringLiteral("ad-menu-about,ad-menu-report")}) << "a secondary click: the menu";
+    // Beside the card, the row takes no tap.
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {},
+                      QPoint(int(box->right()) - 5, int(box->center().y())));
+    f.rig.settle();
+    EXPECT_EQ(f.rig.asked.size(), 1);
+}
+
+TEST(SponsoredFooter, ALongPressOpensTheMenuAndItsReleaseOpensNothing) {
+    ListRig f;
+    auto clock = std::make_shared<test::FakeClock>();
+    f.list->setClock(clock);
+    f.rig.bridge->feed->emit(adOf());
+    ASSERT_NE(f.footer->cell(), nullptr);
+    f.rig.answerFor(*f.footer->cell());
+    f.paint();
+    const auto box = f.list->footerRect();
+    ASSERT_TRUE(box);
+    const auto parts = f.footer->cell()->layoutFor(box->width(), Theme::of(f.list));
+    const QPoint onText = (parts.title.center() + box->topLeft()).toPoint();
+    QTest::mousePress(f.list->viewport(), Qt::LeftButton, {}, onText);
+    clock->advance(std::chrono::milliseconds(399));
+    EXPECT_TRUE(f.rig.menus.isEmpty()) << "not yet";
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(f.rig.menus, QStringList{QStringLiteral("ad-menu-about,ad-menu-report")});
+    QTest::mouseRelease(f.list->viewport(), Qt::LeftButton, {}, onText);
+    f.rig.settle();
+    EXPECT_TRUE(f.rig.asked.isEmpty()) << "the held press opens no link";
+    // A short press and release is a tap.
+    QTest::mousePress(f.list->viewport(), Qt::LeftButton, {}, onText);
+    clock->advance(std::chrono::milliseconds(100));
+    QTest::mouseRelease(f.list->viewport(), Qt::LeftButton, {}, onText);
+    f.rig.settle();
+    EXPECT_EQ(f.rig.asked.size(), 1);
+    EXPECT_EQ(f.rig.menus.size(), 1);
 }
 
 TEST(SponsoredFooter, FollowsTheChatsCurrentAd) {
-    Rig rig;
-    SponsoredFooter footer(*rig.bridge, rig.links, QStringLiteral("!chan:hs"), rig.host);
-    EXPECT_FALSE(footer.isVisibleTo(rig.host));
+    ListRig f;
+    Rig& rig = f.rig;
+    SponsoredFooter& footer = *f.footer;
+    EXPECT_EQ(footer.cell(), nullptr);
     rig.bridge->feed->emit(adOf());
     ASSERT_NE(footer.cell(), nullptr);
     SponsoredCell* first = footer.cell();
@@ -259,7 +394,7 @@ TEST(SponsoredFooter, FollowsTheChatsCurrentAd) {
     EXPECT_EQ(footer.cell()->ad().eventId, QStringLiteral("$next"));
     rig.bridge->feed->emit(std::nullopt);
     EXPECT_EQ(footer.cell(), nullptr);
-    EXPECT_FALSE(footer.isVisibleTo(rig.host));
+    EXPECT_FALSE(f.list->footerRect()) << "the row is gone with the ad";
 }
 
 } // namespace

@@ -1,18 +1,26 @@
 // The Telegram export sheet: it starts an export or reads the running one,
 // polls every 3 seconds while it runs (also after a failed poll), shows the
 // figures and rows it has, keeps the figures under an error, stops on Stop,
-// takes one request at a time, and drops what answers after it closed.
+// takes one request at a time, drops what answers after it closed, and
+// rises from the window's bottom edge as a sheet and slides down to close.
 
 #include "features/conversation/telegram_export_sheet.h"
 
+#include "base/task_scope.h"
+#include "data/providers.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/idle_loop.h"
 #include "support/not_built.h"
+#include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
 
 #include <QLabel>
 #include <QPushButton>
@@ -175,6 +183,152 @@ TEST(TelegramExportSheet, AnAnswerAfterClosingChangesNothing) {
     bridge->hold->open();
     EXPECT_TRUE(test::runUntilIdle());
     EXPECT_EQ(clock->pendingTimers(), 0u) << "no poll is set by an answer that came too late";
+}
+
+TEST(TelegramExportSheet, TheSlideDeceleratesFromTheEdgeIntoPlace) {
+    EXPECT_EQ(sheetSlide(0, 250), 0);
+    EXPECT_EQ(sheetSlide(250, 250), 1);
+    EXPECT_EQ(sheetSlide(400, 250), 1);
+    EXPECT_GT(sheetSlide(125, 250), 0.75) << "most of the way in the first half";
+    EXPECT_LT(sheetSlide(125, 250), 1);
+    double last = 0;
+    for (int ms = 10; ms <= 250; ms += 10) {
+        const double now = sheetSlide(ms, 250);
+        EXPECT_GE(now, last) << ms;
+        last = now;
+    }
+}
+
+// Steps the shared frame ticker of a scope on its fake clock.
+void frames(test::FakeClock& clock, int count) {
+    for (int i = 0; i < count; ++i) clock.advance(16ms);
+}
+
+TEST(TelegramExportSheet, ItRisesOnTheWindowsBottomEdgeAndSlidesDownBeforeItCloses) {
+    auto clock = std::make_shared<test::FakeClock>();
+    auto bridge = std::make_shared<ExportBridge>();
+    bridge->answers = {running(40)};
+    std::vector<Override> overrides;
+    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
+    ProviderScope scope(std::move(overrides));
+    auto* theme = new ThemeScope(Theme::light(true));
+    theme->setLocale(QLocale(QLocale::English));
+    scope.setChild(theme);
+    scope.resize(900, 700);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    bool closed = false;
+    TaskScope tasks;
+    tasks.spawn([](QWidget* parent, std::shared_ptr<ExportBridge> b, std::shared_ptr<test::FakeClock> c,
+                   bool& ended) -> QCoro::Task<> {
+        auto showing = showTelegramExport(parent, *b, c, QStringLiteral("42"), QStringLiteral("!tg:hs"), false);
+        co_await std::move(showing);
+        ended = true;
+    }(theme, bridge, clock, closed));
+    EXPECT_TRUE(test::runUntilIdle());
+    auto* sheet = theme->findChild<TelegramExportSheet*>(QStringLiteral("telegram-export-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->isVisible());
+    const QRect window = scope.geometry();
+    const QRect rest = sheet->restGeometry();
+    EXPECT_EQ(rest.bottom(), window.bottom()) << "on the window's bottom edge";
+    EXPECT_EQ(rest.width(), 640) << "as wide as the window, at most 640";
+    EXPECT_EQ(rest.center().x(), window.center().x());
+    EXPECT_LT(rest.height(), window.height());
+    EXPECT_EQ(sheet->shown(), 0);
+    EXPECT_GE(sheet->geometry().top(), window.bottom()) << "it starts below the edge";
+
+    frames(*clock, 5);
+    EXPECT_GT(sheet->shown(), 0.5);
+    EXPECT_LT(sheet->shown(), 1);
+    EXPECT_GT(sheet->geometry().top(), rest.top());
+    EXPECT_LT(sheet->geometry().top(), window.bottom());
+    frames(*clock, 12);
+    EXPECT_EQ(sheet->shown(), 1);
+    EXPECT_EQ(sheet->geometry(), rest);
+    EXPECT_FALSE(sheet->sliding());
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("telegram-export-messages"))->text(), QStringLiteral("40"));
+
+    // Escape: it slides down first and closes after.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(sheet->sliding());
+    frames(*clock, 4);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_GT(sheet->geometry().top(), rest.top());
+    frames(*clock, 12);
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_TRUE(closed);
+}
+
+// A primary-button drag on the sheet from local point from, down by dy.
+void drag(QWidget* sheet, QPoint from, int dy, bool release = true) {
+    auto send = [sheet](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+        const QPointF global = sheet->mapToGlobal(QPointF(local));
+        QMouseEvent e(type, QPointF(local), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(sheet, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    // Moves are sent at the same local point: the sheet moves under the pointer.
+    const QPointF start = sheet->mapToGlobal(QPointF(from));
+    const QPointF to = start + QPointF(0, dy);
+    QMouseEvent move(QEvent::MouseMove, sheet->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sheet, &move);
+    if (!release) return;
+    QMouseEvent up(QEvent::MouseButtonRelease, sheet->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(sheet, &up);
+}
+
+TEST(TelegramExportSheet, DraggedDownPastHalfItClosesElseItRisesBack) {
+    auto clock = std::make_shared<test::FakeClock>();
+    auto bridge = std::make_shared<ExportBridge>();
+    bridge->answers = {running(40)};
+    std::vector<Override> overrides;
+    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
+    ProviderScope scope(std::move(overrides));
+    auto* theme = new ThemeScope(Theme::light(true));
+    theme->setLocale(QLocale(QLocale::English));
+    scope.setChild(theme);
+    scope.resize(900, 700);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    bool closed = false;
+    TaskScope tasks;
+    tasks.spawn([](QWidget* parent, std::shared_ptr<ExportBridge> b, std::shared_ptr<test::FakeClock> c,
+                   bool& ended) -> QCoro::Task<> {
+        auto showing = showTelegramExport(parent, *b, c, QStringLiteral("42"), QStringLiteral("!tg:hs"), false);
+        co_await std::move(showing);
+        ended = true;
+    }(theme, bridge, clock, closed));
+    EXPECT_TRUE(test::runUntilIdle());
+    auto* sheet = theme->findChild<TelegramExportSheet*>(QStringLiteral("telegram-export-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    frames(*clock, 20);
+    const QRect rest = sheet->restGeometry();
+    ASSERT_EQ(sheet->geometry(), rest);
+    const QPoint handle(rest.width() / 2, 10);
+
+    // A short drag: it follows, then rises back into place.
+    drag(sheet, handle, rest.height() / 4, false);
+    EXPECT_NEAR(sheet->shown(), 0.75, 0.02);
+    EXPECT_NEAR(sheet->geometry().top(), rest.top() + rest.height() / 4, 2);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(handle), sheet->mapToGlobal(QPointF(handle)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(sheet, &up);
+    frames(*clock, 20);
+    EXPECT_EQ(sheet->shown(), 1);
+    EXPECT_EQ(sheet->geometry(), rest);
+    EXPECT_FALSE(closed);
+
+    // Past half its height: it slides the rest of the way down and closes.
+    drag(sheet, handle, rest.height() * 2 / 3);
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_FALSE(closed);
+    frames(*clock, 20);
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_TRUE(closed);
 }
 
 TEST(TelegramExportStateText, OneLinePerState) {

@@ -1,8 +1,9 @@
 // The forward box: it lists the saved messages first and then the chats
 // that take messages, searches every chat, finishes at once on a click or
 // Return, chooses several with a comment and sends them together, turns the
-// saved placeholder into the real chat, and Escape empties the search
-// before it closes.
+// saved placeholder into the real chat, Escape empties the search before
+// it closes, and the chosen chats stand as chips in the search field that
+// a click removes.
 
 #include "features/input/forward_box.h"
 
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QScrollArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -260,6 +263,103 @@ TEST(ForwardBox, CancelClosesWithoutAChoice) {
     rig.settle();
     EXPECT_FALSE(rig.box->isVisible());
     EXPECT_FALSE(rig.box->result());
+}
+
+QStringList chipNames(ForwardBox* box) {
+    QStringList out;
+    for (QWidget* chip : box->chips()) out << chip->objectName();
+    return out;
+}
+
+TEST(ForwardBox, ChosenChatsStandAsChipsInChoiceOrderAndAClickRemovesOne) {
+    Rig rig;
+    auto* search = rig.find<QLineEdit>("forward-search");
+    EXPECT_TRUE(rig.box->chips().empty());
+    const auto rows = rig.box->rows();
+    rig.box->toggle(rows[2]);  // Bob, from the row's menu
+    rig.click(QStringLiteral("forward-chat-!ann"));
+    EXPECT_EQ(chipNames(rig.box), (QStringList{QStringLiteral("forward-chip-!bob"), QStringLiteral("forward-chip-!ann")}));
+    for (QWidget* chip : rig.box->chips()) {
+        EXPECT_TRUE(chip->isVisibleTo(rig.box));
+        EXPECT_EQ(chip->height(), 32);
+        EXPECT_EQ(chip->y(), search->y()) << "chips and the field share the first line";
+        EXPECT_LT(chip->x(), search->x()) << "the field comes after the chips";
+    }
+    // A click on a chip removes its chat (the row's look follows).
+    QWidget* bob = rig.box->chips()[0];
+    QTest::mouseClick(bob, Qt::LeftButton, {}, QPoint(bob->width() - 4, 16));
+    rig.settle();
+    EXPECT_EQ(chipNames(rig.box), QStringList{QStringLiteral("forward-chip-!ann")});
+    ASSERT_EQ(rig.box->picking().chosen.size(), 1u);
+    EXPECT_EQ(rig.box->picking().chosen[0]->id, QStringLiteral("!ann"));
+    EXPECT_TRUE(rig.find<QPushButton>("forward-send-button")->isVisibleTo(rig.box));
+    // Removing the last one: no chips, no comment, no Send; the field has the focus.
+    rig.box->activateWindow();
+    QWidget* ann = rig.box->chips()[0];
+    QTest::mouseClick(ann, Qt::LeftButton, {}, QPoint(10, 16));
+    rig.settle();
+    EXPECT_TRUE(rig.box->chips().empty());
+    EXPECT_FALSE(rig.box->picking().choosing());
+    EXPECT_FALSE(rig.find<QWidget>("forward-comment-bar")->isVisibleTo(rig.box));
+    EXPECT_FALSE(rig.find<QPushButton>("forward-send-button")->isVisibleTo(rig.box));
+    EXPECT_EQ(QApplication::focusWidget() == nullptr || QApplication::focusWidget() == search, true);
+    EXPECT_FALSE(rig.box->result()) << "removing a chip forwards nothing";
+}
+
+TEST(ForwardBox, AChipUnderThePointerShowsTheCloseMarkForItsAvatar) {
+    Rig rig;
+    rig.box->toggle(rig.box->rows()[1]);
+    rig.settle();
+    ASSERT_EQ(rig.box->chips().size(), 1u);
+    QWidget* chip = rig.box->chips()[0];
+    auto* avatar = chip->findChild<QWidget*>();
+    ASSERT_NE(avatar, nullptr) << "the chat's own avatar";
+    EXPECT_TRUE(avatar->isVisibleTo(chip));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), chip->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(chip, &enter);
+    EXPECT_FALSE(avatar->isVisibleTo(chip)) << "the close mark stands in its place";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(chip, &leave);
+    EXPECT_TRUE(avatar->isVisibleTo(chip));
+}
+
+TEST(ForwardBox, ManyChipsWrapAndTheFieldScrollsPastItsMostHeight) {
+    Rig rig;
+    ChatRows many;
+    for (int i = 0; i < 14; ++i)
+        many.push_back(chat(QStringLiteral("!c%1").arg(i), QStringLiteral("Somebody number %1").arg(i)));
+    rig.service->feed->emit(many);
+    rig.settle();
+    auto* select = rig.find<QScrollArea>("forward-select");
+    ASSERT_NE(select, nullptr);
+    rig.box->toggle(rig.box->rows()[1]);
+    rig.settle();
+    EXPECT_EQ(select->height(), 32) << "one line";
+    for (std::size_t i = 2; i < rig.box->rows().size(); ++i) rig.box->toggle(rig.box->rows()[i]);
+    rig.settle();
+    ASSERT_EQ(rig.box->chips().size(), 14u);
+    int lines = 0;
+    int lastTop = -1;
+    for (QWidget* chip : rig.box->chips()) {
+        EXPECT_LE(chip->width(), 32 + 6 + 128 + 12) << "titles stop at 128";
+        if (chip->y() != lastTop) ++lines;
+        lastTop = chip->y();
+    }
+    EXPECT_GT(lines, 3) << "the chips wrap";
+    EXPECT_EQ(select->height(), 104) << "the field stops growing and scrolls";
+    EXPECT_GT(select->widget()->height(), 104);
+}
+
+TEST(ForwardBox, ChoosingWhileSearchingEmptiesTheSearchText) {
+    Rig rig;
+    rig.box->toggle(rig.box->rows()[1]);
+    auto* search = rig.find<QLineEdit>("forward-search");
+    QTest::keyClicks(search, QStringLiteral("bo"));
+    rig.settle();
+    ASSERT_EQ(rig.keys(), QStringList{QStringLiteral("forward-chat-!bob")});
+    rig.click(QStringLiteral("forward-chat-!bob"));
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(rig.box->chips().size(), 2u);
 }
 
 } // namespace
