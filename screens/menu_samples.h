@@ -7,6 +7,7 @@
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/message_menu.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace tolm::screens {
@@ -29,6 +30,10 @@ inline QWidget* messageMenuSample(ProviderContainer& container, QWidget* parent,
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(conversationSample(container, page, false));
+    // Laid out first: the phone look's backdrop is a copy of the chat.
+    page->resize(desktopLook ? QSize(1200, 800) : QSize(390, 844));
+    column->activate();
+    for (int i = 0; i < 3; ++i) QApplication::sendPostedEvents();
     const ChatMessagePtr message = menuSampleMessage();
     MessageMenuInputs in;
     in.desktop = desktopLook;

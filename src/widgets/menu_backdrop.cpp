@@ -93,4 +93,29 @@ void paintMenuBackdrop(QPainter& p, const QRectF& area, const QImage& screen, do
     p.restore();
 }
 
+QImage menuBackdropImage(const QImage& screen, const Theme& theme) {
+    if (screen.isNull()) return {};
+    return applyColorMatrix(blurred(screen, 36), menuBackdropMatrix(theme, 1));
+}
+
+void paintMenuBackdropImage(QPainter& p, const QRectF& area, const QImage& prepared, double progress,
+                            const std::optional<QPainterPath>& hole, const Theme& theme) {
+    const double t = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
+    p.save();
+    QPainterPath clip;
+    clip.addRect(area);
+    if (hole) clip = clip.subtracted(*hole);
+    p.setClipPath(clip);
+    if (t > 0 && !prepared.isNull()) {
+        const qreal was = p.opacity();
+        p.setOpacity(was * t);
+        p.drawImage(area, prepared);
+        p.setOpacity(was);
+    }
+    QColor veil = theme.colors.sheetBarrier;
+    veil.setAlphaF(static_cast<float>(veil.alphaF() * t));
+    p.fillRect(area, veil);
+    p.restore();
+}
+
 } // namespace tolm
