@@ -25,8 +25,7 @@ inline QWidget* laidOutChatSample(ProviderContainer& container, QWidget* parent,
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(conversationSample(container, page, false));
     page->resize(size);
-    column->activate();
-    for (int i = 0; i < 3; ++i) QApplication::sendPostedEvents();
+    layOutHidden(page);
     return page;
 }
 
@@ -68,6 +67,8 @@ inline QWidget* phoneMessageMenuSample(ProviderContainer& container, QWidget* pa
     column->setContentsMargins(0, 0, 0, 0);
     QWidget* page = laidOutChatSample(container, scope, chatSampleSize(desktopLook));
     column->addWidget(page);
+    scope->resize(chatSampleSize(desktopLook));
+    layOutHidden(scope);
     const ChatMessagePtr message = menuSampleMessage();
     MessageMenuInputs in;
     in.canPin = true;
