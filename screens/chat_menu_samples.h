@@ -7,6 +7,7 @@
 #include "conversation_samples.h"
 #include "features/conversation/chat_more_menu.h"
 #include "features/conversation/message_menu.h"
+#include "features/conversation/quote_picker.h"
 #include "menu_samples.h"
 #include "widgets/mute_menu.h"
 
@@ -83,6 +84,18 @@ inline QWidget* phoneMessageMenuSample(ProviderContainer& container, QWidget* pa
     menu->setElapsed(kMenuOpenMs);
     menu->raise();
     return scope;
+}
+
+// The quote picker with a part of the message marked.
+inline QWidget* quotePickerSample(QWidget* parent) {
+    return dialogSample(parent, [](QWidget* holder) {
+        auto* sheet = new QuotePickerSheet(
+            QStringLiteral("Meet at the station at 8, platform 4. Bring the tent and the stove, I have the maps."),
+            holder);
+        sheet->setMinimumWidth(360);
+        sheet->select(38, 66);
+        return sheet;
+    });
 }
 
 } // namespace tolm::screens

@@ -107,7 +107,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "chat-notify", "chat-sound",
                                       "send-files-box", "conversation-text-selection", "chat-preview",
                                       "telegram-export-sheet", "chat-more-menu", "chat-mute-menu",
-                                      "message-menu-phone"};
+                                      "message-menu-phone", "quote-picker"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel"};
@@ -468,6 +468,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("message-menu-phone"), [&](QWidget* parent, bool desktopLook) {
              return screens::phoneMessageMenuSample(conversations, parent, desktopLook);
          }},
+        {QStringLiteral("quote-picker"), [](QWidget* parent, bool) { return screens::quotePickerSample(parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

@@ -49,6 +49,7 @@ QuotePickerSheet::QuotePickerSheet(const QString& text, QWidget* parent) : QDial
     field_->setReadOnly(true);
     field_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     field_->setFrameShape(QFrame::NoFrame);
+    field_->setCursorWidth(0);
     field_->setFont(theme.text.body.font());
     QPalette palette = field_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
