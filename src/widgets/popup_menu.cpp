@@ -3,6 +3,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/theme.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -121,6 +122,22 @@ void PopupMenuFrame::placeAt(QRect anchor) {
     const QWidget* owner = parentWidget();
     const QRect area = owner ? popupArea(owner) : QRect();
     move(area.isValid() ? popupMenuPlace(size(), area, anchor) : anchor.bottomLeft());
+}
+
+void PopupMenuFrame::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    const QList<PopupMenuRow*> rows = findChildren<PopupMenuRow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (rows.isEmpty()) return;
+    const qsizetype at = rows.indexOf(qobject_cast<PopupMenuRow*>(focusWidget()));
+    const qsizetype n = rows.size();
+    qsizetype next = 0;
+    if (at < 0) next = event->key() == Qt::Key_Down ? 0 : n - 1;
+    else next = (at + (event->key() == Qt::Key_Down ? 1 : n - 1)) % n;
+    rows[next]->setFocus(Qt::TabFocusReason);
+    update();
 }
 
 void PopupMenuFrame::resizeEvent(QResizeEvent* event) {

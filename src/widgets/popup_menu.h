@@ -74,6 +74,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Up and Down walk the rows, round at the ends; Enter chooses.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace tolm

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QTest>
 #include <QMouseEvent>
 
 #include <chrono>
@@ -77,6 +80,28 @@ TEST(PopupMenuRow, APressRunsARippleThatEndsAfterTwoHundredMilliseconds) {
     EXPECT_LE(row->rippleRadius(), std::hypot(220.0, 24.0));
     clock->advance(std::chrono::milliseconds(96));
     EXPECT_EQ(row->rippleRadius(), 0) << "gone once it has run";
+}
+
+TEST(PopupMenuFrame, TheArrowsWalkTheRowsRoundAndEnterChooses) {
+    ThemeScope scope{Theme::light(true)};
+    scope.show();
+    PopupMenuFrame frame(&scope);
+    QStringList clicked;
+    for (const char* key : {"first", "second", "third"}) {
+        PopupMenuRow* row = frame.addRow(QLatin1String(key), Glyph::search, QLatin1String(key));
+        QObject::connect(row, &QPushButton::clicked, [&clicked, key] { clicked << QLatin1String(key); });
+    }
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    auto focused = [&] { return frame.focusWidget() ? frame.focusWidget()->objectName() : QString(); };
+    QTest::keyClick(&frame, Qt::Key_Up);
+    EXPECT_EQ(focused(), QStringLiteral("third")) << "up from nothing: the last row";
+    QTest::keyClick(&frame, Qt::Key_Down);
+    EXPECT_EQ(focused(), QStringLiteral("first")) << "round at the end";
+    QTest::keyClick(&frame, Qt::Key_Down);
+    EXPECT_EQ(focused(), QStringLiteral("second"));
+    QTest::keyClick(frame.focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(clicked, QStringList{QStringLiteral("second")});
 }
 
 } // namespace
