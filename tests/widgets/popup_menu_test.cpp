@@ -57,6 +57,17 @@ TEST(PopupMenuPlace, StaysWhollyInsideTheWindowBesideItsControl) {
     EXPECT_EQ(popupMenuPlace(QSize(900, 100), QRect(0, 0, 800, 700), QRect(700, 0, 44, 54)), QPoint(8, 54));
 }
 
+// A menu opened at a point (a right click, the send button) moves the least
+// to lie inside the window.
+TEST(PopupKeptInside, MovesTheLeastToLieInside) {
+    const QRect window(100, 50, 800, 600);
+    const QSize menu(200, 120);
+    EXPECT_EQ(popupKeptInside(QPoint(300, 200), menu, window), QPoint(300, 200)) << "inside already";
+    EXPECT_EQ(popupKeptInside(QPoint(850, 200), menu, window), QPoint(900 - 8 - 200, 200)) << "past the right edge";
+    EXPECT_EQ(popupKeptInside(QPoint(300, 620), menu, window), QPoint(300, 650 - 8 - 120)) << "past the bottom";
+    EXPECT_EQ(popupKeptInside(QPoint(20, 10), menu, window), QPoint(108, 58)) << "left of and above the window";
+}
+
 TEST(PopupMenuRow, APressRunsARippleThatEndsAfterTwoHundredMilliseconds) {
     auto clock = std::make_shared<test::FakeClock>(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
     ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
