@@ -542,10 +542,12 @@ TEST(MessageMenu, ThePhoneLookBlursWhatLiesBehindUnlessPowerSavingTurnsBlurOff) 
                 rig.menu->hide();
                 const QImage plain = rig.window->grab().toImage();
                 rig.menu->show();
-                EXPECT_EQ(rig.menu->backdrop().size(), plain.size());
+                // A reduced copy of the window's shape.
+                const QImage copy = rig.menu->backdrop();
+                EXPECT_NEAR(double(copy.width()) / copy.height(), double(plain.width()) / plain.height(), 0.05);
                 // The copy is darkened: at full strength the light theme lowers every channel.
                 const QColor behind = plain.pixelColor(width / 2, 10);
-                const QColor shown = rig.menu->backdrop().pixelColor(width / 2, 10);
+                const QColor shown = copy.pixelColor(copy.width() / 2, 1);
                 EXPECT_LT(shown.lightness(), behind.lightness());
             }
             // The pop-up lies inside the window at both widths.
