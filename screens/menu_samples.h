@@ -7,7 +7,11 @@
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/message_menu.h"
 
+#include <QApplication>
+#include <QLayout>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace tolm::screens {
 
@@ -22,6 +26,20 @@ inline ChatMessagePtr menuSampleMessage() {
     return m;
 }
 
+// Lays out a widget that is not shown yet, with everything inside it, so
+// that it can be copied or have things placed over its parts.
+inline void layOutHidden(QWidget* widget) {
+    for (int pass = 0; pass < 2; ++pass) {
+        QApplication::sendPostedEvents();
+        std::function<void(QWidget*)> lay = [&](QWidget* w) {
+            if (w->layout()) w->layout()->activate();
+            for (auto* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->isWindow()) lay(child);
+        };
+        lay(widget);
+    }
+}
+
 // showing: what the pop-up shows; the menu stands over the sample chat.
 inline QWidget* messageMenuSample(ProviderContainer& container, QWidget* parent, bool desktopLook,
                                   MenuShowing showing) {
@@ -29,6 +47,9 @@ inline QWidget* messageMenuSample(ProviderContainer& container, QWidget* parent,
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(conversationSample(container, page, false));
+    // Laid out first: the phone look's backdrop is a copy of the chat.
+    page->resize(desktopLook ? QSize(1200, 800) : QSize(390, 844));
+    layOutHidden(page);
     const ChatMessagePtr message = menuSampleMessage();
     MessageMenuInputs in;
     in.desktop = desktopLook;

@@ -14,6 +14,7 @@
 #include "chat_list_samples.h"
 #include "forward_samples.h"
 #include "menu_samples.h"
+#include "chat_menu_samples.h"
 #include "panel_samples.h"
 #include "element_gallery.h"
 #include "input_samples.h"
@@ -105,7 +106,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "pinned-bar", "pinned-list", "forum-topics", "mute-menu",
                                       "chat-notify", "chat-sound",
                                       "send-files-box", "conversation-text-selection", "chat-preview",
-                                      "telegram-export-sheet", "sponsored-row"};
+                                      "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu",
+                                      "message-menu-phone", "quote-picker"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -459,6 +461,16 @@ int main(int argc, char** argv) {
          [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},
         {QStringLiteral("chat-notify"), [](QWidget* parent, bool) { return screens::chatNotifySample(parent); }},
         {QStringLiteral("chat-sound"), [](QWidget* parent, bool) { return screens::chatSoundSample(parent); }},
+        {QStringLiteral("chat-more-menu"), [&](QWidget* parent, bool desktopLook) {
+             return screens::chatMoreMenuSample(conversations, parent, desktopLook, false);
+         }},
+        {QStringLiteral("chat-mute-menu"), [&](QWidget* parent, bool desktopLook) {
+             return screens::chatMoreMenuSample(conversations, parent, desktopLook, true);
+         }},
+        {QStringLiteral("message-menu-phone"), [&](QWidget* parent, bool desktopLook) {
+             return screens::phoneMessageMenuSample(conversations, parent, desktopLook);
+         }},
+        {QStringLiteral("quote-picker"), [](QWidget* parent, bool) { return screens::quotePickerSample(parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

@@ -122,7 +122,10 @@ namespace tolm {
     X(star, "star", 0xE838) \
     X(download, "download", 0xE2C4) \
     X(folder_open, "folder_open", 0xE2C8) \
-    X(image, "image", 0xE3F4)
+    X(image, "image", 0xE3F4) \
+    X(timer, "timer", 0xE425) \
+    X(notifications_paused, "notifications_paused", 0xE7F8) \
+    X(drive_folder_upload, "drive_folder_upload", 0xE9A3)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,

@@ -10,36 +10,43 @@
 namespace tolm {
 namespace {
 
-// A box blur run three times approximates a Gaussian of the given sigma.
-QImage blurred(const QImage& source, double sigma) {
-    if (sigma < 0.5 || source.isNull()) return source;
-    // Blur a reduced copy: cheap, and the result is soft anyway.
+// A box blur run three times approximates a Gaussian of the given sigma, on
+// a copy reduced by the returned factor (the result is soft anyway).
+QImage blurredSmall(const QImage& source, double sigma, double* reduced) {
     const double factor = std::clamp(sigma / 4, 1.0, 8.0);
+    if (reduced) *reduced = factor;
+    // The blur smooths the reduction, so a fast one will do.
     QImage small = source.scaled(std::max(1, static_cast<int>(source.width() / factor)),
                                  std::max(1, static_cast<int>(source.height() / factor)), Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation)
+                                 Qt::FastTransformation)
                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int radius = std::max(1, static_cast<int>(std::lround(sigma / factor)));
+    const int w = small.width(), h = small.height();
+    QImage out(small.size(), small.format());
     for (int pass = 0; pass < 3; ++pass) {
         for (int dir = 0; dir < 2; ++dir) {
-            QImage out(small.size(), small.format());
-            const int w = small.width(), h = small.height();
             for (int y = 0; y < h; ++y) {
+                auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
                 for (int x = 0; x < w; ++x) {
                     int r = 0, g = 0, b = 0, a = 0, n = 0;
                     for (int k = -radius; k <= radius; ++k) {
                         const int sx = dir == 0 ? std::clamp(x + k, 0, w - 1) : x;
                         const int sy = dir == 1 ? std::clamp(y + k, 0, h - 1) : y;
-                        const QRgb px = small.pixel(sx, sy);
+                        const QRgb px = reinterpret_cast<const QRgb*>(small.constScanLine(sy))[sx];
                         r += qRed(px), g += qGreen(px), b += qBlue(px), a += qAlpha(px), ++n;
                     }
-                    out.setPixel(x, y, qRgba(r / n, g / n, b / n, a / n));
+                    to[x] = qRgba(r / n, g / n, b / n, a / n);
                 }
             }
-            small = out;
+            std::swap(small, out);
         }
     }
-    return small.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return small;
+}
+
+QImage blurred(const QImage& source, double sigma) {
+    if (sigma < 0.5 || source.isNull()) return source;
+    return blurredSmall(source, sigma, nullptr).scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -86,6 +93,34 @@ void paintMenuBackdrop(QPainter& p, const QRectF& area, const QImage& screen, do
     p.setClipPath(clip);
     if (t > 0 && blur && !screen.isNull()) {
         p.drawImage(area, applyColorMatrix(blurred(screen, 36 * t), menuBackdropMatrix(theme, t)));
+    }
+    QColor veil = theme.colors.sheetBarrier;
+    veil.setAlphaF(static_cast<float>(veil.alphaF() * t));
+    p.fillRect(area, veil);
+    p.restore();
+}
+
+QImage menuBackdropImage(const QImage& screen, const Theme& theme) {
+    if (screen.isNull()) return {};
+    // Kept small: painting stretches it smoothly over the area.
+    return applyColorMatrix(blurredSmall(screen, 36, nullptr), menuBackdropMatrix(theme, 1))
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void paintMenuBackdropImage(QPainter& p, const QRectF& area, const QImage& prepared, double progress,
+                            const std::optional<QPainterPath>& hole, const Theme& theme) {
+    const double t = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0.0;
+    p.save();
+    QPainterPath clip;
+    clip.addRect(area);
+    if (hole) clip = clip.subtracted(*hole);
+    p.setClipPath(clip);
+    if (t > 0 && !prepared.isNull()) {
+        const qreal was = p.opacity();
+        p.setOpacity(was * t);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(area, prepared);
+        p.setOpacity(was);
     }
     QColor veil = theme.colors.sheetBarrier;
     veil.setAlphaF(static_cast<float>(veil.alphaF() * t));

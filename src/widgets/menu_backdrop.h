@@ -28,4 +28,15 @@ QImage applyColorMatrix(const QImage& image, const std::array<double, 20>& matri
 void paintMenuBackdrop(QPainter& painter, const QRectF& area, const QImage& screen, double progress,
                        const std::optional<QPainterPath>& hole, const Theme& theme, bool blur);
 
+// The screen copy as the backdrop shows it at full strength: blurred with
+// sigma 36 and coloured by the matrix at progress 1, kept at a reduced size
+// (painting stretches it). Made once per opening, so that the frames of the
+// entrance only blend it in.
+QImage menuBackdropImage(const QImage& screen, const Theme& theme);
+// Paints the backdrop over area from such a copy: the copy at opacity
+// progress (a blend from the sharp screen to the full blur), then the veil,
+// all outside hole. A null copy leaves only the veil.
+void paintMenuBackdropImage(QPainter& painter, const QRectF& area, const QImage& prepared, double progress,
+                            const std::optional<QPainterPath>& hole, const Theme& theme);
+
 } // namespace tolm

@@ -23,93 +23,39 @@
 #include <cmath>
 
 namespace tolm {
-namespace {
-
-// One item: icon 24, a gap of 16 and the text, inset 18, 48 high.
-class MuteMenuItem : public QPushButton {
-public:
-    MuteMenuItem(Glyph glyph, const QString& text, std::optional<QColor> color, QWidget* parent)
-        : QPushButton(text, parent), glyph_(glyph), color_(color) {
-        setFlat(true);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(MuteMenu::kItemHeight);
-        const QFontMetricsF m(Theme::of(parent).text.menuItem.font());
-        const int textWidth = int(std::ceil(m.horizontalAdvance(text))) + 2;
-        setMinimumWidth(std::max(MuteMenu::kMinWidth, 18 + 24 + 16 + textWidth + 18));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const Theme& theme = Theme::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || isDown()) p.fillRect(rect(), theme.colors.rowHover);
-        const QColor icon = color_.value_or(theme.colors.textSecondary);
-        const QColor text = color_.value_or(theme.text.menuItem.colorOr(theme.colors.menuText));
-        paintGlyph(p, QRectF(18, (height() - 24) / 2.0, 24, 24), glyph_, icon, 24);
-        p.setFont(theme.text.menuItem.font());
-        p.setPen(text);
-        const QRectF box(18 + 24 + 16, 0, width() - 18 - 24 - 16 - 18, height());
-        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(p.font()).elidedText(this->text(), Qt::ElideRight, box.width()));
-    }
-
-private:
-    Glyph glyph_;
-    std::optional<QColor> color_;
-};
-
-} // namespace
-
 MuteMenu::MuteMenu(bool muted, bool customize, bool back, std::vector<std::chrono::milliseconds> periods,
                    QWidget* parent)
-    : QDialog(parent) {
+    : PopupMenuFrame(parent) {
     setObjectName(QStringLiteral("mute-menu"));
-    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     const AppLocalizations l10n = AppLocalizations::of(parent ? parent : this);
     const Theme& theme = Theme::of(parent ? parent : this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 8);
-    column->setSpacing(0);
     auto add = [&](MuteMenuAction action, const QString& key, Glyph glyph, const QString& text,
                    std::optional<QColor> color = std::nullopt) {
-        auto* item = new MuteMenuItem(glyph, text, color, this);
-        item->setObjectName(key);
+        PopupMenuRow* item = addRow(key, glyph, text, color);
         connect(item, &QPushButton::clicked, this, [this, action] { choose(action); });
-        column->addWidget(item);
         actions_.push_back(action);
     };
     if (back) add(MuteMenuAction::back, QStringLiteral("mute-menu-back"), Glyph::arrow_back, l10n.text("muteMenuBack"));
     if (!muted) {
         for (std::size_t i = 0; i < std::min<std::size_t>(2, periods.size()); ++i)
             add(i == 0 ? MuteMenuAction::again0 : MuteMenuAction::again1, QStringLiteral("mute-menu-again-%1").arg(i),
-                Glyph::schedule, muteAgainText(l10n, periods[i]));
+                Glyph::timer, muteAgainText(l10n, periods[i]));
     }
-    add(MuteMenuAction::wheel, QStringLiteral("mute-menu-for"), Glyph::notifications_off, l10n.text("muteMenuFor"));
+    add(MuteMenuAction::wheel, QStringLiteral("mute-menu-for"), Glyph::notifications_paused, l10n.text("muteMenuFor"));
     if (customize)
         add(MuteMenuAction::customize, QStringLiteral("mute-menu-customize"), Glyph::tune,
             l10n.text("muteMenuCustomize"));
     if (muted)
-        add(MuteMenuAction::toggle, QStringLiteral("mute-menu-toggle"), Glyph::volume_up, l10n.text("muteMenuUnmute"),
-            theme.colors.success);
+        add(MuteMenuAction::toggle, QStringLiteral("mute-menu-toggle"), Glyph::notifications,
+            l10n.text("muteMenuUnmute"), theme.colors.success);
     else
-        add(MuteMenuAction::toggle, QStringLiteral("mute-menu-toggle"), Glyph::volume_off, l10n.text("muteMenuMute"),
-            theme.colors.danger);
+        add(MuteMenuAction::toggle, QStringLiteral("mute-menu-toggle"), Glyph::notifications_off,
+            l10n.text("muteMenuMute"), theme.colors.danger);
 }
 
 void MuteMenu::choose(MuteMenuAction action) {
     chosen_ = action;
     accept();
-}
-
-void MuteMenu::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Theme& theme = Theme::of(this);
-    p.setPen(Qt::NoPen);
-    p.setBrush(theme.colors.menuBackground);
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
 }
 
 MuteWheel::MuteWheel(std::vector<std::chrono::milliseconds> periods, QWidget* parent)
@@ -237,11 +183,11 @@ std::optional<MuteChoice> muteChoiceFor(MuteMenuAction action, const MuteMenuInp
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<MuteChoice>> showMuteMenu(QWidget* anchor, QPoint at, MuteMenuInputs inputs) {
+QCoro::Task<std::optional<MuteChoice>> showMuteMenu(QWidget* anchor, QRect at, MuteMenuInputs inputs) {
     QPointer<QWidget> guard = anchor;
     auto* menu = new MuteMenu(inputs.muted, bool(inputs.customize), bool(inputs.onBack), inputs.periods, anchor);
-    menu->adjustSize();
-    menu->move(at);
+    // Beside the control, wholly inside the window.
+    menu->placeAt(at);
     auto choosing = openAndWait(menu, [](MuteMenu& m) { return m.chosen(); });
     const std::optional<MuteMenuAction> action = co_await std::move(choosing);
     if (!action) co_return std::nullopt;

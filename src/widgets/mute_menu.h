@@ -10,6 +10,7 @@
 // "mute-picker", "mute-wheel", "mute-picker-confirm".
 
 #include "data/mute_choice.h"
+#include "widgets/popup_menu.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -24,11 +25,11 @@ namespace tolm {
 // The menu's items, in their order.
 enum class MuteMenuAction { back, again0, again1, wheel, customize, toggle };
 
-class MuteMenu : public QDialog {
+class MuteMenu : public PopupMenuFrame {
     Q_OBJECT
 public:
-    static constexpr int kMinWidth = 196;
-    static constexpr int kItemHeight = 48;
+    static constexpr int kMinWidth = PopupMenuRow::kMinWidth;
+    static constexpr int kItemHeight = PopupMenuRow::kHeight;
 
     MuteMenu(bool muted, bool customize, bool back, std::vector<std::chrono::milliseconds> periods,
              QWidget* parent = nullptr);
@@ -36,9 +37,6 @@ public:
     std::vector<MuteMenuAction> actions() const { return actions_; }
     std::optional<MuteMenuAction> chosen() const { return chosen_; }
     void choose(MuteMenuAction action);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::vector<MuteMenuAction> actions_;
@@ -90,7 +88,6 @@ private:
     std::optional<std::chrono::milliseconds> chosen_;
 };
 
-// Where the menu opens: a global point (the control's corner).
 struct MuteMenuInputs {
     bool muted = false;
     std::vector<std::chrono::milliseconds> periods;  // remembered, newest first
@@ -102,7 +99,9 @@ struct MuteMenuInputs {
 std::optional<MuteChoice> muteChoiceFor(MuteMenuAction action, const MuteMenuInputs& inputs,
                                         std::optional<std::chrono::milliseconds> wheel);
 
-QCoro::Task<std::optional<MuteChoice>> showMuteMenu(QWidget* anchor, QPoint at, MuteMenuInputs inputs);
+// Opens the menu beside at, the control's rectangle in global coordinates,
+// wholly inside the window of anchor.
+QCoro::Task<std::optional<MuteChoice>> showMuteMenu(QWidget* anchor, QRect at, MuteMenuInputs inputs);
 QCoro::Task<std::optional<std::chrono::milliseconds>> showMutePicker(QWidget* parent);
 
 } // namespace tolm

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QPushButton>
+
+#include <optional>
 
 namespace tolm::mute_menu_cases {
 namespace {
@@ -136,6 +140,54 @@ TEST(MuteMenu, TheWheelOpensAtHalfAnHourAndConfirmsTheChosenRow) {
     EXPECT_EQ(again.wheel()->height(), 126);
     again.wheel()->setRows(5);
     EXPECT_EQ(again.wheel()->height(), 210);
+}
+
+TEST(MuteMenu, EachItemHasItsIconAndTheToggleItsColour) {
+    MenuFrame f;
+    const Theme& theme = Theme::of(&f.scope);
+    auto glyphOf = [](const MuteMenu& m, const char* key) {
+        auto* row = m.findChild<PopupMenuRow*>(QLatin1String(key));
+        return row ? std::optional<Glyph>(row->glyph()) : std::nullopt;
+    };
+    MuteMenu unmuted(false, true, true, {hours(8)}, &f.scope);
+    EXPECT_EQ(glyphOf(unmuted, "mute-menu-back"), Glyph::arrow_back);
+    EXPECT_EQ(glyphOf(unmuted, "mute-menu-again-0"), Glyph::timer);
+    EXPECT_EQ(glyphOf(unmuted, "mute-menu-for"), Glyph::notifications_paused);
+    EXPECT_EQ(glyphOf(unmuted, "mute-menu-customize"), Glyph::tune);
+    EXPECT_EQ(glyphOf(unmuted, "mute-menu-toggle"), Glyph::notifications_off);
+    EXPECT_EQ(unmuted.findChild<PopupMenuRow*>(QStringLiteral("mute-menu-toggle"))->color(), theme.colors.danger);
+    EXPECT_FALSE(unmuted.findChild<PopupMenuRow*>(QStringLiteral("mute-menu-for"))->color());
+    MuteMenu muted(true, false, false, {}, &f.scope);
+    EXPECT_EQ(glyphOf(muted, "mute-menu-toggle"), Glyph::notifications);
+    EXPECT_EQ(muted.findChild<PopupMenuRow*>(QStringLiteral("mute-menu-toggle"))->color(), theme.colors.success);
+    for (auto* row : unmuted.findChildren<PopupMenuRow*>()) {
+        EXPECT_EQ(row->height(), 48);
+        EXPECT_GE(row->minimumWidth(), 196);
+    }
+}
+
+// The menu opens beside the "More" button at the window's right edge and
+// stays wholly inside the window, narrow or wide.
+TEST(MuteMenu, OpensWhollyInsideANarrowAndAWideWindow) {
+    for (const int width : {800, 1400}) {
+        SCOPED_TRACE(width);
+        ThemeScope window{Theme::light(true)};
+        window.resize(width, 700);
+        window.show();
+        auto* more = new QPushButton(&window);
+        more->setGeometry(width - 48, 0, 44, 54);
+        more->show();
+        MuteMenu menu(false, false, true, {hours(8), minutes(30)}, more);
+        menu.placeAt(QRect(more->mapToGlobal(QPoint(0, 0)), more->size()));
+        const QRect area = popupArea(&window);
+        EXPECT_TRUE(area.contains(menu.frameGeometry())) << "menu " << menu.x() << "," << menu.y() << " "
+                                                         << menu.width() << "x" << menu.height();
+        // Grown leftward from the button's right edge, under the button.
+        // Its right edge at the button's, or 8 inside the window where that is nearer.
+        const int buttonRight = more->mapToGlobal(QPoint(more->width() - 1, 0)).x();
+        EXPECT_EQ(menu.geometry().right(), std::min(buttonRight, popupArea(&window).right() - 8));
+        EXPECT_EQ(menu.y(), more->mapToGlobal(QPoint(0, more->height())).y());
+    }
 }
 
 } // namespace

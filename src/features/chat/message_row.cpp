@@ -162,6 +162,12 @@ QString fileSizeLine(const ChatMessage& m, bool russian) {
 
 namespace {
 
+// The line a reply block shows: the quoted part when the reply quotes one.
+QString replyBlockLine(const ReplyPreview& reply) {
+    if (reply.quote && !reply.quote->text.trimmed().isEmpty()) return reply.quote->text.simplified();
+    return reply.text;
+}
+
 QString kindPreview(const ChatMessage& m, bool russian) {
     if (!m.text.isEmpty())
         return m.text;
@@ -754,7 +760,7 @@ void MessageRow::addHeaderParts(Frame& f) const {
         f.parts.push_back(p);
     }
     if (m.replyTo) {
-        const double w = std::max(textWidth(ts.quoteName, m.replyTo->senderName), textWidth(ts.quoteText, m.replyTo->text));
+        const double w = std::max(textWidth(ts.quoteName, m.replyTo->senderName), textWidth(ts.quoteText, replyBlockLine(*m.replyTo)));
         Part p{QStringLiteral("reply"),
                {std::min(w + 9 + 6, f.innerMax - 14), 4 + ts.quoteName.lineHeight() + ts.quoteText.lineHeight()}};
         p.left = 7, p.right = 7, p.bottom = 5;
@@ -1490,7 +1496,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.setPen(text);
         p.drawText(QRectF(inner.left(), inner.top() + nh, inner.width(), ts.quoteText.lineHeight()),
                    Qt::AlignLeft | Qt::AlignVCenter,
-                   elided(ts.quoteText, m.replyTo->text.simplified(), inner.width()));
+                   elided(ts.quoteText, replyBlockLine(*m.replyTo).simplified(), inner.width()));
     }
     if (items_.size() >= 2) {
         for (std::size_t i = 0; i < items_.size(); ++i)

@@ -29,6 +29,8 @@
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_header.h"
+#include "features/conversation/chat_more_menu.h"
+#include "features/conversation/quote_picker.h"
 #include "features/conversation/pinned_bar.h"
 #include "widgets/mute_menu.h"
 #include "features/conversation/chat_notify_screen.h"
@@ -106,16 +108,6 @@
 
 namespace tolm {
 namespace {
-
-std::optional<QString> popupChatMenu(QWidget* parent, const QStringList& keys, QPoint at) {
-    const AppLocalizations l10n = AppLocalizations::of(parent);
-    QMenu menu(parent);
-    menu.setObjectName(QStringLiteral("chat-menu-popup"));
-    for (const QString& key : keys) menu.addAction(l10n.text(key.toStdString()))->setData(key);
-    QAction* chosen = menu.exec(at);
-    if (!chosen) return std::nullopt;
-    return chosen->data().toString();
-}
 
 // The schedule picker in a dialog; none when closed without a choice.
 QCoro::Task<std::optional<ScheduleAt>> askScheduleAt(QWidget* parent, QDateTime now, bool reminder, bool whenOnline) {
@@ -271,7 +263,7 @@ void ConversationScreen::askWithDialogs() {
         const std::optional<ChatDeletion> agreed = co_await std::move(ask);
         co_return agreed ? std::optional<bool>(agreed->forBoth) : std::nullopt;
     };
-    questions_.chatMenu = [this](const QStringList& keys, QPoint at) { return popupChatMenu(this, keys, at); };
+    questions_.chatMenu = [this](const QStringList& keys, QPoint) { return popupChatMoreMenu(this, keys, chatMenuAnchor_); };
     questions_.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments, QString caption) {
         return showSendFilesBox(this, std::move(files), asDocuments, std::move(caption),
                                 [this]() -> QCoro::Task<QStringList> { return questions_.pickFiles(); });
@@ -286,7 +278,14 @@ void ConversationScreen::askWithDialogs() {
         inputs.periods = container_.read(settingsProvider).mutePeriods;
         // The chat's own sound and vibration: a page of the phone look.
         if (!Theme::of(this).desktop) inputs.customize = [this] { openNotifyScreen(); };
-        return showMuteMenu(this, chatMenuAt_, std::move(inputs));
+        // Back to the chat menu, while its button is still there.
+        inputs.onBack = [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (const auto* more = header_->findChild<QWidget*>(QStringLiteral("chat-more")); more && more->isVisible())
+                    openChatMenu(chatMenuAt_);
+            });
+        };
+        return showMuteMenu(this, chatMenuAnchor_, std::move(inputs));
     };
     questions_.confirmExport = [this] {
         const AppLocalizations l10n = AppLocalizations::of(this);
@@ -295,6 +294,7 @@ void ConversationScreen::askWithDialogs() {
         options.detail = l10n.text("telegramExportDetail");
         return confirm(this, l10n.text("telegramExportAction"), l10n.text("telegramExportTitle"), options);
     };
+    questions_.pickQuote = [this](ChatMessagePtr message) { return showQuotePicker(this, std::move(message)); };
     questions_.exportSheet = [this](QString accountId, bool start) {
         return showTelegramExport(this, *service_, clock_, std::move(accountId), chatId_, start);
     };
@@ -939,7 +939,12 @@ std::optional<QString> ConversationScreen::shownPin() const { return pins_->show
 void ConversationScreen::refreshPins() { pins_->setSuppressed(selecting()); }
 
 ComposeTarget ConversationScreen::composeTarget() const {
-    return ComposeTarget{editing_, replyTo_, draftReply_, forward_};
+    return ComposeTarget{editing_, replyTo_, draftReply_, forward_, replyQuote()};
+}
+
+std::optional<TelegramQuote> ConversationScreen::replyQuote() const {
+    if (!quoted_ || !replyTo_ || quoted_->first != replyTo_->id) return std::nullopt;
+    return quoted_->second;
 }
 
 void ConversationScreen::showCompose() {
@@ -1111,6 +1116,21 @@ void ConversationScreen::startReply(const ChatMessagePtr& message) {
     input_->focusField();
 }
 
+QCoro::Task<void> ConversationScreen::quoteReply(ChatMessagePtr message, QString words) {
+    // Words selected in the message are the quote; else the user marks it.
+    std::optional<TelegramQuote> quote = quoteOfWords(message->text, words);
+    if (!quote && questions_.pickQuote) {
+        auto picking = tasks_.run(questions_.pickQuote(message));
+        quote = co_await std::move(picking);
+    }
+    if (!quote) co_return;
+    // The message may have gone while the picker was open.
+    const ChatMessagePtr now = find(message->id);
+    if (!now) co_return;
+    quoted_ = std::make_pair(now->id, *quote);
+    startReply(now);
+}
+
 void ConversationScreen::startEdit(const ChatMessagePtr& message) {
     if (!message || !message->isMine || !isDelivered(*message)) return;
     leaveSearch();
@@ -1161,6 +1181,9 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     }
     SendTextOptions options;
     if (replyTo_) options.replyToId = replyTo_->id;
+    // The picked quote goes with this send only.
+    options.quote = replyQuote();
+    quoted_.reset();
     options.styles = std::move(styles);
     options.silent = how.silent;
     options.noPreview = how.noPreview;
@@ -1206,6 +1229,9 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
     menuMessage_ = message;
     menuOutline_ = std::move(outline);
     menuPointer_ = pointer;
+    menuOverSelection_ = false;
+    menuSelectedWords_.clear();
+    menuSelectedCopy_.clear();
     const int generation = ++menuGeneration_;
     const bool desktop = Theme::of(this).desktop;
     if (desktop && selecting() && selection_->has(message->id)) {
@@ -1217,6 +1243,13 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
                           std::all_of(chosen.begin(), chosen.end(), [](const auto& m) { return isDelivered(*m); });
         actions = offeredChosenActions(in);
     } else {
+        // The desktop text selection under the pointer, inside this message.
+        if (pointer && desktop && historySelection_ && historySelection_->hasText() &&
+            historySelection_->selectedKey() == message->id && historySelection_->isOverSelection(*pointer)) {
+            menuOverSelection_ = true;
+            menuSelectedWords_ = historySelection_->selectedWords();
+            menuSelectedCopy_ = historySelection_->selectedText();
+        }
         // The link under the pointer, when it is one to copy.
         menuLink_.reset();
         if (pointer && desktop)
@@ -1237,10 +1270,9 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
         in.canPin = pins_->pinned().canPin;
         const auto barPins = pins_->shownPins();
         in.pinned = std::any_of(barPins.begin(), barPins.end(), [&](const ChatMessagePtr& p) { return p->id == message->id; });
-        // Quoting needs the quote picker or the desktop's selected words,
-        // which this screen does not have yet: not offered rather than a
-        // plain reply under its name.
-        in.canQuote = false;
+        // Replies quote parts of messages in Telegram chats.
+        in.canQuote = summary_ && summary_->network == ChatNetwork::telegram;
+        in.copySelected = menuOverSelection_;
         in.canTranslate = service_->offers(ChatGroup::translation);
         // Sticker favourites and poll votes belong to panels this screen does
         // not have yet: their inputs stay off, so they are not offered.
@@ -1287,6 +1319,7 @@ QCoro::Task<std::optional<MenuChoice>> ConversationScreen::askMenu(std::vector<M
     setup.reactions = menuReactions_;
     setup.desktop = Theme::of(this).desktop;
     if (menuLink_) setup.link = menuLink_->kind;
+    setup.overSelection = menuOverSelection_;
     setup.isGroup = menuIsGroup_;
     // The list's viewport coordinates, moved into the window the menu covers.
     const QPointF offset = list_->viewport()->mapTo(window(), QPoint(0, 0));
@@ -1345,7 +1378,17 @@ void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
     }
     if (!choice.action) return;
     switch (*choice.action) {
-    case MessageAction::reply: startReply(message); break;
+    case MessageAction::reply:
+        // A plain reply from the menu quotes nothing.
+        quoted_.reset();
+        startReply(message);
+        break;
+    case MessageAction::quote:
+        if (message) tasks_.spawn(quoteReply(message, menuSelectedWords_));
+        break;
+    case MessageAction::copySelected:
+        if (!menuSelectedCopy_.isEmpty()) QApplication::clipboard()->setText(menuSelectedCopy_);
+        break;
     case MessageAction::copy: copyMessage(message); break;
     case MessageAction::forward: tasks_.spawn(forwardMessages(albumOf(message))); break;
     case MessageAction::pin:
@@ -1402,10 +1445,8 @@ void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
     }
     case MessageAction::deleteChosen: tasks_.spawn(deleteMessages(chosenMessages())); break;
     case MessageAction::clearChosen: clearChosen(); break;
-    // Never offered: quoting, the desktop text selection, sticker favourites
-    // and poll votes are not in this screen yet.
-    case MessageAction::quote:
-    case MessageAction::copySelected:
+    // Never offered: sticker favourites and poll votes are not in this
+    // screen yet.
     case MessageAction::faveSticker:
     case MessageAction::unfaveSticker:
     case MessageAction::retractVote: break;
@@ -2134,6 +2175,10 @@ void ConversationScreen::resizeEvent(QResizeEvent* event) {
 void ConversationScreen::openChatMenu(QPoint at) {
     if (!summary_) return;
     chatMenuAt_ = at;
+    // The menus open beside the "More" button; without it, at the point.
+    const auto* more = header_->findChild<QWidget*>(QStringLiteral("chat-more"));
+    chatMenuAnchor_ = more && more->isVisible() ? QRect(more->mapToGlobal(QPoint(0, 0)), more->size())
+                                                : QRect(at, QSize(1, 1));
     QStringList keys;
     keys << QStringLiteral("chatMenuSearch");
     if (onInfo && !summary_->isSaved && !summary_->isTelegramSaved) keys << QStringLiteral("chatMenuInfo");

@@ -168,6 +168,8 @@ public:
         std::function<QCoro::Task<bool>()> confirmExport;
         // The export sheet for the account; start: it starts one.
         std::function<QCoro::Task<void>(QString accountId, bool start)> exportSheet;
+        // The part of a message's text to quote in a reply; none when dismissed.
+        std::function<QCoro::Task<std::optional<TelegramQuote>>(ChatMessagePtr message)> pickQuote;
     };
 
     ConversationScreen(ProviderContainer& container, ConversationUses uses, QString chatId, QWidget* parent = nullptr,
@@ -184,6 +186,9 @@ public:
     // The state, for the owner and for tests.
     const ChatMessagePtr& replyTo() const { return replyTo_; }
     const ChatMessagePtr& editing() const { return editing_; }
+    // The quote picked for the reply target; none without one, or when the
+    // picked quote belongs to another message.
+    std::optional<TelegramQuote> replyQuote() const;
     const std::set<QString>& chosen() const;
     // The forward that waits in this chat's composer, if any.
     const std::optional<ForwardDraft>& pendingForward() const { return forward_; }
@@ -282,6 +287,9 @@ public:
     QCoro::Task<void> deleteChat();
     // Asks, clears the chat's history and says so.
     QCoro::Task<void> clearHistory();
+    // Replies to the message quoting the words selected in it, else the part
+    // the user marks in the picker.
+    QCoro::Task<void> quoteReply(ChatMessagePtr message, QString words);
     QCoro::Task<void> mute(MuteChoice choice);
     // The mute sheet, then the mute it chose.
     QCoro::Task<void> askMute();
@@ -465,6 +473,7 @@ private:
     PinnedBar* pinsBar_ = nullptr;
     ConversationPins* pins_ = nullptr;  // a child
     QPoint chatMenuAt_;  // where the chat menu last opened: the mute menu opens there
+    QRect chatMenuAnchor_;  // the control the chat menu last opened at (global)
     ReplyEditStrip* composeStrip_ = nullptr;
     SelectionBars* selection_ = nullptr;
     ReadOnlyBar* readOnlyBar_ = nullptr;
@@ -522,6 +531,12 @@ private:
 
     ChatSummaryPtr summary_;
     ChatMessagePtr replyTo_;
+    // The quote picked for a reply: the quoted message's id and the quote.
+    std::optional<std::pair<QString, TelegramQuote>> quoted_;
+    // The desktop text selection the menu opened over, in this message.
+    bool menuOverSelection_ = false;
+    QString menuSelectedWords_;
+    QString menuSelectedCopy_;
     ChatMessagePtr editing_;
     // The reply target of the kept draft until its message is loaded.
     std::optional<QString> draftReply_;

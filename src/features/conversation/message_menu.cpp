@@ -8,6 +8,7 @@
 #include "widgets/glyph_font.h"
 #include "widgets/menu_backdrop.h"
 #include "widgets/panels.h"
+#include "widgets/power_saving.h"
 #include "widgets/reaction_glyph.h"
 #include "widgets/theme/theme.h"
 
@@ -363,6 +364,10 @@ MessageMenu::MessageMenu(QWidget* window, MessageMenuSetup setup) : QWidget(wind
     if (window) {
         setGeometry(window->rect());
         window->installEventFilter(this);
+        // The phone look blurs what lies behind: the window as it is now,
+        // taken before the menu shows.
+        if (!setup_.desktop && PowerSavingScope::blurOf(window))
+            backdrop_ = menuBackdropImage(window->grab().toImage(), Theme::of(window));
     }
     relayout();
     tick_ = AnimationTicker::of(this).listen([this](double ms) { frame(ms); });
@@ -641,6 +646,14 @@ void MessageMenu::setElapsed(double ms) {
 }
 
 void MessageMenu::frame(double elapsedMs) {
+    if (rippleMs_ >= 0) {
+        rippleMs_ += elapsedMs;
+        // A held press keeps its full ripple until released.
+        if (rippleMs_ >= kRippleMs && pressed_ != rippleKey_) {
+            rippleMs_ = -1;
+            rippleKey_.clear();
+        }
+    }
     if (closing_ >= 0) {
         closing_ += elapsedMs;
         if (closing_ >= kMenuCloseMs) {
@@ -651,7 +664,7 @@ void MessageMenu::frame(double elapsedMs) {
         }
     } else {
         elapsed_ = std::min(kMenuOpenMs, elapsed_ + elapsedMs);
-        if (elapsed_ >= kMenuOpenMs) tick_.cancel();
+        if (elapsed_ >= kMenuOpenMs && rippleMs_ < 0) tick_.cancel();
     }
     update();
 }
@@ -673,6 +686,53 @@ void MessageMenu::mousePressEvent(QMouseEvent* event) {
         return;
     }
     pressed_ = part->key;
+    startRipple(*part, event->position());
+}
+
+void MessageMenu::startRipple(const Part& part, QPointF at) {
+    switch (part.kind) {
+    case PartKind::action:
+    case PartKind::seen:
+    case PartKind::reacted:
+    case PartKind::back:
+    case PartKind::reaction:
+    case PartKind::more: break;
+    default: return;
+    }
+    rippleKey_ = part.key;
+    rippleBox_ = part.scrolled ? part.rect.translated(0, -scroll_) : part.rect;
+    rippleFrom_ = at;
+    rippleMs_ = 0;
+    rippleRound_ = part.kind == PartKind::reaction || part.kind == PartKind::more;
+    if (!tick_.active()) tick_ = AnimationTicker::of(this).listen([this](double ms) { frame(ms); });
+    update();
+}
+
+double MessageMenu::rippleRadius() const {
+    if (rippleMs_ < 0 || rippleKey_.isEmpty()) return 0;
+    // The circle reaches the part's farthest corner as the ripple ends.
+    const QPointF c = rippleFrom_;
+    const double reach = std::hypot(std::max(c.x() - rippleBox_.left(), rippleBox_.right() - c.x()),
+                                    std::max(c.y() - rippleBox_.top(), rippleBox_.bottom() - c.y()));
+    const double t = std::clamp(rippleMs_ / kRippleMs, 0.0, 1.0);
+    return reach * (1 - (1 - t) * (1 - t));
+}
+
+void MessageMenu::paintRipple(QPainter& p, const QString& key, const QRectF& box) const {
+    if (key != rippleKey_) return;
+    const double r = rippleRadius();
+    if (r <= 0) return;
+    // box is where the part is painted; the press point moves with it.
+    const QPointF from = box.topLeft() + (rippleFrom_ - rippleBox_.topLeft());
+    p.save();
+    QPainterPath clip;
+    if (rippleRound_) clip.addEllipse(box);
+    else clip.addRect(box);
+    p.setClipPath(clip, Qt::IntersectClip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::of(this).colors.splash);
+    p.drawEllipse(from, r, r);
+    p.restore();
 }
 
 void MessageMenu::mouseReleaseEvent(QMouseEvent* event) {
@@ -772,8 +832,8 @@ void MessageMenu::paintEvent(QPaintEvent*) {
             p.fillPath(area, veil);
         }
     } else {
-        paintMenuBackdrop(p, rect(), QImage(), std::clamp(scrim, 0.0, 1.0),
-                          hole ? std::optional<QPainterPath>(setup_.bubble) : std::nullopt, theme, false);
+        paintMenuBackdropImage(p, rect(), backdrop_, std::clamp(scrim, 0.0, 1.0),
+                               hole ? std::optional<QPainterPath>(setup_.bubble) : std::nullopt, theme);
     }
 
     p.save();
@@ -845,6 +905,7 @@ void MessageMenu::paintStripGroup(QPainter& p, double a) const {
             p.drawEllipse(box);
             p.setPen(theme.colors.menuText);
         }
+        paintRipple(p, key, box);
         if (scale <= 0) continue;
         const QImage glyph = menuGlyphImage(setup_.reactions[i], font, theme.colors.menuText, e, devicePixelRatioF());
         p.drawImage(QRectF(box.center() - QPointF(e, e) * scale, QSizeF(2 * e, 2 * e) * scale), glyph);
@@ -857,6 +918,7 @@ void MessageMenu::paintStripGroup(QPainter& p, double a) const {
         p.setBrush(theme.colors.rowHover);
         p.drawEllipse(more);
     }
+    paintRipple(p, QStringLiteral("reactions-more"), more);
     if (moreScale > 0) {
         const double d = std::min(s.moreSize, e - 4) * moreScale;
         p.setPen(Qt::NoPen);
@@ -892,6 +954,7 @@ void MessageMenu::paintGrid(QPainter& p) const {
             p.setBrush(theme.colors.rowHover);
             p.drawEllipse(cell);
         }
+        paintRipple(p, part.key, cell);
         const QImage glyph = menuGlyphImage(part.reaction, font, theme.colors.menuText, g.extent, devicePixelRatioF());
         p.drawImage(QRectF(cell.center() - QPointF(g.extent, g.extent), QSizeF(2 * g.extent, 2 * g.extent)), glyph);
     }
@@ -962,6 +1025,7 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
             p.fillRect(QRectF(plate.left(), row.top() - 8, plate.width(), 8), theme.colors.groupedBackground);
         }
         if (part.key == hovered_ && part.kind != PartKind::person) p.fillRect(row, theme.colors.rowHover);
+        paintRipple(p, part.key, row);
         const QRectF icon(row.left() + kMenuRowRoom, row.center().y() - kMenuIconSize / 2, kMenuIconSize, kMenuIconSize);
         const double textLeft = row.left() + kMenuRowRoom + kMenuIconSize + kMenuIconGap;
         switch (part.kind) {

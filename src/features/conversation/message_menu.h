@@ -23,6 +23,7 @@
 #include "features/conversation/message_actions.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointer>
 #include <QString>
@@ -194,6 +195,13 @@ public:
     void dismiss();
     // Moves the opening motion to this elapsed time (stills, tests).
     void setElapsed(double ms);
+    // The phone look's copy of the window behind the menu, blurred and
+    // coloured (null on the desktop look and with blur off).
+    const QImage& backdrop() const { return backdrop_; }
+    // The part whose press ripple is running, and the ripple's radius now.
+    const QString& rippleKey() const { return rippleKey_; }
+    double rippleRadius() const;
+    static constexpr double kRippleMs = 200;
 
 Q_SIGNALS:
     // A choice was made, or the menu was dismissed (choice() is none).
@@ -256,6 +264,14 @@ private:
     QString pressed_;
     Subscription tick_;
     mutable std::set<QString> decoding_;
+    QImage backdrop_;
+    QString rippleKey_;
+    QRectF rippleBox_;   // the pressed part, in this widget's coordinates
+    QPointF rippleFrom_;
+    double rippleMs_ = -1;  // into the ripple; below 0: none
+    bool rippleRound_ = false;  // a round button's ripple stays in its circle
+    void paintRipple(QPainter& p, const QString& key, const QRectF& box) const;
+    void startRipple(const Part& part, QPointF at);
 };
 
 // Opens the menu over the window of host and waits for its answer; opened,

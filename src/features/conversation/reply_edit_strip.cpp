@@ -70,6 +70,12 @@ void ReplyEditStrip::showTarget(const ComposeTarget& target, bool selecting) {
     }
     setVisible(m != nullptr && !selecting);
     if (!m) return;
+    if (!target.editing && target.quote) {
+        // A reply with a quote: whose words, and the words on one line.
+        title_->setText(l10n.text("inputReplyToQuote") + m->senderName);
+        text_->setText(target.quote->text.simplified());
+        return;
+    }
     title_->setText(target.editing ? l10n.text("msgActionEdit") : m->senderName);
     text_->setText(m->text.left(200).simplified());
 }

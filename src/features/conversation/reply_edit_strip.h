@@ -26,6 +26,8 @@ struct ComposeTarget {
     // A kept draft's reply target whose message is not loaded yet.
     std::optional<QString> draftReply;
     std::optional<ForwardDraft> forward;
+    // The part of the reply target's text the reply quotes.
+    std::optional<TelegramQuote> quote;
 };
 
 // The composer bar's view for the target: the bar draws no strip of its

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/dialogs.h"
 #include "widgets/glyph_font.h"
+#include "widgets/popup_menu.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
@@ -96,7 +97,7 @@ void SponsoredCell::askDefaults() {
                                                           : "sponsoredReport";
             menu.addAction(l10n.text(text))->setData(key);
         }
-        QAction* picked = menu.exec(at);
+        QAction* picked = menu.exec(popupKeptInside(at, menu.sizeHint(), popupArea(this)));
         if (!picked) return std::nullopt;
         return picked->data().toString();
     };

@@ -7,6 +7,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/glyphs.h"
 #include "widgets/panels.h"
+#include "widgets/popup_menu.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -355,7 +356,8 @@ QCoro::Task<bool> attachScheduleMenu(QWidget* sheet, QWidget* button, QString la
     // Deleted after the triggering event is done, so a choice is seen first.
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     const QRect box(button->mapTo(sheet, QPoint(0, 0)), button->size());
-    menu->popup(sheet->mapToGlobal(box.topLeft() - QPoint(0, box.height() + 12)));
+    menu->popup(popupKeptInside(sheet->mapToGlobal(box.topLeft() - QPoint(0, box.height() + 12)), menu->sizeHint(),
+                                popupArea(sheet)));
     auto closed = whenDestroyed(menu);
     co_await std::move(closed);
     co_return *chosen;

@@ -1,6 +1,8 @@
 #include "features/input/composer_bar.h"
+
 #include "widgets/glyphs.h"
 #include "widgets/panels.h"
+#include "widgets/popup_menu.h"
 
 #include "content/text_styles.h"
 #include "data/chat_exception.h"
@@ -530,7 +532,8 @@ QMenu* ComposerBar::openFieldMenu(QPoint at) {
         format << action;
     }
     addFormatEntries(*menu, format);
-    menu->popup(field_->viewport()->mapToGlobal(at));
+    // Inside the window, however near its edge the field was pressed.
+    menu->popup(popupKeptInside(field_->viewport()->mapToGlobal(at), menu->sizeHint(), popupArea(this)));
     return menu;
 }
 
@@ -660,7 +663,9 @@ void ComposerBar::openSendMenu() {
         if (chosen) carryOut(*chosen);
     });
     const QRect button(send_->mapToGlobal(QPoint(0, 0)), send_->size());
-    menu->popup(sendMenuAnchor(button, int(entries.size())).topLeft());
+    // Over the send button, kept inside the window at its right edge.
+    menu->popup(popupKeptInside(sendMenuAnchor(button, int(entries.size())).topLeft(), menu->sizeHint(),
+                                popupArea(this)));
 }
 
 void ComposerBar::carryOut(SendMenuEntry entry) {

@@ -861,5 +861,26 @@ TEST(MessageRow, AFoundMessageLightsTheSearchedWord) {
     EXPECT_EQ(image(noText), none) << "nothing searched";
 }
 
+// A reply that quotes a part of the message shows that part, not the whole
+// replied text: its block is only as wide as the quote needs.
+TEST(MessageRow, AReplyThatQuotesAPartShowsThePart) {
+    const RowContext ctx = desktop();
+    auto widthOf = [&](std::optional<TelegramQuote> quote) {
+        ChatMessage m = textMessage(QStringLiteral("ok"), true);
+        m.replyTo = ReplyPreview{};
+        m.replyTo->eventId = QStringLiteral("$r");
+        m.replyTo->senderName = QStringLiteral("Ivan");
+        m.replyTo->text = QStringLiteral("Meet me at the old bridge by the river when the sun goes down");
+        m.replyTo->quote = std::move(quote);
+        MessageRow row({m}, RunFlags{});
+        row.resizeGetHeight(800, ctx);
+        return row.layout().rect(QStringLiteral("reply")).width();
+    };
+    const double whole = widthOf(std::nullopt);
+    const double part = widthOf(TelegramQuote{QStringLiteral("the old\n  bridge"), 11});
+    EXPECT_LT(part, whole);
+    EXPECT_EQ(widthOf(TelegramQuote{QStringLiteral("   "), 0}), whole) << "a blank quote shows the text";
+}
+
 } // namespace
 } // namespace tolm::bubble

@@ -1416,10 +1416,11 @@ TEST(ConversationScreen, TheMenuOffersNothingTheScreenCannotDo) {
     rig.settle();
     rig.screen->openMenu(rig.service->messages[1], QPoint());
     ASSERT_EQ(rig.menus.size(), 1u);
-    for (MessageAction never : {MessageAction::quote, MessageAction::copySelected, MessageAction::faveSticker,
+    for (MessageAction never : {MessageAction::copySelected, MessageAction::faveSticker,
                                 MessageAction::unfaveSticker, MessageAction::retractVote})
         EXPECT_EQ(std::count(rig.menus[0].begin(), rig.menus[0].end(), never), 0) << int(never);
     EXPECT_EQ(std::count(rig.menus[0].begin(), rig.menus[0].end(), MessageAction::pin), 1);
+    EXPECT_EQ(std::count(rig.menus[0].begin(), rig.menus[0].end(), MessageAction::quote), 1);
 }
 
 // In a group the menu of one's own delivered message learns who has seen it;
@@ -3373,6 +3374,166 @@ TEST(ConversationSelection, WhileMessagesAreChosenAClickOnAnotherMessagesTextCho
 TEST(ConversationSelection, ThePhoneLookHasNoTextSelection) {
     Rig rig(MessageList{message(1)}, false);
     EXPECT_FALSE(rig.screen->selectionArea());
+}
+
+ChatMessagePtr messageOf(const Rig& rig, const QString& id) {
+    for (const auto& m : rig.service->messages)
+        if (m->id == id) return m;
+    return nullptr;
+}
+
+// Quoting per kind of message and chat: offered only in Telegram chats, for a
+// delivered text-like message with words, where the user may post; chosen,
+// the picker's part becomes the reply's quote.
+TEST(ConversationQuote, TheMenuOffersQuotingByKindAndChatAndRepliesWithThePickedPart) {
+    struct Case {
+        const char* name;
+        ChatNetwork network;
+        MessageKind kind;
+        const char* text;
+        MessageStatus status;
+        bool canSend;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"a Telegram text", ChatNetwork::telegram, MessageKind::text, "see you at noon", MessageStatus::sent, true, true},
+        {"a captioned Telegram photo", ChatNetwork::telegram, MessageKind::image, "the lake", MessageStatus::read, true,
+         true},
+        {"a photo without caption", ChatNetwork::telegram, MessageKind::image, "", MessageStatus::sent, true, false},
+        {"a blank text", ChatNetwork::telegram, MessageKind::text, "   ", MessageStatus::sent, true, false},
+        {"a sticker", ChatNetwork::telegram, MessageKind::sticker, "sticker", MessageStatus::sent, true, false},
+        {"not delivered yet", ChatNetwork::telegram, MessageKind::text, "soon", MessageStatus::sending, true, false},
+        {"a chat the user may not post in", ChatNetwork::telegram, MessageKind::text, "news", MessageStatus::sent,
+         false, false},
+        {"an own-network chat", ChatNetwork::vantor, MessageKind::text, "see you", MessageStatus::sent, true, false},
+        {"a WhatsApp chat", ChatNetwork::whatsapp, MessageKind::text, "see you", MessageStatus::sent, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto quoted = std::const_pointer_cast<ChatMessage>(message(2, false, c.status));
+        quoted->kind = c.kind;
+        quoted->text = QString::fromUtf8(c.text);
+        if (c.kind == MessageKind::image) quoted->attachment = Attachment{};
+        Rig rig(MessageList{quoted, message(1)});
+        rig.service->setSummary([&](ChatSummary& s) {
+            s.network = c.network;
+            s.canSend = c.canSend;
+        });
+        rig.settle();
+        int asked = 0;
+        auto q = rig.questionsNow();
+        q.pickQuote = [&asked](ChatMessagePtr m) -> QCoro::Task<std::optional<TelegramQuote>> {
+            ++asked;
+            co_return TelegramQuote{m->text.left(3), 0};
+        };
+        rig.screen->setQuestions(q);
+        rig.menuAnswer = MenuChoice(MessageAction::quote);
+        rig.screen->openMenu(rig.service->messages[0], QPoint());
+        rig.settle();
+        ASSERT_EQ(rig.menus.size(), 1u);
+        const bool offered = std::count(rig.menus[0].begin(), rig.menus[0].end(), MessageAction::quote) == 1;
+        EXPECT_EQ(offered, c.offered);
+        if (!offered) continue;
+        // Reply and quote lead the desktop menu.
+        EXPECT_EQ(rig.menus[0][0], MessageAction::reply);
+        EXPECT_EQ(rig.menus[0][1], MessageAction::quote);
+        EXPECT_EQ(asked, 1) << "no words selected: the picker asks";
+        ASSERT_TRUE(rig.screen->replyTo());
+        EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2"));
+        EXPECT_EQ(rig.screen->replyQuote(), (TelegramQuote{quoted->text.left(3), 0}));
+        EXPECT_EQ(rig.find<QLabel>("compose-strip-title")->text(), QStringLiteral("Reply to quote by Ann"));
+        EXPECT_EQ(rig.find<QLabel>("compose-strip-text")->text(), quoted->text.left(3));
+    }
+}
+
+TEST(ConversationQuote, TheReplyCarriesTheQuoteOnceAndAPlainReplyDropsIt) {
+    Rig rig(messagesSaying({QStringLiteral("first words"), QStringLiteral("meet me at the old bridge")}));
+    rig.service->setSummary([](ChatSummary& s) { s.network = ChatNetwork::telegram; });
+    rig.settle();
+    auto q = rig.questionsNow();
+    q.pickQuote = [](ChatMessagePtr) -> QCoro::Task<std::optional<TelegramQuote>> {
+        co_return TelegramQuote{QStringLiteral("the old bridge"), 11};
+    };
+    rig.screen->setQuestions(q);
+    rig.menuAnswer = MenuChoice(MessageAction::quote);
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    rig.type(QStringLiteral("on my way"));
+    ASSERT_EQ(rig.service->sent.size(), 1u);
+    EXPECT_EQ(rig.service->sent[0].replyToId, std::optional<QString>(QStringLiteral("$2")));
+    EXPECT_EQ(rig.service->sent[0].quote, (TelegramQuote{QStringLiteral("the old bridge"), 11}));
+    EXPECT_FALSE(rig.screen->replyQuote());
+
+    // A reply by swipe to the same message after the send quotes nothing:
+    // the quote went with the send.
+    rig.screen->startReply(messageOf(rig, QStringLiteral("$2")));
+    rig.type(QStringLiteral("and again"));
+    ASSERT_EQ(rig.service->sent.size(), 2u);
+    EXPECT_FALSE(rig.service->sent[1].quote);
+
+    // A quote picked, then a plain reply from the menu: no quote.
+    rig.screen->openMenu(messageOf(rig, QStringLiteral("$2")), QPoint());
+    rig.settle();
+    EXPECT_TRUE(rig.screen->replyQuote());
+    rig.menuAnswer = MenuChoice(MessageAction::reply);
+    rig.screen->openMenu(messageOf(rig, QStringLiteral("$2")), QPoint());
+    rig.settle();
+    EXPECT_FALSE(rig.screen->replyQuote());
+    EXPECT_EQ(rig.find<QLabel>("compose-strip-title")->text(), QStringLiteral("Ann"));
+
+    // A dismissed picker starts no reply.
+    rig.screen->cancelCompose();
+    q.pickQuote = [](ChatMessagePtr) -> QCoro::Task<std::optional<TelegramQuote>> { co_return std::nullopt; };
+    rig.screen->setQuestions(q);
+    rig.menuAnswer = MenuChoice(MessageAction::quote);
+    rig.screen->openMenu(messageOf(rig, QStringLiteral("$2")), QPoint());
+    rig.settle();
+    EXPECT_FALSE(rig.screen->replyTo());
+}
+
+// On the desktop a right click on words selected in the message offers
+// "Quote & Reply", which quotes those words without asking, and copying
+// the selected text.
+TEST(ConversationQuote, SelectedWordsAreQuotedWithoutThePicker) {
+    SelectRig s(messagesSaying({QStringLiteral("first words"), QStringLiteral("meet me at the old bridge")}));
+    s.rig.service->setSummary([](ChatSummary& c) { c.network = ChatNetwork::telegram; });
+    s.rig.settle();
+    int asked = 0;
+    auto q = s.rig.questionsNow();
+    q.pickQuote = [&asked](ChatMessagePtr) -> QCoro::Task<std::optional<TelegramQuote>> {
+        ++asked;
+        co_return std::nullopt;
+    };
+    s.rig.screen->setQuestions(q);
+    const QRectF text = s.part(2, "text");
+    const double y = text.center().y();
+    s.drag({text.left() + 1, y}, {{text.right() - 1, y}});
+    ASSERT_TRUE(s.selection->hasText());
+    const QString words = s.selection->selectedWords();
+    const QPointF over(text.center().x(), y);
+    s.rig.menuAnswer = MenuChoice(MessageAction::copySelected);
+    QApplication::clipboard()->clear();
+    s.rig.screen->openMenu(messageOf(s.rig, QStringLiteral("$2")), QPoint(), over);
+    s.rig.settle();
+    ASSERT_EQ(s.rig.menus.size(), 1u);
+    EXPECT_EQ(std::vector<MessageAction>(s.rig.menus[0].begin(), s.rig.menus[0].begin() + 3),
+              (std::vector<MessageAction>{MessageAction::reply, MessageAction::quote, MessageAction::copySelected}));
+    EXPECT_EQ(QApplication::clipboard()->text(), s.selection->selectedText());
+
+    s.rig.menuAnswer = MenuChoice(MessageAction::quote);
+    s.rig.screen->openMenu(messageOf(s.rig, QStringLiteral("$2")), QPoint(), over);
+    s.rig.settle();
+    EXPECT_EQ(asked, 0);
+    const int offset = int(QStringLiteral("meet me at the old bridge").indexOf(words));
+    EXPECT_EQ(s.rig.screen->replyQuote(),
+              (TelegramQuote{words, offset < 0 ? std::nullopt : std::optional<int>(offset)}));
+    // Away from the selection the menu neither copies it nor quotes it.
+    s.rig.screen->cancelCompose();
+    s.rig.menuAnswer.reset();
+    s.rig.screen->openMenu(messageOf(s.rig, QStringLiteral("$1")), QPoint(), s.part(1, "text").center());
+    s.rig.settle();
+    ASSERT_EQ(s.rig.menus.size(), 3u);
+    EXPECT_EQ(std::count(s.rig.menus[2].begin(), s.rig.menus[2].end(), MessageAction::copySelected), 0);
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 
 #include "l10n/app_localizations.h"
 #include "support/run_task.h"
+#include "data/providers.h"
+#include "support/fake_clock.h"
+#include "widgets/power_saving.h"
+#include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 
 namespace tolm::message_menu_cases {
@@ -467,6 +472,90 @@ TEST(MessageMenu, ShowingItWaitsForTheAnswer) {
     test::run(std::move(dropped));
     ASSERT_TRUE(gone);
     EXPECT_FALSE(*gone);
+}
+
+// A menu over a window under a fake clock, so its motion steps by hand.
+struct SteppedMenuRig {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    ProviderScope providers{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    PowerSavingScope* saving = nullptr;
+    ThemeScope* window = nullptr;
+    QPointer<MessageMenu> menu;
+    SteppedMenuRig(MessageMenuSetup setup, bool desktop, bool blur = true, int width = 1200) {
+        saving = new PowerSavingScope(PowerSaving{blur, true, true});
+        providers.setChild(saving);
+        window = new ThemeScope(Theme::light(desktop), saving);
+        providers.resize(width, 800);
+        saving->resize(width, 800);
+        window->resize(width, 800);
+        providers.setAttribute(Qt::WA_DontShowOnScreen);
+        providers.show();
+        setup.desktop = desktop;
+        menu = new MessageMenu(window, std::move(setup));
+        menu->show();
+        menu->setElapsed(kMenuOpenMs);
+        QApplication::processEvents();
+    }
+    void step(int ms) { clock->advance(std::chrono::milliseconds(ms)); }
+};
+
+TEST(MessageMenu, PressesRunRipplesOnRowsAndOnTheStripsButtons) {
+    for (const char* key : {"message-menu-reply", "reactions-more"}) {
+        SCOPED_TRACE(key);
+        SteppedMenuRig rig(setupOf(quickReactions({})), true);
+        const auto rect = rig.menu->partRect(QLatin1String(key));
+        ASSERT_TRUE(rect);
+        QTest::mousePress(rig.menu, Qt::LeftButton, {}, rect->center().toPoint());
+        EXPECT_EQ(rig.menu->rippleKey(), QLatin1String(key));
+        rig.step(48);
+        const double early = rig.menu->rippleRadius();
+        EXPECT_GT(early, 0);
+        rig.step(400);
+        EXPECT_GT(rig.menu->rippleRadius(), early) << "a held press keeps its ripple whole";
+        // Let go away from the part: nothing chosen, the ripple ends.
+        QTest::mouseRelease(rig.menu, Qt::LeftButton, {}, QPoint(5, 5));
+        rig.step(32);
+        EXPECT_EQ(rig.menu->rippleRadius(), 0);
+        EXPECT_FALSE(rig.menu->done());
+    }
+}
+
+TEST(MessageMenu, ThePhoneLookBlursWhatLiesBehindUnlessPowerSavingTurnsBlurOff) {
+    struct Case {
+        const char* name;
+        bool desktop;
+        bool blur;
+        bool copy;
+    };
+    const Case cases[] = {
+        {"phone with blur", false, true, true},
+        {"phone with blur off", false, false, false},
+        {"desktop", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int width : {390, 1200}) {
+            SCOPED_TRACE(width);
+            SteppedMenuRig rig(setupOf(quickReactions({})), c.desktop, c.blur, width);
+            EXPECT_EQ(!rig.menu->backdrop().isNull(), c.copy);
+            if (c.copy) {
+                rig.menu->hide();
+                const QImage plain = rig.window->grab().toImage();
+                rig.menu->show();
+                // A reduced copy of the window's shape.
+                const QImage copy = rig.menu->backdrop();
+                EXPECT_NEAR(double(copy.width()) / copy.height(), double(plain.width()) / plain.height(), 0.05);
+                // The copy is darkened: at full strength the light theme lowers every channel.
+                const QColor behind = plain.pixelColor(width / 2, 10);
+                const QColor shown = copy.pixelColor(copy.width() / 2, 1);
+                EXPECT_LT(shown.lightness(), behind.lightness());
+            }
+            // The pop-up lies inside the window at both widths.
+            const auto popup = rig.menu->partRect(QStringLiteral("message-menu-popup"));
+            ASSERT_TRUE(popup);
+            EXPECT_TRUE(QRectF(rig.window->rect()).contains(*popup));
+        }
+    }
 }
 
 } // namespace
