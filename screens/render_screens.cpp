@@ -41,6 +41,7 @@
 #include "features/accounts/instagram_web_login_frame.h"
 #include "ftv_samples.h"
 #include "pins_samples.h"
+#include "shell_samples.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 
@@ -105,7 +106,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "pinned-bar", "pinned-list", "forum-topics", "mute-menu",
                                       "chat-notify", "chat-sound",
                                       "send-files-box", "conversation-text-selection", "chat-preview",
-                                      "telegram-export-sheet"};
+                                      "telegram-export-sheet",
+                                      "desktop-settings", "update-card", "update-card-downloading", "update-card-failed",
+                                      "update-card-ready", "drop-zones"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel"};
@@ -457,6 +460,16 @@ int main(int argc, char** argv) {
          [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},
         {QStringLiteral("chat-notify"), [](QWidget* parent, bool) { return screens::chatNotifySample(parent); }},
         {QStringLiteral("chat-sound"), [](QWidget* parent, bool) { return screens::chatSoundSample(parent); }},
+        {QStringLiteral("desktop-settings"), [](QWidget* parent, bool) { return screens::desktopSettingsSample(parent); }},
+        {QStringLiteral("update-card"),
+         [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::idle); }},
+        {QStringLiteral("update-card-downloading"),
+         [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::downloading); }},
+        {QStringLiteral("update-card-failed"),
+         [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::failed); }},
+        {QStringLiteral("update-card-ready"),
+         [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::ready); }},
+        {QStringLiteral("drop-zones"), [](QWidget* parent, bool) { return screens::dropZonesSample(parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})
