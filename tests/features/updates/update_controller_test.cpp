@@ -193,7 +193,7 @@ TEST(UpdateControllerTest, CancelReturnsToIdleAndDeletesTheFile) {
     auto downloader = std::make_shared<HttpUpdateDownloader>([&rig] { return rig.dir.path(); }, clock);
     UpdateController controller(rig.installer, downloader, UpdatePlatform::macos);
     auto task = controller.install(rig.announcement());
-    for (int i = 0; i < 2000 && clock->pendingTimers() == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(test::spinUntil([&] { return clock->pendingTimers() == 1; }, 10000)) << "waiting to retry";
     ASSERT_TRUE(controller.current());
     EXPECT_EQ(controller.current()->stage, UpdateStage::downloading);
     controller.cancel();

@@ -214,8 +214,8 @@ TEST(UpdateDownloadTest, CancellingDuringThePauseEndsAtOnce) {
     HttpUpdateDownloader downloader([&dir] { return dir.path(); }, clock);
     auto cancel = std::make_shared<UpdateCancel>();
     auto task = downloader.download(server.url().toString(), cancel, body.size(), {});
-    for (int i = 0; i < 2000 && clock->pendingTimers() == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_EQ(clock->pendingTimers(), 1u) << "waiting to retry";
+    // Until the first attempt has been cut and the pause begun.
+    ASSERT_TRUE(test::spinUntil([&] { return clock->pendingTimers() == 1; }, 10000)) << "waiting to retry";
     cancel->cancel();
     EXPECT_THROW(test::runGuarded(std::move(task)), UpdateCancelled);
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/updates/tolm-by-vantor-update.dmg")));
