@@ -127,7 +127,7 @@ void UpdateButton::paintEvent(QPaintEvent*) {
     p.setPen(accent ? theme.colors.onAccent : theme.colors.accentText);
     const TextStyle style = theme.text.buttonLabel.withSize(15).withWeight(500);
     p.setFont(style.font());
-    const QRectF box = QRectF(rect()).adjusted(40, 0, -40, 0);
+    const QRectF box = QRectF(rect()).adjusted(inset_, 0, -inset_, 0);
     p.drawText(box, Qt::AlignCenter, QFontMetricsF(p.font()).elidedText(text(), Qt::ElideRight, box.width()));
 }
 
@@ -263,11 +263,13 @@ void UpdateCard::rebuild() {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         auto* retry = new UpdateButton(body_);
+        retry->setTextInset(6);
         retry->setObjectName(QStringLiteral("update-retry"));
         retry->setText(tr2(ru, "Retry", "Повторить"));
         retry->setLook(UpdateButton::Look::muted);
         connect(retry, &QAbstractButton::clicked, this, [this] { startUpdate(); });
         auto* site = new UpdateButton(body_);
+        site->setTextInset(6);
         site->setObjectName(QStringLiteral("update-website"));
         site->setText(tr2(ru, "Open website", "Открыть сайт"));
         connect(site, &QAbstractButton::clicked, this, [this] { openPage(); });
@@ -283,9 +285,11 @@ void UpdateCard::rebuild() {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         auto* open = new UpdateButton(body_);
+        open->setTextInset(6);
         open->setObjectName(QStringLiteral("update-open-package"));
         open->setText(tr2(ru, "Open package", "Открыть пакет"));
         auto* folder = new UpdateButton(body_);
+        folder->setTextInset(6);
         folder->setObjectName(QStringLiteral("update-open-folder"));
         folder->setText(tr2(ru, "Show in folder", "Показать в папке"));
         folder->setLook(UpdateButton::Look::muted);

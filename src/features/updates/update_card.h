@@ -46,6 +46,8 @@ public:
     explicit UpdateButton(QWidget* parent = nullptr);
     void setLook(Look look, double fraction = 0);
     Look look() const { return look_; }
+    // How far the label keeps from both sides (40; 6 for the pair of buttons).
+    void setTextInset(double inset) { inset_ = inset; }
     double fraction() const { return fraction_; }
     QSize sizeHint() const override { return {200, 40}; }
 
@@ -56,6 +58,7 @@ protected:
 private:
     Look look_ = Look::accent;
     double fraction_ = 0;
+    double inset_ = 40;
 };
 
 class UpdateCard : public QWidget {
