@@ -12,21 +12,21 @@ namespace {
 
 using Json = nlohmann::json;
 
-const Json* memberOf(const Json& object, const char* key) {
+const Json* offerMember(const Json& object, const char* key) {
     if (!object.is_object()) return nullptr;
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
 }
 
-std::optional<QString> stringOf(const Json& object, const char* key) {
-    const Json* v = memberOf(object, key);
+std::optional<QString> offerString(const Json& object, const char* key) {
+    const Json* v = offerMember(object, key);
     if (!v || !v->is_string()) return std::nullopt;
     return QString::fromStdString(v->get<std::string>());
 }
 
 // A JSON integer, or a real whose value is integral.
-std::optional<std::int64_t> wholeOf(const Json& object, const char* key) {
-    const Json* v = memberOf(object, key);
+std::optional<std::int64_t> offerWhole(const Json& object, const char* key) {
+    const Json* v = offerMember(object, key);
     if (!v) return std::nullopt;
     if (v->is_number_integer()) {
         if (v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return std::nullopt;
@@ -40,23 +40,23 @@ std::optional<std::int64_t> wholeOf(const Json& object, const char* key) {
     return std::nullopt;
 }
 
-std::optional<QString> digestOf(const Json& object) {
+std::optional<QString> offerDigest(const Json& object) {
     static const QRegularExpression shape(QStringLiteral("\\A[0-9A-Fa-f]{64}\\z"));
-    auto d = stringOf(object, "sha256");
+    auto d = offerString(object, "sha256");
     if (!d || !shape.match(*d).hasMatch()) return std::nullopt;
     return d->toLower();
 }
 
-std::optional<UpdateFile> fileOf(const Json& object, const QString& chatHost) {
-    auto url = stringOf(object, "url");
-    auto sha = digestOf(object);
-    auto size = wholeOf(object, "size");
+std::optional<UpdateFile> offerFileOf(const Json& object, const QString& chatHost) {
+    auto url = offerString(object, "url");
+    auto sha = offerDigest(object);
+    auto size = offerWhole(object, "size");
     if (!url || !isUpdateAddress(*url, chatHost) || !sha || !size || *size <= 0 || *size > kMaxUpdateSize)
         return std::nullopt;
     return UpdateFile{url->trimmed(), *sha, *size};
 }
 
-std::optional<std::vector<std::int64_t>> versionNumbers(const QString& text) {
+std::optional<std::vector<std::int64_t>> offerVersionNumbers(const QString& text) {
     static const QRegularExpression lead(QStringLiteral("\\A\\d+(\\.\\d+)*"));
     const auto m = lead.match(text.trimmed());
     if (!m.hasMatch()) return std::nullopt;
@@ -103,11 +103,11 @@ std::optional<UpdateAnnouncement> trustedUpdate(const QString& sender, const nlo
                                                 const UpdateSource& source) {
     try {
         if (source.botUserId.isEmpty() || sender != source.botUserId) return std::nullopt;
-        const Json* offer = memberOf(content, "com.vantor.update");
+        const Json* offer = offerMember(content, "com.vantor.update");
         if (!offer || !offer->is_object()) return std::nullopt;
-        const auto version = stringOf(*offer, "version");
-        const auto build = wholeOf(*offer, "build");
-        const auto apk = fileOf(*offer, source.chatHost);
+        const auto version = offerString(*offer, "version");
+        const auto build = offerWhole(*offer, "build");
+        const auto apk = offerFileOf(*offer, source.chatHost);
         if (!version || version->trimmed().isEmpty() || !build || *build <= 0 || !apk) return std::nullopt;
         UpdateAnnouncement a;
         a.version = version->trimmed();
@@ -115,15 +115,15 @@ std::optional<UpdateAnnouncement> trustedUpdate(const QString& sender, const nlo
         a.url = apk->url;
         a.sha256 = apk->sha256;
         a.size = apk->size;
-        if (auto intro = stringOf(*offer, "intro"); intro && !intro->trimmed().isEmpty()) a.intro = intro->trimmed();
-        if (const Json* notes = memberOf(*offer, "notes"); notes && notes->is_array())
+        if (auto intro = offerString(*offer, "intro"); intro && !intro->trimmed().isEmpty()) a.intro = intro->trimmed();
+        if (const Json* notes = offerMember(*offer, "notes"); notes && notes->is_array())
             for (const Json& n : *notes)
                 if (n.is_string())
                     if (const QString t = QString::fromStdString(n.get<std::string>()).trimmed(); !t.isEmpty())
                         a.notes.push_back(t);
-        if (auto date = stringOf(*offer, "date"); date && !date->isEmpty()) a.date = *date;
-        if (const Json* w = memberOf(*offer, "windows"); w && w->is_object()) a.windows = fileOf(*w, source.chatHost);
-        if (const Json* m = memberOf(*offer, "macos"); m && m->is_object()) a.macos = fileOf(*m, source.chatHost);
+        if (auto date = offerString(*offer, "date"); date && !date->isEmpty()) a.date = *date;
+        if (const Json* w = offerMember(*offer, "windows"); w && w->is_object()) a.windows = offerFileOf(*w, source.chatHost);
+        if (const Json* m = offerMember(*offer, "macos"); m && m->is_object()) a.macos = offerFileOf(*m, source.chatHost);
         return a;
     } catch (...) {
         return std::nullopt;
@@ -141,8 +141,8 @@ std::optional<UpdateAnnouncement> newestUpdate(const std::vector<UpdateAnnouncem
 }
 
 int compareVersions(const QString& a, const QString& b) {
-    const auto x = versionNumbers(a);
-    const auto y = versionNumbers(b);
+    const auto x = offerVersionNumbers(a);
+    const auto y = offerVersionNumbers(b);
     if (!x && !y) return 0;
     if (!x) return -1;
     if (!y) return 1;

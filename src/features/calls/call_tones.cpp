@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kRate = 8000;
 
-void putLe(QByteArray& out, quint32 v, int bytes) {
+void putLittleEndian(QByteArray& out, quint32 v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.append(char((v >> (8 * i)) & 0xFF));
 }
 
@@ -36,23 +36,23 @@ QByteArray toneWav(const std::vector<TonePart>& parts) {
             if (part.frequency2 > 0) s = (s + std::sin(2 * std::numbers::pi * part.frequency2 * t)) / 2;
             const double e = std::min(1.0, std::min(i, n - i - 1) / 40.0);
             const auto v = qint16(std::lround(s * e * 12000));
-            putLe(samples, quint16(v), 2);
+            putLittleEndian(samples, quint16(v), 2);
         }
         samples.append(QByteArray(part.silenceMs * kRate / 1000 * 2, '\0'));
     }
     QByteArray out;
     out += "RIFF";
-    putLe(out, quint32(samples.size() + 36), 4);
+    putLittleEndian(out, quint32(samples.size() + 36), 4);
     out += "WAVEfmt ";
-    putLe(out, 16, 4);
-    putLe(out, 1, 2);
-    putLe(out, 1, 2);
-    putLe(out, kRate, 4);
-    putLe(out, kRate * 2, 4);
-    putLe(out, 2, 2);
-    putLe(out, 16, 2);
+    putLittleEndian(out, 16, 4);
+    putLittleEndian(out, 1, 2);
+    putLittleEndian(out, 1, 2);
+    putLittleEndian(out, kRate, 4);
+    putLittleEndian(out, kRate * 2, 4);
+    putLittleEndian(out, 2, 2);
+    putLittleEndian(out, 16, 2);
     out += "data";
-    putLe(out, quint32(samples.size()), 4);
+    putLittleEndian(out, quint32(samples.size()), 4);
     out += samples;
     return out;
 }

@@ -24,7 +24,7 @@ namespace tolm {
 
 namespace {
 
-QString pick(const QWidget* w, const char* en, const char* ru) {
+QString desktopText(const QWidget* w, const char* en, const char* ru) {
     return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
 }
 
@@ -68,7 +68,7 @@ DesktopSettingsScreen::DesktopSettingsScreen(ProviderContainer& container, QWidg
     setObjectName(QStringLiteral("desktop-settings"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(pick(this, "Advanced", "Продвинутые настройки"), this);
+    scaffold_ = new GroupedScaffold(desktopText(this, "Advanced", "Продвинутые настройки"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
     column->addWidget(scaffold_);
     watch_ = container_.listen(
@@ -119,24 +119,24 @@ void DesktopSettingsScreen::rebuild() {
     auto* list = new GroupedList(scaffold_);
     list_ = list;
 
-    list->add(new SectionHeader(pick(this, "System integration", "Интеграция в систему")));
+    list->add(new SectionHeader(desktopText(this, "System integration", "Интеграция в систему")));
     auto* system = list->add(new SectionCard(21));
     switchRow(system, QStringLiteral("desktop-tray"),
-              platformIsMac ? pick(this, "Show menu bar icon", "Показывать значок в строке меню")
-                            : pick(this, "Show tray icon", "Показывать иконку в трее"),
+              platformIsMac ? desktopText(this, "Show menu bar icon", "Показывать значок в строке меню")
+                            : desktopText(this, "Show tray icon", "Показывать иконку в трее"),
               settings.trayIcon, [controller](bool v) { controller->setTrayIcon(v); });
     switchRow(system, QStringLiteral("desktop-autostart"),
-              pick(this, "Launch Tolm by Vantor when system starts", "Запускать Tolm by Vantor при запуске системы"),
+              desktopText(this, "Launch Tolm by Vantor when system starts", "Запускать Tolm by Vantor при запуске системы"),
               autostartOn_.value_or(false), [this](bool v) { setAutostart(v); });
     if (autostartOn_.value_or(false))
-        switchRow(system, QStringLiteral("desktop-start-minimized"), pick(this, "Launch minimized", "Запускать в свёрнутом виде"),
+        switchRow(system, QStringLiteral("desktop-start-minimized"), desktopText(this, "Launch minimized", "Запускать в свёрнутом виде"),
                   settings.startMinimized, [controller](bool v) { controller->setStartMinimized(v); });
 
     list->add(new SectionGap);
-    list->add(new SectionHeader(pick(this, "File open confirmations", "Открытие файлов")));
+    list->add(new SectionHeader(desktopText(this, "File open confirmations", "Открытие файлов")));
     auto* files = list->add(new SectionCard(21));
     switchRow(files, QStringLiteral("desktop-ip-warning"),
-              pick(this, "Warn about revealing the IP address", "Предупреждать о раскрытии IP-адреса"),
+              desktopText(this, "Warn about revealing the IP address", "Предупреждать о раскрытии IP-адреса"),
               settings.ipRevealWarning, [controller](bool v) { controller->setIpRevealWarning(v); });
     std::vector<QString> extensions(settings.noWarningExtensions.begin(), settings.noWarningExtensions.end());
     std::sort(extensions.begin(), extensions.end());
@@ -145,12 +145,12 @@ void DesktopSettingsScreen::rebuild() {
         row->setObjectName(QStringLiteral("desktop-allowed-") + ext);
         auto* forbid = new ForbidButton;
         forbid->setObjectName(QStringLiteral("desktop-forbid-") + ext);
-        forbid->setToolTip(pick(this, "Delete", "Удалить"));
+        forbid->setToolTip(desktopText(this, "Delete", "Удалить"));
         connect(forbid, &QToolButton::clicked, row, [controller, ext] { controller->forbidExtension(ext); });
         row->setTrailing(forbid);
     }
     if (extensions.empty())
-        list->add(new SectionNote(pick(
+        list->add(new SectionNote(desktopText(
             this,
             "Before opening a program or an unknown kind of file the app asks. The kinds you chose «Remember for this "
             "file type» for show here.",
@@ -159,7 +159,7 @@ void DesktopSettingsScreen::rebuild() {
     list->add(new SectionGap);
 
     // The interface scale: on Linux the system does not scale the app itself.
-    list->add(new SectionHeader(pick(this, "Interface scale", "Масштаб интерфейса")));
+    list->add(new SectionHeader(desktopText(this, "Interface scale", "Масштаб интерфейса")));
     list->add(new InterfaceScaleCard(container_));
     list->add(new SectionGap);
 
@@ -181,15 +181,15 @@ std::vector<QWidget*> desktopNotificationRows(ProviderContainer& container, QWid
     const AppSettings settings = container.read(settingsProvider);
     auto controller = container.notifier(settingsProvider);
     auto* card = new SectionCard(21, parent);
-    switchRow(card, QStringLiteral("desktop-notifications"), pick(parent, "Desktop notifications", "Уведомления на рабочем столе"),
+    switchRow(card, QStringLiteral("desktop-notifications"), desktopText(parent, "Desktop notifications", "Уведомления на рабочем столе"),
               settings.desktopNotifications, [controller](bool v) { controller->setDesktopNotifications(v); });
     switchRow(card, QStringLiteral("desktop-flash"),
-              platformIsMac ? pick(parent, "Bounce the Dock icon", "Подпрыгивание значка в Dock")
-                            : pick(parent, "Flash the taskbar icon", "Анимация иконки на панели задач"),
+              platformIsMac ? desktopText(parent, "Bounce the Dock icon", "Подпрыгивание значка в Dock")
+                            : desktopText(parent, "Flash the taskbar icon", "Анимация иконки на панели задач"),
               settings.flashTaskbar, [controller](bool v) { controller->setFlashTaskbar(v); });
     if (!platformIsMac)
         switchRow(card, QStringLiteral("desktop-windows-notifications"),
-                  pick(parent, "Use Windows notifications", "Использовать уведомления Windows"),
+                  desktopText(parent, "Use Windows notifications", "Использовать уведомления Windows"),
                   settings.windowsNotifications, [controller](bool v) { controller->setWindowsNotifications(v); });
     return {card, new SectionGap(parent)};
 }
@@ -198,21 +198,21 @@ std::vector<QWidget*> desktopMessageRows(ProviderContainer& container, QWidget* 
     const AppSettings settings = container.read(settingsProvider);
     auto controller = container.notifier(settingsProvider);
     std::vector<QWidget*> out;
-    out.push_back(new SectionHeader(pick(parent, "Messages", "Сообщения"), parent));
+    out.push_back(new SectionHeader(desktopText(parent, "Messages", "Сообщения"), parent));
     auto* send = new SectionCard(21, parent);
-    choiceTile(send, QStringLiteral("desktop-send-enter"), pick(parent, "Send with Enter", "Отправка по Enter"),
+    choiceTile(send, QStringLiteral("desktop-send-enter"), desktopText(parent, "Send with Enter", "Отправка по Enter"),
                !settings.sendByCtrlEnter, [controller] { controller->setSendByCtrlEnter(false); });
     choiceTile(send, QStringLiteral("desktop-send-ctrl-enter"),
-               platformIsMac ? pick(parent, "Send with Cmd+Enter", "Отправка по Cmd+Enter")
-                             : pick(parent, "Send with Ctrl+Enter", "Отправка по Ctrl+Enter"),
+               platformIsMac ? desktopText(parent, "Send with Cmd+Enter", "Отправка по Cmd+Enter")
+                             : desktopText(parent, "Send with Ctrl+Enter", "Отправка по Ctrl+Enter"),
                settings.sendByCtrlEnter, [controller] { controller->setSendByCtrlEnter(true); });
     out.push_back(send);
     out.push_back(new SectionGap(parent));
     auto* click = new SectionCard(21, parent);
-    choiceTile(click, QStringLiteral("desktop-double-reply"), pick(parent, "Reply with double click", "Ответ по двойному нажатию"),
+    choiceTile(click, QStringLiteral("desktop-double-reply"), desktopText(parent, "Reply with double click", "Ответ по двойному нажатию"),
                !settings.doubleClickReaction, [controller] { controller->setDoubleClickReaction(false); });
     choiceTile(click, QStringLiteral("desktop-double-react"),
-               pick(parent, "Send reaction with double click", "Реакция по двойному нажатию"), settings.doubleClickReaction,
+               desktopText(parent, "Send reaction with double click", "Реакция по двойному нажатию"), settings.doubleClickReaction,
                [controller] { controller->setDoubleClickReaction(true); });
     out.push_back(click);
     out.push_back(new SectionGap(parent));

@@ -25,7 +25,7 @@ namespace tolm {
 
 namespace {
 
-QString tr2(bool ru, const char* en, const char* rus) { return ru ? QString::fromUtf8(rus) : QString::fromUtf8(en); }
+QString updateText(bool ru, const char* en, const char* rus) { return ru ? QString::fromUtf8(rus) : QString::fromUtf8(en); }
 
 QLabel* cardLabel(const QString& key, const QString& text, const TextStyle& style, const QColor& color, QWidget* parent,
                   bool rich = false) {
@@ -68,19 +68,19 @@ QString markedText(const QString& text) {
 QString updateFailureText(UpdateFailure failure, bool ru) {
     switch (failure) {
     case UpdateFailure::download:
-        return tr2(ru, "The update could not be downloaded. Check the connection and try again, or download it from the website.",
+        return updateText(ru, "The update could not be downloaded. Check the connection and try again, or download it from the website.",
                    "Не удалось скачать обновление. Проверьте интернет и попробуйте ещё раз или скачайте его с сайта.");
     case UpdateFailure::checksum:
         // The damaged file is gone: nothing of it is opened.
-        return tr2(ru,
+        return updateText(ru,
                    "The update file is damaged: its checksum does not match. The file was deleted. Download the update "
                    "from the website.",
                    "Файл обновления повреждён: контрольная сумма не совпала. Файл удалён. Скачайте обновление с сайта.");
     case UpdateFailure::installer:
-        return tr2(ru, "The Android installer could not be opened. Download the update from the website.",
+        return updateText(ru, "The Android installer could not be opened. Download the update from the website.",
                    "Не удалось открыть установщик Android. Скачайте обновление с сайта.");
     case UpdateFailure::notAllowed:
-        return tr2(ru,
+        return updateText(ru,
                    "Android did not allow Tolm by Vantor to install apps. Allow it in the settings or download the update "
                    "from the website.",
                    "Android не разрешил Tolm by Vantor устанавливать приложения. Разрешите это в настройках или скачайте "
@@ -237,7 +237,7 @@ void UpdateCard::rebuild() {
     }
     if (!own_.notes.empty()) {
         col->addSpacing(12);
-        col->addWidget(cardLabel(QStringLiteral("update-notes-title"), tr2(ru, "What's new", "Что нового"),
+        col->addWidget(cardLabel(QStringLiteral("update-notes-title"), updateText(ru, "What's new", "Что нового"),
                                  body.withWeight(500).withSize(14), text, body_));
         col->addSpacing(4);
         for (std::size_t i = 0; i < own_.notes.size(); ++i) {
@@ -252,9 +252,9 @@ void UpdateCard::rebuild() {
     col->addSpacing(12);
 
     if (!file) {
-        QString where = tr2(ru, "This build is for phones only", "Эта сборка — только для телефона");
-        if (platform == UpdatePlatform::windows && own_.macos) where = tr2(ru, "This build is not for Windows", "Эта сборка — не для Windows");
-        if (platform == UpdatePlatform::macos && own_.windows) where = tr2(ru, "This build is not for Mac", "Эта сборка — не для Mac");
+        QString where = updateText(ru, "This build is for phones only", "Эта сборка — только для телефона");
+        if (platform == UpdatePlatform::windows && own_.macos) where = updateText(ru, "This build is not for Windows", "Эта сборка — не для Windows");
+        if (platform == UpdatePlatform::macos && own_.windows) where = updateText(ru, "This build is not for Mac", "Эта сборка — не для Mac");
         col->addWidget(cardLabel(QStringLiteral("update-not-for"), where, theme.text.bubbleInfo, secondary, body_));
     } else if (failure) {
         col->addWidget(cardLabel(QStringLiteral("update-failure"), updateFailureText(failureKind, ru), theme.text.bubbleInfo,
@@ -265,13 +265,13 @@ void UpdateCard::rebuild() {
         auto* retry = new UpdateButton(body_);
         retry->setTextInset(6);
         retry->setObjectName(QStringLiteral("update-retry"));
-        retry->setText(tr2(ru, "Retry", "Повторить"));
+        retry->setText(updateText(ru, "Retry", "Повторить"));
         retry->setLook(UpdateButton::Look::muted);
         connect(retry, &QAbstractButton::clicked, this, [this] { startUpdate(); });
         auto* site = new UpdateButton(body_);
         site->setTextInset(6);
         site->setObjectName(QStringLiteral("update-website"));
-        site->setText(tr2(ru, "Open website", "Открыть сайт"));
+        site->setText(updateText(ru, "Open website", "Открыть сайт"));
         connect(site, &QAbstractButton::clicked, this, [this] { openPage(); });
         row->addWidget(retry, 1);
         row->addWidget(site, 1);
@@ -279,7 +279,7 @@ void UpdateCard::rebuild() {
     } else if (ready && newer) {
         // The verified package was kept: the user opens it or its folder.
         col->addWidget(cardLabel(QStringLiteral("update-hint"),
-                                 tr2(ru, "The update is downloaded and checked.", "Обновление скачано и проверено."),
+                                 updateText(ru, "The update is downloaded and checked.", "Обновление скачано и проверено."),
                                  theme.text.bubbleInfo, secondary, body_));
         col->addSpacing(8);
         auto* row = new QHBoxLayout;
@@ -287,11 +287,11 @@ void UpdateCard::rebuild() {
         auto* open = new UpdateButton(body_);
         open->setTextInset(6);
         open->setObjectName(QStringLiteral("update-open-package"));
-        open->setText(tr2(ru, "Open package", "Открыть пакет"));
+        open->setText(updateText(ru, "Open package", "Открыть пакет"));
         auto* folder = new UpdateButton(body_);
         folder->setTextInset(6);
         folder->setObjectName(QStringLiteral("update-open-folder"));
-        folder->setText(tr2(ru, "Show in folder", "Показать в папке"));
+        folder->setText(updateText(ru, "Show in folder", "Показать в папке"));
         folder->setLook(UpdateButton::Look::muted);
         const QString path = ready->path;
         connect(open, &QAbstractButton::clicked, this, [this, path] { tasks_.spawn(opening(false, path)); });
@@ -303,23 +303,23 @@ void UpdateCard::rebuild() {
         auto* button = new UpdateButton(body_);
         button->setObjectName(QStringLiteral("update-button"));
         if (!newer) {
-            button->setText(QStringLiteral("✓ ") + tr2(ru, "Installed", "Установлено"));
+            button->setText(QStringLiteral("✓ ") + updateText(ru, "Installed", "Установлено"));
             button->setLook(UpdateButton::Look::muted);
             button->setEnabled(false);
         } else if (progress && progress->stage != UpdateStage::preparing) {
             const bool downloading = progress->stage == UpdateStage::downloading;
             button->setLook(UpdateButton::Look::progress, downloading ? progress->fraction() : 1.0);
             if (downloading)
-                button->setText(tr2(ru, "Downloading… ", "Загрузка… ") +
+                button->setText(updateText(ru, "Downloading… ", "Загрузка… ") +
                                 QString::number(int(std::floor(progress->fraction() * 100))) + u'%');
             else if (progress->stage == UpdateStage::checking)
-                button->setText(tr2(ru, "Checking…", "Проверка…"));
+                button->setText(updateText(ru, "Checking…", "Проверка…"));
             else
-                button->setText(tr2(ru, "Installing…", "Установка…"));
+                button->setText(updateText(ru, "Installing…", "Установка…"));
             if (downloading) {
                 auto* cancel = new QToolButton(button);
                 cancel->setObjectName(QStringLiteral("update-cancel"));
-                cancel->setToolTip(tr2(ru, "Cancel download", "Отменить загрузку"));
+                cancel->setToolTip(updateText(ru, "Cancel download", "Отменить загрузку"));
                 cancel->setAutoRaise(true);
                 cancel->setIcon(glyphIcon(Glyph::close, theme.colors.accentText, 20));
                 cancel->resize(40, 40);
@@ -328,8 +328,8 @@ void UpdateCard::rebuild() {
                 });
             }
         } else {
-            button->setText(&latest == &own_ ? tr2(ru, "Update", "Обновить")
-                                             : tr2(ru, "Update to ", "Обновить до ") + latest.version);
+            button->setText(&latest == &own_ ? updateText(ru, "Update", "Обновить")
+                                             : updateText(ru, "Update to ", "Обновить до ") + latest.version);
             const std::optional<UpdateProgress> running = controller_ ? controller_->current() : std::nullopt;
             button->setEnabled(!progress && (!running || running->stage == UpdateStage::failed));
             connect(button, &QAbstractButton::clicked, this, [this] { startUpdate(); });
@@ -343,7 +343,7 @@ void UpdateCard::rebuild() {
             link->setTextFormat(Qt::RichText);
             link->setFont(theme.text.bubbleInfo.font());
             link->setText(QStringLiteral("<span style=\"color:%1\">").arg(secondary.name()) +
-                          tr2(ru, "Not updating? Get it from the website", "Не обновляется? Скачайте с сайта").toHtmlEscaped() +
+                          updateText(ru, "Not updating? Get it from the website", "Не обновляется? Скачайте с сайта").toHtmlEscaped() +
                           QStringLiteral(" </span><a href=\"page\" style=\"color:%1;text-decoration:none\">").arg(theme.colors.bubbleInLink.name()) +
                           updatePageUrl().host().toHtmlEscaped() + QStringLiteral("</a>"));
             connect(link, &QLabel::linkActivated, this, [this](const QString&) { openPage(); });
@@ -353,7 +353,7 @@ void UpdateCard::rebuild() {
     if (installed.build > 0) {
         col->addSpacing(8);
         col->addWidget(cardLabel(QStringLiteral("update-installed-version"),
-                                 tr2(ru, "You have: ", "У вас: ") + installed.version + tr2(ru, ", build ", ", сборка ") +
+                                 updateText(ru, "You have: ", "У вас: ") + installed.version + updateText(ru, ", build ", ", сборка ") +
                                      QString::number(installed.build),
                                  theme.text.bubbleInfo, secondary, body_));
     }
@@ -369,7 +369,7 @@ void UpdateCard::startUpdate() {
 void UpdateCard::openPage() {
     auto opener = container_.read(linkOpenerProvider);
     const bool opened = opener && opener->open(updatePageUrl());
-    if (!opened) showSnack(this, tr2(AppLocalizations::of(this).isRussian(), "Could not open the link", "Не удалось открыть ссылку"));
+    if (!opened) showSnack(this, updateText(AppLocalizations::of(this).isRussian(), "Could not open the link", "Не удалось открыть ссылку"));
 }
 
 QCoro::Task<void> UpdateCard::opening(bool folder, QString path) {
@@ -377,7 +377,7 @@ QCoro::Task<void> UpdateCard::opening(bool folder, QString path) {
     if (!opener) co_return;
     auto opening = folder ? opener->showInFolder(path) : opener->open(path);
     const bool ok = co_await tasks_.run(std::move(opening));
-    if (!ok) showSnack(this, tr2(AppLocalizations::of(this).isRussian(), "Could not open the file", "Не удалось открыть файл"));
+    if (!ok) showSnack(this, updateText(AppLocalizations::of(this).isRussian(), "Could not open the file", "Не удалось открыть файл"));
 }
 
 UpdateFooter::UpdateFooter(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
