@@ -20,6 +20,7 @@
 #include "data/preference_stores.h"
 #include "features/input/composer_bar.h"
 #include "features/conversation/chat_drop_area.h"
+#include "features/updates/update_card.h"
 #include "features/input/mention_panel.h"
 #include "features/input/record_panel.h"
 #include "features/media/desktop_file_actions.h"
@@ -2471,6 +2472,29 @@ TEST(ConversationScreen, TheDropZoneUnderThePointerChoosesDocumentsOrMedia) {
     QApplication::sendEvent(rig.screen, &lower);
     rig.settle();
     EXPECT_EQ(rig.boxAsDocuments, (std::vector<bool>{true, false})) << "the send-files box opens as the zone says";
+}
+
+TEST(ConversationScreen, TheUpdateBotsOfferShowsAsACardUnderTheMessages) {
+    auto offer = std::make_shared<ChatMessage>(*message(2));
+    UpdateAnnouncement a;
+    a.version = QStringLiteral("2.2.0");
+    a.build = 120;
+    a.url = QStringLiteral("https://chat.vantor.chat/a.apk");
+    a.sha256 = QString(64, u'a');
+    a.size = 10;
+    a.macos = UpdateFile{QStringLiteral("https://chat.vantor.chat/a.dmg"), QString(64, u'b'), 20};
+    offer->update = a;
+    Rig rig(MessageList{message(1), offer});
+    auto* footer = rig.screen->findChild<UpdateFooter*>(QStringLiteral("update-footer"));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_FALSE(footer->isHidden());
+    ASSERT_NE(footer->card(), nullptr);
+    EXPECT_EQ(footer->card()->newest().version, QStringLiteral("2.2.0"));
+
+    Rig plain(MessageList{message(1)});
+    auto* none = plain.screen->findChild<UpdateFooter*>(QStringLiteral("update-footer"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->isHidden()) << "a chat without offers shows no card";
 }
 
 class LinkSink final : public LinkOpener {
