@@ -108,7 +108,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "send-files-box", "conversation-text-selection", "chat-preview",
                                       "telegram-export-sheet",
                                       "desktop-settings", "update-card", "update-card-downloading", "update-card-failed",
-                                      "update-card-ready", "drop-zones"};
+                                      "update-card-ready", "update-card-installed", "drop-zones"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel"};
@@ -469,6 +469,8 @@ int main(int argc, char** argv) {
          [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::failed); }},
         {QStringLiteral("update-card-ready"),
          [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::ready); }},
+        {QStringLiteral("update-card-installed"),
+         [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::installed); }},
         {QStringLiteral("drop-zones"), [](QWidget* parent, bool) { return screens::dropZonesSample(parent); }},
     };
     for (const auto& [name, make] : themed)

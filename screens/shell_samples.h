@@ -61,14 +61,18 @@ inline UpdateAnnouncement sampleUpdate() {
     return a;
 }
 
-enum class CardState { idle, downloading, failed, ready };
+enum class CardState { idle, downloading, failed, ready, installed };
 
 // The card in a conversation-like frame, in one state.
 inline QWidget* updateCardSample(QWidget* parent, CardState state) {
     static std::vector<std::unique_ptr<ProviderContainer>> kept;
     auto controller = std::make_shared<UpdateController>(std::make_shared<DesktopUpdateInstaller>(),
                                                          std::make_shared<IdleDownloader>(), UpdatePlatform::macos);
-    const UpdateAnnouncement a = sampleUpdate();
+    UpdateAnnouncement a = sampleUpdate();
+    if (state == CardState::installed) {
+        a.version = QStringLiteral("2.1.64");
+        a.build = 112;  // the running build
+    }
     if (state == CardState::downloading)
         controller->state().emit(UpdateProgress{a.sha256, UpdateStage::downloading, 37748736, a.macos->size, std::nullopt});
     if (state == CardState::failed)

@@ -128,7 +128,18 @@ void UpdateButton::paintEvent(QPaintEvent*) {
     const TextStyle style = theme.text.buttonLabel.withSize(15).withWeight(500);
     p.setFont(style.font());
     const QRectF box = QRectF(rect()).adjusted(inset_, 0, -inset_, 0);
-    p.drawText(box, Qt::AlignCenter, QFontMetricsF(p.font()).elidedText(text(), Qt::ElideRight, box.width()));
+    const QFontMetricsF fm(p.font());
+    if (check_) {
+        // The check mark and the label, centred together.
+        const double gap = 6;
+        const QString label = fm.elidedText(text(), Qt::ElideRight, box.width() - 18 - gap);
+        const double w = 18 + gap + fm.horizontalAdvance(label);
+        const double x = box.center().x() - w / 2;
+        paintGlyph(p, QRectF(x, (height() - 18) / 2.0, 18, 18), Glyph::check, p.pen().color(), 18);
+        p.drawText(QRectF(x + 18 + gap, 0, w - 18 - gap + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+        return;
+    }
+    p.drawText(box, Qt::AlignCenter, fm.elidedText(text(), Qt::ElideRight, box.width()));
 }
 
 UpdateCard::UpdateCard(ProviderContainer& container, UpdateAnnouncement announcement, QWidget* parent)
@@ -303,7 +314,8 @@ void UpdateCard::rebuild() {
         auto* button = new UpdateButton(body_);
         button->setObjectName(QStringLiteral("update-button"));
         if (!newer) {
-            button->setText(QStringLiteral("✓ ") + updateText(ru, "Installed", "Установлено"));
+            button->setText(updateText(ru, "Installed", "Установлено"));
+            button->setCheckMark(true);
             button->setLook(UpdateButton::Look::muted);
             button->setEnabled(false);
         } else if (progress && progress->stage != UpdateStage::preparing) {

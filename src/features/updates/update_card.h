@@ -48,6 +48,9 @@ public:
     Look look() const { return look_; }
     // How far the label keeps from both sides (40; 6 for the pair of buttons).
     void setTextInset(double inset) { inset_ = inset; }
+    // A check mark of 18 before the label ("Installed").
+    void setCheckMark(bool shown) { check_ = shown; }
+    bool showsCheck() const { return check_; }
     double fraction() const { return fraction_; }
     QSize sizeHint() const override { return {200, 40}; }
 
@@ -59,6 +62,7 @@ private:
     Look look_ = Look::accent;
     double fraction_ = 0;
     double inset_ = 40;
+    bool check_ = false;
 };
 
 class UpdateCard : public QWidget {

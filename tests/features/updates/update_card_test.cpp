@@ -128,7 +128,8 @@ TEST(UpdateCardTest, AnOldAnnouncementOffersTheNewestAndInstallsIt) {
 TEST(UpdateCardTest, TheRunningBuildShowsInstalled) {
     CardRig rig(offer(112, "9.9"));
     ASSERT_NE(rig.button(), nullptr);
-    EXPECT_EQ(rig.button()->text(), QStringLiteral("✓ Installed"));
+    EXPECT_EQ(rig.button()->text(), QStringLiteral("Installed"));
+    EXPECT_TRUE(rig.button()->showsCheck());
     EXPECT_FALSE(rig.button()->isEnabled());
     EXPECT_EQ(rig.find("update-site-link"), nullptr) << "no link without a newer build";
 }
