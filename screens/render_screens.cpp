@@ -42,6 +42,7 @@
 #include "features/accounts/instagram_web_login_frame.h"
 #include "ftv_samples.h"
 #include "pins_samples.h"
+#include "shell_samples.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 
@@ -107,7 +108,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "chat-notify", "chat-sound",
                                       "send-files-box", "conversation-text-selection", "chat-preview",
                                       "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu",
-                                      "message-menu-phone", "quote-picker"};
+                                      "message-menu-phone", "quote-picker",
+                                      "desktop-settings", "update-card", "update-card-downloading", "update-card-failed",
+                                      "update-card-ready", "update-card-installed", "drop-zones"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -471,6 +474,18 @@ int main(int argc, char** argv) {
              return screens::phoneMessageMenuSample(conversations, parent, desktopLook);
          }},
         {QStringLiteral("quote-picker"), [](QWidget* parent, bool) { return screens::quotePickerSample(parent); }},
+        {QStringLiteral("desktop-settings"), [](QWidget* parent, bool) { return screens::desktopSettingsSample(parent); }},
+        {QStringLiteral("update-card"),
+         [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::idle); }},
+        {QStringLiteral("update-card-downloading"),
+         [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::downloading); }},
+        {QStringLiteral("update-card-failed"),
+         [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::failed); }},
+        {QStringLiteral("update-card-ready"),
+         [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::ready); }},
+        {QStringLiteral("update-card-installed"),
+         [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::installed); }},
+        {QStringLiteral("drop-zones"), [](QWidget* parent, bool) { return screens::dropZonesSample(parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

@@ -41,6 +41,7 @@
 #include "vantor_net/vless_controller.h"
 #include "widgets/provider_scope.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
@@ -342,7 +343,7 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     if (env->desktopWindow) {
         overrides.push_back(desktopWindowProvider.overrideWithValue(env->desktopWindow));
         overrides.push_back(appTrayProvider.overrideWithValue(tray));
-        overrides.push_back(updateInstallerProvider.overrideWithValue(std::make_shared<PhoneUpdateInstaller>()));
+        overrides.push_back(updateInstallerProvider.overrideWithValue(std::make_shared<DesktopUpdateInstaller>()));
         overrides.push_back(callPermissionsProvider.overrideWithValue(std::make_shared<DeviceCallPermissions>()));
         // The video engine's probe reads a video's size and length before it is sent.
         overrides.push_back(mediaProbeProvider.overrideWithValue(std::make_shared<EngineMediaProbe>()));
@@ -354,7 +355,9 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
             ref.onDispose([player] { player->dispose(); });
             return player;
         }));
-        overrides.push_back(autostartProvider.overrideWithValue(std::make_shared<NoAutostart>()));
+        // Launch at login starts this very program from an XDG autostart entry.
+        overrides.push_back(autostartProvider.overrideWithValue(std::make_shared<XdgAutostart>(
+            QCoreApplication::applicationFilePath(), XdgAutostart::defaultConfigHome())));
         overrides.push_back(fileOpenerProvider.overrideWithValue(std::make_shared<DesktopFileOpener>()));
         overrides.push_back(mediaSaverProvider.overrideWithValue(std::make_shared<DownloadsMediaSaver>()));
     }

@@ -11,6 +11,7 @@
 #include "data/settings.h"
 #include "features/connection/entry_host.h"
 #include "features/desktop/desktop_host.h"
+#include "features/desktop/interface_scale.h"
 #include "features/media/media_policy.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/wallpaper/wallpaper_host.h"
@@ -192,7 +193,9 @@ void VantorChatApp::look() {
     themeMode_ = themeModeOf(settings, now);
     const bool dark = themeMode_ == ThemeMode::dark || (themeMode_ == ThemeMode::system && systemIsDark());
     dark_ = dark;
-    const Theme& theme = Theme::of(dark ? ThemeBrightness::dark : ThemeBrightness::light, platformIsDesktop);
+    // The interface scale enlarges the theme's text and measures.
+    const Theme theme = scaledAppTheme(Theme::of(dark ? ThemeBrightness::dark : ThemeBrightness::light, platformIsDesktop),
+                                       settings.interfaceScale, realDeviceRatio(this));
     setPalette(themePalette(theme));
     setProperty("darkTheme", dark);
     const bool first = !themeMotion_;

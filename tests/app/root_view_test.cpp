@@ -444,6 +444,30 @@ TEST(RootViewRulesTest, TheLookFollowsSettingsChangedWhileRunning) {
     EXPECT_EQ(rig.app->locale().language(), QLocale::Russian);
 }
 
+// The interface scale reaches the app's theme: its text sizes and measures
+// (the offscreen screen's own ratio is 1).
+TEST(RootViewRulesTest, TheInterfaceScaleScalesTheAppTheme) {
+    AppSettings light;
+    light.themeMode = AppThemeMode::light;
+    Rig rig(light);
+    auto settings = rig.scope->container().notifier(settingsProvider);
+    const Theme& base = Theme::light(true);
+    for (const auto& [percent, k] : {std::pair{125, 1.25}, std::pair{150, 1.5}, std::pair{100, 1.0}}) {
+        SCOPED_TRACE(percent);
+        settings->setInterfaceScale(percent);
+        settle();
+        rig.clock->advance(250ms);  // past the theme's blend
+        const Theme& now = ThemeScope::appTheme();
+        EXPECT_DOUBLE_EQ(*now.text.headerTitle.size, *base.text.headerTitle.size * k);
+        EXPECT_DOUBLE_EQ(now.metrics.toolbarHeight, base.metrics.toolbarHeight * k);
+        EXPECT_EQ(now.colors, base.colors);
+    }
+    settings->setInterfaceScale(0);
+    settle();
+    rig.clock->advance(250ms);
+    EXPECT_EQ(ThemeScope::appTheme(), base) << "the system's ratio";
+}
+
 TEST(AuthGateTest, PassesTheNetworkAndTheLanguageOnToTheService) {
     Rig rig;
     EXPECT_EQ(rig.service->network, std::vector<bool>{true});

@@ -21,6 +21,7 @@
 #include "data/telegram/telegram_contacts.h"
 #include "data/transcription_client.h"
 #include "data/translation_client.h"
+#include "data/update_offer.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
@@ -112,7 +113,13 @@ Core::Core(std::shared_ptr<mx::Client> client, QString cacheDir_, QString mediaD
 
     sendQueue_ = std::make_unique<SendQueue>(*this, *client_);
     localCopies_ = std::make_unique<LocalCopies>(cacheDir, mediaDir);
-    fieldReaders_ = std::make_shared<const MessageFieldReaders>(defaultMessageFieldReaders());
+    MessageFieldReaders readers = defaultMessageFieldReaders();
+    // Update offers count only from the own server's update bot, for downloads from the chat host.
+    readers.update = [source = UpdateSource{updateBotOf(settings_.serverName), settings_.chatHost.host()}](
+                         const QString& sender, const nlohmann::json& content) {
+        return trustedUpdate(sender, content, source);
+    };
+    fieldReaders_ = std::make_shared<const MessageFieldReaders>(std::move(readers));
     names_ = std::make_unique<Names>(*this, client_);
     leaving_ = std::make_unique<Leaving>(*this, client_);
     watchChanges();

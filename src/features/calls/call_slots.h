@@ -9,10 +9,16 @@
 
 namespace tolm {
 
-// Tones and window raising around calls.
+enum class CallTone { ringback, busy, end, stop };
+
+// Tones and window raising around calls; the defaults do nothing.
 class CallSystem {
 public:
     virtual ~CallSystem() = default;
+    // An incoming call rings until stopRinging.
+    virtual void ring() {}
+    virtual void stopRinging(bool missed) { (void)missed; }
+    virtual void tone(CallTone tone) { (void)tone; }
 };
 class NoCallSystem final : public CallSystem {};
 

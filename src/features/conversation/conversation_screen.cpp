@@ -28,6 +28,8 @@
 #include "features/chat/chat_items.h"
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
+#include "features/conversation/chat_drop_area.h"
+#include "features/updates/update_card.h"
 #include "features/conversation/chat_header.h"
 #include "features/conversation/chat_more_menu.h"
 #include "features/conversation/quote_picker.h"
@@ -189,6 +191,13 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     list_->setFlight(flight_.get(), &SendTimings::shared());
     input_->setFlight(flight_.get());
     setAcceptDrops(true);
+    // On the desktop two zones choose documents or media while files hover.
+    if (Theme::of(this).desktop)
+        new ChatDropArea(this, [this](const QStringList& paths, bool asDocuments) {
+            std::vector<DesktopFile> files;
+            for (const QString& path : paths) files.push_back(DesktopFile::of(path));
+            tasks_.spawn(sendDesktopFiles(std::move(files), asDocuments));
+        });
     reading_ = std::make_unique<ReadAdvance>(
         ReadAdvance::Marks{
             [this](const QString& eventId) { tasks_.spawn(service_->timeline().markReadUpTo(chatId_, eventId)); },
@@ -417,6 +426,9 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     auto sponsored = std::make_unique<SponsoredFooter>(*service_, linkOpener_, chatId_, list_);
     sponsored_ = sponsored.get();
     list_->setFooter(std::move(sponsored));
+    // The update bot's chat shows its newest announcement under the timeline.
+    updateFooter_ = new UpdateFooter(container_, this);
+    column->addWidget(updateFooter_);
     // The rows' pictures: thumbnails from the cache or the service, decoded
     // off the UI thread; a finished one repaints the list.
     pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
@@ -852,6 +864,7 @@ void ConversationScreen::armNextDay() {
 
 void ConversationScreen::setMessages(const MessageList& messages, const RowChanges& changes) {
     list_->setFailed(false);
+    if (updateFooter_) updateFooter_->setMessages(messages);
     // A message of the user's that could not be sent shows its mark; the
     // log has it too, once (its text stays out). Only new and changed
     // messages can be newly failed.

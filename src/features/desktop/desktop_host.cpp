@@ -1,4 +1,5 @@
 #include "features/desktop/desktop_host.h"
+#include "features/desktop/interface_scale.h"
 
 #include "base/clock.h"
 #include "data/providers.h"
@@ -98,12 +99,14 @@ DesktopHost::DesktopHost(ProviderContainer& container, QWidget* root, Uses uses,
     subscriptions_.push_back(tray_->choices().listen([this](const QString& key) { choose(key); }));
     subscriptions_.push_back(container_.listen(
         settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& settings) {
+            scaleWindow(settings.interfaceScale);
             const std::pair<bool, bool> tray{settings.trayIcon, settings.desktopNotifications};
             if (tray == lastTraySettings_) return;
             lastTraySettings_ = tray;
             refreshTray();
         }),
         false));
+    scaleWindow(container_.read(settingsProvider).interfaceScale);
     lastTraySettings_ = std::pair(container_.read(settingsProvider).trayIcon,
                                   container_.read(settingsProvider).desktopNotifications);
     subscriptions_.push_back(container_.listen(
@@ -302,6 +305,13 @@ QCoro::Task<void> DesktopHost::savingBounds(QRectF rect) {
         co_return;
     }
     settings->setWindowBounds(WindowBounds{rect.x(), rect.y(), rect.width(), rect.height(), maximized});
+}
+
+void DesktopHost::scaleWindow(int setting) {
+    if (setting == lastScale_) return;
+    lastScale_ = setting;
+    // The window's least size is 380 × 480 app pixels under the scale.
+    tasks_.spawn(window_->setMinimumSize(scaledMinimumWindowSize(setting, realDeviceRatio(root_))));
 }
 
 } // namespace tolm

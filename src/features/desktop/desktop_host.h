@@ -99,6 +99,7 @@ private:
     QCoro::Task<void> hiding();
     QCoro::Task<void> showing();
     QString openChatTitle() const;
+    void scaleWindow(int setting);
     AppLocalizations l10n() const;
 
     ProviderContainer& container_;
@@ -123,6 +124,7 @@ private:
     std::optional<std::pair<bool, bool>> lastTraySettings_;
     std::shared_ptr<AppQuit> quitAction_;
     bool quitting_ = false;
+    std::optional<int> lastScale_;
     TaskScope tasks_;  // last: cancelled first
 };
 

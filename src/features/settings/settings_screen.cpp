@@ -4,6 +4,7 @@
 #include "data/countries.h"
 #include "data/providers.h"
 #include "features/accounts/account_pages.h"
+#include "features/desktop/desktop_settings_screen.h"
 #include "features/settings/settings_networks.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
@@ -103,6 +104,14 @@ void SettingsScreen::rebuild() {
         const ChatNetwork network = row.network;
         item->setOnTap([this, network] { openAccountPage(this, container_, network); });
     }
+    // The desktop build's "Advanced" page.
+    list->add(new SectionGap(list));
+    auto* desktop = list->add(new SectionCard(64, list));
+    auto* advanced = desktop->add(new SettingsRow(l10n.isRussian() ? QStringLiteral("Продвинутые настройки")
+                                                                   : QStringLiteral("Advanced")));
+    advanced->setObjectName(QStringLiteral("settings-advanced"));
+    advanced->setLeading(new IconSquare(Glyph::tune, 2));
+    advanced->setOnTap([this] { openDesktopSettings(this, container_); });
     scaffold_->setBody(list);
 }
 

@@ -1,4 +1,5 @@
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include "platform/app_places.h"
 #include "widgets/theme/app_style.h"
@@ -61,6 +62,25 @@ Theme Theme::lerp(const Theme& other, double t) const {
     Theme out = t < 0.5 ? *this : other;
     out.colors = colors.lerp(other.colors, t);
     out.text = text.lerp(other.text, t);
+    return out;
+}
+
+Theme scaledTheme(const Theme& theme, double k) {
+    if (k == 1.0 || k <= 0) return theme;
+    Theme out = theme;
+    out.text = theme.text.map([k](const QString&, const TextStyle& style) {
+        TextStyle s = style;
+        if (s.size) s.size = *s.size * k;
+        s.letterSpacing *= k;
+        return s;
+    });
+    ThemeMetrics& m = out.metrics;
+    for (double* v : {&m.dialogRadius, &m.sheetTopRadius, &m.dragHandleWidth, &m.dragHandleHeight, &m.snackRadius,
+                      &m.snackInset, &m.menuRadius, &m.menuPadding, &m.cardRadius, &m.cardMargin, &m.toolbarHeight,
+                      &m.iconSize, &m.textButtonMinWidth, &m.textButtonMinHeight, &m.filledButtonMinHeight,
+                      &m.checkBorderWidth, &m.formColumnMaxWidth, &m.formColumnInset, &m.signInBrowserWidth,
+                      &m.signInBrowserHeight})
+        *v *= k;
     return out;
 }
 

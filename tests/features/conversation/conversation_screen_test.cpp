@@ -19,6 +19,8 @@
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
 #include "features/input/composer_bar.h"
+#include "features/conversation/chat_drop_area.h"
+#include "features/updates/update_card.h"
 #include "features/input/mention_panel.h"
 #include "features/input/record_panel.h"
 #include "features/media/desktop_file_actions.h"
@@ -447,6 +449,7 @@ struct Rig {
     // The send-files box: the files it was shown, and how it answers.
     std::vector<std::vector<DesktopFile>> boxes;
     std::vector<QString> boxCaptions;
+    std::vector<bool> boxAsDocuments;
     std::function<std::optional<SendFilesChoice>(std::vector<DesktopFile>, bool, QString)> box;
     std::optional<ScheduleAt> scheduleAnswer;
     std::vector<std::pair<bool, bool>> scheduleAsked;  // reminder, when online
@@ -535,6 +538,7 @@ struct Rig {
                              QString caption) -> QCoro::Task<std::optional<SendFilesChoice>> {
             boxes.push_back(files);
             boxCaptions.push_back(caption);
+            boxAsDocuments.push_back(asDocuments);
             if (!box) co_return std::nullopt;
             co_return box(std::move(files), asDocuments, std::move(caption));
         };
@@ -2443,6 +2447,55 @@ TEST(ConversationScreen, OnlyLocalFilesDroppedOnTheChatAreOffered) {
     refused.setAccepted(false);
     QApplication::sendEvent(rig.screen, &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST(ConversationScreen, TheDropZoneUnderThePointerChoosesDocumentsOrMedia) {
+    Rig rig(MessageList{message(1)});
+    auto* area = rig.screen->findChild<ChatDropArea*>();
+    ASSERT_NE(area, nullptr);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/nowhere/a.pdf"))});
+    const int h = rig.screen->height();
+    QDragEnterEvent enter(QPoint(50, h / 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rig.screen, &enter);
+    ASSERT_NE(area->zones(), nullptr);
+    EXPECT_TRUE(area->zones()->isVisible());
+    EXPECT_EQ(area->zones()->geometry(), rig.screen->rect()) << "the zones cover the chat";
+    EXPECT_TRUE(area->zones()->upperActive());
+    QDropEvent upper(QPointF(50, h / 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rig.screen, &upper);
+    rig.settle();
+    EXPECT_FALSE(area->zones()->isVisible());
+    QDragEnterEvent again(QPoint(50, h - 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rig.screen, &again);
+    EXPECT_FALSE(area->zones()->upperActive());
+    QDropEvent lower(QPointF(50, h - 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rig.screen, &lower);
+    rig.settle();
+    EXPECT_EQ(rig.boxAsDocuments, (std::vector<bool>{true, false})) << "the send-files box opens as the zone says";
+}
+
+TEST(ConversationScreen, TheUpdateBotsOfferShowsAsACardUnderTheMessages) {
+    auto offer = std::make_shared<ChatMessage>(*message(2));
+    UpdateAnnouncement a;
+    a.version = QStringLiteral("2.2.0");
+    a.build = 120;
+    a.url = QStringLiteral("https://chat.vantor.chat/a.apk");
+    a.sha256 = QString(64, u'a');
+    a.size = 10;
+    a.macos = UpdateFile{QStringLiteral("https://chat.vantor.chat/a.dmg"), QString(64, u'b'), 20};
+    offer->update = a;
+    Rig rig(MessageList{message(1), offer});
+    auto* footer = rig.screen->findChild<UpdateFooter*>(QStringLiteral("update-footer"));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_FALSE(footer->isHidden());
+    ASSERT_NE(footer->card(), nullptr);
+    EXPECT_EQ(footer->card()->newest().version, QStringLiteral("2.2.0"));
+
+    Rig plain(MessageList{message(1)});
+    auto* none = plain.screen->findChild<UpdateFooter*>(QStringLiteral("update-footer"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->isHidden()) << "a chat without offers shows no card";
 }
 
 class LinkSink final : public LinkOpener {

@@ -133,7 +133,11 @@ public:
         title = t;
         co_return;
     }
-    QCoro::Task<void> setMinimumSize(QSizeF) override { co_return; }
+    QCoro::Task<void> setMinimumSize(QSizeF size) override {
+        minimums.push_back(size);
+        co_return;
+    }
+    std::vector<QSizeF> minimums;
     QCoro::Task<void> setDark(bool dark) override {
         calls << (dark ? "dark" : "light");
         co_return;
@@ -253,6 +257,22 @@ TEST(DesktopHostTest, TitleAndTrayFollowTheUnreadCountAndTheOpenChat) {
     settle();
     EXPECT_EQ(rig.window->title, QStringLiteral("Tolm by Vantor"));
     EXPECT_EQ(rig.tray->tooltip, QStringLiteral("Tolm by Vantor"));
+}
+
+TEST(DesktopHostTest, TheWindowsLeastSizeFollowsTheInterfaceScale) {
+    Rig rig;
+    ASSERT_FALSE(rig.window->minimums.empty());
+    EXPECT_EQ(rig.window->minimums.back(), QSizeF(380, 480)) << "the system's ratio";
+    rig.settings().setInterfaceScale(150);
+    settle();
+    EXPECT_EQ(rig.window->minimums.back(), QSizeF(570, 720));
+    const std::size_t before = rig.window->minimums.size();
+    rig.settings().setTrayIcon(false);
+    settle();
+    EXPECT_EQ(rig.window->minimums.size(), before) << "another setting leaves it";
+    rig.settings().setInterfaceScale(0);
+    settle();
+    EXPECT_EQ(rig.window->minimums.back(), QSizeF(380, 480));
 }
 
 TEST(DesktopHostTest, CloseHidesIntoTheTrayAndClosesTheOpenChat) {

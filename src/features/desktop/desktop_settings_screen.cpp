@@ -1,0 +1,222 @@
+#include "features/desktop/desktop_settings_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/settings_controller.h"
+#include "features/desktop/interface_scale.h"
+#include "l10n/app_localizations.h"
+#include "platform/app_places.h"
+#include "platform/autostart.h"
+#include "widgets/chat_pane.h"
+#include "widgets/glyph_font.h"
+#include "widgets/panels.h"
+#include "widgets/settings_kit.h"
+#include "widgets/theme/theme.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tolm {
+
+namespace {
+
+QString desktopText(const QWidget* w, const char* en, const char* ru) {
+    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+}
+
+SwitchRow* switchRow(SectionCard* card, const QString& key, const QString& title, bool value,
+                     std::function<void(bool)> onChanged) {
+    auto* row = card->add(new SwitchRow(title, std::nullopt, value));
+    row->setObjectName(key);
+    row->setOnChanged(std::move(onChanged));
+    return row;
+}
+
+ChoiceTile* choiceTile(SectionCard* card, const QString& key, const QString& title, bool selected,
+                       std::function<void()> onTap) {
+    auto* tile = card->add(new ChoiceTile(title, selected));
+    tile->setObjectName(key);
+    tile->setCheckKey(key + QStringLiteral("-chosen"));
+    tile->setOnTap(std::move(onTap));
+    return tile;
+}
+
+// The close button of an allowed extension's row: 20, the secondary text colour.
+class ForbidButton : public QToolButton {
+public:
+    explicit ForbidButton(QWidget* parent = nullptr) : QToolButton(parent) {
+        setFixedSize(32, 32);
+        setCursor(Qt::PointingHandCursor);
+        setAutoRaise(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintGlyph(p, QRectF(rect()), Glyph::close, Theme::of(this).colors.textSecondary, 20);
+    }
+};
+
+} // namespace
+
+DesktopSettingsScreen::DesktopSettingsScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("desktop-settings"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(desktopText(this, "Advanced", "Продвинутые настройки"), this);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
+    column->addWidget(scaffold_);
+    watch_ = container_.listen(
+        settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) { scheduleRebuild(); }),
+        false);
+    readAutostart();
+    rebuild();
+}
+
+DesktopSettingsScreen::~DesktopSettingsScreen() = default;
+
+void DesktopSettingsScreen::readAutostart() {
+    auto autostart = container_.read(autostartProvider);
+    try {
+        autostartOn_ = autostart && autostart->isOn();
+    } catch (...) {
+        autostartOn_ = false;
+    }
+}
+
+void DesktopSettingsScreen::setAutostart(bool on) {
+    auto autostart = container_.read(autostartProvider);
+    if (autostart) {
+        try {
+            autostart->setOn(on);
+        } catch (const AutostartException&) {
+            // The switch shows the state read back, with no message.
+        }
+    }
+    readAutostart();
+    scheduleRebuild();
+}
+
+void DesktopSettingsScreen::scheduleRebuild() {
+    // Not at once: the row that changed is still handling its click.
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildPending_ = false;
+        rebuild();
+    });
+}
+
+void DesktopSettingsScreen::rebuild() {
+    const int scrolled = list_ ? list_->verticalScrollBar()->value() : 0;
+    const AppSettings settings = container_.read(settingsProvider);
+    auto controller = container_.notifier(settingsProvider);
+    auto* list = new GroupedList(scaffold_);
+    list_ = list;
+
+    list->add(new SectionHeader(desktopText(this, "System integration", "Интеграция в систему")));
+    auto* system = list->add(new SectionCard(21));
+    switchRow(system, QStringLiteral("desktop-tray"),
+              platformIsMac ? desktopText(this, "Show menu bar icon", "Показывать значок в строке меню")
+                            : desktopText(this, "Show tray icon", "Показывать иконку в трее"),
+              settings.trayIcon, [controller](bool v) { controller->setTrayIcon(v); });
+    switchRow(system, QStringLiteral("desktop-autostart"),
+              desktopText(this, "Launch Tolm by Vantor when system starts", "Запускать Tolm by Vantor при запуске системы"),
+              autostartOn_.value_or(false), [this](bool v) { setAutostart(v); });
+    if (autostartOn_.value_or(false))
+        switchRow(system, QStringLiteral("desktop-start-minimized"), desktopText(this, "Launch minimized", "Запускать в свёрнутом виде"),
+                  settings.startMinimized, [controller](bool v) { controller->setStartMinimized(v); });
+
+    list->add(new SectionGap);
+    list->add(new SectionHeader(desktopText(this, "File open confirmations", "Открытие файлов")));
+    auto* files = list->add(new SectionCard(21));
+    switchRow(files, QStringLiteral("desktop-ip-warning"),
+              desktopText(this, "Warn about revealing the IP address", "Предупреждать о раскрытии IP-адреса"),
+              settings.ipRevealWarning, [controller](bool v) { controller->setIpRevealWarning(v); });
+    std::vector<QString> extensions(settings.noWarningExtensions.begin(), settings.noWarningExtensions.end());
+    std::sort(extensions.begin(), extensions.end());
+    for (const QString& ext : extensions) {
+        auto* row = files->add(new SettingsRowFrame(u'.' + ext, std::nullopt, 20));
+        row->setObjectName(QStringLiteral("desktop-allowed-") + ext);
+        auto* forbid = new ForbidButton;
+        forbid->setObjectName(QStringLiteral("desktop-forbid-") + ext);
+        forbid->setToolTip(desktopText(this, "Delete", "Удалить"));
+        connect(forbid, &QToolButton::clicked, row, [controller, ext] { controller->forbidExtension(ext); });
+        row->setTrailing(forbid);
+    }
+    if (extensions.empty())
+        list->add(new SectionNote(desktopText(
+            this,
+            "Before opening a program or an unknown kind of file the app asks. The kinds you chose «Remember for this "
+            "file type» for show here.",
+            "Перед открытием программ и незнакомых файлов приложение спрашивает. Форматы, для которых вы выбрали "
+            "«Запомнить для этого формата», появятся здесь.")));
+    list->add(new SectionGap);
+
+    // The interface scale: on Linux the system does not scale the app itself.
+    list->add(new SectionHeader(desktopText(this, "Interface scale", "Масштаб интерфейса")));
+    list->add(new InterfaceScaleCard(container_));
+    list->add(new SectionGap);
+
+    for (QWidget* w : desktopNotificationRows(container_, list)) list->add(w);
+    for (QWidget* w : desktopMessageRows(container_, list)) list->add(w);
+    scaffold_->setBody(list);
+    list->verticalScrollBar()->setValue(scrolled);
+}
+
+void openDesktopSettings(QWidget* from, ProviderContainer& container) {
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(new DesktopSettingsScreen(container, stack), QStringLiteral("desktop-settings"));
+        return;
+    }
+    openSection(from, container, [&container](QWidget* parent) { return new DesktopSettingsScreen(container, parent); });
+}
+
+std::vector<QWidget*> desktopNotificationRows(ProviderContainer& container, QWidget* parent) {
+    const AppSettings settings = container.read(settingsProvider);
+    auto controller = container.notifier(settingsProvider);
+    auto* card = new SectionCard(21, parent);
+    switchRow(card, QStringLiteral("desktop-notifications"), desktopText(parent, "Desktop notifications", "Уведомления на рабочем столе"),
+              settings.desktopNotifications, [controller](bool v) { controller->setDesktopNotifications(v); });
+    switchRow(card, QStringLiteral("desktop-flash"),
+              platformIsMac ? desktopText(parent, "Bounce the Dock icon", "Подпрыгивание значка в Dock")
+                            : desktopText(parent, "Flash the taskbar icon", "Анимация иконки на панели задач"),
+              settings.flashTaskbar, [controller](bool v) { controller->setFlashTaskbar(v); });
+    if (!platformIsMac)
+        switchRow(card, QStringLiteral("desktop-windows-notifications"),
+                  desktopText(parent, "Use Windows notifications", "Использовать уведомления Windows"),
+                  settings.windowsNotifications, [controller](bool v) { controller->setWindowsNotifications(v); });
+    return {card, new SectionGap(parent)};
+}
+
+std::vector<QWidget*> desktopMessageRows(ProviderContainer& container, QWidget* parent) {
+    const AppSettings settings = container.read(settingsProvider);
+    auto controller = container.notifier(settingsProvider);
+    std::vector<QWidget*> out;
+    out.push_back(new SectionHeader(desktopText(parent, "Messages", "Сообщения"), parent));
+    auto* send = new SectionCard(21, parent);
+    choiceTile(send, QStringLiteral("desktop-send-enter"), desktopText(parent, "Send with Enter", "Отправка по Enter"),
+               !settings.sendByCtrlEnter, [controller] { controller->setSendByCtrlEnter(false); });
+    choiceTile(send, QStringLiteral("desktop-send-ctrl-enter"),
+               platformIsMac ? desktopText(parent, "Send with Cmd+Enter", "Отправка по Cmd+Enter")
+                             : desktopText(parent, "Send with Ctrl+Enter", "Отправка по Ctrl+Enter"),
+               settings.sendByCtrlEnter, [controller] { controller->setSendByCtrlEnter(true); });
+    out.push_back(send);
+    out.push_back(new SectionGap(parent));
+    auto* click = new SectionCard(21, parent);
+    choiceTile(click, QStringLiteral("desktop-double-reply"), desktopText(parent, "Reply with double click", "Ответ по двойному нажатию"),
+               !settings.doubleClickReaction, [controller] { controller->setDoubleClickReaction(false); });
+    choiceTile(click, QStringLiteral("desktop-double-react"),
+               desktopText(parent, "Send reaction with double click", "Реакция по двойному нажатию"), settings.doubleClickReaction,
+               [controller] { controller->setDoubleClickReaction(true); });
+    out.push_back(click);
+    out.push_back(new SectionGap(parent));
+    return out;
+}
+
+} // namespace tolm

@@ -1,0 +1,115 @@
+#pragma once
+// What an update announcement of the update bot looks like: the release
+// (logo, version, build, size, introduction, changes), the state of an update
+// that runs for it, its failure with a way out, and the running release. It
+// always acts on the chat's newest announcement. On the desktop the verified
+// package is kept, and the card then offers to open it or its folder.
+// UpdateFooter stands under a chat's timeline and shows the card of the
+// chat's newest announcement.
+// Element keys: "update-card", "update-title", "update-build", "update-intro",
+// "update-note", "update-button", "update-cancel", "update-failure",
+// "update-retry", "update-website", "update-site-link", "update-hint",
+// "update-open-package", "update-open-folder", "update-not-for",
+// "update-installed-version".
+
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "data/models.h"
+#include "data/update_offer.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tolm {
+
+class ProviderContainer;
+class UpdateController;
+struct UpdateProgress;
+struct ReadyUpdate;
+enum class UpdateFailure;
+
+// Rich text: every "**x**" shows x at weight 500; other asterisks stay.
+QString markedText(const QString& text);
+QString updateFailureText(UpdateFailure failure, bool russian);
+
+// The card's 40-high button: accent, muted, or a progress bar behind its text.
+class UpdateButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Look { accent, muted, progress };
+    explicit UpdateButton(QWidget* parent = nullptr);
+    void setLook(Look look, double fraction = 0);
+    Look look() const { return look_; }
+    // How far the label keeps from both sides (40; 6 for the pair of buttons).
+    void setTextInset(double inset) { inset_ = inset; }
+    // A check mark of 18 before the label ("Installed").
+    void setCheckMark(bool shown) { check_ = shown; }
+    bool showsCheck() const { return check_; }
+    double fraction() const { return fraction_; }
+    QSize sizeHint() const override { return {200, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Look look_ = Look::accent;
+    double fraction_ = 0;
+    double inset_ = 40;
+    bool check_ = false;
+};
+
+class UpdateCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 320;
+    static constexpr int kPadding = 12;
+
+    UpdateCard(ProviderContainer& container, UpdateAnnouncement announcement, QWidget* parent = nullptr);
+    ~UpdateCard() override;
+
+    // The chat's newest announcement (none: this one).
+    void setNewest(std::optional<UpdateAnnouncement> newest);
+    const UpdateAnnouncement& announcement() const { return own_; }
+    const UpdateAnnouncement& newest() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+    void startUpdate();
+    void openPage();
+    QCoro::Task<void> opening(bool folder, QString path);
+
+    ProviderContainer& container_;
+    UpdateAnnouncement own_;
+    std::optional<UpdateAnnouncement> newest_;
+    std::shared_ptr<UpdateController> controller_;
+    QVBoxLayout* column_ = nullptr;
+    QWidget* body_ = nullptr;
+    Subscription stateWatch_;
+    Subscription readyWatch_;
+    TaskScope tasks_;
+};
+
+class UpdateFooter : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpdateFooter(ProviderContainer& container, QWidget* parent = nullptr);
+    // The announcements of the loaded messages; none hides the footer.
+    void setMessages(const MessageList& messages);
+    UpdateCard* card() const { return card_; }
+
+private:
+    ProviderContainer& container_;
+    UpdateCard* card_ = nullptr;
+};
+
+} // namespace tolm
