@@ -347,11 +347,21 @@ const MessageRow::MetaTime& MessageRow::metaTime(QPainter& p, const TextStyle& s
     const int dpi = p.device() ? p.device()->logicalDpiY() : 0;
     if (metaTime_ && metaTime_->dpi == dpi && metaTime_->direction == p.layoutDirection() && metaTime_->font == font)
         return *metaTime_;
-    auto kept = std::make_unique<MetaTime>();
+    // A day has 1,440 times: the layouts are shared by time and style.
+    constexpr qsizetype kKeptTimes = 2048;
+    thread_local QHash<QString, std::shared_ptr<const MetaTime>> shared;
+    const QString text = messageTime(message().time);
+    const QString key = text + QChar(0x1f) + font.key() + QChar(0x1f) + QString::number(dpi) + QChar(0x1f)
+                        + QString::number(int(p.layoutDirection()));
+    if (const auto it = shared.constFind(key); it != shared.constEnd() && (*it)->font == font) {
+        metaTime_ = *it;
+        return *metaTime_;
+    }
+    auto kept = std::make_shared<MetaTime>();
     kept->font = font;
     kept->dpi = dpi;
     kept->direction = p.layoutDirection();
-    kept->text = messageTime(message().time);
+    kept->text = text;
     kept->width = textWidth(style, kept->text);
     // As QPainter::drawText lays out a line it does not wrap.
     kept->layout.setText(kept->text);
@@ -368,6 +378,8 @@ const MessageRow::MetaTime& MessageRow::metaTime(QPainter& p, const TextStyle& s
         line.setPosition(QPointF(0, 0));
     }
     kept->layout.endLayout();
+    if (shared.size() >= kKeptTimes) shared.clear();
+    shared.insert(key, kept);
     metaTime_ = std::move(kept);
     return *metaTime_;
 }
