@@ -10,6 +10,7 @@
 // view should be), and the photos whose decoded pictures are still held at
 // the end (held_pictures; rows well out of view let theirs go).
 #include "process_memory.h"
+#include "support/list_screen.h"
 #include "support/not_built.h"
 #include "features/chat/chat_items.h"
 #include "features/chat/message_list.h"
@@ -32,40 +33,6 @@ using namespace tolm;
 
 constexpr int kScrollMessages = 1000;
 constexpr double kFlingStep = 120;
-
-class ScrollClock final : public Clock {
-public:
-    QDateTime now() const override { return now_; }
-    std::unique_ptr<TimerHandle> startTimer(std::chrono::milliseconds, std::function<void()> fire, bool) override {
-        auto state = std::make_shared<State>();
-        state->fire = std::move(fire);
-        timers_.push_back(state);
-        return std::make_unique<Handle>(state);
-    }
-    // One frame: time moves and every live timer fires once.
-    void frame() {
-        now_ = now_.addMSecs(16);
-        std::erase_if(timers_, [](const std::weak_ptr<State>& w) { return w.expired(); });
-        const auto timers = timers_;
-        for (const auto& weak : timers)
-            if (auto state = weak.lock(); state && state->active) state->fire();
-    }
-
-private:
-    struct State {
-        std::function<void()> fire;
-        bool active = true;
-    };
-    struct Handle final : TimerHandle {
-        explicit Handle(std::shared_ptr<State> s) : state(std::move(s)) {}
-        ~Handle() override { state->active = false; }
-        std::shared_ptr<State> state;
-        void cancel() override { state->active = false; }
-        bool isActive() const override { return state->active; }
-    };
-    QDateTime now_ = QDateTime(QDate(2026, 3, 5), QTime(18, 0));
-    std::vector<std::weak_ptr<State>> timers_;
-};
 
 QByteArray encoded(const QImage& image, const char* format) {
     QByteArray bytes;
@@ -162,8 +129,6 @@ MessageList scrollMessages() {
 
 void BM_ScrollThousandMessagesWithPictures(benchmark::State& state) {
     for (auto _ : state) {
-        auto clock = std::make_shared<ScrollClock>();
-        auto ticker = std::make_shared<AnimationTicker>(clock);
         ScrollMedia media;
         ByteCache thumbnails(ByteCache::kThumbnails);
         MessagePictures pictures(media, thumbnails, QStringLiteral("!room"), [] { return MediaPolicy{}; });
@@ -171,35 +136,28 @@ void BM_ScrollThousandMessagesWithPictures(benchmark::State& state) {
         AnimationBudget budget;
         const QByteArray animation = lottieBytes();
 
-        ThemeScope scope{Theme::light(true)};
-        auto* list = new MessageListView(&scope);
-        scope.resize(900, 800);
-        list->resize(900, 800);
-        list->setClock(clock);
-        list->setTicker(ticker);
-        list->setWindowSize(QSizeF(1200, 800));
-        list->setPictures([&](const QString& id, QSize size) { return pictures.picture(id, size); },
-                          [&](const QString& id) { pictures.release(id); });
-        QObject::connect(&pictures, &MessagePictures::changed, list, [list] { list->viewport()->update(); });
-        bubble::StickerAnimations animations;
-        animations.library = &lottie;
-        animations.budget = &budget;
-        animations.bytes = [&](const QString& id) -> std::optional<QByteArray> {
-            if (id.startsWith(QStringLiteral("$a"))) return animation;
-            return std::nullopt;
-        };
-        list->setStickerAnimations(animations);
-        scope.setAttribute(Qt::WA_DontShowOnScreen);
-        scope.show();
-        QImage frame(900, 800, QImage::Format_ARGB32_Premultiplied);
+        bench::ListScreen screen([&](MessageListView& view) {
+            view.setPictures([&](const QString& id, QSize size) { return pictures.picture(id, size); },
+                             [&](const QString& id) { pictures.release(id); });
+            QObject::connect(&pictures, &MessagePictures::changed, &view, [&view] { view.viewport()->update(); });
+            bubble::StickerAnimations animations;
+            animations.library = &lottie;
+            animations.budget = &budget;
+            animations.bytes = [&](const QString& id) -> std::optional<QByteArray> {
+                if (id.startsWith(QStringLiteral("$a"))) return animation;
+                return std::nullopt;
+            };
+            view.setStickerAnimations(animations);
+        });
+        MessageListView* list = screen.list;
+        const auto& clock = screen.clock;
 
         // One frame: the decodes asked for land, timers tick, the view paints.
         auto paint = [&] {
             pictures.awaitDecoder();
             QCoreApplication::processEvents();
             clock->frame();
-            QPainter p(&frame);
-            list->viewport()->render(&p);
+            screen.paint();
         };
 
         list->setItems(buildChatItems(scrollMessages()), clock->now());

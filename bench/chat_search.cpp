@@ -13,6 +13,7 @@
 #include "widgets/theme/theme.h"
 
 #include "support/not_built.h"
+#include "support/searched_chat.h"
 
 #include <QImage>
 #include <QPainter>
@@ -87,66 +88,28 @@ void BM_FirstPagePainted(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPagePainted)->Unit(benchmark::kMillisecond);
 
-// One chat of 500 messages whose search finds every 25th.
-class SearchedChat final : public NotBuiltTimeline,
-                           public NotBuiltChatList,
-                           public NotBuiltPinnedMessage,
-                           public NotBuiltSearch,
-                           public NotBuiltChatService {
-public:
-    SearchedChat() {
-        Answers a;
-        a.timeline = this;
-        a.chatList = this;
-        a.pinnedMessages = this;
-        a.search = this;
-        answerWith(a);
-        auto summary = std::make_shared<ChatSummary>();
-        summary->id = QStringLiteral("!chat");
-        summary->title = QStringLiteral("Reading club");
-        summary->memberCount = 12;
-        summary->canSend = true;
-        chats_->emit(ChatRows{summary});
-        MessageList list;
-        for (int i = 0; i < 500; ++i) {
-            ChatMessage m;
-            m.id = QStringLiteral("$m%1").arg(i);
-            m.senderId = QStringLiteral("@member%1:vantor.chat").arg(i % 7);
-            m.senderName = QStringLiteral("Member %1").arg(i % 7);
-            m.text = i % 25 ? QStringLiteral("An ordinary line of talk number %1").arg(i)
-                            : QStringLiteral("The quasar again, sighting number %1").arg(i);
-            m.time = QDateTime(QDate(2026, 3, 1), QTime(10, 0)).addSecs(-600 * i);
-            list.push_back(std::make_shared<const ChatMessage>(m));
-        }
-        messages_->emit(list);
-        pins_->emit(PinnedMessages{});
-        session().connectionStatus().emit(ConnectionStatus::connected);
+// One chat of 500 messages whose search finds every 25th: a first page of
+// 20 of a count of 400.
+SearchedChatSetup searchedChat() {
+    SearchedChatSetup setup{QStringLiteral("!chat"), QStringLiteral("Reading club"), 12, {}};
+    for (int i = 0; i < 500; ++i) {
+        ChatMessage m;
+        m.id = QStringLiteral("$m%1").arg(i);
+        m.senderId = QStringLiteral("@member%1:vantor.chat").arg(i % 7);
+        m.senderName = QStringLiteral("Member %1").arg(i % 7);
+        m.text = i % 25 ? QStringLiteral("An ordinary line of talk number %1").arg(i)
+                        : QStringLiteral("The quasar again, sighting number %1").arg(i);
+        m.time = QDateTime(QDate(2026, 3, 1), QTime(10, 0)).addSecs(-600 * i);
+        setup.messages.push_back(std::make_shared<const ChatMessage>(m));
     }
-    std::shared_ptr<MessageListFeed> watchMessages(QString) override { return messages_; }
-    QCoro::Task<OlderMessages> loadOlder(QString) override { co_return OlderMessages::end; }
-    QCoro::Task<std::optional<UnreadStart>> unreadStart(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> markReadUpTo(QString, QString) override { co_return; }
-    QCoro::Task<void> markRead(QString) override { co_return; }
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return chats_; }
-    FeedPtr<PinnedMessages> watchPinnedMessages(QString) override { return pins_; }
-    QCoro::Task<FoundMessages> searchMessages(QString, QString query, std::optional<QString>,
-                                              std::optional<QString>) override {
-        FoundMessages found;
-        for (const auto& m : *messages_->value())
-            if (m->text.contains(query, Qt::CaseInsensitive) && found.messages.size() < 20) found.messages.push_back(m);
-        found.count = 400;
-        found.next = QStringLiteral("next");
-        co_return found;
-    }
-
-private:
-    std::shared_ptr<MessageListFeed> messages_ = std::make_shared<MessageListFeed>(messageKey);
-    std::shared_ptr<ChatRowsFeed> chats_ = std::make_shared<ChatRowsFeed>(chatRowKey);
-    FeedPtr<PinnedMessages> pins_ = std::make_shared<Feed<PinnedMessages>>();
-};
+    setup.pageSize = 20;
+    setup.count = 400;
+    setup.next = QStringLiteral("next");
+    return setup;
+}
 
 void BM_FirstPageInTheChat(benchmark::State& state) {
-    auto service = std::make_shared<SearchedChat>();
+    auto service = std::make_shared<SearchedChat>(searchedChat());
     ProviderScope scope({chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))});
     auto* theme = new ThemeScope(Theme::light(true));
     scope.setChild(theme);

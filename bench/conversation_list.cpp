@@ -6,6 +6,8 @@
 // The rows of an incoming message alone: the list's rows built again for a
 // chat of 2,000 messages (what the open chat does per message), and with
 // the list taking them and painting one frame.
+#include "support/list_screen.h"
+
 #include "features/chat/chat_items.h"
 #include "features/chat/message_list.h"
 #include "widgets/animation_ticker.h"
@@ -24,40 +26,6 @@
 namespace {
 
 using namespace tolm;
-
-class StepClock final : public Clock {
-public:
-    QDateTime now() const override { return now_; }
-    std::unique_ptr<TimerHandle> startTimer(std::chrono::milliseconds, std::function<void()> fire, bool) override {
-        auto state = std::make_shared<State>();
-        state->fire = std::move(fire);
-        timers_.push_back(state);
-        return std::make_unique<Handle>(state);
-    }
-    // One frame: time moves and every live timer (the ticker's) fires once.
-    void frame() {
-        now_ = now_.addMSecs(16);
-        std::erase_if(timers_, [](const std::weak_ptr<State>& w) { return w.expired(); });
-        const auto timers = timers_;
-        for (const auto& weak : timers)
-            if (auto state = weak.lock(); state && state->active) state->fire();
-    }
-
-private:
-    struct State {
-        std::function<void()> fire;
-        bool active = true;
-    };
-    struct Handle final : TimerHandle {
-        explicit Handle(std::shared_ptr<State> s) : state(std::move(s)) {}
-        ~Handle() override { state->active = false; }
-        std::shared_ptr<State> state;
-        void cancel() override { state->active = false; }
-        bool isActive() const override { return state->active; }
-    };
-    QDateTime now_ = QDateTime(QDate(2026, 3, 5), QTime(18, 0));
-    std::vector<std::weak_ptr<State>> timers_;
-};
 
 ChatMessagePtr mixedMessage(int i, std::mt19937& random) {
     auto m = std::make_shared<ChatMessage>();
@@ -105,31 +73,16 @@ MessageList mixed(int count, int from = 0) {
     return out;
 }
 
-struct Screen {
-    std::shared_ptr<StepClock> clock = std::make_shared<StepClock>();
-    std::shared_ptr<AnimationTicker> ticker = std::make_shared<AnimationTicker>(clock);
-    ThemeScope scope{Theme::light(true)};
-    MessageListView* list = new MessageListView(&scope);
-    QImage frame{900, 800, QImage::Format_ARGB32_Premultiplied};
-
-    Screen() {
-        scope.resize(900, 800);
-        list->resize(900, 800);
-        list->setClock(clock);
-        list->setTicker(ticker);
-        list->setWindowSize(QSizeF(1200, 800));
-        list->setPictures([](const QString&, QSize size) {
-            QImage image(size, QImage::Format_RGB32);
-            image.fill(Qt::darkCyan);
-            return std::optional<QImage>(image);
-        });
-        scope.setAttribute(Qt::WA_DontShowOnScreen);
-        scope.show();
-    }
-    void paint() {
-        QPainter p(&frame);
-        list->viewport()->render(&p);
-    }
+// The list with every picture a flat colour, there at once.
+struct Screen : bench::ListScreen {
+    Screen()
+        : ListScreen([](MessageListView& list) {
+              list.setPictures([](const QString&, QSize size) {
+                  QImage image(size, QImage::Format_RGB32);
+                  image.fill(Qt::darkCyan);
+                  return std::optional<QImage>(image);
+              });
+          }) {}
 };
 
 void BM_OpenChatToFirstFrame(benchmark::State& state) {

@@ -6,6 +6,8 @@
 
 #include "conversation_samples.h"
 
+#include "support/searched_chat.h"
+
 #include "features/conversation/chat_header.h"
 #include "features/conversation/chat_search.h"
 
@@ -14,64 +16,20 @@
 namespace tolm::screens {
 
 // The sample chat, whose search finds the messages that hold the word.
-class SearchSampleChat final : public NotBuiltTimeline,
-                               public NotBuiltChatList,
-                               public NotBuiltPinnedMessage,
-                               public NotBuiltSearch,
-                               public NotBuiltChatService {
-public:
-    static inline const QString kChatId = QStringLiteral("!trip:vantor.chat");
-
-    SearchSampleChat() {
-        Answers answers;
-        answers.timeline = this;
-        answers.chatList = this;
-        answers.pinnedMessages = this;
-        answers.search = this;
-        answerWith(answers);
-        auto summary = std::make_shared<ChatSummary>();
-        summary->id = kChatId;
-        summary->title = QStringLiteral("Weekend trip");
-        summary->memberCount = 3;
-        summary->canSend = true;
-        chats_->emit(ChatRows{summary});
-        messages_->emit(sampleConversation());
-        pins_->emit(PinnedMessages{});
-        session().connectionStatus().emit(ConnectionStatus::connected);
-    }
-    std::shared_ptr<MessageListFeed> watchMessages(QString) override { return messages_; }
-    QCoro::Task<OlderMessages> loadOlder(QString) override { co_return OlderMessages::end; }
-    QCoro::Task<std::optional<UnreadStart>> unreadStart(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> markReadUpTo(QString, QString) override { co_return; }
-    QCoro::Task<void> markRead(QString) override { co_return; }
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return chats_; }
-    FeedPtr<PinnedMessages> watchPinnedMessages(QString) override { return pins_; }
-    QCoro::Task<FoundMessages> searchMessages(QString, QString query, std::optional<QString>,
-                                              std::optional<QString>) override {
-        FoundMessages found;
-        for (const auto& m : *messages_->value())
-            if (m && !query.isEmpty() && m->text.contains(query, Qt::CaseInsensitive)) found.messages.push_back(m);
-        found.count = std::int64_t(found.messages.size());
-        co_return found;
-    }
-
-private:
-    std::shared_ptr<MessageListFeed> messages_ = std::make_shared<MessageListFeed>(messageKey);
-    std::shared_ptr<ChatRowsFeed> chats_ = std::make_shared<ChatRowsFeed>(chatRowKey);
-    FeedPtr<PinnedMessages> pins_ = std::make_shared<Feed<PinnedMessages>>();
-};
+inline const QString kSearchSampleChatId = QStringLiteral("!trip:vantor.chat");
 
 inline std::vector<Override> chatSearchOverrides() {
     std::vector<Override> overrides;
     overrides.push_back(
-        chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(std::make_shared<SearchSampleChat>())));
+        chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(std::make_shared<SearchedChat>(
+            SearchedChatSetup{kSearchSampleChatId, QStringLiteral("Weekend trip"), 3, sampleConversation()}))));
     return overrides;
 }
 
 // The chat searched for a word the sample's messages share; list: the
 // matches as a list over the chat.
 inline QWidget* chatSearchSample(ProviderContainer& container, QWidget* parent, bool list) {
-    auto* screen = new ConversationScreen(container, conversationUsesOf(container), SearchSampleChat::kChatId,
+    auto* screen = new ConversationScreen(container, conversationUsesOf(container), kSearchSampleChatId,
                                           parent);
     screen->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
     screen->list()->setMotionAllowed(false);

@@ -27,6 +27,9 @@ namespace tolm::mx {
 
 class Event;
 using EventPtr = std::shared_ptr<const Event>;
+// A timeline's events, newest first: new events join at the front and
+// older pages at the back, each without moving the others.
+using TimelineEvents = std::deque<EventPtr>;
 
 // Hands out one shared QString per distinct text, so that the event types,
 // senders and room ids repeated across thousands of events are held once.

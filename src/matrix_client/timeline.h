@@ -30,7 +30,7 @@ public:
 
     const std::shared_ptr<Room>& room() const { return room_; }
     // Newest first.
-    const std::vector<EventPtr>& events() const { return events_; }
+    const TimelineEvents& events() const { return events_; }
     // The first local echoes (events()'s first localCount() events).
     std::size_t localCount() const { return localCount_; }
     // The event with this id or transaction id, or null (the local echoes
@@ -73,7 +73,7 @@ private:
     void applyPatch(const RoomPatch& patch);
     void putLocal(const EventPtr& event, const QString& oldId);
     void removeLocal(const QString& id);
-    std::vector<EventPtr>::iterator syncedBegin() { return events_.begin() + std::ptrdiff_t(localCount_); }
+    TimelineEvents::iterator syncedBegin() { return events_.begin() + std::ptrdiff_t(localCount_); }
     std::size_t syncedCount() const { return events_.size() - localCount_; }
     bool isLocal(const EventPtr& e) const;
     void addSynced(const EventPtr& e);
@@ -99,7 +99,7 @@ private:
     bool open_ = true;
     // Newest first: local echoes (the first localCount_), then synced events,
     // so a new event moves no other event's record.
-    std::vector<EventPtr> events_;
+    TimelineEvents events_;
     std::size_t localCount_ = 0;
     // The synced events by event id and by transaction id.
     QHash<QString, EventPtr> syncedById_, syncedByTxid_;

@@ -1012,7 +1012,8 @@ mx::RoomPtr ChatList::ownGroup(const QString& chatId) const {
 
 // ---------------------------------------------------------------- last message
 
-mx::EventPtr ChatList::newestOnServer(const std::vector<mx::EventPtr>& events, const mx::Room& room) const {
+template <class Events>
+mx::EventPtr ChatList::newestOnServer(const Events& events, const mx::Room& room) const {
     const auto veil = core.names().veilOf(room);
     mx::EventPtr message;
     for (const auto& e : events) {

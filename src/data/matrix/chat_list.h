@@ -300,7 +300,9 @@ private:
     bool standInPending(const mx::Room& room) const;
     // Whether the room's last event cannot stand for the chat by itself.
     static bool wantsStandIn(const mx::Room& room, const Veil& veil);
-    mx::EventPtr newestOnServer(const std::vector<mx::EventPtr>& events, const mx::Room& room) const;
+    // Of stored events or an open timeline's, newest first.
+    template <class Events>
+    mx::EventPtr newestOnServer(const Events& events, const mx::Room& room) const;
     QCoro::Task<void> lookUpStandIn(mx::RoomPtr room, QString eventId);
     QCoro::Task<QString> ensureSaved();
     void follow();

@@ -158,7 +158,8 @@ MessageFieldReaders completedFieldReaders(MessageFieldReaders readers) {
 
 // --- Windows ------------------------------------------------------------------------------
 
-EventWindow::EventWindow(std::vector<mx::EventPtr> newestFirst) : events_(std::move(newestFirst)) {
+EventWindow::EventWindow(std::vector<mx::EventPtr> newestFirst)
+    : events_(std::make_move_iterator(newestFirst.begin()), std::make_move_iterator(newestFirst.end())) {
     byId_.reserve(qsizetype(events_.size()));
     for (const auto& e : events_) {
         if (!e) continue;
@@ -187,7 +188,7 @@ OpenTimelineView::OpenTimelineView(std::shared_ptr<mx::Timeline> timeline,
                                    std::function<mx::EventPtr(const QString&)> find)
     : timeline_(std::move(timeline)), find_(std::move(find)) {}
 
-const std::vector<mx::EventPtr>& OpenTimelineView::events() const { return timeline_->events(); }
+const mx::TimelineEvents& OpenTimelineView::events() const { return timeline_->events(); }
 
 mx::EventPtr OpenTimelineView::find(const QString& eventId) const {
     if (find_) return find_(eventId);
@@ -665,8 +666,10 @@ ChatMessagePtr MessageMapper::message(const mx::EventPtr& eventPtr, const Timeli
 
 // --- Read marks and deliveries --------------------------------------------------------------
 
-std::size_t firstReadIndex(const std::vector<mx::EventPtr>& events, const std::set<QString>& me,
-                           const std::set<QString>& readEventIds) {
+namespace {
+
+template <class Events>
+std::size_t firstReadIndexIn(const Events& events, const std::set<QString>& me, const std::set<QString>& readEventIds) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto& e = events[i];
         if (!e) continue;
@@ -679,7 +682,8 @@ std::size_t firstReadIndex(const std::vector<mx::EventPtr>& events, const std::s
     return events.size();
 }
 
-std::map<QString, TelegramDelivery> deliveriesIn(const std::vector<mx::EventPtr>& events, const QString& bridgeBot) {
+template <class Events>
+std::map<QString, TelegramDelivery> deliveriesAmong(const Events& events, const QString& bridgeBot) {
     std::map<QString, TelegramDelivery> reports;
     if (bridgeBot.isEmpty()) return reports;
     for (const auto& e : events) {
@@ -691,6 +695,26 @@ std::map<QString, TelegramDelivery> deliveriesIn(const std::vector<mx::EventPtr>
         if (auto delivery = telegramDeliveryOf(*status)) reports.emplace(*target, *delivery);
     }
     return reports;
+}
+
+} // namespace
+
+std::size_t firstReadIndex(const mx::TimelineEvents& events, const std::set<QString>& me,
+                           const std::set<QString>& readEventIds) {
+    return firstReadIndexIn(events, me, readEventIds);
+}
+
+std::size_t firstReadIndex(const std::vector<mx::EventPtr>& events, const std::set<QString>& me,
+                           const std::set<QString>& readEventIds) {
+    return firstReadIndexIn(events, me, readEventIds);
+}
+
+std::map<QString, TelegramDelivery> deliveriesIn(const mx::TimelineEvents& events, const QString& bridgeBot) {
+    return deliveriesAmong(events, bridgeBot);
+}
+
+std::map<QString, TelegramDelivery> deliveriesIn(const std::vector<mx::EventPtr>& events, const QString& bridgeBot) {
+    return deliveriesAmong(events, bridgeBot);
 }
 
 DeliveryWalk::DeliveryWalk(std::map<QString, TelegramDelivery> reports,

@@ -49,7 +49,7 @@ enum class TelegramDelivery;
 class TimelineView {
 public:
     virtual ~TimelineView() = default;
-    virtual const std::vector<mx::EventPtr>& events() const = 0;
+    virtual const mx::TimelineEvents& events() const = 0;
     // The event with this event id (or transaction id), or null.
     virtual mx::EventPtr find(const QString& eventId) const = 0;
     // The events of the window relating to eventId by relType ("m.replace",
@@ -62,12 +62,12 @@ public:
 class EventWindow final : public TimelineView {
 public:
     explicit EventWindow(std::vector<mx::EventPtr> newestFirst);
-    const std::vector<mx::EventPtr>& events() const override { return events_; }
+    const mx::TimelineEvents& events() const override { return events_; }
     mx::EventPtr find(const QString& eventId) const override;
     std::vector<mx::EventPtr> related(const QString& eventId, const QString& relType) const override;
 
 private:
-    std::vector<mx::EventPtr> events_;
+    mx::TimelineEvents events_;
     QHash<QString, mx::EventPtr> byId_;
     QHash<QString, std::vector<mx::EventPtr>> edits_;
     QHash<QString, std::vector<mx::EventPtr>> annotations_;
@@ -82,7 +82,7 @@ public:
     // With the caller's look-up of the timeline's events by event id or
     // transaction id (the newest event of an id wins).
     OpenTimelineView(std::shared_ptr<mx::Timeline> timeline, std::function<mx::EventPtr(const QString&)> find);
-    const std::vector<mx::EventPtr>& events() const override;
+    const mx::TimelineEvents& events() const override;
     mx::EventPtr find(const QString& eventId) const override;
     std::vector<mx::EventPtr> related(const QString& eventId, const QString& relType) const override;
 
@@ -276,12 +276,15 @@ bool isShownEvent(const mx::Event& event);
 // The index (into events, newest first) from which messages count as read:
 // the first event another member's receipt names, or the first message-like
 // event sent by someone not in me; events.size() when none.
+std::size_t firstReadIndex(const mx::TimelineEvents& events, const std::set<QString>& me,
+                           const std::set<QString>& readEventIds);
 std::size_t firstReadIndex(const std::vector<mx::EventPtr>& events, const std::set<QString>& me,
                            const std::set<QString>& readEventIds);
 
 // The delivery reports (com.beeper.message_send_status) sent by the bridge's
 // bot among events (newest first): target event id -> delivery; the newest
 // report of a target wins.
+std::map<QString, TelegramDelivery> deliveriesIn(const mx::TimelineEvents& events, const QString& bridgeBot);
 std::map<QString, TelegramDelivery> deliveriesIn(const std::vector<mx::EventPtr>& events, const QString& bridgeBot);
 
 // Walks own portal messages newest first and decides each one's delivery:

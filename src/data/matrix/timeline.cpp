@@ -375,7 +375,7 @@ ChatMessagePtr Timeline::lineMessage(const mx::Event& event, const TelegramServi
     return m;
 }
 
-void Timeline::noteSponsored(const QString& chatId, const std::vector<mx::EventPtr>& events, const Veil& veil) {
+void Timeline::noteSponsored(const QString& chatId, const mx::TimelineEvents& events, const Veil& veil) {
     if (!veil.adSender) return;
     std::optional<TelegramSponsored> found;
     for (const auto& event : events) {
@@ -517,7 +517,7 @@ namespace {
 
 // The deliveries of own portal messages, walked newest first over the
 // messages the list shows.
-std::unordered_map<const mx::Event*, TelegramDelivery> deliveriesOf(const std::vector<mx::EventPtr>& events,
+std::unordered_map<const mx::Event*, TelegramDelivery> deliveriesOf(const mx::TimelineEvents& events,
                                                                     DeliveryWalk& walk, const RowMakerFilter& filter) {
     std::unordered_map<const mx::Event*, TelegramDelivery> out;
     for (const auto& e : events) {
@@ -535,7 +535,7 @@ bool inWindow(const mx::Timeline& timeline, const mx::EventPtr& e) {
 }
 
 // The event's place in the window, looked for from the newest.
-std::size_t placeIn(const std::vector<mx::EventPtr>& events, const mx::EventPtr& e) {
+std::size_t placeIn(const mx::TimelineEvents& events, const mx::EventPtr& e) {
     for (std::size_t i = 0; i < events.size(); ++i)
         if (events[i] == e) return i;
     return events.size();

@@ -208,7 +208,7 @@ private:
     std::map<QString, TelegramService> ownLines(const mx::Room& room, const std::vector<mx::EventPtr>& events,
                                                 const std::function<QString(const QString&)>& nameOf) const;
     // Keeps the newest sponsored message of a Telegram portal and tells when it changed.
-    void noteSponsored(const QString& chatId, const std::vector<mx::EventPtr>& events, const Veil& veil);
+    void noteSponsored(const QString& chatId, const mx::TimelineEvents& events, const Veil& veil);
     // The send queue's rows in front: echoes the window does not hold yet, uploads being prepared.
     void frontRows(const mx::Timeline& timeline, const MessageMapper& mapper, const OpenTimelineView& view,
                    QuotedEvents& quoted, MessageList& out) const;

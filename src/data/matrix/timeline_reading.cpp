@@ -156,7 +156,7 @@ QCoro::Task<std::optional<UnreadStart>> Timeline::unreadStart(QString chatId) {
         std::set<QString> mine = {client_->userId()};
         if (bridgeOfRoom)
             if (auto ghost = bridgeOfRoom->ownGhost()) mine.insert(*ghost);
-        const auto entriesOf = [&](const std::vector<mx::EventPtr>& events) {
+        const auto entriesOf = [&](const auto& events) {
             const Veil veil = veilOf(*room);
             const MessageMapper mapper(mappingContextFor(core, room));
             std::vector<HistoryEntry> entries;

@@ -497,7 +497,8 @@ void MessageListView::patch(const RowChanges& changes) {
         }
         oldOf[j] = i++;
     }
-    const AppLocalizations l10n = AppLocalizations::of(this);
+    // Read once a day row needs it: a new message alone takes none.
+    std::optional<AppLocalizations> l10n;
     for (std::size_t place = stay; place < rows.size(); ++place) {
         const std::size_t k = rows.size() - 1 - place;
         RowKey key = rowKeyOf(rows[k]);
@@ -507,7 +508,8 @@ void MessageListView::patch(const RowChanges& changes) {
         }
         entryOfShown_.push_back(entries.size());
         if (const auto* date = std::get_if<DateItem>(&rows[k])) {
-            entries.emplace_back(bubble::DateEntry{dayLabel(date->day.startOfDay(), now_, l10n)});
+            if (!l10n) l10n.emplace(AppLocalizations::of(this));
+            entries.emplace_back(bubble::DateEntry{dayLabel(date->day.startOfDay(), now_, *l10n)});
             built_.emplace_back();
         } else {
             const auto& item = std::get<MessageItem>(rows[k]);

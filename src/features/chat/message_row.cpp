@@ -341,7 +341,58 @@ MessageRow::MessageRow(std::vector<ChatMessage> items, RunFlags flags)
         items_.emplace_back();
 }
 
+struct MessageRow::MetaTime {
+    QFont font;  // the painter's, as the time is drawn with it
+    int dpi = 0;
+    Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
+    QString text;
+    double width = 0;  // the text's advance as the meta measures it
+    QTextLayout layout;
+};
+
 MessageRow::~MessageRow() = default;
+
+const MessageRow::MetaTime& MessageRow::metaTime(QPainter& p, const TextStyle& style) const {
+    const QFont& font = p.font();
+    const int dpi = p.device() ? p.device()->logicalDpiY() : 0;
+    if (metaTime_ && metaTime_->dpi == dpi && metaTime_->direction == p.layoutDirection() && metaTime_->font == font)
+        return *metaTime_;
+    // A day has 1,440 times: the layouts are shared by time and style.
+    constexpr qsizetype kKeptTimes = 2048;
+    thread_local QHash<QString, std::shared_ptr<const MetaTime>> shared;
+    const QString text = messageTime(message().time);
+    const QString key = text + QChar(0x1f) + font.key() + QChar(0x1f) + QString::number(dpi) + QChar(0x1f)
+                        + QString::number(int(p.layoutDirection()));
+    if (const auto it = shared.constFind(key); it != shared.constEnd() && (*it)->font == font) {
+        metaTime_ = *it;
+        return *metaTime_;
+    }
+    auto kept = std::make_shared<MetaTime>();
+    kept->font = font;
+    kept->dpi = dpi;
+    kept->direction = p.layoutDirection();
+    kept->text = text;
+    kept->width = textWidth(style, kept->text);
+    // As QPainter::drawText lays out a line it does not wrap.
+    kept->layout.setText(kept->text);
+    kept->layout.setFont(p.device() ? QFont(font, p.device()) : font);
+    QTextOption option;
+    option.setTextDirection(kept->direction);
+    option.setAlignment(Qt::AlignLeft);
+    kept->layout.setTextOption(option);
+    kept->layout.setCacheEnabled(true);
+    kept->layout.beginLayout();
+    if (!kept->text.isEmpty()) {
+        QTextLine line = kept->layout.createLine();
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    kept->layout.endLayout();
+    if (shared.size() >= kKeptTimes) shared.clear();
+    shared.insert(key, kept);
+    metaTime_ = std::move(kept);
+    return *metaTime_;
+}
 
 void MessageRow::setFlags(RunFlags flags, const QDateTime& now, bool motion) {
     if (flags == flags_)
@@ -413,6 +464,7 @@ void MessageRow::askPictures(const RowContext& ctx) const {
 
 void MessageRow::releaseHeavy() {
     text_.reset();
+    metaTime_.reset();
     released_ = true;  // the height stays known; the layout is built again on return
 }
 
@@ -1332,9 +1384,25 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     QRectF timeBox = textBox;
     if (own)
         timeBox.setRight(textBox.right() - kMarkBoxWidth - 3.7857142857142847);
-    const QString time = messageTime(m.time);
-    p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, time);
-    timeBox.setRight(timeBox.right() - textWidth(ts.bubbleTime, time));
+    const MetaTime& time = metaTime(p, ts.bubbleTime);
+    // Right to left, the alignment turns: drawn as QPainter::drawText does.
+    if (p.layoutDirection() == Qt::RightToLeft) {
+        p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, time.text);
+    } else if (time.layout.lineCount() > 0) {
+        // Where QPainter::drawText would put it, right and vertically centred.
+        const QTextLine line = time.layout.lineAt(0);
+        const double height = line.ascent() + line.descent();
+        const double top = timeBox.top() + (timeBox.height() - height) / 2;
+        const QRectF bounds(timeBox.right() - line.naturalTextWidth(), top, line.naturalTextWidth(), height);
+        const bool clip = !timeBox.contains(bounds);
+        if (clip) {
+            p.save();
+            p.setClipRect(timeBox, Qt::IntersectClip);
+        }
+        line.draw(&p, QPointF(timeBox.right() - line.horizontalAdvance(), top));
+        if (clip) p.restore();
+    }
+    timeBox.setRight(timeBox.right() - time.width);
     if (m.isEdited) {
         timeBox.setRight(timeBox.right() - 4);
         p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, bubble_text::edited(ctx.russian));

@@ -249,6 +249,12 @@ private:
     // The post's view count differs from the one the layout was built with.
     bool viewsMoved(const RowContext& context) const;
     std::unique_ptr<FormattedText> text_;
+    // The meta's time as laid out, kept while the row is in view: a paint
+    // draws it without laying it out again. Rows of the same time and style
+    // share one layout.
+    struct MetaTime;
+    mutable std::shared_ptr<const MetaTime> metaTime_;
+    const MetaTime& metaTime(QPainter& p, const TextStyle& style) const;
     std::vector<std::pair<QString, QRectF>> albumTiles_;
     std::map<QString, std::vector<Person>> chipFaces_;  // by reaction key
     QString kindBodyName_;  // the part of a kind body, and its pieces relative to it

@@ -668,6 +668,42 @@ TEST(MessageRow, TheSameWidthIsMeasuredOnce) {
     EXPECT_NEAR(row.layout().rect(QStringLiteral("bubble")).left(), first.rect(QStringLiteral("bubble")).left(), 1e-9);
 }
 
+// The row as painted at its measured size, over white.
+QImage rowPicture(MessageRow& row, const RowContext& context) {
+    row.resizeGetHeight(700, context);
+    QImage image(int(row.layout().width), int(std::max(1.0, row.layout().height)), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    row.paint(p, context, kNoon);
+    p.end();
+    return image;
+}
+
+TEST(MessageRow, TheTimeKeptFromAPaintFollowsTheStyleAndTheMessage) {
+    Theme larger = Theme::light(true);
+    larger.text.bubbleTime.size = larger.text.bubbleTime.size.value_or(12) * 1.5;
+    for (const bool mine : {false, true}) {
+        SCOPED_TRACE(mine ? "own" : "incoming");
+        ChatMessage m = textMessage(QStringLiteral("kept"), mine);
+        MessageRow row({m}, RunFlags{});
+        const QImage first = rowPicture(row, desktop());
+        // Painted again from what it kept: the same picture.
+        EXPECT_EQ(rowPicture(row, desktop()), first);
+        // A larger time style: drawn as a row that never painted the smaller one.
+        MessageRow fresh({m}, RunFlags{});
+        const QImage large = rowPicture(row, desktop(larger));
+        EXPECT_EQ(large, rowPicture(fresh, desktop(larger)));
+        EXPECT_NE(large, first);
+        // Given back out of view and painted on return: the same again.
+        row.releaseHeavy();
+        EXPECT_EQ(rowPicture(row, desktop(larger)), large);
+        // Another time is another row's own.
+        m.time = kNoon.addSecs(3 * 3600 + 17 * 60);
+        MessageRow later({m}, RunFlags{});
+        EXPECT_NE(rowPicture(later, desktop()), first);
+    }
+}
+
 TEST(MessageRow, LosingTheTailCrossFadesOnlyWithMotion) {
     FakeClock clock(kNoon);
     const RowContext ctx = desktop();
