@@ -443,7 +443,11 @@ QCoro::Task<> Client::syncLoop(int generation) {
                 body = QByteArray();
                 if (update->nextBatch.isEmpty())
                     throw MatrixException::malformed(QStringLiteral("The sync answer has no next_batch"));
-                return std::make_shared<SyncApplied>(s.applySync(update, preview));
+                auto applied = std::make_shared<SyncApplied>(s.applySync(update, preview));
+                // Read here as a start's rooms are, not on the UI thread.
+                for (auto& patch : applied->rooms)
+                    if (!patch.removed) patch.readAhead = Room::readAhead(patch);
+                return applied;
             };
             auto applied = co_await tasks_.run(worker_->run(std::move(job2)));
             auto slot = reserveApply();

@@ -11,6 +11,7 @@
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/push_evaluator.h"
+#include "matrix_client/room.h"
 #include "matrix_client/sliding_sync.h"
 #include "matrix_client/sqlite.h"
 #include "matrix_client/store.h"
@@ -219,6 +220,10 @@ QCoro::Task<> Client::slidingLoop(int generation) {
             auto job = [answer, preview](Store& s) {
                 auto out = std::make_shared<SlidingApplied>();
                 out->applied = std::make_shared<SyncApplied>(s.applySync(answer->update, preview));
+                // Read here as a start's rooms are: a first sign-in's
+                // thousand rooms then leave no parsing on the UI thread.
+                for (auto& patch : out->applied->rooms)
+                    if (!patch.removed) patch.readAhead = Room::readAhead(patch);
                 out->listCount = answer->listCount;
                 out->initialRooms = answer->initialRooms;
                 return out;

@@ -63,6 +63,11 @@ QString iconFontPath() {
 
 const QString& iconFontFamily() {
     static const QString family = [] {
+        // The system's fonts are listed first: a face added before them loses
+        // to the package's other copies of the family (its WOFF2, unpacked
+        // into memory), so the icons would be drawn from another file
+        // depending on whether any text was drawn before.
+        (void)QFontDatabase::families();
         const int id = QFontDatabase::addApplicationFont(iconFontPath());
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         // Without the file, the family the package registers with the system.

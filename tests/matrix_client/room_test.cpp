@@ -196,6 +196,51 @@ TEST_F(RoomFixture, ARestartReadsTheListsQuestionsAheadAndNewStateStillCounts) {
     EXPECT_EQ(r->memberDisplayName(kBobId), QStringLiteral("Robert"));
 }
 
+// A synced room is read ahead on the store's thread as a restart's are: in
+// place, its last event's preview tree is made already, the list's questions
+// answer as read on demand and its state events keep no tree; an answer that
+// changes a room's state is read again.
+TEST_F(RoomFixture, ASyncedRoomArrivesReadAheadAsARestartsDo) {
+    const json levels = {{"users", {{kMe.toStdString(), 50}, {kBobId.toStdString(), 90}}}, {"kick", 75}};
+    json space = joinedRoom({stateEvent(QStringLiteral("m.room.create"), {}, {{"type", "m.space"}, {"org.example.on", true}}, kBobId),
+                             stateEvent(QStringLiteral("m.room.name"), {}, {{"name", " Space "}}, kBobId),
+                             stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBobId),
+                             member(kMe, "join", "Me"), member(kBobId, "join", "Bobby")});
+    space["timeline"]["events"] = {{{"type", "m.room.message"}, {"event_id", "$last"}, {"sender", kBobId.toStdString()},
+                                    {"origin_server_ts", 1000}, {"content", {{"msgtype", "m.text"}, {"body", "hi"}}}}};
+    h.deliver(syncAnswer(QStringLiteral("s1"), {{"!s:hs.test", space}}));
+
+    auto r = room("!s:hs.test");
+    ASSERT_TRUE(r && r->lastEvent());
+    EXPECT_TRUE(r->lastEvent()->holdsTree()) << "made with the answer, not by the list on the UI thread";
+    const auto create = r->getState(QStringLiteral("m.room.create"));
+    const auto name = r->getState(QStringLiteral("m.room.name"));
+    const auto power = r->getState(QStringLiteral("m.room.power_levels"));
+    const auto bob = r->getState(QStringLiteral("m.room.member"), kBobId);
+    ASSERT_TRUE(create && name && power && bob);
+    EXPECT_TRUE(r->isSpace());
+    EXPECT_TRUE(r->creationFlag("org.example.on"));
+    EXPECT_EQ(r->name(), QStringLiteral("Space"));
+    EXPECT_EQ(r->ownPowerLevel(), 50);
+    EXPECT_EQ(r->powerLevelOf(kBobId), 90);
+    EXPECT_FALSE(r->canKick());
+    EXPECT_EQ(r->memberDisplayName(kBobId), QStringLiteral("Bobby"));
+    EXPECT_FALSE(create->holdsTree() || name->holdsTree() || power->holdsTree() || bob->holdsTree());
+
+    h.sync(syncAnswer(QStringLiteral("s2"), {{"!s:hs.test", joinedRoom({
+        stateEvent(QStringLiteral("m.room.power_levels"), {}, {{"users", {{kMe.toStdString(), 80}}}, {"kick", 75}}, kBobId,
+                   QStringLiteral("$raise")),
+        stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "Renamed"}}, kBobId, QStringLiteral("$rename")),
+        stateEvent(QStringLiteral("m.room.member"), kBobId, {{"membership", "join"}, {"displayname", "Robert"}}, kBobId,
+                   QStringLiteral("$bob2"))})}}));
+    EXPECT_EQ(r->ownPowerLevel(), 80);
+    EXPECT_TRUE(r->canKick());
+    EXPECT_EQ(r->name(), QStringLiteral("Renamed"));
+    EXPECT_EQ(r->memberDisplayName(kBobId), QStringLiteral("Robert"));
+    EXPECT_TRUE(r->isSpace()) << "a create event held from before still counts";
+    EXPECT_EQ(r->lastEvent()->eventId(), QStringLiteral("$last"));
+}
+
 // The senders' names every row shows are read out of their member events
 // once; the events keep no tree, and a rename is read again.
 TEST_F(RoomFixture, MembersAreReadOutOnceAndAgainWhenTheyChange) {

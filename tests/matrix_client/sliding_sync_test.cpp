@@ -1600,5 +1600,51 @@ TEST_F(SlidingLoopTest, ARestartShowsTheCountsLastEventsAndSendersTheFirstSignIn
     EXPECT_EQ(sender->displayName, QStringLiteral("Anna Petrova"));
 }
 
+// A first sign-in's rooms are read ahead on the store's thread as a
+// restart's are: each widening answer's rooms are in place with their last
+// event's preview tree made and the list's questions answered from what was
+// read there, and their state events keep no tree.
+TEST_F(SlidingLoopTest, TheRoomsOfEachAnswerArriveReadAheadAsARestartsDo) {
+    start();
+    h->login();
+    auto roomOf = [](int n, const char* name, bool space) {
+        Json create = space ? Json{{"type", "m.space"}} : Json::object();
+        return Json{{"initial", true},
+                    {"required_state",
+                     {stateEvent(QStringLiteral("m.room.create"), {}, create, QStringLiteral("@b:hs.test")),
+                      stateEvent(QStringLiteral("m.room.name"), {}, {{"name", name}}),
+                      stateEvent(QStringLiteral("m.room.power_levels"), {}, {{"users", {{kMe.toStdString(), 40}}}}),
+                      stateEvent(QStringLiteral("m.room.member"), QStringLiteral("@b:hs.test"),
+                                 {{"membership", "join"}, {"displayname", "Boris"}}, QStringLiteral("@b:hs.test")),
+                      ownMember("join")}},
+                    {"timeline", {message(QStringLiteral("$e%1").arg(n), QStringLiteral("@b:hs.test"),
+                                          QStringLiteral("m%1").arg(n), n)}}};
+    };
+    const struct {
+        const char* pos;
+        std::vector<std::tuple<int, const char*, bool>> rooms;
+    } answers[] = {{"p1", {{1, " First ", false}, {2, "Second", true}}}, {"p2", {{3, "Third", false}}}};
+    for (const auto& a : answers) {
+        Json rooms = Json::object();
+        for (const auto& [n, name, space] : a.rooms)
+            rooms[QStringLiteral("!r%1:hs.test").arg(n).toStdString()] = roomOf(n, name, space);
+        answer(FakeHttpClient::json({{"pos", a.pos}, {"lists", {{"all", {{"count", 3}}}}}, {"rooms", rooms}}));
+        for (const auto& [n, name, space] : a.rooms) {
+            SCOPED_TRACE(n);
+            auto r = h->client->room(QStringLiteral("!r%1:hs.test").arg(n));
+            ASSERT_TRUE(r && r->lastEvent());
+            EXPECT_TRUE(r->lastEvent()->holdsTree());
+            EXPECT_EQ(r->isSpace(), space);
+            EXPECT_EQ(r->name(), QString::fromLatin1(name).trimmed());
+            EXPECT_EQ(r->ownPowerLevel(), 40);
+            EXPECT_EQ(r->memberDisplayName(QStringLiteral("@b:hs.test")), QStringLiteral("Boris"));
+            for (const char* type : {"m.room.create", "m.room.name", "m.room.power_levels"})
+                EXPECT_FALSE(r->getState(QString::fromLatin1(type))->holdsTree()) << type;
+            EXPECT_FALSE(r->getState(QStringLiteral("m.room.member"), QStringLiteral("@b:hs.test"))->holdsTree());
+        }
+    }
+    EXPECT_TRUE(h->client->allRoomsKnown());
+}
+
 } // namespace
 } // namespace tolm::mx::test

@@ -64,6 +64,18 @@ TEST(GlyphTable, IconFontLoadsUnderItsFamily) {
     EXPECT_TRUE(QFontMetricsF(font).inFont(QChar(static_cast<char16_t>(Glyph::close))));
 }
 
+// The icons are drawn from the file the app registers, whether or not any
+// text was drawn before: the package's other copies of the family (its
+// WOFF2, unpacked into memory) must not take its place.
+TEST(GlyphTable, IconsAreDrawnFromTheRegisteredFontFile) {
+    ASSERT_TRUE(QFileInfo::exists(iconFontPath()));
+    const QRawFont drawn = QRawFont::fromFont(glyphFont(24));
+    const QRawFont file(iconFontPath(), 24);
+    ASSERT_TRUE(drawn.isValid() && file.isValid());
+    for (const char* table : {"head", "glyf", "loca"})
+        EXPECT_EQ(drawn.fontTable(table), file.fontTable(table)) << table;
+}
+
 TEST(GlyphTable, PaintsInsideTheBoxInTheColourGiven) {
     QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
