@@ -12,6 +12,7 @@
 #include "features/connection/entry_host.h"
 #include "features/desktop/desktop_host.h"
 #include "features/media/media_policy.h"
+#include "features/notifications/notifications_host.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/wallpaper/wallpaper_host.h"
 #include "features/wallpaper/wallpaper_photos.h"
@@ -99,6 +100,8 @@ void VantorChatApp::bind(ProviderContainer& container) {
     passcodeGate_ = new PasscodeGate(container, wallpaperScope_, platformIsDesktop, this);
     layout()->addWidget(passcodeGate_);
     entryHost_ = new EntryHost(container, this);
+    // Notifications follow the whole run, signed in or not.
+    notificationsHost_ = new NotificationsHost(container, this, service);
 }
 
 void VantorChatApp::bindBridges(ProviderContainer& container, const std::shared_ptr<ChatService>& service) {
@@ -203,6 +206,7 @@ void VantorChatApp::look() {
         desktopHost_->setDark(dark);
         if (locale() != before) desktopHost_->refresh();
     }
+    if (notificationsHost_ && locale() != before) notificationsHost_->refresh();
 }
 
 } // namespace tolm

@@ -15,6 +15,7 @@
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/telegram_tabs.h"
+#include "support/private_bus.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,6 +108,9 @@ struct Walk {
     bool signedIn = false;
     QString started;  // why the start failed
     QString picture;
+    // The session bus of the run, with a notification server of the test's own.
+    std::unique_ptr<test::PrivateBus> bus;
+    std::unique_ptr<test::FakeNotificationServer> notifications;
 };
 Walk* walk = nullptr;
 
@@ -275,6 +279,13 @@ public:
         }
         for (const auto& [key, value] : walk->demo->hosts()) qputenv(key.toLatin1(), value.toUtf8());
         walk->picture = writePicture(walk->root.path());
+        walk->bus = std::make_unique<test::PrivateBus>();
+        if (walk->bus->running()) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", walk->bus->address().toUtf8());
+            walk->notifications = std::make_unique<test::FakeNotificationServer>(
+                walk->bus->connect(QStringLiteral("notification-server")),
+                QStringList{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("inline-reply")});
+        }
         walk->app = std::make_unique<AppRun>();
         if (!walk->app->start()) walk->started = QStringLiteral("another instance held the claim");
         walk->ready = walk->started.isEmpty();
@@ -590,6 +601,33 @@ TEST_F(Journey, SendsRepliesAndEditsInAChat) {
         return row && row->preview.contains(newest);
     }, 10s)) << "preview after the edit, newest '" << newest.toStdString() << "'\n"
             << describe(paintedRows(rowsInView())).toStdString();
+}
+
+// Anna's answer comes while another chat is open: it raises a notification
+// on the session bus, and the reply typed into it reaches her chat.
+TEST_F(Journey, AnswersAnnaFromHerNotification) {
+    needHome();
+    ASSERT_TRUE(walk->notifications) << "no session bus of the test's own";
+    ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna"));
+    const std::size_t before = walk->notifications->notifies.size();
+    sendText(QStringLiteral("Ping from the journey"));
+    WAIT_FOR(bubbleWith(QStringLiteral("Ping from the journey"), true), 10s, "the sent bubble");
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov"))) << failureContext(QStringLiteral("open-boris"));
+    const auto annaNotice = [&]() -> std::optional<test::NotifyCall> {
+        const auto& all = walk->notifications->notifies;
+        for (std::size_t i = all.size(); i > before; --i)
+            if (all[i - 1].summary == QStringLiteral("Anna Petrova")) return all[i - 1];
+        return std::nullopt;
+    };
+    WAIT_FOR(annaNotice().has_value(), 40s, "a notification of Anna's answer");
+    const auto notice = *annaNotice();
+    EXPECT_FALSE(notice.body.isEmpty());
+    EXPECT_TRUE(notice.actions.contains(QStringLiteral("inline-reply")));
+    const QString answer = QStringLiteral("Answered from the notification");
+    walk->notifications->reply(notice.id, answer);
+    ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna-again"));
+    WAIT_FOR(bubbleWith(answer, true) && bubbleWith(answer, true)->status != MessageStatus::sending, 30s,
+             "the notification's reply in Anna's chat");
 }
 
 // Adding a reaction: the message menu's strip of quick reactions.
