@@ -137,8 +137,11 @@ void BM_NotificationBurst(benchmark::State& state) {
             one.start();
             centre.onIncoming(messageFor(i, clock->now_));
             longestMs = std::max(longestMs, one.nsecsElapsed() / 1e6);
-            // The UI thread's other work between messages (10 ms of real time per message is too long to bench).
+            // What the message set going (drawing handed back, bus replies) runs
+            // between messages; each turn of it counts as a stall too.
+            one.start();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            longestMs = std::max(longestMs, one.nsecsElapsed() / 1e6);
         }
         drain(1500);
         posted = server.notifies;
@@ -146,7 +149,7 @@ void BM_NotificationBurst(benchmark::State& state) {
         for (const auto& [title, count] : server.alerting) mostAlerts = std::max(mostAlerts, count);
         QDBusConnection::disconnectFromBus(QStringLiteral("bench-client"));
     }
-    state.counters["longest_message_ms"] = longestMs;
+    state.counters["longest_stall_ms"] = longestMs;
     state.counters["notifies"] = posted;
     state.counters["most_alerts_per_chat"] = mostAlerts;
 }

@@ -48,6 +48,9 @@ public:
     QCoro::Task<void> close(quint32 id);
     // Forgets an id's owner (the notification is gone).
     void forget(quint32 id) { owners_.erase(id); }
+    // Whether a server gave this id and it is not closed. A signal for an id
+    // not known yet (its Notify answer still on the way) is dropped.
+    bool owns(quint32 id) const { return owners_.count(id) > 0; }
     // Whether a bus was reached (after the first use).
     bool connected() const { return connected_; }
 

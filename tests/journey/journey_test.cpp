@@ -15,7 +15,9 @@
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/telegram_tabs.h"
+#include "features/notifications/desktop_notifier.h"
 #include "support/private_bus.h"
+#include "widgets/provider_scope.h"
 
 #include <QApplication>
 #include <QDir>
@@ -624,6 +626,13 @@ TEST_F(Journey, AnswersAnnaFromHerNotification) {
     EXPECT_FALSE(notice.body.isEmpty());
     EXPECT_TRUE(notice.actions.contains(QStringLiteral("inline-reply")));
     const QString answer = QStringLiteral("Answered from the notification");
+    // The server has the call before the program has its answer (the id), and
+    // a reply for an id the program does not know yet is dropped.
+    auto* scope = walk->app->window()->findChild<ProviderScope*>(QStringLiteral("root-scope"));
+    ASSERT_NE(scope, nullptr);
+    auto* notifier = dynamic_cast<MacSystemNotifier*>(scope->container().read(systemNotifierProvider).get());
+    ASSERT_NE(notifier, nullptr) << "the program posts through another notifier";
+    WAIT_FOR(notifier->isPosted(notice.id), 10s, "the notification's id in the program");
     walk->notifications->reply(notice.id, answer);
     ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna-again"));
     WAIT_FOR(bubbleWith(answer, true) && bubbleWith(answer, true)->status != MessageStatus::sending, 30s,

@@ -71,6 +71,9 @@ public:
     void setFlashes(bool on) { flashes_ = on; }
     // Whether the passcode lock is on; until given, answers are refused.
     void setLocked(std::function<bool()> locked) { locked_ = std::move(locked); }
+    // Whether a chat's notification stands under the server's id (its Notify
+    // answer has come); an answer for an id not known yet is dropped.
+    bool isPosted(quint32 serverId) const { return roomOf(serverId).has_value(); }
     // A click that arrives before anyone listens is held for the first listener.
     Subscription listenTaps(std::function<void(const QString&)> onTap);
 

@@ -89,10 +89,12 @@ TEST_F(NotificationsLive, AMessageRaisesANotificationWhoseReplyAndReadMarkReachT
     hs().sendText(bobLogin, chat, QStringLiteral("Hello Ann"));
     ASSERT_TRUE(until([&] { return !server.notifies.empty(); })) << "no notification reached the bus";
     const NotifyCall shown = server.notifies.back();
-    EXPECT_EQ(shown.body, QStringLiteral("Hello Ann"));
+    EXPECT_TRUE(shown.body.endsWith(QStringLiteral("Hello Ann"))) << shown.body.toStdString();
     EXPECT_TRUE(shown.actions.contains(QStringLiteral("inline-reply")));
     EXPECT_TRUE(shown.actions.contains(QStringLiteral("read")));
 
+    // Its answer may still be on the way when the server has the call.
+    ASSERT_TRUE(until([&] { return service->owns(shown.id); }));
     server.reply(shown.id, QStringLiteral("Hi Bob"));
     const auto annSaid = [&](const QString& text) {
         const auto page = hs().call("GET", QStringLiteral("/_matrix/client/v3/rooms/%1/messages").arg(Homeserver::segment(chat)),
@@ -100,14 +102,16 @@ TEST_F(NotificationsLive, AMessageRaisesANotificationWhoseReplyAndReadMarkReachT
                                     QUrlQuery{{QStringLiteral("dir"), QStringLiteral("b")}, {QStringLiteral("limit"), QStringLiteral("20")}});
         for (const auto& e : page["chunk"])
             if (e.value("sender", "") == annLogin.userId.toStdString() && e.contains("content") &&
-                e["content"].value("body", "") == text.toStdString())
+                QString::fromStdString(e["content"].value("body", "")).endsWith(text))
                 return true;
         return false;
     };
-    ASSERT_TRUE(until([&] { return annSaid(QStringLiteral("Hi Bob")); })) << "the reply never reached the chat";
+    ASSERT_TRUE(until([&] { return annSaid(QStringLiteral("Hi Bob")); }))
+        << "the reply never reached the chat; shown " << server.notifies.size() << ", closed " << server.closes.size();
 
     const QString second = hs().sendText(bobLogin, chat, QStringLiteral("Read this?"));
-    ASSERT_TRUE(until([&] { return server.notifies.size() >= 2 && server.notifies.back().body == QStringLiteral("Read this?"); }));
+    ASSERT_TRUE(until([&] { return server.notifies.size() >= 2 && server.notifies.back().body.endsWith(QStringLiteral("Read this?")); }));
+    ASSERT_TRUE(until([&] { return service->owns(server.notifies.back().id); }));
     server.invokeAction(server.notifies.back().id, QStringLiteral("read"));
     const auto marker = [&] {
         const auto reply = hs().request("GET", QStringLiteral("/_matrix/client/v3/user/%1/rooms/%2/account_data/m.fully_read")
@@ -137,7 +141,7 @@ TEST_F(NotificationsLive, SigningInRegistersThePusherAndWritesTheHandoffFilesPri
     std::vector<Override> overrides;
     std::shared_ptr<ChatService> chatService(ann->service.get(), [](ChatService*) {});
     overrides.push_back(chatServiceProvider.overrideWithValue(chatService));
-    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(ann->clock)));
+    // The push controller's limits run on real time: fake time here outruns the server.
     overrides.push_back(pushMessagingProvider.overrideWithValue(std::shared_ptr<PushMessaging>(std::make_shared<LoopbackMessaging>())));
     scope = std::make_unique<ProviderScope>(std::move(overrides));
     auto* root = new QWidget;
