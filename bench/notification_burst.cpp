@@ -2,9 +2,11 @@
 // time across 50 chats go through the notification centre into the desktop
 // notifier on a private session bus with a notification server of the
 // benchmark's own. Reported: the longest time the UI thread spends on one
-// message (its stall), the notifications posted, the most alerting posts one
-// chat got (the 5 s rule allows 2 in 10 s) and, apart from it, the time from
-// one message to its Notify call arriving at the server.
+// message or turn of the event loop (its stall), the Notify calls, the
+// notifications they made (each chat's later calls replace its one), the
+// most alerting posts one chat got (the 5 s rule allows 2 in 10 s) and,
+// apart from it, the time from one message to its Notify call arriving at
+// the server.
 #include "features/notifications/desktop_notifier.h"
 #include "features/notifications/notification_center.h"
 #include "platform/desktop_notifications.h"
@@ -14,11 +16,14 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -45,7 +50,8 @@ public:
                 if (hints.value(QStringLiteral("urgency")).toInt() == 1) ++alerting[message.arguments().at(3).toString()];
             }
             arrived.restart();
-            connection.send(message.createReply(QVariant::fromValue(quint32(++next))));
+            const quint32 replaces = message.arguments().value(1).toUInt();
+            connection.send(message.createReply(QVariant::fromValue(replaces ? replaces : quint32(++next))));
             return true;
         }
         if (message.member() == QLatin1String("GetCapabilities")) {
@@ -111,9 +117,10 @@ void BM_NotificationBurst(benchmark::State& state) {
     serverBus.registerService(QStringLiteral("org.freedesktop.Notifications"));
     QTemporaryDir pictures;
     double longestMs = 0;
-    int posted = 0, mostAlerts = 0;
+    int posted = 0, mostAlerts = 0, distinct = 0;
     for (auto _ : state) {
         server.notifies = 0;
+        server.next = 0;
         server.alerting.clear();
         auto clock = std::make_shared<SteppedClock>();
         auto service = std::make_shared<DesktopNotifications>(
@@ -136,21 +143,26 @@ void BM_NotificationBurst(benchmark::State& state) {
             clock->now_ = QDateTime(QDate(2026, 1, 1), QTime(12, 0)).addMSecs(i * 10);
             one.start();
             centre.onIncoming(messageFor(i, clock->now_));
+            if (one.nsecsElapsed() / 1e6 > 8) fprintf(stderr, "stall in message %d: %.1f ms\n", i, one.nsecsElapsed() / 1e6);
             longestMs = std::max(longestMs, one.nsecsElapsed() / 1e6);
             // What the message set going (drawing handed back, bus replies) runs
             // between messages; each turn of it counts as a stall too.
             one.start();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (one.nsecsElapsed() / 1e6 > 8) fprintf(stderr, "stall after message %d: %.1f ms\n", i, one.nsecsElapsed() / 1e6);
             longestMs = std::max(longestMs, one.nsecsElapsed() / 1e6);
         }
         drain(1500);
         posted = server.notifies;
+        distinct = int(server.next);
         mostAlerts = 0;
         for (const auto& [title, count] : server.alerting) mostAlerts = std::max(mostAlerts, count);
         QDBusConnection::disconnectFromBus(QStringLiteral("bench-client"));
     }
     state.counters["longest_stall_ms"] = longestMs;
     state.counters["notifies"] = posted;
+    // Notifications made (not replacements): one per chat at most.
+    state.counters["notifications"] = distinct;
     state.counters["most_alerts_per_chat"] = mostAlerts;
 }
 BENCHMARK(BM_NotificationBurst)->Iterations(1)->Unit(benchmark::kMillisecond);

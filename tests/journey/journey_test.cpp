@@ -104,15 +104,16 @@ std::string failureContext(const QString& label) {
 // The walk shared by the steps: one data folder, one demo, one program.
 struct Walk {
     QTemporaryDir root{QDir::tempPath() + QStringLiteral("/tolm-journey-XXXXXX")};
+    // The session bus of the run, with a notification server of the test's
+    // own; it outlives the program.
+    std::unique_ptr<test::PrivateBus> bus;
+    std::unique_ptr<test::FakeNotificationServer> notifications;
     std::unique_ptr<DemoServers> demo;
     std::unique_ptr<AppRun> app;
     bool ready = false;
     bool signedIn = false;
     QString started;  // why the start failed
     QString picture;
-    // The session bus of the run, with a notification server of the test's own.
-    std::unique_ptr<test::PrivateBus> bus;
-    std::unique_ptr<test::FakeNotificationServer> notifications;
 };
 Walk* walk = nullptr;
 
@@ -610,7 +611,14 @@ TEST_F(Journey, SendsRepliesAndEditsInAChat) {
 TEST_F(Journey, AnswersAnnaFromHerNotification) {
     needHome();
     ASSERT_TRUE(walk->notifications) << "no session bus of the test's own";
+    // A fresh screen of her chat, and a fresh message, not the end of an edit
+    // or a reply an earlier step left.
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov"))) << failureContext(QStringLiteral("open-boris-first"));
     ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna"));
+    if (QWidget* cancel = shown(QStringLiteral("compose-strip-cancel"))) click(cancel);
+    QTextEdit* field = composerField();
+    ASSERT_NE(field, nullptr);
+    field->clear();
     const std::size_t before = walk->notifications->notifies.size();
     sendText(QStringLiteral("Ping from the journey"));
     WAIT_FOR(bubbleWith(QStringLiteral("Ping from the journey"), true), 10s, "the sent bubble");
@@ -634,6 +642,12 @@ TEST_F(Journey, AnswersAnnaFromHerNotification) {
     ASSERT_NE(notifier, nullptr) << "the program posts through another notifier";
     WAIT_FOR(notifier->isPosted(notice.id), 10s, "the notification's id in the program");
     walk->notifications->reply(notice.id, answer);
+    // A taken reply closes the notification.
+    const auto closed = [&] {
+        const auto& closes = walk->notifications->closes;
+        return std::find(closes.begin(), closes.end(), notice.id) != closes.end();
+    };
+    WAIT_FOR(closed(), 20s, "the notification closed after its reply");
     ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna-again"));
     WAIT_FOR(bubbleWith(answer, true) && bubbleWith(answer, true)->status != MessageStatus::sending, 30s,
              "the notification's reply in Anna's chat");

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace tolm {
 
@@ -68,9 +69,18 @@ QCoro::Task<std::optional<QString>> MacSystemNotifier::drawPicture(const ChatNot
     auto waiting = first.wait();
     const auto bytes = co_await token.run(std::move(waiting));
     if (!bytes) co_return std::nullopt;
-    if (!makeFolder(pictureFolder_, FileAccess::owner)) co_return std::nullopt;
-    const QString path = QDir(pictureFolder_).filePath(QStringLiteral("picture-%1.png").arg(number));
-    if (!writeFileAtomically(path, *bytes, FileAccess::owner)) co_return std::nullopt;
+    const QString folder = pictureFolder_;
+    const QString path = QDir(folder).filePath(QStringLiteral("picture-%1.png").arg(number));
+    const QByteArray data = *bytes;
+    auto writing = files_.run([folder, path, data] {
+        if (!makeFolder(folder, FileAccess::owner)) return false;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return file.write(data) == data.size();
+    });
+    const bool written = co_await token.run(std::move(writing));
+    if (!written) co_return std::nullopt;
     co_return path;
 }
 
@@ -120,17 +130,32 @@ QCoro::Task<void> MacSystemNotifier::show(ChatNotification n) {
     else notice.hints.insert(QStringLiteral("suppress-sound"), true);
     if (picture) notice.hints.insert(QStringLiteral("image-path"), *picture);
     notice.hints.insert(QStringLiteral("x-tolm-notification-id"), notificationId(room));
+    // One Notify of a room at a time: the next takes the id of the last.
+    while (posting_.count(room)) {
+        auto waiting = posting_.at(room).wait();
+        co_await token.run(std::move(waiting));
+        if (pending_.count(room) == 0 || pending_[room] != number) co_return;
+    }
     if (const auto old = shown_.find(room); old != shown_.end()) notice.replaces = old->second;
-
-    auto posting = service_->notify(notice);
-    const auto id = co_await token.run(std::move(posting));
+    Completion<void> mine;
+    posting_.emplace(room, mine);
+    std::optional<quint32> id;
+    try {
+        auto posting = service_->notify(notice);
+        id = co_await token.run(std::move(posting));
+    } catch (...) {
+        posting_.erase(room);
+        mine.complete();
+        throw;
+    }
+    posting_.erase(room);
+    mine.complete();
     if (!id) co_return;
-    if (pending_.count(room) == 0 || pending_[room] != number) {
+    if (pending_.count(room) == 0) {
         // Cancelled while it was being posted.
-        if (pending_.count(room) == 0) {
-            auto closing = service_->close(*id);
-            co_await token.run(std::move(closing));
-        }
+        auto closing = service_->close(*id);
+        co_await token.run(std::move(closing));
+        service_->forget(*id);
         co_return;
     }
     shown_[room] = *id;

@@ -8,7 +8,9 @@
 // the server that showed that notification, and never while the passcode
 // lock is on.
 
+#include "base/completion.h"
 #include "base/feed.h"
+#include "base/worker.h"
 #include "base/task_scope.h"
 #include "features/notifications/notification_avatars.h"
 #include "features/notifications/system_notifier.h"
@@ -101,6 +103,11 @@ private:
     std::uint64_t counter_ = 0;
     // The server's id of each room's notification.
     std::map<QString, quint32> shown_;
+    // A room's Notify call in flight: the next one waits for its id, so it
+    // replaces rather than adds.
+    std::map<QString, Completion<void>> posting_;
+    // Pictures are written off the UI thread.
+    Worker files_{QStringLiteral("notification-pictures")};
     TaskScope tasks_;  // last: cancelled first
 };
 

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace tolm {
@@ -192,6 +193,10 @@ OJson NotificationSnapshot::toJson() const {
 }
 
 struct FileNotificationMemory::Chain {
+    // The newest snapshot not written yet: a burst of saves writes the file
+    // once for all that waited. Before the writer, which drains on its end.
+    std::mutex lock;
+    std::optional<NotificationSnapshot> next;
     Worker writer{QStringLiteral("notification-memory")};
 };
 
@@ -223,11 +228,24 @@ QCoro::Task<std::shared_ptr<const NotificationSnapshot>> FileNotificationMemory:
 }
 
 QCoro::Task<void> FileNotificationMemory::save(NotificationSnapshot snapshot) {
-    // Encoded now, so the write carries the state of this moment.
-    const QByteArray text = encode(snapshot);
-    auto chain = chain_;
+    // The snapshot is the state of this moment; it is encoded on the writer,
+    // off the UI thread, in call order.
+    Chain* chain = chain_.get();
+    {
+        std::lock_guard<std::mutex> hold(chain->lock);
+        chain->next = std::move(snapshot);
+    }
     const QString path = path_;
-    auto writing = chain->writer.run([path, text] {
+    // Each job writes what is newest when it runs; one that finds nothing
+    // left was overtaken by an earlier job that wrote a newer snapshot.
+    auto writing = chain->writer.run([chain, path] {
+        std::optional<NotificationSnapshot> newest;
+        {
+            std::lock_guard<std::mutex> hold(chain->lock);
+            newest = std::exchange(chain->next, std::nullopt);
+        }
+        if (!newest) return;
+        const QByteArray text = encode(*newest);
         makeFolder(QFileInfo(path).absolutePath(), FileAccess::owner);
         writeFileAtomically(path, text, FileAccess::owner);
     });

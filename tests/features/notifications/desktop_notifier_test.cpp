@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 namespace tolm {
@@ -102,6 +104,18 @@ TEST(DesktopNotifierTest, ShowsReplacesAndClosesOneNotificationPerChat) {
     rig.show(chat(QStringLiteral("!a:s")));
     EXPECT_EQ(rig.server->notifies.back().replaces, 0u) << "after a close the next one is new";
     EXPECT_EQ(rig.server->capabilityAsks, 1) << "capabilities are asked once";
+}
+
+TEST(DesktopNotifierTest, ABurstOfOneChatStaysOneNotification) {
+    BusRig rig;
+    std::vector<QCoro::Task<void>> shows;
+    for (int i = 0; i < 6; ++i) shows.push_back(rig.notifier->show(chat(QStringLiteral("!a:s"), QStringLiteral("line %1").arg(i))));
+    for (auto& s : shows) ASSERT_TRUE(test::runGuarded(std::move(s)));
+    ASSERT_FALSE(rig.server->notifies.empty());
+    std::set<quint32> ids;
+    for (const auto& call : rig.server->notifies) ids.insert(call.id);
+    EXPECT_EQ(ids.size(), 1u) << "every later post replaces the first, none adds a second";
+    EXPECT_EQ(rig.server->notifies.back().body, QStringLiteral("line 5")) << "the newest wins";
 }
 
 TEST(DesktopNotifierTest, ButtonsFollowTheServerAndTheRequest) {
