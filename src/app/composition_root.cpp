@@ -24,6 +24,7 @@
 #include "features/location/map_tiles.h"
 #include "features/media/media_slots.h"
 #include "features/media/video_probe.h"
+#include "features/notifications/desktop_notifier.h"
 #include "features/notifications/notification_memory.h"
 #include "features/notifications/system_notifier.h"
 #include "features/passcode/security_overrides.h"
@@ -32,6 +33,7 @@
 #include "features/wallpaper/wallpaper_photos.h"
 #include "platform/app_places.h"
 #include "platform/autostart.h"
+#include "platform/desktop_notifications.h"
 #include "platform/error_log.h"
 #include "platform/files.h"
 #include "platform/device_network_monitor.h"
@@ -128,6 +130,34 @@ private:
     std::weak_ptr<DesktopWindow> window_;
     TaskScope tasks_;
 };
+
+// Answers go through the notification centre (the notifier's answers); a
+// click shows the window, attention flashes it once.
+std::shared_ptr<SystemNotifier> desktopNotifier(const std::shared_ptr<ChatService>& service,
+                                                const std::shared_ptr<DesktopWindow>& window,
+                                                const std::shared_ptr<WindowShows>& shows, const QString& cache) {
+    std::weak_ptr<ChatService> weakService = service;
+    auto avatars = std::make_shared<NotificationAvatars>(
+        [weakService](QString address) -> QCoro::Task<std::optional<QByteArray>> {
+            auto s = weakService.lock();
+            if (!s) co_return std::nullopt;
+            auto loading = s->media().loadAvatar(address);
+            co_return co_await std::move(loading);
+        });
+    MacSystemNotifier::Handlers handlers;
+    handlers.open = [weak = std::weak_ptr<WindowShows>(shows)] {
+        if (auto s = weak.lock()) s->show();
+    };
+    auto flashes = std::make_shared<TaskScope>();
+    handlers.flash = [flashes, weak = std::weak_ptr<DesktopWindow>(window)] {
+        if (auto w = weak.lock()) flashes->spawn([](std::shared_ptr<DesktopWindow> w) -> QCoro::Task<void> {
+            auto flashing = w->flash();
+            co_await std::move(flashing);
+        }(std::move(w)));
+    };
+    return std::make_shared<MacSystemNotifier>(std::make_shared<DesktopNotifications>(), std::move(avatars),
+                                               std::move(handlers), cache + QStringLiteral("/notifications"));
+}
 
 } // namespace
 
@@ -247,9 +277,9 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
 
     // What notifications already showed and the push registration, read
     // before the screens so they start from what an earlier run left.
-    std::shared_ptr<NotificationMemory> notificationMemory = std::make_shared<NoNotificationMemory>();
+    std::shared_ptr<NotificationMemory> notificationMemory = std::make_shared<FileNotificationMemory>(places.notifications);
     auto snapshot = co_await notificationMemory->load();
-    std::shared_ptr<PushRecordStore> pushRecordStore = std::make_shared<NoPushRecordStore>();
+    std::shared_ptr<PushRecordStore> pushRecordStore = std::make_shared<SharedPrefsPushRecordStore>(prefs);
     auto pushRecord = co_await pushRecordStore->read();
 
     // The local database; a file that cannot be used stops the start here,
@@ -276,6 +306,10 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
                                        return *scope ? (*scope)->container().notifier(settingsProvider).get() : nullptr;
                                    }};
     ChatBackEnd backEnd = env->chatBackEnd(inputs);
+    // With a window, notifications go to the desktop's notification server;
+    // the bus is reached on the first one, after the first frame.
+    if (env->desktopWindow && backEnd.service && dynamic_cast<NoSystemNotifier*>(backEnd.notifier.get()))
+        backEnd.notifier = desktopNotifier(backEnd.service, env->desktopWindow, windowShows, places.cache);
 
     // Its start and its notifier's; a failure ends the service before the
     // error goes on, so no half-started service keeps running.

@@ -13,6 +13,7 @@
 #include "features/desktop/desktop_host.h"
 #include "features/desktop/interface_scale.h"
 #include "features/media/media_policy.h"
+#include "features/notifications/notifications_host.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/wallpaper/wallpaper_host.h"
 #include "features/wallpaper/wallpaper_photos.h"
@@ -100,6 +101,8 @@ void VantorChatApp::bind(ProviderContainer& container) {
     passcodeGate_ = new PasscodeGate(container, wallpaperScope_, platformIsDesktop, this);
     layout()->addWidget(passcodeGate_);
     entryHost_ = new EntryHost(container, this);
+    // Notifications follow the whole run, signed in or not.
+    notificationsHost_ = new NotificationsHost(container, this, service);
 }
 
 void VantorChatApp::bindBridges(ProviderContainer& container, const std::shared_ptr<ChatService>& service) {
@@ -206,6 +209,7 @@ void VantorChatApp::look() {
         desktopHost_->setDark(dark);
         if (locale() != before) desktopHost_->refresh();
     }
+    if (notificationsHost_ && locale() != before) notificationsHost_->refresh();
 }
 
 } // namespace tolm

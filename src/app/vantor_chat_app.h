@@ -24,6 +24,7 @@ class ChatService;
 class DesktopHost;
 class EntryHost;
 class MemoryHost;
+class NotificationsHost;
 class PasscodeGate;
 class ProviderContainer;
 class WallpaperHost;
@@ -47,6 +48,7 @@ public:
     MemoryHost* memoryHost() const { return memoryHost_.get(); }
     // The desktop frame: close rules, title, tray and bounds; none until bound.
     DesktopHost* desktopHost() const { return desktopHost_; }
+    NotificationsHost* notificationsHost() const { return notificationsHost_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -64,6 +66,7 @@ private:
     PasscodeGate* passcodeGate_ = nullptr;
     EntryHost* entryHost_ = nullptr;  // keeps the entries current for the whole run
     DesktopHost* desktopHost_ = nullptr;
+    NotificationsHost* notificationsHost_ = nullptr;
     WallpaperHost* wallpapers_ = nullptr;
     WallpaperScope* wallpaperScope_ = nullptr;
     // The default locale found before the view chose the run's one.

@@ -1,6 +1,7 @@
 #include "data/notify_rules.h"
 
 #include "base/json_read.h"
+#include "data/models.h"
 
 namespace tolm {
 
@@ -85,6 +86,19 @@ NotifyRules NotifyRules::withType(NotifyType type, const NotifyTypeSettings& set
 
 bool NotifyRules::notifies(const QString& chatId, bool isChannel, bool isDirect) const {
     return of(isChannel, isDirect).enabled || always.count(chatId) > 0;
+}
+
+std::vector<NotifyException> notifyExceptions(NotifyType type, const std::vector<std::shared_ptr<const ChatSummary>>& chats,
+                                              const NotifyRules& rules) {
+    std::vector<NotifyException> rows;
+    for (const auto& chat : chats) {
+        if (!chat || chat->isSaved || chat->isTelegramSaved) continue;
+        const NotifyType of = chat->isDirect ? NotifyType::private_ : chat->isBroadcast ? NotifyType::channels : NotifyType::groups;
+        if (of != type) continue;
+        if (chat->isMuted) rows.push_back({chat, false});
+        else if (rules.always.count(chat->id)) rows.push_back({chat, true});
+    }
+    return rows;
 }
 
 } // namespace tolm

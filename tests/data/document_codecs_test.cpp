@@ -20,7 +20,7 @@ TEST(NotifyRulesTest, ReadsToleratesAndFallsBack) {
     EXPECT_FALSE(rules.privateChats.enabled);
     EXPECT_TRUE(rules.privateChats.preview) << "a non-boolean flag is on";
     EXPECT_EQ(rules.channels, rules.groups) << "missing channels take the groups settings";
-    EXPECT_EQ(rules.always, (std::set<QString>{QStringLiteral("!a"), QStringLiteral("!b")}));
+    EXPECT_EQ(rules.always.list(), (std::vector<QString>{QStringLiteral("!a"), QStringLiteral("!b")}));
     EXPECT_EQ(NotifyRules::fromJson(Json::parse(rules.toJson().dump())), rules);
 
     EXPECT_TRUE(rules.notifies(QStringLiteral("!a"), false, true)) << "an exception notifies";

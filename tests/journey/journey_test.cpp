@@ -15,6 +15,9 @@
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/telegram_tabs.h"
+#include "features/notifications/desktop_notifier.h"
+#include "support/private_bus.h"
+#include "widgets/provider_scope.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,6 +104,10 @@ std::string failureContext(const QString& label) {
 // The walk shared by the steps: one data folder, one demo, one program.
 struct Walk {
     QTemporaryDir root{QDir::tempPath() + QStringLiteral("/tolm-journey-XXXXXX")};
+    // The session bus of the run, with a notification server of the test's
+    // own; it outlives the program.
+    std::unique_ptr<test::PrivateBus> bus;
+    std::unique_ptr<test::FakeNotificationServer> notifications;
     std::unique_ptr<DemoServers> demo;
     std::unique_ptr<AppRun> app;
     bool ready = false;
@@ -275,6 +282,13 @@ public:
         }
         for (const auto& [key, value] : walk->demo->hosts()) qputenv(key.toLatin1(), value.toUtf8());
         walk->picture = writePicture(walk->root.path());
+        walk->bus = std::make_unique<test::PrivateBus>();
+        if (walk->bus->running()) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", walk->bus->address().toUtf8());
+            walk->notifications = std::make_unique<test::FakeNotificationServer>(
+                walk->bus->connect(QStringLiteral("notification-server")),
+                QStringList{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("inline-reply")});
+        }
         walk->app = std::make_unique<AppRun>();
         if (!walk->app->start()) walk->started = QStringLiteral("another instance held the claim");
         walk->ready = walk->started.isEmpty();
@@ -590,6 +604,53 @@ TEST_F(Journey, SendsRepliesAndEditsInAChat) {
         return row && row->preview.contains(newest);
     }, 10s)) << "preview after the edit, newest '" << newest.toStdString() << "'\n"
             << describe(paintedRows(rowsInView())).toStdString();
+}
+
+// Anna's answer comes while another chat is open: it raises a notification
+// on the session bus, and the reply typed into it reaches her chat.
+TEST_F(Journey, AnswersAnnaFromHerNotification) {
+    needHome();
+    ASSERT_TRUE(walk->notifications) << "no session bus of the test's own";
+    // A fresh screen of her chat, and a fresh message, not the end of an edit
+    // or a reply an earlier step left.
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov"))) << failureContext(QStringLiteral("open-boris-first"));
+    ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna"));
+    if (QWidget* cancel = shown(QStringLiteral("compose-strip-cancel"))) click(cancel);
+    QTextEdit* field = composerField();
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    const std::size_t before = walk->notifications->notifies.size();
+    sendText(QStringLiteral("Ping from the journey"));
+    WAIT_FOR(bubbleWith(QStringLiteral("Ping from the journey"), true), 10s, "the sent bubble");
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov"))) << failureContext(QStringLiteral("open-boris"));
+    const auto annaNotice = [&]() -> std::optional<test::NotifyCall> {
+        const auto& all = walk->notifications->notifies;
+        for (std::size_t i = all.size(); i > before; --i)
+            if (all[i - 1].summary == QStringLiteral("Anna Petrova")) return all[i - 1];
+        return std::nullopt;
+    };
+    WAIT_FOR(annaNotice().has_value(), 40s, "a notification of Anna's answer");
+    const auto notice = *annaNotice();
+    EXPECT_FALSE(notice.body.isEmpty());
+    EXPECT_TRUE(notice.actions.contains(QStringLiteral("inline-reply")));
+    const QString answer = QStringLiteral("Answered from the notification");
+    // The server has the call before the program has its answer (the id), and
+    // a reply for an id the program does not know yet is dropped.
+    auto* scope = walk->app->window()->findChild<ProviderScope*>(QStringLiteral("root-scope"));
+    ASSERT_NE(scope, nullptr);
+    auto* notifier = dynamic_cast<MacSystemNotifier*>(scope->container().read(systemNotifierProvider).get());
+    ASSERT_NE(notifier, nullptr) << "the program posts through another notifier";
+    WAIT_FOR(notifier->isPosted(notice.id), 10s, "the notification's id in the program");
+    walk->notifications->reply(notice.id, answer);
+    // A taken reply closes the notification.
+    const auto closed = [&] {
+        const auto& closes = walk->notifications->closes;
+        return std::find(closes.begin(), closes.end(), notice.id) != closes.end();
+    };
+    WAIT_FOR(closed(), 20s, "the notification closed after its reply");
+    ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna-again"));
+    WAIT_FOR(bubbleWith(answer, true) && bubbleWith(answer, true)->status != MessageStatus::sending, 30s,
+             "the notification's reply in Anna's chat");
 }
 
 // Adding a reaction: the message menu's strip of quick reactions.

@@ -69,6 +69,28 @@ std::optional<QDateTime> mutedUntilOf(const nlohmann::json& content, const QDate
     return std::nullopt;
 }
 
+nlohmann::json timedMuteContent(const QDateTime& until) {
+    return nlohmann::json{{"until", until.toMSecsSinceEpoch()}};
+}
+
+bool mentionsUser(const nlohmann::json& content, const QString& userId) {
+    if (!content.is_object()) return false;
+    const auto m = content.find("m.mentions");
+    if (m == content.end() || !m->is_object()) return false;
+    if (json::isTrue(*m, "room")) return true;
+    const auto ids = m->find("user_ids");
+    if (ids == m->end() || !ids->is_array()) return false;
+    const std::string id = userId.toStdString();
+    for (const auto& entry : *ids)
+        if (entry.is_string() && entry.get_ref<const std::string&>() == id) return true;
+    return false;
+}
+
+bool timedMuteSilences(const nlohmann::json& content, const QDateTime& now,
+                       const std::optional<QDateTime>& mutedUntil, const QString& userId) {
+    return mutedUntil && *mutedUntil > now && !mentionsUser(content, userId);
+}
+
 std::optional<QDateTime> laterEnd(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
     if (a && b) return *a < *b ? b : a;
     return a ? a : b;

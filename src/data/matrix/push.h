@@ -66,6 +66,13 @@ std::optional<QDateTime> mutedUntilOf(const nlohmann::json& content, const QDate
 std::optional<QDateTime> laterEnd(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b);
 // The content of a timed mute until end, or {} for none.
 nlohmann::json muteContent(const std::optional<QDateTime>& end);
+// {"until": end in milliseconds}.
+nlohmann::json timedMuteContent(const QDateTime& until);
+// The message's "m.mentions" names the room or the user.
+bool mentionsUser(const nlohmann::json& content, const QString& userId);
+// A running mute (mutedUntil after now) silences a message that does not mention the user.
+bool timedMuteSilences(const nlohmann::json& content, const QDateTime& now,
+                       const std::optional<QDateTime>& mutedUntil, const QString& userId);
 
 // A rule the client keeps on the server.
 struct KeptRule {

@@ -1,5 +1,7 @@
 #include "features/conversation/conversation_screen.h"
 
+#include "features/notifications/notification_records.h"
+
 #include "features/chat/history_selection.h"
 #include "features/conversation/chosen_copy.h"
 #include "features/conversation/history_selection_area.h"
@@ -215,9 +217,13 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
         if (id == chatId_) closeGone();
     });
     tasks_.spawn(startUp());
+    // Notifications of this chat stay away while it is on screen.
+    visibility_ = container.read(chatVisibilityProvider);
+    if (visibility_) visibility_->enter(chatId_);
 }
 
 ConversationScreen::~ConversationScreen() {
+    if (visibility_) visibility_->leave(chatId_);
     // What was read goes out before the screen goes; the draft is kept and
     // the chat released while the service is still there.
     if (reading_) reading_->dispose();

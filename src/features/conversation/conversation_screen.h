@@ -62,6 +62,7 @@ class QPushButton;
 namespace tolm {
 
 class AnimationBudget;
+class ChatVisibility;
 class AttachmentDownloads;
 class ConversationMedia;
 class LottieLibrary;
@@ -605,6 +606,7 @@ private:
     // The send flight: the bar launches it, the list lands it.
     std::unique_ptr<MessageFlight> flight_;
 
+    std::shared_ptr<ChatVisibility> visibility_;
     TaskScope tasks_;
 };
 

@@ -2,17 +2,21 @@
 // The slot of the per-chat alert store (preference key "chat_alerts") and
 // the chats' alerts themselves: each chat's notification sound and
 // vibration, held as one value whose entries are only the chats whose alert
-// is not the standard one. Until the document store of the notifications
-// comes, the slot holds an in-memory store, so a choice lasts for the run.
+// is not the standard one. The composition root gives the store over the
+// preference file, so a choice lasts across restarts.
 
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
 #include "data/chat_alert.h"
+#include "data/preferences.h"
 
 #include <QCoroTask>
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <set>
+#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
@@ -31,6 +35,13 @@ public:
     ChatAlerts withChat(const QString& chatId, const ChatAlert& alert) const;
     const std::vector<std::pair<QString, ChatAlert>>& entries() const { return entries_; }
     bool operator==(const ChatAlerts&) const = default;
+
+    static constexpr std::size_t kMaxEntries = 2000;
+    // The JSON text of "chat_alerts".
+    QString encode() const;
+    // Tolerant: anything unreadable gives no entries; a malformed entry
+    // falls back to the standard alert and so is dropped.
+    static ChatAlerts decode(const std::optional<QString>& text);
 
 private:
     std::vector<std::pair<QString, ChatAlert>> entries_;
@@ -57,6 +68,32 @@ public:
 private:
     ChatAlerts alerts_;
 };
+
+// The store under the preference key "chat_alerts".
+class SharedPrefsChatAlertStore final : public ChatAlertStore {
+public:
+    static constexpr const char* kKey = "chat_alerts";
+    SharedPrefsChatAlertStore(std::shared_ptr<PreferenceStore> prefs, ChatAlerts initial)
+        : prefs_(std::move(prefs)), initial_(std::move(initial)) {}
+    // Never fails: a memory store without entries when the preferences cannot be used.
+    static QCoro::Task<std::shared_ptr<ChatAlertStore>> open(PreferenceSource source = defaultPreferences());
+    // What is on disk now; no entries on any failure.
+    static QCoro::Task<ChatAlerts> readFresh(PreferenceSource source = defaultPreferences());
+    const ChatAlerts& initial() const override { return initial_; }
+    QCoro::Task<void> save(ChatAlerts alerts) override;
+
+private:
+    std::shared_ptr<PreferenceStore> prefs_;
+    ChatAlerts initial_;
+};
+
+// The sound from its stored value: "none", a content:// address of at most
+// 512 units with a title cut to 80, else the standard sound.
+ChatSound chatSoundFromJson(const nlohmann::json& value);
+// "messages_own_" and the FNV-1a hash of the sound key and the vibration;
+// none for the standard alert.
+std::optional<QString> alertChannelId(const ChatAlert& alert);
+std::set<QString> alertChannelsInUse(const ChatAlerts& alerts);
 
 extern const Provider<std::shared_ptr<ChatAlertStore>> chatAlertStoreProvider;
 

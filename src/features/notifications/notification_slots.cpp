@@ -21,3 +21,17 @@ const Provider<std::shared_ptr<const NotificationSnapshot>> notificationSnapshot
     [](Ref&) { return std::shared_ptr<const NotificationSnapshot>(); });
 
 } // namespace tolm
+
+namespace tolm {
+
+const Provider<std::shared_ptr<BackgroundKeeper>> backgroundKeeperProvider(
+    QStringLiteral("backgroundKeeperProvider"),
+    [](Ref&) -> std::shared_ptr<BackgroundKeeper> { return std::make_shared<NoBackgroundKeeper>(); });
+
+const Provider<std::shared_ptr<ChatVisibility>> chatVisibilityProvider(
+    QStringLiteral("chatVisibilityProvider"), [](Ref&) { return std::make_shared<ChatVisibility>(); });
+
+const Provider<std::shared_ptr<AppInFront>> appInFrontProvider(QStringLiteral("appInFrontProvider"),
+                                                               [](Ref&) { return std::make_shared<AppInFront>(); });
+
+} // namespace tolm

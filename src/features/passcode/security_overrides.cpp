@@ -6,11 +6,11 @@
 namespace tolm {
 
 QCoro::Task<std::vector<Override>> securityOverrides(PreferenceSource preferences) {
-    auto opening = SharedPrefsPasscodeStore::open(std::move(preferences));
+    auto opening = SharedPrefsPasscodeStore::open(preferences);
     std::shared_ptr<PasscodeStore> passcode = co_await std::move(opening);
-    // The store over the preference key "chat_alerts" comes with the chat
-    // alerts; until then it is kept in memory.
-    std::shared_ptr<ChatAlertStore> alerts = std::make_shared<MemoryChatAlertStore>();
+    // The chats' own alerts, under the preference key "chat_alerts".
+    auto alertOpening = SharedPrefsChatAlertStore::open(preferences);
+    std::shared_ptr<ChatAlertStore> alerts = co_await std::move(alertOpening);
     co_return std::vector<Override>{
         passcodeStoreProvider.overrideWithValue(passcode),
         chatAlertStoreProvider.overrideWithValue(alerts),

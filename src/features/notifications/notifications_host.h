@@ -1,0 +1,84 @@
+#pragma once
+// Wires the notification centre into the running app: builds it from the
+// registry's notifier, keeper, visibility, memory and snapshot, feeds it the
+// chat service's incoming messages, chat list and login, the settings, the
+// chat alerts and the passcode lock; carries the notifier's answers out
+// through the chat service; opens the chat of a clicked notification; and
+// moves the app-in-front flag with the application's state (on the desktop
+// losing focus counts as leaving the front).
+
+#include "base/feed.h"
+#include "base/registry/registry.h"
+#include "base/task_scope.h"
+#include "data/chat_service.h"
+#include "features/notifications/notification_center.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace tolm {
+
+// The live app's answers: through the chat service.
+class ServiceAnswers final : public ChatAnswers {
+public:
+    explicit ServiceAnswers(std::shared_ptr<ChatService> service) : service_(std::move(service)) {}
+    // Sends (as a reply to the newest message when known), then marks the
+    // chat read, without waiting; answers true at once.
+    QCoro::Task<bool> reply(QString roomId, QString text, std::optional<NewestMessage> newest) override;
+    QCoro::Task<void> read(QString roomId, std::optional<NewestMessage> newest) override;
+
+private:
+    static QCoro::Task<void> sendAndRead(std::shared_ptr<ChatService> service, QString roomId, QString text,
+                                         std::optional<QString> replyTo);
+    std::shared_ptr<ChatService> service_;
+    TaskScope tasks_;
+};
+
+class NotificationsHost final : public QObject {
+    Q_OBJECT
+public:
+    // root: where a clicked chat opens from, and whose language the texts take.
+    NotificationsHost(ProviderContainer& container, QWidget* root, std::shared_ptr<ChatService> service);
+    ~NotificationsHost() override;
+
+    NotificationCenter* centre() const { return centre_.get(); }
+    PushController* push() const { return push_.get(); }
+    // The application's state: in front when active.
+    void applicationActive(bool active);
+    // Texts again (the language changed).
+    void refresh();
+
+private:
+    void watchNotifier();
+    void openPending();
+    QCoro::Task<void> comeToFront();
+    NotificationPrefs prefsNow() const;
+    AppLocalizations strings() const;
+
+    ProviderContainer& container_;
+    QPointer<QWidget> root_;
+    std::shared_ptr<ChatService> service_;
+    std::shared_ptr<SystemNotifier> notifier_;
+    std::shared_ptr<ChatVisibility> visibility_;
+    std::shared_ptr<AppInFront> inFront_;
+    std::shared_ptr<ServiceAnswers> answers_;
+    std::unique_ptr<NotificationCenter> centre_;
+    std::unique_ptr<PushController> push_;
+    std::shared_ptr<ChatRowsFeed> chats_;
+    ChatRows lastChats_;
+    std::optional<QString> pendingRoom_;
+    bool loggedIn_ = false;
+    bool foreground_ = true;
+    int generation_ = 0;
+    std::vector<Subscription> subscriptions_;
+    TaskScope answering_;
+    TaskScope tasks_;  // last: cancelled first
+};
+
+} // namespace tolm

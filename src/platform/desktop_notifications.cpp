@@ -1,0 +1,142 @@
+#include "platform/desktop_notifications.h"
+
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <qcorosignal.h>
+
+#include <memory>
+
+namespace tolm {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+// The reply of an asynchronous call, without blocking the event loop.
+QCoro::Task<QDBusMessage> replyOf(QDBusPendingCall call) {
+    auto watcher = std::make_unique<QDBusPendingCallWatcher>(call);
+    if (!watcher->isFinished()) {
+        auto finished = qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+        co_await std::move(finished);
+    }
+    co_return watcher->reply();
+}
+
+// The session bus, when one is announced: without an address or the
+// runtime folder's socket, libdbus would try to start one (autolaunch),
+// blocking the event loop.
+QDBusConnection sessionBusIfAny() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const bool announced = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+                           (!runtime.isEmpty() && QFileInfo::exists(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus")));
+    if (!announced) return QDBusConnection(QStringLiteral("tolm-no-session-bus"));
+    return QDBusConnection::sessionBus();
+}
+
+} // namespace
+
+DesktopNotifications::DesktopNotifications(std::function<QDBusConnection()> connect, QObject* parent)
+    : QObject(parent), connect_(std::move(connect)) {}
+
+DesktopNotifications::~DesktopNotifications() = default;
+
+bool DesktopNotifications::ensureBus() {
+    if (tried_) return connected_;
+    tried_ = true;
+    bus_ = connect_ ? connect_() : sessionBusIfAny();
+    connected_ = bus_->isConnected();
+    if (!connected_) return false;
+    // Any sender: the owner of each id is checked on arrival.
+    bus_->connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(onActionInvoked(QDBusMessage)));
+    bus_->connect(QString(), kPath, kInterface, QStringLiteral("NotificationReplied"), this,
+                  SLOT(onReplied(QDBusMessage)));
+    bus_->connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(onClosed(QDBusMessage)));
+    return true;
+}
+
+QCoro::Task<QStringList> DesktopNotifications::capabilities() {
+    if (capabilities_) {
+        // A copy: the task would move out of what it returns.
+        QStringList known = *capabilities_;
+        co_return known;
+    }
+    if (!ensureBus()) co_return QStringList();
+    QPointer<DesktopNotifications> self(this);
+    auto call = bus_->asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                               QStringLiteral("GetCapabilities")));
+    auto waiting = replyOf(call);
+    const QDBusMessage reply = co_await std::move(waiting);
+    if (!self) co_return QStringList();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return QStringList();
+    // Kept only once a server answered: one may start later.
+    capabilities_ = reply.arguments().first().toStringList();
+    QStringList known = *capabilities_;
+    co_return known;
+}
+
+QCoro::Task<std::optional<quint32>> DesktopNotifications::notify(DesktopNotice notice) {
+    if (!ensureBus()) co_return std::nullopt;
+    QPointer<DesktopNotifications> self(this);
+    auto message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    message << notice.appName << notice.replaces << notice.icon << notice.summary << notice.body << notice.actions
+            << notice.hints << notice.timeoutMs;
+    auto call = bus_->asyncCall(message);
+    auto waiting = replyOf(call);
+    const QDBusMessage reply = co_await std::move(waiting);
+    if (!self) co_return std::nullopt;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return std::nullopt;
+    bool ok = false;
+    const quint32 id = reply.arguments().first().toUInt(&ok);
+    if (!ok || id == 0) co_return std::nullopt;
+    owners_[id] = reply.service();
+    co_return id;
+}
+
+QCoro::Task<void> DesktopNotifications::close(quint32 id) {
+    if (!ensureBus()) co_return;
+    auto message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+    message << id;
+    auto call = bus_->asyncCall(message);
+    auto waiting = replyOf(call);
+    co_await std::move(waiting);
+}
+
+std::optional<quint32> DesktopNotifications::ownedId(const QDBusMessage& message) const {
+    const auto args = message.arguments();
+    if (args.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const quint32 id = args.first().toUInt(&ok);
+    if (!ok) return std::nullopt;
+    const auto owner = owners_.find(id);
+    if (owner == owners_.end() || owner->second.isEmpty() || owner->second != message.service()) return std::nullopt;
+    return id;
+}
+
+void DesktopNotifications::onActionInvoked(const QDBusMessage& message) {
+    const auto id = ownedId(message);
+    if (!id || message.arguments().size() < 2) return;
+    Q_EMIT actionInvoked(*id, message.arguments().at(1).toString());
+}
+
+void DesktopNotifications::onReplied(const QDBusMessage& message) {
+    const auto id = ownedId(message);
+    if (!id || message.arguments().size() < 2) return;
+    Q_EMIT replied(*id, message.arguments().at(1).toString());
+}
+
+void DesktopNotifications::onClosed(const QDBusMessage& message) {
+    const auto id = ownedId(message);
+    if (!id) return;
+    const quint32 reason = message.arguments().size() > 1 ? message.arguments().at(1).toUInt() : 0;
+    owners_.erase(*id);
+    Q_EMIT closed(*id, reason);
+}
+
+} // namespace tolm
