@@ -76,8 +76,8 @@ MessageList mixed(int count, int from = 0) {
 // The list with every picture a flat colour, there at once.
 struct Screen : bench::ListScreen {
     Screen()
-        : ListScreen([](MessageListView& list) {
-              list.setPictures([](const QString&, QSize size) {
+        : ListScreen([](MessageListView& view) {
+              view.setPictures([](const QString&, QSize size) {
                   QImage image(size, QImage::Format_RGB32);
                   image.fill(Qt::darkCyan);
                   return std::optional<QImage>(image);

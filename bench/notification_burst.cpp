@@ -143,14 +143,12 @@ void BM_NotificationBurst(benchmark::State& state) {
             clock->now_ = QDateTime(QDate(2026, 1, 1), QTime(12, 0)).addMSecs(i * 10);
             one.start();
             centre.onIncoming(messageFor(i, clock->now_));
-            if (one.nsecsElapsed() / 1e6 > 8) fprintf(stderr, "stall in message %d: %.1f ms\n", i, one.nsecsElapsed() / 1e6);
-            longestMs = std::max(longestMs, one.nsecsElapsed() / 1e6);
+            longestMs = std::max(longestMs, static_cast<double>(one.nsecsElapsed()) / 1e6);
             // What the message set going (drawing handed back, bus replies) runs
             // between messages; each turn of it counts as a stall too.
             one.start();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (one.nsecsElapsed() / 1e6 > 8) fprintf(stderr, "stall after message %d: %.1f ms\n", i, one.nsecsElapsed() / 1e6);
-            longestMs = std::max(longestMs, one.nsecsElapsed() / 1e6);
+            longestMs = std::max(longestMs, static_cast<double>(one.nsecsElapsed()) / 1e6);
         }
         drain(1500);
         posted = server.notifies;
@@ -197,7 +195,7 @@ void BM_MessageToNotifyOnTheBus(benchmark::State& state) {
         centre.onIncoming(messageFor(i, clock->now_, 1000 + i));
         ++i;
         while (server.notifies == before && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        const double ms = t.nsecsElapsed() / 1e6;
+        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
         worstMs = std::max(worstMs, ms);
         state.SetIterationTime(ms / 1000.0);
     }

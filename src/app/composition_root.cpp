@@ -150,8 +150,8 @@ std::shared_ptr<SystemNotifier> desktopNotifier(const std::shared_ptr<ChatServic
     };
     auto flashes = std::make_shared<TaskScope>();
     handlers.flash = [flashes, weak = std::weak_ptr<DesktopWindow>(window)] {
-        if (auto w = weak.lock()) flashes->spawn([](std::shared_ptr<DesktopWindow> w) -> QCoro::Task<void> {
-            auto flashing = w->flash();
+        if (auto w = weak.lock()) flashes->spawn([](std::shared_ptr<DesktopWindow> shown) -> QCoro::Task<void> {
+            auto flashing = shown->flash();
             co_await std::move(flashing);
         }(std::move(w)));
     };

@@ -150,8 +150,9 @@ TEST(DesktopNotifierTest, ButtonsFollowTheServerAndTheRequest) {
         const auto& actions = rig.server->notifies[0].actions;
         for (int i = 0; i < actions.size(); i += 2) keys << actions[i];
         EXPECT_EQ(keys, c.keys) << c.name;
-        if (!c.caps.contains(QStringLiteral("body-markup")))
+        if (!c.caps.contains(QStringLiteral("body-markup"))) {
             EXPECT_EQ(rig.server->notifies[0].body, QStringLiteral("hello")) << c.name;
+        }
     }
 }
 
