@@ -97,7 +97,7 @@ void SponsoredCell::askDefaults() {
                                                           : "sponsoredReport";
             menu.addAction(l10n.text(text))->setData(key);
         }
-        QAction* picked = menu.exec(popupKeptInside(at, menu.sizeHint(), popupArea(this)));
+        QAction* picked = menu.exec(popupKeptInside(at, menu.sizeHint(), popupArea(host_)));
         if (!picked) return std::nullopt;
         return picked->data().toString();
     };
