@@ -531,6 +531,19 @@ int main(int argc, char** argv) {
                 ok = saved && ok;
             }
     }
+    // A round video grown while it plays with sound: a phone look alone.
+    for (const bool night : {false, true}) {
+        auto widget = screens::bubbleSheet(night ? Theme::dark(false) : Theme::light(false), 390, 844,
+                                           &screens::fillGrownRound);
+        widget->setAttribute(Qt::WA_DontShowOnScreen);
+        widget->show();
+        QApplication::processEvents();
+        const QString file =
+            out.filePath(QStringLiteral("round-grown-%1-phone.png").arg(QLatin1String(night ? "night" : "light")));
+        const bool saved = widget->grab().save(file);
+        std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
+        ok = saved && ok;
+    }
     // Shared elements in the desktop look, light and night.
     for (const GalleryEntry& entry : elementGallery()) {
         ok = saveElement(entry, Theme::light(true), "light", out) && ok;

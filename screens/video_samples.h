@@ -148,6 +148,33 @@ inline void fillRounds(bubble::BubbleListView& list) {
     list.setVoiceStates(std::move(voice));
 }
 
+// A round video grown to the phone's width while it plays with sound, over
+// one that plays muted at its small size.
+inline void fillGrownRound(bubble::BubbleListView& list) {
+    using bubble::RunFlags;
+    list.addDate(QStringLiteral("8 March"));
+    list.addMessage({sampleVideo(QStringLiteral("$round-muted"), false, QTime(10, 6), MessageKind::roundVideo)},
+                    RunFlags{true, true, true});
+    list.addMessage({sampleVideo(QStringLiteral("$round-grown"), true, QTime(10, 7), MessageKind::roundVideo)},
+                    RunFlags{});
+    bubble::MediaStates states;
+    states.video = [](const QString& id) {
+        bubble::VideoRowState s;
+        s.onDevice = true;
+        bubble::InlineVideo playing;
+        playing.ready = true;
+        playing.playing = true;
+        playing.loud = id == u"$round-grown";
+        playing.position = std::chrono::milliseconds(6000);
+        playing.duration = std::chrono::milliseconds(17000);
+        s.player = playing;
+        return s;
+    };
+    states.roundGrowth = [](const QString& id) { return id == u"$round-grown" ? 1.0 : 0.0; };
+    states.frames = [](const QString&, QSize size) -> std::optional<QImage> { return sampleVideoFrame(size); };
+    list.setMediaStates(std::move(states));
+}
+
 // An engine whose player opens at once with a frame of the sample clip,
 // paused a third of the way in.
 class SampleVideoEngine final : public VideoEngine {

@@ -275,8 +275,12 @@ bool isOwnCallNote(const ChatMessage& m) {
     return m.service && m.service->kind == TelegramServiceKind::call && m.service->network == ChatNetwork::vantor;
 }
 
-double roundVideoSide(QSizeF window, bool desktopLook) {
-    return desktopLook ? kRoundDesktopSide : 0.6 * std::min(window.width(), window.height());
+double roundVideoSide(QSizeF window, bool desktopLook, double growth) {
+    if (desktopLook) return kRoundDesktopSide;
+    const double shorter = std::min(window.width(), window.height());
+    const double small = 0.6 * shorter;
+    const double grown = std::max(small, shorter - 28);
+    return small + (grown - small) * std::clamp(growth, 0.0, 1.0);
 }
 
 std::optional<KindBody> kindBodyOf(const ChatMessage& m, const KindBodyInput& in) {

@@ -59,8 +59,10 @@ bool isOwnCallNote(const ChatMessage& message);
 // message, after its bubble).
 void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& message, const RowContext& context);
 
-// The circle of a round video: its side on this look and window.
-double roundVideoSide(QSizeF window, bool desktopLook);
+// The circle of a round video: its side on this look and window; on the
+// phone look growth (0 to 1) takes it from 60% of the shorter side to the
+// shorter side less 28.
+double roundVideoSide(QSizeF window, bool desktopLook, double growth = 0);
 
 } // namespace bubble
 } // namespace tolm

@@ -527,12 +527,20 @@ static TextStyle transcriptStyleOf(const TextStyle& text, const std::optional<Tr
     return text;
 }
 
+double MessageRow::roundGrowthOf(const RowContext& context) const {
+    // The desktop look keeps its circle whatever plays.
+    if (!context.media.roundGrowth || !context.theme || context.theme->desktop) return 0;
+    return std::clamp(context.media.roundGrowth(message().id), 0.0, 1.0);
+}
+
 bool MessageRow::viewsMoved(const RowContext& context) const {
     const std::optional<std::int64_t> views = context.postViews ? context.postViews(message().id) : std::nullopt;
     // The transcript of a round video or voice note is measured too.
     if ((message().kind == MessageKind::roundVideo || message().kind == MessageKind::voice) &&
         laidTranscriptOf(message(), context) != laidTranscript_)
         return true;
+    // A round video's circle grows and shrinks row by row of the motion.
+    if (message().kind == MessageKind::roundVideo && roundGrowthOf(context) != laidGrowth_) return true;
     return views != laidViews_;
 }
 
@@ -542,6 +550,7 @@ double MessageRow::resizeGetHeight(double width, const RowContext& context) {
         released_ = false;
         laidViews_ = context.postViews ? context.postViews(message().id) : std::nullopt;
         laidTranscript_ = laidTranscriptOf(message(), context);
+        laidGrowth_ = message().kind == MessageKind::roundVideo ? roundGrowthOf(context) : 0;
         laidWidth_ = width;
         laidWindow_ = context.window;
         if (context.theme != laidTheme_)
@@ -684,7 +693,7 @@ void MessageRow::buildSticker(const Frame& f) {
     const bool round = m.kind == MessageKind::roundVideo;
     const LaidTranscript transcript = laidTranscriptOf(m, f.ctx);
     const double side = transcript.button ? kRoundSideGap + kRoundTranscribe : 0;
-    const double roundSide = std::min(roundVideoSide(f.ctx.window, f.desk), std::max(0.0, room - side));
+    const double roundSide = std::min(roundVideoSide(f.ctx.window, f.desk, laidGrowth_), std::max(0.0, room - side));
     const QSizeF sticker = round ? QSizeF(roundSide, roundSide)
                                  : stickerSize(m.attachment->width.value_or(0), m.attachment->height.value_or(0),
                                                std::min(stickerSide(f.ctx.window, f.desk), room));

@@ -59,6 +59,9 @@ struct MediaStates {
     std::function<bool(const QString& eventId)> stickerMoving;
     // How a video or round video stands: its file, its player, its buttons.
     std::function<VideoRowState(const QString& eventId)> video;
+    // How far a round video's circle has grown while it plays with sound
+    // (0 small, 1 grown; the phone look only); none: all stay small.
+    std::function<double(const QString& eventId)> roundGrowth;
 };
 
 struct RowContext {
@@ -245,6 +248,8 @@ private:
     QSizeF laidWindow_;
     std::optional<std::int64_t> laidViews_;  // the views the meta was measured with
     LaidTranscript laidTranscript_;
+    double laidGrowth_ = 0;  // the round video's growth the layout was built with
+    double roundGrowthOf(const RowContext& context) const;
     std::optional<MetaViews> metaViewsOf(const TextStyle& style) const;
     // The post's view count differs from the one the layout was built with.
     bool viewsMoved(const RowContext& context) const;

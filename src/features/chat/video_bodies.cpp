@@ -1,5 +1,6 @@
 #include "features/chat/video_bodies.h"
 
+#include "features/chat/bubble_shape.h"
 #include "features/chat/message_row.h"
 #include "features/media/media_formats.h"
 #include "features/media/voice_playback.h"
@@ -330,6 +331,24 @@ void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, c
         p.drawText(panel.adjusted(11, 6, -11, -7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, words);
         p.restore();
     }
+}
+
+void RoundGrowth::aim(bool grown, const QDateTime& now, bool motion) {
+    if (grown == grown_) return;
+    from_ = at(now);
+    grown_ = grown;
+    start_ = motion ? now : QDateTime();
+}
+
+double RoundGrowth::at(const QDateTime& now) const {
+    const double end = grown_ ? 1 : 0;
+    if (!start_.isValid()) return end;
+    const double t = std::clamp(double(start_.msecsTo(now)) / kMs, 0.0, 1.0);
+    return from_ + (end - from_) * cubicEase(0, 0, 0.58, 1, t);
+}
+
+bool RoundGrowth::running(const QDateTime& now) const {
+    return start_.isValid() && double(start_.msecsTo(now)) < kMs;
 }
 
 } // namespace tolm::bubble

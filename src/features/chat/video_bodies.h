@@ -11,6 +11,7 @@
 
 #include "data/models.h"
 
+#include <QDateTime>
 #include <QRectF>
 #include <QString>
 
@@ -91,6 +92,23 @@ void paintRoundVideo(QPainter& p, const RowContext& context, const ChatMessage& 
 // The progress ring of a round video that plays with sound: the arc from
 // the top, the faint track and the knob while paused.
 void paintRoundProgress(QPainter& p, const QRectF& r, double progress, bool paused, const QColor& color);
+
+// The growth of a round video's circle on the phone look while it plays
+// with sound: 0 small, 1 grown. A change moves from where it stands to the
+// new end over 200 ms, easing out; without motion it stands there at once.
+class RoundGrowth {
+public:
+    static constexpr double kMs = 200;
+    void aim(bool grown, const QDateTime& now, bool motion);
+    double at(const QDateTime& now) const;
+    bool running(const QDateTime& now) const;
+    bool grown() const { return grown_; }
+
+private:
+    bool grown_ = false;
+    double from_ = 0;
+    QDateTime start_;  // invalid: standing at its end
+};
 
 } // namespace bubble
 } // namespace tolm

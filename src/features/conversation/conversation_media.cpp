@@ -11,6 +11,7 @@
 #include "features/media/sticker_format.h"
 #include "features/media/voice_playback.h"
 #include "widgets/memory_host.h"
+#include "widgets/power_saving.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,10 @@ bubble::MediaStates ConversationMedia::states() const {
     s.gifAsking = [self](const QString& id) { return self->gifAsking(id); };
     s.stickerMoving = [self](const QString& id) { return self->stickerMoving(id); };
     s.video = [self](const QString& id) { return self->videoState(id); };
+    s.roundGrowth = [self](const QString& id) {
+        const auto it = self->growth_.find(id);
+        return it == self->growth_.end() ? 0.0 : it->second.at(self->uses_.clock->now());
+    };
     // Frames at the size drawn, in device pixels; a round video with sound
     // from its own player.
     const double ratio = list_.devicePixelRatioF();
@@ -76,7 +81,52 @@ bubble::MediaStates ConversationMedia::states() const {
     return s;
 }
 
-void ConversationMedia::push() { list_.setMediaStates(states()); }
+void ConversationMedia::push() {
+    list_.setMediaStates(states());
+    aimGrowth();
+}
+
+void ConversationMedia::aimGrowth() {
+    if (!uses_.clock) return;
+    const QDateTime now = uses_.clock->now();
+    const bool motion = PowerSavingScope::chatMotionOf(&list_);
+    const QString loud = loud_ ? loudId_ : QString();
+    bool moved = false;
+    if (!loud.isEmpty() && !growth_[loud].grown()) {
+        growth_[loud].aim(true, now, motion);
+        moved = true;
+    }
+    for (auto& [id, growth] : growth_)
+        if (id != loud && growth.grown()) {
+            growth.aim(false, now, motion);
+            moved = true;
+        }
+    if (!moved) return;
+    growthFrame();
+    if (growthTimer_ && growthTimer_->isActive()) return;
+    bool running = false;
+    for (const auto& entry : growth_) running = running || entry.second.running(now);
+    if (running) growthTimer_ = uses_.clock->startTimer(std::chrono::milliseconds(16), [this] { growthFrame(); }, true);
+}
+
+void ConversationMedia::growthFrame() {
+    const QDateTime now = uses_.clock->now();
+    bool running = false;
+    for (auto it = growth_.begin(); it != growth_.end();) {
+        if (it->second.running(now)) {
+            running = true;
+            ++it;
+        } else if (!it->second.grown()) {
+            it = growth_.erase(it);  // back to small: nothing to remember
+        } else {
+            ++it;
+        }
+    }
+    // The row's height follows the circle: the list measures again, holding
+    // its anchor as for any row that changes height.
+    list_.transcriptsChanged();
+    if (!running && growthTimer_) growthTimer_->cancel();
+}
 
 void ConversationMedia::placeAll() {
     bubble::StickerAnimations stickers;

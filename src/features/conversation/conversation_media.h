@@ -13,6 +13,7 @@
 // download, and a tap on a round video plays it once with sound (one sound
 // at a time), after which it goes back to its muted loop or play button.
 
+#include "base/clock.h"
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "base/worker.h"
@@ -66,6 +67,8 @@ public:
         std::function<double()> voiceSpeed;
         // The voice note or round video that follows a message, or none.
         std::function<ChatMessagePtr(const QString& eventId)> nextAfter;
+        // The growth of a round video's circle moves on it.
+        std::shared_ptr<Clock> clock = SystemClock::shared();
     };
 
     ConversationMedia(bubble::BubbleListView& list, QString chatId, Uses uses, MediaPolicy policy,
@@ -146,6 +149,9 @@ private:
     QCoro::Task<void> silenceLater();
     std::optional<QImage> loudFrame(QSize size);
     std::optional<QByteArray> stickerBytes(const QString& eventId);
+    // The circle of the round video with sound grows, the others shrink back.
+    void aimGrowth();
+    void growthFrame();
     QCoro::Task<void> loadSticker(QString eventId);
 
     bubble::BubbleListView& list_;
@@ -175,6 +181,8 @@ private:
     Subscription loudFrames_;
     QImage loudCover_;
     bool loudCoverFresh_ = false;
+    std::map<QString, bubble::RoundGrowth> growth_;  // circles grown or on their way
+    std::unique_ptr<TimerHandle> growthTimer_;
     std::set<QString> stickerLoading_;
     std::set<QString> stickerFailed_;
     std::set<QString> stickerStill_;  // a picture or a video sticker: nothing to unpack

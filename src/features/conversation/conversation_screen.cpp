@@ -463,6 +463,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     feedUses.playAfter = [this](const QString& id) { container_.notifier(voicePlaybackProvider)->playAfter(chatId_, id); };
     feedUses.voiceSpeed = [this] { return container_.read(settingsProvider).voiceSpeed; };
     feedUses.nextAfter = [this](const QString& id) { return nextVoiceAfter(shownMessages(), id); };
+    if (clock_) feedUses.clock = clock_;  // the circle of a round video grows on the screen's clock
     media_ = new ConversationMedia(*list_, chatId_, std::move(feedUses), container_.read(mediaPolicyProvider), this);
     media_->setWatching(isVisible() && isActiveWindow());
     soundSub_ = container_.listen(soundOwnerProvider, std::function<void(const std::optional<QString>&)>(

@@ -1,6 +1,8 @@
 // The video bubble's pill texts and the round video's marks, as the rows
 // draw them from how the playback stands.
 
+#include "features/chat/bubble_shape.h"
+#include "features/chat/kind_bodies.h"
 #include "features/chat/message_row.h"
 #include "features/chat/video_bodies.h"
 #include "widgets/theme/theme.h"
@@ -135,6 +137,84 @@ TEST(VideoBodies, TheVideoPillTheCentreDiscAndTheRoundCircleAreTapScopesOfTheirO
     ASSERT_FALSE(r.isNull());
     EXPECT_EQ(r.width(), r.height());
     EXPECT_EQ(circle.targetAt(r.center()).scope, RowScope::media);
+}
+
+TEST(VideoBodies, ACircleGrowsAndShrinksOverTwoHundredMillisecondsEasingOut) {
+    const QDateTime start(QDate(2026, 3, 5), QTime(12, 0));
+    const double middle = cubicEase(0, 0, 0.58, 1, 0.5);
+    const struct {
+        const char* name;
+        bool grown;
+        double at0, at100, at200;
+    } cases[] = {
+        {"grows", true, 0, middle, 1},
+        {"shrinks", false, 1, 1 - middle, 0},
+    };
+    for (const auto& c : cases) {
+        RoundGrowth g;
+        if (!c.grown) g.aim(true, start.addSecs(-10), true);
+        g.aim(c.grown, start, true);
+        EXPECT_DOUBLE_EQ(g.at(start), c.at0) << c.name;
+        EXPECT_DOUBLE_EQ(g.at(start.addMSecs(100)), c.at100) << c.name;
+        EXPECT_DOUBLE_EQ(g.at(start.addMSecs(200)), c.at200) << c.name;
+        EXPECT_DOUBLE_EQ(g.at(start.addMSecs(900)), c.at200) << c.name << ": it stays";
+        EXPECT_TRUE(g.running(start.addMSecs(100))) << c.name;
+        EXPECT_FALSE(g.running(start.addMSecs(200))) << c.name;
+    }
+    EXPECT_GT(middle, 0.5) << "easing out: more than half way at half time";
+
+    // Without motion the new state stands at once, both ways.
+    RoundGrowth still;
+    still.aim(true, start, false);
+    EXPECT_EQ(still.at(start), 1);
+    EXPECT_FALSE(still.running(start));
+    still.aim(false, start, false);
+    EXPECT_EQ(still.at(start), 0);
+
+    // A turn half way goes back from where the circle stands.
+    RoundGrowth turned;
+    turned.aim(true, start, true);
+    turned.aim(false, start.addMSecs(100), true);
+    EXPECT_DOUBLE_EQ(turned.at(start.addMSecs(100)), middle);
+    EXPECT_DOUBLE_EQ(turned.at(start.addMSecs(200)), middle * (1 - middle));
+    EXPECT_EQ(turned.at(start.addMSecs(300)), 0);
+}
+
+TEST(VideoBodies, OnPhonesTheCircleFollowsItsGrowthAndTheDesktopKeepsTwoHundredForty) {
+    ChatMessage round;
+    round.id = QStringLiteral("$r");
+    round.kind = MessageKind::roundVideo;
+    round.time = QDateTime(QDate(2026, 3, 5), QTime(12, 0));
+    round.attachment = Attachment{};
+    round.attachment->width = 240;
+    round.attachment->height = 240;
+    const struct {
+        bool desktop;
+        double growth;
+        double side;
+    } cases[] = {
+        // The shorter side of a 400 x 800 screen: 60% of it, then 400 - 28.
+        {false, 0, 240}, {false, 0.5, 306}, {false, 1, 372},
+        {true, 0, 240},  {true, 1, 240},
+    };
+    for (const auto& c : cases) {
+        RowContext ctx;
+        ctx.theme = &Theme::light(c.desktop);
+        ctx.window = {400, 800};
+        double growth = 0;
+        ctx.media.roundGrowth = [&growth](const QString&) { return growth; };
+        MessageRow row({round}, RunFlags{});
+        const double small = row.resizeGetHeight(500, ctx);
+        growth = c.growth;
+        // A new growth is measured again without being told.
+        const double height = row.resizeGetHeight(500, ctx);
+        EXPECT_EQ(row.knownHeight(500, ctx), height);
+        const QRectF r = row.layout().rect(QStringLiteral("round-video"));
+        EXPECT_DOUBLE_EQ(r.width(), c.side) << c.desktop << " " << c.growth;
+        EXPECT_DOUBLE_EQ(r.height(), c.side);
+        EXPECT_DOUBLE_EQ(height - small, c.side - 240) << "the row grows with its circle";
+        EXPECT_DOUBLE_EQ(roundVideoSide(ctx.window, c.desktop, c.growth), c.side);
+    }
 }
 
 } // namespace

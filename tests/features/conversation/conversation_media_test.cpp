@@ -3,12 +3,14 @@
 #include "base/completion.h"
 #include "data/chat_exception.h"
 #include "features/chat/bubble_list_view.h"
+#include "features/chat/bubble_shape.h"
 #include "features/media/attachment_downloads.h"
 #include "features/media/byte_cache.h"
 #include "features/media/gif_movies.h"
 #include "features/media/lottie_library.h"
 #include "features/media/lottie_view.h"
 #include "features/media/voice_playback.h"
+#include "widgets/power_saving.h"
 #include "widgets/theme/theme.h"
 
 #include "fixtures/picture_samples.h"
@@ -24,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <array>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +147,7 @@ struct Chat {
             const auto it = nextOf.find(id);
             return it == nextOf.end() ? nullptr : messages[it->second];
         };
+        u.clock = clock;
         return u;
     }
     // The chat screen's feed starts over what the device and server hold now.
@@ -833,6 +838,65 @@ TEST(ConversationMedia, ARoundVideoLoopsMutedAndATapPlaysItOnceWithSound) {
     chat.settle();
     EXPECT_EQ(chat.playedAfter.size(), 1u);
     EXPECT_FALSE(chat.feed->videoState(id).player && chat.feed->videoState(id).player->loud);
+}
+
+TEST(ConversationMedia, OnPhonesARoundVideoWithSoundGrowsItsCircleAndShrinksItBack) {
+    // A 400 x 800 phone: the circle stands at 240 and grows to 372.
+    const double middle = 240 + 132 * bubble::cubicEase(0, 0, 0.58, 1, 0.5);
+    const struct {
+        const char* name;
+        bool desktop;
+        bool motion;
+        std::array<double, 3> grows;    // at 0, 100 and 200 ms after the sound starts
+        std::array<double, 3> shrinks;  // and after it ends
+    } cases[] = {
+        {"phone", false, true, {240, middle, 372}, {372, 240 + 372 - middle, 240}},
+        {"phone without chat motion", false, false, {372, 372, 372}, {240, 240, 240}},
+        {"desktop", true, true, {240, 240, 240}, {240, 240, 240}},
+    };
+    for (const auto& c : cases) {
+        Chat chat({videoMessage(0, MessageKind::roundVideo)});
+        chat.scope.setTheme(Theme::light(c.desktop));
+        chat.list->setWindowSize(QSizeF(400, 800));
+        PowerSaving saving;
+        saving.chatMotion = c.motion;
+        auto* power = new PowerSavingScope(saving, &chat.scope);
+        power->resize(600, 500);
+        chat.list->setParent(power);
+        power->show();
+        chat.list->show();
+        chat.withVideos();
+        const QString id = QStringLiteral("$video0");
+        chat.media.onDevice[id] = chat.clipFile(QStringLiteral("round.mp4"));
+        chat.start(videoPolicy(true, false));
+        chat.settle();
+        const auto side = [&] {
+            chat.list->contentHeight();
+            const bubble::MessageRow* row = chat.list->messageRowAt(0);
+            return row ? row->layout().rect(QStringLiteral("round-video")).width() : -1.0;
+        };
+        const double shortRow = chat.list->contentHeight();
+        EXPECT_DOUBLE_EQ(side(), 240) << c.name << ": muted, it stays small";
+
+        ASSERT_TRUE(chat.feed->tapRound(id));
+        chat.settle();
+        ASSERT_TRUE(chat.feed->videoState(id).player && chat.feed->videoState(id).player->loud) << c.name;
+        for (std::size_t step = 0; step < 3; ++step) {
+            if (step) chat.clock->advance(std::chrono::milliseconds(100));
+            EXPECT_NEAR(side(), c.grows[step], 1e-6) << c.name << " growing, step " << step;
+        }
+        EXPECT_DOUBLE_EQ(chat.list->contentHeight() - shortRow, c.grows[2] - 240) << c.name << ": the row grew";
+
+        ASSERT_FALSE(chat.engine->players.empty());
+        chat.engine->players.back()->end();
+        chat.settle();
+        ASSERT_FALSE(chat.feed->videoState(id).player && chat.feed->videoState(id).player->loud) << c.name;
+        for (std::size_t step = 0; step < 3; ++step) {
+            if (step) chat.clock->advance(std::chrono::milliseconds(100));
+            EXPECT_NEAR(side(), c.shrinks[step], 1e-6) << c.name << " shrinking, step " << step;
+        }
+        EXPECT_DOUBLE_EQ(chat.list->contentHeight(), shortRow) << c.name;
+    }
 }
 
 TEST(ConversationMedia, AVoiceNoteThatPlaysToItsEndHandsOverToTheRoundVideoAfterIt) {
