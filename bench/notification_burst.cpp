@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <set>
 #include <map>
 
 namespace {
@@ -45,6 +46,7 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() == QLatin1String("Notify")) {
             ++notifies;
+            titles.insert(message.arguments().value(3).toString());
             if (message.arguments().value(6).isValid()) {
                 const auto hints = qdbus_cast<QVariantMap>(message.arguments().at(6));
                 if (hints.value(QStringLiteral("urgency")).toInt() == 1) ++alerting[message.arguments().at(3).toString()];
@@ -65,6 +67,7 @@ public:
     QString introspect(const QString&) const override { return {}; }
     int notifies = 0;
     std::map<QString, int> alerting;
+    std::set<QString> titles;
     quint32 next = 0;
     QElapsedTimer arrived;
 };
@@ -117,11 +120,12 @@ void BM_NotificationBurst(benchmark::State& state) {
     serverBus.registerService(QStringLiteral("org.freedesktop.Notifications"));
     QTemporaryDir pictures;
     double longestMs = 0;
-    int posted = 0, mostAlerts = 0, distinct = 0;
+    int posted = 0, mostAlerts = 0, distinct = 0, chats = 0;
     for (auto _ : state) {
         server.notifies = 0;
         server.next = 0;
         server.alerting.clear();
+        server.titles.clear();
         auto clock = std::make_shared<SteppedClock>();
         auto service = std::make_shared<DesktopNotifications>(
             [&bus] { return QDBusConnection::connectToBus(bus.address, QStringLiteral("bench-client")); });
@@ -153,6 +157,7 @@ void BM_NotificationBurst(benchmark::State& state) {
         drain(1500);
         posted = server.notifies;
         distinct = int(server.next);
+        chats = int(server.titles.size());
         mostAlerts = 0;
         for (const auto& [title, count] : server.alerting) mostAlerts = std::max(mostAlerts, count);
         QDBusConnection::disconnectFromBus(QStringLiteral("bench-client"));
@@ -162,6 +167,8 @@ void BM_NotificationBurst(benchmark::State& state) {
     // Notifications made (not replacements): one per chat at most.
     state.counters["notifications"] = distinct;
     state.counters["most_alerts_per_chat"] = mostAlerts;
+    // Every one of the 50 chats should have been told about.
+    state.counters["chats_notified"] = chats;
 }
 BENCHMARK(BM_NotificationBurst)->Iterations(1)->Unit(benchmark::kMillisecond);
 
