@@ -1110,6 +1110,7 @@ void BubbleListView::mousePressEvent(QMouseEvent* event) {
     if (const auto box = footerRect(); box && box->contains(event->position())) {
         press_.reset();
         footerPress_ = true;
+        footerPressAt_ = event->position();
         const QPointF at = event->position() - box->topLeft();
         const QPoint global = event->globalPosition().toPoint();
         footer_->footerPressed(at, global, event->button());
@@ -1148,6 +1149,9 @@ void BubbleListView::mousePressEvent(QMouseEvent* event) {
 }
 
 void BubbleListView::mouseMoveEvent(QMouseEvent* event) {
+    // A held press on the footer that moves is a scroll, not a long press.
+    if (footerHold_ && (event->position() - footerPressAt_).manhattanLength() > QApplication::startDragDistance())
+        footerHold_.reset();
     if (press_) {
         // A press that moves is a drag or a scroll, never a tap.
         if ((event->position() - press_->at).manhattanLength() > QApplication::startDragDistance())

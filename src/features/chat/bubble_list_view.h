@@ -305,6 +305,7 @@ private:
     std::unique_ptr<ListFooter> footer_;
     double footerHeight_ = 0;
     bool footerPress_ = false;
+    QPointF footerPressAt_;
     std::unique_ptr<TimerHandle> footerHold_;  // the footer press's long-press timer
     double bottomRoom() const { return bottomInset_ + footerHeight_; }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
@@ -348,6 +350,27 @@ TEST(SponsoredFooter, PressesOnTheRowReachTheCard) {
                       QPoint(int(box->right()) - 5, int(box->center().y())));
     f.rig.settle();
     EXPECT_EQ(f.rig.asked.size(), 1);
+}
+
+TEST(SponsoredFooter, AHeldPressThatMovesOpensNoMenu) {
+    ListRig f;
+    auto clock = std::make_shared<test::FakeClock>();
+    f.list->setClock(clock);
+    f.rig.bridge->feed->emit(adOf());
+    ASSERT_NE(f.footer->cell(), nullptr);
+    f.rig.answerFor(*f.footer->cell());
+    f.paint();
+    const auto box = f.list->footerRect();
+    ASSERT_TRUE(box);
+    const auto parts = f.footer->cell()->layoutFor(box->width(), Theme::of(f.list));
+    const QPoint onText = (parts.title.center() + box->topLeft()).toPoint();
+    QTest::mousePress(f.list->viewport(), Qt::LeftButton, {}, onText);
+    QMouseEvent move(QEvent::MouseMove, QPointF(onText + QPoint(0, -30)), f.list->viewport()->mapToGlobal(onText),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.list->viewport(), &move);
+    clock->advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(f.rig.menus.isEmpty());
+    QTest::mouseRelease(f.list->viewport(), Qt::LeftButton, {}, onText + QPoint(0, -30));
 }
 
 TEST(SponsoredFooter, ALongPressOpensTheMenuAndItsReleaseOpensNothing) {
