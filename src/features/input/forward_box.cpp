@@ -20,6 +20,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -262,6 +263,9 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     search_->setObjectName(QStringLiteral("forward-search"));
     search_->setPlaceholderText(l10n.text("forwardBoxSearch"));
     search_->setClearButtonEnabled(true);
+    // The field's own clear button speaks the app's word for it.
+    for (QAction* action : search_->findChildren<QAction*>())
+        if (action->objectName() == QLatin1String("_q_qlineeditclearaction")) action->setToolTip(l10n.text("msgActionDelete"));
     search_->installEventFilter(this);
     connect(search_, &QLineEdit::textChanged, this, &ForwardBox::searched);
     // The field with the chosen chats' chips before it; it scrolls past 104 high.

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QScrollArea>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -107,6 +108,13 @@ TEST(ForwardBox, ListsSavedFirstThenTheChatsThatTakeMessages) {
     EXPECT_FALSE(rig.find<QWidget>("forward-tabs")->isVisibleTo(rig.box)) << "no folders, no tabs";
     EXPECT_FALSE(rig.find<QWidget>("forward-comment-bar")->isVisibleTo(rig.box));
     EXPECT_FALSE(rig.find<QPushButton>("forward-send-button")->isVisibleTo(rig.box));
+}
+
+TEST(ForwardBox, TheSearchFieldsClearButtonSaysDelete) {
+    Rig rig;
+    QStringList tips;
+    for (QAction* action : rig.find<QLineEdit>("forward-search")->findChildren<QAction*>()) tips << action->toolTip();
+    EXPECT_TRUE(tips.contains(QStringLiteral("Delete"))) << tips.join(u',').toStdString();
 }
 
 TEST(ForwardBox, AClickOnOneChatFinishesAndLeavesTheForwardWaiting) {
