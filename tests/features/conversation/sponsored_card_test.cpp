@@ -352,18 +352,31 @@ TEST(SponsoredFooter, PressesOnTheRowReachTheCard) {
     EXPECT_EQ(f.rig.asked.size(), 1);
 }
 
-TEST(SponsoredFooter, AHeldPressThatMovesOpensNoMenu) {
+// The list on a fake clock with the ad painted as its last row.
+struct HeldAdRig {
     ListRig f;
-    auto clock = std::make_shared<test::FakeClock>();
-    f.list->setClock(clock);
-    f.rig.bridge->feed->emit(adOf());
-    ASSERT_NE(f.footer->cell(), nullptr);
-    f.rig.answerFor(*f.footer->cell());
-    f.paint();
-    const auto box = f.list->footerRect();
-    ASSERT_TRUE(box);
-    const auto parts = f.footer->cell()->layoutFor(box->width(), Theme::of(f.list));
-    const QPoint onText = (parts.title.center() + box->topLeft()).toPoint();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    QPoint onText;  // the ad's title, in the viewport
+    bool show() {
+        f.list->setClock(clock);
+        f.rig.bridge->feed->emit(adOf());
+        if (!f.footer->cell()) return false;
+        f.rig.answerFor(*f.footer->cell());
+        f.paint();
+        const auto box = f.list->footerRect();
+        if (!box) return false;
+        const auto parts = f.footer->cell()->layoutFor(box->width(), Theme::of(f.list));
+        onText = (parts.title.center() + box->topLeft()).toPoint();
+        return true;
+    }
+};
+
+TEST(SponsoredFooter, AHeldPressThatMovesOpensNoMenu) {
+    HeldAdRig held;
+    ASSERT_TRUE(held.show());
+    ListRig& f = held.f;
+    const auto& clock = held.clock;
+    const QPoint onText = held.onText;
     QTest::mousePress(f.list->viewport(), Qt::LeftButton, {}, onText);
     QMouseEvent move(QEvent::MouseMove, QPointF(onText + QPoint(0, -30)), f.list->viewport()->mapToGlobal(onText),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -374,17 +387,11 @@ TEST(SponsoredFooter, AHeldPressThatMovesOpensNoMenu) {
 }
 
 TEST(SponsoredFooter, ALongPressOpensTheMenuAndItsReleaseOpensNothing) {
-    ListRig f;
-    auto clock = std::make_shared<test::FakeClock>();
-    f.list->setClock(clock);
-    f.rig.bridge->feed->emit(adOf());
-    ASSERT_NE(f.footer->cell(), nullptr);
-    f.rig.answerFor(*f.footer->cell());
-    f.paint();
-    const auto box = f.list->footerRect();
-    ASSERT_TRUE(box);
-    const auto parts = f.footer->cell()->layoutFor(box->width(), Theme::of(f.list));
-    const QPoint onText = (parts.title.center() + box->topLeft()).toPoint();
+    HeldAdRig held;
+    ASSERT_TRUE(held.show());
+    ListRig& f = held.f;
+    const auto& clock = held.clock;
+    const QPoint onText = held.onText;
     QTest::mousePress(f.list->viewport(), Qt::LeftButton, {}, onText);
     clock->advance(std::chrono::milliseconds(399));
     EXPECT_TRUE(f.rig.menus.isEmpty()) << "not yet";
