@@ -673,8 +673,28 @@ bool MessageMenu::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         relayout();
+        // The copy behind no longer fits the window: take it again once the
+        // resizes of this turn are done, so a dragged edge grabs once a turn.
+        if (!backdrop_.isNull() && !regrabbing_) {
+            regrabbing_ = true;
+            QMetaObject::invokeMethod(this, [this] { retakeBackdrop(); }, Qt::QueuedConnection);
+        }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MessageMenu::retakeBackdrop() {
+    regrabbing_ = false;
+    QWidget* window = parentWidget();
+    if (!window || backdrop_.isNull()) return;
+    // Hidden while grabbing, so the copy holds the window and not the menu;
+    // nothing repaints the screen between the two calls.
+    const bool focused = hasFocus();
+    hide();
+    backdrop_ = menuBackdropImage(window->grab().toImage(), Theme::of(window));
+    show();
+    if (focused) setFocus();
+    update();
 }
 
 void MessageMenu::mousePressEvent(QMouseEvent* event) {

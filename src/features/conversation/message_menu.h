@@ -230,6 +230,7 @@ private:
     };
 
     void relayout();
+    void retakeBackdrop();
     double textWidth(const QString& text, std::optional<double> size = std::nullopt) const;
     void activate(const Part& part);
     void finish(std::optional<MenuChoice> choice);
@@ -265,6 +266,7 @@ private:
     Subscription tick_;
     mutable std::set<QString> decoding_;
     QImage backdrop_;
+    bool regrabbing_ = false;
     QString rippleKey_;
     QRectF rippleBox_;   // the pressed part, in this widget's coordinates
     QPointF rippleFrom_;

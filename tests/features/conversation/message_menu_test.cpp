@@ -11,6 +11,7 @@
 #include "support/run_task.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
+#include "widgets/menu_backdrop.h"
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
@@ -556,6 +557,27 @@ TEST(MessageMenu, ThePhoneLookBlursWhatLiesBehindUnlessPowerSavingTurnsBlurOff) 
             EXPECT_TRUE(QRectF(rig.window->rect()).contains(*popup));
         }
     }
+}
+
+TEST(MessageMenu, ThePhoneBackdropIsTakenAgainWhenTheWindowResizes) {
+    SteppedMenuRig rig(setupOf(quickReactions({})), false, true, 390);
+    ASSERT_FALSE(rig.menu->backdrop().isNull());
+    // Two resizes in one turn grab once, at the last size.
+    rig.providers.resize(700, 500);
+    rig.saving->resize(700, 500);
+    rig.window->resize(1000, 500);
+    rig.window->resize(1100, 400);
+    QApplication::processEvents();
+    const QImage copy = rig.menu->backdrop();
+    EXPECT_NEAR(double(copy.width()) / copy.height(), 1100.0 / 400.0, 0.05) << "not stretched from the old shape";
+    EXPECT_TRUE(rig.menu->isVisible());
+    EXPECT_FALSE(rig.menu->done());
+    // The copy is of the window without the menu over it.
+    rig.menu->hide();
+    const QImage plain = rig.window->grab().toImage();
+    rig.menu->show();
+    const QImage expected = menuBackdropImage(plain, Theme::of(rig.window));
+    EXPECT_EQ(copy, expected);
 }
 
 } // namespace
