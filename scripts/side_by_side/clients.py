@@ -221,11 +221,19 @@ class Ours(Client):
         sign-in window needs no click. Returns when it clicked."""
         deadline = time.time() + limit
         while time.time() < deadline:
-            if screen.bands(screen.text_lines(self.xvfb.screen.grab(self.button_box))):
-                self.click(*self.button)
-                return time.time()
-            time.sleep(0.01)
-        raise RuntimeError(f"{self.name}: no sign-in button on screen")
+            before = self.xvfb.screen.grab(self.button_box)
+            if not screen.bands(screen.text_lines(before)):
+                time.sleep(0.01)
+                continue
+            clicked = time.time()
+            self.click(*self.button)
+            # A click that lands before the window takes input is lost: the
+            # button then stands unchanged, and is pressed again.
+            while time.time() < min(deadline, clicked + 3):
+                if self.xvfb.screen.grab(self.button_box) != before:
+                    return clicked
+                time.sleep(0.05)
+        raise RuntimeError(f"{self.name}: no sign-in button on screen, or no press taken")
 
 
 class Nheko(Client):
