@@ -204,29 +204,40 @@ void frames(test::FakeClock& clock, int count) {
     for (int i = 0; i < count; ++i) clock.advance(16ms);
 }
 
-TEST(TelegramExportSheet, ItRisesOnTheWindowsBottomEdgeAndSlidesDownBeforeItCloses) {
-    auto clock = std::make_shared<test::FakeClock>();
-    auto bridge = std::make_shared<ExportBridge>();
-    bridge->answers = {running(40)};
-    std::vector<Override> overrides;
-    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
-    ProviderScope scope(std::move(overrides));
-    auto* theme = new ThemeScope(Theme::light(true));
-    theme->setLocale(QLocale(QLocale::English));
-    scope.setChild(theme);
-    scope.resize(900, 700);
-    scope.setAttribute(Qt::WA_DontShowOnScreen);
-    scope.show();
+// The sheet shown over a 900 by 700 window on a fake clock; closed turns
+// true once showTelegramExport has finished.
+struct ShownSheetRig {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<ExportBridge> bridge = std::make_shared<ExportBridge>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    ThemeScope* theme = new ThemeScope(Theme::light(true));
     bool closed = false;
     TaskScope tasks;
-    tasks.spawn([](QWidget* parent, std::shared_ptr<ExportBridge> b, std::shared_ptr<test::FakeClock> c,
-                   bool& ended) -> QCoro::Task<> {
-        auto showing = showTelegramExport(parent, *b, c, QStringLiteral("42"), QStringLiteral("!tg:hs"), false);
-        co_await std::move(showing);
-        ended = true;
-    }(theme, bridge, clock, closed));
-    EXPECT_TRUE(test::runUntilIdle());
-    auto* sheet = theme->findChild<TelegramExportSheet*>(QStringLiteral("telegram-export-sheet"));
+    TelegramExportSheet* sheet = nullptr;
+    ShownSheetRig() {
+        bridge->answers = {running(40)};
+        theme->setLocale(QLocale(QLocale::English));
+        scope.setChild(theme);
+        scope.resize(900, 700);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        tasks.spawn([](QWidget* parent, std::shared_ptr<ExportBridge> b, std::shared_ptr<test::FakeClock> c,
+                       bool& ended) -> QCoro::Task<> {
+            auto showing = showTelegramExport(parent, *b, c, QStringLiteral("42"), QStringLiteral("!tg:hs"), false);
+            co_await std::move(showing);
+            ended = true;
+        }(theme, bridge, clock, closed));
+        EXPECT_TRUE(test::runUntilIdle());
+        sheet = theme->findChild<TelegramExportSheet*>(QStringLiteral("telegram-export-sheet"));
+    }
+};
+
+TEST(TelegramExportSheet, ItRisesOnTheWindowsBottomEdgeAndSlidesDownBeforeItCloses) {
+    ShownSheetRig rig;
+    auto& clock = rig.clock;
+    auto& scope = rig.scope;
+    const bool& closed = rig.closed;
+    auto* sheet = rig.sheet;
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->isVisible());
     const QRect window = scope.geometry();
@@ -282,28 +293,10 @@ void drag(QWidget* sheet, QPoint from, int dy, bool release = true) {
 }
 
 TEST(TelegramExportSheet, DraggedDownPastHalfItClosesElseItRisesBack) {
-    auto clock = std::make_shared<test::FakeClock>();
-    auto bridge = std::make_shared<ExportBridge>();
-    bridge->answers = {running(40)};
-    std::vector<Override> overrides;
-    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
-    ProviderScope scope(std::move(overrides));
-    auto* theme = new ThemeScope(Theme::light(true));
-    theme->setLocale(QLocale(QLocale::English));
-    scope.setChild(theme);
-    scope.resize(900, 700);
-    scope.setAttribute(Qt::WA_DontShowOnScreen);
-    scope.show();
-    bool closed = false;
-    TaskScope tasks;
-    tasks.spawn([](QWidget* parent, std::shared_ptr<ExportBridge> b, std::shared_ptr<test::FakeClock> c,
-                   bool& ended) -> QCoro::Task<> {
-        auto showing = showTelegramExport(parent, *b, c, QStringLiteral("42"), QStringLiteral("!tg:hs"), false);
-        co_await std::move(showing);
-        ended = true;
-    }(theme, bridge, clock, closed));
-    EXPECT_TRUE(test::runUntilIdle());
-    auto* sheet = theme->findChild<TelegramExportSheet*>(QStringLiteral("telegram-export-sheet"));
+    ShownSheetRig rig;
+    auto& clock = rig.clock;
+    const bool& closed = rig.closed;
+    auto* sheet = rig.sheet;
     ASSERT_NE(sheet, nullptr);
     frames(*clock, 20);
     const QRect rest = sheet->restGeometry();
