@@ -11,6 +11,7 @@
 // the end (held_pictures; rows well out of view let theirs go).
 #include "process_memory.h"
 #include "support/list_screen.h"
+#include "support/sample_photo.h"
 #include "support/not_built.h"
 #include "features/chat/chat_items.h"
 #include "features/chat/message_list.h"
@@ -40,19 +41,6 @@ QByteArray encoded(const QImage& image, const char* format) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, 90);
     return bytes;
-}
-
-QByteArray photoBytes() {
-    QImage image(1280, 960, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient fill(0, 0, 1280, 960);
-    fill.setColorAt(0, QColor(30, 80, 160));
-    fill.setColorAt(1, QColor(240, 170, 90));
-    painter.fillRect(image.rect(), fill);
-    for (int i = 0; i < 200; ++i)
-        painter.fillRect(QRect((i * 97) % 1280, (i * 61) % 960, 30, 30), QColor((i * 37) % 255, 120, 90));
-    painter.end();
-    return encoded(image, "JPEG");
 }
 
 QByteArray stillStickerBytes() {
@@ -90,7 +78,7 @@ public:
         std::optional<QByteArray> copy = eventId.startsWith(QStringLiteral("$p")) ? photo : sticker;
         co_return copy;
     }
-    QByteArray photo = photoBytes();
+    QByteArray photo = bench::samplePhotoJpeg(QSize(1280, 960), 200, 30);
     QByteArray sticker = stillStickerBytes();
 };
 

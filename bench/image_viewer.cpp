@@ -6,6 +6,7 @@
 
 #include "process_memory.h"
 #include "support/not_built.h"
+#include "support/sample_photo.h"
 #include "features/media/viewer_screen.h"
 
 #include <QBuffer>
@@ -21,22 +22,6 @@ using namespace tolm;
 
 namespace {
 
-QByteArray bigPhoto() {
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient fill(0, 0, 4000, 3000);
-    fill.setColorAt(0, QColor(30, 80, 160));
-    fill.setColorAt(1, QColor(240, 170, 90));
-    painter.fillRect(image.rect(), fill);
-    for (int i = 0; i < 400; ++i)
-        painter.fillRect(QRect((i * 97) % 4000, (i * 61) % 3000, 40, 40), QColor((i * 37) % 255, 120, 90));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 class BenchViewerChat final : public NotBuiltTimeline, public NotBuiltMedia, public NotBuiltChatService {
 public:
@@ -62,7 +47,7 @@ public:
         co_return copy;
     }
     std::shared_ptr<MessageListFeed> feed = std::make_shared<MessageListFeed>(messageKey);
-    QByteArray bytes = bigPhoto();
+    QByteArray bytes = bench::samplePhotoJpeg(QSize(4000, 3000), 400, 40);
 };
 
 void waitUntil(const std::function<bool()>& done) {

@@ -101,6 +101,20 @@ inline void fillVideos(bubble::BubbleListView& list) {
     list.setMediaStates(std::move(states));
 }
 
+// A video on the device playing at 0:06 of 0:17, with or without sound.
+inline bubble::VideoRowState playingOnDevice(bool loud) {
+    bubble::VideoRowState s;
+    s.onDevice = true;
+    bubble::InlineVideo playing;
+    playing.ready = true;
+    playing.playing = true;
+    playing.loud = loud;
+    playing.position = std::chrono::milliseconds(6000);
+    playing.duration = std::chrono::milliseconds(17000);
+    s.player = playing;
+    return s;
+}
+
 // Round videos with their transcriptions: one playing with sound at 1.5X
 // with its transcript open, one whose words are still coming (the button's
 // running outline over the partial text), one not transcribed yet; and a
@@ -119,18 +133,7 @@ inline void fillRounds(bubble::BubbleListView& list) {
     note.attachment->waveform = {80, 300, 560, 800, 1000, 700, 400, 900, 1020, 600, 240, 480, 860, 950, 520, 300};
     list.addMessage({note}, RunFlags{});
     bubble::MediaStates states;
-    states.video = [](const QString& id) {
-        bubble::VideoRowState s;
-        s.onDevice = true;
-        bubble::InlineVideo playing;
-        playing.ready = true;
-        playing.playing = true;
-        playing.loud = id == u"$round-open";
-        playing.position = std::chrono::milliseconds(6000);
-        playing.duration = std::chrono::milliseconds(17000);
-        s.player = playing;
-        return s;
-    };
+    states.video = [](const QString& id) { return playingOnDevice(id == u"$round-open"); };
     states.frames = [](const QString&, QSize size) -> std::optional<QImage> { return sampleVideoFrame(size); };
     list.setMediaStates(std::move(states));
     bubble::VoiceStates voice;
@@ -158,18 +161,7 @@ inline void fillGrownRound(bubble::BubbleListView& list) {
     list.addMessage({sampleVideo(QStringLiteral("$round-grown"), true, QTime(10, 7), MessageKind::roundVideo)},
                     RunFlags{});
     bubble::MediaStates states;
-    states.video = [](const QString& id) {
-        bubble::VideoRowState s;
-        s.onDevice = true;
-        bubble::InlineVideo playing;
-        playing.ready = true;
-        playing.playing = true;
-        playing.loud = id == u"$round-grown";
-        playing.position = std::chrono::milliseconds(6000);
-        playing.duration = std::chrono::milliseconds(17000);
-        s.player = playing;
-        return s;
-    };
+    states.video = [](const QString& id) { return playingOnDevice(id == u"$round-grown"); };
     states.roundGrowth = [](const QString& id) { return id == u"$round-grown" ? 1.0 : 0.0; };
     states.frames = [](const QString&, QSize size) -> std::optional<QImage> { return sampleVideoFrame(size); };
     list.setMediaStates(std::move(states));
