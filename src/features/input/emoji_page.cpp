@@ -35,6 +35,22 @@ constexpr int kToneCell = 42;
 
 int emojiRows(qsizetype count, int columns) { return int((count + columns - 1) / columns); }
 
+// The emoji font first: a text font that covers the joiner would cut a
+// joined sequence (a family, a couple) into its parts.
+QFont emojiCellFont(const TextStyle& style) {
+    QFont font(QString::fromLatin1(kEmojiFamily));
+    font.setPixelSize(int(std::lround(style.size.value_or(28))));
+    return font;
+}
+
+// The text drawn for an emoji: Qt gives a variation selector to a text font,
+// which cuts a joined sequence ("heart on fire") apart; the emoji font joins
+// it without the selector.
+QString emojiDrawn(QString text) {
+    text.remove(QChar(0xFE0F));
+    return text;
+}
+
 Glyph emojiSectionGlyph(const QString& id) {
     static const std::vector<std::pair<QString, Glyph>> glyphs = {
         {QStringLiteral("recent"), Glyph::access_time},
@@ -74,8 +90,7 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, 0), 12, 12);
         p.setBrush(theme.colors.menuBackground);
         p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -1), 12, 12);
-        QFont font = theme.text.composerEmoji.font();
-        p.setFont(font);
+        p.setFont(emojiCellFont(theme.text.composerEmoji));
         for (int i = 0; i < forms_.size(); ++i) {
             const QRect cell(4 + i * kToneCell, 4, kToneCell, kToneCell);
             if (i == hover_) {
@@ -83,7 +98,7 @@ protected:
                 p.drawRoundedRect(cell, 8, 8);
             }
             p.setPen(theme.text.composerEmoji.colorOr(theme.colors.text));
-            p.drawText(cell, Qt::AlignCenter, forms_[i]);
+            p.drawText(cell, Qt::AlignCenter, emojiDrawn(forms_[i]));
             p.setPen(Qt::NoPen);
         }
     }
@@ -286,6 +301,7 @@ EmojiGrid::EmojiGrid(ComposerController& controller, ComposerMemoryController* m
     setObjectName(QStringLiteral("emoji-grid"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the wheel and the strip scroll it
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     const Theme& theme = Theme::of(this);
@@ -394,10 +410,9 @@ const QPixmap& EmojiGrid::glyph(const QString& text) {
     {
         QPainter p(pixmap);
         const Theme& theme = Theme::of(this);
-        QFont font = theme.text.composerEmoji.font();
-        p.setFont(font);
+        p.setFont(emojiCellFont(theme.text.composerEmoji));
         p.setPen(theme.text.composerEmoji.colorOr(theme.colors.text));
-        p.drawText(QRect(0, 0, side, side), Qt::AlignCenter | Qt::TextDontClip, text);
+        p.drawText(QRect(0, 0, side, side), Qt::AlignCenter | Qt::TextDontClip, emojiDrawn(text));
     }
     glyphs_.insert(key, pixmap);
     return *glyphs_.object(key);
