@@ -3,6 +3,8 @@
 // backspace key's repeat, the tab bar, the grid's sections and the page's
 // clicks, searches and skin tones.
 
+#include "features/conversation/conversation_page.h"
+#include "features/conversation/conversation_screen.h"
 #include "features/input/composer_bar.h"
 #include "features/input/composer_controller.h"
 #include "features/input/composer_panel.h"
@@ -10,15 +12,22 @@
 #include "data/composer_memory_controller.h"
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
 #include "support/fake_clock.h"
+#include "support/idle_loop.h"
+#include "widgets/provider_scope.h"
 #include "support/not_built.h"
 #include "widgets/theme/theme.h"
 
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -449,5 +458,109 @@ TEST(ComposerBarPanelTest, TheEmojiButtonOpensThePanelAndTheFieldTakesEmojiAtThe
     EXPECT_FALSE(composer.panelOpen());
 }
 
+} // namespace
+} // namespace tolm::test::emoji_panel_cases
+
+// ---- in the open chat ----------------------------------------------------
+
+namespace tolm::test::emoji_panel_cases {
+namespace {
+namespace in_chat {
+
+const QString kEmojiChat = QStringLiteral("!emoji:vantor.chat");
+
+class EmojiChat final : public NotBuiltTimeline, public NotBuiltChatList, public NotBuiltHistoryMark,
+                        public NotBuiltChatService {
+public:
+    EmojiChat() {
+        Answers answers;
+        answers.timeline = this;
+        answers.chatList = this;
+        answers.historyMarks = this;
+        answerWith(answers);
+        summary->id = kEmojiChat;
+        summary->title = QStringLiteral("Ann");
+        summary->isDirect = true;
+        summary->canSend = true;
+    }
+    std::shared_ptr<MessageListFeed> watchMessages(QString) override {
+        feed->emit(MessageList{});
+        return feed;
+    }
+    QCoro::Task<OlderMessages> loadOlder(QString) override { co_return OlderMessages::end; }
+    QCoro::Task<std::optional<UnreadStart>> unreadStart(QString) override { co_return std::nullopt; }
+    QCoro::Task<void> sendText(QString, QString text, SendTextOptions) override {
+        sent.push_back(text);
+        co_return;
+    }
+    std::shared_ptr<ChatRowsFeed> watchChats() override {
+        chats->emit(ChatRows{summary});
+        return chats;
+    }
+
+    std::shared_ptr<MessageListFeed> feed = std::make_shared<MessageListFeed>(messageKey);
+    std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>(chatRowKey);
+    std::shared_ptr<ChatSummary> summary = std::make_shared<ChatSummary>();
+    std::vector<QString> sent;
+};
+
+TEST(EmojiPanelInAChat, TheEmojiButtonOpensThePanelUnderTheComposerAndAClickedEmojiIsSent) {
+    auto service = std::make_shared<EmojiChat>();
+    auto clock = std::make_shared<FakeClock>();
+    ProviderScope scope(std::vector<Override>{
+        chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+        clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+        draftsControllerProvider.overrideWithValue(std::shared_ptr<DraftsController>()),
+    });
+    auto* theme = new ThemeScope(Theme::light(true));
+    scope.setChild(theme);
+    auto* column = new QVBoxLayout(theme);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* screen = new ConversationScreen(scope.container(), conversationUsesOf(scope.container()), kEmojiChat, theme);
+    column->addWidget(screen);
+    scope.resize(600, 800);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    EXPECT_TRUE(runUntilIdle());
+    auto* bar = screen->findChild<ComposerBar*>();
+    ASSERT_NE(bar, nullptr);
+    auto* field = bar->findChild<QTextEdit*>(QStringLiteral("message-field"));
+    auto* button = bar->findChild<QToolButton*>(QStringLiteral("message-emoji"));
+    ASSERT_TRUE(field && button);
+    EXPECT_EQ(screen->findChild<ComposerPanel*>(), nullptr) << "the panel is made when it first opens";
+
+    QTest::keyClicks(field, QStringLiteral("hi "));
+    button->click();
+    EXPECT_TRUE(screen->composer()->panelOpen());
+    ComposerPanel* panel = screen->composerPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_GE(panel->mapTo(screen, QPoint()).y(), bar->mapTo(screen, QPoint()).y() + bar->height());
+    // The page reads the packaged catalog; its parse runs off the UI thread.
+    EmojiPage* page = panel->emojiPage();
+    if (!page->hasCatalog()) {
+        QEventLoop loop;
+        auto loaded = scope.container().listen<AsyncValue<EmojiCatalog>>(
+            emojiCatalogProvider, [&loop](const AsyncValue<EmojiCatalog>& value) {
+                if (!value.isLoading()) loop.quit();
+            });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // a guard only
+        loop.exec();
+    }
+    ASSERT_TRUE(page->hasCatalog());
+    const auto smile = page->grid()->cellOf(u8("😀"));
+    ASSERT_TRUE(smile);
+    QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {}, smile->center());
+    EXPECT_EQ(bar->text(), u8("hi 😀"));
+
+    // The button closes the panel again; Enter sends the text with its emoji.
+    button->click();
+    EXPECT_FALSE(panel->isVisible());
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(runUntilIdle());
+    EXPECT_EQ(service->sent, std::vector<QString>{u8("hi 😀")});
+}
+
+} // namespace in_chat
 } // namespace
 } // namespace tolm::test::emoji_panel_cases
