@@ -1943,7 +1943,16 @@ ComposerPanel* ConversationScreen::composerPanel() {
 void ConversationScreen::refreshComposerPanel() {
     if (!composer_ || !input_) return;
     const bool open = composer_->panelOpen();
-    if (open) composerPanel()->show();
+    if (open) {
+        // The keyboard's kept height in this orientation; a panel of its own
+        // height where no keyboard was ever measured (the desktop).
+        std::optional<double> kept;
+        if (composerMemory_)
+            kept = width() > height() ? composerMemory_->memory().keyboardHeightLandscape
+                                      : composerMemory_->memory().keyboardHeight;
+        composerPanel()->setFixedHeight(kept && *kept > 0 ? int(*kept) : ComposerPanel::kDefaultHeight);
+        composerPanel_->show();
+    }
     else if (composerPanel_) composerPanel_->hide();
     const ComposerTab remembered = composerMemory_ ? composerMemory_->memory().tab : ComposerTab::emoji;
     const bool stickers = composerPanel_ && composerPanel_->tabs().size() > 1 &&
