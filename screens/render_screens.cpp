@@ -19,6 +19,7 @@
 #include "element_gallery.h"
 #include "input_samples.h"
 #include "whatsapp_samples.h"
+#include "emoji_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -486,6 +487,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("update-card-installed"),
          [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::installed); }},
         {QStringLiteral("drop-zones"), [](QWidget* parent, bool) { return screens::dropZonesSample(parent); }},
+        {QStringLiteral("emoji-panel"), [](QWidget* parent, bool) { return screens::emojiPanelSample(parent); }},
+        {QStringLiteral("emoji-panel-search"),
+         [](QWidget* parent, bool) { return screens::emojiPanelSample(parent, QStringLiteral("heart")); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

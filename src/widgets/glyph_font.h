@@ -125,7 +125,20 @@ namespace tolm {
     X(image, "image", 0xE3F4) \
     X(timer, "timer", 0xE425) \
     X(notifications_paused, "notifications_paused", 0xE7F8) \
-    X(drive_folder_upload, "drive_folder_upload", 0xE9A3)
+    X(drive_folder_upload, "drive_folder_upload", 0xE9A3) \
+    X(backspace, "backspace", 0xE14A) \
+    X(access_time, "access_time", 0xE192) \
+    X(emoji_emotions, "emoji_emotions", 0xEA22) \
+    X(emoji_nature, "emoji_nature", 0xEA1C) \
+    X(emoji_food_beverage, "emoji_food_beverage", 0xEA1B) \
+    X(emoji_events, "emoji_events", 0xEA23) \
+    X(emoji_transportation, "emoji_transportation", 0xEA1F) \
+    X(emoji_objects, "emoji_objects", 0xEA24) \
+    X(emoji_symbols, "emoji_symbols", 0xEA1E) \
+    X(emoji_flags, "emoji_flags", 0xEA1A) \
+    X(keyboard, "keyboard", 0xE312) \
+    X(sticky_note_2, "sticky_note_2", 0xF1FC) \
+    X(gif_box, "gif_box", 0xE7A3)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,

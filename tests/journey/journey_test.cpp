@@ -15,6 +15,7 @@
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/telegram_tabs.h"
+#include "features/input/emoji_page.h"
 #include "features/notifications/desktop_notifier.h"
 #include "support/private_bus.h"
 #include "widgets/provider_scope.h"
@@ -1079,6 +1080,33 @@ TEST_F(Journey, SearchesInAChat) {
     QTest::keyClick(field, Qt::Key_Escape);
     WAIT_FOR(!shown(QStringLiteral("chat-search-bar")) && shown(QStringLiteral("message-input")), 10s,
              "the chat after the search");
+}
+
+// The emoji button opens the panel under the composer; an emoji clicked
+// there stands in the field at the caret and goes out with the text.
+TEST_F(Journey, InsertsAnEmojiFromThePanelAndSendsIt) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    WAIT_FOR(shown(QStringLiteral("message-emoji")), 10s, "the emoji button");
+    QTextEdit* field = composerField();
+    ASSERT_NE(field, nullptr);
+    typeInto(field, QStringLiteral("Emoji from the panel "));
+    click(shown(QStringLiteral("message-emoji")));
+    WAIT_FOR(shown(QStringLiteral("emoji-grid")), 10s, "the emoji panel");
+    auto* grid = shownAs<EmojiGrid>(QStringLiteral("emoji-grid"));
+    ASSERT_NE(grid, nullptr);
+    const QString smile = QString::fromUtf8("😀");
+    WAIT_FOR(grid->cellOf(smile), 20s, "the catalog in the grid");
+    const QPoint at = grid->cellOf(smile)->center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    const QString text = QStringLiteral("Emoji from the panel ") + smile;
+    WAIT_FOR(composerField()->toPlainText() == text, 10s, "the emoji in the field");
+    // The button brings the keyboard back and closes the panel; Enter sends.
+    click(shown(QStringLiteral("message-emoji")));
+    WAIT_FOR(!shown(QStringLiteral("emoji-grid")), 10s, "the panel closed");
+    QTest::keyClick(composerField(), Qt::Key_Return);
+    WAIT_FOR(bubbleWith(text, true), 10s, "the sent bubble with the emoji");
+    WAIT_FOR(bubbleWith(text, true)->status != MessageStatus::sending, 20s, "the message sent");
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {

@@ -57,6 +57,8 @@
 #include "widgets/chat_pane.h"
 #include "widgets/desktop_column_scope.h"
 #include "features/diagnostics/send_timings.h"
+#include "features/input/composer_controller.h"
+#include "features/input/composer_panel.h"
 #include "features/input/composer_bar.h"
 #include "features/input/mention_panel.h"
 #include "widgets/glyphs.h"
@@ -536,6 +538,10 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     wireComposer();
     column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
     column->addWidget(input_);
+    composer_ = std::make_unique<ComposerController>(clock_ ? clock_ : SystemClock::shared());
+    input_->setComposer(composer_.get());
+    connect(composer_.get(), &ComposerController::changed, this, [this] { refreshComposerPanel(); });
+    connect(input_, &ComposerBar::fieldChanged, this, [this] { refreshComposerPanel(); });
 
     // The people for "@": a layer just above the bar, over the list.
     mentionPanel_ = new MentionPanel(Theme::of(this).desktop, this);
@@ -1923,6 +1929,39 @@ void ConversationScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 // ---- mentions
+
+ComposerPanel* ConversationScreen::composerPanel() {
+    if (!composerPanel_ && composer_) {
+        composerPanel_ = new ComposerPanel(*composer_, composerMemory_.get(), this, clock_);
+        composerPanel_->setFixedHeight(ComposerPanel::kDefaultHeight);
+        composerPanel_->hide();
+        if (auto* column = qobject_cast<QVBoxLayout*>(layout())) column->insertWidget(column->indexOf(input_) + 1, composerPanel_);
+    }
+    return composerPanel_;
+}
+
+void ConversationScreen::refreshComposerPanel() {
+    if (!composer_ || !input_) return;
+    const bool open = composer_->panelOpen();
+    if (open) {
+        // The keyboard's kept height in this orientation; a panel of its own
+        // height where no keyboard was ever measured (the desktop).
+        std::optional<double> kept;
+        if (composerMemory_)
+            kept = width() > height() ? composerMemory_->memory().keyboardHeightLandscape
+                                      : composerMemory_->memory().keyboardHeight;
+        composerPanel()->setFixedHeight(kept && *kept > 0 ? int(*kept) : ComposerPanel::kDefaultHeight);
+        composerPanel_->show();
+    }
+    else if (composerPanel_) composerPanel_->hide();
+    const ComposerTab remembered = composerMemory_ ? composerMemory_->memory().tab : ComposerTab::emoji;
+    const bool stickers = composerPanel_ && composerPanel_->tabs().size() > 1 &&
+                          std::find(composerPanel_->tabs().begin(), composerPanel_->tabs().end(),
+                                    ComposerTab::stickers) != composerPanel_->tabs().end();
+    const bool gifs = composerPanel_ && std::find(composerPanel_->tabs().begin(), composerPanel_->tabs().end(),
+                                                  ComposerTab::gif) != composerPanel_->tabs().end();
+    input_->setEmojiFace(emojiButtonFaceFor(open, !input_->text().trimmed().isEmpty(), remembered, stickers, gifs));
+}
 
 void ConversationScreen::onComposerText() {
     if (!input_) return;

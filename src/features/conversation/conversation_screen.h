@@ -81,6 +81,8 @@ class Clock;
 class TimerHandle;
 class ReplyEditStrip;
 class ComposerBar;
+class ComposerController;
+class ComposerPanel;
 class ComposerMemoryController;
 class DesktopFileActions;
 class FileOpener;
@@ -349,6 +351,11 @@ public:
     // The chat's row as the chat list last gave it; none until it came.
     const ChatSummaryPtr& summary() const { return summary_; }
 
+    // The composer state the emoji panel shares, and the panel itself (made
+    // when it first opens; null before).
+    ComposerController* composer() const { return composer_.get(); }
+    ComposerPanel* composerPanel();
+
 Q_SIGNALS:
     // The chat is gone; the owner closes the screen.
     void closed();
@@ -605,6 +612,10 @@ private:
     FeedPtr<std::optional<UserPresence>> presenceFeed_;
     // The send flight: the bar launches it, the list lands it.
     std::unique_ptr<MessageFlight> flight_;
+    // The emoji panel under the composer.
+    std::unique_ptr<ComposerController> composer_;
+    ComposerPanel* composerPanel_ = nullptr;
+    void refreshComposerPanel();
 
     std::shared_ptr<ChatVisibility> visibility_;
     TaskScope tasks_;

@@ -13,6 +13,7 @@
 #include "features/chat/message_flight.h"
 #include "features/input/composer_strips.h"
 #include "features/input/emoji_button.h"
+#include "features/input/composer_controller.h"
 #include "features/input/attach_sending.h"
 #include "features/input/scheduled_screen.h"
 #include "features/input/format_keys.h"
@@ -327,6 +328,37 @@ void ComposerBar::setText(const QString& text) { setStyled(text, {}); }
 
 void ComposerBar::setEmojiFace(EmojiButtonState face) {
     if (emojiIcon_) emojiIcon_->setFace(face);
+    else if (auto* glyph = dynamic_cast<GlyphButton*>(emoji_)) {
+        switch (face) {
+        case EmojiButtonState::smile: glyph->setGlyph(Glyph::sentiment_satisfied); break;
+        case EmojiButtonState::sticker: glyph->setGlyph(Glyph::sticky_note_2); break;
+        case EmojiButtonState::gif: glyph->setGlyph(Glyph::gif_box); break;
+        case EmojiButtonState::keyboard: glyph->setGlyph(Glyph::keyboard); break;
+        }
+    }
+}
+
+void ComposerBar::setComposer(ComposerController* composer) {
+    if (composer_ == composer) return;
+    if (composer_) disconnect(emoji_, &QToolButton::clicked, composer_, nullptr);
+    composer_ = composer;
+    if (!composer_) return;
+    ComposerController::Field access;
+    access.value = [this] {
+        const QTextCursor cursor = field_->textCursor();
+        return ComposerValue{field_->toPlainText(), cursor.selectionStart(), cursor.selectionEnd()};
+    };
+    access.replace = [this](int start, int end, const QString& text) {
+        QTextCursor cursor = field_->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+        field_->setTextCursor(cursor);
+    };
+    access.focus = [this] { field_->setFocus(Qt::OtherFocusReason); };
+    access.unfocus = [this] { field_->clearFocus(); };
+    composer_->setField(std::move(access));
+    connect(emoji_, &QToolButton::clicked, composer_, [this] { composer_->toggle(); });
 }
 
 void ComposerBar::setStyled(const QString& text, const StyleRanges& styles) {

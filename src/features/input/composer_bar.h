@@ -47,6 +47,7 @@ class AttachSendSlot;
 class ButtonSwap;
 class ComposeStrip;
 class EmojiButtonIcon;
+class ComposerController;
 class LongPress;
 class MessageFlight;
 class RecordPanel;
@@ -105,6 +106,10 @@ public:
     void clearMentions();
     // What the emoji button brings now (the keyboard while the panel is open).
     void setEmojiFace(EmojiButtonState face);
+    // The composer state the emoji panel shares (borrowed; null: none). The
+    // emoji button opens and closes the panel through it, and the panel
+    // edits the field at the caret through it.
+    void setComposer(ComposerController* composer);
     // The screen's send flight (borrowed; null: none): a send launches it
     // from the field on the phone look, and the field fades while it flies.
     void setFlight(MessageFlight* flight);
@@ -236,6 +241,7 @@ private:
     ScheduledEntry* scheduled_ = nullptr;
     QToolButton* emoji_ = nullptr;
     EmojiButtonIcon* emojiIcon_ = nullptr;  // phone look only
+    ComposerController* composer_ = nullptr;
     ButtonSwap* swap_ = nullptr;            // phone look only
     AttachFade* attachFade_ = nullptr;      // phone look only
     AttachSendSlot* slot_ = nullptr;        // phone look only

@@ -1,0 +1,57 @@
+#pragma once
+// Samples for the pictures of the emoji panel under the composer: the panel
+// open on its emoji page (recently used row, the categories, the strip and
+// the tab bar with the backspace key), and the same page searching.
+
+#include "support/not_built.h"
+#include "content/emoji_catalog.h"
+#include "data/composer_memory_controller.h"
+#include "data/preference_stores.h"
+#include "features/input/composer_bar.h"
+#include "features/input/composer_controller.h"
+#include "features/input/composer_panel.h"
+#include "features/input/emoji_page.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace tolm::screens {
+
+class EmojiSampleStore final : public ComposerStore {
+public:
+    const ComposerMemory& initial() const override { return initial_; }
+    QCoro::Task<void> save(ComposerMemory) override { co_return; }
+
+private:
+    ComposerMemory initial_ = ComposerMemory::decode(std::nullopt);
+};
+
+// The composer over an open emoji panel; query: typed into its search field.
+inline QWidget* emojiPanelSample(QWidget* parent, const QString& query = {}) {
+    static NotBuiltChatService service;
+    static EmojiSampleStore store;
+    auto* page = new QWidget(parent);
+    auto* memory = new ComposerMemoryController(store);
+    auto* composer = new ComposerController(SystemClock::shared(), page);
+    QObject::connect(page, &QObject::destroyed, [memory] { delete memory; });
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    auto* bar = new ComposerBar(service, nullptr, QStringLiteral("!sample:vantor.chat"), page);
+    bar->setComposer(composer);
+    bar->setText(QStringLiteral("See you at the beach "));
+    column->addWidget(bar);
+    auto* panel = new ComposerPanel(*composer, memory, page);
+    panel->setFixedHeight(ComposerPanel::kDefaultHeight);
+    QFile file(emojiCatalogAssetPath());
+    if (file.open(QIODevice::ReadOnly)) panel->emojiPage()->setCatalog(EmojiCatalog::parse(file.readAll()));
+    if (!query.isEmpty()) panel->emojiPage()->searchField()->setText(query);
+    column->addWidget(panel);
+    composer->openPanel();
+    bar->setEmojiFace(EmojiButtonState::keyboard);
+    return page;
+}
+
+} // namespace tolm::screens

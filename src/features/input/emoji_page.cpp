@@ -1,0 +1,622 @@
+#include "features/input/emoji_page.h"
+
+#include "base/clock.h"
+#include "data/composer_memory_controller.h"
+#include "features/input/composer_controller.h"
+#include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/glyph_font.h"
+#include "widgets/provider_scope.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm {
+
+namespace {
+
+constexpr double kEmojiCellMin = 45;
+constexpr double kEmojiSearchRow = 50;
+constexpr double kEmojiTitleRow = 34;
+constexpr int kEmojiHoldMs = 400;
+constexpr double kEmojiScrollMs = 250;
+constexpr int kToneCell = 42;
+
+int emojiRows(qsizetype count, int columns) { return int((count + columns - 1) / columns); }
+
+// The emoji font first: a text font that covers the joiner would cut a
+// joined sequence (a family, a couple) into its parts.
+QFont emojiCellFont(const TextStyle& style) {
+    QFont font(QString::fromLatin1(kEmojiFamily));
+    font.setPixelSize(int(std::lround(style.size.value_or(28))));
+    return font;
+}
+
+// The text drawn for an emoji: Qt gives a variation selector to a text font,
+// which cuts a joined sequence ("heart on fire") apart; the emoji font joins
+// it without the selector.
+QString emojiDrawn(QString text) {
+    text.remove(QChar(0xFE0F));
+    return text;
+}
+
+Glyph emojiSectionGlyph(const QString& id) {
+    static const std::vector<std::pair<QString, Glyph>> glyphs = {
+        {QStringLiteral("recent"), Glyph::access_time},
+        {QStringLiteral("smileys"), Glyph::emoji_emotions},
+        {QStringLiteral("animals"), Glyph::emoji_nature},
+        {QStringLiteral("food"), Glyph::emoji_food_beverage},
+        {QStringLiteral("activity"), Glyph::emoji_events},
+        {QStringLiteral("travel"), Glyph::emoji_transportation},
+        {QStringLiteral("objects"), Glyph::emoji_objects},
+        {QStringLiteral("symbols"), Glyph::emoji_symbols},
+        {QStringLiteral("flags"), Glyph::emoji_flags},
+    };
+    for (const auto& [key, glyph] : glyphs)
+        if (key == id) return glyph;
+    return Glyph::emoji_emotions;
+}
+
+// The skin-tone card: one row of forms; a click closes it with that form.
+class SkinTonesCard : public QWidget {
+public:
+    SkinTonesCard(QStringList forms, std::function<void(QString)> onChosen, QWidget* parent)
+        : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), forms_(std::move(forms)),
+          onChosen_(std::move(onChosen)) {
+        setObjectName(QStringLiteral("skin-tones"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_DeleteOnClose);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(parentWidget());
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.metrics.menuShadow);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, 0), 12, 12);
+        p.setBrush(theme.colors.menuBackground);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -1), 12, 12);
+        p.setFont(emojiCellFont(theme.text.composerEmoji));
+        for (int i = 0; i < forms_.size(); ++i) {
+            const QRect cell(4 + i * kToneCell, 4, kToneCell, kToneCell);
+            if (i == hover_) {
+                p.setBrush(theme.colors.panelTabPill);
+                p.drawRoundedRect(cell, 8, 8);
+            }
+            p.setPen(theme.text.composerEmoji.colorOr(theme.colors.text));
+            p.drawText(cell, Qt::AlignCenter, emojiDrawn(forms_[i]));
+            p.setPen(Qt::NoPen);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        const int at = indexAt(event->position().toPoint());
+        if (at != hover_) {
+            hover_ = at;
+            update();
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const int at = indexAt(event->position().toPoint());
+        if (at < 0) return;
+        auto chosen = onChosen_;
+        const QString form = forms_[at];
+        close();
+        if (chosen) chosen(form);
+    }
+
+private:
+    int indexAt(QPoint point) const {
+        if (point.y() < 4 || point.y() >= 4 + kToneCell) return -1;
+        const int i = (point.x() - 4) / kToneCell;
+        return point.x() >= 4 && i < forms_.size() ? i : -1;
+    }
+
+    QStringList forms_;
+    std::function<void(QString)> onChosen_;
+    int hover_ = -1;
+};
+
+} // namespace
+
+const std::vector<EmojiSectionInfo>& emojiSections() {
+    static const std::vector<EmojiSectionInfo> sections = {
+        {"smileys", "emojiSectionSmileys"}, {"animals", "emojiSectionAnimals"},
+        {"food", "emojiSectionFood"},       {"activity", "emojiSectionActivity"},
+        {"travel", "emojiSectionTravel"},   {"objects", "emojiSectionObjects"},
+        {"symbols", "emojiSectionSymbols"}, {"flags", "emojiSectionFlags"},
+    };
+    return sections;
+}
+
+QString emojiSectionTitle(const AppLocalizations& l10n, const QString& id) {
+    if (id == QLatin1String("recent")) return l10n.text("emojiSectionRecent");
+    for (const EmojiSectionInfo& s : emojiSections())
+        if (id == QLatin1String(s.id)) return l10n.text(s.titleKey);
+    return {};
+}
+
+EmojiGridLayout emojiGridLayout(double width, int recentCount, const QList<EmojiCategory>& categories) {
+    EmojiGridLayout layout;
+    layout.columns = std::max(1, int(width / kEmojiCellMin));
+    layout.cell = width > 0 ? width / layout.columns : kEmojiCellMin;
+    double y = kEmojiSearchRow;
+    if (recentCount > 0) {
+        layout.offsets.emplace_back(QStringLiteral("recent"), 0);
+        y = emojiRows(recentCount, layout.columns) * layout.cell + kEmojiSearchRow;
+    }
+    for (const EmojiCategory& category : categories) {
+        layout.offsets.emplace_back(category.id, y);
+        y += emojiRows(category.entries.size(), layout.columns) * layout.cell + kEmojiTitleRow;
+    }
+    layout.height = y;
+    return layout;
+}
+
+std::optional<QString> emojiSectionAt(const EmojiGridLayout& layout, double scroll) {
+    std::optional<QString> found;
+    for (const auto& [key, offset] : layout.offsets)
+        if (offset <= scroll + 1) found = key;
+    return found;
+}
+
+QRect skinTonesRect(const QRect& anchor, int count, int screenWidth) {
+    const int width = count * kToneCell + 8;
+    const int height = kToneCell + 8;
+    const int centre = anchor.left() + anchor.width() / 2;
+    // A screen narrower than the card keeps it at the left margin.
+    const int left = std::max(4, std::min(centre - width / 2, screenWidth - width - 4));
+    const int top = std::max(4, anchor.top() - kToneCell - 16);
+    return {left, top, width, height};
+}
+
+// ---- the page ------------------------------------------------------------
+
+EmojiPage::EmojiPage(ComposerController& controller, ComposerMemoryController* memory, QWidget* parent,
+                     std::shared_ptr<Clock> clock)
+    : QWidget(parent), controller_(controller), memory_(memory) {
+    setObjectName(QStringLiteral("emoji-page"));
+    setMouseTracking(true);
+    grid_ = new EmojiGrid(controller, memory, clock ? std::move(clock) : SystemClock::shared(), this);
+    grid_->onSectionChanged = [this] { update(0, 0, width(), kStripHeight); };
+}
+
+EmojiPage::~EmojiPage() = default;
+
+void EmojiPage::setCatalog(const EmojiCatalog& catalog) {
+    grid_->setCatalog(catalog);
+    update();
+}
+
+bool EmojiPage::hasCatalog() const { return grid_->hasCatalog(); }
+QString EmojiPage::currentSection() const { return grid_->currentSection(); }
+QString EmojiPage::query() const { return grid_->query(); }
+void EmojiPage::scrollToSection(const QString& key) { grid_->scrollToSection(key); }
+QLineEdit* EmojiPage::searchField() const { return grid_->searchField(); }
+
+void EmojiPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    grid_->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+    if (hasCatalog() || catalogListen_) return;
+    ProviderContainer* container = ProviderScope::containerOf(this);
+    if (!container) return;
+    QPointer<EmojiPage> self(this);
+    auto take = [self](const AsyncValue<EmojiCatalog>& value) {
+        if (self && value.hasData() && !self->hasCatalog()) self->setCatalog(*value.value());
+    };
+    catalogListen_ = std::make_shared<Subscription>(
+        container->listen<AsyncValue<EmojiCatalog>>(emojiCatalogProvider, take));
+    take(container->read(emojiCatalogProvider));
+}
+
+std::vector<QString> EmojiPage::stripKeys() const {
+    std::vector<QString> keys;
+    for (const auto& [key, offset] : grid_->layout().offsets) {
+        if (key == QLatin1String("recent")) {
+            keys.push_back(key);
+            continue;
+        }
+        for (const EmojiSectionInfo& s : emojiSections())
+            if (key == QLatin1String(s.id)) keys.push_back(key);
+    }
+    return keys;
+}
+
+std::vector<QRectF> EmojiPage::stripButtons() const {
+    const auto keys = stripKeys();
+    std::vector<QRectF> out;
+    if (keys.empty()) return out;
+    const double each = double(width()) / double(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) out.emplace_back(i * each, 0, each, kStripHeight);
+    return out;
+}
+
+void EmojiPage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintStrip(p);
+}
+
+void EmojiPage::paintStrip(QPainter& p) {
+    const Theme& theme = Theme::of(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto keys = stripKeys();
+    const auto buttons = stripButtons();
+    const QString current = grid_->currentSection();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const QRectF box(buttons[i].center().x() - 20, buttons[i].center().y() - 14, 40, 28);
+        const bool chosen = keys[i] == current;
+        if (chosen) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.colors.panelTabPill);
+            p.drawRoundedRect(box, 14, 14);
+        }
+        paintGlyph(p, box, emojiSectionGlyph(keys[i]), chosen ? theme.colors.panelIconActive : theme.colors.panelIcon,
+                   20);
+    }
+}
+
+void EmojiPage::mouseReleaseEvent(QMouseEvent* event) {
+    const auto keys = stripKeys();
+    const auto buttons = stripButtons();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (buttons[i].contains(event->position())) scrollToSection(keys[i]);
+}
+
+bool EmojiPage::event(QEvent* event) {
+    if (event->type() == QEvent::Resize) grid_->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto keys = stripKeys();
+        const auto buttons = stripButtons();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (buttons[i].contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), emojiSectionTitle(AppLocalizations::of(this), keys[i]), this);
+                return true;
+            }
+        QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// ---- the grid --------------------------------------------------------------
+
+EmojiGrid::EmojiGrid(ComposerController& controller, ComposerMemoryController* memory, std::shared_ptr<Clock> clock,
+                     QWidget* parent)
+    : QAbstractScrollArea(parent), controller_(controller), memory_(memory), clock_(std::move(clock)),
+      glyphs_(600) {
+    setObjectName(QStringLiteral("emoji-grid"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the wheel and the strip scroll it
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    const Theme& theme = Theme::of(this);
+    search_ = new QLineEdit(viewport());
+    search_->setObjectName(QStringLiteral("emoji-search"));
+    search_->setPlaceholderText(AppLocalizations::of(this).text("emojiSearch"));
+    search_->setFrame(false);
+    search_->setFont(theme.text.searchText.font());
+    search_->setTextMargins(36, 0, 12, 0);
+    QPalette colours = search_->palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Text, theme.text.searchText.colorOr(theme.colors.text));
+    colours.setColor(QPalette::PlaceholderText, theme.colors.panelSearchHint);
+    search_->setPalette(colours);
+    search_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    connect(search_, &QLineEdit::textChanged, this, [this] { onQuery(); });
+    search_->installEventFilter(this);
+    if (memory_) {
+        for (const RecentEmoji& recent : memory_->memory().recentAll()) {
+            if (!recent.emoji) continue;  // custom emoji need packs, which this page does not show
+            recent_.append(EmojiEntry{*recent.emoji, {}});
+        }
+    }
+    current_ = recent_.isEmpty() ? QStringLiteral("smileys") : QStringLiteral("recent");
+}
+
+EmojiGrid::~EmojiGrid() = default;
+
+void EmojiGrid::setCatalog(const EmojiCatalog& catalog) {
+    catalog_ = catalog;
+    index_ = catalog.index();
+    // A recent emoji that the catalog knows offers its tones.
+    for (EmojiEntry& recent : recent_)
+        if (auto it = index_.constFind(recent.emoji); it != index_.constEnd()) recent = *it;
+    rebuild();
+}
+
+void EmojiGrid::rebuild() {
+    blocks_.clear();
+    if (!catalog_) {
+        relayout();
+        return;
+    }
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    if (!query_.isEmpty()) {
+        blocks_.push_back(Block{QString(), QStringLiteral("emoji"), catalog_->search(query_), 0});
+    } else {
+        if (!recent_.isEmpty()) blocks_.push_back(Block{QString(), QStringLiteral("recent"), recent_, 0});
+        for (const EmojiCategory& category : catalog_->categories)
+            blocks_.push_back(Block{emojiSectionTitle(l10n, category.id), QStringLiteral("emoji"), category.entries, 0});
+    }
+    relayout();
+}
+
+void EmojiGrid::relayout() {
+    const double width = viewport()->width();
+    // The section offsets are the whole grid's, also while searching, so a
+    // strip button finds its section.
+    layout_ = catalog_ ? emojiGridLayout(width, int(recent_.size()), catalog_->categories) : emojiGridLayout(width, 0, {});
+    double y = kEmojiSearchRow;
+    for (Block& block : blocks_) {
+        if (!block.title.isEmpty()) y += kEmojiTitleRow;
+        block.top = y;
+        y += emojiRows(block.entries.size(), layout_.columns) * layout_.cell;
+    }
+    if (!query_.isEmpty() && blocks_.size() == 1 && blocks_.front().entries.isEmpty()) y += 24 + 24;
+    layout_.height = query_.isEmpty() ? std::max(layout_.height, y) : y;
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(layout_.height)) - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(int(layout_.cell));
+    placeSearch();
+    viewport()->update();
+}
+
+void EmojiGrid::placeSearch() {
+    const int scroll = verticalScrollBar()->value();
+    search_->setGeometry(10, 8 - scroll, std::max(0, viewport()->width() - 20), 36);
+}
+
+void EmojiGrid::onQuery() {
+    const QString query = search_->text().trimmed();
+    if (query == query_) return;
+    query_ = query;
+    rebuild();
+    verticalScrollBar()->setValue(0);
+}
+
+QString EmojiGrid::shownOf(const EmojiEntry& entry) const {
+    if (memory_) {
+        const auto& tones = memory_->memory().skinTones;
+        if (auto it = tones.find(entry.emoji); it != tones.end()) return it->second;
+    }
+    return entry.emoji;
+}
+
+const QPixmap& EmojiGrid::glyph(const QString& text) {
+    const qreal dpr = devicePixelRatioF();
+    const int side = int(std::floor(layout_.cell));
+    const QString key = text + QLatin1Char('|') + QString::number(side) + QLatin1Char('|') + QString::number(dpr);
+    if (QPixmap* hit = glyphs_.object(key)) return *hit;
+    // Colour emoji are bitmaps: drawing one scaled is slow, so each is
+    // drawn once per size and kept.
+    auto* pixmap = new QPixmap(QSize(side, side) * dpr);
+    pixmap->setDevicePixelRatio(dpr);
+    pixmap->fill(Qt::transparent);
+    {
+        QPainter p(pixmap);
+        const Theme& theme = Theme::of(this);
+        p.setFont(emojiCellFont(theme.text.composerEmoji));
+        p.setPen(theme.text.composerEmoji.colorOr(theme.colors.text));
+        p.drawText(QRect(0, 0, side, side), Qt::AlignCenter | Qt::TextDontClip, emojiDrawn(text));
+    }
+    glyphs_.insert(key, pixmap);
+    return *glyphs_.object(key);
+}
+
+void EmojiGrid::paintEvent(QPaintEvent* event) {
+    QPainter p(viewport());
+    const Theme& theme = Theme::of(this);
+    p.fillRect(event->rect(), theme.colors.panelBackground);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double scroll = verticalScrollBar()->value();
+    const double viewTop = event->rect().top() + scroll;
+    const double viewBottom = event->rect().bottom() + scroll + 1;
+    // The search field's box scrolls with the grid.
+    const QRectF field(10, 8 - scroll, std::max(0, viewport()->width() - 20), 36);
+    if (field.bottom() > 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.panelSearchField);
+        p.drawRoundedRect(field, 18, 18);
+        paintGlyph(p, QRectF(field.left(), field.top(), 36, 36), Glyph::search, theme.colors.searchIcon, 20);
+    }
+    if (!catalog_) return;
+    if (!query_.isEmpty() && (blocks_.empty() || blocks_.front().entries.isEmpty())) {
+        p.setFont(theme.text.composerSection.font());
+        p.setPen(theme.text.composerSection.colorOr(theme.colors.panelSectionText));
+        p.drawText(QRectF(0, kEmojiSearchRow + 24 - scroll, viewport()->width(), 24), Qt::AlignHCenter | Qt::AlignTop,
+                   AppLocalizations::of(this).text("emojiNoneFound"));
+        return;
+    }
+    const int columns = layout_.columns;
+    const double cell = layout_.cell;
+    const QFont titleFont = theme.text.composerSection.font();
+    for (const Block& block : blocks_) {
+        const double bottom = block.top + emojiRows(block.entries.size(), columns) * cell;
+        if (!block.title.isEmpty() && block.top - kEmojiTitleRow < viewBottom && block.top > viewTop) {
+            p.setFont(titleFont);
+            p.setPen(theme.text.composerSection.colorOr(theme.colors.panelSectionText));
+            const QRectF titleBox(12, block.top - kEmojiTitleRow + 10 - scroll, viewport()->width() - 24,
+                                  kEmojiTitleRow - 10);
+            p.drawText(titleBox, Qt::AlignLeft | Qt::AlignTop,
+                       p.fontMetrics().elidedText(block.title, Qt::ElideRight, int(titleBox.width())));
+        }
+        if (bottom < viewTop || block.top > viewBottom) continue;
+        const int firstRow = std::max(0, int((viewTop - block.top) / cell));
+        const int lastRow = std::min(emojiRows(block.entries.size(), columns) - 1, int((viewBottom - block.top) / cell));
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int col = 0; col < columns; ++col) {
+                const qsizetype i = qsizetype(row) * columns + col;
+                if (i >= block.entries.size()) break;
+                const QPointF at(col * cell, block.top + row * cell - scroll);
+                p.drawPixmap(at, glyph(shownOf(block.entries[i])));
+            }
+        }
+    }
+}
+
+bool EmojiGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::FocusIn) controller_.setSearching(true);
+    if (watched == search_ && event->type() == QEvent::FocusOut) controller_.setSearching(false);
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void EmojiGrid::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    glyphs_.clear();
+    relayout();
+}
+
+void EmojiGrid::scrollContentsBy(int, int) {
+    placeSearch();
+    viewport()->update();
+    if (pinned_) return;
+    if (auto at = emojiSectionAt(layout_, verticalScrollBar()->value()); at && *at != current_) {
+        current_ = *at;
+        if (onSectionChanged) onSectionChanged();
+    }
+}
+
+void EmojiGrid::wheelEvent(QWheelEvent* event) {
+    pinned_.reset();  // a user scroll unpins the tapped section
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void EmojiGrid::scrollToSection(const QString& key) {
+    const auto it = std::find_if(layout_.offsets.begin(), layout_.offsets.end(),
+                                 [&key](const auto& entry) { return entry.first == key; });
+    if (it == layout_.offsets.end()) return;
+    double offset = it->second;
+    if (!search_->text().isEmpty()) {
+        search_->clear();  // the whole grid comes back; its offsets are the ones above
+    }
+    pinned_ = key;
+    current_ = key;
+    if (onSectionChanged) onSectionChanged();
+    const double from = verticalScrollBar()->value();
+    const double to = std::min(offset, double(verticalScrollBar()->maximum()));
+    auto elapsed = std::make_shared<double>(0);
+    auto motion = std::make_shared<Subscription>();
+    *motion = AnimationTicker::of(this).listen([this, from, to, elapsed](double ms) {
+        *elapsed += ms;
+        const double t = std::min(1.0, *elapsed / kEmojiScrollMs);
+        const double eased = 1 - std::pow(1 - t, 5);  // ease-out quint
+        verticalScrollBar()->setValue(int(std::lround(from + (to - from) * eased)));
+        if (t >= 1) scrollMotion_.reset();
+    });
+    scrollMotion_ = motion;
+}
+
+std::optional<EmojiGrid::Hit> EmojiGrid::hitAt(QPoint point) const {
+    if (!catalog_) return std::nullopt;
+    const double y = point.y() + verticalScrollBar()->value();
+    const int col = int(point.x() / layout_.cell);
+    if (point.x() < 0 || col >= layout_.columns) return std::nullopt;
+    for (const Block& block : blocks_) {
+        if (y < block.top) continue;
+        const int row = int((y - block.top) / layout_.cell);
+        const qsizetype i = qsizetype(row) * layout_.columns + col;
+        if (i >= block.entries.size()) {
+            if (row < emojiRows(block.entries.size(), layout_.columns)) return std::nullopt;
+            continue;
+        }
+        const QRect cell(int(col * layout_.cell), int(block.top + row * layout_.cell - verticalScrollBar()->value()),
+                         int(layout_.cell), int(layout_.cell));
+        return Hit{block.entries[i], shownOf(block.entries[i]), cell};
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> EmojiGrid::cellOf(const QString& base) const {
+    for (const Block& block : blocks_) {
+        for (qsizetype i = 0; i < block.entries.size(); ++i) {
+            if (block.entries[i].emoji != base) continue;
+            const int row = int(i / layout_.columns);
+            const int col = int(i % layout_.columns);
+            return QRect(int(col * layout_.cell), int(block.top + row * layout_.cell - verticalScrollBar()->value()),
+                         int(layout_.cell), int(layout_.cell));
+        }
+    }
+    return std::nullopt;
+}
+
+void EmojiGrid::write(const EmojiEntry& entry, const QString& shown) {
+    controller_.insert(shown);
+    if (memory_) memory_->useEmoji(entry.emoji);  // the base emoji, also for a toned form
+}
+
+void EmojiGrid::offerTones(const Hit& hit) {
+    if (hit.entry.variants.isEmpty()) return;
+    QStringList forms{hit.entry.emoji};
+    forms += hit.entry.variants;
+    const QRect anchor(viewport()->mapToGlobal(hit.cell.topLeft()), hit.cell.size());
+    const QScreen* screen = this->screen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+    const QRect card = skinTonesRect(anchor.translated(-area.left(), -area.top()), int(forms.size()), area.width())
+                           .translated(area.topLeft());
+    if (tones_) tones_->close();
+    QPointer<EmojiGrid> self(this);
+    const EmojiEntry entry = hit.entry;
+    auto* popup = new SkinTonesCard(forms, [self, entry](QString form) {
+        if (!self) return;
+        if (self->memory_) self->memory_->setSkinTone(entry.emoji, form);
+        self->write(entry, form);
+        self->viewport()->update();
+    }, this);
+    popup->setGeometry(card);
+    tones_ = popup;
+    popup->show();
+}
+
+void EmojiGrid::mousePressEvent(QMouseEvent* event) {
+    pinned_.reset();
+    held_ = false;
+    pressAt_ = event->position().toPoint();
+    hold_.reset();
+    if (event->button() == Qt::RightButton) return;
+    const auto hit = hitAt(*pressAt_);
+    if (!hit || hit->entry.variants.isEmpty()) return;
+    hold_ = clock_->startTimer(std::chrono::milliseconds(kEmojiHoldMs), [this, at = *pressAt_] {
+        hold_.reset();
+        if (const auto still = hitAt(at)) {
+            held_ = true;
+            offerTones(*still);
+        }
+    });
+}
+
+void EmojiGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (pressAt_ && (event->position().toPoint() - *pressAt_).manhattanLength() > QApplication::startDragDistance()) {
+        hold_.reset();
+        pressAt_.reset();
+    }
+}
+
+void EmojiGrid::mouseReleaseEvent(QMouseEvent* event) {
+    hold_.reset();
+    const bool wasHeld = held_;
+    held_ = false;
+    if (!pressAt_) return;
+    pressAt_.reset();
+    if (wasHeld) return;
+    const auto hit = hitAt(event->position().toPoint());
+    if (!hit) return;
+    if (event->button() == Qt::RightButton) offerTones(*hit);
+    else if (event->button() == Qt::LeftButton) write(hit->entry, hit->shown);
+}
+
+} // namespace tolm

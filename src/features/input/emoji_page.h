@@ -1,0 +1,174 @@
+#pragma once
+// The emoji tab of the composer panel: a strip of section buttons over one
+// painted grid that holds the search field, the recently used emoji and the
+// catalog's eight categories. A click inserts the emoji at the composer's
+// caret; a held press (or a right click) on an emoji with skin tones offers
+// them; typing in the search field filters the catalog by its words.
+
+#include "content/emoji_catalog.h"
+#include "data/composer_memory.h"
+
+#include <QAbstractScrollArea>
+#include <QCache>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+
+namespace tolm {
+
+class AppLocalizations;
+class Clock;
+class ComposerController;
+class ComposerMemoryController;
+class TimerHandle;
+
+// The strip's eight categories, in order, with their title keys.
+struct EmojiSectionInfo {
+    const char* id;
+    const char* titleKey;
+};
+const std::vector<EmojiSectionInfo>& emojiSections();
+// The localised title of a catalog category; empty for an unknown id.
+QString emojiSectionTitle(const AppLocalizations& l10n, const QString& id);
+
+// Where each section starts in the grid, by the width.
+struct EmojiGridLayout {
+    int columns = 1;
+    double cell = 45;
+    std::vector<std::pair<QString, double>> offsets;  // section key -> scroll offset, in order
+    double height = 0;                                 // the whole grid
+};
+EmojiGridLayout emojiGridLayout(double width, int recentCount, const QList<EmojiCategory>& categories);
+// The last section, in order, whose offset is no more than scroll + 1.
+std::optional<QString> emojiSectionAt(const EmojiGridLayout& layout, double scroll);
+
+// The skin-tone card for n forms over the anchor (global pixels), kept on
+// the screen.
+QRect skinTonesRect(const QRect& anchor, int count, int screenWidth);
+
+class EmojiGrid;
+
+class EmojiPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kStripHeight = 36;
+
+    // controller and memory are borrowed; memory may be null (nothing is
+    // remembered, no recent row).
+    EmojiPage(ComposerController& controller, ComposerMemoryController* memory, QWidget* parent = nullptr,
+              std::shared_ptr<Clock> clock = nullptr);
+    ~EmojiPage() override;
+
+    // The catalog to show; until one is given the page reads it from the
+    // nearest provider scope when first shown, and stays empty meanwhile.
+    void setCatalog(const EmojiCatalog& catalog);
+    bool hasCatalog() const;
+
+    QString currentSection() const;
+    QString query() const;
+    void scrollToSection(const QString& key);
+    EmojiGrid* grid() const { return grid_; }
+    QLineEdit* searchField() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void paintStrip(QPainter& painter);
+    std::vector<QRectF> stripButtons() const;
+    std::vector<QString> stripKeys() const;
+
+    ComposerController& controller_;
+    ComposerMemoryController* memory_;
+    EmojiGrid* grid_ = nullptr;
+    std::shared_ptr<void> catalogListen_;
+};
+
+// The page's grid: one painted scrolling list.
+class EmojiGrid : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    EmojiGrid(ComposerController& controller, ComposerMemoryController* memory, std::shared_ptr<Clock> clock,
+              QWidget* parent = nullptr);
+    ~EmojiGrid() override;
+
+    void setCatalog(const EmojiCatalog& catalog);
+    bool hasCatalog() const { return catalog_.has_value(); }
+    const EmojiGridLayout& layout() const { return layout_; }
+    QString currentSection() const { return current_; }
+    QString query() const { return query_; }
+    QLineEdit* searchField() const { return search_; }
+    void scrollToSection(const QString& key);
+    // What stands in the cell at a viewport point: the entry and the text
+    // shown; none outside a cell.
+    struct Hit {
+        EmojiEntry entry;
+        QString shown;
+        QRect cell;  // viewport coordinates
+    };
+    std::optional<Hit> hitAt(QPoint point) const;
+    // The viewport rectangle of the first cell showing the base emoji.
+    std::optional<QRect> cellOf(const QString& base) const;
+    void write(const EmojiEntry& entry, const QString& shown);
+    // Offers the skin tones of a hit; the choice is written and remembered.
+    void offerTones(const Hit& hit);
+    // The open skin-tone card, for tests; null when none.
+    QWidget* tonesPopup() const { return tones_; }
+
+    std::function<void()> onSectionChanged;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Block {
+        QString title;    // empty: no title row
+        QString prefix;   // "recent" or "emoji"
+        QList<EmojiEntry> entries;
+        double top = 0;   // where the cells start
+    };
+    void rebuild();
+    void relayout();
+    void placeSearch();
+    void onQuery();
+    QString shownOf(const EmojiEntry& entry) const;
+    const QPixmap& glyph(const QString& text);
+
+    ComposerController& controller_;
+    ComposerMemoryController* memory_;
+    std::shared_ptr<Clock> clock_;
+    std::optional<EmojiCatalog> catalog_;
+    QHash<QString, EmojiEntry> index_;
+    QList<EmojiEntry> recent_;
+    QString query_;
+    QString current_;
+    std::optional<QString> pinned_;
+    EmojiGridLayout layout_;
+    std::vector<Block> blocks_;
+    QLineEdit* search_ = nullptr;
+    QCache<QString, QPixmap> glyphs_;
+    std::optional<QPoint> pressAt_;
+    std::unique_ptr<TimerHandle> hold_;
+    bool held_ = false;
+    QPointer<QWidget> tones_;
+    std::shared_ptr<void> scrollMotion_;
+};
+
+} // namespace tolm
