@@ -4,6 +4,7 @@
 //   render_screens --check OUT_DIR  checks that each expected picture exists
 //                                   and is not one uniform colour
 #include "account_samples.h"
+#include "account_page_samples.h"
 #include "telegram_sticker_samples.h"
 #include "bubble_samples.h"
 #include "kind_samples.h"
@@ -129,6 +130,7 @@ std::vector<QString> expectedFiles() {
     };
     for (const char* sheet : kBubbleSheets) themed(sheet);
     for (const char* screen : kThemedScreens) themed(screen);
+    for (const char* page : screens::kAccountPageSamples) themed(page);
     return files;
 }
 
@@ -500,6 +502,20 @@ int main(int argc, char** argv) {
                 column->setContentsMargins(0, 0, 0, 0);
                 column->addWidget(make(&scope, desktopLook));
                 ok = save(scope, out, QStringLiteral("%1-%2").arg(name, QLatin1String(night ? "night" : "light")), size) &&
+                     ok;
+            }
+    // The account pages, each over the same sample account.
+    for (const char* page : screens::kAccountPageSamples)
+        for (const bool night : {false, true})
+            for (const Width& size : kWidths) {
+                const bool desktopLook = size.width >= 600;
+                ThemeScope scope(night ? Theme::dark(desktopLook) : Theme::light(desktopLook));
+                scope.setAutoFillBackground(true);
+                auto* column = new QVBoxLayout(&scope);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->addWidget(screens::accountPageSample(QString::fromLatin1(page), &scope));
+                ok = save(scope, out, QStringLiteral("%1-%2").arg(QLatin1String(page), QLatin1String(night ? "night" : "light")),
+                          size) &&
                      ok;
             }
     // Message rows: each sheet in light and night, at both widths, each width in its own look.
