@@ -15,6 +15,8 @@
 
 #include "base/feed.h"
 #include "data/settings.h"
+#include "features/settings/message_preview.h"
+#include "features/settings/settings_slider.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -23,15 +25,14 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QTimeEdit;
 
 namespace tolm {
 
 class GroupedList;
 class GroupedScaffold;
-class MessagePreview;
 class ProviderContainer;
-class SettingsSlider;
 
 // A stored minute of the day as "HH:mm" (1380 is 23:00).
 QString nightTimeText(int minutes);

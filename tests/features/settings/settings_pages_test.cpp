@@ -1,6 +1,8 @@
 #include "features/settings/appearance_screen.h"
 #include "features/settings/language_screens.h"
 #include "features/settings/message_preview.h"
+#include "features/settings/power_saving_screen.h"
+#include "features/settings/data_storage_screen.h"
 #include "features/settings/settings_pages.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/settings_slider.h"
@@ -143,6 +145,30 @@ TEST(SettingsPagesTest, EachControlReachesTheRecordTheScreenAndSurvivesARestart)
          [fire](Rig& r) { r.tap(QStringLiteral("quick-reaction-") + fire); },
          [fire](const AppSettings& s) { return s.quickReaction == fire; },
          [fire](Rig& r) { return r.checked(QStringLiteral("quick-reaction-") + fire, QStringLiteral("quick-reaction-chosen")); }},
+        {"animated stickers off", SettingsPage::power, [](Rig& r) { r.tap(QStringLiteral("power-stickers")); },
+         [](const AppSettings& s) { return !s.animateStickers; },
+         [](Rig& r) { return !r.find<PowerOptionRow>(QStringLiteral("power-stickers"))->switchWidget()->value(); }},
+        {"chat animations off", SettingsPage::power, [](Rig& r) { r.tap(QStringLiteral("power-chat-switch")); },
+         [](const AppSettings& s) { return !s.animateSpoilers && !s.chatBlur; },
+         [](Rig& r) { return r.find<PowerOptionRow>(QStringLiteral("power-chat"))->options().count == QStringLiteral("0/2"); }},
+        {"power level", SettingsPage::power,
+         [](Rig& r) { r.find<SettingsSlider>(QStringLiteral("power-slider"))->setValue(35); },
+         [](const AppSettings& s) { return s.powerSaverLevel == 35; },
+         [](Rig& r) {
+             return r.find<PowerLevelCard>(QStringLiteral("power-level-card"))->stateText() == QStringLiteral("When below 35%") &&
+                    r.find<SectionNote>(QStringLiteral("power-note"))->text().endsWith(QStringLiteral("below 35%."));
+         }},
+        {"GIF autoplay off", SettingsPage::dataStorage, [](Rig& r) { r.tap(QStringLiteral("autoplay-gif")); },
+         [](const AppSettings& s) { return !s.autoplayGif; },
+         [](Rig& r) { return !r.find<SwitchRow>(QStringLiteral("autoplay-gif"))->value(); }},
+        {"mobile download off", SettingsPage::dataStorage, [](Rig& r) { r.tap(QStringLiteral("auto-mobile-switch")); },
+         [](const AppSettings& s) { return !s.autoDownload.mobile.enabled && s.autoDownload.wifi.enabled; },
+         [](Rig& r) {
+             return r.find<SettingsRowFrame>(QStringLiteral("auto-mobile"))->subtitle() == QStringLiteral("No media");
+         }},
+        {"Wi-Fi videos off", SettingsPage::autoDownloadWifi, [](Rig& r) { r.tap(QStringLiteral("auto-videos")); },
+         [](const AppSettings& s) { return !s.autoDownload.wifi.videos && s.autoDownload.wifi.photos; },
+         [](Rig& r) { return !r.find<SwitchRow>(QStringLiteral("auto-videos"))->value(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
