@@ -20,6 +20,7 @@
 #include "element_gallery.h"
 #include "input_samples.h"
 #include "whatsapp_samples.h"
+#include "settings_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -131,6 +132,7 @@ std::vector<QString> expectedFiles() {
     for (const char* sheet : kBubbleSheets) themed(sheet);
     for (const char* screen : kThemedScreens) themed(screen);
     for (const char* page : screens::kAccountPageSamples) themed(page);
+    for (const auto& [name, make] : screens::settingsSamples()) themed(name.toLatin1().constData());
     return files;
 }
 
@@ -489,7 +491,10 @@ int main(int argc, char** argv) {
          [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::installed); }},
         {QStringLiteral("drop-zones"), [](QWidget* parent, bool) { return screens::dropZonesSample(parent); }},
     };
-    for (const auto& [name, make] : themed)
+    std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
+                                                                                                       std::end(themed));
+    for (auto& sample : screens::settingsSamples()) allThemed.emplace_back(sample.first, sample.second);
+    for (const auto& [name, make] : allThemed)
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {
                 const bool desktopLook = size.width >= 600;
