@@ -133,7 +133,7 @@ void PhotoPages::keyPressEvent(QKeyEvent* event) {
 // ---- the screen
 
 ProfilePhotosScreen::ProfilePhotosScreen(ProviderContainer& container, QString userId, QString avatar, QWidget* parent)
-    : QWidget(parent), container_(container), service_(container.read(chatServiceProvider)), userId_(std::move(userId)),
+    : QWidget(parent), container_(container), service_(chatServiceOrNone(container)), userId_(std::move(userId)),
       avatar_(std::move(avatar)) {
     setObjectName(QStringLiteral("profile-photos"));
     pages_ = new PhotoPages(this);

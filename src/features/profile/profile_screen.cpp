@@ -6,6 +6,7 @@
 #include "features/media/gallery.h"
 #include "features/profile/profile_photos_screen.h"
 #include "features/settings/account_texts.h"
+#include "features/settings/settings_pages.h"
 #include "features/settings/username_screen.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
@@ -55,7 +56,7 @@ const Provider<std::shared_ptr<AvatarPicking>> avatarPickingProvider(
 
 QCoro::Task<void> changeOwnAvatar(QPointer<QWidget> context, ProviderContainer& container,
                                   std::function<void(bool)> busy) {
-    auto service = container.read(chatServiceProvider);
+    auto service = chatServiceOrNone(container);
     auto picking = container.read(avatarPickingProvider);
     if (!context || !service || !picking) co_return;
     bool hasAvatar = false;
@@ -74,6 +75,31 @@ QCoro::Task<void> changeOwnAvatar(QPointer<QWidget> context, ProviderContainer& 
         throw;
     }
     if (busy) busy(false);
+}
+
+namespace {
+
+// One change of the own avatar started from a widget without a task scope of
+// its own: it lives under that widget and ends with it or with the change.
+class AvatarChange final : public QObject {
+public:
+    AvatarChange(QWidget* from, ProviderContainer& container) : QObject(from) {
+        tasks_.spawn(changing(from, container));
+    }
+
+private:
+    QCoro::Task<void> changing(QWidget* from, ProviderContainer& container) {
+        auto change = changeOwnAvatar(from, container);
+        co_await tasks_.run(std::move(change));
+        deleteLater();
+    }
+    TaskScope tasks_;
+};
+
+} // namespace
+
+void changeOwnAvatarAt(QWidget* from, ProviderContainer& container) {
+    if (from) new AvatarChange(from, container);
 }
 
 ProfileActionButton::ProfileActionButton(Glyph icon, QString label, QWidget* parent)
@@ -288,5 +314,14 @@ void openProfile(QWidget* from, ProviderContainer& container) {
         from, container, [&container](QWidget* parent) { return new ProfileScreen(container, parent); },
         QStringLiteral("profile"));
 }
+
+namespace {
+const SettingsPageRegistration kSettingsProfilePage{
+    SettingsPage::profile, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new ProfileScreen(c, parent); }};
+const SettingsActionRegistration kSettingsChangeAvatar{
+    SettingsAction::changeOwnAvatar, [](QWidget* from, ProviderContainer& container) {
+        changeOwnAvatarAt(from, container);
+    }};
+} // namespace
 
 } // namespace tolm

@@ -40,6 +40,10 @@ extern const Provider<std::shared_ptr<AvatarPicking>> avatarPickingProvider;
 QCoro::Task<void> changeOwnAvatar(QPointer<QWidget> context, ProviderContainer& container,
                                   std::function<void(bool)> busy = {});
 
+// The same, started from a widget (the settings tab's camera button); the
+// change lives under that widget.
+void changeOwnAvatarAt(QWidget* from, ProviderContainer& container);
+
 // A button of the profile's action row: icon over a one-line label on the card.
 class ProfileActionButton : public QAbstractButton {
     Q_OBJECT

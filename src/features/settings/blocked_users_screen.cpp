@@ -5,6 +5,7 @@
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "features/settings/account_texts.h"
+#include "features/settings/settings_pages.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/dialogs.h"
@@ -293,5 +294,11 @@ void openBlockedUsers(QWidget* from, ProviderContainer& container) {
         from, container, [&container](QWidget* parent) { return new BlockedUsersScreen(container, parent); },
         QStringLiteral("blocked-users"));
 }
+
+namespace {
+const SettingsPageRegistration kSettingsBlockedUsersPage{
+    SettingsPage::blockedUsers,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new BlockedUsersScreen(c, parent); }};
+} // namespace
 
 } // namespace tolm

@@ -2,6 +2,7 @@
 
 #include "data/providers.h"
 #include "features/settings/account_texts.h"
+#include "features/settings/settings_pages.h"
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/dialogs.h"
@@ -156,5 +157,10 @@ void openDevices(QWidget* from, ProviderContainer& container) {
         from, container, [&container](QWidget* parent) { return new DevicesScreen(container, parent); },
         QStringLiteral("devices"));
 }
+
+namespace {
+const SettingsPageRegistration kSettingsDevicesPage{
+    SettingsPage::devices, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new DevicesScreen(c, parent); }};
+} // namespace
 
 } // namespace tolm

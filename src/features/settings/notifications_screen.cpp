@@ -7,6 +7,7 @@
 #include "features/desktop/desktop_settings_screen.h"
 #include "features/notifications/system_notifier.h"
 #include "features/settings/account_texts.h"
+#include "features/settings/settings_pages.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
@@ -431,5 +432,20 @@ void openNotificationSettings(QWidget* from, ProviderContainer& container) {
         from, container, [&container](QWidget* parent) { return new NotificationsSettingsScreen(container, parent); },
         QStringLiteral("notifications-settings"));
 }
+
+namespace {
+const SettingsPageRegistration kSettingsNotificationsPage{
+    SettingsPage::notifications,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotificationsSettingsScreen(c, parent); }};
+const SettingsPageRegistration kSettingsNotifyPrivatePage{
+    SettingsPage::notifyPrivate,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotifyTypeScreen(c, NotifyType::private_, parent); }};
+const SettingsPageRegistration kSettingsNotifyGroupsPage{
+    SettingsPage::notifyGroups,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotifyTypeScreen(c, NotifyType::groups, parent); }};
+const SettingsPageRegistration kSettingsNotifyChannelsPage{
+    SettingsPage::notifyChannels,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotifyTypeScreen(c, NotifyType::channels, parent); }};
+} // namespace
 
 } // namespace tolm

@@ -7,6 +7,7 @@
 #include "features/passcode/passcode_screens.h"
 #include "features/settings/account_texts.h"
 #include "features/settings/blocked_users_screen.h"
+#include "features/settings/settings_pages.h"
 #include "l10n/app_localizations.h"
 #include "widgets/settings_kit.h"
 
@@ -50,7 +51,7 @@ GroupInvitesWatch::GroupInvitesWatch(const std::shared_ptr<ChatService>& service
 
 PrivacyScreen::PrivacyScreen(ProviderContainer& container, QWidget* parent)
     : AccountPage(container, QStringLiteral("privacy"), parent),
-      invites_(container.read(chatServiceProvider), [this] { scheduleRebuild(); }) {
+      invites_(chatServiceOrNone(container), [this] { scheduleRebuild(); }) {
     if (service_ && service_->offers(ChatGroup::blocking)) {
         blockedFeed_ = service_->blocking().watchBlockedUsers();
         if (blockedFeed_)
@@ -136,7 +137,7 @@ void LastSeenScreen::build(GroupedList& list) {
 
 GroupInvitesScreen::GroupInvitesScreen(ProviderContainer& container, QWidget* parent)
     : AccountPage(container, QStringLiteral("group-invites"), parent),
-      invites_(container.read(chatServiceProvider), [this] { scheduleRebuild(); }) {
+      invites_(chatServiceOrNone(container), [this] { scheduleRebuild(); }) {
     rebuild();
 }
 
@@ -159,7 +160,7 @@ void GroupInvitesScreen::build(GroupedList& list) {
 }
 
 void GroupInvitesScreen::choose(GroupInvites value) {
-    if (shown_ == value) return;
+    if (!service_ || shown_ == value) return;
     tasks_.spawn(write(value));
 }
 
@@ -187,5 +188,15 @@ void openGroupInvites(QWidget* from, ProviderContainer& container) {
         from, container, [&container](QWidget* parent) { return new GroupInvitesScreen(container, parent); },
         QStringLiteral("group-invites"));
 }
+
+namespace {
+const SettingsPageRegistration kSettingsPrivacyPage{
+    SettingsPage::privacy, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new PrivacyScreen(c, parent); }};
+const SettingsPageRegistration kSettingsLastSeenPage{
+    SettingsPage::lastSeen, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new LastSeenScreen(c, parent); }};
+const SettingsPageRegistration kSettingsGroupInvitesPage{
+    SettingsPage::groupInvites,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new GroupInvitesScreen(c, parent); }};
+} // namespace
 
 } // namespace tolm

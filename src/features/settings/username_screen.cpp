@@ -4,6 +4,7 @@
 #include "data/identity.h"
 #include "data/providers.h"
 #include "features/settings/account_texts.h"
+#include "features/settings/settings_pages.h"
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/glyphs.h"
@@ -246,5 +247,10 @@ void openUsername(QWidget* from, ProviderContainer& container) {
         from, container, [&container](QWidget* parent) { return new UsernameScreen(container, parent); },
         QStringLiteral("username"));
 }
+
+namespace {
+const SettingsPageRegistration kSettingsUsernamePage{
+    SettingsPage::username, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new UsernameScreen(c, parent); }};
+} // namespace
 
 } // namespace tolm
