@@ -17,6 +17,7 @@
 #include "support/not_built.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QBuffer>
 #include <QPainter>
 
@@ -142,7 +143,8 @@ inline QWidget* accountPageSample(const QString& name, QWidget* parent) {
     else if (name == QLatin1String("username")) {
         auto* username = new UsernameScreen(c, parent);
         settledAccountPage(username);
-        username->typed(QStringLiteral("kirill_orlov"));
+        if (auto* field = username->findChild<QLineEdit*>(QStringLiteral("username-field")))
+            field->setText(QStringLiteral("kirill_orlov"));
         page = username;
     } else if (name == QLatin1String("profile")) page = new ProfileScreen(c, parent);
     else if (name == QLatin1String("profile-photos"))

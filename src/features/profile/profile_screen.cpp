@@ -216,7 +216,7 @@ void ProfileScreen::build(GroupedList& list) {
         auto* username = card->add(new InfoRow(handle ? *handle : accountText(l10n, "profileChooseUsername"),
                                                accountText(l10n, "profileUsername")));
         username->setObjectName(QStringLiteral("account-username"));
-        username->setTrailing(new RowGlyph(Glyph::edit));
+        username->setTrailing(new TrailingGlyph(Glyph::edit));
         if (!handle) username->setValueColor(theme.colors.textSecondary);
         if (!busy_) username->setOnTap([this] { editUsername(); });
         if (handle) {
@@ -233,7 +233,7 @@ void ProfileScreen::build(GroupedList& list) {
                                         accountText(l10n, "profileAbout")));
     about->setObjectName(QStringLiteral("account-about"));
     about->setMaxLines(6);
-    about->setTrailing(new RowGlyph(Glyph::edit));
+    about->setTrailing(new TrailingGlyph(Glyph::edit));
     if (noAbout) about->setValueColor(theme.colors.textSecondary);
     if (!busy_) about->setOnTap([this] { tasks_.spawn(editAbout()); });
 }

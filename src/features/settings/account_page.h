@@ -97,6 +97,14 @@ private:
     std::optional<QColor> captionColor_;
 };
 
+// A row's trailing icon that tells its size, so the info row can place it.
+class TrailingGlyph : public RowGlyph {
+    Q_OBJECT
+public:
+    explicit TrailingGlyph(Glyph glyph, QWidget* parent = nullptr) : RowGlyph(glyph, nullptr, parent) {}
+    QSize sizeHint() const override { return {24, 24}; }
+};
+
 struct SheetAction {
     Glyph icon;
     QString label;

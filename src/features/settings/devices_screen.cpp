@@ -79,7 +79,7 @@ void DevicesScreen::build(GroupedList& list) {
         const DeviceSession session = d;
         if (d.isCurrent) {
             row->setCaptionColor(theme.colors.online);
-            row->setTrailing(new RowGlyph(Glyph::edit));
+            row->setTrailing(new TrailingGlyph(Glyph::edit));
             row->setOnTap([this, session] { tasks_.spawn(rename(session)); });
         } else if (!endingOff) {
             row->setOnTap([this, session] { tasks_.spawn(end(session)); });
