@@ -7,6 +7,7 @@
 #include "features/settings/settings_search.h"
 #include "features/settings/settings_screen.h"
 #include "l10n/app_localizations.h"
+#include "support/not_built.h"
 #include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
 
@@ -28,7 +29,7 @@ void BM_SettingsPageFirstFrame(benchmark::State& state) {
     const bool desktop = state.range(1) != 0;
     state.SetLabel((settingsPageName(page) + (desktop ? QStringLiteral(" desktop") : QStringLiteral(" phone"))).toStdString());
     ProviderScope scope{{desktopProvider.overrideWithValue(desktop),
-                         chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>())}};
+                         chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(std::make_shared<NotBuiltChatService>()))}};
     auto* stack = new PageStack;
     scope.setChild(stack);
     scope.resize(desktop ? 800 : 390, 844);
@@ -57,7 +58,7 @@ BENCHMARK(BM_SettingsPageFirstFrame)
     ->Unit(benchmark::kMillisecond);
 
 void BM_SettingsTabFirstFrame(benchmark::State& state) {
-    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>())}};
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(std::make_shared<NotBuiltChatService>()))}};
     scope.resize(390, 844);
     scope.show();
     QPixmap frame(scope.size());

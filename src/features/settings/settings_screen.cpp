@@ -86,6 +86,14 @@ constexpr MainRow kMainRows[] = {
 
 QColor settingsBarIcon(const Theme& theme) { return theme.colors.headerIcon; }
 
+std::shared_ptr<ChatService> settingsTabService(ProviderContainer& container) {
+    try {
+        return container.read(chatServiceProvider);
+    } catch (...) {
+        return nullptr;  // no service yet: the header and the networks stay empty
+    }
+}
+
 } // namespace
 
 QString settingsLanguageName(const AppLocalizations& l10n, AppLanguage language) {
@@ -102,7 +110,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
 
 SettingsScreen::SettingsScreen(ProviderContainer& container, Options options, QWidget* parent)
     : QWidget(parent), container_(container), options_(std::move(options)),
-      service_(container.read(chatServiceProvider)) {
+      service_(settingsTabService(container)) {
     setObjectName(QStringLiteral("settings-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +141,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Options options, QW
     }
     for (const NetworkRow& row : kNetworkRows) {
         const auto* provider = bridgeProviderOf(row.network);
-        auto controller = provider ? container.read(*provider) : nullptr;
+        auto controller = provider && service_ ? container.read(*provider) : nullptr;
         if (!controller) continue;
         bridges_.push_back(controller);
         bridgeWatches_.push_back(controller->changes().listen([this](const BridgeView&) { scheduleRebuild(); }));
@@ -228,7 +236,7 @@ void SettingsScreen::rebuild() {
     SectionCard* card = nullptr;
     for (const NetworkRow& row : kNetworkRows) {
         const auto* provider = bridgeProviderOf(row.network);
-        auto controller = provider ? container_.read(*provider) : nullptr;
+        auto controller = provider && service_ ? container_.read(*provider) : nullptr;
         if (!controller || !settingsNetworkShown(controller->view()) || !accountPageOf(row.network)) continue;
         if (!card) {
             list->add(new SectionGap(list));

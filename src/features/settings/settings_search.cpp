@@ -1,6 +1,7 @@
 #include "features/settings/settings_search.h"
 
 #include "data/bridges/bridge_providers.h"
+#include "data/chat_service.h"
 #include "data/providers.h"
 #include "features/settings/settings_networks.h"
 #include "l10n/app_localizations.h"
@@ -215,10 +216,20 @@ void SettingsSearchScreen::setQuery(const QString& query) {
 SettingsIndexFlags SettingsSearchScreen::flags() const {
     SettingsIndexFlags flags;
     flags.phone = !container_.read(desktopProvider);
-    auto reachable = [this](ChatNetwork network) {
+    std::shared_ptr<ChatService> service;
+    try {
+        service = container_.read(chatServiceProvider);
+    } catch (...) {
+    }
+    auto reachable = [this, &service](ChatNetwork network) {
         const auto* provider = bridgeProviderOf(network);
-        auto controller = provider ? container_.read(*provider) : nullptr;
-        return controller && settingsNetworkShown(controller->view());
+        if (!service) return false;  // nobody signed in: no bridge answered
+        try {
+            auto controller = provider ? container_.read(*provider) : nullptr;
+            return controller && settingsNetworkShown(controller->view());
+        } catch (...) {
+            return false;  // no chat service: no bridge answered
+        }
     };
     flags.telegram = reachable(ChatNetwork::telegram);
     flags.whatsapp = reachable(ChatNetwork::whatsapp);

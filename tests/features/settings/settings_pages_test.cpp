@@ -312,3 +312,43 @@ TEST(SettingsPagesTest, ThePreviewKeepsItsBubblesInsideANarrowPage) {
 }
 
 } // namespace tolm::settings_pages_test
+
+namespace tolm::settings_pages_test {
+
+// A record of wrong types and values out of range opens every page with the
+// values the tolerant reader gives, never a broken control.
+TEST(SettingsPagesTest, ADamagedRecordOpensThePagesWithSafeValues) {
+    const QString damaged = QStringLiteral(
+        R"({"messageTextSize":"huge","bubbleRadius":99,"themeMode":7,"powerSaverLevel":-5,)"
+        R"("keepMedia":"decade","cacheLimit":5,"quickReaction":42,"nightFrom":"x","language":["ru"],)"
+        R"("autoDownload":{"mobile":{"enabled":"yes"}},"translateTo":"not a code!"})");
+    const AppSettings read = AppSettings::decode(damaged);
+    ProviderScope scope{{settingsStoreProvider.overrideWithValue(
+        std::shared_ptr<SettingsStore>(std::make_shared<MemorySettingsStore>(read)))}};
+    auto* stack = new PageStack;
+    scope.setChild(stack);
+    scope.resize(600, 1800);
+    scope.show();
+    auto open = [&](SettingsPage page) {
+        QWidget* made = settingsPageMaker(page)(scope.container(), stack);
+        stack->push(made, settingsPageName(page));
+        settle();
+        return made;
+    };
+    QWidget* appearance = open(SettingsPage::appearance);
+    EXPECT_EQ(appearance->findChild<SettingsSlider*>(QStringLiteral("text-size"))->value(), 16);
+    EXPECT_EQ(appearance->findChild<SettingsSlider*>(QStringLiteral("bubble-radius"))->value(), 17);
+    EXPECT_TRUE(appearance->findChild<ChoiceTile*>(QStringLiteral("theme-dark"))->selected());
+    EXPECT_EQ(appearance->findChild<SettingsRow*>(QStringLiteral("quick-reaction"))->value(), QStringLiteral("\U0001F44D"));
+    QWidget* power = open(SettingsPage::power);
+    EXPECT_EQ(power->findChild<SettingsSlider*>(QStringLiteral("power-slider"))->value(), 10);
+    QWidget* data = open(SettingsPage::dataStorage);
+    EXPECT_EQ(data->findChild<SettingsRow*>(QStringLiteral("keep-media"))->value(), QStringLiteral("Forever"));
+    EXPECT_EQ(data->findChild<SettingsRow*>(QStringLiteral("cache-limit"))->value(), QStringLiteral("No limit"));
+    EXPECT_EQ(data->findChild<SettingsRowFrame*>(QStringLiteral("auto-mobile"))->subtitle(), QStringLiteral("Photos, Videos"));
+    QWidget* language = open(SettingsPage::language);
+    EXPECT_TRUE(language->findChild<ChoiceTile*>(QStringLiteral("language-system"))->selected());
+    EXPECT_TRUE(language->findChild<ChoiceTile*>(QStringLiteral("translate-to-en"))->selected());
+}
+
+} // namespace tolm::settings_pages_test

@@ -156,7 +156,8 @@ TEST(SettingsSearchTest, ThePageShowsResultsWithPathsAndOpensThem) {
     settle();
     EXPECT_EQ(rig.screen->found().size(), 1u) << "back on the same results";
 
-    rig.type(QStringLiteral("язы"));
+    rig.screen->setQuery(QStringLiteral("язы"));
+    settle();
     EXPECT_TRUE(rig.screen->found().empty()) << "an English interface searches English titles";
     auto* none = rig.screen->findChild<QLabel*>(QStringLiteral("settings-none"));
     ASSERT_NE(none, nullptr);
