@@ -18,6 +18,7 @@
 #include "features/notifications/desktop_notifier.h"
 #include "support/private_bus.h"
 #include "widgets/provider_scope.h"
+#include "widgets/settings_kit.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -1136,6 +1137,26 @@ TEST_F(Journey, SwitchesTheThemeAndTheTextSizeFromSettings) {
     WAIT_FOR(ThemeScope::appTheme().isDark() == darkBefore, 10s, "the first theme");
     ASSERT_TRUE(openChat(boris));
     WAIT_FOR(bubbleWith(line).has_value() && textHeight() == before, 20s, "the first text size");
+}
+
+// Privacy and Devices from the settings: the blocked count and this device
+// as the home server tells them.
+TEST_F(Journey, ShowsPrivacyAndDevicesFromSettings) {
+    needHome();
+    auto openRow = [](const char* row) {
+        click(shown(QStringLiteral("desktop-menu")));
+        if (!until([] { return shown(QStringLiteral("menu-settings")) != nullptr; }, 10s)) return false;
+        click(shown(QStringLiteral("menu-settings")));
+        if (!until([row] { return shown(QString::fromLatin1(row)) != nullptr; }, 20s)) return false;
+        click(shown(QString::fromLatin1(row)));
+        return true;
+    };
+    ASSERT_TRUE(openRow("settings-privacy")) << failureContext(QStringLiteral("privacy"));
+    WAIT_FOR(shownAs<SettingsRow>(QStringLiteral("privacy-blocked")) &&
+                 shownAs<SettingsRow>(QStringLiteral("privacy-blocked"))->value().has_value(),
+             20s, "the blocked count from the server");
+    ASSERT_TRUE(openRow("settings-devices")) << failureContext(QStringLiteral("devices"));
+    WAIT_FOR(shown(QStringLiteral("devices-logout-all")) != nullptr, 20s, "the device list from the server");
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {
