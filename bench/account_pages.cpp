@@ -1,7 +1,8 @@
 // The account pages from nothing to their first painted frame: made over a
 // chat service that answers at once, laid out at the desktop or the phone
 // width and drawn into a picture. One frame is 16.7 ms; the pages are meant
-// to be under 30 ms.
+// to be under 30 ms. The photo viewer's sample waits for its picture, which
+// is decoded off the UI thread, so its figure holds that decode too.
 #include "features/profile/profile_screen.h"
 #include "features/settings/notifications_screen.h"
 #include "widgets/theme/theme.h"

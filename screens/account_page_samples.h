@@ -16,6 +16,7 @@
 #include "features/settings/username_screen.h"
 #include "support/not_built.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QBuffer>
@@ -86,6 +87,10 @@ public:
     QCoro::Task<std::optional<QByteArray>> loadPicture(QString) override { co_return picture(); }
 
     static QByteArray picture() {
+        static const QByteArray made = drawPicture();
+        return made;
+    }
+    static QByteArray drawPicture() {
         QImage image(600, 600, QImage::Format_RGB32);
         QPainter p(&image);
         QLinearGradient g(0, 0, 600, 600);
@@ -147,9 +152,16 @@ inline QWidget* accountPageSample(const QString& name, QWidget* parent) {
             field->setText(QStringLiteral("kirill_orlov"));
         page = username;
     } else if (name == QLatin1String("profile")) page = new ProfileScreen(c, parent);
-    else if (name == QLatin1String("profile-photos"))
-        page = new ProfilePhotosScreen(c, QStringLiteral("@kirill:vantor.chat"), QStringLiteral("mxc://vantor.chat/kirill"),
-                                       parent);
+    else if (name == QLatin1String("profile-photos")) {
+        auto* photos = new ProfilePhotosScreen(c, QStringLiteral("@kirill:vantor.chat"),
+                                               QStringLiteral("mxc://vantor.chat/kirill"), parent);
+        // The picture is decoded off the UI thread: the sample waits for it.
+        QElapsedTimer waited;
+        waited.start();
+        while (!photos->pages()->hasPicture(QStringLiteral("mxc://vantor.chat/kirill")) && waited.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        page = photos;
+    }
     return settledAccountPage(page);
 }
 

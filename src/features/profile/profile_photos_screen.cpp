@@ -54,10 +54,9 @@ void PhotoPages::setIndex(int index) {
     update();
 }
 
-void PhotoPages::setPicture(const QString& photo, const QByteArray& bytes) {
-    QImage image;
-    if (!image.loadFromData(bytes)) {
-        broken_[photo] = true;
+void PhotoPages::setPicture(const QString& photo, QImage image) {
+    if (image.isNull()) {
+        if (!pictures_.count(photo)) broken_[photo] = true;
     } else {
         pictures_[photo] = std::move(image);
         broken_.erase(photo);
@@ -226,20 +225,38 @@ QCoro::Task<void> ProfilePhotosScreen::loadList() {
 
 QCoro::Task<void> ProfilePhotosScreen::loadPicture(QString photo) {
     if (!service_) co_return;
-    if (auto cache = container_.read(avatarCacheProvider))
-        if (const QByteArray* bytes = cache->bytes(photo)) pages_->setPicture(photo, *bytes);
     try {
-        if (!pages_->hasPicture(photo)) {
+        std::optional<QByteArray> first;
+        if (auto cache = container_.read(avatarCacheProvider))
+            if (const QByteArray* bytes = cache->bytes(photo)) first = *bytes;
+        if (!first) {
             auto small = service_->media().loadAvatar(photo);
-            const std::optional<QByteArray> bytes = co_await tasks_.run(std::move(small));
-            if (bytes && !pages_->hasPicture(photo)) pages_->setPicture(photo, *bytes);
+            first = co_await tasks_.run(std::move(small));
+        }
+        if (first) {
+            auto showing = show(photo, *first);
+            co_await std::move(showing);
         }
         auto full = service_->media().loadPicture(photo);
         const std::optional<QByteArray> bytes = co_await tasks_.run(std::move(full));
-        if (bytes) pages_->setPicture(photo, *bytes);
+        if (bytes) {
+            auto showing = show(photo, *bytes);
+            co_await std::move(showing);
+        }
     } catch (const ChatException& error) {
         if (isVisible()) showChatError(this, error);
     }
+}
+
+QCoro::Task<void> ProfilePhotosScreen::show(QString photo, QByteArray bytes) {
+    if (!decoder_) decoder_ = std::make_unique<Worker>(QStringLiteral("profile-photos"));
+    auto decoding = decoder_->run([bytes] {
+        QImage image;
+        image.loadFromData(bytes);
+        return image;
+    });
+    QImage image = co_await tasks_.run(std::move(decoding));
+    pages_->setPicture(photo, std::move(image));
 }
 
 void ProfilePhotosScreen::openMenu() {

@@ -8,6 +8,7 @@
 // "photo-set-main", "photo-delete" (its question's button
 // "photo-delete-confirm").
 
+#include "base/worker.h"
 #include "data/chat_service.h"
 #include "features/settings/account_page.h"
 
@@ -34,8 +35,8 @@ public:
     // The page shown, held to the list.
     int index() const { return index_; }
     void setIndex(int index);
-    // The picture of a photo once loaded (a null image: none yet, or undecodable).
-    void setPicture(const QString& photo, const QByteArray& bytes);
+    // The picture of a photo once decoded; a null image: it does not decode.
+    void setPicture(const QString& photo, QImage image);
     bool hasPicture(const QString& photo) const;
     double zoom() const { return zoom_; }
     void setZoom(double zoom);
@@ -93,6 +94,8 @@ private:
     QCoro::Task<void> loadPicture(QString photo);
     QCoro::Task<void> menu();
     QCoro::Task<void> acting(Action action, QString photo, int count);
+    // Decodes bytes off the UI thread and shows the picture.
+    QCoro::Task<void> show(QString photo, QByteArray bytes);
 
     ProviderContainer& container_;
     std::shared_ptr<ChatService> service_;
@@ -109,6 +112,7 @@ private:
     FeedPtr<UserProfile> ownFeed_;
     Subscription ownWatch_;
     std::optional<QString> ownAvatar_;
+    std::unique_ptr<Worker> decoder_;  // made at the first picture; its jobs hold only bytes
     TaskScope tasks_;
 };
 
