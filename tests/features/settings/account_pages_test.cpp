@@ -423,20 +423,47 @@ TEST(Username, TheTypedNameIsJudgedAtOnceAndAskedAbout300msLater) {
 }
 
 TEST(Username, TheRussianPageWordsTheChecksInRussian) {
-    const AppLocalizations ru = AppLocalizations::forLanguageTag(u"ru");
     struct Case {
-        UsernameProblem problem;
-        const char* text;
+        const char* typed;
+        const char* status;
     };
     const Case cases[] = {
-        {UsernameProblem::tooShort, "Минимум 5 символов"},
-        {UsernameProblem::tooLong, "Максимум 32 символа"},
-        {UsernameProblem::startsWithDigit, "Имя не может начинаться с цифры"},
-        {UsernameProblem::underscore, "Подчёркивание не может стоять в начале, в конце или два раза подряд"},
-        {UsernameProblem::characters, "Можно использовать только a–z, 0–9 и подчёркивания"},
+        {"abcd", "Минимум 5 символов"},
+        {"abcdefghijklmnopqrstuvwxyz0123456", "Максимум 32 символа"},
+        {"1alice", "Имя не может начинаться с цифры"},
+        {"alice__w", "Подчёркивание не может стоять в начале, в конце или два раза подряд"},
+        {"alicé", "Можно использовать только a–z, 0–9 и подчёркивания"},
+        {"current", "Имя @current свободно"},
+        {"alice_w", "Проверка…"},
     };
-    for (const Case& c : cases) EXPECT_EQ(usernameProblemText(ru, c.problem), QString::fromUtf8(c.text));
-    EXPECT_EQ(accountTextWith(ru, "usernameAvailable", QStringLiteral("alice")), QStringLiteral("Имя @alice свободно"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Rig rig;
+        rig.service->identity.username = QStringLiteral("current");
+        rig.scope->setLocale(QLocale(QLocale::Russian));
+        rig.push(new UsernameScreen(rig.container()));
+        auto* field = rig.find<QLineEdit>(QStringLiteral("username-field"));
+        ASSERT_NE(field, nullptr);
+        field->clear();
+        field->setText(QString::fromUtf8(c.typed));
+        settle();
+        EXPECT_EQ(rig.find<QLabel>(QStringLiteral("username-status"))->text(), QString::fromUtf8(c.status));
+    }
+    const AppLocalizations ru = AppLocalizations::forLanguageTag(u"ru");
+    EXPECT_EQ(usernameProblemText(ru, UsernameProblem::tooShort), QStringLiteral("Минимум 5 символов"));
+}
+
+TEST(Privacy, TheRussianSummaryWordsItsValues) {
+    Rig rig;
+    rig.scope->setLocale(QLocale(QLocale::Russian));
+    rig.service->blockedFeed->emit({});
+    rig.service->invitesFeed->emit(GroupInvites::nobody);
+    auto* page = rig.push(new PrivacyScreen(rig.container()));
+    EXPECT_EQ(page->scaffold()->title(), QStringLiteral("Конфиденциальность"));
+    EXPECT_EQ(valueOf(rig, "privacy-blocked"), QStringLiteral("Нет"));
+    EXPECT_EQ(valueOf(rig, "privacy-passcode"), QStringLiteral("Выкл."));
+    EXPECT_EQ(valueOf(rig, "privacy-last-seen"), QStringLiteral("Все"));
+    EXPECT_EQ(valueOf(rig, "privacy-groups"), QStringLiteral("Никто"));
 }
 
 TEST(Username, DirectoryAnswersAndFailuresBecomeTheStatusLine) {
