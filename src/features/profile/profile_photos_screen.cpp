@@ -25,7 +25,7 @@
 namespace tolm {
 
 namespace {
-constexpr double kMaxZoom = 5;
+constexpr double kPhotoMaxZoom = 5;
 }
 
 // ---- pages
@@ -67,7 +67,7 @@ void PhotoPages::setPicture(const QString& photo, QImage image) {
 bool PhotoPages::hasPicture(const QString& photo) const { return pictures_.count(photo) > 0; }
 
 void PhotoPages::setZoom(double zoom) {
-    zoom_ = std::clamp(zoom, 1.0, kMaxZoom);
+    zoom_ = std::clamp(zoom, 1.0, kPhotoMaxZoom);
     if (zoom_ <= 1.01) pan_ = {};
     update();
 }

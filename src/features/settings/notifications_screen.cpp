@@ -26,9 +26,9 @@ namespace tolm {
 
 namespace {
 
-constexpr NotifyType kKinds[] = {NotifyType::private_, NotifyType::groups, NotifyType::channels};
+constexpr NotifyType kNotifyKinds[] = {NotifyType::private_, NotifyType::groups, NotifyType::channels};
 
-QString kindKey(NotifyType kind) {
+QString notifyKindKey(NotifyType kind) {
     switch (kind) {
     case NotifyType::private_: return QStringLiteral("notify-private");
     case NotifyType::groups: return QStringLiteral("notify-groups");
@@ -38,9 +38,9 @@ QString kindKey(NotifyType kind) {
 }
 
 // The kind row's end: a 1 x 22 separator line, 6 space, the switch.
-class KindSwitch : public QWidget {
+class NotifyKindSwitch : public QWidget {
 public:
-    KindSwitch(bool on, const QString& key, std::function<void(bool)> onChanged, QWidget* parent = nullptr)
+    NotifyKindSwitch(bool on, const QString& key, std::function<void(bool)> onChanged, QWidget* parent = nullptr)
         : QWidget(parent) {
         switch_ = new VantorSwitch(on, this);
         switch_->setObjectName(key);
@@ -60,19 +60,19 @@ private:
     VantorSwitch* switch_;
 };
 
-std::vector<ChatSummaryPtr> rowsOf(const std::shared_ptr<ChatRowsFeed>& feed) {
+std::vector<ChatSummaryPtr> serverChatRows(const std::shared_ptr<ChatRowsFeed>& feed) {
     if (!feed || !feed->value()) return {};
     return {feed->value()->begin(), feed->value()->end()};
 }
 
 // Listens to the server chat list: while it loads or after an error the
 // list before stays.
-Subscription watchChats(const std::shared_ptr<ChatService>& service, std::shared_ptr<ChatRowsFeed>& feed,
+Subscription followServerChats(const std::shared_ptr<ChatService>& service, std::shared_ptr<ChatRowsFeed>& feed,
                         std::vector<ChatSummaryPtr>& into, AccountPage* page) {
     if (!service || !service->offers(ChatGroup::chatList)) return {};
     feed = service->chatList().watchChats();
     if (!feed) return {};
-    into = rowsOf(feed);
+    into = serverChatRows(feed);
     return feed->listen(
         [&into, page](const ChatRowsFeed::Rows& rows) {
             into.assign(rows.begin(), rows.end());
@@ -87,7 +87,7 @@ Subscription watchChats(const std::shared_ptr<ChatService>& service, std::shared
 
 NotificationsSettingsScreen::NotificationsSettingsScreen(ProviderContainer& container, QWidget* parent)
     : AccountPage(container, QStringLiteral("notifications-settings"), parent) {
-    chatsWatch_ = watchChats(service_, chatFeed_, chats_, this);
+    chatsWatch_ = followServerChats(service_, chatFeed_, chats_, this);
     settingsWatch_ = container_.listen(
         settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) { scheduleRebuild(); }),
         false);
@@ -110,15 +110,15 @@ void NotificationsSettingsScreen::build(GroupedList& list) {
 
     list.add(new SectionHeader(accountText(l10n, "notifyForChats")));
     auto* kinds = list.add(new SectionCard(21));
-    for (const NotifyType kind : kKinds) {
+    for (const NotifyType kind : kNotifyKinds) {
         const int n = static_cast<int>(notifyExceptions(kind, chats_, settings.notify).size());
         const bool on = settings.notify.ofType(kind).enabled;
         const QString subtitle = n == 0 ? accountText(l10n, "notifyTapToChange")
                                         : accountText(l10n, on ? "notifyOn" : "notifyOff") + QStringLiteral(", ")
                                               + exceptionCount(l10n, n);
         auto* row = kinds->add(new SettingsRowFrame(notifyTypeName(l10n, kind), subtitle, 14.5));
-        row->setObjectName(kindKey(kind));
-        row->setTrailing(new KindSwitch(on, kindKey(kind) + QStringLiteral("-switch"),
+        row->setObjectName(notifyKindKey(kind));
+        row->setTrailing(new NotifyKindSwitch(on, notifyKindKey(kind) + QStringLiteral("-switch"),
                                         [this, kind, n](bool value) { switchKind(kind, value, n); }));
         row->setOnTap([this, kind] { openKind(kind); });
     }
@@ -235,7 +235,7 @@ QCoro::Task<void> NotificationsSettingsScreen::openSystemSettings() {
 
 NotifyTypeScreen::NotifyTypeScreen(ProviderContainer& container, NotifyType kind, QWidget* parent)
     : AccountPage(container, QStringLiteral("notify-type"), parent), kind_(kind) {
-    chatsWatch_ = watchChats(service_, chatFeed_, chats_, this);
+    chatsWatch_ = followServerChats(service_, chatFeed_, chats_, this);
     // Only the rules: other settings changes do not rebuild the page.
     settingsWatch_ = container_.listen(
         select(settingsProvider, [](const AppSettings& s) { return s.notify; }),
@@ -397,7 +397,7 @@ std::vector<ChatSummaryPtr> exceptionCandidates(NotifyType kind, const std::vect
 ExceptionPicker::ExceptionPicker(ProviderContainer& container, NotifyType kind,
                                  std::function<void(ChatSummaryPtr)> onPicked, QWidget* parent)
     : AccountPage(container, QStringLiteral("exception-picker"), parent), kind_(kind), onPicked_(std::move(onPicked)) {
-    chatsWatch_ = watchChats(service_, chatFeed_, chats_, this);
+    chatsWatch_ = followServerChats(service_, chatFeed_, chats_, this);
     rebuild();
 }
 

@@ -14,7 +14,7 @@
 namespace tolm {
 
 namespace {
-constexpr GroupInvites kInviteValues[] = {GroupInvites::everybody, GroupInvites::contacts, GroupInvites::nobody};
+constexpr GroupInvites kGroupInviteValues[] = {GroupInvites::everybody, GroupInvites::contacts, GroupInvites::nobody};
 }
 
 QString groupInvitesName(const AppLocalizations& l10n, GroupInvites value) {
@@ -150,7 +150,7 @@ void GroupInvitesScreen::build(GroupedList& list) {
     shown_ = invites_.value();
     list.add(new SectionHeader(accountText(l10n, "privacyGroupsAsk")));
     auto* card = list.add(new SectionCard(21));
-    for (const GroupInvites value : kInviteValues) {
+    for (const GroupInvites value : kGroupInviteValues) {
         auto* tile = card->add(new ChoiceTile(groupInvitesName(l10n, value), shown_ == value));
         tile->setObjectName(QStringLiteral("group-invites-") + groupInvitesKey(value));
         tile->setCheckKey(QStringLiteral("chosen"));

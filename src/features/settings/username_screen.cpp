@@ -30,7 +30,7 @@ std::vector<std::pair<QString, bool>> boldMarked(const QString& text) {
 
 namespace {
 
-QString boldMarkedHtml(const QString& text) {
+QString usernameHelpHtml(const QString& text) {
     QString html;
     for (const auto& [part, bold] : boldMarked(text)) {
         QString escaped = part.toHtmlEscaped();
@@ -41,7 +41,7 @@ QString boldMarkedHtml(const QString& text) {
 }
 
 // Lower-cases each edit unless that changes its length, so the cursor stays valid.
-void lowerCaseEdit(QLineEdit* field) {
+void lowerCaseUsernameEdit(QLineEdit* field) {
     const QString text = field->text();
     const QString lower = text.toLower();
     if (lower == text || lower.size() != text.size()) return;
@@ -116,7 +116,7 @@ void UsernameScreen::build(GroupedList& list) {
     field->setFont(theme.text.rowTitle.font());
     field->setStyleSheet(QStringLiteral("background: transparent; color: %1").arg(theme.colors.text.name()));
     if (field_) field->setText(field_->text());
-    connect(field, &QLineEdit::textEdited, this, [field] { lowerCaseEdit(field); });
+    connect(field, &QLineEdit::textEdited, this, [field] { lowerCaseUsernameEdit(field); });
     connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { typed(text); });
     connect(field, &QLineEdit::returnPressed, this, [this] { save(); });
     line->addWidget(field, 1);
@@ -129,7 +129,7 @@ void UsernameScreen::build(GroupedList& list) {
     status->setFont(theme.text.sectionNote.font());
     status_ = status;
     setVerdict(verdict_);
-    auto* help = list.add(new QLabel(boldMarkedHtml(accountText(l10n, "usernameHelp"))));
+    auto* help = list.add(new QLabel(usernameHelpHtml(accountText(l10n, "usernameHelp"))));
     help->setObjectName(QStringLiteral("username-help"));
     help->setTextFormat(Qt::RichText);
     help->setWordWrap(true);
