@@ -4,6 +4,7 @@
 //   render_screens --check OUT_DIR  checks that each expected picture exists
 //                                   and is not one uniform colour
 #include "account_samples.h"
+#include "account_page_samples.h"
 #include "telegram_sticker_samples.h"
 #include "bubble_samples.h"
 #include "kind_samples.h"
@@ -20,6 +21,7 @@
 #include "input_samples.h"
 #include "whatsapp_samples.h"
 #include "emoji_samples.h"
+#include "settings_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -130,6 +132,8 @@ std::vector<QString> expectedFiles() {
     };
     for (const char* sheet : kBubbleSheets) themed(sheet);
     for (const char* screen : kThemedScreens) themed(screen);
+    for (const char* page : screens::kAccountPageSamples) themed(page);
+    for (const auto& [name, make] : screens::settingsSamples()) themed(name.toLatin1().constData());
     return files;
 }
 
@@ -491,7 +495,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("emoji-panel-search"),
          [](QWidget* parent, bool) { return screens::emojiPanelSample(parent, QStringLiteral("heart")); }},
     };
-    for (const auto& [name, make] : themed)
+    std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
+                                                                                                       std::end(themed));
+    for (auto& sample : screens::settingsSamples()) allThemed.emplace_back(sample.first, sample.second);
+    for (const auto& [name, make] : allThemed)
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {
                 const bool desktopLook = size.width >= 600;
@@ -504,6 +511,20 @@ int main(int argc, char** argv) {
                 column->setContentsMargins(0, 0, 0, 0);
                 column->addWidget(make(&scope, desktopLook));
                 ok = save(scope, out, QStringLiteral("%1-%2").arg(name, QLatin1String(night ? "night" : "light")), size) &&
+                     ok;
+            }
+    // The account pages, each over the same sample account.
+    for (const char* page : screens::kAccountPageSamples)
+        for (const bool night : {false, true})
+            for (const Width& size : kWidths) {
+                const bool desktopLook = size.width >= 600;
+                ThemeScope scope(night ? Theme::dark(desktopLook) : Theme::light(desktopLook));
+                scope.setAutoFillBackground(true);
+                auto* column = new QVBoxLayout(&scope);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->addWidget(screens::accountPageSample(QString::fromLatin1(page), &scope));
+                ok = save(scope, out, QStringLiteral("%1-%2").arg(QLatin1String(page), QLatin1String(night ? "night" : "light")),
+                          size) &&
                      ok;
             }
     // Message rows: each sheet in light and night, at both widths, each width in its own look.

@@ -10,6 +10,7 @@
 #include "widgets/chat_pane.h"
 #include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
+#include "features/settings/media_cache_keeper.h"
 
 #include <QEvent>
 #include <QProgressBar>
@@ -69,6 +70,11 @@ AuthGate::AuthGate(ProviderContainer& container, Uses uses, QWidget* parent)
         std::function<void(const std::shared_ptr<NetworkMonitor>&)>([this](const std::shared_ptr<NetworkMonitor>& m) {
             watchNetwork(m);
         }),
+        true));
+    // The media cache keeper trims the cache for as long as the gate lives.
+    subscriptions_.push_back(container_.listen(
+        mediaCacheKeeperProvider,
+        std::function<void(const std::shared_ptr<MediaCacheKeeper>&)>([](const std::shared_ptr<MediaCacheKeeper>&) {}),
         true));
     tellLanguage();
 }

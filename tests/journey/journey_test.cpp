@@ -19,6 +19,8 @@
 #include "features/notifications/desktop_notifier.h"
 #include "support/private_bus.h"
 #include "widgets/provider_scope.h"
+#include "widgets/settings_kit.h"
+#include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QTimer>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QSlider>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -1107,6 +1110,81 @@ TEST_F(Journey, InsertsAnEmojiFromThePanelAndSendsIt) {
     QTest::keyClick(composerField(), Qt::Key_Return);
     WAIT_FOR(bubbleWith(text, true), 10s, "the sent bubble with the emoji");
     WAIT_FOR(bubbleWith(text, true)->status != MessageStatus::sending, 20s, "the message sent");
+}
+
+// Chat Settings from the main menu: a larger text size and the other theme
+// reach the chat's rows and the whole window at once; both go back after.
+TEST_F(Journey, SwitchesTheThemeAndTheTextSizeFromSettings) {
+    needHome();
+    const QString boris = q("Boris Ivanov");
+    const QString line = q("Yes, 10 am at the station");
+    auto textHeight = [&line]() -> double {
+        MessageListView* list = messageList();
+        if (!list) return 0;
+        list->contentHeight();
+        for (std::size_t i = 0; i < list->rowCount(); ++i)
+            if (const bubble::MessageRow* row = list->messageRowAt(i); row && row->message().text == line)
+                return row->layout().rect(QStringLiteral("text")).height();
+        return 0;
+    };
+    auto openSettingsPage = [] {
+        click(shown(QStringLiteral("desktop-menu")));
+        if (!until([] { return shown(QStringLiteral("menu-settings")) != nullptr; }, 10s)) return false;
+        click(shown(QStringLiteral("menu-settings")));
+        if (!until([] { return shown(QStringLiteral("settings-appearance")) != nullptr; }, 20s)) return false;
+        click(shown(QStringLiteral("settings-appearance")));
+        return until([] { return shown(QStringLiteral("text-size")) != nullptr; }, 20s);
+    };
+    auto choose = [](int size, const char* theme) {
+        auto* slider = shownAs<QSlider>(QStringLiteral("text-size"));
+        if (!slider) return false;
+        slider->setFocus();
+        while (slider->value() != size) QTest::keyClick(slider, slider->value() < size ? Qt::Key_Right : Qt::Key_Left);
+        QWidget* tile = shown(QString::fromLatin1(theme));
+        if (!tile) return false;
+        click(tile);
+        return true;
+    };
+    ASSERT_TRUE(openChat(boris)) << failureContext(QStringLiteral("open"));
+    WAIT_FOR(bubbleWith(line).has_value(), 20s, "Boris's messages");
+    const double before = textHeight();
+    const bool darkBefore = ThemeScope::appTheme().isDark();
+    ASSERT_GT(before, 0);
+
+    ASSERT_TRUE(openSettingsPage()) << failureContext(QStringLiteral("chat-settings"));
+    ASSERT_TRUE(choose(24, darkBefore ? "theme-light" : "theme-dark")) << failureContext(QStringLiteral("choose"));
+    WAIT_FOR(ThemeScope::appTheme().isDark() != darkBefore, 10s, "the other theme");
+    ASSERT_TRUE(openChat(boris)) << failureContext(QStringLiteral("open-again"));
+    WAIT_FOR(bubbleWith(line).has_value(), 20s, "Boris's messages again");
+    WAIT_FOR(textHeight() > before, 10s, "the larger text in the chat");
+    EXPECT_NE(ThemeScope::appTheme().isDark(), darkBefore);
+
+    // As it was, for the steps after.
+    ASSERT_TRUE(openSettingsPage()) << failureContext(QStringLiteral("chat-settings-back"));
+    ASSERT_TRUE(choose(16, darkBefore ? "theme-dark" : "theme-light"));
+    WAIT_FOR(ThemeScope::appTheme().isDark() == darkBefore, 10s, "the first theme");
+    ASSERT_TRUE(openChat(boris));
+    WAIT_FOR(bubbleWith(line).has_value() && textHeight() == before, 20s, "the first text size");
+}
+
+// Privacy and Devices from the settings: the blocked count and this device
+// as the home server tells them.
+TEST_F(Journey, ShowsPrivacyAndDevicesFromSettings) {
+    needHome();
+    auto openRow = [](const char* row) {
+        click(shown(QStringLiteral("desktop-menu")));
+        if (!until([] { return shown(QStringLiteral("menu-settings")) != nullptr; }, 10s)) return false;
+        click(shown(QStringLiteral("menu-settings")));
+        if (!until([row] { return shown(QString::fromLatin1(row)) != nullptr; }, 20s)) return false;
+        click(shown(QString::fromLatin1(row)));
+        return true;
+    };
+    ASSERT_TRUE(openRow("settings-privacy")) << failureContext(QStringLiteral("privacy"));
+    WAIT_FOR(shownAs<SettingsRow>(QStringLiteral("privacy-blocked")) &&
+                 shownAs<SettingsRow>(QStringLiteral("privacy-blocked"))->value().has_value(),
+             20s, "the blocked count from the server");
+    ASSERT_TRUE(openRow("settings-devices")) << failureContext(QStringLiteral("devices"));
+    WAIT_FOR(shown(QStringLiteral("devices-logout-all")) != nullptr, 20s, "the device list from the server");
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {

@@ -146,6 +146,18 @@ void BubbleListView::setReactionPeople(bool inGroup, const QString& ownUserId) {
     viewport()->update();
 }
 
+void BubbleListView::setMessageLook(double textSize, double radius) {
+    if (textSize == textSize_ && radius == radius_)
+        return;
+    textSize_ = textSize;
+    radius_ = radius;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (MessageRow* row = messageRow(i))
+            row->forgetLayout();
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
 void BubbleListView::setLargeEmoji(bool large) {
     if (large == largeEmoji_)
         return;
@@ -496,6 +508,8 @@ RowContext BubbleListView::context() const {
     c.russian = russian_;
     c.inGroup = reactionsInGroup_;
     c.largeEmoji = largeEmoji_;
+    c.textSize = textSize_;
+    c.radius = radius_;
     c.ownUserId = ownUserId_;
     c.searchFound = searchFound_;
     c.searchText = searchText_;

@@ -149,6 +149,8 @@ public:
     void setReactionPeople(bool inGroup, const QString& ownUserId);
     // The setting that shows a message of emoji alone large, without a bubble.
     void setLargeEmoji(bool large);
+    // The message text size and bubble corner radius of the settings.
+    void setMessageLook(double textSize, double radius);
     // The search in the chat: its text is lit in the found messages' rows.
     void setSearchLight(std::shared_ptr<const std::set<QString>> found, QString text);
     // The row after the newest one (none: no footer).
@@ -332,6 +334,8 @@ private:
 
     bool reactionsInGroup_ = true;
     bool largeEmoji_ = true;
+    double textSize_ = 16;
+    double radius_ = 17;
     std::shared_ptr<const std::set<QString>> searchFound_;
     QString searchText_;
     QString ownUserId_;

@@ -418,7 +418,7 @@ BubbleShape MessageRow::shape() const {
     const ChatMessage& m = message();
     const bool filledPicture = items_.size() < 2 && isPicture(m) && captionOf(m).isEmpty() && m.reactions.empty() &&
                                laidTheme_ && !laidTheme_->desktop;
-    return BubbleShape{m.isMine, flags_.lastOfRun && !filledPicture, !flags_.firstOfRun, !flags_.lastOfRun, 17};
+    return BubbleShape{m.isMine, flags_.lastOfRun && !filledPicture, !flags_.firstOfRun, !flags_.lastOfRun, laidRadius_};
 }
 
 QPainterPath MessageRow::outline() const {
@@ -553,23 +553,33 @@ double MessageRow::resizeGetHeight(double width, const RowContext& context) {
         laidGrowth_ = message().kind == MessageKind::roundVideo ? roundGrowthOf(context) : 0;
         laidWidth_ = width;
         laidWindow_ = context.window;
-        if (context.theme != laidTheme_)
+        if (context.theme != laidTheme_ || context.textSize != laidTextSize_)
             text_.reset();
         laidTheme_ = context.theme;
+        laidTextSize_ = context.textSize;
+        laidRadius_ = context.radius;
         build(context);
     }
     return layout_.height;
+}
+
+// The theme's message text scaled from its 16-px base to the user's size.
+TextStyle messageTextOf(const ThemeText& ts, const RowContext& context) {
+    if (context.textSize == 16 || !ts.bubbleText.size) return ts.bubbleText;
+    return ts.bubbleText.withSize(*ts.bubbleText.size * context.textSize / 16);
 }
 
 // What every builder of a bubble reads: the message, the widths the window
 // leaves, the meta's size, and the parts laid so far.
 struct MessageRow::Frame {
     Frame(const RowContext& context, const Theme& theme, const ChatMessage& message)
-        : ctx(context), ts(theme.text), tc(theme.colors), m(message) {}
+        : ctx(context), ts(theme.text), tc(theme.colors), m(message), bubbleText(messageTextOf(theme.text, context)) {}
     const RowContext& ctx;
     const ThemeText& ts;
     const ThemeColors& tc;
     const ChatMessage& m;
+    // The message text at the user's text size.
+    const TextStyle bubbleText;
     bool own = false;
     bool desk = false;
     bool group = false;
@@ -629,7 +639,7 @@ void MessageRow::build(const RowContext& ctx) {
     addPreview(f);
     addReactions(f);
     if (f.parts.empty()) {
-        Part p{QStringLiteral("text"), {0, f.ts.bubbleText.lineHeight()}};
+        Part p{QStringLiteral("text"), {0, f.bubbleText.lineHeight()}};
         p.left = f.l, p.right = f.l;
         f.parts.push_back(p);
     }
@@ -935,7 +945,7 @@ void MessageRow::addText(Frame& f) {
     if (!text_) {
         const ThemeColors& tc = f.tc;
         FormattedTextStyle style;
-        style.font = f.ts.bubbleText.font();
+        style.font = f.bubbleText.font();
         style.text = f.own ? tc.bubbleOutText : tc.bubbleInText;
         style.link = f.own ? tc.bubbleOutLink : tc.bubbleInLink;
         style.quoteLine = f.own ? tc.bubbleOutLink : tc.bubbleInLink;
@@ -1073,7 +1083,7 @@ void MessageRow::placeBubble(Frame& f) {
     const bool pictureFirst = parts.front().name == u"media";
     double y = pictureFirst ? kPictureInset : 8;
     if (!pictureFirst && parts.front().name == u"text" && !f.desk)
-        y = (flags_.firstOfRun ? 5 : 6) + 0.12841796875 * ts.bubbleText.size.value_or(16);
+        y = (flags_.firstOfRun ? 5 : 6) + 0.12841796875 * f.bubbleText.size.value_or(16);
     std::vector<QRectF> partRects;
     for (const Part& p : parts) {
         y += p.top;

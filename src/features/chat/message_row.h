@@ -70,6 +70,7 @@ struct RowContext {
     double pixelRatio = 1;
     bool russian = false;
     double radius = 17;        // the bubble corner setting
+    double textSize = 16;      // the message text size setting (at the 16-px base)
     PictureSource pictures;
     MediaStates media;
     VoiceStates voice;  // the one playback, for voice and music bodies
@@ -245,6 +246,8 @@ private:
     RowLayout layout_;
     double laidWidth_ = -1;
     const Theme* laidTheme_ = nullptr;
+    double laidTextSize_ = 16;
+    double laidRadius_ = 17;
     QSizeF laidWindow_;
     std::optional<std::int64_t> laidViews_;  // the views the meta was measured with
     LaidTranscript laidTranscript_;

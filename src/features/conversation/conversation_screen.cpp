@@ -174,6 +174,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
     settingsSub_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
         if (list_) list_->setLargeEmoji(s.largeEmoji);
+        if (list_) list_->setMessageLook(s.messageTextSize, s.bubbleRadius);
         if (media_) media_->voiceSpeedChanged(s.voiceSpeed);
         if (s.sendByCtrlEnter == sendByCtrlEnter_) return;
         sendByCtrlEnter_ = s.sendByCtrlEnter;
@@ -181,6 +182,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     }));
     build();
     list_->setLargeEmoji(container.read(settingsProvider).largeEmoji);
+    list_->setMessageLook(container.read(settingsProvider).messageTextSize, container.read(settingsProvider).bubbleRadius);
     // A desktop has no soft keyboard: the room starts at rest with nothing below.
     room_ = std::make_unique<KeyboardRoom>(
         AnimationTicker::of(this),

@@ -6,6 +6,8 @@
 #include "data/folder_rules.h"
 #include "data/providers.h"
 #include "features/desktop/desktop_home.h"
+#include "features/settings/settings_pages.h"
+#include "features/settings/settings_screen.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
@@ -21,6 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -359,11 +362,23 @@ QWidget* HomeScreen::page(HomeTab tab) const {
     return pages_[static_cast<std::size_t>(tab)];
 }
 
+QWidget* HomeScreen::settingsTabPage() {
+    // The tab's own key stays on the holder; the screen keeps its own.
+    auto* holder = new QWidget(pagesBox_);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    SettingsScreen::Options options;
+    if (settingsPageBuilt(SettingsPage::profile)) options.onOpenProfile = [this] { select(HomeTab::profile); };
+    column->addWidget(new SettingsScreen(container_, std::move(options), holder));
+    return holder;
+}
+
 void HomeScreen::build(HomeTab tab) {
     if (built_.count(tab)) return;
     built_.insert(tab);
     QWidget* page = nullptr;
     if (tab == HomeTab::chats) page = container_.read(chatListFactoryProvider)(container_, *host_, pagesBox_);
+    else if (tab == HomeTab::settings) page = settingsTabPage();
     else page = new EmptyTabPage(pagesBox_);
     page->setObjectName(homeTabKey(tab));
     pages_[static_cast<std::size_t>(tab)] = page;

@@ -124,6 +124,7 @@ protected:
 
 private:
     void build(HomeTab tab);
+    QWidget* settingsTabPage();
     void warmNext();
     void tick(double elapsedMs);
     void place();

@@ -3,14 +3,26 @@
 #include "data/bridges/bridge_providers.h"
 #include "data/countries.h"
 #include "data/providers.h"
+#include "data/settings_controller.h"
 #include "features/accounts/account_pages.h"
-#include "features/desktop/desktop_settings_screen.h"
+#include "features/desktop/interface_scale.h"
 #include "features/settings/settings_networks.h"
+#include "features/settings/settings_glyphs.h"
+#include "features/settings/settings_pages.h"
+#include "features/settings/settings_search.h"
 #include "l10n/app_localizations.h"
+#include "platform/app_places.h"
 #include "widgets/avatar.h"
+#include "widgets/chat_pane.h"
+#include "widgets/dialogs.h"
+#include "widgets/glyphs.h"
+#include "widgets/popup_menu.h"
 #include "widgets/settings_kit.h"
 
 #include <QEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tolm {
@@ -31,39 +43,121 @@ constexpr NetworkRow kNetworkRows[] = {
     {ChatNetwork::instagram, "settingsInstagram", "settings-instagram", Glyph::photo_camera, 6},
 };
 
+// One row of the main card; a row whose page is not built stays out.
+struct MainRow {
+    SettingsPage page;
+    const char* key;
+    const char* english;
+    const char* russian;
+    const char* subtitleEnglish;  // none: no subtitle
+    const char* subtitleRussian;
+    Glyph glyph;
+    int slot;
+    bool desktopOnly;
+};
+
+constexpr MainRow kMainRows[] = {
+    {SettingsPage::profile, "settings-account", "Account", "Аккаунт", "Username, bio", "Имя пользователя, «О себе»",
+     Glyph::person, 5, false},
+    {SettingsPage::appearance, "settings-appearance", "Chat Settings", "Настройки чатов",
+     "Text size, night mode, gestures", "Размер текста, ночной режим, жесты", settings_glyphs::chatBubble, 1, false},
+    {SettingsPage::privacy, "settings-privacy", "Privacy and Security", "Конфиденциальность",
+     "Blocked users, last seen, groups", "Чёрный список, время захода, группы", settings_glyphs::key, 3, false},
+    {SettingsPage::notifications, "settings-notifications", "Notifications", "Уведомления",
+     "Sounds, message preview, desktop", "Звуки, текст сообщений, рабочий стол", Glyph::volume_up, 0, false},
+    {SettingsPage::dataStorage, "settings-data", "Data and Storage", "Данные и память", "Storage usage, cache",
+     "Использование памяти, кэш", settings_glyphs::pieChart, 5, false},
+    {SettingsPage::connection, "settings-connection", "Connection", "Соединение", "Fallback ways to the server",
+     "Запасные входы на сервер", settings_glyphs::swapArrows, 5, false},
+    {SettingsPage::power, "settings-power", "Power Saving", "Энергосбережение", "Reduce power usage on low charge",
+     "Экономия энергии при низком заряде", settings_glyphs::battery, 1, false},
+    {SettingsPage::folders, "settings-folders", "Folders", "Папки с чатами", "Sort chats into folders",
+     "Сортировка чатов по папкам", Glyph::folder, 4, false},
+    {SettingsPage::advanced, "settings-advanced", "Advanced", "Продвинутые настройки", nullptr, nullptr, Glyph::tune, 4,
+     true},
+    {SettingsPage::devices, "settings-devices", "Devices", "Устройства", "Active sessions", "Активные сеансы",
+     settings_glyphs::laptop, 4, false},
+    {SettingsPage::language, "settings-language", "Language", "Язык", nullptr, nullptr, settings_glyphs::globe, 2, false},
+    {SettingsPage::diagnostics, "settings-diagnostics", "Diagnostics", "Диагностика", "Why the app closed",
+     "Почему приложение закрылось", settings_glyphs::heartMonitor, 5, false},
+    {SettingsPage::admin, "settings-admin", "Admin panel", "Админка", "People and recent actions",
+     "Люди и недавние действия", settings_glyphs::adminShield, 0, false},
+};
+
+QColor settingsBarIcon(const Theme& theme) { return theme.colors.headerIcon; }
+
+std::shared_ptr<ChatService> settingsTabService(ProviderContainer& container) {
+    try {
+        return container.read(chatServiceProvider);
+    } catch (...) {
+        return nullptr;  // no service yet: the header and the networks stay empty
+    }
+}
+
 } // namespace
 
+QString settingsLanguageName(const AppLocalizations& l10n, AppLanguage language) {
+    switch (language) {
+    case AppLanguage::ru: return QStringLiteral("Русский");
+    case AppLanguage::en: return QStringLiteral("English");
+    case AppLanguage::system: break;
+    }
+    return l10n.isRussian() ? QStringLiteral("Как в системе") : QStringLiteral("System default");
+}
+
 SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container), service_(container.read(chatServiceProvider)) {
+    : SettingsScreen(container, Options{}, parent) {}
+
+SettingsScreen::SettingsScreen(ProviderContainer& container, Options options, QWidget* parent)
+    : QWidget(parent), container_(container), options_(std::move(options)),
+      service_(settingsTabService(container)) {
     setObjectName(QStringLiteral("settings-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("settingsTitle"), this);
+    scaffold_ = new GroupedScaffold(settingsText(this, "Settings", "Настройки"), this);
     scaffold_->setTopLevel(true);
+    auto* search = new GlyphButton(Glyph::search, settingsBarIcon);
+    search->setObjectName(QStringLiteral("settings-search"));
+    search->setToolTip(settingsText(this, "Search Settings", "Поиск по настройкам"));
+    connect(search, &QToolButton::clicked, this, [this] { openSettingsSearch(this, container_); });
+    scaffold_->addAction(search);
+    auto* more = new GlyphButton(Glyph::more_vert, settingsBarIcon);
+    more->setObjectName(QStringLiteral("settings-more"));
+    more->setToolTip(settingsText(this, "More", "Ещё"));
+    connect(more, &QToolButton::clicked, this, [this] { openMore(); });
+    scaffold_->addAction(more);
+    auto* space = new QWidget;
+    space->setFixedWidth(5);
+    scaffold_->addAction(space);
     column->addWidget(scaffold_);
     if (service_ && service_->offers(ChatGroup::profile)) {
         profileFeed_ = service_->profile().watchOwnProfile();
         profileWatch_ = profileFeed_->listen(
             [this](const UserProfile& profile) {
                 profile_ = profile;
-                rebuild();
+                scheduleRebuild();
             },
             [](std::exception_ptr) {});
     }
     for (const NetworkRow& row : kNetworkRows) {
         const auto* provider = bridgeProviderOf(row.network);
-        auto controller = provider ? container.read(*provider) : nullptr;
+        auto controller = provider && service_ ? container.read(*provider) : nullptr;
         if (!controller) continue;
         bridges_.push_back(controller);
-        bridgeWatches_.push_back(controller->changes().listen([this](const BridgeView&) { rebuild(); }));
+        bridgeWatches_.push_back(controller->changes().listen([this](const BridgeView&) { scheduleRebuild(); }));
     }
     countriesWatch_ = container.listen<AsyncValue<Countries>>(
         countriesProvider,
         [this](const AsyncValue<Countries>& value) {
             countries_ = value.valueOr({});
-            if (scaffold_) rebuild();
+            if (scaffold_) scheduleRebuild();
         },
         true);
+    // The language row names the chosen language.
+    settingsWatch_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) {
+                                          scheduleRebuild();
+                                      }),
+                                      false);
     rebuild();
 }
 
@@ -71,12 +165,37 @@ SettingsScreen::~SettingsScreen() = default;
 
 void SettingsScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) rebuild();
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
+        scaffold_->setTitle(settingsText(this, "Settings", "Настройки"));
+        scheduleRebuild();
+    }
+}
+
+void SettingsScreen::scheduleRebuild() {
+    // Not at once: the row that changed may still be handling its click.
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildPending_ = false;
+        rebuild();
+    });
+}
+
+void SettingsScreen::openProfile() {
+    if (options_.onOpenProfile) {
+        options_.onOpenProfile();
+        return;
+    }
+    openSettingsPage(this, container_, SettingsPage::profile);
 }
 
 void SettingsScreen::rebuild() {
+    const int scrolled = list_ ? list_->verticalScrollBar()->value() : 0;
     const AppLocalizations l10n = AppLocalizations::of(this);
+    const bool desktop = container_.read(desktopProvider);
+    const AppSettings settings = container_.read(settingsProvider);
     auto* list = new GroupedList(scaffold_);
+    list_ = list;
     const QString id = profile_ ? profile_->userId : QString();
     const QString name = profile_ ? profile_->name : QString();
     auto* avatar = new Avatar(id, name.isEmpty() ? id : name, 90, profile_ ? profile_->avatar : std::nullopt,
@@ -84,12 +203,40 @@ void SettingsScreen::rebuild() {
     ProfileHeader::Options header;
     header.title = name;
     header.avatarSize = 90;
+    if (options_.onOpenProfile || settingsPageBuilt(SettingsPage::profile)) header.onTap = [this] { openProfile(); };
+    if (SettingsActionRun change = settingsAction(SettingsAction::changeOwnAvatar)) {
+        header.onChangePhoto = [this, change] { change(this, container_); };
+        header.changePhotoKey = QStringLiteral("settings-camera");
+    }
     list->add(new ProfileHeader(avatar, header, list));
+
+    auto* main = list->add(new SectionCard(64, list));
+    for (const MainRow& row : kMainRows) {
+        if (row.desktopOnly && !desktop) continue;
+        const bool profileRow = row.page == SettingsPage::profile;
+        if (!(profileRow && options_.onOpenProfile) && !settingsPageBuilt(row.page)) continue;
+        std::optional<QString> subtitle;
+        if (row.page == SettingsPage::language) subtitle = settingsLanguageName(l10n, settings.language);
+        else if (row.page == SettingsPage::notifications && !desktop)
+            subtitle = settingsText(this, "Sounds, message preview, background", "Звуки, текст сообщений, работа в фоне");
+        else if (row.subtitleEnglish) subtitle = settingsText(this, row.subtitleEnglish, row.subtitleRussian);
+        auto* item = main->add(new SettingsRow(settingsText(this, row.english, row.russian), subtitle));
+        item->setObjectName(QString::fromLatin1(row.key));
+        item->setLeading(new IconSquare(row.glyph, row.slot));
+        const SettingsPage page = row.page;
+        if (profileRow) item->setOnTap([this] { openProfile(); });
+        else item->setOnTap([this, page] { openSettingsPage(this, container_, page); });
+    }
+    if (desktop && !platformIsMac) {
+        list->add(new SectionGap(list));
+        auto* scale = list->add(new InterfaceScaleCard(container_, list));
+        scale->setObjectName(QStringLiteral("settings-scale-card"));
+    }
 
     SectionCard* card = nullptr;
     for (const NetworkRow& row : kNetworkRows) {
         const auto* provider = bridgeProviderOf(row.network);
-        auto controller = provider ? container_.read(*provider) : nullptr;
+        auto controller = provider && service_ ? container_.read(*provider) : nullptr;
         if (!controller || !settingsNetworkShown(controller->view()) || !accountPageOf(row.network)) continue;
         if (!card) {
             list->add(new SectionGap(list));
@@ -104,15 +251,51 @@ void SettingsScreen::rebuild() {
         const ChatNetwork network = row.network;
         item->setOnTap([this, network] { openAccountPage(this, container_, network); });
     }
-    // The desktop build's "Advanced" page.
-    list->add(new SectionGap(list));
-    auto* desktop = list->add(new SectionCard(64, list));
-    auto* advanced = desktop->add(new SettingsRow(l10n.isRussian() ? QStringLiteral("Продвинутые настройки")
-                                                                   : QStringLiteral("Advanced")));
-    advanced->setObjectName(QStringLiteral("settings-advanced"));
-    advanced->setLeading(new IconSquare(Glyph::tune, 2));
-    advanced->setOnTap([this] { openDesktopSettings(this, container_); });
+    if (settingsPageBuilt(SettingsPage::licenses)) {
+        list->add(new SectionGap(list));
+        auto* licenses = list->add(new SectionCard(64, list));
+        auto* item = licenses->add(new SettingsRow(settingsText(this, "Licenses", "Лицензии")));
+        item->setObjectName(QStringLiteral("settings-licenses"));
+        item->setLeading(new IconSquare(settings_glyphs::document, 5));
+        item->setOnTap([this] { openSettingsPage(this, container_, SettingsPage::licenses); });
+    }
+    const Theme& theme = Theme::of(this);
+    auto* version = list->add(pageLabel(settingsText(this, "Tolm by Vantor 2.1.64 (build 112)",
+                                                     "Tolm by Vantor 2.1.64 (сборка 112)"),
+                                        theme.text.sectionNote, theme.colors.textSecondary, Qt::AlignHCenter,
+                                        QMargins(21, 20, 21, 16 + 72), list));
+    version->setObjectName(QStringLiteral("settings-version"));
     scaffold_->setBody(list);
+    list->verticalScrollBar()->setValue(scrolled);
+}
+
+void SettingsScreen::openMore() {
+    auto* menu = new PopupMenuFrame(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    PopupMenuRow* logout = menu->addRow(QStringLiteral("settings-logout"), Glyph::logout,
+                                        settingsText(this, "Log out", "Выйти"), Theme::of(this).colors.danger);
+    connect(logout, &QPushButton::clicked, this, [this, menu] {
+        menu->close();
+        logOut();
+    });
+    if (auto* more = findChild<QWidget*>(QStringLiteral("settings-more")))
+        menu->placeAt(QRect(more->mapTo(window(), QPoint(0, 0)), more->size()));
+    menu->open();
+}
+
+void SettingsScreen::logOut() { tasks_.spawn(loggingOut()); }
+
+QCoro::Task<void> SettingsScreen::loggingOut() {
+    ConfirmOptions options;
+    options.destructive = true;
+    auto asking = confirm(this, settingsText(this, "Log out", "Выйти"),
+                          settingsText(this, "Log out of the account?", "Выйти из аккаунта?"), options);
+    const bool yes = co_await std::move(asking);
+    if (!yes || !isVisible()) co_return;
+    if (PageStack* stack = PageStack::of(this)) stack->popToFirst();
+    if (!service_) co_return;
+    auto leaving = service_->session().logout();
+    co_await std::move(leaving);
 }
 
 } // namespace tolm

@@ -1,40 +1,76 @@
 #pragma once
-// The settings section: the own profile header and the card of connected
-// networks (Telegram, WhatsApp, Instagram, each while its bridge answers and
-// its account page exists), whose rows open the account pages over it.
-// Element keys: "settings-screen", "settings-telegram", "settings-whatsapp",
-// "settings-instagram".
+// The root of all settings: the own profile header, the card of rows that
+// open the settings pages (each only while its page is built), the
+// interface scale card outside macOS on the desktop, the card of connected
+// networks (each while its bridge answers), the licences row and the
+// version line. The top bar has the search button and the "more" menu with
+// the log-out item. The phone home shows it as its settings tab; the desktop
+// main menu opens it as a section of the chat pane.
+// Element keys: "settings-screen", "settings-search", "settings-more",
+// "settings-logout", "settings-camera", "settings-version", "settings-scale-card",
+// the rows "settings-account", "settings-appearance", "settings-privacy",
+// "settings-notifications", "settings-data", "settings-connection",
+// "settings-power", "settings-folders", "settings-advanced", "settings-devices",
+// "settings-language", "settings-diagnostics", "settings-admin",
+// "settings-telegram", "settings-whatsapp", "settings-instagram",
+// "settings-licenses".
 
 #include "base/feed.h"
+#include "base/task_scope.h"
 #include "data/chat_service.h"
 #include "data/countries.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tolm {
 
+class AppLocalizations;
 class BridgeController;
+class GroupedList;
 class GroupedScaffold;
 class ProviderContainer;
+enum class AppLanguage;
+
+// The language row's subtitle: "System default", "Русский", "English".
+QString settingsLanguageName(const AppLocalizations& l10n, AppLanguage language);
 
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
+    struct Options {
+        // Opens the own profile; none: the profile page is pushed.
+        std::function<void()> onOpenProfile;
+    };
     explicit SettingsScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    SettingsScreen(ProviderContainer& container, Options options, QWidget* parent = nullptr);
     ~SettingsScreen() override;
+
+    GroupedScaffold* scaffold() const { return scaffold_; }
+    // The log-out steps of the "more" menu's item: ask, then sign out.
+    void logOut();
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();
+    void scheduleRebuild();
+    void openProfile();
+    void openMore();
+    QCoro::Task<void> loggingOut();
 
     ProviderContainer& container_;
+    Options options_;
     std::shared_ptr<ChatService> service_;
     GroupedScaffold* scaffold_ = nullptr;
+    QPointer<GroupedList> list_;
+    bool rebuildPending_ = false;
     std::optional<UserProfile> profile_;
     FeedPtr<UserProfile> profileFeed_;
     Subscription profileWatch_;
@@ -42,6 +78,8 @@ private:
     std::vector<Subscription> bridgeWatches_;
     Countries countries_;
     Subscription countriesWatch_;
+    Subscription settingsWatch_;
+    TaskScope tasks_;
 };
 
 } // namespace tolm

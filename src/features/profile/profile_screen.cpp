@@ -1,0 +1,327 @@
+#include "features/profile/profile_screen.h"
+
+#include "data/chat_exception.h"
+#include "data/providers.h"
+#include "data/verified_people.h"
+#include "features/media/gallery.h"
+#include "features/profile/profile_photos_screen.h"
+#include "features/settings/account_texts.h"
+#include "features/settings/settings_pages.h"
+#include "features/settings/username_screen.h"
+#include "l10n/app_localizations.h"
+#include "widgets/avatar.h"
+#include "widgets/badges.h"
+#include "widgets/busy_ring.h"
+#include "widgets/chat_avatar.h"
+#include "widgets/dialogs.h"
+#include "widgets/glyph_font.h"
+#include "widgets/settings_kit.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tolm {
+
+QCoro::Task<std::optional<OutgoingFile>> PickerAvatarPicking::pick(AvatarSource source) {
+    if (!picker_) co_return std::nullopt;
+    std::optional<PickedMedia> picked;
+    if (source == AvatarSource::camera) {
+        auto taking = picker_->takePhoto();
+        picked = co_await std::move(taking);
+    } else {
+        auto picking = picker_->pickFile();
+        picked = co_await std::move(picking);
+    }
+    if (!picked) co_return std::nullopt;
+    OutgoingFile file;
+    file.path = picked->path;
+    file.name = picked->name;
+    file.mimeType = picked->mimeType;
+    file.width = picked->width;
+    file.height = picked->height;
+    co_return file;
+}
+
+QCoro::Task<std::optional<OutgoingFile>> PickerAvatarPicking::crop(OutgoingFile picked) { co_return picked; }
+
+const Provider<std::shared_ptr<AvatarPicking>> avatarPickingProvider(
+    QStringLiteral("avatarPickingProvider"), [](Ref& ref) -> std::shared_ptr<AvatarPicking> {
+        return std::make_shared<PickerAvatarPicking>(ref.read(mediaPickerProvider));
+    });
+
+QCoro::Task<void> changeOwnAvatar(QPointer<QWidget> context, ProviderContainer& container,
+                                  std::function<void(bool)> busy) {
+    auto service = chatServiceOrNone(container);
+    auto picking = container.read(avatarPickingProvider);
+    if (!context || !service || !picking) co_return;
+    bool hasAvatar = false;
+    if (auto feed = service->profile().watchOwnProfile(); feed && feed->value()) hasAvatar = feed->value()->avatar.has_value();
+    auto choosing = chooseAvatar(context, hasAvatar, *picking);
+    const std::optional<AvatarChoice> choice = co_await std::move(choosing);
+    if (!choice || !context) co_return;
+    if (busy) busy(true);
+    try {
+        auto storing = service->profile().setAvatar(choice->file);
+        co_await std::move(storing);
+    } catch (const ChatException& error) {
+        if (context && context->isVisible()) showChatError(context, error);
+    } catch (...) {
+        if (busy) busy(false);
+        throw;
+    }
+    if (busy) busy(false);
+}
+
+namespace {
+
+// One change of the own avatar started from a widget without a task scope of
+// its own: it lives under that widget and ends with it or with the change.
+class AvatarChange final : public QObject {
+public:
+    AvatarChange(QWidget* from, ProviderContainer& container) : QObject(from) {
+        tasks_.spawn(changing(from, container));
+    }
+
+private:
+    QCoro::Task<void> changing(QWidget* from, ProviderContainer& container) {
+        auto change = changeOwnAvatar(from, container);
+        co_await tasks_.run(std::move(change));
+        deleteLater();
+    }
+    TaskScope tasks_;
+};
+
+} // namespace
+
+void changeOwnAvatarAt(QWidget* from, ProviderContainer& container) {
+    if (from) new AvatarChange(from, container);
+}
+
+ProfileActionButton::ProfileActionButton(Glyph icon, QString label, QWidget* parent)
+    : QAbstractButton(parent), icon_(icon) {
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(64);
+}
+
+void ProfileActionButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = Theme::of(this);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    p.fillPath(shape, theme.colors.card);
+    if (isDown()) p.fillPath(shape, theme.colors.textSecondary.lighter(180).darker(100));
+    p.setOpacity(isEnabled() ? 1.0 : 0.38);
+    paintGlyph(p, QRectF(0, 10, width(), 24), icon_, theme.colors.accent, 24);
+    const TextStyle& style = theme.text.rowSubtitle;
+    p.setFont(style.font());
+    p.setPen(theme.colors.accent);
+    p.drawText(QRectF(4, 38, width() - 8, 18), Qt::AlignHCenter | Qt::AlignVCenter,
+               QFontMetricsF(style.font()).elidedText(text(), Qt::ElideRight, width() - 8));
+}
+
+ProfileScreen::ProfileScreen(ProviderContainer& container, QWidget* parent)
+    : AccountPage(container, QStringLiteral("profile"), parent) {
+    if (service_ && service_->offers(ChatGroup::profile)) {
+        feed_ = service_->profile().watchOwnProfile();
+        if (feed_)
+            watch_ = feed_->listen(
+                [this](const UserProfile& profile) {
+                    profile_ = profile;
+                    scheduleRebuild();
+                },
+                [](std::exception_ptr) {});
+    }
+    rebuild();
+    reloadIdentity();
+}
+
+ProfileScreen::~ProfileScreen() = default;
+
+QString ProfileScreen::title() const { return accountText(this, "profileTitle"); }
+
+void ProfileScreen::reloadIdentity() { tasks_.spawn(loadIdentity()); }
+
+QCoro::Task<void> ProfileScreen::loadIdentity() {
+    if (!service_ || !service_->offers(ChatGroup::directory)) co_return;
+    try {
+        auto asking = service_->directory().getOwnIdentity();
+        identity_ = co_await tasks_.run(std::move(asking));
+        scheduleRebuild();
+    } catch (const ChatException&) {
+        // The user name and id rows stay away.
+    }
+}
+
+void ProfileScreen::setBusy(bool busy) {
+    busy_ = busy;
+    scaffold()->setBusy(busy);
+    scheduleRebuild();
+}
+
+void ProfileScreen::build(GroupedList& list) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const Theme& theme = Theme::of(this);
+    if (!profile_) {
+        list.add(new BusyRing)->setObjectName(QStringLiteral("profile-loading"));
+        return;
+    }
+    const UserProfile profile = *profile_;
+    auto* avatar = new Avatar(profile.userId, profile.name.isEmpty() ? profile.userId : profile.name, 96,
+                              profile.avatar, nullptr, service_);
+    ProfileHeader::Options header;
+    header.title = profile.name;
+    if (identity_) header.subtitle = identity_->handle();
+    header.avatarSize = 96;
+    header.avatarKey = QStringLiteral("account-avatar");
+    header.changePhotoKey = QStringLiteral("account-camera");
+    header.onChangePhoto = [this] { changeAvatar(); };
+    header.titleKey = QStringLiteral("account-name");
+    if (!busy_) header.onTitleTap = [this] { tasks_.spawn(editName()); };
+    header.onAvatarTap = [this] {
+        if (busy_ || !profile_) return;
+        if (!profile_->avatar) changeAvatar();
+        else openProfilePhotos(this, container_, *profile_->avatar, profile_->userId);
+    };
+    const std::set<QString> verified;
+    if (wearsVerifiedBadge(profile.userId, verified, container_.read(serviceAccountsProvider)))
+        header.verifiedLabel = verifiedBadgeLabel(l10n, true);
+    list.add(new ProfileHeader(avatar, header));
+
+    auto* actions = list.add(new QWidget);
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+    auto* photo = new ProfileActionButton(Glyph::photo_camera, accountText(l10n, "profilePhoto"), actions);
+    photo->setObjectName(QStringLiteral("profile-action-photo"));
+    photo->setEnabled(!busy_);
+    connect(photo, &QAbstractButton::clicked, this, [this] { changeAvatar(); });
+    auto* name = new ProfileActionButton(Glyph::edit, accountText(l10n, "profileName"), actions);
+    name->setObjectName(QStringLiteral("profile-action-name"));
+    name->setEnabled(!busy_);
+    connect(name, &QAbstractButton::clicked, this, [this] { tasks_.spawn(editName()); });
+    row->addWidget(photo, 1);
+    row->addWidget(name, 1);
+
+    list.add(new SectionGap);
+    auto* card = list.add(new SectionCard(21));
+    if (identity_) {
+        const std::optional<QString> handle = identity_->handle();
+        auto* username = card->add(new InfoRow(handle ? *handle : accountText(l10n, "profileChooseUsername"),
+                                               accountText(l10n, "profileUsername")));
+        username->setObjectName(QStringLiteral("account-username"));
+        username->setTrailing(new TrailingGlyph(Glyph::edit));
+        if (!handle) username->setValueColor(theme.colors.textSecondary);
+        if (!busy_) username->setOnTap([this] { editUsername(); });
+        if (handle) {
+            const QString copied = *handle;
+            username->setOnLongPress([this, copied] { copy(copied, "profileUsernameCopied"); });
+        }
+        auto* id = card->add(new InfoRow(QString::number(identity_->id), accountText(l10n, "profileId")));
+        id->setObjectName(QStringLiteral("account-id"));
+        const QString number = QString::number(identity_->id);
+        id->setOnTap([this, number] { copy(number, "profileIdCopied"); });
+    }
+    const bool noAbout = profile.about.trimmed().isEmpty();
+    auto* about = card->add(new InfoRow(noAbout ? accountText(l10n, "profileAboutHint") : profile.about,
+                                        accountText(l10n, "profileAbout")));
+    about->setObjectName(QStringLiteral("account-about"));
+    about->setMaxLines(6);
+    about->setTrailing(new TrailingGlyph(Glyph::edit));
+    if (noAbout) about->setValueColor(theme.colors.textSecondary);
+    if (!busy_) about->setOnTap([this] { tasks_.spawn(editAbout()); });
+}
+
+void ProfileScreen::copy(const QString& text, const char* told) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+    showSnack(this, accountText(this, told));
+}
+
+void ProfileScreen::changeAvatar() {
+    if (busy_) return;
+    QPointer<ProfileScreen> self = this;
+    auto changing = changeOwnAvatar(this, container_, [self](bool on) {
+        if (self) self->setBusy(on);
+    });
+    tasks_.spawn(std::move(changing));
+}
+
+QCoro::Task<void> ProfileScreen::runBusy(QCoro::Task<void> action) {
+    setBusy(true);
+    try {
+        co_await tasks_.run(std::move(action));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const ChatException& error) {
+        if (isVisible()) showChatError(this, error);
+    } catch (...) {
+        setBusy(false);
+        throw;
+    }
+    setBusy(false);
+}
+
+QCoro::Task<void> ProfileScreen::editName() {
+    if (busy_ || !profile_) co_return;
+    const QString current = profile_->name;
+    PromptOptions options;
+    options.initial = current;
+    auto asking = promptText(this, accountText(this, "profileName"), options);
+    const std::optional<QString> answer = co_await tasks_.run(std::move(asking));
+    if (!answer || *answer == current || !isVisible()) co_return;
+    auto storing = runBusy(service_->profile().setDisplayName(*answer));
+    co_await std::move(storing);
+}
+
+QCoro::Task<void> ProfileScreen::editAbout() {
+    if (busy_ || !profile_) co_return;
+    const QString current = profile_->about;
+    PromptOptions options;
+    options.initial = current;
+    options.hint = accountText(this, "profileAboutHint");
+    options.maxLength = 140;
+    options.maxLines = 4;
+    options.allowEmpty = true;
+    auto asking = promptText(this, accountText(this, "profileAbout"), options);
+    const std::optional<QString> answer = co_await tasks_.run(std::move(asking));
+    if (!answer || *answer == current.trimmed() || !isVisible()) co_return;
+    auto storing = runBusy(service_->profile().setAbout(*answer));
+    co_await std::move(storing);
+}
+
+void ProfileScreen::editUsername() {
+    QPointer<ProfileScreen> self = this;
+    pushAccountPage(
+        this, container_,
+        [this, self](QWidget* parent) {
+            auto* page = new UsernameScreen(container_, parent);
+            page->onSaved = [self] {
+                if (self) self->reloadIdentity();
+            };
+            return page;
+        },
+        QStringLiteral("username"));
+}
+
+void openProfile(QWidget* from, ProviderContainer& container) {
+    pushAccountPage(
+        from, container, [&container](QWidget* parent) { return new ProfileScreen(container, parent); },
+        QStringLiteral("profile"));
+}
+
+namespace {
+const SettingsPageRegistration kSettingsProfilePage{
+    SettingsPage::profile, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new ProfileScreen(c, parent); }};
+const SettingsActionRegistration kSettingsChangeAvatar{
+    SettingsAction::changeOwnAvatar, [](QWidget* from, ProviderContainer& container) {
+        changeOwnAvatarAt(from, container);
+    }};
+} // namespace
+
+} // namespace tolm

@@ -1,0 +1,96 @@
+#pragma once
+// The own profile: the avatar with its photo history, the display name, the
+// about text, the directory user name and the numeric id; every change goes
+// to the server and the page shows what the own profile then delivers. Also
+// the app's one way to change the own avatar, and the pick of a picture on
+// this machine (its file dialog; no camera).
+// Element keys: "profile", "account-avatar", "account-camera",
+// "account-name", "profile-action-photo", "profile-action-name",
+// "account-username", "account-id", "account-about".
+
+#include "data/chat_service.h"
+#include "data/directory.h"
+#include "features/settings/account_page.h"
+#include "widgets/avatar_source_sheet.h"
+
+#include <QPointer>
+
+namespace tolm {
+
+class MediaPicker;
+
+// Picks from the file dialog, takes a photo where a camera is, keeps the
+// picture as picked (no crop on this machine).
+class PickerAvatarPicking final : public AvatarPicking {
+public:
+    explicit PickerAvatarPicking(std::shared_ptr<MediaPicker> picker) : picker_(std::move(picker)) {}
+    QCoro::Task<std::optional<OutgoingFile>> pick(AvatarSource source) override;
+    QCoro::Task<std::optional<OutgoingFile>> crop(OutgoingFile picked) override;
+
+private:
+    std::shared_ptr<MediaPicker> picker_;
+};
+
+// How the profile pages choose a picture; tests put their own.
+extern const Provider<std::shared_ptr<AvatarPicking>> avatarPickingProvider;
+
+// Lets the user pick a new avatar or remove it and stores the choice; busy
+// is told true before the store and false after. Failures are shown at
+// context.
+QCoro::Task<void> changeOwnAvatar(QPointer<QWidget> context, ProviderContainer& container,
+                                  std::function<void(bool)> busy = {});
+
+// The same, started from a widget (the settings tab's camera button); the
+// change lives under that widget.
+void changeOwnAvatarAt(QWidget* from, ProviderContainer& container);
+
+// A button of the profile's action row: icon over a one-line label on the card.
+class ProfileActionButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    ProfileActionButton(Glyph icon, QString label, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {160, 64}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Glyph icon_;
+};
+
+class ProfileScreen : public AccountPage {
+    Q_OBJECT
+public:
+    explicit ProfileScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    ~ProfileScreen() override;
+
+    const std::optional<UserProfile>& profile() const { return profile_; }
+    const std::optional<UserIdentity>& identity() const { return identity_; }
+    bool busy() const { return busy_; }
+    // Asks the directory for the own identity again.
+    void reloadIdentity();
+
+protected:
+    QString title() const override;
+    void build(GroupedList& list) override;
+
+private:
+    void setBusy(bool busy);
+    void changeAvatar();
+    QCoro::Task<void> editName();
+    QCoro::Task<void> editAbout();
+    void editUsername();
+    QCoro::Task<void> runBusy(QCoro::Task<void> action);
+    QCoro::Task<void> loadIdentity();
+    void copy(const QString& text, const char* told);
+
+    std::optional<UserProfile> profile_;
+    std::optional<UserIdentity> identity_;
+    bool busy_ = false;
+    FeedPtr<UserProfile> feed_;
+    Subscription watch_;
+};
+
+void openProfile(QWidget* from, ProviderContainer& container);
+
+} // namespace tolm

@@ -1,0 +1,323 @@
+#include "features/settings/appearance_screen.h"
+
+#include "data/settings_controller.h"
+#include "features/desktop/desktop_settings_screen.h"
+#include "features/settings/message_preview.h"
+#include "features/settings/settings_glyphs.h"
+#include "features/settings/settings_pages.h"
+#include "features/settings/settings_slider.h"
+#include "widgets/chat_pane.h"
+#include "widgets/dialogs.h"
+#include "widgets/panels.h"
+#include "widgets/settings_kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tolm {
+
+namespace {
+
+struct ThemeChoice {
+    AppThemeMode mode;
+    const char* english;
+    const char* russian;
+};
+constexpr ThemeChoice kThemeChoices[] = {
+    {AppThemeMode::dark, "Dark", "Тёмная"},
+    {AppThemeMode::light, "Light", "Светлая"},
+    {AppThemeMode::system, "System default", "Как в системе"},
+    {AppThemeMode::scheduled, "Scheduled", "По расписанию"},
+};
+
+struct SwipeChoice {
+    ChatSwipe action;
+    const char* english;
+    const char* russian;
+};
+constexpr SwipeChoice kSwipeChoices[] = {
+    {ChatSwipe::pin, "Pin", "Закрепить"},           {ChatSwipe::read, "Read", "Прочитать"},
+    {ChatSwipe::archive, "Archive", "Архивировать"}, {ChatSwipe::mute, "Mute", "Выкл. звук"},
+    {ChatSwipe::delete_, "Delete", "Удалить"},       {ChatSwipe::folders, "Change Folder", "Сменить папку"},
+};
+
+ChoiceTile* appearanceChoice(SectionCard* card, const QString& key, const QString& checkKey, const QString& title,
+                             bool selected, std::function<void()> onTap) {
+    auto* tile = card->add(new ChoiceTile(title, selected));
+    tile->setObjectName(key);
+    tile->setCheckKey(checkKey);
+    tile->setOnTap(std::move(onTap));
+    return tile;
+}
+
+SwitchRow* appearanceSwitch(SectionCard* card, const QString& key, const QString& title,
+                            std::optional<QString> subtitle, bool value, std::function<void(bool)> onChanged) {
+    auto* row = card->add(new SwitchRow(title, std::move(subtitle), value));
+    row->setObjectName(key);
+    row->setOnChanged(std::move(onChanged));
+    return row;
+}
+
+// The record without the two values the sliders change in place.
+AppSettings withoutSliders(AppSettings s) {
+    s.messageTextSize = 0;
+    s.bubbleRadius = 0;
+    return s;
+}
+
+// A row 50 high: 5, the slider, the value label 44 wide, 12.
+QWidget* sliderRow(const QString& sliderKey, const QString& valueKey, double value, int min, int max,
+                   std::function<void(double)> onChanged, SettingsSlider*& slider, QLabel*& label) {
+    auto* row = new QWidget;
+    row->setFixedHeight(50);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(5, 0, 12, 0);
+    line->setSpacing(0);
+    slider = new SettingsSlider(min, max, 8, 18, row);
+    slider->setObjectName(sliderKey);
+    slider->setValue(int(std::lround(value)));
+    line->addWidget(slider, 1);
+    const Theme& theme = Theme::of(row);
+    label = new QLabel(QString::number(std::lround(value)), row);
+    label->setObjectName(valueKey);
+    label->setFixedWidth(44);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(theme.text.rowValue.font());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, theme.text.rowValue.colorOr(theme.colors.rowValueText));
+    label->setPalette(palette);
+    line->addWidget(label);
+    QObject::connect(slider, &QSlider::valueChanged, row, [onChanged = std::move(onChanged)](int v) { onChanged(v); });
+    return row;
+}
+
+} // namespace
+
+QString nightTimeText(int minutes) {
+    const int m = std::max(0, minutes);
+    return QStringLiteral("%1:%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
+}
+
+NightTimePicker::NightTimePicker(int minutes, const QString& title, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("night-time-picker"));
+    setWindowTitle(title);
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+    edit_ = new QTimeEdit(QTime(std::clamp(minutes / 60, 0, 23), std::clamp(minutes % 60, 0, 59)), this);
+    edit_->setObjectName(QStringLiteral("night-time-edit"));
+    edit_->setDisplayFormat(QStringLiteral("HH:mm"));
+    column->addWidget(edit_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    const bool ru = settingsText(this, "x", "y") == QLatin1String("y");
+    auto* cancel = new DialogButton(ru ? QStringLiteral("Отмена") : QStringLiteral("Cancel"), false, this);
+    ok_ = new DialogButton(QStringLiteral("OK"), false, this);
+    ok_->setObjectName(QStringLiteral("night-time-ok"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok_);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+int NightTimePicker::minutes() const {
+    const QTime t = edit_->time();
+    return t.hour() * 60 + t.minute();
+}
+
+AppearanceScreen::AppearanceScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("appearance-screen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(settingsText(this, "Chat Settings", "Настройки чатов"), this);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
+    column->addWidget(scaffold_);
+    watch_ = container_.listen(settingsProvider,
+                               std::function<void(const AppSettings&)>([this](const AppSettings& s) { follow(s); }), false);
+    rebuild();
+}
+
+AppearanceScreen::~AppearanceScreen() = default;
+
+void AppearanceScreen::follow(const AppSettings& settings) {
+    if (shown_ && withoutSliders(*shown_) == withoutSliders(settings) && preview_) {
+        // Only a slider's value: the sample and the labels follow the finger.
+        shown_ = settings;
+        preview_->setTextSize(settings.messageTextSize);
+        preview_->setBubbleRadius(settings.bubbleRadius);
+        if (textSize_ && textSize_->value() != std::lround(settings.messageTextSize)) {
+            const QSignalBlocker quiet(textSize_);
+            textSize_->setValue(int(std::lround(settings.messageTextSize)));
+        }
+        if (radius_ && radius_->value() != std::lround(settings.bubbleRadius)) {
+            const QSignalBlocker quiet(radius_);
+            radius_->setValue(int(std::lround(settings.bubbleRadius)));
+        }
+        if (textSizeValue_) textSizeValue_->setText(QString::number(std::lround(settings.messageTextSize)));
+        if (radiusValue_) radiusValue_->setText(QString::number(std::lround(settings.bubbleRadius)));
+        if (textSize_) textSize_->update();
+        if (radius_) radius_->update();
+        return;
+    }
+    scheduleRebuild();
+}
+
+void AppearanceScreen::scheduleRebuild() {
+    // Not at once: the control that changed is still handling its click.
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildPending_ = false;
+        rebuild();
+    });
+}
+
+void AppearanceScreen::pickNightTime(bool from) {
+    const AppSettings settings = container_.read(settingsProvider);
+    auto* picker = new NightTimePicker(from ? settings.nightFrom : settings.nightTo,
+                                       from ? settingsText(this, "From", "Начало") : settingsText(this, "To", "Конец"),
+                                       this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    auto controller = container_.notifier(settingsProvider);
+    connect(picker, &QDialog::accepted, this, [picker, controller, from] {
+        const int minutes = picker->minutes();
+        if (from) controller->setNight(minutes, std::nullopt);
+        else controller->setNight(std::nullopt, minutes);
+    });
+    picker->open();
+}
+
+void AppearanceScreen::rebuild() {
+    ++builds_;
+    const int scrolled = list_ ? list_->verticalScrollBar()->value() : 0;
+    const AppSettings settings = container_.read(settingsProvider);
+    shown_ = settings;
+    const bool desktop = container_.read(desktopProvider);
+    auto controller = container_.notifier(settingsProvider);
+    auto* list = new GroupedList(scaffold_);
+    list_ = list;
+    const Theme& theme = Theme::of(this);
+
+    if (desktop)
+        for (QWidget* w : desktopMessageRows(container_, list)) list->add(w);
+
+    list->add(new SectionHeader(settingsText(this, "Message text size", "Размер текста сообщений")));
+    auto* sizeCard = list->add(new SectionCard(std::nullopt, list));
+    SettingsSlider* slider = nullptr;
+    QLabel* label = nullptr;
+    sizeCard->add(sliderRow(QStringLiteral("text-size"), QStringLiteral("text-size-value"), settings.messageTextSize, 12,
+                            30, [controller](double v) { controller->setMessageTextSize(v); }, slider, label));
+    textSize_ = slider;
+    textSizeValue_ = label;
+    MessagePreview::Options look;
+    look.textSize = settings.messageTextSize;
+    look.bubbleRadius = settings.bubbleRadius;
+    auto* preview = sizeCard->add(new MessagePreview(look));
+    preview->setObjectName(QStringLiteral("text-size-preview"));
+    preview_ = preview;
+    struct BackgroundRow {
+        SettingsPage page;
+        const char* key;
+        const char* english;
+        const char* russian;
+        Glyph glyph;
+    };
+    const BackgroundRow backgrounds[] = {
+        {SettingsPage::chatWallpaper, "wallpaper-change", "Change Chat Background", "Изменить обои",
+         settings_glyphs::wallpaper},
+        {SettingsPage::appBackground, "app-background-change", "App Background", "Фон приложения", Glyph::image},
+    };
+    for (const BackgroundRow& b : backgrounds) {
+        if (!settingsPageBuilt(b.page)) continue;
+        auto* row = sizeCard->add(new SettingsRow(settingsText(this, b.english, b.russian)));
+        row->setObjectName(QString::fromLatin1(b.key));
+        row->setTitleColor(theme.colors.accent);
+        row->setLeading(new SettingsGlyph(b.glyph, theme.colors.accent));
+        const SettingsPage page = b.page;
+        row->setOnTap([this, page] { openSettingsPage(this, container_, page); });
+    }
+
+    list->add(new SectionHeader(settingsText(this, "Message corners", "Углы блоков с сообщениями")));
+    auto* radiusCard = list->add(new SectionCard(std::nullopt, list));
+    radiusCard->add(sliderRow(QStringLiteral("bubble-radius"), QStringLiteral("bubble-radius-value"), settings.bubbleRadius,
+                              0, 17, [controller](double v) { controller->setBubbleRadius(v); }, slider, label));
+    radius_ = slider;
+    radiusValue_ = label;
+
+    list->add(new SectionHeader(settingsText(this, "Theme", "Тема")));
+    auto* themeCard = list->add(new SectionCard(21, list));
+    for (const ThemeChoice& choice : kThemeChoices) {
+        const AppThemeMode mode = choice.mode;
+        appearanceChoice(themeCard, QStringLiteral("theme-") + appThemeModeName(mode), QStringLiteral("chosen"),
+                         settingsText(this, choice.english, choice.russian), settings.themeMode == mode,
+                         [controller, mode] { controller->setThemeMode(mode); });
+    }
+    if (settings.themeMode == AppThemeMode::scheduled) {
+        list->add(new SectionHeader(settingsText(this, "Schedule", "Время использования")));
+        auto* schedule = list->add(new SectionCard(21, list));
+        auto* from = schedule->add(new SettingsRow(settingsText(this, "From", "Начало")));
+        from->setObjectName(QStringLiteral("night-from"));
+        from->setValue(nightTimeText(settings.nightFrom));
+        from->setOnTap([this] { pickNightTime(true); });
+        auto* to = schedule->add(new SettingsRow(settingsText(this, "To", "Конец")));
+        to->setObjectName(QStringLiteral("night-to"));
+        to->setValue(nightTimeText(settings.nightTo));
+        to->setOnTap([this] { pickNightTime(false); });
+    }
+
+    list->add(new SectionHeader(settingsText(this, "Chat list", "Список чатов")));
+    auto* lines = list->add(new SectionCard(21, list));
+    appearanceChoice(lines, QStringLiteral("chat-list-two"), QStringLiteral("chat-list-chosen"),
+                     settingsText(this, "Two lines", "Двустрочный"), !settings.chatListThreeLines,
+                     [controller] { controller->setChatListThreeLines(false); });
+    appearanceChoice(lines, QStringLiteral("chat-list-three"), QStringLiteral("chat-list-chosen"),
+                     settingsText(this, "Three lines", "Трехстрочный"), settings.chatListThreeLines,
+                     [controller] { controller->setChatListThreeLines(true); });
+
+    list->add(new SectionHeader(settingsText(this, "Chat list swipe gesture", "Смахивание влево в списке чатов")));
+    auto* swipes = list->add(new SectionCard(21, list));
+    for (const SwipeChoice& choice : kSwipeChoices) {
+        const ChatSwipe action = choice.action;
+        appearanceChoice(swipes, QStringLiteral("swipe-") + chatSwipeName(action), QStringLiteral("swipe-chosen"),
+                         settingsText(this, choice.english, choice.russian), settings.chatSwipe == action,
+                         [controller, action] { controller->setChatSwipe(action); });
+    }
+
+    list->add(new SectionHeader(settingsText(this, "Settings", "Настройки")));
+    auto* switches = list->add(new SectionCard(21, list));
+    appearanceSwitch(switches, QStringLiteral("large-emoji"), settingsText(this, "Large emoji", "Крупные эмодзи"),
+                     std::nullopt, settings.largeEmoji, [controller](bool on) { controller->setLargeEmoji(on); });
+    appearanceSwitch(switches, QStringLiteral("send-by-enter"), settingsText(this, "Send by Enter", "Отправка по Enter"),
+                     std::nullopt, settings.sendByEnter, [controller](bool on) { controller->setSendByEnter(on); });
+    if (!desktop)
+        appearanceSwitch(switches, QStringLiteral("raise-to-listen"),
+                         settingsText(this, "Raise to Listen", "Поднести и слушать"),
+                         settingsText(this, "Switch sound to the earpiece by raising phone to your ear",
+                                      "Переключаться на верхний динамик, когда Вы подносите телефон к уху"),
+                         settings.raiseToListen, [controller](bool on) { controller->setRaiseToListen(on); });
+    auto* reaction = switches->add(new SettingsRow(settingsText(this, "Quick reaction", "Быстрая реакция")));
+    reaction->setObjectName(QStringLiteral("quick-reaction"));
+    reaction->setValue(settings.quickReaction);
+    if (settingsPageBuilt(SettingsPage::quickReaction))
+        reaction->setOnTap([this] { openSettingsPage(this, container_, SettingsPage::quickReaction); });
+    auto* bottom = new QWidget(list);
+    bottom->setFixedHeight(16);
+    list->add(bottom);
+
+    scaffold_->setBody(list);
+    list->verticalScrollBar()->setValue(scrolled);
+}
+
+const SettingsPageRegistration kSettingsAppearancePage{
+    SettingsPage::appearance,
+    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new AppearanceScreen(container, parent); }};
+
+} // namespace tolm

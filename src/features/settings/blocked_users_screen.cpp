@@ -1,0 +1,304 @@
+#include "features/settings/blocked_users_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/providers.h"
+#include "data/verified_people.h"
+#include "features/settings/account_texts.h"
+#include "features/settings/settings_pages.h"
+#include "l10n/app_localizations.h"
+#include "widgets/avatar.h"
+#include "widgets/dialogs.h"
+#include "widgets/settings_kit.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tolm {
+
+QCoro::Task<bool> blockUser(QPointer<QWidget> context, std::shared_ptr<ChatService> service, QString userId,
+                            QString name) {
+    if (!context || !service) co_return false;
+    const AppLocalizations l10n = AppLocalizations::of(context);
+    ConfirmOptions options;
+    options.destructive = true;
+    auto asking = confirm(context, accountText(l10n, "blockConfirm"), accountTextWith(l10n, "blockAsk", name), options);
+    if (!co_await std::move(asking) || !context) co_return false;
+    try {
+        auto blocking = service->blocking().setBlocked(userId, true);
+        co_await std::move(blocking);
+    } catch (const ChatException& error) {
+        if (context && context->isVisible()) showChatError(context, error);
+        co_return false;
+    }
+    if (context) showSnack(context, accountText(l10n, "blockDone"));
+    co_return true;
+}
+
+QCoro::Task<void> unblockUser(QPointer<QWidget> context, std::shared_ptr<ChatService> service, QString userId) {
+    if (!service) co_return;
+    const AppLocalizations l10n = AppLocalizations::of(context);
+    try {
+        auto unblocking = service->blocking().setBlocked(userId, false);
+        co_await std::move(unblocking);
+    } catch (const ChatException& error) {
+        if (context && context->isVisible()) showChatError(context, error);
+        co_return;
+    }
+    if (context) showSnack(context, accountText(l10n, "blockUndone"));
+}
+
+// ---- person row
+
+PersonLine::PersonLine(const QString& userId, const QString& name, std::optional<QString> avatar,
+                       std::shared_ptr<ChatService> service, QWidget* parent)
+    : QWidget(parent), userId_(userId), name_(name) {
+    setFixedHeight(58);
+    setCursor(Qt::PointingHandCursor);
+    auto* picture = new Avatar(userId, name.isEmpty() ? userId : name, 46, std::move(avatar), this, std::move(service));
+    picture->move(15, 6);
+}
+
+void PersonLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (pressed_) paintRowFeedback(p, this);
+    const Theme& theme = Theme::of(this);
+    const double x = 15 + 46 + 11;
+    const double w = std::max(0.0, width() - x - 16);
+    const TextStyle& titleStyle = theme.text.rowTitle;
+    const TextStyle& subStyle = theme.text.rowSubtitle;
+    const double titleH = titleStyle.lineHeight();
+    const double subH = subStyle.lineHeight();
+    double y = (height() - titleH - 2 - subH) / 2;
+    p.setFont(titleStyle.font());
+    p.setPen(titleStyle.colorOr(theme.colors.text));
+    p.drawText(QRectF(x, y, w, titleH), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(titleStyle.font()).elidedText(name_, Qt::ElideRight, w));
+    y += titleH + 2;
+    p.setFont(subStyle.font());
+    p.setPen(theme.colors.textSecondary);
+    p.drawText(QRectF(x, y, w, subH), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(subStyle.font()).elidedText(userId_, Qt::ElideRight, w));
+}
+
+void PersonLine::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    update();
+}
+
+void PersonLine::mouseReleaseEvent(QMouseEvent* event) {
+    const bool was = pressed_;
+    pressed_ = false;
+    update();
+    if (was && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) {
+        auto tap = onTap_;
+        tap();
+    }
+}
+
+// ---- the list
+
+BlockedUsersScreen::BlockedUsersScreen(ProviderContainer& container, QWidget* parent)
+    : AccountPage(container, QStringLiteral("blocked-users"), parent) {
+    if (service_ && service_->offers(ChatGroup::blocking)) {
+        feed_ = service_->blocking().watchBlockedUsers();
+        if (feed_) {
+            watch_ = feed_->listen(
+                [this](const std::set<QString>& ids) {
+                    blocked_ = ids;
+                    scheduleRebuild();
+                },
+                [](std::exception_ptr) {});
+        }
+    }
+    rebuild();
+}
+
+BlockedUsersScreen::~BlockedUsersScreen() = default;
+
+QString BlockedUsersScreen::title() const { return accountText(this, "blockTitle"); }
+
+void BlockedUsersScreen::build(GroupedList& list) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const Theme& theme = Theme::of(this);
+    list.add(new SectionGap);
+    auto* addCard = list.add(new SectionCard(64));
+    auto* addRow = addCard->add(new SettingsRow(accountText(l10n, "blockAdd")));
+    addRow->setObjectName(QStringLiteral("blocked-add"));
+    addRow->setTitleColor(theme.colors.accent);
+    addRow->setLeading(new RowGlyph(Glyph::person_add, [](const Theme& t) { return t.colors.accent; }));
+    addRow->setOnTap([this] { add(); });
+    list.add(new SectionNote(accountText(l10n, "blockNote")));
+
+    if (!blocked_ || blocked_->empty()) {
+        auto* empty = list.add(pageLabel(accountText(l10n, "blockEmpty"), theme.text.rowSubtitle,
+                                         theme.colors.textSecondary, Qt::AlignCenter, QMargins(24, 24, 24, 24)));
+        empty->setObjectName(QStringLiteral("blocked-empty"));
+        return;
+    }
+    // A std::set keeps the ids in plain text order.
+    auto* card = list.add(new SectionCard(72));
+    for (const QString& id : *blocked_) {
+        const auto known = profiles_.find(id);
+        if (known == profiles_.end() && !asked_.count(id)) {
+            asked_.insert(id);
+            tasks_.spawn(loadProfile(id));
+        }
+        const QString name = known != profiles_.end() ? known->second.name : QString();
+        const std::optional<QString> avatar = known != profiles_.end() ? known->second.avatar : std::nullopt;
+        auto* line = card->add(new PersonLine(id, name, avatar, service_));
+        line->setObjectName(QStringLiteral("blocked-") + id);
+        line->setOnTap([this, id] { tasks_.spawn(offerUnblock(id)); });
+    }
+}
+
+QCoro::Task<void> BlockedUsersScreen::loadProfile(QString userId) {
+    if (!service_ || !service_->offers(ChatGroup::profile)) co_return;
+    try {
+        auto loading = service_->profile().getProfile(userId);
+        UserProfile profile = co_await tasks_.run(std::move(loading));
+        profiles_[userId] = std::move(profile);
+        scheduleRebuild();
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        // The row keeps an empty name and its id.
+    }
+}
+
+void BlockedUsersScreen::add() {
+    std::set<QString> hidden = blocked_.value_or(std::set<QString>{});
+    const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
+    if (!ids.officialBot.isEmpty()) hidden.insert(ids.officialBot);
+    if (!ids.agent.isEmpty()) hidden.insert(ids.agent);
+    QPointer<BlockedUsersScreen> self = this;
+    pushAccountPage(
+        this, container_,
+        [this, self, hidden](QWidget* parent) {
+            return new BlockPicker(container_, hidden,
+                                   [self](Person person) {
+                                       if (self) self->tasks_.spawn(self->picked(std::move(person)));
+                                   },
+                                   parent);
+        },
+        QStringLiteral("block-picker"));
+}
+
+QCoro::Task<void> BlockedUsersScreen::picked(Person person) {
+    auto blocking = blockUser(this, service_, person.mxid, person.name.isEmpty() ? person.mxid : person.name);
+    co_await tasks_.run(std::move(blocking));
+}
+
+QCoro::Task<void> BlockedUsersScreen::offerUnblock(QString userId) {
+    std::vector<SheetAction> actions{
+        {Glyph::lock_open, accountText(this, "blockUnblock"), QStringLiteral("blocked-unblock")}};
+    auto choosing = showActionSheet(this, std::move(actions));
+    const std::optional<int> chosen = co_await tasks_.run(std::move(choosing));
+    if (chosen != 0 || !isVisible()) co_return;
+    auto unblocking = unblockUser(this, service_, userId);
+    co_await tasks_.run(std::move(unblocking));
+}
+
+// ---- picker
+
+std::vector<Person> matchingPeople(const std::vector<Person>& list, const QString& query,
+                                   const std::set<QString>& hidden) {
+    const QString q = query.trimmed();
+    std::vector<Person> out;
+    const bool wholeId = q.startsWith(u'@') && q.indexOf(u':') > 1 && !q.contains(u' ');
+    if (wholeId && !hidden.count(q)
+        && std::none_of(list.begin(), list.end(), [&q](const Person& p) { return p.mxid == q; }))
+        out.push_back(Person{q, QString(), std::nullopt, std::nullopt});
+    for (const Person& person : list) {
+        if (hidden.count(person.mxid)) continue;
+        const bool matches = q.isEmpty() || person.name.contains(q, Qt::CaseInsensitive)
+                             || person.mxid.contains(q, Qt::CaseInsensitive)
+                             || (person.username && person.username->contains(q, Qt::CaseInsensitive));
+        if (matches) out.push_back(person);
+    }
+    return out;
+}
+
+BlockPicker::BlockPicker(ProviderContainer& container, std::set<QString> hidden, std::function<void(Person)> onPicked,
+                         QWidget* parent)
+    : AccountPage(container, QStringLiteral("block-picker"), parent), hidden_(std::move(hidden)),
+      onPicked_(std::move(onPicked)) {
+    field_ = new QLineEdit(this);
+    field_->setObjectName(QStringLiteral("block-search"));
+    field_->setPlaceholderText(accountText(this, "blockSearch"));
+    field_->setMinimumWidth(180);
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { setQuery(text); });
+    scaffold()->addAction(field_);
+    rebuild();
+    tasks_.spawn(loadPeople());
+}
+
+BlockPicker::~BlockPicker() = default;
+
+QString BlockPicker::title() const { return accountText(this, "blockAdd"); }
+
+std::vector<Person> BlockPicker::offered() const { return matchingPeople(people_, query_, hidden_); }
+
+void BlockPicker::setQuery(const QString& query) {
+    query_ = query;
+    if (field_ && field_->text() != query) field_->setText(query);
+    scheduleRebuild();
+}
+
+QCoro::Task<void> BlockPicker::loadPeople() {
+    if (!service_ || !service_->offers(ChatGroup::directory)) co_return;
+    try {
+        auto loading = service_->directory().everybody();
+        people_ = co_await tasks_.run(std::move(loading));
+        scheduleRebuild();
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const ChatException&) {
+        // Without the directory a typed Matrix id still can be picked.
+    }
+}
+
+void BlockPicker::build(GroupedList& list) {
+    const Theme& theme = Theme::of(this);
+    const std::vector<Person> people = offered();
+    list.add(new SectionGap);
+    if (people.empty()) {
+        auto* none = list.add(pageLabel(accountText(this, "blockNoPeople"), theme.text.rowSubtitle,
+                                        theme.colors.textSecondary, Qt::AlignCenter, QMargins(24, 24, 24, 24)));
+        none->setObjectName(QStringLiteral("block-pick-none"));
+        return;
+    }
+    auto* card = list.add(new SectionCard(72));
+    for (const Person& person : people) {
+        auto* line = card->add(
+            new PersonLine(person.mxid, person.name.isEmpty() ? person.mxid : person.name, person.avatar, service_));
+        line->setObjectName(QStringLiteral("block-pick-") + person.mxid);
+        line->setOnTap([this, person] {
+            auto picked = onPicked_;
+            leaveAccountPage(this);
+            if (picked) picked(person);
+        });
+    }
+}
+
+void openBlockedUsers(QWidget* from, ProviderContainer& container) {
+    pushAccountPage(
+        from, container, [&container](QWidget* parent) { return new BlockedUsersScreen(container, parent); },
+        QStringLiteral("blocked-users"));
+}
+
+namespace {
+const SettingsPageRegistration kSettingsBlockedUsersPage{
+    SettingsPage::blockedUsers,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new BlockedUsersScreen(c, parent); }};
+} // namespace
+
+} // namespace tolm

@@ -1,0 +1,166 @@
+#include "features/settings/devices_screen.h"
+
+#include "data/providers.h"
+#include "features/settings/account_texts.h"
+#include "features/settings/settings_pages.h"
+#include "l10n/app_localizations.h"
+#include "widgets/busy_ring.h"
+#include "widgets/dialogs.h"
+#include "widgets/settings_kit.h"
+#include "widgets/snack_bar.h"
+#include "widgets/texts/error_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QLabel>
+
+namespace tolm {
+
+const NotifierProvider<SessionEndingOff> sessionEndingOffProvider(
+    QStringLiteral("sessionEndingOffProvider"), [](Ref&) { return std::make_shared<SessionEndingOff>(); });
+
+DevicesScreen::DevicesScreen(ProviderContainer& container, QWidget* parent)
+    : AccountPage(container, QStringLiteral("devices"), parent) {
+    offWatch_ = container_.listen(sessionEndingOffProvider,
+                                  std::function<void(const bool&)>([this](const bool&) { scheduleRebuild(); }), false);
+    rebuild();
+    load();
+}
+
+DevicesScreen::~DevicesScreen() = default;
+
+QString DevicesScreen::title() const { return accountText(this, "devicesTitle"); }
+
+void DevicesScreen::load() { tasks_.spawn(loading()); }
+
+QCoro::Task<void> DevicesScreen::loading() {
+    if (!service_ || !service_->offers(ChatGroup::profile)) co_return;
+    try {
+        auto asking = service_->profile().getDevices();
+        devices_ = co_await tasks_.run(std::move(asking));
+        error_.reset();
+    } catch (const ChatException& failure) {
+        // The list shown before stays.
+        error_ = failure.error();
+    }
+    scheduleRebuild();
+}
+
+void DevicesScreen::build(GroupedList& list) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const Theme& theme = Theme::of(this);
+    if (!devices_) {
+        if (error_) {
+            auto* text = list.add(pageLabel(chatErrorText(l10n, *error_), theme.text.rowSubtitle,
+                                            theme.colors.textSecondary, Qt::AlignCenter, QMargins(24, 24, 24, 24)));
+            text->setObjectName(QStringLiteral("devices-error"));
+        } else {
+            auto* ring = list.add(new BusyRing);
+            ring->setObjectName(QStringLiteral("devices-loading"));
+        }
+        return;
+    }
+    const bool endingOff = container_.read(sessionEndingOffProvider);
+    const DeviceSession* current = nullptr;
+    std::vector<const DeviceSession*> others;
+    for (const DeviceSession& d : *devices_) {
+        if (d.isCurrent && !current) current = &d;
+        else others.push_back(&d);
+    }
+    auto rowOf = [&](SectionCard* card, const DeviceSession& d) {
+        const QString name = d.displayName.isEmpty() ? accountText(l10n, "devicesUnnamed") : d.displayName;
+        QString caption;
+        if (d.isCurrent) caption = accountText(l10n, "devicesOnline");
+        else if (d.lastSeen)
+            caption = accountText(l10n, "devicesLastActive") + d.lastSeen->toLocalTime().toString(QStringLiteral("dd.MM.yy HH:mm"));
+        else caption = d.deviceId;
+        auto* row = card->add(new TintedInfoRow(name, caption, true));
+        row->setObjectName(QStringLiteral("device-") + d.deviceId);
+        row->setLeading(new IconSquare(d.isCurrent ? kSmartphoneGlyph : kDevicesGlyph, d.isCurrent ? 4 : 5));
+        const DeviceSession session = d;
+        if (d.isCurrent) {
+            row->setCaptionColor(theme.colors.online);
+            row->setTrailing(new TrailingGlyph(Glyph::edit));
+            row->setOnTap([this, session] { tasks_.spawn(rename(session)); });
+        } else if (!endingOff) {
+            row->setOnTap([this, session] { tasks_.spawn(end(session)); });
+        }
+    };
+
+    list.add(new SectionHeader(accountText(l10n, "devicesThis")));
+    if (current) rowOf(list.add(new SectionCard(64)), *current);
+    if (!others.empty()) {
+        list.add(new SectionHeader(accountText(l10n, "devicesOther")));
+        auto* card = list.add(new SectionCard(64));
+        for (const DeviceSession* d : others) rowOf(card, *d);
+        if (!endingOff) list.add(new SectionNote(accountText(l10n, "devicesTapNote")))->setObjectName(QStringLiteral("devices-tap-note"));
+    }
+    list.add(new SectionGap);
+    auto* logoutCard = list.add(new SectionCard(64));
+    auto* logout = logoutCard->add(new SettingsRow(accountText(l10n, "devicesLogoutAll")));
+    logout->setObjectName(QStringLiteral("devices-logout-all"));
+    logout->setTitleColor(theme.colors.danger);
+    logout->setOnTap([this] { tasks_.spawn(logoutEverywhere()); });
+    if (endingOff || others.empty())
+        list.add(new SectionNote(accountText(l10n, "devicesUnknownNote")))->setObjectName(QStringLiteral("devices-unknown-note"));
+}
+
+QCoro::Task<void> DevicesScreen::rename(DeviceSession session) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    PromptOptions options;
+    options.initial = session.displayName;
+    auto asking = promptText(this, accountText(l10n, "devicesName"), options);
+    const std::optional<QString> answer = co_await tasks_.run(std::move(asking));
+    if (!answer || *answer == session.displayName || !isVisible()) co_return;
+    auto renaming = run(service_->profile().renameDevice(session.deviceId, *answer));
+    if (co_await std::move(renaming)) load();
+}
+
+QCoro::Task<void> DevicesScreen::end(DeviceSession session) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    if (session.isBridge()) {
+        if (SnackHost* host = SnackHost::of(this)) {
+            while (host->current()) host->next();
+        }
+        showSnack(this, accountText(l10n, "devicesBridge"));
+        co_return;
+    }
+    ConfirmOptions options;
+    options.destructive = true;
+    options.detail = accountText(l10n, "devicesEndAsk");
+    auto asking = confirm(this, accountText(l10n, "devicesTerminate"), accountText(l10n, "devicesEndTitle"), options);
+    if (!co_await tasks_.run(std::move(asking)) || !isVisible()) co_return;
+    std::optional<bool> ended;
+    auto ending = [](ChatService& service, QString id, std::optional<bool>& into) -> QCoro::Task<void> {
+        auto endingNow = service.profile().endDevice(std::move(id));
+        into = co_await std::move(endingNow);
+    };
+    auto running = run(ending(*service_, session.deviceId, ended));
+    if (!co_await std::move(running) || !ended) co_return;
+    // Only the server's answer tells: a session that did not end stays listed.
+    if (!*ended) container_.notifier(sessionEndingOffProvider)->switchOff();
+    else load();
+}
+
+QCoro::Task<void> DevicesScreen::logoutEverywhere() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    ConfirmOptions options;
+    options.destructive = true;
+    auto asking = confirm(this, accountText(l10n, "devicesLogoutConfirm"), accountText(l10n, "devicesLogoutAsk"), options);
+    if (!co_await tasks_.run(std::move(asking)) || !isVisible()) co_return;
+    auto service = service_;
+    auto leaving = service->session().logoutEverywhere();
+    co_await tasks_.run(std::move(leaving));
+}
+
+void openDevices(QWidget* from, ProviderContainer& container) {
+    pushAccountPage(
+        from, container, [&container](QWidget* parent) { return new DevicesScreen(container, parent); },
+        QStringLiteral("devices"));
+}
+
+namespace {
+const SettingsPageRegistration kSettingsDevicesPage{
+    SettingsPage::devices, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new DevicesScreen(c, parent); }};
+} // namespace
+
+} // namespace tolm

@@ -1,0 +1,451 @@
+#include "features/settings/notifications_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/providers.h"
+#include "data/settings_controller.h"
+#include "features/desktop/desktop_settings_screen.h"
+#include "features/notifications/system_notifier.h"
+#include "features/settings/account_texts.h"
+#include "features/settings/settings_pages.h"
+#include "l10n/app_localizations.h"
+#include "widgets/chat_pane.h"
+#include "widgets/dialogs.h"
+#include "widgets/panels.h"
+#include "widgets/settings_kit.h"
+#include "widgets/snack_bar.h"
+#include "widgets/texts/chat_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QLabel>
+#include <QPainter>
+
+#include <set>
+
+namespace tolm {
+
+namespace {
+
+constexpr NotifyType kNotifyKinds[] = {NotifyType::private_, NotifyType::groups, NotifyType::channels};
+
+QString notifyKindKey(NotifyType kind) {
+    switch (kind) {
+    case NotifyType::private_: return QStringLiteral("notify-private");
+    case NotifyType::groups: return QStringLiteral("notify-groups");
+    case NotifyType::channels: return QStringLiteral("notify-channels");
+    }
+    return {};
+}
+
+// The kind row's end: a 1 x 22 separator line, 6 space, the switch.
+class NotifyKindSwitch : public QWidget {
+public:
+    NotifyKindSwitch(bool on, const QString& key, std::function<void(bool)> onChanged, QWidget* parent = nullptr)
+        : QWidget(parent) {
+        switch_ = new VantorSwitch(on, this);
+        switch_->setObjectName(key);
+        switch_->setOnChanged(std::move(onChanged));
+        const QSize s = switch_->sizeHint();
+        switch_->setGeometry(7, 0, s.width(), s.height());
+        setFixedSize(7 + s.width(), s.height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRectF(0, (height() - 22) / 2.0, 1, 22), Theme::of(this).colors.divider);
+    }
+
+private:
+    VantorSwitch* switch_;
+};
+
+std::vector<ChatSummaryPtr> serverChatRows(const std::shared_ptr<ChatRowsFeed>& feed) {
+    if (!feed || !feed->value()) return {};
+    return {feed->value()->begin(), feed->value()->end()};
+}
+
+// Listens to the server chat list: while it loads or after an error the
+// list before stays.
+Subscription followServerChats(const std::shared_ptr<ChatService>& service, std::shared_ptr<ChatRowsFeed>& feed,
+                        std::vector<ChatSummaryPtr>& into, AccountPage* page) {
+    if (!service || !service->offers(ChatGroup::chatList)) return {};
+    feed = service->chatList().watchChats();
+    if (!feed) return {};
+    into = serverChatRows(feed);
+    return feed->listen(
+        [&into, page](const ChatRowsFeed::Rows& rows) {
+            into.assign(rows.begin(), rows.end());
+            page->scheduleRebuild();
+        },
+        [](std::exception_ptr) {});
+}
+
+} // namespace
+
+// ---- notification settings
+
+NotificationsSettingsScreen::NotificationsSettingsScreen(ProviderContainer& container, QWidget* parent)
+    : AccountPage(container, QStringLiteral("notifications-settings"), parent) {
+    chatsWatch_ = followServerChats(service_, chatFeed_, chats_, this);
+    settingsWatch_ = container_.listen(
+        settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) { scheduleRebuild(); }),
+        false);
+    rebuild();
+    tasks_.spawn(readPermission());
+}
+
+NotificationsSettingsScreen::~NotificationsSettingsScreen() = default;
+
+QString NotificationsSettingsScreen::title() const { return accountText(this, "notifyTitle"); }
+
+void NotificationsSettingsScreen::build(GroupedList& list) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const AppSettings settings = container_.read(settingsProvider);
+    auto controller = container_.notifier(settingsProvider);
+    const Theme& theme = Theme::of(this);
+
+    if (container_.read(desktopProvider))
+        for (QWidget* w : desktopNotificationRows(container_, &list)) list.add(w);
+
+    list.add(new SectionHeader(accountText(l10n, "notifyForChats")));
+    auto* kinds = list.add(new SectionCard(21));
+    for (const NotifyType kind : kNotifyKinds) {
+        const int n = static_cast<int>(notifyExceptions(kind, chats_, settings.notify).size());
+        const bool on = settings.notify.ofType(kind).enabled;
+        const QString subtitle = n == 0 ? accountText(l10n, "notifyTapToChange")
+                                        : accountText(l10n, on ? "notifyOn" : "notifyOff") + QStringLiteral(", ")
+                                              + exceptionCount(l10n, n);
+        auto* row = kinds->add(new SettingsRowFrame(notifyTypeName(l10n, kind), subtitle, 14.5));
+        row->setObjectName(notifyKindKey(kind));
+        row->setTrailing(new NotifyKindSwitch(on, notifyKindKey(kind) + QStringLiteral("-switch"),
+                                        [this, kind, n](bool value) { switchKind(kind, value, n); }));
+        row->setOnTap([this, kind] { openKind(kind); });
+    }
+
+    list.add(new SectionHeader(accountText(l10n, "notifyInApp")));
+    auto* inApp = list.add(new SectionCard(21));
+    auto* sound = inApp->add(new SwitchRow(accountText(l10n, "notifyInAppSound"), std::nullopt, settings.inAppSound));
+    sound->setObjectName(QStringLiteral("inapp-sound"));
+    sound->setOnChanged([controller](bool v) { controller->setInAppSound(v); });
+    auto* preview =
+        inApp->add(new SwitchRow(accountText(l10n, "notifyInAppPreview"), std::nullopt, settings.inAppPreview));
+    preview->setObjectName(QStringLiteral("inapp-preview"));
+    preview->setOnChanged([controller](bool v) { controller->setInAppPreview(v); });
+    list.add(new SectionGap);
+
+    auto* system = list.add(new SectionCard(64));
+    std::optional<QString> caption;
+    if (allowed_) caption = accountText(l10n, *allowed_ ? "notifyAllowed" : "notifyBlocked");
+    auto* permission = system->add(new TintedInfoRow(accountText(l10n, "notifyPermission"), caption, false));
+    permission->setObjectName(QStringLiteral("notif-permission"));
+    if (allowed_ && !*allowed_) permission->setCaptionColor(theme.colors.danger);
+    permission->setOnTap([this] { tasks_.spawn(openSystemSettings()); });
+
+    list.add(new SectionHeader(accountText(l10n, "notifyReset")));
+    auto* resetCard = list.add(new SectionCard(64));
+    auto* resetRow =
+        resetCard->add(new InfoRow(accountText(l10n, "notifyResetAll"), accountText(l10n, "notifyResetNote")));
+    resetRow->setObjectName(QStringLiteral("notify-reset"));
+    resetRow->setCaptionMaxLines(2);
+    resetRow->setOnTap([this] { tasks_.spawn(reset(chats_)); });
+}
+
+void NotificationsSettingsScreen::openKind(NotifyType kind) {
+    pushAccountPage(
+        this, container_, [this, kind](QWidget* parent) { return new NotifyTypeScreen(container_, kind, parent); },
+        QStringLiteral("notify-type"));
+}
+
+void NotificationsSettingsScreen::switchKind(NotifyType kind, bool on, int exceptions) {
+    if (exceptions == 0) {
+        auto controller = container_.notifier(settingsProvider);
+        NotifyTypeSettings next = controller->state().notify.ofType(kind);
+        next.enabled = on;
+        controller->setNotifyType(kind, next);
+        return;
+    }
+    tasks_.spawn(askSwitch(kind, on, exceptions));
+}
+
+QCoro::Task<void> NotificationsSettingsScreen::askSwitch(NotifyType kind, bool on, int exceptions) {
+    // The switch moved under the finger; it shows the setting again until an answer changes it.
+    scheduleRebuild();
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    auto* dialog = new ThemedDialog(this);
+    dialog->setObjectName(QStringLiteral("notify-exceptions-dialog"));
+    dialog->setTitle(accountText(l10n, "notifyExceptions"));
+    auto* text = new QLabel(exceptionNotice(l10n, kind, exceptions));
+    text->setObjectName(QStringLiteral("notify-exceptions-notice"));
+    text->setWordWrap(true);
+    dialog->setContent(text);
+    auto* view = new DialogButton(accountText(l10n, "notifyViewExceptions"));
+    view->setObjectName(QStringLiteral("notify-view-exceptions"));
+    auto* ok = new DialogButton(accountText(l10n, "notifyOk"));
+    ok->setObjectName(QStringLiteral("notify-switch-ok"));
+    QObject::connect(view, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
+    dialog->addAction(view);
+    dialog->addAction(ok);
+    auto asking = openAndWait(dialog, [](ThemedDialog& d) { return d.result(); }, 0);
+    const int answer = co_await tasks_.run(std::move(asking));
+    if (!isVisible()) co_return;
+    if (answer == 1) openKind(kind);
+    else if (answer == 2) switchKind(kind, on, 0);
+}
+
+QCoro::Task<void> NotificationsSettingsScreen::reset(std::vector<ChatSummaryPtr> chats) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    ConfirmOptions options;
+    options.destructive = true;
+    options.detail = accountText(l10n, "notifyResetAsk");
+    auto asking = confirm(this, accountText(l10n, "notifyReset"), accountText(l10n, "notifyResetAll"), options);
+    if (!co_await tasks_.run(std::move(asking))) co_return;
+    std::vector<QString> muted;
+    for (const auto& chat : chats)
+        if (chat && chat->isMuted) muted.push_back(chat->id);
+    auto controller = container_.notifier(settingsProvider);
+    auto resetting = run(controller->resetNotifications(std::move(muted)));
+    if (co_await std::move(resetting)) showSnack(this, accountText(l10n, "notifyResetDone"));
+}
+
+QCoro::Task<void> NotificationsSettingsScreen::readPermission() {
+    auto notifier = container_.read(systemNotifierProvider);
+    if (!notifier) co_return;
+    try {
+        auto asking = notifier->isAllowed();
+        allowed_ = co_await tasks_.run(std::move(asking));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        // The last answer stays; unknown shows no caption.
+        co_return;
+    }
+    scheduleRebuild();
+}
+
+QCoro::Task<void> NotificationsSettingsScreen::openSystemSettings() {
+    auto notifier = container_.read(systemNotifierProvider);
+    if (!notifier) co_return;
+    auto opening = notifier->openSettings();
+    co_await tasks_.run(std::move(opening));
+}
+
+// ---- one kind
+
+NotifyTypeScreen::NotifyTypeScreen(ProviderContainer& container, NotifyType kind, QWidget* parent)
+    : AccountPage(container, QStringLiteral("notify-type"), parent), kind_(kind) {
+    chatsWatch_ = followServerChats(service_, chatFeed_, chats_, this);
+    // Only the rules: other settings changes do not rebuild the page.
+    settingsWatch_ = container_.listen(
+        select(settingsProvider, [](const AppSettings& s) { return s.notify; }),
+        std::function<void(const NotifyRules&)>([this](const NotifyRules&) { scheduleRebuild(); }), false);
+    rebuild();
+}
+
+NotifyTypeScreen::~NotifyTypeScreen() = default;
+
+QString NotifyTypeScreen::title() const { return notifyTypeName(AppLocalizations::of(this), kind_); }
+
+std::vector<NotifyException> NotifyTypeScreen::exceptions() const {
+    return notifyExceptions(kind_, chats_, container_.read(settingsProvider).notify);
+}
+
+void NotifyTypeScreen::build(GroupedList& list) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const NotifyTypeSettings current = container_.read(settingsProvider).notify.ofType(kind_);
+    auto controller = container_.notifier(settingsProvider);
+    const Theme& theme = Theme::of(this);
+    const NotifyType kind = kind_;
+    auto change = [controller, kind](auto field) {
+        return [controller, kind, field](bool v) {
+            NotifyTypeSettings next = controller->state().notify.ofType(kind);
+            next.*field = v;
+            controller->setNotifyType(kind, next);
+        };
+    };
+
+    list.add(new SectionHeader(accountText(l10n, "notifyMeAbout")));
+    auto* enabledCard = list.add(new SectionCard(64));
+    const char* enabledKey = kind == NotifyType::private_ ? "notifyEnabledPrivate"
+                             : kind == NotifyType::groups ? "notifyEnabledGroups"
+                                                          : "notifyEnabledChannels";
+    auto* enabled = enabledCard->add(new SwitchRow(accountText(l10n, enabledKey), std::nullopt, current.enabled));
+    enabled->setObjectName(QStringLiteral("notify-enabled"));
+    enabled->setOnChanged(change(&NotifyTypeSettings::enabled));
+
+    list.add(new SectionHeader(accountText(l10n, "notifySettings")));
+    auto* settingsCard = list.add(new SectionCard(21));
+    auto* preview = settingsCard->add(new SwitchRow(accountText(l10n, "notifyPreview"), std::nullopt, current.preview));
+    preview->setObjectName(QStringLiteral("notify-preview"));
+    preview->setOnChanged(change(&NotifyTypeSettings::preview));
+    auto* sound = settingsCard->add(new SwitchRow(accountText(l10n, "notifySound"), std::nullopt, current.sound));
+    sound->setObjectName(QStringLiteral("notify-sound"));
+    sound->setOnChanged(change(&NotifyTypeSettings::sound));
+
+    list.add(new SectionGap);
+    auto* exceptionsCard = list.add(new SectionCard(72));
+    auto* addRow = exceptionsCard->add(new SettingsRowFrame(accountText(l10n, "notifyAdd"), std::nullopt, 16));
+    addRow->setObjectName(QStringLiteral("notify-add-exception"));
+    addRow->setFixedHeight(58);
+    addRow->setLeading(new RowGlyph(Glyph::person_add, [](const Theme& t) { return t.colors.accent; }));
+    addRow->setTitleColor(theme.colors.accent);
+    addRow->setOnTap([this] { add(); });
+    const std::vector<NotifyException> rows = exceptions();
+    for (const NotifyException& exception : rows) {
+        if (!exception.chat) continue;
+        auto* line = exceptionsCard->add(new ChatLine(*exception.chat, chatTitle(l10n, *exception.chat),
+                                                      accountText(l10n, exception.enabled ? "notifyUnmuted" : "notifyMuted"),
+                                                      service_));
+        line->setObjectName(QStringLiteral("notify-exception-") + exception.chat->id);
+        line->setOnTap([this, exception] { tasks_.spawn(options(exception)); });
+    }
+    if (!rows.empty()) {
+        list.add(new SectionGap);
+        auto* deleteCard = list.add(new SectionCard(64));
+        auto* all = deleteCard->add(new SettingsRow(accountText(l10n, "notifyDeleteAll")));
+        all->setObjectName(QStringLiteral("notify-delete-exceptions"));
+        all->setTitleColor(theme.colors.danger);
+        all->setOnTap([this, rows] { tasks_.spawn(deleteAll(rows)); });
+    }
+}
+
+void NotifyTypeScreen::add() {
+    QPointer<NotifyTypeScreen> self = this;
+    pushAccountPage(
+        this, container_,
+        [this, self](QWidget* parent) {
+            return new ExceptionPicker(container_, kind_,
+                                       [self](ChatSummaryPtr chat) {
+                                           if (self) self->added(std::move(chat));
+                                       },
+                                       parent);
+        },
+        QStringLiteral("exception-picker"));
+}
+
+void NotifyTypeScreen::added(ChatSummaryPtr chat) {
+    if (!chat) return;
+    // With the kind on the new exception mutes the chat; with it off it lets the chat notify.
+    const bool enabled = container_.read(settingsProvider).notify.ofType(kind_).enabled;
+    tasks_.spawn(mute(chat->id, chat->isDirect, enabled));
+}
+
+QCoro::Task<void> NotifyTypeScreen::mute(QString roomId, bool direct, bool muted) {
+    auto controller = container_.notifier(settingsProvider);
+    auto muting = run(controller->setChatMuted(std::move(roomId), direct, muted));
+    co_await std::move(muting);
+}
+
+QCoro::Task<void> NotifyTypeScreen::options(NotifyException exception) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    std::vector<SheetAction> actions{
+        exception.enabled ? SheetAction{Glyph::notifications_off, accountText(l10n, "notifyMute"),
+                                        QStringLiteral("exception-toggle")}
+                          : SheetAction{Glyph::notifications, accountText(l10n, "notifyUnmute"),
+                                        QStringLiteral("exception-toggle")},
+        SheetAction{Glyph::delete_outline, accountText(l10n, "notifyDeleteOne"), QStringLiteral("exception-delete"),
+                    true},
+    };
+    auto choosing = showActionSheet(this, std::move(actions));
+    const std::optional<int> chosen = co_await tasks_.run(std::move(choosing));
+    if (!chosen || !isVisible()) co_return;
+    auto controller = container_.notifier(settingsProvider);
+    const QString id = exception.chat->id;
+    if (*chosen == 1) {
+        auto clearing = run(controller->clearChatException(id));
+        co_await std::move(clearing);
+    } else {
+        auto toggling = mute(id, exception.chat->isDirect, exception.enabled);
+        co_await std::move(toggling);
+    }
+}
+
+QCoro::Task<void> NotifyTypeScreen::deleteAll(std::vector<NotifyException> exceptions) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    ConfirmOptions options;
+    options.destructive = true;
+    options.detail = accountText(l10n, "notifyDeleteAllAsk");
+    auto asking = confirm(this, accountText(l10n, "notifyDelete"), accountText(l10n, "notifyDeleteAll"), options);
+    if (!co_await tasks_.run(std::move(asking)) || !isVisible()) co_return;
+    auto controller = container_.notifier(settingsProvider);
+    for (const NotifyException& exception : exceptions) {
+        auto clearing = run(controller->clearChatException(exception.chat->id));
+        // The first failure ends the loop; those cleared stay cleared.
+        if (!co_await std::move(clearing)) co_return;
+    }
+}
+
+// ---- picker
+
+std::vector<ChatSummaryPtr> exceptionCandidates(NotifyType kind, const std::vector<ChatSummaryPtr>& chats,
+                                                const NotifyRules& rules) {
+    std::set<QString> taken;
+    for (const NotifyException& e : notifyExceptions(kind, chats, rules))
+        if (e.chat) taken.insert(e.chat->id);
+    std::vector<ChatSummaryPtr> out;
+    for (const auto& chat : chats) {
+        if (!chat || chat->isSaved || chat->isTelegramSaved || taken.count(chat->id)) continue;
+        const NotifyType of = chat->isDirect ? NotifyType::private_
+                              : chat->isBroadcast ? NotifyType::channels
+                                                  : NotifyType::groups;
+        if (of == kind) out.push_back(chat);
+    }
+    return out;
+}
+
+ExceptionPicker::ExceptionPicker(ProviderContainer& container, NotifyType kind,
+                                 std::function<void(ChatSummaryPtr)> onPicked, QWidget* parent)
+    : AccountPage(container, QStringLiteral("exception-picker"), parent), kind_(kind), onPicked_(std::move(onPicked)) {
+    chatsWatch_ = followServerChats(service_, chatFeed_, chats_, this);
+    rebuild();
+}
+
+ExceptionPicker::~ExceptionPicker() = default;
+
+QString ExceptionPicker::title() const { return accountText(this, "notifyAdd"); }
+
+void ExceptionPicker::build(GroupedList& list) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const auto candidates = exceptionCandidates(kind_, chats_, container_.read(settingsProvider).notify);
+    if (candidates.empty()) {
+        const Theme& theme = Theme::of(this);
+        auto* none = list.add(pageLabel(accountText(l10n, "notifyNoChats"), theme.text.rowSubtitle,
+                                        theme.colors.textSecondary, Qt::AlignCenter, QMargins(24, 48, 24, 24)));
+        none->setObjectName(QStringLiteral("notify-pick-none"));
+        return;
+    }
+    auto* card = list.add(new SectionCard(72));
+    for (const auto& chat : candidates) {
+        auto* line = card->add(new ChatLine(*chat, chatTitle(l10n, *chat), std::nullopt, service_));
+        line->setObjectName(QStringLiteral("notify-pick-") + chat->id);
+        line->setOnTap([this, chat] {
+            auto picked = onPicked_;
+            leaveAccountPage(this);
+            if (picked) picked(chat);
+        });
+    }
+}
+
+void openNotificationSettings(QWidget* from, ProviderContainer& container) {
+    pushAccountPage(
+        from, container, [&container](QWidget* parent) { return new NotificationsSettingsScreen(container, parent); },
+        QStringLiteral("notifications-settings"));
+}
+
+namespace {
+const SettingsPageRegistration kSettingsNotificationsPage{
+    SettingsPage::notifications,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotificationsSettingsScreen(c, parent); }};
+const SettingsPageRegistration kSettingsNotifyPrivatePage{
+    SettingsPage::notifyPrivate,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotifyTypeScreen(c, NotifyType::private_, parent); }};
+const SettingsPageRegistration kSettingsNotifyGroupsPage{
+    SettingsPage::notifyGroups,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotifyTypeScreen(c, NotifyType::groups, parent); }};
+const SettingsPageRegistration kSettingsNotifyChannelsPage{
+    SettingsPage::notifyChannels,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotifyTypeScreen(c, NotifyType::channels, parent); }};
+} // namespace
+
+} // namespace tolm

@@ -1,0 +1,410 @@
+#include "features/settings/power_saving_screen.h"
+
+#include "data/settings_controller.h"
+#include "features/media/media_providers.h"
+#include "features/settings/settings_glyphs.h"
+#include "features/settings/settings_pages.h"
+#include "features/settings/settings_slider.h"
+#include "l10n/app_localizations.h"
+#include "widgets/chat_pane.h"
+#include "widgets/memory_host.h"
+#include "widgets/panels.h"
+#include "widgets/settings_kit.h"
+#include "widgets/snack_bar.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tolm {
+
+namespace {
+
+QString powerText(const AppLocalizations& l10n, const char* english, const char* russian) {
+    return l10n.isRussian() ? QString::fromUtf8(russian) : QString::fromUtf8(english);
+}
+
+QString powerRestrictedText(const AppLocalizations& l10n) {
+    return powerText(l10n, "Please turn off Low Power Mode to change these settings.",
+                     "Для изменения этих настроек отключите режим энергосбережения.");
+}
+
+void powerHairline(QPainter& p, const QWidget* w, std::optional<double> inset) {
+    if (!inset) return;
+    const double line = 1.0 / std::max(1.0, w->devicePixelRatioF());
+    p.fillRect(QRectF(*inset, w->height() - line, w->width() - *inset, line), Theme::of(w).colors.divider);
+}
+
+} // namespace
+
+QString powerStateText(const AppLocalizations& l10n, int level) {
+    if (level <= 0) return powerText(l10n, "Always Disabled", "Всегда выключен");
+    if (level >= 100) return powerText(l10n, "Always Enabled", "Всегда включён");
+    return l10n.isRussian() ? QStringLiteral("При заряде менее %1%").arg(level) : QStringLiteral("When below %1%").arg(level);
+}
+
+QString powerLevelNote(const AppLocalizations& l10n, int level) {
+    if (level <= 0)
+        return powerText(l10n, "Never reduce power usage and keep all animations even when your battery is low.",
+                         "Не снижать энергопотребление и показывать все анимации даже при низком уровне заряда.");
+    if (level >= 100)
+        return powerText(l10n, "Always reduce power usage regardless of your battery level.",
+                         "Всегда оставаться в режиме энергосбережения вне зависимости от уровня заряда.");
+    return l10n.isRussian()
+               ? QStringLiteral("Автоматически снижать энергопотребление и отключать анимации при заряде менее %1%.").arg(level)
+               : QStringLiteral("Automatically reduce power usage and animations when your battery is below %1%.").arg(level);
+}
+
+// ---- level card
+
+PowerLevelCard::PowerLevelCard(int level, bool active, std::function<void(int)> onChanged, QWidget* parent)
+    : QWidget(parent), level_(level), active_(active) {
+    setObjectName(QStringLiteral("power-level-card"));
+    setFixedHeight(112);
+    slider_ = new SettingsSlider(0, 100, 6, 16, this);
+    slider_->setObjectName(QStringLiteral("power-slider"));
+    slider_->setValue(level);
+    slider_->setAccessibleName(stateText());
+    connect(slider_, &QSlider::valueChanged, this, [onChanged = std::move(onChanged)](int v) { onChanged(v); });
+}
+
+void PowerLevelCard::setLevel(int level) {
+    level_ = level;
+    if (slider_->value() != level) {
+        const QSignalBlocker quiet(slider_);
+        slider_->setValue(level);
+    }
+    slider_->setAccessibleName(stateText());
+    update();
+}
+
+QString PowerLevelCard::stateText() const { return powerStateText(AppLocalizations::of(this), level_); }
+
+QString PowerLevelCard::badgeText() const {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    return (active_ ? powerText(l10n, "On", "Вкл.") : powerText(l10n, "Off", "Выкл.")).toUpper();
+}
+
+void PowerLevelCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    slider_->setGeometry(6, 68, std::max(0, width() - 12), 44);
+}
+
+void PowerLevelCard::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont titleFont = theme.text.rowTitle.font();
+    p.setFont(titleFont);
+    p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
+    const QString title = powerText(l10n, "Low power mode", "Режим энергосбережения");
+    const QFontMetricsF titleMetrics(titleFont);
+    const double titleW = std::min(titleMetrics.horizontalAdvance(title), width() - 42.0 - 60);
+    p.drawText(QRectF(21, 17, titleW, 22), Qt::AlignLeft | Qt::AlignVCenter,
+               titleMetrics.elidedText(title, Qt::ElideRight, titleW));
+    if (badgeShown()) {
+        const QFont badgeFont = theme.text.rowSubtitle.font();
+        const QString badge = badgeText();
+        const double w = QFontMetricsF(badgeFont).horizontalAdvance(badge) + 2 * 5.33;
+        const QRectF box(21 + titleW + 6, 17 + (22 - 17) / 2.0, w, 17);
+        QColor fill = theme.colors.accent;
+        fill.setAlphaF(0.15f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(box, 4, 4);
+        p.setFont(badgeFont);
+        p.setPen(theme.colors.accent);
+        p.drawText(box, Qt::AlignCenter, badge);
+    }
+    // Off · state · On.
+    const QFont valueFont = theme.text.rowSubtitle.font();
+    p.setFont(valueFont);
+    const QRectF line(21, 52, width() - 42.0, 24);
+    p.setPen(level_ <= 0 ? theme.colors.accent : theme.colors.textSecondary);
+    p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, powerText(l10n, "Off", "Выкл."));
+    p.setPen(level_ >= 100 ? theme.colors.accent : theme.colors.textSecondary);
+    p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, powerText(l10n, "On", "Вкл."));
+    const QString state = stateText();
+    const double stateW = QFontMetricsF(valueFont).horizontalAdvance(state);
+    const double total = stateW + (batteryShown() ? 3 + 20 : 0);
+    const double x = line.center().x() - total / 2;
+    p.setPen(theme.colors.accent);
+    p.drawText(QRectF(x, line.top(), stateW + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter, state);
+    if (batteryShown()) {
+        p.save();
+        p.translate(x + stateW + 3, line.center().y() - 10);
+        paintBatteryGlyph(p, QSizeF(20, 20), level_ / 100.0, theme.colors.accent);
+        p.restore();
+    }
+}
+
+// ---- option rows
+
+PowerOptionRow::PowerOptionRow(char16_t glyph, Options options, QWidget* parent)
+    : QWidget(parent), glyph_(glyph), options_(std::move(options)) {
+    setFixedHeight(50);
+    setCursor(Qt::PointingHandCursor);
+    switch_ = new VantorSwitch(options_.value, this);
+    switch_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (options_.onExpand) {
+        switchArea_ = new QWidget(this);
+        switchArea_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    setAccessibleName(options_.title);
+}
+
+void PowerOptionRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize s = switch_->sizeHint();
+    const int x = int(width() - 14.5 - s.width());
+    switch_->setGeometry(x, (height() - s.height()) / 2, s.width(), s.height());
+    if (switchArea_) switchArea_->setGeometry(x - 14, 0, width() - (x - 14), 50);
+}
+
+void PowerOptionRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    if (options_.restricted) {
+        if (options_.onRestricted) options_.onRestricted();
+        return;
+    }
+    if (switchArea_ && !switchArea_->geometry().contains(event->position().toPoint())) {
+        if (options_.onExpand) options_.onExpand();
+        return;
+    }
+    if (options_.onToggle) options_.onToggle();
+}
+
+void PowerOptionRow::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (options_.restricted) p.setOpacity(0.5);
+    paintGlyph(p, QRectF(20, 13, 24, 24), static_cast<Glyph>(glyph_), theme.colors.headerIcon, 24);
+    const QFont font = theme.text.rowTitle.font();
+    const QFontMetricsF metrics(font);
+    const double end = (switchArea_ ? switchArea_->x() : switch_->x() - 12) - 8;
+    double x = 64;
+    double room = end - x;
+    double countW = 0;
+    if (options_.count) countW = 6 + QFontMetricsF(theme.text.rowSubtitle.font()).horizontalAdvance(*options_.count) + 2 + 16;
+    const QString title = metrics.elidedText(options_.title, Qt::ElideRight, std::max(0.0, room - countW));
+    p.setFont(font);
+    p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
+    const double titleW = metrics.horizontalAdvance(title);
+    p.drawText(QRectF(x, 0, titleW + 1, 50), Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (options_.count) {
+        x += titleW + 6;
+        p.setFont(theme.text.rowSubtitle.font());
+        p.setPen(theme.colors.textSecondary);
+        const double w = QFontMetricsF(theme.text.rowSubtitle.font()).horizontalAdvance(*options_.count);
+        p.drawText(QRectF(x, 0, w + 1, 50), Qt::AlignLeft | Qt::AlignVCenter, *options_.count);
+        x += w + 2;
+        p.save();
+        p.translate(x + 8, 25);
+        if (options_.expanded) p.rotate(180);
+        paintGlyph(p, QRectF(-8, -8, 16, 16), Glyph::expand_more, theme.colors.textSecondary, 16);
+        p.restore();
+    }
+    if (switchArea_) p.fillRect(QRectF(switchArea_->x(), 15, 1, 20), theme.colors.divider);
+    p.setOpacity(1);
+    powerHairline(p, this, options_.dividerInset);
+}
+
+PowerPartRow::PowerPartRow(QString title, bool value, bool restricted, std::function<void()> onToggle,
+                           std::function<void()> onRestricted, QWidget* parent)
+    : QWidget(parent), title_(std::move(title)), value_(value), restricted_(restricted), onToggle_(std::move(onToggle)),
+      onRestricted_(std::move(onRestricted)) {
+    setFixedHeight(50);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(title_);
+}
+
+void PowerPartRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    if (restricted_) {
+        if (onRestricted_) onRestricted_();
+    } else if (onToggle_) {
+        onToggle_();
+    }
+}
+
+void PowerPartRow::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (restricted_) p.setOpacity(0.5);
+    const QRectF check(64, 14.5, 21, 21);
+    p.setPen(QPen(value_ ? theme.colors.accent : theme.colors.textSecondary, 1.5));
+    p.setBrush(value_ ? QBrush(theme.colors.accent) : Qt::NoBrush);
+    p.drawEllipse(check.adjusted(0.75, 0.75, -0.75, -0.75));
+    if (value_) paintGlyph(p, check.adjusted(3, 3, -3, -3), Glyph::check, theme.colors.onAccent, 15);
+    const QFont font = theme.text.rowTitle.font();
+    p.setFont(font);
+    p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
+    const double left = 64 + 21 + 20;
+    p.drawText(QRectF(left, 0, width() - left - 8, 50), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font).elidedText(title_, Qt::ElideRight, width() - left - 8));
+    p.setOpacity(1);
+    powerHairline(p, this, 105);
+}
+
+// ---- the page
+
+PowerSavingScreen::PowerSavingScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("power-screen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(settingsText(this, "Power Usage", "Энергосбережение"), this);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
+    column->addWidget(scaffold_);
+    lastActive_ = savingActive();
+    settingsWatch_ = container_.listen(settingsProvider,
+                                       std::function<void(const AppSettings&)>([this](const AppSettings& s) { follow(s); }),
+                                       false);
+    policyWatch_ = container_.listen(mediaPolicyProvider, std::function<void(const MediaPolicy&)>([this](const MediaPolicy& m) {
+                                         if (m.powerSaving == lastActive_) return;
+                                         lastActive_ = m.powerSaving;
+                                         // The mode went off: its explanation goes at once.
+                                         if (!m.powerSaving) {
+                                             SnackHost* host = SnackHost::of(this);
+                                             if (host && host->current() == powerRestrictedText(AppLocalizations::of(this)))
+                                                 host->next();
+                                         }
+                                         scheduleRebuild();
+                                     }),
+                                     false);
+    rebuild();
+}
+
+PowerSavingScreen::~PowerSavingScreen() = default;
+
+bool PowerSavingScreen::savingActive() const { return container_.read(mediaPolicyProvider).powerSaving; }
+
+void PowerSavingScreen::follow(const AppSettings& settings) {
+    if (shown_ && card_) {
+        AppSettings a = *shown_;
+        AppSettings b = settings;
+        a.powerSaverLevel = b.powerSaverLevel = 0;
+        if (a == b) {
+            // Only the level: the card and its note follow the slider in place.
+            shown_ = settings;
+            card_->setLevel(settings.powerSaverLevel);
+            if (note_) note_->setText(powerLevelNote(AppLocalizations::of(this), settings.powerSaverLevel));
+            return;
+        }
+    }
+    scheduleRebuild();
+}
+
+void PowerSavingScreen::scheduleRebuild() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        rebuild();
+    });
+}
+
+void PowerSavingScreen::setLevel(int value) {
+    const AppSettings settings = container_.read(settingsProvider);
+    if (value == settings.powerSaverLevel) return;
+    container_.notifier(settingsProvider)->setPowerSaverLevel(value);
+}
+
+void PowerSavingScreen::sayWhy() {
+    const QString text = powerRestrictedText(AppLocalizations::of(this));
+    SnackHost* host = SnackHost::of(this);
+    if (!host || host->current() == text) return;
+    ++explained_;
+    host->show(text);
+}
+
+void PowerSavingScreen::rebuild() {
+    const int scrolled = list_ ? list_->verticalScrollBar()->value() : 0;
+    const AppSettings s = container_.read(settingsProvider);
+    shown_ = s;
+    const bool active = savingActive();
+    lastActive_ = active;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    auto controller = container_.notifier(settingsProvider);
+    auto* list = new GroupedList(scaffold_);
+    list_ = list;
+    list->add(new SectionGap(list));
+    auto* levelCard = list->add(new SectionCard(std::nullopt, list));
+    card_ = levelCard->add(new PowerLevelCard(s.powerSaverLevel, active, [this](int v) { setLevel(v); }));
+    note_ = list->add(new SectionNote(powerLevelNote(l10n, s.powerSaverLevel), list));
+    note_->setObjectName(QStringLiteral("power-note"));
+    list->add(new SectionHeader(powerText(l10n, "Power saving options", "Параметры энергосбережения")));
+    auto* options = list->add(new SectionCard(std::nullopt, list));
+    auto why = [this] { sayWhy(); };
+    auto plain = [&](const char* key, char16_t glyph, const char* english, const char* russian, bool value,
+                     std::function<void(bool)> store, std::optional<double> inset) {
+        PowerOptionRow::Options o;
+        o.title = powerText(l10n, english, russian);
+        o.value = value && !active;
+        o.restricted = active;
+        o.onToggle = [store, value] { store(!value); };
+        o.onRestricted = why;
+        o.dividerInset = inset;
+        auto* row = options->add(new PowerOptionRow(glyph, o));
+        row->setObjectName(QString::fromLatin1(key));
+    };
+    plain("power-stickers", char16_t(settings_glyphs::stickyNote), "Animated Stickers", "Анимация стикеров",
+          s.animateStickers, [controller](bool on) { controller->setAnimateStickers(on); }, 64);
+    plain("power-emoji", char16_t(settings_glyphs::smile), "Animated Emoji", "Анимация эмодзи", s.animateEmoji,
+          [controller](bool on) { controller->setAnimateEmoji(on); }, 64);
+    {
+        const int k = (s.animateSpoilers ? 1 : 0) + (s.chatBlur ? 1 : 0);
+        PowerOptionRow::Options o;
+        o.title = powerText(l10n, "Animations in Chats", "Анимации в чатах");
+        o.value = k >= 1 && !active;
+        o.restricted = active;
+        o.onToggle = [controller, k] {
+            controller->setAnimateSpoilers(k == 0);
+            controller->setChatBlur(k == 0);
+        };
+        o.onRestricted = why;
+        o.count = QStringLiteral("%1/2").arg(k);
+        o.expanded = expanded_;
+        o.onExpand = [this] {
+            expanded_ = !expanded_;
+            scheduleRebuild();
+        };
+        o.dividerInset = 64;
+        auto* row = options->add(new PowerOptionRow(char16_t(settings_glyphs::chatBubble), o));
+        row->setObjectName(QStringLiteral("power-chat"));
+        row->switchArea()->setObjectName(QStringLiteral("power-chat-switch"));
+        if (expanded_) {
+            auto part = [&](const char* key, const char* english, const char* russian, bool value,
+                            std::function<void(bool)> store) {
+                auto* r = options->add(new PowerPartRow(powerText(l10n, english, russian), value && !active, active,
+                                                        [store, value] { store(!value); }, why));
+                r->setObjectName(QString::fromLatin1(key));
+            };
+            part("power-spoiler", "Animated spoiler effect", "Анимация спойлера", s.animateSpoilers,
+                 [controller](bool on) { controller->setAnimateSpoilers(on); });
+            part("power-blur", "Blur", "Размытие", s.chatBlur, [controller](bool on) { controller->setChatBlur(on); });
+        }
+    }
+    plain("power-video", char16_t(Glyph::videocam), "Autoplay Videos", "Автозапуск видео", s.autoplayVideo,
+          [controller](bool on) { controller->setAutoplayVideo(on); }, 64);
+    plain("power-gif", char16_t(settings_glyphs::gifBox), "Autoplay GIFs", "Автозапуск GIF", s.autoplayGif,
+          [controller](bool on) { controller->setAutoplayGif(on); }, std::nullopt);
+    auto* bottom = new QWidget(list);
+    bottom->setFixedHeight(16);
+    list->add(bottom);
+    scaffold_->setBody(list);
+    list->verticalScrollBar()->setValue(scrolled);
+}
+
+const SettingsPageRegistration kSettingsPowerPage{
+    SettingsPage::power,
+    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new PowerSavingScreen(container, parent); }};
+
+} // namespace tolm

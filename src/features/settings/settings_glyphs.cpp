@@ -1,0 +1,20 @@
+#include "features/settings/settings_glyphs.h"
+
+#include "widgets/theme/theme.h"
+
+#include <QPainter>
+
+namespace tolm {
+
+SettingsGlyph::SettingsGlyph(Glyph glyph, std::optional<QColor> color, QWidget* parent)
+    : QWidget(parent), glyph_(glyph), color_(color) {
+    setFixedSize(24, 24);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SettingsGlyph::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintGlyph(p, QRectF(rect()), glyph_, color_.value_or(Theme::of(this).colors.headerIcon), 24);
+}
+
+} // namespace tolm

@@ -1,0 +1,284 @@
+#include "features/settings/settings_search.h"
+
+#include "data/bridges/bridge_providers.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "features/settings/settings_networks.h"
+#include "l10n/app_localizations.h"
+#include "widgets/chat_pane.h"
+#include "widgets/glyphs.h"
+#include "widgets/search_pill.h"
+#include "widgets/settings_kit.h"
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+namespace {
+
+enum class EntryCondition { always, phone, telegram, whatsapp, instagram };
+
+struct IndexItem {
+    const char* english;
+    const char* russian;
+    SettingsPage page;
+    EntryCondition condition = EntryCondition::always;
+};
+
+struct IndexSection {
+    IndexItem head;
+    std::vector<IndexItem> items;
+};
+
+// The index in its order: each section, then the settings on its page.
+const std::vector<IndexSection>& indexSections() {
+    using P = SettingsPage;
+    using C = EntryCondition;
+    static const std::vector<IndexSection> sections{
+        {{"Account", "Аккаунт", P::profile},
+         {{"Username", "Имя пользователя", P::username}, {"About", "О себе", P::profile}}},
+        {{"Chat Settings", "Настройки чатов", P::appearance},
+         {{"Message text size", "Размер текста сообщений", P::appearance},
+          {"Change Chat Background", "Изменить обои", P::chatWallpaper},
+          {"Message corners", "Углы блоков с сообщениями", P::appearance},
+          {"Theme", "Тема", P::appearance},
+          {"Scheduled", "По расписанию", P::appearance},
+          {"Chat list", "Список чатов", P::appearance},
+          {"Chat list swipe gesture", "Смахивание влево в списке чатов", P::appearance},
+          {"Large emoji", "Крупные эмодзи", P::appearance},
+          {"Send by Enter", "Отправка по Enter", P::appearance},
+          {"Raise to Listen", "Поднести и слушать", P::appearance, C::phone}}},
+        {{"Privacy and Security", "Конфиденциальность", P::privacy},
+         {{"Blocked Users", "Чёрный список", P::blockedUsers},
+          {"Last Seen & Online", "Время захода", P::lastSeen},
+          {"Groups", "Группы", P::groupInvites}}},
+        {{"Notifications and sounds", "Уведомления и звуки", P::notifications},
+         {{"Private Chats", "Личные чаты", P::notifyPrivate},
+          {"Groups", "Группы", P::notifyGroups},
+          {"Channels", "Каналы", P::notifyChannels},
+          {"In-app notifications", "В приложении", P::notifications},
+          {"System permission", "Разрешение системы", P::notifications},
+          {"Notification delivery", "Доставка уведомлений", P::notifications},
+          {"Stay connected in the background", "Оставаться на связи в фоне", P::notifications},
+          {"Reset All Notifications", "Сбросить настройки уведомлений", P::notifications}}},
+        {{"Data and Storage", "Данные и память", P::dataStorage},
+         {{"Storage Usage", "Использование памяти", P::dataStorage},
+          {"Clear Cache", "Очистить кэш", P::dataStorage},
+          {"Keep Media", "Хранить медиа", P::dataStorage},
+          {"Maximum cache size", "Максимальный размер кэша", P::dataStorage},
+          {"Automatic media download", "Автозагрузка медиа", P::dataStorage},
+          {"When using mobile data", "Через мобильную сеть", P::autoDownloadMobile},
+          {"When connected on Wi-Fi", "Через сети Wi-Fi", P::autoDownloadWifi},
+          {"Auto-play media", "Автовоспроизведение", P::dataStorage}}},
+        {{"Power Saving", "Энергосбережение", P::power},
+         {{"Low power mode", "Режим энергосбережения", P::power},
+          {"Animated Stickers", "Анимация стикеров", P::power},
+          {"Animated Emoji", "Анимация эмодзи", P::power},
+          {"Animations in Chats", "Анимации в чатах", P::power},
+          {"Animated spoiler effect", "Анимация спойлера", P::power},
+          {"Blur", "Размытие", P::power},
+          {"Autoplay Videos", "Автозапуск видео", P::power},
+          {"Autoplay GIFs", "Автозапуск GIF", P::power}}},
+        {{"Folders", "Папки с чатами", P::folders}, {}},
+        {{"Devices", "Устройства", P::devices}, {}},
+        {{"Language", "Язык", P::language}, {}},
+        {{"Telegram", "Telegram", P::telegram, C::telegram},
+         {{"Telegram notifications", "Уведомления из Telegram", P::telegram, C::telegram}}},
+        {{"WhatsApp", "WhatsApp", P::whatsapp, C::whatsapp},
+         {{"WhatsApp notifications", "Уведомления из WhatsApp", P::whatsapp, C::whatsapp}}},
+        {{"Instagram", "Instagram", P::instagram, C::instagram},
+         {{"Instagram notifications", "Уведомления из Instagram", P::instagram, C::instagram}}},
+    };
+    return sections;
+}
+
+bool entryHolds(EntryCondition condition, const SettingsIndexFlags& flags) {
+    switch (condition) {
+    case EntryCondition::always: return true;
+    case EntryCondition::phone: return flags.phone;
+    case EntryCondition::telegram: return flags.telegram;
+    case EntryCondition::whatsapp: return flags.whatsapp;
+    case EntryCondition::instagram: return flags.instagram;
+    }
+    return false;
+}
+
+QString plainSettingsText(const QString& text) {
+    QString out = text.toLower();
+    out.replace(QChar(0x0451), QChar(0x0435));  // ё -> е
+    return out;
+}
+
+QColor settingsSearchBackIcon(const Theme& theme) { return theme.colors.headerIcon; }
+
+} // namespace
+
+std::vector<SettingsEntry> settingsIndex(const AppLocalizations& l10n, const SettingsIndexFlags& flags) {
+    const bool ru = l10n.isRussian();
+    auto title = [ru](const IndexItem& item) { return QString::fromUtf8(ru ? item.russian : item.english); };
+    std::vector<SettingsEntry> out;
+    for (const IndexSection& section : indexSections()) {
+        if (!entryHolds(section.head.condition, flags)) continue;
+        const QString head = title(section.head);
+        if (!flags.builtOnly || settingsPageBuilt(section.head.page)) out.push_back({head, {}, section.head.page});
+        for (const IndexItem& item : section.items) {
+            if (!entryHolds(item.condition, flags)) continue;
+            if (flags.builtOnly && !settingsPageBuilt(item.page)) continue;
+            out.push_back({title(item), {head}, item.page});
+        }
+    }
+    return out;
+}
+
+QStringList settingsWords(const QString& text) {
+    static const QRegularExpression between(QStringLiteral("[\\s,.:«»\"()\\-]+"));
+    return plainSettingsText(text).split(between, Qt::SkipEmptyParts);
+}
+
+std::vector<SettingsEntry> searchSettings(const std::vector<SettingsEntry>& entries, const QString& query) {
+    const QStringList asked = settingsWords(query);
+    std::vector<SettingsEntry> out;
+    if (asked.isEmpty()) return out;
+    for (const SettingsEntry& entry : entries) {
+        const QStringList words = settingsWords(entry.title);
+        bool all = true;
+        for (const QString& q : asked) {
+            bool some = false;
+            for (const QString& w : words)
+                if (w.startsWith(q)) {
+                    some = true;
+                    break;
+                }
+            if (!some) {
+                all = false;
+                break;
+            }
+        }
+        if (all) out.push_back(entry);
+    }
+    return out;
+}
+
+SettingsSearchScreen::SettingsSearchScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("settings-search-screen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(56);
+    auto* line = new QHBoxLayout(bar);
+    line->setContentsMargins(4, 8, 12, 8);
+    line->setSpacing(4);
+    auto* back = new GlyphButton(Glyph::arrow_back, settingsSearchBackIcon, bar);
+    back->setObjectName(QStringLiteral("settings-search-back"));
+    back->setFixedSize(40, 40);
+    connect(back, &QToolButton::clicked, this, [this] { PageStack::popPageOf(this); });
+    line->addWidget(back);
+    pill_ = new SearchPill(settingsText(this, "Search Settings", "Поиск по настройкам"), nullptr, bar);
+    pill_->field()->setObjectName(QStringLiteral("settings-search-field"));
+    pill_->setClearKey(QStringLiteral("settings-search-clear"));
+    pill_->setFill(Theme::of(this).colors.searchField);
+    pill_->setOnChanged([this](const QString& text) { setQuery(text); });
+    line->addWidget(pill_, 1);
+    column->addWidget(bar);
+    rebuild();
+}
+
+SettingsSearchScreen::~SettingsSearchScreen() = default;
+
+QLineEdit* SettingsSearchScreen::field() const { return pill_->field(); }
+
+void SettingsSearchScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Focused as soon as the page opens.
+    QTimer::singleShot(0, pill_->field(), [field = pill_->field()] { field->setFocus(Qt::OtherFocusReason); });
+}
+
+void SettingsSearchScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+}
+
+void SettingsSearchScreen::setQuery(const QString& query) {
+    if (query == query_) return;
+    query_ = query;
+    rebuild();
+}
+
+SettingsIndexFlags SettingsSearchScreen::flags() const {
+    SettingsIndexFlags flags;
+    flags.phone = !container_.read(desktopProvider);
+    std::shared_ptr<ChatService> service;
+    try {
+        service = container_.read(chatServiceProvider);
+    } catch (...) {
+    }
+    auto reachable = [this, &service](ChatNetwork network) {
+        const auto* provider = bridgeProviderOf(network);
+        if (!service) return false;  // nobody signed in: no bridge answered
+        try {
+            auto controller = provider ? container_.read(*provider) : nullptr;
+            return controller && settingsNetworkShown(controller->view());
+        } catch (...) {
+            return false;  // no chat service: no bridge answered
+        }
+    };
+    flags.telegram = reachable(ChatNetwork::telegram);
+    flags.whatsapp = reachable(ChatNetwork::whatsapp);
+    flags.instagram = reachable(ChatNetwork::instagram);
+    return flags;
+}
+
+void SettingsSearchScreen::rebuild() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    found_ = searchSettings(settingsIndex(l10n, flags()), query_);
+    if (body_) body_->deleteLater();
+    auto* list = new GroupedList(this);
+    body_ = list;
+    const Theme& theme = Theme::of(this);
+    if (query_.trimmed().isEmpty()) {
+        // Nothing until there is a word to look for.
+    } else if (found_.empty()) {
+        auto* none = list->add(pageLabel(settingsText(this, "No results found", "Ничего не найдено"),
+                                         theme.text.sectionNote, theme.text.sectionNote.colorOr(theme.colors.textSecondary),
+                                         Qt::AlignHCenter, QMargins(21, 48, 21, 16), list));
+        none->setObjectName(QStringLiteral("settings-none"));
+    } else {
+        auto* top = new QWidget(list);
+        top->setFixedHeight(8);
+        list->add(top);
+        auto* card = list->add(new SectionCard(21, list));
+        card->setObjectName(QStringLiteral("settings-found"));
+        int n = 0;
+        for (const SettingsEntry& entry : found_) {
+            std::optional<QString> subtitle;
+            if (!entry.path.isEmpty()) subtitle = entry.path.join(QStringLiteral(" > "));
+            auto* row = card->add(new SettingsRowFrame(entry.title, subtitle, 20));
+            row->setObjectName(QStringLiteral("settings-found-%1").arg(n++));
+            const SettingsPage page = entry.page;
+            row->setOnTap([this, page] { openSettingsPage(this, container_, page); });
+        }
+        auto* bottom = new QWidget(list);
+        bottom->setFixedHeight(16);
+        list->add(bottom);
+    }
+    static_cast<QVBoxLayout*>(layout())->addWidget(list, 1);
+}
+
+void openSettingsSearch(QWidget* from, ProviderContainer& container) {
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(new SettingsSearchScreen(container, stack), QStringLiteral("settings-search"));
+        return;
+    }
+    openSection(from, container, [&container](QWidget* parent) { return new SettingsSearchScreen(container, parent); });
+}
+
+} // namespace tolm
