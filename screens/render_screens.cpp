@@ -486,6 +486,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("update-card-installed"),
          [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::installed); }},
         {QStringLiteral("drop-zones"), [](QWidget* parent, bool) { return screens::dropZonesSample(parent); }},
+        {QStringLiteral("update-card-in-bubble"), [](QWidget* parent, bool) { return screens::updateInBubbleSample(parent); }},
+        {QStringLiteral("link-tooltip"), [](QWidget* parent, bool) { return screens::linkTooltipSample(parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})
