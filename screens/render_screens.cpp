@@ -487,7 +487,8 @@ int main(int argc, char** argv) {
          [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::installed); }},
         {QStringLiteral("drop-zones"), [](QWidget* parent, bool) { return screens::dropZonesSample(parent); }},
         {QStringLiteral("update-card-in-bubble"), [](QWidget* parent, bool) { return screens::updateInBubbleSample(parent); }},
-        {QStringLiteral("link-tooltip"), [](QWidget* parent, bool) { return screens::linkTooltipSample(parent); }},
+        {QStringLiteral("link-tooltip"),
+         [](QWidget* parent, bool desktopLook) { return screens::linkTooltipSample(parent, desktopLook); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

@@ -161,8 +161,8 @@ public:
 };
 
 // A message whose link words hide the address, the pointer resting on them:
-// the address floats under the pointer.
-inline QWidget* linkTooltipSample(QWidget* parent) {
+// the address floats under the pointer (the desktop look: a phone has no hover).
+inline QWidget* linkTooltipSample(QWidget* parent, bool desktopLook) {
     auto* list = new bubble::BubbleListView(parent);
     ChatMessage m = shellMessage(QStringLiteral("$link"), QStringLiteral("Ann"),
                                  QStringLiteral("The timetable is on this page, see you at the station"), false,
@@ -195,7 +195,7 @@ inline QWidget* linkTooltipSample(QWidget* parent) {
             return false;
         }
     };
-    new Rest(list);
+    if (desktopLook) new Rest(list);
     return list;
 }
 
