@@ -494,6 +494,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("emoji-panel"), [](QWidget* parent, bool) { return screens::emojiPanelSample(parent); }},
         {QStringLiteral("emoji-panel-search"),
          [](QWidget* parent, bool) { return screens::emojiPanelSample(parent, QStringLiteral("heart")); }},
+        {QStringLiteral("update-card-in-bubble"), [](QWidget* parent, bool) { return screens::updateInBubbleSample(parent); }},
+        {QStringLiteral("link-tooltip"),
+         [](QWidget* parent, bool desktopLook) { return screens::linkTooltipSample(parent, desktopLook); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));

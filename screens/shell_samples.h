@@ -1,8 +1,11 @@
 #pragma once
 // Samples of the desktop shell's screens: the "Advanced" settings page, the
-// update card in its states and the chat's drop zones.
+// update card in its states and in the bubble of its message, the chat's drop
+// zones and the link tooltip.
 
 #include "base/registry/registry.h"
+#include "features/chat/bubble_list_view.h"
+#include "widgets/link_tooltip.h"
 #include "features/conversation/chat_drop_area.h"
 #include "features/desktop/desktop_settings_screen.h"
 #include "features/updates/update_card.h"
@@ -104,6 +107,96 @@ inline QWidget* dropZonesSample(QWidget* parent) {
     };
     new Fit(zones);
     return frame;
+}
+
+inline ChatMessage shellMessage(const QString& id, const QString& sender, const QString& text, bool mine, QTime time) {
+    ChatMessage m;
+    m.id = id;
+    m.senderId = QStringLiteral("@%1:vantor.chat").arg(sender.toLower());
+    m.senderName = sender;
+    m.text = text;
+    m.isMine = mine;
+    m.time = QDateTime(QDate(2026, 3, 5), time);
+    m.status = MessageStatus::read;
+    return m;
+}
+
+// The update bot's chat: its offer shows the card in the bubble.
+inline QWidget* updateInBubbleSample(QWidget* parent) {
+    static std::vector<std::unique_ptr<ProviderContainer>> kept;
+    auto controller = std::make_shared<UpdateController>(std::make_shared<DesktopUpdateInstaller>(),
+                                                         std::make_shared<IdleDownloader>(), UpdatePlatform::macos);
+    kept.push_back(std::make_unique<ProviderContainer>(std::vector<Override>{
+        updateControllerProvider.overrideWithValue(controller)}));
+    auto* list = new bubble::BubbleListView(parent);
+    ChatMessage offer = shellMessage(QStringLiteral("$offer"), QStringLiteral("Tolm"),
+                                     QStringLiteral("Tolm by Vantor 2.2.0 is here"), false, QTime(10, 0));
+    offer.update = sampleUpdate();
+    auto cards = std::make_shared<UpdateRowCards>(*kept.back());
+    cards->setMessages(MessageList{std::make_shared<ChatMessage>(offer)});
+    list->setRowCards(cards);
+    list->addDate(QStringLiteral("5 March"));
+    list->addMessage({shellMessage(QStringLiteral("$hello"), QStringLiteral("Tolm"),
+                                   QStringLiteral("Updates of the app come to this chat."), false, QTime(9, 58))},
+                     bubble::RunFlags{true, false, false});
+    list->addMessage({offer}, bubble::RunFlags{false, true, false});
+    list->addMessage({shellMessage(QStringLiteral("$thanks"), QStringLiteral("Me"), QStringLiteral("Thanks!"), true,
+                                   QTime(10, 2))},
+                     bubble::RunFlags{});
+    return list;
+}
+
+// A clock whose one timer the sample fires by hand.
+class HandClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2026, 3, 5), QTime(9, 5)); }
+    std::unique_ptr<TimerHandle> startTimer(std::chrono::milliseconds, std::function<void()> fire, bool) override {
+        pending = std::move(fire);
+        return nullptr;
+    }
+    void fire() {
+        if (auto f = std::exchange(pending, {})) f();
+    }
+    std::function<void()> pending;
+};
+
+// A message whose link words hide the address, the pointer resting on them:
+// the address floats under the pointer (the desktop look: a phone has no hover).
+inline QWidget* linkTooltipSample(QWidget* parent, bool desktopLook) {
+    auto* list = new bubble::BubbleListView(parent);
+    ChatMessage m = shellMessage(QStringLiteral("$link"), QStringLiteral("Ann"),
+                                 QStringLiteral("The timetable is on this page, see you at the station"), false,
+                                 QTime(9, 1));
+    m.html = QStringLiteral("The timetable is on <a href=\"https://rail.example.org/timetables/coast-line/"
+                            "spring-2026?from=north&amp;to=harbour\">this page</a>, see you at the station");
+    list->addDate(QStringLiteral("5 March"));
+    list->addMessage({m}, bubble::RunFlags{});
+    // Once laid out in the window: the pointer on the link, a second later.
+    struct Rest : QObject {
+        bubble::BubbleListView* list;
+        std::shared_ptr<HandClock> clock = std::make_shared<HandClock>();
+        LinkTooltip tooltip{clock};
+        bool done = false;
+        explicit Rest(bubble::BubbleListView* l) : QObject(l), list(l) { l->installEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() != QEvent::Show || done) return false;
+            done = true;
+            QMetaObject::invokeMethod(this, [this] {
+                const bubble::MessageRow* row = list->messageRowAt(1);
+                if (!row) return;
+                const QRectF text = row->layout().rect(QStringLiteral("text"));
+                // "this page" stands a little into the first line.
+                const QPointF at(text.left() + text.width() * 0.46, text.top() + list->rowTop(1) + 8);
+                tooltip.show(list->viewport(), QStringLiteral("https://rail.example.org/timetables/coast-line/"
+                                                              "spring-2026?from=north&to=harbour"),
+                             list->viewport()->mapToGlobal(at.toPoint()));
+                clock->fire();  // the second has passed
+            }, Qt::QueuedConnection);
+            return false;
+        }
+    };
+    if (desktopLook) new Rest(list);
+    return list;
 }
 
 } // namespace tolm::screens

@@ -1,4 +1,5 @@
 #include "widgets/search_pill.h"
+#include "widgets/scaled_size.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/theme/theme.h"
@@ -52,12 +53,12 @@ protected:
 SearchPill::SearchPill(const QString& hint, QLineEdit* field, QWidget* parent)
     : QWidget(parent), field_(field ? field : new QLineEdit), clear_(new ClearButton(this)) {
     setObjectName(QStringLiteral("search-pill"));
-    setFixedHeight(40);
+    setScaledFixedHeight(this, 40);
     field_->setParent(this);
     field_->setPlaceholderText(hint);
     field_->setFrame(false);
     field_->setObjectName(QStringLiteral("search-field"));
-    clear_->setFixedSize(40, 40);
+    setScaledFixedSize(clear_, QSizeF(40, 40));
     clear_->setToolTip(AppLocalizations::of(this).text("searchClear"));
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
         clear_->setVisible(!text.isEmpty());

@@ -1,4 +1,5 @@
 #include "widgets/settings_kit.h"
+#include "widgets/scaled_size.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
@@ -98,7 +99,7 @@ GroupedScaffold::GroupedScaffold(QString title, QWidget* parent) : QWidget(paren
     bar_->setFixedHeight(ceilPx(theme.metrics.toolbarHeight));
     back_ = new GlyphButton(Glyph::arrow_back, [](const Theme& t) { return t.colors.headerIcon; }, bar_);
     back_->setObjectName(QStringLiteral("page-back"));
-    back_->setFixedSize(48, 48);
+    setScaledFixedSize(back_, QSizeF(48, 48));
     back_->setAccessibleName(AppLocalizations::of(this).text("kitBack"));
     connect(back_, &QToolButton::clicked, this, &GroupedScaffold::backRequested);
     actions_ = new QWidget(bar_);
@@ -326,7 +327,7 @@ void paintRowFeedback(QPainter& p, const QWidget* row) {
 
 SectionHeader::SectionHeader(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
     setObjectName(QStringLiteral("section-header"));
-    setFixedHeight(47);
+    setScaledFixedHeight(this, 47);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -489,7 +490,7 @@ SettingsRowFrame::SettingsRowFrame(QString title, std::optional<QString> subtitl
     : TapRow(parent), titleText_(std::move(title)), subtitle_(std::move(subtitle)), endPadding_(endPadding) {
     setObjectName(QStringLiteral("settings-row"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(subtitle_ ? 60 : 50);
+    setScaledFixedHeight(this, subtitle_ ? 60 : 50);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(titleText_);
 }
@@ -502,7 +503,7 @@ void SettingsRowFrame::setTitle(const QString& title) {
 
 void SettingsRowFrame::setSubtitle(std::optional<QString> subtitle) {
     subtitle_ = std::move(subtitle);
-    setFixedHeight(subtitle_ ? 60 : 50);
+    setScaledFixedHeight(this, subtitle_ ? 60 : 50);
     relayout();
 }
 
@@ -810,7 +811,7 @@ void RowGlyph::paintEvent(QPaintEvent*) {
 SheetRow::SheetRow(Glyph icon, QString label, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), label_(std::move(label)) {
     setObjectName(QStringLiteral("sheet-row"));
-    setFixedHeight(48);
+    setScaledFixedHeight(this, 48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(label_);
     connect(this, &QAbstractButton::clicked, this, [this] {

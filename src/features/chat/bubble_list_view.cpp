@@ -81,7 +81,8 @@ private:
 
 } // namespace
 
-BubbleListView::BubbleListView(QWidget* parent) : QAbstractScrollArea(parent), clock_(SystemClock::shared()) {
+BubbleListView::BubbleListView(QWidget* parent)
+    : QAbstractScrollArea(parent), clock_(SystemClock::shared()), linkTooltip_(std::make_unique<LinkTooltip>(clock_)) {
     setObjectName(QStringLiteral("message-list"));
     setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
     setFrameShape(QFrame::NoFrame);
@@ -95,6 +96,10 @@ BubbleListView::BubbleListView(QWidget* parent) : QAbstractScrollArea(parent), c
 }
 
 BubbleListView::~BubbleListView() {
+    // The cards go with the viewport; none is made while it goes.
+    if (cards_) cards_->changed = {};
+    cards_.reset();
+    placedCards_.clear();
     QObject::disconnect(revealsConnection_);
     QObject::disconnect(gifFrames_);
     if (gifMovies_)
@@ -107,6 +112,7 @@ void BubbleListView::setClock(std::shared_ptr<Clock> clock) {
     tapWait_.reset();
     tapWaitRow_.reset();
     hoverTimer_.reset();
+    linkTooltip_ = std::make_unique<LinkTooltip>(clock_);
     press_.reset();
 }
 
@@ -256,7 +262,7 @@ MessageRow* BubbleListView::messageRow(std::size_t index) {
 void BubbleListView::addMessage(std::vector<ChatMessage> items, RunFlags flags) {
     entries_.emplace_back(std::make_unique<MessageRow>(std::move(items), flags));
     measuredWidth_ = -1;
-    if ((stickers_.bytes || gifs_.movies) && isVisible())
+    if ((stickers_.bytes || gifs_.movies || cards_) && isVisible())
         placeAnimations();
 }
 
@@ -456,7 +462,67 @@ void BubbleListView::repaintGif(const QString& eventId) {
     }
 }
 
+void BubbleListView::setRowCards(std::shared_ptr<RowCards> cards) {
+    for (auto& [index, card] : placedCards_)
+        if (card) card->hide();
+    placedCards_.clear();
+    cards_ = std::move(cards);
+    if (cards_)
+        cards_->changed = [this] {
+            // A card grew or shrank: every row is measured again.
+            for (std::size_t i = 0; i < entries_.size(); ++i)
+                if (MessageRow* row = messageRow(i); row && row->message().update) row->releaseHeavy();
+            measuredWidth_ = -1;
+            viewport()->update();
+            placeCards();
+        };
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
+QWidget* BubbleListView::rowCard(std::size_t index) const {
+    const auto it = placedCards_.find(index);
+    return it == placedCards_.end() ? nullptr : it->second.data();
+}
+
+void BubbleListView::placeCards() {
+    if (!cards_) return;
+    if (!isVisible()) {
+        // A hidden list (or one going away) lays nothing out and makes no card.
+        for (auto& [index, card] : placedCards_)
+            if (card) card->hide();
+        placedCards_.clear();
+        return;
+    }
+    measure();
+    const double scroll = verticalScrollBar()->value();
+    const double bottom = scroll + viewport()->height();
+    std::map<std::size_t, QPointer<QWidget>> placed;
+    for (std::size_t i = firstRowBelow(scroll); i < entries_.size(); ++i) {
+        if (tops_[i] > bottom) break;
+        if (tops_[i + 1] < scroll) continue;
+        MessageRow* row = messageRow(i);
+        if (!row) continue;
+        row->resizeGetHeight(measuredWidth_, context());
+        if (!row->layout().has(QStringLiteral("update-card"))) continue;
+        QWidget* card = cards_->cardFor(row->message(), viewport());
+        if (!card) continue;
+        const QRectF r = row->layout().rect(QStringLiteral("update-card")).translated(0, tops_[i] - scroll + paintShift());
+        card->setGeometry(r.toAlignedRect());
+        card->show();
+        placed.emplace(i, card);
+    }
+    // Cards of rows out of view step aside (their widgets stay with the cards).
+    for (auto& [index, card] : placedCards_) {
+        bool still = false;
+        for (const auto& [i, c] : placed) still = still || c == card;
+        if (card && !still) card->hide();
+    }
+    placedCards_ = std::move(placed);
+}
+
 void BubbleListView::placeAnimations() {
+    placeCards();
     placeStickers();
     placeGifs();
 }
@@ -518,6 +584,15 @@ RowContext BubbleListView::context() const {
     c.voice = voice_;
     c.postViews = postViews_;
     c.telegramChat = telegramChat_;
+    if (cards_) {
+        RowCards* cards = cards_.get();
+        QWidget* parent = viewport();
+        c.cardHeight = [cards, parent](const ChatMessage& m, double width) -> std::optional<double> {
+            QWidget* card = cards->cardFor(m, parent);
+            if (!card) return std::nullopt;
+            return cards->cardHeight(card, width);
+        };
+    }
     if (gifs_.movies && !c.media.frames) {
         GifMovies* movies = gifs_.movies;
         // Frames are decoded at the size drawn, in device pixels.
@@ -817,6 +892,11 @@ void BubbleListView::hover(QPointF point) {
     if (text.isEmpty())
         return;
     const QPoint global = viewport()->mapToGlobal(point.toPoint());
+    if (const auto target = targetAt(point); target && target->second.scope == RowScope::link) {
+        if (!linkTooltip_) linkTooltip_ = std::make_unique<LinkTooltip>(clock_);
+        linkTooltip_->show(viewport(), text, global);
+        return;
+    }
     hoverTimer_ = clock_->startTimer(kHoverWait, [this, global] {
         shownTooltip_ = hoverText_;
         QToolTip::showText(global, shownTooltip_, viewport());
@@ -825,6 +905,7 @@ void BubbleListView::hover(QPointF point) {
 
 void BubbleListView::hideTooltip() {
     hoverTimer_.reset();
+    if (linkTooltip_) linkTooltip_->hide();
     if (!shownTooltip_.isEmpty()) {
         shownTooltip_.clear();
         QToolTip::hideText();
@@ -1072,6 +1153,8 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
         footer_->footerPlaced(box, QRectF(viewport()->rect()));
     }
     paintOver(p);
+    // The live cards follow the rows as painted (moving rows included).
+    if (cards_) QMetaObject::invokeMethod(this, [this] { placeCards(); }, Qt::QueuedConnection);
 }
 
 void BubbleListView::setFooter(std::unique_ptr<ListFooter> footer) {

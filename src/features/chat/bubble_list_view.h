@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "features/chat/message_row.h"
+#include "widgets/link_tooltip.h"
 
 #include <QAbstractScrollArea>
 #include <QPainterPath>
@@ -72,6 +73,21 @@ public:
     // After each paint: where the footer stands and the visible area, both
     // in the viewport's coordinates.
     virtual void footerPlaced(const QRectF& box, const QRectF& visible) = 0;
+};
+// Live widgets that stand in a message's bubble in place of its text (the
+// update offer). The list asks for a message's card while laying its row out
+// and places it over the row while the row is in view.
+class RowCards {
+public:
+    virtual ~RowCards() = default;
+    // The card of a message, made on first ask as a child of parent and kept
+    // by message id; none: the message shows its text.
+    virtual QWidget* cardFor(const ChatMessage& message, QWidget* parent) = 0;
+    // The card's height at a width.
+    virtual double cardHeight(QWidget* card, double width) = 0;
+    // Told by the card when its height may have changed (the list lays the
+    // rows out again).
+    std::function<void()> changed;
 };
 struct UnreadEntry {};
 struct SavedEmptyEntry {};
@@ -155,6 +171,10 @@ public:
     void setSearchLight(std::shared_ptr<const std::set<QString>> found, QString text);
     // The row after the newest one (none: no footer).
     void setFooter(std::unique_ptr<ListFooter> footer);
+    // The live cards of messages (none: every message shows its text).
+    void setRowCards(std::shared_ptr<RowCards> cards);
+    // The card placed over a row, for tests; none when the row has none.
+    QWidget* rowCard(std::size_t index) const;
     ListFooter* footer() const { return footer_.get(); }
     // The footer's height or look changed: measured and painted again.
     void footerChanged();
@@ -162,6 +182,8 @@ public:
     std::optional<QRectF> footerRect();
     // The hover text on show now, for tests and the tooltip.
     const QString& shownTooltip() const { return shownTooltip_; }
+    // The real address of a link whose words hide it, floating under the pointer.
+    LinkTooltip& linkTooltip() { return *linkTooltip_; }
     // Where the pointer opened the last menu (a right click or a long
     // press), in viewport coordinates; none for a menu opened by a tap.
     const std::optional<QPointF>& menuPoint() const { return menuPoint_; }
@@ -251,6 +273,7 @@ private:
     void hover(QPointF point);
     void hideTooltip();
     void placeStickers();
+    void placeCards();
     void placeGifs();
     void placeAnimations();
     void syncReveals(MessageRow& row) const;
@@ -305,6 +328,8 @@ private:
     // The footer row and its height at the measured width, counted below the
     // last row as part of the bottom room.
     std::unique_ptr<ListFooter> footer_;
+    std::shared_ptr<RowCards> cards_;
+    std::map<std::size_t, QPointer<QWidget>> placedCards_;
     double footerHeight_ = 0;
     bool footerPress_ = false;
     QPointF footerPressAt_;
@@ -328,6 +353,7 @@ private:
     QString hoverText_;
     std::unique_ptr<TimerHandle> hoverTimer_;
     QString shownTooltip_;
+    std::unique_ptr<LinkTooltip> linkTooltip_;
     std::optional<QPointF> menuPoint_;
     // Where the last tap landed (viewport coordinates), for the spoiler's circle.
     std::optional<QPointF> tapAt_;

@@ -35,6 +35,8 @@ namespace tolm::bubble {
 namespace {
 
 constexpr double kMetaGap = 8;       // between the last text line and an inline meta
+constexpr double kCardMaxWidth = 320;  // a live card in the bubble (the update offer)
+constexpr double kCardInset = 11;      // its inset from the bubble's sides
 constexpr double kMetaEnd = 7;       // the meta's inset from the bubble's end
 constexpr double kPictureInset = 3;
 constexpr double kAvatarColumn = 42;
@@ -635,8 +637,10 @@ void MessageRow::build(const RowContext& ctx) {
     else if (f.m.kind == MessageKind::file && f.m.attachment) addFile(f);
     else if (f.m.kind == MessageKind::voice) addVoice(f);
     else addKindBody(f);
-    addText(f);
-    addPreview(f);
+    if (!addCard(f)) {
+        addText(f);
+        addPreview(f);
+    }
     addReactions(f);
     if (f.parts.empty()) {
         Part p{QStringLiteral("text"), {0, f.bubbleText.lineHeight()}};
@@ -959,6 +963,19 @@ void MessageRow::addText(Frame& f) {
     p.left = f.l, p.right = f.l;
     p.top = f.picture ? 5 : 0;
     f.parts.push_back(p);
+}
+
+bool MessageRow::addCard(Frame& f) {
+    if (!f.ctx.cardHeight || !f.m.update || f.picture || f.kindBody) return false;
+    // The bubble's inner width less 22, and no more than 320.
+    const double width = std::max(0.0, std::min(kCardMaxWidth, f.innerMax - 2 * kCardInset));
+    const std::optional<double> height = f.ctx.cardHeight(f.m, width);
+    if (!height) return false;
+    Part p{QStringLiteral("update-card"), {width, *height}};
+    p.left = kCardInset, p.right = kCardInset, p.top = 5;
+    f.parts.push_back(p);
+    f.metaOwnLine = true;
+    return true;
 }
 
 void MessageRow::addPreview(Frame& f) const {

@@ -92,6 +92,9 @@ struct RowContext {
     std::function<std::optional<std::int64_t>(const QString& eventId)> postViews;
     // A Telegram chat: a shared Telegram contact can be written to from it.
     bool telegramChat = false;
+    // The height of a live card that stands in the bubble in place of the
+    // message's text (an update offer) at a width; none: the text shows.
+    std::function<std::optional<double>(const ChatMessage& message, double width)> cardHeight;
 };
 
 // A file message's size line: the size, or while it is sent the bytes
@@ -219,6 +222,8 @@ private:
     void addVoice(Frame& frame) const;
     void addKindBody(Frame& frame);
     void addText(Frame& frame);
+    // A live card in place of the text (the update offer); false: none.
+    bool addCard(Frame& frame);
     void addPreview(Frame& frame) const;
     struct PreviewPicture {
         bool small = false;

@@ -1,4 +1,5 @@
 #include "features/chat_list/chat_list_screen.h"
+#include "widgets/scaled_size.h"
 
 #include "features/desktop/chat_preview.h"
 
@@ -67,7 +68,7 @@ public:
     explicit NewChatButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("new-chat"));
         setToolTip(AppLocalizations::of(this).text("chatListNewMessage"));
-        setFixedSize(48, 48);
+        setScaledFixedSize(this, QSizeF(48, 48));
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -90,7 +91,7 @@ public:
     explicit DesktopNewChatButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("new-chat"));
         setToolTip(AppLocalizations::of(this).text("chatListNewMessage"));
-        setFixedSize(40, 40);
+        setScaledFixedSize(this, QSizeF(40, 40));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -395,13 +396,13 @@ void ChatListScreen::buildHeader() {
     row->setContentsMargins(7, 0, 11, 0);
     row->setSpacing(7);
     if (options_.desktop) {
-        header_->setFixedHeight(static_cast<int>(kDesktopHeaderHeight));
+        setScaledFixedHeight(header_, kDesktopHeaderHeight);
         // The row's buttons never hold the column wide: below 100 only the
         // menu button stays.
         header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         auto* menu = headerButton(QStringLiteral("desktop-menu"), QString(), header_);
         setButtonGlyph(menu, Glyph::menu);
-        menu->setFixedSize(40, 40);
+        setScaledFixedSize(menu, QSizeF(40, 40));
         connect(menu, &QToolButton::clicked, this, [this] {
             if (options_.onMainMenu) options_.onMainMenu();
         });
@@ -428,7 +429,7 @@ void ChatListScreen::buildHeader() {
         row->addWidget(done);
         return;
     }
-    header_->setFixedHeight(static_cast<int>(kHeaderHeight));
+    setScaledFixedHeight(header_, kHeaderHeight);
     phoneBar_ = new QWidget(header_);
     auto* bar = new QHBoxLayout(phoneBar_);
     bar->setContentsMargins(5, 0, 0, 0);
@@ -501,7 +502,7 @@ void ChatListScreen::buildHeader() {
     searchRow->setContentsMargins(0, 0, 8, 0);
     auto* close = headerButton(QStringLiteral("chat-search-close"), QString(), searchBar_);
     setButtonGlyph(close, Glyph::arrow_back);
-    close->setFixedWidth(56);
+    setScaledFixedWidth(close, 56);
     connect(close, &QToolButton::clicked, this, &ChatListScreen::closeSearch);
     searchRow->addWidget(close);
     search_ = new SearchPill(l10n_.text("chatListSearch"), nullptr, searchBar_);

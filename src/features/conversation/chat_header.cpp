@@ -1,4 +1,5 @@
 #include "features/conversation/chat_header.h"
+#include "widgets/scaled_size.h"
 
 #include "features/conversation/conversation_chrome.h"
 #include "l10n/app_localizations.h"
@@ -28,7 +29,7 @@ QColor chatHeaderIconTint(const Theme& theme) { return theme.colors.headerIcon; 
 GlyphButton* chatHeaderButton(QWidget* parent, const char* key, Glyph glyph, int width) {
     auto* button = new GlyphButton(glyph, &chatHeaderIconTint, parent);
     button->setObjectName(QLatin1String(key));
-    button->setFixedSize(width, ChatHeader::kHeight);
+    setScaledFixedSize(button, QSizeF(width, ChatHeader::kHeight));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -81,7 +82,7 @@ ChatStatusLine chatStatusLine(const ChatSummary& summary, const AppLocalizations
 ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chat-header-bar"));
     setAutoFillBackground(true);
-    setFixedHeight(kHeight);
+    setScaledFixedHeight(this, kHeight);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 4, 1);
     row_->setSpacing(0);
@@ -90,7 +91,7 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     connect(back_, &QAbstractButton::clicked, this, &ChatHeader::backClicked);
     row_->addWidget(back_);
     backGap_ = new QWidget(this);
-    backGap_->setFixedWidth(17);
+    setScaledFixedWidth(backGap_, 17);
     row_->addWidget(backGap_);
 
     // The title area: avatar, title with the verified mark, status; a tap opens the info.
@@ -259,12 +260,12 @@ void ChatHeader::applyLook() {
     // The desktop bar is 54 high with 40 × 54 buttons; the phone's row of
     // 46 px panels stands 6 px in from the edges.
     const bool desktop = Theme::of(this).desktop;
-    setFixedHeight(desktop ? kHeight : 58);
+    setScaledFixedHeight(this, desktop ? kHeight : 58);
     row_->setContentsMargins(desktop ? 0 : 6, desktop ? 0 : 6, desktop ? 4 : 6, desktop ? 1 : 6);
     row_->setSpacing(desktop ? 0 : 6);
-    back_->setFixedSize(desktop ? QSize(52, kHeight) : QSize(46, 46));
-    for (GlyphButton* b : {search_, call_, info_}) b->setFixedSize(desktop ? QSize(40, kHeight) : QSize(46, 46));
-    menu_->setFixedSize(desktop ? QSize(44, kHeight) : QSize(46, 46));
+    setScaledFixedSize(back_, desktop ? QSizeF(52, kHeight) : QSizeF(46, 46));
+    for (GlyphButton* b : {search_, call_, info_}) setScaledFixedSize(b, desktop ? QSizeF(40, kHeight) : QSizeF(46, 46));
+    setScaledFixedSize(menu_, desktop ? QSizeF(44, kHeight) : QSizeF(46, 46));
     areaRow_->setContentsMargins(desktop ? 0 : 2, 0, 12, 0);
 }
 

@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_chrome.h"
+#include "widgets/scaled_size.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/panels.h"
@@ -22,7 +23,7 @@ public:
         : QWidget(parent), text_(std::move(text)), tap_(std::move(tap)) {
         setObjectName(QStringLiteral("telegram-ended-banner"));
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(40);
+        setScaledFixedHeight(this, 40);
     }
 
 protected:
@@ -81,7 +82,7 @@ QPushButton* chromeFlatButton(QWidget* parent, const char* key, const QString& l
 QPushButton* chromeIconButton(QWidget* parent, const char* key, Glyph glyph) {
     QPushButton* b = chromeFlatButton(parent, key, QString());
     setButtonGlyph(b, glyph);
-    b->setFixedSize(46, 46);
+    setScaledFixedSize(b, QSizeF(46, 46));
     return b;
 }
 
@@ -101,7 +102,7 @@ EndedBanner::EndedBanner(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(6, 0, 6, 6);
     tap_ = new BannerPill([this] { return text_; }, [this] { Q_EMIT tapped(); }, this);
     column->addWidget(tap_);
-    setFixedHeight(kHeight);
+    setScaledFixedHeight(this, kHeight);
     refresh();
 }
 
@@ -159,7 +160,7 @@ void BotKeyboardView::rebuild() {
         for (const TelegramButton& button : buttons) {
             auto* key = new BotKey(button.text, this);
             key->setObjectName(QStringLiteral("bot-key-%1-%2").arg(r).arg(c++));
-            key->setFixedHeight(44);
+            setScaledFixedHeight(key, 44);
             connect(key, &QPushButton::clicked, this, [this, button] {
                 if (keyboard_ && onPress) onPress(*keyboard_, button);
             });

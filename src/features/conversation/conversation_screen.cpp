@@ -436,9 +436,10 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     auto sponsored = std::make_unique<SponsoredFooter>(*service_, linkOpener_, chatId_, list_);
     sponsored_ = sponsored.get();
     list_->setFooter(std::move(sponsored));
-    // The update bot's chat shows its newest announcement under the timeline.
-    updateFooter_ = new UpdateFooter(container_, this);
-    column->addWidget(updateFooter_);
+    // A message of the update bot that carries an offer shows the update
+    // card in its bubble.
+    updateCards_ = std::make_shared<UpdateRowCards>(container_);
+    list_->setRowCards(updateCards_);
     // The rows' pictures: thumbnails from the cache or the service, decoded
     // off the UI thread; a finished one repaints the list.
     pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
@@ -879,7 +880,7 @@ void ConversationScreen::armNextDay() {
 
 void ConversationScreen::setMessages(const MessageList& messages, const RowChanges& changes) {
     list_->setFailed(false);
-    if (updateFooter_) updateFooter_->setMessages(messages);
+    if (updateCards_) updateCards_->setMessages(messages);
     // A message of the user's that could not be sent shows its mark; the
     // log has it too, once (its text stays out). Only new and changed
     // messages can be newly failed.

@@ -491,7 +491,7 @@ private:
     WallpaperVeil* topVeil_ = nullptr;
     WallpaperVeil* bottomVeil_ = nullptr;
     MessageListView* list_ = nullptr;
-    class UpdateFooter* updateFooter_ = nullptr;
+    std::shared_ptr<class UpdateRowCards> updateCards_;
     ComposerBar* input_ = nullptr;
     // Members, so they go while the list still stands (the area first).
     std::unique_ptr<HistorySelection> historySelection_;

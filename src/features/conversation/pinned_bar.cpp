@@ -1,4 +1,5 @@
 #include "features/conversation/pinned_bar.h"
+#include "widgets/scaled_size.h"
 
 #include "content/spoiler_text.h"
 #include "features/conversation/conversation_chrome.h"
@@ -149,12 +150,12 @@ void paintPinnedLine(QPainter& painter, const QRectF& box, int count, double pos
 PinnedBar::PinnedBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pinned-bar"));
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(kHeight + 8);
+    setScaledFixedHeight(this, kHeight + 8);
     close_ = chromeIconButton(this, "pinned-close", Glyph::close);
-    close_->setFixedSize(36, kHeight);
+    setScaledFixedSize(close_, QSizeF(36, kHeight));
     connect(close_, &QPushButton::clicked, this, &PinnedBar::closeClicked);
     list_ = chromeIconButton(this, "pinned-list", Glyph::menu);
-    list_->setFixedSize(36, kHeight);
+    setScaledFixedSize(list_, QSizeF(36, kHeight));
     connect(list_, &QPushButton::clicked, this, &PinnedBar::listClicked);
     progress_ = new BusyRing(16, 2, std::nullopt, this);
     progress_->setObjectName(QStringLiteral("pinned-progress"));

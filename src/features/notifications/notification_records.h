@@ -152,6 +152,24 @@ private:
     Feed<bool> feed_{true};
 };
 
+class NotificationCenter;
+
+// The running app's notification centre as others reach it: the host
+// attaches the centre it builds; until then (and after) calls keep only the
+// hold flag, which the centre takes on attach.
+class NotificationCenterSlot {
+public:
+    void attach(NotificationCenter* centre);
+    void detach(NotificationCenter* centre);
+    void holdForUpdate(bool held);
+    bool heldForUpdate() const { return held_; }
+
+private:
+    NotificationCenter* centre_ = nullptr;  // borrowed from the host
+    bool held_ = false;
+};
+
+extern const Provider<std::shared_ptr<NotificationCenterSlot>> notificationCenterProvider;
 extern const Provider<std::shared_ptr<BackgroundKeeper>> backgroundKeeperProvider;
 extern const Provider<std::shared_ptr<ChatVisibility>> chatVisibilityProvider;
 extern const Provider<std::shared_ptr<AppInFront>> appInFrontProvider;

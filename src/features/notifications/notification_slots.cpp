@@ -1,5 +1,6 @@
 #include "features/notifications/chat_alert_store.h"
 #include "features/notifications/notification_memory.h"
+#include "features/notifications/notification_center.h"
 #include "features/notifications/system_notifier.h"
 
 namespace tolm {
@@ -23,6 +24,23 @@ const Provider<std::shared_ptr<const NotificationSnapshot>> notificationSnapshot
 } // namespace tolm
 
 namespace tolm {
+
+void NotificationCenterSlot::attach(NotificationCenter* centre) {
+    centre_ = centre;
+    if (centre_ && held_) centre_->holdForUpdate(true);
+}
+
+void NotificationCenterSlot::detach(NotificationCenter* centre) {
+    if (centre_ == centre) centre_ = nullptr;
+}
+
+void NotificationCenterSlot::holdForUpdate(bool held) {
+    held_ = held;
+    if (centre_) centre_->holdForUpdate(held);
+}
+
+const Provider<std::shared_ptr<NotificationCenterSlot>> notificationCenterProvider(
+    QStringLiteral("notificationCenterProvider"), [](Ref&) { return std::make_shared<NotificationCenterSlot>(); });
 
 const Provider<std::shared_ptr<BackgroundKeeper>> backgroundKeeperProvider(
     QStringLiteral("backgroundKeeperProvider"),

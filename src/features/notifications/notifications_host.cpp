@@ -105,6 +105,7 @@ NotificationsHost::NotificationsHost(ProviderContainer& container, QWidget* root
     centre_ = std::make_unique<NotificationCenter>(uses, prefsNow(), push_->mode(),
                                                    container_.read(notificationSnapshotProvider), strings());
     subscriptions_.push_back(push_->modes().listen([this](const PushMode& mode) { centre_->updatePush(mode); }));
+    container_.read(notificationCenterProvider)->attach(centre_.get());
 
     if (service_ && service_->offers(ChatGroup::session)) {
         if (service_->offers(ChatGroup::incoming))
@@ -187,6 +188,7 @@ NotificationsHost::~NotificationsHost() {
     tasks_.cancel();
     answering_.cancel();
     subscriptions_.clear();
+    container_.read(notificationCenterProvider)->detach(centre_.get());
     if (centre_) centre_->dispose();
     if (push_) push_->dispose();
 }

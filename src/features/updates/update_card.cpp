@@ -9,6 +9,7 @@
 #include "widgets/glyph_font.h"
 #include "widgets/link_opener.h"
 #include "widgets/snack_bar.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <set>
 
 namespace tolm {
 
@@ -142,6 +144,11 @@ void UpdateButton::paintEvent(QPaintEvent*) {
     p.drawText(box, Qt::AlignCenter, fm.elidedText(text(), Qt::ElideRight, box.width()));
 }
 
+QSize UpdateButton::sizeHint() const {
+    const int h = scaledPixels(this, 40);
+    return {5 * h, h};
+}
+
 UpdateCard::UpdateCard(ProviderContainer& container, UpdateAnnouncement announcement, QWidget* parent)
     : QWidget(parent), container_(container), own_(std::move(announcement)) {
     setObjectName(QStringLiteral("update-card"));
@@ -159,8 +166,21 @@ UpdateCard::UpdateCard(ProviderContainer& container, UpdateAnnouncement announce
 
 UpdateCard::~UpdateCard() = default;
 
+void UpdateCard::setEmbedded(bool embedded) {
+    if (embedded == embedded_) return;
+    embedded_ = embedded;
+    if (embedded) {
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        column_->setContentsMargins(0, 0, 0, 0);
+    }
+    rebuild();
+}
+
 void UpdateCard::paintEvent(QPaintEvent*) {
-    // It stands on the chat like an incoming message.
+    // The bubble around it draws the background.
+    if (embedded_) return;
+    // Alone, it stands on the chat like an incoming message.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
@@ -209,23 +229,26 @@ void UpdateCard::rebuild() {
     auto* logo = new QLabel(body_);
     logo->setObjectName(QStringLiteral("update-logo"));
     {
+        // 48 by 48 with corners of 12, under the interface scale.
         const qreal dpr = devicePixelRatioF();
+        const double k = theme.metrics.scale;
+        const int side = int(std::lround(48 * k));
         QImage icon(QStringLiteral(":/assets/icon.png"));
-        QPixmap pix(QSize(48, 48) * dpr);
+        QPixmap pix(QSize(side, side) * dpr);
         pix.setDevicePixelRatio(dpr);
         pix.fill(Qt::transparent);
         QPainter p(&pix);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         QPainterPath round;
-        round.addRoundedRect(QRectF(0, 0, 48, 48), 12, 12);
+        round.addRoundedRect(QRectF(0, 0, side, side), 12 * k, 12 * k);
         p.setClipPath(round);
-        if (!icon.isNull()) p.drawImage(QRectF(0, 0, 48, 48), icon);
+        if (!icon.isNull()) p.drawImage(QRectF(0, 0, side, side), icon);
         else p.fillPath(round, theme.colors.accent);
         p.end();
         logo->setPixmap(pix);
+        logo->setFixedSize(side, side);
     }
-    logo->setFixedSize(48, 48);
     header->addWidget(logo, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
@@ -370,6 +393,7 @@ void UpdateCard::rebuild() {
                                  theme.text.bubbleInfo, secondary, body_));
     }
     column_->addWidget(body_);
+    Q_EMIT rebuilt();
 }
 
 void UpdateCard::startUpdate() {
@@ -392,36 +416,75 @@ QCoro::Task<void> UpdateCard::opening(bool folder, QString path) {
     if (!ok) showSnack(this, updateText(AppLocalizations::of(this).isRussian(), "Could not open the file", "Не удалось открыть файл"));
 }
 
-UpdateFooter::UpdateFooter(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
-    setObjectName(QStringLiteral("update-footer"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    hide();
+UpdateRowCards::UpdateRowCards(ProviderContainer& container) : container_(container) {}
+
+UpdateRowCards::~UpdateRowCards() {
+    for (auto& [id, card] : cards_)
+        if (card) {
+            QObject::disconnect(card, &UpdateCard::rebuilt, nullptr, nullptr);
+            card->deleteLater();
+        }
 }
 
-void UpdateFooter::setMessages(const MessageList& messages) {
+void UpdateRowCards::setMessages(const MessageList& messages) {
     std::vector<UpdateAnnouncement> announcements;
+    std::set<QString> ids;
     for (const ChatMessagePtr& m : messages)
-        if (m && m->update) announcements.push_back(*m->update);
-    const UpdatePlatform platform = runningUpdatePlatform();
-    std::optional<UpdateAnnouncement> newest = newestUpdate(announcements, platform);
-    // A chat whose announcements have no file here still shows the newest one.
-    if (!newest && !announcements.empty()) newest = announcements.front();
-    if (!newest) {
-        if (card_) {
-            card_->deleteLater();
-            card_ = nullptr;
+        if (m && m->update) {
+            announcements.push_back(*m->update);
+            ids.insert(m->id);
         }
-        hide();
-        return;
+    newest_ = newestUpdate(announcements, runningUpdatePlatform());
+    // Cards of messages no longer loaded go.
+    for (auto it = cards_.begin(); it != cards_.end();) {
+        if (!ids.count(it->first) || !it->second) {
+            if (it->second) it->second->deleteLater();
+            heights_.erase(it->first);
+            it = cards_.erase(it);
+        } else {
+            it->second->setNewest(newest_);
+            ++it;
+        }
     }
-    if (!card_ || card_->announcement() != *newest) {
-        if (card_) card_->deleteLater();
-        card_ = new UpdateCard(container_, *newest, this);
-        static_cast<QHBoxLayout*>(layout())->addWidget(card_, 1, Qt::AlignHCenter);
+}
+
+QWidget* UpdateRowCards::cardFor(const ChatMessage& message, QWidget* parent) {
+    if (!message.update) return nullptr;
+    if (auto it = cards_.find(message.id); it != cards_.end() && it->second) {
+        if (it->second->announcement() == *message.update) return it->second;
+        it->second->deleteLater();
     }
-    card_->setNewest(newest);
-    show();
+    auto* card = new UpdateCard(container_, *message.update, parent);
+    card->setEmbedded(true);
+    card->setNewest(newest_);
+    card->hide();  // the list shows it over its row
+    const QString id = message.id;
+    QObject::connect(card, &UpdateCard::rebuilt, card, [this, id, card] {
+        // Only a change of height lays the rows out again.
+        const auto known = heights_.find(id);
+        if (known == heights_.end()) return;
+        const double now = cardHeight(card, card->width());
+        if (now != known->second && changed) changed();
+    });
+    cards_[message.id] = card;
+    return card;
+}
+
+double UpdateRowCards::cardHeight(QWidget* widget, double width) {
+    auto* card = static_cast<UpdateCard*>(widget);
+    const int w = int(std::floor(width));
+    if (card->width() != w) card->setFixedWidth(w);
+    if (card->layout()) card->layout()->activate();
+    int h = card->hasHeightForWidth() ? card->heightForWidth(w) : -1;
+    if (h < 0) h = card->sizeHint().height();
+    for (const auto& [id, c] : cards_)
+        if (c == card) heights_[id] = h;
+    return h;
+}
+
+UpdateCard* UpdateRowCards::card(const QString& messageId) const {
+    const auto it = cards_.find(messageId);
+    return it == cards_.end() ? nullptr : it->second.data();
 }
 
 } // namespace tolm

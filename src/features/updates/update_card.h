@@ -4,8 +4,8 @@
 // that runs for it, its failure with a way out, and the running release. It
 // always acts on the chat's newest announcement. On the desktop the verified
 // package is kept, and the card then offers to open it or its folder.
-// UpdateFooter stands under a chat's timeline and shows the card of the
-// chat's newest announcement.
+// In a chat the card stands in the bubble of the message that carries the
+// announcement, in place of its text (UpdateRowCards).
 // Element keys: "update-card", "update-title", "update-build", "update-intro",
 // "update-note", "update-button", "update-cancel", "update-failure",
 // "update-retry", "update-website", "update-site-link", "update-hint",
@@ -16,10 +16,13 @@
 #include "base/task_scope.h"
 #include "data/models.h"
 #include "data/update_offer.h"
+#include "features/chat/bubble_list_view.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -52,7 +55,8 @@ public:
     void setCheckMark(bool shown) { check_ = shown; }
     bool showsCheck() const { return check_; }
     double fraction() const { return fraction_; }
-    QSize sizeHint() const override { return {200, 40}; }
+    // 40 high under the interface scale.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,10 +78,18 @@ public:
     UpdateCard(ProviderContainer& container, UpdateAnnouncement announcement, QWidget* parent = nullptr);
     ~UpdateCard() override;
 
+    // Inside a message bubble: the bubble's look, no padding, the width the
+    // bubble gives.
+    void setEmbedded(bool embedded);
+    bool embedded() const { return embedded_; }
     // The chat's newest announcement (none: this one).
     void setNewest(std::optional<UpdateAnnouncement> newest);
     const UpdateAnnouncement& announcement() const { return own_; }
     const UpdateAnnouncement& newest() const;
+
+Q_SIGNALS:
+    // Its content was made again (its height may differ).
+    void rebuilt();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,22 +106,29 @@ private:
     std::shared_ptr<UpdateController> controller_;
     QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
+    bool embedded_ = false;
     Subscription stateWatch_;
     Subscription readyWatch_;
     TaskScope tasks_;
 };
 
-class UpdateFooter : public QWidget {
-    Q_OBJECT
+// The cards in the bubbles of the update bot's messages: one per message
+// that carries an announcement, each acting on the chat's newest one.
+class UpdateRowCards final : public bubble::RowCards {
 public:
-    explicit UpdateFooter(ProviderContainer& container, QWidget* parent = nullptr);
-    // The announcements of the loaded messages; none hides the footer.
+    explicit UpdateRowCards(ProviderContainer& container);
+    ~UpdateRowCards() override;
+    // The loaded messages: which announcement is the chat's newest.
     void setMessages(const MessageList& messages);
-    UpdateCard* card() const { return card_; }
+    QWidget* cardFor(const ChatMessage& message, QWidget* parent) override;
+    double cardHeight(QWidget* card, double width) override;
+    UpdateCard* card(const QString& messageId) const;
 
 private:
     ProviderContainer& container_;
-    UpdateCard* card_ = nullptr;
+    std::optional<UpdateAnnouncement> newest_;
+    std::map<QString, QPointer<UpdateCard>> cards_;
+    std::map<QString, double> heights_;
 };
 
 } // namespace tolm

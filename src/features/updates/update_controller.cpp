@@ -1,5 +1,6 @@
 #include "features/updates/update_controller.h"
 
+#include "features/notifications/notification_records.h"
 #include "features/updates/update_download.h"
 #include "features/updates/update_installer.h"
 #include "platform/app_places.h"
@@ -33,8 +34,9 @@ UpdatePlatform runningUpdatePlatform() {
 }
 
 UpdateController::UpdateController(std::shared_ptr<UpdateInstaller> installer,
-                                   std::shared_ptr<UpdateDownloader> downloader, UpdatePlatform platform)
-    : installer_(std::move(installer)), downloader_(std::move(downloader)), platform_(platform) {}
+                                   std::shared_ptr<UpdateDownloader> downloader, UpdatePlatform platform,
+                                   std::function<void(bool)> hold)
+    : installer_(std::move(installer)), downloader_(std::move(downloader)), platform_(platform), hold_(std::move(hold)) {}
 
 UpdateController::~UpdateController() {
     if (cancel_) cancel_->cancel();
@@ -99,6 +101,9 @@ QCoro::Task<void> UpdateController::install(UpdateAnnouncement announcement, Ask
     auto cancel = std::make_shared<UpdateCancel>();
     cancel_ = cancel;
     set(start.withStage(UpdateStage::downloading));
+    // A copy: the controller may be dropped while the download runs.
+    const std::function<void(bool)> hold = hold_;
+    if (hold) hold(true);
     const QString id = announcement.sha256;
     std::optional<DownloadedUpdate> got;
     bool cancelled = false;
@@ -112,6 +117,7 @@ QCoro::Task<void> UpdateController::install(UpdateAnnouncement announcement, Ask
         cancelled = true;
     } catch (...) {
     }
+    if (hold) hold(false);
     if (cancel_ == cancel) cancel_.reset();
     if (cancelled) {
         set(std::nullopt);
@@ -151,7 +157,10 @@ QCoro::Task<void> UpdateController::install(UpdateAnnouncement announcement, Ask
 
 const Provider<std::shared_ptr<UpdateController>> updateControllerProvider(
     QStringLiteral("updateControllerProvider"), [](Ref& ref) -> std::shared_ptr<UpdateController> {
-        return std::make_shared<UpdateController>(ref.read(updateInstallerProvider), ref.read(updateDownloaderProvider));
+        std::shared_ptr<NotificationCenterSlot> centre = ref.read(notificationCenterProvider);
+        return std::make_shared<UpdateController>(ref.read(updateInstallerProvider), ref.read(updateDownloaderProvider),
+                                                  runningUpdatePlatform(),
+                                                  [centre](bool held) { centre->holdForUpdate(held); });
     });
 
 } // namespace tolm

@@ -58,8 +58,10 @@ class UpdateController {
 public:
     using AskPermission = std::function<QCoro::Task<bool>()>;
 
+    // hold: told true while a download runs and false once it is over, on
+    // every path (the notification centre's background keeper).
     UpdateController(std::shared_ptr<UpdateInstaller> installer, std::shared_ptr<UpdateDownloader> downloader,
-                     UpdatePlatform platform = runningUpdatePlatform());
+                     UpdatePlatform platform = runningUpdatePlatform(), std::function<void(bool)> hold = {});
     ~UpdateController();
 
     Feed<std::optional<UpdateProgress>>& state() { return state_; }
@@ -80,6 +82,7 @@ private:
     std::shared_ptr<UpdateInstaller> installer_;
     std::shared_ptr<UpdateDownloader> downloader_;
     UpdatePlatform platform_;
+    std::function<void(bool)> hold_;
     Feed<std::optional<UpdateProgress>> state_{std::nullopt};
     Feed<std::optional<ReadyUpdate>> ready_{std::nullopt};
     std::shared_ptr<UpdateCancel> cancel_;

@@ -71,4 +71,5 @@
     X(serviceText, 15, 400, 1.2, onServicePill) \
     X(viewerTime, 14, 400, 1.2, onMediaOverlay) \
     X(composerSection, 15, 500, 1.2, panelSectionText) \
-    X(composerEmoji, 28, 400, 1.15, text)
+    X(composerEmoji, 28, 400, 1.15, text) \
+    X(linkTooltip, 12, 400, 1.2, toastText)

@@ -1,5 +1,6 @@
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
+#include "widgets/scaled_size.h"
 
 #include "platform/app_places.h"
 #include "widgets/theme/app_style.h"
@@ -81,6 +82,7 @@ Theme scaledTheme(const Theme& theme, double k) {
                       &m.checkBorderWidth, &m.formColumnMaxWidth, &m.formColumnInset, &m.signInBrowserWidth,
                       &m.signInBrowserHeight})
         *v *= k;
+    m.scale = theme.metrics.scale * k;
     return out;
 }
 
@@ -99,8 +101,10 @@ ThemeScope::ThemeScope(const Theme& theme, QWidget* parent) : QWidget(parent), t
 
 void ThemeScope::setTheme(const Theme& theme) {
     if (theme == theme_) return;
+    const bool rescaled = theme.metrics.scale != theme_.metrics.scale;
     theme_ = theme;
     setPalette(themePalette(theme_));
+    if (rescaled) rescaleTree(this);
     repaintTree(this);
     Q_EMIT themeChanged();
 }
@@ -113,7 +117,10 @@ const Theme& ThemeScope::appTheme() {
 void ThemeScope::setAppTheme(const Theme& theme) {
     auto& slot = appThemeSlot();
     if (slot && *slot == theme) return;
+    const bool rescaled = !slot || slot->metrics.scale != theme.metrics.scale;
     slot = theme;
+    if (rescaled)
+        for (QWidget* w : QApplication::topLevelWidgets()) rescaleTree(w);
     // Widgets outside every scope read this theme when they paint.
     for (QWidget* w : QApplication::topLevelWidgets()) repaintTree(w);
 }

@@ -44,6 +44,9 @@ struct ThemeMetrics {
     int selectionAlpha = 102;     // text selection: `cursor` at this alpha
     int sliderOverlayAlpha = 31;  // slider overlay: `sliderActive` at this alpha
     QColor menuShadow = QColor::fromRgba(0x40000000u);
+    // Window pixels per app pixel (the interface scale): for the measures a
+    // screen writes itself.
+    double scale = 1;
 
     bool operator==(const ThemeMetrics&) const = default;
 };

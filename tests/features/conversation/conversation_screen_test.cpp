@@ -2475,7 +2475,7 @@ TEST(ConversationScreen, TheDropZoneUnderThePointerChoosesDocumentsOrMedia) {
     EXPECT_EQ(rig.boxAsDocuments, (std::vector<bool>{true, false})) << "the send-files box opens as the zone says";
 }
 
-TEST(ConversationScreen, TheUpdateBotsOfferShowsAsACardUnderTheMessages) {
+TEST(ConversationScreen, TheUpdateBotsOfferShowsItsCardInTheBubble) {
     auto offer = std::make_shared<ChatMessage>(*message(2));
     UpdateAnnouncement a;
     a.version = QStringLiteral("2.2.0");
@@ -2486,16 +2486,19 @@ TEST(ConversationScreen, TheUpdateBotsOfferShowsAsACardUnderTheMessages) {
     a.macos = UpdateFile{QStringLiteral("https://chat.vantor.chat/a.dmg"), QString(64, u'b'), 20};
     offer->update = a;
     Rig rig(MessageList{message(1), offer});
-    auto* footer = rig.screen->findChild<UpdateFooter*>(QStringLiteral("update-footer"));
-    ASSERT_NE(footer, nullptr);
-    EXPECT_FALSE(footer->isHidden());
-    ASSERT_NE(footer->card(), nullptr);
-    EXPECT_EQ(footer->card()->newest().version, QStringLiteral("2.2.0"));
+    EXPECT_EQ(rig.screen->findChild<QWidget*>(QStringLiteral("update-footer")), nullptr) << "no card under the list";
+    auto* list = rig.screen->findChild<MessageListView*>();
+    ASSERT_NE(list, nullptr);
+    QApplication::processEvents();
+    UpdateCard* card = nullptr;
+    for (std::size_t i = 0; i < list->rowCount() && !card; ++i) card = qobject_cast<UpdateCard*>(list->rowCard(i));
+    ASSERT_NE(card, nullptr) << "the offer's row holds the card";
+    EXPECT_TRUE(card->embedded());
+    EXPECT_EQ(card->parentWidget(), list->viewport());
+    EXPECT_EQ(card->newest().version, QStringLiteral("2.2.0"));
 
     Rig plain(MessageList{message(1)});
-    auto* none = plain.screen->findChild<UpdateFooter*>(QStringLiteral("update-footer"));
-    ASSERT_NE(none, nullptr);
-    EXPECT_TRUE(none->isHidden()) << "a chat without offers shows no card";
+    EXPECT_EQ(plain.screen->findChild<UpdateCard*>(), nullptr) << "a chat without offers shows no card";
 }
 
 class LinkSink final : public LinkOpener {

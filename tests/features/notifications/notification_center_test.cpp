@@ -454,5 +454,57 @@ TEST(ChatVisibilityTest, TheChatOnTopIsTheLastOpened) {
     EXPECT_FALSE(v.isWatching(QStringLiteral("!a")));
 }
 
+
+class CountingKeeper final : public BackgroundKeeper {
+public:
+    QCoro::Task<bool> start(QString, QString) override {
+        calls.push_back(true);
+        co_return true;
+    }
+    QCoro::Task<bool> stop() override {
+        calls.push_back(false);
+        co_return true;
+    }
+    std::vector<bool> calls;
+};
+
+TEST(NotificationCenterSlotTest, AnUpdateHoldReachesTheAttachedCentreAndOneGivenEarlier) {
+    struct Case {
+        const char* what;
+        bool holdBeforeAttach;
+    };
+    for (const Case c : {Case{"held after the centre came", false}, Case{"held before the centre came", true}}) {
+        SCOPED_TRACE(c.what);
+        auto keeper = std::make_shared<CountingKeeper>();
+        NotificationCenter::Uses uses;
+        uses.keeper = keeper;
+        uses.hides = [] { return false; };
+        uses.memory = std::make_shared<RecordingMemory>();
+        uses.notifier = std::make_shared<RecordingNotifier>();
+        uses.visibility = std::make_shared<ChatVisibility>();
+        uses.clock = std::make_shared<test::FakeClock>();
+        NotificationPrefs prefs;
+        prefs.stayConnected = false;  // only the update keeps it running
+        NotificationCenter centre(uses, prefs, PushMode::push, nullptr, AppLocalizations::forLanguageTag(u"en"));
+        test::runGuarded(centre.onSignedIn(true));
+        test::runUntilIdle();
+        keeper->calls.clear();
+        NotificationCenterSlot slot;
+        if (c.holdBeforeAttach) slot.holdForUpdate(true);
+        slot.attach(&centre);
+        if (!c.holdBeforeAttach) slot.holdForUpdate(true);
+        test::runUntilIdle();
+        EXPECT_EQ(keeper->calls, std::vector<bool>{true}) << "the keeper runs for the download";
+        slot.holdForUpdate(false);
+        test::runUntilIdle();
+        EXPECT_EQ(keeper->calls, (std::vector<bool>{true, false}));
+        slot.detach(&centre);
+        slot.holdForUpdate(true);
+        test::runUntilIdle();
+        EXPECT_EQ(keeper->calls.size(), 2u) << "a detached centre is not told";
+        centre.dispose();
+    }
+}
+
 } // namespace
 } // namespace tolm

@@ -2,7 +2,8 @@
 // A loopback HTTP server of update files for the download tests: it serves
 // one body, answers range requests (or ignores them), cuts the connection
 // after a scripted number of bytes per request, redirects, and records what
-// was asked.
+// was asked, telling the downloader's requests from the network layer's
+// own resends of a cut one.
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -21,11 +22,15 @@ public:
     struct Request {
         QByteArray path;
         QByteArray range;  // the "range" header, empty when none
+        // The same request again right after its answer was cut: the
+        // network layer sent it again by itself (Qt does, when it sees the
+        // close before the end of the answer), not the downloader.
+        bool resent = false;
     };
     // What one answer does; by default the whole (rest of the) body.
     struct Answer {
         std::optional<int> status;          // forced status (no body unless given)
-        std::optional<qint64> cutAfter;     // close after this many body bytes
+        std::optional<qint64> cutAfter;     // close after this many body bytes (the length says all)
         bool ignoreRange = false;           // answer 200 with the whole body
         std::optional<qint64> rangeStart;   // a content-range that starts elsewhere
         std::optional<qint64> length;       // a content-length that lies
@@ -54,7 +59,15 @@ public:
     }
     // Answers in order; after the last one, the plain answer.
     std::vector<Answer> answers;
+    // Every request that came, the network layer's own resends included.
     std::vector<Request> requests;
+    // The requests the downloader made.
+    std::vector<Request> asked() const {
+        std::vector<Request> out;
+        for (const Request& r : requests)
+            if (!r.resent) out.push_back(r);
+        return out;
+    }
 
 private:
     void read(QTcpSocket* s) {
@@ -71,9 +84,17 @@ private:
             const qsizetype colon = line.indexOf(':');
             if (colon > 0 && line.left(colon).trimmed().toLower() == "range") r.range = line.mid(colon + 1).trimmed();
         }
-        const std::size_t index = requests.size();
+        r.resent = lastCut_ && !requests.empty() && requests.back().path == r.path && requests.back().range == r.range;
         requests.push_back(r);
+        if (r.resent) {
+            // Such a resend takes no scripted answer, and its connection is
+            // dropped: the downloader never meant to ask it.
+            s->disconnectFromHost();
+            return;
+        }
+        const std::size_t index = answered_++;
         const Answer a = index < answers.size() ? answers[index] : Answer{};
+        lastCut_ = a.cutAfter.has_value();
         answer(s, r, a);
     }
 
@@ -99,8 +120,13 @@ private:
             } else {
                 head = "HTTP/1.1 200 OK\r\n";
             }
+            // A cut answer promises the whole rest and closes early, as a
+            // dropped connection does. (A body without a length that ends
+            // by closing is a whole answer to HTTP, and the network layer
+            // may send such a request again by itself when the close comes
+            // first, which would take the next scripted answer.)
             if (a.length) head += "Content-Length: " + QByteArray::number(*a.length) + "\r\n";
-            else if (a.extra.isEmpty() && !a.cutAfter) head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+            else if (a.extra.isEmpty()) head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
             if (a.cutAfter) body = body.left(*a.cutAfter);
         }
         head += "Connection: close\r\n\r\n";
@@ -110,6 +136,8 @@ private:
     }
 
     QByteArray body_;
+    std::size_t answered_ = 0;
+    bool lastCut_ = false;
     QTcpServer server_;
     std::map<QTcpSocket*, QByteArray> buffers_;
 };

@@ -4,6 +4,7 @@
 #include "features/updates/update_controller.h"
 #include "features/updates/update_download.h"
 #include "features/updates/update_installer.h"
+#include "features/chat/bubble_list_view.h"
 #include "widgets/link_opener.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
@@ -213,21 +214,62 @@ TEST(UpdateCardTest, MarkedTextBoldsBetweenDoubleAsterisks) {
               QStringLiteral("&lt;b&gt;<span style=\"font-weight:500\">x</span>&lt;/b&gt;"));
 }
 
-TEST(UpdateCardTest, TheFooterShowsTheChatsNewestAnnouncement) {
+ChatMessagePtr botMessage(const char* id, std::optional<UpdateAnnouncement> update) {
+    auto m = std::make_shared<ChatMessage>();
+    m->id = QString::fromLatin1(id);
+    m->senderId = QStringLiteral("@vantor=bot:example");
+    m->senderName = QStringLiteral("Tolm by Vantor");
+    m->text = QStringLiteral("A new release");
+    m->time = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
+    m->update = std::move(update);
+    return m;
+}
+
+TEST(UpdateRowCardsTest, EachOfferStandsInItsOwnBubbleAndActsOnTheNewest) {
     CardRig rig(offer(120, "2.2.0"));
-    UpdateFooter footer(rig.scope.container());
-    EXPECT_TRUE(footer.isHidden());
-    auto plain = std::make_shared<ChatMessage>();
-    auto older = std::make_shared<ChatMessage>();
-    older->update = offer(110, "2.1.70");
-    auto newer = std::make_shared<ChatMessage>();
-    newer->update = offer(125, "2.2.5");
-    footer.setMessages(MessageList{plain, older, newer});
-    ASSERT_NE(footer.card(), nullptr);
-    EXPECT_EQ(footer.card()->newest().version, QStringLiteral("2.2.5"));
-    EXPECT_FALSE(footer.isHidden());
-    footer.setMessages(MessageList{plain});
-    EXPECT_TRUE(footer.isHidden());
+    auto cards = std::make_shared<UpdateRowCards>(rig.scope.container());
+    const MessageList messages{botMessage("$plain", std::nullopt), botMessage("$old", offer(110, "2.1.70")),
+                               botMessage("$new", offer(125, "2.2.5"))};
+    cards->setMessages(messages);
+    ThemeScope theme(Theme::light(true));
+    theme.resize(700, 900);
+    auto* list = new bubble::BubbleListView(&theme);
+    list->resize(700, 900);
+    list->setWindowSize(QSizeF(1200, 900));
+    list->setRowCards(cards);
+    for (const ChatMessagePtr& m : messages) list->addMessage({*m}, bubble::RunFlags{});
+    // The list reads the registry through its scope's container only for the cards.
+    theme.setAttribute(Qt::WA_DontShowOnScreen);
+    theme.show();
+    list->contentHeight();
+    settle();
+
+    EXPECT_EQ(list->rowCard(0), nullptr) << "a plain message shows its text";
+    auto* old = qobject_cast<UpdateCard*>(list->rowCard(1));
+    auto* latest = qobject_cast<UpdateCard*>(list->rowCard(2));
+    ASSERT_NE(old, nullptr);
+    ASSERT_NE(latest, nullptr);
+    EXPECT_TRUE(old->embedded());
+    EXPECT_TRUE(old->isVisible());
+    EXPECT_EQ(old->announcement().version, QStringLiteral("2.1.70")) << "each bubble its own announcement";
+    EXPECT_EQ(old->newest().version, QStringLiteral("2.2.5")) << "and the chat's newest to act on";
+    // The card stands inside its row's bubble, in place of the text.
+    const bubble::MessageRow* row = list->messageRowAt(1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->layout().has(QStringLiteral("text")));
+    const QRectF inRow = row->layout().rect(QStringLiteral("update-card"));
+    ASSERT_FALSE(inRow.isNull());
+    EXPECT_LE(inRow.width(), 320);
+    EXPECT_EQ(old->geometry().left(), int(std::floor(inRow.left())));
+    EXPECT_GE(inRow.height(), old->heightForWidth(old->width()) - 1) << "the bubble holds the whole card";
+    const QRectF bubbleRect = row->layout().rect(QStringLiteral("bubble"));
+    if (!bubbleRect.isNull()) EXPECT_TRUE(bubbleRect.contains(inRow)) << "inside the bubble";
+
+    // Messages no longer loaded lose their cards.
+    const QPointer<UpdateCard> gone(old);
+    cards->setMessages(MessageList{messages[0]});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
 }
 
 } // namespace tolm::update_card_test

@@ -59,7 +59,9 @@ struct ControllerRig {
     std::shared_ptr<FakeInstaller> installer = std::make_shared<FakeInstaller>();
     std::shared_ptr<HttpUpdateDownloader> downloader =
         std::make_shared<HttpUpdateDownloader>([this] { return dir.path(); }, std::make_shared<NextTurnClock>());
-    UpdateController controller{installer, downloader, UpdatePlatform::macos};
+    std::vector<bool> holds;  // what the notification centre was told
+    UpdateController controller{installer, downloader, UpdatePlatform::macos,
+                                [this](bool held) { holds.push_back(held); }};
     std::vector<std::optional<UpdateProgress>> states;
     Subscription watch = controller.state().listen([this](const std::optional<UpdateProgress>& p) { states.push_back(p); });
 
@@ -91,9 +93,8 @@ TEST(UpdateControllerTest, AResumedDownloadIsCheckedAndKeptForTheCard) {
     test::runGuarded(rig.controller.install(a));
     EXPECT_EQ(rig.stages(), (std::vector<UpdateStage>{UpdateStage::preparing, UpdateStage::downloading,
                                                       UpdateStage::checking, UpdateStage::installing}));
-    // On a loaded machine the first try is sometimes taken again from the
-    // start instead of resumed; the resume itself is the downloader's test.
-    ASSERT_GE(rig.server.requests.size(), 2u);
+    ASSERT_EQ(rig.server.asked().size(), 2u);
+    EXPECT_EQ(rig.server.asked()[1].range, QByteArray("bytes=60000-")) << "resumed where the cut left it";
     EXPECT_FALSE(rig.controller.current()) << "idle once the installer took over";
     ASSERT_EQ(rig.installer->installed.size(), 1u);
     EXPECT_TRUE(rig.installer->existedAtInstall);
@@ -177,11 +178,11 @@ TEST(UpdateControllerTest, OneUpdateAtATimeAndRetryAfterAFailure) {
     // A second tap while the first runs does nothing.
     test::runGuarded(rig.controller.install(rig.announcement()));
     test::runGuarded(std::move(first));
-    EXPECT_EQ(rig.server.requests.size(), 1u);
+    EXPECT_EQ(rig.server.asked().size(), 1u);
     ASSERT_TRUE(rig.controller.current());
     EXPECT_EQ(rig.controller.current()->failure, UpdateFailure::checksum);
     test::runGuarded(rig.controller.install(rig.announcement()));
-    EXPECT_EQ(rig.server.requests.size(), 2u) << "after a failure a new attempt starts";
+    EXPECT_EQ(rig.server.asked().size(), 2u) << "after a failure a new attempt starts";
     EXPECT_FALSE(rig.controller.current());
 }
 
@@ -202,6 +203,53 @@ TEST(UpdateControllerTest, CancelReturnsToIdleAndDeletesTheFile) {
     EXPECT_FALSE(controller.current());
     EXPECT_TRUE(rig.installer->installed.empty());
     EXPECT_FALSE(QFileInfo::exists(rig.dir.path() + QStringLiteral("/updates/tolm-by-vantor-update.dmg")));
+}
+
+TEST(UpdateControllerTest, TheNotificationCentreIsHeldOnlyWhileTheDownloadRuns) {
+    struct Case {
+        const char* what;
+        std::optional<int> status;  // the server's answer; none: the file
+        QString digest;             // empty: the right one
+        bool may;                   // the installer may install at once
+        std::vector<bool> holds;
+    };
+    const std::vector<Case> cases = {
+        {"a download that completes", std::nullopt, {}, true, {true, false}},
+        {"a download that fails", 404, {}, true, {true, false}},
+        {"a file of another digest", std::nullopt, QString(64, u'0'), true, {true, false}},
+        {"the user declines before any download", std::nullopt, {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControllerRig rig;
+        if (c.status) {
+            FakeUpdateServer::Answer a;
+            a.status = c.status;
+            rig.server.answers = {a};
+        }
+        rig.installer->may = c.may;
+        test::runGuarded(rig.controller.install(c.digest.isEmpty() ? rig.announcement() : rig.announcement(c.digest),
+                                                []() -> QCoro::Task<bool> { co_return false; }));
+        EXPECT_EQ(rig.holds, c.holds);
+    }
+}
+
+TEST(UpdateControllerTest, ACancelledDownloadLetsTheNotificationCentreGo) {
+    ControllerRig rig;
+    FakeUpdateServer::Answer cut;
+    cut.cutAfter = 1000;
+    rig.server.answers = {cut};
+    auto clock = std::make_shared<test::FakeClock>();  // the pause never ends by itself
+    auto downloader = std::make_shared<HttpUpdateDownloader>([&rig] { return rig.dir.path(); }, clock);
+    std::vector<bool> holds;
+    UpdateController controller(rig.installer, downloader, UpdatePlatform::macos,
+                                [&holds](bool held) { holds.push_back(held); });
+    auto task = controller.install(rig.announcement());
+    ASSERT_TRUE(test::spinUntil([&] { return clock->pendingTimers() == 1; }, 10000)) << "waiting to retry";
+    EXPECT_EQ(holds, std::vector<bool>{true}) << "held while the download waits";
+    controller.cancel();
+    test::runGuarded(std::move(task));
+    EXPECT_EQ(holds, (std::vector<bool>{true, false}));
 }
 
 TEST(UpdateControllerTest, NoFileForThePlatformDoesNothing) {

@@ -99,9 +99,9 @@ TEST(UpdateDownloadTest, ACutDownloadResumesWithARangeRequest) {
     rig.server.answers = {cut};
     const auto got = rig.get(rig.server.url());
     ASSERT_TRUE(got);
-    ASSERT_EQ(rig.server.requests.size(), 2u);
-    EXPECT_EQ(rig.server.requests[0].range, QByteArray());
-    EXPECT_EQ(rig.server.requests[1].range, QByteArray("bytes=80000-"));
+    ASSERT_EQ(rig.server.asked().size(), 2u);
+    EXPECT_EQ(rig.server.asked()[0].range, QByteArray());
+    EXPECT_EQ(rig.server.asked()[1].range, QByteArray("bytes=80000-"));
     EXPECT_EQ(got->sha256, sha(rig.body)) << "the digest spans both attempts";
     EXPECT_EQ(readBack(got->path), rig.body);
     EXPECT_EQ(rig.clock->delays, (std::vector<std::chrono::milliseconds>{3000ms})) << "one retry pause of 3 s";
@@ -177,7 +177,7 @@ TEST(UpdateDownloadTest, AttemptsThatGetFurtherNeverRunOut) {
     }
     const auto got = rig.get(rig.server.url());
     ASSERT_TRUE(got);
-    EXPECT_EQ(rig.server.requests.size(), 10u);
+    EXPECT_EQ(rig.server.asked().size(), 10u);
     EXPECT_EQ(got->sha256, sha(rig.body));
 }
 
@@ -187,7 +187,7 @@ TEST(UpdateDownloadTest, ARedirectToAnotherHostIsRefused) {
     away.location = rig.server.url(QStringLiteral("/elsewhere.dmg"), QStringLiteral("localhost")).toEncoded();
     rig.server.answers = {away};
     EXPECT_EQ(rig.failureOf(rig.server.url()), QStringLiteral("redirect to another host refused"));
-    EXPECT_EQ(rig.server.requests.size(), 1u) << "the other host is never asked";
+    EXPECT_EQ(rig.server.asked().size(), 1u) << "the other host is never asked";
     EXPECT_FALSE(QFileInfo::exists(rig.filePath()));
 }
 
@@ -198,8 +198,8 @@ TEST(UpdateDownloadTest, ARedirectOnTheSameHostIsFollowed) {
     rig.server.answers = {moved};
     const auto got = rig.get(rig.server.url());
     ASSERT_TRUE(got);
-    ASSERT_EQ(rig.server.requests.size(), 2u);
-    EXPECT_EQ(rig.server.requests[1].path, QByteArray("/files/moved.dmg"));
+    ASSERT_EQ(rig.server.asked().size(), 2u);
+    EXPECT_EQ(rig.server.asked()[1].path, QByteArray("/files/moved.dmg"));
     EXPECT_EQ(got->sha256, sha(rig.body));
 }
 
@@ -230,7 +230,7 @@ TEST(UpdateDownloadTest, AnEarlierFileIsNeverContinued) {
     stale.close();
     const auto got = rig.get(rig.server.url());
     ASSERT_TRUE(got);
-    EXPECT_EQ(rig.server.requests[0].range, QByteArray());
+    EXPECT_EQ(rig.server.asked()[0].range, QByteArray());
     EXPECT_EQ(readBack(got->path), rig.body);
 }
 
