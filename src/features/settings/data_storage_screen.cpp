@@ -307,7 +307,8 @@ void DataStorageScreen::rebuild() {
     keep->setObjectName(QStringLiteral("keep-media"));
     keep->setValue(keepMediaLabel(l10n, s.keepMedia));
     keep->setOnTap([this] { chooseKeepMedia(); });
-    list->add(new SectionNote(
+    // Two paragraphs: a label keeps the blank line between them.
+    list->add(pageLabel(
         storageText(l10n,
                     "Photos, videos and other files that you have not accessed during this period will be removed from "
                     "this device to save disk space.\n\nAll media stays on Vantor's server and can be downloaded again "
@@ -315,7 +316,8 @@ void DataStorageScreen::rebuild() {
                     "Фото, видео и другие файлы, которые вы не открывали в течение этого срока, будут удалены с "
                     "устройства для экономии места на телефоне.\n\nВсе медиа останутся на сервере Vantor, при "
                     "необходимости вы сможете загрузить их снова."),
-        list));
+        theme.text.sectionNote, theme.text.sectionNote.colorOr(theme.colors.textSecondary), Qt::AlignLeft,
+        QMargins(21, 10, 21, 16), list));
     auto* limitCard = list->add(new SectionCard(64, list));
     auto* limit = limitCard->add(new SettingsRow(storageText(l10n, "Maximum cache size", "Максимальный размер кэша")));
     limit->setObjectName(QStringLiteral("cache-limit"));

@@ -109,7 +109,7 @@ std::span<const LinkedLibrary> linkedLibraries() {
          QStringLiteral("MIT"), QStringLiteral("nlohmann-json3-dev")},
         {QStringLiteral("SQLite"), QString::fromLatin1(sqlite3_libversion()), QStringLiteral("Public domain"),
          QStringLiteral("libsqlite3-0")},
-        {QStringLiteral("ICU"), QStringLiteral(U_ICU_VERSION), QStringLiteral("Unicode-3.0"), QStringLiteral("libicu72")},
+        {QStringLiteral("ICU"), QStringLiteral(U_ICU_VERSION), QStringLiteral("Unicode-DFS-2016"), QStringLiteral("libicu72")},
         {QStringLiteral("Gumbo"), QString(), QStringLiteral("Apache-2.0"), QStringLiteral("libgumbo1")},
         {QStringLiteral("zlib"), QString::fromLatin1(zlibVersion()), QStringLiteral("Zlib"), QStringLiteral("zlib1g")},
         {QStringLiteral("rlottie"), QString(), QStringLiteral("MIT"), QStringLiteral("librlottie0-1")},

@@ -58,6 +58,23 @@ std::pair<int, double> previewWrap(const QString& text, const QFont& font, doubl
     return {std::max(1, lines), widest};
 }
 
+// The pill and the bubbles over the wallpaper.
+class PreviewLayer : public QWidget {
+public:
+    explicit PreviewLayer(MessagePreview* owner) : QWidget(owner), owner_(owner) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        owner_->paintSample(p);
+    }
+
+private:
+    MessagePreview* owner_;
+};
+
 } // namespace
 
 MessagePreview::MessagePreview(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
@@ -66,6 +83,7 @@ MessagePreview::MessagePreview(Options options, QWidget* parent) : QWidget(paren
     wallpaper_->setColors(WallpaperColors::of(Theme::of(this)));
     if (options_.look) wallpaper_->setLook(options_.look);
     wallpaper_->lower();
+    layer_ = new PreviewLayer(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
@@ -78,7 +96,7 @@ void MessagePreview::setTextSize(double size) {
 void MessagePreview::setBubbleRadius(double radius) {
     if (options_.bubbleRadius == radius) return;
     options_.bubbleRadius = radius;
-    update();
+    layer_->update();
 }
 
 QString MessagePreview::incomingText() const {
@@ -149,7 +167,7 @@ MessagePreview::Laid MessagePreview::layoutFor(double width) const {
 void MessagePreview::relayout() {
     laid_ = layoutFor(width());
     updateGeometry();
-    update();
+    layer_->update();
 }
 
 int MessagePreview::heightForWidth(int width) const {
@@ -170,6 +188,7 @@ QRectF MessagePreview::partRect(const QString& name) const {
 void MessagePreview::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     wallpaper_->setGeometry(rect());
+    layer_->setGeometry(rect());
     laid_ = layoutFor(width());
 }
 
@@ -182,11 +201,10 @@ void MessagePreview::changeEvent(QEvent* event) {
     }
 }
 
-void MessagePreview::paintEvent(QPaintEvent*) {
+void MessagePreview::paintSample(QPainter& p) {
     if (laid_.width != width()) laid_ = layoutFor(width());
     const Theme& theme = Theme::of(this);
     const ThemeColors& c = theme.colors;
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 

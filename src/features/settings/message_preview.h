@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 #include <map>
 #include <optional>
 
@@ -48,8 +50,10 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+    // Paints the pill and the bubbles (the layer over the wallpaper calls it).
+    void paintSample(QPainter& painter);
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -76,6 +80,7 @@ private:
 
     Options options_;
     ChatWallpaper* wallpaper_ = nullptr;
+    QWidget* layer_ = nullptr;
     Laid laid_;
 };
 

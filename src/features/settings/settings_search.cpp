@@ -204,10 +204,14 @@ void SettingsSearchScreen::showEvent(QShowEvent* event) {
 
 void SettingsSearchScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), palette().window());
+    p.fillRect(rect(), Theme::of(this).colors.groupedBackground);
 }
 
 void SettingsSearchScreen::setQuery(const QString& query) {
+    if (pill_->field()->text() != query) {
+        const QSignalBlocker quiet(pill_->field());
+        pill_->field()->setText(query);
+    }
     if (query == query_) return;
     query_ = query;
     rebuild();
@@ -240,7 +244,12 @@ SettingsIndexFlags SettingsSearchScreen::flags() const {
 void SettingsSearchScreen::rebuild() {
     const AppLocalizations l10n = AppLocalizations::of(this);
     found_ = searchSettings(settingsIndex(l10n, flags()), query_);
-    if (body_) body_->deleteLater();
+    if (body_) {
+        // Out of the column at once, so the new results take its place.
+        layout()->removeWidget(body_);
+        body_->hide();
+        body_->deleteLater();
+    }
     auto* list = new GroupedList(this);
     body_ = list;
     const Theme& theme = Theme::of(this);

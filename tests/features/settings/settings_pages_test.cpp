@@ -6,6 +6,7 @@
 #include "features/settings/settings_pages.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/settings_slider.h"
+#include "features/settings/wallpaper_pages.h"
 
 #include "data/preference_stores.h"
 #include "data/preferences.h"
@@ -349,6 +350,66 @@ TEST(SettingsPagesTest, ADamagedRecordOpensThePagesWithSafeValues) {
     QWidget* language = open(SettingsPage::language);
     EXPECT_TRUE(language->findChild<ChoiceTile*>(QStringLiteral("language-system"))->selected());
     EXPECT_TRUE(language->findChild<ChoiceTile*>(QStringLiteral("translate-to-en"))->selected());
+}
+
+} // namespace tolm::settings_pages_test
+
+namespace tolm::settings_pages_test {
+
+TEST(SettingsPagesTest, TheBackgroundRowsOpenTheWallpaperListsAndComeBack) {
+    for (const char* key : {"wallpaper-change", "app-background-change"}) {
+        SCOPED_TRACE(key);
+        Rig rig(SettingsPage::appearance);
+        rig.tap(QString::fromLatin1(key));
+        ASSERT_EQ(rig.stack->count(), 2);
+        auto* scaffold = rig.stack->top()->findChild<GroupedScaffold*>();
+        ASSERT_NE(scaffold, nullptr);
+        EXPECT_FALSE(scaffold->title().isEmpty());
+        Q_EMIT scaffold->backRequested();
+        settle();
+        EXPECT_EQ(rig.stack->count(), 1);
+    }
+}
+
+// The wallpaper screens hand a whole record; only its wallpaper fields are
+// written, each through its setter.
+TEST(SettingsPagesTest, WallpaperRecordsAreWrittenFieldByField) {
+    ProviderContainer container;
+    auto controller = container.notifier(settingsProvider);
+    Wallpaper blue;
+    blue.colors = {0xFF2040A0u};
+    Wallpaper green;
+    green.colors = {0xFF20A040u};
+    struct Case {
+        const char* name;
+        std::function<void(AppSettings&)> change;
+        std::function<bool(const AppSettings&)> holds;
+    };
+    const Case cases[] = {
+        {"chat wallpaper, night", [&](AppSettings& s) { s.wallpaperDark = blue; },
+         [&](const AppSettings& s) { return s.wallpaperDark == blue && s.wallpaperLight == Wallpaper{}; }},
+        {"app background on", [&](AppSettings& s) {
+             s.appBackgroundLight = green;
+             s.appBackgroundLightOn = true;
+         },
+         [&](const AppSettings& s) { return s.appBackgroundLightOn && s.appBackgroundLight == green && !s.appBackgroundDarkOn; }},
+        {"the other on too", [&](AppSettings& s) {
+             s.appBackgroundDark = blue;
+             s.appBackgroundDarkOn = true;
+         },
+         [&](const AppSettings& s) { return s.appBackgroundLightOn && s.appBackgroundDarkOn; }},
+        {"one off, the other kept", [&](AppSettings& s) { s.appBackgroundLightOn = false; },
+         [&](const AppSettings& s) { return !s.appBackgroundLightOn && s.appBackgroundDarkOn && s.appBackgroundDark == blue; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSettings next = controller->state();
+        next.messageTextSize = 29;  // not a wallpaper field: never written here
+        c.change(next);
+        storeWallpapers(*controller, next);
+        EXPECT_TRUE(c.holds(controller->state()));
+        EXPECT_EQ(controller->state().messageTextSize, 16);
+    }
 }
 
 } // namespace tolm::settings_pages_test
