@@ -64,6 +64,7 @@
 #include "features/input/schedule_picker.h"
 #include "features/media/attachment_downloads.h"
 #include "features/media/desktop_file_actions.h"
+#include "features/panels/conversation_panels.h"
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
 #include "features/media/viewer_screen.h"
@@ -545,6 +546,24 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     input_->onFieldKey = [this](QKeyEvent* key) { return mentionKeys(key); };
     connect(input_, &ComposerBar::fieldChanged, this, &ConversationScreen::onComposerText);
     input_->installEventFilter(this);
+    // The desktop's emoji, sticker and GIF tabs: the pop-up over the screen
+    // and the compose target of the third column.
+    if (Theme::of(this).desktop) {
+        panels::ConversationPanels::Ops ops;
+        ops.sendSticker = [this](const Sticker& sticker) {
+            tasks_.spawn([](ConversationScreen* self, Sticker sent, std::optional<QString> reply) -> QCoro::Task<> {
+                QCoro::Task<void> sending = self->service_->stickers().sendSticker(self->chatId_, sent, reply);
+                co_await self->run(std::move(sending));
+            }(this, sticker, takeReply()));
+        };
+        ops.sendGif = [this](const panels::GifPick& pick) {
+            tasks_.spawn([](ConversationScreen* self, WebGif sent, std::optional<QString> reply) -> QCoro::Task<> {
+                QCoro::Task<void> sending = self->service_->stickers().sendGif(self->chatId_, sent, reply);
+                co_await self->run(std::move(sending));
+            }(this, pick.gif, takeReply()));
+        };
+        panels_ = new panels::ConversationPanels(container_, this, input_, chatId_, std::move(ops));
+    }
 
     botKeyboard_ = new BotKeyboardView(this);
     botKeyboard_->hide();
@@ -1186,6 +1205,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     const QString given = text;
     text = text.trimmed();
     if (text.isEmpty() && (editing_ || !forward_)) co_return;
+    if (panels_) panels_->sent();
     // Styles belong to the text they were taken with.
     if (given != text) styles.clear();
     if (editing_) {

@@ -104,6 +104,9 @@ class HistorySelectionArea;
 class SelectionBars;
 class SponsoredFooter;
 class WallpaperVeil;
+namespace panels {
+class ConversationPanels;
+}
 
 // What a conversation screen is given by whoever opens it (the chat page
 // factory, conversation_page.h; a test's fakes).
@@ -607,6 +610,8 @@ private:
     std::unique_ptr<MessageFlight> flight_;
 
     std::shared_ptr<ChatVisibility> visibility_;
+    // The desktop's emoji, sticker and GIF tabs (a child; null on the phone).
+    panels::ConversationPanels* panels_ = nullptr;
     TaskScope tasks_;
 };
 
