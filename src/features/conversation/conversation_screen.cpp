@@ -65,6 +65,7 @@
 #include "features/media/attachment_downloads.h"
 #include "features/media/desktop_file_actions.h"
 #include "features/panels/conversation_panels.h"
+#include "features/panels/corner_reaction.h"
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
 #include "features/media/viewer_screen.h"
@@ -564,6 +565,18 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
         };
         panels_ = new panels::ConversationPanels(container_, this, input_, chatId_, std::move(ops));
     }
+    // The desktop's quick reaction at the corner of a hovered bubble.
+    if (Theme::of(this).desktop && list_) {
+        corner_ = new panels::CornerReactionArea(
+            list_, [this](const ChatMessagePtr& message, const QString& key) { react(find(message->id), key); },
+            [this] {
+                if (summary_ && !summary_->canReact) return std::vector<QString>();
+                return quickReactions(composerMemory_ ? composerMemory_->memory().recentReactions
+                                                      : std::vector<QString>{});
+            },
+            AnimationTicker::of(this).clock());
+        corner_->setEnabled(!selecting());
+    }
 
     botKeyboard_ = new BotKeyboardView(this);
     botKeyboard_->hide();
@@ -998,6 +1011,7 @@ void ConversationScreen::refreshCompose() {
 
 void ConversationScreen::refreshSelection() {
     const bool on = selecting();
+    if (corner_) corner_->setEnabled(!on);
     header_->setVisible(!on);
     refreshSearch();
     selection_->showChosen(chosenMessages());
