@@ -81,6 +81,8 @@ public:
         double y = anchor.top() - 42 - 4;
         if (y < 4) y = anchor.bottom() + 4;
         row_ = QRectF(x, y, w, 42);
+        // Where the choices lie, for tests that click them.
+        setProperty("choicesRect", row_);
         show();
         raise();
     }
