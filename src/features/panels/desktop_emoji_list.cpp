@@ -132,6 +132,8 @@ EmojiGridView::EmojiGridView(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("emoji-grid"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The wheel and the footer move the grid; a bar would change the columns as it comes and goes.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::NoFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
@@ -176,6 +178,10 @@ void EmojiGridView::placeHeader() {
 void EmojiGridView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateBar();
+    if (viewport()->width() != laidWidth_) {
+        laidWidth_ = viewport()->width();
+        if (onWidth) onWidth();
+    }
 }
 
 void EmojiGridView::scrollContentsBy(int, int) {
@@ -339,6 +345,7 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
         offered_ = false;
     };
     grid_->onScroll = [this] { followScroll(); };
+    grid_->onWidth = [this] { rebuild(); };
     for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(footer_)}) w->hide();
     catalogWatch_ = container_.listen(
         desktopEmojiCatalogProvider,

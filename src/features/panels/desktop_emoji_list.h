@@ -77,6 +77,8 @@ public:
     std::function<void(int index)> onRelease;
     std::function<void()> onCancel;
     std::function<void()> onScroll;
+    // The viewport's width changed: the rows are laid out again.
+    std::function<void()> onWidth;
     QWidget* header = nullptr;  // the search row, scrolled with the rows
 
 protected:
@@ -97,6 +99,7 @@ private:
     std::map<QString, QString> tones_;
     std::optional<int> hovered_;
     std::optional<int> pressed_;
+    int laidWidth_ = -1;
 };
 
 class DesktopEmojiList : public QWidget {

@@ -136,6 +136,14 @@ void TabbedPanel::follow() {
     });
 }
 
+void TabbedPanel::finishMotion() {
+    if (!shown_) return;
+    reveal_.set(1);
+    fade_.set(controller_.isOpen() ? 1 : 0);
+    if (!controller_.isOpen()) drop();
+    else applyReveal();
+}
+
 void TabbedPanel::drop() {
     reveal_.set(1);
     shown_ = false;

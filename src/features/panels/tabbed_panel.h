@@ -93,6 +93,8 @@ public:
     double fadeValue() const { return fade_.value(); }
     // Follows the chat screen's size.
     void place();
+    // Ends the reveal or fade at once (pictures of the open panel).
+    void finishMotion();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
