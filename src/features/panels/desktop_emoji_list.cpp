@@ -9,11 +9,13 @@
 #include "widgets/theme/theme.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,26 +37,43 @@ constexpr double kBoxHeight = 32;
 
 int rowsFor(int count, int columns) { return (count + columns - 1) / columns; }
 
-// An emoji drawn once per text, size and ratio: the colour font is slow to draw.
+QString emojiKey(const QString& text, double size, qreal dpr) {
+    return text + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + QString::number(dpr);
+}
+
+// An emoji drawn into an image; safe on any thread (an image, not a widget).
+QImage renderEmoji(const QString& text, double size, qreal dpr) {
+    const QSizeF box(kBoxWidth, kBoxHeight);
+    QImage image(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    QFont font(QString::fromLatin1(kEmojiFamily));
+    font.setPixelSize(int(size));
+    p.setFont(font);
+    p.drawText(QRectF(QPointF(0, 0), box), Qt::AlignCenter | Qt::TextDontClip | Qt::TextSingleLine, text);
+    return image;
+}
+
+// The drawn emoji, kept up to 32 MB (costs in KB): the colour font is slow to
+// draw, so a glyph is drawn once, ahead of the scroll where it can be.
+QCache<QString, QImage>& drawnEmoji() {
+    static QCache<QString, QImage> drawn(32 * 1024);
+    return drawn;
+}
+
+void keepEmoji(const QString& key, QImage image) {
+    const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
+    drawnEmoji().insert(key, new QImage(std::move(image)), cost);
+}
+
 QImage emojiImage(const QString& text, double size, qreal dpr) {
-    static QCache<QString, QImage> drawn(4096);
-    const QString key = text + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + QString::number(dpr);
-    if (const QImage* hit = drawn.object(key)) return *hit;
-    const QSizeF box(kBoxWidth + 8, kBoxHeight + 8);
-    auto* image = new QImage(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)),
-                             QImage::Format_ARGB32_Premultiplied);
-    image->setDevicePixelRatio(dpr);
-    image->fill(Qt::transparent);
-    {
-        QPainter p(image);
-        QFont font(QString::fromLatin1(kEmojiFamily));
-        font.setPixelSize(int(size));
-        p.setFont(font);
-        p.drawText(QRectF(QPointF(0, 0), box), Qt::AlignCenter | Qt::TextDontClip | Qt::TextSingleLine, text);
-    }
-    const QImage out = *image;
-    drawn.insert(key, image);
-    return out;
+    const QString key = emojiKey(text, size, dpr);
+    if (const QImage* hit = drawnEmoji().object(key)) return *hit;
+    QImage image = renderEmoji(text, size, dpr);
+    keepEmoji(key, image);
+    return image;
 }
 
 QString headingOf(const QString& id, const AppLocalizations& l10n) {
@@ -105,7 +124,7 @@ protected:
         painter.setBrush(theme.colors.panelBackground);
         painter.drawRoundedRect(row_, 8, 8);
         for (int i = 0; i < choices_.size(); ++i)
-            painter.drawImage(cell(i).topLeft() + QPointF((42 - kBoxWidth - 8) / 2, (42 - kBoxHeight - 8) / 2),
+            painter.drawImage(cell(i).topLeft() + QPointF((42 - kBoxWidth) / 2, (42 - kBoxHeight) / 2),
                               emojiImage(choices_[i], 28, devicePixelRatioF()));
     }
     void mousePressEvent(QMouseEvent* event) override {
@@ -138,7 +157,11 @@ EmojiGridView::EmojiGridView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(35);
+    // Two threads draw ahead of the scroll; the pool waits for them when the grid goes.
+    pool_.setMaxThreadCount(2);
 }
+
+EmojiGridView::~EmojiGridView() { pool_.waitForDone(); }
 
 void EmojiGridView::setContent(std::vector<EmojiGridLine> lines, std::vector<EmojiResult> items, double height,
                                const DesktopEmojiGrid& grid, std::map<QString, QString> tones) {
@@ -229,7 +252,8 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
     const Theme& theme = Theme::of(this);
     const double top = offset() + area.top();
     const double bottom = offset() + area.bottom() + 1;
-    const qreal dpr = viewport()->devicePixelRatioF();
+    // The glyphs are drawn at the ratio of what is painted on.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : viewport()->devicePixelRatioF();
     const double emojiSize = theme.text.composerEmoji.size.value_or(28);
     auto first = std::upper_bound(lines_.begin(), lines_.end(), top,
                                   [](double v, const EmojiGridLine& l) { return v < l.y; });
@@ -262,9 +286,65 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
                 painter.setRenderHint(QPainter::Antialiasing);
                 painter.drawRoundedRect(box, 8, 8);
             }
-            painter.drawImage(box.topLeft() - QPointF(4, 4), emojiImage(shownText(index), emojiSize, dpr));
+            painter.drawImage(box.topLeft(), emojiImage(shownText(index), emojiSize, dpr));
         }
     }
+    prefetch(top, bottom, emojiSize, dpr);
+}
+
+void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) {
+    // The rows of two screens ahead of the scroll and one behind it, nearest
+    // first, in small batches so the nearest are ready first.
+    const double span = std::max(1.0, bottom - top);
+    const bool up = top < lastTop_;
+    lastTop_ = top;
+    const double below = up ? span : 2 * span;
+    const double above = up ? 2 * span : span;
+    std::vector<const EmojiGridLine*> near;
+    for (const EmojiGridLine& line : lines_) {
+        if (line.kind != EmojiGridLine::Kind::cells) continue;
+        if (line.y + line.height < top - above || line.y > bottom + below) continue;
+        if (line.y + line.height >= top && line.y <= bottom) continue;
+        near.push_back(&line);
+    }
+    std::stable_sort(near.begin(), near.end(), [&](const EmojiGridLine* a, const EmojiGridLine* b) {
+        auto distance = [&](const EmojiGridLine* l) {
+            const double ahead = l->y > bottom ? l->y - bottom : top - l->y;
+            return (l->y > bottom) == !up ? ahead : ahead * 2;
+        };
+        return distance(a) < distance(b);
+    });
+    QPointer<EmojiGridView> self(this);
+    QStringList batch;
+    auto launch = [&] {
+        if (batch.isEmpty()) return;
+        pool_.start([self, texts = batch, size, dpr] {
+            auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
+            for (const QString& text : texts)
+                drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, size, dpr));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, drawn] {
+                    for (auto& [key, image] : *drawn) {
+                        if (!drawnEmoji().contains(key)) keepEmoji(key, std::move(image));
+                        if (self) self->drawing_.erase(key);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        batch.clear();
+    };
+    for (const EmojiGridLine* line : near) {
+        for (int i = 0; i < line->count; ++i) {
+            const QString text = shownText(line->first + i);
+            const QString key = emojiKey(text, size, dpr);
+            if (drawing_.count(key) || drawnEmoji().contains(key)) continue;
+            drawing_.insert(key);
+            batch.append(text);
+        }
+        if (batch.size() >= 18) launch();
+    }
+    launch();
 }
 
 void EmojiGridView::paintEvent(QPaintEvent* event) {

@@ -14,10 +14,12 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QLineEdit;
@@ -55,6 +57,9 @@ class EmojiGridView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit EmojiGridView(QWidget* parent = nullptr);
+    ~EmojiGridView() override;
+    // Waits for the glyphs being drawn ahead of the view (tests, benchmarks).
+    void waitForDrawing() { pool_.waitForDone(); }
 
     void setContent(std::vector<EmojiGridLine> lines, std::vector<EmojiResult> items, double height,
                     const DesktopEmojiGrid& grid, std::map<QString, QString> tones);
@@ -90,6 +95,8 @@ protected:
 private:
     void updateBar();
     void placeHeader();
+    // Draws the glyphs of the rows near the view off the UI thread.
+    void prefetch(double top, double bottom, double size, qreal dpr);
 
     std::vector<EmojiGridLine> lines_;
     std::vector<EmojiResult> items_;
@@ -100,6 +107,9 @@ private:
     std::optional<int> hovered_;
     std::optional<int> pressed_;
     int laidWidth_ = -1;
+    std::set<QString> drawing_;  // glyphs being drawn ahead of the view
+    double lastTop_ = 0;
+    QThreadPool pool_;
 };
 
 class DesktopEmojiList : public QWidget {
