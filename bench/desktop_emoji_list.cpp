@@ -25,6 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace tolm;
 using namespace tolm::panels;
@@ -98,7 +100,10 @@ void scrollTheList(benchmark::State& state) {
         state.SetIterationTime(ms / 1e3);
         betweenFrames();
         slowest = std::max(slowest, ms);
-        if (ms >= 4) ++over;
+        if (ms >= 4) {
+            ++over;
+            if (std::getenv("TOLM_BENCH_TRACE")) std::fprintf(stderr, "slow frame %d at %d: %.1f ms\n", frames, at, ms);
+        }
         total += ms;
         ++frames;
     }

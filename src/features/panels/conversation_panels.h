@@ -12,7 +12,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
+
+#include <QCoroTask>
 
 class QAbstractButton;
 class QWidget;

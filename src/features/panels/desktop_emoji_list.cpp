@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tolm::panels {
 
@@ -175,6 +176,7 @@ void EmojiGridView::setContent(std::vector<EmojiGridLine> lines, std::vector<Emo
         for (int i = 0; i < lines_[l].count; ++i) lineOf_[std::size_t(lines_[l].first + i)] = int(l);
     hovered_.reset();
     pressed_.reset();
+    painted_ = false;
     updateBar();
     viewport()->update();
 }
@@ -255,6 +257,10 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
     // The glyphs are drawn at the ratio of what is painted on.
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : viewport()->devicePixelRatioF();
     const double emojiSize = theme.text.composerEmoji.size.value_or(28);
+    // The first picture of new rows draws every glyph; while scrolling, only
+    // a few glyphs a frame are drawn here and the rest come from the workers.
+    int sync = painted_ ? kSyncGlyphs : std::numeric_limits<int>::max();
+    QStringList missing;
     auto first = std::upper_bound(lines_.begin(), lines_.end(), top,
                                   [](double v, const EmojiGridLine& l) { return v < l.y; });
     if (first != lines_.begin()) --first;
@@ -286,10 +292,45 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
                 painter.setRenderHint(QPainter::Antialiasing);
                 painter.drawRoundedRect(box, 8, 8);
             }
-            painter.drawImage(box.topLeft(), emojiImage(shownText(index), emojiSize, dpr));
+            const QString text = shownText(index);
+            if (const QImage* hit = drawnEmoji().object(emojiKey(text, emojiSize, dpr)))
+                painter.drawImage(box.topLeft(), *hit);
+            else if (sync-- > 0)
+                painter.drawImage(box.topLeft(), emojiImage(text, emojiSize, dpr));
+            else
+                missing.append(text);
         }
     }
+    painted_ = true;
+    // Glyphs not drawn yet show a frame later, drawn off the UI thread.
+    if (!missing.isEmpty()) draw(missing, emojiSize, dpr);
     prefetch(top, bottom, emojiSize, dpr);
+}
+
+void EmojiGridView::draw(const QStringList& texts, double size, qreal dpr) {
+    QStringList batch;
+    for (const QString& text : texts) {
+        const QString key = emojiKey(text, size, dpr);
+        if (drawing_.count(key) || drawnEmoji().contains(key)) continue;
+        drawing_.insert(key);
+        batch.append(text);
+    }
+    if (batch.isEmpty()) return;
+    QPointer<EmojiGridView> self(this);
+    pool_.start([self, texts = batch, size, dpr] {
+        auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
+        for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, size, dpr));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, drawn] {
+                for (auto& [key, image] : *drawn) {
+                    if (!drawnEmoji().contains(key)) keepEmoji(key, std::move(image));
+                    if (self) self->drawing_.erase(key);
+                }
+                if (self) self->viewport()->update();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) {
@@ -314,32 +355,16 @@ void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) 
         };
         return distance(a) < distance(b);
     });
-    QPointer<EmojiGridView> self(this);
     QStringList batch;
     auto launch = [&] {
-        if (batch.isEmpty()) return;
-        pool_.start([self, texts = batch, size, dpr] {
-            auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
-            for (const QString& text : texts)
-                drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, size, dpr));
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, drawn] {
-                    for (auto& [key, image] : *drawn) {
-                        if (!drawnEmoji().contains(key)) keepEmoji(key, std::move(image));
-                        if (self) self->drawing_.erase(key);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        draw(batch, size, dpr);
         batch.clear();
     };
     for (const EmojiGridLine* line : near) {
         for (int i = 0; i < line->count; ++i) {
             const QString text = shownText(line->first + i);
             const QString key = emojiKey(text, size, dpr);
-            if (drawing_.count(key) || drawnEmoji().contains(key)) continue;
-            drawing_.insert(key);
+            if (drawing_.count(key) || drawnEmoji().contains(key) || batch.contains(text)) continue;
             batch.append(text);
         }
         if (batch.size() >= 18) launch();

@@ -17,6 +17,9 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -97,6 +100,7 @@ private:
     void placeHeader();
     // Draws the glyphs of the rows near the view off the UI thread.
     void prefetch(double top, double bottom, double size, qreal dpr);
+    void draw(const QStringList& texts, double size, qreal dpr);
 
     std::vector<EmojiGridLine> lines_;
     std::vector<EmojiResult> items_;
@@ -109,6 +113,8 @@ private:
     int laidWidth_ = -1;
     std::set<QString> drawing_;  // glyphs being drawn ahead of the view
     double lastTop_ = 0;
+    bool painted_ = false;  // the present rows were painted once
+    static constexpr int kSyncGlyphs = 2;
     QThreadPool pool_;
 };
 

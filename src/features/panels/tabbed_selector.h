@@ -11,10 +11,12 @@
 #include "features/panels/compose_target.h"
 #include "features/panels/panel_motion.h"
 
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
