@@ -17,6 +17,7 @@
 #include "menu_samples.h"
 #include "chat_menu_samples.h"
 #include "panel_samples.h"
+#include "tabbed_samples.h"
 #include "element_gallery.h"
 #include "input_samples.h"
 #include "whatsapp_samples.h"
@@ -113,7 +114,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu",
                                       "message-menu-phone", "quote-picker",
                                       "desktop-settings", "update-card", "update-card-downloading", "update-card-failed",
-                                      "update-card-ready", "update-card-installed", "drop-zones"};
+                                      "update-card-ready", "update-card-installed", "drop-zones",
+                                      "tabbed-panel", "third-column", "desktop-emoji-list"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -497,6 +499,13 @@ int main(int argc, char** argv) {
         {QStringLiteral("update-card-in-bubble"), [](QWidget* parent, bool) { return screens::updateInBubbleSample(parent); }},
         {QStringLiteral("link-tooltip"),
          [](QWidget* parent, bool desktopLook) { return screens::linkTooltipSample(parent, desktopLook); }},
+        {QStringLiteral("tabbed-panel"),
+         [&](QWidget* parent, bool) { return screens::tabbedPanelSample(conversations, parent); }},
+        {QStringLiteral("third-column"), [&](QWidget* parent, bool desktopLook) {
+             return screens::thirdColumnSample(conversations, parent, desktopLook);
+         }},
+        {QStringLiteral("desktop-emoji-list"),
+         [&](QWidget* parent, bool) { return screens::desktopEmojiListSample(conversations, parent); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));

@@ -1519,6 +1519,19 @@ constexpr Message kMessages[] = {
     {"videoOpenElsewhere", u"App was unable to play this video. Try to play it with external player?",
      u"Не удалось воспроизвести видео в приложении. Попробовать сторонний видеоплеер?"},
     {"videoOpenElsewhereAction", u"Open", u"Открыть"},
+    // The desktop emoji, sticker and GIF tabs.
+    {"tabbedEmoji", u"Emoji", u"Эмодзи"},
+    {"tabbedStickers", u"Stickers", u"Стикеры"},
+    {"tabbedGifs", u"GIFs", u"GIF"},
+    {"emojiSearchHint", u"Search", u"Поиск"},
+    {"emojiNotFound", u"No emoji found", u"Эмодзи не найдены"},
+    {"emojiSectionSmileys", u"Smileys and people", u"Смайлы и люди"},
+    {"emojiSectionNature", u"Nature", u"Природа"},
+    {"emojiSectionFood", u"Food and drink", u"Еда и напитки"},
+    {"emojiSectionActivity", u"Activity", u"Занятия"},
+    {"emojiSectionTravel", u"Travel & Places", u"Путешествия и места"},
+    {"emojiSectionObjects", u"Objects", u"Объекты"},
+    {"emojiSectionSymbols", u"Symbols & Flags", u"Символы и флаги"},
 };
 
 }  // namespace

@@ -66,6 +66,8 @@
 #include "features/input/schedule_picker.h"
 #include "features/media/attachment_downloads.h"
 #include "features/media/desktop_file_actions.h"
+#include "features/panels/conversation_panels.h"
+#include "features/panels/corner_reaction.h"
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
 #include "features/media/viewer_screen.h"
@@ -554,6 +556,36 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     input_->onFieldKey = [this](QKeyEvent* key) { return mentionKeys(key); };
     connect(input_, &ComposerBar::fieldChanged, this, &ConversationScreen::onComposerText);
     input_->installEventFilter(this);
+    // The desktop's emoji, sticker and GIF tabs: the pop-up over the screen
+    // and the compose target of the third column.
+    if (Theme::of(this).desktop) {
+        panels::ConversationPanels::Ops ops;
+        ops.sendSticker = [this](const Sticker& sticker) {
+            tasks_.spawn([](ConversationScreen* self, Sticker sent, std::optional<QString> reply) -> QCoro::Task<> {
+                QCoro::Task<void> sending = self->service_->stickers().sendSticker(self->chatId_, sent, reply);
+                co_await self->run(std::move(sending));
+            }(this, sticker, takeReply()));
+        };
+        ops.sendGif = [this](const panels::GifPick& pick) {
+            tasks_.spawn([](ConversationScreen* self, WebGif sent, std::optional<QString> reply) -> QCoro::Task<> {
+                QCoro::Task<void> sending = self->service_->stickers().sendGif(self->chatId_, sent, reply);
+                co_await self->run(std::move(sending));
+            }(this, pick.gif, takeReply()));
+        };
+        panels_ = new panels::ConversationPanels(container_, this, input_, chatId_, std::move(ops));
+    }
+    // The desktop's quick reaction at the corner of a hovered bubble.
+    if (Theme::of(this).desktop && list_) {
+        corner_ = new panels::CornerReactionArea(
+            list_, [this](const ChatMessagePtr& message, const QString& key) { react(find(message->id), key); },
+            [this] {
+                if (summary_ && !summary_->canReact) return std::vector<QString>();
+                return quickReactions(composerMemory_ ? composerMemory_->memory().recentReactions
+                                                      : std::vector<QString>{});
+            },
+            AnimationTicker::of(this).clock());
+        corner_->setEnabled(!selecting());
+    }
 
     botKeyboard_ = new BotKeyboardView(this);
     botKeyboard_->hide();
@@ -988,6 +1020,7 @@ void ConversationScreen::refreshCompose() {
 
 void ConversationScreen::refreshSelection() {
     const bool on = selecting();
+    if (corner_) corner_->setEnabled(!on);
     header_->setVisible(!on);
     refreshSearch();
     selection_->showChosen(chosenMessages());
@@ -1195,6 +1228,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     const QString given = text;
     text = text.trimmed();
     if (text.isEmpty() && (editing_ || !forward_)) co_return;
+    if (panels_) panels_->sent();
     // Styles belong to the text they were taken with.
     if (given != text) styles.clear();
     if (editing_) {

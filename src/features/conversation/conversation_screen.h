@@ -106,6 +106,10 @@ class HistorySelectionArea;
 class SelectionBars;
 class SponsoredFooter;
 class WallpaperVeil;
+namespace panels {
+class ConversationPanels;
+class CornerReactionArea;
+}
 
 // What a conversation screen is given by whoever opens it (the chat page
 // factory, conversation_page.h; a test's fakes).
@@ -618,6 +622,9 @@ private:
     void refreshComposerPanel();
 
     std::shared_ptr<ChatVisibility> visibility_;
+    // The desktop's emoji, sticker and GIF tabs (a child; null on the phone).
+    panels::ConversationPanels* panels_ = nullptr;
+    panels::CornerReactionArea* corner_ = nullptr;  // the desktop's, a child of the list
     TaskScope tasks_;
 };
 

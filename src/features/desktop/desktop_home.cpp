@@ -13,6 +13,8 @@
 #include "features/desktop/folder_bar.h"
 #include "features/desktop/main_menu.h"
 #include "features/desktop/plain_chat_list.h"
+#include "features/panels/compose_target.h"
+#include "features/panels/tabbed_section.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -134,7 +136,7 @@ DesktopHome::DesktopHome(ProviderContainer& container, Uses uses, QWidget* paren
         sectionOpen_ = section;
         relayout();
     });
-    third_ = new QWidget(this);
+    third_ = new panels::TabbedSection(container_, this);
     third_->setObjectName(QStringLiteral("third-column"));
     third_->hide();
     auto* separator = new ColumnSeparator(QStringLiteral("desktop-separator"), true, this);
@@ -154,6 +156,15 @@ DesktopHome::DesktopHome(ProviderContainer& container, Uses uses, QWidget* paren
             if (openChat_) sectionOpen_ = false;
             relayout();
         }),
+        true));
+    // The third column serves the chat whose screen published its target.
+    watches_.push_back(container_.listen(
+        panels::composeTargetProvider,
+        std::function<void(const std::optional<panels::ComposeTarget>&)>(
+            [this](const std::optional<panels::ComposeTarget>& target) {
+                composeTarget_ = target ? std::optional(target->roomId) : std::nullopt;
+                relayout();
+            }),
         true));
     if (const std::shared_ptr<ChatService>& service = uses.service) {
         // No folder document yet means the default set, which has folders.
@@ -195,8 +206,7 @@ void DesktopHome::relayout() {
     in.tabbedSection = settings.tabbedSection;
     in.openChat = openChat_;
     in.sectionOpen = sectionOpen_;
-    // The compose target comes with the conversation screen's panels.
-    in.composeTarget = std::nullopt;
+    in.composeTarget = composeTarget_;
     layout_ = desktopHomeLayout(in);
     host_->setFolderRail(layout_.rail);
     const int h = height();

@@ -133,6 +133,7 @@ private:
     bool hasFolders_ = true;
     std::optional<QString> openChat_;
     bool sectionOpen_ = false;
+    std::optional<QString> composeTarget_;
     DesktopHomeLayout layout_;
     std::vector<Subscription> watches_;
     std::shared_ptr<void> foldersFeed_;

@@ -1,0 +1,160 @@
+#include "features/panels/conversation_panels.h"
+
+#include "data/providers.h"
+#include "data/settings.h"
+#include "data/settings_controller.h"
+#include "features/desktop/app_tray.h"
+#include "features/desktop/desktop_columns.h"
+#include "features/desktop/desktop_window.h"
+#include "features/desktop/interface_scale.h"
+#include "features/panels/tabbed_panel.h"
+#include "features/panels/tabbed_selector.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/desktop_column_scope.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QTextEdit>
+
+namespace tolm::panels {
+
+QCoro::Task<void> emojiButtonClick(ProviderContainer& container, QPointer<DesktopColumnScope> scope,
+                                   QPointer<TabbedPanelController> panel, double k) {
+    if (!panel) co_return;
+    const std::shared_ptr<DesktopWindow> window = container.read(desktopWindowProvider);
+    const AppSettings settings = container.read(settingsProvider);
+    if (!scope || !scope->thirdShown()) {
+        if (!panel->isOpen()) {
+            panel->show();
+            co_return;
+        }
+        if (!scope || scope->oneColumn()) {
+            panel->toggle();
+            co_return;
+        }
+        const double width = scope->width();
+        const bool room = co_await canShowThirdColumn(*window, width, k);
+        if (!panel) co_return;
+        if (!room) {
+            panel->toggle();
+            co_return;
+        }
+        panel->hide(true);
+        const ThirdColumnGrowth growth =
+            co_await growForThirdColumn(*window, width, settings.desktopListRatio, settings.thirdColumnWidth, k);
+        container.notifier(settingsProvider)->setThirdColumn(true, growth.width, growth.extendedBy, growth.listRatio);
+        co_return;
+    }
+    const double width = scope->width();
+    const double third = threeColumns(width, settings.desktopListRatio, settings.thirdColumnWidth).third;
+    const double ratio =
+        co_await shrinkAfterThirdColumn(*window, third, width, settings.thirdExtendedBy, settings.desktopListRatio, k);
+    container.notifier(settingsProvider)->setThirdColumn(false, std::nullopt, -1.0, ratio);
+}
+
+ConversationPanels::ConversationPanels(ProviderContainer& container, QWidget* screen, QWidget* composer,
+                                       QString roomId, Ops ops)
+    : QObject(screen), container_(container), screen_(screen), composer_(composer), roomId_(std::move(roomId)),
+      ops_(std::move(ops)) {
+    controller_ = std::make_unique<TabbedPanelController>(AnimationTicker::of(screen).clock());
+    panel_ = new TabbedPanel(
+        *controller_,
+        [this](QWidget* parent) -> QWidget* {
+            QPointer<TabbedPanelController> held(controller_.get());
+            return new TabbedSelector(container_, target(), 8,
+                                      [held](bool hold) {
+                                          if (held) held->keepOpen(hold);
+                                      },
+                                      parent);
+        },
+        screen);
+    button_ = composer->findChild<QAbstractButton*>(QStringLiteral("message-emoji"));
+    if (button_) {
+        button_->installEventFilter(this);
+        connect(button_, &QAbstractButton::clicked, this, [this] { click(); });
+    }
+    screen->installEventFilter(this);
+    if (screen->isVisible()) publish(true);
+}
+
+ConversationPanels::~ConversationPanels() {
+    // The panel is the screen's child and goes with it; the target is this room's no longer.
+    container_.notifier(composeTargetProvider)->clear(roomId_);
+}
+
+ComposeTarget ConversationPanels::target() const {
+    ComposeTarget target;
+    target.roomId = roomId_;
+    target.owner = this;
+    QPointer<const ConversationPanels> self(this);
+    target.insertEmoji = [self](const QString& emoji) {
+        if (self) const_cast<ConversationPanels*>(self.data())->insertEmoji(emoji);
+    };
+    target.insertCustomEmoji = [self](const RecentCustomEmoji& emoji) {
+        // The field keeps custom emoji as their alt text.
+        if (self) const_cast<ConversationPanels*>(self.data())->insertEmoji(emoji.emoji.alt);
+    };
+    target.sendSticker = [self](const Sticker& sticker) {
+        if (!self) return;
+        auto* me = const_cast<ConversationPanels*>(self.data());
+        if (me->ops_.sendSticker) me->ops_.sendSticker(sticker);
+        me->sent();
+    };
+    target.sendGif = [self](const GifPick& gif) {
+        if (!self) return;
+        auto* me = const_cast<ConversationPanels*>(self.data());
+        if (me->ops_.sendGif) me->ops_.sendGif(gif);
+        me->sent();
+    };
+    target.customEmojiUse = use_;
+    target.receiver = receiver_;
+    return target;
+}
+
+void ConversationPanels::setCustomEmoji(CustomEmojiUse use, std::optional<QString> receiver) {
+    if (use == use_ && receiver == receiver_) return;
+    use_ = use;
+    receiver_ = std::move(receiver);
+    if (active_) container_.notifier(composeTargetProvider)->set(target());
+}
+
+void ConversationPanels::sent() { controller_->hide(); }
+
+void ConversationPanels::insertEmoji(const QString& emoji) {
+    auto* field = composer_->findChild<QTextEdit*>(QStringLiteral("message-field"));
+    if (!field) return;
+    QTextCursor cursor = field->textCursor();
+    cursor.insertText(emoji);
+    field->setTextCursor(cursor);
+    field->setFocus();
+}
+
+void ConversationPanels::publish(bool active) {
+    active_ = active;
+    auto targets = container_.notifier(composeTargetProvider);
+    if (active) targets->set(target());
+    else targets->clear(roomId_);
+}
+
+bool ConversationPanels::thirdShown() const {
+    const DesktopColumnScope* scope = DesktopColumnScope::maybeOf(screen_);
+    return scope && scope->thirdShown();
+}
+
+void ConversationPanels::click() {
+    const double k = windowPixelsPerAppPixel(container_.read(settingsProvider).interfaceScale, realDeviceRatio(screen_));
+    tasks_.spawn(emojiButtonClick(container_, DesktopColumnScope::maybeOf(screen_), controller_.get(), k));
+}
+
+bool ConversationPanels::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == button_) {
+        if (event->type() == QEvent::Enter && !thirdShown()) controller_->show();
+        else if (event->type() == QEvent::Leave) controller_->leaveButton();
+    } else if (watched == screen_) {
+        if (event->type() == QEvent::Show) publish(true);
+        else if (event->type() == QEvent::Hide) publish(false);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tolm::panels

@@ -1,0 +1,699 @@
+#include "features/panels/desktop_emoji_list.h"
+
+#include "data/composer_memory_controller.h"
+#include "data/providers.h"
+#include "features/panels/desktop_emoji_footer.h"
+#include "features/panels/tabbed_selector.h"
+#include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/theme/theme.h"
+
+#include <QCache>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tolm::panels {
+
+const Provider<std::vector<StickerPack>> desktopEmojiPacksProvider(QStringLiteral("desktopEmojiPacksProvider"),
+                                                                   [](Ref&) { return std::vector<StickerPack>(); });
+
+QWidget* desktopEmojiPage(TabbedSelector& selector, QWidget* parent) {
+    return new DesktopEmojiList(selector.container(), &selector, parent);
+}
+
+namespace {
+
+constexpr double kBoxWidth = 34;
+constexpr double kBoxHeight = 32;
+
+int rowsFor(int count, int columns) { return (count + columns - 1) / columns; }
+
+QString emojiKey(const QString& text, double size, qreal dpr) {
+    return text + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + QString::number(dpr);
+}
+
+// An emoji drawn into an image; safe on any thread (an image, not a widget).
+QImage renderEmoji(const QString& text, double size, qreal dpr) {
+    const QSizeF box(kBoxWidth, kBoxHeight);
+    QImage image(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    QFont font(QString::fromLatin1(kEmojiFamily));
+    font.setPixelSize(int(size));
+    p.setFont(font);
+    p.drawText(QRectF(QPointF(0, 0), box), Qt::AlignCenter | Qt::TextDontClip | Qt::TextSingleLine, text);
+    return image;
+}
+
+// The drawn emoji, kept up to 32 MB (costs in KB): the colour font is slow to
+// draw, so a glyph is drawn once, ahead of the scroll where it can be.
+QCache<QString, QImage>& drawnEmoji() {
+    static QCache<QString, QImage> drawn(32 * 1024);
+    return drawn;
+}
+
+void keepEmoji(const QString& key, QImage image) {
+    const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
+    drawnEmoji().insert(key, new QImage(std::move(image)), cost);
+}
+
+QImage emojiImage(const QString& text, double size, qreal dpr) {
+    const QString key = emojiKey(text, size, dpr);
+    if (const QImage* hit = drawnEmoji().object(key)) return *hit;
+    QImage image = renderEmoji(text, size, dpr);
+    keepEmoji(key, image);
+    return image;
+}
+
+QString headingOf(const QString& id, const AppLocalizations& l10n) {
+    static const std::pair<const char*, const char*> keys[] = {
+        {"smileys", "emojiSectionSmileys"}, {"animals", "emojiSectionNature"},   {"food", "emojiSectionFood"},
+        {"activity", "emojiSectionActivity"}, {"travel", "emojiSectionTravel"}, {"objects", "emojiSectionObjects"},
+        {"symbols", "emojiSectionSymbols"}};
+    for (const auto& [section, key] : keys)
+        if (id == QLatin1String(section)) return l10n.text(key);
+    return QString();
+}
+
+// The skin-tone picker: a barrier over the window and one row of 42 × 42
+// cells above the anchor, kept 4 inside the window.
+class TonePicker final : public QWidget {
+public:
+    TonePicker(QWidget* window, QRect anchor, QStringList choices, std::function<void(std::optional<QString>)> done)
+        : QWidget(window), choices_(std::move(choices)), done_(std::move(done)) {
+        setObjectName(QStringLiteral("emoji-skin-tones"));
+        setGeometry(window->rect());
+        const double w = 42.0 * choices_.size();
+        double x = anchor.center().x() - w / 2;
+        x = std::clamp(x, 4.0, std::max(4.0, width() - 4 - w));
+        double y = anchor.top() - 42 - 4;
+        if (y < 4) y = anchor.bottom() + 4;
+        row_ = QRectF(x, y, w, 42);
+        // Where the choices lie, for tests that click them.
+        setProperty("choicesRect", row_);
+        show();
+        raise();
+    }
+    QRectF cell(int i) const { return QRectF(row_.left() + 42.0 * i, row_.top(), 42, 42); }
+    void close(std::optional<QString> choice) {
+        auto done = std::move(done_);
+        hide();
+        deleteLater();
+        if (done) done(std::move(choice));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme.metrics.menuShadow);
+        painter.drawRoundedRect(row_.translated(0, 2).adjusted(-2, -2, 2, 2), 10, 10);
+        painter.setBrush(theme.colors.panelBackground);
+        painter.drawRoundedRect(row_, 8, 8);
+        for (int i = 0; i < choices_.size(); ++i)
+            painter.drawImage(cell(i).topLeft() + QPointF((42 - kBoxWidth) / 2, (42 - kBoxHeight) / 2),
+                              emojiImage(choices_[i], 28, devicePixelRatioF()));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        for (int i = 0; i < choices_.size(); ++i) {
+            if (cell(i).contains(event->position())) {
+                close(choices_[i]);
+                return;
+            }
+        }
+        close(std::nullopt);
+    }
+
+private:
+    QStringList choices_;
+    std::function<void(std::optional<QString>)> done_;
+    QRectF row_;
+};
+
+} // namespace
+
+// ---- the grid
+
+EmojiGridView::EmojiGridView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("emoji-grid"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The wheel and the footer move the grid; a bar would change the columns as it comes and goes.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(35);
+    // Two threads draw ahead of the scroll; the pool waits for them when the grid goes.
+    pool_.setMaxThreadCount(2);
+}
+
+EmojiGridView::~EmojiGridView() { pool_.waitForDone(); }
+
+void EmojiGridView::setContent(std::vector<EmojiGridLine> lines, std::vector<EmojiResult> items, double height,
+                               const DesktopEmojiGrid& grid, std::map<QString, QString> tones) {
+    lines_ = std::move(lines);
+    items_ = std::move(items);
+    height_ = height;
+    grid_ = grid;
+    tones_ = std::move(tones);
+    lineOf_.assign(items_.size(), -1);
+    for (std::size_t l = 0; l < lines_.size(); ++l)
+        for (int i = 0; i < lines_[l].count; ++i) lineOf_[std::size_t(lines_[l].first + i)] = int(l);
+    hovered_.reset();
+    pressed_.reset();
+    painted_ = false;
+    updateBar();
+    viewport()->update();
+}
+
+void EmojiGridView::setTones(std::map<QString, QString> tones) {
+    tones_ = std::move(tones);
+    viewport()->update();
+}
+
+double EmojiGridView::offset() const { return verticalScrollBar()->value(); }
+
+void EmojiGridView::jumpTo(double offset) { verticalScrollBar()->setValue(int(std::round(offset))); }
+
+void EmojiGridView::updateBar() {
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(height_)) - viewport()->height()));
+    placeHeader();
+}
+
+void EmojiGridView::placeHeader() {
+    if (header) header->setGeometry(0, -int(offset()), viewport()->width(), kEmojiSearchHeight);
+}
+
+void EmojiGridView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateBar();
+    if (viewport()->width() != laidWidth_) {
+        laidWidth_ = viewport()->width();
+        if (onWidth) onWidth();
+    }
+}
+
+void EmojiGridView::scrollContentsBy(int, int) {
+    placeHeader();
+    hovered_.reset();
+    viewport()->update();
+    if (onScroll) onScroll();
+}
+
+QRectF EmojiGridView::itemRect(int index) const {
+    if (index < 0 || index >= int(items_.size())) return {};
+    const EmojiGridLine& line = lines_[std::size_t(lineOf_[std::size_t(index)])];
+    const int column = index - line.first;
+    return QRectF(grid_.left + column * grid_.cell, line.y - offset(), grid_.cell, grid_.row());
+}
+
+QString EmojiGridView::itemKey(int index) const {
+    if (index < 0 || index >= int(items_.size())) return {};
+    const EmojiGridLine& line = lines_[std::size_t(lineOf_[std::size_t(index)])];
+    const EmojiResult& item = items_[std::size_t(index)];
+    if (item.entry) return line.prefix + QLatin1Char('-') + item.entry->emoji;
+    return line.prefix + QStringLiteral("-custom-") + item.custom->pack + QLatin1Char('-') + item.custom->id;
+}
+
+std::optional<int> EmojiGridView::itemAt(QPointF point) const {
+    const double y = point.y() + offset();
+    const auto line = std::upper_bound(lines_.begin(), lines_.end(), y,
+                                       [](double v, const EmojiGridLine& l) { return v < l.y; });
+    if (line == lines_.begin()) return std::nullopt;
+    const EmojiGridLine& hit = *std::prev(line);
+    if (hit.kind != EmojiGridLine::Kind::cells || y >= hit.y + hit.height) return std::nullopt;
+    const int column = int(std::floor((point.x() - grid_.left) / grid_.cell));
+    if (column < 0 || column >= hit.count) return std::nullopt;
+    return hit.first + column;
+}
+
+QString EmojiGridView::shownText(int index) const {
+    const EmojiResult& item = items_[std::size_t(index)];
+    if (!item.entry) return item.custom->emoji.alt;
+    const auto tone = tones_.find(item.entry->emoji);
+    return tone == tones_.end() ? item.entry->emoji : tone->second;
+}
+
+void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
+    const Theme& theme = Theme::of(this);
+    const double top = offset() + area.top();
+    const double bottom = offset() + area.bottom() + 1;
+    // The glyphs are drawn at the ratio of what is painted on.
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : viewport()->devicePixelRatioF();
+    const double emojiSize = theme.text.composerEmoji.size.value_or(28);
+    // The first picture of new rows draws every glyph; while scrolling, only
+    // a few glyphs a frame are drawn here and the rest come from the workers.
+    int sync = painted_ ? kSyncGlyphs : std::numeric_limits<int>::max();
+    QStringList missing;
+    auto first = std::upper_bound(lines_.begin(), lines_.end(), top,
+                                  [](double v, const EmojiGridLine& l) { return v < l.y; });
+    if (first != lines_.begin()) --first;
+    for (auto it = first; it != lines_.end() && it->y < bottom; ++it) {
+        const EmojiGridLine& line = *it;
+        const double y = line.y - offset();
+        if (line.kind == EmojiGridLine::Kind::heading) {
+            painter.setFont(theme.text.composerSection.font());
+            painter.setPen(theme.colors.panelSectionText);
+            painter.drawText(QRectF(12, y + 10, viewport()->width() - 24, line.height - 10),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.text);
+            continue;
+        }
+        if (line.kind == EmojiGridLine::Kind::message) {
+            painter.setFont(theme.text.composerSection.font());
+            painter.setPen(theme.colors.panelSectionText);
+            painter.drawText(QRectF(0, y, viewport()->width(), line.height), Qt::AlignHCenter | Qt::AlignTop,
+                             line.text);
+            continue;
+        }
+        for (int i = 0; i < line.count; ++i) {
+            const int index = line.first + i;
+            const QRectF cell(grid_.left + i * grid_.cell, y, grid_.cell, grid_.row());
+            const QRectF box(cell.center().x() - kBoxWidth / 2, cell.center().y() - kBoxHeight / 2, kBoxWidth,
+                             kBoxHeight);
+            if (hovered_ == index) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(theme.colors.rowHover);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.drawRoundedRect(box, 8, 8);
+            }
+            const QString text = shownText(index);
+            if (const QImage* hit = drawnEmoji().object(emojiKey(text, emojiSize, dpr)))
+                painter.drawImage(box.topLeft(), *hit);
+            else if (sync-- > 0)
+                painter.drawImage(box.topLeft(), emojiImage(text, emojiSize, dpr));
+            else
+                missing.append(text);
+        }
+    }
+    painted_ = true;
+    // Glyphs not drawn yet show a frame later, drawn off the UI thread.
+    if (!missing.isEmpty()) draw(missing, emojiSize, dpr);
+    prefetch(top, bottom, emojiSize, dpr);
+}
+
+void EmojiGridView::draw(const QStringList& texts, double size, qreal dpr) {
+    QStringList batch;
+    for (const QString& text : texts) {
+        const QString key = emojiKey(text, size, dpr);
+        if (drawing_.count(key) || drawnEmoji().contains(key)) continue;
+        drawing_.insert(key);
+        batch.append(text);
+    }
+    if (batch.isEmpty()) return;
+    QPointer<EmojiGridView> self(this);
+    pool_.start([self, texts = batch, size, dpr] {
+        auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
+        for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, size, dpr));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, drawn] {
+                for (auto& [key, image] : *drawn) {
+                    if (!drawnEmoji().contains(key)) keepEmoji(key, std::move(image));
+                    if (self) self->drawing_.erase(key);
+                }
+                if (self) self->viewport()->update();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) {
+    // The rows of two screens ahead of the scroll and one behind it, nearest
+    // first, in small batches so the nearest are ready first.
+    const double span = std::max(1.0, bottom - top);
+    const bool up = top < lastTop_;
+    lastTop_ = top;
+    const double below = up ? span : 2 * span;
+    const double above = up ? 2 * span : span;
+    std::vector<const EmojiGridLine*> near;
+    for (const EmojiGridLine& line : lines_) {
+        if (line.kind != EmojiGridLine::Kind::cells) continue;
+        if (line.y + line.height < top - above || line.y > bottom + below) continue;
+        if (line.y + line.height >= top && line.y <= bottom) continue;
+        near.push_back(&line);
+    }
+    std::stable_sort(near.begin(), near.end(), [&](const EmojiGridLine* a, const EmojiGridLine* b) {
+        auto distance = [&](const EmojiGridLine* l) {
+            const double ahead = l->y > bottom ? l->y - bottom : top - l->y;
+            return (l->y > bottom) == !up ? ahead : ahead * 2;
+        };
+        return distance(a) < distance(b);
+    });
+    QStringList batch;
+    auto launch = [&] {
+        draw(batch, size, dpr);
+        batch.clear();
+    };
+    for (const EmojiGridLine* line : near) {
+        for (int i = 0; i < line->count; ++i) {
+            const QString text = shownText(line->first + i);
+            const QString key = emojiKey(text, size, dpr);
+            if (drawing_.count(key) || drawnEmoji().contains(key) || batch.contains(text)) continue;
+            batch.append(text);
+        }
+        if (batch.size() >= 18) launch();
+    }
+    launch();
+}
+
+void EmojiGridView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), Theme::of(this).colors.panelBackground);
+    paintRows(painter, event->rect());
+}
+
+bool EmojiGridView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const std::optional<int> at = itemAt(static_cast<QMouseEvent*>(event)->position());
+        if (at != hovered_) {
+            hovered_ = at;
+            viewport()->setCursor(at ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            viewport()->update();
+        }
+        break;
+    }
+    case QEvent::Leave:
+        hovered_.reset();
+        viewport()->update();
+        break;
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) break;
+        pressed_ = itemAt(mouse->position());
+        if (pressed_ && onPress) onPress(*pressed_);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !pressed_) break;
+        const int index = *pressed_;
+        pressed_.reset();
+        if (itemAt(mouse->position()) == index) {
+            if (onRelease) onRelease(index);
+        } else if (onCancel) {
+            onCancel();
+        }
+        return true;
+    }
+    default: break;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+// ---- the page
+
+DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector* selector, QWidget* parent)
+    : QWidget(parent), container_(container), selector_(selector) {
+    setObjectName(QStringLiteral("desktop-emoji-list"));
+    memory_ = container_.read(composerMemoryProvider);
+    // The recent row stays as it was when the page was made.
+    if (memory_) {
+        recent_ = memory_->memory().recentAll();
+        tones_ = memory_->memory().skinTones;
+        memoryWatch_ = memory_->changes().listen(
+            [this](const ComposerMemory& memory) {
+                if (memory.skinTones == tones_) return;
+                tones_ = memory.skinTones;
+                if (grid_) grid_->setTones(tones_);
+            },
+            [](std::exception_ptr) {});
+    }
+    if (customAllowed() || (selector_ && selector_->target().customEmojiUse != CustomEmojiUse::none))
+        packs_ = container_.read(desktopEmojiPacksProvider);
+    grid_ = new EmojiGridView(this);
+    field_ = new QLineEdit;
+    search_ = new EmojiSearchRow(field_, AppLocalizations::of(this).text("emojiSearchHint"),
+                                 [this](const EmojiQuery& q) { setQuery(q); }, grid_->viewport());
+    grid_->header = search_;
+    footer_ = new DesktopEmojiFooter([this](const QString& id) { showSection(id); }, this);
+    grid_->onPress = [this](int index) { press(index); };
+    grid_->onRelease = [this](int index) { release(index); };
+    grid_->onCancel = [this] {
+        hold_.reset();
+        offered_ = false;
+    };
+    grid_->onScroll = [this] { followScroll(); };
+    grid_->onWidth = [this] { rebuild(); };
+    for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(footer_)}) w->hide();
+    catalogWatch_ = container_.listen(
+        desktopEmojiCatalogProvider,
+        std::function<void(const AsyncValue<EmojiCatalog>&)>([this](const AsyncValue<EmojiCatalog>& value) {
+            if (value.hasData() && value.value()) catalogChanged(*value.value());
+        }),
+        true);
+}
+
+DesktopEmojiList::~DesktopEmojiList() {
+    if (picker_) delete picker_.data();
+}
+
+bool DesktopEmojiList::customAllowed() const {
+    return selector_ && selector_->target().customEmojiUse == CustomEmojiUse::all;
+}
+
+void DesktopEmojiList::catalogChanged(const EmojiCatalog& catalog) {
+    // Derived once per catalog: the same catalog object shares its data.
+    static std::weak_ptr<const DesktopEmojiData> cached;
+    static const void* cachedOf = nullptr;
+    const void* identity = catalog.categories.constData();
+    std::shared_ptr<const DesktopEmojiData> data = cached.lock();
+    if (!data || cachedOf != identity) {
+        data = DesktopEmojiData::of(catalog);
+        cached = data;
+        cachedOf = identity;
+    }
+    data_ = std::move(data);
+    grid_->show();
+    footer_->show();
+    relayout();
+}
+
+std::optional<double> DesktopEmojiList::sectionOffset(const QString& id) const {
+    for (const auto& [section, offset] : offsets_)
+        if (section == id) return offset;
+    return std::nullopt;
+}
+
+void DesktopEmojiList::resizeEvent(QResizeEvent*) { relayout(); }
+
+void DesktopEmojiList::paintEvent(QPaintEvent*) {
+    if (!data_) return;
+    QPainter painter(this);
+    painter.fillRect(QRectF(0, height() - kEmojiFooterHeight - 1, width(), 1), Theme::of(this).colors.divider);
+}
+
+void DesktopEmojiList::relayout() {
+    if (!data_) return;
+    const int footerTop = height() - kEmojiFooterHeight;
+    grid_->setGeometry(0, 0, width(), std::max(0, footerTop - 1));
+    footer_->setGeometry(0, footerTop, width(), kEmojiFooterHeight);
+    rebuild();
+}
+
+void DesktopEmojiList::rebuild() {
+    if (!data_) return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const DesktopEmojiGrid grid = desktopEmojiGrid(grid_->viewport()->width());
+    const bool withCustom = selector_ && selector_->target().customEmojiUse != CustomEmojiUse::none;
+    shownPacks_ = withCustom ? packs_ : std::vector<StickerPack>();
+    const std::vector<StickerPack>& packs = shownPacks_;
+    std::vector<EmojiGridLine> lines;
+    std::vector<EmojiResult> items;
+    double y = kEmojiSearchHeight;
+    auto addGrid = [&](const QString& prefix, std::vector<EmojiResult> section) {
+        for (std::size_t i = 0; i < section.size(); i += std::size_t(grid.columns)) {
+            EmojiGridLine line;
+            line.kind = EmojiGridLine::Kind::cells;
+            line.y = y;
+            line.height = grid.row();
+            line.prefix = prefix;
+            line.first = int(items.size());
+            line.count = int(std::min<std::size_t>(std::size_t(grid.columns), section.size() - i));
+            for (int c = 0; c < line.count; ++c) items.push_back(section[i + std::size_t(c)]);
+            lines.push_back(line);
+            y += grid.row();
+        }
+    };
+    auto heading = [&](const QString& text) {
+        lines.push_back(EmojiGridLine{EmojiGridLine::Kind::heading, y, double(kEmojiHeadingHeight), text, {}, 0, 0});
+        y += kEmojiHeadingHeight;
+    };
+    const double visible = std::max(0.0, double(height()) - 37);
+    double last = 0;
+    if (query_.isEmpty()) {
+        std::vector<EmojiResult> recent;
+        for (const RecentEmoji& r : recent_) {
+            if (r.emoji) {
+                QString plain = *r.emoji;
+                plain.remove(QChar(0xFE0F));
+                const auto hit = data_->byEmoji.constFind(*r.emoji);
+                const auto alt = data_->byEmoji.constFind(plain);
+                EmojiEntry entry = hit != data_->byEmoji.constEnd()   ? *hit
+                                   : alt != data_->byEmoji.constEnd() ? *alt
+                                                                      : EmojiEntry{*r.emoji, {}};
+                recent.push_back(EmojiResult{entry, std::nullopt});
+            } else if (r.custom && withCustom) {
+                recent.push_back(EmojiResult{std::nullopt, *r.custom});
+            }
+        }
+        const int recentCount = int(recent.size());
+        addGrid(QStringLiteral("recent"), std::move(recent));
+        std::vector<EmojiSectionCount> counts;
+        for (const EmojiCategory& section : data_->sections) {
+            heading(headingOf(section.id, l10n));
+            std::vector<EmojiResult> cells;
+            cells.reserve(std::size_t(section.entries.size()));
+            for (const EmojiEntry& e : section.entries) cells.push_back(EmojiResult{e, std::nullopt});
+            addGrid(QStringLiteral("emoji"), std::move(cells));
+            counts.push_back({section.id, int(section.entries.size())});
+            last = rowsFor(int(section.entries.size()), grid.columns) * grid.row() + kEmojiHeadingHeight;
+        }
+        for (const StickerPack& pack : packs) {
+            heading(pack.title.isEmpty() ? pack.name : pack.title);
+            std::vector<EmojiResult> cells;
+            for (const Sticker& s : pack.stickers) cells.push_back(EmojiResult{std::nullopt, customEmojiOf(s)});
+            addGrid(QStringLiteral("pack"), std::move(cells));
+            counts.push_back({footerPackId(pack), int(pack.stickers.size())});
+            last = rowsFor(int(pack.stickers.size()), grid.columns) * grid.row() + kEmojiHeadingHeight;
+        }
+        offsets_ = desktopEmojiOffsets(recentCount, counts, grid);
+        y += std::max(0.0, visible - 7 - last) + 7;
+    } else {
+        std::vector<EmojiResult> found = desktopEmojiSearch(*data_, withCustom, packs, query_.words, recent_);
+        if (found.empty()) {
+            lines.push_back(EmojiGridLine{EmojiGridLine::Kind::message, y + 24, 40, l10n.text("emojiNotFound"), {}, 0, 0});
+            y += 24 + 40;
+        } else {
+            const int rows = rowsFor(int(found.size()), grid.columns);
+            addGrid(QStringLiteral("found"), std::move(found));
+            y += std::max(0.0, visible - 7 - rows * grid.row()) + 7;
+        }
+    }
+    grid_->setContent(std::move(lines), std::move(items), y, grid, tones_);
+    footer_->setState(query_.isEmpty() ? std::optional(section_) : std::nullopt, packs);
+}
+
+void DesktopEmojiList::followScroll() {
+    if (!query_.isEmpty() || offsets_.empty()) return;
+    const double at = grid_->offset() + 1;
+    QString current = offsets_.front().first;
+    for (const auto& [id, offset] : offsets_)
+        if (offset <= at) current = id;
+    if (current == section_) return;
+    section_ = current;
+    footer_->setState(section_, shownPacks_);
+}
+
+void DesktopEmojiList::setQuery(const EmojiQuery& query) {
+    if (query == query_) return;
+    query_ = query;
+    rebuild();
+    grid_->jumpTo(0);
+}
+
+void DesktopEmojiList::showSection(const QString& id) {
+    field_->clear();
+    section_ = id;
+    if (!query_.isEmpty()) {
+        query_ = EmojiQuery();
+        rebuild();
+    } else {
+        footer_->setState(section_, shownPacks_);
+    }
+    QPointer<DesktopEmojiList> self(this);
+    QTimer::singleShot(0, this, [self, id] {
+        if (!self) return;
+        if (const std::optional<double> offset = self->sectionOffset(id))
+            self->grid_->jumpTo(std::min(*offset, double(self->grid_->verticalScrollBar()->maximum())));
+        self->section_ = id;
+        self->footer_->setState(self->section_, self->shownPacks_);
+    });
+}
+
+void DesktopEmojiList::choose(const QString& text, const EmojiEntry& entry) {
+    if (selector_ && selector_->target().insertEmoji) selector_->target().insertEmoji(text);
+    if (memory_) memory_->useEmoji(entry.emoji);
+}
+
+void DesktopEmojiList::chooseCustom(const RecentCustomEmoji& emoji) {
+    // A Telegram chat whose account may not send such emoji takes none.
+    if (!customAllowed()) return;
+    if (selector_ && selector_->target().insertCustomEmoji) selector_->target().insertCustomEmoji(emoji);
+    if (memory_) memory_->useCustomEmoji(emoji);
+}
+
+void DesktopEmojiList::press(int index) {
+    offered_ = false;
+    hold_.reset();
+    const EmojiResult& item = grid_->items()[std::size_t(index)];
+    if (!item.entry || item.entry->variants.isEmpty()) return;
+    if (tones_.count(item.entry->emoji)) {
+        hold_ = AnimationTicker::of(this).clock()->startTimer(kToneHold, [this, index] {
+            hold_->cancel();
+            std::shared_ptr<TimerHandle> spent(std::move(hold_));
+            QTimer::singleShot(0, this, [spent] {});
+            offerTones(index);
+        });
+    } else {
+        offerTones(index);
+    }
+}
+
+void DesktopEmojiList::release(int index) {
+    hold_.reset();
+    if (!offered_) {
+        const EmojiResult& item = grid_->items()[std::size_t(index)];
+        if (item.entry) choose(grid_->shownText(index), *item.entry);
+        else if (item.custom) chooseCustom(*item.custom);
+    }
+    offered_ = false;
+}
+
+void DesktopEmojiList::offerTones(int index) {
+    offered_ = true;
+    const EmojiResult& item = grid_->items()[std::size_t(index)];
+    QWidget* top = window();
+    if (!item.entry || !top) return;
+    const QRectF cell = grid_->itemRect(index);
+    const QRect anchor(grid_->viewport()->mapTo(top, cell.topLeft().toPoint()), cell.size().toSize());
+    if (selector_ && selector_->keepOpen()) selector_->keepOpen()(true);
+    toneEntry_ = item.entry;
+    QStringList choices{item.entry->emoji};
+    choices.append(item.entry->variants);
+    QPointer<DesktopEmojiList> self(this);
+    QPointer<TabbedSelector> selector(selector_);
+    picker_ = new TonePicker(top, anchor, choices, [self, selector](std::optional<QString> choice) {
+        if (selector && selector->keepOpen()) selector->keepOpen()(false);
+        if (self) self->pickTone(std::move(choice));
+    });
+}
+
+void DesktopEmojiList::pickTone(std::optional<QString> choice) {
+    picker_ = nullptr;
+    if (!choice || !toneEntry_) return;
+    const EmojiEntry entry = *toneEntry_;
+    toneEntry_.reset();
+    if (memory_) memory_->setSkinTone(entry.emoji, *choice);
+    tones_[entry.emoji] = *choice;
+    grid_->setTones(tones_);
+    choose(*choice, entry);
+}
+
+} // namespace tolm::panels

@@ -1,0 +1,184 @@
+#pragma once
+// The emoji page of the desktop tabbed selector: the search row, one painted
+// scrolling grid of sections (recent emoji, the catalog's sections, custom
+// emoji packs) and the section footer. A click inserts the emoji through the
+// selector's compose target and counts it in the composer memory; an emoji
+// with skin tones offers a tone picker and remembers the tone chosen.
+// Element keys: "desktop-emoji-list", "emoji-grid", "emoji-skin-tones",
+// "emoji-not-found".
+
+#include "base/feed.h"
+#include "base/registry/registry.h"
+#include "features/panels/desktop_emoji_model.h"
+#include "features/panels/emoji_search_row.h"
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QLineEdit;
+
+namespace tolm {
+class ComposerMemoryController;
+class TimerHandle;
+}
+
+namespace tolm::panels {
+
+class DesktopEmojiFooter;
+class TabbedSelector;
+
+// The custom-emoji packs the desktop list shows; none until a source binds them.
+extern const Provider<std::vector<StickerPack>> desktopEmojiPacksProvider;
+
+// The page for a selector, inside parent.
+QWidget* desktopEmojiPage(TabbedSelector& selector, QWidget* parent);
+
+// One painted row of the grid: a heading, a row of cells, or the text that
+// nothing was found.
+struct EmojiGridLine {
+    enum class Kind { heading, cells, message };
+    Kind kind = Kind::cells;
+    double y = 0;
+    double height = 0;
+    QString text;    // heading or message
+    QString prefix;  // "recent", "emoji", "pack" or "found"
+    int first = 0;   // the row's first item
+    int count = 0;
+};
+
+class EmojiGridView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit EmojiGridView(QWidget* parent = nullptr);
+    ~EmojiGridView() override;
+    // Waits for the glyphs being drawn ahead of the view (tests, benchmarks).
+    void waitForDrawing() { pool_.waitForDone(); }
+
+    void setContent(std::vector<EmojiGridLine> lines, std::vector<EmojiResult> items, double height,
+                    const DesktopEmojiGrid& grid, std::map<QString, QString> tones);
+    void setTones(std::map<QString, QString> tones);
+    const std::vector<EmojiGridLine>& lines() const { return lines_; }
+    const std::vector<EmojiResult>& items() const { return items_; }
+    double contentHeight() const { return height_; }
+    double offset() const;
+    void jumpTo(double offset);
+    // The item's cell in the viewport; its key ("emoji-😀", "found-custom-…").
+    QRectF itemRect(int index) const;
+    QString itemKey(int index) const;
+    std::optional<int> itemAt(QPointF viewportPoint) const;
+    // What a cell shows: the remembered tone, else the emoji.
+    QString shownText(int index) const;
+    // Paints the rows in view into painter (the viewport's own paint).
+    void paintRows(QPainter& painter, const QRect& area);
+
+    std::function<void(int index)> onPress;
+    std::function<void(int index)> onRelease;
+    std::function<void()> onCancel;
+    std::function<void()> onScroll;
+    // The viewport's width changed: the rows are laid out again.
+    std::function<void()> onWidth;
+    QWidget* header = nullptr;  // the search row, scrolled with the rows
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void updateBar();
+    void placeHeader();
+    // Draws the glyphs of the rows near the view off the UI thread.
+    void prefetch(double top, double bottom, double size, qreal dpr);
+    void draw(const QStringList& texts, double size, qreal dpr);
+
+    std::vector<EmojiGridLine> lines_;
+    std::vector<EmojiResult> items_;
+    std::vector<int> lineOf_;  // item -> line
+    double height_ = 0;
+    DesktopEmojiGrid grid_;
+    std::map<QString, QString> tones_;
+    std::optional<int> hovered_;
+    std::optional<int> pressed_;
+    int laidWidth_ = -1;
+    std::set<QString> drawing_;  // glyphs being drawn ahead of the view
+    double lastTop_ = 0;
+    bool painted_ = false;  // the present rows were painted once
+    static constexpr int kSyncGlyphs = 2;
+    QThreadPool pool_;
+};
+
+class DesktopEmojiList : public QWidget {
+    Q_OBJECT
+public:
+    DesktopEmojiList(ProviderContainer& container, TabbedSelector* selector, QWidget* parent = nullptr);
+    ~DesktopEmojiList() override;
+
+    static constexpr std::chrono::milliseconds kToneHold{500};
+
+    bool loaded() const { return data_ != nullptr; }
+    EmojiGridView* grid() const { return grid_; }
+    EmojiSearchRow* search() const { return search_; }
+    QLineEdit* searchField() const { return field_; }
+    DesktopEmojiFooter* footer() const { return footer_; }
+    const EmojiQuery& query() const { return query_; }
+    const QString& currentSection() const { return section_; }
+    std::optional<double> sectionOffset(const QString& id) const;
+    // The skin-tone picker while it is up.
+    QWidget* tonePicker() const { return picker_; }
+
+    void setQuery(const EmojiQuery& query);
+    void showSection(const QString& id);
+    // What a click on a catalog emoji does (text possibly toned).
+    void choose(const QString& text, const EmojiEntry& entry);
+    void chooseCustom(const RecentCustomEmoji& emoji);
+    void pickTone(std::optional<QString> choice);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void catalogChanged(const EmojiCatalog& catalog);
+    void rebuild();
+    void relayout();
+    void followScroll();
+    void press(int index);
+    void release(int index);
+    void offerTones(int index);
+    bool customAllowed() const;
+
+    ProviderContainer& container_;
+    QPointer<TabbedSelector> selector_;
+    std::shared_ptr<ComposerMemoryController> memory_;
+    std::shared_ptr<const DesktopEmojiData> data_;
+    std::vector<RecentEmoji> recent_;
+    std::vector<StickerPack> packs_;
+    std::vector<StickerPack> shownPacks_;
+    std::map<QString, QString> tones_;
+    EmojiQuery query_;
+    QString section_ = QStringLiteral("recent");
+    std::vector<std::pair<QString, double>> offsets_;
+    QLineEdit* field_ = nullptr;
+    EmojiSearchRow* search_ = nullptr;
+    EmojiGridView* grid_ = nullptr;
+    DesktopEmojiFooter* footer_ = nullptr;
+    QPointer<QWidget> picker_;
+    std::optional<EmojiEntry> toneEntry_;
+    std::unique_ptr<TimerHandle> hold_;
+    bool offered_ = false;
+    Subscription catalogWatch_;
+    Subscription memoryWatch_;
+};
+
+} // namespace tolm::panels

@@ -1,0 +1,94 @@
+#pragma once
+// The search row at the top of the desktop emoji list: one rounded bar with
+// a text field and, while the field is empty, a strip of emoji groups. What
+// the user types or picks becomes an EmojiQuery handed to the list.
+// Element keys: "emoji-search-row", "emoji-search", "emoji-groups",
+// "emoji-group-" + id, "emoji-search-icon", "emoji-search-back",
+// "emoji-search-clear".
+
+#include "features/panels/panel_motion.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QToolButton;
+
+namespace tolm::panels {
+
+// One emoji group the service offers (Telegram's emoji groups).
+struct EmojiGroup {
+    QString id;
+    std::optional<QString> icon;
+    QStringList emoticons;  // never empty
+    QString title;
+    bool operator==(const EmojiGroup&) const = default;
+};
+
+struct EmojiQuery {
+    std::optional<EmojiGroup> group;
+    QStringList words;
+
+    // The trimmed text as one word; nothing for a blank text.
+    static EmojiQuery text(const QString& text);
+    static EmojiQuery ofGroup(const EmojiGroup& group);
+    bool isEmpty() const { return words.isEmpty(); }
+    bool operator==(const EmojiQuery&) const = default;
+};
+
+// left clamped into [width − stripWidth, max(136, width − stripWidth)].
+double clampGroupsLeft(double width, double stripWidth, double left);
+
+class EmojiSearchRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kGroupWidth = 30;
+    static constexpr double kSlideMs = 150;
+
+    // field: owned by the list (text and focus); hint: the field's hint.
+    EmojiSearchRow(QLineEdit* field, QString hint, std::function<void(const EmojiQuery&)> onQuery,
+                   QWidget* parent = nullptr);
+    ~EmojiSearchRow() override;
+
+    void setGroups(std::vector<EmojiGroup> groups);
+    const std::optional<EmojiGroup>& chosenGroup() const { return chosen_; }
+    // The strip's left edge (its resting place when none was set).
+    double groupsLeft() const;
+    bool stripShown() const;
+    void choose(int index);
+    void back();
+    void moveGroupsBy(double dx);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onText();
+    void scrollGroupsTo(double x);
+    void relayout();
+    QRectF pill() const;
+
+    QLineEdit* field_;
+    std::function<void(const EmojiQuery&)> onQuery_;
+    std::vector<EmojiGroup> groups_;
+    std::optional<EmojiGroup> chosen_;
+    std::optional<double> left_;
+    QString lastText_;
+    QToolButton* icon_ = nullptr;
+    QToolButton* clear_ = nullptr;
+    QWidget* strip_ = nullptr;
+    PanelAnimation slide_{kSlideMs, 1};
+    double slideFrom_ = 0;
+    double slideTo_ = 0;
+};
+
+} // namespace tolm::panels

@@ -1,0 +1,44 @@
+#include "features/panels/tabbed_section.h"
+
+#include "features/panels/compose_target.h"
+#include "features/panels/tabbed_selector.h"
+#include "widgets/theme/theme.h"
+
+#include <QPainter>
+
+namespace tolm::panels {
+
+TabbedSection::TabbedSection(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+    setFocusPolicy(Qt::NoFocus);
+    watch_ = container_.listen(
+        composeTargetProvider,
+        std::function<void(const std::optional<ComposeTarget>&)>([this](const std::optional<ComposeTarget>& target) {
+            if (!target) {
+                delete selector_;
+                selector_ = nullptr;
+                update();
+                return;
+            }
+            if (selector_) {
+                selector_->setTarget(*target);
+                return;
+            }
+            selector_ = new TabbedSelector(container_, *target, 0, {}, this);
+            selector_->setObjectName(QStringLiteral("tabbed-section"));
+            selector_->setGeometry(rect());
+            selector_->show();
+        }),
+        true);
+}
+
+TabbedSection::~TabbedSection() { watch_.cancel(); }
+
+void TabbedSection::resizeEvent(QResizeEvent*) {
+    if (selector_) selector_->setGeometry(rect());
+}
+
+void TabbedSection::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::of(this).colors.panelBackground);
+}
+
+} // namespace tolm::panels

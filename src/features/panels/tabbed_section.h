@@ -1,0 +1,38 @@
+#pragma once
+// The desktop home's third column: the tabbed selector of whichever chat
+// published the compose target, or only the panel background while none has.
+// The selector lives as long as some target does, so a new chat's target
+// changes where picks go without resetting the tab or the visited pages.
+// Element key: "tabbed-section" (the selector).
+
+#include "base/feed.h"
+
+#include <QWidget>
+
+namespace tolm {
+class ProviderContainer;
+}
+
+namespace tolm::panels {
+
+class TabbedSelector;
+
+class TabbedSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabbedSection(ProviderContainer& container, QWidget* parent = nullptr);
+    ~TabbedSection() override;
+
+    TabbedSelector* selector() const { return selector_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ProviderContainer& container_;
+    TabbedSelector* selector_ = nullptr;
+    Subscription watch_;
+};
+
+} // namespace tolm::panels

@@ -1,0 +1,119 @@
+#pragma once
+// The desktop's emoji, sticker and GIF picker: a strip of text tabs over the
+// chosen tab's page, the content of both the pop-up panel and the third
+// column. It inserts and sends nothing itself: its pages get the compose
+// target. Pages are built on their tab's first visit and keep their state
+// while hidden; the last chosen tab is remembered in the composer memory.
+// Element keys: "tabbed-selector", "tabbed-tab-" + tab name, "tabbed-bar".
+
+#include "base/registry/registry.h"
+#include "data/composer_memory.h"
+#include "features/panels/compose_target.h"
+#include "features/panels/panel_motion.h"
+
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace tolm {
+class ComposerMemoryController;
+}
+
+namespace tolm::panels {
+
+class TabbedSelector;
+
+// Makes a tab's page inside parent; the page reads the selector's target.
+using TabbedPageBuilder = std::function<QWidget*(TabbedSelector& selector, QWidget* parent)>;
+
+// The pages the selector can show. A tab without a builder is not offered;
+// the GIF tab also waits for gifsAvailable.
+struct TabbedPages {
+    TabbedPageBuilder emoji;
+    TabbedPageBuilder stickers;
+    TabbedPageBuilder gifs;
+    std::function<bool()> gifsAvailable;
+};
+// By default the desktop emoji list only.
+extern const Provider<TabbedPages> tabbedPagesProvider;
+
+// The tabs offered, in strip order: emoji, stickers, GIFs.
+std::vector<ComposerTab> tabbedTabsOf(const TabbedPages& pages);
+// The tab shown: the chosen one when offered, else the emoji tab.
+ComposerTab tabbedShownTab(ComposerTab chosen, const std::vector<ComposerTab>& tabs);
+// The strip's indicator for the shown tab at position index of count tabs
+// in a strip of width, under a label of labelWidth.
+QRectF tabbedBarRect(double width, int count, int index, double labelWidth);
+
+class TabbedSelector : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kStripHeight = 43;
+    static constexpr double kSlideMs = 200;
+    static constexpr double kBarMs = 150;
+
+    // memory may be null (nothing remembered); keepOpen may be empty.
+    TabbedSelector(ProviderContainer& container, ComposeTarget target, double radius,
+                   std::function<void(bool hold)> keepOpen, QWidget* parent = nullptr);
+    ~TabbedSelector() override;
+
+    ProviderContainer& container() const { return container_; }
+    const ComposeTarget& target() const { return target_; }
+    // A new target keeps the chosen tab and the visited pages.
+    void setTarget(ComposeTarget target);
+    const std::function<void(bool)>& keepOpen() const { return keepOpen_; }
+    double radius() const { return radius_; }
+
+    const std::vector<ComposerTab>& tabs() const { return tabs_; }
+    ComposerTab chosenTab() const { return chosen_; }
+    ComposerTab shownTab() const { return tabbedShownTab(chosen_, tabs_); }
+    void choose(ComposerTab tab);
+    // The tab's page; none before its first visit.
+    QWidget* page(ComposerTab tab) const;
+    int direction() const { return direction_; }
+    double slideValue() const { return slide_.value(); }
+    QRectF barRect() const;
+    // The offered tabs again (GIFs became available or went).
+    void refreshTabs();
+
+Q_SIGNALS:
+    void targetChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    class Strip;
+    void buildShown();
+    void layoutPages();
+    void placeBar(bool animate);
+    QString labelOf(ComposerTab tab) const;
+    double labelWidth(ComposerTab tab) const;
+
+    ProviderContainer& container_;
+    ComposeTarget target_;
+    double radius_;
+    std::function<void(bool)> keepOpen_;
+    std::shared_ptr<ComposerMemoryController> memory_;
+    TabbedPages pages_;
+    std::vector<ComposerTab> tabs_;
+    ComposerTab chosen_ = ComposerTab::emoji;
+    int direction_ = 1;
+    PanelAnimation slide_{kSlideMs, 1};
+    PanelAnimation barMove_{kBarMs, 1};
+    QRectF barFrom_;
+    QRectF barTo_;
+    std::map<ComposerTab, QWidget*> built_;
+    Strip* strip_ = nullptr;
+    QWidget* bar_ = nullptr;
+    QWidget* area_ = nullptr;
+};
+
+} // namespace tolm::panels

@@ -1,0 +1,150 @@
+#include "features/panels/desktop_emoji_footer.h"
+#include "features/panels/desktop_emoji_list.h"
+#include "features/panels/tabbed_selector.h"
+
+#include "data/composer_memory_controller.h"
+#include "data/providers.h"
+#include "support/fake_clock.h"
+#include "widgets/provider_scope.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tolm::desktop_emoji_list_rig {
+
+using namespace std::chrono_literals;
+using namespace tolm::panels;
+
+EmojiCatalog listCatalog() {
+    EmojiCatalog c;
+    EmojiCategory smileys{QStringLiteral("smileys"), {}};
+    smileys.entries = {{QStringLiteral("😀"), {}},
+                       {QStringLiteral("👍"), {QStringLiteral("👍🏻"), QStringLiteral("👍🏽"), QStringLiteral("👍🏿")}}};
+    EmojiCategory animals{QStringLiteral("animals"), {{QStringLiteral("🐶"), {}}, {QStringLiteral("🐱"), {}}}};
+    c.categories = {smileys, animals};
+    c.keywords.insert(QStringLiteral("😀"), {QStringLiteral("grinning")});
+    c.keywords.insert(QStringLiteral("🐶"), {QStringLiteral("dog")});
+    return c;
+}
+
+QCoro::Task<EmojiCatalog> catalogNow() { co_return listCatalog(); }
+
+struct Rig {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         desktopEmojiCatalogProvider.overrideWith([](Ref&) { return catalogNow(); })}};
+    std::vector<QString> inserted;
+    std::vector<bool> holds;
+    TabbedSelector* selector = nullptr;
+    DesktopEmojiList* list = nullptr;
+    Rig() {
+        ComposeTarget target;
+        target.roomId = QStringLiteral("!a");
+        target.insertEmoji = [this](const QString& e) { inserted.push_back(e); };
+        selector = new TabbedSelector(scope.container(), target, 0, [this](bool hold) { holds.push_back(hold); });
+        scope.setChild(selector);
+        scope.resize(345, 600);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        QApplication::processEvents();
+        list = selector->findChild<DesktopEmojiList*>();
+    }
+    ComposerMemoryController& memory() { return *scope.container().read(composerMemoryProvider); }
+    int indexOf(const QString& key) {
+        for (int i = 0; i < int(list->grid()->items().size()); ++i)
+            if (list->grid()->itemKey(i) == key) return i;
+        return -1;
+    }
+    QPoint centre(int index) { return list->grid()->itemRect(index).center().toPoint(); }
+    void press(const QString& key) {
+        const int i = indexOf(key);
+        ASSERT_GE(i, 0) << key.toStdString();
+        list->grid()->jumpTo(list->grid()->itemRect(i).top() + list->grid()->offset() - 60);
+        QTest::mousePress(list->grid()->viewport(), Qt::LeftButton, {}, centre(indexOf(key)));
+    }
+    void release(const QString& key) {
+        QTest::mouseRelease(list->grid()->viewport(), Qt::LeftButton, {}, centre(indexOf(key)));
+    }
+};
+
+TEST(DesktopEmojiListTest, AClickInsertsAndCounts) {
+    Rig rig;
+    ASSERT_TRUE(rig.list);
+    ASSERT_TRUE(rig.list->loaded());
+    const int before = rig.memory().memory().useCount(QStringLiteral("🐶")).value_or(0);
+    rig.press(QStringLiteral("emoji-🐶"));
+    rig.release(QStringLiteral("emoji-🐶"));
+    EXPECT_EQ(rig.inserted, std::vector<QString>{QStringLiteral("🐶")});
+    EXPECT_EQ(rig.memory().memory().useCount(QStringLiteral("🐶")).value_or(0), before + 1);
+}
+
+TEST(DesktopEmojiListTest, SkinTones) {
+    Rig rig;
+    // No tone chosen yet: the press offers the picker at once; the release inserts nothing.
+    rig.press(QStringLiteral("emoji-👍"));
+    ASSERT_TRUE(rig.list->tonePicker());
+    EXPECT_EQ(rig.holds, std::vector<bool>{true}) << "the panel is held open";
+    rig.release(QStringLiteral("emoji-👍"));
+    EXPECT_TRUE(rig.inserted.empty());
+    // Choosing a tone inserts the toned emoji, remembers it and counts the base.
+    {
+        // The choices: the emoji, then its tones; the third is 👍🏽.
+        QWidget* picker = rig.list->tonePicker();
+        const QRectF row = picker->property("choicesRect").toRectF();
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPointF(row.left() + 42 * 2 + 21, row.center().y()).toPoint());
+    }
+    EXPECT_EQ(rig.holds, (std::vector<bool>{true, false}));
+    EXPECT_EQ(rig.inserted, std::vector<QString>{QStringLiteral("👍🏽")});
+    EXPECT_EQ(rig.memory().memory().skinTones.at(QStringLiteral("👍")), QStringLiteral("👍🏽"));
+    EXPECT_TRUE(rig.memory().memory().useCount(QStringLiteral("👍")));
+    EXPECT_EQ(rig.list->grid()->shownText(rig.indexOf(QStringLiteral("emoji-👍"))), QStringLiteral("👍🏽"));
+    // With a tone remembered a click inserts it, and a 500 ms hold offers the picker again.
+    rig.inserted.clear();
+    rig.press(QStringLiteral("emoji-👍"));
+    rig.release(QStringLiteral("emoji-👍"));
+    EXPECT_EQ(rig.inserted, std::vector<QString>{QStringLiteral("👍🏽")});
+    rig.inserted.clear();
+    rig.holds.clear();
+    rig.press(QStringLiteral("emoji-👍"));
+    rig.clock->advance(499ms);
+    EXPECT_TRUE(rig.holds.empty());
+    rig.clock->advance(1ms);
+    EXPECT_EQ(rig.holds, std::vector<bool>{true});
+    rig.release(QStringLiteral("emoji-👍"));
+    EXPECT_TRUE(rig.inserted.empty()) << "the hold opened the picker instead";
+    // Closing the picker without a choice inserts nothing but still releases the panel.
+    QWidget* picker = rig.list->tonePicker();
+    ASSERT_TRUE(picker);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(rig.holds, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(rig.inserted.empty());
+}
+
+TEST(DesktopEmojiListTest, SearchAndFooter) {
+    Rig rig;
+    QLineEdit* field = rig.list->searchField();
+    field->setText(QStringLiteral("zebra"));
+    ASSERT_EQ(rig.list->grid()->lines().size(), 1u);
+    EXPECT_EQ(rig.list->grid()->lines()[0].kind, EmojiGridLine::Kind::message);
+    EXPECT_EQ(rig.list->grid()->lines()[0].text, QStringLiteral("No emoji found"));
+    EXPECT_FALSE(rig.list->footer()->highlight()) << "no section while searching";
+    field->setText(QStringLiteral(" dog "));
+    ASSERT_EQ(rig.list->grid()->items().size(), 1u);
+    EXPECT_EQ(rig.list->grid()->itemKey(0), QStringLiteral("found-🐶"));
+    // A footer button clears the search and jumps to its section.
+    rig.list->footer()->resize(345, 36);
+    rig.list->showSection(QStringLiteral("animals"));
+    QApplication::processEvents();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(rig.list->query().isEmpty());
+    EXPECT_EQ(rig.list->currentSection(), QStringLiteral("animals"));
+    const double most = rig.list->grid()->verticalScrollBar()->maximum();
+    EXPECT_EQ(rig.list->grid()->offset(), std::min(*rig.list->sectionOffset(QStringLiteral("animals")), most));
+    ASSERT_TRUE(rig.list->footer()->highlight());
+}
+
+} // namespace tolm::desktop_emoji_list_rig

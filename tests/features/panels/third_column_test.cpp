@@ -1,0 +1,217 @@
+// The emoji button of a chat open in the desktop home moves the tabs into a
+// third column, widening the window as far as it may, and takes them out
+// again, giving the window back what it was widened by.
+
+#include "features/conversation/conversation_page.h"
+#include "features/desktop/app_tray.h"
+#include "features/desktop/desktop_columns.h"
+#include "features/desktop/desktop_home.h"
+#include "features/desktop/desktop_window.h"
+#include "features/panels/compose_target.h"
+#include "features/panels/tabbed_panel.h"
+#include "features/panels/tabbed_section.h"
+#include "features/panels/tabbed_selector.h"
+#include "widgets/chat_pane.h"
+
+#include "data/providers.h"
+#include "data/settings.h"
+#include "data/settings_controller.h"
+#include "support/fake_clock.h"
+#include "support/not_built.h"
+#include "widgets/provider_scope.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tolm::third_column_rig {
+
+using namespace tolm::panels;
+
+class HomeService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public NotBuiltChatService {
+public:
+    HomeService() {
+        Answers answers;
+        answers.session = this;
+        answers.folders = this;
+        answers.chatList = this;
+        answerWith(answers);
+    }
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return chats; }
+    std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+    Feed<ConnectionStatus>& connectionStatus() override { return status; }
+    FeedPtr<std::optional<ChatFolders>> watchFolders() override { return folders; }
+    Feed<ConnectionStatus> status{ConnectionStatus::connected};
+    FeedPtr<std::optional<ChatFolders>> folders = std::make_shared<Feed<std::optional<ChatFolders>>>();
+};
+
+class FakeWindow final : public DesktopWindow {
+public:
+    EventStream<CloseRequest>& closeRequests() override { return close_; }
+    EventStream<bool>& focusChanges() override { return focus_; }
+    EventStream<QRectF>& boundsChanges() override { return bounds_; }
+    QCoro::Task<void> show() override { co_return; }
+    QCoro::Task<void> hide() override { co_return; }
+    QCoro::Task<void> minimize() override { co_return; }
+    QCoro::Task<void> quit() override { co_return; }
+    QCoro::Task<bool> isVisible() override { co_return true; }
+    QCoro::Task<bool> isMaximized() override { co_return maximized; }
+    QCoro::Task<QRectF> bounds() override { co_return frame; }
+    QCoro::Task<void> setBounds(QRectF rect) override {
+        frame = rect;
+        co_return;
+    }
+    QCoro::Task<std::optional<QRectF>> workArea() override { co_return area; }
+    QCoro::Task<void> setTitle(QString) override { co_return; }
+    QCoro::Task<void> setMinimumSize(QSizeF) override { co_return; }
+    QCoro::Task<void> setDark(bool) override { co_return; }
+    QCoro::Task<void> setBadge(WindowBadge, QString) override { co_return; }
+    QCoro::Task<void> flash() override { co_return; }
+
+    QRectF frame;
+    std::optional<QRectF> area = QRectF(0, 0, 2000, 1000);
+    bool maximized = false;
+
+private:
+    EventStream<CloseRequest> close_;
+    EventStream<bool> focus_;
+    EventStream<QRectF> bounds_;
+};
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+struct Rig {
+    std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         desktopWindowProvider.overrideWithValue(std::shared_ptr<DesktopWindow>(window)),
+                         chatListFactoryProvider.overrideWithValue(plainChatListFactory()),
+                         chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
+    DesktopHome* home = nullptr;
+    explicit Rig(QRectF frame) {
+        window->frame = frame;
+        service->folders->emit(ChatFolders{});  // no folders: no rail
+        home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
+        scope.setChild(home);
+        follow();
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        settle();
+        openChat(home, scope.container(), QStringLiteral("!a:x"));
+        settle();
+    }
+    // The home follows the window (one window pixel per app pixel).
+    void follow() {
+        scope.resize(int(window->frame.width()), int(window->frame.height()));
+        settle();
+    }
+    ProviderContainer& container() { return scope.container(); }
+    AppSettings settings() { return container().read(settingsProvider); }
+    QAbstractButton* emojiButton() {
+        return home->chatPane()->pages()->top()->findChild<QAbstractButton*>(QStringLiteral("message-emoji"));
+    }
+    TabbedPanel* popup() { return home->chatPane()->pages()->top()->findChild<TabbedPanel*>(); }
+    // The pointer comes onto the emoji button and clicks it.
+    void hoverAndClick() {
+        QAbstractButton* button = emojiButton();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(button, &enter);
+        button->click();
+        settle();
+        follow();
+    }
+};
+
+TEST(ThirdColumnTest, OpenedAndClosedAtTheWindowWidths) {
+    struct Case {
+        const char* name;
+        QRectF frame;
+        double wanted;          // the stored third-column width
+        bool maximized;
+        QRectF opened;          // the window with the third column
+        double extendedBy;
+        bool three;             // the home shows three columns
+        double third;           // the third column's width then
+        QRectF closed;          // the window after the column closed
+    };
+    const Case cases[] = {
+        {"800 with room on the right", QRectF(100, 0, 800, 600), 0, false, QRectF(100, 0, 1092, 600), -1, true, 292,
+         QRectF(100, 0, 800, 600)},
+        {"800 at the right edge moves left", QRectF(1200, 0, 800, 600), 0, false, QRectF(908, 0, 1092, 600), -1, true,
+         292, QRectF(908, 0, 800, 600)},
+        {"800 wanting 320 near the edge: 292 added", QRectF(1100, 0, 800, 600), 320, false,
+         QRectF(908, 0, 1092, 600), 292, true, 320, QRectF(908, 0, 800, 600)},
+        {"1000 with room takes 320", QRectF(0, 0, 1000, 600), 320, false, QRectF(0, 0, 1320, 600), -1, true, 320,
+         QRectF(0, 0, 1000, 600)},
+        {"932 at the edge opens inside", QRectF(1068, 0, 932, 600), 320, false, QRectF(1068, 0, 932, 600), 0, true,
+         292, QRectF(1068, 0, 932, 600)},
+        {"maximised is never narrowed", QRectF(0, 0, 2000, 1000), 320, true, QRectF(0, 0, 2000, 1000), 0, true, 320,
+         QRectF(0, 0, 2000, 1000)},
+    };
+    for (const Case& c : cases) {
+        Rig rig(c.frame);
+        rig.window->maximized = c.maximized;
+        rig.container().notifier(settingsProvider)->setThirdColumn(false, c.wanted, -1.0, std::nullopt);
+        ASSERT_TRUE(rig.emojiButton()) << c.name;
+        const double ratio = rig.settings().desktopListRatio;
+
+        rig.hoverAndClick();
+        EXPECT_EQ(rig.window->frame, c.opened) << c.name;
+        EXPECT_TRUE(rig.settings().tabbedSection) << c.name;
+        EXPECT_EQ(rig.settings().thirdExtendedBy, c.extendedBy) << c.name;
+        EXPECT_EQ(rig.home->currentLayout().columns == DesktopHomeColumns::three, c.three) << c.name;
+        EXPECT_EQ(rig.home->currentLayout().third, c.third) << c.name;
+        QWidget* column = rig.home->findChild<QWidget*>(QStringLiteral("third-column"));
+        ASSERT_TRUE(column) << c.name;
+        EXPECT_TRUE(column->isVisible()) << c.name;
+        EXPECT_TRUE(column->findChild<TabbedSelector*>(QStringLiteral("tabbed-section"))) << c.name;
+        EXPECT_FALSE(rig.popup()->shown()) << c.name << ": the pop-up goes at once";
+
+        rig.hoverAndClick();
+        EXPECT_EQ(rig.window->frame, c.closed) << c.name;
+        EXPECT_FALSE(rig.settings().tabbedSection) << c.name;
+        EXPECT_EQ(rig.home->currentLayout().columns, DesktopHomeColumns::two) << c.name;
+        // The list keeps its share once the window is back to its width.
+        if (c.closed.width() == c.frame.width()) EXPECT_NEAR(rig.settings().desktopListRatio, ratio, 1e-9) << c.name;
+    }
+}
+
+TEST(ThirdColumnTest, WithoutRoomTheButtonTogglesThePopUp) {
+    Rig rig(QRectF(0, 0, 800, 600));
+    rig.window->area.reset();  // no work area known
+    rig.emojiButton()->click();
+    settle();
+    EXPECT_TRUE(rig.popup()->shown()) << "a closed pop-up opens on a click";
+    rig.emojiButton()->click();
+    settle();
+    EXPECT_FALSE(rig.settings().tabbedSection);
+    EXPECT_EQ(rig.window->frame, QRectF(0, 0, 800, 600));
+    EXPECT_FALSE(rig.popup()->controller().isOpen());
+}
+
+TEST(ThirdColumnTest, TheColumnShowsOnlyTheTargetsChat) {
+    Rig rig(QRectF(0, 0, 1200, 700));
+    auto targets = rig.container().notifier(composeTargetProvider);
+    ASSERT_TRUE(targets->state()) << "the open chat published its target";
+    EXPECT_EQ(targets->state()->roomId, QStringLiteral("!a:x"));
+    rig.container().notifier(settingsProvider)->setThirdColumn(true, 320.0, 0.0, std::nullopt);
+    settle();
+    EXPECT_EQ(rig.home->currentLayout().columns, DesktopHomeColumns::three);
+    // The chat closes: no target, no third column.
+    rig.container().notifier(chatPaneProvider)->close();
+    settle();
+    EXPECT_FALSE(targets->state());
+    EXPECT_EQ(rig.home->currentLayout().columns, DesktopHomeColumns::two);
+}
+
+} // namespace tolm::third_column_rig
