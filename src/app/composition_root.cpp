@@ -342,7 +342,6 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     overrides.push_back(telegramCallChatsProvider.overrideWithValue(backEnd.telegramCallChats));
     overrides.push_back(callSystemProvider.overrideWithValue(
         backEnd.callSystem ? backEnd.callSystem : std::make_shared<NoCallSystem>()));
-    overrides.push_back(incomingLinksProvider.overrideWithValue(std::make_shared<NoIncomingLinks>()));
     overrides.push_back(settingsStoreProvider.overrideWithValue(settingsStore));
     overrides.push_back(composerStoreProvider.overrideWithValue(composerStore));
     overrides.push_back(verifiedStoreProvider.overrideWithValue(verifiedStore));

@@ -125,7 +125,8 @@ namespace tolm {
     X(image, "image", 0xE3F4) \
     X(timer, "timer", 0xE425) \
     X(notifications_paused, "notifications_paused", 0xE7F8) \
-    X(drive_folder_upload, "drive_folder_upload", 0xE9A3)
+    X(drive_folder_upload, "drive_folder_upload", 0xE9A3) \
+    X(arrow_forward, "arrow_forward", 0xE5C8)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,
