@@ -15,6 +15,7 @@
 #include "features/groups/new_group_screens.h"
 #include "still_clock.h"
 #include "widgets/search_pill.h"
+#include "widgets/settings_kit.h"
 #include "support/not_built.h"
 
 #include <QLineEdit>
@@ -179,10 +180,13 @@ inline QWidget* addMemberSample(QWidget* parent) {
 inline QWidget* peopleSearchSample(QWidget* parent) {
     tolm::contacts::PeopleSearchOptions options;
     options.selected = {QStringLiteral("@dana:vantor.example")};
-    auto* search = new tolm::contacts::PeopleSearch(groupsContainer(), options, parent);
+    // On a grouped page, as every screen that embeds it shows it.
+    auto* page = new tolm::GroupedScaffold(QStringLiteral("Add member"), parent);
+    auto* search = new tolm::contacts::PeopleSearch(groupsContainer(), options, page);
     search->field()->field()->setText(QStringLiteral("an"));
     search->setQuery(QStringLiteral("an"));
-    return search;
+    page->setBody(search);
+    return page;
 }
 
 inline QWidget* groupRightsSample(QWidget* parent) {

@@ -229,6 +229,7 @@ void GroupInviteLinkScreen::rebuild() {
         auto* card = list->add(new SectionCard);
         auto* value = card->add(new InfoRow(*link_));
         value->setObjectName(QStringLiteral("invite-link-value"));
+        value->setMaxLines(3);
         struct Action {
             const char* key;
             const char* en;

@@ -5,6 +5,7 @@
 #include "data/providers.h"
 #include "features/contacts/people_search.h"
 #include "features/groups/group_links.h"
+#include "features/groups/new_group_screens.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
@@ -20,6 +21,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tolm {
 
@@ -97,6 +100,17 @@ GroupRightsScreen::GroupRightsScreen(ProviderContainer& container, QString chatI
             if (loaded_) rebuild();
         });
     }
+    details_ = service_->groups().watchChatDetails(chatId_);
+    if (details_) {
+        detailsWatch_ = details_->listen([this](const std::optional<ChatDetails>&) {
+            if (!loaded_) return;
+            if (busy_) {
+                stale_ = true;
+                return;
+            }
+            reload();
+        });
+    }
     rebuild();
     reload();
 }
@@ -112,6 +126,17 @@ OwnMemberOffer GroupRightsScreen::offerFor(const TelegramMember& member) const {
 }
 
 void GroupRightsScreen::reload() { tasks_.spawn(loading()); }
+
+void GroupRightsScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Back from a page over this one (adding a member): what changed there shows.
+    if (loaded_ && !busy_ && hiddenOnce_) reload();
+}
+
+void GroupRightsScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    hiddenOnce_ = true;
+}
 
 void GroupRightsScreen::setBusy(bool busy) {
     busy_ = busy;
@@ -135,6 +160,7 @@ QCoro::Task<void> GroupRightsScreen::loading() {
     loaded_ = true;
     setBusy(false);
     rebuild();
+    if (std::exchange(stale_, false)) reload();
 }
 
 void GroupRightsScreen::setMemberRight(TelegramMemberRight right, bool granted) {
@@ -223,6 +249,7 @@ QCoro::Task<void> GroupRightsScreen::acting(std::function<QCoro::Task<void>()> a
         co_return;
     }
     setBusy(false);
+    stale_ = false;
     reload();
 }
 
@@ -288,12 +315,38 @@ void GroupRightsScreen::rebuild() {
                                              "Менять эти разрешения могут только админы, назначающие админов.")));
 
     if (info_->can.inviteLink) {
+        list->add(new SectionGap);
         auto* links = list->add(new SectionCard);
         auto* row = links->add(new SettingsRow(rightsText(this, "Invite Link", "Ссылка-приглашение")));
         row->setObjectName(QStringLiteral("rights-invite-link"));
         row->setOnTap([this] { openGroupInviteLink(this, container_, chatId_); });
     }
 
+    list->add(new SectionHeader(rightsText(this, "Members", "Участники")));
+    auto* people = list->add(new SectionCard);
+    people->setObjectName(QStringLiteral("rights-members"));
+    if (info_->can.invite) {
+        std::set<QString> present;
+        for (const TelegramMember& m : members_) present.insert(m.mxid.value_or(m.peer));
+        people->add(new AddMemberRow([this, present] { openAddMember(this, container_, chatId_, present); }));
+    }
+    for (const TelegramMember& member : members_) {
+        contacts::PersonTileRow tile;
+        tile.person = Person{member.mxid.value_or(member.peer), member.name, member.avatar, member.username};
+        const QString tag = roleTag(this, member.role);
+        if (!tag.isEmpty()) tile.tag = tag;
+        tile.dot = false;
+        if (member.level) {
+            tile.status.text = (AppLocalizations::of(this).isRussian() ? QStringLiteral("уровень ")
+                                                                       : QStringLiteral("level ")) +
+                               QString::number(*member.level);
+        }
+        auto* row = people->add(new MemberRow(tile, nullptr));
+        const bool offered = offerFor(member).any() && !busy_;
+        row->setCursor(offered ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        row->setEnabled(offered);
+        connect(row, &QAbstractButton::clicked, this, [this, member, row] { openMemberMenu(member, row); });
+    }
     // What the user's own level reaches.
     list->add(new SectionHeader(rightsText(this, "Your rights", "Ваши права")));
     auto* mine = list->add(new SectionCard);
@@ -321,26 +374,6 @@ void GroupRightsScreen::rebuild() {
                                                                          : QStringLiteral("Your level: ")) +
                                   QString::number(*info_->ownLevel)));
 
-    list->add(new SectionHeader(rightsText(this, "Members", "Участники")));
-    auto* people = list->add(new SectionCard);
-    people->setObjectName(QStringLiteral("rights-members"));
-    for (const TelegramMember& member : members_) {
-        contacts::PersonTileRow tile;
-        tile.person = Person{member.mxid.value_or(member.peer), member.name, member.avatar, member.username};
-        const QString tag = roleTag(this, member.role);
-        if (!tag.isEmpty()) tile.tag = tag;
-        tile.dot = false;
-        if (member.level) {
-            tile.status.text = (AppLocalizations::of(this).isRussian() ? QStringLiteral("уровень ")
-                                                                       : QStringLiteral("level ")) +
-                               QString::number(*member.level);
-        }
-        auto* row = people->add(new MemberRow(tile, nullptr));
-        const bool offered = offerFor(member).any() && !busy_;
-        row->setCursor(offered ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        row->setEnabled(offered);
-        connect(row, &QAbstractButton::clicked, this, [this, member, row] { openMemberMenu(member, row); });
-    }
     scaffold_->setBody(list);
 }
 

@@ -9,7 +9,10 @@
 // again after every change.
 // Element keys: "group-rights", "rights-done", "rights-member-" + right
 // ("send", "invite", "pin", "info"), "rights-mine", "rights-members",
-// "rights-member-row-" + user id, "member-promote", "member-remove".
+// "rights-member-row-" + user id, "member-promote", "member-remove",
+// "rights-invite-link" (the invite-link page, where the user may link) and
+// "add-member-row" (the add-member page, where the user may invite; the list
+// is read again when the page shows again).
 
 #include "base/task_scope.h"
 #include "data/chat_service.h"
@@ -81,6 +84,10 @@ public:
 Q_SIGNALS:
     void backRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void rebuild();
     void setBusy(bool busy);
@@ -98,11 +105,17 @@ private:
     TelegramMemberRights edited_;
     bool busy_ = false;
     bool loaded_ = false;
+    bool hiddenOnce_ = false;
     GroupedScaffold* scaffold_ = nullptr;
     QWidget* doneButton_ = nullptr;
     std::map<TelegramMemberRight, QPointer<SwitchRow>> switches_;
     FeedPtr<UserProfile> ownProfile_;
     Subscription ownWatch_;
+    // The room as the last sync has it: a change (a level, a member) reads
+    // the page again, at once or once the running read ends.
+    FeedPtr<std::optional<ChatDetails>> details_;
+    Subscription detailsWatch_;
+    bool stale_ = false;
     TaskScope tasks_;
 };
 

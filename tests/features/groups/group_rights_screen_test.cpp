@@ -5,6 +5,7 @@
 // and the list left as the server has it.
 
 #include "features/groups/group_rights_screen.h"
+#include "features/groups/new_group_screens.h"
 
 #include "data/providers.h"
 #include "support/gate.h"
@@ -74,6 +75,48 @@ TEST(OwnMemberOfferTable, OnlyMembersBelowTheUsersOwnLevelAreReached) {
         {"not an own group", telegram, member("@m:hs", TelegramMemberRole::member, 0), false, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(ownMemberOffer(c.info, c.who, c.self), c.offer) << c.what;
+}
+
+// Power levels with texts, negative and huge numbers: what the page is told
+// (the user's rights by the user's own level) never lets a write lift anyone
+// above the writer, and a member the offer reaches is always below the user.
+TEST(OwnMemberOfferTable, BadLevelsNeverLetAWriteRaiseAnyoneAboveTheWriter) {
+    using nlohmann::json;
+    const QString me = q("@me:hs");
+    const QString other = q("@other:hs");
+    const json contents[] = {
+        json{{"users", {{"@me:hs", "100"}, {"@other:hs", 0}}}, {"events", {{"m.room.power_levels", "0"}}}},
+        json{{"users", {{"@me:hs", -5}, {"@other:hs", -10}}}, {"kick", -100}, {"ban", -100}},
+        json{{"users", {{"@me:hs", 60}, {"@other:hs", 0}}},
+             {"kick", 9007199254740993LL},
+             {"events", {{"m.room.power_levels", 50}}}},
+        json{{"users", {{"@me:hs", 9007199254740993LL}, {"@other:hs", 0}}}, {"users_default", "x"}},
+        json{{"users", "nobody"}, {"events", json::array()}, {"state_default", 1.5}},
+    };
+    int offered = 0;
+    for (const json& content : contents) {
+        const OwnLevels levels(&content);
+        const std::int64_t mine = levels.levelOf(me);
+        TelegramChatInfo info;
+        info.own = true;
+        info.ownLevel = mine;
+        info.can = levels.myRights(mine);
+        TelegramMember m = member("@other:hs", TelegramMemberRole::member, levels.levelOf(other));
+        const OwnMemberOffer offer = ownMemberOffer(info, m, false);
+        if (offer.any()) {
+            EXPECT_LT(*m.level, mine) << content.dump();
+        }
+        // The page asks for a promotion only where it offers one.
+        if (!offer.promote) continue;
+        ++offered;
+        for (const bool full : {false, true}) {
+            const json written = levels.withAdmin(other, true, mine, full);
+            const OwnLevels after(&written);
+            EXPECT_LE(after.levelOf(other), mine) << content.dump();
+            EXPECT_EQ(after.levelOf(me), mine) << "the writer's own level stays";
+        }
+    }
+    EXPECT_GT(offered, 0) << "some of the contents still let the user promote";
 }
 
 struct Manage : NotBuiltTelegramGroup {
@@ -236,6 +279,21 @@ TEST_F(GroupRightsTest, PromotingAsksForThePlainAdminAndARefusalLeavesTheListAsI
     EXPECT_TRUE(SnackHost::of(&s)->current().has_value());
     EXPECT_FALSE(s.busy());
     EXPECT_EQ(listed("@mem:hs").role, TelegramMemberRole::member);
+}
+
+TEST_F(GroupRightsTest, AddingAndTheLinkAreOfferedOnlyWithTheirRights) {
+    struct Case {
+        bool invite;
+        bool link;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+        manage.info = ownInfo(50, false, false);
+        manage.info.can.invite = c.invite;
+        manage.info.can.inviteLink = c.link;
+        auto& s = make();
+        EXPECT_EQ(s.findChild<AddMemberRow*>() != nullptr, c.invite) << c.invite << c.link;
+        EXPECT_EQ(s.findChild<QWidget*>(q("rights-invite-link")) != nullptr, c.link) << c.invite << c.link;
+    }
 }
 
 } // namespace tolm::test::group_rights
