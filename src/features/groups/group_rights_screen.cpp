@@ -336,7 +336,8 @@ void GroupRightsScreen::rebuild() {
         const QString tag = roleTag(this, member.role);
         if (!tag.isEmpty()) tile.tag = tag;
         tile.dot = false;
-        if (member.level) {
+        // A creator stands above every level: the role says it all.
+        if (member.level && member.role != TelegramMemberRole::creator) {
             tile.status.text = (AppLocalizations::of(this).isRussian() ? QStringLiteral("уровень ")
                                                                        : QStringLiteral("level ")) +
                                QString::number(*member.level);
@@ -369,7 +370,7 @@ void GroupRightsScreen::rebuild() {
         auto* row = mine->add(new SettingsRow(rightsText(this, m.en, m.ru)));
         row->setValue(m.on ? rightsText(this, "Yes", "Да") : rightsText(this, "No", "Нет"));
     }
-    if (info_->ownLevel)
+    if (info_->ownLevel && info_->role != TelegramMemberRole::creator)
         list->add(new SectionNote((AppLocalizations::of(this).isRussian() ? QStringLiteral("Ваш уровень: ")
                                                                          : QStringLiteral("Your level: ")) +
                                   QString::number(*info_->ownLevel)));
