@@ -1,8 +1,6 @@
 #include "features/groups/incoming_links.h"
 
-#include "data/host_settings.h"
 #include "data/own_group_links.h"
-#include "features/auth/sign_in.h"
 #include "platform/app_links.h"
 
 #include <utility>
@@ -40,8 +38,6 @@ void IncomingLinks::add(const QString& link) {
 
 const Provider<std::shared_ptr<IncomingLinks>> incomingLinksProvider(
     QStringLiteral("incomingLinksProvider"),
-    [](Ref& ref) -> std::shared_ptr<IncomingLinks> {
-        return IncomingLinks::from(ref.watch(appLinksProvider), activeHosts().chatHost.host());
-    });
+    [](Ref&) -> std::shared_ptr<IncomingLinks> { return std::make_shared<NoIncomingLinks>(); });
 
 } // namespace tolm
