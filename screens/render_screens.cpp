@@ -39,6 +39,7 @@
 #include "features/chat_list/chat_list_providers.h"
 #include "features/chat_list/archive_settings_screen.h"
 #include "features/chat_list/new_message_screen.h"
+#include "groups_samples.h"
 #include "features/chat_list/folder_chats_screen.h"
 #include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folders_screen.h"
@@ -115,7 +116,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "message-menu-phone", "quote-picker",
                                       "desktop-settings", "update-card", "update-card-downloading", "update-card-failed",
                                       "update-card-ready", "update-card-installed", "drop-zones",
-                                      "tabbed-panel", "third-column", "desktop-emoji-list"};
+                                      "tabbed-panel", "third-column", "desktop-emoji-list",
+                                      "new-group-members", "new-group", "add-member", "people-search",
+                                      "group-rights", "group-invite-link", "group-join-sheet"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -506,6 +509,14 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("desktop-emoji-list"),
          [&](QWidget* parent, bool) { return screens::desktopEmojiListSample(conversations, parent); }},
+        {QStringLiteral("new-group-members"), [](QWidget* parent, bool) { return screens::newGroupMembersSample(parent); }},
+        {QStringLiteral("new-group"), [](QWidget* parent, bool) { return screens::newGroupSample(parent); }},
+        {QStringLiteral("add-member"), [](QWidget* parent, bool) { return screens::addMemberSample(parent); }},
+        {QStringLiteral("people-search"), [](QWidget* parent, bool) { return screens::peopleSearchSample(parent); }},
+        {QStringLiteral("group-rights"), [](QWidget* parent, bool) { return screens::groupRightsSample(parent); }},
+        {QStringLiteral("group-invite-link"),
+         [](QWidget* parent, bool) { return screens::groupInviteLinkSample(parent); }},
+        {QStringLiteral("group-join-sheet"), [](QWidget* parent, bool) { return screens::groupJoinSheetSample(parent); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));

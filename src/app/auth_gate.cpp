@@ -11,6 +11,7 @@
 #include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
 #include "features/settings/media_cache_keeper.h"
+#include "features/groups/group_links.h"
 
 #include <QEvent>
 #include <QProgressBar>
@@ -28,6 +29,8 @@ const Provider<HomeFactory> homeViewProvider(QStringLiteral("homeViewProvider"),
                             ? static_cast<QWidget*>(new DesktopHome(container, DesktopHome::Uses{service}, root))
                             : new HomeScreen(container, HomeScreen::Uses{service}, root);
         root->push(home, QStringLiteral("home"));
+        // Group links handed to the app open over the signed-in home.
+        new GroupLinkHost(container, home);
         return root;
     };
 });

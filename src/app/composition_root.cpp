@@ -21,6 +21,8 @@
 #include "features/desktop/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/groups/incoming_links.h"
+#include "features/auth/sign_in.h"
+#include "data/host_settings.h"
 #include "features/location/map_tiles.h"
 #include "features/media/media_slots.h"
 #include "features/media/video_probe.h"
@@ -342,7 +344,10 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     overrides.push_back(telegramCallChatsProvider.overrideWithValue(backEnd.telegramCallChats));
     overrides.push_back(callSystemProvider.overrideWithValue(
         backEnd.callSystem ? backEnd.callSystem : std::make_shared<NoCallSystem>()));
-    overrides.push_back(incomingLinksProvider.overrideWithValue(std::make_shared<NoIncomingLinks>()));
+    // The app's links for the whole run; group links wait for the signed-in home.
+    overrides.push_back(incomingLinksProvider.overrideWith([](Ref& ref) -> std::shared_ptr<IncomingLinks> {
+        return IncomingLinks::from(ref.watch(appLinksProvider), activeHosts().chatHost.host());
+    }));
     overrides.push_back(settingsStoreProvider.overrideWithValue(settingsStore));
     overrides.push_back(composerStoreProvider.overrideWithValue(composerStore));
     overrides.push_back(verifiedStoreProvider.overrideWithValue(verifiedStore));

@@ -1246,6 +1246,7 @@ constexpr Message kMessages[] = {
     {"chatMenuUnmute", u"Unmute", u"Вкл. уведомления"},
     {"chatMenuDelete", u"Delete chat", u"Удалить чат"},
     {"chatMenuLeave", u"Delete and leave", u"Удалить и покинуть"},
+    {"chatMenuRights", u"Permissions", u"Разрешения"},
     {"chatMenuTitle", u"More", u"Ещё"},
     {"sendFilesTitle", u"Send files", u"Отправить файлы"},
     {"sendFilesCaption", u"Caption", u"Подпись"},

@@ -138,7 +138,8 @@ namespace tolm {
     X(emoji_flags, "emoji_flags", 0xEA1A) \
     X(keyboard, "keyboard", 0xE312) \
     X(sticky_note_2, "sticky_note_2", 0xF1FC) \
-    X(gif_box, "gif_box", 0xE7A3)
+    X(gif_box, "gif_box", 0xE7A3) \
+    X(arrow_forward, "arrow_forward", 0xE5C8)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,

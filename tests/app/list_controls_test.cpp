@@ -152,7 +152,7 @@ TEST(ListControls, TheNewChatButtonOpensTheNewMessageScreenAndAPickOpensTheChatI
     ASSERT_EQ(rig.paneTop(), "new-message");
     auto* page = qobject_cast<chatlist::NewMessageScreen*>(rig.pane().top());
     ASSERT_NE(page, nullptr);
-    EXPECT_FALSE(page->rows()->showsNewGroup()) << "no new groups yet";
+    EXPECT_TRUE(page->rows()->showsNewGroup()) << "a new group comes first";
     ASSERT_EQ(page->rows()->people().size(), 1u);
 
     rig.click("new-message-back");
@@ -162,7 +162,7 @@ TEST(ListControls, TheNewChatButtonOpensTheNewMessageScreenAndAPickOpensTheChatI
     rig.click("new-chat");
     page = qobject_cast<chatlist::NewMessageScreen*>(rig.pane().top());
     ASSERT_NE(page, nullptr);
-    QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(0).center().toPoint());
+    QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(1).center().toPoint());
     settle();
     EXPECT_EQ(rig.service->started, std::vector<QString>{q("@anna:x")});
     const auto open = rig.scope->container().read(chatPaneProvider);
@@ -170,6 +170,14 @@ TEST(ListControls, TheNewChatButtonOpensTheNewMessageScreenAndAPickOpensTheChatI
     EXPECT_EQ(open->roomId, q("!dm:x"));
     EXPECT_EQ(rig.paneTop(), "chat-screen");
     EXPECT_EQ(rig.pane().count(), 2) << "the chat took the new message screen's place";
+
+    // "New group" opens the new group's member picker in the pane.
+    rig.click("new-chat");
+    page = qobject_cast<chatlist::NewMessageScreen*>(rig.pane().top());
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(0).center().toPoint());
+    settle();
+    EXPECT_EQ(rig.paneTop(), "new-group-members");
 }
 
 TEST(ListControls, TheLockLeadsToThePasscodePageAndLocksOnceOneIsSet) {

@@ -26,6 +26,7 @@
 #include "features/connection/connection_title_view.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
+#include "features/groups/new_group_screens.h"
 #include "widgets/glyphs.h"
 #include "widgets/avatar.h"
 #include "widgets/animation_ticker.h"
@@ -477,7 +478,8 @@ void ChatListScreen::buildHeader() {
         const bool dark = Theme::of(this).isDark();
         for (const QString& key : moreMenu()) {
             if (key == QLatin1String("menu-theme")) menu->addSeparator();
-            const char* text = key == QLatin1String("menu-saved")          ? "menuSaved"
+            const char* text = key == QLatin1String("menu-new-group")      ? "menuNewGroup"
+                               : key == QLatin1String("menu-saved")        ? "menuSaved"
                                : key == QLatin1String("menu-archive-open") ? "archiveName"
                                : dark                                      ? "menuLightTheme"
                                                                            : "menuDarkTheme";
@@ -1326,7 +1328,10 @@ bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::vector<QString> ChatListScreen::moreMenu() const {
-    std::vector<QString> keys{QStringLiteral("menu-saved")};
+    std::vector<QString> keys;
+    // A Telegram tab's new group is made by its account, which is not offered yet.
+    if (!telegramTab_) keys.push_back(QStringLiteral("menu-new-group"));
+    keys.push_back(QStringLiteral("menu-saved"));
     // The archive is reached here while its row is hidden.
     if (!archive_.isEmpty() && settings_.archiveHidden) keys.push_back(QStringLiteral("menu-archive-open"));
     keys.push_back(QStringLiteral("menu-theme"));
@@ -1338,6 +1343,8 @@ void ChatListScreen::runHeaderAction(const QString& key) {
         openSaved();
     } else if (key == QLatin1String("menu-archive-open")) {
         openArchive();
+    } else if (key == QLatin1String("menu-new-group")) {
+        openNewGroup(this, container_);
     } else if (key == QLatin1String("menu-theme")) {
         container_.notifier(settingsProvider)
             ->setThemeMode(Theme::of(this).isDark() ? AppThemeMode::light : AppThemeMode::dark);

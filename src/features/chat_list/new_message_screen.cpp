@@ -5,6 +5,7 @@
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
+#include "features/groups/new_group_screens.h"
 #include "widgets/chat_pane.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
@@ -292,6 +293,16 @@ void openNewMessage(QWidget* from, ProviderContainer& container) {
     openSection(from, container, [&container](QWidget* parent) -> QWidget* {
         auto* screen = new NewMessageScreen(container, parent);
         QObject::connect(screen, &NewMessageScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
+        // The member picker takes this page's place.
+        screen->rows()->setNewGroupAction([screen, &container] {
+            auto active = container.notifier(chatPaneActiveProvider);
+            PageStack* stack = PageStack::of(screen);
+            if (!(active->state() && active->column()) && stack && PageStack::popPageOf(screen) && stack->top()) {
+                openNewGroup(stack->top(), container);
+                return;
+            }
+            openNewGroup(screen, container);
+        });
         QObject::connect(screen, &NewMessageScreen::openChatRequested, screen,
                          [screen, &container](const QString& id, const QString& title) {
                              // In the pane the chat takes the page's place by itself; over a

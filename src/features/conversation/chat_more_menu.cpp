@@ -22,6 +22,7 @@ ChatMenuLook chatMenuLook(const QString& entry) {
         {"chatMenuExport", "chat-menu-export", Glyph::drive_folder_upload, false},
         {"chatMenuDelete", "chat-menu-delete", Glyph::delete_, true},
         {"chatMenuLeave", "chat-menu-delete", Glyph::delete_, true},
+        {"chatMenuRights", "chat-menu-rights", Glyph::people, false},
     };
     for (const Entry& e : looks)
         if (entry == QLatin1String(e.entry)) return {QLatin1String(e.key), e.glyph, e.danger};

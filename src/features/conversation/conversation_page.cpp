@@ -1,5 +1,7 @@
 #include "features/conversation/conversation_page.h"
 
+#include "features/groups/group_rights_screen.h"
+
 #include "data/bridges/bridge_providers.h"
 #include "data/providers.h"
 #include "features/accounts/account_pages.h"
@@ -84,6 +86,7 @@ ChatScreenFactory conversationScreenFactory() {
             openAccountPage(screen, container, network);
         };
         new LoginStateWatch(container, screen);
+        screen->onRights = [screen, &container](const QString& id) { openGroupRights(screen, container, id); };
         // A chat that is gone closes its page; the pane forgets it then.
         QObject::connect(screen, &ConversationScreen::closed, screen, [screen] {
             if (!PageStack::popPageOf(screen)) screen->close();

@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_screen.h"
+#include "features/groups/group_links.h"
 
 #include "features/notifications/notification_records.h"
 
@@ -1938,6 +1939,15 @@ void ConversationScreen::openFile(const ChatMessagePtr& message) {
 }
 
 void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
+    // A group invite link opens inside the app.
+    if (groupLinkTokenOf(link)) {
+        tasks_.spawn([](QPointer<ConversationScreen> self, QUrl url) -> QCoro::Task<void> {
+            if (!self) co_return;
+            auto open = openGroupLink(self, self->container_, url);
+            co_await std::move(open);
+        }(this, link));
+        return;
+    }
     const LinkTexts texts = LinkTexts::of(AppLocalizations::of(this));
     ConfirmLink confirmLink = questions_.link;
     if (!confirmLink)
@@ -2281,6 +2291,8 @@ void ConversationScreen::openChatMenu(QPoint at) {
     keys << (summary_->isMuted ? QStringLiteral("chatMenuUnmute") : QStringLiteral("chatMenuMute"));
     if (canClearChatHistory(*summary_)) keys << QStringLiteral("chatMenuClear");
     if (exportOffered_ && summary_->network == ChatNetwork::telegram) keys << QStringLiteral("chatMenuExport");
+    if (onRights && !summary_->isDirect && !summary_->isSaved && summary_->network == ChatNetwork::vantor)
+        keys << QStringLiteral("chatMenuRights");
     if (chatlist::canDeleteChat(*summary_))
         keys << (summary_->isDirect ? QStringLiteral("chatMenuDelete") : QStringLiteral("chatMenuLeave"));
     const auto choice = questions_.chatMenu(keys, at);
@@ -2291,6 +2303,7 @@ void ConversationScreen::openChatMenu(QPoint at) {
     }
     if (*choice == QLatin1String("chatMenuSearch")) openSearch();
     else if (*choice == QLatin1String("chatMenuInfo")) openInfo();
+    else if (*choice == QLatin1String("chatMenuRights")) onRights(chatId_);
     else if (*choice == QLatin1String("chatMenuMute")) tasks_.spawn(askMute());
     else if (*choice == QLatin1String("chatMenuUnmute")) tasks_.spawn(mute(MuteChoice{MuteChoice::Kind::unmute}));
     else if (*choice == QLatin1String("chatMenuClear")) tasks_.spawn(clearHistory());

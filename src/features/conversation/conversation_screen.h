@@ -350,6 +350,8 @@ public:
     // owner's: the header's info item and the ended-login banner show only
     // once the owner gives where they lead.
     std::function<void(const QString& chatId)> onInfo;
+    // An own group's permissions and members; without it the menu offers none.
+    std::function<void(const QString& chatId)> onRights;
     std::function<void(ChatNetwork network)> onAccount;
 
     // The chat's row as the chat list last gave it; none until it came.

@@ -1,4 +1,5 @@
 #include "features/desktop/main_menu.h"
+#include "features/groups/new_group_screens.h"
 
 #include "data/providers.h"
 #include "data/settings.h"
@@ -83,6 +84,15 @@ void paintGlyph(QPainter& p, MainMenuItem::Glyph glyph, const QRectF& box, const
         path.moveTo(16, 8);
         path.lineTo(20, 12);
         path.lineTo(16, 16);
+        break;
+    case MainMenuItem::Glyph::group:  // two people, outlined
+        path.addEllipse(QPointF(9, 8), 3.5, 3.5);
+        path.moveTo(2.5, 19);
+        path.cubicTo(2.5, 15, 5.5, 13.5, 9, 13.5);
+        path.cubicTo(12.5, 13.5, 15.5, 15, 15.5, 19);
+        path.addEllipse(QPointF(16.5, 8.5), 2.6, 2.6);
+        path.moveTo(17, 13.6);
+        path.cubicTo(19.5, 14, 21.5, 15.5, 21.5, 19);
         break;
     case MainMenuItem::Glyph::quit:  // power
         path.arcMoveTo(QRectF(4, 4.5, 16, 16), 60);
@@ -175,6 +185,13 @@ MainMenu::MainMenu(ProviderContainer& container, std::shared_ptr<ChatService> se
                                        [](std::exception_ptr) {});
     }
 
+    if (service_) {
+        auto* group = new MainMenuItem(QStringLiteral("menu-new-group"), MainMenuItem::Glyph::group,
+                                       l10n.isRussian() ? QStringLiteral("Создать группу") : QStringLiteral("New Group"),
+                                       panel_);
+        connect(group, &MainMenuItem::clicked, this, [this] { openNewGroup(); });
+        addItem(group);
+    }
     auto* saved = new MainMenuItem(QStringLiteral("menu-saved"), MainMenuItem::Glyph::saved, l10n.text("menuSaved"),
                                    panel_);
     connect(saved, &MainMenuItem::clicked, this, [this] { openSaved(); });
@@ -344,6 +361,14 @@ void MainMenu::openSettings() {
     ProviderContainer& container = container_;
     dismiss();
     openSection(from, container, [&container](QWidget* parent) { return new SettingsScreen(container, parent); });
+}
+
+void MainMenu::openNewGroup() {
+    if (!opener_) return;
+    QPointer<QWidget> from = opener_;
+    ProviderContainer& container = container_;
+    dismiss();
+    tolm::openNewGroup(from, container);
 }
 
 QCoro::Task<void> MainMenu::openingSaved() {

@@ -1,12 +1,13 @@
 #pragma once
 // The desktop main menu: a 274-pixel panel that slides in from the window's
 // left edge over a dimmed window, with the signed-in user on top and the
-// entries whose screens exist: "Saved Messages", "Settings" (the settings
+// entries whose screens exist: "New Group" (the new group's member picker
+// as a section), "Saved Messages", "Settings" (the settings
 // section in the chat pane), "Night Mode" (with its switch; the menu stays
 // open), "Log out" and quitting the app. A click
 // outside the panel, Escape or any entry (but Night Mode) closes it.
 // Element keys: "main-menu-barrier", "main-menu", "menu-avatar",
-// "menu-name", "menu-saved", "menu-settings", "menu-night", "menu-log-out",
+// "menu-name", "menu-new-group", "menu-saved", "menu-settings", "menu-night", "menu-log-out",
 // "menu-quit".
 
 #include "base/feed.h"
@@ -51,7 +52,7 @@ private:
 class MainMenuItem final : public QWidget {
     Q_OBJECT
 public:
-    enum class Glyph { saved, settings, night, logOut, quit };
+    enum class Glyph { saved, settings, night, logOut, quit, group };
     MainMenuItem(const QString& key, Glyph glyph, const QString& label, QWidget* parent);
 
     // Shows the trailing switch in this state.
@@ -111,6 +112,7 @@ private:
     void showProfile(const UserProfile& profile);
     void openSaved();
     void openSettings();
+    void openNewGroup();
     QCoro::Task<void> openingSaved();
     void toggleNight();
     void endWhenDone();

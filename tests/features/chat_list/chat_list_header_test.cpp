@@ -84,21 +84,23 @@ protected:
     ChatListScreen* screen = nullptr;
 };
 
-// New groups and channels cannot be made yet, so the menu offers neither,
-// also on a Telegram tab whose account could make them.
-TEST_F(ChatListHeaderTest, TheMoreMenuOffersNoGroupOrChannelUntilTheyCanBeMade) {
+// An own-network group can be made from any tab but a Telegram one, whose
+// account's groups and channels cannot be made yet: there the menu offers
+// neither.
+TEST_F(ChatListHeaderTest, TheMoreMenuOffersANewOwnGroupButNoTelegramChatsYet) {
     ChatFolders set;
     set.folders = {presetFolder(FolderPreset::telegram), presetFolder(FolderPreset::personal)};
     auto& s = make(set);
     QCoreApplication::processEvents();  // the bridge's logins
+    const std::vector<QString> own = {q("menu-new-group"), q("menu-saved"), q("menu-theme")};
     const std::vector<QString> plain = {q("menu-saved"), q("menu-theme")};
-    EXPECT_EQ(s.moreMenu(), plain);
+    EXPECT_EQ(s.moreMenu(), own);
     s.selectTab(q("telegram"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(s.telegramTab().has_value()) << "the tab's account may create chats";
     EXPECT_EQ(s.moreMenu(), plain);
     s.selectTab(q("personal"));
-    EXPECT_EQ(s.moreMenu(), plain);
+    EXPECT_EQ(s.moreMenu(), own);
 }
 
 TEST_F(ChatListHeaderTest, SavedMessagesOpenOnceAtATime) {

@@ -4,6 +4,7 @@
 // leaving the page for another try, and the page opened as a section.
 
 #include "features/chat_list/new_message_screen.h"
+#include "features/groups/new_group_screens.h"
 
 #include "support/not_built.h"
 #include "data/providers.h"
@@ -194,11 +195,24 @@ TEST_F(NewMessageSectionTest, OverAPageStackBackLeavesAndAPickTakesItsPlace) {
     openNewMessage(home, scope.container());
     page = shown(*stack);
     ASSERT_NE(page, nullptr);
-    QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(0).center().toPoint());
+    ASSERT_TRUE(page->rows()->showsNewGroup()) << "the section offers a new group first";
+    QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(1).center().toPoint());
     settle();
     ASSERT_EQ(stack->count(), 2);
     EXPECT_EQ(stack->nameAt(1), q("chat"));
     EXPECT_EQ(stack->argumentAt(1), q("!dm:hs"));
+}
+
+// "New group" replaces the page with the new group's member picker.
+TEST_F(NewMessageSectionTest, NewGroupTakesThePagesPlace) {
+    openNewMessage(home, scope.container());
+    NewMessageScreen* page = shown(*stack);
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(0).center().toPoint());
+    settle();
+    ASSERT_EQ(stack->count(), 2);
+    EXPECT_NE(qobject_cast<NewGroupMembersScreen*>(stack->top()), nullptr);
+    EXPECT_TRUE(people.started.empty());
 }
 
 // With a desktop pane the page opens in it, and the chat replaces it there.
@@ -210,7 +224,7 @@ TEST_F(NewMessageSectionTest, InTheDesktopPaneThePickedChatReplacesThePage) {
     EXPECT_EQ(stack->count(), 1) << "nothing over the home";
     NewMessageScreen* page = shown(*pane->pages());
     ASSERT_NE(page, nullptr);
-    QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(0).center().toPoint());
+    QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(1).center().toPoint());
     settle();
     const auto open = scope.container().read(chatPaneProvider);
     ASSERT_TRUE(open);

@@ -104,9 +104,11 @@ TEST(MainMenuTest, TheMenuButtonOpensThePanelWithTheBuiltEntries) {
     EXPECT_EQ(menu->geometry(), rig.scope.rect()) << "over the whole window";
     rig.slide();
     EXPECT_EQ(menu->panel()->geometry(), QRect(0, 0, MainMenu::kWidth, 700)) << "slid in from the left edge";
-    // Profile, groups and contacts are not built: not offered.
+    // Profile and contacts are not built: not offered.
     // No host binds quitting here: no quit entry.
-    EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-saved", "menu-settings", "menu-night", "menu-log-out"}));
+    EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-new-group", "menu-saved", "menu-settings", "menu-night",
+                                                      "menu-log-out"}));
+    EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-new-group")->label(), QStringLiteral("New Group"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-settings")->label(), QStringLiteral("Settings"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-saved")->label(), QStringLiteral("Saved Messages"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-night")->label(), QStringLiteral("Night Mode"));

@@ -1,0 +1,191 @@
+#pragma once
+// Picking a person of the own network: a search field over one painted list
+// of person tiles. Without a query the list holds the user's contacts (the
+// people of the direct chats on the own network and the directory's, without
+// bridge ghosts and without the user); with one it asks the service's people
+// search once typing rests for 300 ms, and shows only the answer to the
+// latest query. Element keys: "people-search", "people-search-field",
+// "people-rows" (rows are rectangles of the painted list), "people-note".
+
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/directory.h"
+#include "data/models.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+class QPainter;
+class QVBoxLayout;
+
+namespace tolm {
+class AppLocalizations;
+class Clock;
+class ProviderContainer;
+class SearchPill;
+class TimerHandle;
+struct Theme;
+} // namespace tolm
+
+namespace tolm::contacts {
+
+// Where the first case-insensitive match of query lies in text (start,
+// length); none for an empty query, no match, or a text whose lower-case
+// form has another length.
+std::optional<std::pair<qsizetype, qsizetype>> highlightSpan(const QString& text, const QString& query);
+
+// The one-line status under a person's name.
+struct PersonStatus {
+    QString text;
+    bool accent = false;
+
+    bool operator==(const PersonStatus&) const = default;
+};
+struct StatusFacts {
+    std::optional<QString> subtitle;
+    bool subtitleAccent = false;
+    std::optional<UserIdentity> identity;
+    QString query;
+    bool ghost = false;
+};
+PersonStatus personStatus(const AppLocalizations& l10n, const ServiceAccountIds& accounts, const Person& person,
+                          const StatusFacts& facts);
+
+// The contacts: direct chats on the own network and the directory's people,
+// each once, without ghosts and without ownId, sorted by name ignoring case.
+std::vector<Person> ownContacts(const ChatRows& chats, const std::vector<Person>& directory, const QString& ownId,
+                                const std::function<bool(const QString&)>& isGhost);
+
+// One painted person row.
+struct PersonTileRow {
+    Person person;
+    PersonStatus status;
+    bool picked = false;
+    bool verified = false;
+    bool dot = true;  // the online dot's place (not for service accounts and ghosts)
+    bool online = false;
+    std::optional<QString> tag;  // a role label after the name
+};
+
+// Paints one tile (72 high) in box: avatar 46 with its pick mark, name,
+// verified rosette, tag and status, the query coloured in name and status.
+void paintPersonTile(QPainter& painter, const QRectF& box, const Theme& theme, const PersonTileRow& row,
+                     const QString& query);
+
+// The painted list: rows of 72, or a note, or a spinner at the top.
+class PersonTiles : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr double kRowHeight = 72;
+
+    explicit PersonTiles(QWidget* parent = nullptr);
+    void setRows(std::vector<PersonTileRow> rows, QString query);
+    void setNote(std::optional<QString> note);
+    void setSpinner(bool on);
+    void setTappable(bool tappable);
+    const std::vector<PersonTileRow>& rows() const { return rows_; }
+    const std::optional<QString>& note() const { return note_; }
+    bool spinner() const { return spinner_; }
+    const QString& query() const { return query_; }
+    QRectF rowRect(std::size_t row) const;
+
+Q_SIGNALS:
+    void personTapped(const tolm::Person& person);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void updateScroll();
+    double contentHeight() const;
+    std::vector<PersonTileRow> rows_;
+    QString query_;
+    std::optional<QString> note_;
+    bool spinner_ = false;
+    bool tappable_ = true;
+};
+
+struct PeopleSearchOptions {
+    std::function<void(const Person&)> onPick;
+    std::set<QString> excluded;
+    std::set<QString> selected;
+    bool autofocus = false;
+};
+
+class PeopleSearch : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kPause{300};
+
+    PeopleSearch(ProviderContainer& container, PeopleSearchOptions options, QWidget* parent = nullptr);
+    ~PeopleSearch() override;
+
+    // Shown between the field and the list (none: nothing).
+    void setHeader(QWidget* header);
+    void setSelected(std::set<QString> selected);
+    // What the field's edits do: trims, drops the pending search, waits.
+    void setQuery(const QString& text);
+
+    const QString& query() const { return query_; }
+    const std::optional<std::vector<Person>>& results() const { return results_; }
+    const std::optional<ChatError>& error() const { return error_; }
+    const std::vector<Person>& contacts() const { return contacts_; }
+    SearchPill* field() const { return search_; }
+    PersonTiles* tiles() const { return tiles_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshRows();
+    void fetchIdentities(const std::vector<Person>& people);
+    QCoro::Task<void> searching(QString query);
+    QCoro::Task<void> loadingDirectory();
+    QCoro::Task<void> loadingIdentities(std::vector<QString> ids);
+    bool isGhost(const QString& id) const;
+    PersonTileRow rowOf(const Person& person, const QString& query) const;
+
+    std::shared_ptr<ChatService> service_;
+    std::shared_ptr<Clock> clock_;
+    ServiceAccountIds accounts_;
+    PeopleSearchOptions options_;
+    QString ownId_;
+    QString server_;
+    QString query_;
+    std::optional<std::vector<Person>> results_;
+    std::optional<ChatError> error_;
+    std::unique_ptr<TimerHandle> timer_;
+    std::vector<Person> contacts_;
+    ChatRows chats_;
+    std::vector<Person> directory_;
+    std::map<QString, UserIdentity> identities_;
+    std::set<QString> verified_;
+    SearchPill* search_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QWidget* header_ = nullptr;
+    PersonTiles* tiles_ = nullptr;
+    std::shared_ptr<ChatRowsFeed> chatsFeed_;
+    FeedPtr<UserProfile> ownProfile_;
+    Subscription chatsWatch_;
+    Subscription ownWatch_;
+    Subscription verifiedWatch_;
+    bool focused_ = false;
+    TaskScope tasks_;
+};
+
+} // namespace tolm::contacts

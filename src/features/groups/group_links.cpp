@@ -1,0 +1,341 @@
+#include "features/groups/group_links.h"
+
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/host_settings.h"
+#include "data/own_group_links.h"
+#include "data/providers.h"
+#include "features/groups/incoming_links.h"
+#include "l10n/app_localizations.h"
+#include "widgets/avatar.h"
+#include "widgets/chat_pane.h"
+#include "widgets/dialogs.h"
+#include "widgets/panels.h"
+#include "widgets/settings_kit.h"
+#include "widgets/snack_bar.h"
+#include "widgets/texts/error_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+namespace {
+
+QString linksText(const QWidget* w, const char* en, const char* ru) {
+    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+}
+
+QString chatHostName() { return activeHosts().chatHost.host(); }
+
+// Whether the chat list the user has now holds the room.
+bool listed(ChatService& service, const QString& roomId) {
+    std::shared_ptr<ChatRowsFeed> feed = service.chatList().watchChats();
+    if (!feed || !feed->value()) return false;
+    for (const ChatSummaryPtr& chat : *feed->value())
+        if (chat && chat->id == roomId) return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> groupLinkTokenOf(const QUrl& url) { return groupLinkToken(url, chatHostName()); }
+
+QCoro::Task<bool> openGroupLink(QWidget* context, ProviderContainer& container, QUrl url) {
+    // Nothing is asked of the server for a link of any other form.
+    const std::optional<QString> token = groupLinkTokenOf(url);
+    if (!token) co_return false;
+    QPointer<QWidget> screen = context;
+    std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    GroupLinkInfo info;
+    try {
+        auto check = service->ownGroups().checkGroupLink(*token);
+        info = co_await std::move(check);
+    } catch (const ChatException& e) {
+        if (screen) showChatError(screen, e);
+        co_return true;
+    }
+    if (!screen) co_return true;
+    if (listed(*service, info.roomId)) {
+        openChat(screen, container, info.roomId, info.title);
+        co_return true;
+    }
+    auto* sheet = new GroupJoinSheet(service, info, screen);
+    auto asking = openAndWait(sheet, [](GroupJoinSheet& s) { return s.joined(); });
+    const std::optional<QString> joined = co_await std::move(asking);
+    if (joined && screen) openChat(screen, container, *joined, info.title);
+    co_return true;
+}
+
+// ---- the join sheet
+
+GroupJoinSheet::GroupJoinSheet(std::shared_ptr<ChatService> service, GroupLinkInfo info, QWidget* parent)
+    : QDialog(parent), service_(std::move(service)), info_(std::move(info)) {
+    setObjectName(QStringLiteral("group-join-sheet"));
+    const Theme& theme = Theme::of(parent ? parent : this);
+    dressPopup(this, PopupPlace::bottom, theme.metrics.sheetTopRadius);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 28 + 72 + 12, 24, 20);
+    column->setSpacing(6);
+    auto* title = new QLabel(info_.title, this);
+    title->setObjectName(QStringLiteral("join-title"));
+    title->setAlignment(Qt::AlignHCenter);
+    title->setFont(theme.text.headerTitle.font());
+    title->setWordWrap(true);
+    column->addWidget(title);
+    if (info_.members > 0) {
+        auto* members = new QLabel(AppLocalizations::of(parent ? parent : this).members(info_.members), this);
+        members->setObjectName(QStringLiteral("join-members"));
+        members->setAlignment(Qt::AlignHCenter);
+        members->setFont(theme.text.rowSubtitle.font());
+        QPalette palette = members->palette();
+        palette.setColor(QPalette::WindowText, theme.colors.textSecondary);
+        members->setPalette(palette);
+        column->addWidget(members);
+    }
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("join-error"));
+    error_->setAlignment(Qt::AlignHCenter);
+    error_->setWordWrap(true);
+    QPalette danger = error_->palette();
+    danger.setColor(QPalette::WindowText, theme.colors.danger);
+    error_->setPalette(danger);
+    error_->hide();
+    column->addWidget(error_);
+    column->addSpacing(12);
+    auto* button = new DialogButton(linksText(parent ? parent : this, "Join Group", "Вступить в группу"), false, this);
+    button->setObjectName(QStringLiteral("join-button"));
+    connect(button, &QPushButton::clicked, this, &GroupJoinSheet::join);
+    button_ = button;
+    column->addWidget(button);
+    setMinimumWidth(340);
+}
+
+GroupJoinSheet::~GroupJoinSheet() = default;
+
+void GroupJoinSheet::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintBottomSheet(p, size(), theme);
+    paintAvatar(p, QRectF((width() - 72) / 2.0, 28, 72, 72), theme, info_.roomId, info_.title, QImage());
+}
+
+void GroupJoinSheet::join() {
+    if (busy_ || joined_) return;
+    busy_ = true;
+    button_->setEnabled(false);
+    error_->hide();
+    tasks_.spawn(joining());
+}
+
+QCoro::Task<void> GroupJoinSheet::joining() {
+    try {
+        auto join = tasks_.run(service_->ownGroups().joinGroup(info_));
+        const QString room = co_await std::move(join);
+        joined_ = room;
+        busy_ = false;
+        accept();
+    } catch (const ChatException& e) {
+        // The server's refusal as it came; the sheet stays for another try.
+        busy_ = false;
+        button_->setEnabled(true);
+        error_->setText(chatErrorText(AppLocalizations::of(this), e.error(), e.retryAfter()));
+        error_->show();
+    }
+}
+
+// ---- the link host
+
+GroupLinkHost::GroupLinkHost(ProviderContainer& container, QWidget* home)
+    : QObject(home), container_(container), home_(home) {
+    setObjectName(QStringLiteral("group-link-host"));
+    std::shared_ptr<IncomingLinks> links = container_.read(incomingLinksProvider);
+    if (!links) return;
+    links_ = links->listen([this](const QUrl& url) { take(url); });
+    // A link that came before the home was shown opens right after its start.
+    std::weak_ptr<IncomingLinks> weak = links;
+    QTimer::singleShot(0, this, [this, weak] {
+        if (auto held = weak.lock())
+            if (auto url = held->takeWaiting()) take(*url);
+    });
+}
+
+GroupLinkHost::~GroupLinkHost() = default;
+
+void GroupLinkHost::take(const QUrl& url) {
+    if (url.scheme().toLower() != QLatin1String("com.vantor.chat") || !groupLinkTokenOf(url)) return;
+    if (busy_ || !home_) return;  // one link at a time; a later one is dropped
+    busy_ = true;
+    tasks_.spawn(opening(url));
+}
+
+QCoro::Task<void> GroupLinkHost::opening(QUrl url) {
+    try {
+        auto open = tasks_.run(openGroupLink(home_, container_, url));
+        co_await std::move(open);
+    } catch (...) {
+        busy_ = false;
+        throw;
+    }
+    busy_ = false;
+}
+
+// ---- the invite link page
+
+GroupInviteLinkScreen::GroupInviteLinkScreen(ProviderContainer& container, QString chatId, QWidget* parent)
+    : QWidget(parent), chatId_(std::move(chatId)) {
+    setObjectName(QStringLiteral("group-invite-link"));
+    service_ = container.read(chatServiceProvider);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(linksText(this, "Invite Link", "Ссылка-приглашение"), this);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, &GroupInviteLinkScreen::backRequested);
+    column->addWidget(scaffold_);
+    rebuild();
+    tasks_.spawn(loading());
+}
+
+GroupInviteLinkScreen::~GroupInviteLinkScreen() = default;
+
+void GroupInviteLinkScreen::setBusy(bool busy) {
+    busy_ = busy;
+    scaffold_->setBusy(busy);
+}
+
+QCoro::Task<void> GroupInviteLinkScreen::loading() {
+    setBusy(true);
+    try {
+        auto ask = tasks_.run(service_->telegramGroups().telegramChatLink(chatId_));
+        std::optional<QString> link = co_await std::move(ask);
+        link_ = std::move(link);
+    } catch (const ChatException& e) {
+        showChatError(this, e);
+    }
+    loaded_ = true;
+    setBusy(false);
+    rebuild();
+}
+
+void GroupInviteLinkScreen::rebuild() {
+    auto* list = new GroupedList;
+    if (loaded_ && link_) {
+        auto* card = list->add(new SectionCard);
+        auto* value = card->add(new InfoRow(*link_));
+        value->setObjectName(QStringLiteral("invite-link-value"));
+        value->setMaxLines(3);
+        struct Action {
+            const char* key;
+            const char* en;
+            const char* ru;
+            void (GroupInviteLinkScreen::*run)();
+            bool danger;
+        };
+        const Action actions[] = {
+            {"invite-link-copy", "Copy Link", "Копировать ссылку", &GroupInviteLinkScreen::copy, false},
+            {"invite-link-revoke", "Revoke Link", "Сбросить ссылку", &GroupInviteLinkScreen::revoke, false},
+            {"invite-link-close", "Close Link", "Закрыть ссылку", &GroupInviteLinkScreen::closeLink, true},
+        };
+        for (const Action& a : actions) {
+            auto* row = card->add(new InfoRow(linksText(this, a.en, a.ru)));
+            row->setObjectName(QLatin1String(a.key));
+            row->setValueColor(a.danger ? Theme::of(this).colors.danger : Theme::of(this).colors.accentText);
+            auto run = a.run;
+            row->setOnTap([this, run] { (this->*run)(); });
+        }
+        list->add(new SectionNote(linksText(
+            this, "People can join your group by following this link. You can revoke the link any time.",
+            "По этой ссылке можно вступить в Вашу группу. Вы можете сбросить ссылку в любой момент.")));
+    } else if (loaded_) {
+        list->add(new SectionNote(
+            linksText(this, "This group has no invite link.", "У этой группы нет ссылки-приглашения.")));
+    }
+    scaffold_->setBody(list);
+}
+
+void GroupInviteLinkScreen::copy() {
+    if (!link_) return;
+    QApplication::clipboard()->setText(*link_);
+    showSnack(this, linksText(this, "Link copied to clipboard.", "Ссылка скопирована в буфер обмена."));
+}
+
+void GroupInviteLinkScreen::revoke() {
+    if (busy_ || !link_) return;
+    tasks_.spawn(revoking());
+}
+
+QCoro::Task<void> GroupInviteLinkScreen::revoking() {
+    ConfirmOptions options;
+    options.confirmKey = QStringLiteral("invite-link-revoke-confirm");
+    options.destructive = true;
+    options.detail = linksText(this,
+                               "Are you sure you want to revoke this link? Once the link is revoked, no one will be "
+                               "able to join using it.",
+                               "Вы точно хотите сбросить ссылку? После этого никто не сможет использовать ее, чтобы "
+                               "присоединиться.");
+    auto ask = tasks_.run(
+        confirm(this, linksText(this, "Revoke", "Сбросить"), linksText(this, "Revoke Link", "Сбросить ссылку"), options));
+    if (!co_await std::move(ask)) co_return;
+    setBusy(true);
+    try {
+        auto renew = tasks_.run(service_->telegramGroups().telegramRevokeLink(chatId_));
+        const QString fresh = co_await std::move(renew);
+        link_ = fresh;
+        showSnack(this, linksText(this, "The previous invite link is now inactive. A new link has been generated.",
+                                  "Прежняя ссылка-приглашение больше не действует. Создана новая."));
+    } catch (const ChatException& e) {
+        showChatError(this, e);
+    }
+    setBusy(false);
+    rebuild();
+}
+
+void GroupInviteLinkScreen::closeLink() {
+    if (busy_ || !link_) return;
+    tasks_.spawn(closing());
+}
+
+QCoro::Task<void> GroupInviteLinkScreen::closing() {
+    ConfirmOptions options;
+    options.confirmKey = QStringLiteral("invite-link-close-confirm");
+    options.destructive = true;
+    options.detail = linksText(this,
+                               "The group will be closed again: only somebody a member invites can join. The current "
+                               "link will stop working.",
+                               "Группа снова станет закрытой: вступить можно будет только по приглашению участника. "
+                               "Нынешняя ссылка перестанет работать.");
+    auto ask = tasks_.run(
+        confirm(this, linksText(this, "Close", "Закрыть"), linksText(this, "Close Link", "Закрыть ссылку"), options));
+    if (!co_await std::move(ask)) co_return;
+    setBusy(true);
+    try {
+        auto close = tasks_.run(service_->ownGroups().closeGroupLink(chatId_));
+        co_await std::move(close);
+        link_.reset();
+        showSnack(this, linksText(this, "The link is closed. Nobody can join the group with it any more.",
+                                  "Ссылка закрыта. По ней больше нельзя вступить в группу."));
+    } catch (const ChatException& e) {
+        showChatError(this, e);
+    }
+    setBusy(false);
+    rebuild();
+}
+
+void openGroupInviteLink(QWidget* from, ProviderContainer& container, const QString& chatId) {
+    auto* screen = new GroupInviteLinkScreen(container, chatId);
+    QObject::connect(screen, &GroupInviteLinkScreen::backRequested, screen,
+                     [screen] { PageStack::popPageOf(screen); });
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(screen, QStringLiteral("group-invite-link"), chatId);
+        return;
+    }
+    openSection(from, container, [screen](QWidget*) -> QWidget* { return screen; });
+}
+
+} // namespace tolm

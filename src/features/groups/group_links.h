@@ -1,0 +1,130 @@
+#pragma once
+// Opening an own-group invite link and the pages around it. A URL counts as
+// a group link only in its exact form (the web form on the chat host, or
+// "com.vantor.chat://join?token=" with a 22-character token of letters,
+// digits, "_" and "-"); anything else is left to the next opener before the
+// server is asked anything. A link is checked with the directory; a group
+// already in the chat list opens at once, any other shows the join sheet,
+// whose "Join Group" joins and opens the chat. The link host takes links
+// handed to the app from outside while the user is signed in, one at a
+// time; the invite-link page shows, copies, renews and closes a group's link.
+// Element keys: "group-join-sheet", "join-title", "join-members",
+// "join-error", "join-button", "group-invite-link", "invite-link-value",
+// "invite-link-copy", "invite-link-revoke", "invite-link-close".
+
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "data/chat_service.h"
+#include "data/directory.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace tolm {
+
+class GroupedScaffold;
+class InfoRow;
+class ProviderContainer;
+
+// The token of a group link on this build's chat host, or none.
+std::optional<QString> groupLinkTokenOf(const QUrl& url);
+
+// Opens url when it is a group link: true when it was one (whatever became
+// of it), false when it is none and the next opener should try.
+QCoro::Task<bool> openGroupLink(QWidget* context, ProviderContainer& container, QUrl url);
+
+// The bottom sheet of a group not yet joined: picture, title, member count
+// and "Join Group"; a failed join shows its error in the sheet, which stays.
+class GroupJoinSheet : public QDialog {
+    Q_OBJECT
+public:
+    GroupJoinSheet(std::shared_ptr<ChatService> service, GroupLinkInfo info, QWidget* parent = nullptr);
+    ~GroupJoinSheet() override;
+
+    void join();
+    // The joined room, once joined.
+    const std::optional<QString>& joined() const { return joined_; }
+    bool busy() const { return busy_; }
+    QLabel* errorLabel() const { return error_; }
+    QPushButton* joinButton() const { return button_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QCoro::Task<void> joining();
+
+    std::shared_ptr<ChatService> service_;
+    GroupLinkInfo info_;
+    std::optional<QString> joined_;
+    bool busy_ = false;
+    QLabel* error_ = nullptr;
+    QPushButton* button_ = nullptr;
+    TaskScope tasks_;
+};
+
+// Takes group links handed to the app while it lives (with the signed-in
+// home): the waiting one right after the start, then each new one, dropping
+// links that come while one is being opened.
+class GroupLinkHost : public QObject {
+    Q_OBJECT
+public:
+    GroupLinkHost(ProviderContainer& container, QWidget* home);
+    ~GroupLinkHost() override;
+
+    void take(const QUrl& url);
+    bool busy() const { return busy_; }
+
+private:
+    QCoro::Task<void> opening(QUrl url);
+
+    ProviderContainer& container_;
+    QPointer<QWidget> home_;
+    bool busy_ = false;
+    Subscription links_;
+    TaskScope tasks_;
+};
+
+// The invite link of an own group the user may link to.
+class GroupInviteLinkScreen : public QWidget {
+    Q_OBJECT
+public:
+    GroupInviteLinkScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+    ~GroupInviteLinkScreen() override;
+
+    void copy();
+    void revoke();
+    void closeLink();
+    const std::optional<QString>& link() const { return link_; }
+    bool busy() const { return busy_; }
+
+Q_SIGNALS:
+    void backRequested();
+
+private:
+    void rebuild();
+    void setBusy(bool busy);
+    QCoro::Task<void> loading();
+    QCoro::Task<void> revoking();
+    QCoro::Task<void> closing();
+
+    std::shared_ptr<ChatService> service_;
+    QString chatId_;
+    std::optional<QString> link_;
+    bool loaded_ = false;
+    bool busy_ = false;
+    GroupedScaffold* scaffold_ = nullptr;
+    TaskScope tasks_;
+};
+
+void openGroupInviteLink(QWidget* from, ProviderContainer& container, const QString& chatId);
+
+} // namespace tolm

@@ -1,0 +1,391 @@
+#include "features/groups/group_rights_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/providers.h"
+#include "features/contacts/people_search.h"
+#include "features/groups/group_links.h"
+#include "features/groups/new_group_screens.h"
+#include "l10n/app_localizations.h"
+#include "widgets/chat_pane.h"
+#include "widgets/dialogs.h"
+#include "widgets/panels.h"
+#include "widgets/settings_kit.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace tolm {
+
+namespace {
+
+QString rightsText(const QWidget* w, const char* en, const char* ru) {
+    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+}
+
+// One member of the list: the person tile with the role as its tag and the
+// level under the name; a tap opens the member's menu.
+class MemberRow final : public QAbstractButton {
+public:
+    MemberRow(contacts::PersonTileRow row, QWidget* parent) : QAbstractButton(parent), row_(std::move(row)) {
+        setObjectName(QStringLiteral("rights-member-row-") + row_.person.mxid);
+        setFixedHeight(72);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        contacts::paintPersonTile(p, QRectF(rect()), Theme::of(this), row_, QString());
+    }
+
+private:
+    contacts::PersonTileRow row_;
+};
+
+QString roleTag(const QWidget* w, TelegramMemberRole role) {
+    switch (role) {
+    case TelegramMemberRole::creator: return rightsText(w, "owner", "владелец");
+    case TelegramMemberRole::admin: return rightsText(w, "admin", "админ");
+    default: return {};
+    }
+}
+
+} // namespace
+
+OwnMemberOffer ownMemberOffer(const TelegramChatInfo& info, const TelegramMember& member, bool self) {
+    if (self || member.role == TelegramMemberRole::creator || !info.own) return {};
+    const bool lower = info.ownLevel && member.level && *member.level < *info.ownLevel;
+    if (!lower) return {};
+    return {info.can.promote, info.can.ban};
+}
+
+TelegramAdminRights plainAdminRights() {
+    return {TelegramAdminRight::changeInfo, TelegramAdminRight::deleteMessages, TelegramAdminRight::ban,
+            TelegramAdminRight::invite, TelegramAdminRight::pin};
+}
+
+GroupRightsScreen::GroupRightsScreen(ProviderContainer& container, QString chatId, QWidget* parent)
+    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+    setObjectName(QStringLiteral("group-rights"));
+    service_ = container.read(chatServiceProvider);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(rightsText(this, "Permissions", "Разрешения"), this);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, &GroupRightsScreen::backRequested);
+    column->addWidget(scaffold_);
+    auto* done = new QPushButton(rightsText(this, "Done", "Готово"), scaffold_);
+    done->setObjectName(QStringLiteral("rights-done"));
+    done->setFlat(true);
+    done->setCursor(Qt::PointingHandCursor);
+    QPalette palette = done->palette();
+    palette.setColor(QPalette::ButtonText, Theme::of(this).colors.accentText);
+    done->setPalette(palette);
+    connect(done, &QPushButton::clicked, this, &GroupRightsScreen::done);
+    doneButton_ = done;
+    scaffold_->addAction(done);
+    ownProfile_ = service_->profile().watchOwnProfile();
+    if (ownProfile_) {
+        ownWatch_ = ownProfile_->listen([this](const UserProfile& profile) {
+            if (profile.userId == ownId_) return;
+            ownId_ = profile.userId;
+            if (loaded_) rebuild();
+        });
+    }
+    details_ = service_->groups().watchChatDetails(chatId_);
+    if (details_) {
+        detailsWatch_ = details_->listen([this](const std::optional<ChatDetails>&) {
+            if (!loaded_) return;
+            if (busy_) {
+                stale_ = true;
+                return;
+            }
+            reload();
+        });
+    }
+    rebuild();
+    reload();
+}
+
+GroupRightsScreen::~GroupRightsScreen() = default;
+
+bool GroupRightsScreen::editable() const { return info_ && info_->own && info_->can.promote && !busy_; }
+
+OwnMemberOffer GroupRightsScreen::offerFor(const TelegramMember& member) const {
+    if (!info_) return {};
+    const bool self = !ownId_.isEmpty() && (member.mxid.value_or(member.peer) == ownId_);
+    return ownMemberOffer(*info_, member, self);
+}
+
+void GroupRightsScreen::reload() { tasks_.spawn(loading()); }
+
+void GroupRightsScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Back from a page over this one (adding a member): what changed there shows.
+    if (loaded_ && !busy_ && hiddenOnce_) reload();
+}
+
+void GroupRightsScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    hiddenOnce_ = true;
+}
+
+void GroupRightsScreen::setBusy(bool busy) {
+    busy_ = busy;
+    scaffold_->setBusy(busy);
+}
+
+QCoro::Task<void> GroupRightsScreen::loading() {
+    setBusy(true);
+    try {
+        auto ask = tasks_.run(service_->telegramGroups().telegramChatInfo(chatId_, std::nullopt));
+        std::optional<TelegramChatInfo> info = co_await std::move(ask);
+        auto list = tasks_.run(service_->telegramGroups().telegramChatMembers(
+            chatId_, 200, TelegramMemberFilter::all, 0, std::nullopt, std::nullopt));
+        std::optional<TelegramMembers> members = co_await std::move(list);
+        info_ = std::move(info);
+        members_ = members ? std::move(members->members) : std::vector<TelegramMember>{};
+        edited_ = info_ && info_->permissions ? *info_->permissions : TelegramMemberRights{};
+    } catch (const ChatException& e) {
+        showChatError(this, e);
+    }
+    loaded_ = true;
+    setBusy(false);
+    rebuild();
+    if (std::exchange(stale_, false)) reload();
+}
+
+void GroupRightsScreen::setMemberRight(TelegramMemberRight right, bool granted) {
+    if (!editable()) return;
+    if (granted)
+        edited_.insert(right);
+    else
+        edited_.erase(right);
+    // The row asked for the change from its own tap: it is set, not rebuilt.
+    if (const auto it = switches_.find(right); it != switches_.end() && it->second) it->second->setValue(granted);
+}
+
+void GroupRightsScreen::done() {
+    if (busy_ || !info_) return;
+    const TelegramMemberRights before = info_->permissions.value_or(TelegramMemberRights{});
+    if (!editable() || edited_ == before) {
+        Q_EMIT backRequested();
+        return;
+    }
+    tasks_.spawn(saving(edited_));
+}
+
+QCoro::Task<void> GroupRightsScreen::saving(TelegramMemberRights rights) {
+    setBusy(true);
+    rebuild();
+    try {
+        auto write = tasks_.run(service_->telegramGroups().telegramSetPermissions(chatId_, rights, std::nullopt,
+                                                                                  std::nullopt));
+        co_await std::move(write);
+        setBusy(false);
+        Q_EMIT backRequested();
+        co_return;
+    } catch (const ChatException& e) {
+        // The refusal as the server gave it; the edits stay for another try.
+        showChatError(this, e);
+    }
+    setBusy(false);
+    rebuild();
+}
+
+void GroupRightsScreen::promote(const TelegramMember& member) {
+    if (busy_ || !offerFor(member).promote) return;
+    const bool admin = member.role == TelegramMemberRole::admin;
+    const TelegramPeerRef peer{member.peer, member.mxid, std::nullopt};
+    tasks_.spawn(acting([this, peer, admin]() -> QCoro::Task<void> {
+        std::optional<TelegramAdminRights> rights;
+        if (!admin) rights = plainAdminRights();
+        auto write = service_->telegramGroups().telegramSetAdmin(chatId_, peer, rights, std::nullopt, std::nullopt);
+        co_await std::move(write);
+    }));
+}
+
+void GroupRightsScreen::remove(const TelegramMember& member) {
+    if (busy_ || !offerFor(member).remove) return;
+    tasks_.spawn(confirmRemove(member));
+}
+
+QCoro::Task<void> GroupRightsScreen::confirmRemove(TelegramMember member) {
+    const bool ru = AppLocalizations::of(this).isRussian();
+    const QString question = ru ? QStringLiteral("Удалить ") + member.name + QStringLiteral(" из группы?")
+                                : QStringLiteral("Remove ") + member.name + QStringLiteral(" from the group?");
+    ConfirmOptions options;
+    options.confirmKey = QStringLiteral("member-remove-confirm");
+    options.destructive = true;
+    auto ask = tasks_.run(confirm(this, rightsText(this, "Delete", "Удалить"), question, options));
+    const bool yes = co_await std::move(ask);
+    if (!yes) co_return;
+    const TelegramPeerRef peer{member.peer, std::nullopt, std::nullopt};
+    auto act = acting([this, peer]() -> QCoro::Task<void> {
+        auto write = service_->telegramGroups().telegramRemoveMember(chatId_, peer, false, std::nullopt);
+        co_await std::move(write);
+    });
+    co_await std::move(act);
+}
+
+QCoro::Task<void> GroupRightsScreen::acting(std::function<QCoro::Task<void>()> action) {
+    setBusy(true);
+    rebuild();
+    try {
+        auto run = tasks_.run(action());
+        co_await std::move(run);
+    } catch (const ChatException& e) {
+        showChatError(this, e);
+        setBusy(false);
+        rebuild();
+        co_return;
+    }
+    setBusy(false);
+    stale_ = false;
+    reload();
+}
+
+void GroupRightsScreen::openMemberMenu(const TelegramMember& member, QWidget* row) {
+    const OwnMemberOffer offer = offerFor(member);
+    if (!offer.any() || busy_) return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setMinimumWidth(196);
+    if (offer.promote) {
+        const bool admin = member.role == TelegramMemberRole::admin;
+        QAction* a = menu->addAction(admin ? rightsText(this, "Dismiss Admin", "Разжаловать")
+                                           : rightsText(this, "Promote to admin", "Сделать администратором"));
+        a->setObjectName(QStringLiteral("member-promote"));
+        connect(a, &QAction::triggered, this, [this, member] { promote(member); });
+    }
+    if (offer.remove) {
+        QAction* a = menu->addAction(rightsText(this, "Remove from group", "Удалить из группы"));
+        a->setObjectName(QStringLiteral("member-remove"));
+        connect(a, &QAction::triggered, this, [this, member] { remove(member); });
+    }
+    menu->popup(row ? row->mapToGlobal(QPoint(row->width() - 24, row->height() / 2)) : QCursor::pos());
+}
+
+void GroupRightsScreen::rebuild() {
+    auto* list = new GroupedList;
+    switches_.clear();
+    const bool edit = editable();
+    doneButton_->setEnabled(!busy_);
+    if (!loaded_) {
+        scaffold_->setBody(list);
+        return;
+    }
+    if (!info_ || !info_->own) {
+        list->add(new SectionNote(rightsText(this, "Only the groups of this network are managed here.",
+                                             "Здесь управляются только группы этой сети.")));
+        scaffold_->setBody(list);
+        return;
+    }
+    list->add(new SectionHeader(rightsText(this, "What can members of this group do?", "Возможности участников:")));
+    auto* card = list->add(new SectionCard);
+    struct RightRow {
+        TelegramMemberRight right;
+        const char* key;
+        const char* en;
+        const char* ru;
+    };
+    const RightRow rows[] = {{TelegramMemberRight::send, "send", "Send Messages", "Отправка сообщений"},
+                             {TelegramMemberRight::invite, "invite", "Add Users", "Добавление участников"},
+                             {TelegramMemberRight::pin, "pin", "Pin Messages", "Закрепление сообщений"},
+                             {TelegramMemberRight::changeInfo, "info", "Change Chat Info", "Изменение профиля группы"}};
+    for (const RightRow& r : rows) {
+        auto* row = card->add(new SwitchRow(rightsText(this, r.en, r.ru), std::nullopt, edited_.count(r.right) > 0));
+        row->setObjectName(QStringLiteral("rights-member-") + QLatin1String(r.key));
+        switches_[r.right] = row;
+        if (edit) {
+            const TelegramMemberRight right = r.right;
+            row->setOnChanged([this, right](bool on) { setMemberRight(right, on); });
+        }
+    }
+    if (!edit)
+        list->add(new SectionNote(rightsText(this, "Only admins who may add new admins change these permissions.",
+                                             "Менять эти разрешения могут только админы, назначающие админов.")));
+
+    if (info_->can.inviteLink) {
+        list->add(new SectionGap);
+        auto* links = list->add(new SectionCard);
+        auto* row = links->add(new SettingsRow(rightsText(this, "Invite Link", "Ссылка-приглашение")));
+        row->setObjectName(QStringLiteral("rights-invite-link"));
+        row->setOnTap([this] { openGroupInviteLink(this, container_, chatId_); });
+    }
+
+    list->add(new SectionHeader(rightsText(this, "Members", "Участники")));
+    auto* people = list->add(new SectionCard);
+    people->setObjectName(QStringLiteral("rights-members"));
+    if (info_->can.invite) {
+        std::set<QString> present;
+        for (const TelegramMember& m : members_) present.insert(m.mxid.value_or(m.peer));
+        people->add(new AddMemberRow([this, present] { openAddMember(this, container_, chatId_, present); }));
+    }
+    for (const TelegramMember& member : members_) {
+        contacts::PersonTileRow tile;
+        tile.person = Person{member.mxid.value_or(member.peer), member.name, member.avatar, member.username};
+        const QString tag = roleTag(this, member.role);
+        if (!tag.isEmpty()) tile.tag = tag;
+        tile.dot = false;
+        // A creator stands above every level: the role says it all.
+        if (member.level && member.role != TelegramMemberRole::creator) {
+            tile.status.text = (AppLocalizations::of(this).isRussian() ? QStringLiteral("уровень ")
+                                                                       : QStringLiteral("level ")) +
+                               QString::number(*member.level);
+        }
+        auto* row = people->add(new MemberRow(tile, nullptr));
+        const bool offered = offerFor(member).any() && !busy_;
+        row->setCursor(offered ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        row->setEnabled(offered);
+        connect(row, &QAbstractButton::clicked, this, [this, member, row] { openMemberMenu(member, row); });
+    }
+    // What the user's own level reaches.
+    list->add(new SectionHeader(rightsText(this, "Your rights", "Ваши права")));
+    auto* mine = list->add(new SectionCard);
+    mine->setObjectName(QStringLiteral("rights-mine"));
+    const TelegramChatRights& can = info_->can;
+    struct Mine {
+        bool on;
+        const char* en;
+        const char* ru;
+    };
+    const Mine own[] = {{can.send, "Send Messages", "Отправка сообщений"},
+                        {can.invite, "Add Users", "Добавление участников"},
+                        {can.inviteLink, "Invite via Link", "Приглашение по ссылке"},
+                        {can.pin, "Pin Messages", "Закрепление сообщений"},
+                        {can.changeInfo, "Change Group Info", "Изменение профиля группы"},
+                        {can.deleteMessages, "Delete Messages", "Удаление сообщений"},
+                        {can.ban, "Ban Users", "Блокировка пользователей"},
+                        {can.promote, "Add New Admins", "Назначение администраторов"}};
+    for (const Mine& m : own) {
+        auto* row = mine->add(new SettingsRow(rightsText(this, m.en, m.ru)));
+        row->setValue(m.on ? rightsText(this, "Yes", "Да") : rightsText(this, "No", "Нет"));
+    }
+    if (info_->ownLevel && info_->role != TelegramMemberRole::creator)
+        list->add(new SectionNote((AppLocalizations::of(this).isRussian() ? QStringLiteral("Ваш уровень: ")
+                                                                         : QStringLiteral("Your level: ")) +
+                                  QString::number(*info_->ownLevel)));
+
+    scaffold_->setBody(list);
+}
+
+void openGroupRights(QWidget* from, ProviderContainer& container, const QString& chatId) {
+    auto* screen = new GroupRightsScreen(container, chatId);
+    QObject::connect(screen, &GroupRightsScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(screen, QStringLiteral("group-rights"), chatId);
+        return;
+    }
+    openSection(from, container, [screen](QWidget*) -> QWidget* { return screen; });
+}
+
+} // namespace tolm
