@@ -19,6 +19,7 @@
 #include "element_gallery.h"
 #include "input_samples.h"
 #include "whatsapp_samples.h"
+#include "chat_info_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -110,7 +111,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu",
                                       "message-menu-phone", "quote-picker",
                                       "desktop-settings", "update-card", "update-card-downloading", "update-card-failed",
-                                      "update-card-ready", "update-card-installed", "drop-zones"};
+                                      "update-card-ready", "update-card-installed", "drop-zones",
+                                      "chat-info-direct", "chat-info-group", "chat-info-links", "edit-contact"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -486,6 +488,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("update-card-installed"),
          [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::installed); }},
         {QStringLiteral("drop-zones"), [](QWidget* parent, bool) { return screens::dropZonesSample(parent); }},
+        {QStringLiteral("chat-info-direct"), [](QWidget* parent, bool) { return screens::chatInfoSample(parent, false); }},
+        {QStringLiteral("chat-info-group"), [](QWidget* parent, bool) { return screens::chatInfoSample(parent, true); }},
+        {QStringLiteral("chat-info-links"), [](QWidget* parent, bool) { return screens::sharedLinksSample(parent); }},
+        {QStringLiteral("edit-contact"), [](QWidget* parent, bool) { return screens::editContactSample(parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

@@ -29,7 +29,9 @@
 #include "widgets/texts/mute_text.h"
 #include "widgets/theme/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -466,7 +468,10 @@ void ChatInfoScreen::rebuild() {
     // App-bar actions: the person menu, or the rename button of a group.
     auto* row = static_cast<QHBoxLayout*>(actions_->layout());
     while (QLayoutItem* item = row->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (partner && !personMenuEntries().empty()) {
@@ -483,11 +488,23 @@ void ChatInfoScreen::rebuild() {
         connect(edit, &QToolButton::clicked, this, [this] { tasks_.spawn(rename()); });
         row->addWidget(edit);
     }
+    // The bar places its actions by their size when it is resized.
+    row->activate();
+    actions_->setFixedSize(row->sizeHint());
+    if (QLayout* outer = actions_->parentWidget() ? actions_->parentWidget()->layout() : nullptr) {
+        outer->invalidate();
+        outer->activate();
+    }
+    QResizeEvent relayout(scaffold_->size(), scaffold_->size());
+    QApplication::sendEvent(scaffold_, &relayout);
 
     // The blocks above the shared media, made anew; the section keeps its readings.
     members_ = nullptr;
     while (QLayoutItem* item = topColumn_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (!details_) {

@@ -5,8 +5,28 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPainter>
 
 namespace tolm {
+
+namespace {
+
+// The row's 20-px trailing sign in the secondary colour.
+class CopyRowSign final : public QWidget {
+public:
+    CopyRowSign(Glyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) { setFixedSize(20, 20); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintGlyph(p, QRectF(rect()), glyph_, Theme::of(this).colors.textSecondary, 20);
+    }
+
+private:
+    Glyph glyph_;
+};
+
+} // namespace
 
 void showInfoSnack(QWidget* widget, const QString& text) {
     SnackHost* host = SnackHost::of(widget);
@@ -25,10 +45,7 @@ CopyRow::CopyRow(QString value, QString label, QString copiedText, std::function
       onEdit_(std::move(onEdit)) {
     setMaxLines(1);
     setCaptionMaxLines(3);
-    auto* icon = new RowGlyph(onEdit_ ? Glyph::edit : Glyph::content_copy,
-                              [](const Theme& theme) { return theme.colors.textSecondary; }, this);
-    icon->setFixedSize(20, 20);
-    setTrailing(icon);
+    setTrailing(new CopyRowSign(onEdit_ ? Glyph::edit : Glyph::content_copy, this));
     if (onEdit_) {
         setOnTap([this] { onEdit_(); });
         setOnLongPress([this] { copy(); });

@@ -32,7 +32,7 @@ QLineEdit* nameField(const QString& key, const QString& text, const QString& hin
     const Theme& theme = Theme::of(parent);
     field->setFont(theme.text.rowTitle.font());
     QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, theme.colors.card);
+    palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, theme.colors.text);
     palette.setColor(QPalette::PlaceholderText, theme.colors.textSecondary);
     field->setPalette(palette);

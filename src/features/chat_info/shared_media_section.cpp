@@ -440,7 +440,10 @@ void SharedMediaSection::rebuild() {
     if (selected_ && std::find(offered.begin(), offered.end(), *selected_) == offered.end()) selected_.reset();
     if (!selected_ && !offered.empty()) selected_ = offered.front();
     while (QLayoutItem* item = chips_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const bool empty = offered.empty();

@@ -6,6 +6,7 @@
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/chat_info/member_list_view.h"
 #include "features/chat_info/shared_media_section.h"
+#include "features/conversation/conversation_page.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
@@ -758,6 +759,52 @@ TEST(CopyRow, ATapCopiesUnlessTheRowEdits) {
     EXPECT_EQ(SnackHost::of(copying)->current(), QStringLiteral("Username copied"));
     editing->copy();
     EXPECT_EQ(SnackHost::of(copying)->current(), QStringLiteral("ID copied")) << "the new text replaces the one shown";
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases
+
+namespace tolm::chat_info_cases {
+namespace {
+
+TEST(ChatInfoScreen, TheConversationsInfoPushesThePageOverTheChat) {
+    Rig rig;
+    rig.service->details->emit(groupChat());
+    QWidget* chat = conversationScreenFactory()(rig.scope->container(), kRoom, QStringLiteral("Weekend trip"), nullptr);
+    rig.stack->push(chat, QStringLiteral("chat"), kRoom);
+    settle();
+    auto* conversation = qobject_cast<ConversationScreen*>(chat);
+    ASSERT_TRUE(conversation);
+    ASSERT_TRUE(conversation->onInfo) << "the header's info and \"Info\" lead somewhere";
+    conversation->onInfo(kRoom);
+    settle();
+    EXPECT_EQ(rig.stack->nameAt(rig.stack->count() - 1), QStringLiteral("chat-info"));
+    EXPECT_EQ(rig.stack->argumentAt(rig.stack->count() - 1), kRoom);
+    EXPECT_TRUE(qobject_cast<ChatInfoScreen*>(rig.stack->top()));
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases
+
+namespace tolm::chat_info_cases {
+namespace {
+
+TEST(ChatInfoScreen, TheBarShowsTheRenameButtonOnlyWhereTheNameMayChange) {
+    for (const bool may : {true, false}) {
+        Rig rig;
+        ChatDetails d = groupChat();
+        d.canRename = may;
+        rig.service->details->emit(d);
+        rig.open();
+        auto* rename = rig.find(QStringLiteral("info-rename"));
+        EXPECT_EQ(rename != nullptr, may);
+        if (rename) {
+            EXPECT_TRUE(rename->isVisible());
+            EXPECT_GT(rename->width(), 0) << "placed in the bar";
+            EXPECT_TRUE(rig.screen->scaffold()->bar()->rect().intersects(
+                QRect(rename->mapTo(rig.screen->scaffold()->bar(), QPoint(0, 0)), rename->size())));
+        }
+    }
 }
 
 } // namespace
