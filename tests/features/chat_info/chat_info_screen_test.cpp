@@ -7,6 +7,7 @@
 #include "features/chat_info/member_list_view.h"
 #include "features/chat_info/shared_media_section.h"
 #include "features/conversation/conversation_page.h"
+#include "features/conversation/conversation_screen.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
@@ -804,6 +805,40 @@ TEST(ChatInfoScreen, TheBarShowsTheRenameButtonOnlyWhereTheNameMayChange) {
             EXPECT_TRUE(rig.screen->scaffold()->bar()->rect().intersects(
                 QRect(rename->mapTo(rig.screen->scaffold()->bar(), QPoint(0, 0)), rename->size())));
         }
+    }
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases
+
+namespace tolm::chat_info_cases {
+namespace {
+
+TEST(ChatInfoScreen, AddingASharedContactOpensTheEditorWithTheSavedNameFirst) {
+    struct Case {
+        const char* name;
+        std::map<QString, ContactName> saved;
+        QString first;
+        bool deletable;
+    };
+    const std::vector<Case> cases = {
+        {"nothing saved: the contact's own name", {}, QStringLiteral("Bob"), false},
+        {"a saved name wins", {{kAnn, ContactName{QStringLiteral("Annie"), QString()}}}, QStringLiteral("Annie"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.service->names->emit(c.saved);
+        QWidget* chat = conversationScreenFactory()(rig.scope->container(), kRoom, QStringLiteral("Ann"), nullptr);
+        rig.stack->push(chat, QStringLiteral("chat"), kRoom);
+        settle();
+        qobject_cast<ConversationScreen*>(chat)->addContact(
+            kAnn, SharedContact{QStringLiteral("Bob"), QStringLiteral("Stone"), QString(), std::nullopt, kAnn});
+        settle();
+        auto* editor = qobject_cast<EditContactScreen*>(rig.stack->top());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->findChild<QLineEdit*>(QStringLiteral("contact-first-name"))->text(), c.first);
+        EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("contact-delete")) != nullptr, c.deletable);
     }
 }
 
