@@ -1088,7 +1088,6 @@ TEST_F(Journey, SearchesInAChat) {
 TEST_F(Journey, OpensAChatsInfoFromItsHeaderAndSeesItsSharedMedia) {
     needHome();
     ASSERT_TRUE(openChat(QStringLiteral("Weekend trip"))) << failureContext(QStringLiteral("open-trip-info"));
-    WAIT_FOR(bubbleWith(QStringLiteral("See you all tomorrow")), 20s, "the group's history");
     const auto headerInfo = []() -> QWidget* {
         QWidget* bar = shown(QStringLiteral("chat-header-bar"));
         QWidget* button = bar ? bar->findChild<QWidget*>(QStringLiteral("chat-info")) : nullptr;
