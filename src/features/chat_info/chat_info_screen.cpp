@@ -26,6 +26,7 @@
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
+#include "widgets/texts/group_text.h"
 #include "widgets/texts/mute_text.h"
 #include "widgets/theme/theme.h"
 
@@ -185,6 +186,7 @@ ChatInfoScreen::ChatInfoScreen(ProviderContainer& container, QString chatId, QWi
                 detailsSeen_ = true;
                 details_ = details;
                 followPartner();
+                askTelegramInfo();
                 rebuild_->later();
             },
             [this](std::exception_ptr error) {
@@ -264,6 +266,25 @@ void ChatInfoScreen::followPartner() {
             }
         }(this, *partner));
     }
+}
+
+void ChatInfoScreen::askTelegramInfo() {
+    // The bridge's view of a Telegram group (or the service's of an own group): counts, link, description.
+    if (telegramAsked_ || !details_ || details_->isDirect || !service_ || !service_->offers(ChatGroup::telegramGroups))
+        return;
+    if (details_->network != ChatNetwork::telegram && details_->network != ChatNetwork::vantor) return;
+    telegramAsked_ = true;
+    tasks_.spawn([](ChatInfoScreen* self) -> QCoro::Task<void> {
+        try {
+            auto asking = self->service_->telegramGroups().telegramChatInfo(self->chatId_, std::nullopt);
+            std::optional<TelegramChatInfo> info = co_await self->tasks_.run(std::move(asking));
+            if (!info) co_return;
+            self->telegramInfo_ = std::move(info);
+            self->rebuild_->later();
+        } catch (const ChatException&) {
+            // No bridge answer: the joined count and no rows card.
+        }
+    }(this));
 }
 
 void ChatInfoScreen::loadPerson(const QString& userId) {
@@ -609,8 +630,30 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     auto* avatar = new Avatar(d.chatId, titleOf(), 90, d.avatar, nullptr, service_);
     ProfileHeader::Options header;
     header.title = titleOf();
-    header.subtitle = chatInfoMemberCount(this, d.joinedCount());
+    const std::optional<QString> bridged = telegramInfo_ ? telegramChatSubtitle(l10n, *telegramInfo_) : std::nullopt;
+    header.subtitle = bridged ? *bridged : chatInfoMemberCount(this, d.joinedCount());
     column->addWidget(new ProfileHeader(avatar, header, box));
+
+    // The public link (Telegram groups with a username) and the description.
+    const std::optional<QString> link = telegramInfo_ && !telegramInfo_->own && telegramInfo_->username &&
+                                                !telegramInfo_->username->isEmpty()
+                                            ? std::optional<QString>(QStringLiteral("https://t.me/") + *telegramInfo_->username)
+                                            : std::nullopt;
+    const QString description = telegramInfo_ ? telegramInfo_->about.value_or(QString()).trimmed() : QString();
+    if (link || !description.isEmpty()) {
+        auto* card = new SectionCard(21.0, box);
+        if (link) {
+            auto* row = card->add(new CopyRow(*link, l10n.text("chatInfoLink"), l10n.text("chatInfoLinkCopied"), {}, card));
+            row->setObjectName(QStringLiteral("info-link"));
+        }
+        if (!description.isEmpty()) {
+            auto* row = card->add(new InfoRow(description, l10n.text("chatInfoDescription"), card));
+            row->setObjectName(QStringLiteral("info-description"));
+            row->setMaxLines(12);
+        }
+        column->addWidget(card);
+        column->addWidget(new SectionGap(box));
+    }
 
     // Notifications: the switch mutes for good or unmutes, quietly; the row opens the menu.
     auto* muteCard = new SectionCard(64.0, box);

@@ -11,7 +11,8 @@
 // "profile-menu-block", "profile-menu-unblock", "profile-menu-delete",
 // "profile-action-chat", "profile-action-sound", "info-telegram",
 // "info-username", "info-id", "info-about", "info-rename", "mute-row",
-// "mute-state", "mute-switch", "info-members", "info-leave", "info-loading".
+// "mute-state", "mute-switch", "info-members", "info-leave", "info-loading",
+// "info-link", "info-description".
 
 #include "base/feed.h"
 #include "base/task_scope.h"
@@ -19,6 +20,7 @@
 #include "data/mute_choice.h"
 #include "data/directory.h"
 #include "data/models.h"
+#include "data/telegram/telegram_chat_info.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -101,6 +103,7 @@ private:
     void openMedia(const ChatMessagePtr& message);
     void openFile(const ChatMessagePtr& message);
     void followPartner();
+    void askTelegramInfo();
 
     ProviderContainer& container_;
     QString chatId_;
@@ -114,6 +117,8 @@ private:
     std::optional<UserPresence> presence_;
     std::optional<UserIdentity> identity_;
     std::optional<UserProfile> profile_;
+    std::optional<TelegramChatInfo> telegramInfo_;
+    bool telegramAsked_ = false;
     std::optional<QString> profileAskedFor_;
     std::optional<QString> watchedPartner_;
     bool closed_ = false;

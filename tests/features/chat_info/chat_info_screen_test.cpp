@@ -18,6 +18,7 @@
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/texts/group_text.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -105,10 +106,12 @@ class InfoService final : public NotBuiltGroup,
                           public NotBuiltSharedMedia,
                           public NotBuiltMute,
                           public NotBuiltDirectory,
+                          public NotBuiltTelegramGroup,
                           public NotBuiltChatService {
 public:
     InfoService() {
         Answers a;
+        a.telegramGroups = this;
         a.groups = this;
         a.contacts = this;
         a.blocking = this;
@@ -137,6 +140,13 @@ public:
     std::vector<MuteChoice> mutes;
     std::optional<ChatError> muteFails;
     std::vector<std::pair<QString, bool>> blocks;
+    std::optional<TelegramChatInfo> telegramInfo;
+    int telegramAsks = 0;
+    QCoro::Task<std::optional<TelegramChatInfo>> telegramChatInfo(QString, std::optional<QString>) override {
+        ++telegramAsks;
+        std::optional<TelegramChatInfo> info = telegramInfo;
+        co_return info;
+    }
 
     FeedPtr<std::optional<ChatDetails>> watchChatDetails(QString) override { return details; }
     FeedPtr<std::map<QString, ContactName>> watchContactNames() override { return names; }
@@ -839,6 +849,53 @@ TEST(ChatInfoScreen, AddingASharedContactOpensTheEditorWithTheSavedNameFirst) {
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->findChild<QLineEdit*>(QStringLiteral("contact-first-name"))->text(), c.first);
         EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("contact-delete")) != nullptr, c.deletable);
+    }
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases
+
+namespace tolm::chat_info_cases {
+namespace {
+
+TEST(ChatInfoScreen, ATelegramGroupShowsTheBridgesCountLinkAndDescription) {
+    struct Case {
+        const char* name;
+        std::optional<TelegramChatInfo> info;
+        QString subtitle;
+        std::optional<QString> link;
+        std::optional<QString> description;
+    };
+    TelegramChatInfo full;
+    full.memberCount = 1250;
+    full.username = QStringLiteral("trip_chat");
+    full.about = QStringLiteral("Plans for the weekend");
+    TelegramChatInfo own = full;
+    own.own = true;
+    const std::vector<Case> cases = {
+        {"the info not there yet: the joined count, no rows", std::nullopt, QStringLiteral("4 members"), std::nullopt,
+         std::nullopt},
+        {"a public group", full, telegramChatSubtitle(AppLocalizations::forLanguageTag(u"en"), full).value_or(QString()),
+         QStringLiteral("https://t.me/trip_chat"), QStringLiteral("Plans for the weekend")},
+        {"an own group: no link row", own, telegramChatSubtitle(AppLocalizations::forLanguageTag(u"en"), own).value_or(QString()),
+         std::nullopt, QStringLiteral("Plans for the weekend")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.service->telegramInfo = c.info;
+        ChatDetails d = groupChat();
+        d.network = ChatNetwork::telegram;
+        rig.service->details->emit(d);
+        rig.open();
+        EXPECT_EQ(profileSubtitle(rig.screen), c.subtitle);
+        auto* link = rig.find<InfoRow>(QStringLiteral("info-link"));
+        EXPECT_EQ(link ? std::optional<QString>(link->valueText()) : std::nullopt, c.link);
+        auto* about = rig.find<InfoRow>(QStringLiteral("info-description"));
+        EXPECT_EQ(about ? std::optional<QString>(about->valueText()) : std::nullopt, c.description);
+        rig.service->details->emit(d.withMuted(true));
+        settle();
+        EXPECT_EQ(rig.service->telegramAsks, 1) << "asked once for the page";
     }
 }
 
