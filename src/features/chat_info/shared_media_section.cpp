@@ -389,6 +389,9 @@ QCoro::Task<void> SharedMediaSection::read(bool links) {
         try {
             auto loading = service_->sharedMedia().loadShared(*chatId_, reading.next, links);
             page = co_await tasks_.run(std::move(loading));
+        } catch (const TaskCancelled&) {
+            // The section is gone: nothing of it may be touched.
+            throw;
         } catch (const ChatException&) {
             // Silent: the next scroll near the end tries again.
             reading.loading = false;

@@ -10,6 +10,7 @@
 #include "features/conversation/conversation_screen.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
+#include "support/gate.h"
 #include "support/not_built.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
@@ -128,6 +129,8 @@ public:
     std::deque<SharedPage> mediaPages;
     std::deque<SharedPage> linkPages;
     std::optional<ChatError> sharedFails;
+    bool holdShared = false;
+    test::Gate sharedGate;
     std::vector<std::optional<QString>> mediaAsked;
     std::vector<std::optional<QString>> linksAsked;
     std::optional<UserProfile> profileAnswer;
@@ -153,6 +156,7 @@ public:
     FeedPtr<std::set<QString>> watchBlockedUsers() override { return blocked; }
     QCoro::Task<SharedPage> loadShared(QString, std::optional<QString> from, bool links) override {
         (links ? linksAsked : mediaAsked).push_back(from);
+        if (holdShared) co_await sharedGate;
         if (sharedFails) throw ChatException(*sharedFails);
         auto& pages = links ? linkPages : mediaPages;
         SharedPage page;
@@ -897,6 +901,27 @@ TEST(ChatInfoScreen, ATelegramGroupShowsTheBridgesCountLinkAndDescription) {
         settle();
         EXPECT_EQ(rig.service->telegramAsks, 1) << "asked once for the page";
     }
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases
+
+namespace tolm::chat_info_cases {
+namespace {
+
+TEST(SharedMediaSection, APageThatGoesWhileItsReadRunsIsLeftAlone) {
+    Rig rig;
+    rig.service->holdShared = true;
+    rig.service->details->emit(groupChat());
+    rig.open();
+    ASSERT_EQ(rig.service->mediaAsked.size(), 1u);
+    rig.stack->pop();
+    settle();
+    // The server answers after the page went: nothing of it is touched.
+    rig.service->mediaPages = {pageOf(0, 3, MessageKind::image, true)};
+    rig.service->sharedGate.open();
+    settle();
+    EXPECT_EQ(rig.service->mediaAsked.size(), 1u) << "no follow-up read for a page that is gone";
 }
 
 } // namespace
