@@ -23,6 +23,7 @@
 #include "whatsapp_samples.h"
 #include "emoji_samples.h"
 #include "settings_samples.h"
+#include "chat_info_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -118,7 +119,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "update-card-ready", "update-card-installed", "drop-zones",
                                       "tabbed-panel", "third-column", "desktop-emoji-list",
                                       "new-group-members", "new-group", "add-member", "people-search",
-                                      "group-rights", "group-invite-link", "group-join-sheet"};
+                                      "group-rights", "group-invite-link", "group-join-sheet",
+                                      "chat-info-direct", "chat-info-group", "chat-info-links", "edit-contact"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -517,6 +519,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("group-invite-link"),
          [](QWidget* parent, bool) { return screens::groupInviteLinkSample(parent); }},
         {QStringLiteral("group-join-sheet"), [](QWidget* parent, bool) { return screens::groupJoinSheetSample(parent); }},
+        {QStringLiteral("chat-info-direct"), [](QWidget* parent, bool) { return screens::chatInfoSample(parent, false); }},
+        {QStringLiteral("chat-info-group"), [](QWidget* parent, bool) { return screens::chatInfoSample(parent, true); }},
+        {QStringLiteral("chat-info-links"), [](QWidget* parent, bool) { return screens::sharedLinksSample(parent); }},
+        {QStringLiteral("edit-contact"), [](QWidget* parent, bool) { return screens::editContactSample(parent); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));

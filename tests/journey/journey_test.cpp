@@ -8,6 +8,8 @@
 
 #include "journey/journey_rig.h"
 #include "features/conversation/message_menu.h"
+#include "features/chat_info/shared_media_section.h"
+#include "widgets/settings_kit.h"
 
 #include "features/auth/sign_in_browser.h"
 #include "features/chat/message_list.h"
@@ -1185,6 +1187,33 @@ TEST_F(Journey, ShowsPrivacyAndDevicesFromSettings) {
              20s, "the blocked count from the server");
     ASSERT_TRUE(openRow("settings-devices")) << failureContext(QStringLiteral("devices"));
     WAIT_FOR(shown(QStringLiteral("devices-logout-all")) != nullptr, 20s, "the device list from the server");
+}
+
+// A chat's info from its header: the page over the chat, its shared media
+// holding the picture sent into the group.
+TEST_F(Journey, OpensAChatsInfoFromItsHeaderAndSeesItsSharedMedia) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Weekend trip"))) << failureContext(QStringLiteral("open-trip-info"));
+    const auto headerInfo = []() -> QWidget* {
+        QWidget* bar = shown(QStringLiteral("chat-header-bar"));
+        QWidget* button = bar ? bar->findChild<QWidget*>(QStringLiteral("chat-info")) : nullptr;
+        return button && button->isVisible() ? button : nullptr;
+    };
+    WAIT_FOR(headerInfo(), 10s, "the header's info");
+    click(headerInfo());
+    WAIT_FOR(shown(QStringLiteral("chat-info-screen")), 10s, "the chat's info page");
+    WAIT_FOR(shown(QStringLiteral("info-leave")), 20s, "the group view");
+    WAIT_FOR(shown(QStringLiteral("shared-tab-media")), 30s, "the shared media's tab");
+    auto* content = qobject_cast<SharedContent*>(shown(QStringLiteral("shared-content")));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->kind(), SharedKind::media);
+    EXPECT_FALSE(content->keys().empty()) << "the sent picture's tile";
+    auto* page = shown(QStringLiteral("chat-info-screen"));
+    auto* frame = page ? page->findChild<GroupedScaffold*>() : nullptr;
+    ASSERT_NE(frame, nullptr);
+    click(frame->backButton());
+    WAIT_FOR(!shown(QStringLiteral("chat-info-screen")) && shown(QStringLiteral("message-input")), 10s,
+             "the chat again");
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {

@@ -201,19 +201,17 @@ KindBody contactBody(const ChatMessage& m, const KindBodyInput& in) {
         textH += 2 + ts.bubbleInfo.lineHeight() + 2;
     }
     double y = std::max(kKindDisc, textH) + 8;
-    // Writing to a person with an account here opens the chat with them.
-    // Adding a contact copies the number; adding one that can be written to
-    // would need the contact editor, which is not offered.
+    // Writing to a person with an account here opens the chat with them;
+    // adding one saves a name for them, else adding copies the number.
     const bool opens = contactOpens(c.mxid, in.ownUserId, in.telegramChat);
-    const bool adds = !c.phone.isEmpty() && !opens;
-    if (opens || adds) {
-        const double each = opens && adds ? (w - kContactGap) / 2 : w;
+    {
+        const double each = opens ? (w - kContactGap) / 2 : w;
         double x0 = 0;
         if (opens) {
             b.pieces.emplace_back(QStringLiteral("contact-message"), QRectF(x0, y, each, kContactButton));
             x0 += each + kContactGap;
         }
-        if (adds) b.pieces.emplace_back(QStringLiteral("contact-add"), QRectF(x0, y, each, kContactButton));
+        b.pieces.emplace_back(QStringLiteral("contact-add"), QRectF(x0, y, each, kContactButton));
         y += kContactButton;
     }
     y += 3;

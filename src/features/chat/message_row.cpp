@@ -1247,7 +1247,10 @@ RowTarget MessageRow::targetAt(QPointF point) const {
         // A place that cannot be shown on the map goes to the system's maps.
         out.scope = RowScope::link;
         out.link = QUrl(*m.geoUri);
-    } else if (name == u"contact-add" && m.contact) {
+    } else if (name == u"contact-add" && m.contact && m.contact->mxid && layout_.has(QStringLiteral("contact-message"))) {
+        out.scope = RowScope::addContact;
+        out.value = *m.contact->mxid;
+    } else if (name == u"contact-add" && m.contact && !m.contact->phone.isEmpty()) {
         out.scope = RowScope::copyPhone;
         out.value = shownPhone(m.contact->phone);
     } else if (name == u"contact-message" && m.contact && m.contact->mxid) {

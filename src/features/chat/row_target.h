@@ -34,6 +34,7 @@ enum class RowScope {
     status,    // the status mark (a failed send asks to retry)
     copyPhone, // a shared contact's number goes to the clipboard (value: the number)
     openContact,  // write to a shared contact who has an account here (value: the Matrix id)
+    addContact,   // save a name for a shared contact who has an account here (value: the Matrix id)
 };
 
 struct RowTarget {

@@ -5,6 +5,7 @@
 #include "data/bridges/bridge_providers.h"
 #include "data/providers.h"
 #include "features/accounts/account_pages.h"
+#include "features/chat_info/chat_info_screen.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/media/desktop_file_actions.h"
 #include "features/media/media_providers.h"
@@ -85,6 +86,8 @@ ChatScreenFactory conversationScreenFactory() {
         screen->onAccount = [screen, &container](ChatNetwork network) {
             openAccountPage(screen, container, network);
         };
+        // The header and "Info" lead to the chat's info page, pushed over the chat.
+        screen->onInfo = [screen, &container](const QString& chatId) { openChatInfo(screen, container, chatId); };
         new LoginStateWatch(container, screen);
         screen->onRights = [screen, &container](const QString& id) { openGroupRights(screen, container, id); };
         // A chat that is gone closes its page; the pane forgets it then.

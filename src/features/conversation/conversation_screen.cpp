@@ -1,5 +1,6 @@
 #include "features/conversation/conversation_screen.h"
 #include "features/groups/group_links.h"
+#include "features/chat_info/edit_contact_screen.h"
 
 #include "features/notifications/notification_records.h"
 
@@ -1823,6 +1824,9 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             }(this, target.value, name.isEmpty() ? target.value : name));
         }
         break;
+    case bubble::RowScope::addContact:
+        if (!target.value.isEmpty() && m && m->contact) addContact(target.value, *m->contact);
+        break;
     case bubble::RowScope::copyPhone:
         if (!target.value.isEmpty()) {
             QGuiApplication::clipboard()->setText(target.value);
@@ -1891,6 +1895,27 @@ void ConversationScreen::openViewer(const ChatMessagePtr& message) {
         if (media_) media_->setWatching(isVisible() && isActiveWindow());
     });
     if (media_) media_->setWatching(false);
+}
+
+void ConversationScreen::addContact(const QString& userId, const SharedContact& contact) {
+    // The saved name when there is one, else the contact's own.
+    std::optional<ContactName> saved;
+    if (service_->offers(ChatGroup::contacts)) {
+        const auto names = service_->contacts().watchContactNames();
+        if (names && names->value()) {
+            const auto it = names->value()->find(userId);
+            if (it != names->value()->end()) saved = it->second;
+        }
+    }
+    const ContactName initial = saved.value_or(ContactName{contact.firstName, contact.lastName});
+    const bool known = saved.has_value();
+    if (PageStack* stack = PageStack::of(this)) {
+        stack->push(new EditContactScreen(service_, userId, initial, known), QStringLiteral("edit-contact"), userId);
+        return;
+    }
+    openSection(this, container_, [service = service_, userId, initial, known](QWidget* parent) -> QWidget* {
+        return new EditContactScreen(service, userId, initial, known, parent);
+    });
 }
 
 void ConversationScreen::openForwarded(const ForwardedFrom& origin) {

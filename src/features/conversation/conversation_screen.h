@@ -339,6 +339,8 @@ public:
     QCoro::Task<void> openUsername(QString name);
     // A tapped forward header: the chat it came from, when the user is in it.
     void openForwarded(const ForwardedFrom& origin);
+    // "ADD CONTACT" of a shared contact with an account here: the contact editor.
+    void addContact(const QString& userId, const SharedContact& contact);
     // A finished voice recording from the input, with the reply target.
     QCoro::Task<void> sendVoice(QString path, std::chrono::milliseconds duration, std::vector<int> waveform);
     // A finished round video from the input (phone look), with the reply target.

@@ -197,14 +197,17 @@ TEST(KindBodies, TapsReachOnlyWhatIsBuilt) {
     EXPECT_EQ(add.scope, RowScope::copyPhone);
     EXPECT_EQ(add.value, QStringLiteral("+79001234567"));
 
-    // One with an account here is written to; adding it would need the
-    // contact editor, which is not offered. The music disc plays the track.
+    // One with an account here is written to, and adding it saves a name
+    // for it in the contact editor. The music disc plays the track.
     contact.contact->mxid = QStringLiteral("@bob:vantor.chat");
     MessageRow withAccount({contact}, RunFlags{});
     RowContext signedIn = rowsContext();
     signedIn.ownUserId = QStringLiteral("@me:vantor.chat");
     withAccount.resizeGetHeight(800, signedIn);
-    EXPECT_FALSE(withAccount.layout().has(QStringLiteral("contact-add")));
+    ASSERT_TRUE(withAccount.layout().has(QStringLiteral("contact-add")));
+    const RowTarget save = withAccount.targetAt(withAccount.layout().rect(QStringLiteral("contact-add")).center());
+    EXPECT_EQ(save.scope, RowScope::addContact);
+    EXPECT_EQ(save.value, QStringLiteral("@bob:vantor.chat"));
     ASSERT_TRUE(withAccount.layout().has(QStringLiteral("contact-message")));
     const RowTarget write = withAccount.targetAt(withAccount.layout().rect(QStringLiteral("contact-message")).center());
     EXPECT_EQ(write.scope, RowScope::openContact);

@@ -1,0 +1,707 @@
+#include "features/chat_info/chat_info_screen.h"
+
+#include "base/clock.h"
+#include "base/registry/registry.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "features/chat_info/copy_row.h"
+#include "features/chat_info/edit_contact_screen.h"
+#include "features/chat_info/member_list_view.h"
+#include "features/chat_info/shared_media_section.h"
+#include "features/media/media_providers.h"
+#include "features/media/media_slots.h"
+#include "features/media/message_pictures.h"
+#include "features/media/viewer_screen.h"
+#include "l10n/app_localizations.h"
+#include "widgets/avatar.h"
+#include "widgets/busy_ring.h"
+#include "widgets/chat_pane.h"
+#include "widgets/dialogs.h"
+#include "widgets/glyphs.h"
+#include "widgets/link_opener.h"
+#include "widgets/mute_menu.h"
+#include "widgets/page_rebuild.h"
+#include "widgets/panels.h"
+#include "widgets/popup_menu.h"
+#include "widgets/settings_kit.h"
+#include "widgets/snack_bar.h"
+#include "widgets/texts/chat_text.h"
+#include "widgets/texts/group_text.h"
+#include "widgets/texts/mute_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+namespace {
+
+// A button of the direct view's action row: the icon over a one-line label,
+// on the card colour, radius 12.
+class InfoActionButton final : public QAbstractButton {
+public:
+    InfoActionButton(Glyph glyph, QString label, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
+        setText(std::move(label));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(64);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    Glyph glyph() const { return glyph_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.card);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        if (isDown()) {
+            p.setBrush(theme.colors.splash);
+            p.drawRoundedRect(QRectF(rect()), 12, 12);
+        }
+        paintGlyph(p, QRectF(0, 8, width(), 28), glyph_, theme.colors.accent, 24);
+        const TextStyle style = theme.text.actionButtonLabel;
+        p.setFont(style.font());
+        p.setPen(theme.colors.accent);
+        p.drawText(QRectF(4, 38, width() - 8, 20), Qt::AlignCenter,
+                   QFontMetricsF(style.font()).elidedText(text(), Qt::ElideRight, width() - 8));
+    }
+
+private:
+    Glyph glyph_;
+};
+
+Glyph menuGlyphOf(const QString& key) {
+    if (key == QLatin1String("profile-menu-edit")) return Glyph::edit;
+    if (key == QLatin1String("profile-menu-delete")) return Glyph::delete_outline;
+    if (key == QLatin1String("member-remove")) return Glyph::remove_circle_outline;
+    return Glyph::person_off;
+}
+
+std::optional<QString> popupEntries(QWidget* parent, const std::vector<InfoMenuEntry>& entries, QRect at) {
+    PopupMenuFrame menu(parent);
+    menu.setObjectName(QStringLiteral("info-menu-popup"));
+    std::optional<QString> chosen;
+    const Theme& theme = Theme::of(parent);
+    for (const InfoMenuEntry& entry : entries) {
+        PopupMenuRow* row = menu.addRow(entry.key, menuGlyphOf(entry.key), entry.text,
+                                        entry.danger ? std::optional<QColor>(theme.colors.danger) : std::nullopt);
+        QObject::connect(row, &QPushButton::clicked, &menu, [&menu, &chosen, key = entry.key] {
+            chosen = key;
+            menu.accept();
+        });
+    }
+    menu.placeAt(at);
+    menu.exec();
+    return chosen;
+}
+
+QRect globalRectOf(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
+
+} // namespace
+
+QString chatInfoMemberCount(const QWidget* where, std::int64_t joined) {
+    return AppLocalizations::of(where).plural("chatInfoMembers", joined);
+}
+
+ChatInfoScreen::ChatInfoScreen(ProviderContainer& container, QString chatId, QWidget* parent)
+    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+    setObjectName(QStringLiteral("chat-info-screen"));
+    service_ = container.read(chatServiceProvider);
+    clock_ = container.read(clockProvider);
+    thumbnails_ = container.read(thumbnailCacheProvider);
+    chooseMenu = [this](const std::vector<InfoMenuEntry>& entries, QRect at) { return popupEntries(this, entries, at); };
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(QString(), this);
+    column->addWidget(scaffold_);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, [this] {
+        if (!PageStack::popPageOf(this)) hide();
+    });
+    actions_ = new QWidget(scaffold_);
+    auto* actionRow = new QHBoxLayout(actions_);
+    actionRow->setContentsMargins(0, 0, 5, 0);
+    actionRow->setSpacing(0);
+    scaffold_->addAction(actions_);
+
+    list_ = new GroupedList(scaffold_);
+    top_ = list_->add(new QWidget(list_));
+    topColumn_ = new QVBoxLayout(top_);
+    topColumn_->setContentsMargins(0, 0, 0, 0);
+    topColumn_->setSpacing(0);
+    shared_ = list_->add(new SharedMediaSection(service_, clock_, chatId_, list_, list_));
+    auto* bottom = list_->add(new QWidget(list_));
+    bottom->setFixedHeight(16);
+    scaffold_->setBody(list_);
+    if (service_ && thumbnails_ && service_->offers(ChatGroup::media)) {
+        pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
+                                        [this] { return container_.read(mediaPolicyProvider); }, this);
+        shared_->setPictures(pictures_);
+    }
+    shared_->onOpenMedia = [this](const ChatMessagePtr& m) { openMedia(m); };
+    shared_->onOpenFile = [this](const ChatMessagePtr& m) { openFile(m); };
+    shared_->onOpenLink = [this](const QString& link) {
+        if (auto opener = container_.read(linkOpenerProvider)) opener->open(QUrl(link));
+    };
+
+    rebuild_ = new PageRebuild(this, [this] { rebuild(); });
+    if (service_) {
+        if (service_->offers(ChatGroup::contacts)) {
+            contactsFeed_ = service_->contacts().watchContactNames();
+            contactsWatch_ = contactsFeed_->listen([this](const std::map<QString, ContactName>& names) {
+                if (names == contacts_) return;
+                contacts_ = names;
+                // A new name may come with a new picture: the profile is asked again.
+                profile_.reset();
+                profileAskedFor_.reset();
+                rebuild_->later();
+            });
+        }
+        if (service_->offers(ChatGroup::blocking)) {
+            blockedFeed_ = service_->blocking().watchBlockedUsers();
+            blockedWatch_ = blockedFeed_->listen([this](const std::set<QString>& blocked) {
+                blocked_ = blocked;
+                rebuild_->later();
+            });
+        }
+        if (service_->offers(ChatGroup::groups)) {
+            detailsFeed_ = service_->groups().watchChatDetails(chatId_);
+            detailsWatch_ = detailsFeed_->listen([this](const std::optional<ChatDetails>& details) {
+                if (!details) {
+                    details_.reset();
+                    // The chat is gone (or was never joined): back to the root page, once.
+                    closePage();
+                    return;
+                }
+                detailsSeen_ = true;
+                details_ = details;
+                followPartner();
+                askTelegramInfo();
+                rebuild_->later();
+            },
+            [this](std::exception_ptr error) {
+                // A refused read of the chat (its members among it): told, and the page stays as it was.
+                try {
+                    std::rethrow_exception(error);
+                } catch (const ChatException& failure) {
+                    showInfoError(this, failure);
+                } catch (...) {
+                    showInfoError(this, ChatException(ChatError::unknown));
+                }
+            });
+        }
+    }
+    shared_->start();
+    rebuild_->now();
+}
+
+ChatInfoScreen::~ChatInfoScreen() { tasks_.cancel(); }
+
+void ChatInfoScreen::rebuildNow() { rebuild_->now(); }
+
+void ChatInfoScreen::closePage() {
+    if (closed_) return;
+    closed_ = true;
+    if (PageStack* stack = PageStack::of(this)) {
+        stack->popToFirst();
+        return;
+    }
+    hide();
+}
+
+QString ChatInfoScreen::titleOf() const {
+    if (details_ && !details_->title.isEmpty()) return details_->title;
+    return AppLocalizations::of(this).text("chatUntitled");
+}
+
+QString ChatInfoScreen::partnerName() const {
+    if (details_ && details_->partnerId) {
+        const auto it = contacts_.find(*details_->partnerId);
+        if (it != contacts_.end()) return it->second.full();
+    }
+    if (profile_ && !profile_->name.isEmpty()) return profile_->name;
+    return titleOf();
+}
+
+void ChatInfoScreen::followPartner() {
+    const std::optional<QString> partner =
+        details_ && details_->isDirect ? details_->partnerId : std::optional<QString>();
+    if (partner == watchedPartner_) return;
+    watchedPartner_ = partner;
+    presence_.reset();
+    identity_.reset();
+    presenceWatch_ = {};
+    presenceFeed_.reset();
+    if (!partner || !service_) return;
+    const bool own = details_->network == ChatNetwork::vantor;
+    if (own && service_->offers(ChatGroup::profile)) {
+        presenceFeed_ = service_->profile().watchPresence(*partner);
+        presenceWatch_ = presenceFeed_->listen([this](const std::optional<UserPresence>& presence) {
+            presence_ = presence;
+            rebuild_->later();
+        });
+    }
+    if (own && service_->offers(ChatGroup::directory)) {
+        tasks_.spawn([](ChatInfoScreen* self, QString userId) -> QCoro::Task<void> {
+            try {
+                auto asking = self->service_->directory().getIdentities({userId});
+                const auto found = co_await self->tasks_.run(std::move(asking));
+                const auto it = found.find(userId);
+                if (it != found.end() && self->watchedPartner_ == userId) {
+                    self->identity_ = it->second;
+                    self->rebuild_->later();
+                }
+            } catch (const ChatException&) {
+                // No directory answer: no username or id rows.
+            }
+        }(this, *partner));
+    }
+}
+
+void ChatInfoScreen::askTelegramInfo() {
+    // The bridge's view of a Telegram group (or the service's of an own group): counts, link, description.
+    if (telegramAsked_ || !details_ || details_->isDirect || !service_ || !service_->offers(ChatGroup::telegramGroups))
+        return;
+    if (details_->network != ChatNetwork::telegram && details_->network != ChatNetwork::vantor) return;
+    telegramAsked_ = true;
+    tasks_.spawn([](ChatInfoScreen* self) -> QCoro::Task<void> {
+        try {
+            auto asking = self->service_->telegramGroups().telegramChatInfo(self->chatId_, std::nullopt);
+            std::optional<TelegramChatInfo> info = co_await self->tasks_.run(std::move(asking));
+            if (!info) co_return;
+            self->telegramInfo_ = std::move(info);
+            self->rebuild_->later();
+        } catch (const ChatException&) {
+            // No bridge answer: the joined count and no rows card.
+        }
+    }(this));
+}
+
+void ChatInfoScreen::loadPerson(const QString& userId) {
+    if (profileAskedFor_ == userId || !service_ || !service_->offers(ChatGroup::profile)) return;
+    profileAskedFor_ = userId;
+    tasks_.spawn([](ChatInfoScreen* self, QString id) -> QCoro::Task<void> {
+        try {
+            auto asking = self->service_->profile().getProfile(id);
+            UserProfile profile = co_await self->tasks_.run(std::move(asking));
+            if (self->profileAskedFor_ != id) co_return;
+            self->profile_ = std::move(profile);
+            self->rebuild_->later();
+        } catch (const ChatException&) {
+            // The header keeps the contact name or the chat title; not asked again.
+        }
+    }(this, userId));
+}
+
+QCoro::Task<bool> ChatInfoScreen::run(QCoro::Task<void> action) {
+    QPointer<ChatInfoScreen> guard = this;
+    try {
+        co_await tasks_.run(std::move(action));
+    } catch (const ChatException& error) {
+        if (guard) showInfoError(guard, error);
+        co_return false;
+    }
+    co_return true;
+}
+
+std::vector<InfoMenuEntry> ChatInfoScreen::personMenuEntries() const {
+    std::vector<InfoMenuEntry> entries;
+    if (!details_ || !details_->partnerId) return entries;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const QString& partner = *details_->partnerId;
+    const bool bridged = details_->network != ChatNetwork::vantor;
+    entries.push_back({QStringLiteral("profile-menu-edit"), l10n.text("chatInfoEditContact"), false});
+    if (!bridged && service_ && service_->offers(ChatGroup::blocking)) {
+        if (blocked_.contains(partner))
+            entries.push_back({QStringLiteral("profile-menu-unblock"), l10n.text("chatInfoUnblock"), false});
+        else
+            entries.push_back({QStringLiteral("profile-menu-block"), l10n.text("chatInfoBlock"), false});
+    }
+    if (contacts_.contains(partner))
+        entries.push_back({QStringLiteral("profile-menu-delete"), l10n.text("chatInfoDeleteContact"), true});
+    return entries;
+}
+
+void ChatInfoScreen::openPersonMenu(QRect at) {
+    const std::vector<InfoMenuEntry> entries = personMenuEntries();
+    if (entries.empty() || !chooseMenu) return;
+    const std::optional<QString> chosen = chooseMenu(entries, at);
+    if (chosen) runPersonEntry(*chosen);
+}
+
+void ChatInfoScreen::runPersonEntry(const QString& key) {
+    if (!details_ || !details_->partnerId) return;
+    const QString partner = *details_->partnerId;
+    if (key == QLatin1String("profile-menu-edit")) {
+        tasks_.spawn(editContact());
+    } else if (key == QLatin1String("profile-menu-delete")) {
+        tasks_.spawn([](ChatInfoScreen* self, QString id) -> QCoro::Task<void> {
+            auto deleting = deleteContact(self, self->service_, id);
+            co_await self->tasks_.run(std::move(deleting));
+        }(this, partner));
+    } else if (key == QLatin1String("profile-menu-block") || key == QLatin1String("profile-menu-unblock")) {
+        const bool block = key == QLatin1String("profile-menu-block");
+        tasks_.spawn([](ChatInfoScreen* self, QString id, QString name, bool blocking) -> QCoro::Task<void> {
+            const AppLocalizations l10n = AppLocalizations::of(self);
+            if (blocking) {
+                ConfirmOptions options;
+                options.confirmKey = QStringLiteral("block-confirm");
+                options.destructive = true;
+                auto asking = confirm(self, l10n.text("chatInfoBlockAction"),
+                                      l10n.textWith("chatInfoBlockQuestion", {{"name", name}}), options);
+                const bool yes = co_await self->tasks_.run(std::move(asking));
+                if (!yes) co_return;
+            }
+            auto changing = self->service_->blocking().setBlocked(id, blocking);
+            co_await self->run(std::move(changing));
+        }(this, partner, partnerName(), block));
+    }
+}
+
+QCoro::Task<void> ChatInfoScreen::editContact() {
+    if (!details_ || !details_->partnerId) co_return;
+    const QString partner = *details_->partnerId;
+    const auto it = contacts_.find(partner);
+    const bool saved = it != contacts_.end();
+    const ContactName initial = saved ? it->second : splitShownName(partnerName());
+    auto* page = new EditContactScreen(service_, partner, initial, saved);
+    if (PageStack* stack = PageStack::of(this)) {
+        stack->push(page, QStringLiteral("edit-contact"), partner);
+    } else {
+        page->setParent(this);
+        page->setGeometry(rect());
+        page->show();
+    }
+    co_return;
+}
+
+QCoro::Task<void> ChatInfoScreen::mute(MuteChoice choice, bool quiet) {
+    if (!details_ || !service_) co_return;
+    auto muting = service_->mutes().muteChat(chatId_, choice, details_->isDirect);
+    const bool done = co_await run(std::move(muting));
+    if (done && !quiet) showInfoSnack(this, muteBulletinText(AppLocalizations::of(this), choice));
+}
+
+void ChatInfoScreen::openMuteMenu(QRect at) {
+    if (!details_) return;
+    tasks_.spawn([](ChatInfoScreen* self, QRect rect, bool muted) -> QCoro::Task<void> {
+        MuteMenuInputs inputs;
+        inputs.muted = muted;
+        auto asking = showMuteMenu(self, rect, inputs);
+        const std::optional<MuteChoice> choice = co_await self->tasks_.run(std::move(asking));
+        if (choice) co_await self->mute(*choice, false);
+    }(this, at, details_->muted));
+}
+
+QCoro::Task<void> ChatInfoScreen::removeMember(ChatMember member) {
+    if (!details_ || !details_->canRemove(member)) co_return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    ConfirmOptions options;
+    options.confirmKey = QStringLiteral("member-remove-confirm");
+    options.destructive = true;
+    auto asking = confirm(this, l10n.text("chatInfoRemoveAction"),
+                          l10n.textWith("chatInfoRemoveQuestion", {{"name", member.name}}), options);
+    const bool yes = co_await tasks_.run(std::move(asking));
+    if (!yes) co_return;
+    auto removing = service_->groups().removeMember(chatId_, member.userId);
+    co_await run(std::move(removing));
+}
+
+QCoro::Task<void> ChatInfoScreen::leave() {
+    if (!details_) co_return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    ConfirmOptions options;
+    options.confirmKey = QStringLiteral("leave-confirm");
+    options.destructive = true;
+    options.detail = bridgeLeaveGroupExplain(l10n, details_->network);
+    auto asking = confirm(this, l10n.text("chatInfoLeaveAction"), l10n.text("chatInfoLeaveQuestion"), options);
+    const bool yes = co_await tasks_.run(std::move(asking));
+    if (!yes) co_return;
+    auto leaving = service_->groups().leaveChat(chatId_);
+    if (co_await run(std::move(leaving))) closePage();
+}
+
+QCoro::Task<void> ChatInfoScreen::rename() {
+    if (!details_) co_return;
+    const QString current = details_->title;
+    PromptOptions options;
+    options.initial = current;
+    options.maxLength = 64;
+    auto asking = promptText(this, AppLocalizations::of(this).text("chatInfoGroupName"), options);
+    const std::optional<QString> name = co_await tasks_.run(std::move(asking));
+    if (!name || name->isEmpty() || *name == current) co_return;
+    auto renaming = service_->groups().renameChat(chatId_, *name);
+    co_await run(std::move(renaming));
+}
+
+void ChatInfoScreen::openMedia(const ChatMessagePtr& message) {
+    if (!message || !window() || !service_) return;
+    ImageViewerUses uses;
+    uses.service = service_;
+    uses.clock = clock_;
+    uses.opener = container_.read(fileOpenerProvider);
+    ImageViewerOpen open;
+    open.chatId = chatId_;
+    open.eventId = message->id;
+    open.opened = message;
+    open.play = message->kind == MessageKind::video || message->kind == MessageKind::gif;
+    open.alone = message->kind == MessageKind::gif;
+    if (thumbnails_) open.preview = thumbnails_->get(message->id);
+    new ImageViewerScreen(std::move(uses), std::move(open), window());
+}
+
+void ChatInfoScreen::openFile(const ChatMessagePtr& message) {
+    if (!message || !service_ || !service_->offers(ChatGroup::media)) return;
+    tasks_.spawn([](ChatInfoScreen* self, ChatMessagePtr m) -> QCoro::Task<void> {
+        QString path;
+        try {
+            auto downloading = self->service_->media().downloadAttachment(self->chatId_, m->id);
+            path = co_await self->tasks_.run(std::move(downloading));
+        } catch (const ChatException& error) {
+            showInfoError(self, error);
+            co_return;
+        }
+        if (auto opener = self->container_.read(fileOpenerProvider)) {
+            auto opening = opener->open(path, m->attachment ? m->attachment->mimeType : std::nullopt);
+            co_await self->tasks_.run(std::move(opening));
+        }
+    }(this, message));
+}
+
+// ---- building
+
+void ChatInfoScreen::rebuild() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const bool direct = details_ && details_->isDirect;
+    const bool partner = direct && details_->partnerId;
+    scaffold_->setTitle(direct || partner ? QString() : l10n.text("chatInfoTitle"));
+
+    // App-bar actions: the person menu, or the rename button of a group.
+    auto* row = static_cast<QHBoxLayout*>(actions_->layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (partner && !personMenuEntries().empty()) {
+        auto* more = new GlyphButton(Glyph::more_vert, [](const Theme& theme) { return theme.colors.headerIcon; },
+                                     actions_);
+        more->setObjectName(QStringLiteral("profile-more"));
+        more->setToolTip(l10n.text("chatInfoMore"));
+        connect(more, &QToolButton::clicked, this, [this, more] { openPersonMenu(globalRectOf(more)); });
+        row->addWidget(more);
+    } else if (details_ && !direct && details_->canRename) {
+        auto* edit = new GlyphButton(Glyph::edit, [](const Theme& theme) { return theme.colors.headerIcon; }, actions_);
+        edit->setObjectName(QStringLiteral("info-rename"));
+        edit->setToolTip(l10n.text("chatInfoEditName"));
+        connect(edit, &QToolButton::clicked, this, [this] { tasks_.spawn(rename()); });
+        row->addWidget(edit);
+    }
+    // The bar places its actions by their size when it is resized.
+    row->activate();
+    actions_->setFixedSize(row->sizeHint());
+    if (QLayout* outer = actions_->parentWidget() ? actions_->parentWidget()->layout() : nullptr) {
+        outer->invalidate();
+        outer->activate();
+    }
+    QResizeEvent relayout(scaffold_->size(), scaffold_->size());
+    QApplication::sendEvent(scaffold_, &relayout);
+
+    // The blocks above the shared media, made anew; the section keeps its readings.
+    members_ = nullptr;
+    while (QLayoutItem* item = topColumn_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (!details_) {
+        auto* box = new QWidget(top_);
+        box->setObjectName(QStringLiteral("info-loading"));
+        box->setMinimumHeight(240);
+        auto* centre = new QVBoxLayout(box);
+        centre->addWidget(new BusyRing(box), 0, Qt::AlignCenter);
+        topColumn_->addWidget(box);
+        return;
+    }
+    topColumn_->addWidget(direct ? directBlocks(top_) : groupBlocks(top_));
+}
+
+QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const ChatDetails& d = *details_;
+    const bool bridged = d.network != ChatNetwork::vantor;
+    if (d.partnerId) loadPerson(*d.partnerId);
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    const std::optional<QString> picture = profile_ && profile_->avatar ? profile_->avatar : d.avatar;
+    auto* avatar = new Avatar(d.partnerId.value_or(d.chatId), titleOf(), 90, picture, nullptr, service_);
+    ProfileHeader::Options header;
+    header.title = partnerName();
+    if (!d.partnerId) {
+        header.subtitle.reset();
+    } else if (bridged) {
+        header.subtitle = l10n.text("lastSeenRecently");
+    } else {
+        const PresenceLine line = presenceText(l10n, presence_, clock_ ? clock_->now() : QDateTime::currentDateTime());
+        header.subtitle = line.line;
+        header.subtitleActive = line.online;
+    }
+    header.avatarKey = QStringLiteral("profile-avatar");
+    column->addWidget(new ProfileHeader(avatar, header, box));
+
+    // The action row: Chat and the mute button.
+    auto* actions = new QWidget(box);
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(12, 0, 12, 0);
+    actionRow->setSpacing(8);
+    auto* chat = new InfoActionButton(Glyph::chat_bubble_outline, l10n.text("chatInfoActionChat"), actions);
+    chat->setObjectName(QStringLiteral("profile-action-chat"));
+    connect(chat, &QAbstractButton::clicked, this, [this] {
+        if (!PageStack::popPageOf(this)) hide();
+    });
+    actionRow->addWidget(chat);
+    auto* sound = new InfoActionButton(d.muted ? Glyph::notifications_off : Glyph::notifications,
+                                       l10n.text(d.muted ? "chatInfoActionUnmute" : "chatInfoActionMute"), actions);
+    sound->setObjectName(QStringLiteral("profile-action-sound"));
+    connect(sound, &QAbstractButton::clicked, this, [this, sound] {
+        if (!details_) return;
+        if (details_->muted) tasks_.spawn(mute(MuteChoice{MuteChoice::Kind::unmute}, false));
+        else openMuteMenu(globalRectOf(sound));
+    });
+    actionRow->addWidget(sound);
+    column->addWidget(actions);
+    column->addWidget(new SectionGap(box));
+
+    const QString about = profile_ ? profile_->about.trimmed() : QString();
+    if (identity_ || !about.isEmpty() || bridged) {
+        auto* card = new SectionCard(21.0, box);
+        if (bridged) {
+            const QString network =
+                d.network == ChatNetwork::telegram ? QStringLiteral("Telegram") : networkLabel(d.network).value_or(QString());
+            auto* row = card->add(new InfoRow(network, std::nullopt, card));
+            row->setObjectName(QStringLiteral("info-telegram"));
+            row->setLeading(new WithTelegramBadge(24, new QWidget, d.network, std::nullopt, row));
+        }
+        if (identity_) {
+            if (const std::optional<QString> handle = identity_->handle()) {
+                auto* row = card->add(new CopyRow(*handle, l10n.text("chatInfoUsername"),
+                                                  l10n.text("chatInfoUsernameCopied"), {}, card));
+                row->setObjectName(QStringLiteral("info-username"));
+            }
+            auto* id = card->add(new CopyRow(QString::number(identity_->id), QStringLiteral("ID"),
+                                             l10n.text("chatInfoIdCopied"), {}, card));
+            id->setObjectName(QStringLiteral("info-id"));
+        }
+        if (!about.isEmpty()) {
+            auto* row = card->add(new InfoRow(about, l10n.text("chatInfoAbout"), card));
+            row->setObjectName(QStringLiteral("info-about"));
+            row->setMaxLines(6);
+        }
+        column->addWidget(card);
+    }
+    return box;
+}
+
+QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const ChatDetails& d = *details_;
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* avatar = new Avatar(d.chatId, titleOf(), 90, d.avatar, nullptr, service_);
+    ProfileHeader::Options header;
+    header.title = titleOf();
+    const std::optional<QString> bridged = telegramInfo_ ? telegramChatSubtitle(l10n, *telegramInfo_) : std::nullopt;
+    header.subtitle = bridged ? *bridged : chatInfoMemberCount(this, d.joinedCount());
+    column->addWidget(new ProfileHeader(avatar, header, box));
+
+    // The public link (Telegram groups with a username) and the description.
+    const std::optional<QString> link = telegramInfo_ && !telegramInfo_->own && telegramInfo_->username &&
+                                                !telegramInfo_->username->isEmpty()
+                                            ? std::optional<QString>(QStringLiteral("https://t.me/") + *telegramInfo_->username)
+                                            : std::nullopt;
+    const QString description = telegramInfo_ ? telegramInfo_->about.value_or(QString()).trimmed() : QString();
+    if (link || !description.isEmpty()) {
+        auto* card = new SectionCard(21.0, box);
+        if (link) {
+            auto* row = card->add(new CopyRow(*link, l10n.text("chatInfoLink"), l10n.text("chatInfoLinkCopied"), {}, card));
+            row->setObjectName(QStringLiteral("info-link"));
+        }
+        if (!description.isEmpty()) {
+            auto* row = card->add(new InfoRow(description, l10n.text("chatInfoDescription"), card));
+            row->setObjectName(QStringLiteral("info-description"));
+            row->setMaxLines(12);
+        }
+        column->addWidget(card);
+        column->addWidget(new SectionGap(box));
+    }
+
+    // Notifications: the switch mutes for good or unmutes, quietly; the row opens the menu.
+    auto* muteCard = new SectionCard(64.0, box);
+    const QString state = muteStateText(l10n, d.muted, clock_ ? clock_->now() : QDateTime::currentDateTime(), d.mutedUntil);
+    auto* muteRow = muteCard->add(new SettingsRowFrame(l10n.text("chatInfoNotifications"), state, 14, muteCard));
+    muteRow->setObjectName(QStringLiteral("mute-row"));
+    muteRow->setLeading(new IconSquare(Glyph::notifications, 2, muteRow));
+    auto* toggle = new VantorSwitch(!d.muted, muteRow);
+    toggle->setObjectName(QStringLiteral("mute-switch"));
+    toggle->setOnChanged([this](bool on) {
+        tasks_.spawn(mute(MuteChoice{on ? MuteChoice::Kind::unmute : MuteChoice::Kind::forever}, true));
+    });
+    muteRow->setTrailing(toggle);
+    muteRow->setOnTap([this, muteRow] { openMuteMenu(globalRectOf(muteRow)); });
+    column->addWidget(muteCard);
+
+    column->addWidget(new SectionHeader(l10n.text("chatInfoMembersHeader"), box));
+    auto* membersCard = new SectionCard(72.0, box);
+    members_ = membersCard->add(new MemberListView(membersCard));
+    members_->setObjectName(QStringLiteral("info-members"));
+    const ChatDetails snapshot = d;
+    members_->setMembers(d.members, [snapshot](const ChatMember& m) { return snapshot.canRemove(m); });
+    members_->onMenu = [this](const ChatMember& member, QRect at) {
+        if (!chooseMenu) return;
+        const std::optional<QString> chosen = chooseMenu(
+            {InfoMenuEntry{QStringLiteral("member-remove"), AppLocalizations::of(this).text("chatInfoRemoveMember"), true}},
+            at);
+        if (chosen) tasks_.spawn(removeMember(member));
+    };
+    column->addWidget(membersCard);
+    column->addWidget(new SectionGap(box));
+
+    auto* leaveCard = new SectionCard(64.0, box);
+    auto* leaveRow = leaveCard->add(new SettingsRow(l10n.text("chatInfoLeave"), std::nullopt, leaveCard));
+    leaveRow->setObjectName(QStringLiteral("info-leave"));
+    leaveRow->setTitleColor(Theme::of(this).colors.danger);
+    leaveRow->setLeading(new RowGlyph(Glyph::logout, [](const Theme& theme) { return theme.colors.danger; }, leaveRow));
+    leaveRow->setOnTap([this] { tasks_.spawn(leave()); });
+    column->addWidget(leaveCard);
+    return box;
+}
+
+void openChatInfo(QWidget* from, ProviderContainer& container, const QString& chatId) {
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(new ChatInfoScreen(container, chatId), QStringLiteral("chat-info"), chatId);
+        return;
+    }
+    openSection(from, container, [&container, chatId](QWidget* parent) { return new ChatInfoScreen(container, chatId, parent); });
+}
+
+} // namespace tolm

@@ -1,0 +1,151 @@
+#pragma once
+// The information page of one chat, pushed over the conversation from its
+// header or its "Info" entry. A direct chat shows the partner's profile (the
+// name the user saved for them first, the presence or "last seen recently",
+// username, id and about text, Chat and Mute), any other chat the group view
+// (picture, title, member count, notifications switch, the members with
+// their roles and the removal of those the user outranks, "Leave group");
+// both end with the chat's shared media. It follows the chat's details live
+// and closes back to the root page once the chat is gone.
+// Element keys: "chat-info-screen", "profile-more", "profile-menu-edit",
+// "profile-menu-block", "profile-menu-unblock", "profile-menu-delete",
+// "profile-action-chat", "profile-action-sound", "info-telegram",
+// "info-username", "info-id", "info-about", "info-rename", "mute-row",
+// "mute-state", "mute-switch", "info-members", "info-leave", "info-loading",
+// "info-link", "info-description".
+
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "data/chat_service.h"
+#include "data/mute_choice.h"
+#include "data/directory.h"
+#include "data/models.h"
+#include "data/telegram/telegram_chat_info.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace tolm {
+
+class ByteCache;
+class ChatService;
+class Clock;
+class GroupedList;
+class GroupedScaffold;
+class MemberListView;
+class MessagePictures;
+class PageRebuild;
+class ProviderContainer;
+class SharedMediaSection;
+
+// An entry of a page menu: its element key, icon and text, and whether it
+// takes the danger colour.
+struct InfoMenuEntry {
+    QString key;
+    QString text;
+    bool danger = false;
+    bool operator==(const InfoMenuEntry&) const = default;
+};
+
+// "1 member", "5 members" by the joined (not merely invited) members.
+QString chatInfoMemberCount(const QWidget* where, std::int64_t joined);
+
+class ChatInfoScreen : public QWidget {
+    Q_OBJECT
+public:
+    ChatInfoScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+    ~ChatInfoScreen() override;
+
+    const QString& chatId() const { return chatId_; }
+    const std::optional<ChatDetails>& details() const { return details_; }
+    SharedMediaSection* sharedMedia() const { return shared_; }
+    MemberListView* members() const { return members_; }
+    GroupedScaffold* scaffold() const { return scaffold_; }
+    GroupedList* list() const { return list_; }
+    bool closedOnce() const { return closed_; }
+
+    // The entries of the direct partner's "More" menu, in order.
+    std::vector<InfoMenuEntry> personMenuEntries() const;
+    // Runs a menu entry by its key (the menu's answer).
+    void runPersonEntry(const QString& key);
+    // Builds the page from what it holds now.
+    void rebuildNow();
+    QCoro::Task<void> removeMember(ChatMember member);
+    QCoro::Task<void> leave();
+    QCoro::Task<void> rename();
+    QCoro::Task<void> mute(MuteChoice choice, bool quiet);
+
+    // Shows a menu of entries at a rectangle (global) and gives the chosen
+    // key; the pop-up menu by default, tests answer themselves.
+    std::function<std::optional<QString>(const std::vector<InfoMenuEntry>&, QRect)> chooseMenu;
+
+private:
+    void rebuild();
+    void closePage();
+    QWidget* directBlocks(QWidget* parent);
+    QWidget* groupBlocks(QWidget* parent);
+    QString titleOf() const;
+    QString partnerName() const;
+    void loadPerson(const QString& userId);
+    void openPersonMenu(QRect at);
+    void openMuteMenu(QRect at);
+    QCoro::Task<void> editContact();
+    QCoro::Task<bool> run(QCoro::Task<void> action);
+    void openMedia(const ChatMessagePtr& message);
+    void openFile(const ChatMessagePtr& message);
+    void followPartner();
+    void askTelegramInfo();
+
+    ProviderContainer& container_;
+    QString chatId_;
+    std::shared_ptr<ChatService> service_;
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<ByteCache> thumbnails_;
+    std::optional<ChatDetails> details_;
+    bool detailsSeen_ = false;
+    std::map<QString, ContactName> contacts_;
+    std::set<QString> blocked_;
+    std::optional<UserPresence> presence_;
+    std::optional<UserIdentity> identity_;
+    std::optional<UserProfile> profile_;
+    std::optional<TelegramChatInfo> telegramInfo_;
+    bool telegramAsked_ = false;
+    std::optional<QString> profileAskedFor_;
+    std::optional<QString> watchedPartner_;
+    bool closed_ = false;
+
+    GroupedScaffold* scaffold_ = nullptr;
+    GroupedList* list_ = nullptr;
+    QWidget* top_ = nullptr;
+    QVBoxLayout* topColumn_ = nullptr;
+    SharedMediaSection* shared_ = nullptr;
+    MemberListView* members_ = nullptr;
+    MessagePictures* pictures_ = nullptr;
+    QWidget* actions_ = nullptr;
+    PageRebuild* rebuild_ = nullptr;
+
+    FeedPtr<std::optional<ChatDetails>> detailsFeed_;
+    FeedPtr<std::map<QString, ContactName>> contactsFeed_;
+    FeedPtr<std::set<QString>> blockedFeed_;
+    FeedPtr<std::optional<UserPresence>> presenceFeed_;
+    Subscription detailsWatch_;
+    Subscription contactsWatch_;
+    Subscription blockedWatch_;
+    Subscription presenceWatch_;
+    TaskScope tasks_;
+};
+
+// Pushes the chat's info page over the page that holds from (its page
+// stack), or opens it as a section where there is none.
+void openChatInfo(QWidget* from, ProviderContainer& container, const QString& chatId);
+
+} // namespace tolm

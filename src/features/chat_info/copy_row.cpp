@@ -1,0 +1,62 @@
+#include "features/chat_info/copy_row.h"
+
+#include "widgets/snack_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPainter>
+
+namespace tolm {
+
+namespace {
+
+// The row's 20-px trailing sign in the secondary colour.
+class CopyRowSign final : public QWidget {
+public:
+    CopyRowSign(Glyph glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) { setFixedSize(20, 20); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintGlyph(p, QRectF(rect()), glyph_, Theme::of(this).colors.textSecondary, 20);
+    }
+
+private:
+    Glyph glyph_;
+};
+
+} // namespace
+
+void showInfoSnack(QWidget* widget, const QString& text) {
+    SnackHost* host = SnackHost::of(widget);
+    if (host->current()) host->next();
+    host->show(text);
+}
+
+void showInfoError(QWidget* widget, const ChatException& error) {
+    SnackHost* host = SnackHost::of(widget);
+    if (host->current()) host->next();
+    showChatError(widget, error);
+}
+
+CopyRow::CopyRow(QString value, QString label, QString copiedText, std::function<void()> onEdit, QWidget* parent)
+    : InfoRow(std::move(value), std::move(label), parent), copiedText_(std::move(copiedText)),
+      onEdit_(std::move(onEdit)) {
+    setMaxLines(1);
+    setCaptionMaxLines(3);
+    setTrailing(new CopyRowSign(onEdit_ ? Glyph::edit : Glyph::content_copy, this));
+    if (onEdit_) {
+        setOnTap([this] { onEdit_(); });
+        setOnLongPress([this] { copy(); });
+    } else {
+        setOnTap([this] { copy(); });
+    }
+}
+
+void CopyRow::copy() {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(valueText());
+    showInfoSnack(this, copiedText_);
+}
+
+} // namespace tolm

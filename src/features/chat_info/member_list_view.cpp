@@ -1,0 +1,151 @@
+#include "features/chat_info/member_list_view.h"
+
+#include "l10n/app_localizations.h"
+#include "widgets/avatar.h"
+#include "widgets/glyph_font.h"
+#include "widgets/theme/theme.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm {
+
+namespace {
+
+constexpr double kStart = 16;
+constexpr double kTextStart = 72;
+constexpr double kMenuSide = 40;
+
+} // namespace
+
+MemberListView::MemberListView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("member-list"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void MemberListView::setMembers(std::vector<ChatMember> members, std::function<bool(const ChatMember&)> removable) {
+    members_ = std::move(members);
+    removable_.assign(members_.size(), false);
+    if (removable)
+        for (std::size_t i = 0; i < members_.size(); ++i) removable_[i] = removable(members_[i]);
+    setFixedHeight(heightForWidth(width()));
+    updateGeometry();
+    update();
+}
+
+int MemberListView::heightForWidth(int) const { return int(double(members_.size()) * kRowHeight); }
+
+QSize MemberListView::sizeHint() const { return {360, heightForWidth(360)}; }
+
+QRectF MemberListView::menuRect(int row) const {
+    return QRectF(width() - 8 - kMenuSide, row * kRowHeight + (kRowHeight - kMenuSide) / 2, kMenuSide, kMenuSide);
+}
+
+std::optional<QString> MemberListView::roleLabelOf(const ChatMember& member) const {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    switch (member.role()) {
+    case MemberRole::owner: return l10n.text("chatInfoRoleOwner");
+    case MemberRole::admin: return l10n.text("chatInfoRoleAdmin");
+    default: return std::nullopt;
+    }
+}
+
+QString MemberListView::subtitleOf(const ChatMember& member) const {
+    if (member.invited) return AppLocalizations::of(this).text("chatInfoInvited");
+    return member.userId;
+}
+
+bool MemberListView::hasMenu(const QString& userId) const {
+    for (std::size_t i = 0; i < members_.size(); ++i)
+        if (members_[i].userId == userId) return removable_[i];
+    return false;
+}
+
+std::optional<QRectF> MemberListView::rectOf(const QString& key) const {
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        const QString& id = members_[i].userId;
+        const QRectF row(0, double(i) * kRowHeight, width(), kRowHeight);
+        if (key == QStringLiteral("member-") + id) return row;
+        if (key == QStringLiteral("member-menu-") + id) return removable_[i] ? std::optional(menuRect(int(i))) : std::nullopt;
+        if (key == QStringLiteral("role-") + id) {
+            const std::optional<QString> role = roleLabelOf(members_[i]);
+            if (!role) return std::nullopt;
+            const Theme& theme = Theme::of(this);
+            const QFontMetricsF name(theme.text.rowTitle.font());
+            const QFontMetricsF label(theme.text.roleLabel.font());
+            const double w = label.horizontalAdvance(*role);
+            const double end = removable_[i] ? menuRect(int(i)).left() : width() - 6.0;
+            return QRectF(end - w - 10, row.top() + 8, w, theme.text.rowTitle.lineHeight());
+        }
+    }
+    return std::nullopt;
+}
+
+void MemberListView::paintEvent(QPaintEvent* event) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF dirty = QRectF(event->rect());
+    const int first = std::max(0, int(std::floor(dirty.top() / kRowHeight)));
+    const int last = std::min(int(members_.size()) - 1, int(std::floor(dirty.bottom() / kRowHeight)));
+    const QFont nameFont = theme.text.rowTitle.font();
+    const QFont subFont = theme.text.rowSubtitle.font();
+    const QFont roleFont = theme.text.roleLabel.font();
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF roleMetrics(roleFont);
+    const double nameHeight = theme.text.rowTitle.lineHeight();
+    const double subHeight = theme.text.rowSubtitle.lineHeight();
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const QString owner = l10n.text("chatInfoRoleOwner");
+    const QString admin = l10n.text("chatInfoRoleAdmin");
+    const QString invited = l10n.text("chatInfoInvited");
+    for (int i = first; i <= last; ++i) {
+        const ChatMember& m = members_[std::size_t(i)];
+        const double top = i * kRowHeight;
+        const QRectF avatar(kStart, top + (kRowHeight - kAvatar) / 2, kAvatar, kAvatar);
+        paintAvatarPlaceholder(p, avatar, theme, m.userId, m.name);
+        const bool menu = removable_[std::size_t(i)];
+        const double end = menu ? menuRect(i).left() : width() - 6.0;
+        const MemberRole role = m.role();
+        const QString roleText = role == MemberRole::owner ? owner : role == MemberRole::admin ? admin : QString();
+        const double roleWidth = roleText.isEmpty() ? 0 : roleMetrics.horizontalAdvance(roleText) + 10;
+        const double textTop = top + (kRowHeight - nameHeight - subHeight) / 2;
+        const double nameWidth = std::max(0.0, end - kTextStart - roleWidth - 8);
+        p.setFont(nameFont);
+        p.setPen(theme.colors.text);
+        p.drawText(QRectF(kTextStart, textTop, nameWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   nameMetrics.elidedText(m.name, Qt::ElideRight, nameWidth));
+        if (!roleText.isEmpty()) {
+            p.setFont(roleFont);
+            p.setPen(theme.colors.textSecondary);
+            p.drawText(QRectF(end - roleWidth, textTop, roleWidth - 10, nameHeight), Qt::AlignRight | Qt::AlignVCenter,
+                       roleText);
+        }
+        p.setFont(subFont);
+        p.setPen(theme.colors.textSecondary);
+        p.drawText(QRectF(kTextStart, textTop + nameHeight, std::max(0.0, end - kTextStart - 8), subHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, m.invited ? invited : m.userId);
+        if (menu) paintGlyph(p, menuRect(i), Glyph::more_vert, theme.colors.textSecondary, 24);
+        if (i + 1 < int(members_.size())) {
+            p.fillRect(QRectF(kTextStart, top + kRowHeight - 0.5, width() - kTextStart, 0.5), theme.colors.divider);
+        }
+    }
+}
+
+void MemberListView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const int row = int(std::floor(event->position().y() / kRowHeight));
+    if (row < 0 || row >= int(members_.size())) return;
+    if (removable_[std::size_t(row)] && menuRect(row).contains(event->position()) && onMenu) {
+        const QRectF r = menuRect(row);
+        onMenu(members_[std::size_t(row)], QRect(mapToGlobal(r.topLeft().toPoint()), r.size().toSize()));
+    }
+}
+
+} // namespace tolm

@@ -1,0 +1,928 @@
+#include "features/chat_info/chat_info_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/providers.h"
+#include "features/chat_info/copy_row.h"
+#include "features/chat_info/edit_contact_screen.h"
+#include "features/chat_info/member_list_view.h"
+#include "features/chat_info/shared_media_section.h"
+#include "features/conversation/conversation_page.h"
+#include "features/conversation/conversation_screen.h"
+#include "l10n/app_localizations.h"
+#include "support/fake_clock.h"
+#include "support/gate.h"
+#include "support/not_built.h"
+#include "widgets/chat_pane.h"
+#include "widgets/dialogs.h"
+#include "widgets/panels.h"
+#include "widgets/provider_scope.h"
+#include "widgets/settings_kit.h"
+#include "widgets/snack_bar.h"
+#include "widgets/texts/error_text.h"
+#include "widgets/texts/group_text.h"
+#include "widgets/theme/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <deque>
+
+namespace tolm::chat_info_cases {
+namespace {
+
+const QString kRoom = QStringLiteral("!room:vantor.chat");
+const QString kMe = QStringLiteral("@me:vantor.chat");
+const QString kAnn = QStringLiteral("@ann:vantor.chat");
+const QDateTime kNow(QDate(2026, 3, 5), QTime(12, 0));
+
+ChatMessagePtr message(int n, MessageKind kind, QString text = {}) {
+    auto m = std::make_shared<ChatMessage>();
+    m->id = QStringLiteral("$e%1").arg(n);
+    m->kind = kind;
+    m->text = std::move(text);
+    m->time = kNow.addSecs(-60 * n);
+    if (kind != MessageKind::text) {
+        Attachment a;
+        a.name = QStringLiteral("file%1.pdf").arg(n);
+        a.size = 2048;
+        m->attachment = a;
+    }
+    return m;
+}
+
+SharedPage pageOf(int from, int count, MessageKind kind, bool more) {
+    SharedPage page;
+    for (int i = 0; i < count; ++i)
+        page.items.push_back(message(from + i, kind, kind == MessageKind::text ? QStringLiteral("see https://a.test/%1").arg(from + i) : QString()));
+    if (more) page.next = QStringLiteral("t%1").arg(from + count);
+    return page;
+}
+
+ChatMember member(QString id, QString name, std::int64_t level, bool invited = false) {
+    return ChatMember{std::move(id), std::move(name), std::nullopt, level, invited};
+}
+
+ChatDetails directChat(ChatNetwork network = ChatNetwork::vantor) {
+    ChatDetails d;
+    d.chatId = kRoom;
+    d.title = QStringLiteral("Ann Lee");
+    d.isDirect = true;
+    d.ownUserId = kMe;
+    d.network = network;
+    d.partnerId = kAnn;
+    d.members = {member(kMe, QStringLiteral("Me"), 100), member(kAnn, QStringLiteral("Ann Lee"), 100)};
+    return d;
+}
+
+ChatDetails groupChat(std::int64_t ownLevel = 50) {
+    ChatDetails d;
+    d.chatId = kRoom;
+    d.title = QStringLiteral("Weekend trip");
+    d.ownUserId = kMe;
+    d.ownLevel = ownLevel;
+    d.kickLevel = 50;
+    d.canRename = true;
+    d.members = {member(QStringLiteral("@boss:vantor.chat"), QStringLiteral("Boss"), 100),
+                 member(kMe, QStringLiteral("Me"), ownLevel),
+                 member(QStringLiteral("@peer:vantor.chat"), QStringLiteral("Peer"), 50),
+                 member(kAnn, QStringLiteral("Ann"), 0),
+                 member(QStringLiteral("@new:vantor.chat"), QStringLiteral("Newcomer"), 0, true)};
+    return d;
+}
+
+// The chat service as the info page uses it, each answer scripted.
+class InfoService final : public NotBuiltGroup,
+                          public NotBuiltContact,
+                          public NotBuiltBlocking,
+                          public NotBuiltProfile,
+                          public NotBuiltSharedMedia,
+                          public NotBuiltMute,
+                          public NotBuiltDirectory,
+                          public NotBuiltTelegramGroup,
+                          public NotBuiltChatService {
+public:
+    InfoService() {
+        Answers a;
+        a.telegramGroups = this;
+        a.groups = this;
+        a.contacts = this;
+        a.blocking = this;
+        a.profile = this;
+        a.sharedMedia = this;
+        a.mutes = this;
+        a.directory = this;
+        answerWith(a);
+    }
+    FeedPtr<std::optional<ChatDetails>> details = std::make_shared<Feed<std::optional<ChatDetails>>>();
+    FeedPtr<std::map<QString, ContactName>> names = std::make_shared<Feed<std::map<QString, ContactName>>>(
+        std::map<QString, ContactName>{});
+    FeedPtr<std::set<QString>> blocked = std::make_shared<Feed<std::set<QString>>>(std::set<QString>{});
+    std::deque<SharedPage> mediaPages;
+    std::deque<SharedPage> linkPages;
+    std::optional<ChatError> sharedFails;
+    bool holdShared = false;
+    test::Gate sharedGate;
+    std::vector<std::optional<QString>> mediaAsked;
+    std::vector<std::optional<QString>> linksAsked;
+    std::optional<UserProfile> profileAnswer;
+    int profileAsks = 0;
+    std::vector<std::pair<QString, std::optional<ContactName>>> namesSet;
+    std::optional<ChatError> setNameFails;
+    std::vector<QString> removed;
+    std::optional<ChatError> removeFails;
+    int leaves = 0;
+    std::vector<MuteChoice> mutes;
+    std::optional<ChatError> muteFails;
+    std::vector<std::pair<QString, bool>> blocks;
+    std::optional<TelegramChatInfo> telegramInfo;
+    int telegramAsks = 0;
+    QCoro::Task<std::optional<TelegramChatInfo>> telegramChatInfo(QString, std::optional<QString>) override {
+        ++telegramAsks;
+        std::optional<TelegramChatInfo> info = telegramInfo;
+        co_return info;
+    }
+
+    FeedPtr<std::optional<ChatDetails>> watchChatDetails(QString) override { return details; }
+    FeedPtr<std::map<QString, ContactName>> watchContactNames() override { return names; }
+    FeedPtr<std::set<QString>> watchBlockedUsers() override { return blocked; }
+    QCoro::Task<SharedPage> loadShared(QString, std::optional<QString> from, bool links) override {
+        (links ? linksAsked : mediaAsked).push_back(from);
+        if (holdShared) co_await sharedGate;
+        if (sharedFails) throw ChatException(*sharedFails);
+        auto& pages = links ? linkPages : mediaPages;
+        SharedPage page;
+        if (!pages.empty()) {
+            page = pages.front();
+            pages.pop_front();
+        }
+        co_return page;
+    }
+    QCoro::Task<UserProfile> getProfile(QString userId) override {
+        ++profileAsks;
+        if (!profileAnswer) throw ChatException(ChatError::network);
+        UserProfile p = *profileAnswer;
+        p.userId = userId;
+        co_return p;
+    }
+    QCoro::Task<void> setContactName(QString userId, std::optional<ContactName> name) override {
+        namesSet.emplace_back(userId, name);
+        if (setNameFails) throw ChatException(*setNameFails);
+        co_return;
+    }
+    QCoro::Task<void> removeMember(QString, QString userId) override {
+        removed.push_back(userId);
+        if (removeFails) throw ChatException(*removeFails);
+        co_return;
+    }
+    QCoro::Task<void> leaveChat(QString) override {
+        ++leaves;
+        co_return;
+    }
+    QCoro::Task<void> muteChat(QString, MuteChoice choice, bool) override {
+        mutes.push_back(choice);
+        if (muteFails) throw ChatException(*muteFails);
+        co_return;
+    }
+    QCoro::Task<void> setBlocked(QString userId, bool block) override {
+        blocks.emplace_back(userId, block);
+        co_return;
+    }
+};
+
+void settle(int turns = 6) {
+    for (int i = 0; i < turns; ++i) QApplication::processEvents();
+}
+
+struct Rig {
+    std::shared_ptr<InfoService> service = std::make_shared<InfoService>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>(kNow);
+    std::unique_ptr<ProviderScope> scope;
+    PageStack* stack = nullptr;
+    ChatInfoScreen* screen = nullptr;
+    std::vector<std::vector<InfoMenuEntry>> menus;
+    std::optional<QString> menuAnswer;
+
+    Rig() {
+        scope = std::make_unique<ProviderScope>(std::vector<Override>{
+            chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))});
+        auto* theme = new ThemeScope(Theme::light(false));
+        scope->setChild(theme);
+        auto* column = new QVBoxLayout(theme);
+        stack = new PageStack(theme);
+        column->addWidget(stack);
+        stack->push(new QWidget, QStringLiteral("root"));
+        stack->push(new QWidget, QStringLiteral("chat"), kRoom);
+        scope->resize(390, 800);
+        scope->setAttribute(Qt::WA_DontShowOnScreen);
+        scope->show();
+    }
+    ChatInfoScreen* open() {
+        screen = new ChatInfoScreen(scope->container(), kRoom);
+        screen->chooseMenu = [this](const std::vector<InfoMenuEntry>& entries, QRect) {
+            menus.push_back(entries);
+            return menuAnswer;
+        };
+        stack->push(screen, QStringLiteral("chat-info"), kRoom);
+        settle();
+        return screen;
+    }
+    template <class T = QWidget>
+    T* find(const QString& key) const {
+        return screen->findChild<T*>(key);
+    }
+    std::vector<QString> menuKeys() const {
+        std::vector<QString> keys;
+        for (const InfoMenuEntry& e : screen->personMenuEntries()) keys.push_back(e.key);
+        return keys;
+    }
+    QString snack() const {
+        const auto current = SnackHost::of(screen)->current();
+        return current.value_or(QString());
+    }
+    template <class D>
+    D* dialog() const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<D*>(w); d && d->isVisible()) return d;
+        for (auto* d : scope->findChildren<D*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
+    bool answerConfirm(bool yes) {
+        auto* d = dialog<ConfirmDialog>();
+        if (!d) return false;
+        (yes ? static_cast<QAbstractButton*>(d->actionButton()) : static_cast<QAbstractButton*>(d->cancelButton()))->click();
+        settle();
+        return true;
+    }
+};
+
+QString profileTitle(ChatInfoScreen* screen) {
+    auto* header = screen->findChild<ProfileHeader*>();
+    return header ? header->options().title : QString();
+}
+std::optional<QString> profileSubtitle(ChatInfoScreen* screen) {
+    auto* header = screen->findChild<ProfileHeader*>();
+    return header ? header->options().subtitle : std::nullopt;
+}
+
+// ---- shared media readings
+
+struct ReadingCase {
+    const char* name;
+    std::vector<SharedPage> pages;
+    std::size_t reads;  // media reads made before any scroll
+    bool done;
+    std::vector<SharedKind> tabs;
+};
+
+TEST(SharedMediaSection, ReadsOnByItselfOnlyWhileTheStartIsThin) {
+    const std::vector<ReadingCase> cases = {
+        {"nothing shared", {SharedPage{}}, 1, true, {}},
+        {"a thin start reads three more times, then waits",
+         {pageOf(0, 2, MessageKind::image, true), pageOf(10, 2, MessageKind::file, true),
+          pageOf(20, 2, MessageKind::voice, true), pageOf(30, 2, MessageKind::image, true),
+          pageOf(40, 2, MessageKind::image, true), pageOf(50, 2, MessageKind::image, true)},
+         4, false, {SharedKind::media, SharedKind::files, SharedKind::voice}},
+        {"twelve items end the follow-ups early",
+         {pageOf(0, 6, MessageKind::image, true), pageOf(10, 6, MessageKind::video, true),
+          pageOf(20, 6, MessageKind::image, true)},
+         2, false, {SharedKind::media}},
+        {"the start of the history ends the reading",
+         {pageOf(0, 3, MessageKind::file, true), pageOf(10, 1, MessageKind::file, false),
+          pageOf(20, 1, MessageKind::file, true)},
+         2, true, {SharedKind::files}},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.service->mediaPages = {c.pages.begin(), c.pages.end()};
+        rig.open();
+        SharedMediaSection* section = rig.screen->sharedMedia();
+        EXPECT_EQ(rig.service->mediaAsked.size(), c.reads);
+        EXPECT_EQ(section->mediaReading().done, c.done);
+        EXPECT_EQ(section->tabs(), c.tabs);
+        if (c.tabs.empty()) {
+            EXPECT_FALSE(rig.find(QStringLiteral("shared-content"))->isVisible());
+            EXPECT_FALSE(rig.find(QStringLiteral("shared-progress"))->isVisible()) << "no ring before the first item";
+        } else {
+            EXPECT_EQ(section->selected(), c.tabs.front());
+            EXPECT_EQ(rig.find(QStringLiteral("shared-progress"))->isVisible(), !c.done);
+        }
+        // Each read went on from where the one before stopped.
+        for (std::size_t i = 1; i < rig.service->mediaAsked.size(); ++i)
+            EXPECT_TRUE(rig.service->mediaAsked[i].has_value());
+    }
+}
+
+TEST(SharedMediaSection, AFailedReadIsSilentAndTheNextScrollTriesAgain) {
+    Rig rig;
+    rig.service->sharedFails = ChatError::network;
+    rig.open();
+    SharedMediaSection* section = rig.screen->sharedMedia();
+    EXPECT_EQ(rig.service->mediaAsked.size(), 1u) << "a failure uses up no follow-up";
+    EXPECT_FALSE(section->mediaReading().loading);
+    EXPECT_FALSE(section->mediaReading().done);
+    EXPECT_EQ(section->mediaReading().extraReadsLeft, 3);
+    EXPECT_EQ(rig.snack(), QString()) << "no message";
+
+    // A first page comes; the list scrolled near its end reads the next.
+    rig.service->sharedFails.reset();
+    rig.service->mediaPages = {pageOf(0, 30, MessageKind::image, true), pageOf(40, 30, MessageKind::image, true)};
+    section->start();
+    settle();
+    ASSERT_EQ(section->itemsOf(SharedKind::media).size(), 30u);
+    const std::size_t before = rig.service->mediaAsked.size();
+    QScrollBar* bar = rig.screen->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), SharedMediaSection::kNearEnd) << "thirty tiles make the page long";
+    bar->setValue(0);
+    section->onScroll();
+    settle();
+    EXPECT_EQ(rig.service->mediaAsked.size(), before) << "far from the end: nothing read";
+    bar->setValue(bar->maximum());  // the scroll itself reads on
+    settle();
+    EXPECT_EQ(rig.service->mediaAsked.size(), before + 1);
+    EXPECT_EQ(rig.service->mediaAsked.back(), QStringLiteral("t30"));
+    EXPECT_EQ(section->itemsOf(SharedKind::media).size(), 60u);
+}
+
+TEST(SharedMediaSection, TabsFollowWhatWasReadAndAChipSelectsWithoutReading) {
+    Rig rig;
+    rig.service->mediaPages = {pageOf(0, 14, MessageKind::image, false)};
+    SharedPage links = pageOf(100, 2, MessageKind::text, false);
+    rig.service->linkPages = {links};
+    rig.open();
+    SharedMediaSection* section = rig.screen->sharedMedia();
+    EXPECT_EQ(section->tabs(), (std::vector<SharedKind>{SharedKind::media, SharedKind::links}));
+    const std::size_t reads = rig.service->mediaAsked.size() + rig.service->linksAsked.size();
+    auto* chip = rig.find<QAbstractButton>(QStringLiteral("shared-tab-links"));
+    ASSERT_TRUE(chip);
+    chip->click();
+    settle();
+    EXPECT_EQ(section->selected(), SharedKind::links);
+    EXPECT_EQ(rig.service->mediaAsked.size() + rig.service->linksAsked.size(), reads);
+    EXPECT_EQ(section->content()->keys(),
+              (std::vector<QString>{QStringLiteral("shared-row-$e100"), QStringLiteral("shared-row-$e101")}));
+}
+
+TEST(SharedContent, TheGridHasThreeSquareTilesARowTwoPixelsApart) {
+    ThemeScope scope(Theme::light(false));
+    auto* content = new SharedContent(&scope);
+    std::vector<ChatMessagePtr> items;
+    for (int i = 0; i < 4; ++i) items.push_back(message(i, MessageKind::image));
+    content->setItems(SharedKind::media, items, kNow);
+    content->resize(304, content->heightForWidth(304));
+    const QRectF first = *content->rectOf(QStringLiteral("shared-media-$e0"));
+    const QRectF third = *content->rectOf(QStringLiteral("shared-media-$e2"));
+    const QRectF fourth = *content->rectOf(QStringLiteral("shared-media-$e3"));
+    EXPECT_DOUBLE_EQ(first.width(), 100);
+    EXPECT_DOUBLE_EQ(first.height(), 100);
+    EXPECT_DOUBLE_EQ(third.left(), 204);
+    EXPECT_DOUBLE_EQ(fourth.top(), 102);
+    EXPECT_EQ(content->heightForWidth(304), 202);
+}
+
+TEST(SharedContent, ALinkRowLinksTheFirstAddressAndKeepsTheRest) {
+    struct Case {
+        QString text;
+        QString link;
+        QString rest;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("https://a.test/x"), QStringLiteral("https://a.test/x"), QString()},
+        {QStringLiteral("look https://a.test/1 and http://b.test/2"), QStringLiteral("https://a.test/1"),
+         QStringLiteral("look  and http://b.test/2")},
+        {QStringLiteral("  HTTPS://Up.test/p  "), QStringLiteral("HTTPS://Up.test/p"), QString()},
+    };
+    for (const Case& c : cases) {
+        ChatMessage m;
+        m.text = c.text;
+        EXPECT_EQ(SharedContent::linkOf(m), c.link) << c.text.toStdString();
+        EXPECT_EQ(SharedContent::restOf(m), c.rest) << c.text.toStdString();
+    }
+}
+
+// ---- the direct view
+
+TEST(ChatInfoScreen, TheDirectHeaderNamesThePartnerByTheSavedNameFirst) {
+    Rig rig;
+    rig.service->profileAnswer = UserProfile{kAnn, QStringLiteral("Ann (profile)"), std::nullopt, QStringLiteral("Hiking")};
+    rig.service->details->emit(directChat());
+    rig.open();
+    EXPECT_EQ(profileTitle(rig.screen), QStringLiteral("Ann (profile)"));
+    auto* about = rig.find<InfoRow>(QStringLiteral("info-about"));
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->valueText(), QStringLiteral("Hiking"));
+    EXPECT_EQ(rig.screen->scaffold()->title(), QString()) << "no title over a person";
+
+    rig.service->names->emit({{kAnn, ContactName{QStringLiteral("Annie"), QStringLiteral("L")}}});
+    settle();
+    EXPECT_EQ(profileTitle(rig.screen), QStringLiteral("Annie L"));
+    EXPECT_EQ(rig.service->profileAsks, 2) << "new contact names ask for the profile again";
+    rig.service->details->emit(directChat());
+    settle();
+    EXPECT_EQ(rig.service->profileAsks, 2) << "rebuilds ask nothing";
+}
+
+TEST(ChatInfoScreen, AFailedProfileLoadLeavesTheAboutRowOutAndIsNotRetried) {
+    Rig rig;
+    rig.service->details->emit(directChat());
+    rig.open();
+    EXPECT_EQ(profileTitle(rig.screen), QStringLiteral("Ann Lee"));
+    EXPECT_FALSE(rig.find(QStringLiteral("info-about")));
+    rig.service->details->emit(directChat().withMuted(true));
+    settle();
+    EXPECT_EQ(rig.service->profileAsks, 1);
+    EXPECT_EQ(rig.snack(), QString());
+}
+
+TEST(ChatInfoScreen, ThePersonMenuAndSubtitleFollowTheNetwork) {
+    struct Case {
+        const char* name;
+        ChatNetwork network;
+        bool blocked;
+        bool contact;
+        std::vector<QString> entries;
+        std::optional<QString> subtitle;
+        bool networkRow;
+    };
+    const QString edit = QStringLiteral("profile-menu-edit");
+    const QString block = QStringLiteral("profile-menu-block");
+    const QString unblock = QStringLiteral("profile-menu-unblock");
+    const QString del = QStringLiteral("profile-menu-delete");
+    const std::vector<Case> cases = {
+        {"own network", ChatNetwork::vantor, false, false, {edit, block}, std::nullopt, false},
+        {"own, blocked and saved", ChatNetwork::vantor, true, true, {edit, unblock, del}, std::nullopt, false},
+        {"telegram", ChatNetwork::telegram, false, false, {edit}, QStringLiteral("last seen recently"), true},
+        {"telegram, saved and blocked", ChatNetwork::telegram, true, true, {edit, del},
+         QStringLiteral("last seen recently"), true},
+        {"whatsapp", ChatNetwork::whatsapp, false, false, {edit}, QStringLiteral("last seen recently"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        if (c.blocked) rig.service->blocked->emit({kAnn});
+        if (c.contact) rig.service->names->emit({{kAnn, ContactName{QStringLiteral("Ann"), QString()}}});
+        rig.service->details->emit(directChat(c.network));
+        rig.open();
+        EXPECT_EQ(rig.menuKeys(), c.entries);
+        EXPECT_EQ(profileSubtitle(rig.screen), c.subtitle);
+        EXPECT_EQ(rig.find(QStringLiteral("info-telegram")) != nullptr, c.networkRow);
+        EXPECT_TRUE(rig.find(QStringLiteral("profile-more")));
+    }
+}
+
+TEST(ChatInfoScreen, BlockingElsewhereFlipsTheMenuEntry) {
+    Rig rig;
+    rig.service->details->emit(directChat());
+    rig.open();
+    rig.menuAnswer = QStringLiteral("profile-menu-block");
+    rig.find<QToolButton>(QStringLiteral("profile-more"))->click();
+    settle();
+    ASSERT_TRUE(rig.answerConfirm(true));
+    ASSERT_EQ(rig.service->blocks.size(), 1u);
+    EXPECT_EQ(rig.service->blocks[0], std::make_pair(kAnn, true));
+    rig.service->blocked->emit({kAnn});
+    settle();
+    EXPECT_EQ(rig.menuKeys(), (std::vector<QString>{QStringLiteral("profile-menu-edit"), QStringLiteral("profile-menu-unblock")}));
+}
+
+TEST(ChatInfoScreen, MutingFromTheDirectViewTellsItAndAFailureTellsWhy) {
+    Rig rig;
+    rig.service->details->emit(directChat().withMuted(true));
+    rig.open();
+    // While muted the button unmutes at once, with the notice.
+    rig.find<QAbstractButton>(QStringLiteral("profile-action-sound"))->click();
+    settle();
+    ASSERT_EQ(rig.service->mutes.size(), 1u);
+    EXPECT_EQ(rig.service->mutes[0].kind, MuteChoice::Kind::unmute);
+    EXPECT_EQ(rig.snack(), QStringLiteral("Notifications unmuted"));
+
+    rig.service->muteFails = ChatError::network;
+    rig.screen->mute(MuteChoice{MuteChoice::Kind::forever}, false);
+    settle();
+    EXPECT_EQ(rig.snack(), chatErrorText(AppLocalizations::of(rig.screen), ChatError::network));
+}
+
+TEST(ChatInfoScreen, TheChatButtonGoesBackToTheChat) {
+    Rig rig;
+    rig.service->details->emit(directChat());
+    rig.open();
+    rig.find<QAbstractButton>(QStringLiteral("profile-action-chat"))->click();
+    settle();
+    EXPECT_EQ(rig.stack->count(), 2);
+    EXPECT_EQ(rig.stack->nameAt(1), QStringLiteral("chat"));
+}
+
+TEST(ChatInfoScreen, AChatThatGoesClosesThePageOnceBackToTheRoot) {
+    Rig rig;
+    rig.open();
+    EXPECT_TRUE(rig.find(QStringLiteral("info-loading"))) << "a progress mark while the details load";
+    rig.service->details->emit(groupChat());
+    settle();
+    EXPECT_EQ(rig.stack->count(), 3);
+    rig.service->details->emit(std::nullopt);
+    settle();
+    EXPECT_EQ(rig.stack->count(), 1) << "the conversation under the page closes too";
+}
+
+TEST(ChatInfoScreen, ARefusedReadOfTheChatIsToldAndKeepsThePage) {
+    Rig rig;
+    rig.service->details->emit(groupChat());
+    rig.open();
+    rig.service->details->emitError(std::make_exception_ptr(ChatException(ChatError::notAllowed)));
+    settle();
+    EXPECT_EQ(rig.snack(), chatErrorText(AppLocalizations::of(rig.screen), ChatError::notAllowed));
+    EXPECT_EQ(rig.stack->count(), 3);
+    ASSERT_TRUE(rig.screen->members());
+    EXPECT_EQ(rig.screen->members()->members().size(), 5u);
+}
+
+// ---- the group view
+
+TEST(ChatInfoScreen, MemberMenusOnlyForThoseTheUserOutranksAtTheKickLevel) {
+    struct Case {
+        const char* name;
+        std::int64_t ownLevel;
+        std::vector<QString> withMenu;
+    };
+    const std::vector<Case> cases = {
+        {"a moderator removes members below it", 50, {kAnn, QStringLiteral("@new:vantor.chat")}},
+        {"below the kick level: no menus at all", 10, {}},
+        {"an owner removes everyone below it", 100,
+         {QStringLiteral("@peer:vantor.chat"), kAnn, QStringLiteral("@new:vantor.chat")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.service->details->emit(groupChat(c.ownLevel));
+        rig.open();
+        MemberListView* list = rig.screen->members();
+        ASSERT_TRUE(list);
+        std::vector<QString> withMenu;
+        for (const ChatMember& m : list->members())
+            if (list->hasMenu(m.userId)) withMenu.push_back(m.userId);
+        EXPECT_EQ(withMenu, c.withMenu);
+        EXPECT_FALSE(list->hasMenu(kMe)) << "never the own row";
+    }
+}
+
+TEST(ChatInfoScreen, TheGroupHeaderCountsJoinedMembersAndRowsShowRolesAndInvites) {
+    Rig rig;
+    rig.service->details->emit(groupChat());
+    rig.open();
+    EXPECT_EQ(profileSubtitle(rig.screen), QStringLiteral("4 members")) << "the invited one is not counted";
+    EXPECT_EQ(rig.screen->scaffold()->title(), QStringLiteral("Info"));
+    MemberListView* list = rig.screen->members();
+    ASSERT_TRUE(list);
+    const auto& members = list->members();
+    EXPECT_EQ(list->roleLabelOf(members[0]), QStringLiteral("owner"));
+    EXPECT_EQ(list->roleLabelOf(members[2]), QStringLiteral("admin"));
+    EXPECT_EQ(list->roleLabelOf(members[3]), std::nullopt);
+    EXPECT_EQ(list->subtitleOf(members[4]), QStringLiteral("invited"));
+    EXPECT_TRUE(list->rectOf(QStringLiteral("role-@boss:vantor.chat")));
+    EXPECT_FALSE(list->rectOf(QStringLiteral("member-menu-@boss:vantor.chat")));
+    EXPECT_TRUE(rig.find(QStringLiteral("info-rename")));
+    EXPECT_TRUE(rig.find(QStringLiteral("info-leave")));
+
+    struct Count {
+        std::int64_t n;
+        const char* en;
+        const char* ru;
+    };
+    for (const Count& c : {Count{1, "1 member", "1 участник"}, Count{3, "3 members", "3 участника"},
+                           Count{5, "5 members", "5 участников"}, Count{21, "21 members", "21 участник"}}) {
+        EXPECT_EQ(AppLocalizations::forLanguageTag(u"en").plural("chatInfoMembers", c.n), QString::fromUtf8(c.en));
+        EXPECT_EQ(AppLocalizations::forLanguageTag(u"ru").plural("chatInfoMembers", c.n), QString::fromUtf8(c.ru));
+    }
+}
+
+TEST(ChatInfoScreen, RemovingAMemberAsksFirstAndARefusalIsShown) {
+    Rig rig;
+    rig.service->details->emit(groupChat());
+    rig.open();
+    MemberListView* list = rig.screen->members();
+    ASSERT_TRUE(list);
+    const ChatMember ann = list->members()[3];
+    rig.menuAnswer = QStringLiteral("member-remove");
+    list->onMenu(ann, QRect());
+    settle();
+    ASSERT_TRUE(rig.answerConfirm(false));
+    EXPECT_TRUE(rig.service->removed.empty()) << "cancelled: nothing sent";
+
+    rig.service->removeFails = ChatError::notAllowed;
+    list->onMenu(ann, QRect());
+    settle();
+    ASSERT_TRUE(rig.answerConfirm(true));
+    EXPECT_EQ(rig.service->removed, std::vector<QString>{kAnn});
+    EXPECT_EQ(rig.snack(), chatErrorText(AppLocalizations::of(rig.screen), ChatError::notAllowed));
+
+    // A member at or above the user's level is never removed, whatever asks.
+    const ChatMember boss = list->members()[0];
+    rig.screen->removeMember(boss);
+    settle();
+    EXPECT_FALSE(rig.dialog<ConfirmDialog>());
+    EXPECT_EQ(rig.service->removed.size(), 1u);
+}
+
+TEST(ChatInfoScreen, TheSwitchMutesForGoodQuietlyAndLeavingClosesToTheRoot) {
+    Rig rig;
+    rig.service->details->emit(groupChat());
+    rig.open();
+    auto* toggle = rig.find<VantorSwitch>(QStringLiteral("mute-switch"));
+    ASSERT_TRUE(toggle);
+    EXPECT_TRUE(toggle->value());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(toggle, &release);
+    settle();
+    ASSERT_EQ(rig.service->mutes.size(), 1u);
+    EXPECT_EQ(rig.service->mutes[0].kind, MuteChoice::Kind::forever);
+    EXPECT_EQ(rig.snack(), QString()) << "the switch tells nothing";
+
+    rig.find<SettingsRow>(QStringLiteral("info-leave"))->click();
+    settle();
+    ASSERT_TRUE(rig.answerConfirm(true));
+    EXPECT_EQ(rig.service->leaves, 1);
+    EXPECT_EQ(rig.stack->count(), 1);
+    EXPECT_TRUE(rig.screen == nullptr || rig.stack->top() != rig.screen);
+}
+
+// ---- contact editing and copy rows
+
+struct EditRig {
+    std::shared_ptr<InfoService> service = std::make_shared<InfoService>();
+    ThemeScope scope{Theme::light(false)};
+    PageStack* stack = nullptr;
+    EditContactScreen* page = nullptr;
+    explicit EditRig(ContactName initial, bool saved) {
+        auto* column = new QVBoxLayout(&scope);
+        stack = new PageStack(&scope);
+        column->addWidget(stack);
+        stack->push(new QWidget, QStringLiteral("info"));
+        page = new EditContactScreen(service, kAnn, std::move(initial), saved);
+        stack->push(page, QStringLiteral("edit-contact"));
+        scope.resize(390, 700);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        settle();
+    }
+    QLineEdit* field(const char* key) const { return page->findChild<QLineEdit*>(QLatin1String(key)); }
+    QToolButton* done() const { return page->findChild<QToolButton*>(QStringLiteral("contact-save")); }
+};
+
+TEST(EditContactScreen, ShownNamesSplitAtTheFirstBlank) {
+    struct Case {
+        QString shown;
+        ContactName split;
+    };
+    for (const Case& c : std::vector<Case>{{QStringLiteral("Ann"), {QStringLiteral("Ann"), QString()}},
+                                           {QStringLiteral(" Ann Mary Lee "), {QStringLiteral("Ann"), QStringLiteral("Mary Lee")}},
+                                           {QString(), {QString(), QString()}}})
+        EXPECT_EQ(splitShownName(c.shown), c.split) << c.shown.toStdString();
+}
+
+TEST(EditContactScreen, DoneFollowsTheFirstNameAndSavesTrimmedOnce) {
+    EditRig rig(ContactName{QStringLiteral("Ann"), QStringLiteral("Mary Lee")}, false);
+    EXPECT_FALSE(rig.page->findChild<QWidget*>(QStringLiteral("contact-delete"))) << "nothing saved: no delete row";
+    rig.field("contact-first-name")->setText(QStringLiteral("   "));
+    EXPECT_FALSE(rig.done()->isEnabled());
+    Q_EMIT rig.field("contact-last-name")->returnPressed();
+    settle();
+    EXPECT_TRUE(rig.service->namesSet.empty()) << "blank first name: submitting does nothing";
+
+    rig.field("contact-first-name")->setText(QStringLiteral("  Annie ") + QString(80, QLatin1Char('x')));
+    EXPECT_EQ(rig.field("contact-first-name")->text().size(), EditContactScreen::kMaxLength);
+    rig.field("contact-first-name")->setText(QStringLiteral("  Annie "));
+    rig.field("contact-last-name")->setText(QStringLiteral(""));
+    EXPECT_TRUE(rig.done()->isEnabled());
+    rig.done()->click();
+    rig.done()->click();
+    settle();
+    ASSERT_EQ(rig.service->namesSet.size(), 1u) << "two quick presses save once";
+    EXPECT_EQ(rig.service->namesSet[0].second, (ContactName{QStringLiteral("Annie"), QString()}));
+    EXPECT_EQ(rig.stack->count(), 1) << "saved: the page closed";
+}
+
+TEST(EditContactScreen, ARefusedSaveKeepsTheNamesAndTellsWhy) {
+    EditRig rig(ContactName{QStringLiteral("Ann"), QString()}, true);
+    rig.service->setNameFails = ChatError::network;
+    rig.done()->click();
+    settle();
+    EXPECT_EQ(rig.stack->count(), 2);
+    EXPECT_TRUE(rig.done()->isEnabled());
+    EXPECT_EQ(rig.field("contact-first-name")->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(SnackHost::of(rig.page)->current(), chatErrorText(AppLocalizations::of(rig.page), ChatError::network));
+}
+
+TEST(EditContactScreen, DeletingAsksAndACancelKeepsTheName) {
+    EditRig rig(ContactName{QStringLiteral("Ann"), QString()}, true);
+    auto* row = rig.page->findChild<SettingsRow*>(QStringLiteral("contact-delete"));
+    ASSERT_TRUE(row);
+    auto answer = [&](bool yes) {
+        row->click();
+        settle();
+        ConfirmDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<ConfirmDialog*>(w); d && d->isVisible()) dialog = d;
+        if (!dialog)
+            for (auto* d : rig.scope.findChildren<ConfirmDialog*>())
+                if (d->isVisible()) dialog = d;
+        ASSERT_TRUE(dialog);
+        (yes ? static_cast<QAbstractButton*>(dialog->actionButton()) : static_cast<QAbstractButton*>(dialog->cancelButton()))
+            ->click();
+        settle();
+    };
+    answer(false);
+    EXPECT_TRUE(rig.service->namesSet.empty());
+    EXPECT_EQ(rig.stack->count(), 2);
+    answer(true);
+    ASSERT_EQ(rig.service->namesSet.size(), 1u);
+    EXPECT_EQ(rig.service->namesSet[0].second, std::nullopt);
+    EXPECT_EQ(rig.stack->count(), 1);
+}
+
+TEST(CopyRow, ATapCopiesUnlessTheRowEdits) {
+    ThemeScope scope(Theme::light(false));
+    scope.resize(390, 200);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    auto* column = new QVBoxLayout(&scope);
+    int edits = 0;
+    auto* copying = new CopyRow(QStringLiteral("@ann"), QStringLiteral("Username"), QStringLiteral("Username copied"), {},
+                                &scope);
+    auto* editing = new CopyRow(QStringLiteral("42"), QStringLiteral("ID"), QStringLiteral("ID copied"),
+                                [&edits] { ++edits; }, &scope);
+    column->addWidget(copying);
+    column->addWidget(editing);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    editing->click();
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before")) << "an editing row copies on a long press only";
+    EXPECT_TRUE(editing->hasLongPress());
+    copying->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("@ann"));
+    EXPECT_EQ(SnackHost::of(copying)->current(), QStringLiteral("Username copied"));
+    editing->copy();
+    EXPECT_EQ(SnackHost::of(copying)->current(), QStringLiteral("ID copied")) << "the new text replaces the one shown";
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases
+
+namespace tolm::chat_info_cases {
+namespace {
+
+TEST(ChatInfoScreen, TheConversationsInfoPushesThePageOverTheChat) {
+    Rig rig;
+    rig.service->details->emit(groupChat());
+    QWidget* chat = conversationScreenFactory()(rig.scope->container(), kRoom, QStringLiteral("Weekend trip"), nullptr);
+    rig.stack->push(chat, QStringLiteral("chat"), kRoom);
+    settle();
+    auto* conversation = qobject_cast<ConversationScreen*>(chat);
+    ASSERT_TRUE(conversation);
+    ASSERT_TRUE(conversation->onInfo) << "the header's info and \"Info\" lead somewhere";
+    conversation->onInfo(kRoom);
+    settle();
+    EXPECT_EQ(rig.stack->nameAt(rig.stack->count() - 1), QStringLiteral("chat-info"));
+    EXPECT_EQ(rig.stack->argumentAt(rig.stack->count() - 1), kRoom);
+    EXPECT_TRUE(qobject_cast<ChatInfoScreen*>(rig.stack->top()));
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases
+
+namespace tolm::chat_info_cases {
+namespace {
+
+TEST(ChatInfoScreen, TheBarShowsTheRenameButtonOnlyWhereTheNameMayChange) {
+    for (const bool may : {true, false}) {
+        Rig rig;
+        ChatDetails d = groupChat();
+        d.canRename = may;
+        rig.service->details->emit(d);
+        rig.open();
+        auto* rename = rig.find(QStringLiteral("info-rename"));
+        EXPECT_EQ(rename != nullptr, may);
+        if (rename) {
+            EXPECT_TRUE(rename->isVisible());
+            EXPECT_GT(rename->width(), 0) << "placed in the bar";
+            EXPECT_TRUE(rig.screen->scaffold()->bar()->rect().intersects(
+                QRect(rename->mapTo(rig.screen->scaffold()->bar(), QPoint(0, 0)), rename->size())));
+        }
+    }
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases
+
+namespace tolm::chat_info_cases {
+namespace {
+
+TEST(ChatInfoScreen, AddingASharedContactOpensTheEditorWithTheSavedNameFirst) {
+    struct Case {
+        const char* name;
+        std::map<QString, ContactName> saved;
+        QString first;
+        bool deletable;
+    };
+    const std::vector<Case> cases = {
+        {"nothing saved: the contact's own name", {}, QStringLiteral("Bob"), false},
+        {"a saved name wins", {{kAnn, ContactName{QStringLiteral("Annie"), QString()}}}, QStringLiteral("Annie"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.service->names->emit(c.saved);
+        QWidget* chat = conversationScreenFactory()(rig.scope->container(), kRoom, QStringLiteral("Ann"), nullptr);
+        rig.stack->push(chat, QStringLiteral("chat"), kRoom);
+        settle();
+        qobject_cast<ConversationScreen*>(chat)->addContact(
+            kAnn, SharedContact{QStringLiteral("Bob"), QStringLiteral("Stone"), QString(), std::nullopt, kAnn});
+        settle();
+        auto* editor = qobject_cast<EditContactScreen*>(rig.stack->top());
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->findChild<QLineEdit*>(QStringLiteral("contact-first-name"))->text(), c.first);
+        EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("contact-delete")) != nullptr, c.deletable);
+    }
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases
+
+namespace tolm::chat_info_cases {
+namespace {
+
+TEST(ChatInfoScreen, ATelegramGroupShowsTheBridgesCountLinkAndDescription) {
+    struct Case {
+        const char* name;
+        std::optional<TelegramChatInfo> info;
+        QString subtitle;
+        std::optional<QString> link;
+        std::optional<QString> description;
+    };
+    TelegramChatInfo full;
+    full.memberCount = 1250;
+    full.username = QStringLiteral("trip_chat");
+    full.about = QStringLiteral("Plans for the weekend");
+    TelegramChatInfo own = full;
+    own.own = true;
+    const std::vector<Case> cases = {
+        {"the info not there yet: the joined count, no rows", std::nullopt, QStringLiteral("4 members"), std::nullopt,
+         std::nullopt},
+        {"a public group", full, telegramChatSubtitle(AppLocalizations::forLanguageTag(u"en"), full).value_or(QString()),
+         QStringLiteral("https://t.me/trip_chat"), QStringLiteral("Plans for the weekend")},
+        {"an own group: no link row", own, telegramChatSubtitle(AppLocalizations::forLanguageTag(u"en"), own).value_or(QString()),
+         std::nullopt, QStringLiteral("Plans for the weekend")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.service->telegramInfo = c.info;
+        ChatDetails d = groupChat();
+        d.network = ChatNetwork::telegram;
+        rig.service->details->emit(d);
+        rig.open();
+        EXPECT_EQ(profileSubtitle(rig.screen), c.subtitle);
+        auto* link = rig.find<InfoRow>(QStringLiteral("info-link"));
+        EXPECT_EQ(link ? std::optional<QString>(link->valueText()) : std::nullopt, c.link);
+        auto* about = rig.find<InfoRow>(QStringLiteral("info-description"));
+        EXPECT_EQ(about ? std::optional<QString>(about->valueText()) : std::nullopt, c.description);
+        rig.service->details->emit(d.withMuted(true));
+        settle();
+        EXPECT_EQ(rig.service->telegramAsks, 1) << "asked once for the page";
+    }
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases
+
+namespace tolm::chat_info_cases {
+namespace {
+
+TEST(SharedMediaSection, APageThatGoesWhileItsReadRunsIsLeftAlone) {
+    Rig rig;
+    rig.service->holdShared = true;
+    rig.service->details->emit(groupChat());
+    rig.open();
+    ASSERT_EQ(rig.service->mediaAsked.size(), 1u);
+    rig.stack->pop();
+    settle();
+    // The server answers after the page went: nothing of it is touched.
+    rig.service->mediaPages = {pageOf(0, 3, MessageKind::image, true)};
+    rig.service->sharedGate.open();
+    settle();
+    EXPECT_EQ(rig.service->mediaAsked.size(), 1u) << "no follow-up read for a page that is gone";
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases
