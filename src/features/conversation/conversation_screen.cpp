@@ -74,6 +74,11 @@
 #include "features/conversation/conversation_voice.h"
 #include "features/conversation/conversation_posts.h"
 #include "features/input/forward_box.h"
+#include "features/stickers/pack_sheet.h"
+#include "features/stickers/panel_sending.h"
+#include "features/stickers/sticker_art.h"
+#include "features/stickers/sticker_favorites.h"
+#include "features/stickers/sticker_source.h"
 #include "platform/downloads.h"
 #include "widgets/texts/forward_text.h"
 #include "widgets/texts/time_format.h"
@@ -178,6 +183,8 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
         showCompose();
     }));
     build();
+    if (service_->offers(ChatGroup::stickers) && service_->offers(ChatGroup::stickerCatalogs))
+        stickerFavorites_ = new StickerMessageFavorites(container.read(stickerSourceProvider), this);
     list_->setLargeEmoji(container.read(settingsProvider).largeEmoji);
     // A desktop has no soft keyboard: the room starts at rest with nothing below.
     room_ = std::make_unique<KeyboardRoom>(
@@ -1294,8 +1301,8 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
         in.canQuote = summary_ && summary_->network == ChatNetwork::telegram;
         in.copySelected = menuOverSelection_;
         in.canTranslate = service_->offers(ChatGroup::translation);
-        // Sticker favourites and poll votes belong to panels this screen does
-        // not have yet: their inputs stay off, so they are not offered.
+        // Poll votes belong to a panel this screen does not have yet: off, so not offered.
+        in.stickerFavorite = stickerFavorites_ ? stickerFavorites_->isFavorite(message->sticker) : std::nullopt;
         actions = offeredActions(*message, in);
         // Reactions go to messages on the server only.
         if (isDelivered(*message) && (!summary_ || summary_->canReact)) {
@@ -1465,10 +1472,12 @@ void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
     }
     case MessageAction::deleteChosen: tasks_.spawn(deleteMessages(chosenMessages())); break;
     case MessageAction::clearChosen: clearChosen(); break;
-    // Never offered: sticker favourites and poll votes are not in this
-    // screen yet.
     case MessageAction::faveSticker:
     case MessageAction::unfaveSticker:
+        if (message && message->sticker && stickerFavorites_)
+            stickerFavorites_->change(*message->sticker, *choice.action == MessageAction::faveSticker);
+        break;
+    // Never offered: poll votes are not in this screen yet.
     case MessageAction::retractVote: break;
     }
 }
@@ -1895,6 +1904,15 @@ void ConversationScreen::openFile(const ChatMessagePtr& message) {
 }
 
 void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
+    // A sticker pack link opens the pack sheet; its stickers go into this chat.
+    if (stickerFavorites_ && stickerPackOfLink(link)) {
+        auto source = container_.read(stickerSourceProvider);
+        QPointer<ConversationScreen> self(this);
+        PackSheet::open(this, source, makeStickerArt(container_), link, [self, source](const Sticker& sticker) {
+            if (self) self->tasks_.spawn(sendPanelStickerTold(self->service_, source, self->chatId_, sticker, self.data()));
+        });
+        return;
+    }
     const LinkTexts texts = LinkTexts::of(AppLocalizations::of(this));
     ConfirmLink confirmLink = questions_.link;
     if (!confirmLink)

@@ -68,6 +68,7 @@ class ConversationMedia;
 class LottieLibrary;
 class ChatHeader;
 class ChatSearchBar;
+class StickerMessageFavorites;
 class ChatSearchController;
 class ChatSearchHeader;
 class ChatSearchList;
@@ -458,6 +459,7 @@ private:
     ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child
     ConversationPosts* posts_ = nullptr;  // a channel's view counts, a child
     std::shared_ptr<ByteCache> stickers_;
+    StickerMessageFavorites* stickerFavorites_ = nullptr;  // a child; none without the sticker groups
     std::shared_ptr<LottieLibrary> lottie_;
     std::shared_ptr<AnimationBudget> animations_;
     // GIFs, animated stickers and progress rings of the rows.

@@ -6,6 +6,7 @@
 #include "data/providers.h"
 #include "features/stickers/sticker_source.h"
 #include "matrix_client/http_client.h"
+#include "widgets/snack_bar.h"
 
 namespace tolm {
 
@@ -46,6 +47,26 @@ QCoro::Task<void> sendPanelGif(std::shared_ptr<ChatService> service, std::shared
         } catch (const ChatException&) {
             // The GIF went; the service only misses the report.
         }
+    }
+}
+
+QCoro::Task<void> sendPanelStickerTold(std::shared_ptr<ChatService> service, std::shared_ptr<StickerSource> source,
+                                       QString chatId, Sticker sticker, QPointer<QWidget> snackHost) {
+    try {
+        auto sending = sendPanelSticker(std::move(service), std::move(source), std::move(chatId), std::move(sticker));
+        co_await std::move(sending);
+    } catch (const ChatException& e) {
+        if (snackHost) showChatError(snackHost, e);
+    }
+}
+
+QCoro::Task<void> sendPanelGifTold(std::shared_ptr<ChatService> service, std::shared_ptr<GifSource> gifs, QString chatId,
+                                   Gif gif, QString query, QPointer<QWidget> snackHost) {
+    try {
+        auto sending = sendPanelGif(std::move(service), std::move(gifs), std::move(chatId), std::move(gif), std::move(query));
+        co_await std::move(sending);
+    } catch (const ChatException& e) {
+        if (snackHost) showChatError(snackHost, e);
     }
 }
 

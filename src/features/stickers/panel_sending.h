@@ -9,7 +9,9 @@
 #include "content/stickers.h"
 #include "data/gif_client.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <QCoroTask>
 
@@ -33,6 +35,12 @@ QCoro::Task<void> sendPanelSticker(std::shared_ptr<ChatService> service, std::sh
                                    QString chatId, Sticker sticker, std::optional<QString> replyToId = std::nullopt);
 QCoro::Task<void> sendPanelGif(std::shared_ptr<ChatService> service, std::shared_ptr<GifSource> gifs, QString chatId,
                                Gif gif, QString query, std::optional<QString> replyToId = std::nullopt);
+
+// As above; a failure is shown in a snack bar on snackHost instead of passed on.
+QCoro::Task<void> sendPanelStickerTold(std::shared_ptr<ChatService> service, std::shared_ptr<StickerSource> source,
+                                       QString chatId, Sticker sticker, QPointer<QWidget> snackHost);
+QCoro::Task<void> sendPanelGifTold(std::shared_ptr<ChatService> service, std::shared_ptr<GifSource> gifs, QString chatId,
+                                   Gif gif, QString query, QPointer<QWidget> snackHost);
 
 // The GIF client over the chat service's GIF configuration.
 std::shared_ptr<KlipyClient> makeGifSource(std::shared_ptr<ChatService> service, std::shared_ptr<mx::HttpClient> http);

@@ -328,3 +328,17 @@ void StickerArt::tick() {
 }
 
 } // namespace tolm
+
+#include "base/registry/registry.h"
+#include "data/providers.h"
+#include "features/media/media_providers.h"
+
+namespace tolm {
+
+std::shared_ptr<StickerArt> makeStickerArt(ProviderContainer& container, QObject* parent) {
+    return std::make_shared<StickerArt>(container.read(chatServiceProvider), container.read(stickerCacheProvider),
+                                        container.read(lottieLibraryProvider), container.read(animationBudgetProvider),
+                                        container.read(clockProvider), parent);
+}
+
+} // namespace tolm

@@ -85,3 +85,9 @@ private:
 };
 
 } // namespace tolm
+
+namespace tolm {
+class ProviderContainer;
+// Over the registry's chat service, sticker byte cache, Lottie library, animation budget and clock.
+std::shared_ptr<StickerArt> makeStickerArt(ProviderContainer& container, QObject* parent = nullptr);
+} // namespace tolm
