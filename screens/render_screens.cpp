@@ -4,6 +4,7 @@
 //   render_screens --check OUT_DIR  checks that each expected picture exists
 //                                   and is not one uniform colour
 #include "account_samples.h"
+#include "sticker_panel_samples.h"
 #include "telegram_sticker_samples.h"
 #include "bubble_samples.h"
 #include "kind_samples.h"
@@ -110,7 +111,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu",
                                       "message-menu-phone", "quote-picker",
                                       "desktop-settings", "update-card", "update-card-downloading", "update-card-failed",
-                                      "update-card-ready", "update-card-installed", "drop-zones"};
+                                      "update-card-ready", "update-card-installed", "drop-zones",
+                                      "sticker-page", "gif-page", "sticker-pack-sheet"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -299,6 +301,10 @@ int main(int argc, char** argv) {
          [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::phone, false, parent); }},
         {QStringLiteral("telegram-stickers"),
          [&](QWidget* parent, bool) { return screens::telegramStickersSample(screens::StickerSample::loaded, parent); }},
+        {QStringLiteral("sticker-page"), [&](QWidget* parent, bool desktop) { return screens::stickerPageSample(parent, desktop); }},
+        {QStringLiteral("gif-page"), [&](QWidget* parent, bool desktop) { return screens::gifPageSample(parent, desktop); }},
+        {QStringLiteral("sticker-pack-sheet"),
+         [&](QWidget* parent, bool desktop) { return screens::packSheetSample(parent, desktop); }},
         {QStringLiteral("telegram-stickers-done"),
          [&](QWidget* parent, bool) { return screens::telegramStickersSample(screens::StickerSample::afterRun, parent); }},
         {QStringLiteral("telegram-stickers-error"),

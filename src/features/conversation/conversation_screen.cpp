@@ -74,6 +74,8 @@
 #include "features/conversation/conversation_voice.h"
 #include "features/conversation/conversation_posts.h"
 #include "features/input/forward_box.h"
+#include "features/stickers/gif_page.h"
+#include "matrix_client/http_client.h"
 #include "features/stickers/pack_sheet.h"
 #include "features/stickers/panel_sending.h"
 #include "features/stickers/sticker_art.h"
@@ -1944,6 +1946,7 @@ void ConversationScreen::keyPressEvent(QKeyEvent* event) {
 
 void ConversationScreen::onComposerText() {
     if (!input_) return;
+    showInlineGifs(service_->offers(ChatGroup::stickerCatalogs) ? gifInlineQuery(input_->text()) : std::nullopt);
     const std::optional<int> caret = input_->caret();
     const std::optional<MentionQuery> query = caret ? mentionQueryOf(input_->text(), *caret) : std::nullopt;
     if (query == mentionQuery_) return;
@@ -2002,11 +2005,35 @@ bool ConversationScreen::mentionsShown() const {
            input_ && !input_->isHidden();
 }
 
+void ConversationScreen::showInlineGifs(const std::optional<QString>& query) {
+    if (!query || !input_) {
+        if (inlineGifs_) inlineGifs_->hide();
+        return;
+    }
+    if (!inlineGifs_) {
+        auto gifs = container_.read(gifSourceProvider);
+        auto pictures = std::make_shared<GifPictures>(GifPictures::httpFetch(std::make_shared<mx::QtHttpClient>()));
+        inlineGifs_ = new GifPage(gifs, pictures, clock_, *query, this);
+        inlineGifs_->setObjectName(QStringLiteral("inline-gifs"));
+        connect(inlineGifs_, &GifPage::gifChosen, this, [this, gifs](const Gif& gif, const QString& found) {
+            input_->setText(QString());
+            inlineGifs_->hide();
+            tasks_.spawn(sendPanelGifTold(service_, gifs, chatId_, gif, found, this));
+        });
+    } else {
+        inlineGifs_->setFixedQuery(*query);
+    }
+    inlineGifs_->show();
+    inlineGifs_->raise();
+    placeMentionPanel();
+}
+
 void ConversationScreen::placeMentionPanel() {
     if (!mentionPanel_ || !input_) return;
     const QPoint top = input_->mapTo(this, QPoint(0, 0));
     const int height = mentionPanel_->height();
     mentionPanel_->setGeometry(top.x(), top.y() - height, input_->width(), height);
+    if (inlineGifs_) inlineGifs_->setGeometry(top.x(), std::max(0, top.y() - 220), input_->width(), std::min(220, top.y()));
 }
 
 bool ConversationScreen::mentionKeys(QKeyEvent* key) {

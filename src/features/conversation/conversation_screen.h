@@ -69,6 +69,7 @@ class LottieLibrary;
 class ChatHeader;
 class ChatSearchBar;
 class StickerMessageFavorites;
+class GifPage;
 class ChatSearchController;
 class ChatSearchHeader;
 class ChatSearchList;
@@ -429,6 +430,9 @@ private:
     void onComposerText();
     void refreshMentions();
     void placeMentionPanel();
+    // The inline GIF panel of an "@gif" text, above the composer.
+    void showInlineGifs(const std::optional<QString>& query);
+    GifPage* inlineGifs_ = nullptr;
     bool mentionKeys(QKeyEvent* key);
     void pickMention(const MentionCandidate& candidate);
     bool mentionsShown() const;
