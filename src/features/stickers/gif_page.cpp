@@ -147,6 +147,8 @@ GifPage::GifPage(std::shared_ptr<GifSource> source, std::shared_ptr<GifPictures>
     viewport()->setObjectName(QStringLiteral("gif-grid"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panels scroll without a bar that would take a column's width.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fixed_ = fixedQuery.has_value();
     if (fixedQuery) query_ = fixedQuery->trimmed();
     if (!fixed_) {

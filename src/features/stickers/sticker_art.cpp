@@ -266,7 +266,8 @@ void StickerArt::paint(QPainter& painter, const Sticker& sticker, const QRectF& 
 
 void StickerArt::tick() {
     if (!running_) return;
-    int moved = 0;
+    int animating = 0;
+    bool redraw = false;
     const qint64 now = clock_ ? clock_->now().toMSecsSinceEpoch() : 0;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         Entry& e = **it;
@@ -284,15 +285,20 @@ void StickerArt::tick() {
             if (!e.held) {
                 if (!budget_ || !budget_->take(e.composition.get())) continue;
                 e.held = true;
+                e.nextAt = now;  // when it started moving
             }
+            ++animating;
             const double rate = e.composition->frameRate() > 0 ? std::min(e.composition->frameRate(), 30.0) : 30.0;
             const int frames = std::max(1, e.composition->frameCount());
-            const int next = int(double(now % 86'400'000) * rate / 1000.0) % frames;
+            const int next = int(double(now - e.nextAt) * rate / 1000.0) % frames;
             if (next != e.frameNo) {
+                const qreal dpr = e.frame.devicePixelRatio();
                 e.frame.setDevicePixelRatio(1.0);
+                e.frame.fill(Qt::transparent);
                 e.composition->renderInto(next, e.frame);
+                e.frame.setDevicePixelRatio(dpr);
                 e.frameNo = next;
-                ++moved;
+                redraw = true;
             }
         } else if (e.shown == Shown::picture && !e.animatedBytes.isEmpty()) {
             if (!e.reader) {
@@ -306,6 +312,7 @@ void StickerArt::tick() {
                     e.reader->setScaledSize(size.scaled(e.drawSize.boundedTo(QSize(kArtSide, kArtSide)), Qt::KeepAspectRatio));
                 e.nextAt = now;
             }
+            ++animating;
             if (now < e.nextAt) continue;
             QImage next = e.reader->read();
             if (next.isNull()) {
@@ -316,15 +323,12 @@ void StickerArt::tick() {
             }
             e.picture = std::move(next);
             e.nextAt = now + std::max(20, e.reader->nextImageDelay());
-            ++moved;
+            redraw = true;
         }
     }
-    moving_ = moved;
-    if (moved > 0) Q_EMIT changed();
-    bool anyPainted = false;
-    for (auto it = entries_.begin(); it != entries_.end() && !anyPainted; ++it)
-        anyPainted = (*it)->held || (*it)->reader != nullptr;
-    if (!anyPainted && moved == 0) timer_.reset();
+    moving_ = animating;
+    if (redraw) Q_EMIT changed();
+    if (animating == 0) timer_.reset();
 }
 
 } // namespace tolm

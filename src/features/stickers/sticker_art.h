@@ -51,7 +51,7 @@ public:
     // Off: every animation stops and gives its place back (the grid was hidden).
     void setRunning(bool running);
     bool running() const { return running_; }
-    // Animations that moved on the last tick.
+    // Animations moving as of the last tick.
     int moving() const { return moving_; }
     // Advances every animation painted since the last tick (the timer calls it).
     void tick();

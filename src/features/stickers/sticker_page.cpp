@@ -264,13 +264,11 @@ void StickerPage::rebuild() {
     searchRow.kind = StickerGrid::Row::search;
     searchRow.height = kSearchHeight;
     if (!noteText.isEmpty() || !data_) {
-        if (!noteText.isEmpty()) {
-            StickerGrid::Row n;
-            n.kind = StickerGrid::Row::note;
-            n.height = kNoteHeight;
-            n.text = noteText;
-            push(std::move(n));
-        }
+        StickerGrid::Row n;
+        n.kind = noteText.isEmpty() ? StickerGrid::Row::loading : StickerGrid::Row::note;
+        n.height = kNoteHeight;
+        n.text = noteText;
+        push(std::move(n));
     } else if (!searching) {
         push(searchRow);
         for (const auto& s : sections_) {
@@ -329,7 +327,6 @@ void StickerPage::rebuild() {
 void StickerPage::resizeEvent(QResizeEvent*) {
     const bool desktop = Theme::of(this).desktop;
     const int stripHeight = tabs_->isVisibleTo(this) ? (desktop ? 36 : 44) : 0;
-    const int before = grid_->viewport()->width();
     if (desktop) {
         grid_->setGeometry(0, 0, width(), height() - stripHeight - (stripHeight ? 1 : 0));
         tabs_->setGeometry(0, height() - stripHeight, width(), stripHeight);
@@ -337,7 +334,6 @@ void StickerPage::resizeEvent(QResizeEvent*) {
         tabs_->setGeometry(0, 0, width(), stripHeight);
         grid_->setGeometry(0, stripHeight, width(), height() - stripHeight);
     }
-    if (grid_->viewport()->width() != before) rebuild();
 }
 
 void StickerPage::showEvent(QShowEvent*) {
@@ -430,12 +426,15 @@ StickerGrid::StickerGrid(StickerPage& page) : QAbstractScrollArea(&page), page_(
     setObjectName(QStringLiteral("sticker-grid"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panels scroll without a bar that would take a column's width.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void StickerGrid::setRows(std::vector<Row> rows, int columns, double cell) {
     rows_ = std::move(rows);
+    builtWidth_ = viewport()->width();
     columns_ = columns;
     cell_ = cell;
     updateRange();
@@ -463,6 +462,11 @@ void StickerGrid::placeSearch() {
 
 void StickerGrid::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    // Another width: other columns, so the rows are laid out anew.
+    if (viewport()->width() != builtWidth_) {
+        page_.rebuild();
+        return;
+    }
     updateRange();
     placeSearch();
 }
@@ -556,6 +560,15 @@ void StickerGrid::paintEvent(QPaintEvent* event) {
             p.setPen(theme.colors.panelSectionText);
             p.drawText(box.adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft,
                        p.fontMetrics().elidedText(r.text, Qt::ElideRight, int(box.width() - 24)));
+            break;
+        }
+        case Row::loading: {
+            QPen pen(theme.colors.accent, 3);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.drawArc(QRectF(box.center().x() - 16, box.center().y() - 16, 32, 32), 90 * 16, -270 * 16);
             break;
         }
         case Row::note: {

@@ -146,7 +146,7 @@ public:
     explicit StickerGrid(StickerPage& page);
 
     struct Row {
-        enum Kind { search, title, cells, trendingHeader, note } kind = cells;
+        enum Kind { search, title, cells, trendingHeader, note, loading } kind = cells;
         double top = 0;
         double height = 0;
         QString text;
@@ -189,6 +189,7 @@ private:
     std::optional<Hit> pressed_;
     std::unique_ptr<TimerHandle> hold_;
     bool held_ = false;
+    int builtWidth_ = -1;
 };
 
 class StickerTabs : public QWidget {

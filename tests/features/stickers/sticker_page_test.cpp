@@ -106,7 +106,7 @@ TEST(StickerPage, WhatItShowsInEachState) {
         rig.service->shelf.shelf.installed = {QStringLiteral("broken")};
         rig.service->server.failing.insert(QStringLiteral("broken"));
         rig.open();
-        EXPECT_EQ(rig.page->note(), QStringLiteral("Network error")) << rig.page->note().toStdString();
+        EXPECT_EQ(rig.page->note(), QStringLiteral("Can't reach the server")) << "the first failure is shown";
     }
 }
 
@@ -207,12 +207,15 @@ TEST(StickerPage, TheSearchWaitsForTheTypingToStop) {
     StickerPack cats = fakePack("cats", 2, QStringLiteral("Funny Cats"));
     rig.service->addPack(cats, true);
     rig.open();
-    rig.page->setEmojiSearch([](const QString&) { return QStringList{QStringLiteral("🐱")}; });
+    rig.page->setEmojiSearch([](const QString& q) { return q == QLatin1String("cat") ? QStringList{QStringLiteral("🐱")} : QStringList(); });
     QLineEdit* field = rig.page->search()->field();
+    auto type = [&](const QString& text) {
+        field->setText(text);
+        Q_EMIT field->textEdited(text);
+    };
     QTest::keyClicks(field, QStringLiteral("cat"));
     rig.clock->advance(100ms);
-    field->clear();
-    QTest::keyClicks(field, QString());
+    type(QString());
     rig.clock->advance(400ms);
     EXPECT_EQ(rig.page->query(), QString()) << "typing then deleting within 300 ms searches nothing";
 
@@ -224,8 +227,7 @@ TEST(StickerPage, TheSearchWaitsForTheTypingToStop) {
     EXPECT_TRUE(rig.page->tabs()->isHidden()) << "no strip while searching";
     EXPECT_FALSE(rig.page->grid()->partRect(QStringLiteral("found-sticker-0")).isEmpty());
 
-    field->setText(QStringLiteral("zzz"));
-    Q_EMIT field->textEdited(field->text());
+    type(QStringLiteral("zzz"));
     rig.clock->advance(300ms);
     settle();
     bool noted = false;

@@ -63,7 +63,7 @@ TEST(StickerSearch, PacksByAWordOfTheTitleOrByName) {
         std::vector<std::pair<const char*, bool>> packs;
     };
     const std::vector<Case> cases = {
-        {"cat", {{"funny", true}, {"cool", false}}},
+        {"cat", {{"funny", true}, {"cats_pack", true}, {"cool", false}}},
         {"cats", {{"funny", true}, {"cats_pack", true}, {"cool", false}}},
         {"Funny", {{"funny", true}}},
         {"unny", {}},
