@@ -167,8 +167,10 @@ TEST(GifClient, FailuresHaveTheirKinds) {
         {"refused twice", 403, "{}", ChatError::notAllowed},
     };
     for (const auto& c : cases) {
-        rig.http->on("GET", QStringLiteral("/api/v1/KEY/gifs/search*"),
-                     [&](const mx::HttpRequest&) { return mx::HttpResponse{c.status, c.body, {}}; });
+        // A refused key is asked twice: once more after the configuration is read anew.
+        for (int round = 0; round < (c.status == 403 ? 2 : 1); ++round)
+            rig.http->once("GET", QStringLiteral("/api/v1/KEY/gifs/search*"),
+                           [&](const mx::HttpRequest&) { return mx::HttpResponse{c.status, c.body, {}}; });
         EXPECT_EQ(failureOf(rig.client.search(QString::fromUtf8(c.name), 1)).error(), c.error) << c.name;
     }
     EXPECT_EQ(rig.reads.back(), true) << "a refused key reads the configuration anew";

@@ -186,7 +186,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     }));
     build();
     if (service_->offers(ChatGroup::stickers) && service_->offers(ChatGroup::stickerCatalogs))
-        stickerFavorites_ = new StickerMessageFavorites(container.read(stickerSourceProvider), this);
+        stickerFavorites_ = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(service_, clock_ ? clock_ : SystemClock::shared()), this);
     list_->setLargeEmoji(container.read(settingsProvider).largeEmoji);
     // A desktop has no soft keyboard: the room starts at rest with nothing below.
     room_ = std::make_unique<KeyboardRoom>(
@@ -1908,9 +1908,10 @@ void ConversationScreen::openFile(const ChatMessagePtr& message) {
 void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
     // A sticker pack link opens the pack sheet; its stickers go into this chat.
     if (stickerFavorites_ && stickerPackOfLink(link)) {
-        auto source = container_.read(stickerSourceProvider);
+        auto source = std::make_shared<ServerStickerSource>(service_, clock_ ? clock_ : SystemClock::shared());
+        auto art = std::make_shared<StickerArt>(service_, stickers_, lottie_, animations_, clock_);
         QPointer<ConversationScreen> self(this);
-        PackSheet::open(this, source, makeStickerArt(container_), link, [self, source](const Sticker& sticker) {
+        PackSheet::open(this, source, art, link, [self, source](const Sticker& sticker) {
             if (self) self->tasks_.spawn(sendPanelStickerTold(self->service_, source, self->chatId_, sticker, self.data()));
         });
         return;
@@ -2011,7 +2012,7 @@ void ConversationScreen::showInlineGifs(const std::optional<QString>& query) {
         return;
     }
     if (!inlineGifs_) {
-        auto gifs = container_.read(gifSourceProvider);
+        std::shared_ptr<GifSource> gifs = makeGifSource(service_, std::make_shared<mx::QtHttpClient>());
         auto pictures = std::make_shared<GifPictures>(GifPictures::httpFetch(std::make_shared<mx::QtHttpClient>()));
         inlineGifs_ = new GifPage(gifs, pictures, clock_, *query, this);
         inlineGifs_->setObjectName(QStringLiteral("inline-gifs"));
