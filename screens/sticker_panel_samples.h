@@ -13,7 +13,6 @@
 #include "features/stickers/sticker_source.h"
 #include "features/stickers/sticker_fakes.h"
 #include "still_clock.h"
-#include "support/gzip.h"
 #include "support/lottie_sample.h"
 
 #include <QApplication>
@@ -26,7 +25,7 @@
 namespace tolm::screens {
 
 // A round sticker picture with its emoji, in a colour of its own.
-inline QByteArray samplePicture(int hue, const QString& emoji, QSize size = {160, 160}) {
+inline QByteArray stickerSamplePicture(int hue, const QString& emoji, QSize size = {160, 160}) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -82,8 +81,9 @@ struct StickerSampleWorld {
     std::shared_ptr<StickerArt> art;
 
     StickerSampleWorld() {
-        art = std::make_shared<StickerArt>(service, std::make_shared<ByteCache>(ByteCache::kStickers),
-                                           std::make_shared<LottieLibrary>(), std::make_shared<AnimationBudget>(), clock);
+        auto cache = std::make_shared<ByteCache>(ByteCache::kStickers);
+        art = std::make_shared<StickerArt>(service, cache, std::make_shared<LottieLibrary>(),
+                                           std::make_shared<AnimationBudget>(), clock);
         const QStringList faces = {QStringLiteral("😀"), QStringLiteral("😺"), QStringLiteral("🐶"), QStringLiteral("🦊"),
                                    QStringLiteral("🐼"), QStringLiteral("🐸"), QStringLiteral("🐵"), QStringLiteral("🦁"),
                                    QStringLiteral("🐯"), QStringLiteral("🐨"), QStringLiteral("🐷"), QStringLiteral("🐙")};
@@ -92,8 +92,13 @@ struct StickerSampleWorld {
             for (int i = 0; i < count; ++i) {
                 Sticker s = test::fakeSticker(name, QString::number(i), faces[i % faces.size()],
                                               moving ? StickerKind::animated : StickerKind::static_);
-                service->media.files[s.mxc] = moving ? test::gzipOf(test::kLottieSample)
-                                                     : samplePicture(hue + i * 23, s.emoji);
+                if (moving) {
+                    // The packed file and its unpacked animation, as a second showing finds them.
+                    cache->put(QStringLiteral("media:") + s.mxc, QByteArray("\x1f\x8b packed", 9));
+                    cache->put(QStringLiteral("lottie-media:") + s.mxc, test::kLottieSample);
+                } else {
+                    service->media.files[s.mxc] = stickerSamplePicture(hue + i * 23, s.emoji);
+                }
                 pack.stickers.push_back(s);
             }
             pack.count = count;
@@ -141,7 +146,7 @@ public:
             g.preview = WebFile{QStringLiteral("https://static.klipy.com/s/") + g.id + QStringLiteral(".webp"),
                                 ratios[i][0] * 60, ratios[i][1] * 60, {}};
             g.video = WebFile{QStringLiteral("https://static.klipy.com/s/") + g.id + QStringLiteral(".mp4"), 320, 240, 100000};
-            g.blur = samplePicture(i * 31 + 10, QStringList{QStringLiteral("🎉"), QStringLiteral("😂"), QStringLiteral("👍"),
+            g.blur = stickerSamplePicture(i * 31 + 10, QStringList{QStringLiteral("🎉"), QStringLiteral("😂"), QStringLiteral("👍"),
                                                            QStringLiteral("🔥")}[i % 4],
                                    QSize(ratios[i][0] * 40, ratios[i][1] * 40));
             r.gifs.push_back(g);
@@ -168,8 +173,10 @@ inline QWidget* gifPageSample(QWidget* parent, bool desktop) {
     return frame;
 }
 
-inline QWidget* packSheetSample(QWidget* parent, bool) {
+inline QWidget* packSheetSample(QWidget* parent, bool desktop) {
     auto world = std::make_shared<StickerSampleWorld>();
+    // At the picture's size from the start, so the stickers load for the cells they are drawn in.
+    parent->resize(desktop ? QSize(1200, 800) : QSize(390, 844));
     auto* frame = new PanelFrame(parent, false);
     frame->keep = world;
     auto* sheet = PackSheet::open(parent, world->source, world->art, QUrl(QStringLiteral("https://t.me/addstickers/cats")),
