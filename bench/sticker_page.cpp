@@ -54,7 +54,7 @@ struct HundredStickers {
     std::unique_ptr<ThemeScope> scope;
     StickerPage* page = nullptr;
 
-    HundredStickers() {
+    explicit HundredStickers(int budget = 24) {
         StickerPack pack = test::fakePack(QStringLiteral("moving"), 0, QStringLiteral("Moving"));
         for (int i = 0; i < 100; ++i) {
             Sticker s = test::fakeSticker(QStringLiteral("moving"), QString::number(i), QStringLiteral("🙂"), StickerKind::animated);
@@ -65,7 +65,7 @@ struct HundredStickers {
         }
         pack.count = 100;
         service->addPack(pack, true);
-        art = std::make_shared<StickerArt>(service, cache, library, std::make_shared<AnimationBudget>(), clock);
+        art = std::make_shared<StickerArt>(service, cache, library, std::make_shared<AnimationBudget>(budget), clock);
         scope = std::make_unique<ThemeScope>(Theme::light(false));
         // 5 columns of 72: 20 rows, all in view.
         scope->resize(360, 1600);
@@ -103,6 +103,19 @@ void BM_StickerPageFrame100Animated(benchmark::State& state) {
     // share of one core is 30 x seconds per frame.
 }
 BENCHMARK(BM_StickerPageFrame100Animated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Every one of the 100 moving at once (the app's budget lets 24 compositions move).
+void BM_StickerPageFrame100AnimatedNoBudget(benchmark::State& state) {
+    HundredStickers rig(100);
+    for (int i = 0; i < 5; ++i) rig.frame();
+    int moving = 0;
+    for (auto _ : state) {
+        rig.frame();
+        moving = rig.art->moving();
+    }
+    state.counters["moving"] = moving;
+}
+BENCHMARK(BM_StickerPageFrame100AnimatedNoBudget)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_StickerPageHidden100Animated(benchmark::State& state) {
     HundredStickers rig;

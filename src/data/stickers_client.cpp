@@ -179,9 +179,10 @@ StickersClient::~StickersClient() { state_->tasks.cancel(); }
 void StickersClient::clear() { state_->clear(); }
 
 QString StickersClient::token() {
+    // An ended client says so before it looks at the login.
+    if (isClosed()) throw ChatException(ChatError::network, QStringLiteral("stickers: closed"));
     const auto t = token_ ? token_() : std::nullopt;
     if (!t || t->isEmpty()) throw ChatException(ChatError::signInRejected);
-    if (isClosed()) throw ChatException(ChatError::network, QStringLiteral("stickers: closed"));
     if (state_->lastToken != *t) {
         state_->clear();
         state_->lastToken = *t;

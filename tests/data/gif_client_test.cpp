@@ -52,7 +52,7 @@ struct GifRig {
         GifConfig c = config;
         co_return c;
     }
-    void answerPage(const char* kind, json items, json more = {}) {
+    void answerPage(const char* kind, json items, json more = json::object()) {
         json data = {{"data", items}, {"has_next", true}};
         data.update(more);
         http->onJson("GET", QStringLiteral("/api/v1/KEY/gifs/") + QString::fromUtf8(kind) + QStringLiteral("*"),
