@@ -53,6 +53,7 @@ struct HundredStickers {
     std::shared_ptr<StickerArt> art;
     std::unique_ptr<ThemeScope> scope;
     StickerPage* page = nullptr;
+    StickerPack pack_;
 
     explicit HundredStickers(int budget = 24) {
         StickerPack pack = test::fakePack(QStringLiteral("moving"), 0, QStringLiteral("Moving"));
@@ -65,6 +66,7 @@ struct HundredStickers {
         }
         pack.count = 100;
         service->addPack(pack, true);
+        pack_ = pack;
         art = std::make_shared<StickerArt>(service, cache, library, std::make_shared<AnimationBudget>(budget), clock);
         scope = std::make_unique<ThemeScope>(Theme::light(false));
         // 5 columns of 72: 20 rows, all in view.
@@ -73,11 +75,16 @@ struct HundredStickers {
         page->resize(360, 1600);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
         scope->show();
-        for (int i = 0; i < 200 && library->pending() > 0; ++i) pump();
-        for (int i = 0; i < 20; ++i) {
+        // Until every sticker is parsed and drawn as an animation.
+        for (int i = 0; i < 2000 && shownMoving(pack_) < 100; ++i) {
             page->grid()->viewport()->repaint();
             pump();
         }
+    }
+    int shownMoving(const StickerPack& pack) const {
+        int n = 0;
+        for (const auto& s : pack.stickers) n += art->shown(s) == StickerArt::Shown::animation ? 1 : 0;
+        return n;
     }
     void pump() {
         library->awaitParser();
