@@ -5,6 +5,7 @@
 //                                   and is not one uniform colour
 #include "account_samples.h"
 #include "account_page_samples.h"
+#include "sticker_panel_samples.h"
 #include "telegram_sticker_samples.h"
 #include "bubble_samples.h"
 #include "kind_samples.h"
@@ -120,7 +121,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "tabbed-panel", "third-column", "desktop-emoji-list",
                                       "new-group-members", "new-group", "add-member", "people-search",
                                       "group-rights", "group-invite-link", "group-join-sheet",
-                                      "chat-info-direct", "chat-info-group", "chat-info-links", "edit-contact"};
+                                      "chat-info-direct", "chat-info-group", "chat-info-links", "edit-contact",
+                                      "sticker-page", "gif-page", "sticker-pack-sheet"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -311,6 +313,10 @@ int main(int argc, char** argv) {
          [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::phone, false, parent); }},
         {QStringLiteral("telegram-stickers"),
          [&](QWidget* parent, bool) { return screens::telegramStickersSample(screens::StickerSample::loaded, parent); }},
+        {QStringLiteral("sticker-page"), [&](QWidget* parent, bool desktop) { return screens::stickerPageSample(parent, desktop); }},
+        {QStringLiteral("gif-page"), [&](QWidget* parent, bool desktop) { return screens::gifPageSample(parent, desktop); }},
+        {QStringLiteral("sticker-pack-sheet"),
+         [&](QWidget* parent, bool desktop) { return screens::packSheetSample(parent, desktop); }},
         {QStringLiteral("telegram-stickers-done"),
          [&](QWidget* parent, bool) { return screens::telegramStickersSample(screens::StickerSample::afterRun, parent); }},
         {QStringLiteral("telegram-stickers-error"),

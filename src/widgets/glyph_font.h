@@ -37,6 +37,7 @@ namespace tolm {
     X(camera_alt, "camera_alt", 0xE3B0) \
     X(photo, "photo", 0xE410) \
     X(photo_library, "photo_library", 0xE413) \
+    X(collections, "collections", 0xE3B6) \
     X(insert_drive_file, "insert_drive_file", 0xE24D) \
     X(location_on, "location_on", 0xE0C8) \
     X(person_outline, "person_outline", 0xE7FF) \
@@ -120,6 +121,7 @@ namespace tolm {
     X(format_quote, "format_quote", 0xE244) \
     X(star_border, "star_border", 0xE83A) \
     X(star, "star", 0xE838) \
+    X(whatshot, "whatshot", 0xE80E) \
     X(download, "download", 0xE2C4) \
     X(folder_open, "folder_open", 0xE2C8) \
     X(image, "image", 0xE3F4) \

@@ -182,7 +182,7 @@ InstagramBridgeClient& Core::instagram() {
 }
 
 StickersClient& Core::stickers() {
-    return clients_->get(clients_->stickers, true, clients_->token);
+    return clients_->get(clients_->stickers, true, clients_->token, client_->httpClient(), apiV1(settings_), &clock());
 }
 
 HttpAgentService& Core::agent() {

@@ -119,6 +119,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, std::un
     answers.media = &parts.media;
     answers.incoming = &parts.incoming;
     answers.stickers = &parts.stickers;
+    answers.stickerCatalogs = &parts.stickers;
     answers.sharedMedia = &parts.sharedMedia;
     answers.widgets = &parts.widgets;
     answers.directory = &parts.directory;

@@ -4,6 +4,7 @@
 #include "data/chat_exception.h"
 #include "data/matrix/core.h"
 #include "data/matrix/send_queue.h"
+#include "data/stickers_client.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "base/event_types.h"
@@ -311,6 +312,31 @@ QCoro::Task<void> Stickers::sendGif(QString chatId, WebGif gif, std::optional<QS
     nlohmann::json content = gifContent(gif);
     if (bridge && bridge->network == ChatNetwork::telegram) addGifLinkFormat(content, gif);
     co_await send(chatId, mx::event_text::roomMessage, std::move(content), std::move(replyToId));
+}
+
+QCoro::Task<StickerCatalog> Stickers::stickerCatalog() {
+    auto call = core.stickers().catalog();
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<StickerPackState> Stickers::stickerPack(QString name) {
+    auto call = core.stickers().pack(std::move(name));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<StickerPackState> Stickers::addStickerPack(QString linkOrName) {
+    auto call = core.stickers().add(std::move(linkOrName));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<std::map<QString, Sticker>> Stickers::animatedEmojiStickers() {
+    auto call = core.stickers().emoji();
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<GifConfig> Stickers::gifConfig(bool refresh) {
+    auto call = core.stickers().gifConfig(refresh);
+    co_return co_await std::move(call);
 }
 
 QCoro::Task<void> Stickers::send(QString chatId, QString type, nlohmann::json content,

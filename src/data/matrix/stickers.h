@@ -1,9 +1,8 @@
 #pragma once
 // Stickers and GIFs on the chat service: the user's sticker shelf in the
 // global account data ("com.vantor.stickers"), and the sticker and GIF
-// messages as each kind of chat takes them. The sticker catalogue, its
-// packs, the GIF configuration and translation belong to clients not built
-// yet: those groups are absent.
+// messages as each kind of chat takes them; the sticker catalogue, its packs
+// and the GIF configuration handed on to the sticker API client.
 
 #include "base/task_scope.h"
 #include "content/message_content.h"
@@ -60,7 +59,7 @@ void addGifLinkFormat(nlohmann::json& content, const WebGif& gif);
 
 namespace tolm::matrix_service {
 
-class Stickers final : public Part, public StickerOps {
+class Stickers final : public Part, public StickerOps, public StickerCatalogOps {
 public:
     explicit Stickers(Core& shared, std::shared_ptr<mx::Client> client);
     ~Stickers();
@@ -72,6 +71,13 @@ public:
     // Guarded for the chat; a chat the client does not have sends nothing.
     QCoro::Task<void> sendSticker(QString chatId, Sticker sticker, std::optional<QString> replyToId) override;
     QCoro::Task<void> sendGif(QString chatId, WebGif gif, std::optional<QString> replyToId) override;
+
+    // The sticker API client's answers and failures ("stickers: ...").
+    QCoro::Task<StickerCatalog> stickerCatalog() override;
+    QCoro::Task<StickerPackState> stickerPack(QString name) override;
+    QCoro::Task<StickerPackState> addStickerPack(QString linkOrName) override;
+    QCoro::Task<std::map<QString, Sticker>> animatedEmojiStickers() override;
+    QCoro::Task<GifConfig> gifConfig(bool refresh = false) override;
 
 private:
     QCoro::Task<void> save(StickerShelf shelf);

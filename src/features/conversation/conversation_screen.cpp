@@ -80,6 +80,13 @@
 #include "features/conversation/conversation_voice.h"
 #include "features/conversation/conversation_posts.h"
 #include "features/input/forward_box.h"
+#include "features/stickers/gif_page.h"
+#include "matrix_client/http_client.h"
+#include "features/stickers/pack_sheet.h"
+#include "features/stickers/panel_sending.h"
+#include "features/stickers/sticker_art.h"
+#include "features/stickers/sticker_favorites.h"
+#include "features/stickers/sticker_source.h"
 #include "platform/downloads.h"
 #include "widgets/texts/forward_text.h"
 #include "widgets/texts/time_format.h"
@@ -185,6 +192,8 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
         showCompose();
     }));
     build();
+    if (service_->offers(ChatGroup::stickers) && service_->offers(ChatGroup::stickerCatalogs))
+        stickerFavorites_ = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(service_, clock_ ? clock_ : SystemClock::shared()), this);
     list_->setLargeEmoji(container.read(settingsProvider).largeEmoji);
     list_->setMessageLook(container.read(settingsProvider).messageTextSize, container.read(settingsProvider).bubbleRadius);
     // A desktop has no soft keyboard: the room starts at rest with nothing below.
@@ -1339,8 +1348,8 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
         in.canQuote = summary_ && summary_->network == ChatNetwork::telegram;
         in.copySelected = menuOverSelection_;
         in.canTranslate = service_->offers(ChatGroup::translation);
-        // Sticker favourites and poll votes belong to panels this screen does
-        // not have yet: their inputs stay off, so they are not offered.
+        // Poll votes belong to a panel this screen does not have yet: off, so not offered.
+        in.stickerFavorite = stickerFavorites_ ? stickerFavorites_->isFavorite(message->sticker) : std::nullopt;
         actions = offeredActions(*message, in);
         // Reactions go to messages on the server only.
         if (isDelivered(*message) && (!summary_ || summary_->canReact)) {
@@ -1510,10 +1519,12 @@ void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
     }
     case MessageAction::deleteChosen: tasks_.spawn(deleteMessages(chosenMessages())); break;
     case MessageAction::clearChosen: clearChosen(); break;
-    // Never offered: sticker favourites and poll votes are not in this
-    // screen yet.
     case MessageAction::faveSticker:
     case MessageAction::unfaveSticker:
+        if (message && message->sticker && stickerFavorites_)
+            stickerFavorites_->change(*message->sticker, *choice.action == MessageAction::faveSticker);
+        break;
+    // Never offered: poll votes are not in this screen yet.
     case MessageAction::retractVote: break;
     }
 }
@@ -1973,6 +1984,16 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
         }(this, link));
         return;
     }
+    // A sticker pack link opens the pack sheet; its stickers go into this chat.
+    if (stickerFavorites_ && stickerPackOfLink(link)) {
+        auto source = std::make_shared<ServerStickerSource>(service_, clock_ ? clock_ : SystemClock::shared());
+        auto art = std::make_shared<StickerArt>(service_, stickers_, lottie_, animations_, clock_);
+        QPointer<ConversationScreen> self(this);
+        PackSheet::open(this, source, art, link, [self, source](const Sticker& sticker) {
+            if (self) self->tasks_.spawn(sendPanelStickerTold(self->service_, source, self->chatId_, sticker, self.data()));
+        });
+        return;
+    }
     const LinkTexts texts = LinkTexts::of(AppLocalizations::of(this));
     ConfirmLink confirmLink = questions_.link;
     if (!confirmLink)
@@ -2037,6 +2058,7 @@ void ConversationScreen::refreshComposerPanel() {
 
 void ConversationScreen::onComposerText() {
     if (!input_) return;
+    showInlineGifs(service_->offers(ChatGroup::stickerCatalogs) ? gifInlineQuery(input_->text()) : std::nullopt);
     const std::optional<int> caret = input_->caret();
     const std::optional<MentionQuery> query = caret ? mentionQueryOf(input_->text(), *caret) : std::nullopt;
     if (query == mentionQuery_) return;
@@ -2095,11 +2117,35 @@ bool ConversationScreen::mentionsShown() const {
            input_ && !input_->isHidden();
 }
 
+void ConversationScreen::showInlineGifs(const std::optional<QString>& query) {
+    if (!query || !input_) {
+        if (inlineGifs_) inlineGifs_->hide();
+        return;
+    }
+    if (!inlineGifs_) {
+        std::shared_ptr<GifSource> gifs = makeGifSource(service_, std::make_shared<mx::QtHttpClient>());
+        auto pictures = std::make_shared<GifPictures>(GifPictures::httpFetch(std::make_shared<mx::QtHttpClient>()));
+        inlineGifs_ = new GifPage(gifs, pictures, clock_, *query, this);
+        inlineGifs_->setObjectName(QStringLiteral("inline-gifs"));
+        connect(inlineGifs_, &GifPage::gifChosen, this, [this, gifs](const Gif& gif, const QString& found) {
+            input_->setText(QString());
+            inlineGifs_->hide();
+            tasks_.spawn(sendPanelGifTold(service_, gifs, chatId_, gif, found, this));
+        });
+    } else {
+        inlineGifs_->setFixedQuery(*query);
+    }
+    inlineGifs_->show();
+    inlineGifs_->raise();
+    placeMentionPanel();
+}
+
 void ConversationScreen::placeMentionPanel() {
     if (!mentionPanel_ || !input_) return;
     const QPoint top = input_->mapTo(this, QPoint(0, 0));
     const int height = mentionPanel_->height();
     mentionPanel_->setGeometry(top.x(), top.y() - height, input_->width(), height);
+    if (inlineGifs_) inlineGifs_->setGeometry(top.x(), std::max(0, top.y() - 220), input_->width(), std::min(220, top.y()));
 }
 
 bool ConversationScreen::mentionKeys(QKeyEvent* key) {

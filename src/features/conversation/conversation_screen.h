@@ -68,6 +68,8 @@ class ConversationMedia;
 class LottieLibrary;
 class ChatHeader;
 class ChatSearchBar;
+class StickerMessageFavorites;
+class GifPage;
 class ChatSearchController;
 class ChatSearchHeader;
 class ChatSearchList;
@@ -443,6 +445,9 @@ private:
     void onComposerText();
     void refreshMentions();
     void placeMentionPanel();
+    // The inline GIF panel of an "@gif" text, above the composer.
+    void showInlineGifs(const std::optional<QString>& query);
+    GifPage* inlineGifs_ = nullptr;
     bool mentionKeys(QKeyEvent* key);
     void pickMention(const MentionCandidate& candidate);
     bool mentionsShown() const;
@@ -473,6 +478,7 @@ private:
     ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child
     ConversationPosts* posts_ = nullptr;  // a channel's view counts, a child
     std::shared_ptr<ByteCache> stickers_;
+    StickerMessageFavorites* stickerFavorites_ = nullptr;  // a child; none without the sticker groups
     std::shared_ptr<LottieLibrary> lottie_;
     std::shared_ptr<AnimationBudget> animations_;
     // GIFs, animated stickers and progress rings of the rows.

@@ -186,7 +186,7 @@ const std::map<QString, QString>& answeredBy() {
         {QStringLiteral("search"), QStringLiteral("Search")},
         {QStringLiteral("sharedMedia"), QStringLiteral("SharedMedia")},
         {QStringLiteral("stickers"), QStringLiteral("Stickers")},
-        {QStringLiteral("stickerCatalogs"), QString()},
+        {QStringLiteral("stickerCatalogs"), QStringLiteral("Stickers")},
         {QStringLiteral("translation"), QString()},
     };
     return parts;

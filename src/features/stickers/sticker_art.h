@@ -1,0 +1,93 @@
+#pragma once
+// The pictures of panel stickers for painted grids: each sticker's file is
+// fetched once through the chat service (only "mxc://" addresses, that is
+// only from the home server's media repository), kept in the shared sticker
+// byte cache, and drawn as a still picture, a moving Lottie animation or an
+// animated WebP, else as its emoji, with a broken mark when the file cannot
+// be had. Animations move only while their grid is shown and painted; one
+// timer drives them all, and the animation budget caps how many move at once.
+
+#include "base/clock.h"
+#include "base/task_scope.h"
+#include "content/stickers.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace tolm {
+
+class AnimationBudget;
+class ByteCache;
+class ChatService;
+class LottieComposition;
+class LottieLibrary;
+struct Theme;
+
+// The file a panel sticker shows: its own unless it is a video, whose
+// animated WebP (else its thumbnail) stands in. None when it has neither.
+std::optional<QString> panelStickerFile(const Sticker& sticker);
+
+class StickerArt : public QObject {
+    Q_OBJECT
+public:
+    enum class Shown { empty, picture, animation, emoji, broken };
+
+    StickerArt(std::shared_ptr<ChatService> service, std::shared_ptr<ByteCache> cache,
+               std::shared_ptr<LottieLibrary> library, std::shared_ptr<AnimationBudget> budget,
+               std::shared_ptr<Clock> clock, QObject* parent = nullptr);
+    ~StickerArt() override;
+
+    // Paints the sticker into box; the first paint starts its load.
+    void paint(QPainter& painter, const Sticker& sticker, const QRectF& box, const Theme& theme);
+    Shown shown(const Sticker& sticker) const;
+    // Off: every animation stops and gives its place back (the grid was hidden).
+    void setRunning(bool running);
+    bool running() const { return running_; }
+    // Animations moving as of the last tick.
+    int moving() const { return moving_; }
+    // Advances every animation painted since the last tick (the timer calls it).
+    void tick();
+    // Lets moving animations pause while the user's setting stops them.
+    void setAnimate(bool animate) { animate_ = animate; }
+
+    static constexpr std::chrono::milliseconds kFrame{33};
+    static constexpr int kMaxFrames = 120;  // of an animated WebP, at the painted size
+
+Q_SIGNALS:
+    // Something to repaint: a load ended or frames moved.
+    void changed();
+
+private:
+    struct Entry;
+    Entry& entryOf(const QString& file);
+    QCoro::Task<void> load(QString file, Sticker sticker);
+    void startTimer();
+
+    std::shared_ptr<ChatService> service_;
+    std::shared_ptr<ByteCache> cache_;
+    std::shared_ptr<LottieLibrary> library_;
+    std::shared_ptr<AnimationBudget> budget_;
+    std::shared_ptr<Clock> clock_;
+    QHash<QString, std::shared_ptr<Entry>> entries_;
+    std::unique_ptr<TimerHandle> timer_;
+    bool running_ = true;
+    bool animate_ = true;
+    int moving_ = 0;
+    TaskScope tasks_;
+};
+
+} // namespace tolm
+
+namespace tolm {
+class ProviderContainer;
+// Over the registry's chat service, sticker byte cache, Lottie library, animation budget and clock.
+std::shared_ptr<StickerArt> makeStickerArt(ProviderContainer& container, QObject* parent = nullptr);
+} // namespace tolm
