@@ -28,6 +28,7 @@
 
 #include <set>
 
+namespace root_language_cases {
 using namespace tolm;
 
 namespace {
@@ -197,3 +198,4 @@ TEST(RootLanguageTest, AViewThatTookOverKeepsItsLanguageWhenTheOldOneGoes) {
 }
 
 } // namespace
+} // namespace root_language_cases

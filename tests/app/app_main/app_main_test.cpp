@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tolm {
+namespace tolm::app_main_cases {
 namespace {
 
 class RecordingWindowManager final : public WindowManager {
@@ -203,4 +203,4 @@ TEST_F(AppMainTest, FailedStartShowsTheFailureScreenInTheWindowAndNotesIt) {
 }
 
 } // namespace
-} // namespace tolm
+} // namespace tolm::app_main_cases

@@ -15,7 +15,7 @@
 
 using nlohmann::json;
 
-namespace tolm::test {
+namespace tolm::test::telegram_routes_cases {
 namespace {
 
 using namespace std::chrono_literals;
@@ -139,4 +139,4 @@ TEST_F(TelegramRoutesLive, TheBridgesRefusalsReachTheCallerAsTheirKinds) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::telegram_routes_cases

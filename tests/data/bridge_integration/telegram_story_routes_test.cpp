@@ -18,7 +18,7 @@
 
 using nlohmann::json;
 
-namespace tolm::test {
+namespace tolm::test::telegram_story_routes_cases {
 namespace {
 
 using namespace std::chrono_literals;
@@ -169,4 +169,4 @@ TEST_F(StoryRoutesLive, ABusyBridgeIsAskedAgainAndRefusalsKeepTheirKinds) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::telegram_story_routes_cases

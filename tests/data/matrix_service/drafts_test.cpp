@@ -6,7 +6,7 @@
 
 #include "data/matrix/drafts.h"
 
-namespace tolm::test {
+namespace tolm::test::drafts_cases {
 namespace {
 
 using nlohmann::json;
@@ -137,4 +137,4 @@ TEST_F(DraftsTest, ADraftForAnUnknownChatFails) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::drafts_cases

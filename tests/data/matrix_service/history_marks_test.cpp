@@ -8,7 +8,7 @@
 #include "data/matrix/history_marks.h"
 #include "data/matrix/names.h"
 
-namespace tolm::test {
+namespace tolm::test::history_marks_cases {
 namespace {
 
 using nlohmann::json;
@@ -269,4 +269,4 @@ TEST_F(HistoryMarksTest, TheSponsoredFeedFollowsItsChatOnly) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::history_marks_cases

@@ -6,7 +6,7 @@
 #include "data/matrix/chat_list.h"
 #include "data/matrix/incoming.h"
 
-namespace tolm::test {
+namespace tolm::test::incoming_cases {
 namespace {
 
 using nlohmann::json;
@@ -449,4 +449,4 @@ TEST_F(IncomingTest, EachRuleOfThePassDecidesWhatIsTold) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::incoming_cases

@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace tolm::test {
+namespace tolm::test::media_cache_cases {
 namespace {
 
 using namespace std::chrono_literals;
@@ -520,4 +520,4 @@ TEST(MediaNamesTest, CacheNamesAreHashesThatKeepAddressesApart) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::media_cache_cases

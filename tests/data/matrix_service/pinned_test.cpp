@@ -5,7 +5,7 @@
 
 #include "data/matrix/pinned.h"
 
-namespace tolm::test {
+namespace tolm::test::pinned_cases {
 namespace {
 
 using nlohmann::json;
@@ -88,4 +88,4 @@ TEST_F(PinnedTest, AnUnknownChatShowsNothingThenItsPins) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::pinned_cases

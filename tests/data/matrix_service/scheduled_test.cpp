@@ -9,7 +9,7 @@
 
 #include <QUrlQuery>
 
-namespace tolm::test {
+namespace tolm::test::scheduled_cases {
 namespace {
 
 using nlohmann::json;
@@ -285,4 +285,4 @@ TEST_F(ScheduledTest, ContactsAndLocationsGoAsRoomEvents) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::scheduled_cases

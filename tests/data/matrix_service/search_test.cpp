@@ -10,7 +10,7 @@
 
 #include <QUrlQuery>
 
-namespace tolm::test {
+namespace tolm::test::search_cases {
 namespace {
 
 using nlohmann::json;
@@ -220,4 +220,4 @@ TEST_F(SearchTest, AMalformedAnswerLosesNothingElse) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::search_cases

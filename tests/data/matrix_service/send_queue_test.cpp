@@ -13,7 +13,7 @@
 #include "matrix_client/timeline.h"
 #include "support/assembled_service.h"
 
-namespace tolm::test {
+namespace tolm::test::send_queue_cases {
 namespace {
 
 using mx::MatrixException;
@@ -330,4 +330,4 @@ TEST_F(SendQueueTest, AStallReachesOnlyTheHookOfItsOwnService) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::send_queue_cases

@@ -13,7 +13,7 @@
 
 #include <QFile>
 
-namespace tolm::test {
+namespace tolm::test::service_end_cases {
 namespace {
 
 using nlohmann::json;
@@ -312,4 +312,4 @@ INSTANTIATE_TEST_SUITE_P(Works, ServiceEndTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<EndCase>& one) { return std::string(one.param.name); });
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::service_end_cases

@@ -8,7 +8,7 @@
 
 #include <QUrlQuery>
 
-namespace tolm::test {
+namespace tolm::test::shared_media_cases {
 namespace {
 
 using nlohmann::json;
@@ -202,4 +202,4 @@ TEST_F(SharedMediaTest, FailuresAndUnknownChats) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::shared_media_cases

@@ -6,7 +6,7 @@
 
 #include "data/matrix/stickers.h"
 
-namespace tolm::test {
+namespace tolm::test::stickers_cases {
 namespace {
 
 using nlohmann::json;
@@ -310,4 +310,4 @@ TEST_F(StickersTest, StickersAndGifsGoOutAsTheirEventTypes) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::stickers_cases

@@ -9,7 +9,7 @@
 #include "data/matrix/widgets.h"
 #include "data/rates.h"
 
-namespace tolm::test {
+namespace tolm::test::widgets_cases {
 namespace {
 
 using nlohmann::json;
@@ -234,4 +234,4 @@ TEST_F(WidgetsTest, AnUnknownChatCannotBeAsked) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::widgets_cases

@@ -17,7 +17,7 @@
 #include <iostream>
 #include <optional>
 
-namespace tolm::test {
+namespace tolm::test::timeline_cases {
 namespace {
 
 using nlohmann::json;
@@ -1014,4 +1014,4 @@ TEST_F(TimelineTest, TheChangesABuildTellsAreTheListsDifference) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::timeline_cases

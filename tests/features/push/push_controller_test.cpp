@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tolm {
+namespace tolm::push_controller_cases {
 namespace {
 
 class ScriptedMessaging final : public PushMessaging {
@@ -220,4 +220,4 @@ TEST(PushControllerTest, RecordsReadBackOnlyWhole) {
 }
 
 } // namespace
-} // namespace tolm
+} // namespace tolm::push_controller_cases

@@ -25,7 +25,7 @@
 #include <map>
 #include <sstream>
 
-namespace tolm::mx::test {
+namespace tolm::mx::test::sliding_sync_live_cases {
 namespace {
 
 using Json = nlohmann::json;
@@ -362,4 +362,4 @@ TEST_F(SlidingSyncLiveTest, AScreenfulOfWholeRowsFirstThenEveryRoomTheSameAsSync
 }
 
 } // namespace
-} // namespace tolm::mx::test
+} // namespace tolm::mx::test::sliding_sync_live_cases

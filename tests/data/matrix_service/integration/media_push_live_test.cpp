@@ -35,7 +35,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tolm::test {
+namespace tolm::test::media_push_live_cases {
 namespace {
 
 using mx::test::spinUntil;
@@ -405,4 +405,4 @@ TEST_F(MediaPushLive, AfterSigningOutThePusherIsGoneAndSoIsTheHandoff) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::media_push_live_cases

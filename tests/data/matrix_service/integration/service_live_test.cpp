@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tolm::test {
+namespace tolm::test::service_live_cases {
 namespace {
 
 using mx::test::spinUntil;
@@ -218,4 +218,4 @@ TEST_F(ServiceLive, DeletingAChatLeftElsewhereSucceeds) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::service_live_cases
