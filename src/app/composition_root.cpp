@@ -25,6 +25,7 @@
 #include "data/host_settings.h"
 #include "features/location/map_tiles.h"
 #include "features/media/media_slots.h"
+#include "features/panels/tabbed_selector.h"
 #include "features/media/video_probe.h"
 #include "features/notifications/desktop_notifier.h"
 #include "features/notifications/notification_memory.h"
@@ -338,6 +339,8 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     // the passcode's first.
     std::vector<Override> overrides = co_await securityOverrides(prefs);
     overrides.push_back(chatServiceProvider.overrideWithValue(backEnd.service));
+    overrides.push_back(panels::tabbedPagesProvider.overrideWith(
+        [](Ref& ref) { return panels::mediaTabbedPages(ref.watch(chatServiceProvider)); }));
     overrides.push_back(
         callServiceProvider.overrideWithValue(backEnd.calls ? backEnd.calls : std::make_shared<NoCallService>()));
     overrides.push_back(telegramCallsProvider.overrideWithValue(false));

@@ -17,7 +17,7 @@
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/telegram_tabs.h"
-#include "features/input/emoji_page.h"
+#include "features/panels/desktop_emoji_list.h"
 #include "features/notifications/desktop_notifier.h"
 #include "support/private_bus.h"
 #include "widgets/provider_scope.h"
@@ -1087,8 +1087,9 @@ TEST_F(Journey, SearchesInAChat) {
              "the chat after the search");
 }
 
-// The emoji button opens the panel under the composer; an emoji clicked
-// there stands in the field at the caret and goes out with the text.
+// The emoji button opens the desktop's emoji tabs (the third column where
+// the screen has room, else the pop-up); an emoji clicked there stands in
+// the field at the caret and goes out with the text.
 TEST_F(Journey, InsertsAnEmojiFromThePanelAndSendsIt) {
     needHome();
     ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
@@ -1097,21 +1098,31 @@ TEST_F(Journey, InsertsAnEmojiFromThePanelAndSendsIt) {
     ASSERT_NE(field, nullptr);
     typeInto(field, QStringLiteral("Emoji from the panel "));
     click(shown(QStringLiteral("message-emoji")));
-    WAIT_FOR(shown(QStringLiteral("emoji-grid")), 10s, "the emoji panel");
-    auto* grid = shownAs<EmojiGrid>(QStringLiteral("emoji-grid"));
-    ASSERT_NE(grid, nullptr);
+    WAIT_FOR(shownAs<panels::DesktopEmojiList>(QStringLiteral("desktop-emoji-list")), 10s, "the emoji tabs");
+    auto* list = shownAs<panels::DesktopEmojiList>(QStringLiteral("desktop-emoji-list"));
+    ASSERT_NE(list, nullptr);
+    WAIT_FOR(list->loaded(), 20s, "the catalog in the list");
     const QString smile = QString::fromUtf8("😀");
-    WAIT_FOR(grid->cellOf(smile), 20s, "the catalog in the grid");
-    const QPoint at = grid->cellOf(smile)->center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    const auto indexOf = [list](const QString& key) {
+        for (int i = 0; i < int(list->grid()->items().size()); ++i)
+            if (list->grid()->itemKey(i) == key) return i;
+        return -1;
+    };
+    const int cell = indexOf(QStringLiteral("emoji-") + smile);
+    ASSERT_GE(cell, 0);
+    list->grid()->jumpTo(list->grid()->itemRect(cell).top() + list->grid()->offset() - 60);
+    const QPoint at = list->grid()->itemRect(indexOf(QStringLiteral("emoji-") + smile)).center().toPoint();
+    QTest::mousePress(list->grid()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->grid()->viewport(), Qt::LeftButton, {}, at);
     const QString text = QStringLiteral("Emoji from the panel ") + smile;
     WAIT_FOR(composerField()->toPlainText() == text, 10s, "the emoji in the field");
-    // The button brings the keyboard back and closes the panel; Enter sends.
-    click(shown(QStringLiteral("message-emoji")));
-    WAIT_FOR(!shown(QStringLiteral("emoji-grid")), 10s, "the panel closed");
+    // Enter sends; sending closes a pop-up, and the button takes a third
+    // column away again.
     QTest::keyClick(composerField(), Qt::Key_Return);
     WAIT_FOR(bubbleWith(text, true), 10s, "the sent bubble with the emoji");
     WAIT_FOR(bubbleWith(text, true)->status != MessageStatus::sending, 20s, "the message sent");
+    if (shownAs<panels::DesktopEmojiList>(QStringLiteral("desktop-emoji-list"))) click(shown(QStringLiteral("message-emoji")));
+    WAIT_FOR(!shownAs<panels::DesktopEmojiList>(QStringLiteral("desktop-emoji-list")), 10s, "the emoji tabs closed");
 }
 
 // Chat Settings from the main menu: a larger text size and the other theme

@@ -555,7 +555,9 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
     column->addWidget(input_);
     composer_ = std::make_unique<ComposerController>(clock_ ? clock_ : SystemClock::shared());
-    input_->setComposer(composer_.get());
+    // On the desktop the emoji button belongs to the tabbed panel below; the
+    // composer panel is the phone's.
+    if (!Theme::of(this).desktop) input_->setComposer(composer_.get());
     connect(composer_.get(), &ComposerController::changed, this, [this] { refreshComposerPanel(); });
     connect(input_, &ComposerBar::fieldChanged, this, [this] { refreshComposerPanel(); });
 

@@ -7,6 +7,7 @@
 #include "features/contacts/people_search.h"
 #include "features/groups/group_fab.h"
 #include "features/media/gallery.h"
+#include "features/profile/profile_screen.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/chat_pane.h"
@@ -241,30 +242,9 @@ void GroupPhotoButton::paintEvent(QPaintEvent*) {
     p.drawImage(QRectF(box.center() - QPointF(s.width() / 2, s.height() / 2), s), picture_);
 }
 
-QCoro::Task<std::optional<OutgoingFile>> PickerAvatarPicking::pick(AvatarSource source) {
-    std::shared_ptr<MediaPicker> picker = container_.read(mediaPickerProvider);
-    std::optional<PickedMedia> picked;
-    if (source == AvatarSource::camera) {
-        auto take = picker->takePhoto();
-        picked = co_await std::move(take);
-    } else {
-        auto choose = picker->pickFile();
-        picked = co_await std::move(choose);
-    }
-    if (!picked) co_return std::nullopt;
-    OutgoingFile file;
-    file.path = picked->path;
-    file.name = picked->name;
-    file.mimeType = picked->mimeType;
-    file.width = picked->width;
-    file.height = picked->height;
-    co_return file;
-}
-
-QCoro::Task<std::optional<OutgoingFile>> PickerAvatarPicking::crop(OutgoingFile picked) { co_return picked; }
 
 NewGroupScreen::NewGroupScreen(ProviderContainer& container, std::vector<Person> members, QWidget* parent)
-    : QWidget(parent), container_(container), members_(std::move(members)), picking_(container) {
+    : QWidget(parent), container_(container), members_(std::move(members)), picking_(container.read(avatarPickingProvider)) {
     setObjectName(QStringLiteral("new-group"));
     service_ = container.read(chatServiceProvider);
     auto* column = new QVBoxLayout(this);
@@ -364,7 +344,7 @@ void NewGroupScreen::choosePhoto() {
 }
 
 QCoro::Task<void> NewGroupScreen::choosing() {
-    auto sheet = tasks_.run(chooseAvatar(this, photo_.has_value(), picking_));
+    auto sheet = tasks_.run(chooseAvatar(this, photo_.has_value(), *picking_));
     std::optional<AvatarChoice> choice = co_await std::move(sheet);
     if (!choice || busy_) co_return;
     setPhoto(choice->file);

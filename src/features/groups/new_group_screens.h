@@ -124,18 +124,6 @@ private:
     QImage picture_;
 };
 
-// The sheet's picking over the app's media picker (no crop on this host:
-// the picture goes as picked).
-class PickerAvatarPicking final : public AvatarPicking {
-public:
-    explicit PickerAvatarPicking(ProviderContainer& container) : container_(container) {}
-    QCoro::Task<std::optional<OutgoingFile>> pick(AvatarSource source) override;
-    QCoro::Task<std::optional<OutgoingFile>> crop(OutgoingFile picked) override;
-
-private:
-    ProviderContainer& container_;
-};
-
 class NewGroupScreen : public QWidget {
     Q_OBJECT
 public:
@@ -177,7 +165,7 @@ private:
     GroupPhotoButton* photoButton_ = nullptr;
     QLineEdit* name_ = nullptr;
     GroupFab* create_ = nullptr;
-    PickerAvatarPicking picking_;
+    std::shared_ptr<AvatarPicking> picking_;
     TaskScope tasks_;
 };
 

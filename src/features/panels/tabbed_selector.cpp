@@ -1,8 +1,15 @@
 #include "features/panels/tabbed_selector.h"
 
+#include "data/chat_service.h"
 #include "data/composer_memory_controller.h"
 #include "data/providers.h"
 #include "features/panels/desktop_emoji_list.h"
+#include "features/stickers/gif_page.h"
+#include "features/stickers/panel_sending.h"
+#include "features/stickers/sticker_art.h"
+#include "features/stickers/sticker_page.h"
+#include "features/stickers/sticker_source.h"
+#include "matrix_client/http_client.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/theme.h"
@@ -23,6 +30,54 @@ const Provider<TabbedPages> tabbedPagesProvider(QStringLiteral("tabbedPagesProvi
     pages.emoji = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {
         return desktopEmojiPage(selector, parent);
     };
+    return pages;
+});
+
+TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service) {
+    TabbedPages pages;
+    pages.emoji = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {
+        return desktopEmojiPage(selector, parent);
+    };
+    if (!service || !service->offers(ChatGroup::stickers) || !service->offers(ChatGroup::stickerCatalogs)) return pages;
+    // The picks go to the target's chat.
+    pages.stickers = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {
+        ProviderContainer& container = selector.container();
+        auto* page = new StickerPage(container.read(stickerSourceProvider), makeStickerArt(container, parent),
+                                     container.read(clockProvider), parent);
+        page->setObjectName(QStringLiteral("tabbed-stickers"));
+        QObject::connect(page, &StickerPage::stickerChosen, page, [&selector](const Sticker& sticker) {
+            if (selector.target().sendSticker) selector.target().sendSticker(sticker);
+        });
+        return page;
+    };
+    pages.gifs = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {
+        ProviderContainer& container = selector.container();
+        auto pictures = std::make_shared<GifPictures>(GifPictures::httpFetch(std::make_shared<mx::QtHttpClient>()));
+        auto* page = new GifPage(container.read(gifSourceProvider), pictures, container.read(clockProvider),
+                                 std::nullopt, parent);
+        page->setObjectName(QStringLiteral("tabbed-gifs"));
+        QObject::connect(page, &GifPage::gifChosen, page, [&selector](const Gif& gif, const QString& query) {
+            if (selector.target().sendGif) selector.target().sendGif(GifPick{gif.message(), query});
+        });
+        return page;
+    };
+    pages.gifsAvailable = [] { return true; };
+    return pages;
+}
+        return page;
+    };
+    pages.gifs = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {
+        ProviderContainer& container = selector.container();
+        auto pictures = std::make_shared<GifPictures>(GifPictures::httpFetch(std::make_shared<mx::QtHttpClient>()));
+        auto* page = new GifPage(container.read(gifSourceProvider), pictures, container.read(clockProvider),
+                                 std::nullopt, parent);
+        page->setObjectName(QStringLiteral("tabbed-gifs"));
+        QObject::connect(page, &GifPage::gifChosen, page, [&selector](const Gif& gif, const QString& query) {
+            if (selector.target().sendGif) selector.target().sendGif(GifPick{gif.message(), query});
+        });
+        return page;
+    };
+    pages.gifsAvailable = [] { return true; };
     return pages;
 });
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 namespace tolm {
+class ChatService;
 class ComposerMemoryController;
 }
 
@@ -41,6 +42,9 @@ struct TabbedPages {
 };
 // By default the desktop emoji list only.
 extern const Provider<TabbedPages> tabbedPagesProvider;
+// The emoji list, and the sticker and GIF pages where service has the
+// sticker shelves and catalogues (the app's pages).
+TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service);
 
 // The tabs offered, in strip order: emoji, stickers, GIFs.
 std::vector<ComposerTab> tabbedTabsOf(const TabbedPages& pages);

@@ -512,7 +512,7 @@ TEST(EmojiPanelInAChat, TheEmojiButtonOpensThePanelUnderTheComposerAndAClickedEm
         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
         draftsControllerProvider.overrideWithValue(std::shared_ptr<DraftsController>()),
     });
-    auto* theme = new ThemeScope(Theme::light(true));
+    auto* theme = new ThemeScope(Theme::light(false));  // the phone look: the desktop has its tabbed panel
     scope.setChild(theme);
     auto* column = new QVBoxLayout(theme);
     column->setContentsMargins(0, 0, 0, 0);
