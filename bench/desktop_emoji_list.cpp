@@ -75,7 +75,7 @@ void scrollTheList(benchmark::State& state) {
     QElapsedTimer opening;
     opening.start();
     paintFrame();
-    const double openMs = opening.nsecsElapsed() / 1e6;
+    const double openMs = double(opening.nsecsElapsed()) / 1e6;
     // Between frames: the rest of the 16 ms frame, in which the loop runs.
     auto betweenFrames = [] {
         QElapsedTimer rest;
@@ -96,7 +96,7 @@ void scrollTheList(benchmark::State& state) {
         at += direction * step;
         grid->jumpTo(at);
         paintFrame();
-        const double ms = clock.nsecsElapsed() / 1e6;
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1e3);
         betweenFrames();
         slowest = std::max(slowest, ms);

@@ -28,7 +28,7 @@ std::optional<QString> cut(const Json& object, const char* key, int limit) {
 }
 
 // A JSON integer of 1 or more that fits an int.
-std::optional<int> sizeOf(const Json& object, const char* key) {
+std::optional<int> positiveIntOf(const Json& object, const char* key) {
     const Json* v = json::member(object, key);
     if (!v || !v->is_number_integer()) return std::nullopt;
     const auto n = json::checked<int>(*v);
@@ -49,8 +49,8 @@ std::optional<InlineResult> InlineResult::tryParse(const Json& value) {
     r.description = cut(value, "description", 512);
     r.url = cut(value, "url", 512);
     r.thumb = json::isTrue(value, "thumb");
-    r.width = sizeOf(value, "w");
-    r.height = sizeOf(value, "h");
+    r.width = positiveIntOf(value, "w");
+    r.height = positiveIntOf(value, "h");
     return r;
 }
 

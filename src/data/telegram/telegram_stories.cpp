@@ -38,7 +38,7 @@ bool isWebAddress(const QString& text) {
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-std::optional<QString> mxcOf(const Json& o, const char* key) {
+std::optional<QString> storyMxcOf(const Json& o, const char* key) {
     auto t = json::text(o, key);
     if (!t || !t->startsWith(QLatin1String("mxc://")) || t->size() <= 6) return std::nullopt;
     return t;
@@ -204,7 +204,7 @@ Json StoryArea::toJson() const {
 std::optional<StoryPerson> StoryPerson::tryParse(const Json& value) {
     const auto peer = json::integer(value, "peer");
     if (!peer || *peer <= 0) return std::nullopt;
-    return StoryPerson{*peer, textOr(value, "name"), mxcOf(value, "avatar"), mxidOf(value, "mxid")};
+    return StoryPerson{*peer, textOr(value, "name"), storyMxcOf(value, "avatar"), mxidOf(value, "mxid")};
 }
 
 Json StoryPerson::toJson() const {
@@ -413,7 +413,7 @@ std::optional<TelegramStoryPeer> TelegramStoryPeer::tryParse(const Json& value) 
     p.name = textOr(value, "name");
     p.firstName = textOr(value, "first_name");
     p.username = textOr(value, "username");
-    p.avatar = mxcOf(value, "avatar");
+    p.avatar = storyMxcOf(value, "avatar");
     if (auto room = json::text(value, "room"); room && room->startsWith(QLatin1Char('!'))) p.room = room;
     p.premium = json::isTrue(value, "premium");
     p.verified = json::isTrue(value, "verified");

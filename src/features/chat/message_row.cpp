@@ -35,7 +35,7 @@ namespace tolm::bubble {
 namespace {
 
 constexpr double kMetaGap = 8;       // between the last text line and an inline meta
-constexpr double kCardMaxWidth = 320;  // a live card in the bubble (the update offer)
+constexpr double kLiveCardMaxWidth = 320;  // a live card in the bubble (the update offer)
 constexpr double kCardInset = 11;      // its inset from the bubble's sides
 constexpr double kMetaEnd = 7;       // the meta's inset from the bubble's end
 constexpr double kPictureInset = 3;
@@ -968,7 +968,7 @@ void MessageRow::addText(Frame& f) {
 bool MessageRow::addCard(Frame& f) {
     if (!f.ctx.cardHeight || !f.m.update || f.picture || f.kindBody) return false;
     // The bubble's inner width less 22, and no more than 320.
-    const double width = std::max(0.0, std::min(kCardMaxWidth, f.innerMax - 2 * kCardInset));
+    const double width = std::max(0.0, std::min(kLiveCardMaxWidth, f.innerMax - 2 * kCardInset));
     const std::optional<double> height = f.ctx.cardHeight(f.m, width);
     if (!height) return false;
     Part p{QStringLiteral("update-card"), {width, *height}};

@@ -254,7 +254,7 @@ void ComposerPanel::paintEvent(QPaintEvent*) {
     const double top = height() - kTabBarHeight;
     QColor pill = theme.colors.panelTabPill;
     QColor faint = pill;
-    faint.setAlphaF(pill.alphaF() * 0.55);
+    faint.setAlphaF(pill.alphaF() * 0.55f);
     p.setPen(Qt::NoPen);
     p.setBrush(faint);
     p.drawRoundedRect(QRectF(left, top + 6, g.width, kTabBarHeight - 12), 18, 18);

@@ -240,7 +240,7 @@ std::vector<QRectF> EmojiPage::stripButtons() const {
     std::vector<QRectF> out;
     if (keys.empty()) return out;
     const double each = double(width()) / double(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) out.emplace_back(i * each, 0, each, kStripHeight);
+    for (std::size_t i = 0; i < keys.size(); ++i) out.emplace_back(double(i) * each, 0, each, kStripHeight);
     return out;
 }
 

@@ -106,7 +106,7 @@ protected:
     }
     void wheelEvent(QWheelEvent* event) override {
         if (!area_.widened()) return;
-        const double most = std::max(0.0, area_.reactions().size() * 28.0 + 8 - height());
+        const double most = std::max(0.0, double(area_.reactions().size()) * 28.0 + 8 - height());
         const double d = event->pixelDelta().isNull() ? event->angleDelta().y() / 4.0 : event->pixelDelta().y();
         scroll = std::clamp(scroll + (growsUp(area_) ? d : -d), 0.0, most);
         update();

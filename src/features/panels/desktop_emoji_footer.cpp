@@ -237,7 +237,7 @@ void DesktopEmojiFooter::paintEvent(QPaintEvent*) {
             painter.setClipRect(QRectF(x + 3, 0, w - 6, height()));
             for (std::size_t s = 0; s < emojiSectionIds().size(); ++s) {
                 const QString& sub = emojiSectionIds()[s];
-                const QRectF cell(x + 30.0 * s - subOffset_, 0, 30, height());
+                const QRectF cell(x + 30.0 * double(s) - subOffset_, 0, 30, height());
                 paintGlyph(painter, cell, static_cast<Glyph>(footerIconData(sub)),
                            section_ == sub ? theme.colors.panelIconActive : theme.colors.panelIcon, 20);
             }

@@ -95,7 +95,7 @@ public:
         : QWidget(window), choices_(std::move(choices)), done_(std::move(done)) {
         setObjectName(QStringLiteral("emoji-skin-tones"));
         setGeometry(window->rect());
-        const double w = 42.0 * choices_.size();
+        const double w = 42.0 * double(choices_.size());
         double x = anchor.center().x() - w / 2;
         x = std::clamp(x, 4.0, std::max(4.0, width() - 4 - w));
         double y = anchor.top() - 42 - 4;
@@ -473,13 +473,13 @@ void DesktopEmojiList::catalogChanged(const EmojiCatalog& catalog) {
     static std::weak_ptr<const DesktopEmojiData> cached;
     static const void* cachedOf = nullptr;
     const void* identity = catalog.categories.constData();
-    std::shared_ptr<const DesktopEmojiData> data = cached.lock();
-    if (!data || cachedOf != identity) {
-        data = DesktopEmojiData::of(catalog);
-        cached = data;
+    std::shared_ptr<const DesktopEmojiData> derived = cached.lock();
+    if (!derived || cachedOf != identity) {
+        derived = DesktopEmojiData::of(catalog);
+        cached = derived;
         cachedOf = identity;
     }
-    data_ = std::move(data);
+    data_ = std::move(derived);
     grid_->show();
     footer_->show();
     relayout();

@@ -69,7 +69,7 @@ protected:
         font.setPixelSize(16);
         painter.setFont(font);
         for (std::size_t i = 0; i < groups.size(); ++i) {
-            const QRectF cell(i * EmojiSearchRow::kGroupWidth, 0, EmojiSearchRow::kGroupWidth, height());
+            const QRectF cell(double(i) * EmojiSearchRow::kGroupWidth, 0, EmojiSearchRow::kGroupWidth, height());
             if (row_.chosenGroup() && row_.chosenGroup()->id == groups[i].id) {
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(theme.colors.panelTabPill);
@@ -152,19 +152,19 @@ bool EmojiSearchRow::stripShown() const { return field_->text().isEmpty() && !gr
 
 double EmojiSearchRow::groupsLeft() const {
     const double w = pill().width();
-    return clampGroupsLeft(w, kGroupWidth * groups_.size(), left_.value_or(w));
+    return clampGroupsLeft(w, kGroupWidth * double(groups_.size()), left_.value_or(w));
 }
 
 void EmojiSearchRow::moveGroupsBy(double dx) {
     slide_.stop();
     const double w = pill().width();
-    left_ = clampGroupsLeft(w, kGroupWidth * groups_.size(), left_.value_or(w) + dx);
+    left_ = clampGroupsLeft(w, kGroupWidth * double(groups_.size()), left_.value_or(w) + dx);
     relayout();
 }
 
 void EmojiSearchRow::scrollGroupsTo(double x) {
     const double w = pill().width();
-    const double target = clampGroupsLeft(w, kGroupWidth * groups_.size(), x);
+    const double target = clampGroupsLeft(w, kGroupWidth * double(groups_.size()), x);
     const double current = left_.value_or(target);
     if (current == target) {
         slide_.stop();
@@ -222,7 +222,7 @@ void EmojiSearchRow::relayout() {
     const double fieldWidth = strip ? std::max(0.0, left - kFieldLeft) : w - 66;
     field_->setGeometry(QRectF(p.left() + fieldLeft, p.top(), std::max(0.0, fieldWidth), p.height()).toRect());
     strip_->setVisible(strip);
-    strip_->setGeometry(QRectF(p.left() + left, p.top(), kGroupWidth * groups_.size(), p.height()).toRect());
+    strip_->setGeometry(QRectF(p.left() + left, p.top(), kGroupWidth * double(groups_.size()), p.height()).toRect());
     icon_->move(int(p.left()), int(p.top()));
     icon_->setObjectName(chosen_ ? QStringLiteral("emoji-search-back") : QStringLiteral("emoji-search-icon"));
     icon_->setText(glyphText(chosen_ ? Glyph::arrow_back : Glyph::search));

@@ -203,7 +203,7 @@ void TabbedPanel::paintEvent(QPaintEvent*) {
         const int steps = 4;
         for (int i = steps; i >= 1; --i) {
             QColor c = shadow;
-            c.setAlphaF(shadow.alphaF() / (steps * 1.5));
+            c.setAlphaF(float(shadow.alphaF() / (steps * 1.5)));
             painter.setBrush(c);
             const double grow = i * 2.0;
             painter.drawRoundedRect(box.translated(0, 2).adjusted(-grow, -grow, grow, grow), 8 + grow, 8 + grow);

@@ -64,22 +64,6 @@ TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service) {
     pages.gifsAvailable = [] { return true; };
     return pages;
 }
-        return page;
-    };
-    pages.gifs = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {
-        ProviderContainer& container = selector.container();
-        auto pictures = std::make_shared<GifPictures>(GifPictures::httpFetch(std::make_shared<mx::QtHttpClient>()));
-        auto* page = new GifPage(container.read(gifSourceProvider), pictures, container.read(clockProvider),
-                                 std::nullopt, parent);
-        page->setObjectName(QStringLiteral("tabbed-gifs"));
-        QObject::connect(page, &GifPage::gifChosen, page, [&selector](const Gif& gif, const QString& query) {
-            if (selector.target().sendGif) selector.target().sendGif(GifPick{gif.message(), query});
-        });
-        return page;
-    };
-    pages.gifsAvailable = [] { return true; };
-    return pages;
-});
 
 std::vector<ComposerTab> tabbedTabsOf(const TabbedPages& pages) {
     std::vector<ComposerTab> tabs;

@@ -37,13 +37,13 @@ QCoro::Task<std::optional<bool>> answerWithin(std::function<QCoro::Task<bool>()>
                                               std::chrono::milliseconds limit) {
     Completion<std::optional<bool>> done;
     TaskScope scope;  // the ask goes with this frame
-    scope.spawn([](std::function<QCoro::Task<bool>()> ask, Completion<std::optional<bool>> done) -> QCoro::Task<> {
+    scope.spawn([](std::function<QCoro::Task<bool>()> asked, Completion<std::optional<bool>> told) -> QCoro::Task<> {
         try {
-            auto asking = ask();
+            auto asking = asked();
             const bool answer = co_await std::move(asking);
-            done.complete(answer);
+            told.complete(answer);
         } catch (...) {
-            done.fail(std::current_exception());
+            told.fail(std::current_exception());
         }
     }(std::move(ask), done));
     const auto timer = clock->startTimer(limit, [done]() mutable { done.complete(std::nullopt); });

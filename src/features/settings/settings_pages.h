@@ -56,7 +56,7 @@ using SettingsPageMaker = std::function<QWidget*(ProviderContainer& container, Q
 void registerSettingsPage(SettingsPage page, SettingsPageMaker maker);
 // For a page's file: `const SettingsPageRegistration kMyPage{SettingsPage::x, maker};`
 struct SettingsPageRegistration {
-    SettingsPageRegistration(SettingsPage page, SettingsPageMaker maker) { registerSettingsPage(page, std::move(maker)); }
+    SettingsPageRegistration(SettingsPage of, SettingsPageMaker maker) { registerSettingsPage(of, std::move(maker)); }
 };
 
 // The registered maker, or none.

@@ -156,10 +156,10 @@ TEST_F(GroupLinksTest, ALinkOfAnyOtherFormIsNoneAndTheServerIsNotAsked) {
 
 TEST_F(GroupLinksTest, TheExactFormsAreLinks) {
     const QString token = q(kToken);
-    const QString host = activeHosts().chatHost.host();
+    const QString chatHost = activeHosts().chatHost.host();
     for (const QString& link : {appLink(token), q("com.vantor.chat://join/?token=") + token, webLink(token),
-                                q("https://") + host.toUpper() + q("/j/") + token,
-                                q("https://") + host + q(":443/j/") + token})
+                                q("https://") + chatHost.toUpper() + q("/j/") + token,
+                                q("https://") + chatHost + q(":443/j/") + token})
         EXPECT_EQ(groupLinkTokenOf(QUrl(link)), token) << link.toStdString();
 }
 
@@ -236,17 +236,17 @@ TEST_F(GroupLinksTest, TheHostTakesTheWaitingLinkAndOneLinkAtATime) {
     auto* page = new QWidget;
     inner.setChild(page);
     inner.show();
-    auto* host = new GroupLinkHost(inner.container(), page);
+    auto* linkHost = new GroupLinkHost(inner.container(), page);
     settle();
     ASSERT_EQ(links.checked.size(), 1u) << "the waiting link opens after the start";
-    EXPECT_TRUE(host->busy());
+    EXPECT_TRUE(linkHost->busy());
     outside->deliver(appLink(q("ZZZZZZZZZZZZZZZZZZZZZZ")));
     settle();
     EXPECT_EQ(links.checked.size(), 1u) << "a link while one opens is dropped";
     links.checkFails = ChatError::network;
     links.held.front().open();
     settle();
-    EXPECT_FALSE(host->busy());
+    EXPECT_FALSE(linkHost->busy());
     outside->deliver(appLink(q("ZZZZZZZZZZZZZZZZZZZZZZ")));
     settle();
     EXPECT_EQ(links.checked.size(), 2u);

@@ -131,8 +131,8 @@ TEST(EmojiSearchTest, QueriesAndTheGroupStrip) {
         EXPECT_EQ(EmojiQuery::text(c.text).words, c.words) << c.text;
         EXPECT_EQ(EmojiQuery::text(c.text).isEmpty(), c.words.isEmpty()) << c.text;
     }
-    const EmojiGroup group{QStringLiteral("7"), std::nullopt, {QStringLiteral("👋"), QStringLiteral("🤝")}, {}};
-    EXPECT_EQ(EmojiQuery::ofGroup(group), EmojiQuery::ofGroup(EmojiGroup(group))) << "built apart, still equal";
+    const panels::EmojiGroup group{QStringLiteral("7"), std::nullopt, {QStringLiteral("👋"), QStringLiteral("🤝")}, {}};
+    EXPECT_EQ(EmojiQuery::ofGroup(group), EmojiQuery::ofGroup(panels::EmojiGroup(group))) << "built apart, still equal";
     EXPECT_EQ(EmojiQuery::ofGroup(group).words, group.emoticons);
     EXPECT_NE(EmojiQuery::ofGroup(group), EmojiQuery::text(QStringLiteral("👋")));
 

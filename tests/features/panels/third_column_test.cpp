@@ -182,7 +182,9 @@ TEST(ThirdColumnTest, OpenedAndClosedAtTheWindowWidths) {
         EXPECT_FALSE(rig.settings().tabbedSection) << c.name;
         EXPECT_EQ(rig.home->currentLayout().columns, DesktopHomeColumns::two) << c.name;
         // The list keeps its share once the window is back to its width.
-        if (c.closed.width() == c.frame.width()) EXPECT_NEAR(rig.settings().desktopListRatio, ratio, 1e-9) << c.name;
+        if (c.closed.width() == c.frame.width()) {
+            EXPECT_NEAR(rig.settings().desktopListRatio, ratio, 1e-9) << c.name;
+        }
     }
 }
 

@@ -405,7 +405,9 @@ TEST(NotificationAnswerEntryTest, RelayedFirstThenCarriedOutHere) {
                                               co_return;
                                           }));
         EXPECT_EQ(int(ran.size()), c.ran);
-        if (!ran.empty()) EXPECT_EQ(ran[0].chat, QStringLiteral("!r:example"));
+        if (!ran.empty()) {
+            EXPECT_EQ(ran[0].chat, QStringLiteral("!r:example"));
+        }
     }
 }
 

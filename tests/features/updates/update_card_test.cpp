@@ -263,7 +263,9 @@ TEST(UpdateRowCardsTest, EachOfferStandsInItsOwnBubbleAndActsOnTheNewest) {
     EXPECT_EQ(old->geometry().left(), int(std::floor(inRow.left())));
     EXPECT_GE(inRow.height(), old->heightForWidth(old->width()) - 1) << "the bubble holds the whole card";
     const QRectF bubbleRect = row->layout().rect(QStringLiteral("bubble"));
-    if (!bubbleRect.isNull()) EXPECT_TRUE(bubbleRect.contains(inRow)) << "inside the bubble";
+    if (!bubbleRect.isNull()) {
+        EXPECT_TRUE(bubbleRect.contains(inRow)) << "inside the bubble";
+    }
 
     // Messages no longer loaded lose their cards.
     const QPointer<UpdateCard> gone(old);
