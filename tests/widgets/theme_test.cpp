@@ -213,6 +213,7 @@ const DesktopStyle kDesktopStyles[] = {
     {"viewerTime", 13, 400, 1.2},
     {"composerSection", 13, 600, 1.36181640625},
     {"composerEmoji", 20, 400, 1.36181640625},
+    {"linkTooltip", 12, 400, 1.2},
 };
 
 TEST(ThemeTextTest, DesktopLookOfEveryStyle) {

@@ -79,9 +79,9 @@ QImage emojiImage(const QString& text, double size, qreal dpr) {
 
 QString headingOf(const QString& id, const AppLocalizations& l10n) {
     static const std::pair<const char*, const char*> keys[] = {
-        {"smileys", "emojiSectionSmileys"}, {"animals", "emojiSectionNature"},   {"food", "emojiSectionFood"},
-        {"activity", "emojiSectionActivity"}, {"travel", "emojiSectionTravel"}, {"objects", "emojiSectionObjects"},
-        {"symbols", "emojiSectionSymbols"}};
+        {"smileys", "desktopEmojiSectionSmileys"}, {"animals", "desktopEmojiSectionNature"},   {"food", "desktopEmojiSectionFood"},
+        {"activity", "desktopEmojiSectionActivity"}, {"travel", "desktopEmojiSectionTravel"}, {"objects", "desktopEmojiSectionObjects"},
+        {"symbols", "desktopEmojiSectionSymbols"}};
     for (const auto& [section, key] : keys)
         if (id == QLatin1String(section)) return l10n.text(key);
     return QString();
@@ -422,6 +422,8 @@ bool EmojiGridView::viewportEvent(QEvent* event) {
 DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector* selector, QWidget* parent)
     : QWidget(parent), container_(container), selector_(selector) {
     setObjectName(QStringLiteral("desktop-emoji-list"));
+    // Another chat may take other custom emoji: the packs shown follow it.
+    if (selector_) connect(selector_, &TabbedSelector::targetChanged, this, [this] { rebuild(); });
     memory_ = container_.read(composerMemoryProvider);
     // The recent row stays as it was when the page was made.
     if (memory_) {

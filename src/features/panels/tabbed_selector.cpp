@@ -8,6 +8,7 @@
 #include "features/stickers/panel_sending.h"
 #include "features/stickers/sticker_art.h"
 #include "features/stickers/sticker_page.h"
+#include "features/stickers/sticker_preview.h"
 #include "features/stickers/sticker_source.h"
 #include "matrix_client/http_client.h"
 #include "l10n/app_localizations.h"
@@ -42,11 +43,23 @@ TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service) {
     // The picks go to the target's chat.
     pages.stickers = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {
         ProviderContainer& container = selector.container();
-        auto* page = new StickerPage(container.read(stickerSourceProvider), makeStickerArt(container, parent),
-                                     container.read(clockProvider), parent);
+        const std::shared_ptr<StickerSource> source = container.read(stickerSourceProvider);
+        const std::shared_ptr<StickerArt> art = makeStickerArt(container, parent);
+        auto* page = new StickerPage(source, art, container.read(clockProvider), parent);
         page->setObjectName(QStringLiteral("tabbed-stickers"));
         QObject::connect(page, &StickerPage::stickerChosen, page, [&selector](const Sticker& sticker) {
             if (selector.target().sendSticker) selector.target().sendSticker(sticker);
+        });
+        // A pop-up stays while its search is being typed in.
+        QObject::connect(page, &StickerPage::searchFocusChanged, page, [&selector](bool focused) {
+            if (selector.keepOpen()) selector.keepOpen()(focused);
+        });
+        QObject::connect(page, &StickerPage::previewAsked, page, [&selector, page, source, art](const Sticker& sticker) {
+            StickerPreview::Options options;
+            options.onSend = [&selector](const Sticker& sent) {
+                if (selector.target().sendSticker) selector.target().sendSticker(sent);
+            };
+            StickerPreview::open(page, source, art, sticker, std::move(options));
         });
         return page;
     };
@@ -58,6 +71,9 @@ TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service) {
         page->setObjectName(QStringLiteral("tabbed-gifs"));
         QObject::connect(page, &GifPage::gifChosen, page, [&selector](const Gif& gif, const QString& query) {
             if (selector.target().sendGif) selector.target().sendGif(GifPick{gif.message(), query});
+        });
+        QObject::connect(page, &GifPage::searchFocusChanged, page, [&selector](bool focused) {
+            if (selector.keepOpen()) selector.keepOpen()(focused);
         });
         return page;
     };

@@ -48,7 +48,7 @@ struct ThemeText {
     TOLM_TEXT_STYLES(TOLM_TEXT_STYLE_FIELD)
 #undef TOLM_TEXT_STYLE_FIELD
 
-    static constexpr int kStyleCount = 67;
+    static constexpr int kStyleCount = 68;
 
     bool operator==(const ThemeText&) const = default;
 
