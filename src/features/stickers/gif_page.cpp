@@ -175,7 +175,10 @@ const std::vector<Gif>& GifPage::shownGifs() const { return current().gifs; }
 
 QString GifPage::note() const {
     const auto l10n = AppLocalizations::of(this);
-    if (error_) return chatErrorText(l10n, *error_);
+    // The sticker API answers for the GIF service too; its "no such pack"
+    // here means there are no GIFs to offer.
+    if (error_)
+        return *error_ == ChatError::stickerPackUnavailable ? l10n.text("gifPageNotFound") : chatErrorText(l10n, *error_);
     const Feed& feed = current();
     if (!loading_ && feed.gifs.empty() && !feed.more) return l10n.text("gifPageNotFound");
     return {};

@@ -203,6 +203,30 @@ TEST(GifPage, AFailureStaysUntilTheQueryChanges) {
     EXPECT_EQ(rig.page->note(), QString());
 }
 
+TEST(GifPage, AFailureIsSaidAsTheGifPagesOwnNote) {
+    struct Case {
+        ChatError error;
+        const char* note;
+    };
+    const Case cases[] = {
+        {ChatError::stickerPackUnavailable, "No GIFs found"},  // never a sticker text on the GIF page
+        {ChatError::network, nullptr},                         // the shared error text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.error));
+        GifRig rig;
+        rig.gifs->fails = ChatException(c.error);
+        rig.open();
+        settleGifs();
+        if (c.note) {
+            EXPECT_EQ(rig.page->note(), QString::fromLatin1(c.note));
+        } else {
+            EXPECT_FALSE(rig.page->note().isEmpty());
+            EXPECT_NE(rig.page->note(), QStringLiteral("No stickers found"));
+        }
+    }
+}
+
 TEST(GifPage, PagingStopsOnAnEmptyPage) {
     GifRig rig;
     rig.gifs->perPage = 0;
