@@ -40,19 +40,22 @@ std::optional<ApiPath> ApiPath::fromEncoded(const QString& path) {
 MatrixApi::MatrixApi(std::shared_ptr<HttpClient> http) : http_(std::move(http)) {}
 MatrixApi::~MatrixApi() = default;
 
-QUrl MatrixApi::urlFor(const ApiPath& path, const Query& query) const {
-    QByteArray text = homeServer_.toEncoded(QUrl::StripTrailingSlash | QUrl::RemoveQuery
-                                            | QUrl::RemoveFragment);
-    text += path.encoded().toLatin1();
+QUrl joinedApiUrl(QByteArray base, const ApiPath& path, const Query& query) {
+    base += path.encoded().toLatin1();
     char sep = '?';
     for (const auto& [key, value] : query) {
-        text += sep;
-        text += QUrl::toPercentEncoding(key);
-        text += '=';
-        text += QUrl::toPercentEncoding(value);
+        base += sep;
+        base += QUrl::toPercentEncoding(key);
+        base += '=';
+        base += QUrl::toPercentEncoding(value);
         sep = '&';
     }
-    return QUrl::fromEncoded(text, QUrl::StrictMode);
+    return QUrl::fromEncoded(base, QUrl::StrictMode);
+}
+
+QUrl MatrixApi::urlFor(const ApiPath& path, const Query& query) const {
+    return joinedApiUrl(homeServer_.toEncoded(QUrl::StripTrailingSlash | QUrl::RemoveQuery | QUrl::RemoveFragment),
+                        path, query);
 }
 
 QString MatrixApi::scrub(QString text) const {

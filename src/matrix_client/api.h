@@ -60,6 +60,10 @@ QString encodeSegment(const QString& segment);
 
 using Query = std::vector<std::pair<QString, QString>>;
 
+// The encoded base (scheme and authority, as its caller cut it) with the
+// path and the percent-encoded query after it.
+QUrl joinedApiUrl(QByteArray base, const ApiPath& path, const Query& query);
+
 struct RequestOptions {
     bool authenticated = true;
     // Transfer time-out; zero means none.

@@ -32,18 +32,10 @@ QString offsetText(int seconds) {
 } // namespace
 
 QUrl pushUrl(const QUrl& homeserver, const mx::ApiPath& path, const std::vector<std::pair<QString, QString>>& query) {
-    QByteArray text = homeserver.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                           QUrl::RemoveUserInfo | QUrl::StripTrailingSlash);
-    text += path.encoded().toLatin1();
-    char sep = '?';
-    for (const auto& [key, value] : query) {
-        text += sep;
-        text += QUrl::toPercentEncoding(key);
-        text += '=';
-        text += QUrl::toPercentEncoding(value);
-        sep = '&';
-    }
-    return QUrl::fromEncoded(text, QUrl::StrictMode);
+    // The home server's own path and user info are dropped.
+    return mx::joinedApiUrl(homeserver.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                                 QUrl::RemoveUserInfo | QUrl::StripTrailingSlash),
+                            path, query);
 }
 
 nlohmann::json pushClientContent(const QString& language, const QDateTime& now) {
