@@ -450,12 +450,7 @@ void ChatInfoScreen::openMedia(const ChatMessagePtr& message) {
     uses.service = service_;
     uses.clock = clock_;
     uses.opener = container_.read(fileOpenerProvider);
-    ImageViewerOpen open;
-    open.chatId = chatId_;
-    open.eventId = message->id;
-    open.opened = message;
-    open.play = message->kind == MessageKind::video || message->kind == MessageKind::gif;
-    open.alone = message->kind == MessageKind::gif;
+    ImageViewerOpen open = ImageViewerOpen::at(chatId_, message);
     if (thumbnails_) open.preview = thumbnails_->get(message->id);
     new ImageViewerScreen(std::move(uses), std::move(open), window());
 }

@@ -1871,13 +1871,7 @@ void ConversationScreen::openViewer(const ChatMessagePtr& message) {
     uses.fileActions = fileActions_;
     uses.playback = videoPlayback_;
     uses.opener = container_.read(fileOpenerProvider);
-    ImageViewerOpen open;
-    open.chatId = chatId_;
-    open.eventId = message->id;
-    open.opened = message;
-    // A video plays at once; a GIF plays alone, muted and looping.
-    open.play = message->kind == MessageKind::video || message->kind == MessageKind::gif;
-    open.alone = message->kind == MessageKind::gif;
+    ImageViewerOpen open = ImageViewerOpen::at(chatId_, message);
     if (thumbnails_) open.preview = thumbnails_->get(message->id);
     open.onAction = [self = QPointer<ConversationScreen>(this)](ViewerAction action, QString eventId) {
         if (!self) return;

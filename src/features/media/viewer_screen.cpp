@@ -103,6 +103,17 @@ bool viewerIsVideoLike(const ChatMessage& m) {
 
 } // namespace
 
+ImageViewerOpen ImageViewerOpen::at(const QString& chatId, const ChatMessagePtr& message) {
+    ImageViewerOpen open;
+    open.chatId = chatId;
+    open.eventId = message->id;
+    open.opened = message;
+    // A video plays at once; a GIF plays alone, muted and looping.
+    open.play = message->kind == MessageKind::video || message->kind == MessageKind::gif;
+    open.alone = message->kind == MessageKind::gif;
+    return open;
+}
+
 ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open, QWidget* window)
     : QWidget(window), uses_(std::move(uses)), open_(std::move(open)), window_(window),
       set_(open_.eventId, open_.opened), current_(open_.eventId) {

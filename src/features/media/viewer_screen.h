@@ -76,6 +76,9 @@ struct ImageViewerOpen {
     std::function<void(ViewerAction, QString eventId)> onAction;
     bool play = false;  // a video opened at plays at once
     bool alone = false;  // the opened message only (a GIF): no paging, no history
+
+    // Opened at message of chatId: a video plays at once, a GIF plays alone.
+    static ImageViewerOpen at(const QString& chatId, const ChatMessagePtr& message);
 };
 
 class ImageViewerScreen : public QWidget {
