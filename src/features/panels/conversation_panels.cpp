@@ -68,10 +68,11 @@ ConversationPanels::ConversationPanels(ProviderContainer& container, QWidget* sc
                                       parent);
         },
         screen);
-    button_ = composer->findChild<QAbstractButton*>(QStringLiteral("message-emoji"));
-    if (button_) {
-        button_->installEventFilter(this);
-        connect(button_, &QAbstractButton::clicked, this, [this] { click(); });
+    auto* button = composer->findChild<QAbstractButton*>(QStringLiteral("message-emoji"));
+    button_ = button;
+    if (button) {
+        button->installEventFilter(this);
+        connect(button, &QAbstractButton::clicked, this, [this] { click(); });
     }
     screen->installEventFilter(this);
     if (screen->isVisible()) publish(true);

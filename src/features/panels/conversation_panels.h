@@ -70,7 +70,9 @@ private:
     ProviderContainer& container_;
     QWidget* screen_;
     QWidget* composer_;
-    QPointer<QAbstractButton> button_;
+    // Held as a plain widget: its events still reach the filter while its
+    // destructor runs, when it is no longer a button.
+    QPointer<QWidget> button_;
     QString roomId_;
     Ops ops_;
     CustomEmojiUse use_ = CustomEmojiUse::all;
