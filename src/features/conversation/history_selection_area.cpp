@@ -135,7 +135,8 @@ bool isServiceLine(const ChatMessagePtr& m) { return !m || m->asLine; }
 
 HistorySelectionArea::HistorySelectionArea(MessageListView& list, HistorySelection& selection,
                                            std::shared_ptr<Clock> clock, Hooks hooks)
-    : list_(&list), selection_(selection), clock_(std::move(clock)), hooks_(std::move(hooks)) {
+    : list_(&list), listWidget_(&list), viewport_(list.viewport()), selection_(selection), clock_(std::move(clock)),
+      hooks_(std::move(hooks)) {
     list.viewport()->installEventFilter(this);
     list.installEventFilter(this);
     layer_ = new HighlightLayer(*this, &list);
@@ -662,13 +663,13 @@ bool HistorySelectionArea::extendByKey(int key, bool command) {
 // ---- events
 
 bool HistorySelectionArea::eventFilter(QObject* watched, QEvent* event) {
-    if (!list_) return false;
-    if (watched == list_.data()) {
+    if (!listWidget_ || !viewport_) return false;
+    if (watched == listWidget_.data()) {
         if (event->type() == QEvent::KeyPress) return key(static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::Resize && layer_) layer_->setGeometry(list_->viewport()->geometry());
         return false;
     }
-    if (watched != list_->viewport()) return false;
+    if (watched != viewport_.data()) return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {

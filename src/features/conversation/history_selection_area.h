@@ -118,6 +118,10 @@ private:
     void selectionChanged();
 
     QPointer<MessageListView> list_;
+    // The list and its viewport as widgets, for the event filter: their last
+    // events arrive while the list is being destroyed.
+    QPointer<QWidget> listWidget_;
+    QPointer<QWidget> viewport_;
     HistorySelection& selection_;
     std::shared_ptr<Clock> clock_;
     Hooks hooks_;

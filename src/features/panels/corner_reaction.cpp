@@ -121,7 +121,7 @@ private:
 
 CornerReactionArea::CornerReactionArea(MessageListView* list, React react,
                                        std::function<std::vector<QString>()> reactions, std::shared_ptr<Clock> clock)
-    : QObject(list), list_(list), react_(std::move(react)), readReactions_(std::move(reactions)),
+    : QObject(list), list_(list), viewport_(list->viewport()), react_(std::move(react)), readReactions_(std::move(reactions)),
       clock_(std::move(clock)) {
     targetAt = [this](QPointF p) { return listTargetAt(p); };
     pill_ = new CornerPill(*this, list->viewport());
@@ -282,7 +282,7 @@ void CornerReactionArea::pick(const QString& key) {
 }
 
 bool CornerReactionArea::eventFilter(QObject* watched, QEvent* event) {
-    if (list_ && watched == list_->viewport()) {
+    if (viewport_ && watched == viewport_.data()) {
         switch (event->type()) {
         case QEvent::MouseMove: hover(static_cast<QMouseEvent*>(event)->position()); break;
         case QEvent::Leave: leave(); break;

@@ -85,6 +85,9 @@ private:
     std::optional<CornerTarget> listTargetAt(QPointF point) const;
 
     QPointer<MessageListView> list_;
+    // Compared in the event filter as widgets: the viewport's last events
+    // arrive while the list is being destroyed.
+    QPointer<QWidget> viewport_;
     React react_;
     std::function<std::vector<QString>()> readReactions_;
     std::shared_ptr<Clock> clock_;
