@@ -1,4 +1,5 @@
 #include "base/task_scope.h"
+#include "base/running_count.h"
 
 #include "base/async_errors.h"
 #include "support/gate.h"
@@ -75,6 +76,13 @@ struct Owner {
         Gate g;
         QTimer::singleShot(0, [g]() mutable { g.open(); });
         co_await g;
+    }
+
+    int busy = 0;
+    QCoro::Task<> counted(Gate gate, bool fail) {
+        const tolm::RunningCount counting(tasks, busy);
+        if (fail) co_await tasks.run(failing(gate));
+        else seen.push_back(co_await tasks.run(value(gate, 3)));
     }
 
     QCoro::Task<> catchesAll(Gate gate) {
@@ -209,6 +217,32 @@ TEST_F(TaskScopeTest, NestedTasksOfTwoOwners) {
         else EXPECT_EQ(inner->seen, (std::vector<int>{5}));
         EXPECT_TRUE(reported.empty());
     }
+}
+
+TEST_F(TaskScopeTest, ARunningCountIsLoweredAtTheEndButNotAfterItsOwnerWent) {
+    struct Case {
+        const char* name;
+        bool fail;
+        bool cancel;     // the scope is cancelled during the wait
+        int busyAfter;
+    };
+    for (const Case& c : {Case{"value", false, false, 0}, Case{"error", true, false, 0},
+                          Case{"cancelled", false, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        Owner owner;
+        Gate gate;
+        owner.tasks.spawn(owner.counted(gate, c.fail));
+        EXPECT_EQ(owner.busy, 1);
+        if (c.cancel) owner.tasks.cancel();
+        gate.open();
+        EXPECT_EQ(owner.busy, c.busyAfter);
+    }
+    // The owner freed during the wait: ASan reports a write into it.
+    auto owner = std::make_unique<Owner>();
+    Gate gate;
+    owner->tasks.spawn(owner->counted(gate, false));
+    owner.reset();
+    gate.open();
 }
 
 } // namespace

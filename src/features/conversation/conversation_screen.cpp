@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_screen.h"
+#include "base/running_count.h"
 #include "features/groups/group_links.h"
 #include "features/chat_info/edit_contact_screen.h"
 
@@ -1148,11 +1149,7 @@ QCoro::Task<void> ConversationScreen::jumpToFound(QString eventId) {
 
 QCoro::Task<void> ConversationScreen::goTo(QString eventId, bool light) {
     // Overlapping loads keep the search busy until the last one ends, failed or not.
-    ++dateJumps_;
-    struct Lower {
-        int& count;
-        ~Lower() { --count; }
-    } lower{dateJumps_};
+    const RunningCount jumping(tasks_, dateJumps_);
     co_await tasks_.run(list_->showMessage(std::move(eventId), light));
 }
 

@@ -1,6 +1,7 @@
 #include "features/conversation/post_counters.h"
 
 #include "data/chat_exception.h"
+#include "base/running_count.h"
 
 #include <algorithm>
 
@@ -86,11 +87,7 @@ QCoro::Task<void> PostCountersController::run() {
     for (const QString& id : shownOrder_)
         if (asked_.count(id) == 0) wanted.push_back(id);
     if (!wanted.empty()) {
-        running_ = true;
-        struct Running {
-            bool& flag;
-            ~Running() { flag = false; }
-        } runningNow{running_};
+        const RunningFlag runningNow(tasks_, running_);
         for (std::size_t from = 0; from < wanted.size(); from += kBatch) {
             if (unsupported_) break;
             std::vector<QString> slice(wanted.begin() + std::ptrdiff_t(from),

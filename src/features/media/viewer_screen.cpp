@@ -1,6 +1,7 @@
 #include "features/media/viewer_screen.h"
 
 #include "base/clock.h"
+#include "base/running_count.h"
 #include "base/worker.h"
 #include "data/media_still.h"
 #include "features/media/desktop_file_actions.h"
@@ -384,11 +385,7 @@ void ImageViewerScreen::ensurePage(int j) {
 
 QCoro::Task<void> ImageViewerScreen::loadPicture(QString id, bool video, bool thumbnailOnly) {
     if (!uses_.service) co_return;
-    ++loads_;
-    struct Done {
-        int& loads;
-        ~Done() { --loads; }
-    } done{loads_};
+    const RunningCount loading(tasks_, loads_);
     try {
         const auto it = pages_.find(id);
         if (it == pages_.end()) co_return;
@@ -441,17 +438,13 @@ void ImageViewerScreen::decode(const QString& id) {
     const QSize box = boxFor(id);
     if (page.imageBox == box && !page.image.isNull()) return;
     page.decoding = true;
-    ++decodes_;
     tasks_.spawn(decodeTask(id, page.generation, page.source, box));
 }
 
 QCoro::Task<void> ImageViewerScreen::decodeTask(QString id, quint64 generation, QByteArray bytes, QSize box) {
     if (!decoder_) decoder_ = std::make_unique<Worker>(QStringLiteral("viewer pictures"));
+    const RunningCount counted(tasks_, decodes_);
     QImage image;
-    struct Done {
-        int& decodes;
-        ~Done() { --decodes; }
-    } done{decodes_};
     try {
         auto decoding = tasks_.run(decoder_->run([bytes, box] { return decodeBoxed(bytes, box, false); }));
         image = co_await std::move(decoding);
