@@ -504,6 +504,25 @@ void Client::releaseApply(const std::shared_ptr<void>& slot) {
     std::static_pointer_cast<ApplySlot>(slot)->mine->complete();
 }
 
+namespace {
+
+// Few enough events to free on the thread that applied them.
+bool smallAnswer(const SyncApplied& applied) {
+    constexpr std::size_t kFewEvents = 64;
+    if (!applied.update) return true;
+    const SyncUpdate& update = *applied.update;
+    std::size_t events = update.accountData.size() + update.presence.size();
+    for (const auto* rooms : {&update.join, &update.invite, &update.leave})
+        for (const auto& room : *rooms) {
+            events += 1 + room.state.size() + room.timeline.size() + room.ephemeral.size()
+                      + room.accountData.size() + room.history.size();
+            if (events > kFewEvents) return false;
+        }
+    return events <= kFewEvents;
+}
+
+} // namespace
+
 QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer,
                                     std::shared_ptr<void> slotHandle, std::set<QString> quiet,
                                     std::set<QString> countsPending) {
@@ -535,9 +554,10 @@ QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool f
         hadServerSync_ = true;
     }
     syncs_.emit(applied->update);
-    // A large answer holds many events: free them on the worker thread.
+    // A large answer holds many events: free them on the worker thread. A
+    // small one is freed here, as waking the worker costs more than that.
     const bool large = applied->rooms.size() >= 100;
-    worker_->release(std::move(applied), large);
+    if (large || !smallAnswer(*applied)) worker_->release(std::move(applied), large);
 }
 
 QCoro::Task<> Client::applySync(nlohmann::json answer) {
