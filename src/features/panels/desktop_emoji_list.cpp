@@ -3,6 +3,7 @@
 #include "data/composer_memory_controller.h"
 #include "data/providers.h"
 #include "features/panels/desktop_emoji_footer.h"
+#include "features/panels/emoji_packs.h"
 #include "features/panels/tabbed_selector.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
@@ -24,8 +25,8 @@
 
 namespace tolm::panels {
 
-const Provider<std::vector<StickerPack>> desktopEmojiPacksProvider(QStringLiteral("desktopEmojiPacksProvider"),
-                                                                   [](Ref&) { return std::vector<StickerPack>(); });
+const Provider<std::vector<StickerPack>> desktopEmojiPacksProvider(
+    QStringLiteral("desktopEmojiPacksProvider"), [](Ref& ref) { return ref.watch(emojiPacksProvider).packs; });
 
 QWidget* desktopEmojiPage(TabbedSelector& selector, QWidget* parent) {
     return new DesktopEmojiList(selector.container(), &selector, parent);
