@@ -72,6 +72,7 @@
 #include "features/panels/emoji_packs.h"
 #include "features/panels/emoji_suggestions.h"
 #include "features/panels/emoji_suggestions_layer.h"
+#include "features/panels/suggest_emoji_view.h"
 #include "features/panels/corner_reaction.h"
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
@@ -589,8 +590,8 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
             }(this, pick.gif, takeReply()));
         };
         panels_ = new panels::ConversationPanels(container_, this, input_, chatId_, std::move(ops));
-        setUpEmojiSuggestions();
     }
+    setUpEmojiSuggestions();
     // The desktop's quick reaction at the corner of a hovered bubble.
     if (Theme::of(this).desktop && list_) {
         corner_ = new panels::CornerReactionArea(
@@ -2184,6 +2185,17 @@ void ConversationScreen::setUpEmojiSuggestions() {
     suggestions_->onPicked = [this](const RecentCustomEmoji& emoji) {
         if (composerMemory_) composerMemory_->useCustomEmoji(emoji);
     };
+    if (!Theme::of(this).desktop) {
+        // The phone's bubble over the caret; its cells are tapped, no keys.
+        suggestBubble_ = new panels::SuggestEmojiView(
+            container_, *suggestions_, input_->field(),
+            [this] {
+                return panels::SuggestEmojiView::Use{panels::customEmojiUseOf(summary_.get()),
+                                                     summary_ ? summary_->receiver : std::nullopt};
+            },
+            art, this);
+        return;
+    }
     suggestionsLayer_ = new panels::EmojiSuggestionsLayer(
         container_, *suggestions_, input_->field(),
         [this] {
@@ -2195,11 +2207,11 @@ void ConversationScreen::setUpEmojiSuggestions() {
 }
 
 void ConversationScreen::noteCustomEmojiUse() {
-    if (!panels_) return;
     const panels::CustomEmojiUse use = panels::customEmojiUseOf(summary_.get());
-    panels_->setCustomEmoji(use, summary_ ? summary_->receiver : std::nullopt);
+    if (panels_) panels_->setCustomEmoji(use, summary_ ? summary_->receiver : std::nullopt);
     if (use == panels::CustomEmojiUse::telegram) container_.notifier(panels::emojiPacksProvider)->noteTelegramChats();
     if (suggestionsLayer_) suggestionsLayer_->update();
+    if (suggestBubble_) suggestBubble_->sync();
 }
 
 bool ConversationScreen::mentionKeys(QKeyEvent* key) {

@@ -113,6 +113,7 @@ class ConversationPanels;
 class CornerReactionArea;
 class EmojiSuggestionsController;
 class EmojiSuggestionsLayer;
+class SuggestEmojiView;
 }
 
 // What a conversation screen is given by whoever opens it (the chat page
@@ -640,6 +641,7 @@ private:
     panels::ConversationPanels* panels_ = nullptr;
     panels::EmojiSuggestionsController* suggestions_ = nullptr;  // desktop only
     panels::EmojiSuggestionsLayer* suggestionsLayer_ = nullptr;
+    panels::SuggestEmojiView* suggestBubble_ = nullptr;  // phone only
     panels::CornerReactionArea* corner_ = nullptr;  // the desktop's, a child of the list
     TaskScope tasks_;
 };

@@ -1,6 +1,7 @@
 #include "features/panels/emoji_suggestions.h"
 #include "features/panels/emoji_suggestions_layer.h"
 #include "features/panels/emoji_packs.h"
+#include "features/panels/suggest_emoji_view.h"
 #include "features/panels/tabbed_selector.h"
 #include "features/panels/desktop_emoji_model.h"
 #include "features/input/custom_emoji_field.h"
@@ -629,6 +630,85 @@ TEST(GifsOfferedTest, TheTabFollowsTheServersGifConfiguration) {
         // An answer is kept; a refusal is asked again.
         EXPECT_EQ(service->catalog.asks, c.enabled ? 1 : 2) << c.name;
     }
+}
+
+} // namespace tolm::emoji_suggestions_test_cases
+
+namespace tolm::emoji_suggestions_test_cases {
+
+// ---- the phone bubble
+
+TEST(SuggestBubbleLayoutTest, PlacesTheBubbleAndItsTail) {
+    struct Case {
+        const char* name;
+        int rows;
+        double x;
+        SuggestBubbleLayout expected;
+    };
+    const double W = 400;
+    const std::vector<Case> cases = {
+        {"one row centred", 1, 200, {178, 48, 44, 22}},
+        {"three rows centred", 3, 200, {134, 48, 132, 66}},
+        {"four rows start 66 left", 4, 200, {134, 48, 176, 66}},
+        {"seven rows a quarter left", 7, 100, {23, 48, 308, 77}},
+        {"seven rows pushed in from the right", 7, 200, {75, 48, 308, 125}},
+        {"near the left edge", 1, 10, {17, 48, 44, 17.66}},
+        {"near the right edge", 3, 395, {251, 48, 132, 132 - 17.66}},
+        {"more than fit", 20, 200, {17, 48, 366, 183}},
+    };
+    for (const auto& c : cases) {
+        const SuggestBubbleLayout got = suggestBubbleLayout(c.rows, W, c.x, 100);
+        EXPECT_DOUBLE_EQ(got.left, c.expected.left) << c.name;
+        EXPECT_DOUBLE_EQ(got.top, c.expected.top) << c.name;
+        EXPECT_DOUBLE_EQ(got.width, c.expected.width) << c.name;
+        EXPECT_NEAR(got.tail, c.expected.tail, 1e-9) << c.name;
+    }
+}
+
+TEST(SuggestEmojiViewTest, AppearsAfterTheDelayOnlyWhenCandidatesStay) {
+    auto service = std::make_shared<test::FakeStickerService>();
+    service->server.packs[QStringLiteral("cats")] = fixturePacks()[0];
+    service->shelf.shelf.emoji = {QStringLiteral("cats")};
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         emojiCatalogProvider.overrideWith([](Ref&) { return stripCatalog(); })}};
+    auto* screen = new QWidget;
+    scope.setChild(screen);
+    scope.resize(400, 500);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* field = new QTextEdit(screen);
+    field->setGeometry(10, 400, 380, 60);
+    EmojiSuggestionsController controller(field, [&](int start, int end, const RecentCustomEmoji&, int n) {
+        QTextCursor c = field->textCursor();
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        c.insertText(QString(n, QChar(0xE000)));
+    });
+    auto* bubble = new SuggestEmojiView(scope.container(), controller, field, {}, nullptr, screen);
+    scope.show();
+    QApplication::setActiveWindow(&scope);
+    field->setFocus();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_FALSE(controller.knownEmoji().isEmpty());
+    if (!field->hasFocus()) GTEST_SKIP() << "the offscreen field did not take the focus";
+    // An emoji and another character within 600 ms: never shown.
+    field->textCursor().insertText(QStringLiteral("👍"));
+    clock->advance(300ms);
+    field->textCursor().insertText(QStringLiteral("x"));
+    clock->advance(600ms);
+    EXPECT_FALSE(bubble->visibleBubble());
+    field->textCursor().insertText(QStringLiteral(" 👍"));
+    clock->advance(599ms);
+    EXPECT_FALSE(bubble->visibleBubble());
+    clock->advance(1ms);
+    ASSERT_TRUE(bubble->visibleBubble());
+    EXPECT_EQ(bubble->width(), 44);
+    EXPECT_EQ(bubble->geometry().bottom() + 1, field->viewport()->mapTo(screen, field->cursorRect().topLeft()).y());
+    // A tap picks; the run is replaced and the bubble goes.
+    QTest::mouseClick(bubble, Qt::LeftButton, {}, QPoint(22, 20));
+    EXPECT_TRUE(field->toPlainText().endsWith(QChar(0xE000)));
+    EXPECT_FALSE(bubble->visibleBubble());
 }
 
 } // namespace tolm::emoji_suggestions_test_cases
