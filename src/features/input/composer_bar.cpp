@@ -860,7 +860,8 @@ void ComposerBar::keepDraft(bool now) {
         return;
     }
     const ChatDraft draft =
-        draftOfField({}, remembered_, view_.replyTo, styles_, text(), QDateTime::currentDateTime());
+        draftOfField(customEmoji_->writtenIn(text()), remembered_, view_.replyTo, styles_, text(),
+                     QDateTime::currentDateTime());
     drafts_->save(chatId_, draft, now);
 }
 
@@ -880,11 +881,12 @@ void ComposerBar::showDraft(const std::optional<ChatDraft>& draft) {
     clearMentions();
     if (draft) {
         remembered_ = draft->mentions;
-        // The bar draws no custom emoji: they stay as their alt texts.
-        ChatDraft plain = *draft;
-        plain.emoji.clear();
-        const auto field = fieldOf(plain, [](const CustomEmoji&) { return QChar(0xFFFC); });
+        // Custom emoji come back as objects; with no placeholder left, as their alt texts.
+        ChatDraft kept = *draft;
+        std::erase_if(kept.emoji, [this](const DraftEmoji& e) { return customEmoji_->unitOf(e.emoji) == 0; });
+        const auto field = fieldOf(kept, [this](const CustomEmoji& e) { return QChar(customEmoji_->unitOf(e)); });
         setStyled(field.text, field.styles);
+        customEmoji_->objectify();
     } else {
         setText(QString());
     }

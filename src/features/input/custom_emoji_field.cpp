@@ -28,7 +28,10 @@ CustomEmojiField::CustomEmojiField(QTextEdit* field) : QObject(field), field_(fi
     field_->document()->documentLayout()->registerHandler(kObjectType, this);
     // Text typed after a custom emoji is text, not another object.
     connect(field_, &QTextEdit::cursorPositionChanged, this, [this] {
-        if (!field_ || field_->currentCharFormat().objectType() != kObjectType) return;
+        // With a selection the format would go onto the selected emoji.
+        if (!field_ || field_->textCursor().hasSelection() ||
+            field_->currentCharFormat().objectType() != kObjectType)
+            return;
         QTextCharFormat plain = field_->currentCharFormat();
         plain.setObjectType(QTextFormat::NoObject);
         plain.clearProperty(kUnitProperty);
@@ -114,6 +117,41 @@ EmojiMap CustomEmojiField::emojiIn(const QString& text) const {
     for (const auto& [unit, emoji] : written_)
         if (text.contains(QChar(unit))) out.emplace(QString(QChar(unit)), emoji.emoji);
     return out;
+}
+
+std::map<QChar, CustomEmoji> CustomEmojiField::writtenIn(const QString& text) const {
+    std::map<QChar, CustomEmoji> out;
+    for (const auto& [unit, emoji] : written_)
+        if (text.contains(QChar(unit))) out.emplace(QChar(unit), emoji.emoji);
+    return out;
+}
+
+char16_t CustomEmojiField::unitOf(const CustomEmoji& emoji) {
+    RecentCustomEmoji read;
+    read.emoji = emoji;
+    read.still = emoji.address;
+    return unitFor(read);
+}
+
+void CustomEmojiField::objectify() {
+    if (!field_ || written_.empty()) return;
+    const QString text = field_->toPlainText();
+    std::map<int, char16_t> objects;
+    for (int i = 0; i < int(text.size()); ++i)
+        if (written_.count(text.at(i).unicode())) objects.emplace(i, text.at(i).unicode());
+    if (objects.empty()) return;
+    // The unit becomes the object character the layout draws.
+    QTextCursor edit(field_->document());
+    edit.beginEditBlock();
+    for (const auto& [at, unit] : objects) {
+        edit.setPosition(at);
+        edit.setPosition(at + 1, QTextCursor::KeepAnchor);
+        QTextCharFormat object = edit.charFormat();
+        object.setObjectType(kObjectType);
+        object.setProperty(kUnitProperty, int(unit));
+        edit.insertText(QString(QChar::ObjectReplacementCharacter), object);
+    }
+    edit.endEditBlock();
 }
 
 const RecentCustomEmoji* CustomEmojiField::emojiOf(char16_t unit) const {

@@ -51,6 +51,12 @@ public:
     // Makes the offsets objects again (after a format reset).
     void restore(const std::map<int, char16_t>& objects);
     const RecentCustomEmoji* emojiOf(char16_t unit) const;
+    // The placeholders standing in the text, for a draft.
+    std::map<QChar, CustomEmoji> writtenIn(const QString& text) const;
+    // The placeholder of an emoji read back from a draft (0 when none is left).
+    char16_t unitOf(const CustomEmoji& emoji);
+    // Makes every placeholder unit in the field an object again.
+    void objectify();
 
     void setArt(std::shared_ptr<StickerArt> art);
 

@@ -7,6 +7,7 @@
 #include "features/input/custom_emoji_field.h"
 
 #include "content/message_markup.h"
+#include "data/draft_fields.h"
 #include "data/models.h"
 #include "data/providers.h"
 #include "features/stickers/sticker_fakes.h"
@@ -709,6 +710,38 @@ TEST(SuggestEmojiViewTest, AppearsAfterTheDelayOnlyWhenCandidatesStay) {
     QTest::mouseClick(bubble, Qt::LeftButton, {}, QPoint(22, 20));
     EXPECT_TRUE(field->toPlainText().endsWith(QChar(0xE000)));
     EXPECT_FALSE(bubble->visibleBubble());
+}
+
+} // namespace tolm::emoji_suggestions_test_cases
+
+namespace tolm::emoji_suggestions_test_cases {
+
+TEST(CustomEmojiFieldTest, ADraftKeepsCustomEmojiAndBringsThemBackAsObjects) {
+    QTextEdit typed;
+    auto* custom = new CustomEmojiField(&typed);
+    const auto rows = emojiSuggestionsFor(kThumb, fixturePacks());
+    QTextCursor c = typed.textCursor();
+    c.insertText(QStringLiteral("да "));
+    ASSERT_TRUE(custom->insert(c, rows[1]));
+    c.insertText(QStringLiteral("!"));
+    const QString text = custom->text();
+    const ChatDraft draft = draftOfField(custom->writtenIn(text), {}, std::nullopt, {}, text, QDateTime());
+    EXPECT_EQ(draft.text, QStringLiteral("да 👍🏽!")) << "the draft holds the alt text, not a placeholder";
+    ASSERT_EQ(draft.emoji.size(), 1u);
+    EXPECT_EQ(draft.emoji[0].emoji.address, QStringLiteral("mxc://hs/dogs-d1"));
+
+    QTextEdit restored;
+    auto* back = new CustomEmojiField(&restored);
+    const DraftField field = fieldOf(draft, [&](const CustomEmoji& e) { return QChar(back->unitOf(e)); });
+    restored.setPlainText(field.text);
+    back->objectify();
+    const QString again = back->text();
+    ASSERT_EQ(again.size(), 5);
+    EXPECT_EQ(back->objectsIn(0, 5).size(), 1u);
+    const EmojiMap emoji = back->emojiIn(again);
+    ASSERT_EQ(emoji.size(), 1u);
+    EXPECT_EQ(emoji.begin()->second.address, QStringLiteral("mxc://hs/dogs-d1"));
+    EXPECT_EQ(restored.toPlainText().at(3), QChar::ObjectReplacementCharacter);
 }
 
 } // namespace tolm::emoji_suggestions_test_cases
