@@ -2159,7 +2159,8 @@ void ConversationScreen::placeMentionPanel() {
 // caret, the field's keys to it first; picks draw in the field and go with
 // the send.
 void ConversationScreen::setUpEmojiSuggestions() {
-    auto art = makeStickerArt(container_, this);
+    // Shared by the field, the strip and the list; no Qt parent deletes it too.
+    auto art = makeStickerArt(container_);
     input_->setEmojiArt(art);
     // Sent custom emoji draw as their pictures in the bubbles too.
     if (list_) {

@@ -463,7 +463,8 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
     grid_->onWidth = [this] { rebuild(); };
     // Custom emoji draw as their still pictures, fetched from the home server's media.
     try {
-        std::shared_ptr<StickerArt> art = makeStickerArt(container_, this);
+        // Held by the painter alone; no Qt parent deletes it too.
+        std::shared_ptr<StickerArt> art = makeStickerArt(container_);
         connect(art.get(), &StickerArt::changed, grid_->viewport(), qOverload<>(&QWidget::update));
         QPointer<QWidget> self(this);
         grid_->paintCustom = [art, self](QPainter& p, const RecentCustomEmoji& emoji, const QRectF& box) {

@@ -339,10 +339,10 @@ void StickerArt::tick() {
 
 namespace tolm {
 
-std::shared_ptr<StickerArt> makeStickerArt(ProviderContainer& container, QObject* parent) {
+std::shared_ptr<StickerArt> makeStickerArt(ProviderContainer& container) {
     return std::make_shared<StickerArt>(container.read(chatServiceProvider), container.read(stickerCacheProvider),
                                         container.read(lottieLibraryProvider), container.read(animationBudgetProvider),
-                                        container.read(clockProvider), parent);
+                                        container.read(clockProvider));
 }
 
 } // namespace tolm

@@ -89,5 +89,6 @@ private:
 namespace tolm {
 class ProviderContainer;
 // Over the registry's chat service, sticker byte cache, Lottie library, animation budget and clock.
-std::shared_ptr<StickerArt> makeStickerArt(ProviderContainer& container, QObject* parent = nullptr);
+// Its shared owners alone delete it: it has no Qt parent.
+std::shared_ptr<StickerArt> makeStickerArt(ProviderContainer& container);
 } // namespace tolm

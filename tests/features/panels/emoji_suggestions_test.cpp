@@ -745,3 +745,31 @@ TEST(CustomEmojiFieldTest, ADraftKeepsCustomEmojiAndBringsThemBackAsObjects) {
 }
 
 } // namespace tolm::emoji_suggestions_test_cases
+
+namespace tolm::emoji_suggestions_test_cases {
+
+// The sticker page's picture art is shared by the page and its handlers:
+// closing the page's parent frees it once (a Qt parent freed it twice).
+TEST(TabbedStickerPageTest, ClosingThePageFreesItsArtOnce) {
+    auto service = std::make_shared<test::FakeStickerService>();
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))}};
+    const TabbedPages pages = mediaTabbedPages(service);
+    ASSERT_TRUE(pages.stickers);
+    ComposeTarget target;
+    target.roomId = QStringLiteral("!a");
+    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    scope.setChild(selector);
+    for (int round = 0; round < 2; ++round) {
+        auto* holder = new QWidget(selector);
+        QWidget* page = pages.stickers(*selector, holder);
+        ASSERT_NE(page, nullptr);
+        QApplication::processEvents();
+        delete holder;
+    }
+    QApplication::processEvents();
+    SUCCEED();
+}
+
+} // namespace tolm::emoji_suggestions_test_cases
