@@ -2160,7 +2160,7 @@ void ConversationScreen::placeMentionPanel() {
 // the send.
 void ConversationScreen::setUpEmojiSuggestions() {
     // Shared by the field, the strip and the list; no Qt parent deletes it too.
-    auto art = makeStickerArt(container_);
+    auto art = std::make_shared<StickerArt>(service_, stickers_, lottie_, animations_, clock_);
     input_->setEmojiArt(art);
     // Sent custom emoji draw as their pictures in the bubbles too.
     if (list_) {
