@@ -57,6 +57,8 @@ ConversationPanels::ConversationPanels(ProviderContainer& container, QWidget* sc
                                        QString roomId, Ops ops)
     : QObject(screen), container_(container), screen_(screen), composer_(composer), roomId_(std::move(roomId)),
       ops_(std::move(ops)) {
+    // The pages ask early whether GIFs are offered, so the first opening knows.
+    (void)container_.read(tabbedPagesProvider);
     controller_ = std::make_unique<TabbedPanelController>(AnimationTicker::of(screen).clock());
     panel_ = new TabbedPanel(
         *controller_,
@@ -69,8 +71,6 @@ ConversationPanels::ConversationPanels(ProviderContainer& container, QWidget* sc
                                       parent);
         },
         screen);
-    // The pages ask early whether GIFs are offered, so the first opening knows.
-    (void)container_.read(tabbedPagesProvider);
     button_ = composer->findChild<QAbstractButton*>(QStringLiteral("message-emoji"));
     if (button_) {
         button_->installEventFilter(this);

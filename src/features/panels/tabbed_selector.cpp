@@ -46,7 +46,6 @@ TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service) {
     pages.stickers = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {
         ProviderContainer& container = selector.container();
         const std::shared_ptr<StickerSource> source = container.read(stickerSourceProvider);
-        // Shared by the page and its handlers: a Qt parent would delete it a second time.
         const std::shared_ptr<StickerArt> art = makeStickerArt(container);
         auto* page = new StickerPage(source, art, container.read(clockProvider), parent);
         page->setObjectName(QStringLiteral("tabbed-stickers"));

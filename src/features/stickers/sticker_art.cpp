@@ -78,8 +78,8 @@ struct StickerArt::Entry {
 
 StickerArt::StickerArt(std::shared_ptr<ChatService> service, std::shared_ptr<ByteCache> cache,
                        std::shared_ptr<LottieLibrary> library, std::shared_ptr<AnimationBudget> budget,
-                       std::shared_ptr<Clock> clock, QObject* parent)
-    : QObject(parent), service_(std::move(service)), cache_(std::move(cache)), library_(std::move(library)),
+                       std::shared_ptr<Clock> clock)
+    : service_(std::move(service)), cache_(std::move(cache)), library_(std::move(library)),
       budget_(std::move(budget)), clock_(std::move(clock)) {}
 
 StickerArt::~StickerArt() {

@@ -35,6 +35,8 @@ struct Theme;
 // animated WebP (else its thumbnail) stands in. None when it has neither.
 std::optional<QString> panelStickerFile(const Sticker& sticker);
 
+// Shared by the pages that paint with it and owned by them alone: it takes
+// no parent, which would delete it a second time.
 class StickerArt : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +44,7 @@ public:
 
     StickerArt(std::shared_ptr<ChatService> service, std::shared_ptr<ByteCache> cache,
                std::shared_ptr<LottieLibrary> library, std::shared_ptr<AnimationBudget> budget,
-               std::shared_ptr<Clock> clock, QObject* parent = nullptr);
+               std::shared_ptr<Clock> clock);
     ~StickerArt() override;
 
     // Paints the sticker into box; the first paint starts its load.
@@ -89,6 +91,5 @@ private:
 namespace tolm {
 class ProviderContainer;
 // Over the registry's chat service, sticker byte cache, Lottie library, animation budget and clock.
-// Its shared owners alone delete it: it has no Qt parent.
 std::shared_ptr<StickerArt> makeStickerArt(ProviderContainer& container);
 } // namespace tolm
