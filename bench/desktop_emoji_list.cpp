@@ -9,7 +9,10 @@
 
 #include "content/emoji_catalog.h"
 #include "data/providers.h"
+#include "features/input/custom_emoji_field.h"
 #include "features/panels/desktop_emoji_list.h"
+#include "features/panels/desktop_emoji_model.h"
+#include "features/panels/emoji_suggestions.h"
 #include "features/panels/tabbed_selector.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
@@ -20,6 +23,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
@@ -119,3 +124,89 @@ void scrollTheList(benchmark::State& state) {
 
 // Enough frames to pass the whole catalog (about 400 rows) more than once.
 BENCHMARK(scrollTheList)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// 50 packs of 100 custom emoji, each pack's alt texts cycling through the
+// catalog's first emoji.
+std::vector<StickerPack> manyPacks(const EmojiCatalog& catalog) {
+    QStringList alts;
+    for (const EmojiCategory& c : catalog.categories)
+        for (const EmojiEntry& e : c.entries)
+            if (alts.size() < 40) alts << e.emoji;
+    std::vector<StickerPack> packs;
+    for (int p = 0; p < 50; ++p) {
+        StickerPack pack;
+        pack.name = QStringLiteral("pack%1").arg(p);
+        for (int i = 0; i < 100; ++i) {
+            Sticker s;
+            s.pack = pack.name;
+            s.id = QString::number(i);
+            s.mxc = QStringLiteral("mxc://hs/%1-%2").arg(p).arg(i);
+            s.emoji = alts.isEmpty() ? QStringLiteral("🙂") : alts[(p + i) % alts.size()];
+            pack.stickers.push_back(s);
+        }
+        packs.push_back(std::move(pack));
+    }
+    return packs;
+}
+
+} // namespace
+
+// Per key stroke in a message of some length: the query before the caret
+// against the whole catalog's emoji, then the candidates of 5,000 custom
+// emoji in 50 packs (the desktop strip's list).
+static void suggestionLookupPerKeystroke(benchmark::State& state) {
+    const EmojiCatalog catalog = desktopCatalog();
+    const QSet<QString> known = emojiOriginalsOf(catalog);
+    const std::vector<StickerPack> packs = manyPacks(catalog);
+    const QString first = catalog.categories.isEmpty() ? QStringLiteral("😀")
+                                                       : catalog.categories.front().entries.front().emoji;
+    const QStringList typed = {QStringLiteral("so this is what we said yesterday "),
+                               QStringLiteral("ну вот и всё, что мы сказали вчера ") + first,
+                               QStringLiteral("ok ") + first + first + first};
+    std::size_t offered = 0;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        const QString& text = typed[i++ % typed.size()];
+        const auto query = emojiSuggestionQueryOf(text, int(text.size()), int(text.size()), [&](const QString& c) {
+            return known.contains(emojiOriginal(c));
+        });
+        if (query) offered = emojiSuggestionsFor(query->emoji, packs).size();
+        benchmark::DoNotOptimize(offered);
+    }
+    state.counters["known"] = double(known.size());
+    state.counters["offered"] = double(offered);
+}
+BENCHMARK(suggestionLookupPerKeystroke)->Unit(benchmark::kMicrosecond);
+
+// A row of 100 custom emoji in the composer field: a key stroke at its end,
+// the field read as the send reads it (the text with placeholders and the
+// emoji standing in it), and the letter taken back.
+static void customEmojiRowInField(benchmark::State& state) {
+    QTextEdit field;
+    auto* custom = new CustomEmojiField(&field);
+    QTextCursor cursor = field.textCursor();
+    for (int i = 0; i < 100; ++i) {
+        RecentCustomEmoji emoji;
+        emoji.emoji.address = QStringLiteral("mxc://hs/e%1").arg(i % 10);
+        emoji.emoji.alt = QStringLiteral("🙂");
+        emoji.pack = QStringLiteral("p");
+        emoji.id = QString::number(i % 10);
+        custom->insert(cursor, emoji);
+    }
+    field.setTextCursor(cursor);
+    std::size_t kinds = 0;
+    for (auto _ : state) {
+        QTextCursor typing = field.textCursor();
+        typing.insertText(QStringLiteral("a"));
+        const QString text = custom->text();
+        kinds = custom->emojiIn(text).size();
+        benchmark::DoNotOptimize(kinds);
+        // The row stays as long: the letter goes again.
+        typing.deletePreviousChar();
+    }
+    state.counters["emoji"] = 100;
+    state.counters["kinds"] = double(kinds);
+}
+BENCHMARK(customEmojiRowInField)->Unit(benchmark::kMicrosecond);

@@ -50,6 +50,7 @@
 #include "ftv_samples.h"
 #include "pins_samples.h"
 #include "shell_samples.h"
+#include "suggestion_samples.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 
@@ -287,6 +288,7 @@ int main(int argc, char** argv) {
             ok = save(*screen, out, name, size) && ok;
         }
     ProviderContainer conversations(screens::conversationOverrides());
+    ProviderContainer suggesting(screens::suggestionOverrides());
     ProviderContainer scheduled(screens::scheduledOverrides());
     ProviderContainer endedConversations(screens::conversationOverrides(ChatNetwork::telegram));
     ProviderContainer searchedChat(screens::chatSearchOverrides());
@@ -517,6 +519,8 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("desktop-emoji-list"),
          [&](QWidget* parent, bool) { return screens::desktopEmojiListSample(conversations, parent); }},
+        {QStringLiteral("emoji-suggestions"),
+         [&](QWidget* parent, bool) { return screens::emojiSuggestionsSample(suggesting, parent); }},
         {QStringLiteral("new-group-members"), [](QWidget* parent, bool) { return screens::newGroupMembersSample(parent); }},
         {QStringLiteral("new-group"), [](QWidget* parent, bool) { return screens::newGroupSample(parent); }},
         {QStringLiteral("add-member"), [](QWidget* parent, bool) { return screens::addMemberSample(parent); }},

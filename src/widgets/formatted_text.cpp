@@ -1,4 +1,5 @@
 #include "widgets/formatted_text.h"
+#include "widgets/emoji_selectors.h"
 
 #include "content/link_words.h"
 #include "content/mentions.h"
@@ -352,7 +353,7 @@ void FormattedText::build() {
             }
         }
         b.length = textOffset(text.size());
-        b.layout = std::make_unique<QTextLayout>(text, st.font);
+        b.layout = std::make_unique<QTextLayout>(selectorsAfterJoins(text), st.font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setUseDesignMetrics(true);

@@ -584,6 +584,7 @@ RowContext BubbleListView::context() const {
     c.voice = voice_;
     c.postViews = postViews_;
     c.telegramChat = telegramChat_;
+    c.customEmoji = customEmoji_;
     if (cards_) {
         RowCards* cards = cards_.get();
         QWidget* parent = viewport();

@@ -120,6 +120,8 @@ public:
     void setPostViews(std::function<std::optional<std::int64_t>(const QString& eventId)> views);
     // Whether the chat is a Telegram one (which shared contacts open).
     void setTelegramChat(bool telegram);
+    // Draws the custom emoji of message texts (set once, before rows are made).
+    void setCustomEmojiPainter(InlineEmojiPainter painter) { customEmoji_ = std::move(painter); }
     void setWindowSize(QSizeF size);
     // Animated stickers in view play over their rows, each through one
     // LottieView that exists only while its row is in view.
@@ -315,6 +317,7 @@ private:
     VoiceStates voice_;
     std::function<std::optional<std::int64_t>(const QString&)> postViews_;
     bool telegramChat_ = false;
+    InlineEmojiPainter customEmoji_;
     StickerAnimations stickers_;
     std::map<std::size_t, std::unique_ptr<LottieView>> stickerViews_;
     GifPlayback gifs_;

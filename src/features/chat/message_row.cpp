@@ -957,6 +957,7 @@ void MessageRow::addText(Frame& f) {
         text_ = std::make_unique<FormattedText>(
             m.kind == MessageKind::text ? FormattedText::fromMessage(bodyText, m.html, style, LinkRules{f.desk, false})
                                         : FormattedText::fromMessage(bodyText, std::nullopt, style, LinkRules{f.desk, false}));
+        if (f.ctx.customEmoji) text_->setEmojiPainter(f.ctx.customEmoji);
     }
     const QSizeF size = text_->layout(f.textMax);
     Part p{QStringLiteral("text"), size};

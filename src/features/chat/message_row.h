@@ -95,6 +95,8 @@ struct RowContext {
     // The height of a live card that stands in the bubble in place of the
     // message's text (an update offer) at a width; none: the text shows.
     std::function<std::optional<double>(const ChatMessage& message, double width)> cardHeight;
+    // Draws the custom emoji in message text; none: their alt texts.
+    InlineEmojiPainter customEmoji;
 };
 
 // A file message's size line: the size, or while it is sent the bytes

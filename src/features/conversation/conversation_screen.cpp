@@ -70,6 +70,10 @@
 #include "features/media/attachment_downloads.h"
 #include "features/media/desktop_file_actions.h"
 #include "features/panels/conversation_panels.h"
+#include "features/panels/emoji_packs.h"
+#include "features/panels/emoji_suggestions.h"
+#include "features/panels/emoji_suggestions_layer.h"
+#include "features/panels/suggest_emoji_view.h"
 #include "features/panels/corner_reaction.h"
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
@@ -588,6 +592,7 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
         };
         panels_ = new panels::ConversationPanels(container_, this, input_, chatId_, std::move(ops));
     }
+    setUpEmojiSuggestions();
     // The desktop's quick reaction at the corner of a hovered bubble.
     if (Theme::of(this).desktop && list_) {
         corner_ = new panels::CornerReactionArea(
@@ -613,7 +618,8 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
 // its text and keys and shows the state the screen gives it.
 void ConversationScreen::wireComposer() {
     input_->onSend = [this](QString text, StyleRanges styles) {
-        tasks_.spawn(send(std::move(text), std::move(styles), {}, input_->mentions()));
+        CustomEmojiMap emoji = input_->customEmoji(text);
+        tasks_.spawn(send(std::move(text), std::move(styles), {}, input_->mentions(), std::move(emoji)));
     };
     input_->onEscape = [this] { escape(); };
     input_->onEditLast = [this] { editLast(); };
@@ -625,7 +631,8 @@ void ConversationScreen::wireComposer() {
     };
     // The send menu's entries: without sound, scheduling and translating.
     input_->onSendWith = [this](QString text, StyleRanges styles, SendOptions how) {
-        tasks_.spawn(send(std::move(text), std::move(styles), how, input_->mentions()));
+        CustomEmojiMap emoji = input_->customEmoji(text);
+        tasks_.spawn(send(std::move(text), std::move(styles), how, input_->mentions(), std::move(emoji)));
     };
     input_->onSchedule = [this](QString text) { return schedule(std::move(text)); };
     // Translating the draft is offered only where the service translates.
@@ -822,6 +829,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshKeyboard();
         refreshSearch();
         askExportOffered();
+        noteCustomEmojiUse();
         Q_EMIT summaryChanged();
     });
     pinsFeed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
@@ -1234,7 +1242,7 @@ void ConversationScreen::cancelCompose() {
 }
 
 QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, SendOptions how,
-                                          std::vector<Mention> mentions) {
+                                          std::vector<Mention> mentions, CustomEmojiMap emoji) {
     const QString given = text;
     text = text.trimmed();
     if (text.isEmpty() && (editing_ || !forward_)) co_return;
@@ -1242,6 +1250,8 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     // Styles belong to the text they were taken with.
     if (given != text) styles.clear();
     if (editing_) {
+        // An edit carries no custom emoji: they go as their alt texts.
+        for (const auto& [unit, custom] : emoji) text.replace(unit, custom.alt);
         const ChatMessagePtr target = editing_;
         if (text == target->text && styles.empty()) {
             cancelCompose();
@@ -1263,6 +1273,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     for (Mention& typed : typedMentionsOf(text))
         if (std::find(mentions.begin(), mentions.end(), typed) == mentions.end()) mentions.push_back(std::move(typed));
     options.mentions = std::move(mentions);
+    options.emoji = std::move(emoji);
     SendTimings::shared().note((summary_ ? chatNetworkName(summary_->network) : QStringLiteral("chat")) +
                                (replyTo_ ? QStringLiteral(", reply") : QString()));
     const ChatMessagePtr answered = replyTo_;
@@ -2141,6 +2152,66 @@ void ConversationScreen::placeMentionPanel() {
     if (inlineGifs_) inlineGifs_->setGeometry(top.x(), std::max(0, top.y() - 220), input_->width(), std::min(220, top.y()));
 }
 
+// Custom emoji offered for a typed emoji: a strip over the screen at the
+// caret, the field's keys to it first; picks draw in the field and go with
+// the send.
+void ConversationScreen::setUpEmojiSuggestions() {
+    // Shared by the field, the strip and the list; no Qt parent deletes it too.
+    auto art = std::make_shared<StickerArt>(service_, stickers_, lottie_, animations_, clock_);
+    input_->setEmojiArt(art);
+    // Sent custom emoji draw as their pictures in the bubbles too.
+    if (list_) {
+        std::weak_ptr<StickerArt> weakArt = art;
+        QPointer<QWidget> self(this);
+        list_->setCustomEmojiPainter([weakArt, self](QPainter& p, const QRectF& box, const InlineEmoji& emoji) {
+            auto held = weakArt.lock();
+            if (!held || !self) return;
+            Sticker picture;
+            picture.mxc = emoji.address;
+            picture.emoji = emoji.alt;
+            held->paint(p, picture, box, Theme::of(self.data()));
+        });
+        connect(art.get(), &StickerArt::changed, list_->viewport(), qOverload<>(&QWidget::update));
+    }
+    QPointer<ComposerBar> bar(input_);
+    suggestions_ = new panels::EmojiSuggestionsController(
+        input_->field(),
+        [bar](int start, int end, const RecentCustomEmoji& emoji, int count) {
+            if (bar) bar->replaceWithCustomEmoji(start, end, emoji, count);
+        },
+        this);
+    suggestions_->onPicked = [this](const RecentCustomEmoji& emoji) {
+        if (composerMemory_) composerMemory_->useCustomEmoji(emoji);
+    };
+    if (!Theme::of(this).desktop) {
+        // The phone's bubble over the caret; its cells are tapped, no keys.
+        suggestBubble_ = new panels::SuggestEmojiView(
+            container_, *suggestions_, input_->field(),
+            [this] {
+                return panels::SuggestEmojiView::Use{panels::customEmojiUseOf(summary_.get()),
+                                                     summary_ ? summary_->receiver : std::nullopt};
+            },
+            art, this);
+        return;
+    }
+    suggestionsLayer_ = new panels::EmojiSuggestionsLayer(
+        container_, *suggestions_, input_->field(),
+        [this] {
+            return panels::EmojiSuggestionsLayer::Use{panels::customEmojiUseOf(summary_.get()),
+                                                      summary_ ? summary_->receiver : std::nullopt};
+        },
+        art, this);
+    input_->onFieldKey = [this](QKeyEvent* key) { return suggestions_->handleKey(key) || mentionKeys(key); };
+}
+
+void ConversationScreen::noteCustomEmojiUse() {
+    const panels::CustomEmojiUse use = panels::customEmojiUseOf(summary_.get());
+    if (panels_) panels_->setCustomEmoji(use, summary_ ? summary_->receiver : std::nullopt);
+    if (use == panels::CustomEmojiUse::telegram) container_.notifier(panels::emojiPacksProvider)->noteTelegramChats();
+    if (suggestionsLayer_) suggestionsLayer_->update();
+    if (suggestBubble_) suggestBubble_->sync();
+}
+
 bool ConversationScreen::mentionKeys(QKeyEvent* key) {
     if (!mentionsShown()) return false;
     const int last = int(mentionRows_.size()) - 1;
@@ -2651,7 +2722,9 @@ QCoro::Task<bool> ConversationScreen::schedule(QString text) {
     const QString field = input_->text();
     const StyleRanges styles = field.trimmed() == text ? stylesOfTrimmed(field, input_->styles()) : StyleRanges{};
     const std::optional<QString> reply = replyTo_ ? std::optional<QString>(replyTo_->id) : std::nullopt;
-    const bool ok = co_await run(service_->scheduled().scheduleText(chatId_, text, *at, {}, {}, reply, styles));
+    CustomEmojiMap emoji = input_->customEmoji(text);
+    const bool ok =
+        co_await run(service_->scheduled().scheduleText(chatId_, text, *at, std::move(emoji), {}, reply, styles));
     if (!ok) co_return false;
     replyTo_.reset();
     draftReply_.reset();

@@ -111,6 +111,9 @@ class WallpaperVeil;
 namespace panels {
 class ConversationPanels;
 class CornerReactionArea;
+class EmojiSuggestionsController;
+class EmojiSuggestionsLayer;
+class SuggestEmojiView;
 }
 
 // What a conversation screen is given by whoever opens it (the chat page
@@ -272,7 +275,7 @@ public:
     // The composer hands over what to send; styles are those of the text.
     // Mentions are those the composer remembered; @usernames typed by hand join them.
     QCoro::Task<void> send(QString text, StyleRanges styles = {}, SendOptions how = {},
-                           std::vector<Mention> mentions = {});
+                           std::vector<Mention> mentions = {}, CustomEmojiMap emoji = {});
     QCoro::Task<void> deleteMessages(std::vector<ChatMessagePtr> messages);
     QCoro::Task<void> jumpToDate();
     QCoro::Task<bool> showMessage(QString eventId);
@@ -449,6 +452,8 @@ private:
     void showInlineGifs(const std::optional<QString>& query);
     GifPage* inlineGifs_ = nullptr;
     bool mentionKeys(QKeyEvent* key);
+    void setUpEmojiSuggestions();
+    void noteCustomEmojiUse();
     void pickMention(const MentionCandidate& candidate);
     bool mentionsShown() const;
     std::vector<MentionCandidate> memberCandidates() const;
@@ -634,6 +639,9 @@ private:
     std::shared_ptr<ChatVisibility> visibility_;
     // The desktop's emoji, sticker and GIF tabs (a child; null on the phone).
     panels::ConversationPanels* panels_ = nullptr;
+    panels::EmojiSuggestionsController* suggestions_ = nullptr;  // desktop only
+    panels::EmojiSuggestionsLayer* suggestionsLayer_ = nullptr;
+    panels::SuggestEmojiView* suggestBubble_ = nullptr;  // phone only
     panels::CornerReactionArea* corner_ = nullptr;  // the desktop's, a child of the list
     TaskScope tasks_;
 };

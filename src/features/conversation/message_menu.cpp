@@ -1,5 +1,9 @@
 #include "features/conversation/message_menu.h"
 
+#include "content/emoji_refs.h"
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
@@ -383,18 +387,50 @@ double MessageMenu::textWidth(const QString& text, std::optional<double> size) c
 
 QImage MessageMenu::pictureOf(const Person& person, double size) const {
     if (!person.avatar || person.avatar->isEmpty()) return {};
+    return pictureAt(*person.avatar, size, false);
+}
+
+namespace {
+QCoro::Task<> loadMenuPicture(std::shared_ptr<ChatService> service, std::shared_ptr<AvatarCache> cache,
+                              QPointer<const MessageMenu> menu, QString address) {
+    std::optional<QByteArray> bytes;
+    try {
+        auto load = service->media().loadAvatar(address);
+        bytes = co_await std::move(load);
+    } catch (const ChatException&) {
+        co_return;  // an empty square keeps the row's layout
+    }
+    if (!bytes || bytes->isEmpty()) co_return;
+    cache->put(address, *bytes);
+    if (menu) const_cast<MessageMenu*>(menu.data())->update();
+}
+} // namespace
+
+QImage MessageMenu::pictureAt(const QString& address, double size, bool load) const {
     ProviderContainer* container = ProviderScope::containerOf(this);
-    if (!container) return {};
+    if (!container || address.isEmpty()) return {};
     const std::shared_ptr<AvatarCache> cache = container->read(avatarCacheProvider);
     if (!cache) return {};
     const int side = avatarDecodeSide(size, devicePixelRatioF());
-    if (auto image = cache->decoded(*person.avatar, side)) return *image;
-    if (cache->bytes(*person.avatar) && decoding_.insert(*person.avatar + QString::number(side)).second) {
-        QPointer<const MessageMenu> self(this);
-        cache->decode(*person.avatar, side, [self](std::optional<QImage>) {
-            if (self) const_cast<MessageMenu*>(self.data())->update();
-        });
+    if (auto image = cache->decoded(address, side)) return *image;
+    if (cache->bytes(address)) {
+        if (decoding_.insert(address + QString::number(side)).second) {
+            QPointer<const MessageMenu> self(this);
+            cache->decode(address, side, [self](std::optional<QImage>) {
+                if (self) const_cast<MessageMenu*>(self.data())->update();
+            });
+        }
+        return {};
     }
+    // Only the home server's media: a key of another form is never fetched.
+    if (!load || !mxcAddressOf(address) || !asked_.insert(address).second) return {};
+    std::shared_ptr<ChatService> service;
+    try {
+        service = container->read(chatServiceProvider);
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (service) loads_.spawn(loadMenuPicture(service, cache, QPointer<const MessageMenu>(this), address));
     return {};
 }
 
@@ -1108,8 +1144,9 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
             if (glyphs > 0) glyphs -= 4;
             double x = row.right() - kMenuRowRoom - glyphs;
             for (const QString& k : keys) {
+                const QImage picture = isPictureReaction(k) ? pictureAt(k, kMenuPersonGlyph, true) : QImage();
                 paintReactionGlyph(p, QPointF(x, row.center().y() - kMenuPersonGlyph / 2), k, kMenuPersonGlyph, kMenuPersonGlyph,
-                                   theme);
+                                   theme, picture);
                 x += reactionGlyphWidth(k, kMenuPersonGlyph, kMenuPersonGlyph) + 4;
             }
             const double nameLeft = face.right() + 12;

@@ -19,6 +19,7 @@
 // "person-" + a Matrix id.
 
 #include "base/feed.h"
+#include "base/task_scope.h"
 #include "data/models.h"
 #include "features/conversation/message_actions.h"
 
@@ -249,6 +250,9 @@ private:
     // picture whose bytes are there but not decoded yet repaints the menu
     // once it is.
     QImage pictureOf(const Person& person, double size) const;
+    // The same for any address; load: a miss is fetched once through the
+    // chat service (custom-emoji reaction keys, mxc addresses only).
+    QImage pictureAt(const QString& address, double size, bool load) const;
 
     MessageMenuSetup setup_;
     std::vector<ReactedPerson> reacted_;
@@ -265,6 +269,8 @@ private:
     QString pressed_;
     Subscription tick_;
     mutable std::set<QString> decoding_;
+    mutable std::set<QString> asked_;
+    mutable TaskScope loads_;
     QImage backdrop_;
     bool regrabbing_ = false;
     QString rippleKey_;

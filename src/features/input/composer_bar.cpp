@@ -14,6 +14,7 @@
 #include "features/input/composer_strips.h"
 #include "features/input/emoji_button.h"
 #include "features/input/composer_controller.h"
+#include "features/input/custom_emoji_field.h"
 #include "features/input/attach_sending.h"
 #include "features/input/scheduled_screen.h"
 #include "features/input/format_keys.h"
@@ -135,6 +136,7 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     // Plain text only: the kept style ranges are the one source of formats.
     field_->setAcceptRichText(false);
     field_->setObjectName(QStringLiteral("message-field"));
+    customEmoji_ = new CustomEmojiField(field_);
     field_->setFrameShape(QFrame::NoFrame);
     field_->setPlaceholderText(l10n.text(theme.desktop ? "inputHintDesktop" : "inputHintPhone"));
     field_->setFont(theme.text.inputField.font());
@@ -255,7 +257,7 @@ void ComposerBar::clearDraftNow() {
     QTimer::singleShot(0, this, [held = std::shared_ptr<TimerHandle>(std::move(spent))] {});
 }
 
-QString ComposerBar::text() const { return field_->toPlainText(); }
+QString ComposerBar::text() const { return customEmoji_ ? customEmoji_->text() : field_->toPlainText(); }
 
 void ComposerBar::attach() {
     if (onAttach) {
@@ -297,6 +299,26 @@ std::vector<Mention> ComposerBar::mentions() const {
 }
 
 void ComposerBar::clearMentions() { remembered_.clear(); }
+
+void ComposerBar::insertCustomEmoji(const RecentCustomEmoji& emoji) {
+    QTextCursor cursor = field_->textCursor();
+    if (customEmoji_->insert(cursor, emoji)) field_->setTextCursor(cursor);
+    field_->setFocus();
+}
+
+void ComposerBar::replaceWithCustomEmoji(int start, int end, const RecentCustomEmoji& emoji, int count) {
+    const int size = int(text().size());
+    start = std::clamp(start, 0, size);
+    end = std::clamp(end, start, size);
+    QTextCursor cursor = field_->textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    if (customEmoji_->insert(cursor, emoji, count)) field_->setTextCursor(cursor);
+}
+
+CustomEmojiMap ComposerBar::customEmoji(const QString& text) const { return customEmoji_->emojiIn(text); }
+
+void ComposerBar::setEmojiArt(std::shared_ptr<StickerArt> art) { customEmoji_->setArt(std::move(art)); }
 
 void ComposerBar::setFlight(MessageFlight* flight) {
     flightShown_ = {};
@@ -378,6 +400,8 @@ void ComposerBar::applyFormats(int from, int to) {
     // inherits no neighbour's format. One edit block: one relayout.
     if (from >= to) return;
     formatting_ = true;
+    // Custom emoji are objects: a format reset must not turn them into text.
+    const auto objects = customEmoji_ ? customEmoji_->objectsIn(from, to) : std::map<int, char16_t>();
     QTextCursor edit(field_->document());
     edit.beginEditBlock();
     edit.setPosition(from);
@@ -404,6 +428,7 @@ void ComposerBar::applyFormats(int from, int to) {
         }
         edit.mergeCharFormat(f);
     }
+    if (customEmoji_) customEmoji_->restore(objects);
     edit.endEditBlock();
     formatting_ = false;
 }
@@ -649,6 +674,7 @@ void ComposerBar::submit(bool silent) {
     options.replyToId = view_.replyTo;
     options.styles = stylesOfTrimmed(text(), styles_);
     options.mentions = mentions();
+    options.emoji = customEmoji(trimmed);
     tasks_.spawn([](ComposerBar* self, QString chat, QString body, SendTextOptions opts) -> QCoro::Task<> {
         const TaskScope& scope = self->tasks_;
         try {
@@ -834,7 +860,8 @@ void ComposerBar::keepDraft(bool now) {
         return;
     }
     const ChatDraft draft =
-        draftOfField({}, remembered_, view_.replyTo, styles_, text(), QDateTime::currentDateTime());
+        draftOfField(customEmoji_->writtenIn(text()), remembered_, view_.replyTo, styles_, text(),
+                     QDateTime::currentDateTime());
     drafts_->save(chatId_, draft, now);
 }
 
@@ -854,11 +881,12 @@ void ComposerBar::showDraft(const std::optional<ChatDraft>& draft) {
     clearMentions();
     if (draft) {
         remembered_ = draft->mentions;
-        // The bar draws no custom emoji: they stay as their alt texts.
-        ChatDraft plain = *draft;
-        plain.emoji.clear();
-        const auto field = fieldOf(plain, [](const CustomEmoji&) { return QChar(0xFFFC); });
+        // Custom emoji come back as objects; with no placeholder left, as their alt texts.
+        ChatDraft kept = *draft;
+        std::erase_if(kept.emoji, [this](const DraftEmoji& e) { return customEmoji_->unitOf(e.emoji) == 0; });
+        const auto field = fieldOf(kept, [this](const CustomEmoji& e) { return QChar(customEmoji_->unitOf(e)); });
         setStyled(field.text, field.styles);
+        customEmoji_->objectify();
     } else {
         setText(QString());
     }

@@ -10,6 +10,8 @@
 #include "content/mentions.h"
 #include "content/model_enums.h"
 #include "content/text_styles.h"
+#include "data/chat_service_types.h"
+#include "data/composer_memory.h"
 #include "data/drafts.h"
 #include "features/input/composer_paste.h"
 #include "features/input/desktop_keys.h"
@@ -48,6 +50,8 @@ class ButtonSwap;
 class ComposeStrip;
 class EmojiButtonIcon;
 class ComposerController;
+class CustomEmojiField;
+class StickerArt;
 class LongPress;
 class MessageFlight;
 class RecordPanel;
@@ -104,6 +108,14 @@ public:
     // The remembered mentions that still stand in the field, once each.
     std::vector<Mention> mentions() const;
     void clearMentions();
+    // Custom emoji in the field: one object each, read by text() as its
+    // placeholder unit; customEmoji maps the units standing in a text.
+    void insertCustomEmoji(const RecentCustomEmoji& emoji);
+    void replaceWithCustomEmoji(int start, int end, const RecentCustomEmoji& emoji, int count);
+    CustomEmojiMap customEmoji(const QString& text) const;
+    // Draws the field's custom emoji (borrowed for the bar's life).
+    void setEmojiArt(std::shared_ptr<StickerArt> art);
+    QTextEdit* field() const { return field_; }
     // What the emoji button brings now (the keyboard while the panel is open).
     void setEmojiFace(EmojiButtonState face);
     // The composer state the emoji panel shares (borrowed; null: none). The
@@ -238,6 +250,7 @@ private:
     ComposeStrip* linkStrip_ = nullptr;
     QToolButton* attach_ = nullptr;
     QTextEdit* field_ = nullptr;
+    CustomEmojiField* customEmoji_ = nullptr;  // the field's child
     ScheduledEntry* scheduled_ = nullptr;
     QToolButton* emoji_ = nullptr;
     EmojiButtonIcon* emojiIcon_ = nullptr;  // phone look only

@@ -7,6 +7,7 @@
 #include "features/desktop/desktop_columns.h"
 #include "features/desktop/desktop_window.h"
 #include "features/desktop/interface_scale.h"
+#include "features/input/composer_bar.h"
 #include "features/panels/tabbed_panel.h"
 #include "features/panels/tabbed_selector.h"
 #include "widgets/animation_ticker.h"
@@ -56,6 +57,8 @@ ConversationPanels::ConversationPanels(ProviderContainer& container, QWidget* sc
                                        QString roomId, Ops ops)
     : QObject(screen), container_(container), screen_(screen), composer_(composer), roomId_(std::move(roomId)),
       ops_(std::move(ops)) {
+    // The pages ask early whether GIFs are offered, so the first opening knows.
+    (void)container_.read(tabbedPagesProvider);
     controller_ = std::make_unique<TabbedPanelController>(AnimationTicker::of(screen).clock());
     panel_ = new TabbedPanel(
         *controller_,
@@ -92,8 +95,10 @@ ComposeTarget ConversationPanels::target() const {
         if (self) const_cast<ConversationPanels*>(self.data())->insertEmoji(emoji);
     };
     target.insertCustomEmoji = [self](const RecentCustomEmoji& emoji) {
-        // The field keeps custom emoji as their alt text.
-        if (self) const_cast<ConversationPanels*>(self.data())->insertEmoji(emoji.emoji.alt);
+        if (!self) return;
+        // The bar keeps a custom emoji as one object that is sent as itself.
+        if (auto* bar = qobject_cast<ComposerBar*>(self->composer_)) bar->insertCustomEmoji(emoji);
+        else const_cast<ConversationPanels*>(self.data())->insertEmoji(emoji.emoji.alt);
     };
     target.sendSticker = [self](const Sticker& sticker) {
         if (!self) return;

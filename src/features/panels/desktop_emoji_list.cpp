@@ -3,6 +3,9 @@
 #include "data/composer_memory_controller.h"
 #include "data/providers.h"
 #include "features/panels/desktop_emoji_footer.h"
+#include "features/panels/emoji_packs.h"
+#include "features/panels/emoji_suggestions_layer.h"
+#include "features/stickers/sticker_art.h"
 #include "features/panels/tabbed_selector.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
@@ -24,8 +27,8 @@
 
 namespace tolm::panels {
 
-const Provider<std::vector<StickerPack>> desktopEmojiPacksProvider(QStringLiteral("desktopEmojiPacksProvider"),
-                                                                   [](Ref&) { return std::vector<StickerPack>(); });
+const Provider<std::vector<StickerPack>> desktopEmojiPacksProvider(
+    QStringLiteral("desktopEmojiPacksProvider"), [](Ref& ref) { return ref.watch(emojiPacksProvider).packs; });
 
 QWidget* desktopEmojiPage(TabbedSelector& selector, QWidget* parent) {
     return new DesktopEmojiList(selector.container(), &selector, parent);
@@ -292,6 +295,11 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
                 painter.setRenderHint(QPainter::Antialiasing);
                 painter.drawRoundedRect(box, 8, 8);
             }
+            const EmojiResult& item = items_[std::size_t(index)];
+            if (!item.entry && item.custom && paintCustom) {
+                paintCustom(painter, *item.custom, box);
+                continue;
+            }
             const QString text = shownText(index);
             if (const QImage* hit = drawnEmoji().object(emojiKey(text, emojiSize, dpr)))
                 painter.drawImage(box.topLeft(), *hit);
@@ -453,6 +461,21 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
     };
     grid_->onScroll = [this] { followScroll(); };
     grid_->onWidth = [this] { rebuild(); };
+    // Custom emoji draw as their still pictures, fetched from the home server's media.
+    try {
+        // Held by the painter alone; no Qt parent deletes it too.
+        std::shared_ptr<StickerArt> art = makeStickerArt(container_);
+        connect(art.get(), &StickerArt::changed, grid_->viewport(), qOverload<>(&QWidget::update));
+        QPointer<QWidget> self(this);
+        grid_->paintCustom = [art, self](QPainter& p, const RecentCustomEmoji& emoji, const QRectF& box) {
+            if (!self) return;
+            const double side = std::min(box.width(), box.height()) - 6;
+            const QRectF picture(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+            paintCustomEmojiStill(p, art.get(), emoji, picture, Theme::of(self.data()));
+        };
+    } catch (const std::exception&) {
+        // No chat service in this scope: the alt texts stand.
+    }
     for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(footer_)}) w->hide();
     catalogWatch_ = container_.listen(
         desktopEmojiCatalogProvider,

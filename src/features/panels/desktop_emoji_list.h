@@ -87,6 +87,8 @@ public:
     std::function<void()> onScroll;
     // The viewport's width changed: the rows are laid out again.
     std::function<void()> onWidth;
+    // Draws a custom emoji's picture into its box; unset: its alt text.
+    std::function<void(QPainter&, const RecentCustomEmoji&, const QRectF&)> paintCustom;
     QWidget* header = nullptr;  // the search row, scrolled with the rows
 
 protected:

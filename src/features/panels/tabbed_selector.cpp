@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "data/chat_exception.h"
+
 #include <algorithm>
 
 namespace tolm::panels {
@@ -77,8 +79,33 @@ TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service) {
         });
         return page;
     };
-    pages.gifsAvailable = [] { return true; };
+    // The GIF tab stands where the home server's GIF configuration is on:
+    // the last answer counts, none yet (or only failures) is off.
+    auto offered = std::make_shared<GifsOffered>(service);
+    offered->ask();
+    pages.gifsAvailable = [offered] {
+        offered->ask();
+        return offered->on;
+    };
     return pages;
+}
+
+GifsOffered::GifsOffered(std::shared_ptr<ChatService> service) : service_(std::move(service)) {}
+
+void GifsOffered::ask() {
+    if (asking_ || answered_ || !service_) return;
+    asking_ = true;
+    tasks_.spawn([](GifsOffered* self) -> QCoro::Task<> {
+        try {
+            QCoro::Task<GifConfig> reading = self->service_->stickerCatalogs().gifConfig(false);
+            const GifConfig config = co_await self->tasks_.run(std::move(reading));
+            self->on = config.enabled;
+            self->answered_ = true;
+        } catch (const ChatException&) {
+            // Asked again when the panel is next made.
+        }
+        self->asking_ = false;
+    }(this));
 }
 
 std::vector<ComposerTab> tabbedTabsOf(const TabbedPages& pages) {

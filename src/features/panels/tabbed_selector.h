@@ -7,6 +7,7 @@
 // Element keys: "tabbed-selector", "tabbed-tab-" + tab name, "tabbed-bar".
 
 #include "base/registry/registry.h"
+#include "base/task_scope.h"
 #include "data/composer_memory.h"
 #include "features/panels/compose_target.h"
 #include "features/panels/panel_motion.h"
@@ -45,6 +46,21 @@ extern const Provider<TabbedPages> tabbedPagesProvider;
 // The emoji list, and the sticker and GIF pages where service has the
 // sticker shelves and catalogues (the app's pages).
 TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service);
+
+// Whether the home server's GIF configuration is on, asked once it is
+// wanted; a failed ask is made again on the next want.
+class GifsOffered {
+public:
+    explicit GifsOffered(std::shared_ptr<ChatService> service);
+    void ask();
+    bool on = false;
+
+private:
+    std::shared_ptr<ChatService> service_;
+    bool asking_ = false;
+    bool answered_ = false;
+    TaskScope tasks_;
+};
 
 // The tabs offered, in strip order: emoji, stickers, GIFs.
 std::vector<ComposerTab> tabbedTabsOf(const TabbedPages& pages);

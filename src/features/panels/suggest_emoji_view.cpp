@@ -1,0 +1,195 @@
+#include "features/panels/suggest_emoji_view.h"
+
+#include "base/registry/registry.h"
+#include "content/emoji_catalog.h"
+#include "data/composer_memory_controller.h"
+#include "data/providers.h"
+#include "features/panels/emoji_packs.h"
+#include "features/panels/emoji_suggestions.h"
+#include "features/panels/emoji_suggestions_layer.h"
+#include "widgets/theme/theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace tolm::panels {
+
+namespace {
+
+// The tail keeps the corner radius and half its width from both ends.
+constexpr double kTailKeep = 17.66;
+constexpr double kTailHalf = 8.66;
+constexpr double kEdge = 17;
+
+bool sameRows(const std::vector<RecentCustomEmoji>& a, const std::vector<RecentCustomEmoji>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const RecentCustomEmoji& x, const RecentCustomEmoji& y) {
+                          return x.pack == y.pack && x.id == y.id;
+                      });
+}
+
+} // namespace
+
+SuggestBubbleLayout suggestBubbleLayout(int n, double W, double x, double y) {
+    const double d = SuggestEmojiView::kCell * n;
+    const double f = std::max(d / 4, std::min(d / 2, 66.0));
+    const double a = std::max(W - kEdge, kEdge);
+    double g = x - f;
+    if (g + d > a) g = a - d;
+    if (g < kEdge) g = kEdge;
+    const double w = std::min(g + d, a) - g;
+    const double t = std::clamp(x - g, std::min(w / 2, kTailKeep), std::max(w / 2, w - kTailKeep));
+    return SuggestBubbleLayout{g, y - SuggestEmojiView::kHeight, w, t};
+}
+
+SuggestEmojiView::SuggestEmojiView(ProviderContainer& container, EmojiSuggestionsController& controller,
+                                   QTextEdit* field, std::function<Use()> use, std::shared_ptr<StickerArt> art,
+                                   QWidget* parent)
+    : QWidget(parent), container_(container), controller_(&controller), field_(field), use_(std::move(use)),
+      art_(std::move(art)) {
+    setObjectName(QStringLiteral("suggest-emoji-bubble"));
+    // Touching the bubble leaves the focus in the composer field.
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    try {
+        clock_ = container_.read(clockProvider);
+        memory_ = container_.read(composerMemoryProvider);
+    } catch (const std::exception&) {
+        // A bare scope: no delay clock and no recent list.
+    }
+    connect(controller_, &EmojiSuggestionsController::changed, this, [this] { sync(); });
+    if (field_) connect(field_, &QTextEdit::cursorPositionChanged, this, [this] {
+            if (visible_) place();
+        });
+    catalogWatch_ = container_.listen(
+        emojiCatalogProvider,
+        std::function<void(const AsyncValue<EmojiCatalog>&)>([this](const AsyncValue<EmojiCatalog>& value) {
+            if (!controller_ || !value.hasData() || !value.value()) return;
+            if (controller_->knownEmoji().isEmpty()) controller_->setKnownEmoji(emojiOriginalsOf(*value.value()));
+        }),
+        true);
+    packsWatch_ = container_.listen(emojiPacksProvider,
+                                    std::function<void(const EmojiPacks&)>([this](const EmojiPacks&) { sync(); }));
+}
+
+SuggestEmojiView::~SuggestEmojiView() = default;
+
+void SuggestEmojiView::sync() {
+    if (!controller_ || !field_) return;
+    const Use use = use_ ? use_() : Use{};
+    std::vector<RecentCustomEmoji> rows;
+    if (controller_->query() && use.use != CustomEmojiUse::none) {
+        const EmojiPacks& packs = container_.read(emojiPacksProvider);
+        if (customEmojiAllowed(use.use, packs, use.account)) {
+            std::vector<RecentCustomEmoji> recent;
+            if (memory_)
+                for (const RecentEmoji& r : memory_->memory().recentAll())
+                    if (r.custom) recent.push_back(*r.custom);
+            rows = phoneEmojiSuggestionsFor(controller_->query()->emoji, packs.packs, recent);
+        }
+    }
+    controller_->showRows(rows);
+    if (!sameRows(rows, pending_)) pending_ = std::move(rows);
+    if (controller_->shown() && !pending_.empty()) {
+        if (visible_) {
+            if (!sameRows(shown_, pending_)) shown_ = pending_;
+            place();
+            update();
+        } else if (!appear_) {
+            if (clock_) appear_ = clock_->startTimer(kAppear, [this] { appear(); });
+            else appear();
+        }
+        return;
+    }
+    appear_.reset();
+    if (visible_) {
+        visible_ = false;
+        hide();
+    }
+}
+
+void SuggestEmojiView::appear() {
+    appear_.reset();
+    if (!controller_ || !controller_->shown() || pending_.empty()) return;
+    visible_ = true;
+    shown_ = pending_;
+    scroll_ = 0;
+    place();
+    show();
+    raise();
+    update();
+}
+
+void SuggestEmojiView::place() {
+    if (!controller_ || !controller_->query() || !field_ || !parentWidget()) return;
+    const EmojiSuggestionQuery& q = *controller_->query();
+    const int length = int(q.emoji.size());
+    const int chars = field_->document()->characterCount() - 1;
+    auto caretAt = [&](int offset) {
+        QTextCursor at(field_->document());
+        at.setPosition(std::clamp(offset, 0, chars));
+        const QRect local = field_->cursorRect(at);
+        return QRect(field_->viewport()->mapTo(parentWidget(), local.topLeft()), local.size());
+    };
+    const QRect end = caretAt(q.start + q.count * length);
+    const QRect last = caretAt(q.start + (q.count - 1) * length);
+    // The run broke across lines: the end alone.
+    const double x = last.left() <= end.left() ? (last.left() + end.left()) / 2.0 : end.left();
+    const SuggestBubbleLayout layout = suggestBubbleLayout(int(shown_.size()), parentWidget()->width(), x, end.top());
+    tail_ = layout.tail;
+    setGeometry(QRectF(layout.left, layout.top, layout.width, kHeight).toAlignedRect());
+}
+
+void SuggestEmojiView::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+    const double r = std::min(w / 2, 9.0);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(0, 0, w, kBody), r, r);
+    QPainterPath tail;
+    tail.moveTo(tail_ - kTailHalf, kBody - 0.5);
+    tail.lineTo(tail_, kHeight);
+    tail.lineTo(tail_ + kTailHalf, kBody - 0.5);
+    tail.closeSubpath();
+    const QPainterPath shape = body.united(tail);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(0x33000000u));
+    p.drawPath(shape.translated(0, 1));
+    p.setBrush(theme.colors.panelBackground);
+    p.drawPath(shape);
+    p.setClipPath(body);
+    p.setPen(theme.colors.text);
+    for (int i = 0; i < int(shown_.size()); ++i) {
+        const QRectF cell(kCell * i - scroll_, 0, kCell, kBody);
+        if (cell.right() < 0 || cell.left() > w) continue;
+        const QRectF picture(cell.center() - QPointF(19, 19), QSizeF(38, 38));
+        paintCustomEmojiStill(p, art_.get(), shown_[size_t(i)], picture, theme);
+    }
+}
+
+void SuggestEmojiView::mousePressEvent(QMouseEvent* event) {
+    if (!controller_ || event->button() != Qt::LeftButton || event->position().y() > kBody) return;
+    const int i = int((event->position().x() + scroll_) / kCell);
+    if (i < 0 || i >= int(shown_.size())) return;
+    // The controller's rows are the same list; a pick by the shown index.
+    controller_->pick(i);
+}
+
+void SuggestEmojiView::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 2 : event->pixelDelta();
+    const double step = delta.x() != 0 ? delta.x() : delta.y();
+    const double most = std::max(0.0, kCell * double(shown_.size()) - width());
+    scroll_ = std::clamp(scroll_ - step, 0.0, most);
+    update();
+    event->accept();
+}
+
+} // namespace tolm::panels
