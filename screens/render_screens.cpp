@@ -124,7 +124,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "group-rights", "group-invite-link", "group-join-sheet",
                                       "chat-info-direct", "chat-info-group", "chat-info-links", "edit-contact",
                                       "sticker-page", "gif-page", "sticker-pack-sheet",
-                                      "tg-new-group", "tg-new-group-chat", "tg-new-channel"};
+                                      "tg-new-group", "tg-new-group-chat", "tg-new-channel", "tg-add-members"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -525,6 +525,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("tg-new-group-chat"),
          [](QWidget* parent, bool) { return screens::telegramNewGroupChatSample(parent); }},
         {QStringLiteral("tg-new-channel"), [](QWidget* parent, bool) { return screens::telegramNewChannelSample(parent); }},
+        {QStringLiteral("tg-add-members"), [](QWidget* parent, bool) { return screens::telegramAddMembersSample(parent); }},
         {QStringLiteral("add-member"), [](QWidget* parent, bool) { return screens::addMemberSample(parent); }},
         {QStringLiteral("people-search"), [](QWidget* parent, bool) { return screens::peopleSearchSample(parent); }},
         {QStringLiteral("group-rights"), [](QWidget* parent, bool) { return screens::groupRightsSample(parent); }},

@@ -1,13 +1,16 @@
 #pragma once
 // The Telegram creation screens for the pictures: the member pick of a new
-// Telegram group with two people picked, the chat page of that group, and a
-// new channel with its name and description typed.
+// Telegram group with two people picked, the chat page of that group, a new
+// channel with its name and description typed, and adding members with a
+// typed username.
 
 #include "base/registry/registry.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
+#include "features/telegram_manage/telegram_add_members.h"
 #include "features/telegram_manage/telegram_new_chat.h"
 #include "features/telegram_manage/telegram_people_picker.h"
+#include "widgets/search_pill.h"
 #include "support/not_built.h"
 
 #include <QLineEdit>
@@ -34,6 +37,12 @@ inline std::vector<tolm::ChatSummaryPtr> telegramPartnerChats() {
         chats.push_back(chat);
         ++n;
     }
+    auto club = std::make_shared<tolm::ChatSummary>();
+    club->id = QStringLiteral("!club:vantor.example");
+    club->title = QStringLiteral("Book club");
+    club->network = tolm::ChatNetwork::telegram;
+    club->receiver = QStringLiteral("42");
+    chats.push_back(club);
     return chats;
 }
 
@@ -96,6 +105,18 @@ inline QWidget* telegramNewChannelSample(QWidget* parent) {
     screen->nameField()->setText(QStringLiteral("Hiking news"));
     Q_EMIT screen->nameField()->textEdited(screen->nameField()->text());
     screen->aboutField()->setPlainText(QStringLiteral("Trails, weather and meeting points for the weekend."));
+    return screen;
+}
+
+inline QWidget* telegramAddMembersSample(QWidget* parent) {
+    tolm::TelegramChatInfo info;
+    info.kind = tolm::TelegramChatKind::supergroup;
+    info.manage = true;
+    auto* screen = new tolm::TelegramAddMembersScreen(telegramCreateContainer(), QStringLiteral("!club:vantor.example"),
+                                                      info, parent);
+    screen->picker()->field()->field()->setText(QStringLiteral("@olga_s"));
+    screen->picker()->setQuery(QStringLiteral("@olga_s"));
+    screen->toggle(telegramPickedSample().front());
     return screen;
 }
 

@@ -188,10 +188,19 @@ TelegramNewChatScreen::TelegramNewChatScreen(ProviderContainer& container, Teleg
     if (channel()) {
         list->add(new SectionGap);
         auto* aboutCard = list->add(new SectionCard);
-        about_ = aboutCard->add(new QPlainTextEdit);
+        auto* aboutBox = aboutCard->add(new QWidget);
+        auto* aboutColumn = new QVBoxLayout(aboutBox);
+        aboutColumn->setContentsMargins(12, 6, 12, 6);
+        about_ = new QPlainTextEdit(aboutBox);
+        aboutColumn->addWidget(about_);
         about_->setObjectName(QStringLiteral("tg-new-about"));
         about_->setPlaceholderText(manageText(l10n, "Description", "Описание"));
         about_->setFrameShape(QFrame::NoFrame);
+        // The card paints the ground, with its rounded corners.
+        QPalette clear = about_->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        about_->setPalette(clear);
+        about_->viewport()->setAutoFillBackground(false);
         about_->setFont(Theme::of(this).text.rowTitle.font());
         const int line = QFontMetrics(about_->font()).lineSpacing();
         about_->setFixedHeight(line * 5 + 24);

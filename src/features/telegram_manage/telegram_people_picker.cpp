@@ -10,6 +10,7 @@
 #include "widgets/search_pill.h"
 #include "widgets/theme/theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -28,10 +29,17 @@ TelegramPeoplePicker::TelegramPeoplePicker(ProviderContainer& container, std::op
     column->setSpacing(8);
     search_ = new SearchPill(manageText(l10n, "Add people...", "Кого бы Вы хотели пригласить?"), nullptr, this);
     search_->field()->setObjectName(QStringLiteral("tg-people-field"));
+    search_->setFill(Theme::of(this).colors.searchPillFill);
     search_->setOnChanged([this](const QString& text) { setQuery(text); });
-    column->addWidget(search_);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(12, 4, 12, 0);
+    row->addWidget(search_);
+    column->addLayout(row);
     chips_ = new ChipFlow(this);
-    column->addWidget(chips_);
+    auto* chipsRow = new QHBoxLayout;
+    chipsRow->setContentsMargins(12, 0, 12, 0);
+    chipsRow->addWidget(chips_);
+    column->addLayout(chipsRow);
     list_ = new contacts::PersonTiles(this);
     list_->setObjectName(QStringLiteral("tg-people-list"));
     connect(list_, &contacts::PersonTiles::personTapped, this, [this](const Person& person) {
