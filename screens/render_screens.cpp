@@ -42,6 +42,7 @@
 #include "features/chat_list/archive_settings_screen.h"
 #include "features/chat_list/new_message_screen.h"
 #include "groups_samples.h"
+#include "telegram_manage_samples.h"
 #include "features/chat_list/folder_chats_screen.h"
 #include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folders_screen.h"
@@ -123,7 +124,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "new-group-members", "new-group", "add-member", "people-search",
                                       "group-rights", "group-invite-link", "group-join-sheet",
                                       "chat-info-direct", "chat-info-group", "chat-info-links", "edit-contact",
-                                      "sticker-page", "gif-page", "sticker-pack-sheet"};
+                                      "sticker-page", "gif-page", "sticker-pack-sheet",
+                                      "tg-new-group", "tg-new-group-chat", "tg-new-channel", "tg-add-members"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -523,6 +525,11 @@ int main(int argc, char** argv) {
          [&](QWidget* parent, bool) { return screens::emojiSuggestionsSample(suggesting, parent); }},
         {QStringLiteral("new-group-members"), [](QWidget* parent, bool) { return screens::newGroupMembersSample(parent); }},
         {QStringLiteral("new-group"), [](QWidget* parent, bool) { return screens::newGroupSample(parent); }},
+        {QStringLiteral("tg-new-group"), [](QWidget* parent, bool) { return screens::telegramNewGroupSample(parent); }},
+        {QStringLiteral("tg-new-group-chat"),
+         [](QWidget* parent, bool) { return screens::telegramNewGroupChatSample(parent); }},
+        {QStringLiteral("tg-new-channel"), [](QWidget* parent, bool) { return screens::telegramNewChannelSample(parent); }},
+        {QStringLiteral("tg-add-members"), [](QWidget* parent, bool) { return screens::telegramAddMembersSample(parent); }},
         {QStringLiteral("add-member"), [](QWidget* parent, bool) { return screens::addMemberSample(parent); }},
         {QStringLiteral("people-search"), [](QWidget* parent, bool) { return screens::peopleSearchSample(parent); }},
         {QStringLiteral("group-rights"), [](QWidget* parent, bool) { return screens::groupRightsSample(parent); }},

@@ -42,6 +42,7 @@
 #include "data/rates.h"
 #include "data/scheduled.h"
 #include "data/telegram/sponsored.h"
+#include "data/telegram/telegram_chat_answers.h"
 #include "data/telegram/telegram_chat_info.h"
 #include "data/telegram/telegram_comments.h"
 #include "data/telegram/telegram_folders.h"
@@ -235,6 +236,11 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
     OP(fails, telegramAddMembers, (QString chatId, std::vector<TelegramPeerRef> peers, \
         std::optional<QString> account), \
        QCoro::Task<std::vector<TelegramMissed>>) \
+    /* A new Telegram group or channel under the login (none: the bridge's */ \
+    /* default); about is sent only when not blank. */ \
+    OP(fails, telegramCreateChat, (TelegramNewChat kind, QString title, std::optional<QString> about, \
+        std::optional<QString> account, std::vector<TelegramPeerRef> members), \
+       QCoro::Task<TelegramCreated>) \
     OP(fails, telegramRemoveMember, (QString chatId, TelegramPeerRef peer, bool ban, \
         std::optional<QString> account), \
        QCoro::Task<void>) \

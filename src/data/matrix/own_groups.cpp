@@ -2,6 +2,7 @@
 
 #include "data/bridges/instagram_bridge_client.h"
 #include "data/bridges/telegram_bridge_client.h"
+#include "data/bridges/telegram_chat_routes.h"
 #include "data/bridges/telegram_comment_routes.h"
 #include "data/bridges/whatsapp_bridge_client.h"
 #include "data/directory_client.h"
@@ -488,6 +489,16 @@ QCoro::Task<std::vector<TelegramMissed>> OwnGroups::telegramAddMembers(QString c
     auto adding = invite(chatId, std::move(peers));
     std::vector<TelegramMissed> missed = co_await std::move(adding);
     co_return missed;
+}
+
+QCoro::Task<TelegramCreated> OwnGroups::telegramCreateChat(TelegramNewChat kind, QString title,
+                                                           std::optional<QString> about, std::optional<QString> account,
+                                                           std::vector<TelegramPeerRef> members) {
+    const QString trimmedAbout = about.value_or(QString()).trimmed();
+    auto call = telegram_chats::create(core.telegram(), kind, title.trimmed(), trimmedAbout, std::move(account),
+                                       std::move(members));
+    TelegramCreated created = co_await core.tasks().run(std::move(call));
+    co_return created;
 }
 
 QCoro::Task<std::vector<TelegramMissed>> OwnGroups::invite(QString chatId, std::vector<TelegramPeerRef> peers) {

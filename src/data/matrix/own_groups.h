@@ -39,6 +39,10 @@ public:
     QCoro::Task<std::optional<TelegramMemberProfile>> telegramMember(QString chatId, TelegramPeerRef peer) override;
     QCoro::Task<std::vector<TelegramMissed>> telegramAddMembers(QString chatId, std::vector<TelegramPeerRef> peers,
                                                                 std::optional<QString> account) override;
+    // The bridge makes it; own groups are made by createGroup.
+    QCoro::Task<TelegramCreated> telegramCreateChat(TelegramNewChat kind, QString title, std::optional<QString> about,
+                                                    std::optional<QString> account,
+                                                    std::vector<TelegramPeerRef> members) override;
     QCoro::Task<void> telegramRemoveMember(QString chatId, TelegramPeerRef peer, bool ban,
                                            std::optional<QString> account) override;
     QCoro::Task<void> telegramSetAdmin(QString chatId, TelegramPeerRef peer, std::optional<TelegramAdminRights> rights,

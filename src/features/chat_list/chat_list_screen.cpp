@@ -30,6 +30,8 @@
 #include "widgets/glyphs.h"
 #include "widgets/avatar.h"
 #include "widgets/animation_ticker.h"
+#include "features/telegram_manage/manage_off.h"
+#include "features/telegram_manage/telegram_new_chat.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/dialogs.h"
 #include "widgets/search_pill.h"
@@ -332,6 +334,10 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         });
         telegramBridge_ = container_.read(telegramProvider);
         bridgeWatch_ = telegramBridge_->changes().listen([this](const BridgeView&) { rebuild(); });
+        manageOffWatch_ = container_.listen(telegramManageOffProvider,
+                                            std::function<void(const std::set<QString>&)>(
+                                                [this](const std::set<QString>&) { rebuild(); }),
+                                            false);
     }
     connect(archiveRow_, &ArchiveRow::tapped, this, &ChatListScreen::openArchive);
     connect(archiveRow_, &ArchiveRow::swiped, this, [this] { setArchiveHidden(!settings_.archiveHidden); });
@@ -479,6 +485,7 @@ void ChatListScreen::buildHeader() {
         for (const QString& key : moreMenu()) {
             if (key == QLatin1String("menu-theme")) menu->addSeparator();
             const char* text = key == QLatin1String("menu-new-group")      ? "menuNewGroup"
+                               : key == QLatin1String("menu-new-channel")  ? "menuNewChannel"
                                : key == QLatin1String("menu-saved")        ? "menuSaved"
                                : key == QLatin1String("menu-archive-open") ? "archiveName"
                                : dark                                      ? "menuLightTheme"
@@ -1329,8 +1336,9 @@ bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
 
 std::vector<QString> ChatListScreen::moreMenu() const {
     std::vector<QString> keys;
-    // A Telegram tab's new group is made by its account, which is not offered yet.
-    if (!telegramTab_) keys.push_back(QStringLiteral("menu-new-group"));
+    // On a Telegram tab a new group or channel is made by its account.
+    keys.push_back(QStringLiteral("menu-new-group"));
+    if (telegramTab_) keys.push_back(QStringLiteral("menu-new-channel"));
     keys.push_back(QStringLiteral("menu-saved"));
     // The archive is reached here while its row is hidden.
     if (!archive_.isEmpty() && settings_.archiveHidden) keys.push_back(QStringLiteral("menu-archive-open"));
@@ -1344,7 +1352,12 @@ void ChatListScreen::runHeaderAction(const QString& key) {
     } else if (key == QLatin1String("menu-archive-open")) {
         openArchive();
     } else if (key == QLatin1String("menu-new-group")) {
-        openNewGroup(this, container_);
+        if (telegramTab_)
+            openTelegramNewGroup(this, container_, telegramTab_->loginId);
+        else
+            openNewGroup(this, container_);
+    } else if (key == QLatin1String("menu-new-channel")) {
+        if (telegramTab_) openTelegramNewChannel(this, container_, telegramTab_->loginId);
     } else if (key == QLatin1String("menu-theme")) {
         container_.notifier(settingsProvider)
             ->setThemeMode(Theme::of(this).isDark() ? AppThemeMode::light : AppThemeMode::dark);
@@ -1396,9 +1409,11 @@ void ChatListScreen::showTelegram(const std::vector<ChatSummaryPtr>& all, TabCha
     const auto account = telegramAccount();
     // Creating Telegram chats is offered for the selected account's tab.
     std::optional<TelegramTab> told;
-    // No switch-off set of the management routes exists yet: none is off.
-    if (account && telegramBridge_ && offersTelegramChats({}, telegramBridge_->view().status, *account))
-        told = TelegramTab{*account};
+    if (account && telegramBridge_ &&
+        offersTelegramChats(container_.read(telegramManageOffProvider), telegramBridge_->view().status, *account)) {
+        const auto login = loginFor(*telegramBridge_->view().status, *account);
+        told = TelegramTab{*account, login ? std::optional<QString>(login->id) : std::nullopt};
+    }
     if (told != telegramTab_) {
         telegramTab_ = told;
         QTimer::singleShot(0, this, [this] {

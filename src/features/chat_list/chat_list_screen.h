@@ -303,6 +303,8 @@ private:
     // The Telegram bridge's logins decide whether the tab offers creating chats.
     std::shared_ptr<BridgeController> telegramBridge_;
     Subscription bridgeWatch_;
+    // Creating Telegram chats stops once the bridge proved to lack the routes.
+    Subscription manageOffWatch_;
     std::map<QString, QString> telegramSubTabs_;  // account → chosen sub-tab
     std::optional<std::vector<QString>> telegramOrder_;
     QString telegramOrderAccount_;

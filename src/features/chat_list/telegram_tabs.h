@@ -79,7 +79,10 @@ bool offersTelegramChats(const std::set<QString>& manageOff, const std::optional
 // The Telegram account that the chat list's selected tab stands for.
 struct TelegramTab {
     QString account;
-    bool operator==(const TelegramTab&) const = default;
+    // The bridge's login of the account (a chat's receiver), when it names one.
+    std::optional<QString> loginId;
+    // Tabs are the same when their accounts are.
+    bool operator==(const TelegramTab& other) const { return account == other.account; }
 };
 
 class TelegramTabNotifier : public Notifier<std::optional<TelegramTab>> {

@@ -1,5 +1,7 @@
 #include "features/desktop/main_menu.h"
 #include "features/groups/new_group_screens.h"
+#include "features/chat_list/telegram_tabs.h"
+#include "features/telegram_manage/telegram_new_chat.h"
 
 #include "data/providers.h"
 #include "data/settings.h"
@@ -191,6 +193,32 @@ MainMenu::MainMenu(ProviderContainer& container, std::shared_ptr<ChatService> se
                                        panel_);
         connect(group, &MainMenuItem::clicked, this, [this] { openNewGroup(); });
         addItem(group);
+        // While the chat list's tab stands for a Telegram account that may make chats.
+        if (const auto tab = container_.read(chatlist::telegramTabProvider)) {
+            const std::optional<QString> login = tab->loginId;
+            auto openTelegram = [this, login](bool channel) {
+                if (!opener_) return;
+                QPointer<QWidget> opener = opener_;
+                ProviderContainer& registry = container_;
+                dismiss();
+                if (channel)
+                    openTelegramNewChannel(opener, registry, login);
+                else
+                    openTelegramNewGroup(opener, registry, login);
+            };
+            auto* tgGroup = new MainMenuItem(QStringLiteral("menu-new-telegram-group"), MainMenuItem::Glyph::group,
+                                             l10n.isRussian() ? QStringLiteral("Новая группа Telegram")
+                                                              : QStringLiteral("New Telegram Group"),
+                                             panel_);
+            connect(tgGroup, &MainMenuItem::clicked, this, [openTelegram] { openTelegram(false); });
+            addItem(tgGroup);
+            auto* tgChannel = new MainMenuItem(QStringLiteral("menu-new-telegram-channel"), MainMenuItem::Glyph::group,
+                                               l10n.isRussian() ? QStringLiteral("Новый канал Telegram")
+                                                                : QStringLiteral("New Telegram Channel"),
+                                               panel_);
+            connect(tgChannel, &MainMenuItem::clicked, this, [openTelegram] { openTelegram(true); });
+            addItem(tgChannel);
+        }
     }
     auto* saved = new MainMenuItem(QStringLiteral("menu-saved"), MainMenuItem::Glyph::saved, l10n.text("menuSaved"),
                                    panel_);

@@ -2,12 +2,13 @@
 // The desktop main menu: a 274-pixel panel that slides in from the window's
 // left edge over a dimmed window, with the signed-in user on top and the
 // entries whose screens exist: "New Group" (the new group's member picker
-// as a section), "Saved Messages", "Settings" (the settings
+// as a section), "New Telegram Group" and "New Telegram Channel" (while the
+// chat list's tab stands for a Telegram account that may make chats), "Saved Messages", "Settings" (the settings
 // section in the chat pane), "Night Mode" (with its switch; the menu stays
 // open), "Log out" and quitting the app. A click
 // outside the panel, Escape or any entry (but Night Mode) closes it.
 // Element keys: "main-menu-barrier", "main-menu", "menu-avatar",
-// "menu-name", "menu-new-group", "menu-saved", "menu-settings", "menu-night", "menu-log-out",
+// "menu-name", "menu-new-group", "menu-new-telegram-group", "menu-new-telegram-channel", "menu-saved", "menu-settings", "menu-night", "menu-log-out",
 // "menu-quit".
 
 #include "base/feed.h"

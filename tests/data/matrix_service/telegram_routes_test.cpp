@@ -332,6 +332,26 @@ TEST_F(TelegramRoutesTest, PostCountersAreAskedOfTheBridgeUnderThePortalsLoginFo
     EXPECT_EQ(asked(QStringLiteral("posts/counters")).size(), before);
 }
 
+TEST_F(TelegramRoutesTest, MakingATelegramChatGoesToTheBridgeUnderTheLoginGiven) {
+    auto& manage = service->telegramGroups();
+    http->onceJson("POST", kBridge + QStringLiteral("chats/create"), {{"room", "!new:hs.test"}, {"id", "-1005"}});
+    const TelegramPeerRef ann{std::nullopt, std::nullopt, QStringLiteral("ann")};
+    const TelegramCreated made = wait(manage.telegramCreateChat(TelegramNewChat::channel, QStringLiteral(" News "),
+                                                                QStringLiteral("   "), QStringLiteral("77"), {ann}));
+    EXPECT_EQ(made.room, std::optional<QString>(QStringLiteral("!new:hs.test")));
+    EXPECT_EQ(made.id, std::optional<QString>(QStringLiteral("-1005")));
+    ASSERT_EQ(asked(QStringLiteral("chats/create")).size(), 1u);
+    const auto request = asked(QStringLiteral("chats/create")).back();
+    EXPECT_EQ(loginOf(request), QStringLiteral("77"));
+    const json body = bodyOf(request);
+    EXPECT_EQ(body["kind"], "channel");
+    EXPECT_EQ(body["title"], "News");
+    EXPECT_FALSE(body.contains("about")) << "a description of blanks is not sent";
+    json members = json::array();
+    members.push_back(json{{"username", "ann"}});
+    EXPECT_EQ(body["members"], members);
+}
+
 TEST_F(TelegramRoutesTest, ManagementGoesToTheBridgeForPortalsAndToThePowerLevelsForOwnGroups) {
     auto& manage = service->telegramGroups();
     const TelegramPeerRef bob{std::nullopt, kOther, std::nullopt};

@@ -84,21 +84,21 @@ protected:
     ChatListScreen* screen = nullptr;
 };
 
-// An own-network group can be made from any tab but a Telegram one, whose
-// account's groups and channels cannot be made yet: there the menu offers
-// neither.
-TEST_F(ChatListHeaderTest, TheMoreMenuOffersANewOwnGroupButNoTelegramChatsYet) {
+// A new group is offered on every tab: an own-network one, or on a Telegram
+// tab whose account may make chats one of that account, beside a new channel.
+TEST_F(ChatListHeaderTest, TheMoreMenuOffersANewGroupAndOnATelegramTabANewChannel) {
     ChatFolders set;
     set.folders = {presetFolder(FolderPreset::telegram), presetFolder(FolderPreset::personal)};
     auto& s = make(set);
     QCoreApplication::processEvents();  // the bridge's logins
     const std::vector<QString> own = {q("menu-new-group"), q("menu-saved"), q("menu-theme")};
-    const std::vector<QString> plain = {q("menu-saved"), q("menu-theme")};
+    const std::vector<QString> telegram = {q("menu-new-group"), q("menu-new-channel"), q("menu-saved"),
+                                           q("menu-theme")};
     EXPECT_EQ(s.moreMenu(), own);
     s.selectTab(q("telegram"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(s.telegramTab().has_value()) << "the tab's account may create chats";
-    EXPECT_EQ(s.moreMenu(), plain);
+    EXPECT_EQ(s.moreMenu(), telegram);
     s.selectTab(q("personal"));
     EXPECT_EQ(s.moreMenu(), own);
 }
