@@ -12,6 +12,7 @@
 #include "features/media/media_slots.h"
 #include "features/media/message_pictures.h"
 #include "features/media/viewer_screen.h"
+#include "features/telegram_manage/member_actions.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/busy_ring.h"
@@ -677,6 +678,10 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
             {InfoMenuEntry{QStringLiteral("member-remove"), AppLocalizations::of(this).text("chatInfoRemoveMember"), true}},
             at);
         if (chosen) tasks_.spawn(removeMember(member));
+    };
+    members_->onTap = [this](const ChatMember& member) {
+        tasks_.spawn(openSenderProfile(QPointer<QWidget>(this), container_, chatId_, member.name, member.userId,
+                                       member.avatar));
     };
     column->addWidget(membersCard);
     column->addWidget(new SectionGap(box));
