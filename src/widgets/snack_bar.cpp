@@ -26,12 +26,20 @@ SnackHost* SnackHost::of(QWidget* widget) {
     return new SnackHost(window);
 }
 
-void SnackHost::show(const QString& text) {
+void SnackHost::show(const QString& text) { showKeyed(text, QString()); }
+
+void SnackHost::replace(const QString& text, const QString& key) {
+    if (current_) next();
+    showKeyed(text, key);
+}
+
+void SnackHost::showKeyed(const QString& text, const QString& key) {
     if (current_) {
-        queue_.push_back(text);
+        queue_.emplace_back(text, key);
         return;
     }
     current_ = text;
+    currentKey_ = key;
     place();
     QWidget::show();
     raise();
@@ -41,13 +49,14 @@ void SnackHost::show(const QString& text) {
 
 void SnackHost::next() {
     current_.reset();
+    currentKey_.clear();
     if (queue_.empty()) {
         hide();
         return;
     }
-    const QString text = queue_.front();
+    const auto [text, key] = queue_.front();
     queue_.pop_front();
-    show(text);
+    showKeyed(text, key);
 }
 
 void SnackHost::place() {

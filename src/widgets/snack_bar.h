@@ -11,6 +11,7 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <utility>
 
 class QTimer;
 
@@ -25,8 +26,13 @@ public:
     static SnackHost* of(QWidget* widget);
 
     void show(const QString& text);
+    // Hides the snack showing (the next queued one takes its place) and
+    // queues text with its element key.
+    void replace(const QString& text, const QString& key);
     // The text showing, or none.
     std::optional<QString> current() const { return current_; }
+    // The element key of the snack showing ("" when it has none).
+    const QString& currentKey() const { return currentKey_; }
     std::size_t queued() const { return queue_.size(); }
     // Ends the snack showing and brings the next (its timer calls it).
     void next();
@@ -38,8 +44,10 @@ protected:
 private:
     explicit SnackHost(QWidget* window);
     void place();
+    void showKeyed(const QString& text, const QString& key);
     std::optional<QString> current_;
-    std::deque<QString> queue_;
+    QString currentKey_;
+    std::deque<std::pair<QString, QString>> queue_;  // text, key
     QTimer* timer_;
 };
 
