@@ -671,8 +671,26 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     members_ = membersCard->add(new MemberListView(membersCard));
     members_->setObjectName(QStringLiteral("info-members"));
     const ChatDetails snapshot = d;
-    members_->setMembers(d.members, [snapshot](const ChatMember& m) { return snapshot.canRemove(m); });
+    // A managed chat's member menu offers what the user's rights reach there.
+    const std::optional<TelegramChatInfo> managed = telegramInfo_;
+    members_->setMembers(d.members, [snapshot, managed](const ChatMember& m) {
+        if (!managed) return snapshot.canRemove(m);
+        const std::optional<TelegramMember> member = managedMemberOf(*managed, m);
+        return member && memberActionsOf(*managed, *member, m.userId == snapshot.ownUserId).any();
+    });
     members_->onMenu = [this](const ChatMember& member, QRect at) {
+        if (telegramInfo_) {
+            if (const std::optional<TelegramMember> managedMember = managedMemberOf(*telegramInfo_, member))
+                tasks_.spawn([](ChatInfoScreen* self, TelegramMember m, QRect anchor) -> QCoro::Task<void> {
+                    auto choose = [anchor](QPointer<QWidget> row, std::vector<MemberMenuItem> items) {
+                        return popupMemberMenu(row, std::move(items), anchor);
+                    };
+                    auto showing = showTelegramMemberMenu(self->members_, self->container_, self->chatId_,
+                                                          *self->telegramInfo_, std::move(m), choose);
+                    co_await self->tasks_.run(std::move(showing));
+                }(this, *managedMember, at));
+            return;
+        }
         if (!chooseMenu) return;
         const std::optional<QString> chosen = chooseMenu(
             {InfoMenuEntry{QStringLiteral("member-remove"), AppLocalizations::of(this).text("chatInfoRemoveMember"), true}},

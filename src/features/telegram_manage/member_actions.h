@@ -6,11 +6,13 @@
 // Element keys: "member-promote", "member-restrict", "member-remove",
 // "member-remove-confirm", "member-restrict-admin", "admin-dismiss-confirm".
 
+#include "data/models.h"
 #include "data/telegram/telegram_chat_info.h"
 #include "widgets/glyph_font.h"
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -62,12 +64,50 @@ QString memberRemovedBulletin(const AppLocalizations& l10n, const QString& name,
 QString memberPromotedBulletin(const AppLocalizations& l10n, const QString& name);
 QString adminDismissQuestion(const AppLocalizations& l10n, const QString& name);
 
+// The member's row at the top of the admin rights and restrict pages: the
+// person tile with the rank or role after the name and the status under it.
+QWidget* managedMemberRow(const TelegramMember& member, const AppLocalizations& l10n, QWidget* parent);
+
+// A room member as a managed chat's member: an own group's by its level
+// (above 99 the creator, from 50 an admin), a Telegram chat's user ghost by
+// its Telegram id; none for anyone else (a channel's ghost, another bridge).
+std::optional<TelegramMember> managedMemberOf(const TelegramChatInfo& info, const ChatMember& member);
+
 // The listed chat with that room id; none while the list is not loaded.
 std::shared_ptr<const ChatSummary> listedChat(const ChatService& service, const QString& roomId);
 // The listed direct chat whose partner is the user.
 std::shared_ptr<const ChatSummary> listedDirectChatWith(const ChatService& service, const QString& userId);
 // The bridge receiver of the listed chat: the account it is reached through.
 std::optional<QString> accountOfChat(const ChatService& service, const QString& chatId);
+
+// Chooses one of the menu's items at the tapped row; none when dismissed.
+// The pop-up menu by default; tests answer themselves.
+using MemberMenuChoose = std::function<QCoro::Task<std::optional<MemberAction>>(
+    QPointer<QWidget> row, std::vector<MemberMenuItem> items)>;
+// The pop-up menu anchored 24 px in from the row's end, at its middle, at
+// least 196 px wide.
+// anchor: a global rectangle to open at instead (a row of a painted list).
+QCoro::Task<std::optional<MemberAction>> popupMemberMenu(QPointer<QWidget> row, std::vector<MemberMenuItem> items,
+                                                         std::optional<QRect> anchor = std::nullopt);
+
+// The member's menu on its row, then the chosen action. True when the
+// action changed something (the caller reads its list again); false when
+// nothing was offered or chosen, or the action failed or was cancelled.
+QCoro::Task<bool> showTelegramMemberMenu(QPointer<QWidget> row, ProviderContainer& container, QString chatId,
+                                         TelegramChatInfo info, TelegramMember member, MemberMenuChoose choose = {});
+// Removes (or bans) the member after the question; true when done.
+QCoro::Task<bool> removeTelegramMember(QPointer<QWidget> from, ProviderContainer& container, QString chatId,
+                                       TelegramChatInfo info, TelegramMember member, bool ban = false);
+// Pushes the restrict page; true when it saved or banned.
+QCoro::Task<bool> restrictTelegramMember(QPointer<QWidget> from, ProviderContainer& container, QString chatId,
+                                         TelegramChatInfo info, TelegramMember member);
+// A basic group promotes with its default admin rights at once, or
+// dismisses after a question; any other chat opens the admin rights page.
+// True when the member's admin state changed.
+QCoro::Task<bool> editTelegramAdmin(QPointer<QWidget> from, ProviderContainer& container, QString chatId,
+                                    TelegramChatInfo info, TelegramMember member);
+// Waits until the page is gone.
+QCoro::Task<void> untilPageGone(QPointer<QWidget> page);
 
 // Opens a member of a chat's list: the info page of the direct chat with
 // them when the chat service names one that is listed, else the person page.

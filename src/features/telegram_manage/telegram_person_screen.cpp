@@ -7,6 +7,7 @@
 #include "data/providers.h"
 #include "features/chat_info/copy_row.h"
 #include "features/profile/profile_photos_screen.h"
+#include "features/telegram_manage/run_manage.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/chat_pane.h"
@@ -184,7 +185,7 @@ QCoro::Task<void> TelegramPersonScreen::writing() {
     } catch (const ChatException& error) {
         busy_ = false;
         rebuild_->now();
-        showInfoError(this, error);
+        showManageError(this, container_, QStringLiteral("*"), error);
         co_return;
     }
     const QString title = view().name;

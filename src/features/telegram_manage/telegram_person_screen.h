@@ -8,6 +8,7 @@
 // "info-telegram", "info-username", "info-id", "info-about".
 
 #include "base/feed.h"
+#include "data/chat_service.h"
 #include "base/task_scope.h"
 #include "data/directory.h"
 #include "data/models.h"
@@ -21,6 +22,7 @@
 
 namespace tolm {
 
+class AppLocalizations;
 class ChatService;
 class Clock;
 class GroupedScaffold;

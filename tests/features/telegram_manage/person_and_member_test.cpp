@@ -5,6 +5,7 @@
 #include "data/providers.h"
 #include "features/chat_info/chat_info_screen.h"
 #include "l10n/app_localizations.h"
+#include "features/telegram_manage/people_fake.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
 #include "support/run_task.h"
@@ -25,8 +26,8 @@
 namespace tolm::person_and_member_cases {
 namespace {
 
-const QString kChat = QStringLiteral("!chat:vantor.chat");
-const QString kMe = QStringLiteral("@me:vantor.chat");
+using namespace people_fake;
+
 const QString kAnn = QStringLiteral("@ann:vantor.chat");
 const QString kGhost = QStringLiteral("@telegram=_4242:vantor.chat");
 const QString kChannelGhost = QStringLiteral("@telegram=_-100777:vantor.chat");
@@ -225,105 +226,18 @@ TEST(TelegramPersonView, TakesEachLineFromTheSourceThatKnowsIt) {
 
 // ---- the page and the routines, over a scripted chat service
 
-class PeopleService final : public NotBuiltChatList,
-                            public NotBuiltProfile,
-                            public NotBuiltDirectory,
-                            public NotBuiltTelegramGroup,
-                            public NotBuiltGroup,
-                            public NotBuiltChatService {
-public:
-    PeopleService() {
-        Answers a;
-        a.chatList = this;
-        a.profile = this;
-        a.directory = this;
-        a.telegramGroups = this;
-        a.groups = this;
-        answerWith(a);
-        own->emit(UserProfile{kMe, QStringLiteral("Me"), std::nullopt, QString()});
-    }
-    std::shared_ptr<ChatRowsFeed> rows =
-        std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& row) { return row->id; });
-    FeedPtr<UserProfile> own = std::make_shared<Feed<UserProfile>>();
-    std::vector<QString> started;
-    std::optional<ChatError> startFails;
-    std::vector<QString> memberAsks;
-    std::deque<std::variant<std::optional<TelegramMemberProfile>, ChatError>> memberAnswers;
-
-    void list(std::vector<ChatSummaryPtr> chats) { rows->emit(chats, RowChanges::everything(chats.size())); }
-
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return rows; }
-    FeedPtr<UserProfile> watchOwnProfile() override { return own; }
-    QCoro::Task<QString> startDirectChat(QString userId) override {
-        started.push_back(userId);
-        if (startFails) throw ChatException(*startFails);
-        co_return QStringLiteral("!direct:vantor.chat");
-    }
-    QCoro::Task<UserProfile> getProfile(QString) override { throw ChatException(ChatError::network); }
-    QCoro::Task<std::map<QString, UserIdentity>> getIdentities(std::vector<QString>) override { co_return {}; }
-    QCoro::Task<std::optional<TelegramMemberProfile>> telegramMember(QString, TelegramPeerRef peer) override {
-        memberAsks.push_back(peer.peer.value_or(QString()));
-        if (memberAnswers.empty()) co_return std::nullopt;
-        auto answer = memberAnswers.front();
-        memberAnswers.pop_front();
-        if (auto* error = std::get_if<ChatError>(&answer)) throw ChatException(*error);
-        co_return std::get<0>(answer);
-    }
-};
-
-ChatSummaryPtr chatRow(QString id, ChatNetwork network, std::optional<QString> partner = std::nullopt) {
-    auto row = std::make_shared<ChatSummary>();
-    row->id = std::move(id);
-    row->title = QStringLiteral("Trip");
-    row->network = network;
-    row->isDirect = partner.has_value();
-    row->partnerId = std::move(partner);
-    return row;
-}
-
-void settle() {
-    for (int i = 0; i < 6; ++i) QApplication::processEvents();
-}
-
-struct Rig {
-    std::shared_ptr<PeopleService> service = std::make_shared<PeopleService>();
-    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>(kNow);
-    std::unique_ptr<ProviderScope> scope;
-    PageStack* stack = nullptr;
-    QWidget* chat = nullptr;
-
-    Rig() {
-        scope = std::make_unique<ProviderScope>(std::vector<Override>{
-            chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
-            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))});
-        auto* theme = new ThemeScope(Theme::light(false));
-        scope->setChild(theme);
-        auto* column = new QVBoxLayout(theme);
-        stack = new PageStack(theme);
-        column->addWidget(stack);
-        stack->push(new QWidget, QStringLiteral("root"));
-        chat = new QWidget;
-        stack->push(chat, QStringLiteral("chat"), kChat);
-        scope->resize(390, 800);
-        scope->setAttribute(Qt::WA_DontShowOnScreen);
-        scope->show();
-    }
-    QString topName() const { return stack->nameAt(stack->count() - 1); }
-    TelegramPersonScreen* person() const { return qobject_cast<TelegramPersonScreen*>(stack->top()); }
-};
-
 TEST(TelegramPersonScreen, SendMessageStartsOneDirectChatAndOpensIt) {
     Rig rig;
     TelegramPersonOpen open = personOf(kAnn, memberOf(kAnn, TelegramMemberRole::member, 0), false);
     open.canWrite = true;
-    openTelegramPerson(rig.chat, rig.scope->container(), open);
+    openTelegramPerson(rig.chat, rig.container(), open);
     settle();
     ASSERT_EQ(rig.topName(), "tg-person");
-    auto* write = rig.person()->findChild<QAbstractButton*>(QStringLiteral("tg-member-write"));
+    auto* write = rig.top<TelegramPersonScreen>()->findChild<QAbstractButton*>(QStringLiteral("tg-member-write"));
     ASSERT_TRUE(write);
     EXPECT_EQ(write->text(), "Send Message");
-    rig.person()->write();
-    rig.person()->write();
+    rig.top<TelegramPersonScreen>()->write();
+    rig.top<TelegramPersonScreen>()->write();
     settle();
     EXPECT_EQ(rig.service->started, std::vector<QString>{kAnn});
     EXPECT_NE(rig.topName(), "tg-person") << "the page gives way to the chat";
@@ -334,13 +248,13 @@ TEST(TelegramPersonScreen, AFailedStartIsToldAndTheButtonComesBack) {
     rig.service->startFails = ChatError::userNotFound;
     TelegramPersonOpen open = personOf(kAnn, memberOf(kAnn, TelegramMemberRole::member, 0), false);
     open.canWrite = true;
-    openTelegramPerson(rig.chat, rig.scope->container(), open);
+    openTelegramPerson(rig.chat, rig.container(), open);
     settle();
-    rig.person()->write();
+    rig.top<TelegramPersonScreen>()->write();
     settle();
     ASSERT_EQ(rig.topName(), "tg-person");
-    EXPECT_FALSE(rig.person()->busy());
-    auto* write = rig.person()->findChild<QAbstractButton*>(QStringLiteral("tg-member-write"));
+    EXPECT_FALSE(rig.top<TelegramPersonScreen>()->busy());
+    auto* write = rig.top<TelegramPersonScreen>()->findChild<QAbstractButton*>(QStringLiteral("tg-member-write"));
     ASSERT_TRUE(write);
     EXPECT_TRUE(write->isEnabled());
 }
@@ -349,9 +263,9 @@ TEST(TelegramPersonScreen, ShowsOnlyTheRowsItHas) {
     Rig rig;
     TelegramPersonOpen open = personOf(kGhost, memberOf("4242", TelegramMemberRole::member), false);
     open.canWrite = false;
-    openTelegramPerson(rig.chat, rig.scope->container(), open);
+    openTelegramPerson(rig.chat, rig.container(), open);
     settle();
-    TelegramPersonScreen* page = rig.person();
+    TelegramPersonScreen* page = rig.top<TelegramPersonScreen>();
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("tg-member-write")));
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("info-telegram")));
@@ -385,14 +299,14 @@ TEST(OpenSenderProfile, OpensWhatTheSenderIs) {
         std::vector<ChatSummaryPtr> rows{chatRow(kChat, c.network)};
         rows.insert(rows.end(), c.extra.begin(), c.extra.end());
         rig.service->list(rows);
-        test::run(openSenderProfile(rig.chat, rig.scope->container(), kChat, QStringLiteral("Ann"), c.sender,
+        test::run(openSenderProfile(rig.chat, rig.container(), kChat, QStringLiteral("Ann"), c.sender,
                                     std::nullopt));
         settle();
         EXPECT_EQ(rig.topName(), c.page);
         EXPECT_EQ(rig.service->memberAsks.size(), c.asks);
         if (c.page == "tg-person") {
-            EXPECT_EQ(rig.person()->opened().listed, false);
-            EXPECT_EQ(rig.person()->opened().canWrite, c.network == ChatNetwork::vantor);
+            EXPECT_EQ(rig.top<TelegramPersonScreen>()->opened().listed, false);
+            EXPECT_EQ(rig.top<TelegramPersonScreen>()->opened().canWrite, c.network == ChatNetwork::vantor);
         }
     }
 }
@@ -406,7 +320,7 @@ TEST(OpenTelegramMember, ALeftMemberReloadsTheListOnceThenTellsTheError) {
         ++reloads;
         co_return;
     };
-    const bool handled = test::run(openTelegramMember(rig.chat, rig.scope->container(), kChat,
+    const bool handled = test::run(openTelegramMember(rig.chat, rig.container(), kChat,
                                                       memberOf("4242", TelegramMemberRole::member), true, relist));
     EXPECT_TRUE(handled);
     EXPECT_EQ(reloads, 1);
@@ -415,14 +329,14 @@ TEST(OpenTelegramMember, ALeftMemberReloadsTheListOnceThenTellsTheError) {
 
     // No route: nothing shown, and the caller may try something else.
     rig.service->memberAnswers = {ChatError::telegramNoRoute};
-    EXPECT_FALSE(test::run(openTelegramMember(rig.chat, rig.scope->container(), kChat,
+    EXPECT_FALSE(test::run(openTelegramMember(rig.chat, rig.container(), kChat,
                                               memberOf("4242", TelegramMemberRole::member))));
 
     // A profile naming a listed direct room opens that chat's info.
     TelegramMemberProfile profile{kGhost, QStringLiteral("Ann"), std::nullopt, QStringLiteral("!dm:vantor.chat")};
     rig.service->list({chatRow(kChat, ChatNetwork::telegram), chatRow(QStringLiteral("!dm:vantor.chat"), ChatNetwork::telegram, kGhost)});
     rig.service->memberAnswers = {std::optional<TelegramMemberProfile>(profile)};
-    EXPECT_TRUE(test::run(openTelegramMember(rig.chat, rig.scope->container(), kChat,
+    EXPECT_TRUE(test::run(openTelegramMember(rig.chat, rig.container(), kChat,
                                              memberOf("4242", TelegramMemberRole::member))));
     settle();
     EXPECT_EQ(rig.topName(), "chat-info");
@@ -433,26 +347,26 @@ TEST(OpenForwardedProfile, OpensTheOriginFromWhatIsKnown) {
     rig.service->list({chatRow(kChat, ChatNetwork::telegram)});
     // The bridge's refusal is not shown: the page opens from the name.
     rig.service->memberAnswers = {ChatError::network};
-    test::run(openForwardedProfile(rig.chat, rig.scope->container(), kChat, QStringLiteral("Bo"), kGhost));
+    test::run(openForwardedProfile(rig.chat, rig.container(), kChat, QStringLiteral("Bo"), kGhost));
     settle();
     ASSERT_EQ(rig.topName(), "tg-person");
-    EXPECT_EQ(rig.person()->opened().member.peer, "4242");
-    EXPECT_FALSE(rig.person()->opened().member.level);
-    EXPECT_FALSE(rig.person()->opened().canWrite);
-    EXPECT_EQ(rig.person()->view().name, "Bo");
+    EXPECT_EQ(rig.top<TelegramPersonScreen>()->opened().member.peer, "4242");
+    EXPECT_FALSE(rig.top<TelegramPersonScreen>()->opened().member.level);
+    EXPECT_FALSE(rig.top<TelegramPersonScreen>()->opened().canWrite);
+    EXPECT_EQ(rig.top<TelegramPersonScreen>()->view().name, "Bo");
 
     // An own-network person may be written to.
     Rig own;
     own.service->list({chatRow(kChat, ChatNetwork::vantor)});
-    test::run(openForwardedProfile(own.chat, own.scope->container(), kChat, QStringLiteral("Ann"), kAnn));
+    test::run(openForwardedProfile(own.chat, own.container(), kChat, QStringLiteral("Ann"), kAnn));
     settle();
     ASSERT_EQ(own.topName(), "tg-person");
-    EXPECT_TRUE(own.person()->opened().canWrite);
-    EXPECT_EQ(own.person()->opened().member.level, 0);
+    EXPECT_TRUE(own.top<TelegramPersonScreen>()->opened().canWrite);
+    EXPECT_EQ(own.top<TelegramPersonScreen>()->opened().member.level, 0);
     EXPECT_TRUE(own.service->memberAsks.empty());
 
     // Oneself: nothing.
-    test::run(openForwardedProfile(own.chat, own.scope->container(), kChat, QStringLiteral("Me"), kMe));
+    test::run(openForwardedProfile(own.chat, own.container(), kChat, QStringLiteral("Me"), kMe));
     EXPECT_EQ(own.topName(), "tg-person");
 }
 
