@@ -85,6 +85,8 @@ Glyph menuGlyphOf(const QString& key) {
     if (key == QLatin1String("profile-menu-edit")) return Glyph::edit;
     if (key == QLatin1String("profile-menu-delete")) return Glyph::delete_outline;
     if (key == QLatin1String("member-remove")) return Glyph::remove_circle_outline;
+    if (key == QLatin1String("member-promote")) return Glyph::star_border;
+    if (key == QLatin1String("member-restrict")) return Glyph::lock;
     return Glyph::person_off;
 }
 
@@ -682,8 +684,12 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
         if (telegramInfo_) {
             if (const std::optional<TelegramMember> managedMember = managedMemberOf(*telegramInfo_, member))
                 tasks_.spawn([](ChatInfoScreen* self, TelegramMember m, QRect anchor) -> QCoro::Task<void> {
-                    auto choose = [anchor](QPointer<QWidget> row, std::vector<MemberMenuItem> items) {
-                        return popupMemberMenu(row, std::move(items), anchor);
+                    // The page's own menu, so that tests answer it as they answer the others.
+                    auto choose = [self, anchor](QPointer<QWidget>, std::vector<MemberMenuItem> items) {
+                        std::vector<InfoMenuEntry> entries;
+                        for (const MemberMenuItem& item : items) entries.push_back({item.key, item.label, item.danger});
+                        const std::optional<QString> key = self->chooseMenu ? self->chooseMenu(entries, anchor) : std::nullopt;
+                        return memberActionNow(key ? memberActionOfKey(items, *key) : std::nullopt);
                     };
                     auto showing = showTelegramMemberMenu(self->members_, self->container_, self->chatId_,
                                                           *self->telegramInfo_, std::move(m), choose);

@@ -264,6 +264,14 @@ QCoro::Task<std::optional<MemberAction>> popupMemberMenu(QPointer<QWidget> row, 
     co_return chosen;
 }
 
+std::optional<MemberAction> memberActionOfKey(const std::vector<MemberMenuItem>& items, const QString& key) {
+    for (const MemberMenuItem& item : items)
+        if (item.key == key) return item.action;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<MemberAction>> memberActionNow(std::optional<MemberAction> action) { co_return action; }
+
 QCoro::Task<bool> showTelegramMemberMenu(QPointer<QWidget> row, ProviderContainer& container, QString chatId,
                                          TelegramChatInfo info, TelegramMember member, MemberMenuChoose choose) {
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);

@@ -90,6 +90,11 @@ using MemberMenuChoose = std::function<QCoro::Task<std::optional<MemberAction>>(
 QCoro::Task<std::optional<MemberAction>> popupMemberMenu(QPointer<QWidget> row, std::vector<MemberMenuItem> items,
                                                          std::optional<QRect> anchor = std::nullopt);
 
+// The item's action by its key; none for a key not among them.
+std::optional<MemberAction> memberActionOfKey(const std::vector<MemberMenuItem>& items, const QString& key);
+// An answer already known, as a chooser gives it.
+QCoro::Task<std::optional<MemberAction>> memberActionNow(std::optional<MemberAction> action);
+
 // The member's menu on its row, then the chosen action. True when the
 // action changed something (the caller reads its list again); false when
 // nothing was offered or chosen, or the action failed or was cancelled.

@@ -1,4 +1,6 @@
 #include "features/telegram_manage/admin_rights_screen.h"
+#include "features/chat_info/chat_info_screen.h"
+#include "features/chat_info/member_list_view.h"
 #include "features/telegram_manage/manage_labels.h"
 #include "features/telegram_manage/member_actions.h"
 #include "features/telegram_manage/restrict_screen.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimeZone>
@@ -93,6 +96,10 @@ TEST(MemberMenu, NothingOfferedShowsNoMenu) {
     TelegramMember me = ann();
     me.peer = kMe;
     me.level = 50;
+    ChatDetails details;
+    details.chatId = kChat;
+    details.ownUserId = kMe;
+    rig.service->details->emit(details);
     auto self = openMenu(rig, own, me, MemberAction::remove);
     EXPECT_EQ(self->result, false);
     EXPECT_TRUE(rig.service->calls.empty());
@@ -228,7 +235,9 @@ TEST(MemberActions, EachActionsFailureIsShownAsItCame) {
             }
             EXPECT_EQ(rig.snack(), expected);
             EXPECT_EQ(rig.snackKey(), "manage-error");
-            if (action.page) EXPECT_NE(rig.topName(), "chat") << "the page stays open with the user's choices";
+            if (action.page) {
+                EXPECT_NE(rig.topName(), "chat") << "the page stays open with the user's choices";
+            }
         }
         SCOPED_TRACE(std::string(action.name) + ": no route");
         Rig rig;
@@ -238,6 +247,49 @@ TEST(MemberActions, EachActionsFailureIsShownAsItCame) {
         EXPECT_NE(rig.snackKey(), "manage-error") << "nothing shown";
         EXPECT_TRUE(rig.container().read(telegramManageOffProvider).count(kChat)) << "management switched off";
     }
+}
+
+TEST(ChatInfoMemberMenu, OffersWhatTheOwnLevelReachesAndRunsTheManagedAction) {
+    Rig rig;
+    const QString annId = QStringLiteral("@ann:vantor.chat");
+    const QString bossId = QStringLiteral("@boss:vantor.chat");
+    ChatDetails d;
+    d.chatId = kChat;
+    d.title = QStringLiteral("Trip");
+    d.ownUserId = kMe;
+    d.ownLevel = 50;
+    d.kickLevel = 50;
+    d.members = {ChatMember{bossId, QStringLiteral("Boss"), std::nullopt, 100, false},
+                 ChatMember{kMe, QStringLiteral("Me"), std::nullopt, 50, false},
+                 ChatMember{annId, QStringLiteral("Ann"), std::nullopt, 0, false}};
+    rig.service->details->emit(d);
+    rig.service->list({chatRow(kChat, ChatNetwork::vantor)});
+    TelegramChatInfo own;
+    own.own = true;
+    own.kind = TelegramChatKind::supergroup;
+    own.ownLevel = 50;
+    own.can.ban = true;
+    rig.service->info = own;
+    auto* screen = new ChatInfoScreen(rig.container(), kChat);
+    std::vector<std::vector<InfoMenuEntry>> menus;
+    screen->chooseMenu = [&menus](const std::vector<InfoMenuEntry>& entries, QRect) {
+        menus.push_back(entries);
+        return std::optional<QString>(QStringLiteral("member-remove"));
+    };
+    rig.stack->push(screen, QStringLiteral("chat-info"), kChat);
+    settle();
+    MemberListView* list = screen->members();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->hasMenu(annId));
+    EXPECT_FALSE(list->hasMenu(bossId)) << "above the user's level";
+    EXPECT_FALSE(list->hasMenu(kMe));
+    list->onMenu(list->members()[2], QRect());
+    settle();
+    ASSERT_EQ(menus.size(), 1u);
+    ASSERT_EQ(menus[0].size(), 1u) << "own groups: no promote right, never restrict";
+    EXPECT_EQ(menus[0][0].key, "member-remove");
+    ASSERT_TRUE(rig.answer(true));
+    EXPECT_EQ(rig.service->calls, std::vector<QString>{"remove " + annId});
 }
 
 // ---- the admin rights page
@@ -288,8 +340,13 @@ TEST(AdminRightsScreen, AnOwnGroupMovesOnlyPromote) {
     auto* ban = page->findChild<SwitchRow*>(QStringLiteral("admin-right-ban"));
     auto* promote = page->findChild<SwitchRow*>(QStringLiteral("admin-right-promote"));
     ASSERT_TRUE(ban && promote);
-    EXPECT_FALSE(ban->switchWidget()->enabledForTaps());
-    EXPECT_TRUE(promote->switchWidget()->enabledForTaps());
+    // A switch that takes no taps is drawn faded.
+    const auto opacityOf = [](SwitchRow* row) {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(row->switchWidget()->graphicsEffect());
+        return fade ? fade->opacity() : 1.0;
+    };
+    EXPECT_LT(opacityOf(ban), 1.0);
+    EXPECT_EQ(opacityOf(promote), 1.0);
     page->setRight(TelegramAdminRight::ban, false);
     EXPECT_TRUE(page->rights().count(TelegramAdminRight::ban)) << "refused";
     page->setRight(TelegramAdminRight::promote, false);
@@ -353,7 +410,9 @@ TEST(RestrictScreen, RightsHangTogetherAndStayWithinTheChatsDefaults) {
     EXPECT_EQ(page->rights(), TelegramMemberRights{R::invite}) << "pin is not among the defaults";
     auto* pin = page->findChild<SwitchRow*>(QStringLiteral("restrict-right-pin"));
     ASSERT_TRUE(pin);
-    EXPECT_FALSE(pin->switchWidget()->enabledForTaps());
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(pin->switchWidget()->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_LT(fade->opacity(), 1.0) << "drawn faded: it takes no taps";
     page->setRight(R::pin, true);
     EXPECT_FALSE(page->rights().count(R::pin));
     page->setRight(R::media, true);
@@ -409,8 +468,8 @@ TEST(RestrictScreen, DurationsAndWhatSavingSends) {
     page->save();
     settle();
     ASSERT_EQ(rig.service->calls.size(), 1u);
-    EXPECT_EQ(rig.service->calls[0], "restrict 4242 send,media,stickers,polls,links,invite,change_info " +
-                                         QString::number(now.addSecs(86400).toSecsSinceEpoch()));
+    EXPECT_EQ(rig.service->calls[0].toStdString(), std::string("restrict 4242 send,media,stickers,polls,links,invite,change_info,topics ") +
+                                                       std::to_string(now.addSecs(86400).toSecsSinceEpoch()));
 }
 
 TEST(RestrictScreen, BanningAsksAndDecliningKeepsThePage) {

@@ -78,8 +78,12 @@ public:
     }
     QCoro::Task<UserProfile> getProfile(QString) override { throw ChatException(ChatError::network); }
     QCoro::Task<std::map<QString, UserIdentity>> getIdentities(std::vector<QString>) override { co_return {}; }
+    FeedPtr<std::optional<ChatDetails>> details = std::make_shared<Feed<std::optional<ChatDetails>>>();
+    std::optional<TelegramChatInfo> info;
+    FeedPtr<std::optional<ChatDetails>> watchChatDetails(QString) override { return details; }
     QCoro::Task<std::optional<TelegramChatInfo>> telegramChatInfo(QString, std::optional<QString>) override {
-        co_return std::nullopt;
+        std::optional<TelegramChatInfo> answer = info;
+        co_return answer;
     }
     QCoro::Task<std::optional<TelegramMemberProfile>> telegramMember(QString, TelegramPeerRef peer) override {
         memberAsks.push_back(peer.peer.value_or(QString()));
@@ -129,8 +133,12 @@ inline ChatSummaryPtr chatRow(QString id, ChatNetwork network, std::optional<QSt
     return row;
 }
 
+// Also deletes the pages that closed, as the event loop would.
 inline void settle() {
-    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    for (int i = 0; i < 6; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 struct Rig {

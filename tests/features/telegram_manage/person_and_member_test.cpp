@@ -236,8 +236,9 @@ TEST(TelegramPersonScreen, SendMessageStartsOneDirectChatAndOpensIt) {
     auto* write = rig.top<TelegramPersonScreen>()->findChild<QAbstractButton*>(QStringLiteral("tg-member-write"));
     ASSERT_TRUE(write);
     EXPECT_EQ(write->text(), "Send Message");
-    rig.top<TelegramPersonScreen>()->write();
-    rig.top<TelegramPersonScreen>()->write();
+    TelegramPersonScreen* page = rig.top<TelegramPersonScreen>();
+    page->write();
+    page->write();
     settle();
     EXPECT_EQ(rig.service->started, std::vector<QString>{kAnn});
     EXPECT_NE(rig.topName(), "tg-person") << "the page gives way to the chat";
