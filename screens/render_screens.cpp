@@ -43,6 +43,7 @@
 #include "features/chat_list/new_message_screen.h"
 #include "groups_samples.h"
 #include "telegram_manage_samples.h"
+#include "telegram_people_samples.h"
 #include "features/chat_list/folder_chats_screen.h"
 #include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folders_screen.h"
@@ -540,6 +541,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("chat-info-group"), [](QWidget* parent, bool) { return screens::chatInfoSample(parent, true); }},
         {QStringLiteral("chat-info-links"), [](QWidget* parent, bool) { return screens::sharedLinksSample(parent); }},
         {QStringLiteral("edit-contact"), [](QWidget* parent, bool) { return screens::editContactSample(parent); }},
+        {QStringLiteral("tg-person"), [](QWidget* parent, bool) { return screens::telegramPersonSample(parent, false); }},
+        {QStringLiteral("tg-person-own"), [](QWidget* parent, bool) { return screens::telegramPersonSample(parent, true); }},
+        {QStringLiteral("tg-admin-rights"), [](QWidget* parent, bool) { return screens::adminRightsSample(parent); }},
+        {QStringLiteral("tg-restrict"), [](QWidget* parent, bool) { return screens::restrictSample(parent); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));

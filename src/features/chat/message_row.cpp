@@ -1224,7 +1224,7 @@ RowTarget MessageRow::targetAt(QPointF point) const {
     } else if (name.startsWith(u"reaction-")) {
         out.scope = RowScope::reaction;
         out.value = name.mid(9);
-    } else if (name == u"avatar") {
+    } else if (name == u"avatar" || name == u"sender") {
         out.scope = RowScope::sender;
         out.value = m.senderId;
     } else if (name == u"file" || name == u"file-disc") {
@@ -1334,7 +1334,7 @@ QString MessageRow::tooltipAt(QPointF point, bool russian) const {
         return {};
     if (target.part == u"meta" || target.part == u"status")
         return dateTooltipText(m, russian, m.author);
-    if (target.scope == RowScope::sender)
+    if (target.scope == RowScope::sender && target.part == u"avatar")
         return m.senderName;
     if (target.scope == RowScope::speed) {
         // The speed label is a button by its name.

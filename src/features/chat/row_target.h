@@ -24,7 +24,7 @@ enum class RowScope {
     forward,   // the forward header: open the origin
     media,     // a picture, GIF or video (an album's tile)
     reaction,  // a reaction chip: toggle it
-    sender,    // the sender's avatar
+    sender,    // the sender's avatar or name
     file,      // a file row: download and open
     voice,     // the play toggle of a voice note
     transcribe,  // a voice note's transcription button

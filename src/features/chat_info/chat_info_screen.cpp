@@ -12,6 +12,7 @@
 #include "features/media/media_slots.h"
 #include "features/media/message_pictures.h"
 #include "features/media/viewer_screen.h"
+#include "features/telegram_manage/member_actions.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/busy_ring.h"
@@ -84,6 +85,8 @@ Glyph menuGlyphOf(const QString& key) {
     if (key == QLatin1String("profile-menu-edit")) return Glyph::edit;
     if (key == QLatin1String("profile-menu-delete")) return Glyph::delete_outline;
     if (key == QLatin1String("member-remove")) return Glyph::remove_circle_outline;
+    if (key == QLatin1String("member-promote")) return Glyph::star_border;
+    if (key == QLatin1String("member-restrict")) return Glyph::lock;
     return Glyph::person_off;
 }
 
@@ -670,13 +673,39 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     members_ = membersCard->add(new MemberListView(membersCard));
     members_->setObjectName(QStringLiteral("info-members"));
     const ChatDetails snapshot = d;
-    members_->setMembers(d.members, [snapshot](const ChatMember& m) { return snapshot.canRemove(m); });
+    // A managed chat's member menu offers what the user's rights reach there.
+    const std::optional<TelegramChatInfo> managed = telegramInfo_;
+    members_->setMembers(d.members, [snapshot, managed](const ChatMember& m) {
+        if (!managed) return snapshot.canRemove(m);
+        const std::optional<TelegramMember> member = managedMemberOf(*managed, m);
+        return member && memberActionsOf(*managed, *member, m.userId == snapshot.ownUserId).any();
+    });
     members_->onMenu = [this](const ChatMember& member, QRect at) {
+        if (telegramInfo_) {
+            if (const std::optional<TelegramMember> managedMember = managedMemberOf(*telegramInfo_, member))
+                tasks_.spawn([](ChatInfoScreen* self, TelegramMember m, QRect anchor) -> QCoro::Task<void> {
+                    // The page's own menu, so that tests answer it as they answer the others.
+                    auto choose = [self, anchor](QPointer<QWidget>, std::vector<MemberMenuItem> items) {
+                        std::vector<InfoMenuEntry> entries;
+                        for (const MemberMenuItem& item : items) entries.push_back({item.key, item.label, item.danger});
+                        const std::optional<QString> key = self->chooseMenu ? self->chooseMenu(entries, anchor) : std::nullopt;
+                        return memberActionNow(key ? memberActionOfKey(items, *key) : std::nullopt);
+                    };
+                    auto showing = showTelegramMemberMenu(self->members_, self->container_, self->chatId_,
+                                                          *self->telegramInfo_, std::move(m), choose);
+                    co_await self->tasks_.run(std::move(showing));
+                }(this, *managedMember, at));
+            return;
+        }
         if (!chooseMenu) return;
         const std::optional<QString> chosen = chooseMenu(
             {InfoMenuEntry{QStringLiteral("member-remove"), AppLocalizations::of(this).text("chatInfoRemoveMember"), true}},
             at);
         if (chosen) tasks_.spawn(removeMember(member));
+    };
+    members_->onTap = [this](const ChatMember& member) {
+        tasks_.spawn(openSenderProfile(QPointer<QWidget>(this), container_, chatId_, member.name, member.userId,
+                                       member.avatar));
     };
     column->addWidget(membersCard);
     column->addWidget(new SectionGap(box));

@@ -145,7 +145,9 @@ void MemberListView::mouseReleaseEvent(QMouseEvent* event) {
     if (removable_[std::size_t(row)] && menuRect(row).contains(event->position()) && onMenu) {
         const QRectF r = menuRect(row);
         onMenu(members_[std::size_t(row)], QRect(mapToGlobal(r.topLeft().toPoint()), r.size().toSize()));
+        return;
     }
+    if (onTap) onTap(members_[std::size_t(row)]);
 }
 
 } // namespace tolm

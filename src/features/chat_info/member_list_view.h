@@ -41,6 +41,8 @@ public:
 
     // The menu button of a member was tapped; at: its rectangle, global.
     std::function<void(const ChatMember&, QRect at)> onMenu;
+    // A row was tapped outside its menu button.
+    std::function<void(const ChatMember&)> onTap;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

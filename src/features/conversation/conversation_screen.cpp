@@ -92,6 +92,7 @@
 #include "features/stickers/sticker_art.h"
 #include "features/stickers/sticker_favorites.h"
 #include "features/stickers/sticker_source.h"
+#include "features/telegram_manage/member_actions.h"
 #include "platform/downloads.h"
 #include "widgets/texts/forward_text.h"
 #include "widgets/texts/time_format.h"
@@ -1829,6 +1830,11 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     case bubble::RowScope::forward:
         if (m && m->forwardedFrom) openForwarded(*m->forwardedFrom);
         break;
+    case bubble::RowScope::sender:
+        if (m && !m->senderId.isEmpty())
+            tasks_.spawn(openSenderProfile(QPointer<QWidget>(this), container_, chatId_, m->senderName, m->senderId,
+                                           m->senderAvatar));
+        break;
     case bubble::RowScope::openContact:
         if (!target.value.isEmpty() && m && m->contact) {
             const SharedContact& c = *m->contact;
@@ -1934,8 +1940,8 @@ void ConversationScreen::addContact(const QString& userId, const SharedContact& 
 }
 
 void ConversationScreen::openForwarded(const ForwardedFrom& origin) {
-    // A chat the user is in opens; a person's profile is not offered here,
-    // so a forward from a person (or a hidden one) tells that it stays shut.
+    // A chat the user is in opens, a person opens their profile; a hidden
+    // origin tells that it stays shut.
     if (origin.roomId) {
         if (*origin.roomId == chatId_) return;
         const auto& rows = chatsFeed_ ? chatsFeed_->value() : std::nullopt;
@@ -1950,6 +1956,7 @@ void ConversationScreen::openForwarded(const ForwardedFrom& origin) {
             return;
         }
     } else if (origin.userId) {
+        tasks_.spawn(openForwardedProfile(QPointer<QWidget>(this), container_, chatId_, origin.name, *origin.userId));
         return;
     }
     replaceSnack(this, AppLocalizations::of(this).text("forwardHidden"));

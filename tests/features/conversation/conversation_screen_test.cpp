@@ -2957,7 +2957,7 @@ TEST(ConversationScreen, AForwardHeaderOpensTheChatItCameFromOnlyWhenTheUserIsIn
                                                     QStringLiteral("!elsewhere:vantor.chat")},
          false, true},
         {"a hidden author", ForwardedFrom{QStringLiteral("Someone"), std::nullopt, std::nullopt}, false, true},
-        // A person's profile is not offered yet: nothing opens, nothing is said.
+        // A person opens the person page: no chat opens, nothing is said.
         {"a person", ForwardedFrom{QStringLiteral("Cy"), QStringLiteral("@cy:vantor.chat"), std::nullopt}, false, false},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,273 @@
+#include "features/telegram_manage/telegram_person_screen.h"
+
+#include "base/clock.h"
+#include "base/registry/registry.h"
+#include "data/bridges/bridge.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "features/chat_info/copy_row.h"
+#include "features/profile/profile_photos_screen.h"
+#include "features/telegram_manage/run_manage.h"
+#include "l10n/app_localizations.h"
+#include "widgets/avatar.h"
+#include "widgets/chat_pane.h"
+#include "widgets/glyph_font.h"
+#include "widgets/page_rebuild.h"
+#include "widgets/settings_kit.h"
+#include "widgets/texts/chat_text.h"
+#include "widgets/texts/group_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+namespace {
+
+QString personText(const AppLocalizations& l10n, const char* en, const char* ru) {
+    return l10n.isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+}
+
+std::optional<ChatNetwork> networkOfPerson(const QString& mxid) {
+    const qsizetype colon = mxid.indexOf(QLatin1Char(':'));
+    if (colon < 0) return std::nullopt;
+    const std::optional<Bridge> bridge = BridgeTable(mxid.mid(colon + 1)).ofGhost(mxid);
+    if (!bridge) return std::nullopt;
+    return bridge->network;
+}
+
+// The full-width "Send Message" button: the chat bubble over its label, on
+// the card colour.
+class PersonWriteButton final : public QAbstractButton {
+public:
+    PersonWriteButton(QString label, QWidget* parent) : QAbstractButton(parent) {
+        setText(std::move(label));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(64);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(isEnabled() ? 1.0 : 0.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.card);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        if (isDown()) {
+            p.setBrush(theme.colors.splash);
+            p.drawRoundedRect(QRectF(rect()), 12, 12);
+        }
+        paintGlyph(p, QRectF(0, 8, width(), 28), Glyph::chat_bubble_outline, theme.colors.accent, 24);
+        const TextStyle style = theme.text.actionButtonLabel;
+        p.setFont(style.font());
+        p.setPen(theme.colors.accent);
+        p.drawText(QRectF(4, 38, width() - 8, 20), Qt::AlignCenter,
+                   QFontMetricsF(style.font()).elidedText(text(), Qt::ElideRight, width() - 8));
+    }
+};
+
+} // namespace
+
+TelegramPersonView telegramPersonView(const AppLocalizations& l10n, const TelegramPersonOpen& open,
+                                      const std::optional<UserProfile>& loaded,
+                                      const std::optional<UserPresence>& presence,
+                                      const std::optional<UserIdentity>& identity, const QDateTime& now) {
+    TelegramPersonView out;
+    out.name = open.profile.name.isEmpty() ? open.member.name : open.profile.name;
+    out.avatar = open.profile.avatar ? open.profile.avatar
+                 : open.member.avatar ? open.member.avatar
+                 : loaded ? loaded->avatar
+                          : std::nullopt;
+    out.network = networkOfPerson(open.profile.mxid);
+    if (open.member.level) {
+        const PresenceLine line = presenceText(l10n, presence, now);
+        out.status = line.line;
+        out.online = line.online;
+    } else if (open.listed) {
+        const MemberStatusLine line = telegramMemberStatus(l10n, open.member, now);
+        out.status = line.line;
+        out.online = line.online;
+    } else {
+        out.status = l10n.text("lastSeenRecently");
+    }
+    // The directory knows only people of the own network.
+    const std::optional<UserIdentity> known = out.network ? std::nullopt : identity;
+    if (known && known->handle()) out.handle = known->handle();
+    else if (open.member.username && !open.member.username->isEmpty()) out.handle = QLatin1Char('@') + *open.member.username;
+    if (known) out.id = known->id;
+    if (loaded) out.about = loaded->about.trimmed();
+    return out;
+}
+
+TelegramPersonScreen::TelegramPersonScreen(ProviderContainer& container, TelegramPersonOpen open, QWidget* parent)
+    : QWidget(parent), container_(container), open_(std::move(open)) {
+    setObjectName(QStringLiteral("tg-person-screen"));
+    service_ = container.read(chatServiceProvider);
+    clock_ = container.read(clockProvider);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(QString(), this);
+    column->addWidget(scaffold_);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { close(); });
+    rebuild_ = new PageRebuild(this, [this] { rebuild(); });
+    if (service_ && open_.member.level && service_->offers(ChatGroup::profile)) {
+        presenceFeed_ = service_->profile().watchPresence(open_.member.peer);
+        if (presenceFeed_)
+            presenceWatch_ = presenceFeed_->listen([this](const std::optional<UserPresence>& presence) {
+                presence_ = presence;
+                rebuild_->later();
+            });
+    }
+    tasks_.spawn(loadPerson());
+    if (!networkOfPerson(open_.profile.mxid)) tasks_.spawn(loadIdentity());
+    rebuild_->now();
+}
+
+TelegramPersonScreen::~TelegramPersonScreen() { tasks_.cancel(); }
+
+void TelegramPersonScreen::rebuildNow() { rebuild_->now(); }
+
+TelegramPersonView TelegramPersonScreen::view() const {
+    return telegramPersonView(AppLocalizations::of(this), open_, loaded_, presence_, identity_,
+                              clock_ ? clock_->now() : QDateTime::currentDateTime());
+}
+
+void TelegramPersonScreen::close() {
+    if (!PageStack::popPageOf(this)) hide();
+}
+
+QCoro::Task<void> TelegramPersonScreen::loadPerson() {
+    if (!service_ || !service_->offers(ChatGroup::profile)) co_return;
+    try {
+        auto asking = service_->profile().getProfile(open_.profile.mxid);
+        UserProfile profile = co_await tasks_.run(std::move(asking));
+        loaded_ = std::move(profile);
+        rebuild_->later();
+    } catch (const ChatException&) {
+        // The page shows less: no about text.
+    }
+}
+
+QCoro::Task<void> TelegramPersonScreen::loadIdentity() {
+    if (!service_ || !service_->offers(ChatGroup::directory)) co_return;
+    try {
+        auto asking = service_->directory().getIdentities({open_.profile.mxid});
+        const auto found = co_await tasks_.run(std::move(asking));
+        const auto it = found.find(open_.profile.mxid);
+        if (it == found.end()) co_return;
+        identity_ = it->second;
+        rebuild_->later();
+    } catch (const ChatException&) {
+        // No directory answer: no username or id rows.
+    }
+}
+
+void TelegramPersonScreen::write() {
+    if (busy_) return;
+    busy_ = true;
+    rebuild_->now();
+    tasks_.spawn(writing());
+}
+
+QCoro::Task<void> TelegramPersonScreen::writing() {
+    QString room;
+    try {
+        if (!service_ || !service_->offers(ChatGroup::chatList)) throw ChatException(ChatError::unknown);
+        auto starting = service_->chatList().startDirectChat(open_.profile.mxid);
+        room = co_await tasks_.run(std::move(starting));
+    } catch (const ChatException& error) {
+        busy_ = false;
+        rebuild_->now();
+        showManageError(this, container_, QStringLiteral("*"), error);
+        co_return;
+    }
+    const QString title = view().name;
+    // Opening the chat may replace this page: not from inside this task.
+    QPointer<QWidget> from = parentWidget();
+    ProviderContainer& container = container_;
+    close();
+    QTimer::singleShot(0, from ? from.data() : nullptr, [from, &container, room, title] {
+        if (from) openChat(from, container, room, title);
+    });
+}
+
+void TelegramPersonScreen::rebuild() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const TelegramPersonView v = view();
+    auto* list = new GroupedList;
+    list->setObjectName(QStringLiteral("tg-member-card"));
+
+    auto* avatar = new Avatar(open_.profile.mxid, v.name, 90, v.avatar, nullptr, service_);
+    ProfileHeader::Options header;
+    header.title = v.name;
+    header.subtitle = v.status;
+    header.subtitleActive = v.online;
+    header.avatarKey = QStringLiteral("profile-avatar");
+    if (v.avatar) {
+        header.avatarLabel = personText(l10n, "Profile photos", "Фото профиля");
+        header.onAvatarTap = [this, avatar = v.avatar] {
+            openProfilePhotos(this, container_, avatar, open_.profile.mxid);
+        };
+    }
+    list->add(new ProfileHeader(avatar, header));
+
+    if (open_.canWrite) {
+        auto* box = list->add(new QWidget);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(12, 0, 12, 0);
+        auto* write = new PersonWriteButton(personText(l10n, "Send Message", "Написать"), box);
+        write->setObjectName(QStringLiteral("tg-member-write"));
+        write->setEnabled(!busy_);
+        connect(write, &QAbstractButton::clicked, this, [this] { this->write(); });
+        row->addWidget(write);
+    }
+    list->add(new SectionGap);
+
+    if (v.network || v.handle || !v.about.isEmpty()) {
+        auto* card = list->add(new SectionCard(21.0));
+        if (v.network) {
+            const QString network =
+                *v.network == ChatNetwork::telegram ? QStringLiteral("Telegram") : networkLabel(*v.network).value_or(QString());
+            auto* row = card->add(new InfoRow(network, std::nullopt, card));
+            row->setObjectName(QStringLiteral("info-telegram"));
+            row->setLeading(new WithTelegramBadge(24, new QWidget, *v.network, std::nullopt, row));
+        }
+        if (v.handle) {
+            auto* row = card->add(new CopyRow(*v.handle, l10n.text("chatInfoUsername"),
+                                              l10n.text("chatInfoUsernameCopied"), {}, card));
+            row->setObjectName(QStringLiteral("info-username"));
+        }
+        if (v.id) {
+            auto* row = card->add(new CopyRow(QString::number(*v.id), QStringLiteral("ID"),
+                                              l10n.text("chatInfoIdCopied"), {}, card));
+            row->setObjectName(QStringLiteral("info-id"));
+        }
+        if (!v.about.isEmpty()) {
+            auto* row = card->add(new InfoRow(v.about, l10n.text("chatInfoAbout"), card));
+            row->setObjectName(QStringLiteral("info-about"));
+            row->setMaxLines(6);
+        }
+    }
+    auto* bottom = list->add(new QWidget);
+    bottom->setFixedHeight(16);
+    scaffold_->setBody(list);
+}
+
+void openTelegramPerson(QWidget* from, ProviderContainer& container, TelegramPersonOpen open) {
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(new TelegramPersonScreen(container, open), QStringLiteral("tg-person"), open.profile.mxid);
+        return;
+    }
+    openSection(from, container, [&container, open](QWidget* parent) {
+        return new TelegramPersonScreen(container, open, parent);
+    });
+}
+
+} // namespace tolm
