@@ -25,6 +25,7 @@
 #include "emoji_samples.h"
 #include "settings_samples.h"
 #include "chat_info_samples.h"
+#include "contacts_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -529,6 +530,15 @@ int main(int argc, char** argv) {
         {QStringLiteral("chat-info-group"), [](QWidget* parent, bool) { return screens::chatInfoSample(parent, true); }},
         {QStringLiteral("chat-info-links"), [](QWidget* parent, bool) { return screens::sharedLinksSample(parent); }},
         {QStringLiteral("edit-contact"), [](QWidget* parent, bool) { return screens::editContactSample(parent); }},
+        {QStringLiteral("contacts"), [](QWidget* parent, bool) { return screens::contactsSample(parent); }},
+        {QStringLiteral("contact-picker"), [](QWidget* parent, bool) { return screens::contactPickerSample(parent); }},
+        {QStringLiteral("contact-share-sheet"),
+         [](QWidget* parent, bool) { return screens::contactShareSheetSample(parent); }},
+        {QStringLiteral("tg-members"), [](QWidget* parent, bool) { return screens::telegramMembersSample(parent); }},
+        {QStringLiteral("own-group-members"),
+         [](QWidget* parent, bool) { return screens::ownGroupMembersSample(parent); }},
+        {QStringLiteral("tg-members-section"),
+         [](QWidget* parent, bool) { return screens::telegramMembersSectionSample(parent); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));

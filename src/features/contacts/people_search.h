@@ -16,6 +16,8 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -33,6 +35,7 @@ class QVBoxLayout;
 
 namespace tolm {
 class AppLocalizations;
+class AvatarCache;
 class Clock;
 class ProviderContainer;
 class SearchPill;
@@ -60,6 +63,9 @@ struct StatusFacts {
     std::optional<UserIdentity> identity;
     QString query;
     bool ghost = false;
+    // What the presence feed knows, at now (none: nothing known).
+    std::optional<UserPresence> presence;
+    QDateTime now;
 };
 PersonStatus personStatus(const AppLocalizations& l10n, const ServiceAccountIds& accounts, const Person& person,
                           const StatusFacts& facts);
@@ -78,6 +84,7 @@ struct PersonTileRow {
     bool dot = true;  // the online dot's place (not for service accounts and ghosts)
     bool online = false;
     std::optional<QString> tag;  // a role label after the name
+    QImage picture;              // the decoded avatar; null: the initials
 };
 
 // Paints one tile (72 high) in box: avatar 46 with its pick mark, name,
@@ -96,6 +103,10 @@ public:
     void setNote(std::optional<QString> note);
     void setSpinner(bool on);
     void setTappable(bool tappable);
+    // Where rows' avatar pictures come from: the shared cache, and a loader
+    // that puts a picture's bytes there and then calls done.
+    using AvatarFetch = std::function<void(const QString& address, std::function<void()> done)>;
+    void setAvatars(std::shared_ptr<AvatarCache> cache, AvatarFetch fetch);
     const std::vector<PersonTileRow>& rows() const { return rows_; }
     const std::optional<QString>& note() const { return note_; }
     bool spinner() const { return spinner_; }
@@ -113,6 +124,10 @@ protected:
 private:
     void updateScroll();
     double contentHeight() const;
+    QImage pictureOf(const Person& person);
+    std::shared_ptr<AvatarCache> avatars_;
+    AvatarFetch fetch_;
+    std::set<QString> fetching_;
     std::vector<PersonTileRow> rows_;
     QString query_;
     std::optional<QString> note_;
@@ -157,6 +172,7 @@ private:
     QCoro::Task<void> searching(QString query);
     QCoro::Task<void> loadingDirectory();
     QCoro::Task<void> loadingIdentities(std::vector<QString> ids);
+    void watchPresence(const std::vector<PersonTileRow>& rows);
     bool isGhost(const QString& id) const;
     PersonTileRow rowOf(const Person& person, const QString& query) const;
 
@@ -175,6 +191,8 @@ private:
     std::vector<Person> directory_;
     std::map<QString, UserIdentity> identities_;
     std::set<QString> verified_;
+    std::map<QString, std::optional<UserPresence>> presence_;
+    std::map<QString, std::pair<FeedPtr<std::optional<UserPresence>>, Subscription>> presenceWatch_;
     SearchPill* search_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* header_ = nullptr;
@@ -185,6 +203,8 @@ private:
     Subscription ownWatch_;
     Subscription verifiedWatch_;
     bool focused_ = false;
+    bool presenceChanged_ = false;
+    std::shared_ptr<AvatarCache> avatars_;
     TaskScope tasks_;
 };
 
