@@ -81,6 +81,38 @@ contacts::PersonTileRow telegramMemberRow(const AppLocalizations& l10n, const Te
     return row;
 }
 
+// ---- presence
+
+MemberPresence::MemberPresence(std::shared_ptr<ChatService> service, std::function<void()> changed)
+    : service_(std::move(service)), changed_(std::move(changed)) {}
+
+void MemberPresence::watch(const std::vector<TelegramMember>& members) {
+    if (!service_ || !service_->offers(ChatGroup::profile)) return;
+    for (const TelegramMember& member : members) {
+        if (!member.level || !member.mxid || feeds_.count(*member.mxid)) continue;
+        const QString id = *member.mxid;
+        auto feed = service_->profile().watchPresence(id);
+        if (!feed) continue;
+        auto& slot = feeds_[id];
+        slot.first = feed;
+        slot.second = feed->listen([this, id](const std::optional<UserPresence>& presence) {
+            auto [at, added] = known_.try_emplace(id, presence);
+            if (!added && at->second == presence) return;
+            at->second = presence;
+            // One telling for a burst of news.
+            if (told_ || !changed_) return;
+            told_ = true;
+            changed_();
+        });
+    }
+}
+
+std::optional<UserPresence> MemberPresence::of(const TelegramMember& member) const {
+    if (!member.mxid) return std::nullopt;
+    const auto it = known_.find(*member.mxid);
+    return it == known_.end() ? std::nullopt : it->second;
+}
+
 // ---- the rows
 
 TelegramMemberRows::TelegramMemberRows(bool scrolling, QWidget* parent)
@@ -210,6 +242,12 @@ TelegramMembersScreen::TelegramMembersScreen(ProviderContainer& container, QStri
     service_ = container.read(chatServiceProvider);
     clock_ = container.read(clockProvider);
     ghostServer_ = ghostServerOf(container);
+    presence_ = std::make_unique<MemberPresence>(service_, [this] {
+        QTimer::singleShot(0, this, [this] {
+            presence_->settled();
+            refresh();
+        });
+    });
     const Theme& theme = Theme::of(this);
     QString title;
     if (options_.title) title = *options_.title;
@@ -277,8 +315,9 @@ void TelegramMembersScreen::refresh() {
     for (const TelegramMember& member : members_) {
         std::optional<QString> label;
         if (options_.label) label = options_.label(member);
-        rows.push_back(telegramMemberRow(l10n, member, now, std::nullopt, label, ghostServer_));
+        rows.push_back(telegramMemberRow(l10n, member, now, presence_->of(member), label, ghostServer_));
     }
+    presence_->watch(members_);
     const bool none = noResults();
     none_->setVisible(none);
     list_->setVisible(!none);
@@ -393,6 +432,12 @@ TelegramMembersSection::TelegramMembersSection(ProviderContainer& container, QSt
     service_ = container.read(chatServiceProvider);
     clock_ = container.read(clockProvider);
     ghostServer_ = ghostServerOf(container);
+    presence_ = std::make_unique<MemberPresence>(service_, [this] {
+        QTimer::singleShot(0, this, [this] {
+            presence_->settled();
+            rebuild();
+        });
+    });
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
@@ -521,8 +566,9 @@ QWidget* TelegramMembersSection::fullBlock() {
     auto* rows = card->add(new TelegramMemberRows(false, card));
     std::vector<contacts::PersonTileRow> painted;
     const QDateTime now = nowOf(clock_);
+    presence_->watch(page_->members);
     for (const TelegramMember& member : page_->members)
-        painted.push_back(telegramMemberRow(l10n, member, now, std::nullopt, std::nullopt, ghostServer_));
+        painted.push_back(telegramMemberRow(l10n, member, now, presence_->of(member), std::nullopt, ghostServer_));
     rows->setRows(page_->members, std::move(painted), QString());
     const std::int64_t count = info_ && info_->memberCount ? *info_->memberCount : page_->total;
     if (static_cast<std::int64_t>(page_->members.size()) < count) {

@@ -92,6 +92,24 @@ private:
     bool spinner_ = false;
 };
 
+// The presence of own-group members (they carry a power level), watched
+// while their rows are listed; changed is told after any news.
+class MemberPresence {
+public:
+    MemberPresence(std::shared_ptr<ChatService> service, std::function<void()> changed);
+    void watch(const std::vector<TelegramMember>& members);
+    std::optional<UserPresence> of(const TelegramMember& member) const;
+    // The owner has taken in the news told; the next news is told again.
+    void settled() { told_ = false; }
+
+private:
+    bool told_ = false;
+    std::shared_ptr<ChatService> service_;
+    std::function<void()> changed_;
+    std::map<QString, std::optional<UserPresence>> known_;
+    std::map<QString, std::pair<FeedPtr<std::optional<UserPresence>>, Subscription>> feeds_;
+};
+
 struct TelegramMembersOptions {
     TelegramMemberFilter filter = TelegramMemberFilter::all;
     bool channel = false;
@@ -160,6 +178,7 @@ private:
     bool failed_ = false;
     int generation_ = 0;
     bool focused_ = false;
+    std::unique_ptr<MemberPresence> presence_;
     std::unique_ptr<TimerHandle> debounce_;
     GroupedScaffold* scaffold_ = nullptr;
     SearchPill* field_ = nullptr;
@@ -210,6 +229,7 @@ private:
     std::vector<TelegramMember> admins_;
     bool hidden_ = false;
     bool adminsAsked_ = false;
+    std::unique_ptr<MemberPresence> presence_;
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> fallback_;
     QWidget* shown_ = nullptr;

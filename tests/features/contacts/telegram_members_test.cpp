@@ -93,11 +93,21 @@ struct Groups : NotBuiltTelegramGroup {
         return out;
     }
 };
+struct Presence : NotBuiltProfile {
+    std::map<QString, FeedPtr<std::optional<UserPresence>>> feeds;
+    FeedPtr<std::optional<UserPresence>> watchPresence(QString userId) override {
+        auto& feed = feeds[userId];
+        if (!feed) feed = std::make_shared<Feed<std::optional<UserPresence>>>(std::optional<UserPresence>{});
+        return feed;
+    }
+};
 struct Service : NotBuiltChatService {
     Groups groups;
+    Presence presence;
     Service() {
         Answers a;
         a.telegramGroups = &groups;
+        a.profile = &presence;
         answerWith(a);
     }
 };
@@ -472,6 +482,27 @@ TEST(TelegramMembersSectionTest, TheSearchRowOpensTheScreenAndItsCloseReloads) {
     settle();
     EXPECT_EQ(rig.service->groups.askedFor(TelegramMemberFilter::all).size(), before + 3)
         << "an own group reloads on new details";
+}
+
+TEST(TelegramMembersSectionTest, AnOwnGroupMemberShowsItsPresenceAndFollowsIt) {
+    Rig rig;
+    rig.service->groups.answer = [](const Ask&) {
+        TelegramMember own = tm(q("@own:hs"), q("Own"));
+        own.mxid = q("@own:hs");
+        own.level = 0;
+        return std::optional<TelegramMembers>(TelegramMembers{{own}, 1});
+    };
+    TelegramChatInfo info = groupInfo(1, TelegramChatKind::group);
+    info.own = true;
+    auto* s = rig.section(info);
+    auto rowsOf = [s] { return s->findChild<TelegramMemberRows*>(q("tg-member-rows")); };
+    ASSERT_NE(rowsOf(), nullptr);
+    EXPECT_EQ(rowsOf()->rows()[0].status.text, QString()) << "nothing known yet";
+    rig.service->presence.feeds[q("@own:hs")]->emit(UserPresence::onlineNow());
+    settle();
+    ASSERT_NE(rowsOf(), nullptr);
+    EXPECT_EQ(rowsOf()->rows()[0].status.text, q("online"));
+    EXPECT_TRUE(rowsOf()->rows()[0].status.accent);
 }
 
 } // namespace
