@@ -8,6 +8,7 @@
 #include "data/verified_people.h"
 #include "features/groups/new_group_screens.h"
 #include "l10n/app_localizations.h"
+#include "widgets/avatar_cache.h"
 #include "widgets/busy_ring.h"
 #include "widgets/chat_pane.h"
 #include "widgets/glyph_font.h"
@@ -141,6 +142,11 @@ void TelegramMemberRows::setRows(std::vector<TelegramMember> members, std::vecto
     viewport()->update();
 }
 
+void TelegramMemberRows::setAvatars(std::shared_ptr<AvatarCache> cache, contacts::TilePictures::Fetch fetch) {
+    pictures_.set(std::move(cache), std::move(fetch));
+    viewport()->update();
+}
+
 void TelegramMemberRows::setSpinner(bool on) {
     spinner_ = on;
     if (auto* ring = viewport()->findChild<BusyRing*>(QStringLiteral("tg-members-spinner"))) {
@@ -213,7 +219,10 @@ void TelegramMemberRows::paintEvent(QPaintEvent* event) {
     const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll - top) / kRowHeight));
     const auto last = std::min(
         rows_.size(), static_cast<std::size_t>(std::max(0.0, (area.bottom() + scroll - top) / kRowHeight)) + 1);
-    for (std::size_t i = first; i < last; ++i) contacts::paintPersonTile(p, rowRect(i), theme, rows_[i], highlight_);
+    for (std::size_t i = first; i < last; ++i) {
+        if (rows_[i].picture.isNull()) rows_[i].picture = pictures_.of(viewport(), rows_[i].person);
+        contacts::paintPersonTile(p, rowRect(i), theme, rows_[i], highlight_);
+    }
     // The spinner row is "built" once it is in view: the next page is wanted then.
     if (spinner_) {
         const double spinnerTop = top + static_cast<double>(rows_.size()) * kRowHeight - scroll;
@@ -283,6 +292,8 @@ TelegramMembersScreen::TelegramMembersScreen(ProviderContainer& container, QStri
     none_->hide();
     column->addWidget(none_, 1);
     list_ = new TelegramMemberRows(true, body);
+    if (auto cache = container.read(avatarCacheProvider))
+        list_->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
     column->addWidget(list_, 1);
     connect(list_, &TelegramMemberRows::endReached, this, [this] { next(); });
     connect(list_, &TelegramMemberRows::tapped, this, [this](const TelegramMember& member) { tap(member); });
@@ -564,6 +575,8 @@ QWidget* TelegramMembersSection::fullBlock() {
         add->setOnTap([this] { this->add(); });
     }
     auto* rows = card->add(new TelegramMemberRows(false, card));
+    if (auto cache = container_.read(avatarCacheProvider))
+        rows->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
     std::vector<contacts::PersonTileRow> painted;
     const QDateTime now = nowOf(clock_);
     presence_->watch(page_->members);
@@ -592,6 +605,8 @@ QWidget* TelegramMembersSection::hiddenBlock() {
     auto* card = new SectionCard(72.0, box);
     auto* rows = card->add(new TelegramMemberRows(false, card));
     rows->setEnabled(false);
+    if (auto cache = container_.read(avatarCacheProvider))
+        rows->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
     std::vector<contacts::PersonTileRow> painted;
     const QDateTime now = nowOf(clock_);
     for (const TelegramMember& member : admins_)

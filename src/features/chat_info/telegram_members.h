@@ -40,6 +40,7 @@ class QLabel;
 
 namespace tolm {
 
+class AvatarCache;
 class ChatService;
 class Clock;
 class GroupedScaffold;
@@ -64,6 +65,7 @@ public:
     explicit TelegramMemberRows(bool scrolling, QWidget* parent = nullptr);
     void setRows(std::vector<TelegramMember> members, std::vector<contacts::PersonTileRow> rows, QString highlight);
     void setSpinner(bool on);
+    void setAvatars(std::shared_ptr<AvatarCache> cache, contacts::TilePictures::Fetch fetch);
     const std::vector<TelegramMember>& members() const { return members_; }
     const std::vector<contacts::PersonTileRow>& rows() const { return rows_; }
     bool spinner() const { return spinner_; }
@@ -87,6 +89,7 @@ private:
     double contentHeight() const;
     void updateScroll();
     bool scrolling_;
+    contacts::TilePictures pictures_;
     std::vector<TelegramMember> members_;
     std::vector<contacts::PersonTileRow> rows_;
     QString highlight_;

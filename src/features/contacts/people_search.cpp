@@ -198,32 +198,57 @@ void PersonTiles::setRows(std::vector<PersonTileRow> rows, QString query) {
     viewport()->update();
 }
 
-void PersonTiles::setAvatars(std::shared_ptr<AvatarCache> cache, AvatarFetch fetch) {
-    avatars_ = std::move(cache);
+void TilePictures::set(std::shared_ptr<AvatarCache> cache, Fetch fetch) {
+    cache_ = std::move(cache);
     fetch_ = std::move(fetch);
-    fetching_.clear();
-    viewport()->update();
+    asked_.clear();
 }
 
-QImage PersonTiles::pictureOf(const Person& person) {
-    if (!avatars_ || !person.avatar || person.avatar->isEmpty()) return {};
+QImage TilePictures::of(QWidget* target, const Person& person) {
+    if (!cache_ || !person.avatar || person.avatar->isEmpty()) return {};
     const QString address = *person.avatar;
-    const int side = avatarDecodeSide(46, devicePixelRatioF());
-    if (auto image = avatars_->decoded(address, side)) return *image;
+    const int side = avatarDecodeSide(46, target->devicePixelRatioF());
+    if (auto image = cache_->decoded(address, side)) return *image;
     // Asked once per address; a failed load leaves the initials.
-    if (!fetching_.insert(address).second) return {};
-    QPointer<PersonTiles> self(this);
+    if (!asked_.insert(address).second) return {};
+    QPointer<QWidget> self(target);
     auto repaint = [self](const std::optional<QImage>&) {
-        if (self) self->viewport()->update();
+        if (self) self->update();
     };
-    if (avatars_->bytes(address)) {
-        avatars_->decode(address, side, repaint);
+    if (cache_->bytes(address)) {
+        cache_->decode(address, side, repaint);
     } else if (fetch_) {
-        fetch_(address, [self, address, side, repaint] {
-            if (self && self->avatars_ && self->avatars_->bytes(address)) self->avatars_->decode(address, side, repaint);
+        std::weak_ptr<AvatarCache> weak = cache_;
+        fetch_(address, [weak, address, side, repaint] {
+            if (auto cache = weak.lock(); cache && cache->bytes(address)) cache->decode(address, side, repaint);
         });
     }
     return {};
+}
+
+TilePictures::Fetch serviceAvatarFetch(std::shared_ptr<ChatService> service, std::shared_ptr<AvatarCache> cache,
+                                       TaskScope& scope) {
+    if (!service || !cache || !service->offers(ChatGroup::media)) return {};
+    const CancelToken token = scope.token();
+    return [service, cache, token, &scope](const QString& address, std::function<void()> done) {
+        if (token.cancelled()) return;
+        scope.spawn([](std::shared_ptr<ChatService> s, std::shared_ptr<AvatarCache> c, QString a,
+                       std::function<void()> then, CancelToken t) -> QCoro::Task<void> {
+            try {
+                auto load = t.run(s->media().loadAvatar(a));
+                std::optional<QByteArray> bytes = co_await std::move(load);
+                if (bytes && !bytes->isEmpty()) c->put(a, *bytes);
+            } catch (const ChatException&) {
+                co_return;  // the initials stay
+            }
+            then();
+        }(service, cache, address, std::move(done), token));
+    };
+}
+
+void PersonTiles::setAvatars(std::shared_ptr<AvatarCache> cache, AvatarFetch fetch) {
+    pictures_.set(std::move(cache), std::move(fetch));
+    viewport()->update();
 }
 
 void PersonTiles::setNote(std::optional<QString> note) {
@@ -287,7 +312,7 @@ void PersonTiles::paintEvent(QPaintEvent* event) {
         const auto last =
             std::min(rows_.size(), static_cast<std::size_t>(std::max(0.0, (area.bottom() + scroll - 8) / kRowHeight)) + 1);
         for (std::size_t i = first; i < last; ++i) {
-            if (rows_[i].picture.isNull()) rows_[i].picture = pictureOf(rows_[i].person);
+            if (rows_[i].picture.isNull()) rows_[i].picture = pictures_.of(viewport(), rows_[i].person);
             paintPersonTile(p, rowRect(i), theme, rows_[i], query_);
         }
     }
@@ -361,21 +386,8 @@ PeopleSearch::PeopleSearch(ProviderContainer& container, PeopleSearchOptions opt
             refreshRows();
         },
         true);
-    if (service_->offers(ChatGroup::media)) {
-        tiles_->setAvatars(container.read(avatarCacheProvider), [this](const QString& address, std::function<void()> done) {
-            tasks_.spawn([](PeopleSearch* self, QString a, std::function<void()> then) -> QCoro::Task<void> {
-                try {
-                    auto load = self->tasks_.run(self->service_->media().loadAvatar(a));
-                    std::optional<QByteArray> bytes = co_await std::move(load);
-                    if (bytes && !bytes->isEmpty()) self->avatars_->put(a, *bytes);
-                } catch (const ChatException&) {
-                    co_return;  // the initials stay
-                }
-                then();
-            }(this, address, std::move(done)));
-        });
-        avatars_ = container.read(avatarCacheProvider);
-    }
+    if (auto cache = container.read(avatarCacheProvider))
+        tiles_->setAvatars(cache, serviceAvatarFetch(service_, cache, tasks_));
     tasks_.spawn(loadingDirectory());
     refreshRows();
 }

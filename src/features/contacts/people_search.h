@@ -92,6 +92,26 @@ struct PersonTileRow {
 void paintPersonTile(QPainter& painter, const QRectF& box, const Theme& theme, const PersonTileRow& row,
                      const QString& query);
 
+// The avatar pictures of painted person rows: the shared cache, and a loader
+// that puts a picture's bytes there and then calls done. Each address is
+// asked once; the target repaints when its picture is decoded.
+class TilePictures {
+public:
+    using Fetch = std::function<void(const QString& address, std::function<void()> done)>;
+    void set(std::shared_ptr<AvatarCache> cache, Fetch fetch);
+    // The picture at 46 px, or a null image for now.
+    QImage of(QWidget* target, const Person& person);
+
+private:
+    std::shared_ptr<AvatarCache> cache_;
+    Fetch fetch_;
+    std::set<QString> asked_;
+};
+// A loader of avatar bytes through the chat service into the run's cache,
+// its work in scope; none when the service has no media.
+TilePictures::Fetch serviceAvatarFetch(std::shared_ptr<ChatService> service, std::shared_ptr<AvatarCache> cache,
+                                       TaskScope& scope);
+
 // The painted list: rows of 72, or a note, or a spinner at the top.
 class PersonTiles : public QAbstractScrollArea {
     Q_OBJECT
@@ -105,7 +125,7 @@ public:
     void setTappable(bool tappable);
     // Where rows' avatar pictures come from: the shared cache, and a loader
     // that puts a picture's bytes there and then calls done.
-    using AvatarFetch = std::function<void(const QString& address, std::function<void()> done)>;
+    using AvatarFetch = TilePictures::Fetch;
     void setAvatars(std::shared_ptr<AvatarCache> cache, AvatarFetch fetch);
     const std::vector<PersonTileRow>& rows() const { return rows_; }
     const std::optional<QString>& note() const { return note_; }
@@ -124,10 +144,7 @@ protected:
 private:
     void updateScroll();
     double contentHeight() const;
-    QImage pictureOf(const Person& person);
-    std::shared_ptr<AvatarCache> avatars_;
-    AvatarFetch fetch_;
-    std::set<QString> fetching_;
+    TilePictures pictures_;
     std::vector<PersonTileRow> rows_;
     QString query_;
     std::optional<QString> note_;
@@ -204,7 +221,6 @@ private:
     Subscription verifiedWatch_;
     bool focused_ = false;
     bool presenceChanged_ = false;
-    std::shared_ptr<AvatarCache> avatars_;
     TaskScope tasks_;
 };
 
