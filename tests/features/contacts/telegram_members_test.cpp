@@ -197,11 +197,11 @@ TEST(TelegramMembersScreenTest, AnAnswerOfRepeatsEndsThePagingEvenWithALargerTot
     rig.service->groups.answer = [](const Ask&) {
         TelegramMembers page;
         page.total = 1000;
-        page.members = {tm(q("1"), q("A")), tm(q("2"), q("B")), tm(q("1"), q("A again"))};
+        page.members = {tm(q("1"), q("A")), tm(q("2"), q("B")), tm(q("1"), q("A again")), tm(QString(), q("No id"))};
         return std::optional<TelegramMembers>(page);
     };
     auto* s = rig.screen();
-    ASSERT_EQ(s->members().size(), 2u) << "one peer once, within an answer too";
+    ASSERT_EQ(s->members().size(), 2u) << "one peer once, within an answer too; none without an id";
     EXPECT_EQ(s->total(), 1000);
     s->next();
     settle();
@@ -285,6 +285,20 @@ TEST(TelegramMembersScreenTest, ARefusedFirstPageShowsNoResultsAndTheErrorUntilA
     settle();
     EXPECT_FALSE(s->failed());
     EXPECT_EQ(s->members().size(), 2u);
+}
+
+TEST(TelegramMembersScreenTest, ATotalBelowWhatCameEndsThePagingWithoutASpinner) {
+    Rig rig;
+    rig.service->groups.answer = [](const Ask&) {
+        TelegramMembers page;
+        page.total = -3;
+        page.members = many(0, 5);
+        return std::optional<TelegramMembers>(page);
+    };
+    auto* s = rig.screen();
+    EXPECT_EQ(s->members().size(), 5u);
+    EXPECT_FALSE(s->moreExpected());
+    EXPECT_FALSE(s->list()->spinner());
 }
 
 TEST(TelegramMembersScreenTest, PickModeHandsTheTappedMemberBack) {
