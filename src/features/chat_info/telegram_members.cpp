@@ -299,7 +299,9 @@ TelegramMembersScreen::TelegramMembersScreen(ProviderContainer& container, QStri
     connect(list_, &TelegramMemberRows::tapped, this, [this](const TelegramMember& member) { tap(member); });
     scaffold_->setBody(body);
     refresh();
-    next();
+    // The first page once the screen stands where it is shown, so a refusal's
+    // snack reaches its window.
+    QTimer::singleShot(0, this, [this] { next(); });
 }
 
 TelegramMembersScreen::~TelegramMembersScreen() { debounce_.reset(); }
@@ -461,7 +463,9 @@ bool TelegramMembersSection::channel() const { return info_ && info_->kind == Te
 
 void TelegramMembersSection::setFallback(QWidget* fallback) {
     if (fallback_ && fallback_ != fallback) {
+        if (shown_ == fallback_.data()) shown_ = nullptr;
         fallback_->hide();
+        fallback_->setParent(nullptr);
         fallback_->deleteLater();
     }
     fallback_ = fallback;
@@ -514,7 +518,9 @@ QCoro::Task<void> TelegramMembersSection::loadingAdmins() {
 
 void TelegramMembersSection::rebuild() {
     if (shown_ && shown_ != fallback_.data()) {
+        // Out of the tree at once: nothing finds the old block until it goes.
         shown_->hide();
+        shown_->setParent(nullptr);
         shown_->deleteLater();
     }
     shown_ = nullptr;

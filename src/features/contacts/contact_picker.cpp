@@ -410,7 +410,9 @@ QCoro::Task<void> ContactPickerScreen::ask() {
     }
     access_ = answer;
     refresh();
-    if (answer == PhoneBookAccess::blocked) co_await offerSettings();
+    if (answer != PhoneBookAccess::blocked) co_return;
+    auto offering = offerSettings();
+    co_await std::move(offering);
 }
 
 QCoro::Task<void> ContactPickerScreen::offerSettings() {

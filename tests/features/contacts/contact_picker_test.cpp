@@ -252,7 +252,8 @@ TEST(ContactPickerTest, PickContactPushesThePickerAndGivesTheCardOnce) {
     std::optional<SharedContact> got;
     bool done = false;
     auto run = [&]() -> QCoro::Task<void> {
-        got = co_await pickContact(rig.stack->top(), true);
+        auto picking = pickContact(rig.stack->top(), true);
+        got = co_await std::move(picking);
         done = true;
     };
     auto task = run();
@@ -273,7 +274,8 @@ TEST(ContactPickerTest, LeavingThePickerGivesNothing) {
     std::optional<SharedContact> got = SharedContact{};
     bool done = false;
     auto run = [&]() -> QCoro::Task<void> {
-        got = co_await pickContact(rig.stack->top(), true);
+        auto picking = pickContact(rig.stack->top(), true);
+        got = co_await std::move(picking);
         done = true;
     };
     auto task = run();

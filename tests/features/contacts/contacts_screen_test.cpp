@@ -58,10 +58,12 @@ struct People : NotBuiltDirectory {
     }
 };
 struct Service : NotBuiltChatService {
+    NotBuiltSession session;
     Service(Chats& c, People& p) {
         Answers a;
         a.chatList = &c;
         a.directory = &p;
+        a.session = &session;
         answerWith(a);
     }
 };
@@ -167,8 +169,10 @@ TEST(ContactsScreenTest, OpenDirectChatReplacesTheOpenersPageByDefault) {
     auto* page = new QWidget;
     rig.stack->push(page, q("new-message"));
     bool opened = false;
+    const Person bob{q("@bob:hs"), q("Bob"), {}, {}};
     auto run = [&]() -> QCoro::Task<void> {
-        opened = co_await openDirectChat(page, rig.scope->container(), Person{q("@bob:hs"), q("Bob"), {}, {}});
+        auto opening = openDirectChat(page, rig.scope->container(), bob);
+        opened = co_await std::move(opening);
     };
     auto task = run();
     settle();

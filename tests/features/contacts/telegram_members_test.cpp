@@ -200,14 +200,23 @@ TEST(TelegramMembersScreenTest, AnAnswerOfRepeatsEndsThePagingEvenWithALargerTot
         page.members = {tm(q("1"), q("A")), tm(q("2"), q("B")), tm(q("1"), q("A again")), tm(QString(), q("No id"))};
         return std::optional<TelegramMembers>(page);
     };
+    rig.service->groups.hold = true;
     auto* s = rig.screen();
+    ASSERT_EQ(rig.service->groups.held.size(), 1u);
+    rig.service->groups.held[0].open();
+    settle();
     ASSERT_EQ(s->members().size(), 2u) << "one peer once, within an answer too; none without an id";
     EXPECT_EQ(s->total(), 1000);
-    s->next();
+    EXPECT_TRUE(s->list()->spinner());
+    // The spinner in view asks for the next page: it brings nothing new.
+    ASSERT_EQ(rig.service->groups.held.size(), 2u);
+    EXPECT_EQ(rig.service->groups.asked[1].offset, 2);
+    rig.service->groups.held[1].open();
     settle();
     EXPECT_EQ(s->members().size(), 2u);
     EXPECT_EQ(s->total(), 2);
     EXPECT_FALSE(s->list()->spinner());
+    EXPECT_EQ(rig.service->groups.asked.size(), 2u) << "the paging ended";
 }
 
 TEST(TelegramMembersScreenTest, TypingWithinThePauseSearchesOnceAndBlanksSearchNothing) {
