@@ -1,4 +1,5 @@
-// The chat info page of a group with 5,000 members, fed by an in-memory chat
+// The chat info page of a group with 5,000 members (own network, or Telegram
+// with the members section over the bridge's pages), fed by an in-memory chat
 // service, and its shared media section.
 // Timed: the page made from details already at hand up to its first painted
 // frame; one scroll step of the page's list and the frame it paints; the
@@ -28,8 +29,9 @@ namespace {
 
 const QDateTime kStart(QDate(2026, 3, 11), QTime(15, 0));
 
-ChatDetails bigGroup(int members) {
+ChatDetails bigGroup(int members, bool telegram) {
     ChatDetails d;
+    d.network = telegram ? ChatNetwork::telegram : ChatNetwork::vantor;
     d.chatId = QStringLiteral("!big:bench.test");
     d.title = QStringLiteral("Big group");
     d.ownUserId = QStringLiteral("@u0:bench.test");
@@ -55,13 +57,40 @@ SharedPage firstPage() {
     return page;
 }
 
-class BenchInfoService final : public NotBuiltGroup, public NotBuiltSharedMedia, public NotBuiltChatService {
+class BenchInfoService final : public NotBuiltGroup,
+                               public NotBuiltSharedMedia,
+                               public NotBuiltTelegramGroup,
+                               public NotBuiltChatService {
 public:
-    BenchInfoService() {
+    // telegram: the group is a Telegram one, its members from the bridge.
+    explicit BenchInfoService(bool telegram = false) {
         Answers a;
         a.groups = this;
         a.sharedMedia = this;
+        if (telegram) a.telegramGroups = this;
         answerWith(a);
+    }
+    QCoro::Task<std::optional<TelegramChatInfo>> telegramChatInfo(QString, std::optional<QString>) override {
+        TelegramChatInfo info;
+        info.kind = TelegramChatKind::supergroup;
+        info.memberCount = 5000;
+        co_return info;
+    }
+    QCoro::Task<std::optional<TelegramMembers>> telegramChatMembers(QString, int limit, TelegramMemberFilter filter,
+                                                                    int offset, std::optional<QString>,
+                                                                    std::optional<QString>) override {
+        TelegramMembers page;
+        page.total = filter == TelegramMemberFilter::admins ? 20 : 5000;
+        const int end = std::min<int>(static_cast<int>(page.total), offset + limit);
+        for (int i = offset; i < end; ++i) {
+            TelegramMember m;
+            m.peer = QString::number(1000 + i);
+            m.name = QStringLiteral("Member number %1").arg(i);
+            m.role = i == 0 ? TelegramMemberRole::creator : (i < 20 ? TelegramMemberRole::admin : TelegramMemberRole::member);
+            m.status = i % 3 == 0 ? TelegramMemberStatus::online : TelegramMemberStatus::recently;
+            page.members.push_back(m);
+        }
+        co_return page;
     }
     FeedPtr<std::optional<ChatDetails>> details = std::make_shared<Feed<std::optional<ChatDetails>>>();
     FeedPtr<std::optional<ChatDetails>> watchChatDetails(QString) override { return details; }
@@ -72,8 +101,8 @@ public:
 };
 
 struct Rig {
-    Rig() : scope(Theme::light(true)) {
-        service->details->emit(bigGroup(5000));
+    explicit Rig(bool telegram = false) : service(std::make_shared<BenchInfoService>(telegram)), scope(Theme::light(true)) {
+        service->details->emit(bigGroup(5000, telegram));
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))});
         scope.resize(420, 800);
@@ -86,14 +115,14 @@ struct Rig {
         QPainter p(&frame);
         widget->render(&p);
     }
-    std::shared_ptr<BenchInfoService> service = std::make_shared<BenchInfoService>();
+    std::shared_ptr<BenchInfoService> service;
     ThemeScope scope;
     std::unique_ptr<ProviderContainer> container;
     QImage frame;
 };
 
 void BM_GroupInfoFirstFrame(benchmark::State& state) {
-    Rig rig;
+    Rig rig(state.range(0) != 0);
     for (auto _ : state) {
         auto* screen = new ChatInfoScreen(*rig.container, QStringLiteral("!big:bench.test"), &rig.scope);
         screen->resize(420, 800);
@@ -109,7 +138,7 @@ void BM_GroupInfoFirstFrame(benchmark::State& state) {
 }
 
 void BM_GroupInfoScrollFrame(benchmark::State& state) {
-    Rig rig;
+    Rig rig(state.range(0) != 0);
     auto* screen = new ChatInfoScreen(*rig.container, QStringLiteral("!big:bench.test"), &rig.scope);
     screen->resize(420, 800);
     screen->show();
@@ -148,6 +177,6 @@ void BM_SharedMediaFirstPage(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_GroupInfoFirstFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GroupInfoScrollFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupInfoFirstFrame)->ArgName("telegram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupInfoScrollFrame)->ArgName("telegram")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SharedMediaFirstPage)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,7 @@
 #include "emoji_samples.h"
 #include "settings_samples.h"
 #include "chat_info_samples.h"
+#include "contacts_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -545,6 +546,15 @@ int main(int argc, char** argv) {
         {QStringLiteral("tg-person-own"), [](QWidget* parent, bool) { return screens::telegramPersonSample(parent, true); }},
         {QStringLiteral("tg-admin-rights"), [](QWidget* parent, bool) { return screens::adminRightsSample(parent); }},
         {QStringLiteral("tg-restrict"), [](QWidget* parent, bool) { return screens::restrictSample(parent); }},
+        {QStringLiteral("contacts"), [](QWidget* parent, bool) { return screens::contactsSample(parent); }},
+        {QStringLiteral("contact-picker"), [](QWidget* parent, bool) { return screens::contactPickerSample(parent); }},
+        {QStringLiteral("contact-share-sheet"),
+         [](QWidget* parent, bool) { return screens::contactShareSheetSample(parent); }},
+        {QStringLiteral("tg-members"), [](QWidget* parent, bool) { return screens::telegramMembersSample(parent); }},
+        {QStringLiteral("own-group-members"),
+         [](QWidget* parent, bool) { return screens::ownGroupMembersSample(parent); }},
+        {QStringLiteral("tg-members-section"),
+         [](QWidget* parent, bool) { return screens::telegramMembersSectionSample(parent); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));

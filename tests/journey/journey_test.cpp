@@ -9,6 +9,7 @@
 #include "journey/journey_rig.h"
 #include "features/conversation/message_menu.h"
 #include "features/chat_info/shared_media_section.h"
+#include "features/contacts/people_search.h"
 #include "widgets/settings_kit.h"
 
 #include "features/auth/sign_in_browser.h"
@@ -1225,6 +1226,25 @@ TEST_F(Journey, OpensAChatsInfoFromItsHeaderAndSeesItsSharedMedia) {
     click(frame->backButton());
     WAIT_FOR(!shown(QStringLiteral("chat-info-screen")) && shown(QStringLiteral("message-input")), 10s,
              "the chat again");
+}
+
+// Ctrl+J on the chat list: the contacts in the pane, the people of the
+// user's direct chats and the server's directory; back to the list.
+TEST_F(Journey, OpensTheContactsWithCtrlJ) {
+    needHome();
+    QWidget* window = walk->app->window();
+    ASSERT_NE(window, nullptr);
+    QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+    WAIT_FOR(shown(QStringLiteral("contacts-screen")), 10s, "the contacts");
+    const auto tiles = []() -> contacts::PersonTiles* {
+        QWidget* page = shown(QStringLiteral("contacts-screen"));
+        return page ? page->findChild<contacts::PersonTiles*>(QStringLiteral("people-rows")) : nullptr;
+    };
+    WAIT_FOR(tiles() && !tiles()->rows().empty(), 20s, "the people to write to");
+    auto* frame = shown(QStringLiteral("contacts-screen"))->findChild<GroupedScaffold*>();
+    ASSERT_NE(frame, nullptr);
+    click(frame->backButton());
+    WAIT_FOR(!shown(QStringLiteral("contacts-screen")), 10s, "the contacts closed");
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {

@@ -1,5 +1,7 @@
 #include "features/chat_info/chat_info_screen.h"
 
+#include "features/chat_info/telegram_members.h"
+
 #include "base/clock.h"
 #include "base/registry/registry.h"
 #include "data/chat_service.h"
@@ -8,6 +10,7 @@
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/chat_info/member_list_view.h"
 #include "features/chat_info/shared_media_section.h"
+#include "features/groups/new_group_screens.h"
 #include "features/media/media_providers.h"
 #include "features/media/media_slots.h"
 #include "features/media/message_pictures.h"
@@ -186,8 +189,10 @@ ChatInfoScreen::ChatInfoScreen(ProviderContainer& container, QString chatId, QWi
                     closePage();
                     return;
                 }
+                const bool later = detailsSeen_;
                 detailsSeen_ = true;
                 details_ = details;
+                if (later && tgMembers_) tgMembers_->detailsChanged();
                 followPartner();
                 askTelegramInfo();
                 rebuild_->later();
@@ -519,6 +524,11 @@ void ChatInfoScreen::rebuild() {
 
     // The blocks above the shared media, made anew; the section keeps its readings.
     members_ = nullptr;
+    // The Telegram members keep their pages: taken out before the blocks go.
+    if (tgMembers_) {
+        tgMembers_->hide();
+        tgMembers_->setParent(this);
+    }
     while (QLayoutItem* item = topColumn_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -668,8 +678,22 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     muteRow->setOnTap([this, muteRow] { openMuteMenu(globalRectOf(muteRow)); });
     column->addWidget(muteCard);
 
-    column->addWidget(new SectionHeader(l10n.text("chatInfoMembersHeader"), box));
-    auto* membersCard = new SectionCard(72.0, box);
+    // The plain member list; Telegram chats and own groups show it until
+    // their members section has its own page.
+    const bool telegramStyle = d.network == ChatNetwork::telegram || (telegramInfo_ && telegramInfo_->own);
+    auto* plain = new QWidget(box);
+    auto* plainColumn = new QVBoxLayout(plain);
+    plainColumn->setContentsMargins(0, 0, 0, 0);
+    plainColumn->setSpacing(0);
+    plainColumn->addWidget(new SectionHeader(l10n.text("chatInfoMembersHeader"), plain));
+    auto* membersCard = new SectionCard(72.0, plain);
+    if (d.canInvite && d.network == ChatNetwork::vantor) {
+        std::set<QString> ids;
+        for (const ChatMember& m : d.members) ids.insert(m.userId);
+        auto* add = membersCard->add(
+            new AddMemberRow([this, ids] { openAddMember(this, container_, chatId_, ids); }, membersCard));
+        add->setObjectName(QStringLiteral("info-add-member"));
+    }
     members_ = membersCard->add(new MemberListView(membersCard));
     members_->setObjectName(QStringLiteral("info-members"));
     const ChatDetails snapshot = d;
@@ -707,7 +731,17 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
         tasks_.spawn(openSenderProfile(QPointer<QWidget>(this), container_, chatId_, member.name, member.userId,
                                        member.avatar));
     };
-    column->addWidget(membersCard);
+    plainColumn->addWidget(membersCard);
+    if (telegramStyle) {
+        if (!tgMembers_) tgMembers_ = new TelegramMembersSection(container_, chatId_, box);
+        tgMembers_->setParent(box);
+        tgMembers_->setInfo(telegramInfo_);
+        tgMembers_->setFallback(plain);
+        tgMembers_->show();
+        column->addWidget(tgMembers_);
+    } else {
+        column->addWidget(plain);
+    }
     column->addWidget(new SectionGap(box));
 
     auto* leaveCard = new SectionCard(64.0, box);

@@ -46,6 +46,7 @@ class MessagePictures;
 class PageRebuild;
 class ProviderContainer;
 class SharedMediaSection;
+class TelegramMembersSection;
 
 // An entry of a page menu: its element key, icon and text, and whether it
 // takes the danger colour.
@@ -69,6 +70,8 @@ public:
     const std::optional<ChatDetails>& details() const { return details_; }
     SharedMediaSection* sharedMedia() const { return shared_; }
     MemberListView* members() const { return members_; }
+    // The members section of Telegram chats and own groups (none elsewhere).
+    TelegramMembersSection* telegramMembers() const { return tgMembers_; }
     GroupedScaffold* scaffold() const { return scaffold_; }
     GroupedList* list() const { return list_; }
     bool closedOnce() const { return closed_; }
@@ -129,6 +132,7 @@ private:
     QVBoxLayout* topColumn_ = nullptr;
     SharedMediaSection* shared_ = nullptr;
     MemberListView* members_ = nullptr;
+    TelegramMembersSection* tgMembers_ = nullptr;
     MessagePictures* pictures_ = nullptr;
     QWidget* actions_ = nullptr;
     PageRebuild* rebuild_ = nullptr;

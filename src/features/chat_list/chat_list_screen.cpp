@@ -26,6 +26,7 @@
 #include "features/connection/connection_title_view.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
+#include "features/contacts/contacts_screen.h"
 #include "features/groups/new_group_screens.h"
 #include "widgets/glyphs.h"
 #include "widgets/avatar.h"
@@ -1267,7 +1268,9 @@ bool ChatListScreen::desktopKey(const KeyPress& press) {
                 if (c->id == *hovered_) tasks_.spawn(commands_->readChats({c}));
         return true;
     }
-    case K::contacts: return false;  // no contacts screen yet
+    case K::contacts:
+        contacts::openContacts(this, container_);
+        return true;
     case K::lock: {
         auto passcode = container_.notifier(passcodeProvider);
         if (!passcode->state().isSet() || passcode->locked()) return false;

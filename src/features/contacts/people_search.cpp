@@ -7,6 +7,8 @@
 #include "data/verified_people.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
+#include "widgets/avatar_cache.h"
+#include "widgets/texts/chat_text.h"
 #include "widgets/badges.h"
 #include "widgets/busy_ring.h"
 #include "widgets/chat_avatar.h"
@@ -19,10 +21,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -95,7 +99,10 @@ PersonStatus personStatus(const AppLocalizations& l10n, const ServiceAccountIds&
         if (number.contains(query)) return {QStringLiteral("ID ") + number, false};
     }
     if (!query.isEmpty() && handle) return {*handle, false};
-    // No presence is kept for these rows: the handle, else nothing.
+    if (facts.presence) {
+        const PresenceLine line = presenceText(l10n, facts.presence, facts.now);
+        if (line.line) return {*line.line, line.online};
+    }
     return {handle.value_or(QString()), false};
 }
 
@@ -122,7 +129,7 @@ std::vector<Person> ownContacts(const ChatRows& chats, const std::vector<Person>
 void paintPersonTile(QPainter& p, const QRectF& box, const Theme& theme, const PersonTileRow& row,
                      const QString& query) {
     const QRectF avatar(box.left() + 15, box.top() + (box.height() - 46) / 2, 46, 46);
-    paintAvatar(p, avatar, theme, row.person.mxid, row.person.name, QImage());
+    paintAvatar(p, avatar, theme, row.person.mxid, row.person.name, row.picture);
     if (row.dot && row.online) {
         const QRectF dot(avatar.right() - 13, avatar.bottom() - 13, 13, 13);
         p.setPen(QPen(theme.colors.card, 2));
@@ -191,6 +198,59 @@ void PersonTiles::setRows(std::vector<PersonTileRow> rows, QString query) {
     viewport()->update();
 }
 
+void TilePictures::set(std::shared_ptr<AvatarCache> cache, Fetch fetch) {
+    cache_ = std::move(cache);
+    fetch_ = std::move(fetch);
+    asked_.clear();
+}
+
+QImage TilePictures::of(QWidget* target, const Person& person) {
+    if (!cache_ || !person.avatar || person.avatar->isEmpty()) return {};
+    const QString address = *person.avatar;
+    const int side = avatarDecodeSide(46, target->devicePixelRatioF());
+    if (auto image = cache_->decoded(address, side)) return *image;
+    // Asked once per address; a failed load leaves the initials.
+    if (!asked_.insert(address).second) return {};
+    QPointer<QWidget> self(target);
+    auto repaint = [self](const std::optional<QImage>&) {
+        if (self) self->update();
+    };
+    if (cache_->bytes(address)) {
+        cache_->decode(address, side, repaint);
+    } else if (fetch_) {
+        std::weak_ptr<AvatarCache> weak = cache_;
+        fetch_(address, [weak, address, side, repaint] {
+            if (auto cache = weak.lock(); cache && cache->bytes(address)) cache->decode(address, side, repaint);
+        });
+    }
+    return {};
+}
+
+TilePictures::Fetch serviceAvatarFetch(std::shared_ptr<ChatService> service, std::shared_ptr<AvatarCache> cache,
+                                       TaskScope& scope) {
+    if (!service || !cache || !service->offers(ChatGroup::media)) return {};
+    const CancelToken token = scope.token();
+    return [service, cache, token, &scope](const QString& address, std::function<void()> done) {
+        if (token.cancelled()) return;
+        scope.spawn([](std::shared_ptr<ChatService> s, std::shared_ptr<AvatarCache> c, QString a,
+                       std::function<void()> then, CancelToken t) -> QCoro::Task<void> {
+            try {
+                auto load = t.run(s->media().loadAvatar(a));
+                std::optional<QByteArray> bytes = co_await std::move(load);
+                if (bytes && !bytes->isEmpty()) c->put(a, *bytes);
+            } catch (const ChatException&) {
+                co_return;  // the initials stay
+            }
+            then();
+        }(service, cache, address, std::move(done), token));
+    };
+}
+
+void PersonTiles::setAvatars(std::shared_ptr<AvatarCache> cache, AvatarFetch fetch) {
+    pictures_.set(std::move(cache), std::move(fetch));
+    viewport()->update();
+}
+
 void PersonTiles::setNote(std::optional<QString> note) {
     note_ = std::move(note);
     updateScroll();
@@ -251,7 +311,10 @@ void PersonTiles::paintEvent(QPaintEvent* event) {
         const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll - 8) / kRowHeight));
         const auto last =
             std::min(rows_.size(), static_cast<std::size_t>(std::max(0.0, (area.bottom() + scroll - 8) / kRowHeight)) + 1);
-        for (std::size_t i = first; i < last; ++i) paintPersonTile(p, rowRect(i), theme, rows_[i], query_);
+        for (std::size_t i = first; i < last; ++i) {
+            if (rows_[i].picture.isNull()) rows_[i].picture = pictures_.of(viewport(), rows_[i].person);
+            paintPersonTile(p, rowRect(i), theme, rows_[i], query_);
+        }
     }
     if (note_) {
         const double top = (rows_.empty() ? 16 : contentHeight() - 60 + 10) - scroll;
@@ -323,11 +386,37 @@ PeopleSearch::PeopleSearch(ProviderContainer& container, PeopleSearchOptions opt
             refreshRows();
         },
         true);
+    if (auto cache = container.read(avatarCacheProvider))
+        tiles_->setAvatars(cache, serviceAvatarFetch(service_, cache, tasks_));
     tasks_.spawn(loadingDirectory());
     refreshRows();
 }
 
 PeopleSearch::~PeopleSearch() = default;
+
+void PeopleSearch::watchPresence(const std::vector<PersonTileRow>& rows) {
+    if (!service_->offers(ChatGroup::profile)) return;
+    // The first screens of rows only: a long directory asks for no more.
+    constexpr std::size_t kWatched = 100;
+    for (std::size_t i = 0; i < rows.size() && i < kWatched; ++i) {
+        const QString& id = rows[i].person.mxid;
+        if (!rows[i].dot || presenceWatch_.count(id)) continue;
+        auto feed = service_->profile().watchPresence(id);
+        if (!feed) continue;
+        auto& slot = presenceWatch_[id];
+        slot.first = feed;
+        slot.second = feed->listen([this, id](const std::optional<UserPresence>& presence) {
+            if (presence_[id] == presence) return;
+            presence_[id] = presence;
+            presenceChanged_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (!presenceChanged_) return;
+                presenceChanged_ = false;
+                refreshRows();
+            });
+        });
+    }
+}
 
 void PeopleSearch::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -423,10 +512,13 @@ PersonTileRow PeopleSearch::rowOf(const Person& person, const QString& query) co
     facts.query = query;
     facts.ghost = ghost;
     if (const auto it = identities_.find(person.mxid); it != identities_.end()) facts.identity = it->second;
+    if (const auto it = presence_.find(person.mxid); it != presence_.end()) facts.presence = it->second;
+    facts.now = clock_ ? clock_->now() : QDateTime::currentDateTime();
     row.status = personStatus(AppLocalizations::of(this), accounts_, person, facts);
     row.picked = options_.selected.count(person.mxid) > 0;
     row.verified = wearsVerifiedBadge(person.mxid, verified_, accounts_);
     row.dot = !ghost && !isVerifiedAccount(accounts_, person.mxid);
+    row.online = row.dot && facts.presence && facts.presence->online;
     return row;
 }
 
@@ -452,6 +544,7 @@ void PeopleSearch::refreshRows() {
         }
         tiles_->setSpinner(false);
         const bool none = rows.empty();
+        watchPresence(rows);
         tiles_->setRows(std::move(rows), query_);
         tiles_->setNote(none ? std::optional<QString>(peopleText(l10n, "No one found", "Никого не найдено"))
                              : std::nullopt);
@@ -461,6 +554,7 @@ void PeopleSearch::refreshRows() {
         if (!options_.excluded.count(person.mxid)) rows.push_back(rowOf(person, QString()));
     tiles_->setSpinner(false);
     const bool none = rows.empty();
+    watchPresence(rows);
     tiles_->setRows(std::move(rows), QString());
     tiles_->setNote(none ? std::optional<QString>(peopleText(l10n, "Type a name, @username or ID",
                                                              "Введите имя, @имя пользователя или ID"))

@@ -16,6 +16,8 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -33,6 +35,7 @@ class QVBoxLayout;
 
 namespace tolm {
 class AppLocalizations;
+class AvatarCache;
 class Clock;
 class ProviderContainer;
 class SearchPill;
@@ -60,6 +63,9 @@ struct StatusFacts {
     std::optional<UserIdentity> identity;
     QString query;
     bool ghost = false;
+    // What the presence feed knows, at now (none: nothing known).
+    std::optional<UserPresence> presence;
+    QDateTime now;
 };
 PersonStatus personStatus(const AppLocalizations& l10n, const ServiceAccountIds& accounts, const Person& person,
                           const StatusFacts& facts);
@@ -78,12 +84,33 @@ struct PersonTileRow {
     bool dot = true;  // the online dot's place (not for service accounts and ghosts)
     bool online = false;
     std::optional<QString> tag;  // a role label after the name
+    QImage picture;              // the decoded avatar; null: the initials
 };
 
 // Paints one tile (72 high) in box: avatar 46 with its pick mark, name,
 // verified rosette, tag and status, the query coloured in name and status.
 void paintPersonTile(QPainter& painter, const QRectF& box, const Theme& theme, const PersonTileRow& row,
                      const QString& query);
+
+// The avatar pictures of painted person rows: the shared cache, and a loader
+// that puts a picture's bytes there and then calls done. Each address is
+// asked once; the target repaints when its picture is decoded.
+class TilePictures {
+public:
+    using Fetch = std::function<void(const QString& address, std::function<void()> done)>;
+    void set(std::shared_ptr<AvatarCache> cache, Fetch fetch);
+    // The picture at 46 px, or a null image for now.
+    QImage of(QWidget* target, const Person& person);
+
+private:
+    std::shared_ptr<AvatarCache> cache_;
+    Fetch fetch_;
+    std::set<QString> asked_;
+};
+// A loader of avatar bytes through the chat service into the run's cache,
+// its work in scope; none when the service has no media.
+TilePictures::Fetch serviceAvatarFetch(std::shared_ptr<ChatService> service, std::shared_ptr<AvatarCache> cache,
+                                       TaskScope& scope);
 
 // The painted list: rows of 72, or a note, or a spinner at the top.
 class PersonTiles : public QAbstractScrollArea {
@@ -96,6 +123,10 @@ public:
     void setNote(std::optional<QString> note);
     void setSpinner(bool on);
     void setTappable(bool tappable);
+    // Where rows' avatar pictures come from: the shared cache, and a loader
+    // that puts a picture's bytes there and then calls done.
+    using AvatarFetch = TilePictures::Fetch;
+    void setAvatars(std::shared_ptr<AvatarCache> cache, AvatarFetch fetch);
     const std::vector<PersonTileRow>& rows() const { return rows_; }
     const std::optional<QString>& note() const { return note_; }
     bool spinner() const { return spinner_; }
@@ -113,6 +144,7 @@ protected:
 private:
     void updateScroll();
     double contentHeight() const;
+    TilePictures pictures_;
     std::vector<PersonTileRow> rows_;
     QString query_;
     std::optional<QString> note_;
@@ -157,6 +189,7 @@ private:
     QCoro::Task<void> searching(QString query);
     QCoro::Task<void> loadingDirectory();
     QCoro::Task<void> loadingIdentities(std::vector<QString> ids);
+    void watchPresence(const std::vector<PersonTileRow>& rows);
     bool isGhost(const QString& id) const;
     PersonTileRow rowOf(const Person& person, const QString& query) const;
 
@@ -175,6 +208,8 @@ private:
     std::vector<Person> directory_;
     std::map<QString, UserIdentity> identities_;
     std::set<QString> verified_;
+    std::map<QString, std::optional<UserPresence>> presence_;
+    std::map<QString, std::pair<FeedPtr<std::optional<UserPresence>>, Subscription>> presenceWatch_;
     SearchPill* search_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* header_ = nullptr;
@@ -185,6 +220,7 @@ private:
     Subscription ownWatch_;
     Subscription verifiedWatch_;
     bool focused_ = false;
+    bool presenceChanged_ = false;
     TaskScope tasks_;
 };
 

@@ -6,6 +6,7 @@
 #include "data/folder_rules.h"
 #include "data/providers.h"
 #include "features/desktop/desktop_home.h"
+#include "features/contacts/contacts_screen.h"
 #include "features/settings/settings_pages.h"
 #include "features/settings/settings_screen.h"
 #include "l10n/app_localizations.h"
@@ -373,12 +374,22 @@ QWidget* HomeScreen::settingsTabPage() {
     return holder;
 }
 
+QWidget* HomeScreen::contactsTabPage() {
+    // The tab's own key stays on the holder; the screen keeps its own.
+    auto* holder = new QWidget(pagesBox_);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new contacts::ContactsScreen(container_, false, holder));
+    return holder;
+}
+
 void HomeScreen::build(HomeTab tab) {
     if (built_.count(tab)) return;
     built_.insert(tab);
     QWidget* page = nullptr;
     if (tab == HomeTab::chats) page = container_.read(chatListFactoryProvider)(container_, *host_, pagesBox_);
     else if (tab == HomeTab::settings) page = settingsTabPage();
+    else if (tab == HomeTab::contacts) page = contactsTabPage();
     else page = new EmptyTabPage(pagesBox_);
     page->setObjectName(homeTabKey(tab));
     pages_[static_cast<std::size_t>(tab)] = page;

@@ -125,6 +125,7 @@ protected:
 private:
     void build(HomeTab tab);
     QWidget* settingsTabPage();
+    QWidget* contactsTabPage();
     void warmNext();
     void tick(double elapsedMs);
     void place();

@@ -1,5 +1,8 @@
 #include "features/input/attach_sending.h"
 
+#include "features/contacts/contact_picker.h"
+#include "widgets/provider_scope.h"
+
 #include "content/message_content.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
@@ -91,6 +94,13 @@ AttachFlow::AttachFlow(ChatService& service, QString chatId, QWidget* host, Deps
     if (!deps_.clock) deps_.clock = SystemClock::shared();
     if (!deps_.sheet)
         deps_.sheet = [this](AttachOffers offers) { return showAttachSheet(host_, *deps_.gallery, std::move(offers)); };
+    if (!deps_.contact)
+        deps_.contact = [this](bool people) { return contacts::pickContact(host_, people); };
+    if (!deps_.contactsOff) {
+        ProviderContainer* container = host_ ? ProviderScope::containerOf(host_) : nullptr;
+        deps_.contactsOff = container ? container->read(contacts::telegramContactsOffProvider)
+                                      : std::make_shared<TelegramContactsOff>();
+    }
     if (!deps_.when)
         deps_.when = [this](QDateTime now, bool reminder, bool whenOnline) {
             return pickScheduleTime(host_, std::move(now), reminder, std::nullopt, whenOnline);
@@ -162,7 +172,9 @@ QCoro::Task<void> AttachFlow::phone() {
         const AppLocalizations l10n = AppLocalizations::of(host_);
         offers.schedule = l10n.text(reminder ? "scheduleReminderTitle" : "scheduleTitle");
     }
-    // Contacts, places and polls have no screens in this build: not offered.
+    // Places and polls have no screens in this build: not offered.
+    const bool telegram = chat && chat->network == ChatNetwork::telegram;
+    offers.contact = !(telegram && deps_.contactsOff->value());
     const std::optional<AttachChoice> choice = co_await tasks_.run(deps_.sheet(offers));
     if (!choice || !host_) co_return;
     co_await act(*choice, chat);
@@ -171,6 +183,10 @@ QCoro::Task<void> AttachFlow::phone() {
 QCoro::Task<void> AttachFlow::act(AttachChoice choice, const std::optional<ChatSummary>& chat) {
     if (const auto* from = std::get_if<AttachFrom>(&choice)) {
         co_await picked(from->source);
+        co_return;
+    }
+    if (std::holds_alternative<AttachContact>(choice)) {
+        co_await sendContact(chat);
         co_return;
     }
     const auto* media = std::get_if<AttachMedia>(&choice);
@@ -190,6 +206,24 @@ QCoro::Task<void> AttachFlow::act(AttachChoice choice, const std::optional<ChatS
     } catch (const ChatException& e) {
         // Scheduling refusals have their own words.
         if (host_) showSnack(host_, scheduleErrorText(AppLocalizations::of(host_), e));
+        co_return;
+    }
+    if (onSent) onSent();
+}
+
+QCoro::Task<void> AttachFlow::sendContact(std::optional<ChatSummary> chat) {
+    const bool telegram = chat && chat->network == ChatNetwork::telegram;
+    auto picking = tasks_.run(deps_.contact(!telegram));
+    const std::optional<SharedContact> contact = co_await std::move(picking);
+    if (!contact || !host_) co_return;
+    const std::optional<QString> answered = reply();
+    try {
+        auto sending = tasks_.run(service_.scheduled().sendContact(chatId_, *contact, answered));
+        co_await std::move(sending);
+    } catch (const ChatException& e) {
+        // A bridge without the route: contacts stop being offered there.
+        if (e.error() != ChatError::telegramNoRoute) throw;
+        deps_.contactsOff->off();
         co_return;
     }
     if (onSent) onSent();

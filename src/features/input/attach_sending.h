@@ -10,6 +10,7 @@
 #include "base/task_scope.h"
 #include "data/models.h"
 #include "data/scheduled.h"
+#include "data/telegram/telegram_contacts.h"
 #include "features/input/attachment_sheet.h"
 
 #include <QCoroTask>
@@ -48,6 +49,12 @@ public:
         std::function<QCoro::Task<std::optional<AttachChoice>>(AttachOffers)> sheet;
         // The send time for a scheduled choice; the default shows the picker.
         std::function<QCoro::Task<std::optional<ScheduleAt>>(QDateTime now, bool reminder, bool whenOnline)> when;
+        // The contact to share (people: whether own-network people are
+        // offered); the default pushes the contact picker over the host.
+        std::function<QCoro::Task<std::optional<SharedContact>>(bool people)> contact;
+        // The switch that stops offering contacts in Telegram chats; the
+        // default is the app's.
+        std::shared_ptr<TelegramContactsOff> contactsOff;
     };
 
     // service is borrowed; host shows the sheets and snacks and is watched.
@@ -69,6 +76,7 @@ private:
     QCoro::Task<void> desktop();
     QCoro::Task<void> phone();
     QCoro::Task<void> picked(AttachSource source);
+    QCoro::Task<void> sendContact(std::optional<ChatSummary> chat);
     std::optional<ChatSummary> summary() const;
     std::optional<QString> reply() const;
     void failed(std::exception_ptr error);

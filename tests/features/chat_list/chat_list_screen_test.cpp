@@ -759,8 +759,15 @@ TEST_F(ChatListScreenTest, CtrlLLocksOnlyWithAPasscodeAndWhileOpen) {
     EXPECT_TRUE(s.desktopKey(ctrlL));
     EXPECT_TRUE(passcode().locked());
     EXPECT_FALSE(s.desktopKey(ctrlL)) << "already locked";
-    // Contacts (Ctrl+J) have no screen yet: the key is not taken.
-    EXPECT_FALSE(s.desktopKey(KeyPress{Qt::Key_J, true, false, false, false}));
+}
+
+TEST_F(ChatListScreenTest, CtrlJOpensTheContactsOverTheList) {
+    auto& s = make(true);
+    EXPECT_TRUE(s.desktopKey(KeyPress{Qt::Key_J, true, false, false, false}));
+    ASSERT_EQ(stack->count(), 2);
+    EXPECT_EQ(stack->top()->findChild<QWidget*>(QStringLiteral("contacts-screen")) != nullptr ||
+                  stack->top()->objectName() == QStringLiteral("contacts-screen"),
+              true);
 }
 
 TEST_F(ChatListScreenTest, OneTabDigitsOpenPinnedChats) {

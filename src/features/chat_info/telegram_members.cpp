@@ -1,0 +1,653 @@
+#include "features/chat_info/telegram_members.h"
+
+#include "base/clock.h"
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "data/verified_people.h"
+#include "features/groups/new_group_screens.h"
+#include "l10n/app_localizations.h"
+#include "widgets/avatar_cache.h"
+#include "widgets/busy_ring.h"
+#include "widgets/chat_pane.h"
+#include "widgets/glyph_font.h"
+#include "widgets/search_pill.h"
+#include "widgets/settings_kit.h"
+#include "widgets/snack_bar.h"
+#include "widgets/texts/chat_text.h"
+#include "widgets/texts/group_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm {
+
+namespace {
+
+QString membersText(const QWidget* where, const char* en, const char* ru) {
+    return AppLocalizations::of(where).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+}
+
+QString ghostServerOf(ProviderContainer& container) {
+    const QString bot = container.read(serviceAccountsProvider).officialBot;
+    const qsizetype colon = bot.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QString() : bot.mid(colon + 1);
+}
+
+QDateTime nowOf(const std::shared_ptr<Clock>& clock) { return clock ? clock->now() : QDateTime::currentDateTime(); }
+
+SettingsRow* sectionRow(const QString& key, Glyph glyph, const QString& title, QWidget* parent,
+                        RowGlyph::Tint tint = nullptr) {
+    auto* row = new SettingsRow(title, std::nullopt, parent);
+    row->setObjectName(key);
+    row->setLeading(new RowGlyph(glyph, tint, row));
+    return row;
+}
+
+} // namespace
+
+contacts::PersonTileRow telegramMemberRow(const AppLocalizations& l10n, const TelegramMember& member,
+                                          const QDateTime& now, const std::optional<UserPresence>& presence,
+                                          const std::optional<QString>& label, const QString& ghostServer) {
+    contacts::PersonTileRow row;
+    row.person.mxid = member.mxid.value_or(QStringLiteral("@telegram=_") + member.peer + QLatin1Char(':') + ghostServer);
+    row.person.name = member.name;
+    row.person.avatar = member.avatar;
+    row.person.username = member.username;
+    row.tag = telegramRankLabel(l10n, member);
+    if (label) {
+        row.status = {*label, false};
+    } else if (!member.level) {
+        const MemberStatusLine line = telegramMemberStatus(l10n, member, now);
+        row.status = {line.line, line.online};
+    } else {
+        const PresenceLine line = presenceText(l10n, presence, now);
+        row.status = {line.line.value_or(QString()), line.online};
+    }
+    row.online = !label && row.status.accent;
+    row.dot = member.level.has_value();
+    return row;
+}
+
+// ---- presence
+
+MemberPresence::MemberPresence(std::shared_ptr<ChatService> service, std::function<void()> changed)
+    : service_(std::move(service)), changed_(std::move(changed)) {}
+
+void MemberPresence::watch(const std::vector<TelegramMember>& members) {
+    if (!service_ || !service_->offers(ChatGroup::profile)) return;
+    for (const TelegramMember& member : members) {
+        if (!member.level || !member.mxid || feeds_.count(*member.mxid)) continue;
+        const QString id = *member.mxid;
+        auto feed = service_->profile().watchPresence(id);
+        if (!feed) continue;
+        auto& slot = feeds_[id];
+        slot.first = feed;
+        slot.second = feed->listen([this, id](const std::optional<UserPresence>& presence) {
+            auto [at, added] = known_.try_emplace(id, presence);
+            if (!added && at->second == presence) return;
+            at->second = presence;
+            // One telling for a burst of news.
+            if (told_ || !changed_) return;
+            told_ = true;
+            changed_();
+        });
+    }
+}
+
+std::optional<UserPresence> MemberPresence::of(const TelegramMember& member) const {
+    if (!member.mxid) return std::nullopt;
+    const auto it = known_.find(*member.mxid);
+    return it == known_.end() ? std::nullopt : it->second;
+}
+
+// ---- the rows
+
+TelegramMemberRows::TelegramMemberRows(bool scrolling, QWidget* parent)
+    : QAbstractScrollArea(parent), scrolling_(scrolling) {
+    setObjectName(scrolling ? QStringLiteral("tg-members-list") : QStringLiteral("tg-member-rows"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (!scrolling) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, scrolling ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    auto* ring = new BusyRing(24, 2, std::nullopt, viewport());
+    ring->setObjectName(QStringLiteral("tg-members-spinner"));
+    ring->hide();
+}
+
+void TelegramMemberRows::setRows(std::vector<TelegramMember> members, std::vector<contacts::PersonTileRow> rows,
+                                 QString highlight) {
+    members_ = std::move(members);
+    rows_ = std::move(rows);
+    highlight_ = std::move(highlight);
+    if (!scrolling_) setFixedHeight(static_cast<int>(contentHeight()));
+    updateScroll();
+    setSpinner(spinner_);
+    viewport()->update();
+}
+
+void TelegramMemberRows::setAvatars(std::shared_ptr<AvatarCache> cache, contacts::TilePictures::Fetch fetch) {
+    pictures_.set(std::move(cache), std::move(fetch));
+    viewport()->update();
+}
+
+void TelegramMemberRows::setSpinner(bool on) {
+    spinner_ = on;
+    if (auto* ring = viewport()->findChild<BusyRing*>(QStringLiteral("tg-members-spinner"))) {
+        const double top = 8 + static_cast<double>(rows_.size()) * kRowHeight - verticalScrollBar()->value();
+        ring->move((viewport()->width() - 24) / 2, static_cast<int>(top + 16));
+        ring->setVisible(on);
+    }
+    updateScroll();
+    viewport()->update();
+}
+
+double TelegramMemberRows::contentHeight() const {
+    if (!scrolling_) return static_cast<double>(rows_.size()) * kRowHeight;
+    return 8 + static_cast<double>(rows_.size()) * kRowHeight + (spinner_ ? kSpinnerHeight : 0) + 16;
+}
+
+QSize TelegramMemberRows::sizeHint() const { return {360, static_cast<int>(scrolling_ ? 400 : contentHeight())}; }
+
+QRectF TelegramMemberRows::rowRect(std::size_t row) const {
+    const double inset = scrolling_ ? 12 : 0;
+    const double top = scrolling_ ? 8 : 0;
+    return QRectF(inset, top + static_cast<double>(row) * kRowHeight - verticalScrollBar()->value(),
+                  std::max(0.0, viewport()->width() - 2 * inset), kRowHeight);
+}
+
+std::optional<QRectF> TelegramMemberRows::rectOf(const QString& key) const {
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        if (key == QStringLiteral("tg-member-") + members_[i].peer) return rowRect(i);
+        if (key == QStringLiteral("tg-role-") + members_[i].peer) {
+            if (!rows_[i].tag) return std::nullopt;
+            const Theme& theme = Theme::of(this);
+            const QRectF row = rowRect(i);
+            const QFontMetricsF name(theme.text.rowTitle.font());
+            const double w = QFontMetricsF(theme.text.rowSubtitle.font()).horizontalAdvance(*rows_[i].tag);
+            const double left = row.left() + 15 + 46 + 11 + name.horizontalAdvance(rows_[i].person.name) + 8;
+            return QRectF(left, row.top() + 14, w, theme.text.rowTitle.lineHeight());
+        }
+    }
+    return std::nullopt;
+}
+
+void TelegramMemberRows::updateScroll() {
+    const int range = scrolling_ ? std::max(0, static_cast<int>(std::ceil(contentHeight())) - viewport()->height()) : 0;
+    verticalScrollBar()->setRange(0, range);
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(static_cast<int>(kRowHeight));
+}
+
+void TelegramMemberRows::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScroll();
+    setSpinner(spinner_);
+}
+
+void TelegramMemberRows::paintEvent(QPaintEvent* event) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double scroll = verticalScrollBar()->value();
+    if (scrolling_ && !rows_.empty()) {
+        const QRectF card(12, 8 - scroll, std::max(0.0, viewport()->width() - 24.0),
+                          static_cast<double>(rows_.size()) * kRowHeight);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.card);
+        p.drawRoundedRect(card, 16, 16);
+    }
+    const double top = scrolling_ ? 8 : 0;
+    const QRect area = event->rect();
+    const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll - top) / kRowHeight));
+    const auto last = std::min(
+        rows_.size(), static_cast<std::size_t>(std::max(0.0, (area.bottom() + scroll - top) / kRowHeight)) + 1);
+    for (std::size_t i = first; i < last; ++i) {
+        if (rows_[i].picture.isNull()) rows_[i].picture = pictures_.of(viewport(), rows_[i].person);
+        contacts::paintPersonTile(p, rowRect(i), theme, rows_[i], highlight_);
+    }
+    // The spinner row is "built" once it is in view: the next page is wanted then.
+    if (spinner_) {
+        const double spinnerTop = top + static_cast<double>(rows_.size()) * kRowHeight - scroll;
+        if (spinnerTop < viewport()->height())
+            QTimer::singleShot(0, this, [this] {
+                if (spinner_) Q_EMIT endReached();
+            });
+    }
+}
+
+void TelegramMemberRows::mouseReleaseEvent(QMouseEvent* event) {
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        if (!rowRect(i).contains(event->position())) continue;
+        if (event->button() == Qt::LeftButton) Q_EMIT tapped(members_[i]);
+        else if (event->button() == Qt::RightButton) Q_EMIT menuAsked(members_[i], event->globalPosition().toPoint());
+        return;
+    }
+}
+
+// ---- the screen
+
+TelegramMembersScreen::TelegramMembersScreen(ProviderContainer& container, QString chatId,
+                                             TelegramMembersOptions options, QWidget* parent)
+    : QWidget(parent), chatId_(std::move(chatId)), options_(std::move(options)) {
+    setObjectName(QStringLiteral("tg-members-screen"));
+    service_ = container.read(chatServiceProvider);
+    clock_ = container.read(clockProvider);
+    ghostServer_ = ghostServerOf(container);
+    presence_ = std::make_unique<MemberPresence>(service_, [this] {
+        QTimer::singleShot(0, this, [this] {
+            presence_->settled();
+            refresh();
+        });
+    });
+    const Theme& theme = Theme::of(this);
+    QString title;
+    if (options_.title) title = *options_.title;
+    else if (options_.filter == TelegramMemberFilter::admins) title = membersText(this, "Administrators", "Администраторы");
+    else if (options_.channel) title = membersText(this, "Subscribers", "Подписчики");
+    else title = membersText(this, "Members", "Участники");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(title, this);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, &TelegramMembersScreen::backRequested);
+    outer->addWidget(scaffold_);
+    auto* body = new QWidget(scaffold_);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    field_ = new SearchPill(membersText(this, "Search members", "Поиск участников"), nullptr, body);
+    field_->setObjectName(QStringLiteral("tg-members-field"));
+    field_->setFill(theme.colors.searchPillFill);
+    field_->setOnChanged([this](const QString& text) { search(text); });
+    if (!options_.search) field_->field()->setFocusPolicy(Qt::ClickFocus);
+    auto* fieldRow = new QHBoxLayout;
+    fieldRow->setContentsMargins(12, 8, 12, 12);
+    fieldRow->addWidget(field_);
+    column->addLayout(fieldRow);
+    if (options_.note) column->addWidget(new SectionNote(*options_.note, body));
+    none_ = new QLabel(membersText(this, "No results", "Нет результатов"), body);
+    none_->setObjectName(QStringLiteral("tg-members-none"));
+    none_->setAlignment(Qt::AlignCenter);
+    none_->setFont(theme.text.body.font());
+    QPalette palette = none_->palette();
+    palette.setColor(QPalette::WindowText, theme.colors.textSecondary);
+    none_->setPalette(palette);
+    none_->hide();
+    column->addWidget(none_, 1);
+    list_ = new TelegramMemberRows(true, body);
+    if (auto cache = container.read(avatarCacheProvider))
+        list_->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
+    column->addWidget(list_, 1);
+    connect(list_, &TelegramMemberRows::endReached, this, [this] { next(); });
+    connect(list_, &TelegramMemberRows::tapped, this, [this](const TelegramMember& member) { tap(member); });
+    scaffold_->setBody(body);
+    refresh();
+    // The first page once the screen stands where it is shown, so a refusal's
+    // snack reaches its window.
+    QTimer::singleShot(0, this, [this] { next(); });
+}
+
+TelegramMembersScreen::~TelegramMembersScreen() { debounce_.reset(); }
+
+void TelegramMembersScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (options_.search && !focused_) {
+        focused_ = true;
+        field_->field()->setFocus();
+    }
+}
+
+bool TelegramMembersScreen::moreExpected() const {
+    return !failed_ && (!total_ || static_cast<std::int64_t>(members_.size()) < *total_);
+}
+
+bool TelegramMembersScreen::noResults() const { return members_.empty() && !moreExpected(); }
+
+void TelegramMembersScreen::refresh() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const QDateTime now = nowOf(clock_);
+    std::vector<contacts::PersonTileRow> rows;
+    rows.reserve(members_.size());
+    for (const TelegramMember& member : members_) {
+        std::optional<QString> label;
+        if (options_.label) label = options_.label(member);
+        rows.push_back(telegramMemberRow(l10n, member, now, presence_->of(member), label, ghostServer_));
+    }
+    presence_->watch(members_);
+    const bool none = noResults();
+    none_->setVisible(none);
+    list_->setVisible(!none);
+    list_->setRows(members_, std::move(rows), query_);
+    list_->setSpinner(moreExpected());
+}
+
+void TelegramMembersScreen::next() {
+    if (loading_ || failed_) return;
+    if (total_ && static_cast<std::int64_t>(members_.size()) >= *total_) return;
+    loading_ = true;
+    tasks_.spawn(paging(generation_));
+}
+
+QCoro::Task<void> TelegramMembersScreen::paging(int generation) {
+    const std::optional<QString> query = query_.isEmpty() ? std::nullopt : std::optional<QString>(query_);
+    const int offset = static_cast<int>(members_.size());
+    try {
+        auto asking = tasks_.run(service_->telegramGroups().telegramChatMembers(chatId_, kPage, options_.filter,
+                                                                                offset, query, std::nullopt));
+        std::optional<TelegramMembers> answer = co_await std::move(asking);
+        if (generation != generation_) co_return;
+        // Duplicates of one peer, in the list or in the same answer, are dropped.
+        std::set<QString> listed;
+        for (const TelegramMember& member : members_) listed.insert(member.peer);
+        std::size_t appended = 0;
+        if (answer)
+            for (TelegramMember& member : answer->members)
+                if (!member.peer.isEmpty() && listed.insert(member.peer).second) {
+                    members_.push_back(std::move(member));
+                    ++appended;
+                }
+        if (appended > 0) total_ = answer->total;
+        else total_ = static_cast<std::int64_t>(members_.size());
+    } catch (const ChatException& e) {
+        if (generation != generation_) co_return;
+        failed_ = true;
+        loading_ = false;
+        refresh();
+        showChatError(this, e.error(), e.retryAfter());
+        co_return;
+    }
+    loading_ = false;
+    refresh();
+}
+
+void TelegramMembersScreen::resetList() {
+    ++generation_;
+    loading_ = false;
+    failed_ = false;
+    total_.reset();
+    members_.clear();
+}
+
+void TelegramMembersScreen::reload() {
+    resetList();
+    refresh();
+    next();
+}
+
+void TelegramMembersScreen::search(const QString& text) {
+    debounce_.reset();
+    debounce_ = clock_->startTimer(kPause, [this, text] {
+        debounce_.reset();
+        const QString trimmed = text.trimmed();
+        if (trimmed == query_) return;
+        query_ = trimmed;
+        resetList();
+        refresh();
+        next();
+    });
+}
+
+void TelegramMembersScreen::tap(const TelegramMember& member) {
+    if (options_.pick) {
+        Q_EMIT picked(member);
+        return;
+    }
+    if (!options_.onTap) return;  // the person's profile is not built here
+    tasks_.spawn([](TelegramMembersScreen* self, TelegramMember m) -> QCoro::Task<void> {
+        auto tapping = self->tasks_.run(self->options_.onTap(self, std::move(m)));
+        const bool changed = co_await std::move(tapping);
+        if (changed) {
+            self->reload();
+            Q_EMIT self->changed();
+        }
+    }(this, member));
+}
+
+QCoro::Task<void> TelegramMembersScreen::relist(TelegramMember member) {
+    int offset = 0;
+    for (std::size_t i = 0; i < members_.size(); ++i)
+        if (members_[i].peer == member.peer) {
+            offset = static_cast<int>(i) / kPage * kPage;
+            break;
+        }
+    const std::optional<QString> query = query_.isEmpty() ? std::nullopt : std::optional<QString>(query_);
+    try {
+        auto asking = tasks_.run(service_->telegramGroups().telegramChatMembers(chatId_, kPage, options_.filter,
+                                                                                offset, query, std::nullopt));
+        co_await std::move(asking);
+    } catch (const ChatException&) {
+        co_return;  // only a nudge to the bridge
+    }
+}
+
+// ---- the section
+
+TelegramMembersSection::TelegramMembersSection(ProviderContainer& container, QString chatId, QWidget* parent)
+    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+    setObjectName(QStringLiteral("tg-members-") + chatId_);
+    service_ = container.read(chatServiceProvider);
+    clock_ = container.read(clockProvider);
+    ghostServer_ = ghostServerOf(container);
+    presence_ = std::make_unique<MemberPresence>(service_, [this] {
+        QTimer::singleShot(0, this, [this] {
+            presence_->settled();
+            rebuild();
+        });
+    });
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    load();
+}
+
+TelegramMembersSection::~TelegramMembersSection() = default;
+
+bool TelegramMembersSection::channel() const { return info_ && info_->kind == TelegramChatKind::channel; }
+
+void TelegramMembersSection::setFallback(QWidget* fallback) {
+    if (fallback_ && fallback_ != fallback) {
+        if (shown_ == fallback_.data()) shown_ = nullptr;
+        fallback_->hide();
+        fallback_->setParent(nullptr);
+        fallback_->deleteLater();
+    }
+    fallback_ = fallback;
+    if (fallback_) fallback_->setParent(this);
+    rebuild();
+}
+
+void TelegramMembersSection::setInfo(const std::optional<TelegramChatInfo>& info) {
+    if (info_ == info) return;
+    info_ = info;
+    if (info_ && !channel() && !adminsAsked_) {
+        adminsAsked_ = true;
+        tasks_.spawn(loadingAdmins());
+    }
+    if (channel()) admins_.clear();
+    rebuild();
+}
+
+void TelegramMembersSection::detailsChanged() {
+    if (info_ && info_->own) load();
+}
+
+void TelegramMembersSection::load() { tasks_.spawn(loading()); }
+
+QCoro::Task<void> TelegramMembersSection::loading() {
+    try {
+        auto asking = tasks_.run(service_->telegramGroups().telegramChatMembers(
+            chatId_, kFirstPage, TelegramMemberFilter::all, 0, std::nullopt, std::nullopt));
+        std::optional<TelegramMembers> page = co_await std::move(asking);
+        page_ = std::move(page);
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::telegramMembersHidden) co_return;  // the section keeps what it shows
+        hidden_ = true;
+    }
+    rebuild();
+}
+
+QCoro::Task<void> TelegramMembersSection::loadingAdmins() {
+    try {
+        auto asking = tasks_.run(service_->telegramGroups().telegramChatMembers(
+            chatId_, TelegramMembersScreen::kPage, TelegramMemberFilter::admins, 0, std::nullopt, std::nullopt));
+        std::optional<TelegramMembers> answer = co_await std::move(asking);
+        admins_ = answer ? std::move(answer->members) : std::vector<TelegramMember>{};
+    } catch (const ChatException&) {
+        co_return;  // no administrators row
+    }
+    if (!channel()) rebuild();
+    else admins_.clear();
+}
+
+void TelegramMembersSection::rebuild() {
+    if (shown_ && shown_ != fallback_.data()) {
+        // Out of the tree at once: nothing finds the old block until it goes.
+        shown_->hide();
+        shown_->setParent(nullptr);
+        shown_->deleteLater();
+    }
+    shown_ = nullptr;
+    if (fallback_) {
+        column_->removeWidget(fallback_);
+        fallback_->hide();
+    }
+    const bool listHidden = info_ && info_->membersHidden;
+    if (!hidden_ && (!listHidden || page_)) {
+        if (!page_) {
+            if (fallback_) {
+                column_->addWidget(fallback_);
+                fallback_->show();
+                shown_ = fallback_;
+            }
+        } else {
+            shown_ = fullBlock();
+            column_->addWidget(shown_);
+        }
+    } else {
+        shown_ = hiddenBlock();
+        column_->addWidget(shown_);
+    }
+    updateGeometry();
+}
+
+QWidget* TelegramMembersSection::fullBlock() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("tg-members"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const bool isChannel = channel();
+    if (!admins_.empty()) {
+        column->addWidget(new SectionGap(box));
+        auto* card = new SectionCard(std::nullopt, box);
+        auto* row = card->add(sectionRow(QStringLiteral("tg-admins-row"), Glyph::settings,
+                                         membersText(this, "Administrators", "Администраторы"), card));
+        row->setValue(telegramSpacedNumber(static_cast<std::int64_t>(admins_.size())));
+        row->setOnTap([this] { open(TelegramMemberFilter::admins); });
+        column->addWidget(card);
+    }
+    const QString header = isChannel ? membersText(this, "Subscribers", "Подписчики") : membersText(this, "Members", "Участники");
+    column->addWidget(new SectionHeader(header, box));
+    auto* card = new SectionCard(72.0, box);
+    auto* search = card->add(sectionRow(QStringLiteral("tg-members-search"), Glyph::search,
+                                        membersText(this, "Search members", "Поиск участников"), card));
+    search->setOnTap([this] { open(TelegramMemberFilter::all, true); });
+    // Adding is offered where the user may invite; for Telegram chats only
+    // once their add screen exists (own groups use the add-member screen).
+    if (info_ && info_->manage && info_->can.invite && info_->own) {
+        auto* add = card->add(sectionRow(QStringLiteral("tg-add-members"), Glyph::person_add,
+                                         isChannel ? membersText(this, "Add Subscribers", "Добавить подписчиков")
+                                                   : membersText(this, "Add Members", "Добавить участников"),
+                                         card, [](const Theme& theme) { return theme.colors.accent; }));
+        add->setTitleColor(Theme::of(this).colors.accent);
+        add->setOnTap([this] { this->add(); });
+    }
+    auto* rows = card->add(new TelegramMemberRows(false, card));
+    if (auto cache = container_.read(avatarCacheProvider))
+        rows->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
+    std::vector<contacts::PersonTileRow> painted;
+    const QDateTime now = nowOf(clock_);
+    presence_->watch(page_->members);
+    for (const TelegramMember& member : page_->members)
+        painted.push_back(telegramMemberRow(l10n, member, now, presence_->of(member), std::nullopt, ghostServer_));
+    rows->setRows(page_->members, std::move(painted), QString());
+    const std::int64_t count = info_ && info_->memberCount ? *info_->memberCount : page_->total;
+    if (static_cast<std::int64_t>(page_->members.size()) < count) {
+        auto* all = card->add(sectionRow(QStringLiteral("tg-members-all"), Glyph::group, header, card));
+        all->setValue(telegramSpacedNumber(count));
+        all->setOnTap([this] { open(); });
+    }
+    column->addWidget(card);
+    return box;
+}
+
+QWidget* TelegramMembersSection::hiddenBlock() {
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("tg-members-hidden"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (admins_.empty()) return box;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    column->addWidget(new SectionHeader(membersText(this, "Administrators", "Администраторы"), box));
+    auto* card = new SectionCard(72.0, box);
+    auto* rows = card->add(new TelegramMemberRows(false, card));
+    rows->setEnabled(false);
+    if (auto cache = container_.read(avatarCacheProvider))
+        rows->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
+    std::vector<contacts::PersonTileRow> painted;
+    const QDateTime now = nowOf(clock_);
+    for (const TelegramMember& member : admins_)
+        painted.push_back(telegramMemberRow(l10n, member, now, std::nullopt, std::nullopt, ghostServer_));
+    rows->setRows(admins_, std::move(painted), QString());
+    column->addWidget(card);
+    return box;
+}
+
+TelegramMembersScreen* TelegramMembersSection::open(TelegramMemberFilter filter, bool search) {
+    TelegramMembersOptions options;
+    options.filter = filter;
+    options.channel = channel();
+    options.search = search;
+    auto* screen = new TelegramMembersScreen(container_, chatId_, std::move(options));
+    QPointer<TelegramMembersSection> self(this);
+    connect(screen, &TelegramMembersScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
+    connect(screen, &QObject::destroyed, this, [self] {
+        if (self) self->load();
+    });
+    if (PageStack* stack = PageStack::of(this)) {
+        stack->push(screen, QStringLiteral("tg-members"), chatId_);
+    } else {
+        screen->setParent(window(), Qt::Window);
+        screen->show();
+    }
+    return screen;
+}
+
+void TelegramMembersSection::add() {
+    std::set<QString> ids;
+    if (page_)
+        for (const TelegramMember& member : page_->members) ids.insert(member.mxid.value_or(member.peer));
+    openAddMember(this, container_, chatId_, ids);
+    // The add screen's end shows in the details, which reload an own group.
+}
+
+} // namespace tolm

@@ -1,0 +1,463 @@
+#include "features/contacts/contact_picker.h"
+
+#include "base/registry/registry.h"
+#include "content/text_cut.h"
+#include "data/bridges/bridge.h"
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "data/verified_people.h"
+#include "features/contacts/people_search.h"
+#include "l10n/app_localizations.h"
+#include "widgets/avatar.h"
+#include "widgets/chat_pane.h"
+#include "widgets/dialogs.h"
+#include "widgets/panels.h"
+#include "widgets/provider_scope.h"
+#include "widgets/search_pill.h"
+#include "widgets/settings_kit.h"
+#include "widgets/theme/theme.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <coroutine>
+
+namespace tolm::contacts {
+
+namespace {
+
+QString pickerText(const QWidget* where, const char* en, const char* ru) {
+    return AppLocalizations::of(where).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+}
+
+QString serverOfPickerId(const QString& id) {
+    const qsizetype colon = id.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QString() : id.mid(colon + 1);
+}
+
+const char* const kAccessEn = "Allow access to your contacts to send one from your phone book. Your contacts are "
+                              "not uploaded anywhere: only the one you choose is sent.";
+const char* const kAccessRu = "Разрешите доступ к контактам, чтобы отправить контакт из телефонной книги. Контакты "
+                              "никуда не загружаются: отправляется только выбранный.";
+
+// A filled button in the accent colour with its label centred.
+class AccentButton : public QAbstractButton {
+public:
+    AccentButton(const QString& text, double radius, int height, QWidget* parent)
+        : QAbstractButton(parent), radius_(radius) {
+        setText(text);
+        setFixedHeight(height);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isDown() ? theme.colors.accentPressed : theme.colors.accent);
+        const double r = radius_ < 0 ? height() / 2.0 : radius_;
+        p.drawRoundedRect(QRectF(rect()), r, r);
+        QFont font = theme.text.buttonLabel.font();
+        p.setFont(font);
+        p.setPen(theme.colors.onAccent);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    double radius_;
+};
+
+// Waits until the picker hands a card back or goes away; resumes from the
+// event loop, never inside the page's own destructor.
+class PickerEnd {
+public:
+    explicit PickerEnd(ContactPickerScreen* screen) {
+        state_->screen = screen;
+        auto state = state_;
+        state->chosen = QObject::connect(screen, &ContactPickerScreen::chosen, screen,
+                                         [state](const SharedContact& contact) {
+                                             state->result = contact;
+                                             finish(state);
+                                         });
+        state->destroyed = QObject::connect(screen, &QObject::destroyed, [state] { finish(state); });
+    }
+    bool await_ready() const noexcept { return state_->done; }
+    void await_suspend(std::coroutine_handle<> waiting) { state_->waiting = waiting; }
+    std::optional<SharedContact> await_resume() const { return state_->result; }
+
+private:
+    struct State {
+        QPointer<ContactPickerScreen> screen;
+        std::optional<SharedContact> result;
+        std::coroutine_handle<> waiting;
+        bool done = false;
+        QMetaObject::Connection chosen, destroyed;
+    };
+    static void finish(const std::shared_ptr<State>& state) {
+        if (state->done) return;
+        state->done = true;
+        QObject::disconnect(state->chosen);
+        QObject::disconnect(state->destroyed);
+        QTimer::singleShot(0, [state] {
+            if (auto h = std::exchange(state->waiting, {})) h.resume();
+        });
+    }
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+} // namespace
+
+// ---- the phone book
+
+QCoro::Task<PhoneBookAccess> NoPhoneBook::access() { co_return PhoneBookAccess::denied; }
+QCoro::Task<std::vector<PhoneContact>> NoPhoneBook::list() { co_return std::vector<PhoneContact>{}; }
+QCoro::Task<void> NoPhoneBook::openSettings() { co_return; }
+
+const Provider<std::shared_ptr<PhoneBook>> phoneBookProvider(
+    QStringLiteral("phoneBookProvider"), [](Ref&) -> std::shared_ptr<PhoneBook> { return std::make_shared<NoPhoneBook>(); });
+
+const Provider<std::shared_ptr<TelegramContactsOff>> telegramContactsOffProvider(
+    QStringLiteral("telegramContactsOffProvider"),
+    [](Ref&) -> std::shared_ptr<TelegramContactsOff> { return std::make_shared<TelegramContactsOff>(); });
+
+// ---- the rules
+
+std::pair<QString, QString> splitContactName(const QString& text) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString joined = text;
+    joined.replace(blanks, QStringLiteral(" "));
+    joined = joined.trimmed();
+    const qsizetype at = joined.indexOf(QLatin1Char(' '));
+    if (at < 0) return {joined, QString()};
+    return {joined.left(at), joined.mid(at + 1)};
+}
+
+SharedContact sharedContactOf(const QString& firstName, const QString& lastName, const QString& name,
+                              const std::optional<QString>& mxid) {
+    SharedContact contact;
+    contact.firstName = cutText(firstName.isEmpty() ? name : firstName, 64);
+    contact.lastName = cutText(lastName, 64);
+    contact.mxid = mxid;
+    return contact;
+}
+
+std::vector<Person> pickablePeople(const std::vector<Person>& contacts, const QString& filter,
+                                   const std::function<bool(const QString&)>& isGhost) {
+    std::vector<Person> out;
+    for (const Person& person : contacts) {
+        if (isGhost && isGhost(person.mxid)) continue;
+        if (!filter.isEmpty() && !person.name.toLower().contains(filter) &&
+            !person.username.value_or(QString()).toLower().contains(filter))
+            continue;
+        out.push_back(person);
+    }
+    return out;
+}
+
+// ---- the sheet
+
+ContactShareSheet::ContactShareSheet(QString id, QString name, QString firstName, QString lastName,
+                                     std::optional<QString> mxid, QWidget* parent)
+    : QDialog(parent), id_(std::move(id)), name_(std::move(name)), first_(std::move(firstName)),
+      last_(std::move(lastName)), mxid_(std::move(mxid)) {
+    setObjectName(QStringLiteral("contact-share-sheet"));
+    const Theme& theme = Theme::of(parent ? parent : this);
+    dressPopup(this, PopupPlace::bottom, theme.metrics.sheetTopRadius);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 20 + 80 + 12, 0, 0);
+    column->setSpacing(0);
+    auto* title = pageLabel(name_, theme.text.profileName, theme.colors.text, Qt::AlignHCenter,
+                            QMargins(24, 0, 24, 0), this);
+    title->setObjectName(QStringLiteral("contact-share-name"));
+    title->setWordWrap(true);
+    title->setMaximumHeight(static_cast<int>(std::ceil(theme.text.profileName.lineHeight() * 2)));
+    column->addWidget(title);
+    auto* send = new AccentButton(pickerText(parent ? parent : this, "Share Contact", "Отправить контакт"), 8, 48,
+                                  this);
+    send->setObjectName(QStringLiteral("contact-share-send"));
+    connect(send, &QAbstractButton::clicked, this, &ContactShareSheet::send);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(16, 12, 16, 16);
+    row->addWidget(send);
+    column->addLayout(row);
+    setMinimumWidth(320);
+}
+
+void ContactShareSheet::send() {
+    sent_ = sharedContactOf(first_, last_, name_, mxid_);
+    accept();
+}
+
+void ContactShareSheet::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintBottomSheet(p, size(), theme);
+    paintAvatar(p, QRectF((width() - 80) / 2.0, 20, 80, 80), theme, id_, name_, QImage());
+}
+
+// ---- the list
+
+ContactRows::ContactRows(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("contact-rows"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::PointingHandCursor);
+}
+
+void ContactRows::setPeople(std::vector<Person> people) {
+    people_ = std::move(people);
+    updateScroll();
+    viewport()->update();
+}
+
+QRectF ContactRows::rowRect(std::size_t row) const {
+    return QRectF(0, kCaptionHeight + static_cast<double>(row) * kRowHeight - verticalScrollBar()->value(),
+                  viewport()->width(), kRowHeight);
+}
+
+std::vector<QString> ContactRows::rowKeys() const {
+    std::vector<QString> keys;
+    for (const Person& person : people_) keys.push_back(QStringLiteral("contact-person-") + person.mxid);
+    return keys;
+}
+
+void ContactRows::updateScroll() {
+    const double content = people_.empty() ? 0 : kCaptionHeight + static_cast<double>(people_.size()) * kRowHeight;
+    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(static_cast<int>(kRowHeight));
+}
+
+void ContactRows::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScroll();
+}
+
+void ContactRows::paintEvent(QPaintEvent* event) {
+    if (people_.empty()) return;
+    const Theme& theme = Theme::of(this);
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double scroll = verticalScrollBar()->value();
+    const double width = viewport()->width();
+    const TextStyle& caption = theme.text.sectionHeader;
+    p.setFont(caption.font());
+    p.setPen(caption.colorOr(theme.colors.sectionHeaderText));
+    p.drawText(QRectF(16, -scroll, std::max(0.0, width - 32), kCaptionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               pickerText(this, "People on Tolm", "Люди в Tolm"));
+    const QRect area = event->rect();
+    const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll - kCaptionHeight) / kRowHeight));
+    const auto last = std::min(
+        people_.size(),
+        static_cast<std::size_t>(std::max(0.0, (area.bottom() + scroll - kCaptionHeight) / kRowHeight)) + 1);
+    const TextStyle& title = theme.text.rowTitle;
+    const TextStyle& sub = theme.text.rowSubtitle;
+    for (std::size_t i = first; i < last; ++i) {
+        const Person& person = people_[i];
+        const QRectF box = rowRect(i);
+        paintAvatar(p, QRectF(16, box.top() + 7, 46, 46), theme, person.mxid, person.name, QImage());
+        const double left = 16 + 46 + 13;
+        const double textWidth = std::max(0.0, width - left - 16);
+        const QString note = person.username ? QLatin1Char('@') + *person.username : QString();
+        const double block = title.lineHeight() + (note.isEmpty() ? 0 : 2 + sub.lineHeight());
+        const double top = box.top() + (box.height() - block) / 2;
+        p.setFont(title.font());
+        p.setPen(title.colorOr(theme.colors.text));
+        p.drawText(QRectF(left, top, textWidth, title.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(title.font()).elidedText(person.name, Qt::ElideRight, textWidth));
+        if (!note.isEmpty()) {
+            p.setFont(sub.font());
+            p.setPen(theme.colors.textSecondary);
+            p.drawText(QRectF(left, top + title.lineHeight() + 2, textWidth, sub.lineHeight()),
+                       Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(sub.font()).elidedText(note, Qt::ElideRight, textWidth));
+        }
+    }
+}
+
+void ContactRows::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    for (std::size_t i = 0; i < people_.size(); ++i) {
+        if (rowRect(i).contains(event->position())) {
+            Q_EMIT personTapped(people_[i]);
+            return;
+        }
+    }
+}
+
+// ---- the picker
+
+ContactPickerScreen::ContactPickerScreen(ProviderContainer& container, bool people, QWidget* parent)
+    : QWidget(parent), people_(people) {
+    setObjectName(QStringLiteral("contact-picker"));
+    service_ = container.read(chatServiceProvider);
+    book_ = container.read(phoneBookProvider);
+    server_ = serverOfPickerId(container.read(serviceAccountsProvider).officialBot);
+    const Theme& theme = Theme::of(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(pickerText(this, "Contact", "Контакт"), this);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, &ContactPickerScreen::backRequested);
+    outer->addWidget(scaffold_);
+    auto* body = new QWidget(scaffold_);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    search_ = new SearchPill(pickerText(this, "Search contacts", "Поиск контактов"), nullptr, body);
+    search_->setObjectName(QStringLiteral("contact-search"));
+    search_->setOnChanged([this](const QString& text) { setFilter(text); });
+    search_->field()->setFocusPolicy(Qt::ClickFocus);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(16, 4, 16, 4);
+    searchRow->addWidget(search_);
+    column->addLayout(searchRow);
+    accessBlock_ = new QWidget(body);
+    accessBlock_->setObjectName(QStringLiteral("contacts-access"));
+    auto* accessColumn = new QVBoxLayout(accessBlock_);
+    accessColumn->setContentsMargins(24, 12, 24, 24);
+    accessColumn->setSpacing(16);
+    auto* accessText = pageLabel(pickerText(this, kAccessEn, kAccessRu), theme.text.body, theme.colors.textSecondary,
+                                 Qt::AlignHCenter, QMargins(), accessBlock_);
+    accessText->setWordWrap(true);
+    accessColumn->addWidget(accessText);
+    auto* allow = new AccentButton(pickerText(this, "Allow Access", "Разрешить доступ"), -1, 44, accessBlock_);
+    allow->setObjectName(QStringLiteral("contacts-allow"));
+    connect(allow, &QAbstractButton::clicked, this, [this] { tasks_.spawn(ask()); });
+    accessColumn->addWidget(allow);
+    accessBlock_->hide();
+    rows_ = new ContactRows(body);
+    connect(rows_, &ContactRows::personTapped, this, [this](const Person& person) { tasks_.spawn(confirm(person)); });
+    column->addWidget(rows_, 1);
+    column->addWidget(accessBlock_);
+    scaffold_->setBody(body);
+
+    if (people_) {
+        chatsFeed_ = service_->chatList().watchChats();
+        chatsWatch_ = chatsFeed_->listen([this](const ChatRows& chats) {
+            chats_ = chats;
+            refresh();
+        });
+        ownProfile_ = service_->profile().watchOwnProfile();
+        if (ownProfile_)
+            ownWatch_ = ownProfile_->listen([this](const UserProfile& profile) {
+                ownId_ = profile.userId;
+                if (!ownId_.isEmpty()) server_ = serverOfPickerId(ownId_);
+                refresh();
+            });
+        tasks_.spawn(loadingDirectory());
+    }
+    refresh();
+}
+
+ContactPickerScreen::~ContactPickerScreen() = default;
+
+bool ContactPickerScreen::isGhost(const QString& id) const {
+    return !server_.isEmpty() && BridgeTable(server_).ofGhost(id).has_value();
+}
+
+QCoro::Task<void> ContactPickerScreen::loadingDirectory() {
+    try {
+        auto ask = tasks_.run(service_->directory().everybody());
+        std::vector<Person> people = co_await std::move(ask);
+        directory_ = std::move(people);
+    } catch (const ChatException&) {
+        co_return;  // the direct chats still make the people
+    }
+    refresh();
+}
+
+void ContactPickerScreen::setFilter(const QString& text) {
+    filter_ = text.trimmed().toLower();
+    refresh();
+}
+
+void ContactPickerScreen::refresh() {
+    if (!people_) {
+        rows_->setPeople({});
+    } else {
+        contacts_ = ownContacts(chats_, directory_, ownId_, [this](const QString& id) { return isGhost(id); });
+        rows_->setPeople(pickablePeople(contacts_, filter_, [this](const QString& id) { return isGhost(id); }));
+    }
+    accessBlock_->setVisible(access_ == PhoneBookAccess::denied || access_ == PhoneBookAccess::blocked);
+}
+
+QCoro::Task<void> ContactPickerScreen::ask() {
+    refresh();
+    auto asking = tasks_.run(book_->access());
+    const PhoneBookAccess answer = co_await std::move(asking);
+    if (answer == PhoneBookAccess::granted) {
+        auto listing = tasks_.run(book_->list());
+        std::vector<PhoneContact> listed = co_await std::move(listing);
+        access_ = answer;
+        phoneContacts_ = std::move(listed);
+        refresh();
+        co_return;
+    }
+    access_ = answer;
+    refresh();
+    if (answer != PhoneBookAccess::blocked) co_return;
+    auto offering = offerSettings();
+    co_await std::move(offering);
+}
+
+QCoro::Task<void> ContactPickerScreen::offerSettings() {
+    bool go = false;
+    if (askSettings) {
+        auto asking = tasks_.run(askSettings());
+        go = co_await std::move(asking);
+    } else {
+        auto* dialog = new ConfirmDialog(pickerText(this, "Settings", "Настройки"), pickerText(this, kAccessEn, kAccessRu),
+                                         ConfirmOptions{QStringLiteral("contacts-settings"), false, std::nullopt}, this);
+        dialog->cancelButton()->setText(pickerText(this, "Not now", "Не сейчас"));
+        auto asking = tasks_.run(openAndWait(dialog, [](ConfirmDialog& d) { return d.result() == QDialog::Accepted; }));
+        go = co_await std::move(asking);
+    }
+    if (!go) co_return;
+    auto opening = tasks_.run(book_->openSettings());
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> ContactPickerScreen::confirm(Person person) {
+    const auto [first, last] = splitContactName(person.name);
+    auto* sheet = new ContactShareSheet(person.mxid, person.name, first, last, person.mxid, this);
+    std::optional<SharedContact> sent;
+    if (showSheet) {
+        auto showing = tasks_.run(showSheet(sheet));
+        sent = co_await std::move(showing);
+    } else {
+        auto showing = tasks_.run(openAndWait(sheet, [](ContactShareSheet& s) { return s.sent(); }));
+        sent = co_await std::move(showing);
+    }
+    if (sent) Q_EMIT chosen(*sent);
+}
+
+QCoro::Task<std::optional<SharedContact>> pickContact(QWidget* from, bool people) {
+    ProviderContainer* container = ProviderScope::containerOf(from);
+    PageStack* stack = PageStack::of(from);
+    if (!container || !stack) co_return std::nullopt;
+    auto* screen = new ContactPickerScreen(*container, people);
+    QObject::connect(screen, &ContactPickerScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
+    QPointer<ContactPickerScreen> guard(screen);
+    stack->push(screen, QStringLiteral("contact-picker"));
+    PickerEnd ended(screen);
+    std::optional<SharedContact> picked = co_await ended;
+    if (guard) PageStack::popPageOf(guard);
+    co_return picked;
+}
+
+} // namespace tolm::contacts
