@@ -13,6 +13,8 @@
 #include "support/fake_clock.h"
 #include "data/settings_controller.h"
 #include "widgets/memory_host.h"
+#include "app/auth_gate.h"
+#include "features/passcode/passcode_gate.h"
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 #include "support/idle_loop.h"
