@@ -15,6 +15,7 @@
 #include "features/settings/privacy_screen.h"
 #include "features/settings/username_screen.h"
 #include "support/not_built.h"
+#include "widgets/chat_pane.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -115,16 +116,21 @@ public:
     FeedPtr<UserProfile> own = std::make_shared<Feed<UserProfile>>();
 };
 
-inline ProviderContainer& accountContainer() {
-    static auto container = [] {
+// One account per look: the phone look has its own rows (the background
+// section of the notifications).
+inline ProviderContainer& accountContainer(bool desktop = true) {
+    auto make = [](bool desktopLook) {
         auto service = std::make_shared<SampleAccountService>();
         auto c = std::make_unique<ProviderContainer>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+            desktopProvider.overrideWithValue(desktopLook),
         });
         c->notifier(settingsProvider)->setAlwaysNotify(QStringLiteral("!family:vantor.chat"), true);
         return c;
-    }();
-    return *container;
+    };
+    static auto desktopContainer = make(true);
+    static auto phoneContainer = make(false);
+    return desktop ? *desktopContainer : *phoneContainer;
 }
 
 // The page after its answers came (the service answers at once).
@@ -133,8 +139,8 @@ inline QWidget* settledAccountPage(QWidget* page) {
     return page;
 }
 
-inline QWidget* accountPageSample(const QString& name, QWidget* parent) {
-    ProviderContainer& c = accountContainer();
+inline QWidget* accountPageSample(const QString& name, QWidget* parent, bool desktop = true) {
+    ProviderContainer& c = accountContainer(desktop);
     QWidget* page = nullptr;
     if (name == QLatin1String("notifications-settings")) page = new NotificationsSettingsScreen(c, parent);
     else if (name == QLatin1String("notify-type")) page = new NotifyTypeScreen(c, NotifyType::groups, parent);
@@ -145,6 +151,13 @@ inline QWidget* accountPageSample(const QString& name, QWidget* parent) {
     else if (name == QLatin1String("group-invites")) page = new GroupInvitesScreen(c, parent);
     else if (name == QLatin1String("blocked-users")) page = new BlockedUsersScreen(c, parent);
     else if (name == QLatin1String("devices")) page = new DevicesScreen(c, parent);
+    else if (name == QLatin1String("devices-pulled")) {
+        // Pulled past the trigger, not let go yet: the ring under the bar.
+        auto* devices = new DevicesScreen(c, parent);
+        settledAccountPage(devices);
+        devices->pullRefresh().pull(PullRefresh::kTrigger);
+        page = devices;
+    }
     else if (name == QLatin1String("username")) {
         auto* username = new UsernameScreen(c, parent);
         settledAccountPage(username);
@@ -168,6 +181,6 @@ inline QWidget* accountPageSample(const QString& name, QWidget* parent) {
 // The names of the samples, as the pictures are named.
 inline const char* const kAccountPageSamples[] = {"notifications-settings", "notify-type", "exception-picker",
                                                   "privacy", "last-seen", "group-invites", "blocked-users",
-                                                  "devices", "username", "profile", "profile-photos"};
+                                                  "devices", "devices-pulled", "username", "profile", "profile-photos"};
 
 } // namespace tolm::screens

@@ -22,12 +22,16 @@
 namespace tolm::screens {
 
 // Login steps from a script; every other login operation answers as its stand-in.
-class SampleLogins final : public NotBuiltNetworkLogin, public NotBuiltProfile, public NotBuiltChatService {
+class SampleLogins final : public NotBuiltNetworkLogin,
+                           public NotBuiltProfile,
+                           public NotBuiltDirectory,
+                           public NotBuiltChatService {
 public:
     SampleLogins() {
         Answers answers;
         answers.networkLogins = this;
         answers.profile = this;
+        answers.directory = this;
         answerWith(answers);
         profile->emit(UserProfile{QStringLiteral("@anna:vantor.chat"), QStringLiteral("Anna Petrova"), std::nullopt, {}});
     }
@@ -38,6 +42,10 @@ public:
         co_return next;
     }
     FeedPtr<UserProfile> watchOwnProfile() override { return profile; }
+    // The settings tab's handle line.
+    QCoro::Task<UserIdentity> getOwnIdentity() override {
+        co_return UserIdentity{QStringLiteral("@anna:vantor.chat"), 1048577, QStringLiteral("anna_p")};
+    }
     FeedPtr<UserProfile> profile = std::make_shared<Feed<UserProfile>>();
 };
 

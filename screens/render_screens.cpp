@@ -583,7 +583,7 @@ int main(int argc, char** argv) {
                 scope.setAutoFillBackground(true);
                 auto* column = new QVBoxLayout(&scope);
                 column->setContentsMargins(0, 0, 0, 0);
-                column->addWidget(screens::accountPageSample(QString::fromLatin1(page), &scope));
+                column->addWidget(screens::accountPageSample(QString::fromLatin1(page), &scope, desktopLook));
                 ok = save(scope, out, QStringLiteral("%1-%2").arg(QLatin1String(page), QLatin1String(night ? "night" : "light")),
                           size) &&
                      ok;

@@ -13,6 +13,7 @@
 #include "features/desktop/desktop_host.h"
 #include "features/desktop/interface_scale.h"
 #include "features/media/media_policy.h"
+#include "features/media/media_providers.h"
 #include "features/notifications/notifications_host.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/wallpaper/wallpaper_host.h"
@@ -21,6 +22,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/chat_wallpaper.h"
 #include "widgets/memory_host.h"
+#include "widgets/power_saving.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/app_theme_motion.h"
 #include "widgets/provider_scope.h"
@@ -98,8 +100,18 @@ void VantorChatApp::bind(ProviderContainer& container) {
     gate_ = new AuthGate(container, AuthGate::Uses{service}, wallpaperScope_);
     wallpaperScope_->setChild(gate_);
     // The lock stands in front of every page, signed in or not.
-    passcodeGate_ = new PasscodeGate(container, wallpaperScope_, platformIsDesktop, this);
-    layout()->addWidget(passcodeGate_);
+    // Power saving's switches reach every route from here.
+    powerScope_ = new PowerSavingScope({}, this);
+    auto* powerColumn = new QVBoxLayout(powerScope_);
+    powerColumn->setContentsMargins(0, 0, 0, 0);
+    auto power = [this](const MediaPolicy& policy) {
+        powerScope_->setFlags(PowerSaving{policy.blur, policy.animateSpoilers, !policy.powerSaving});
+    };
+    power(container.read(mediaPolicyProvider));
+    subscriptions_.push_back(container.listen(mediaPolicyProvider, std::function<void(const MediaPolicy&)>(power)));
+    passcodeGate_ = new PasscodeGate(container, wallpaperScope_, platformIsDesktop, powerScope_);
+    powerColumn->addWidget(passcodeGate_);
+    layout()->addWidget(powerScope_);
     entryHost_ = new EntryHost(container, this);
     // Notifications follow the whole run, signed in or not.
     notificationsHost_ = new NotificationsHost(container, this, service);

@@ -26,6 +26,7 @@ class EntryHost;
 class MemoryHost;
 class NotificationsHost;
 class PasscodeGate;
+class PowerSavingScope;
 class ProviderContainer;
 class WallpaperHost;
 class WallpaperScope;
@@ -69,6 +70,8 @@ private:
     NotificationsHost* notificationsHost_ = nullptr;
     WallpaperHost* wallpapers_ = nullptr;
     WallpaperScope* wallpaperScope_ = nullptr;
+    // Carries power saving's blur, spoiler and motion switches to every route.
+    PowerSavingScope* powerScope_ = nullptr;
     // The default locale found before the view chose the run's one.
     std::optional<QLocale> localeBefore_;
     ThemeMode themeMode_ = ThemeMode::system;

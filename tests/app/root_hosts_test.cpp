@@ -11,7 +11,11 @@
 #include "data/providers.h"
 #include "data/settings.h"
 #include "support/fake_clock.h"
+#include "data/settings_controller.h"
 #include "widgets/memory_host.h"
+#include "app/auth_gate.h"
+#include "features/passcode/passcode_gate.h"
+#include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 #include "support/idle_loop.h"
 
@@ -110,6 +114,44 @@ TEST(RootHostsTest, PowerSavingFromTheSettingsTightensTheBudget) {
         HostsRig rig(settings);
         EXPECT_EQ(rig.log->budget, c.budget) << c.name;
     }
+    MemoryBudget::roomy().apply();
+}
+
+TEST(RootHostsTest, PowerSavingsSwitchesReachEveryRoute) {
+    struct Case {
+        const char* name;
+        int level;
+        bool blur;
+        bool spoilers;
+        PowerSaving seen;
+    };
+    const Case cases[] = {
+        {"all on, never saving", 0, true, true, {true, true, true}},
+        {"blur switched off", 10, false, true, {false, true, true}},
+        {"spoilers switched off", 10, true, false, {true, false, true}},
+        // Saving always: everything costly stops, motion too.
+        {"saving always", 100, true, true, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSettings settings;
+        settings.powerSaverLevel = c.level;
+        settings.chatBlur = c.blur;
+        settings.animateSpoilers = c.spoilers;
+        HostsRig rig(settings);
+        ASSERT_NE(rig.app->gate(), nullptr);
+        EXPECT_EQ(PowerSavingScope::of(rig.app->gate()), c.seen);
+        EXPECT_EQ(PowerSavingScope::of(rig.app->passcodeGate()), c.seen);
+    }
+    // A change on the settings page reaches the screens at once.
+    HostsRig rig;
+    EXPECT_TRUE(PowerSavingScope::chatMotionOf(rig.app->gate()));
+    rig.scope->container().notifier(settingsProvider)->setPowerSaverLevel(100);
+    settleHosts();
+    EXPECT_FALSE(PowerSavingScope::chatMotionOf(rig.app->gate()));
+    rig.scope->container().notifier(settingsProvider)->setPowerSaverLevel(0);
+    settleHosts();
+    EXPECT_TRUE(PowerSavingScope::chatMotionOf(rig.app->gate()));
     MemoryBudget::roomy().apply();
 }
 

@@ -4,6 +4,7 @@
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "features/media/gallery.h"
+#include "features/profile/own_identity.h"
 #include "features/profile/profile_photos_screen.h"
 #include "features/settings/account_texts.h"
 #include "features/settings/settings_pages.h"
@@ -138,26 +139,30 @@ ProfileScreen::ProfileScreen(ProviderContainer& container, QWidget* parent)
                 },
                 [](std::exception_ptr) {});
     }
+    identityWatch_ = container.listen<AsyncValue<std::optional<UserIdentity>>>(
+        ownIdentityProvider,
+        [this](const AsyncValue<std::optional<UserIdentity>>& value) {
+            // A failed ask leaves the user name and id rows as they were.
+            if (!value.value() || *value.value() == identity_) return;
+            identity_ = *value.value();
+            scheduleRebuild();
+        },
+        true);
+    verifiedWatch_ = container.listen<AsyncValue<std::set<QString>>>(
+        verifiedPeopleProvider,
+        [this](const AsyncValue<std::set<QString>>& people) {
+            verified_ = people.value().value_or(std::set<QString>{});
+            scheduleRebuild();
+        },
+        true);
     rebuild();
-    reloadIdentity();
 }
 
 ProfileScreen::~ProfileScreen() = default;
 
 QString ProfileScreen::title() const { return accountText(this, "profileTitle"); }
 
-void ProfileScreen::reloadIdentity() { tasks_.spawn(loadIdentity()); }
-
-QCoro::Task<void> ProfileScreen::loadIdentity() {
-    if (!service_ || !service_->offers(ChatGroup::directory)) co_return;
-    try {
-        auto asking = service_->directory().getOwnIdentity();
-        identity_ = co_await tasks_.run(std::move(asking));
-        scheduleRebuild();
-    } catch (const ChatException&) {
-        // The user name and id rows stay away.
-    }
-}
+void ProfileScreen::reloadIdentity() { container_.invalidate(ownIdentityProvider); }
 
 void ProfileScreen::setBusy(bool busy) {
     busy_ = busy;
@@ -189,9 +194,9 @@ void ProfileScreen::build(GroupedList& list) {
         if (!profile_->avatar) changeAvatar();
         else openProfilePhotos(this, container_, *profile_->avatar, profile_->userId);
     };
-    const std::set<QString> verified;
-    if (wearsVerifiedBadge(profile.userId, verified, container_.read(serviceAccountsProvider)))
-        header.verifiedLabel = verifiedBadgeLabel(l10n, true);
+    const ServiceAccountIds accounts = container_.read(serviceAccountsProvider);
+    if (wearsVerifiedBadge(profile.userId, verified_, accounts))
+        header.verifiedLabel = verifiedBadgeLabel(l10n, isVerifiedAccount(accounts, profile.userId));
     list.add(new ProfileHeader(avatar, header));
 
     auto* actions = list.add(new QWidget);

@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <set>
+
 namespace tolm {
 
 class MediaPicker;
@@ -81,11 +83,13 @@ private:
     QCoro::Task<void> editAbout();
     void editUsername();
     QCoro::Task<void> runBusy(QCoro::Task<void> action);
-    QCoro::Task<void> loadIdentity();
     void copy(const QString& text, const char* told);
 
     std::optional<UserProfile> profile_;
     std::optional<UserIdentity> identity_;
+    Subscription identityWatch_;
+    std::set<QString> verified_;
+    Subscription verifiedWatch_;
     bool busy_ = false;
     FeedPtr<UserProfile> feed_;
     Subscription watch_;

@@ -19,7 +19,8 @@ const NotifierProvider<SessionEndingOff> sessionEndingOffProvider(
     QStringLiteral("sessionEndingOffProvider"), [](Ref&) { return std::make_shared<SessionEndingOff>(); });
 
 DevicesScreen::DevicesScreen(ProviderContainer& container, QWidget* parent)
-    : AccountPage(container, QStringLiteral("devices"), parent) {
+    : AccountPage(container, QStringLiteral("devices"), parent),
+      pull_(std::make_unique<PullRefresh>(container.read(clockProvider), [this] { load(); })) {
     offWatch_ = container_.listen(sessionEndingOffProvider,
                                   std::function<void(const bool&)>([this](const bool&) { scheduleRebuild(); }), false);
     rebuild();
@@ -33,7 +34,10 @@ QString DevicesScreen::title() const { return accountText(this, "devicesTitle");
 void DevicesScreen::load() { tasks_.spawn(loading()); }
 
 QCoro::Task<void> DevicesScreen::loading() {
-    if (!service_ || !service_->offers(ChatGroup::profile)) co_return;
+    if (!service_ || !service_->offers(ChatGroup::profile)) {
+        pull_->done();
+        co_return;
+    }
     try {
         auto asking = service_->profile().getDevices();
         devices_ = co_await tasks_.run(std::move(asking));
@@ -42,12 +46,15 @@ QCoro::Task<void> DevicesScreen::loading() {
         // The list shown before stays.
         error_ = failure.error();
     }
+    pull_->done();
     scheduleRebuild();
 }
 
 void DevicesScreen::build(GroupedList& list) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
+    // Only a loaded list refreshes by a pull.
+    pull_->attach(devices_ ? &list : nullptr);
     if (!devices_) {
         if (error_) {
             auto* text = list.add(pageLabel(chatErrorText(l10n, *error_), theme.text.rowSubtitle,

@@ -6,12 +6,13 @@
 // sessions switches ending off for the rest of the run, with the note on how
 // to get rid of an unknown session instead.
 // Element keys: "devices", "device-<id>", "devices-logout-all",
-// "devices-tap-note", "devices-unknown-note", "devices-error".
+// "devices-tap-note", "devices-unknown-note", "devices-error", "pull-refresh".
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
 #include "features/settings/account_page.h"
+#include "features/settings/pull_refresh.h"
 
 namespace tolm {
 
@@ -33,6 +34,8 @@ public:
     const std::optional<ChatError>& error() const { return error_; }
     // Reads the list again (also what a refresh does).
     void load();
+    // The list's pull to refresh (wheel or drag past its top).
+    PullRefresh& pullRefresh() const { return *pull_; }
 
 protected:
     QString title() const override;
@@ -47,6 +50,7 @@ private:
     std::optional<std::vector<DeviceSession>> devices_;
     std::optional<ChatError> error_;
     Subscription offWatch_;
+    std::unique_ptr<PullRefresh> pull_;
 };
 
 void openDevices(QWidget* from, ProviderContainer& container);

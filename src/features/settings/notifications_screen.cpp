@@ -97,6 +97,19 @@ NotificationsSettingsScreen::NotificationsSettingsScreen(ProviderContainer& cont
 
 NotificationsSettingsScreen::~NotificationsSettingsScreen() = default;
 
+const Provider<PushMode> notifyPushModeProvider(QStringLiteral("notifyPushModeProvider"),
+                                               [](Ref&) { return PushMode::unavailable; });
+
+QString notifyDeliveryText(const AppLocalizations& l10n, PushMode mode) {
+    switch (mode) {
+    case PushMode::unknown: return accountText(l10n, "notifyDeliveryUnknown");
+    case PushMode::push: return accountText(l10n, "notifyDeliveryPush");
+    case PushMode::noPlayServices: return accountText(l10n, "notifyDeliveryNoServices");
+    case PushMode::unavailable: break;
+    }
+    return accountText(l10n, "notifyDeliveryUnavailable");
+}
+
 QString NotificationsSettingsScreen::title() const { return accountText(this, "notifyTitle"); }
 
 void NotificationsSettingsScreen::build(GroupedList& list) {
@@ -141,6 +154,28 @@ void NotificationsSettingsScreen::build(GroupedList& list) {
     permission->setObjectName(QStringLiteral("notif-permission"));
     if (allowed_ && !*allowed_) permission->setCaptionColor(theme.colors.danger);
     permission->setOnTap([this] { tasks_.spawn(openSystemSettings()); });
+
+    if (!container_.read(desktopProvider)) {
+        // How messages come while the app is in the background.
+        const PushMode mode = container_.read(notifyPushModeProvider);
+        list.add(new SectionHeader(accountText(l10n, "notifyBackground")));
+        auto* background = list.add(new SectionCard(21));
+        auto* delivery = background->add(new InfoRow(accountText(l10n, "notifyDelivery"), notifyDeliveryText(l10n, mode)));
+        delivery->setObjectName(QStringLiteral("delivery"));
+        if (mode != PushMode::push) {
+            auto* stay = background->add(
+                new SwitchRow(accountText(l10n, "notifyStayConnected"), std::nullopt, settings.stayConnected));
+            stay->setObjectName(QStringLiteral("stay-connected"));
+            stay->setOnChanged([controller](bool v) { controller->setStayConnected(v); });
+            list.add(new SectionNote(accountText(l10n, "notifyStayNote")))->setObjectName(QStringLiteral("stay-connected-note"));
+            // This platform's background keeper is the do-nothing one: nothing
+            // restricts the app, so the row only says so and offers nothing.
+            auto* batteryCard = list.add(new SectionCard(64));
+            auto* battery = batteryCard->add(
+                new InfoRow(accountText(l10n, "notifyBattery"), accountText(l10n, "notifyBatteryExempt")));
+            battery->setObjectName(QStringLiteral("battery"));
+        }
+    }
 
     list.add(new SectionHeader(accountText(l10n, "notifyReset")));
     auto* resetCard = list.add(new SectionCard(64));

@@ -9,19 +9,30 @@
 // controller, which writes the settings only after the server took the mute.
 // Element keys: "notifications-settings", "notify-private", "notify-groups",
 // "notify-channels" (switches end in "-switch"), "inapp-sound",
-// "inapp-preview", "notif-permission", "notify-reset", "notify-type",
+// "inapp-preview", "notif-permission", the phone look's "delivery",
+// "stay-connected", "stay-connected-note" and "battery", "notify-reset", "notify-type",
 // "notify-enabled", "notify-preview", "notify-sound", "notify-add-exception",
 // "notify-exception-<room>", "notify-delete-exceptions", "exception-picker",
 // "notify-pick-<room>".
 
 #include "data/chat_service.h"
 #include "data/notify_rules.h"
+#include "features/push/push_controller.h"
 #include "features/settings/account_page.h"
 
 #include <optional>
 #include <vector>
 
 namespace tolm {
+
+class AppLocalizations;
+
+// How notifications reach the phone look while it is in the background, as
+// the page names it. This machine has no push messaging service, so the push
+// controller stays unavailable and the background connection is what serves.
+extern const Provider<PushMode> notifyPushModeProvider;
+// The delivery caption of a push mode.
+QString notifyDeliveryText(const AppLocalizations& l10n, PushMode mode);
 
 class NotificationsSettingsScreen : public AccountPage {
     Q_OBJECT

@@ -6,12 +6,14 @@
 #include "features/settings/settings_pages.h"
 #include "features/settings/settings_slider.h"
 #include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
 #include "widgets/chat_pane.h"
 #include "widgets/memory_host.h"
 #include "widgets/panels.h"
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
 
+#include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -31,6 +33,23 @@ QString powerText(const AppLocalizations& l10n, const char* english, const char*
 QString powerRestrictedText(const AppLocalizations& l10n) {
     return powerText(l10n, "Please turn off Low Power Mode to change these settings.",
                      "Для изменения этих настроек отключите режим энергосбережения.");
+}
+
+double powerQuint(double t) {
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0.23, 1), QPointF(0.32, 1), QPointF(1, 1));
+        return c;
+    }();
+    return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
+QColor powerMix(const QColor& from, const QColor& to, double t) {
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    QColor c;
+    c.setRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
+              float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
+    return c;
 }
 
 void powerHairline(QPainter& p, const QWidget* w, std::optional<double> inset) {
@@ -59,10 +78,41 @@ QString powerLevelNote(const AppLocalizations& l10n, int level) {
                : QStringLiteral("Automatically reduce power usage and animations when your battery is below %1%.").arg(level);
 }
 
+// ---- motion
+
+void PowerEase::moveTo(double target, double durationMs, bool motion) {
+    if (target == to_ && (moving() || value_ == target)) return;
+    from_ = value_;
+    to_ = target;
+    elapsed_ = 0;
+    duration_ = durationMs;
+    if (!motion || durationMs <= 0 || from_ == to_) {
+        frames_ = {};
+        value_ = to_;
+        if (owner_) owner_->update();
+        if (onStep) onStep(value_);
+        return;
+    }
+    if (!frames_.active()) frames_ = AnimationTicker::of(owner_).listen([this](double ms) { step(ms); });
+}
+
+void PowerEase::step(double ms) {
+    elapsed_ += ms;
+    const double t = std::min(1.0, elapsed_ / duration_);
+    value_ = from_ + (to_ - from_) * powerQuint(t);
+    if (t >= 1) {
+        value_ = to_;
+        frames_ = {};
+    }
+    if (owner_) owner_->update();
+    if (onStep) onStep(value_);
+}
+
 // ---- level card
 
 PowerLevelCard::PowerLevelCard(int level, bool active, std::function<void(int)> onChanged, QWidget* parent)
-    : QWidget(parent), level_(level), active_(active) {
+    : QWidget(parent), level_(level), active_(active), badge_(this, level >= 1 && level <= 99 ? 1 : 0),
+      offEnd_(this, level <= 0 ? 1 : 0), onEnd_(this, level >= 100 ? 1 : 0) {
     setObjectName(QStringLiteral("power-level-card"));
     setFixedHeight(112);
     slider_ = new SettingsSlider(0, 100, 6, 16, this);
@@ -72,8 +122,11 @@ PowerLevelCard::PowerLevelCard(int level, bool active, std::function<void(int)> 
     connect(slider_, &QSlider::valueChanged, this, [onChanged = std::move(onChanged)](int v) { onChanged(v); });
 }
 
-void PowerLevelCard::setLevel(int level) {
+void PowerLevelCard::setLevel(int level, bool motion) {
     level_ = level;
+    badge_.moveTo(badgeShown() ? 1 : 0, kPowerBadgeFadeMs, motion);
+    offEnd_.moveTo(level <= 0 ? 1 : 0, kPowerEndColourMs, motion);
+    onEnd_.moveTo(level >= 100 ? 1 : 0, kPowerEndColourMs, motion);
     if (slider_->value() != level) {
         const QSignalBlocker quiet(slider_);
         slider_->setValue(level);
@@ -107,7 +160,9 @@ void PowerLevelCard::paintEvent(QPaintEvent*) {
     const double titleW = std::min(titleMetrics.horizontalAdvance(title), width() - 42.0 - 60);
     p.drawText(QRectF(21, 17, titleW, 22), Qt::AlignLeft | Qt::AlignVCenter,
                titleMetrics.elidedText(title, Qt::ElideRight, titleW));
-    if (badgeShown()) {
+    if (badge_.value() > 0) {
+        p.save();
+        p.setOpacity(badge_.value());
         const QFont badgeFont = theme.text.rowSubtitle.font();
         const QString badge = badgeText();
         const double w = QFontMetricsF(badgeFont).horizontalAdvance(badge) + 2 * 5.33;
@@ -120,14 +175,15 @@ void PowerLevelCard::paintEvent(QPaintEvent*) {
         p.setFont(badgeFont);
         p.setPen(theme.colors.accent);
         p.drawText(box, Qt::AlignCenter, badge);
+        p.restore();
     }
     // Off · state · On.
     const QFont valueFont = theme.text.rowSubtitle.font();
     p.setFont(valueFont);
     const QRectF line(21, 52, width() - 42.0, 24);
-    p.setPen(level_ <= 0 ? theme.colors.accent : theme.colors.textSecondary);
+    p.setPen(powerMix(theme.colors.textSecondary, theme.colors.accent, offEnd_.value()));
     p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, powerText(l10n, "Off", "Выкл."));
-    p.setPen(level_ >= 100 ? theme.colors.accent : theme.colors.textSecondary);
+    p.setPen(powerMix(theme.colors.textSecondary, theme.colors.accent, onEnd_.value()));
     p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, powerText(l10n, "On", "Вкл."));
     const QString state = stateText();
     const double stateW = QFontMetricsF(valueFont).horizontalAdvance(state);
@@ -146,10 +202,17 @@ void PowerLevelCard::paintEvent(QPaintEvent*) {
 // ---- option rows
 
 PowerOptionRow::PowerOptionRow(char16_t glyph, Options options, QWidget* parent)
-    : QWidget(parent), glyph_(glyph), options_(std::move(options)) {
+    : QWidget(parent), glyph_(glyph), options_(std::move(options)),
+      fade_(this, options_.wasRestricted.value_or(options_.restricted) ? 0.5 : 1),
+      turn_(this, options_.wasExpanded.value_or(options_.expanded) ? 1 : 0) {
     setFixedHeight(50);
     setCursor(Qt::PointingHandCursor);
-    switch_ = new VantorSwitch(options_.value, this);
+    const bool motion = options_.motion;
+    fade_.moveTo(options_.restricted ? 0.5 : 1, kPowerRestrictMs, motion);
+    turn_.moveTo(options_.expanded ? 1 : 0, kPowerArrowMs, motion);
+    // The switch slides from what it showed before this build.
+    switch_ = new VantorSwitch(motion ? options_.wasValue.value_or(options_.value) : options_.value, this);
+    switch_->setValue(options_.value);
     switch_->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (options_.onExpand) {
         switchArea_ = new QWidget(this);
@@ -183,7 +246,7 @@ void PowerOptionRow::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (options_.restricted) p.setOpacity(0.5);
+    p.setOpacity(fade_.value());
     paintGlyph(p, QRectF(20, 13, 24, 24), static_cast<Glyph>(glyph_), theme.colors.headerIcon, 24);
     const QFont font = theme.text.rowTitle.font();
     const QFontMetricsF metrics(font);
@@ -206,7 +269,7 @@ void PowerOptionRow::paintEvent(QPaintEvent*) {
         x += w + 2;
         p.save();
         p.translate(x + 8, 25);
-        if (options_.expanded) p.rotate(180);
+        p.rotate(180 * turn_.value());
         paintGlyph(p, QRectF(-8, -8, 16, 16), Glyph::expand_more, theme.colors.textSecondary, 16);
         p.restore();
     }
@@ -218,10 +281,22 @@ void PowerOptionRow::paintEvent(QPaintEvent*) {
 PowerPartRow::PowerPartRow(QString title, bool value, bool restricted, std::function<void()> onToggle,
                            std::function<void()> onRestricted, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), value_(value), restricted_(restricted), onToggle_(std::move(onToggle)),
-      onRestricted_(std::move(onRestricted)) {
+      onRestricted_(std::move(onRestricted)), check_(this, value ? 1 : 0), fade_(this, restricted ? 0.5 : 1) {
     setFixedHeight(50);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title_);
+}
+
+void PowerPartRow::moveFrom(std::optional<bool> wasValue, std::optional<bool> wasRestricted, bool motion) {
+    if (!motion) return;
+    if (wasValue && *wasValue != value_) {
+        check_.moveTo(*wasValue ? 1 : 0, 0, false);
+        check_.moveTo(value_ ? 1 : 0, kPowerCheckMs, true);
+    }
+    if (wasRestricted && *wasRestricted != restricted_) {
+        fade_.moveTo(*wasRestricted ? 0.5 : 1, 0, false);
+        fade_.moveTo(restricted_ ? 0.5 : 1, kPowerRestrictMs, true);
+    }
 }
 
 void PowerPartRow::mouseReleaseEvent(QMouseEvent* event) {
@@ -237,12 +312,21 @@ void PowerPartRow::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (restricted_) p.setOpacity(0.5);
+    p.setOpacity(fade_.value());
     const QRectF check(64, 14.5, 21, 21);
-    p.setPen(QPen(value_ ? theme.colors.accent : theme.colors.textSecondary, 1.5));
-    p.setBrush(value_ ? QBrush(theme.colors.accent) : Qt::NoBrush);
+    // The fill and the mark come in together as the check eases.
+    const double on = check_.value();
+    p.setPen(QPen(powerMix(theme.colors.textSecondary, theme.colors.accent, on), 1.5));
+    QColor fill = theme.colors.accent;
+    fill.setAlphaF(float(on * fill.alphaF()));
+    p.setBrush(on > 0 ? QBrush(fill) : Qt::NoBrush);
     p.drawEllipse(check.adjusted(0.75, 0.75, -0.75, -0.75));
-    if (value_) paintGlyph(p, check.adjusted(3, 3, -3, -3), Glyph::check, theme.colors.onAccent, 15);
+    if (on > 0) {
+        p.save();
+        p.setOpacity(p.opacity() * on);
+        paintGlyph(p, check.adjusted(3, 3, -3, -3), Glyph::check, theme.colors.onAccent, 15);
+        p.restore();
+    }
     const QFont font = theme.text.rowTitle.font();
     p.setFont(font);
     p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
@@ -251,6 +335,29 @@ void PowerPartRow::paintEvent(QPaintEvent*) {
                QFontMetricsF(font).elidedText(title_, Qt::ElideRight, width() - left - 8));
     p.setOpacity(1);
     powerHairline(p, this, 105);
+}
+
+PowerPartsArea::PowerPartsArea(bool wasOpen, bool open, bool motion, QWidget* parent)
+    : QWidget(parent), open_(this, wasOpen ? 1 : 0) {
+    setObjectName(QStringLiteral("power-parts"));
+    rows_ = new QVBoxLayout(this);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(0);
+    // Aligned to its top: the rows stay put while the area opens under them.
+    rows_->setAlignment(Qt::AlignTop);
+    open_.onStep = [this](double v) { place(v); };
+    place(open_.value());
+    open_.moveTo(open ? 1 : 0, kPowerExpandMs, motion);
+}
+
+void PowerPartsArea::place(double openness) {
+    setFixedHeight(static_cast<int>(std::round(kOpenHeight * openness)));
+    // Shown only inside its card: a widget without a parent would open a window.
+    if (openness <= 0) hide();
+    else if (isHidden() && parentWidget()) show();
+    // Shut, the area is empty.
+    if (openness <= 0 && open_.target() <= 0)
+        for (QWidget* row : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) row->deleteLater();
 }
 
 // ---- the page
@@ -294,7 +401,7 @@ void PowerSavingScreen::follow(const AppSettings& settings) {
         if (a == b) {
             // Only the level: the card and its note follow the slider in place.
             shown_ = settings;
-            card_->setLevel(settings.powerSaverLevel);
+            card_->setLevel(settings.powerSaverLevel, !savingActive());
             if (note_) note_->setText(powerLevelNote(AppLocalizations::of(this), settings.powerSaverLevel));
             return;
         }
@@ -331,6 +438,16 @@ void PowerSavingScreen::rebuild() {
     shown_ = s;
     const bool active = savingActive();
     lastActive_ = active;
+    // Motion runs while saving is off; each row moves from what it showed.
+    const bool motion = !active;
+    const std::optional<Shown> was = built_;
+    Shown now{active, expanded_, {}};
+    auto wasValue = [&was](const char* key) -> std::optional<bool> {
+        if (!was) return std::nullopt;
+        const auto it = was->values.find(QString::fromLatin1(key));
+        return it == was->values.end() ? std::nullopt : std::optional<bool>(it->second);
+    };
+    const std::optional<bool> wasActive = was ? std::optional<bool>(was->active) : std::nullopt;
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto controller = container_.notifier(settingsProvider);
     auto* list = new GroupedList(scaffold_);
@@ -352,7 +469,11 @@ void PowerSavingScreen::rebuild() {
         o.onToggle = [store, value] { store(!value); };
         o.onRestricted = why;
         o.dividerInset = inset;
-        auto* row = options->add(new PowerOptionRow(glyph, o));
+        o.wasValue = wasValue(key);
+        o.wasRestricted = wasActive;
+        o.motion = motion;
+        now.values[QString::fromLatin1(key)] = o.value;
+        auto* row = options->add(new PowerOptionRow(glyph, o, options));
         row->setObjectName(QString::fromLatin1(key));
     };
     plain("power-stickers", char16_t(settings_glyphs::stickyNote), "Animated Stickers", "Анимация стикеров",
@@ -377,15 +498,25 @@ void PowerSavingScreen::rebuild() {
             scheduleRebuild();
         };
         o.dividerInset = 64;
-        auto* row = options->add(new PowerOptionRow(char16_t(settings_glyphs::chatBubble), o));
+        o.wasValue = wasValue("power-chat");
+        o.wasRestricted = wasActive;
+        o.wasExpanded = was ? std::optional<bool>(was->expanded) : std::nullopt;
+        o.motion = motion;
+        now.values[QStringLiteral("power-chat")] = o.value;
+        auto* row = options->add(new PowerOptionRow(char16_t(settings_glyphs::chatBubble), o, options));
         row->setObjectName(QStringLiteral("power-chat"));
         row->switchArea()->setObjectName(QStringLiteral("power-chat-switch"));
-        if (expanded_) {
+        const bool wasOpen = was ? was->expanded : expanded_;
+        if (expanded_ || wasOpen) {
+            auto* area = options->add(new PowerPartsArea(wasOpen, expanded_, motion, options));
             auto part = [&](const char* key, const char* english, const char* russian, bool value,
                             std::function<void(bool)> store) {
-                auto* r = options->add(new PowerPartRow(powerText(l10n, english, russian), value && !active, active,
-                                                        [store, value] { store(!value); }, why));
+                auto* r = new PowerPartRow(powerText(l10n, english, russian), value && !active, active,
+                                           [store, value] { store(!value); }, why, area);
                 r->setObjectName(QString::fromLatin1(key));
+                r->moveFrom(wasValue(key), wasActive, motion);
+                now.values[QString::fromLatin1(key)] = value && !active;
+                area->rows()->addWidget(r);
             };
             part("power-spoiler", "Animated spoiler effect", "Анимация спойлера", s.animateSpoilers,
                  [controller](bool on) { controller->setAnimateSpoilers(on); });
@@ -399,6 +530,7 @@ void PowerSavingScreen::rebuild() {
     auto* bottom = new QWidget(list);
     bottom->setFixedHeight(16);
     list->add(bottom);
+    built_ = now;
     scaffold_->setBody(list);
     list->verticalScrollBar()->setValue(scrolled);
 }

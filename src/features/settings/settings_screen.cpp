@@ -3,9 +3,11 @@
 #include "data/bridges/bridge_providers.h"
 #include "data/countries.h"
 #include "data/providers.h"
+#include "data/verified_people.h"
 #include "data/settings_controller.h"
 #include "features/accounts/account_pages.h"
 #include "features/desktop/interface_scale.h"
+#include "features/profile/own_identity.h"
 #include "features/settings/settings_networks.h"
 #include "features/settings/settings_glyphs.h"
 #include "features/settings/settings_pages.h"
@@ -13,6 +15,8 @@
 #include "l10n/app_localizations.h"
 #include "platform/app_places.h"
 #include "widgets/avatar.h"
+#include "widgets/badges.h"
+#include "widgets/chat_avatar.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/glyphs.h"
@@ -153,6 +157,23 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Options options, QW
             if (scaffold_) scheduleRebuild();
         },
         true);
+    if (service_) {
+        identityWatch_ = container.listen<AsyncValue<std::optional<UserIdentity>>>(
+            ownIdentityProvider,
+            [this](const AsyncValue<std::optional<UserIdentity>>& value) {
+                // Loading or failed: the identity known before stays.
+                if (value.value()) identity_ = *value.value();
+                if (scaffold_) scheduleRebuild();
+            },
+            true);
+        verifiedWatch_ = container.listen<AsyncValue<std::set<QString>>>(
+            verifiedPeopleProvider,
+            [this](const AsyncValue<std::set<QString>>& people) {
+                verified_ = people.value().value_or(std::set<QString>{});
+                if (scaffold_) scheduleRebuild();
+            },
+            true);
+    }
     // The language row names the chosen language.
     settingsWatch_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) {
                                           scheduleRebuild();
@@ -196,13 +217,19 @@ void SettingsScreen::rebuild() {
     const AppSettings settings = container_.read(settingsProvider);
     auto* list = new GroupedList(scaffold_);
     list_ = list;
-    const QString id = profile_ ? profile_->userId : QString();
+    QString id = profile_ ? profile_->userId : QString();
+    if (id.isEmpty() && identity_) id = identity_->userId;
     const QString name = profile_ ? profile_->name : QString();
     auto* avatar = new Avatar(id, name.isEmpty() ? id : name, 90, profile_ ? profile_->avatar : std::nullopt,
                               nullptr, service_);
     ProfileHeader::Options header;
     header.title = name;
     header.avatarSize = 90;
+    // Only the signed-in user's own identity gives the handle.
+    if (identity_ && (identity_->userId.isEmpty() || identity_->userId == id)) header.subtitle = identity_->handle();
+    const ServiceAccountIds accounts = container_.read(serviceAccountsProvider);
+    if (wearsVerifiedBadge(id, verified_, accounts))
+        header.verifiedLabel = verifiedBadgeLabel(l10n, isVerifiedAccount(accounts, id));
     if (options_.onOpenProfile || settingsPageBuilt(SettingsPage::profile)) header.onTap = [this] { openProfile(); };
     if (SettingsActionRun change = settingsAction(SettingsAction::changeOwnAvatar)) {
         header.onChangePhoto = [this, change] { change(this, container_); };

@@ -19,6 +19,7 @@
 #include "base/task_scope.h"
 #include "data/chat_service.h"
 #include "data/countries.h"
+#include "data/directory.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tolm {
@@ -79,6 +81,11 @@ private:
     Countries countries_;
     Subscription countriesWatch_;
     Subscription settingsWatch_;
+    // The handle line and the verified badge of the header.
+    std::optional<UserIdentity> identity_;
+    Subscription identityWatch_;
+    std::set<QString> verified_;
+    Subscription verifiedWatch_;
     TaskScope tasks_;
 };
 

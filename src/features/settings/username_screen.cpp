@@ -2,6 +2,7 @@
 
 #include "base/registry/registry.h"
 #include "data/identity.h"
+#include "features/profile/own_identity.h"
 #include "data/providers.h"
 #include "features/settings/account_texts.h"
 #include "features/settings/settings_pages.h"
@@ -218,6 +219,8 @@ QCoro::Task<void> UsernameScreen::saving(QString name) {
         auto sending = service_->directory().setUsername(name);
         co_await tasks_.run(std::move(sending));
         saved = true;
+        // Every screen showing the handle asks the directory again.
+        container_.invalidate(ownIdentityProvider);
     } catch (const TaskCancelled&) {
         throw;
     } catch (const ChatException& error) {

@@ -87,6 +87,10 @@ public:
         UserIdentity answered = identity;
         co_return answered;
     }
+    QCoro::Task<std::set<QString>> verifiedPeople() override {
+        std::set<QString> listed = verified;
+        co_return listed;
+    }
     QCoro::Task<std::optional<QByteArray>> loadAvatar(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QByteArray>> loadPicture(QString) override { co_return std::nullopt; }
 
@@ -94,6 +98,7 @@ public:
     FeedPtr<UserProfile> own = std::make_shared<Feed<UserProfile>>();
     UserIdentity identity{kMe, 42, std::nullopt};
     std::vector<QString> photos;
+    std::set<QString> verified;
     std::vector<QString> names, abouts, avatars, deleted;
     bool fails = false;
     bool hold = false;
@@ -133,6 +138,34 @@ TEST(OwnProfile, TheUsernameRowFollowsTheIdentityAndOpensTheUsernamePage) {
     rig.stack->pop();
     settle();
     EXPECT_EQ(rig.find<InfoRow>(QStringLiteral("account-username"))->valueText(), QStringLiteral("@me_here"));
+}
+
+TEST(OwnProfile, TheHeaderShowsTheHandleAndAVerifiedPersonsBadgeLabel) {
+    struct Case {
+        const char* what;
+        std::optional<QString> username;
+        bool verified;
+        std::optional<QString> subtitle;
+        std::optional<QString> badge;
+    };
+    const Case cases[] = {
+        {"plain", std::nullopt, false, std::nullopt, std::nullopt},
+        {"a username", QStringLiteral("me_here"), false, QStringLiteral("@me_here"), std::nullopt},
+        // A verified person is no official account of the service.
+        {"verified", QStringLiteral("me_here"), true, QStringLiteral("@me_here"), QStringLiteral("Verified account")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileRig rig;
+        rig.profileService->identity.username = c.username;
+        if (c.verified) rig.profileService->verified = {rig.profileService->profile.userId};
+        rig.open();
+        settle();
+        auto* header = rig.top()->findChild<ProfileHeader*>();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->options().subtitle, c.subtitle);
+        EXPECT_EQ(header->options().verifiedLabel, c.badge);
+    }
 }
 
 TEST(OwnProfile, EditsSendOnlyChangesAndTheShownValuesComeFromTheServer) {

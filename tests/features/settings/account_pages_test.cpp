@@ -2,6 +2,8 @@
 #include "features/settings/blocked_users_screen.h"
 #include "features/settings/devices_screen.h"
 #include "features/settings/privacy_screen.h"
+#include "features/settings/pull_refresh.h"
+#include "widgets/busy_ring.h"
 #include "features/settings/username_screen.h"
 
 #include "data/identity.h"
@@ -10,6 +12,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +358,100 @@ TEST(Devices, SigningOutEverywhereAsksFirst) {
     rig.tap(QStringLiteral("devices-logout-all"));
     rig.press(QStringLiteral("confirm"));
     EXPECT_EQ(rig.service->logoutsEverywhere, 1);
+}
+
+// ---- pull to refresh on the devices
+
+GroupedList* devicesList(DevicesRig& rig) { return rig.page->scaffold()->findChild<GroupedList*>(); }
+
+void wheelUp(QWidget* viewport, int notches) {
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+}
+
+TEST(Devices, AWheelPastTheTopReadsTheListAgainAndAShortOneDoesNot) {
+    struct Case {
+        const char* what;
+        int notches;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"one notch is short of the trigger", 1, false},
+        {"two notches reach it", 2, true},
+        {"more stop at the lowest place and still refresh", 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DevicesRig rig;
+        rig.service->devices = {device("ME", "Mac", std::nullopt, true)};
+        rig.open();
+        const int loads = rig.service->deviceLoads;
+        GroupedList* list = devicesList(rig);
+        ASSERT_NE(list, nullptr);
+        wheelUp(list->viewport(), c.notches);
+        PullRefresh& pull = rig.page->pullRefresh();
+        EXPECT_EQ(pull.pulled(), std::min(c.notches * PullRefresh::kNotch, PullRefresh::kMostPull));
+        ASSERT_NE(pull.ring(), nullptr);
+        EXPECT_TRUE(pull.ring()->isVisible()) << "the ring comes down with the pull";
+        EXPECT_EQ(rig.service->deviceLoads, loads) << "nothing before the wheel rests";
+        // A device signed in meanwhile shows after the refresh.
+        rig.service->devices.push_back(device("PH", "Phone", std::nullopt));
+        rig.clock->advance(PullRefresh::kWheelRest);
+        settle();
+        EXPECT_EQ(rig.service->deviceLoads, loads + (c.loads ? 1 : 0));
+        EXPECT_EQ(rig.find(QStringLiteral("device-PH")) != nullptr, c.loads);
+        EXPECT_FALSE(pull.refreshing()) << "the ring goes once the answer is there";
+        EXPECT_EQ(pull.pulled(), 0);
+        auto* ring = rig.page->findChild<BusyRing*>(QStringLiteral("pull-refresh"));
+        EXPECT_TRUE(ring == nullptr || !ring->isVisible());
+    }
+}
+
+TEST(Devices, ADragDownPastTheTopRefreshesAndOnlyAtTheTop) {
+    DevicesRig rig;
+    rig.service->devices = {device("ME", "Mac", std::nullopt, true)};
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray id = "D" + QByteArray::number(i);
+        rig.service->devices.push_back(device(id.constData(), "Old", std::nullopt));
+    }
+    rig.open();
+    GroupedList* list = devicesList(rig);
+    ASSERT_NE(list, nullptr);
+    QWidget* viewport = list->viewport();
+    int loads = rig.service->deviceLoads;
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseMove(viewport, QPoint(20, 10 + 200));
+    EXPECT_EQ(rig.page->pullRefresh().pulled(), PullRefresh::kMostPull) << "half the way down, no lower than the most";
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(20, 210));
+    settle();
+    EXPECT_EQ(rig.service->deviceLoads, loads + 1);
+
+    // Scrolled down, the wheel scrolls the list and pulls nothing.
+    list = devicesList(rig);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "a list longer than the page";
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    loads = rig.service->deviceLoads;
+    wheelUp(list->viewport(), 3);
+    EXPECT_EQ(rig.page->pullRefresh().pulled(), 0);
+    rig.clock->advance(PullRefresh::kWheelRest);
+    settle();
+    EXPECT_EQ(rig.service->deviceLoads, loads);
+}
+
+TEST(Devices, TheErrorInPlaceOfTheListHasNoPull) {
+    DevicesRig rig;
+    rig.service->devicesFail = true;
+    rig.open();
+    ASSERT_NE(rig.find(QStringLiteral("devices-error")), nullptr);
+    const int loads = rig.service->deviceLoads;
+    wheelUp(devicesList(rig)->viewport(), 3);
+    rig.clock->advance(PullRefresh::kWheelRest);
+    settle();
+    EXPECT_EQ(rig.page->pullRefresh().pulled(), 0);
+    EXPECT_EQ(rig.service->deviceLoads, loads);
 }
 
 // ---- username

@@ -4,6 +4,7 @@
 #include "features/settings/account_page.h"
 #include "features/settings/account_texts.h"
 #include "features/settings/account_rig.h"
+#include "widgets/chat_pane.h"
 #include "widgets/panels.h"
 
 #include <QLabel>
@@ -171,6 +172,72 @@ TEST(NotificationSettings, InAppSwitchesWriteTheirSettings) {
     rig.tap(QStringLiteral("inapp-preview"));
     EXPECT_FALSE(rig.settings().inAppPreview);
     EXPECT_FALSE(rig.find<SwitchRow>(QStringLiteral("inapp-preview"))->value());
+}
+
+struct LayoutNotifyRig : NotifierHolder, Rig {
+    LayoutNotifyRig(bool desktop, PushMode mode)
+        : Rig({systemNotifierProvider.overrideWithValue(std::shared_ptr<SystemNotifier>(notifier)),
+               desktopProvider.overrideWithValue(desktop), notifyPushModeProvider.overrideWithValue(mode)}) {
+        push(new NotificationsSettingsScreen(container()));
+    }
+};
+
+TEST(NotificationSettings, ThePhoneLookAloneHasTheBackgroundSectionByItsPushMode) {
+    struct Case {
+        const char* what;
+        bool desktop;
+        PushMode mode;
+        std::optional<QString> delivery;  // none: no section
+        bool connectionRows;
+    };
+    const Case cases[] = {
+        {"desktop: no section", true, PushMode::unavailable, std::nullopt, false},
+        // This machine: no push service, the background connection serves.
+        {"no push service here", false, PushMode::unavailable,
+         QStringLiteral("Background connection: delivery through Google is not working"), true},
+        {"checking", false, PushMode::unknown, QStringLiteral("Checking delivery through Google…"), true},
+        {"no services", false, PushMode::noPlayServices,
+         QStringLiteral("Background connection: this phone has no Google services"), true},
+        {"push works: only the delivery row", false, PushMode::push,
+         QStringLiteral("Through Google, even when the app is closed"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayoutNotifyRig rig(c.desktop, c.mode);
+        auto* delivery = rig.find<InfoRow>(QStringLiteral("delivery"));
+        ASSERT_EQ(delivery != nullptr, c.delivery.has_value());
+        if (delivery) {
+            EXPECT_EQ(delivery->valueText(), QStringLiteral("Notification delivery"));
+            EXPECT_EQ(delivery->captionLines(1000), QStringList{*c.delivery});
+            EXPECT_FALSE(delivery->tappable());
+        }
+        EXPECT_EQ(rig.find(QStringLiteral("stay-connected")) != nullptr, c.connectionRows);
+        EXPECT_EQ(rig.find(QStringLiteral("stay-connected-note")) != nullptr, c.connectionRows);
+        auto* battery = rig.find<InfoRow>(QStringLiteral("battery"));
+        EXPECT_EQ(battery != nullptr, c.connectionRows);
+        if (battery) {
+            EXPECT_EQ(battery->captionLines(1000), QStringList{QStringLiteral("The system does not stop the app")});
+            EXPECT_FALSE(battery->tappable()) << "nothing restricts the app here";
+        }
+    }
+}
+
+TEST(NotificationSettings, StayingConnectedIsStoredFromItsSwitch) {
+    LayoutNotifyRig rig(false, PushMode::unavailable);
+    EXPECT_TRUE(rig.find<SwitchRow>(QStringLiteral("stay-connected"))->value());
+    rig.tap(QStringLiteral("stay-connected"));
+    EXPECT_FALSE(rig.settings().stayConnected);
+    EXPECT_FALSE(rig.find<SwitchRow>(QStringLiteral("stay-connected"))->value()) << "the page shows the record";
+    rig.tap(QStringLiteral("stay-connected"));
+    EXPECT_TRUE(rig.settings().stayConnected);
+}
+
+TEST(NotificationSettings, TheDeliveryCaptionsInRussian) {
+    const AppLocalizations ru = AppLocalizations::forLanguageTag(u"ru");
+    EXPECT_EQ(notifyDeliveryText(ru, PushMode::push), QStringLiteral("Через Google, даже когда приложение закрыто"));
+    EXPECT_EQ(notifyDeliveryText(ru, PushMode::unavailable),
+              QStringLiteral("Фоновое соединение: доставка через Google не работает"));
+    EXPECT_EQ(accountText(ru, "notifyBackground"), QStringLiteral("Работа в фоне"));
 }
 
 TEST(NotificationSettings, ThePermissionRowShowsTheSystemsAnswerAndOpensItsSettings) {

@@ -1,6 +1,9 @@
 #include "features/settings/settings_screen.h"
 
+#include "data/chat_exception.h"
 #include "data/providers.h"
+#include "data/verified_people.h"
+#include "features/profile/own_identity.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
 #include "features/connection/connection_screen.h"
@@ -24,14 +27,32 @@
 
 namespace tolm::settings_tab_test {
 
-class TabService final : public NotBuiltSession, public NotBuiltProfile, public NotBuiltChatService {
+class TabService final : public NotBuiltSession,
+                         public NotBuiltProfile,
+                         public NotBuiltDirectory,
+                         public NotBuiltChatService {
 public:
     TabService() {
         Answers answers;
         answers.session = this;
         answers.profile = this;
+        answers.directory = this;
         answerWith(answers);
     }
+    QCoro::Task<UserIdentity> getOwnIdentity() override {
+        ++identityAsks;
+        if (identityFails) throw ChatException(ChatError::network);
+        UserIdentity answered = identity;
+        co_return answered;
+    }
+    QCoro::Task<std::set<QString>> verifiedPeople() override {
+        std::set<QString> listed = verified;
+        co_return listed;
+    }
+    UserIdentity identity{QStringLiteral("@me:vantor.chat"), 7, std::nullopt};
+    bool identityFails = false;
+    int identityAsks = 0;
+    std::set<QString> verified;
     Feed<bool>& loggedIn() override { return in; }
     FeedPtr<UserProfile> watchOwnProfile() override { return profile; }
     QCoro::Task<void> logout() override {
@@ -55,9 +76,12 @@ struct Rig {
     ProviderScope scope;
     PageStack* stack = nullptr;
     QPointer<SettingsScreen> screen;
-    explicit Rig(bool desktop = true)
+    explicit Rig(bool desktop = true, std::function<void(TabService&)> prepare = {})
         : scope({chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
-                 desktopProvider.overrideWithValue(desktop)}) {
+                 desktopProvider.overrideWithValue(desktop),
+                 serviceAccountsProvider.overrideWithValue(
+                     ServiceAccountIds{QStringLiteral("@vantor=bot:vantor.chat"), QStringLiteral("@vantor=agent:vantor.chat")})}) {
+        if (prepare) prepare(*service);
         stack = new PageStack;
         scope.setChild(stack);
         screen = new SettingsScreen(scope.container(), stack);
@@ -215,6 +239,69 @@ TEST(SettingsTabTest, ThePhoneHomeShowsTheTabAsItsSettingsPage) {
     QTest::mouseClick(connection, Qt::LeftButton);
     settle();
     EXPECT_NE(qobject_cast<ConnectionScreen*>(stack->top()), nullptr) << "pushed over the home";
+}
+
+} // namespace tolm::settings_tab_test
+
+namespace tolm::settings_tab_test {
+
+ProfileHeader* headerOf(const Rig& rig) { return rig.screen->findChild<ProfileHeader*>(); }
+
+TEST(SettingsTabTest, TheHeaderShowsTheOwnHandleAndTheVerifiedBadgeByTheirRules) {
+    struct Case {
+        const char* what;
+        const char* me;
+        std::optional<QString> username;
+        const char* identityOf;  // whose identity the directory answers
+        bool inVerifiedList;
+        std::optional<QString> subtitle;
+        std::optional<QString> badge;
+    };
+    const Case cases[] = {
+        {"no username, not verified", "@me:vantor.chat", std::nullopt, "@me:vantor.chat", false, std::nullopt,
+         std::nullopt},
+        {"a username gives the handle", "@me:vantor.chat", QStringLiteral("anna"), "@me:vantor.chat", false,
+         QStringLiteral("@anna"), std::nullopt},
+        {"a verified person", "@me:vantor.chat", QStringLiteral("anna"), "@me:vantor.chat", true, QStringLiteral("@anna"),
+         QStringLiteral("Verified account")},
+        {"the service's own account", "@vantor=bot:vantor.chat", std::nullopt, "@vantor=bot:vantor.chat", false,
+         std::nullopt, QStringLiteral("Official account")},
+        {"another user's identity is no handle of mine", "@me:vantor.chat", QStringLiteral("bob"), "@bob:vantor.chat",
+         false, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(true, [&c](TabService& service) {
+            service.identity = UserIdentity{QString::fromLatin1(c.identityOf), 7, c.username};
+            if (c.inVerifiedList) service.verified = {QString::fromLatin1(c.me)};
+        });
+        rig.service->profile->emit(UserProfile{QString::fromLatin1(c.me), QStringLiteral("Me"), std::nullopt, QString()});
+        settle();
+        ProfileHeader* header = headerOf(rig);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->options().subtitle, c.subtitle);
+        EXPECT_EQ(header->options().verifiedLabel, c.badge);
+        EXPECT_EQ(header->findChild<QWidget*>(QStringLiteral("profile-subtitle")) != nullptr, c.subtitle.has_value());
+        EXPECT_EQ(header->findChild<QWidget*>(QStringLiteral("profile-verified")) != nullptr, c.badge.has_value());
+    }
+}
+
+TEST(SettingsTabTest, TheHandleFollowsANewUsernameAndAFailedAskKeepsTheOldOne) {
+    Rig rig(true, [](TabService& service) { service.identity.username = QStringLiteral("old"); });
+    rig.service->profile->emit(UserProfile{QStringLiteral("@me:vantor.chat"), QStringLiteral("Me"), std::nullopt, QString()});
+    settle();
+    EXPECT_EQ(headerOf(rig)->options().subtitle, std::optional<QString>(QStringLiteral("@old")));
+    // A saved username invalidates the identity; the tab shows the new handle.
+    rig.service->identity.username = QStringLiteral("new");
+    rig.container().invalidate(ownIdentityProvider);
+    settle();
+    EXPECT_EQ(headerOf(rig)->options().subtitle, std::optional<QString>(QStringLiteral("@new")));
+    // The directory failing on a later ask leaves the handle shown.
+    rig.service->identityFails = true;
+    rig.container().invalidate(ownIdentityProvider);
+    settle();
+    EXPECT_GE(rig.service->identityAsks, 3);
+    EXPECT_EQ(headerOf(rig)->options().subtitle, std::optional<QString>(QStringLiteral("@new")));
 }
 
 } // namespace tolm::settings_tab_test

@@ -315,6 +315,95 @@ TEST(PowerSavingTest, TheChatGroupCountsItsPartsAndExpands) {
     EXPECT_TRUE(rig.settings().animateSpoilers && rig.settings().chatBlur);
 }
 
+// ---- the page's motion
+
+std::chrono::milliseconds powerMs(double ms) { return std::chrono::milliseconds(static_cast<int>(ms)); }
+
+TEST(PowerSavingTest, TheBadgeFadesAndTheEndLabelsChangeColourOverTheirTimes) {
+    Rig rig(SettingsPage::power);
+    auto controller = rig.container().notifier(settingsProvider);
+    controller->setPowerSaverLevel(50);
+    settle();
+    auto* card = rig.find<PowerLevelCard>(QStringLiteral("power-level-card"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->badgeOpacity(), 1);
+    EXPECT_EQ(card->offEndAccent(), 0);
+    controller->setPowerSaverLevel(0);
+    settle();
+    ASSERT_EQ(rig.find<PowerLevelCard>(QStringLiteral("power-level-card")), card) << "the card moves in place";
+    EXPECT_EQ(card->badgeOpacity(), 1) << "nothing jumps";
+    rig.clock->advance(powerMs(kPowerBadgeFadeMs / 2));
+    EXPECT_GT(card->badgeOpacity(), 0);
+    EXPECT_LT(card->badgeOpacity(), 1);
+    rig.clock->advance(powerMs(kPowerBadgeFadeMs / 2 + 16));
+    EXPECT_EQ(card->badgeOpacity(), 0);
+    EXPECT_GT(card->offEndAccent(), 0);
+    EXPECT_LT(card->offEndAccent(), 1) << "the colour takes longer than the fade";
+    rig.clock->advance(powerMs(kPowerEndColourMs));
+    EXPECT_EQ(card->offEndAccent(), 1);
+    EXPECT_EQ(card->onEndAccent(), 0);
+}
+
+TEST(PowerSavingTest, ThePartsOpenAndShutOverTheirTimeAndTheArrowTurns) {
+    Rig rig(SettingsPage::power);
+    rig.tap(QStringLiteral("power-chat"));
+    auto* area = rig.find<PowerPartsArea>(QStringLiteral("power-parts"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->maximumHeight(), 0) << "it opens from nothing";
+    auto* chat = rig.find<PowerOptionRow>(QStringLiteral("power-chat"));
+    EXPECT_EQ(chat->arrowTurn(), 0);
+    rig.clock->advance(powerMs(kPowerArrowMs / 2));
+    EXPECT_GT(area->maximumHeight(), 0);
+    EXPECT_LT(area->maximumHeight(), PowerPartsArea::kOpenHeight);
+    EXPECT_GT(chat->arrowTurn(), 0);
+    EXPECT_LT(chat->arrowTurn(), 1);
+    rig.clock->advance(powerMs(kPowerExpandMs));
+    EXPECT_EQ(area->maximumHeight(), PowerPartsArea::kOpenHeight);
+    EXPECT_EQ(chat->arrowTurn(), 1);
+    ASSERT_NE(rig.find(QStringLiteral("power-blur")), nullptr);
+
+    rig.tap(QStringLiteral("power-chat"));
+    area = rig.find<PowerPartsArea>(QStringLiteral("power-parts"));
+    ASSERT_NE(area, nullptr) << "the rows stay while the area shuts";
+    EXPECT_EQ(area->maximumHeight(), PowerPartsArea::kOpenHeight);
+    rig.clock->advance(powerMs(kPowerExpandMs + 16));
+    settle();
+    EXPECT_EQ(rig.find(QStringLiteral("power-blur")), nullptr) << "shut, it is empty";
+    EXPECT_EQ(rig.find<PowerOptionRow>(QStringLiteral("power-chat"))->arrowTurn(), 0);
+}
+
+TEST(PowerSavingTest, RowsFadeBackWhenSavingEndsAndJumpWhileItRuns) {
+    Rig rig(SettingsPage::power);
+    auto controller = rig.container().notifier(settingsProvider);
+    rig.tap(QStringLiteral("power-chat"));
+    rig.clock->advance(powerMs(kPowerExpandMs + 16));
+    controller->setPowerSaverLevel(100);
+    settle();
+    // Saving on: no motion, the rows are dimmed at once.
+    for (const char* key : {"power-stickers", "power-chat"})
+        EXPECT_EQ(rig.find<PowerOptionRow>(QString::fromLatin1(key))->opacity(), 0.5) << key;
+    EXPECT_EQ(rig.find<PowerPartRow>(QStringLiteral("power-blur"))->opacity(), 0.5);
+    EXPECT_EQ(rig.find<PowerPartRow>(QStringLiteral("power-blur"))->checked(), 0) << "shown off at once";
+    EXPECT_EQ(rig.find<PowerPartsArea>(QStringLiteral("power-parts"))->maximumHeight(), PowerPartsArea::kOpenHeight);
+    controller->setPowerSaverLevel(50);
+    settle();
+    auto* stickers = rig.find<PowerOptionRow>(QStringLiteral("power-stickers"));
+    auto* blur = rig.find<PowerPartRow>(QStringLiteral("power-blur"));
+    EXPECT_EQ(stickers->opacity(), 0.5);
+    EXPECT_EQ(stickers->switchWidget()->position(), 0) << "the switch slides from off";
+    EXPECT_EQ(blur->checked(), 0);
+    rig.clock->advance(powerMs(kPowerRestrictMs / 2));
+    EXPECT_GT(stickers->opacity(), 0.5);
+    EXPECT_LT(stickers->opacity(), 1);
+    EXPECT_GT(blur->checked(), 0);
+    rig.clock->advance(powerMs(kPowerRestrictMs));
+    EXPECT_EQ(stickers->opacity(), 1);
+    EXPECT_EQ(blur->opacity(), 1);
+    EXPECT_EQ(blur->checked(), 1);
+    EXPECT_EQ(rig.find<PowerPartsArea>(QStringLiteral("power-parts"))->maximumHeight(), PowerPartsArea::kOpenHeight)
+        << "an open area stays open through a build";
+}
+
 // ---- licences
 
 TEST(LicensesTest, TheIndexIsReadLineByLine) {
