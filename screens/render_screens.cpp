@@ -50,6 +50,7 @@
 #include "ftv_samples.h"
 #include "pins_samples.h"
 #include "shell_samples.h"
+#include "telegram_manage_samples.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 
@@ -122,7 +123,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "new-group-members", "new-group", "add-member", "people-search",
                                       "group-rights", "group-invite-link", "group-join-sheet",
                                       "chat-info-direct", "chat-info-group", "chat-info-links", "edit-contact",
-                                      "sticker-page", "gif-page", "sticker-pack-sheet"};
+                                      "sticker-page", "gif-page", "sticker-pack-sheet",
+                                      "tg-edit", "tg-edit-channel", "tg-chat-type-public", "tg-chat-type-private",
+                                      "tg-permissions", "tg-invite-link"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -529,6 +532,14 @@ int main(int argc, char** argv) {
         {QStringLiteral("chat-info-group"), [](QWidget* parent, bool) { return screens::chatInfoSample(parent, true); }},
         {QStringLiteral("chat-info-links"), [](QWidget* parent, bool) { return screens::sharedLinksSample(parent); }},
         {QStringLiteral("edit-contact"), [](QWidget* parent, bool) { return screens::editContactSample(parent); }},
+        {QStringLiteral("tg-edit"), [](QWidget* parent, bool) { return screens::tgEditSample(parent, false); }},
+        {QStringLiteral("tg-edit-channel"), [](QWidget* parent, bool) { return screens::tgEditSample(parent, true); }},
+        {QStringLiteral("tg-chat-type-public"),
+         [](QWidget* parent, bool) { return screens::tgChatTypeSample(parent, true); }},
+        {QStringLiteral("tg-chat-type-private"),
+         [](QWidget* parent, bool) { return screens::tgChatTypeSample(parent, false); }},
+        {QStringLiteral("tg-permissions"), [](QWidget* parent, bool) { return screens::tgPermissionsSample(parent); }},
+        {QStringLiteral("tg-invite-link"), [](QWidget* parent, bool) { return screens::tgInviteLinkSample(parent); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));
