@@ -176,6 +176,8 @@ void TelegramChatTypeScreen::rebuild() {
         prefix->setFont(theme.text.body.font());
         prefix->setObjectName(QStringLiteral("tg-type-prefix"));
         row->addWidget(prefix);
+        name_->setTextMargins(0, 0, 0, 0);
+        name_->setContentsMargins(0, 0, 0, 0);
         name_->setParent(line);
         name_->setEnabled(!busy_);
         name_->show();
@@ -198,7 +200,11 @@ void TelegramChatTypeScreen::rebuild() {
         const QString rules = typeText(russian, "You can use a-z, 0-9 and underscores.\nMinimum length is 5 characters.",
                                        "Можно использовать латиницу (a-z), цифры (0-9) и подчёркивание. Минимальная "
                                        "длина — 5 символов.");
-        list->add(new SectionNote(first + QStringLiteral("\n\n") + rules));
+        // A label, as the note keeps its empty line between the two parts.
+        auto* linkNote = pageLabel(first + QStringLiteral("\n\n") + rules, theme.text.sectionNote,
+                               theme.colors.textSecondary, Qt::AlignLeft, QMargins(21, 10, 21, 16));
+        linkNote->setObjectName(QStringLiteral("tg-type-note"));
+        list->add(linkNote);
     } else if (info_.can.invite) {
         list->add(new TelegramInviteLink(container_, chatId_, channel));
     }
