@@ -54,6 +54,7 @@
 #include "pins_samples.h"
 #include "shell_samples.h"
 #include "suggestion_samples.h"
+#include "telegram_edit_samples.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 
@@ -127,7 +128,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "group-rights", "group-invite-link", "group-join-sheet",
                                       "chat-info-direct", "chat-info-group", "chat-info-links", "edit-contact",
                                       "sticker-page", "gif-page", "sticker-pack-sheet",
-                                      "tg-new-group", "tg-new-group-chat", "tg-new-channel", "tg-add-members"};
+                                      "tg-new-group", "tg-new-group-chat", "tg-new-channel", "tg-add-members",
+                                      "tg-edit", "tg-edit-channel", "tg-chat-type-public", "tg-chat-type-private",
+                                      "tg-permissions", "tg-invite-link"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -555,6 +558,14 @@ int main(int argc, char** argv) {
          [](QWidget* parent, bool) { return screens::ownGroupMembersSample(parent); }},
         {QStringLiteral("tg-members-section"),
          [](QWidget* parent, bool) { return screens::telegramMembersSectionSample(parent); }},
+        {QStringLiteral("tg-edit"), [](QWidget* parent, bool) { return screens::tgEditSample(parent, false); }},
+        {QStringLiteral("tg-edit-channel"), [](QWidget* parent, bool) { return screens::tgEditSample(parent, true); }},
+        {QStringLiteral("tg-chat-type-public"),
+         [](QWidget* parent, bool) { return screens::tgChatTypeSample(parent, true); }},
+        {QStringLiteral("tg-chat-type-private"),
+         [](QWidget* parent, bool) { return screens::tgChatTypeSample(parent, false); }},
+        {QStringLiteral("tg-permissions"), [](QWidget* parent, bool) { return screens::tgPermissionsSample(parent); }},
+        {QStringLiteral("tg-invite-link"), [](QWidget* parent, bool) { return screens::tgInviteLinkSample(parent); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));

@@ -85,7 +85,11 @@ def sponsored_report(fake, req, body):
 def chat_info(fake, req, body):
     return {"kind": "supergroup", "title": "Book club", "members": 3, "online": 1,
             "about": "Books we read together", "role": "member",
-            "can": {"send": True, "media": True, "polls": True, "invite": True}}
+            "can": {"send": True, "media": True, "polls": True, "invite": True,
+                    "change_info": True, "ban": True},
+            "permissions": {"send": True, "media": True, "stickers": True, "polls": True, "links": True,
+                            "invite": True, "pin": False, "change_info": False, "topics": False},
+            "manage": True}
 
 
 def chat_members(fake, req, body):

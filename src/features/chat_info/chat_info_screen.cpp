@@ -11,6 +11,8 @@
 #include "features/chat_info/member_list_view.h"
 #include "features/chat_info/shared_media_section.h"
 #include "features/groups/new_group_screens.h"
+#include "features/telegram_manage/telegram_edit_screen.h"
+#include "features/telegram_manage/telegram_info.h"
 #include "features/media/media_providers.h"
 #include "features/media/media_slots.h"
 #include "features/media/message_pictures.h"
@@ -282,17 +284,24 @@ void ChatInfoScreen::askTelegramInfo() {
         return;
     if (details_->network != ChatNetwork::telegram && details_->network != ChatNetwork::vantor) return;
     telegramAsked_ = true;
-    tasks_.spawn([](ChatInfoScreen* self) -> QCoro::Task<void> {
-        try {
-            auto asking = self->service_->telegramGroups().telegramChatInfo(self->chatId_, std::nullopt);
-            std::optional<TelegramChatInfo> info = co_await self->tasks_.run(std::move(asking));
-            if (!info) co_return;
-            self->telegramInfo_ = std::move(info);
-            self->rebuild_->later();
-        } catch (const ChatException&) {
-            // No bridge answer: the joined count and no rows card.
-        }
-    }(this));
+    // The bridge's view of the chat, asked once through the shared cache;
+    // managing the chat is offered while the bridge lets the user manage it.
+    telegramWatch_ = container_.listen(
+        telegramChatInfoProvider(chatId_),
+        std::function<void(const AsyncValue<std::optional<TelegramChatInfo>>&)>(
+            [this](const AsyncValue<std::optional<TelegramChatInfo>>& value) {
+                if (!value.value() || !*value.value()) return;
+                telegramInfo_ = **value.value();
+                rebuild_->later();
+            }),
+        true);
+    managedWatch_ = container_.listen(
+        managedTelegramInfoProvider(chatId_),
+        std::function<void(const std::optional<TelegramChatInfo>&)>([this](const std::optional<TelegramChatInfo>& info) {
+            managed_ = info;
+            rebuild_->later();
+        }),
+        true);
 }
 
 void ChatInfoScreen::loadPerson(const QString& userId) {
@@ -505,6 +514,12 @@ void ChatInfoScreen::rebuild() {
         more->setToolTip(l10n.text("chatInfoMore"));
         connect(more, &QToolButton::clicked, this, [this, more] { openPersonMenu(globalRectOf(more)); });
         row->addWidget(more);
+    } else if (details_ && !direct && managed_ && telegramEditOffered(*managed_)) {
+        auto* edit = new GlyphButton(Glyph::edit, [](const Theme& theme) { return theme.colors.headerIcon; }, actions_);
+        edit->setObjectName(QStringLiteral("info-edit"));
+        edit->setToolTip(l10n.isRussian() ? QStringLiteral("Изменить") : QStringLiteral("Edit"));
+        connect(edit, &QToolButton::clicked, this, [this] { openTelegramEdit(this, container_, chatId_); });
+        row->addWidget(edit);
     } else if (details_ && !direct && details_->canRename) {
         auto* edit = new GlyphButton(Glyph::edit, [](const Theme& theme) { return theme.colors.headerIcon; }, actions_);
         edit->setObjectName(QStringLiteral("info-rename"));

@@ -12,7 +12,7 @@
 // "profile-action-chat", "profile-action-sound", "info-telegram",
 // "info-username", "info-id", "info-about", "info-rename", "mute-row",
 // "mute-state", "mute-switch", "info-members", "info-leave", "info-loading",
-// "info-link", "info-description".
+// "info-link", "info-description", "info-edit".
 
 #include "base/feed.h"
 #include "base/task_scope.h"
@@ -121,6 +121,9 @@ private:
     std::optional<UserIdentity> identity_;
     std::optional<UserProfile> profile_;
     std::optional<TelegramChatInfo> telegramInfo_;
+    std::optional<TelegramChatInfo> managed_;
+    Subscription telegramWatch_;
+    Subscription managedWatch_;
     bool telegramAsked_ = false;
     std::optional<QString> profileAskedFor_;
     std::optional<QString> watchedPartner_;

@@ -926,3 +926,48 @@ TEST(SharedMediaSection, APageThatGoesWhileItsReadRunsIsLeftAlone) {
 
 } // namespace
 } // namespace tolm::chat_info_cases
+
+namespace tolm::chat_info_cases {
+namespace {
+
+// A Telegram group the bridge lets the user manage offers "Edit", which
+// opens the edit page; otherwise the group keeps "Edit name".
+TEST(ChatInfoScreen, AManagedTelegramGroupOffersEditInsteadOfRename) {
+    struct Case {
+        const char* name;
+        bool manage;
+        bool changeInfo;
+        bool edit;
+    };
+    const Case cases[] = {
+        {"managed, with a right", true, true, true},
+        {"managed, no right", true, false, false},
+        {"not managed", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        TelegramChatInfo info;
+        info.kind = TelegramChatKind::supergroup;
+        info.manage = c.manage;
+        info.can.changeInfo = c.changeInfo;
+        rig.service->telegramInfo = info;
+        ChatDetails d = groupChat();
+        d.network = ChatNetwork::telegram;
+        rig.service->details->emit(d);
+        rig.open();
+        EXPECT_EQ(rig.find(QStringLiteral("info-edit")) != nullptr, c.edit);
+        EXPECT_EQ(rig.find(QStringLiteral("info-rename")) != nullptr, !c.edit);
+        EXPECT_EQ(rig.service->telegramAsks, 1) << "one ask serves both";
+        if (!c.edit) continue;
+        auto* edit = rig.find<QAbstractButton>(QStringLiteral("info-edit"));
+        ASSERT_NE(edit, nullptr);
+        edit->click();
+        settle();
+        ASSERT_NE(rig.stack->top(), nullptr);
+        EXPECT_EQ(rig.stack->top()->objectName(), QStringLiteral("tg-edit"));
+    }
+}
+
+} // namespace
+} // namespace tolm::chat_info_cases

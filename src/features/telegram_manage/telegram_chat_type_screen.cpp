@@ -1,0 +1,251 @@
+#include "features/telegram_manage/telegram_chat_type_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/providers.h"
+#include "features/telegram_manage/run_manage.h"
+#include "features/telegram_manage/telegram_info.h"
+#include "features/telegram_manage/telegram_link_screen.h"
+#include "l10n/app_localizations.h"
+#include "widgets/chat_pane.h"
+#include "widgets/glyphs.h"
+#include "widgets/page_rebuild.h"
+#include "widgets/settings_kit.h"
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+namespace {
+
+QString typeText(bool russian, const char* en, const char* ru) {
+    return russian ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+}
+
+constexpr int kTypeNameLimit = 32;
+
+} // namespace
+
+QString telegramNameFaultText(TelegramNameFault fault, bool russian) {
+    switch (fault) {
+    case TelegramNameFault::startsWithNumber:
+        return typeText(russian, "Names can't start with a number.", "Публичная ссылка не может начинаться с цифры.");
+    case TelegramNameFault::invalid:
+        return typeText(russian, "Sorry, this name is invalid.", "Публичная ссылка имеет некорректный формат.");
+    case TelegramNameFault::tooShort:
+        return typeText(russian, "Names must have at least 5 characters.",
+                        "Публичная ссылка не может быть короче 5 символов.");
+    case TelegramNameFault::tooLong:
+        return typeText(russian, "The name must not exceed 32 characters.",
+                        "Публичная ссылка не может быть длиннее 32 символов.");
+    }
+    return {};
+}
+
+TelegramChatTypeScreen::TelegramChatTypeScreen(ProviderContainer& container, QString chatId, TelegramChatInfo info,
+                                               QWidget* parent)
+    : QWidget(parent), container_(container), chatId_(std::move(chatId)), info_(std::move(info)) {
+    setObjectName(QStringLiteral("tg-type"));
+    service_ = container.read(chatServiceProvider);
+    public_ = info_.username.has_value();
+    const bool russian = AppLocalizations::of(this).isRussian();
+    const bool channel = info_.kind == TelegramChatKind::channel;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(channel ? typeText(russian, "Channel Type", "Тип канала")
+                                            : typeText(russian, "Group Type", "Тип группы"),
+                                    this);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, &TelegramChatTypeScreen::backRequested);
+    column->addWidget(scaffold_);
+    auto* done = new GlyphButton(Glyph::check, [](const Theme& theme) { return theme.colors.headerIcon; }, scaffold_);
+    done->setObjectName(QStringLiteral("tg-type-save"));
+    done->setToolTip(typeText(russian, "Done", "Готово"));
+    connect(done, &QToolButton::clicked, this, &TelegramChatTypeScreen::save);
+    scaffold_->addAction(done);
+    save_ = done;
+
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("tg-type-name"));
+    name_->setMaxLength(kTypeNameLimit);
+    name_->setFrame(false);
+    name_->setPlaceholderText(typeText(russian, "link", "ссылка"));
+    name_->setFont(Theme::of(this).text.rowTitle.font());
+    name_->setText(info_.username.value_or(QString()));
+    name_->hide();
+    connect(name_, &QLineEdit::textEdited, this, [this] {
+        answerFault_.reset();
+        const std::optional<QString> fault = faultText();
+        if (fault_) {
+            fault_->setText(fault.value_or(QString()));
+            fault_->setVisible(fault.has_value());
+        }
+        save_->setEnabled(!busy_ && valid());
+    });
+    // A tap on a choice row rebuilds the page that holds the row: on the next turn.
+    rebuild_ = new PageRebuild(this, [this] { rebuild(); });
+    rebuild_->now();
+}
+
+TelegramChatTypeScreen::~TelegramChatTypeScreen() {
+    closed_ = true;
+    tasks_.cancel();
+}
+
+void TelegramChatTypeScreen::setPublic(bool open) {
+    if (public_ == open) return;
+    public_ = open;
+    rebuild_->later();
+}
+
+std::optional<QString> TelegramChatTypeScreen::faultText() const {
+    if (!public_) return std::nullopt;
+    if (answerFault_) return answerFault_;
+    const auto fault = telegramNameFault(name_->text().trimmed());
+    if (!fault) return std::nullopt;
+    return telegramNameFaultText(*fault, AppLocalizations::of(this).isRussian());
+}
+
+bool TelegramChatTypeScreen::valid() const {
+    if (!public_) return true;
+    const QString name = name_->text().trimmed();
+    return !name.isEmpty() && !telegramNameFault(name);
+}
+
+bool TelegramChatTypeScreen::changed() const {
+    if (!public_) return info_.username.has_value();
+    return name_->text().trimmed() != info_.username.value_or(QString());
+}
+
+void TelegramChatTypeScreen::rebuild() {
+    const bool russian = AppLocalizations::of(this).isRussian();
+    const bool channel = info_.kind == TelegramChatKind::channel;
+    const Theme& theme = Theme::of(this);
+    name_->setParent(this);
+    name_->hide();
+    fault_ = nullptr;
+    save_->setEnabled(!busy_ && valid());
+    scaffold_->setBusy(busy_);
+
+    auto* list = new GroupedList;
+    list->add(new SectionHeader(channel ? typeText(russian, "Channel Type", "Тип канала")
+                                        : typeText(russian, "Group Type", "Тип группы")));
+    auto* card = list->add(new SectionCard(21));
+    auto* privateRow = card->add(new ChoiceTile(channel ? typeText(russian, "Private Channel", "Частный канал")
+                                                        : typeText(russian, "Private Group", "Частная группа"),
+                                                !public_));
+    privateRow->setObjectName(QStringLiteral("tg-type-private"));
+    privateRow->setCheckKey(QStringLiteral("tg-type-private-on"));
+    privateRow->setOnTap([this] { setPublic(false); });
+    auto* publicRow = card->add(new ChoiceTile(channel ? typeText(russian, "Public Channel", "Публичный канал")
+                                                       : typeText(russian, "Public Group", "Публичная группа"),
+                                               public_));
+    publicRow->setObjectName(QStringLiteral("tg-type-public"));
+    publicRow->setCheckKey(QStringLiteral("tg-type-public-on"));
+    publicRow->setOnTap([this] { setPublic(true); });
+
+    QString note;
+    if (public_)
+        note = channel ? typeText(russian, "Public channels can be found in search, anyone can join them.",
+                                  "Публичные каналы можно найти через поиск, подписаться на них может любой "
+                                  "пользователь.")
+                       : typeText(russian,
+                                  "Public groups can be found in search, chat history is available to everyone and "
+                                  "anyone can join.",
+                                  "Публичные группы можно найти через поиск, история чата доступна всем, и "
+                                  "присоединиться может любой пользователь.");
+    else
+        note = channel ? typeText(russian, "Private channels can only be joined via an invite link.",
+                                  "На частные каналы можно подписаться только по ссылке-приглашению.")
+                       : typeText(russian, "Private groups can only be joined if you were invited or have an invite link.",
+                                  "В частные группы можно вступить только по приглашению или пригласительной "
+                                  "ссылке.");
+    list->add(new SectionNote(note));
+
+    if (public_) {
+        list->add(new SectionHeader(typeText(russian, "Permanent link", "Публичная ссылка")));
+        auto* linkCard = list->add(new SectionCard(64));
+        auto* line = linkCard->add(new QWidget);
+        line->setMinimumHeight(50);
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(21, 0, 16, 0);
+        row->setSpacing(0);
+        auto* prefix = new QLabel(QString::fromLatin1(kTelegramShortLinkHost) + QLatin1Char('/'), line);
+        prefix->setFont(theme.text.body.font());
+        prefix->setObjectName(QStringLiteral("tg-type-prefix"));
+        row->addWidget(prefix);
+        name_->setTextMargins(0, 0, 0, 0);
+        name_->setContentsMargins(0, 0, 0, 0);
+        name_->setParent(line);
+        name_->setEnabled(!busy_);
+        name_->show();
+        row->addWidget(name_, 1);
+        const std::optional<QString> fault = faultText();
+        fault_ = pageLabel(fault.value_or(QString()), theme.text.sectionNote, theme.colors.danger, Qt::AlignLeft,
+                           QMargins(21, 8, 21, 0));
+        fault_->setObjectName(QStringLiteral("tg-type-fault"));
+        fault_->setVisible(fault.has_value());
+        list->add(fault_);
+        const QString first =
+            channel ? typeText(russian,
+                               "If you set a permanent link, other people will be able to find and join your channel.",
+                               "Если у канала будет постоянная публичная ссылка, другие пользователи смогут найти его "
+                               "и подписаться.")
+                    : typeText(russian,
+                               "If you set a permanent link, other people will be able to find and join your group.",
+                               "Если у группы будет публичная ссылка, другие пользователи смогут найти её и "
+                               "присоединиться.");
+        const QString rules = typeText(russian, "You can use a-z, 0-9 and underscores.\nMinimum length is 5 characters.",
+                                       "Можно использовать латиницу (a-z), цифры (0-9) и подчёркивание. Минимальная "
+                                       "длина — 5 символов.");
+        // A label, as the note keeps its empty line between the two parts.
+        auto* linkNote = pageLabel(first + QStringLiteral("\n\n") + rules, theme.text.sectionNote,
+                               theme.colors.textSecondary, Qt::AlignLeft, QMargins(21, 10, 21, 16));
+        linkNote->setObjectName(QStringLiteral("tg-type-note"));
+        list->add(linkNote);
+    } else if (info_.can.invite) {
+        list->add(new TelegramInviteLink(container_, chatId_, channel));
+    }
+    scaffold_->setBody(list);
+}
+
+void TelegramChatTypeScreen::close() {
+    if (closed_) return;
+    closed_ = true;
+    if (!PageStack::popPageOf(this)) Q_EMIT backRequested();
+}
+
+void TelegramChatTypeScreen::save() {
+    if (busy_) return;
+    if (!changed()) {
+        close();
+        return;
+    }
+    if (!valid()) return;
+    tasks_.spawn(saving());
+}
+
+QCoro::Task<void> TelegramChatTypeScreen::saving() {
+    busy_ = true;
+    answerFault_.reset();
+    rebuild();
+    const QString name = public_ ? name_->text().trimmed() : QString();
+    try {
+        auto editing = tasks_.run(service_->telegramGroups().telegramEditChat(chatId_, std::nullopt, name, std::nullopt));
+        co_await std::move(editing);
+    } catch (const ChatException& e) {
+        busy_ = false;
+        if (e.error() == ChatError::telegramUsernameTaken || e.error() == ChatError::telegramUsernameInvalid)
+            answerFault_ = manageErrorText(AppLocalizations::of(this), e);
+        else
+            showManageError(this, container_, chatId_, e);
+        rebuild();
+        co_return;
+    }
+    refreshTelegramInfo(container_, chatId_);
+    close();
+}
+
+} // namespace tolm

@@ -1,0 +1,283 @@
+#include "features/telegram_manage/telegram_link_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/providers.h"
+#include "features/telegram_manage/manage_off.h"
+#include "features/telegram_manage/run_manage.h"
+#include "features/input/forward_box.h"
+#include "features/input/forward_picking.h"
+#include "l10n/app_localizations.h"
+#include "widgets/chat_pane.h"
+#include "widgets/dialogs.h"
+#include "widgets/glyphs.h"
+#include "widgets/settings_kit.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+namespace {
+
+QString linkText(bool russian, const char* en, const char* ru) {
+    return russian ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+}
+
+QColor linkIconTint(const Theme& theme) { return theme.colors.textSecondary; }
+QColor linkDangerTint(const Theme& theme) { return theme.colors.danger; }
+
+} // namespace
+
+QString telegramShownLink(const QString& link) {
+    const qsizetype at = link.indexOf(QLatin1String("https://"));
+    if (at < 0) return link;
+    QString shown = link;
+    shown.remove(at, 8);
+    return shown;
+}
+
+TelegramInviteLink::TelegramInviteLink(ProviderContainer& container, QString chatId, bool channel, QWidget* parent)
+    : QWidget(parent), container_(container), chatId_(std::move(chatId)), channel_(channel) {
+    setObjectName(QStringLiteral("tg-link"));
+    service_ = container.read(chatServiceProvider);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    pickTargets = [this]() { return showForwardBox(this, container_, true); };
+    rebuild();
+}
+
+TelegramInviteLink::~TelegramInviteLink() {
+    gone_ = true;
+    tasks_.cancel();
+}
+
+void TelegramInviteLink::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    tasks_.spawn(loading());
+}
+
+QCoro::Task<void> TelegramInviteLink::loading() {
+    try {
+        auto asking = tasks_.run(service_->telegramGroups().telegramChatInfo(chatId_, std::nullopt));
+        std::optional<TelegramChatInfo> info = co_await std::move(asking);
+        own_ = info && info->own;
+    } catch (const ChatException&) {
+        // Only the close row depends on it: a Telegram chat has none.
+    }
+    try {
+        auto fetching = tasks_.run(service_->telegramGroups().telegramChatLink(chatId_));
+        std::optional<QString> link = co_await std::move(fetching);
+        if (!link) {
+            container_.notifier(telegramManageOffProvider)->add(chatId_);
+            co_return;
+        }
+        link_ = std::move(link);
+    } catch (const ChatException& e) {
+        showManageError(this, container_, chatId_, e);
+        co_return;
+    }
+    rebuild();
+}
+
+void TelegramInviteLink::rebuild() {
+    while (QLayoutItem* item = column_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (!link_) {
+        setFixedHeight(0);
+        return;
+    }
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    const bool russian = AppLocalizations::of(this).isRussian();
+    const Theme& theme = Theme::of(this);
+    column_->addWidget(new SectionHeader(linkText(russian, "Invite Link", "Ссылка-приглашение")));
+    auto* card = new SectionCard(21);
+    column_->addWidget(card);
+    auto* value = card->add(new InfoRow(telegramShownLink(*link_)));
+    value->setObjectName(QStringLiteral("tg-link-value"));
+    value->setMaxLines(1);
+    value->setOnTap([this] { copy(); });
+    struct Action {
+        const char* key;
+        const char* en;
+        const char* ru;
+        Glyph glyph;
+        bool danger;
+        void (TelegramInviteLink::*run)();
+    };
+    std::vector<Action> actions = {
+        {"tg-link-copy", "Copy Link", "Копировать ссылку", Glyph::content_copy, false, &TelegramInviteLink::copy},
+        {"tg-link-share", "Share Link", "Поделиться ссылкой", Glyph::share, false, &TelegramInviteLink::share},
+        {"tg-link-revoke", "Revoke Link", "Сбросить ссылку", Glyph::link, true, &TelegramInviteLink::revoke},
+    };
+    if (own_)
+        actions.push_back(
+            {"own-link-close", "Close Link", "Закрыть ссылку", Glyph::lock, true, &TelegramInviteLink::closeLink});
+    for (const Action& a : actions) {
+        auto* row = card->add(new SettingsRow(linkText(russian, a.en, a.ru)));
+        row->setObjectName(QLatin1String(a.key));
+        row->setLeading(new RowGlyph(a.glyph, a.danger ? linkDangerTint : linkIconTint));
+        if (a.danger) {
+            row->setTitleColor(theme.colors.danger);
+            row->setEnabled(!busy_);
+        }
+        auto run = a.run;
+        row->setOnTap([this, run] { (this->*run)(); });
+    }
+    column_->addWidget(new SectionNote(
+        channel_ ? linkText(russian,
+                            "People can join your channel by following this link. You can revoke the link any time.",
+                            "По этой ссылке можно подписаться на канал. Вы можете сбросить её в любой момент.")
+                 : linkText(russian,
+                            "People can join your group by following this link. You can revoke the link any time.",
+                            "По этой ссылке можно вступить в Вашу группу. Вы можете сбросить ссылку в любой "
+                            "момент.")));
+}
+
+void TelegramInviteLink::copy() {
+    if (!link_) return;
+    QApplication::clipboard()->setText(*link_);
+    manageBulletin(this, linkText(AppLocalizations::of(this).isRussian(), "Link copied to clipboard",
+                                  "Ссылка скопирована в буфер обмена."));
+}
+
+void TelegramInviteLink::share() {
+    if (!link_) return;
+    tasks_.spawn(sharing());
+}
+
+QCoro::Task<void> TelegramInviteLink::sharing() {
+    auto picking = tasks_.run(pickTargets());
+    std::optional<ForwardChoice> choice = co_await std::move(picking);
+    if (!choice || gone_ || !link_) co_return;
+    const QString link = *link_;
+    const QString comment = choice->comment.trimmed();
+    std::vector<QString> targets;
+    for (const ChatSummaryPtr& chat : choice->chats) targets.push_back(chat ? chat->id : QString());
+    std::shared_ptr<ChatService> service = service_;
+    auto action = [service, targets, comment, link]() -> QCoro::Task<void> {
+        for (const QString& target : targets) {
+            QString chat = target;
+            if (chat.isEmpty()) {
+                auto saved = service->chatList().openSavedMessages();
+                chat = co_await std::move(saved);
+            }
+            if (!comment.isEmpty()) {
+                auto sendingComment = service->timeline().sendText(chat, comment);
+                co_await std::move(sendingComment);
+            }
+            auto sendingLink = service->timeline().sendText(chat, link);
+            co_await std::move(sendingLink);
+        }
+    };
+    auto running = tasks_.run(runManage(this, container_, chatId_, std::move(action)));
+    co_await std::move(running);
+}
+
+void TelegramInviteLink::revoke() {
+    if (busy_ || !link_) return;
+    tasks_.spawn(revoking());
+}
+
+QCoro::Task<void> TelegramInviteLink::revoking() {
+    const bool russian = AppLocalizations::of(this).isRussian();
+    ConfirmOptions options;
+    options.confirmKey = QStringLiteral("tg-link-revoke-confirm");
+    options.destructive = true;
+    options.detail = linkText(russian,
+                              "Are you sure you want to revoke this link? Once the link is revoked, no one will be "
+                              "able to join using it.",
+                              "Вы точно хотите сбросить ссылку? После этого никто не сможет использовать ее, чтобы "
+                              "присоединиться.");
+    auto asking = tasks_.run(confirm(this, linkText(russian, "Revoke", "Сбросить"),
+                                     linkText(russian, "Revoke Link", "Сбросить ссылку"), options));
+    if (!co_await std::move(asking) || gone_) co_return;
+    busy_ = true;
+    rebuild();
+    auto fresh = std::make_shared<QString>();
+    std::shared_ptr<ChatService> service = service_;
+    const QString chatId = chatId_;
+    auto action = [service, chatId, fresh]() -> QCoro::Task<void> {
+        auto renewing = service->telegramGroups().telegramRevokeLink(chatId);
+        *fresh = co_await std::move(renewing);
+    };
+    auto running = tasks_.run(runManage(this, container_, chatId_, std::move(action)));
+    const bool done = co_await std::move(running);
+    busy_ = false;
+    if (done) link_ = *fresh;
+    rebuild();
+    if (done)
+        manageBulletin(this, linkText(russian, "The previous invite link is now inactive. A new link has been generated.",
+                                      "Прежняя ссылка-приглашение больше не действует. Создана новая."));
+}
+
+void TelegramInviteLink::closeLink() {
+    if (busy_ || !link_ || !own_) return;
+    tasks_.spawn(closing());
+}
+
+QCoro::Task<void> TelegramInviteLink::closing() {
+    const bool russian = AppLocalizations::of(this).isRussian();
+    ConfirmOptions options;
+    options.confirmKey = QStringLiteral("own-link-close-confirm");
+    options.destructive = true;
+    options.detail = linkText(russian,
+                              "The group will be closed again: only somebody a member invites can join. The current "
+                              "link will stop working.",
+                              "Группа снова станет закрытой: вступить можно будет только по приглашению участника. "
+                              "Нынешняя ссылка перестанет работать.");
+    auto asking = tasks_.run(confirm(this, linkText(russian, "Close", "Закрыть"),
+                                     linkText(russian, "Close Link", "Закрыть ссылку"), options));
+    if (!co_await std::move(asking) || gone_) co_return;
+    busy_ = true;
+    rebuild();
+    std::shared_ptr<ChatService> service = service_;
+    const QString chatId = chatId_;
+    auto action = [service, chatId]() -> QCoro::Task<void> {
+        auto closingLink = service->ownGroups().closeGroupLink(chatId);
+        co_await std::move(closingLink);
+    };
+    auto running = tasks_.run(runManage(this, container_, chatId_, std::move(action)));
+    const bool done = co_await std::move(running);
+    busy_ = false;
+    if (done) link_.reset();
+    rebuild();
+    if (!done) co_return;
+    manageBulletin(this, linkText(russian, "The link is closed. Nobody can join the group with it any more.",
+                                  "Ссылка закрыта. По ней больше нельзя вступить в группу."));
+    // The page the block is on goes; a page that is the stack's first stays.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* screen = qobject_cast<TelegramInviteLinkScreen*>(up)) {
+            PageStack::popPageOf(screen);
+            break;
+        }
+}
+
+TelegramInviteLinkScreen::TelegramInviteLinkScreen(ProviderContainer& container, QString chatId, bool channel,
+                                                   QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("tg-link-screen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(
+        linkText(AppLocalizations::of(this).isRussian(), "Invite Link", "Ссылка-приглашение"), this);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, [this] {
+        if (!PageStack::popPageOf(this)) Q_EMIT backRequested();
+    });
+    column->addWidget(scaffold_);
+    auto* list = new GroupedList;
+    block_ = list->add(new TelegramInviteLink(container, std::move(chatId), channel));
+    scaffold_->setBody(list);
+}
+
+} // namespace tolm

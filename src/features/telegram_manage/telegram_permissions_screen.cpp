@@ -1,0 +1,238 @@
+#include "features/telegram_manage/telegram_permissions_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/providers.h"
+#include "features/telegram_manage/manage_labels.h"
+#include "features/telegram_manage/run_manage.h"
+#include "features/telegram_manage/telegram_info.h"
+#include "data/telegram/telegram_manage_rules.h"
+#include "features/settings/settings_slider.h"
+#include "l10n/app_localizations.h"
+#include "widgets/chat_pane.h"
+#include "widgets/glyphs.h"
+#include "widgets/panels.h"
+#include "widgets/settings_kit.h"
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tolm {
+
+namespace {
+
+QString permissionsText(bool russian, const char* en, const char* ru) {
+    return russian ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+}
+
+TelegramMemberRights permissionsBaseRights(const TelegramChatInfo& info) {
+    return info.permissions.value_or(allMemberRights());
+}
+
+std::size_t slowStepIndex(int step) {
+    return static_cast<std::size_t>(std::clamp(step, 0, static_cast<int>(kTelegramSlowModeSteps.size()) - 1));
+}
+
+} // namespace
+
+std::optional<TelegramPermissionsChange> telegramPermissionsChange(const TelegramChatInfo& info,
+                                                                   const std::optional<TelegramMemberRights>& edited,
+                                                                   std::optional<int> step) {
+    const TelegramMemberRights base = permissionsBaseRights(info);
+    const TelegramMemberRights rights = edited.value_or(base);
+    const int baseStep = telegramSlowModeIndex(info.slowMode);
+    const int chosen = step.value_or(baseStep);
+    if (rights == base && chosen == baseStep) return std::nullopt;
+    TelegramPermissionsChange change{rights, std::nullopt};
+    if (chosen != baseStep) change.slowMode = kTelegramSlowModeSteps[slowStepIndex(chosen)];
+    return change;
+}
+
+TelegramPermissionsScreen::TelegramPermissionsScreen(ProviderContainer& container, QString chatId, QWidget* parent)
+    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+    setObjectName(QStringLiteral("tg-permissions"));
+    service_ = container.read(chatServiceProvider);
+    const bool russian = AppLocalizations::of(this).isRussian();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    scaffold_ = new GroupedScaffold(permissionsText(russian, "Permissions", "Разрешения"), this);
+    connect(scaffold_, &GroupedScaffold::backRequested, this, [this] {
+        if (!PageStack::popPageOf(this)) Q_EMIT backRequested();
+    });
+    column->addWidget(scaffold_);
+    auto* done = new GlyphButton(Glyph::check, [](const Theme& theme) { return theme.colors.headerIcon; }, scaffold_);
+    done->setObjectName(QStringLiteral("permissions-save"));
+    done->setToolTip(permissionsText(russian, "Done", "Готово"));
+    connect(done, &QToolButton::clicked, this, &TelegramPermissionsScreen::save);
+    scaffold_->addAction(done);
+    save_ = done;
+    infoWatch_ = container_.listen(
+        managedTelegramInfoProvider(chatId_),
+        std::function<void(const std::optional<TelegramChatInfo>&)>(
+            [this](const std::optional<TelegramChatInfo>& info) { setInfo(info); }),
+        true);
+    closeWhenUnmanaged(this, container_, chatId_);
+    rebuild();
+}
+
+TelegramPermissionsScreen::~TelegramPermissionsScreen() {
+    closed_ = true;
+    tasks_.cancel();
+}
+
+void TelegramPermissionsScreen::setInfo(std::optional<TelegramChatInfo> info) {
+    info_ = std::move(info);
+    rebuild();
+}
+
+TelegramMemberRights TelegramPermissionsScreen::shownRights() const {
+    if (edited_) return *edited_;
+    return info_ ? permissionsBaseRights(*info_) : allMemberRights();
+}
+
+int TelegramPermissionsScreen::shownStep() const {
+    if (step_) return *step_;
+    return info_ ? telegramSlowModeIndex(info_->slowMode) : 0;
+}
+
+SwitchRow* TelegramPermissionsScreen::switchOf(TelegramMemberRight right) const {
+    const auto it = switches_.find(right);
+    return it == switches_.end() ? nullptr : it->second.data();
+}
+
+void TelegramPermissionsScreen::setRight(TelegramMemberRight right, bool on) {
+    if (busy_ || !info_) return;
+    edited_ = withMemberRight(shownRights(), right, on);
+    const TelegramMemberRights shown = *edited_;
+    for (const auto& [r, row] : switches_)
+        if (row) row->setValue(shown.count(r) > 0);
+}
+
+void TelegramPermissionsScreen::setStep(int step) {
+    if (busy_ || !info_) return;
+    step_ = std::clamp(step, 0, static_cast<int>(kTelegramSlowModeSteps.size()) - 1);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const Theme& theme = Theme::of(this);
+    if (slider_ && slider_->value() != *step_) slider_->setValue(*step_);
+    for (std::size_t i = 0; i < stepLabels_.size(); ++i) {
+        if (!stepLabels_[i]) continue;
+        QPalette palette = stepLabels_[i]->palette();
+        palette.setColor(QPalette::WindowText,
+                         static_cast<int>(i) == *step_ ? theme.colors.accentText : theme.colors.textSecondary);
+        stepLabels_[i]->setPalette(palette);
+    }
+    if (slowNote_) slowNote_->setText(slowModeInfo(l10n, kTelegramSlowModeSteps[slowStepIndex(*step_)]));
+}
+
+void TelegramPermissionsScreen::rebuild() {
+    const bool russian = AppLocalizations::of(this).isRussian();
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const Theme& theme = Theme::of(this);
+    switches_.clear();
+    slider_ = nullptr;
+    stepLabels_.clear();
+    slowNote_ = nullptr;
+    if (!info_) {
+        save_->hide();
+        scaffold_->setBusy(false);
+        scaffold_->setBody(new GroupedList);
+        return;
+    }
+    const TelegramChatInfo& info = *info_;
+    save_->show();
+    save_->setEnabled(!busy_);
+    scaffold_->setBusy(busy_);
+    const TelegramMemberRights shown = shownRights();
+
+    auto* list = new GroupedList;
+    list->add(new SectionHeader(permissionsText(russian, "What can members of this group do?", "Возможности участников:")));
+    auto* card = list->add(new SectionCard(64));
+    for (TelegramMemberRight right : memberRightsOf(info.kind, info.own)) {
+        auto* row = card->add(new SwitchRow(memberRightLabel(l10n, right), std::nullopt, shown.count(right) > 0));
+        row->setObjectName(QStringLiteral("permission-") + QLatin1String(memberRightKey(right)));
+        if (!busy_) row->setOnChanged([this, right](bool on) { setRight(right, on); });
+        switches_[right] = row;
+    }
+
+    if (info.kind != TelegramChatKind::group && !info.own) {
+        const int step = shownStep();
+        list->add(new SectionHeader(permissionsText(russian, "Slow Mode", "Медленный режим")));
+        auto* slowCard = list->add(new SectionCard(64));
+        auto* box = slowCard->add(new QWidget);
+        auto* boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(16, 12, 16, 12);
+        boxColumn->setSpacing(4);
+        auto* slider = new SettingsSlider(0, static_cast<int>(kTelegramSlowModeSteps.size()) - 1, 8, 18, box);
+        slider->setObjectName(QStringLiteral("permissions-slow"));
+        slider->setValue(step);
+        slider->setEnabled(!busy_);
+        slider->setMinimumHeight(36);
+        // Moving it changes the labels in place, so a drag goes on.
+        connect(slider, &QSlider::valueChanged, this, [this](int value) { setStep(value); });
+        slider_ = slider;
+        boxColumn->addWidget(slider);
+        auto* labels = new QWidget(box);
+        auto* labelRow = new QHBoxLayout(labels);
+        labelRow->setContentsMargins(0, 0, 0, 0);
+        labelRow->setSpacing(0);
+        for (std::size_t i = 0; i < kTelegramSlowModeSteps.size(); ++i) {
+            auto* label = new QLabel(slowModeShort(l10n, kTelegramSlowModeSteps[i]), labels);
+            QFont font = theme.text.sectionNote.font();
+            font.setPixelSize(13);
+            label->setFont(font);
+            label->setAlignment(Qt::AlignCenter);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, static_cast<int>(i) == step ? theme.colors.accentText
+                                                                                 : theme.colors.textSecondary);
+            label->setPalette(palette);
+            labelRow->addWidget(label, 1);
+            stepLabels_.push_back(label);
+        }
+        boxColumn->addWidget(labels);
+        slowNote_ = list->add(new SectionNote(slowModeInfo(l10n, kTelegramSlowModeSteps[slowStepIndex(step)])));
+        slowNote_->setObjectName(QStringLiteral("permissions-slow-info"));
+    }
+    scaffold_->setBody(list);
+}
+
+void TelegramPermissionsScreen::close() {
+    if (closed_) return;
+    closed_ = true;
+    if (!PageStack::popPageOf(this)) Q_EMIT backRequested();
+}
+
+void TelegramPermissionsScreen::save() {
+    if (busy_ || !info_) return;
+    tasks_.spawn(saving());
+}
+
+QCoro::Task<void> TelegramPermissionsScreen::saving() {
+    const std::optional<TelegramPermissionsChange> change = telegramPermissionsChange(*info_, edited_, step_);
+    if (!change) {
+        close();
+        co_return;
+    }
+    busy_ = true;
+    rebuild();
+    std::shared_ptr<ChatService> service = service_;
+    const QString chatId = chatId_;
+    const TelegramPermissionsChange sent = *change;
+    auto action = [service, chatId, sent]() -> QCoro::Task<void> {
+        auto setting = service->telegramGroups().telegramSetPermissions(chatId, sent.rights, sent.slowMode,
+                                                                         std::nullopt);
+        co_await std::move(setting);
+    };
+    auto running = tasks_.run(runManage(this, container_, chatId_, std::move(action)));
+    const bool done = co_await std::move(running);
+    if (done) {
+        close();
+        co_return;
+    }
+    busy_ = false;
+    rebuild();
+}
+
+} // namespace tolm
