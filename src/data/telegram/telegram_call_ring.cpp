@@ -9,7 +9,7 @@ namespace tolm {
 
 namespace {
 
-std::optional<std::int64_t> callIdOf(const nlohmann::json& value) {
+std::optional<std::int64_t> ringCallIdOf(const nlohmann::json& value) {
     if (value.is_number_integer()) return value.get<std::int64_t>();
     if (!value.is_string()) return std::nullopt;
     bool ok = false;
@@ -24,7 +24,7 @@ std::optional<TelegramCallRing> telegramCallRingOf(const QString& roomId, const 
     if (!content.is_object()) return std::nullopt;
     const auto id = content.find("call_id");
     if (id == content.end()) return std::nullopt;
-    const std::optional<std::int64_t> callId = callIdOf(*id);
+    const std::optional<std::int64_t> callId = ringCallIdOf(*id);
     if (!callId) return std::nullopt;
     const auto state = content.find("state");
     if (state == content.end() || !state->is_string()) return std::nullopt;

@@ -14,7 +14,7 @@ namespace tolm {
 
 namespace {
 
-QCoro::Task<std::optional<QByteArray>> callerPicture(const BackgroundWorker& worker, const PushSession& session,
+QCoro::Task<std::optional<QByteArray>> workerCallerPicture(const BackgroundWorker& worker, const PushSession& session,
                                                      const std::optional<QString>& avatar) {
     if (!avatar) co_return std::nullopt;
     PushAvatars avatars(session, worker.places.media, worker.http);
@@ -68,7 +68,7 @@ QCoro::Task<bool> backgroundRing(BackgroundWorker worker, PushSession session, P
         const std::optional<PushCall> call = co_await std::move(asking);
         if (call) {
             // A picture that cannot be loaded fails the push.
-            auto loading = callerPicture(worker, session, call->avatar);
+            auto loading = workerCallerPicture(worker, session, call->avatar);
             std::optional<QByteArray> picture = co_await std::move(loading);
             BackgroundRing ring{*call, std::move(picture),
                                 RingServer{session.homeserver.toString(), session.accessToken, session.userId, call->sender}};
@@ -85,7 +85,7 @@ QCoro::Task<bool> backgroundRing(BackgroundWorker worker, PushSession session, P
     if (!call) co_return false;
     auto checking = worker.telegramCallsAvailable();
     if (!co_await std::move(checking)) co_return false;
-    auto loading = callerPicture(worker, session, call->avatar);
+    auto loading = workerCallerPicture(worker, session, call->avatar);
     std::optional<QByteArray> picture = co_await std::move(loading);
     auto ringing = worker.ringTelegram(BackgroundTelegramRing{*call, std::move(picture)});
     co_await std::move(ringing);

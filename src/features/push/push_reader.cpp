@@ -27,20 +27,20 @@ namespace {
 
 using Json = nlohmann::json;
 
-const Json* fieldOf(const Json& object, const char* key) {
+const Json* readerField(const Json& object, const char* key) {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
 }
 
 std::optional<QString> readerText(const Json& object, const char* key) {
-    const Json* v = fieldOf(object, key);
+    const Json* v = readerField(object, key);
     if (!v || !v->is_string()) return std::nullopt;
     return QString::fromStdString(v->get<std::string>());
 }
 
 std::optional<std::int64_t> readerInt(const Json& object, const char* key) {
-    const Json* v = fieldOf(object, key);
+    const Json* v = readerField(object, key);
     if (!v || !v->is_number_integer()) return std::nullopt;
     if (v->is_number_unsigned()) {
         const auto u = v->get<std::uint64_t>();
@@ -56,7 +56,7 @@ const Json& emptyReaderObject() {
 }
 
 const Json& readerObject(const Json& object, const char* key) {
-    const Json* v = fieldOf(object, key);
+    const Json* v = readerField(object, key);
     return v && v->is_object() ? *v : emptyReaderObject();
 }
 
@@ -71,7 +71,7 @@ std::int64_t roomVersionOf(const Json* v) {
 }
 
 // The first object of that type (and state key) in a state list.
-const Json* stateOf(const Json& state, const char* type, const QString& key = {}) {
+const Json* readerState(const Json& state, const char* type, const QString& key = {}) {
     if (!state.is_array()) return nullptr;
     for (const Json& e : state) {
         if (!e.is_object()) continue;
@@ -83,14 +83,14 @@ const Json* stateOf(const Json& state, const char* type, const QString& key = {}
 }
 
 // "#name:server" gives "name"; anything else "".
-QString aliasTitle(const Json* alias) {
+QString readerAliasTitle(const Json* alias) {
     if (!alias) return {};
     const std::optional<QString> text = readerText(readerObject(*alias, "content"), "alias");
     if (!text || !text->startsWith(u'#')) return {};
     return text->mid(1).section(u':', 0, 0);
 }
 
-std::int64_t powerOr(const Json& levels, const char* key, std::int64_t fallback) {
+std::int64_t readerPower(const Json& levels, const char* key, std::int64_t fallback) {
     return readerInt(levels, key).value_or(fallback);
 }
 
@@ -173,13 +173,13 @@ bool PushReader::isNews(const Json& event) const {
     if (!event.is_object()) return false;
     const std::optional<QString> sender = readerText(event, "sender");
     if (sender && *sender == session_.userId) return false;
-    const Json* content = fieldOf(event, "content");
+    const Json* content = readerField(event, "content");
     if (!content || !content->is_object()) return false;
     const std::optional<QString> type = readerText(event, "type");
     if (type != QStringLiteral("m.room.message") && type != QStringLiteral("m.sticker") &&
         type != QStringLiteral("m.room.encrypted"))
         return false;
-    if (fieldOf(readerObject(event, "unsigned"), "redacted_because")) return false;
+    if (readerField(readerObject(event, "unsigned"), "redacted_because")) return false;
     const Json& relation = readerObject(*content, "m.relates_to");
     return readerText(relation, "rel_type") != QStringLiteral("m.replace");
 }
@@ -238,21 +238,24 @@ QCoro::Task<Json> PushReader::contextState(QString roomId, QString eventId) {
     const std::optional<Json> context = co_await std::move(asking);
     Json state = Json::array();
     if (context) {
-        if (const Json* s = fieldOf(*context, "state"); s && s->is_array()) state = *s;
+        if (const Json* s = readerField(*context, "state"); s && s->is_array()) state = *s;
     }
     noteMembers(roomId, state);
     co_return state;
 }
 
 QCoro::Task<Json> PushReader::syncInviteState(QString roomId) {
-    if (inviteState_) co_return *inviteState_;
+    if (inviteState_) {
+        Json known = *inviteState_;  // a copy, kept for the next ask
+        co_return known;
+    }
     auto asking = get({QStringLiteral("sync")}, {{QStringLiteral("timeout"), QStringLiteral("0")},
                                                  {QStringLiteral("filter"), QString::fromStdString(inviteFilter(roomId))}});
     const std::optional<Json> sync = co_await std::move(asking);
     Json events = Json::array();
     if (sync) {
         const Json& invited = readerObject(readerObject(readerObject(*sync, "rooms"), "invite"), roomId.toStdString().c_str());
-        if (const Json* list = fieldOf(readerObject(invited, "invite_state"), "events"); list && list->is_array())
+        if (const Json* list = readerField(readerObject(invited, "invite_state"), "events"); list && list->is_array())
             events = *list;
     }
     inviteState_ = events;
@@ -281,7 +284,7 @@ QCoro::Task<std::optional<QString>> PushReader::inviteCreator(QString roomId, Js
                 return readerText(e, "sender");
         return std::nullopt;
     };
-    if (const Json* carried = fieldOf(readerObject(invite, "unsigned"), "invite_room_state")) {
+    if (const Json* carried = readerField(readerObject(invite, "unsigned"), "invite_room_state")) {
         if (auto found = creatorIn(*carried)) co_return *found;
     }
     auto fetching = syncInviteState(roomId);
@@ -351,7 +354,7 @@ QCoro::Task<bool> PushReader::markDirect(QString roomId, QString userId) {
 QCoro::Task<std::vector<IncomingMessage>> PushReader::acceptInvite(QString roomId, Json invite) {
     const std::optional<QString> sender = readerText(invite, "sender");
     const std::optional<QString> eventId = readerText(invite, "event_id");
-    const Json* content = fieldOf(invite, "content");
+    const Json* content = readerField(invite, "content");
     if (!sender || !eventId || !content || !content->is_object()) co_return {};
     const bool fromBot = bridges_.ofBot(*sender).has_value();
     if (!fromBot) {
@@ -365,7 +368,7 @@ QCoro::Task<std::vector<IncomingMessage>> PushReader::acceptInvite(QString roomI
             co_return {};
         }
     }
-    const Json* directMark = fieldOf(*content, "is_direct");
+    const Json* directMark = readerField(*content, "is_direct");
     const bool direct = directMark && directMark->is_boolean() && directMark->get<bool>();
     if (!direct && !fromBot && !isVerifiedAccount(accounts_, *sender)) {
         auto asking = ask("GET", {QStringLiteral("user"), session_.userId, QStringLiteral("account_data"),
@@ -405,9 +408,9 @@ QCoro::Task<std::vector<IncomingMessage>> PushReader::caughtUp(QString roomId, Q
                        {QStringLiteral("filter"), QString::fromStdString(memberFilter())}});
     const std::optional<Json> page = co_await std::move(asking);
     if (!page) co_return {};
-    const Json* chunk = fieldOf(*page, "chunk");
+    const Json* chunk = readerField(*page, "chunk");
     if (!chunk || !chunk->is_array()) co_return {};
-    if (const Json* state = fieldOf(*page, "state")) noteMembers(roomId, *state);
+    if (const Json* state = readerField(*page, "state")) noteMembers(roomId, *state);
     std::vector<Json> kept;
     for (const Json& e : *chunk) {  // newest first
         if (!e.is_object()) continue;
@@ -464,7 +467,11 @@ void PushReader::noteMembers(const QString& roomId, const Json& state) {
 }
 
 QCoro::Task<PushReader::Member> PushReader::member(QString roomId, QString userId) {
-    if (const auto it = profiles_.find({roomId, userId}); it != profiles_.end()) co_return it->second;
+    if (const auto it = profiles_.find({roomId, userId}); it != profiles_.end()) {
+        // A copy: the task would move out of the cache.
+        Member known = it->second;
+        co_return known;
+    }
     auto asking = get({QStringLiteral("rooms"), roomId, QStringLiteral("state"), QStringLiteral("m.room.member"), userId});
     const std::optional<Json> content = co_await std::move(asking);
     Member m;
@@ -476,11 +483,11 @@ QCoro::Task<PushReader::Member> PushReader::member(QString roomId, QString userI
 // ---- what a room is ----
 
 QCoro::Task<PushRoom> PushReader::roomOf(QString roomId, Json state, std::optional<QString> partner) {
-    const Json* create = stateOf(state, "m.room.create");
+    const Json* create = readerState(state, "m.room.create");
     const QString creator = create ? readerText(*create, "sender").value_or(QString()) : QString();
     std::optional<BridgeRoom> bridgeRoom;
     if (const std::optional<Bridge> bridge = bridges_.ofBot(creator)) {
-        if (const Json* mark = stateOf(state, "m.bridge", bridge->stateKey))
+        if (const Json* mark = readerState(state, "m.bridge", bridge->stateKey))
             bridgeRoom = trustedBridgeRoom(*bridge, readerObject(*mark, "content"),
                                            readerText(*mark, "sender").value_or(QString()), creator);
     }
@@ -513,9 +520,9 @@ QCoro::Task<PushRoom> PushReader::roomOf(QString roomId, Json state, std::option
                 }
     }
 
-    const Json* nameState = stateOf(state, "m.room.name");
+    const Json* nameState = readerState(state, "m.room.name");
     const QString roomName = nameState ? readerText(readerObject(*nameState, "content"), "name").value_or(QString()) : QString();
-    const QString candidate = !roomName.isEmpty() ? roomName : aliasTitle(stateOf(state, "m.room.canonical_alias"));
+    const QString candidate = !roomName.isEmpty() ? roomName : readerAliasTitle(readerState(state, "m.room.canonical_alias"));
 
     std::optional<QString> person = bridgeRoom && bridgeRoom->direct ? bridgeRoom->dmPartner() : std::nullopt;
     if (partner) person = partner;
@@ -534,10 +541,10 @@ QCoro::Task<PushRoom> PushReader::roomOf(QString roomId, Json state, std::option
 
     PushRoom facts;
     facts.title = title;
-    const Json* avatarState = stateOf(state, "m.room.avatar");
+    const Json* avatarState = readerState(state, "m.room.avatar");
     std::optional<QString> own;
     if (avatarState) {
-        if (const Json* url = fieldOf(readerObject(*avatarState, "content"), "url")) own = pushPictureRef(*url);
+        if (const Json* url = readerField(readerObject(*avatarState, "content"), "url")) own = pushPictureRef(*url);
     }
     facts.ownPicture = own.has_value();
     facts.avatar = own;
@@ -551,24 +558,24 @@ QCoro::Task<PushRoom> PushReader::roomOf(QString roomId, Json state, std::option
     facts.partner = partner;
     facts.saved = false;
 
-    const Json* levelsState = stateOf(state, "m.room.power_levels");
+    const Json* levelsState = readerState(state, "m.room.power_levels");
     const Json& levels = levelsState ? readerObject(*levelsState, "content") : emptyReaderObject();
-    if (telegram && forumKey && forumKey->second == 0 && !forum) facts.channel = powerOr(levels, "events_default", 0) > 0;
+    if (telegram && forumKey && forumKey->second == 0 && !forum) facts.channel = readerPower(levels, "events_default", 0) > 0;
 
     const bool isCreator = !creator.isEmpty() && creator == session_.userId;
     std::int64_t mine = isCreator ? 100 : 0;
     if (const std::optional<std::int64_t> users = readerInt(levels, "users_default")) mine = *users;
     if (const std::optional<std::int64_t> given = readerInt(readerObject(levels, "users"), session_.userId.toStdString().c_str()))
         mine = *given;
-    std::int64_t needed = powerOr(levels, "events_default", 0);
+    std::int64_t needed = readerPower(levels, "events_default", 0);
     if (const std::optional<std::int64_t> events = readerInt(readerObject(levels, "events"), "m.room.message"))
         needed = *events;
     bool among = isCreator;
     const Json& createContent = create ? readerObject(*create, "content") : emptyReaderObject();
-    if (const Json* more = fieldOf(createContent, "additional_creators"); more && more->is_array())
+    if (const Json* more = readerField(createContent, "additional_creators"); more && more->is_array())
         for (const Json& c : *more)
             if (c.is_string() && QString::fromStdString(c.get<std::string>()) == session_.userId) among = true;
-    facts.post = (among && roomVersionOf(fieldOf(createContent, "room_version")) > 11) || mine >= needed;
+    facts.post = (among && roomVersionOf(readerField(createContent, "room_version")) > 11) || mine >= needed;
 
     if (bridgeRoom) {
         PushTelegramRoom part;
@@ -589,7 +596,7 @@ QCoro::Task<QString> PushReader::membersTitle(QString roomId, std::optional<Brid
     if (!answer) co_return QString();
     std::set<QString> skipped{session_.userId};
     if (bridgeRoom) {
-        if (const Json* functional = stateOf(state, "io.element.functional_members")) {
+        if (const Json* functional = readerState(state, "io.element.functional_members")) {
             const Json& content = readerObject(*functional, "content");
             for (const QString& id : functionalMembers(&content)) skipped.insert(id);
         }
@@ -691,15 +698,15 @@ QCoro::Task<std::optional<PushCall>> PushReader::callInvite(QString roomId, QStr
     const std::optional<Json> event = co_await std::move(fetching);
     if (!event || readerText(*event, "type") != QStringLiteral("m.call.invite")) co_return std::nullopt;
     const std::optional<QString> sender = readerText(*event, "sender");
-    const Json* content = fieldOf(*event, "content");
+    const Json* content = readerField(*event, "content");
     const std::optional<std::int64_t> ts = readerInt(*event, "origin_server_ts");
     if (!sender || *sender == session_.userId || !content || !content->is_object() || !ts) co_return std::nullopt;
     const std::optional<QString> callId = readerText(*content, "call_id");
     if (!callId) co_return std::nullopt;
-    if (const Json* invitee = fieldOf(*content, "invitee"); invitee && invitee->is_string() &&
+    if (const Json* invitee = readerField(*content, "invitee"); invitee && invitee->is_string() &&
                                                            QString::fromStdString(invitee->get<std::string>()) != session_.userId)
         co_return std::nullopt;
-    if (fieldOf(*content, "conf_id")) co_return std::nullopt;  // a group call
+    if (readerField(*content, "conf_id")) co_return std::nullopt;  // a group call
     std::int64_t lifetime = readerInt(*content, "lifetime").value_or(0);
     if (lifetime < 1) lifetime = 60000;
     const std::int64_t age =
@@ -730,7 +737,7 @@ QCoro::Task<std::optional<PushTelegramCall>> PushReader::telegramCallRing(QStrin
     const std::optional<Json> event = co_await std::move(fetching);
     if (!event || readerText(*event, "type") != QString::fromLatin1(kTelegramCallType)) co_return std::nullopt;
     const std::optional<QString> sender = readerText(*event, "sender");
-    const Json* content = fieldOf(*event, "content");
+    const Json* content = readerField(*event, "content");
     const std::optional<std::int64_t> ts = readerInt(*event, "origin_server_ts");
     if (!sender || !content || !content->is_object() || !ts) co_return std::nullopt;
     if (!isTelegramGhost(bridges_, *sender) || sender->startsWith(QStringLiteral("@telegram=_channel-")))

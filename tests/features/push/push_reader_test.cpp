@@ -322,7 +322,7 @@ TEST(PushReaderTest, AnUnknownRoomsTitleComesFromItsState) {
             {"@a:s", {{"display_name", "Ann"}}},
             {"@d:s", {{"display_name", ""}}},
             {"@c:s", {{"display_name", "Cid"}}}}}},
-         QStringLiteral("Ann, Bea, Cid, d, Eve")},
+         QStringLiteral("Ann, Bea, Cid, D, Eve")},
         {"no members answer", {create}, nullptr, nullptr, QString()},
     };
     for (const UnknownRoomCase& c : cases) {
