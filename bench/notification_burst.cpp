@@ -112,6 +112,21 @@ void drain(int ms) {
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Runs the loop until every notifier call of the centre is over (at most
+// limitMs), so a loaded machine counts the last chats' calls too.
+void settle(NotificationCenter& centre, int limitMs) {
+    bool done = false;
+    auto waiting = [](NotificationCenter& c, bool& flag) -> QCoro::Task<void> {
+        auto idle = c.idle();
+        co_await std::move(idle);
+        flag = true;
+    }(centre, done);
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    drain(50);  // the replies of the last calls
+}
+
 void BM_NotificationBurst(benchmark::State& state) {
     Bus bus;
     QDBusConnection serverBus = QDBusConnection::connectToBus(bus.address, QStringLiteral("bench-server"));
@@ -154,7 +169,7 @@ void BM_NotificationBurst(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             longestMs = std::max(longestMs, static_cast<double>(one.nsecsElapsed()) / 1e6);
         }
-        drain(1500);
+        settle(centre, 20000);
         posted = server.notifies;
         distinct = int(server.next);
         chats = int(server.titles.size());

@@ -57,6 +57,7 @@
 #include "telegram_edit_samples.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,7 +131,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "sticker-page", "gif-page", "sticker-pack-sheet",
                                       "tg-new-group", "tg-new-group-chat", "tg-new-channel", "tg-add-members",
                                       "tg-edit", "tg-edit-channel", "tg-chat-type-public", "tg-chat-type-private",
-                                      "tg-permissions", "tg-invite-link"};
+                                      "tg-permissions", "tg-invite-link", "desktop-home-150", "conversation-150"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -366,6 +367,23 @@ int main(int argc, char** argv) {
         {QStringLiteral("desktop-home"),
          [&](QWidget* parent, bool) {
              return new DesktopHome(homes, DesktopHome::Uses{homes.read(chatServiceProvider)}, parent);
+         }},
+        // The interface scale at 150 %: the rail, the columns, the composer.
+        {QStringLiteral("desktop-home-150"),
+         [&](QWidget* parent, bool) {
+             auto* scope = new ThemeScope(scaledTheme(Theme::of(parent), 1.5), parent);
+             auto* column = new QVBoxLayout(scope);
+             column->setContentsMargins(0, 0, 0, 0);
+             column->addWidget(new DesktopHome(homes, DesktopHome::Uses{homes.read(chatServiceProvider)}, scope));
+             return scope;
+         }},
+        {QStringLiteral("conversation-150"),
+         [&](QWidget* parent, bool) {
+             auto* scope = new ThemeScope(scaledTheme(Theme::of(parent), 1.5), parent);
+             auto* column = new QVBoxLayout(scope);
+             column->setContentsMargins(0, 0, 0, 0);
+             column->addWidget(screens::conversationSample(conversations, scope, false));
+             return scope;
          }},
         {QStringLiteral("phone-home"),
          [&](QWidget* parent, bool) {

@@ -45,20 +45,41 @@ DesktopNotifications::DesktopNotifications(std::function<QDBusConnection()> conn
 
 DesktopNotifications::~DesktopNotifications() = default;
 
-bool DesktopNotifications::ensureBus() {
-    if (tried_) return connected_;
+QCoro::Task<bool> DesktopNotifications::ensureBus() {
+    if (tried_) co_return connected_;
+    if (connecting_) {
+        const Completion<bool> shared = *connecting_;
+        auto sharing = shared.wait();
+        const bool connected = co_await std::move(sharing);
+        co_return connected;
+    }
+    Completion<bool> mine;
+    connecting_ = mine;
+    if (!connector_) connector_ = std::make_unique<Worker>(QStringLiteral("notification-bus"));
+    QPointer<DesktopNotifications> self(this);
+    auto opening = connector_->run([this]() -> std::optional<QDBusConnection> {
+        QDBusConnection bus = connect_ ? connect_() : sessionBusIfAny();
+        if (!bus.isConnected()) return std::nullopt;
+        // Any sender: the owner of each id is checked on arrival.
+        bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                    SLOT(onActionInvoked(QDBusMessage)));
+        bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationReplied"), this,
+                    SLOT(onReplied(QDBusMessage)));
+        bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                    SLOT(onClosed(QDBusMessage)));
+        return bus;
+    });
+    std::optional<QDBusConnection> bus = co_await std::move(opening);
+    if (!self) {
+        mine.complete(false);
+        co_return false;
+    }
     tried_ = true;
-    bus_ = connect_ ? connect_() : sessionBusIfAny();
-    connected_ = bus_->isConnected();
-    if (!connected_) return false;
-    // Any sender: the owner of each id is checked on arrival.
-    bus_->connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                  SLOT(onActionInvoked(QDBusMessage)));
-    bus_->connect(QString(), kPath, kInterface, QStringLiteral("NotificationReplied"), this,
-                  SLOT(onReplied(QDBusMessage)));
-    bus_->connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onClosed(QDBusMessage)));
-    return true;
+    connected_ = bus.has_value();
+    if (bus) bus_ = *bus;
+    connecting_.reset();
+    mine.complete(connected_);
+    co_return connected_;
 }
 
 QCoro::Task<QStringList> DesktopNotifications::capabilities() {
@@ -67,23 +88,41 @@ QCoro::Task<QStringList> DesktopNotifications::capabilities() {
         QStringList known = *capabilities_;
         co_return known;
     }
-    if (!ensureBus()) co_return QStringList();
+    if (asking_) {
+        // A burst asks once, not once per notification.
+        const Completion<QStringList> shared = *asking_;
+        auto sharing = shared.wait();
+        QStringList answer = co_await std::move(sharing);
+        co_return answer;
+    }
+    Completion<QStringList> mine;
+    asking_ = mine;
     QPointer<DesktopNotifications> self(this);
+    auto connecting = ensureBus();
+    if (!co_await std::move(connecting) || !self) {
+        if (self) asking_.reset();
+        mine.complete(QStringList());
+        co_return QStringList();
+    }
     auto call = bus_->asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                                QStringLiteral("GetCapabilities")));
     auto waiting = replyOf(call);
     const QDBusMessage reply = co_await std::move(waiting);
-    if (!self) co_return QStringList();
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return QStringList();
-    // Kept only once a server answered: one may start later.
-    capabilities_ = reply.arguments().first().toStringList();
-    QStringList known = *capabilities_;
+    QStringList known;
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        known = reply.arguments().first().toStringList();
+        // Kept only once a server answered: one may start later.
+        if (self) capabilities_ = known;
+    }
+    if (self) asking_.reset();
+    mine.complete(known);
     co_return known;
 }
 
 QCoro::Task<std::optional<quint32>> DesktopNotifications::notify(DesktopNotice notice) {
-    if (!ensureBus()) co_return std::nullopt;
     QPointer<DesktopNotifications> self(this);
+    auto connecting = ensureBus();
+    if (!co_await std::move(connecting) || !self) co_return std::nullopt;
     auto message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     message << notice.appName << notice.replaces << notice.icon << notice.summary << notice.body << notice.actions
             << notice.hints << notice.timeoutMs;
@@ -100,7 +139,9 @@ QCoro::Task<std::optional<quint32>> DesktopNotifications::notify(DesktopNotice n
 }
 
 QCoro::Task<void> DesktopNotifications::close(quint32 id) {
-    if (!ensureBus()) co_return;
+    QPointer<DesktopNotifications> self(this);
+    auto connecting = ensureBus();
+    if (!co_await std::move(connecting) || !self) co_return;
     auto message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
     message << id;
     auto call = bus_->asyncCall(message);

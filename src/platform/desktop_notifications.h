@@ -7,6 +7,9 @@
 // answered the Notify call of that id: another program on the bus cannot
 // act on the app's notifications.
 
+#include "base/completion.h"
+#include "base/worker.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
@@ -18,6 +21,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace tolm {
@@ -65,7 +69,9 @@ private Q_SLOTS:
     void onClosed(const QDBusMessage& message);
 
 private:
-    bool ensureBus();
+    // Connects on first use, off the UI thread (connecting and subscribing
+    // wait on the bus daemon); callers meanwhile share the attempt.
+    QCoro::Task<bool> ensureBus();
     // The id when the message comes from the owner of that id.
     std::optional<quint32> ownedId(const QDBusMessage& message) const;
 
@@ -74,8 +80,13 @@ private:
     bool tried_ = false;
     bool connected_ = false;
     std::optional<QStringList> capabilities_;
+    // The GetCapabilities call in flight, which every caller meanwhile shares.
+    std::optional<Completion<QStringList>> asking_;
+    std::optional<Completion<bool>> connecting_;
     // Server id to the unique bus name of the server that gave it.
     std::map<quint32, QString> owners_;
+    // Last: its thread ends before the members it uses.
+    std::unique_ptr<Worker> connector_;
 };
 
 } // namespace tolm

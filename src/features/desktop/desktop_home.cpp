@@ -15,6 +15,7 @@
 #include "features/desktop/plain_chat_list.h"
 #include "features/panels/compose_target.h"
 #include "features/panels/tabbed_section.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -198,8 +199,11 @@ void DesktopHome::resizeEvent(QResizeEvent* event) {
 
 void DesktopHome::relayout() {
     const AppSettings settings = settingsOf(container_);
+    // The column maths runs in app pixels, so its widths and the rail's
+    // follow the interface scale together.
+    const double k = interfaceScaleOf(this);
     DesktopHomeInput in;
-    in.width = width();
+    in.width = width() / k;
     in.hasFolders = hasFolders_;
     in.listRatio = liveRatio_.value_or(settings.desktopListRatio);
     in.thirdWidth = liveThird_.value_or(settings.thirdColumnWidth);
@@ -208,6 +212,10 @@ void DesktopHome::relayout() {
     in.sectionOpen = sectionOpen_;
     in.composeTarget = composeTarget_;
     layout_ = desktopHomeLayout(in);
+    layout_.usable *= k;
+    layout_.list *= k;
+    layout_.chat *= k;
+    layout_.third *= k;
     host_->setFolderRail(layout_.rail);
     const int h = height();
     const int list = static_cast<int>(layout_.list);
@@ -240,19 +248,20 @@ void DesktopHome::relayout() {
 
 void DesktopHome::placePill() {
     const QSize size = connecting_->sizeHint();
-    connecting_->setGeometry(layout_.rail ? kFolderBarWidth : 0, listColumn_->height() - size.height(), size.width(),
+    connecting_->setGeometry(layout_.rail ? folderBarWidth(this) : 0, listColumn_->height() - size.height(), size.width(),
                              size.height());
     connecting_->raise();
 }
 
 void DesktopHome::dragList(double x) {
+    const double k = interfaceScaleOf(this);
     const double rail = layout_.rail ? kFolderBarWidth : 0;
-    liveRatio_ = ratioAfterDrag(x - rail, layout_.usable);
+    liveRatio_ = ratioAfterDrag(x / k - rail, layout_.usable / k);
     relayout();
 }
 
 void DesktopHome::dragThird(double x) {
-    liveThird_ = thirdColumnWidthFor(width() - x);
+    liveThird_ = thirdColumnWidthFor((width() - x) / interfaceScaleOf(this));
     relayout();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/folder_texts.h"
 #include "l10n/app_localizations.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -171,8 +172,10 @@ constexpr double kBadgeHeight = 17;
 constexpr QPointF kBadgeOrigin{39, 7};
 constexpr QRectF kIconBox{18 + 4, 6 + 4, 28, 28};  // 28 centred in the 36 box at (18, 6)
 
+// The buttons paint in app pixels under the scale: their fonts too.
 QFont badgeFont(const Theme& theme) {
-    return theme.text.navBadge.font();
+    const TextStyle& style = theme.text.navBadge;
+    return style.withSize(style.size.value_or(14) / std::max(0.01, theme.metrics.scale)).font();
 }
 
 QFont labelFont(const Theme& theme) {
@@ -187,6 +190,10 @@ QRectF labelRect(double width, double height) {
 }
 
 } // namespace
+
+int folderBarWidth(const QWidget* widget) {
+    return scaledPixels(widget, kFolderBarWidth);
+}
 
 QSizeF folderBadgeSize(const QString& text, const QFont& font) {
     const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
@@ -208,14 +215,17 @@ QRectF FolderButton::badgeRect() const {
 }
 
 int FolderButton::heightForWidth(int width) const {
+    const double k = interfaceScaleOf(this);
     const QFontMetricsF metrics(labelFont(Theme::of(this)));
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, width - 12, 1000), Qt::AlignHCenter | Qt::TextWordWrap, label_);
+    const QRectF box =
+        metrics.boundingRect(QRectF(0, 0, width / k - 12, 1000), Qt::AlignHCenter | Qt::TextWordWrap, label_);
     const double lines = std::min(3.0, std::max(1.0, std::ceil(box.height() / metrics.lineSpacing())));
-    return static_cast<int>(std::max(kButtonMinHeight, 40 + lines * metrics.lineSpacing() + 7));
+    return static_cast<int>(std::lround(k * std::max(kButtonMinHeight, 40 + lines * metrics.lineSpacing() + 7)));
 }
 
 QSize FolderButton::sizeHint() const {
-    return QSize(kFolderBarWidth, heightForWidth(kFolderBarWidth));
+    const int width = folderBarWidth(this);
+    return QSize(width, heightForWidth(width));
 }
 
 void FolderButton::paintEvent(QPaintEvent*) {
@@ -224,11 +234,13 @@ void FolderButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor background = selected_ ? theme.colors.folderSelected : theme.colors.folderBar;
     painter.fillRect(rect(), background);
+    const double k = interfaceScaleOf(this);
+    painter.scale(k, k);
     paintFolderGlyph(painter, kIconBox, icon_, selected_ ? theme.colors.folderIconSelected : theme.colors.folderText);
     // The label: up to three lines, the last one cut with an ellipsis.
     painter.setFont(labelFont(theme));
     painter.setPen(selected_ ? theme.colors.folderTextSelected : theme.colors.folderText);
-    const QRectF box = labelRect(width(), height());
+    const QRectF box = labelRect(width() / k, height() / k);
     const QFontMetricsF metrics(painter.font());
     QString shown = label_;
     const QRectF needed = metrics.boundingRect(QRectF(0, 0, box.width(), 1000), Qt::AlignHCenter | Qt::TextWordWrap, shown);
@@ -261,7 +273,7 @@ class MenuButton : public QWidget {
 public:
     explicit MenuButton(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("desktop-menu"));
-        setFixedSize(kFolderBarWidth, 54);
+        setScaledFixedSize(this, QSizeF(kFolderBarWidth, 54));
         setCursor(Qt::PointingHandCursor);
         setToolTip(AppLocalizations::of(parent).text("desktopOpenMenu"));
     }
@@ -271,6 +283,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const Theme& theme = Theme::of(this);
+        const double k = interfaceScaleOf(this);
+        painter.scale(k, k);
         paintFolderGlyph(painter, QRectF(24, 15, 24, 24), {FolderGlyph::menu, true}, theme.colors.folderText);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -285,7 +299,7 @@ FolderBar::FolderBar(std::vector<FolderTab> tabs, ChatFolders folders, QString s
     : QWidget(parent), tabs_(std::move(tabs)), folders_(std::move(folders)), selectedId_(std::move(selectedId)),
       actions_(std::move(actions)) {
     setObjectName(QStringLiteral("folder-bar"));
-    setFixedWidth(kFolderBarWidth);
+    setScaledFixedWidth(this, kFolderBarWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

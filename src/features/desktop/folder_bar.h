@@ -21,7 +21,9 @@ namespace tolm {
 
 class AppLocalizations;
 
-inline constexpr int kFolderBarWidth = 72;
+inline constexpr int kFolderBarWidth = 72;  // app pixels
+// The bar's width in window pixels under the widget's interface scale.
+int folderBarWidth(const QWidget* widget);
 
 // One tab of the chat list; the tab "all" is the list of all chats.
 struct FolderTab {

@@ -179,9 +179,10 @@ void PlainChatList::show() {
 }
 
 void PlainChatList::place() {
-    // The rail's 72 pixels are kept whenever the home asks for the rail.
-    const int left = host_.folderRail() ? kFolderBarWidth : 0;
-    if (bar_) bar_->setGeometry(0, 0, kFolderBarWidth, height());
+    // The rail's width is kept whenever the home asks for the rail.
+    const int rail = folderBarWidth(this);
+    const int left = host_.folderRail() ? rail : 0;
+    if (bar_) bar_->setGeometry(0, 0, rail, height());
     const int foot = signOut_->sizeHint().height();
     rows_->setGeometry(left, 0, std::max(0, width() - left), std::max(0, height() - foot));
     signOut_->setGeometry(left, height() - foot, std::max(0, width() - left), foot);

@@ -1,5 +1,6 @@
 #include "features/input/composer_bar.h"
 
+#include "widgets/scaled_size.h"
 #include "widgets/glyphs.h"
 #include "widgets/panels.h"
 #include "widgets/popup_menu.h"
@@ -98,7 +99,9 @@ constexpr QMargins kPhoneFieldPadding(0, 11 - 4, 0, 10 - 4);
 
 QToolButton* barButton(QWidget* parent, const char* key, Glyph glyph, const QString& tip) {
     // The input bar's icons in the theme's input icon colour.
-    auto* b = new GlyphButton(glyph, [](const Theme& t) { return t.colors.inputIcon; }, parent);
+    // Their 24 px glyphs, and with them the buttons, follow the interface scale.
+    auto* b = new GlyphButton(glyph, [](const Theme& t) { return t.colors.inputIcon; }, parent,
+                              24 * interfaceScaleOf(parent));
     b->setObjectName(QLatin1String(key));
     b->setToolTip(tip);
     b->setAutoRaise(true);
@@ -177,9 +180,9 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
         // microphone with a motion.
         for (QWidget* button : {static_cast<QWidget*>(emoji_), static_cast<QWidget*>(attach_),
                                 static_cast<QWidget*>(send_), static_cast<QWidget*>(mic_)})
-            button->setFixedSize(kPhoneButton, kPhoneButton);
+            setScaledFixedSize(button, QSizeF(kPhoneButton, kPhoneButton));
         field_->setContentsMargins(kPhoneFieldPadding);
-        field_->setFixedHeight(kPhoneButton);
+        setScaledFixedHeight(field_, kPhoneButton);
         row->addWidget(emoji_);
         row->addWidget(field_, 1);
         slot_ = new AttachSendSlot(this);

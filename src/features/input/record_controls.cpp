@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "features/media/media_formats.h"
 #include "l10n/app_localizations.h"
+#include "widgets/scaled_size.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/theme.h"
 
@@ -249,7 +250,7 @@ RecordSlide::RecordSlide(const RecordMotion& motion, QWidget* parent) : QWidget(
     QPalette colours = cancel_->palette();
     colours.setColor(QPalette::ButtonText, theme.colors.accent);
     cancel_->setPalette(colours);
-    cancel_->setFixedWidth(int(std::ceil(QFontMetricsF(font).horizontalAdvance(cancel_->text()))) + 32);
+    cancel_->setFixedWidth(int(std::ceil(QFontMetricsF(font).horizontalAdvance(cancel_->text()))) + scaledPixels(this, 32));
     cancel_->setGraphicsEffect(new QGraphicsOpacityEffect(cancel_));
     cancel_->hide();
     connect(cancel_, &QPushButton::clicked, this, [this] {
@@ -322,7 +323,7 @@ void RecordSlide::paintEvent(QPaintEvent*) {
 
 RecordStatus::RecordStatus(const RecordMotion& motion, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("recording-dot"));
-    setFixedWidth(104);
+    setScaledFixedWidth(this, 104);
     const Theme& theme = Theme::of(this);
     painter_ = std::make_unique<RecordStatusPainter>(motion, RecordColors::of(theme), theme.text.recordTimer.font());
 }
@@ -341,7 +342,7 @@ RecordingIndicator::RecordingIndicator(QWidget* parent) : QWidget(parent) {
         p.setBrush(Theme::of(this).colors.recordDot);
         p.drawEllipse(QRectF(QPointF(0, 0), s));
     });
-    dot->setFixedSize(10, 10);
+    setScaledFixedSize(dot, QSizeF(10, 10));
 }
 
 void RecordingIndicator::setElapsed(std::chrono::seconds elapsed) {
@@ -387,8 +388,8 @@ RecordedPreview::RecordedPreview(QWidget* parent) : QWidget(parent) {
     delete_->setAccessibleName(delete_->toolTip());
     delete_->setAutoRaise(true);
     delete_->setIcon(record_controls::binIcon(theme.colors.inputIcon));
-    delete_->setIconSize(QSize(24, 24));
-    delete_->setFixedSize(44, 44);
+    delete_->setIconSize(QSize(scaledPixels(this, 24), scaledPixels(this, 24)));
+    setScaledFixedSize(delete_, QSizeF(44, 44));
     connect(delete_, &QToolButton::clicked, this, [this] {
         if (onDelete) onDelete();
     });
@@ -543,7 +544,7 @@ void RoundCameraView::paintEvent(QPaintEvent*) {
 // ---- RoundVideoGlyph
 
 RoundVideoGlyph::RoundVideoGlyph(QColor color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
-    setFixedSize(24, 24);
+    setScaledFixedSize(this, QSizeF(24, 24));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -69,6 +69,11 @@ QCoro::Task<std::optional<QString>> MacSystemNotifier::drawPicture(const ChatNot
     auto waiting = first.wait();
     const auto bytes = co_await token.run(std::move(waiting));
     if (!bytes) co_return std::nullopt;
+    const QString room = n.roomId;
+    if (const auto last = pictures_.find(room); last != pictures_.end() && last->second.first == *bytes) {
+        QString same = last->second.second;
+        co_return same;
+    }
     const QString folder = pictureFolder_;
     const QString path = QDir(folder).filePath(QStringLiteral("picture-%1.png").arg(number));
     const QByteArray data = *bytes;
@@ -81,6 +86,7 @@ QCoro::Task<std::optional<QString>> MacSystemNotifier::drawPicture(const ChatNot
     });
     const bool written = co_await token.run(std::move(writing));
     if (!written) co_return std::nullopt;
+    pictures_[room] = {data, path};
     co_return path;
 }
 

@@ -106,6 +106,9 @@ private:
     // A room's Notify call in flight: the next one waits for its id, so it
     // replaces rather than adds.
     std::map<QString, Completion<void>> posting_;
+    // The picture file last written for a room: the same picture is not
+    // written again for each of the room's messages.
+    std::map<QString, std::pair<QByteArray, QString>> pictures_;
     // Pictures are written off the UI thread.
     Worker files_{QStringLiteral("notification-pictures")};
     TaskScope tasks_;  // last: cancelled first

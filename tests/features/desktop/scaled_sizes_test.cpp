@@ -1,5 +1,10 @@
 #include "features/conversation/chat_header.h"
+#include "features/desktop/folder_bar.h"
+#include "features/input/composer_bar.h"
+#include "features/input/record_controls.h"
+#include "features/input/record_motion.h"
 #include "features/updates/update_card.h"
+#include "support/not_built.h"
 #include "widgets/scaled_size.h"
 #include "widgets/search_pill.h"
 #include "widgets/settings_kit.h"
@@ -76,6 +81,55 @@ TEST(ScaledSizesTest, TheScaleOfAThemeMultiplies) {
     EXPECT_EQ(Theme::light(true).metrics.scale, 1);
     EXPECT_DOUBLE_EQ(scaledTheme(Theme::light(true), 1.25).metrics.scale, 1.25);
     EXPECT_DOUBLE_EQ(scaledTheme(scaledTheme(Theme::light(true), 1.5), 2).metrics.scale, 3);
+}
+
+// The folder bar, the composer's and the recorder's controls.
+TEST(ScaledSizesTest, RailComposerAndRecorderControlsFollowTheScale) {
+    struct Case {
+        const char* what;
+        std::function<QWidget*(QWidget* parent)> make;
+        std::function<int(QWidget*)> measure;
+        double appPixels;
+    };
+    static RecordMotion motion;
+    const std::vector<Case> cases = {
+        {"the folder bar", [](QWidget* p) { return new FolderBar({FolderTab{QStringLiteral("all"), {}, 0, false}}, {}, QStringLiteral("all"), {}, p); },
+         [](QWidget* w) { return w->width(); }, kFolderBarWidth},
+        {"the folder bar's width for the columns", [](QWidget* p) { return new QWidget(p); },
+         [](QWidget* w) { return folderBarWidth(w); }, kFolderBarWidth},
+        {"the rail's menu button", [](QWidget* p) { return new FolderBar({}, {}, QString(), {}, p); },
+         [](QWidget* w) { return w->findChild<QWidget*>(QStringLiteral("desktop-menu"))->height(); }, 54},
+        {"a folder button", [](QWidget* p) { return new FolderButton(QStringLiteral("All"), {FolderGlyph::tune, false}, 0, false, false, p); },
+         [](QWidget* w) { return w->sizeHint().width(); }, kFolderBarWidth},
+        {"the recording timer", [](QWidget* p) { return new RecordStatus(motion, p); }, [](QWidget* w) { return w->width(); }, 104},
+        {"the recorded preview's bin", [](QWidget* p) { return new RecordedPreview(p); },
+         [](QWidget* w) { return w->findChild<QWidget*>(QStringLiteral("record-delete"))->width(); }, 44},
+        {"the round video glyph", [](QWidget* p) { return new RoundVideoGlyph(Qt::black, p); }, [](QWidget* w) { return w->width(); }, 24},
+    };
+    for (const double k : {1.0, 1.25, 1.5}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(int(k * 100)) + "%");
+            ThemeScope scope(scaledTheme(Theme::light(true), k));
+            QWidget* w = c.make(&scope);
+            EXPECT_EQ(c.measure(w), px(c.appPixels, k));
+        }
+    }
+}
+
+TEST(ScaledSizesTest, TheComposersButtonsGrowWithTheScale) {
+    NotBuiltChatService service;
+    ThemeScope plain(Theme::light(true));
+    auto* one = new ComposerBar(service, nullptr, QStringLiteral("!c:hs"), &plain);
+    ThemeScope large(scaledTheme(Theme::light(true), 1.5));
+    auto* scaled = new ComposerBar(service, nullptr, QStringLiteral("!c:hs"), &large);
+    for (const char* key : {"message-attach", "message-emoji", "message-send", "message-mic"}) {
+        SCOPED_TRACE(key);
+        const QSize small = one->findChild<QToolButton*>(QLatin1String(key))->sizeHint();
+        const QSize big = scaled->findChild<QToolButton*>(QLatin1String(key))->sizeHint();
+        // The 24 px glyph becomes 36; the button's own margins stay.
+        EXPECT_GE(big.width() - small.width(), 10);
+        EXPECT_GE(big.height() - small.height(), 10);
+    }
 }
 
 } // namespace tolm::scaled_sizes_test

@@ -12,14 +12,19 @@
 #include "support/fake_clock.h"
 #include "support/qt_timers.h"
 #include "features/desktop/folder_bar.h"
+#include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 #include "features/desktop/plain_chat_list.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tolm::desktop_home_view_rig {
 
@@ -58,10 +63,19 @@ struct Rig {
                          chatListFactoryProvider.overrideWithValue(plainChatListFactory()),
                          chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
     DesktopHome* home = nullptr;
-    explicit Rig(int width, std::optional<ChatFolders> folders = ChatFolders{}) {
+    explicit Rig(int width, std::optional<ChatFolders> folders = ChatFolders{}, double scale = 1) {
         service->folders->emit(folders);
         home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
-        scope.setChild(home);
+        if (scale != 1) {
+            // The home under the interface scale, as the app root gives it.
+            auto* themed = new ThemeScope(scaledTheme(Theme::light(true), scale));
+            auto* column = new QVBoxLayout(themed);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(home);
+            scope.setChild(themed);
+        } else {
+            scope.setChild(home);
+        }
         scope.resize(width, 700);
         scope.show();
         QApplication::processEvents();
@@ -161,6 +175,30 @@ TEST(DesktopHomeViewTest, ThePillSitsRightOfTheRailAtTheListsFoot) {
     QApplication::processEvents();
     EXPECT_FALSE(rig.home->currentLayout().rail);
     EXPECT_EQ(pill->geometry().left(), 0);
+}
+
+TEST(DesktopHomeViewTest, UnderTheInterfaceScaleTheRailAndTheColumnsScaleTogether) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        Rig rig(1200, ChatFolders::defaults(), k);
+        ASSERT_TRUE(rig.home->currentLayout().rail);
+        auto* bar = rig.home->findChild<FolderBar*>();
+        ASSERT_NE(bar, nullptr);
+        const int rail = int(std::lround(kFolderBarWidth * k));
+        EXPECT_EQ(bar->width(), rail);
+        // The column maths runs in app pixels: the same layout as a window
+        // 1/k as wide, k times larger.
+        DesktopHomeInput app;
+        app.width = 1200 / k;
+        app.hasFolders = true;
+        const DesktopHomeLayout expected = desktopHomeLayout(app);
+        EXPECT_EQ(rig.home->currentLayout().columns, expected.columns);
+        EXPECT_NEAR(rig.home->currentLayout().list, expected.list * k, 0.01);
+        EXPECT_NEAR(rig.home->currentLayout().list + rig.home->currentLayout().chat, 1200, 0.01);
+        rig.service->status.emit(ConnectionStatus::waitingForNetwork);
+        QApplication::processEvents();
+        EXPECT_EQ(rig.home->connecting()->geometry().left(), rail) << "the pill right of the rail";
+    }
 }
 
 ChatSummaryPtr chat(const char* id, std::int64_t unread) {

@@ -4,6 +4,7 @@
 #include "support/private_bus.h"
 #include "support/run_task.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -104,6 +105,31 @@ TEST(DesktopNotifierTest, ShowsReplacesAndClosesOneNotificationPerChat) {
     rig.show(chat(QStringLiteral("!a:s")));
     EXPECT_EQ(rig.server->notifies.back().replaces, 0u) << "after a close the next one is new";
     EXPECT_EQ(rig.server->capabilityAsks, 1) << "capabilities are asked once";
+}
+
+TEST(DesktopNotifierTest, ABurstAsksTheCapabilitiesOnceAndWritesEachPictureOnce) {
+    BusRig rig;
+    ASSERT_TRUE(rig.bus.running());
+    std::vector<QCoro::Task<void>> shows;
+    for (const char* room : {"!a:s", "!b:s", "!c:s"}) shows.push_back(rig.notifier->show(chat(QString::fromLatin1(room))));
+    for (auto& shown : shows) ASSERT_TRUE(test::runGuarded(std::move(shown)));
+    ASSERT_EQ(rig.server->notifies.size(), 3u);
+    EXPECT_EQ(rig.server->capabilityAsks, 1) << "the chats waiting together share one ask";
+    std::set<quint32> fresh;
+    for (const test::NotifyCall& call : rig.server->notifies) {
+        EXPECT_EQ(call.replaces, 0u);
+        fresh.insert(call.id);
+    }
+    EXPECT_EQ(fresh.size(), 3u) << "one new notification per chat";
+    const auto pictureOf = [](const test::NotifyCall& call) { return call.hints.value(QStringLiteral("image-path")).toString(); };
+    QString first;
+    for (const test::NotifyCall& call : rig.server->notifies)
+        if (call.hints.value(QStringLiteral("x-tolm-notification-id")).toUInt() == notificationId(QStringLiteral("!a:s")))
+            first = pictureOf(call);
+    ASSERT_FALSE(first.isEmpty());
+    rig.show(chat(QStringLiteral("!a:s"), QStringLiteral("again")));
+    EXPECT_EQ(pictureOf(rig.server->notifies.back()), first) << "the same picture is not written again";
+    EXPECT_EQ(QDir(rig.pictures.path()).entryList(QDir::Files).size(), 3);
 }
 
 TEST(DesktopNotifierTest, ABurstOfOneChatStaysOneNotification) {
