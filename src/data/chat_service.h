@@ -270,7 +270,14 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
        QCoro::Task<std::optional<std::vector<PostCounters>>>) \
     /* What a bridge (telegram, whatsapp, instagram) knows of the user: its */ \
     /* whoami. Fails with ChatException when the bridge cannot be asked. */ \
-    OP(fails, bridgeStatus, (ChatNetwork network), QCoro::Task<BridgeStatus>)
+    OP(fails, bridgeStatus, (ChatNetwork network), QCoro::Task<BridgeStatus>) \
+    /* A new topic of a Telegram forum: the topic's room, none when the */ \
+    /* bridge names none. */ \
+    OP(fails, telegramCreateTopic, (QString chatId, QString title), QCoro::Task<std::optional<QString>>) \
+    /* Renames (title) or closes and reopens (closed) a forum topic's room. */ \
+    OP(fails, telegramEditTopic, (QString topicRoomId, std::optional<QString> account, std::optional<bool> closed, \
+        std::optional<QString> title), \
+       QCoro::Task<void>)
 
 // The Telegram folders of one account ("" the bridge's default login),
 // and asking the bridge to bring over the chats a folder lacks (the id

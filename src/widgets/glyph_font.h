@@ -141,7 +141,12 @@ namespace tolm {
     X(keyboard, "keyboard", 0xE312) \
     X(sticky_note_2, "sticky_note_2", 0xF1FC) \
     X(gif_box, "gif_box", 0xE7A3) \
-    X(arrow_forward, "arrow_forward", 0xE5C8)
+    X(arrow_forward, "arrow_forward", 0xE5C8) \
+    X(vpn_key, "vpn_key", 0xE0DA) \
+    X(admin_panel_settings, "admin_panel_settings", 0xEF3D) \
+    X(block, "block", 0xE14B) \
+    X(link_off, "link_off", 0xE16F) \
+    X(person_remove, "person_remove", 0xEF66)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,

@@ -436,6 +436,20 @@ QCoro::Task<void> OwnGroups::telegramMuteChat(QString chatId, bool muted, std::o
     co_await core.tasks().run(std::move(call));
 }
 
+QCoro::Task<std::optional<QString>> OwnGroups::telegramCreateTopic(QString chatId, QString title) {
+    const auto [roomId, login] = bridged(chatId, std::nullopt);
+    auto call = telegram_chats::createTopic(core.telegram(), roomId, std::move(title), login);
+    std::optional<QString> topicRoom = co_await core.tasks().run(std::move(call));
+    co_return topicRoom;
+}
+
+QCoro::Task<void> OwnGroups::telegramEditTopic(QString topicRoomId, std::optional<QString> account,
+                                               std::optional<bool> closed, std::optional<QString> title) {
+    const auto [roomId, login] = bridged(topicRoomId, account);
+    auto call = telegram_chats::editTopic(core.telegram(), roomId, login, closed, std::move(title));
+    co_await core.tasks().run(std::move(call));
+}
+
 QCoro::Task<BridgeStatus> OwnGroups::bridgeStatus(ChatNetwork network) {
     std::optional<QCoro::Task<BridgeStatus>> asked;
     switch (network) {

@@ -62,6 +62,10 @@ public:
     QCoro::Task<void> telegramMuteChat(QString chatId, bool muted, std::optional<QDateTime> until) override;
     // The bridge's whoami; the own network has no bridge: the empty status.
     QCoro::Task<BridgeStatus> bridgeStatus(ChatNetwork network) override;
+    // Forum topics are Telegram's only: any other chat is telegramNoRoute.
+    QCoro::Task<std::optional<QString>> telegramCreateTopic(QString chatId, QString title) override;
+    QCoro::Task<void> telegramEditTopic(QString topicRoomId, std::optional<QString> account,
+                                        std::optional<bool> closed, std::optional<QString> title) override;
 
     // Joins the group of a link the directory confirmed (guarded); waits up
     // to 30 s for a sync that brings it as joined.

@@ -158,6 +158,8 @@ std::optional<TelegramChatInfo> telegramChatInfoOf(const nlohmann::json& value) 
     }
     info.membersHidden = flag(value, "members_hidden");
     info.manage = flag(value, "manage");
+    if (const auto* topic = json::member(value, "topic"); topic && topic->is_object())
+        info.topic = TelegramTopicState{flag(*topic, "closed"), flag(*topic, "hidden")};
     return info;
 }
 

@@ -19,6 +19,14 @@ enum class TelegramChatKind { user, group, supergroup, forum, channel, bot };
 
 enum class TelegramMemberRole { creator, admin, member, restricted, banned, left };
 
+// The state of a forum topic's room.
+struct TelegramTopicState {
+    bool closed = false;
+    bool hidden = false;
+
+    bool operator==(const TelegramTopicState&) const = default;
+};
+
 struct TelegramChatInfo {
     TelegramChatKind kind = TelegramChatKind::group;
     std::optional<std::int64_t> memberCount;  // never negative
@@ -35,6 +43,7 @@ struct TelegramChatInfo {
     bool own = false;                         // one of the own network's groups
     std::optional<std::int64_t> ownLevel;     // own groups: the user's power level
     bool isPublic = false;                    // own groups: anyone may join by link
+    std::optional<TelegramTopicState> topic;  // a forum topic's room
 
     bool operator==(const TelegramChatInfo&) const = default;
 };

@@ -12,7 +12,7 @@ using Json = nlohmann::json;
 namespace {
 
 // An id of 1 to 64 code points, taken as it stands.
-std::optional<QString> idOf(const Json& object, const char* key) {
+std::optional<QString> inlineIdOf(const Json& object, const char* key) {
     auto id = json::text(object, key);
     if (!id || id->isEmpty() || firstCodePoints(*id, 64).size() != id->size()) return std::nullopt;
     return id;
@@ -40,7 +40,7 @@ std::optional<int> positiveIntOf(const Json& object, const char* key) {
 
 std::optional<InlineResult> InlineResult::tryParse(const Json& value) {
     if (!value.is_object()) return std::nullopt;
-    auto id = idOf(value, "id");
+    auto id = inlineIdOf(value, "id");
     if (!id) return std::nullopt;
     InlineResult r;
     r.id = std::move(*id);
@@ -56,7 +56,7 @@ std::optional<InlineResult> InlineResult::tryParse(const Json& value) {
 
 std::optional<InlineResults> InlineResults::of(const Json& answer) {
     if (!answer.is_object()) return std::nullopt;
-    auto queryId = idOf(answer, "query_id");
+    auto queryId = inlineIdOf(answer, "query_id");
     if (!queryId) return std::nullopt;
     InlineResults out;
     out.queryId = std::move(*queryId);

@@ -7,6 +7,8 @@
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "features/groups/new_group_screens.h"
+#include "features/telegram_manage/member_actions.h"
+#include "features/telegram_manage/telegram_add_members.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/busy_ring.h"
@@ -246,7 +248,7 @@ void TelegramMemberRows::mouseReleaseEvent(QMouseEvent* event) {
 
 TelegramMembersScreen::TelegramMembersScreen(ProviderContainer& container, QString chatId,
                                              TelegramMembersOptions options, QWidget* parent)
-    : QWidget(parent), chatId_(std::move(chatId)), options_(std::move(options)) {
+    : QWidget(parent), container_(&container), chatId_(std::move(chatId)), options_(std::move(options)) {
     setObjectName(QStringLiteral("tg-members-screen"));
     service_ = container.read(chatServiceProvider);
     clock_ = container.read(clockProvider);
@@ -297,6 +299,7 @@ TelegramMembersScreen::TelegramMembersScreen(ProviderContainer& container, QStri
     column->addWidget(list_, 1);
     connect(list_, &TelegramMemberRows::endReached, this, [this] { next(); });
     connect(list_, &TelegramMemberRows::tapped, this, [this](const TelegramMember& member) { tap(member); });
+    connect(list_, &TelegramMemberRows::menuAsked, this, [this](const TelegramMember& member, QPoint) { menu(member); });
     scaffold_->setBody(body);
     refresh();
     // The first page once the screen stands where it is shown, so a refusal's
@@ -409,15 +412,31 @@ void TelegramMembersScreen::tap(const TelegramMember& member) {
         Q_EMIT picked(member);
         return;
     }
-    if (!options_.onTap) return;  // the person's profile is not built here
-    tasks_.spawn([](TelegramMembersScreen* self, TelegramMember m) -> QCoro::Task<void> {
-        auto tapping = self->tasks_.run(self->options_.onTap(self, std::move(m)));
+    tasks_.spawn([](TelegramMembersScreen* self, TelegramMember m, ProviderContainer* container) -> QCoro::Task<void> {
+        // The person's page unless the caller gives its own tap.
+        auto tapping = self->options_.onTap
+                           ? self->tasks_.run(self->options_.onTap(self, std::move(m)))
+                           : self->tasks_.run(openTelegramMember(QPointer<QWidget>(self), *container, self->chatId_,
+                                                                 std::move(m)));
         const bool changed = co_await std::move(tapping);
         if (changed) {
             self->reload();
             Q_EMIT self->changed();
         }
-    }(this, member));
+    }(this, member, container_));
+}
+
+void TelegramMembersScreen::menu(const TelegramMember& member) {
+    ProviderContainer* container = container_;
+    if (!options_.info || options_.pick) return;
+    tasks_.spawn([](TelegramMembersScreen* self, ProviderContainer* c, TelegramMember m) -> QCoro::Task<void> {
+        auto asking = self->tasks_.run(
+            showTelegramMemberMenu(QPointer<QWidget>(self->list_), *c, self->chatId_, *self->options_.info, std::move(m)));
+        if (co_await std::move(asking)) {
+            self->reload();
+            Q_EMIT self->changed();
+        }
+    }(this, container, member));
 }
 
 QCoro::Task<void> TelegramMembersScreen::relist(TelegramMember member) {
@@ -570,9 +589,9 @@ QWidget* TelegramMembersSection::fullBlock() {
     auto* search = card->add(sectionRow(QStringLiteral("tg-members-search"), Glyph::search,
                                         membersText(this, "Search members", "Поиск участников"), card));
     search->setOnTap([this] { open(TelegramMemberFilter::all, true); });
-    // Adding is offered where the user may invite; for Telegram chats only
-    // once their add screen exists (own groups use the add-member screen).
-    if (info_ && info_->manage && info_->can.invite && info_->own) {
+    // Adding is offered where the user may invite: own groups through the
+    // add-member screen, Telegram chats through their own.
+    if (info_ && info_->manage && info_->can.invite) {
         auto* add = card->add(sectionRow(QStringLiteral("tg-add-members"), Glyph::person_add,
                                          isChannel ? membersText(this, "Add Subscribers", "Добавить подписчиков")
                                                    : membersText(this, "Add Members", "Добавить участников"),
@@ -581,6 +600,7 @@ QWidget* TelegramMembersSection::fullBlock() {
         add->setOnTap([this] { this->add(); });
     }
     auto* rows = card->add(new TelegramMemberRows(false, card));
+    watchRows(rows);
     if (auto cache = container_.read(avatarCacheProvider))
         rows->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
     std::vector<contacts::PersonTileRow> painted;
@@ -627,6 +647,7 @@ TelegramMembersScreen* TelegramMembersSection::open(TelegramMemberFilter filter,
     options.filter = filter;
     options.channel = channel();
     options.search = search;
+    options.info = info_;
     auto* screen = new TelegramMembersScreen(container_, chatId_, std::move(options));
     QPointer<TelegramMembersSection> self(this);
     connect(screen, &TelegramMembersScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
@@ -642,7 +663,30 @@ TelegramMembersScreen* TelegramMembersSection::open(TelegramMemberFilter filter,
     return screen;
 }
 
+void TelegramMembersSection::watchRows(TelegramMemberRows* rows) {
+    connect(rows, &TelegramMemberRows::tapped, this, [this](const TelegramMember& member) {
+        tasks_.spawn([](TelegramMembersSection* self, TelegramMember m) -> QCoro::Task<void> {
+            auto opening = self->tasks_.run(openTelegramMember(QPointer<QWidget>(self), self->container_, self->chatId_, std::move(m)));
+            if (co_await std::move(opening)) self->load();
+        }(this, member));
+    });
+    connect(rows, &TelegramMemberRows::menuAsked, this, [this, rows](const TelegramMember& member, QPoint) {
+        if (!info_) return;
+        tasks_.spawn([](TelegramMembersSection* self, QPointer<QWidget> at, TelegramMember m) -> QCoro::Task<void> {
+            auto asking = self->tasks_.run(showTelegramMemberMenu(at, self->container_, self->chatId_, *self->info_, std::move(m)));
+            if (co_await std::move(asking)) self->load();
+        }(this, QPointer<QWidget>(rows), member));
+    });
+}
+
 void TelegramMembersSection::add() {
+    if (info_ && !info_->own) {
+        QPointer<TelegramMembersSection> self(this);
+        openTelegramAddMembers(this, container_, chatId_, *info_, [self](bool added) {
+            if (added && self) self->load();
+        });
+        return;
+    }
     std::set<QString> ids;
     if (page_)
         for (const TelegramMember& member : page_->members) ids.insert(member.mxid.value_or(member.peer));

@@ -124,6 +124,8 @@ struct TelegramMembersOptions {
     std::function<std::optional<QString>(const TelegramMember&)> label;
     // Replaces the tap; true: the list changed.
     std::function<QCoro::Task<bool>(QWidget*, TelegramMember)> onTap;
+    // The chat's info: with it a member's menu offers what the user's rights reach.
+    std::optional<TelegramChatInfo> info;
 };
 
 class TelegramMembersScreen : public QWidget {
@@ -141,6 +143,7 @@ public:
     void reload();
     void search(const QString& text);
     void tap(const TelegramMember& member);
+    void menu(const TelegramMember& member);
     // Asks for the page of member again, so the bridge lists it anew.
     QCoro::Task<void> relist(TelegramMember member);
 
@@ -170,6 +173,7 @@ private:
     void refresh();
     void resetList();
 
+    ProviderContainer* container_;
     std::shared_ptr<ChatService> service_;
     std::shared_ptr<Clock> clock_;
     QString chatId_;
@@ -220,6 +224,7 @@ private:
     QCoro::Task<void> loading();
     QCoro::Task<void> loadingAdmins();
     void rebuild();
+    void watchRows(TelegramMemberRows* rows);
     QWidget* fullBlock();
     QWidget* hiddenBlock();
 

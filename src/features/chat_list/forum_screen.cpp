@@ -5,6 +5,8 @@
 #include "data/providers.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/conversation/chat_header.h"
+#include "features/groups/group_fab.h"
+#include "features/telegram_manage/forum_topics.h"
 #include "l10n/app_localizations.h"
 #include "widgets/desktop_column_scope.h"
 #include "widgets/texts/chat_text.h"
@@ -35,7 +37,7 @@ std::vector<ChatSummaryPtr> forumTopicsOf(const std::vector<ChatSummaryPtr>& cha
 }
 
 ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString title, QWidget* parent)
-    : QWidget(parent), forumId_(std::move(forumId)), title_(std::move(title)) {
+    : QWidget(parent), container_(container), forumId_(std::move(forumId)), title_(std::move(title)) {
     setObjectName(QStringLiteral("forum-screen"));
     service_ = container.read(chatServiceProvider);
     auto* column = new QVBoxLayout(this);
@@ -59,6 +61,11 @@ ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString 
             if (t->id == id) Q_EMIT openTopicRequested(id, chatTitle(AppLocalizations::of(this), *t));
     });
     column->addWidget(rows_, 1);
+    connect(rows_, &chatlist::ChatRowsView::longPressed, this, [this](const QString& id, QPoint at) {
+        if (!forumInfo_ || !forumInfo_->can.topics) return;
+        for (const ChatSummaryPtr& t : topics_)
+            if (t->id == id) tasks_.spawn(showTelegramTopicMenu(this, container_, at, forumId_, t));
+    });
 
     empty_ = new QLabel(this);
     empty_->setObjectName(QStringLiteral("forum-empty"));
@@ -67,6 +74,25 @@ ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString 
     empty_->setContentsMargins(24, 24, 24, 24);
     empty_->setFont(Theme::of(this).text.body.font());
     column->addWidget(empty_, 1);
+
+    auto* fab = new GroupFab(AppLocalizations::of(this).isRussian() ? QStringLiteral("Создать тему")
+                                                                     : QStringLiteral("Create topic"),
+                             Glyph::edit, [this] { tasks_.spawn(createTelegramTopic(this, container_, forumId_)); },
+                             this);
+    fab->setObjectName(QStringLiteral("forum-new-topic"));
+    fab->hide();
+    newTopic_ = fab;
+    // The forum's rights decide the topic controls.
+    if (service_ && service_->offers(ChatGroup::telegramGroups))
+        tasks_.spawn([](ForumScreen* self) -> QCoro::Task<void> {
+            try {
+                auto asking = self->service_->telegramGroups().telegramChatInfo(self->forumId_, std::nullopt);
+                std::optional<TelegramChatInfo> info = co_await self->tasks_.run(std::move(asking));
+                self->setForumInfo(std::move(info));
+            } catch (const ChatException&) {
+                // No rights known: no topic controls.
+            }
+        }(this));
 
     feed_ = service_->chatList().watchChats();
     if (feed_)
@@ -77,7 +103,26 @@ ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString 
     rebuild();
 }
 
-ForumScreen::~ForumScreen() = default;
+ForumScreen::~ForumScreen() { tasks_.cancel(); }
+
+void ForumScreen::setForumInfo(std::optional<TelegramChatInfo> info) {
+    forumInfo_ = std::move(info);
+    newTopic_->setVisible(forumInfo_ && forumInfo_->can.createTopics);
+    placeNewTopic();
+    rebuild();
+}
+
+void ForumScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeNewTopic();
+}
+
+void ForumScreen::placeNewTopic() {
+    const QSize size = newTopic_->sizeHint();
+    newTopic_->resize(size);
+    newTopic_->move(width() - size.width() - 16, height() - size.height() - 16);
+    newTopic_->raise();
+}
 
 void ForumScreen::setBackShown(bool shown) { header_->setBackShown(shown); }
 
@@ -110,8 +155,7 @@ void ForumScreen::rebuild() {
         chatlist::RowEntry e;
         e.chat = t;
         e.pinned = t->isPinned;
-        // The topic menu is the Telegram management's; until then no menu.
-        e.menu = false;
+        e.menu = forumInfo_ && forumInfo_->can.topics;
         entries.push_back(std::move(e));
     }
     rows_->setEntries(std::move(entries));

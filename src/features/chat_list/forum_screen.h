@@ -4,10 +4,13 @@
 // header, pinned topics first and then by their latest activity or draft;
 // a tap opens the topic as a chat. Without topics it says so. It keeps no
 // state: every change of the chat list sorts it again.
+// With the forum's rights, "Create topic" makes a topic and a secondary
+// press on a topic opens its menu.
 // Element keys: "forum-screen", "forum-topics", "topic-<id>" (rows),
-// "forum-empty".
+// "forum-empty", "forum-new-topic".
 
 #include "base/feed.h"
+#include "base/task_scope.h"
 #include "data/chat_service.h"
 #include "data/models.h"
 
@@ -44,6 +47,10 @@ public:
     const std::vector<ChatSummaryPtr>& topics() const { return topics_; }
     chatlist::ChatRowsView* rows() const { return rows_; }
     ChatHeader* header() const { return header_; }
+    // The forum's Telegram info, once the service answered.
+    const std::optional<TelegramChatInfo>& forumInfo() const { return forumInfo_; }
+    void setForumInfo(std::optional<TelegramChatInfo> info);
+    QWidget* newTopicButton() const { return newTopic_; }
     // While the chat column stands alone, the way back shows.
     void setBackShown(bool shown);
 
@@ -55,14 +62,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeNewTopic();
     void rebuild();
     // The way back shows while the chat column stands alone (always on the phone).
     void followColumns();
 
+    ProviderContainer& container_;
     QString forumId_;
     QString title_;
+    std::optional<TelegramChatInfo> forumInfo_;
+    QWidget* newTopic_ = nullptr;
     std::shared_ptr<ChatService> service_;
     std::vector<ChatSummaryPtr> chats_;
     std::vector<ChatSummaryPtr> topics_;
@@ -73,6 +85,7 @@ private:
     Subscription sub_;
     QPointer<DesktopColumnScope> columns_;
     QMetaObject::Connection columnsWatch_;
+    TaskScope tasks_;
 };
 
 } // namespace tolm

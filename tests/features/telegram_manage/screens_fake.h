@@ -46,6 +46,13 @@ struct Edit {
     bool operator==(const Edit&) const = default;
 };
 
+struct TopicEdit {
+    QString room;
+    std::optional<QString> account;
+    std::optional<bool> closed;
+    std::optional<QString> title;
+};
+
 struct Manage : NotBuiltTelegramGroup {
     explicit Manage(Faults& f) : faults(f) {}
     Faults& faults;
@@ -56,6 +63,22 @@ struct Manage : NotBuiltTelegramGroup {
     std::vector<std::pair<TelegramMemberRights, std::optional<std::chrono::seconds>>> permissions;
     int revokes = 0;
     std::vector<QString> calls;  // in order
+    std::vector<QString> topics;  // the titles of new topics
+    std::optional<QString> topicRoom;
+    std::vector<TopicEdit> topicEdits;
+
+    QCoro::Task<std::optional<QString>> telegramCreateTopic(QString, QString title) override {
+        topics.push_back(title);
+        faults.check("telegramCreateTopic");
+        std::optional<QString> out = topicRoom;
+        co_return out;
+    }
+    QCoro::Task<void> telegramEditTopic(QString room, std::optional<QString> account, std::optional<bool> closed,
+                                        std::optional<QString> title) override {
+        topicEdits.push_back({room, account, closed, title});
+        faults.check("telegramEditTopic");
+        co_return;
+    }
 
     QCoro::Task<std::optional<TelegramChatInfo>> telegramChatInfo(QString chatId, std::optional<QString>) override {
         faults.check("telegramChatInfo");
