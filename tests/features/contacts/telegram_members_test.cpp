@@ -466,13 +466,15 @@ TEST(TelegramMembersSectionTest, AnotherRefusalKeepsThePlainList) {
     EXPECT_EQ(rig.snack(), QString()) << "no message";
 }
 
-TEST(TelegramMembersSectionTest, TheAddRowNeedsAManageableOwnGroupAndTheInviteRight) {
+// Own groups add through the add-member screen, Telegram chats through their own.
+TEST(TelegramMembersSectionTest, TheAddRowNeedsAManageableChatAndTheInviteRight) {
     struct Case {
         bool manage, invite, own;
         bool shown;
     };
     const Case cases[] = {
-        {true, true, true, true}, {false, true, true, false}, {true, false, true, false}, {true, true, false, false}};
+        {true, true, true, true},  {false, true, true, false},  {true, false, true, false},
+        {true, true, false, true}, {false, true, false, false}, {true, false, false, false}};
     for (const Case& c : cases) {
         Rig rig;
         rig.service->groups.answer = listOf(2);

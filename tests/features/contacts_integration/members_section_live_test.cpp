@@ -79,7 +79,9 @@ TEST_F(MembersSectionLive, AnOwnGroupsSectionListsTheRoomsMembersAndFollowsALeav
     EXPECT_EQ(peersOf(*section), both);
     for (const TelegramMember& m : section->page()->members) {
         ASSERT_TRUE(m.level.has_value()) << "own-group members carry their level";
-        if (m.mxid == ownerId) EXPECT_EQ(m.role, TelegramMemberRole::creator);
+        if (m.mxid == ownerId) {
+            EXPECT_EQ(m.role, TelegramMemberRole::creator);
+        }
     }
 
     // As the info page does: new details reload an own group's members.

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace tolm::tabbed_media_pages_cases {
@@ -39,7 +41,7 @@ TEST(TabbedMediaPagesTest, ASelectorWhoseStickerPageWasOpenedGoesAwayCleanly) {
     scope.setAttribute(Qt::WA_DontShowOnScreen);
     scope.show();
     settle();
-    ASSERT_EQ(selector->tabs().size(), 3u);
+    ASSERT_NE(std::find(selector->tabs().begin(), selector->tabs().end(), ComposerTab::stickers), selector->tabs().end());
     selector->choose(ComposerTab::stickers);
     settle();
     QPointer<QWidget> page = selector->page(ComposerTab::stickers);
