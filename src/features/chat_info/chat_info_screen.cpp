@@ -295,12 +295,12 @@ void ChatInfoScreen::askTelegramInfo() {
                 rebuild_->later();
             }),
         true);
-    managedWatch_ = container_.listen(
-        managedTelegramInfoProvider(chatId_),
-        std::function<void(const std::optional<TelegramChatInfo>&)>([this](const std::optional<TelegramChatInfo>& info) {
+    managedWatch_ = watchManagedTelegramInfo(
+        container_, chatId_,
+        [this](const std::optional<TelegramChatInfo>& info) {
             managed_ = info;
             rebuild_->later();
-        }),
+        },
         true);
 }
 

@@ -445,6 +445,17 @@ void AddMemberRow::paintEvent(QPaintEvent*) {
 
 // ---- opening
 
+void openCreatedChat(QWidget* from, ProviderContainer& container, const QString& id, const QString& name) {
+    auto active = container.notifier(chatPaneActiveProvider);
+    if (active->state() && active->column()) {
+        openChat(from, container, id, name);
+        return;
+    }
+    PageStack* pages = PageStack::of(from);
+    openChat(from, container, id, name);
+    if (pages) pages->removeAboveFirst();
+}
+
 void openNewGroup(QWidget* from, ProviderContainer& container) {
     openSection(from, container, [&container](QWidget* parent) -> QWidget* {
         auto* step = new NewGroupMembersScreen(container, parent);
@@ -458,16 +469,7 @@ void openNewGroup(QWidget* from, ProviderContainer& container) {
                                               [next] { PageStack::popPageOf(next); });
                              QObject::connect(next, &NewGroupScreen::createdRequested, next,
                                               [next, &container](const QString& id, const QString& name) {
-                                                  auto active = container.notifier(chatPaneActiveProvider);
-                                                  if (active->state() && active->column()) {
-                                                      openChat(next, container, id, name);
-                                                      return;
-                                                  }
-                                                  // The chat goes on top, then every page between it
-                                                  // and the first one goes.
-                                                  PageStack* pages = PageStack::of(next);
-                                                  openChat(next, container, id, name);
-                                                  if (pages) pages->removeAboveFirst();
+                                                  openCreatedChat(next, container, id, name);
                                               });
                              stack->push(next, QStringLiteral("new-group"));
                          });

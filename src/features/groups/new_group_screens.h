@@ -214,6 +214,9 @@ private:
 // Opens step one as a section; its "Next" pushes step two, whose new group
 // opens in the pane (desktop) or as the only page over the list (phone).
 void openNewGroup(QWidget* from, ProviderContainer& container);
+// Opens a chat just made from a creation page: in the pane where the desktop
+// shows one, else on top with every page between it and the first one gone.
+void openCreatedChat(QWidget* from, ProviderContainer& container, const QString& id, const QString& name);
 // Opens the add-member page over from's stack (or as a section).
 void openAddMember(QWidget* from, ProviderContainer& container, const QString& chatId,
                    const std::set<QString>& memberIds);

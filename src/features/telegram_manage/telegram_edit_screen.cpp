@@ -197,11 +197,8 @@ TelegramEditScreen::TelegramEditScreen(ProviderContainer& container, QString cha
                 rebuild();
             });
     }
-    infoWatch_ = container_.listen(
-        managedTelegramInfoProvider(chatId_),
-        std::function<void(const std::optional<TelegramChatInfo>&)>(
-            [this](const std::optional<TelegramChatInfo>& info) { setInfo(info); }),
-        true);
+    infoWatch_ = watchManagedTelegramInfo(
+        container_, chatId_, [this](const std::optional<TelegramChatInfo>& info) { setInfo(info); }, true);
     closeWhenUnmanaged(this, container_, chatId_);
     rebuild();
 }

@@ -82,8 +82,9 @@ std::optional<TelegramChatInfo> managedTelegramInfo(ProviderContainer& container
 }
 
 Subscription watchManagedTelegramInfo(ProviderContainer& container, const QString& chatId,
-                                      std::function<void(const std::optional<TelegramChatInfo>&)> onChange) {
-    return container.listen(managedTelegramInfoProvider(chatId), std::move(onChange), false);
+                                      std::function<void(const std::optional<TelegramChatInfo>&)> onChange,
+                                      bool now) {
+    return container.listen(managedTelegramInfoProvider(chatId), std::move(onChange), now);
 }
 
 void closeWhenUnmanaged(QWidget* screen, ProviderContainer& container, const QString& chatId) {

@@ -38,9 +38,11 @@ void refreshTelegramInfo(ProviderContainer& container, const QString& chatId);
 extern const ProviderFamily<std::optional<TelegramChatInfo>, QString> managedTelegramInfoProvider;
 
 std::optional<TelegramChatInfo> managedTelegramInfo(ProviderContainer& container, const QString& chatId);
-// The same, with onChange called on each change for the subscription's life.
+// The same, with onChange called on each change for the subscription's life
+// (now: also at once with what is known).
 [[nodiscard]] Subscription watchManagedTelegramInfo(ProviderContainer& container, const QString& chatId,
-                                                    std::function<void(const std::optional<TelegramChatInfo>&)> onChange);
+                                                    std::function<void(const std::optional<TelegramChatInfo>&)> onChange,
+                                                    bool now = false);
 
 // Closes screen's page (when it is the top page of its stack and not the
 // first) the moment the chat is added to TelegramManageOff; a set that

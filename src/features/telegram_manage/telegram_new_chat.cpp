@@ -380,15 +380,7 @@ void wireNewChat(TelegramNewChatScreen* screen, ProviderContainer& container) {
     });
     QObject::connect(screen, &TelegramNewChatScreen::openRequested, screen,
                      [screen, &container](const QString& id, const QString& name) {
-                         auto active = container.notifier(chatPaneActiveProvider);
-                         if (active->state() && active->column()) {
-                             openChat(screen, container, id, name);
-                             return;
-                         }
-                         // The chat goes on top, then every page between it and the first one goes.
-                         PageStack* pages = PageStack::of(screen);
-                         openChat(screen, container, id, name);
-                         if (pages) pages->removeAboveFirst();
+                         openCreatedChat(screen, container, id, name);
                      });
 }
 

@@ -69,11 +69,8 @@ TelegramPermissionsScreen::TelegramPermissionsScreen(ProviderContainer& containe
     connect(done, &QToolButton::clicked, this, &TelegramPermissionsScreen::save);
     scaffold_->addAction(done);
     save_ = done;
-    infoWatch_ = container_.listen(
-        managedTelegramInfoProvider(chatId_),
-        std::function<void(const std::optional<TelegramChatInfo>&)>(
-            [this](const std::optional<TelegramChatInfo>& info) { setInfo(info); }),
-        true);
+    infoWatch_ = watchManagedTelegramInfo(
+        container_, chatId_, [this](const std::optional<TelegramChatInfo>& info) { setInfo(info); }, true);
     closeWhenUnmanaged(this, container_, chatId_);
     rebuild();
 }
