@@ -737,6 +737,9 @@ void ConversationScreen::changeEvent(QEvent* event) {
 void ConversationScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     followColumns();
+    // The page sets its openers (the info's) after making the screen, when
+    // the chat may already be known.
+    refreshHeader();
     // On the desktop a chat opened from the list is typed into at once:
     // the keys would otherwise go to the list's search.
     if (columns_ && input_ && input_->isVisibleTo(this) && !isAncestorOf(QApplication::focusWidget()))

@@ -2052,6 +2052,19 @@ TEST(ConversationScreen, TheChatMenuMutesThroughTheWholeMute) {
                                                                   {kChat, MuteChoice{MuteChoice::Kind::unmute}, false}}));
 }
 
+// The page sets the opener after the screen is made, when the chat may
+// already be known: the header offers the info once the screen shows.
+TEST(ConversationScreen, TheHeaderOffersInfoWhenTheOpenerCameAfterTheChat) {
+    Rig rig(MessageList{message(1)});
+    rig.settle();
+    ASSERT_FALSE(rig.find<QWidget>("chat-info")->isVisible()) << "no opener yet";
+    rig.screen->hide();
+    rig.screen->onInfo = [](const QString&) {};
+    rig.screen->show();
+    rig.settle();
+    EXPECT_TRUE(rig.find<QWidget>("chat-info")->isVisible());
+}
+
 TEST(ConversationScreen, TheSavedChatOffersNoInfo) {
     Rig rig(MessageList{message(1)});
     rig.screen->onInfo = [](const QString&) {};
