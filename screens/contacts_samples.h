@@ -81,29 +81,13 @@ inline QWidget* contactPickerSample(QWidget* parent) {
 }
 
 // The confirmation at the bottom of a dimmed window, as it shows.
-class ShareSheetFrame final : public QWidget {
-public:
-    explicit ShareSheetFrame(QWidget* parent) : QWidget(parent) {
-        sheet_ = new contacts::ContactShareSheet(QStringLiteral("@anna:vantor.example"), QStringLiteral("Anna Petrova"),
-                                                 QStringLiteral("Anna"), QStringLiteral("Petrova"),
-                                                 QStringLiteral("@anna:vantor.example"), this);
-        sheet_->setWindowFlags(Qt::Widget);  // drawn in the picture, not as a window of its own
-        sheet_->show();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        const int w = std::min(width(), 640);
-        const int h = sheet_->sizeHint().height();
-        sheet_->setGeometry((width() - w) / 2, height() - h, w, h);
-    }
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 90)); }
-
-private:
-    contacts::ContactShareSheet* sheet_;
-};
-
-inline QWidget* contactShareSheetSample(QWidget* parent) { return new ShareSheetFrame(parent); }
+inline QWidget* contactShareSheetSample(QWidget* parent) {
+    return new SheetFrame(parent, [](QWidget* frame) -> QWidget* {
+        return new contacts::ContactShareSheet(QStringLiteral("@anna:vantor.example"), QStringLiteral("Anna Petrova"),
+                                               QStringLiteral("Anna"), QStringLiteral("Petrova"),
+                                               QStringLiteral("@anna:vantor.example"), frame);
+    });
+}
 
 inline QWidget* ownGroupMembersSample(QWidget* parent) {
     auto* screen = new TelegramMembersScreen(groupsContainer(), QStringLiteral("!grp:vantor.example"), {}, parent);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -198,13 +199,11 @@ inline QWidget* groupInviteLinkSample(QWidget* parent) {
 }
 
 // The join sheet at the bottom of a dimmed window, as it shows.
-class JoinSheetFrame final : public QWidget {
+// A bottom sheet drawn in a picture over a dimmed page: centred, at most 640 px wide.
+class SheetFrame final : public QWidget {
 public:
-    explicit JoinSheetFrame(QWidget* parent) : QWidget(parent) {
-        sheet_ = new tolm::GroupJoinSheet(groupsContainer().read(tolm::chatServiceProvider),
-                                          tolm::GroupLinkInfo{QStringLiteral("!grp:vantor.example"),
-                                                              QStringLiteral("Weekend hikers"), std::nullopt, 12, false},
-                                          this);
+    SheetFrame(QWidget* parent, const std::function<QWidget*(QWidget* frame)>& makeSheet)
+        : QWidget(parent), sheet_(makeSheet(this)) {
         sheet_->setWindowFlags(Qt::Widget);  // drawn in the picture, not as a window of its own
         sheet_->show();
     }
@@ -218,9 +217,16 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 90)); }
 
 private:
-    tolm::GroupJoinSheet* sheet_;
+    QWidget* sheet_;
 };
 
-inline QWidget* groupJoinSheetSample(QWidget* parent) { return new JoinSheetFrame(parent); }
+inline QWidget* groupJoinSheetSample(QWidget* parent) {
+    return new SheetFrame(parent, [](QWidget* frame) -> QWidget* {
+        return new tolm::GroupJoinSheet(groupsContainer().read(tolm::chatServiceProvider),
+                                        tolm::GroupLinkInfo{QStringLiteral("!grp:vantor.example"),
+                                                            QStringLiteral("Weekend hikers"), std::nullopt, 12, false},
+                                        frame);
+    });
+}
 
 } // namespace tolm::screens
