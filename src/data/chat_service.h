@@ -277,7 +277,13 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
     /* Renames (title) or closes and reopens (closed) a forum topic's room. */ \
     OP(fails, telegramEditTopic, (QString topicRoomId, std::optional<QString> account, std::optional<bool> closed, \
         std::optional<QString> title), \
-       QCoro::Task<void>)
+       QCoro::Task<void>) \
+    /* What a Telegram link leads to; none when the bridge has no link */ \
+    /* routes; a dead link fails with telegramLinkGone. */ \
+    OP(empty, telegramCheckLink, (QString link, std::optional<QString> account), \
+       QCoro::Task<std::optional<TelegramLinkInfo>>) \
+    /* Joins the chat of an invite or public link, or asks to join it. */ \
+    OP(fails, telegramJoinLink, (QString link, std::optional<QString> account), QCoro::Task<TelegramJoin>)
 
 // The Telegram folders of one account ("" the bridge's default login),
 // and asking the bridge to bring over the chats a folder lacks (the id
@@ -313,7 +319,9 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
     OP(fails, instagramEnsureBridgeDevice, (), QCoro::Task<void>) \
     /* The sticker sets of a linked Telegram account (none: the bridge's */ \
     /* default one); an account the bridge does not know: telegramNoAccount. */ \
-    OP(fails, telegramStickerSets, (std::optional<QString> account), QCoro::Task<TelegramStickerSets>)
+    OP(fails, telegramStickerSets, (std::optional<QString> account), QCoro::Task<TelegramStickerSets>) \
+    /* Telegram's emoji groups; empty where the bridge has no such route. */ \
+    OP(fails, telegramEmojiGroups, (), QCoro::Task<std::vector<EmojiGroup>>)
 
 // The names the user gave people; none removes the name.
 #define TOLM_CONTACT_OPS(OP) \

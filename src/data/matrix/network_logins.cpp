@@ -155,4 +155,9 @@ QCoro::Task<TelegramStickerSets> NetworkLogins::telegramStickerSets(std::optiona
     co_return co_await run<TelegramStickerSets>(std::move(action));
 }
 
+QCoro::Task<std::vector<EmojiGroup>> NetworkLogins::telegramEmojiGroups() {
+    auto action = [this]() { return tolm::telegramEmojiGroups(core.telegram()); };
+    co_return co_await run<std::vector<EmojiGroup>>(std::move(action));
+}
+
 } // namespace tolm::matrix_service

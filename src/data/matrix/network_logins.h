@@ -44,6 +44,7 @@ public:
     // Fails with instagramUnavailable until a proxy maker is given.
     QCoro::Task<std::unique_ptr<InstagramProxy>> instagramProxy() override;
     QCoro::Task<TelegramStickerSets> telegramStickerSets(std::optional<QString> account) override;
+    QCoro::Task<std::vector<EmojiGroup>> telegramEmojiGroups() override;
 
     // What the loopback proxy of the Instagram web login is made with: the
     // byte tunnel's address on the chat host and the user's credentials.

@@ -450,6 +450,19 @@ QCoro::Task<void> OwnGroups::telegramEditTopic(QString topicRoomId, std::optiona
     co_await core.tasks().run(std::move(call));
 }
 
+QCoro::Task<std::optional<TelegramLinkInfo>> OwnGroups::telegramCheckLink(QString link,
+                                                                      std::optional<QString> account) {
+    auto call = telegram_chats::checkLink(core.telegram(), std::move(link), std::move(account));
+    std::optional<TelegramLinkInfo> info = co_await core.tasks().run(std::move(call));
+    co_return info;
+}
+
+QCoro::Task<TelegramJoin> OwnGroups::telegramJoinLink(QString link, std::optional<QString> account) {
+    auto call = telegram_chats::joinLink(core.telegram(), std::move(link), std::move(account));
+    TelegramJoin joined = co_await core.tasks().run(std::move(call));
+    co_return joined;
+}
+
 QCoro::Task<BridgeStatus> OwnGroups::bridgeStatus(ChatNetwork network) {
     std::optional<QCoro::Task<BridgeStatus>> asked;
     switch (network) {

@@ -66,6 +66,10 @@ public:
     QCoro::Task<std::optional<QString>> telegramCreateTopic(QString chatId, QString title) override;
     QCoro::Task<void> telegramEditTopic(QString topicRoomId, std::optional<QString> account,
                                         std::optional<bool> closed, std::optional<QString> title) override;
+    // Telegram links go to the bridge under the account (none: its default login).
+    QCoro::Task<std::optional<TelegramLinkInfo>> telegramCheckLink(QString link,
+                                                                   std::optional<QString> account) override;
+    QCoro::Task<TelegramJoin> telegramJoinLink(QString link, std::optional<QString> account) override;
 
     // Joins the group of a link the directory confirmed (guarded); waits up
     // to 30 s for a sync that brings it as joined.
