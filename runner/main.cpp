@@ -15,6 +15,10 @@
 #include <cstdio>
 #include <ctime>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // For the start-up benchmark: when TOLM_REPORT_FIRST_FRAME names a file, the
@@ -33,6 +37,12 @@ void reportFirstFrameIfAsked(QWidget* window) {
 } // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Two arenas shared by every thread: with one per thread, each worker
+    // that read a large answer keeps the pages it freed, and the first
+    // sign-in, which reads the most, peaks above a restart.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     const QStringList arguments = tolm::entryArguments(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolm by Vantor"));
