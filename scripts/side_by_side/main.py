@@ -146,6 +146,7 @@ class Session:
         if cold:
             self.out["cpu_signin"] = cpu
             self.out["peak_signin"] = procs.peak_mb(c.pid)
+            self.out["rss_signin"] = procs.rss_by_kind(c.pid)
             self.out["peak_helper"] = self.helper_peak or None
         log(f"  {self.label}: {kind} sign-in: painted {self.out[f'launch_{kind}']:.0f} ms after launch "
             f"({rows} bands of text), every room known {self.out[f'known_{kind}']:.0f} ms after /login "
@@ -168,6 +169,7 @@ class Session:
             recorder.dump(os.path.join(self.work, "restarted.frames"), launched)
         self.out["restart"] = (painted - launched) * 1000 if painted else None
         self.out["peak_restart"] = procs.peak_mb(c.pid)
+        self.out["rss_restart"] = procs.rss_by_kind(c.pid)
         log(f"  {self.label}: restart painted {self.out['restart'] or 0:.0f} ms after launch, "
             f"peak {self.out['peak_restart']:.0f} MB (the harness took {self.out['harness_restart']:.0f} ms "
             f"before the launch)")
@@ -397,6 +399,28 @@ def spread(results):
     return "\n".join([fmt(head), "  ".join("-" * w for w in widths)] + [fmt(r) for r in lines])
 
 
+def memory(results):
+    """Where each client's resident memory is once quiet after the first
+    sign-in and after the restart (medians, MB), largest first."""
+    labels = [l for l in ("ours", "nheko", "before") if results.get(l)]
+    cols = [(l, key) for l in labels for key in ("rss_signin", "rss_restart")]
+    med = {}
+    for l, key in cols:
+        maps = [r.get(key) for r in results[l] if r.get(key)]
+        kinds = {k for m in maps for k in m}
+        med[(l, key)] = {k: median([m.get(k, 0) for m in maps]) for k in kinds}
+    kinds = sorted({k for m in med.values() for k in m}, key=lambda k: -max(m.get(k, 0) for m in med.values()))
+    if not kinds:
+        return ""
+    head = ["resident memory by kind (MB)"] + [f"{l} {'sign-in' if k == 'rss_signin' else 'restart'}"
+                                               for l, k in cols]
+    lines = [[k] + [number(med[c].get(k)) for c in cols] for k in kinds]
+    lines.append(["all"] + [number(sum(med[c].values())) for c in cols])
+    widths = [max(len(r[i]) for r in [head] + lines) for i in range(len(head))]
+    fmt = lambda r: "  ".join(c.ljust(widths[0]) if i == 0 else c.rjust(widths[i]) for i, c in enumerate(r))
+    return "\n".join([fmt(head), "  ".join("-" * w for w in widths)] + [fmt(r) for r in lines])
+
+
 def main():
     # Stopped from outside, it still stops what it started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
@@ -424,6 +448,9 @@ def main():
         print(table(results, runs))
         print()
         print(spread(results))
+        if memory(results):
+            print()
+            print(memory(results))
         return
     if not args.program:
         p.error("--program is needed")
@@ -467,6 +494,9 @@ def main():
     print(table(results, args.runs))
     print()
     print(spread(results))
+    if memory(results):
+        print()
+        print(memory(results))
     print(f"({(time.time() - started) / 60:.0f} min)")
 
 

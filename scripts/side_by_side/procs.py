@@ -78,6 +78,40 @@ def peak_mb(pid):
     return None
 
 
+def rss_by_kind(pid):
+    """The resident memory (MB) by what it holds, from /proc/PID/smaps: the
+    program's own library, Qt's libraries, other libraries, fonts, the heap
+    and anonymous maps, shared memory; None when the process is gone."""
+    kinds = {}
+    kind = None
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                head = line.split(None, 5)
+                if len(head) >= 5 and "-" in head[0] and not head[0].endswith(":"):
+                    name = head[5].strip() if len(head) > 5 else ""
+                    base = os.path.basename(name)
+                    if not name or name in ("[heap]", "[stack]") or name.startswith("[anon"):
+                        kind = "heap and anonymous"
+                    elif name.startswith("/memfd:") or name.startswith("/dev/shm") or "SYSV" in name:
+                        kind = "shared memory"
+                    elif base.startswith("libApp.so"):
+                        kind = "the program's library"
+                    elif base.startswith("libQt6"):
+                        kind = "Qt libraries"
+                    elif base.endswith((".ttf", ".otf", ".ttc", ".pcf", ".pcf.gz")):
+                        kind = "fonts"
+                    elif ".so" in base:
+                        kind = "other libraries"
+                    else:
+                        kind = "other files" if name.startswith("/") else "other"
+                elif line.startswith("Rss:") and kind:
+                    kinds[kind] = kinds.get(kind, 0) + int(line.split()[1]) / 1024
+    except OSError:
+        return None
+    return kinds
+
+
 def alive(pid):
     try:
         with open(f"/proc/{pid}/stat") as f:
