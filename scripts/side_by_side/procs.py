@@ -97,7 +97,7 @@ def rss_by_kind(pid):
                         kind = "shared memory"
                     elif base.startswith("libApp.so"):
                         kind = "the program's library"
-                    elif base.startswith("libQt6"):
+                    elif base.startswith("libQt"):
                         kind = "Qt libraries"
                     elif base.endswith((".ttf", ".otf", ".ttc", ".pcf", ".pcf.gz")):
                         kind = "fonts"
