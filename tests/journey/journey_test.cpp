@@ -1316,9 +1316,17 @@ TEST_F(Journey, SendsAStickerFromThePanel) {
 }
 
 // The seeded Telegram forum opens from the Telegram tab on its topics; the
-// topic menu renames one, and "Create topic" makes one that opens.
+// topic menu renames one and closes and reopens another, and "Create topic"
+// makes one that opens.
 TEST_F(Journey, OpensTheTelegramForumAndMakesATopic) {
     needHome();
+    const auto telegramTab = [] {
+        auto* screen = listScreen();
+        if (!screen || !screen->filterTabs()) return false;
+        const auto& tabs = screen->filterTabs()->tabs();
+        return std::any_of(tabs.begin(), tabs.end(), [](const chatlist::FolderTab& t) { return t.title == QLatin1String("Telegram"); });
+    };
+    WAIT_FOR(telegramTab(), 20s, "the Telegram tab");
     ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram")));
     WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Hiking Club")), 20s, "the forum's row");
     tapRow(rowsInView(), *paintedRow(rowsInView(), QStringLiteral("Hiking Club")));
@@ -1329,7 +1337,7 @@ TEST_F(Journey, OpensTheTelegramForumAndMakesATopic) {
     WAIT_FOR(shown(QStringLiteral("forum-new-topic")), 20s, "Create topic, once the forum's rights came");
     savePictures(QStringLiteral("forum-topics"));
 
-    // The topic menu (a secondary click on its row) renames it.
+    // The topic menu (a secondary click on its row) renames a topic.
     const auto edit = clickWhenShown(QStringLiteral("topic-edit"));
     tapRow(topics(), *paintedRow(topics(), QStringLiteral("Trail reports")), Qt::RightButton);
     WAIT_FOR(*edit && shownAs<QLineEdit>(QStringLiteral("prompt-field")), 20s, "the topic's name to edit");
@@ -1339,6 +1347,15 @@ TEST_F(Journey, OpensTheTelegramForumAndMakesATopic) {
     typeInto(name, QStringLiteral("Trail news"));
     click(shown(QStringLiteral("prompt-save")));
     WAIT_FOR(topics() && paintedRow(topics(), QStringLiteral("Trail news")), 20s, "the renamed topic");
+
+    // Closed from its menu, the topic's menu then offers to reopen it.
+    const auto close = clickWhenShown(QStringLiteral("topic-close"));
+    tapRow(topics(), *paintedRow(topics(), QStringLiteral("General")), Qt::RightButton);
+    WAIT_FOR(*close, 20s, "Close topic in the menu");
+    settle();
+    const auto reopen = clickWhenShown(QStringLiteral("topic-reopen"));
+    tapRow(topics(), *paintedRow(topics(), QStringLiteral("General")), Qt::RightButton);
+    WAIT_FOR(*reopen, 20s, "Reopen topic in the menu of the closed topic");
 
     // A new topic: named, made by the bridge, and opened.
     click(shown(QStringLiteral("forum-new-topic")));
