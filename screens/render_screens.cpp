@@ -545,7 +545,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("desktop-emoji-list"),
          [&](QWidget* parent, bool) { return screens::desktopEmojiListSample(conversations, parent); }},
         {QStringLiteral("emoji-suggestions"),
-         [&](QWidget* parent, bool) { return screens::emojiSuggestionsSample(suggesting, parent); }},
+         [&](QWidget* parent, bool desktopLook) {
+             return screens::emojiSuggestionsSample(suggesting, parent, desktopLook);
+         }},
         {QStringLiteral("new-group-members"), [](QWidget* parent, bool) { return screens::newGroupMembersSample(parent); }},
         {QStringLiteral("new-group"), [](QWidget* parent, bool) { return screens::newGroupSample(parent); }},
         {QStringLiteral("tg-new-group"), [](QWidget* parent, bool) { return screens::telegramNewGroupSample(parent); }},

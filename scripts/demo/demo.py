@@ -412,6 +412,65 @@ SEEDED_LOGINS = {
 }
 
 
+# The seeded Telegram forum: a supergroup with topics, bridged as a space
+# (portal "channel:<id>:-1") and one room per topic, all the bot's.
+FORUM_CHANNEL = "1003004005"
+FORUM_PEOPLE = (("700000001", "Mikhail Orlov"), ("700000002", "Olga Sokolova"))
+FORUM_TOPICS = (
+    (1, "General", ["Welcome to the hiking club!", "Next trip: the lakes, Saturday 8 am"]),
+    (2, "Trail reports", ["The ridge path is muddy after the rain", "The north trail is clear, great views"]),
+)
+
+
+def seed_forum(base, jwt_secret):
+    me = Client(base, jwt_secret, DEMO_USER)
+    bot = Client(base, jwt_secret, "telegrambot")
+    ghosts = []
+    for peer, name in FORUM_PEOPLE:
+        ghost = Client(base, jwt_secret, f"telegram=_{peer}")
+        ghost.name(name)
+        ghosts.append(ghost)
+    receiver = SEEDED_LOGINS["telegram"]["id"]
+    levels = {"users": {me.user_id: 50, **{g.user_id: 50 for g in ghosts}}}
+
+    def bridge(topic, name):
+        return {"type": "m.bridge", "state_key": "telegram", "content": {
+            "bridgebot": bot.user_id, "creator": bot.user_id, "protocol": {"id": "telegram", "displayname": "Telegram"},
+            "channel": {"id": f"channel:{FORUM_CHANNEL}:{topic}", "displayname": name, "fi.mau.receiver": receiver}}}
+
+    invite = [me.user_id] + [g.user_id for g in ghosts]
+    space = bot.create(preset="private_chat", name="Hiking Club", invite=invite, creation_content={"type": "m.space"},
+                       initial_state=[bridge(-1, "Hiking Club")], power_level_content_override=levels)
+    for c in [me] + ghosts:
+        c.join(space)
+    for topic, title, lines in FORUM_TOPICS:
+        room = bot.create(preset="private_chat", name=title, invite=invite, power_level_content_override=levels,
+                          initial_state=[bridge(topic, title),
+                                         {"type": "m.space.parent", "state_key": space,
+                                          "content": {"via": [SERVER_NAME], "canonical": True}}])
+        bot.state(space, "m.space.child", room, {"via": [SERVER_NAME]})
+        for c in [me] + ghosts:
+            c.join(room)
+        for i, line in enumerate(lines):
+            ghosts[i % len(ghosts)].text(room, line)
+
+
+def seed_stickers(base, jwt_secret):
+    """The demo user's sticker shelf: two installed packs and a pack of
+    custom emoji, which the chat host's sticker API (the fake's) serves.
+    A shelf the user already has stays."""
+    me = Client(base, jwt_secret, DEMO_USER)
+    path = f"/_matrix/client/v3/user/{me.q(me.user_id)}/account_data/com.vantor.stickers"
+    try:
+        me.call("GET", path)
+        return
+    except RuntimeError as e:
+        if "-> 404" not in str(e):
+            raise
+    me.call("PUT", path, {"v": 1, "installed": ["HotCherry", "PixelCats"], "recent": [], "favorites": [],
+                          "emoji": ["DemoEmoji"], "faved": []})
+
+
 def seed_bridge_logins(state_path):
     """Tells the fake bridges of the seeded accounts (before they start:
     they read the file when they start)."""
@@ -620,6 +679,15 @@ def run():
         if seeded_before:
             seed_receivers(base, jwt_secret)
         write_private(os.path.join(data, "seeded-logins"), "1\n")
+    # Parts the demo gained later come once to a demo seeded before them.
+    for marker, part in (("seeded-forum", seed_forum), ("seeded-stickers", seed_stickers)):
+        if not os.path.exists(os.path.join(data, marker)):
+            try:
+                part(base, jwt_secret)
+            except Exception:
+                print(f"seeding {marker[7:]} failed; start again with --reset-demo", file=sys.stderr)
+                raise
+            write_private(os.path.join(data, marker), "1\n")
 
     port_file = os.path.join(data, "signin.port")
     if os.path.exists(port_file):

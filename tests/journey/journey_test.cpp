@@ -19,6 +19,7 @@
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/telegram_tabs.h"
 #include "features/panels/desktop_emoji_list.h"
+#include "features/stickers/sticker_page.h"
 #include "features/notifications/desktop_notifier.h"
 #include "support/private_bus.h"
 #include "widgets/provider_scope.h"
@@ -1245,6 +1246,127 @@ TEST_F(Journey, OpensTheContactsWithCtrlJ) {
     ASSERT_NE(frame, nullptr);
     click(frame->backButton());
     WAIT_FOR(!shown(QStringLiteral("contacts-screen")), 10s, "the contacts closed");
+}
+
+// Clicks the widget with the name once it shows, also inside a pop-up's
+// own event loop (a menu that runs exec); the flag says it did.
+std::shared_ptr<bool> clickWhenShown(const QString& name, std::chrono::milliseconds deadline = 10s) {
+    auto clicked = std::make_shared<bool>(false);
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        if (QWidget* w = shown(name)) {
+            click(w);
+            *clicked = true;
+        } else if (std::chrono::steady_clock::now() < end) {
+            return;
+        }
+        poll->deleteLater();
+    });
+    poll->start();
+    return clicked;
+}
+
+// The sticker tab of the composer's panel shows the demo's installed packs;
+// a sticker picked there is sent and shows in the chat as a sticker.
+TEST_F(Journey, SendsAStickerFromThePanel) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    WAIT_FOR(shown(QStringLiteral("message-emoji")), 10s, "the emoji button");
+    click(shown(QStringLiteral("message-emoji")));
+    WAIT_FOR(shown(QStringLiteral("tabbed-tab-stickers")), 10s, "the sticker tab");
+    click(shown(QStringLiteral("tabbed-tab-stickers")));
+    std::optional<Sticker> picked;
+    QRectF cell;
+    const auto firstOfPack = [&] {
+        auto* grid = shownAs<StickerGrid>(QStringLiteral("sticker-grid"));
+        if (!grid) return false;
+        for (const StickerGrid::Row& row : grid->rows())
+            if (row.kind == StickerGrid::Row::cells && !row.stickers.empty() &&
+                row.stickers.front().pack == QLatin1String("HotCherry")) {
+                picked = row.stickers.front();
+                cell = grid->partRect(row.keyPrefix + picked->id);
+                return !cell.isEmpty();
+            }
+        return false;
+    };
+    WAIT_FOR(firstOfPack(), 30s, "the installed pack's stickers");
+    auto* grid = shownAs<StickerGrid>(QStringLiteral("sticker-grid"));
+    ASSERT_NE(grid, nullptr);
+    savePictures(QStringLiteral("sticker-panel"));
+    const auto before = paintedBubbles(messageList()).size();
+    clickAt(grid->viewport(), cell.center());
+    const auto sentSticker = [&]() -> std::optional<PaintedBubble> {
+        const auto bubbles = paintedBubbles(messageList());
+        for (std::size_t i = before; i < bubbles.size(); ++i)
+            if (bubbles[i].kind == MessageKind::sticker && bubbles[i].mine) return bubbles[i];
+        return std::nullopt;
+    };
+    WAIT_FOR(sentSticker(), 10s, "the sent sticker in the chat");
+    WAIT_FOR(sentSticker()->status != MessageStatus::sending, 20s, "the sticker sent");
+    // A pick keeps the pop-up; the button moves it to a third column where
+    // the window has room, and takes that away again.
+    for (int i = 0; i < 3 && shown(QStringLiteral("tabbed-selector")); ++i) {
+        click(shown(QStringLiteral("message-emoji")));
+        until([] { return !shown(QStringLiteral("tabbed-selector")); }, 5s);
+    }
+    WAIT_FOR(!shown(QStringLiteral("tabbed-selector")), 10s, "the panel closed");
+    savePictures(QStringLiteral("sticker-sent"));
+}
+
+// The seeded Telegram forum opens from the Telegram tab on its topics; the
+// topic menu renames one and closes and reopens another, and "Create topic"
+// makes one that opens.
+TEST_F(Journey, OpensTheTelegramForumAndMakesATopic) {
+    needHome();
+    const auto telegramTab = [] {
+        auto* screen = listScreen();
+        if (!screen || !screen->filterTabs()) return false;
+        const auto& tabs = screen->filterTabs()->tabs();
+        return std::any_of(tabs.begin(), tabs.end(), [](const chatlist::FolderTab& t) { return t.title == QLatin1String("Telegram"); });
+    };
+    WAIT_FOR(telegramTab(), 20s, "the Telegram tab");
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram")));
+    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Hiking Club")), 20s, "the forum's row");
+    tapRow(rowsInView(), *paintedRow(rowsInView(), QStringLiteral("Hiking Club")));
+    const auto topics = [] { return shownAs<chatlist::ChatRowsView>(QStringLiteral("forum-topics")); };
+    WAIT_FOR(topics() && paintedRow(topics(), QStringLiteral("General")) &&
+                 paintedRow(topics(), QStringLiteral("Trail reports")),
+             20s, "the forum's topics");
+    WAIT_FOR(shown(QStringLiteral("forum-new-topic")), 20s, "Create topic, once the forum's rights came");
+    savePictures(QStringLiteral("forum-topics"));
+
+    // The topic menu (a secondary click on its row) renames a topic.
+    const auto edit = clickWhenShown(QStringLiteral("topic-edit"));
+    tapRow(topics(), *paintedRow(topics(), QStringLiteral("Trail reports")), Qt::RightButton);
+    WAIT_FOR(*edit && shownAs<QLineEdit>(QStringLiteral("prompt-field")), 20s, "the topic's name to edit");
+    auto* name = shownAs<QLineEdit>(QStringLiteral("prompt-field"));
+    EXPECT_EQ(name->text(), QStringLiteral("Trail reports"));
+    name->clear();
+    typeInto(name, QStringLiteral("Trail news"));
+    click(shown(QStringLiteral("prompt-save")));
+    WAIT_FOR(topics() && paintedRow(topics(), QStringLiteral("Trail news")), 20s, "the renamed topic");
+
+    // Closed from its menu, the topic's menu then offers to reopen it.
+    const auto close = clickWhenShown(QStringLiteral("topic-close"));
+    tapRow(topics(), *paintedRow(topics(), QStringLiteral("General")), Qt::RightButton);
+    WAIT_FOR(*close, 20s, "Close topic in the menu");
+    settle();
+    const auto reopen = clickWhenShown(QStringLiteral("topic-reopen"));
+    tapRow(topics(), *paintedRow(topics(), QStringLiteral("General")), Qt::RightButton);
+    WAIT_FOR(*reopen, 20s, "Reopen topic in the menu of the closed topic");
+
+    // A new topic: named, made by the bridge, and opened.
+    click(shown(QStringLiteral("forum-new-topic")));
+    WAIT_FOR(shownAs<QLineEdit>(QStringLiteral("prompt-field")), 10s, "the new topic's name");
+    typeInto(shownAs<QLineEdit>(QStringLiteral("prompt-field")), QStringLiteral("Camp sites"));
+    click(shown(QStringLiteral("prompt-save")));
+    WAIT_FOR(textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("Camp sites") && messageList(), 30s,
+             "the new topic open");
+    savePictures(QStringLiteral("forum-new-topic"));
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {

@@ -1,5 +1,6 @@
 """The routes all three bridges share: whoami, the start, cancel and end of a
 login run, logout, and the bridge's device of the user (vantor/double_puppet)."""
+import os
 import time
 
 from .matrix import MatrixError
@@ -14,6 +15,15 @@ def reply(*args, **kwargs):
 def error(*args, **kwargs):
     from .server import error as e
     return e(*args, **kwargs)
+
+
+def write_private(path, text):
+    """Writes the file whole (mode 0600) or leaves the old one."""
+    tmp = path + ".tmp"
+    fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "w") as f:
+        f.write(text)
+    os.replace(tmp, path)
 
 
 BOTS = {"telegram": "telegrambot", "whatsapp": "whatsappbot", "instagram": "instagrambot"}

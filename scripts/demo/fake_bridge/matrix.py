@@ -44,11 +44,11 @@ class Homeserver:
         self._tokens = {}  # token -> (user id, checked at)
         self._lock = threading.Lock()
 
-    def call(self, method, path, body=None, token=None, timeout=30):
-        data = json.dumps(body).encode() if body is not None else None
+    def call(self, method, path, body=None, token=None, timeout=30, raw=None, content_type="application/json"):
+        data = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
         req = urllib.request.Request(self.base + path, method=method, data=data)
         if data is not None:
-            req.add_header("Content-Type", "application/json")
+            req.add_header("Content-Type", content_type)
         if token:
             req.add_header("Authorization", "Bearer " + token)
         try:
@@ -129,6 +129,14 @@ class Session:
 
     def state(self, room, kind, key, content):
         self.call("PUT", f"/_matrix/client/v3/rooms/{quote(room)}/state/{kind}/{quote(key)}", content)
+
+    def read_state(self, room, kind, key=""):
+        return self.call("GET", f"/_matrix/client/v3/rooms/{quote(room)}/state/{kind}/{quote(key)}")
+
+    def upload(self, data, name, content_type):
+        """The mxc address of the bytes put in the home server's media store."""
+        return self.hs.call("POST", "/_matrix/media/v3/upload?filename=" + quote(name), token=self.token,
+                            raw=data, content_type=content_type)["content_uri"]
 
 
 class TokenSession:

@@ -96,6 +96,16 @@ class Portals:
             self.sessions[localpart] = made
         return made
 
+    def user_session(self, network, user_id):
+        """The session that joins the user to a new room: the bridge's device
+        of the user, else (the demo's choice) a JWT session; None without both."""
+        token = self.store.account(network, user_id).device_token
+        if token:
+            return TokenSession(self.hs, user_id, token)
+        if self.join_as_user and user_id.endswith(":" + self.hs.server_name):
+            return self.session(user_id[1:].split(":", 1)[0])
+        return None
+
     def _make(self, network, user_id, login_id, device_token, chats=None):
         label = LABELS[network]
         bot = self.session(f"{network}bot", f"{label} bridge bot")

@@ -13,8 +13,8 @@ import threading
 import time
 import urllib.parse
 
-from . import instagram, telegram, whatsapp
-from .matrix import Homeserver
+from . import instagram, service_api, telegram, whatsapp
+from .matrix import Homeserver, MatrixError
 from .portals import Portals
 from .state import Store, login_record, NETWORKS
 
@@ -25,6 +25,7 @@ except ImportError:  # pragma: no cover
 
 MODULES = {"telegram": telegram, "whatsapp": whatsapp, "instagram": instagram}
 TUNNEL_PATH = "/api/instagram/tunnel/v1"
+SERVICE_PATH = "/api/v1"  # the chat host's own API
 MAX_BODY = 8 * 1024 * 1024
 MAX_RECORDED = 5000
 SECRET_HEADERS = ("authorization", "cookie", "proxy-authorization", "set-cookie")
@@ -70,14 +71,15 @@ class Request:
         return None
 
 
-def masked(body, web_login):
-    """The body as recorded: tokens, codes and passwords as "***", and on
-    the web login's routes every cookie value."""
+def masked(body, web_login, service=False):
+    """The body as recorded: tokens, codes and passwords as "***", on the
+    web login's routes every cookie value, and on the chat host's own API a
+    group link's token."""
     if not isinstance(body, dict):
         return body
     out = {}
     for key, value in body.items():
-        secret = key in SECRET_KEYS or (web_login and key != "phone_number")
+        secret = key in SECRET_KEYS or (web_login and key != "phone_number") or (service and key == "token")
         out[key] = "***" if secret and isinstance(value, str) and value else value
     return out
 
@@ -302,7 +304,8 @@ def handler_class(fake):
                 if path == base or path.startswith(base + "/"):
                     network, under = n, segments[len(base.split("/")):]
             is_tunnel = path == TUNNEL_PATH or path.startswith(TUNNEL_PATH + "/")
-            if network is None and not is_tunnel:
+            is_service = path.startswith(SERVICE_PATH + "/")
+            if network is None and not is_tunnel and not is_service:
                 return self.send_reply(unrecognized())
 
             login_route = bool(under) and under[0] == "login" and network == "instagram"
@@ -312,7 +315,7 @@ def handler_class(fake):
                 headers["authorization"] = "Bearer ***"
             entry = fake.record({
                 "method": self.command, "path": path, "query": [list(p) for p in query], "headers": headers,
-                "body": masked(body, login_route) if body is not None else (
+                "body": masked(body, login_route, is_service) if body is not None else (
                     {"raw": raw_body.decode("utf-8", "replace")[:2000]} if raw_body else None),
                 "time": time.time()})
 
@@ -322,6 +325,23 @@ def handler_class(fake):
             user = fake.hs.user_of_token(auth[7:].strip())
             if user is None:
                 return self.send_reply(error(401, "M_UNKNOWN_TOKEN", "Unknown access token"), entry)
+            if is_service:  # the chat host's API knows the user by the token alone
+                entry["user_id"] = user
+                injection = fake.injection_for(self.command, path, user)
+                if injection is not None:
+                    entry["injected"] = injection.id
+                    if self.play(injection.rule, entry):
+                        return
+                req = Request(self.command, "service", segments[len(SERVICE_PATH.split("/")):], query, self.headers,
+                              body, user)
+                req.token = auth[7:].strip()
+                try:
+                    reply = service_api.handle(fake, req) or unrecognized()
+                except MatrixError as e:  # the home server refused what the fake asked for the user
+                    reply = error(502, "M_UNKNOWN", f"home server: {e.status} {e.errcode}")
+                except Exception as e:
+                    reply = error(500, "M_UNKNOWN", f"fake bridge fault: {type(e).__name__}")
+                return self.send_reply(reply, entry)
             if not query or query[0][0] != "user_id":
                 return self.send_reply(error(400, "M_INVALID_PARAM", "user_id must be the first query key"), entry)
             if query[0][1] != user:

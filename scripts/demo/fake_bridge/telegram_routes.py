@@ -8,7 +8,7 @@ import struct
 import time
 import zlib
 
-from . import common, telegram_folders
+from . import common, telegram_folders, telegram_forum
 
 
 def png(w, h, rgb):
@@ -140,7 +140,7 @@ ROUTES = {
     ("scheduled", "now"): (True, lambda f, r, b: {}),
     ("scheduled", "delete"): (True, lambda f, r, b: {}),
     ("chat", "contact"): (True, lambda f, r, b: {}),
-    ("chat", "info"): (True, chat_info),
+    ("chat", "info"): (True, lambda f, r, b: telegram_forum.chat_info(f, r, b) or chat_info(f, r, b)),
     ("chat", "members"): (True, chat_members),
     ("chat", "members", "add"): (True, lambda f, r, b: {"missed": []}),
     ("chat", "members", "remove"): (True, lambda f, r, b: {}),
@@ -149,8 +149,9 @@ ROUTES = {
     ("chat", "permissions"): (True, lambda f, r, b: {}),
     ("chat", "edit"): (True, lambda f, r, b: {}),
     ("chat", "link"): (True, chat_link),
-    ("topics", "create"): (True, lambda f, r, b: {"room": "!topic:" + f.hs.server_name}),
-    ("topics", "edit"): (True, lambda f, r, b: {}),
+    ("topics", "create"): (True, lambda f, r, b: (telegram_forum.create_topic(f, r, b)
+                                                  or {"room": "!topic:" + f.hs.server_name})),
+    ("topics", "edit"): (True, lambda f, r, b: telegram_forum.edit_topic(f, r, b) or {}),
     ("polls", "voters"): (True, lambda f, r, b: {"total": 0, "voters": []}),
     ("polls", "create"): (True, lambda f, r, b: {}),
     ("polls", "results"): (True, lambda f, r, b: {"polls": []}),
