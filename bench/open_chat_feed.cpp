@@ -4,11 +4,18 @@
 // list feed to the message list, which builds, measures and lays out the
 // touched rows, and the window's repaint of them (900 × 800). Counters split the time:
 // sync_ms, list_ms (the list build) and view_ms (the view and the frame),
-// of it frame_ms (the window's repaint alone); painted_share is the part of
+// of it frame_ms (the window's repaint alone) and server_ms (on a window
+// system, the wait for the server); painted_share is the part of
 // the viewport painted anew per message (the rest moved on the screen).
 // The sync's wall time includes the hand-off to the store thread, which
 // writes the event to disk while the main thread waits; sync_cpu_ms is the
 // main thread's own work of it (and total_cpu_ms that of the whole path).
+//
+// The platform is offscreen unless QT_QPA_PLATFORM (or -platform) names
+// another. Offscreen, Qt copies the moved pixels itself; on a window system
+// (xcb, under Xvfb as the program runs under X11) the window is shown for
+// real, the server moves them, and each change counts until the server has
+// done what it was sent (server_ms, a round trip).
 
 #include "support/offline_service.h"
 
@@ -24,6 +31,8 @@
 #include "widgets/theme/theme.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QCoroTask>
@@ -33,6 +42,13 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+
+#ifdef TOLM_BENCH_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
 
 using namespace tolm;
 using nlohmann::json;
@@ -44,6 +60,24 @@ double threadCpuNs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// Whether the window goes to a window system rather than to memory only.
+bool onScreen() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != u"offscreen" && platform != u"minimal";
+}
+
+// Returns once the window system has done what the program sent it.
+void waitForServer() {
+#ifdef TOLM_BENCH_XCB
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* c = x11->connection();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return;
+    }
+#endif
+    QGuiApplication::sync();
 }
 
 struct Chat : bench::OfflineRoom {
@@ -93,8 +127,19 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
     list->resize(900, 800);
     list->setWindowSize(QSizeF(1200, 800));
     list->setMotionAllowed(false);
-    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    const bool screen = onScreen();
+    if (!screen) scope.setAttribute(Qt::WA_DontShowOnScreen);
     scope.show();
+    if (screen) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!(scope.windowHandle() && scope.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!scope.windowHandle() || !scope.windowHandle()->isExposed()) {
+            state.SkipWithError("the window was not shown");
+            return;
+        }
+    }
     QImage frame(900, 800, QImage::Format_ARGB32_Premultiplied);
     const auto paint = [&] {
         QPainter p(&frame);
@@ -116,9 +161,14 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
     feed.emit(chat.part().messages(chat.timeline, quoted, rows));
     paint();
     repaint();
+    if (screen) {
+        QCoreApplication::processEvents();
+        waitForServer();
+        repaint();
+    }
     if (list->shown().size() < std::size_t(count)) state.SkipWithError("the list is short");
 
-    double sync = 0, build = 0, view = 0, frames = 0, syncCpu = 0, totalCpu = 0;
+    double sync = 0, build = 0, view = 0, frames = 0, server = 0, syncCpu = 0, totalCpu = 0;
     const double pixelsBefore = painted.pixels;
     QElapsedTimer timer;
     for (auto _ : state) {
@@ -133,13 +183,16 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
         else feed.emit(built);
         const double afterRows = double(timer.nsecsElapsed());
         if (!repaint()) state.SkipWithError("the change was not painted");
+        const double afterPaint = double(timer.nsecsElapsed());
+        if (screen) waitForServer();
         const double total = double(timer.nsecsElapsed());
         const double cpuEnd = threadCpuNs();
         state.SetIterationTime(total / 1e9);
         sync += afterSync;
         build += afterBuild - afterSync;
         view += total - afterBuild;
-        frames += total - afterRows;
+        frames += afterPaint - afterRows;
+        server += total - afterPaint;
         syncCpu += cpuSync - cpu0;
         totalCpu += cpuEnd - cpu0;
     }
@@ -149,17 +202,25 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
     state.counters["list_ms"] = build / n;
     state.counters["view_ms"] = view / n;
     state.counters["frame_ms"] = frames / n;
+    if (screen) state.counters["server_ms"] = server / n;
     state.counters["total_cpu_ms"] = totalCpu / n;
     state.counters["after_sync_ms"] = (build + view) / n;
     // The share of the viewport the window painted anew per message.
     state.counters["painted_share"] = (painted.pixels - pixelsBefore) / double(state.iterations()) / (900.0 * 800.0);
 }
+// TOLM_BENCH_ITERATIONS runs longer loops, so that a profile of the run is
+// mostly the loop rather than the chat's set-up.
+benchmark::IterationCount iterationsOfRun() {
+    const int asked = qEnvironmentVariableIntValue("TOLM_BENCH_ITERATIONS");
+    return asked > 0 ? asked : 200;
+}
+
 BENCHMARK(BM_NewMessageFromSyncToPaintedChange)
     ->Arg(100)
     ->Arg(1000)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(200);
+    ->Iterations(iterationsOfRun());
 
 } // namespace

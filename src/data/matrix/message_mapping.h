@@ -200,6 +200,9 @@ public:
     explicit MessageMapper(MappingContext context);
 
     const MappingContext& context() const { return context_; }
+    // A mapper kept from one list build to the next takes each build's time
+    // (call lines age with it).
+    void setNowMs(std::int64_t nowMs) { context_.nowMs = nowMs; }
 
     // One message. The window may be null (a single event mapped outside a
     // timeline); replied-to events outside it are looked up in quoted.

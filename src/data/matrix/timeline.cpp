@@ -393,23 +393,24 @@ void Timeline::noteSponsored(const QString& chatId, const mx::TimelineEvents& ev
 
 namespace {
 
-// A reader that asks read once per user and answers later calls from memory.
+// A reader that asks read once per user and answers later calls from
+// seen, which its owner empties when what was read may have changed. (A
+// node map: a build that names one or two people, as a new message does,
+// costs a node each rather than a hash table's first block.)
 template <class T>
-void readOnce(std::function<T(const QString&)>& reader) {
+void readOnce(std::function<T(const QString&)>& reader, std::shared_ptr<TextMap<T>> seen) {
     if (!reader) return;
-    auto seen = std::make_shared<QHash<QString, T>>();
-    reader = [seen, read = std::move(reader)](const QString& userId) {
-        auto it = seen->constFind(userId);
-        if (it == seen->constEnd()) it = seen->insert(userId, read(userId));
-        return *it;
+    reader = [seen = std::move(seen), read = std::move(reader)](const QString& userId) {
+        auto it = seen->find(userId);
+        if (it == seen->end()) it = seen->emplace(userId, read(userId)).first;
+        return it->second;
     };
 }
 
-// Makes the context read each user from the room once per build, however
-// many messages name them.
-void lookUpOncePerBuild(MappingContext& context) {
-    readOnce(context.member);
-    readOnce(context.savedName);
+bool sameInputs(const MappingContext& a, const MappingContext& b) {
+    return a.roomId == b.roomId && a.ownUserId == b.ownUserId && a.ownServerName == b.ownServerName
+           && a.agentId == b.agentId && a.bridgeRoom == b.bridgeRoom && a.hasDirectPartner == b.hasDirectPartner
+           && a.calls == b.calls && a.readers == b.readers;
 }
 
 std::int64_t msOf(const QDateTime& time) {
@@ -429,6 +430,41 @@ bool isCall(const mx::Event& e) { return e.type().startsWith(QLatin1String(mx::e
 QString relatedId(const mx::Event& e) {
     const QString rel = e.relationshipType();
     return rel == kReplace || rel == kAnnotation ? e.relationshipEventId() : QString();
+}
+
+} // namespace
+
+// The mapper of an open chat with the people its builds read, each once
+// however many messages name them (emptied at every build, as names change).
+struct KeptMapper {
+    const mx::Room* room = nullptr;  // held by the mapper's readers
+    std::shared_ptr<TextMap<std::optional<RoomMemberView>>> members =
+        std::make_shared<TextMap<std::optional<RoomMemberView>>>();
+    std::shared_ptr<TextMap<std::optional<QString>>> saved = std::make_shared<TextMap<std::optional<QString>>>();
+    std::optional<MessageMapper> mapper;
+};
+
+namespace {
+
+// The kept mapper when the room, the user, the settings, the portal and the
+// field readers are the ones it was made with; else a new one.
+const MessageMapper& keptMapper(Core& core, TimelineRows& rows, const mx::RoomPtr& room,
+                                std::optional<BridgeRoom> bridge, qint64 nowMs) {
+    MappingContext now = portalContextFor(core, room->id(), std::move(bridge));
+    now.hasDirectPartner = directOf(*room).has_value();
+    auto& kept = rows.mapper;
+    if (!kept || kept->room != room.get() || !sameInputs(kept->mapper->context(), now)) {
+        kept = std::make_shared<KeptMapper>();
+        kept->room = room.get();
+        MappingContext context = mappingContextFor(core, room, now.bridgeRoom, nowMs);
+        readOnce(context.member, kept->members);
+        readOnce(context.savedName, kept->saved);
+        kept->mapper.emplace(std::move(context));
+    }
+    kept->members->clear();
+    kept->saved->clear();
+    kept->mapper->setNowMs(nowMs);
+    return *kept->mapper;
 }
 
 } // namespace
@@ -745,10 +781,8 @@ const MessageList& Timeline::messages(const std::shared_ptr<mx::Timeline>& timel
     changes.went = std::move(told.went);
     changes.quotedArrived = quoted.takeArrived();
 
-    MappingContext context = mappingContextFor(core, room, core.bridgeRoom(*room), nowMsOf(core.clock()));
-    lookUpOncePerBuild(context);
-    const auto bridge = context.bridgeRoom;
-    const MessageMapper mapper(std::move(context));
+    const MessageMapper& mapper = keptMapper(core, rows, room, core.bridgeRoom(*room), nowMsOf(core.clock()));
+    const auto bridge = mapper.context().bridgeRoom;
     const OpenTimelineView view(timeline, [&timeline](const QString& id) { return timeline->find(id); });
 
     TimelineRows::RoomInputs inputs;

@@ -58,6 +58,7 @@ struct MappingContext;
 class QuotedEvents;
 class MessageMapper;
 class OpenTimelineView;
+struct KeptMapper;
 
 // The message list of an open chat as last built, with each row's event, so
 // that the next build maps only the events the window reports changed and
@@ -108,6 +109,9 @@ struct TimelineRows {
     std::set<QString> dropped, hidden;
     // The own-group lines of the state events, by event id.
     std::map<QString, std::shared_ptr<const TelegramService>> lines;
+    // The last build's mapper, kept while what it maps with stays: its
+    // readers are made once for the chat, not once a build.
+    std::shared_ptr<KeptMapper> mapper;
 };
 
 // The message list of an open chat with what each new list changed, keyed

@@ -170,7 +170,7 @@ void MessageListView::setConnected(bool connected) {
     if (rose) {
         exhausted_ = false;
         fills_ = 0;
-        QTimer::singleShot(0, this, [this] { fillCheck(); });
+        scheduleFillCheck();
     }
 }
 
@@ -343,7 +343,7 @@ void MessageListView::applyRows(const QDateTime& now) {
         b.slide.blockHeight = height;
     }
     arriving_.clear();
-    QTimer::singleShot(0, this, [this] { fillCheck(); });
+    scheduleFillCheck();
     scheduleVisibility();
     showHistoryState();
     holdRepaints(false);
@@ -735,7 +735,7 @@ void MessageListView::loadOlder() {
         if (self->historyFailed_ && self->shown().empty() && self->callbacks_.historyFailed)
             self->callbacks_.historyFailed();
         self->showHistoryState();
-        QTimer::singleShot(0, self, [self] { self->fillCheck(); });
+        self->scheduleFillCheck();
     }(this));
 }
 
@@ -766,10 +766,24 @@ void MessageListView::fillCheck() {
 
 // ---- reading
 
+void MessageListView::scheduleFillCheck() {
+    fillPending_ = true;
+    schedulePasses();
+}
+
 void MessageListView::scheduleVisibility() {
-    if (visibilityPending_) return;
     visibilityPending_ = true;
+    schedulePasses();
+}
+
+void MessageListView::schedulePasses() {
+    // The fill check and the reading pass wait for the change to settle in
+    // one queued call: a new message posts one event, not two.
+    if (passesQueued_) return;
+    passesQueued_ = true;
     QTimer::singleShot(0, this, [this] {
+        passesQueued_ = false;
+        if (std::exchange(fillPending_, false)) fillCheck();
         if (visibilityPending_) visibilityPass();
     });
 }

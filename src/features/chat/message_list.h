@@ -235,6 +235,8 @@ private:
     double maxOffset() const;
     void afterScroll(double travel, bool byUser);
     void scheduleVisibility();
+    void scheduleFillCheck();
+    void schedulePasses();
     void noteSeen(std::optional<std::size_t> newestSeen);
     void planMotion(const RowChanges& changes, std::size_t oldCount);
     void endBatch(std::size_t index);
@@ -340,6 +342,8 @@ private:
     std::unique_ptr<ScrollingFlag> scrolling_;
     std::optional<QDate> stickyDay_;
     bool visibilityPending_ = false;
+    bool fillPending_ = false;
+    bool passesQueued_ = false;  // one queued call runs both
 
     std::optional<std::set<QString>> selected_;
     bool swipeEnabled_ = false;

@@ -359,16 +359,18 @@ const MessageRow::MetaTime& MessageRow::metaTime(QPainter& p, const TextStyle& s
     const int dpi = p.device() ? p.device()->logicalDpiY() : 0;
     if (metaTime_ && metaTime_->dpi == dpi && metaTime_->direction == p.layoutDirection() && metaTime_->font == font)
         return *metaTime_;
-    // A day has 1,440 times: the layouts are shared by time and style.
+    // A day has 1,440 times: the layouts are shared by time, and among the
+    // few of one time by font, dots per inch and direction (compared, not
+    // spelt out into a key). The text is the one the build measured.
     constexpr qsizetype kKeptTimes = 2048;
-    thread_local QHash<QString, std::shared_ptr<const MetaTime>> shared;
-    const QString text = messageTime(message().time);
-    const QString key = text + QChar(0x1f) + font.key() + QChar(0x1f) + QString::number(dpi) + QChar(0x1f)
-                        + QString::number(int(p.layoutDirection()));
-    if (const auto it = shared.constFind(key); it != shared.constEnd() && (*it)->font == font) {
-        metaTime_ = *it;
-        return *metaTime_;
-    }
+    thread_local QHash<QString, std::vector<std::shared_ptr<const MetaTime>>> shared;
+    const QString text = laidTime_.isNull() ? messageTime(message().time) : laidTime_;
+    auto& sameTime = shared[text];
+    for (const auto& kept : sameTime)
+        if (kept->dpi == dpi && kept->direction == p.layoutDirection() && kept->font == font) {
+            metaTime_ = kept;
+            return *metaTime_;
+        }
     auto kept = std::make_shared<MetaTime>();
     kept->font = font;
     kept->dpi = dpi;
@@ -390,8 +392,13 @@ const MessageRow::MetaTime& MessageRow::metaTime(QPainter& p, const TextStyle& s
         line.setPosition(QPointF(0, 0));
     }
     kept->layout.endLayout();
-    if (shared.size() >= kKeptTimes) shared.clear();
-    shared.insert(key, kept);
+    if (shared.size() >= kKeptTimes) {
+        shared.clear();
+        shared[text].push_back(kept);
+    } else {
+        if (sameTime.size() >= 8) sameTime.clear();  // fonts of a scale left behind
+        sameTime.push_back(kept);
+    }
     metaTime_ = std::move(kept);
     return *metaTime_;
 }
@@ -594,6 +601,7 @@ struct MessageRow::Frame {
     double bottomGap = 0;
     double avatarCol = 0;
     double metaW = 0;
+    QString time;  // the meta's time text
     double metaH = 0;
     bool picture = false;
     QString caption;
@@ -616,6 +624,7 @@ void MessageRow::build(const RowContext& ctx) {
         return;
     }
     Frame f = frameOf(ctx);
+    laidTime_ = f.time;
     // Bubbleless sticker: the time pill stands over its lower right corner.
     if ((f.m.kind == MessageKind::sticker || f.m.kind == MessageKind::roundVideo) && f.m.attachment) {
         buildSticker(f);
@@ -686,9 +695,9 @@ MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
     f.bottomGap = gaps.bottom;
     // Meta size.
     double editedW = 0;
-    const QString time = metaText(m, ctx.russian, &editedW, f.ts.bubbleTime);
+    f.time = metaText(m, ctx.russian, &editedW, f.ts.bubbleTime);
     const std::optional<MetaViews> views = metaViewsOf(f.ts.bubbleTime);
-    f.metaW = (views ? views->width : 0) + metaAuthorWidth(m, f.ts.bubbleTime) + textWidth(f.ts.bubbleTime, time) +
+    f.metaW = (views ? views->width : 0) + metaAuthorWidth(m, f.ts.bubbleTime) + textWidth(f.ts.bubbleTime, f.time) +
               editedW + (f.own ? 3.7857142857142847 + kMarkBoxWidth : 0);
     f.metaH = f.ts.bubbleTime.lineHeight();
     f.picture = f.album || isPicture(m);

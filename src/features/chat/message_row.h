@@ -269,6 +269,8 @@ private:
     // share one layout.
     struct MetaTime;
     mutable std::shared_ptr<const MetaTime> metaTime_;
+    // The meta's time text as the last build measured it: read once a row.
+    QString laidTime_;
     const MetaTime& metaTime(QPainter& p, const TextStyle& style) const;
     std::vector<std::pair<QString, QRectF>> albumTiles_;
     std::map<QString, std::vector<Person>> chipFaces_;  // by reaction key

@@ -938,7 +938,7 @@ void ConversationScreen::armNextDay() {
 
 void ConversationScreen::setMessages(const MessageList& messages, const RowChanges& changes) {
     list_->setFailed(false);
-    if (updateCards_) updateCards_->setMessages(messages);
+    if (updateCards_) updateCards_->setMessages(messages, changes);
     // A message of the user's that could not be sent shows its mark; the
     // log has it too, once (its text stays out). Only new and changed
     // messages can be newly failed.

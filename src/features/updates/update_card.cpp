@@ -435,6 +435,7 @@ void UpdateRowCards::setMessages(const MessageList& messages) {
             ids.insert(m->id);
         }
     newest_ = newestUpdate(announcements, runningUpdatePlatform());
+    read_ = true;
     // Cards of messages no longer loaded go.
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (!ids.count(it->first) || !it->second) {
@@ -446,6 +447,16 @@ void UpdateRowCards::setMessages(const MessageList& messages) {
             ++it;
         }
     }
+    offers_ = std::move(ids);
+}
+
+void UpdateRowCards::setMessages(const MessageList& messages, const RowChanges& changes) {
+    bool whole = !read_ || !changes.removed.empty() || !changes.moved.empty()
+                 || (!offers_.empty() && !changes.updated.empty());
+    for (const auto* touched : {&changes.inserted, &changes.updated})
+        for (std::size_t i : *touched)
+            if (i >= messages.size() || (messages[i] && messages[i]->update)) whole = true;
+    if (whole) setMessages(messages);
 }
 
 QWidget* UpdateRowCards::cardFor(const ChatMessage& message, QWidget* parent) {

@@ -13,6 +13,7 @@
 // "update-installed-version".
 
 #include "base/feed.h"
+#include "base/row_changes.h"
 #include "base/task_scope.h"
 #include "data/models.h"
 #include "data/update_offer.h"
@@ -25,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QLabel;
 class QVBoxLayout;
@@ -120,6 +122,10 @@ public:
     ~UpdateRowCards() override;
     // The loaded messages: which announcement is the chat's newest.
     void setMessages(const MessageList& messages);
+    // The same with what changed since the last list: read whole only when
+    // a changed message carries an announcement (or the chat shows one) or
+    // messages went or moved, so a plain new message costs nothing here.
+    void setMessages(const MessageList& messages, const RowChanges& changes);
     QWidget* cardFor(const ChatMessage& message, QWidget* parent) override;
     double cardHeight(QWidget* card, double width) override;
     UpdateCard* card(const QString& messageId) const;
@@ -129,6 +135,8 @@ private:
     std::optional<UpdateAnnouncement> newest_;
     std::map<QString, QPointer<UpdateCard>> cards_;
     std::map<QString, double> heights_;
+    std::set<QString> offers_;  // the messages that carried an announcement
+    bool read_ = false;         // a whole list was read
 };
 
 } // namespace tolm

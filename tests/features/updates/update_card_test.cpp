@@ -274,4 +274,33 @@ TEST(UpdateRowCardsTest, EachOfferStandsInItsOwnBubbleAndActsOnTheNewest) {
     EXPECT_TRUE(gone.isNull());
 }
 
+TEST(UpdateRowCardsTest, AListWithItsChangesKeepsTheCardsUntilAnOfferComesOrGoes) {
+    CardRig rig(offer(120, "2.2.0"));
+    auto cards = std::make_shared<UpdateRowCards>(rig.scope.container());
+    ThemeScope parent(Theme::light(true));
+    MessageList messages{botMessage("$plain", std::nullopt), botMessage("$old", offer(110, "2.1.70"))};
+    cards->setMessages(messages, RowChanges::everything(messages.size()));
+    const QPointer<UpdateCard> old(qobject_cast<UpdateCard*>(cards->cardFor(*messages[1], &parent)));
+    ASSERT_FALSE(old.isNull());
+    EXPECT_EQ(old->newest().version, QStringLiteral("2.1.70"));
+
+    RowChanges front;
+    front.inserted = {0};
+    messages.push_front(botMessage("$plain2", std::nullopt));
+    cards->setMessages(messages, front);
+    EXPECT_EQ(cards->card(QStringLiteral("$old")), old.data()) << "a plain message leaves the cards as they are";
+    EXPECT_EQ(old->newest().version, QStringLiteral("2.1.70"));
+
+    messages.push_front(botMessage("$new", offer(125, "2.2.5")));
+    cards->setMessages(messages, front);
+    EXPECT_EQ(old->newest().version, QStringLiteral("2.2.5")) << "a newer offer is the one to act on";
+
+    RowChanges went;
+    went.removed = {3};
+    messages.erase(messages.begin() + 3);  // "$old"
+    cards->setMessages(messages, went);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull()) << "the offer's message went, and its card with it";
+}
+
 } // namespace tolm::update_card_test
