@@ -88,8 +88,8 @@ public:
             add("102", "Pavel Egorov", Role::admin, Status::recently, QStringLiteral("editor"));
             if (filter != tolm::TelegramMemberFilter::admins) add("104", "Rita Gold", Role::member, Status::lastWeek);
         }
+        page.total = static_cast<std::int64_t>(page.members.size());
         if (offset > 0) page.members.clear();
-        page.total = 3;
         co_return page;
     }
 };

@@ -249,7 +249,10 @@ void TelegramJoinSheet::showState() {
     static_cast<JoinSheetButton*>(button_)->setBusy(busy_);
     errorLabel_->setVisible(error_.has_value());
     errorLabel_->setText(error_.value_or(QString()));
+    // The ring in place of the label must not narrow the sheet.
+    const int keptWidth = width();
     adjustSize();
+    if (width() < keptWidth) resize(keptWidth, height());
 }
 
 void TelegramJoinSheet::join() {

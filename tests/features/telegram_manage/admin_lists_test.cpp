@@ -235,7 +235,9 @@ TEST(PickTelegramMember, TheTappedMemberOrNoneWhenLeft) {
         settleAll();
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(got->has_value(), tap);
-        if (tap) EXPECT_EQ((*got)->peer, QStringLiteral("5"));
+        if (tap) {
+            EXPECT_EQ((*got)->peer, QStringLiteral("5"));
+        }
         EXPECT_EQ(rig.stack->count(), 1) << "the pick page closed";
     }
 }

@@ -415,7 +415,9 @@ TEST(TelegramJoinFlow, TheRoomIsLookedForEveryTwoSecondsForTenSeconds) {
         }
         EXPECT_EQ(second, c.openedAt) << c.what;
         EXPECT_EQ(rig.openedRoom(), u8(c.opened)) << c.what;
-        if (!*c.opened) EXPECT_EQ(rig.snack(), u8("The chat will appear in your list shortly.")) << c.what;
+        if (!*c.opened) {
+            EXPECT_EQ(rig.snack(), u8("The chat will appear in your list shortly.")) << c.what;
+        }
         EXPECT_EQ(rig.service->links.checked.size() - firstChecks, c.checks) << c.what;
     }
 }
