@@ -13,6 +13,7 @@
 #include "features/groups/group_links.h"
 #include "features/groups/group_rights_screen.h"
 #include "features/groups/new_group_screens.h"
+#include "features/telegram_manage/telegram_join.h"
 #include "still_clock.h"
 #include "widgets/search_pill.h"
 #include "widgets/settings_kit.h"
@@ -222,10 +223,28 @@ private:
 
 inline QWidget* groupJoinSheetSample(QWidget* parent) {
     return new SheetFrame(parent, [](QWidget* frame) -> QWidget* {
-        return new tolm::GroupJoinSheet(groupsContainer().read(tolm::chatServiceProvider),
-                                        tolm::GroupLinkInfo{QStringLiteral("!grp:vantor.example"),
-                                                            QStringLiteral("Weekend hikers"), std::nullopt, 12, false},
-                                        frame);
+        tolm::TelegramLinkInfo info;
+        info.kind = tolm::TelegramChatKind::supergroup;
+        info.title = QStringLiteral("Weekend hikers");
+        info.members = 12;
+        return new tolm::TelegramJoinSheet(groupsContainer(), QStringLiteral("https://chat.vantor.example/j/AbCdEfGhIjKlMnOpQrSt_-"),
+                                           info, std::nullopt,
+                                           []() -> QCoro::Task<tolm::JoinOutcome> { co_return tolm::JoinOutcome::later(); },
+                                           false, frame);
+    });
+}
+
+// A Telegram channel that takes join requests, with its description.
+inline QWidget* telegramJoinSheetSample(QWidget* parent) {
+    return new SheetFrame(parent, [](QWidget* frame) -> QWidget* {
+        tolm::TelegramLinkInfo info;
+        info.kind = tolm::TelegramChatKind::channel;
+        info.title = QStringLiteral("Harbour notes");
+        info.about = QStringLiteral("Daily notes from the harbour: ships in and out, the weather and the fish market.");
+        info.members = 12480;
+        info.request = true;
+        return new tolm::TelegramJoinSheet(groupsContainer(), QStringLiteral("https://t.me/+Xb3kLmQp9aZhYjRk"), info,
+                                           std::nullopt, {}, std::nullopt, frame);
     });
 }
 

@@ -131,7 +131,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "sticker-page", "gif-page", "sticker-pack-sheet",
                                       "tg-new-group", "tg-new-group-chat", "tg-new-channel", "tg-add-members",
                                       "tg-edit", "tg-edit-channel", "tg-chat-type-public", "tg-chat-type-private",
-                                      "tg-permissions", "tg-invite-link", "desktop-home-150", "conversation-150"};
+                                      "tg-permissions", "tg-invite-link", "tg-join-sheet", "tg-admins", "tg-blacklist", "desktop-home-150", "conversation-150"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -586,6 +586,9 @@ int main(int argc, char** argv) {
          [](QWidget* parent, bool) { return screens::tgChatTypeSample(parent, false); }},
         {QStringLiteral("tg-permissions"), [](QWidget* parent, bool) { return screens::tgPermissionsSample(parent); }},
         {QStringLiteral("tg-invite-link"), [](QWidget* parent, bool) { return screens::tgInviteLinkSample(parent); }},
+        {QStringLiteral("tg-join-sheet"), [](QWidget* parent, bool) { return screens::telegramJoinSheetSample(parent); }},
+        {QStringLiteral("tg-admins"), [](QWidget* parent, bool) { return screens::tgAdminsSample(parent); }},
+        {QStringLiteral("tg-blacklist"), [](QWidget* parent, bool) { return screens::tgBlacklistSample(parent); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));

@@ -2,17 +2,20 @@
 // The Telegram management pages for the pictures: the edit page of a
 // supergroup and of a channel its user created, the chat type page public
 // with a name fault and private with the invite link, the permissions page
-// with slow mode, and the invite link page.
+// with slow mode, the invite link page, and the administrators and
+// removed-users lists.
 
 #include "base/registry/registry.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
+#include "features/telegram_manage/telegram_admin_lists.h"
 #include "features/telegram_manage/telegram_chat_type_screen.h"
 #include "features/telegram_manage/telegram_edit_screen.h"
 #include "features/telegram_manage/telegram_link_screen.h"
 #include "features/telegram_manage/telegram_permissions_screen.h"
 #include "support/not_built.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 #include <memory>
@@ -57,6 +60,37 @@ public:
     }
     QCoro::Task<std::optional<QString>> telegramChatLink(QString) override {
         co_return QStringLiteral("https://t.me/+Xb3kLmQp9aZhYjRk");
+    }
+    // The administrators and the removed users of the lists' pictures.
+    QCoro::Task<std::optional<tolm::TelegramMembers>> telegramChatMembers(QString, int, tolm::TelegramMemberFilter filter,
+                                                                          int offset, std::optional<QString>,
+                                                                          std::optional<QString>) override {
+        tolm::TelegramMembers page;
+        const auto add = [&page](const char* peer, const char* name, tolm::TelegramMemberRole role,
+                                 tolm::TelegramMemberStatus status, std::optional<QString> rank = std::nullopt,
+                                 std::optional<QString> username = std::nullopt) {
+            tolm::TelegramMember m;
+            m.peer = QString::fromUtf8(peer);
+            m.name = QString::fromUtf8(name);
+            m.role = role;
+            m.status = status;
+            m.rank = std::move(rank);
+            m.username = std::move(username);
+            page.members.push_back(m);
+        };
+        using Role = tolm::TelegramMemberRole;
+        using Status = tolm::TelegramMemberStatus;
+        if (filter == tolm::TelegramMemberFilter::banned) {
+            add("201", "Victor Lind", Role::banned, Status::lastWeek, std::nullopt, QStringLiteral("vlind"));
+            add("202", "Spam Sender", Role::banned, Status::longAgo);
+        } else {
+            add("101", "Olga Smirnova", Role::creator, Status::online);
+            add("102", "Pavel Egorov", Role::admin, Status::recently, QStringLiteral("editor"));
+            if (filter != tolm::TelegramMemberFilter::admins) add("104", "Rita Gold", Role::member, Status::lastWeek);
+        }
+        page.total = static_cast<std::int64_t>(page.members.size());
+        if (offset > 0) page.members.clear();
+        co_return page;
     }
 };
 
@@ -109,6 +143,18 @@ inline QWidget* tgChatTypeSample(QWidget* parent, bool open) {
 
 inline QWidget* tgPermissionsSample(QWidget* parent) {
     return new tolm::TelegramPermissionsScreen(tgManageContainer(), kTgManageGroup, parent);
+}
+
+inline QWidget* tgAdminsSample(QWidget* parent) {
+    auto* screen = new tolm::TelegramAdminsScreen(tgManageContainer(), kTgManageGroup, parent);
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    return screen;
+}
+
+inline QWidget* tgBlacklistSample(QWidget* parent) {
+    auto* screen = new tolm::TelegramBlacklistScreen(tgManageContainer(), kTgManageChannel, {}, parent);
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    return screen;
 }
 
 inline QWidget* tgInviteLinkSample(QWidget* parent) {

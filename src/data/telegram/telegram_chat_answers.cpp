@@ -32,7 +32,7 @@ const char* telegramNewChatName(TelegramNewChat kind) {
 }
 
 std::optional<QString> telegramStartParam(const QString& value) {
-    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{1,64}\\z"));
     if (!shape.match(value).hasMatch()) return std::nullopt;
     return value;
 }

@@ -18,6 +18,7 @@
 #include "features/media/message_pictures.h"
 #include "features/media/viewer_screen.h"
 #include "features/telegram_manage/member_actions.h"
+#include "features/telegram_manage/telegram_join.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/busy_ring.h"
@@ -159,7 +160,15 @@ ChatInfoScreen::ChatInfoScreen(ProviderContainer& container, QString chatId, QWi
     shared_->onOpenMedia = [this](const ChatMessagePtr& m) { openMedia(m); };
     shared_->onOpenFile = [this](const ChatMessagePtr& m) { openFile(m); };
     shared_->onOpenLink = [this](const QString& link) {
-        if (auto opener = container_.read(linkOpenerProvider)) opener->open(QUrl(link));
+        // The app's own group links and Telegram links open inside; the rest outside.
+        tasks_.spawn([](QPointer<ChatInfoScreen> self, QUrl url) -> QCoro::Task<void> {
+            if (!self) co_return;
+            std::optional<QString> account =
+                self->service_ ? accountOfChat(*self->service_, self->chatId_) : std::nullopt;
+            auto inApp = openLinkInApp(self, self->container_, url, std::move(account));
+            if (co_await std::move(inApp) || !self) co_return;
+            if (auto opener = self->container_.read(linkOpenerProvider)) opener->open(url);
+        }(this, QUrl(link)));
     };
 
     rebuild_ = new PageRebuild(this, [this] { rebuild(); });

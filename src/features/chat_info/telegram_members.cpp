@@ -283,6 +283,8 @@ TelegramMembersScreen::TelegramMembersScreen(ProviderContainer& container, QStri
     fieldRow->setContentsMargins(12, 8, 12, 12);
     fieldRow->addWidget(field_);
     column->addLayout(fieldRow);
+    if (options_.header)
+        if (QWidget* header = options_.header(this)) column->addWidget(header);
     if (options_.note) column->addWidget(new SectionNote(*options_.note, body));
     none_ = new QLabel(membersText(this, "No results", "Нет результатов"), body);
     none_->setObjectName(QStringLiteral("tg-members-none"));

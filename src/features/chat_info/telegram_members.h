@@ -114,6 +114,8 @@ private:
     std::map<QString, std::pair<FeedPtr<std::optional<UserPresence>>, Subscription>> feeds_;
 };
 
+class TelegramMembersScreen;
+
 struct TelegramMembersOptions {
     TelegramMemberFilter filter = TelegramMemberFilter::all;
     bool channel = false;
@@ -126,6 +128,8 @@ struct TelegramMembersOptions {
     std::function<QCoro::Task<bool>(QWidget*, TelegramMember)> onTap;
     // The chat's info: with it a member's menu offers what the user's rights reach.
     std::optional<TelegramChatInfo> info;
+    // Rows under the search field, made for the screen (which reloads on reload()).
+    std::function<QWidget*(TelegramMembersScreen* screen)> header;
 };
 
 class TelegramMembersScreen : public QWidget {

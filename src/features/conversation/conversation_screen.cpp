@@ -1,6 +1,7 @@
 #include "features/conversation/conversation_screen.h"
 #include "base/running_count.h"
 #include "features/groups/group_links.h"
+#include "features/telegram_manage/telegram_join.h"
 #include "features/chat_info/edit_contact_screen.h"
 
 #include "features/notifications/notification_records.h"
@@ -2008,6 +2009,23 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
         });
         return;
     }
+    // A Telegram link is resolved through the bridge; what it leaves goes outside.
+    if (isTelegramLink(link)) {
+        std::optional<QString> account;
+        if (summary_ && summary_->network == ChatNetwork::telegram) account = summary_->receiver;
+        tasks_.spawn([](QPointer<ConversationScreen> self, QUrl url, bool ask,
+                        std::optional<QString> login) -> QCoro::Task<void> {
+            if (!self) co_return;
+            auto open = openTelegramLink(self, self->container_, url, login);
+            const bool handled = co_await std::move(open);
+            if (!handled && self) self->openLinkOutside(url, ask);
+        }(this, link, askAnyway, account));
+        return;
+    }
+    openLinkOutside(link, askAnyway);
+}
+
+void ConversationScreen::openLinkOutside(const QUrl& link, bool askAnyway) {
     const LinkTexts texts = LinkTexts::of(AppLocalizations::of(this));
     ConfirmLink confirmLink = questions_.link;
     if (!confirmLink)

@@ -280,6 +280,8 @@ public:
     QCoro::Task<void> jumpToDate();
     QCoro::Task<bool> showMessage(QString eventId);
     void openLink(const QUrl& link, bool askAnyway = false);
+    // Hands link to the system (after the question where one is due).
+    void openLinkOutside(const QUrl& link, bool askAnyway);
     // The picture viewer over the window, at this photo; what it hands back
     // (show in chat, reply, forward, delete) is done here.
     void openViewer(const ChatMessagePtr& message);

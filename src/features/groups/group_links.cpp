@@ -6,6 +6,7 @@
 #include "data/own_group_links.h"
 #include "data/providers.h"
 #include "features/groups/incoming_links.h"
+#include "features/telegram_manage/telegram_join.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/chat_pane.h"
@@ -66,89 +67,24 @@ QCoro::Task<bool> openGroupLink(QWidget* context, ProviderContainer& container, 
         openChat(screen, container, info.roomId, info.title);
         co_return true;
     }
-    auto* sheet = new GroupJoinSheet(service, info, screen);
-    auto asking = openAndWait(sheet, [](GroupJoinSheet& s) { return s.joined(); });
-    const std::optional<QString> joined = co_await std::move(asking);
-    if (joined && screen) openChat(screen, container, *joined, info.title);
+    TelegramLinkInfo shown;
+    shown.kind = TelegramChatKind::supergroup;
+    shown.title = info.title;
+    if (info.members > 0) shown.members = info.members;
+    shown.avatar = info.avatar;
+    // The own join replaces the Telegram flow: join by id, wait for the room.
+    JoinAction ownJoin = [service, info]() -> QCoro::Task<JoinOutcome> {
+        auto joining = service->ownGroups().joinGroup(info);
+        const QString room = co_await std::move(joining);
+        co_return JoinOutcome::opened(room);
+    };
+    auto* sheet = new TelegramJoinSheet(container, groupLinkOf(chatHostName(), *token), shown, std::nullopt,
+                                        std::move(ownJoin), false, screen);
+    auto asking = openAndWait(sheet, [](TelegramJoinSheet& s) { return s.outcome(); });
+    const std::optional<JoinOutcome> outcome = co_await std::move(asking);
+    if (outcome && outcome->kind == JoinOutcome::Kind::opened && screen)
+        openChat(screen, container, outcome->room, info.title);
     co_return true;
-}
-
-// ---- the join sheet
-
-GroupJoinSheet::GroupJoinSheet(std::shared_ptr<ChatService> service, GroupLinkInfo info, QWidget* parent)
-    : QDialog(parent), service_(std::move(service)), info_(std::move(info)) {
-    setObjectName(QStringLiteral("group-join-sheet"));
-    const Theme& theme = Theme::of(parent ? parent : this);
-    dressPopup(this, PopupPlace::bottom, theme.metrics.sheetTopRadius);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 28 + 72 + 12, 24, 20);
-    column->setSpacing(6);
-    auto* title = new QLabel(info_.title, this);
-    title->setObjectName(QStringLiteral("join-title"));
-    title->setAlignment(Qt::AlignHCenter);
-    title->setFont(theme.text.headerTitle.font());
-    title->setWordWrap(true);
-    column->addWidget(title);
-    if (info_.members > 0) {
-        auto* members = new QLabel(AppLocalizations::of(parent ? parent : this).members(info_.members), this);
-        members->setObjectName(QStringLiteral("join-members"));
-        members->setAlignment(Qt::AlignHCenter);
-        members->setFont(theme.text.rowSubtitle.font());
-        QPalette palette = members->palette();
-        palette.setColor(QPalette::WindowText, theme.colors.textSecondary);
-        members->setPalette(palette);
-        column->addWidget(members);
-    }
-    error_ = new QLabel(this);
-    error_->setObjectName(QStringLiteral("join-error"));
-    error_->setAlignment(Qt::AlignHCenter);
-    error_->setWordWrap(true);
-    QPalette danger = error_->palette();
-    danger.setColor(QPalette::WindowText, theme.colors.danger);
-    error_->setPalette(danger);
-    error_->hide();
-    column->addWidget(error_);
-    column->addSpacing(12);
-    auto* button = new DialogButton(linksText(parent ? parent : this, "Join Group", "Вступить в группу"), false, this);
-    button->setObjectName(QStringLiteral("join-button"));
-    connect(button, &QPushButton::clicked, this, &GroupJoinSheet::join);
-    button_ = button;
-    column->addWidget(button);
-    setMinimumWidth(340);
-}
-
-GroupJoinSheet::~GroupJoinSheet() = default;
-
-void GroupJoinSheet::paintEvent(QPaintEvent*) {
-    const Theme& theme = Theme::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintBottomSheet(p, size(), theme);
-    paintAvatar(p, QRectF((width() - 72) / 2.0, 28, 72, 72), theme, info_.roomId, info_.title, QImage());
-}
-
-void GroupJoinSheet::join() {
-    if (busy_ || joined_) return;
-    busy_ = true;
-    button_->setEnabled(false);
-    error_->hide();
-    tasks_.spawn(joining());
-}
-
-QCoro::Task<void> GroupJoinSheet::joining() {
-    try {
-        auto join = tasks_.run(service_->ownGroups().joinGroup(info_));
-        const QString room = co_await std::move(join);
-        joined_ = room;
-        busy_ = false;
-        accept();
-    } catch (const ChatException& e) {
-        // The server's refusal as it came; the sheet stays for another try.
-        busy_ = false;
-        button_->setEnabled(true);
-        error_->setText(chatErrorText(AppLocalizations::of(this), e.error(), e.retryAfter()));
-        error_->show();
-    }
 }
 
 // ---- the link host

@@ -5,11 +5,11 @@
 // digits, "_" and "-"); anything else is left to the next opener before the
 // server is asked anything. A link is checked with the directory; a group
 // already in the chat list opens at once, any other shows the join sheet,
-// whose "Join Group" joins and opens the chat. The link host takes links
+// (the Telegram join sheet with the own join), whose "Join Group" joins and
+// opens the chat. The link host takes links
 // handed to the app from outside while the user is signed in, one at a
 // time; the invite-link page shows, copies, renews and closes a group's link.
-// Element keys: "group-join-sheet", "join-title", "join-members",
-// "join-error", "join-button", "group-invite-link", "invite-link-value",
+// Element keys: "group-invite-link", "invite-link-value",
 // "invite-link-copy", "invite-link-revoke", "invite-link-close".
 
 #include "base/feed.h"
@@ -17,16 +17,12 @@
 #include "data/chat_service.h"
 #include "data/directory.h"
 
-#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <optional>
-
-class QLabel;
-class QPushButton;
 
 namespace tolm {
 
@@ -40,36 +36,6 @@ std::optional<QString> groupLinkTokenOf(const QUrl& url);
 // Opens url when it is a group link: true when it was one (whatever became
 // of it), false when it is none and the next opener should try.
 QCoro::Task<bool> openGroupLink(QWidget* context, ProviderContainer& container, QUrl url);
-
-// The bottom sheet of a group not yet joined: picture, title, member count
-// and "Join Group"; a failed join shows its error in the sheet, which stays.
-class GroupJoinSheet : public QDialog {
-    Q_OBJECT
-public:
-    GroupJoinSheet(std::shared_ptr<ChatService> service, GroupLinkInfo info, QWidget* parent = nullptr);
-    ~GroupJoinSheet() override;
-
-    void join();
-    // The joined room, once joined.
-    const std::optional<QString>& joined() const { return joined_; }
-    bool busy() const { return busy_; }
-    QLabel* errorLabel() const { return error_; }
-    QPushButton* joinButton() const { return button_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QCoro::Task<void> joining();
-
-    std::shared_ptr<ChatService> service_;
-    GroupLinkInfo info_;
-    std::optional<QString> joined_;
-    bool busy_ = false;
-    QLabel* error_ = nullptr;
-    QPushButton* button_ = nullptr;
-    TaskScope tasks_;
-};
 
 // Takes group links handed to the app while it lives (with the signed-in
 // home): the waiting one right after the start, then each new one, dropping

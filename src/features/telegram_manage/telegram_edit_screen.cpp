@@ -7,6 +7,8 @@
 #include "features/telegram_manage/telegram_chat_type_screen.h"
 #include "features/telegram_manage/telegram_link_screen.h"
 #include "features/telegram_manage/telegram_permissions_screen.h"
+#include "features/telegram_manage/telegram_admin_lists.h"
+#include "features/chat_info/telegram_members.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "features/profile/profile_screen.h"
@@ -78,9 +80,9 @@ Glyph editRowGlyph(const QString& key) {
     if (key == QLatin1String("tg-edit-type")) return Glyph::lock;
     if (key == QLatin1String("tg-edit-link")) return Glyph::link;
     if (key == QLatin1String("tg-edit-permissions")) return Glyph::tune;
-    if (key == QLatin1String("tg-edit-admins")) return Glyph::person;
+    if (key == QLatin1String("tg-edit-admins")) return Glyph::admin_panel_settings;
     if (key == QLatin1String("tg-edit-members")) return Glyph::group;
-    return Glyph::person_off;
+    return Glyph::block;
 }
 
 } // namespace
@@ -277,7 +279,7 @@ void TelegramEditScreen::rebuild() {
         aboutLine->addWidget(about_);
     }
 
-    const std::vector<TelegramEditRow> rows = telegramEditRows(info, russian, false, false);
+    const std::vector<TelegramEditRow> rows = telegramEditRows(info, russian);
     if (!rows.empty()) {
         list->add(new SectionGap);
         auto* card = list->add(new SectionCard(64));
@@ -332,6 +334,21 @@ void TelegramEditScreen::openRow(const QString& key) {
         push(new TelegramInviteLinkScreen(container_, chatId_, channel), QStringLiteral("tg-link-screen"));
     } else if (key == QLatin1String("tg-edit-permissions")) {
         push(new TelegramPermissionsScreen(container_, chatId_), QStringLiteral("tg-permissions"));
+    } else if (key == QLatin1String("tg-edit-admins")) {
+        auto* page = new TelegramAdminsScreen(container_, chatId_);
+        connect(page, &TelegramManagedList::backRequested, page, [page] { PageStack::popPageOf(page); });
+        push(page, QStringLiteral("tg-admins"));
+    } else if (key == QLatin1String("tg-edit-members")) {
+        TelegramMembersOptions options;
+        options.channel = channel;
+        options.info = info_;
+        auto* page = new TelegramMembersScreen(container_, chatId_, std::move(options));
+        connect(page, &TelegramMembersScreen::backRequested, page, [page] { PageStack::popPageOf(page); });
+        push(page, QStringLiteral("tg-members"));
+    } else if (key == QLatin1String("tg-edit-blacklist")) {
+        auto* page = new TelegramBlacklistScreen(container_, chatId_);
+        connect(page, &TelegramManagedList::backRequested, page, [page] { PageStack::popPageOf(page); });
+        push(page, QStringLiteral("tg-blacklist"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "data/providers.h"
 #include "features/telegram_manage/manage_labels.h"
 #include "features/telegram_manage/run_manage.h"
+#include "features/telegram_manage/telegram_admin_lists.h"
 #include "features/telegram_manage/telegram_info.h"
 #include "data/telegram/telegram_manage_rules.h"
 #include "features/settings/settings_slider.h"
@@ -191,6 +192,18 @@ void TelegramPermissionsScreen::rebuild() {
         boxColumn->addWidget(labels);
         slowNote_ = list->add(new SectionNote(slowModeInfo(l10n, kTelegramSlowModeSteps[slowStepIndex(step)])));
         slowNote_->setObjectName(QStringLiteral("permissions-slow-info"));
+    }
+    // Removed users, own groups too; a basic group has none.
+    if (info.kind != TelegramChatKind::group) {
+        list->add(new SectionGap);
+        auto* bans = list->add(new SectionCard(64));
+        auto* row = bans->add(new SettingsRow(permissionsText(russian, "Removed Users", "Чёрный список")));
+        row->setObjectName(QStringLiteral("permissions-blacklist"));
+        row->setLeading(new RowGlyph(Glyph::block, [](const Theme& t) { return t.colors.textSecondary; }, row));
+        row->setOnTap([this] {
+            pushTelegramList(this, new TelegramBlacklistScreen(container_, chatId_), QStringLiteral("tg-blacklist"),
+                             chatId_);
+        });
     }
     scaffold_->setBody(list);
 }

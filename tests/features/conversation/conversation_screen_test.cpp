@@ -2566,6 +2566,8 @@ TEST(ConversationScreen, ATappedUsernameOpensByTheChatsNetwork) {
         rig.service->setSummary([&](ChatSummary& s) { s.network = c.network; });
         rig.settle();
         test::run(rig.screen->openUsername(QStringLiteral("durov")));
+        // Without a Telegram login the bridge cannot resolve it: it goes outside.
+        rig.settle();
         EXPECT_EQ(links->opened, c.opened ? QStringList{QLatin1String(c.opened)} : QStringList{}) << int(c.network);
     }
     EXPECT_EQ(rig.service->resolved.size(), 3);

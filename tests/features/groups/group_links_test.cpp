@@ -11,6 +11,7 @@
 #include "data/own_group_links.h"
 #include "data/providers.h"
 #include "features/groups/incoming_links.h"
+#include "features/telegram_manage/telegram_join.h"
 #include "platform/app_links.h"
 #include "support/gate.h"
 #include "support/not_built.h"
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QPushButton>
 
 #include <deque>
@@ -120,7 +122,7 @@ protected:
         settle();
         return result;
     }
-    GroupJoinSheet* sheet() const { return home->findChild<GroupJoinSheet*>(); }
+    TelegramJoinSheet* sheet() const { return home->findChild<TelegramJoinSheet*>(); }
     Links links;
     Chats chats;
     std::shared_ptr<Service> service = std::make_shared<Service>(links, chats);
@@ -186,19 +188,20 @@ TEST_F(GroupLinksTest, AListedGroupOpensWithoutASheetOrAJoin) {
 
 TEST_F(GroupLinksTest, TheSheetShowsARefusedJoinAndThenJoinsAndOpens) {
     EXPECT_FALSE(open(appLink(q(kToken))).has_value()) << "the sheet waits";
-    GroupJoinSheet* s = sheet();
+    TelegramJoinSheet* s = sheet();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->findChild<QLabel*>(q("join-title"))->text(), q("Hikers"));
-    EXPECT_EQ(s->findChild<QLabel*>(q("join-members"))->text(), q("3 members"));
+    EXPECT_EQ(s->findChild<QLabel*>(q("tg-join-title"))->text(), q("Hikers"));
+    EXPECT_EQ(s->findChild<QLabel*>(q("tg-join-kind"))->text(), q("private group, 3 members"));
+    EXPECT_EQ(static_cast<QAbstractButton*>(s->button())->text(), q("Join Group"));
     links.joinFails = ChatError::notAllowed;
-    s->joinButton()->click();
+    static_cast<QAbstractButton*>(s->button())->click();
     settle();
     EXPECT_FALSE(s->errorLabel()->isHidden()) << "the server's refusal shows in the sheet";
     EXPECT_FALSE(s->errorLabel()->text().isEmpty());
-    EXPECT_TRUE(s->joinButton()->isEnabled());
+    EXPECT_TRUE(s->button()->isEnabled());
     EXPECT_EQ(stack->count(), 1);
     links.joinFails.reset();
-    s->joinButton()->click();
+    static_cast<QAbstractButton*>(s->button())->click();
     settle();
     EXPECT_EQ(links.joined, (std::vector<QString>{q("!grp:hs"), q("!grp:hs")}));
     EXPECT_EQ(result, true);

@@ -1,0 +1,295 @@
+#include "features/telegram_manage/telegram_admin_lists.h"
+
+#include "base/completion.h"
+#include "base/registry/registry.h"
+#include "data/chat_service.h"
+#include "data/own_levels.h"
+#include "data/providers.h"
+#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/manage_labels.h"
+#include "features/telegram_manage/member_actions.h"
+#include "features/telegram_manage/run_manage.h"
+#include "features/telegram_manage/telegram_info.h"
+#include "l10n/app_localizations.h"
+#include "widgets/chat_pane.h"
+#include "widgets/popup_menu.h"
+#include "widgets/settings_kit.h"
+#include "widgets/theme/theme.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+namespace {
+
+QString listsText(const QWidget* where, const char* en, const char* ru) {
+    return manageText(AppLocalizations::of(where), en, ru);
+}
+
+QColor listsAccent(const Theme& theme) { return theme.colors.accentText; }
+
+// The one header row of both lists: an accent icon and title in a card.
+QWidget* listAddRow(const QWidget* where, Glyph glyph, const QString& key, const QString& title,
+                    std::function<void()> onTap) {
+    auto* card = new SectionCard(64);
+    auto* row = card->add(new SettingsRow(title));
+    row->setObjectName(key);
+    row->setLeading(new RowGlyph(glyph, listsAccent, row));
+    row->setTitleColor(Theme::of(where).colors.accentText);
+    row->setOnTap(std::move(onTap));
+    return card;
+}
+
+bool isChannel(const std::optional<TelegramChatInfo>& info) {
+    return info && info->kind == TelegramChatKind::channel;
+}
+
+QCoro::Task<std::optional<BannedChoice>> popupBannedMenu(QPointer<QWidget> list, QPoint anchor,
+                                                         std::vector<BannedMenuItem> items) {
+    if (!list || items.empty()) co_return std::nullopt;
+    PopupMenuFrame menu(list->window());
+    menu.setObjectName(QStringLiteral("banned-menu-popup"));
+    menu.setMinimumWidth(196);
+    std::optional<BannedChoice> chosen;
+    for (const BannedMenuItem& item : items) {
+        PopupMenuRow* entry = menu.addRow(item.key, item.glyph, item.label, std::nullopt);
+        QObject::connect(entry, &QPushButton::clicked, &menu, [&menu, &chosen, choice = item.choice] {
+            chosen = choice;
+            menu.accept();
+        });
+    }
+    menu.placeAt(QRect(anchor, QSize(1, 1)));
+    menu.exec();
+    co_return chosen;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<TelegramMember>> pickTelegramMember(QPointer<QWidget> from, ProviderContainer& container,
+                                                              QString chatId, bool channel) {
+    PageStack* stack = from ? PageStack::of(from) : nullptr;
+    if (!stack) co_return std::nullopt;
+    TelegramMembersOptions options;
+    options.channel = channel;
+    options.search = true;
+    options.pick = true;
+    auto* screen = new TelegramMembersScreen(container, chatId, std::move(options));
+    Completion<std::optional<TelegramMember>> done;
+    QObject::connect(screen, &TelegramMembersScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
+    QObject::connect(screen, &TelegramMembersScreen::picked, screen, [screen, done](const TelegramMember& m) mutable {
+        done.complete(m);
+        PageStack::popPageOf(screen);
+    });
+    QObject::connect(screen, &QObject::destroyed, [done]() mutable { done.complete(std::nullopt); });
+    stack->push(screen, QStringLiteral("tg-members-pick"), chatId);
+    auto waiting = done.wait();
+    const std::optional<TelegramMember> picked = co_await std::move(waiting);
+    co_return picked;
+}
+
+bool adminEditable(const TelegramChatInfo& info, const TelegramMember& member) {
+    if (member.role == TelegramMemberRole::creator) return false;
+    if (info.own && (!member.level || !info.ownLevel || *member.level >= *info.ownLevel)) return false;
+    return true;
+}
+
+std::vector<BannedMenuItem> bannedMenuItems(const AppLocalizations& l10n, const TelegramChatInfo& info) {
+    std::vector<BannedMenuItem> items;
+    const bool channel = info.kind == TelegramChatKind::channel;
+    if (info.can.invite)
+        items.push_back({BannedChoice::add, QStringLiteral("banned-add"), Glyph::person_add,
+                         channel ? manageText(l10n, "Add to channel", "Добавить в канал")
+                                 : manageText(l10n, "Add to group", "Добавить в группу")});
+    items.push_back({BannedChoice::unban, QStringLiteral("banned-unban"), Glyph::delete_outline,
+                     manageText(l10n, "Delete from this list", "Удалить из этого списка")});
+    return items;
+}
+
+QCoro::Task<bool> runBannedChoice(QPointer<QWidget> from, ProviderContainer& container, QString chatId,
+                                  TelegramMember member, BannedChoice choice) {
+    std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    if (!service || !from) co_return false;
+    TelegramPeerRef peer;
+    peer.peer = member.peer;
+    auto action = [service, chatId, peer, choice]() -> QCoro::Task<void> {
+        // Every right given back lifts the ban; a failure here stops before the add.
+        auto lifting = service->telegramGroups().telegramRestrictMember(chatId, peer, allMemberRights(), std::nullopt,
+                                                                        std::nullopt);
+        co_await std::move(lifting);
+        if (choice == BannedChoice::add) {
+            auto adding = service->telegramGroups().telegramAddMembers(chatId, {peer}, std::nullopt);
+            co_await std::move(adding);
+        }
+    };
+    auto running = runManage(from, container, chatId, std::move(action));
+    const bool done = co_await std::move(running);
+    if (done && from && choice == BannedChoice::unban) {
+        const AppLocalizations l10n = AppLocalizations::of(from);
+        manageBulletin(from, manageText(l10n, "User unblocked", "Пользователь разблокирован."));
+    }
+    co_return done;
+}
+
+// ---- the lists over the managed info
+
+TelegramManagedList::TelegramManagedList(ProviderContainer& container, QString chatId, QWidget* parent)
+    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+}
+
+TelegramManagedList::~TelegramManagedList() = default;
+
+void TelegramManagedList::start() {
+    infoWatch_ = watchManagedTelegramInfo(
+        container_, chatId_,
+        [this](const std::optional<TelegramChatInfo>& info) {
+            info_ = info;
+            rebuild();
+        },
+        true);
+    if (!list_) rebuild();
+}
+
+void TelegramManagedList::rebuild() {
+    const QString key = offerKey(info_);
+    if (list_ && builtFor_ == key) return;
+    builtFor_ = key;
+    delete list_;
+    list_ = build();
+    connect(list_, &TelegramMembersScreen::backRequested, this, &TelegramManagedList::backRequested);
+    layout()->addWidget(list_);
+}
+
+// ---- administrators
+
+TelegramAdminsScreen::TelegramAdminsScreen(ProviderContainer& container, QString chatId, QWidget* parent)
+    : TelegramManagedList(container, std::move(chatId), parent) {
+    setObjectName(QStringLiteral("tg-admins"));
+    start();
+}
+
+QString TelegramAdminsScreen::offerKey(const std::optional<TelegramChatInfo>& info) const {
+    return QString::number(isChannel(info)) + QString::number(info.has_value()) +
+           QString::number(info && info->can.promote);
+}
+
+TelegramMembersScreen* TelegramAdminsScreen::build() {
+    const bool channel = isChannel(info_);
+    const bool mayPromote = info_ && info_->can.promote;
+    TelegramMembersOptions options;
+    options.filter = TelegramMemberFilter::admins;
+    options.channel = channel;
+    options.note = channel ? listsText(this, "You can add administrators to help you manage your channel.",
+                                       "Вы можете назначать помощников для управления каналом.")
+                           : listsText(this, "You can add administrators to help you manage your group.",
+                                       "Выберите помощников для управления группой.");
+    if (mayPromote) {
+        options.header = [this](TelegramMembersScreen* screen) {
+            return listAddRow(screen, Glyph::person_add, QStringLiteral("tg-admins-add"),
+                              listsText(this, "Add Admin", "Добавить администратора"), [this] { addAdmin(); });
+        };
+        options.onTap = [this](QWidget* at, TelegramMember member) -> QCoro::Task<bool> {
+            QPointer<QWidget> from = at;
+            const std::optional<TelegramChatInfo> info = info_;
+            if (!info || !adminEditable(*info, member)) co_return false;
+            auto editing = editTelegramAdmin(from, container_, chatId_, *info, std::move(member));
+            co_return co_await std::move(editing);
+        };
+    } else {
+        // Taps open the person and the member menu is on.
+        options.info = info_;
+    }
+    return new TelegramMembersScreen(container_, chatId_, std::move(options), this);
+}
+
+void TelegramAdminsScreen::addAdmin() {
+    tasks_.spawn([](TelegramAdminsScreen* self) -> QCoro::Task<void> {
+        auto picking = self->tasks_.run(pickTelegramMember(QPointer<QWidget>(self), self->container_, self->chatId_,
+                                                           isChannel(self->info_)));
+        const std::optional<TelegramMember> member = co_await std::move(picking);
+        if (!member || !self->info_) co_return;
+        auto editing = self->tasks_.run(
+            editTelegramAdmin(QPointer<QWidget>(self), self->container_, self->chatId_, *self->info_, *member));
+        if (co_await std::move(editing) && self->list()) self->list()->reload();
+    }(this));
+}
+
+// ---- removed users
+
+TelegramBlacklistScreen::TelegramBlacklistScreen(ProviderContainer& container, QString chatId,
+                                                 BannedMenuChoose choose, QWidget* parent)
+    : TelegramManagedList(container, std::move(chatId), parent), choose_(std::move(choose)) {
+    setObjectName(QStringLiteral("tg-blacklist"));
+    if (!choose_) choose_ = popupBannedMenu;
+    start();
+}
+
+QString TelegramBlacklistScreen::offerKey(const std::optional<TelegramChatInfo>& info) const {
+    return QString::number(isChannel(info)) + QString::number(info.has_value());
+}
+
+TelegramMembersScreen* TelegramBlacklistScreen::build() {
+    const bool channel = isChannel(info_);
+    TelegramMembersOptions options;
+    options.filter = TelegramMemberFilter::banned;
+    options.channel = channel;
+    options.title = listsText(this, "Removed Users", "Чёрный список");
+    options.note = channel ? listsText(this, "Users removed from the channel by the admins can't rejoin via invite links.",
+                                       "Пользователи, которых исключили администраторы канала, не смогут "
+                                       "присоединиться снова с помощью ссылки.")
+                           : listsText(this, "Users removed from the group by the admins can't rejoin via invite links.",
+                                       "Пользователи, которых исключили администраторы группы, не смогут "
+                                       "присоединиться снова с помощью ссылки.");
+    options.label = [](const TelegramMember& member) -> std::optional<QString> {
+        return member.username ? QStringLiteral("@") + *member.username : QString();
+    };
+    if (info_) {
+        options.header = [this](TelegramMembersScreen* screen) {
+            return listAddRow(screen, Glyph::person_remove, QStringLiteral("tg-blacklist-add"),
+                              listsText(this, "Remove User", "Исключить пользователя"), [this] { removeUser(); });
+        };
+        options.onTap = [this](QWidget* at, TelegramMember member) {
+            return menu(QPointer<TelegramMembersScreen>(qobject_cast<TelegramMembersScreen*>(at)), std::move(member));
+        };
+    }
+    return new TelegramMembersScreen(container_, chatId_, std::move(options), this);
+}
+
+QCoro::Task<bool> TelegramBlacklistScreen::menu(QPointer<TelegramMembersScreen> list, TelegramMember member) {
+    if (!list || !info_) co_return false;
+    const std::optional<QRectF> box = list->list()->rectOf(QStringLiteral("tg-member-") + member.peer);
+    if (!box) co_return false;
+    const QPoint anchor = list->list()->viewport()->mapToGlobal(
+        QPoint(static_cast<int>(box->right()) - 24, static_cast<int>(box->center().y())));
+    const TelegramChatInfo info = *info_;
+    auto choosing = choose_(QPointer<QWidget>(list.data()), anchor, bannedMenuItems(AppLocalizations::of(list), info));
+    const std::optional<BannedChoice> choice = co_await std::move(choosing);
+    if (!choice || !list) co_return false;
+    auto running = runBannedChoice(QPointer<QWidget>(list.data()), container_, chatId_, std::move(member), *choice);
+    co_return co_await std::move(running);
+}
+
+void TelegramBlacklistScreen::removeUser() {
+    tasks_.spawn([](TelegramBlacklistScreen* self) -> QCoro::Task<void> {
+        auto picking = self->tasks_.run(pickTelegramMember(QPointer<QWidget>(self), self->container_, self->chatId_,
+                                                           isChannel(self->info_)));
+        const std::optional<TelegramMember> member = co_await std::move(picking);
+        if (!member || !self->info_) co_return;
+        auto removing = self->tasks_.run(removeTelegramMember(QPointer<QWidget>(self), self->container_, self->chatId_,
+                                                              *self->info_, *member, true));
+        if (co_await std::move(removing) && self->list()) self->list()->reload();
+    }(this));
+}
+
+void pushTelegramList(QWidget* from, TelegramManagedList* page, const QString& name, const QString& chatId) {
+    QObject::connect(page, &TelegramManagedList::backRequested, page, [page] { PageStack::popPageOf(page); });
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(page, name, chatId);
+        return;
+    }
+    delete page;
+}
+
+} // namespace tolm
