@@ -11,7 +11,10 @@
 #include "features/input/composer_controller.h"
 #include "features/input/composer_panel.h"
 #include "features/input/emoji_page.h"
+#include "widgets/provider_scope.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -52,6 +55,28 @@ inline QWidget* emojiPanelSample(QWidget* parent, const QString& query = {}) {
     composer->openPanel();
     bar->setEmojiFace(EmojiButtonState::keyboard);
     return page;
+}
+
+// The same panel in a chat that takes custom emoji: the packs follow the
+// categories, and the strip holds a button per pack. overrides: the scope's
+// (the packs' state among them).
+inline QWidget* emojiPanelPacksSample(std::vector<Override> overrides, QWidget* parent, const QString& section) {
+    auto* scope = new ProviderScope(std::move(overrides), parent);
+    QWidget* page = emojiPanelSample(nullptr);
+    scope->setChild(page);
+    scope->resize(parent->size());
+    auto* emoji = page->findChild<EmojiPage*>();
+    if (emoji) {
+        emoji->setCustomEmoji(panels::CustomEmojiUse::all, std::nullopt, [](const RecentCustomEmoji&) {});
+        page->resize(parent->size());
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        emoji->scrollToSection(section);
+        // The scroll runs on the ticker: wait it out.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return scope;
 }
 
 } // namespace tolm::screens
