@@ -555,7 +555,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("desktop-emoji-list-groups"),
          [&](QWidget* parent, bool) { return screens::desktopEmojiListSample(grouping, parent); }},
         {QStringLiteral("emoji-panel-packs"), [](QWidget* parent, bool) {
-             return screens::emojiPanelPacksSample(screens::suggestionOverrides(), parent, QStringLiteral("pack:thumbs"));
+             return screens::emojiPanelPacksSample(screens::emojiPanelPacksOverrides(), parent, QStringLiteral("pack:hearts"));
          }},
         {QStringLiteral("emoji-suggestions"),
          [&](QWidget* parent, bool) { return screens::emojiSuggestionsSample(suggesting, parent); }},

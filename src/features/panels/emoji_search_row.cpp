@@ -72,6 +72,10 @@ protected:
         QFont font(QString::fromLatin1(kEmojiFamily));
         font.setPixelSize(16);
         painter.setFont(font);
+        // The bar clips the strip: icons slide under its rounded ends.
+        QPainterPath bar;
+        bar.addRoundedRect(row_.pillRect().translated(-QPointF(pos())), 16.5, 16.5);
+        painter.setClipPath(bar);
         for (std::size_t i = 0; i < groups.size(); ++i) {
             const QRectF cell(double(i) * EmojiSearchRow::kGroupWidth, 0, EmojiSearchRow::kGroupWidth, height());
             const bool chosen = row_.chosenGroup() && row_.chosenGroup()->iconId == groups[i].iconId;
@@ -113,6 +117,8 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (moved_) return;
+        // A cell slid out of the bar is not there to press.
+        if (!row_.pillRect().contains(event->position() + QPointF(pos()))) return;
         const int i = int(event->position().x() / EmojiSearchRow::kGroupWidth);
         if (i >= 0 && i < int(groups.size())) row_.choose(i);
     }

@@ -61,6 +61,8 @@ public:
     void back();
     void moveGroupsBy(double dx);
     const std::vector<EmojiGroup>& groups() const { return groups_; }
+    // The rounded bar, which clips the strip.
+    QRectF pillRect() const { return pill(); }
 
     // Draws a group's icon picture in one colour; unset: its first emoji.
     std::function<void(QPainter&, const EmojiGroup&, const QRectF&, const QColor&)> paintIcon;

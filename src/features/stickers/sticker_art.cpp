@@ -49,7 +49,8 @@ FirstFrame decodeFirst(const QByteArray& bytes) {
 
 std::optional<QString> panelStickerFile(const Sticker& sticker) {
     const bool video = sticker.kind == StickerKind::video || namesVideo(sticker.mimeType);
-    if (!video) return sticker.mxc;
+    // No address: nothing to fetch, its emoji stands in.
+    if (!video) return sticker.mxc.isEmpty() ? std::nullopt : std::optional<QString>(sticker.mxc);
     if (sticker.animatedWebp) return sticker.animatedWebp->mxc;
     if (sticker.thumbnail) return sticker.thumbnail->mxc;
     return std::nullopt;

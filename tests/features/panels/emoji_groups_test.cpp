@@ -13,6 +13,7 @@
 #include "support/fake_folder_ops.h"
 #include "support/run_task.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QImage>
@@ -341,6 +342,20 @@ TEST(EmojiTintTest, ATintKeepsTheShapeAndTakesTheColour) {
     EXPECT_NEAR(half.alpha(), 128, 1);
     EXPECT_NEAR(half.red(), 10, 2);
     EXPECT_NEAR(half.blue(), 30, 2);
+}
+
+TEST(EmojiTintTest, ACustomEmojiWithoutAddressShowsItsEmoji) {
+    Sticker none;
+    none.emoji = QStringLiteral("🐱");
+    EXPECT_EQ(panelStickerFile(none), std::nullopt) << "nothing to fetch";
+    Sticker some = none;
+    some.mxc = QStringLiteral("mxc://hs/cat");
+    EXPECT_EQ(panelStickerFile(some), std::optional<QString>(QStringLiteral("mxc://hs/cat")));
+    StickerArt art(nullptr, nullptr, nullptr, nullptr, nullptr);
+    QImage canvas(40, 40, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    art.paint(painter, none, QRectF(0, 0, 40, 40), Theme::of(nullptr));
+    EXPECT_EQ(art.shown(none), StickerArt::Shown::emoji);
 }
 
 } // namespace tolm::emoji_groups_test_cases
