@@ -223,9 +223,9 @@ const NotifierProvider<EmojiPacksNotifier> emojiPacksProvider(QStringLiteral("em
     // refreshes, and its accounts are asked each for their own sets.
     notifier->setTelegramAccounts(ref.read(telegramChatsProvider).accounts.value_or(std::vector<QString>()));
     if (ref.read(hasTelegramChatsProvider)) notifier->noteTelegramChats();
-    std::weak_ptr<EmojiPacksNotifier> held = notifier;
-    ref.listen(telegramChatsProvider, std::function<void(const TelegramChats&)>([held](const TelegramChats& chats) {
-                   auto live = held.lock();
+    std::weak_ptr<EmojiPacksNotifier> following = notifier;
+    ref.listen(telegramChatsProvider, std::function<void(const TelegramChats&)>([following](const TelegramChats& chats) {
+                   auto live = following.lock();
                    if (!live) return;
                    live->setTelegramAccounts(chats.accounts.value_or(std::vector<QString>()));
                    if (chats.any) live->noteTelegramChats();
