@@ -11,7 +11,12 @@
 #include "features/input/composer_controller.h"
 #include "features/input/composer_panel.h"
 #include "features/input/emoji_page.h"
+#include "features/panels/emoji_packs.h"
+#include "conversation_samples.h"
+#include "widgets/provider_scope.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -52,6 +57,56 @@ inline QWidget* emojiPanelSample(QWidget* parent, const QString& query = {}) {
     composer->openPanel();
     bar->setEmojiFace(EmojiButtonState::keyboard);
     return page;
+}
+
+// Two packs whose pictures are not at hand: their cells show their emoji.
+inline std::vector<Override> emojiPanelPacksOverrides() {
+    std::vector<Override> overrides = conversationOverrides();
+    panels::EmojiPacks packs;
+    const std::pair<const char*, std::vector<const char*>> samples[] = {
+        {"Thumbs", {"👍", "👍🏻", "👍🏽", "👍🏿", "👌"}},
+        {"Hearts", {"❤️", "🧡", "💛", "💚", "💙", "💜", "🖤", "🤍", "💖", "💘"}},
+    };
+    for (const auto& [title, emoji] : samples) {
+        StickerPack pack;
+        pack.title = QString::fromLatin1(title);
+        pack.name = pack.title.toLower();
+        for (std::size_t i = 0; i < emoji.size(); ++i) {
+            Sticker s;
+            s.pack = pack.name;
+            s.id = QString::number(i);
+            s.emoji = QString::fromUtf8(emoji[i]);
+            pack.stickers.push_back(s);
+        }
+        pack.count = std::int64_t(pack.stickers.size());
+        packs.packs.push_back(pack);
+    }
+    overrides.push_back(panels::emojiPacksProvider.overrideWith([packs](Ref&) {
+        return std::make_shared<panels::EmojiPacksNotifier>(nullptr, nullptr, packs);
+    }));
+    return overrides;
+}
+
+// The same panel in a chat that takes custom emoji: the packs follow the
+// categories, and the strip holds a button per pack. overrides: the scope's
+// (the packs' state among them).
+inline QWidget* emojiPanelPacksSample(std::vector<Override> overrides, QWidget* parent, const QString& section) {
+    auto* scope = new ProviderScope(std::move(overrides), parent);
+    QWidget* page = emojiPanelSample(nullptr);
+    scope->setChild(page);
+    scope->resize(parent->size());
+    auto* emoji = page->findChild<EmojiPage*>();
+    if (emoji) {
+        emoji->setCustomEmoji(panels::CustomEmojiUse::all, std::nullopt, [](const RecentCustomEmoji&) {});
+        page->resize(parent->size());
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        emoji->scrollToSection(section);
+        // The scroll runs on the ticker: wait it out.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return scope;
 }
 
 } // namespace tolm::screens

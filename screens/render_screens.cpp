@@ -131,7 +131,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "sticker-page", "gif-page", "sticker-pack-sheet",
                                       "tg-new-group", "tg-new-group-chat", "tg-new-channel", "tg-add-members",
                                       "tg-edit", "tg-edit-channel", "tg-chat-type-public", "tg-chat-type-private",
-                                      "tg-permissions", "tg-invite-link", "tg-join-sheet", "tg-admins", "tg-blacklist", "desktop-home-150", "conversation-150"};
+                                      "tg-permissions", "tg-invite-link", "tg-join-sheet", "tg-admins", "tg-blacklist",
+                                      "desktop-home-150", "conversation-150",
+                                      "desktop-emoji-list-groups", "emoji-panel-packs"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -297,6 +299,13 @@ int main(int argc, char** argv) {
         }
     ProviderContainer conversations(screens::conversationOverrides());
     ProviderContainer suggesting(screens::suggestionOverrides());
+    // The chat's scope with Telegram's emoji groups at hand.
+    ProviderContainer grouping([] {
+        std::vector<Override> overrides = screens::conversationOverrides();
+        overrides.push_back(panels::emojiGroupsProvider.overrideWith(
+            [](Ref&) -> QCoro::Task<std::vector<EmojiGroup>> { co_return screens::sampleEmojiGroups(); }));
+        return overrides;
+    }());
     ProviderContainer scheduled(screens::scheduledOverrides());
     ProviderContainer endedConversations(screens::conversationOverrides(ChatNetwork::telegram));
     ProviderContainer searchedChat(screens::chatSearchOverrides());
@@ -544,6 +553,11 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("desktop-emoji-list"),
          [&](QWidget* parent, bool) { return screens::desktopEmojiListSample(conversations, parent); }},
+        {QStringLiteral("desktop-emoji-list-groups"),
+         [&](QWidget* parent, bool) { return screens::desktopEmojiListSample(grouping, parent); }},
+        {QStringLiteral("emoji-panel-packs"), [](QWidget* parent, bool) {
+             return screens::emojiPanelPacksSample(screens::emojiPanelPacksOverrides(), parent, QStringLiteral("pack:hearts"));
+         }},
         {QStringLiteral("emoji-suggestions"),
          [&](QWidget* parent, bool desktopLook) {
              return screens::emojiSuggestionsSample(suggesting, parent, desktopLook);

@@ -6,6 +6,7 @@
 
 #include "features/panels/conversation_panels.h"
 #include "features/panels/desktop_emoji_list.h"
+#include "features/panels/emoji_groups.h"
 #include "features/panels/tabbed_panel.h"
 #include "features/panels/tabbed_section.h"
 #include "features/panels/tabbed_selector.h"
@@ -75,6 +76,17 @@ inline QWidget* desktopEmojiListSample(ProviderContainer& container, QWidget* pa
     column->addStretch(1);
     waitForEmojiCatalog(page);
     return page;
+}
+
+// The emoji list with Telegram's emoji groups in its search row.
+inline std::vector<EmojiGroup> sampleEmojiGroups() {
+    const char* const emoji[] = {"👋", "❤️", "👍", "😂", "🎉", "😢", "😡", "🤔", "🙏", "🔥", "🥳", "😴"};
+    std::vector<EmojiGroup> groups;
+    for (int i = 0; i < 12; ++i)
+        groups.push_back(EmojiGroup{QString::number(100 + i), std::nullopt, {QString::fromUtf8(emoji[i])},
+                                    QStringLiteral("Group %1").arg(i + 1),
+                                    i == 0 ? EmojiGroupKind::greeting : EmojiGroupKind::normal});
+    return groups;
 }
 
 } // namespace tolm::screens

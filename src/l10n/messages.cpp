@@ -1648,6 +1648,9 @@ constexpr Message kMessages[] = {
     {"tgmRestrictForever", u"Forever", u"Навсегда"},
     {"tgmRestrictWeek", u"1 week", u"1 нед."},
     {"tgmRestrictMonth", u"1 month", u"1 месяц"},
+    // -- The phone emoji page's custom emoji
+    {"emojiCustomPremium", u"This emoji can be sent to Telegram only with Telegram Premium.",
+     u"Этот эмодзи можно отправить в Telegram только с подпиской Telegram Premium."},
 };
 
 }  // namespace

@@ -63,6 +63,7 @@
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_controller.h"
 #include "features/input/composer_panel.h"
+#include "features/input/emoji_page.h"
 #include "features/input/composer_bar.h"
 #include "features/input/mention_panel.h"
 #include "widgets/glyphs.h"
@@ -2060,6 +2061,7 @@ ComposerPanel* ConversationScreen::composerPanel() {
         composerPanel_ = new ComposerPanel(*composer_, composerMemory_.get(), this, clock_);
         composerPanel_->setFixedHeight(ComposerPanel::kDefaultHeight);
         composerPanel_->hide();
+        noteCustomEmojiUse();
         if (auto* column = qobject_cast<QVBoxLayout*>(layout())) column->insertWidget(column->indexOf(input_) + 1, composerPanel_);
     }
     return composerPanel_;
@@ -2235,6 +2237,13 @@ void ConversationScreen::setUpEmojiSuggestions() {
 void ConversationScreen::noteCustomEmojiUse() {
     const panels::CustomEmojiUse use = panels::customEmojiUseOf(summary_.get());
     if (panels_) panels_->setCustomEmoji(use, summary_ ? summary_->receiver : std::nullopt);
+    if (composerPanel_ && composerPanel_->emojiPage()) {
+        QPointer<ComposerBar> bar = input_;
+        composerPanel_->emojiPage()->setCustomEmoji(use, summary_ ? summary_->receiver : std::nullopt,
+                                                    [bar](const RecentCustomEmoji& emoji) {
+                                                        if (bar) bar->insertCustomEmoji(emoji);
+                                                    });
+    }
     if (use == panels::CustomEmojiUse::telegram) container_.notifier(panels::emojiPacksProvider)->noteTelegramChats();
     if (suggestionsLayer_) suggestionsLayer_->update();
     if (suggestBubble_) suggestBubble_->sync();

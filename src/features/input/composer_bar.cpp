@@ -16,6 +16,7 @@
 #include "features/input/emoji_button.h"
 #include "features/input/composer_controller.h"
 #include "features/input/custom_emoji_field.h"
+#include "features/input/emoji_presentation.h"
 #include "features/input/attach_sending.h"
 #include "features/input/scheduled_screen.h"
 #include "features/input/format_keys.h"
@@ -140,6 +141,8 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     field_->setAcceptRichText(false);
     field_->setObjectName(QStringLiteral("message-field"));
     customEmoji_ = new CustomEmojiField(field_);
+    // Emoji asking for emoji presentation are laid out whole; the text stays.
+    new EmojiPresentation(field_->document());
     field_->setFrameShape(QFrame::NoFrame);
     field_->setPlaceholderText(l10n.text(theme.desktop ? "inputHintDesktop" : "inputHintPhone"));
     field_->setFont(theme.text.inputField.font());

@@ -171,7 +171,8 @@ void CustomEmojiField::drawObject(QPainter* painter, const QRectF& rect, QTextDo
     if (!emoji || !field_) return;
     const Theme& theme = Theme::of(field_);
     if (art_) {
-        art_->paint(*painter, customEmojiStill(*emoji), rect, theme);
+        art_->paint(*painter, customEmojiStill(*emoji), rect, theme,
+                    emoji->repaint ? std::optional<QColor>(theme.colors.text) : std::nullopt);
         return;
     }
     painter->drawText(rect, Qt::AlignCenter, emoji->emoji.alt);

@@ -3,10 +3,14 @@
 #include "base/clock.h"
 #include "data/composer_memory_controller.h"
 #include "features/input/composer_controller.h"
+#include "features/input/custom_emoji_field.h"
+#include "features/panels/desktop_emoji_model.h"
+#include "features/stickers/sticker_art.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/glyph_font.h"
 #include "widgets/provider_scope.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -18,6 +22,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
+
+#include <set>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +39,21 @@ constexpr double kEmojiTitleRow = 34;
 constexpr int kEmojiHoldMs = 400;
 constexpr double kEmojiScrollMs = 250;
 constexpr int kToneCell = 42;
+constexpr double kPackButton = 36;  // a strip button's cell where packs are shown
+constexpr std::size_t kCustomMatches = 48;
+
+// The emoji text as searches compare it: no presentation selectors, trimmed.
+QString emojiMatchForm(QString text) {
+    text.remove(QChar(0xFE0F));
+    text.remove(QChar(0xFE0E));
+    return text.trimmed();
+}
+
+bool isCategoryKey(const QString& key) {
+    for (const EmojiSectionInfo& s : emojiSections())
+        if (key == QLatin1String(s.id)) return true;
+    return false;
+}
 
 int emojiRows(qsizetype count, int columns) { return int((count + columns - 1) / columns); }
 
@@ -149,7 +171,8 @@ QString emojiSectionTitle(const AppLocalizations& l10n, const QString& id) {
     return {};
 }
 
-EmojiGridLayout emojiGridLayout(double width, int recentCount, const QList<EmojiCategory>& categories) {
+EmojiGridLayout emojiGridLayout(double width, int recentCount, const QList<EmojiCategory>& categories,
+                                const std::vector<StickerPack>& packs) {
     EmojiGridLayout layout;
     layout.columns = std::max(1, int(width / kEmojiCellMin));
     layout.cell = width > 0 ? width / layout.columns : kEmojiCellMin;
@@ -161,6 +184,10 @@ EmojiGridLayout emojiGridLayout(double width, int recentCount, const QList<Emoji
     for (const EmojiCategory& category : categories) {
         layout.offsets.emplace_back(category.id, y);
         y += emojiRows(category.entries.size(), layout.columns) * layout.cell + kEmojiTitleRow;
+    }
+    for (const StickerPack& pack : packs) {
+        layout.offsets.emplace_back(QStringLiteral("pack:") + pack.name, y);
+        y += emojiRows(qsizetype(pack.stickers.size()), layout.columns) * layout.cell + kEmojiTitleRow;
     }
     layout.height = y;
     return layout;
@@ -191,7 +218,16 @@ EmojiPage::EmojiPage(ComposerController& controller, ComposerMemoryController* m
     setObjectName(QStringLiteral("emoji-page"));
     setMouseTracking(true);
     grid_ = new EmojiGrid(controller, memory, clock ? std::move(clock) : SystemClock::shared(), this);
-    grid_->onSectionChanged = [this] { update(0, 0, width(), kStripHeight); };
+    grid_->onSectionChanged = [this] {
+        centreCurrent();
+        update(0, 0, width(), kStripHeight);
+    };
+}
+
+void EmojiPage::setCustomEmoji(panels::CustomEmojiUse use, std::optional<QString> account,
+                               std::function<void(const RecentCustomEmoji&)> insert) {
+    grid_->setCustomEmoji(use, std::move(account), std::move(insert));
+    update(0, 0, width(), kStripHeight);
 }
 
 EmojiPage::~EmojiPage() = default;
@@ -223,14 +259,14 @@ void EmojiPage::showEvent(QShowEvent* event) {
 }
 
 std::vector<QString> EmojiPage::stripKeys() const {
+    // With packs the categories fold into "smileys" while another section
+    // is current.
+    const bool packs = !grid_->shownPacks().empty();
+    const bool allCategories = !packs || isCategoryKey(grid_->currentSection());
     std::vector<QString> keys;
     for (const auto& [key, offset] : grid_->layout().offsets) {
-        if (key == QLatin1String("recent")) {
-            keys.push_back(key);
-            continue;
-        }
-        for (const EmojiSectionInfo& s : emojiSections())
-            if (key == QLatin1String(s.id)) keys.push_back(key);
+        if (key == QLatin1String("recent") || key.startsWith(QLatin1String("pack:"))) keys.push_back(key);
+        else if (isCategoryKey(key) && (allCategories || key == QLatin1String("smileys"))) keys.push_back(key);
     }
     return keys;
 }
@@ -239,9 +275,41 @@ std::vector<QRectF> EmojiPage::stripButtons() const {
     const auto keys = stripKeys();
     std::vector<QRectF> out;
     if (keys.empty()) return out;
+    if (!grid_->shownPacks().empty()) {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            out.emplace_back(double(i) * kPackButton - stripScroll_, 0, kPackButton, kStripHeight);
+        return out;
+    }
     const double each = double(width()) / double(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) out.emplace_back(double(i) * each, 0, each, kStripHeight);
     return out;
+}
+
+void EmojiPage::centreCurrent() {
+    if (grid_->shownPacks().empty()) {
+        stripScroll_ = 0;
+        return;
+    }
+    const auto keys = stripKeys();
+    const auto at = std::find(keys.begin(), keys.end(), grid_->currentSection());
+    const double most = std::max(0.0, kPackButton * double(keys.size()) - width());
+    if (at == keys.end()) {
+        stripScroll_ = std::clamp(stripScroll_, 0.0, most);
+        return;
+    }
+    const double middle = (double(at - keys.begin()) + 0.5) * kPackButton;
+    stripScroll_ = std::clamp(middle - width() / 2.0, 0.0, most);
+}
+
+void EmojiPage::wheelEvent(QWheelEvent* event) {
+    if (grid_->shownPacks().empty() || event->position().y() > kStripHeight) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const QPoint d = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
+    const double most = std::max(0.0, kPackButton * double(stripKeys().size()) - width());
+    stripScroll_ = std::clamp(stripScroll_ - (d.x() != 0 ? d.x() : d.y()), 0.0, most);
+    update(0, 0, width(), kStripHeight);
 }
 
 void EmojiPage::paintEvent(QPaintEvent*) {
@@ -255,16 +323,41 @@ void EmojiPage::paintStrip(QPainter& p) {
     const auto keys = stripKeys();
     const auto buttons = stripButtons();
     const QString current = grid_->currentSection();
+    const bool packs = !grid_->shownPacks().empty();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QRectF box(buttons[i].center().x() - 20, buttons[i].center().y() - 14, 40, 28);
         const bool chosen = keys[i] == current;
+        const bool pack = keys[i].startsWith(QLatin1String("pack:"));
+        const QRectF box = packs ? QRectF(buttons[i].center() - QPointF(15, 15), QSizeF(30, 30))
+                                 : QRectF(buttons[i].center().x() - 20, buttons[i].center().y() - 14, 40, 28);
+        const double radius = packs ? (pack ? 8 : 15) : 14;
         if (chosen) {
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.panelTabPill);
-            p.drawRoundedRect(box, 14, 14);
+            p.drawRoundedRect(box, radius, radius);
         }
-        paintGlyph(p, box, emojiSectionGlyph(keys[i]), chosen ? theme.colors.panelIconActive : theme.colors.panelIcon,
-                   20);
+        if (!pack) {
+            paintGlyph(p, box, emojiSectionGlyph(keys[i]), chosen ? theme.colors.panelIconActive : theme.colors.panelIcon,
+                       packs ? 24 : 20);
+            continue;
+        }
+        // A pack shows its first sticker.
+        const QString name = keys[i].mid(5);
+        for (const StickerPack& shown : grid_->shownPacks()) {
+            if (shown.name != name || shown.stickers.empty()) continue;
+            const RecentCustomEmoji first = panels::customEmojiOf(shown.stickers.front());
+            const QRectF picture(box.center() - QPointF(12, 12), QSizeF(24, 24));
+            if (auto art = grid_->art()) {
+                art->paint(p, customEmojiStill(first), picture, theme,
+                           first.repaint ? std::optional<QColor>(theme.colors.text) : std::nullopt);
+            } else {
+                QFont font(QString::fromLatin1(kEmojiFamily));
+                font.setPixelSize(18);
+                p.setFont(font);
+                p.setPen(theme.colors.text);
+                p.drawText(picture, Qt::AlignCenter, shown.stickers.front().emoji);
+            }
+            break;
+        }
     }
 }
 
@@ -283,7 +376,10 @@ bool EmojiPage::event(QEvent* event) {
         const auto buttons = stripButtons();
         for (std::size_t i = 0; i < keys.size(); ++i)
             if (buttons[i].contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), emojiSectionTitle(AppLocalizations::of(this), keys[i]), this);
+                QString title = emojiSectionTitle(AppLocalizations::of(this), keys[i]);
+                for (const StickerPack& pack : grid_->shownPacks())
+                    if (keys[i] == QStringLiteral("pack:") + pack.name) title = pack.title;
+                QToolTip::showText(help->globalPos(), title, this);
                 return true;
             }
         QToolTip::hideText();
@@ -319,13 +415,67 @@ EmojiGrid::EmojiGrid(ComposerController& controller, ComposerMemoryController* m
     search_->setAttribute(Qt::WA_MacShowFocusRect, false);
     connect(search_, &QLineEdit::textChanged, this, [this] { onQuery(); });
     search_->installEventFilter(this);
-    if (memory_) {
-        for (const RecentEmoji& recent : memory_->memory().recentAll()) {
-            if (!recent.emoji) continue;  // custom emoji need packs, which this page does not show
-            recent_.append(EmojiEntry{*recent.emoji, {}});
+    // The recent list stays as it was when the page started.
+    if (memory_) recentAll_ = memory_->memory().recentAll();
+    takeRecent();
+    current_ = recent_.isEmpty() ? QStringLiteral("smileys") : QStringLiteral("recent");
+}
+
+void EmojiGrid::takeRecent() {
+    recent_.clear();
+    recentCustom_.clear();
+    for (const RecentEmoji& recent : recentAll_) {
+        if (recent.emoji) {
+            // A recent emoji that the catalog knows offers its tones.
+            auto it = index_.constFind(*recent.emoji);
+            recent_.append(it != index_.constEnd() ? *it : EmojiEntry{*recent.emoji, {}});
+            recentCustom_.emplace_back();
+        } else if (recent.custom && use_ != panels::CustomEmojiUse::none) {
+            recent_.append(EmojiEntry{recent.custom->emoji.alt, {}});
+            recentCustom_.emplace_back(*recent.custom);
         }
     }
-    current_ = recent_.isEmpty() ? QStringLiteral("smileys") : QStringLiteral("recent");
+}
+
+void EmojiGrid::setCustomEmoji(panels::CustomEmojiUse use, std::optional<QString> account,
+                               std::function<void(const RecentCustomEmoji&)> insert) {
+    use_ = use;
+    account_ = std::move(account);
+    insertCustom_ = std::move(insert);
+    packsWatch_ = Subscription();
+    ProviderContainer* container = use_ == panels::CustomEmojiUse::none ? nullptr : ProviderScope::containerOf(this);
+    if (container) {
+        try {
+            if (!art_) {
+                art_ = makeStickerArt(*container);
+                connect(art_.get(), &StickerArt::changed, viewport(), qOverload<>(&QWidget::update));
+                if (parentWidget()) connect(art_.get(), &StickerArt::changed, parentWidget(), qOverload<>(&QWidget::update));
+            }
+            packsWatch_ = container->listen(
+                panels::emojiPacksProvider,
+                std::function<void(const panels::EmojiPacks&)>([this](const panels::EmojiPacks& packs) { takePacks(packs); }));
+            packs_ = container->read(panels::emojiPacksProvider);
+        } catch (const std::exception&) {
+            // No chat service in this scope: no packs.
+            packs_ = {};
+        }
+    } else {
+        packs_ = {};
+    }
+    takeRecent();
+    if (recent_.isEmpty() && current_ == QLatin1String("recent")) current_ = QStringLiteral("smileys");
+    rebuild();
+}
+
+void EmojiGrid::takePacks(const panels::EmojiPacks& packs) {
+    if (packs == packs_) return;
+    packs_ = packs;
+    rebuild();
+    if (onSectionChanged) onSectionChanged();
+}
+
+bool EmojiGrid::locked() const {
+    return use_ == panels::CustomEmojiUse::telegram && packs_.telegramPremiumFor(account_) != std::optional<bool>(true);
 }
 
 EmojiGrid::~EmojiGrid() = default;
@@ -333,9 +483,7 @@ EmojiGrid::~EmojiGrid() = default;
 void EmojiGrid::setCatalog(const EmojiCatalog& catalog) {
     catalog_ = catalog;
     index_ = catalog.index();
-    // A recent emoji that the catalog knows offers its tones.
-    for (EmojiEntry& recent : recent_)
-        if (auto it = index_.constFind(recent.emoji); it != index_.constEnd()) recent = *it;
+    takeRecent();
     rebuild();
 }
 
@@ -346,12 +494,38 @@ void EmojiGrid::rebuild() {
         return;
     }
     const AppLocalizations l10n = AppLocalizations::of(this);
+    shownPacks_ = use_ == panels::CustomEmojiUse::none ? std::vector<StickerPack>() : packs_.packs;
+    // A pack's stickers as cells: placeholders beside their custom emoji.
+    auto customBlock = [](QString title, QString prefix, const std::vector<RecentCustomEmoji>& emoji) {
+        Block block{std::move(title), std::move(prefix), {}, 0, {}};
+        for (const RecentCustomEmoji& e : emoji) {
+            block.entries.append(EmojiEntry{e.emoji.alt, {}});
+            block.custom.emplace_back(e);
+        }
+        return block;
+    };
     if (!query_.isEmpty()) {
-        blocks_.push_back(Block{QString(), QStringLiteral("emoji"), catalog_->search(query_), 0});
+        const QList<EmojiEntry> found = catalog_->search(query_);
+        // Pack emoji standing for a found emoji lead, up to 48.
+        std::set<QString> matched;
+        for (const EmojiEntry& entry : found) matched.insert(emojiMatchForm(entry.emoji));
+        std::vector<RecentCustomEmoji> custom;
+        if (!found.isEmpty())
+            for (const StickerPack& pack : shownPacks_)
+                for (const Sticker& sticker : pack.stickers)
+                    if (custom.size() < kCustomMatches && matched.count(emojiMatchForm(sticker.emoji)))
+                        custom.push_back(panels::customEmojiOf(sticker));
+        if (!custom.empty()) blocks_.push_back(customBlock(QString(), QStringLiteral("found"), custom));
+        blocks_.push_back(Block{QString(), QStringLiteral("emoji"), found, 0, {}});
     } else {
-        if (!recent_.isEmpty()) blocks_.push_back(Block{QString(), QStringLiteral("recent"), recent_, 0});
+        if (!recent_.isEmpty()) blocks_.push_back(Block{QString(), QStringLiteral("recent"), recent_, 0, recentCustom_});
         for (const EmojiCategory& category : catalog_->categories)
-            blocks_.push_back(Block{emojiSectionTitle(l10n, category.id), QStringLiteral("emoji"), category.entries, 0});
+            blocks_.push_back(Block{emojiSectionTitle(l10n, category.id), QStringLiteral("emoji"), category.entries, 0, {}});
+        for (const StickerPack& pack : shownPacks_) {
+            std::vector<RecentCustomEmoji> emoji;
+            for (const Sticker& sticker : pack.stickers) emoji.push_back(panels::customEmojiOf(sticker));
+            blocks_.push_back(customBlock(pack.title.isEmpty() ? pack.name : pack.title, QStringLiteral("pack"), emoji));
+        }
     }
     relayout();
 }
@@ -360,14 +534,15 @@ void EmojiGrid::relayout() {
     const double width = viewport()->width();
     // The section offsets are the whole grid's, also while searching, so a
     // strip button finds its section.
-    layout_ = catalog_ ? emojiGridLayout(width, int(recent_.size()), catalog_->categories) : emojiGridLayout(width, 0, {});
+    layout_ = catalog_ ? emojiGridLayout(width, int(recent_.size()), catalog_->categories, shownPacks_)
+                       : emojiGridLayout(width, 0, {});
     double y = kEmojiSearchRow;
     for (Block& block : blocks_) {
         if (!block.title.isEmpty()) y += kEmojiTitleRow;
         block.top = y;
         y += emojiRows(block.entries.size(), layout_.columns) * layout_.cell;
     }
-    if (!query_.isEmpty() && blocks_.size() == 1 && blocks_.front().entries.isEmpty()) y += 24 + 24;
+    if (!query_.isEmpty() && !blocks_.empty() && blocks_.back().entries.isEmpty()) y += 24 + 24;
     layout_.height = query_.isEmpty() ? std::max(layout_.height, y) : y;
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(layout_.height)) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
@@ -435,7 +610,7 @@ void EmojiGrid::paintEvent(QPaintEvent* event) {
         paintGlyph(p, QRectF(field.left(), field.top(), 36, 36), Glyph::search, theme.colors.searchIcon, 20);
     }
     if (!catalog_) return;
-    if (!query_.isEmpty() && (blocks_.empty() || blocks_.front().entries.isEmpty())) {
+    if (!query_.isEmpty() && (blocks_.empty() || blocks_.back().entries.isEmpty())) {
         p.setFont(theme.text.composerSection.font());
         p.setPen(theme.text.composerSection.colorOr(theme.colors.panelSectionText));
         p.drawText(QRectF(0, kEmojiSearchRow + 24 - scroll, viewport()->width(), 24), Qt::AlignHCenter | Qt::AlignTop,
@@ -463,6 +638,19 @@ void EmojiGrid::paintEvent(QPaintEvent* event) {
                 const qsizetype i = qsizetype(row) * columns + col;
                 if (i >= block.entries.size()) break;
                 const QPointF at(col * cell, block.top + row * cell - scroll);
+                if (std::size_t(i) < block.custom.size() && block.custom[std::size_t(i)]) {
+                    const RecentCustomEmoji& emoji = *block.custom[std::size_t(i)];
+                    const double side = std::max(1.0, cell - 6);
+                    const QRectF picture(at + QPointF((cell - side) / 2, (cell - side) / 2), QSizeF(side, side));
+                    if (art_) {
+                        // Emoji that take the text colour are drawn in it.
+                        art_->paint(p, customEmojiStill(emoji), picture, theme,
+                                    emoji.repaint ? std::optional<QColor>(theme.colors.text) : std::nullopt);
+                    } else {
+                        p.drawPixmap(at, glyph(emoji.emoji.alt));
+                    }
+                    continue;
+                }
                 p.drawPixmap(at, glyph(shownOf(block.entries[i])));
             }
         }
@@ -536,7 +724,9 @@ std::optional<EmojiGrid::Hit> EmojiGrid::hitAt(QPoint point) const {
         }
         const QRect cell(int(col * layout_.cell), int(block.top + row * layout_.cell - verticalScrollBar()->value()),
                          int(layout_.cell), int(layout_.cell));
-        return Hit{block.entries[i], shownOf(block.entries[i]), cell};
+        std::optional<RecentCustomEmoji> custom;
+        if (std::size_t(i) < block.custom.size()) custom = block.custom[std::size_t(i)];
+        return Hit{block.entries[i], custom ? block.entries[i].emoji : shownOf(block.entries[i]), cell, custom};
     }
     return std::nullopt;
 }
@@ -545,6 +735,7 @@ std::optional<QRect> EmojiGrid::cellOf(const QString& base) const {
     for (const Block& block : blocks_) {
         for (qsizetype i = 0; i < block.entries.size(); ++i) {
             if (block.entries[i].emoji != base) continue;
+            if (std::size_t(i) < block.custom.size() && block.custom[std::size_t(i)]) continue;
             const int row = int(i / layout_.columns);
             const int col = int(i % layout_.columns);
             return QRect(int(col * layout_.cell), int(block.top + row * layout_.cell - verticalScrollBar()->value()),
@@ -559,8 +750,42 @@ void EmojiGrid::write(const EmojiEntry& entry, const QString& shown) {
     if (memory_) memory_->useEmoji(entry.emoji);  // the base emoji, also for a toned form
 }
 
+QString EmojiGrid::cellKey(const Block& block, qsizetype i) const {
+    if (std::size_t(i) < block.custom.size() && block.custom[std::size_t(i)]) {
+        const RecentCustomEmoji& e = *block.custom[std::size_t(i)];
+        const QString prefix = block.prefix == QLatin1String("recent") ? QStringLiteral("recent-custom-")
+                                                                        : QStringLiteral("custom-emoji-");
+        return prefix + e.pack + QLatin1Char('-') + e.id;
+    }
+    return block.prefix + QLatin1Char('-') + block.entries[i].emoji;
+}
+
+std::optional<QRect> EmojiGrid::customCellOf(const QString& key) const {
+    for (const Block& block : blocks_) {
+        for (qsizetype i = 0; i < block.entries.size(); ++i) {
+            if (cellKey(block, i) != key) continue;
+            const int row = int(i / layout_.columns);
+            const int col = int(i % layout_.columns);
+            return QRect(int(col * layout_.cell), int(block.top + row * layout_.cell - verticalScrollBar()->value()),
+                         int(layout_.cell), int(layout_.cell));
+        }
+    }
+    return std::nullopt;
+}
+
+void EmojiGrid::writeCustom(const RecentCustomEmoji& emoji) {
+    if (locked()) {
+        // Telegram takes custom emoji only from Premium accounts.
+        SnackHost::of(this)->replace(AppLocalizations::of(this).text("emojiCustomPremium"),
+                                     QStringLiteral("custom-emoji-premium"));
+        return;
+    }
+    if (insertCustom_) insertCustom_(emoji);
+    if (memory_) memory_->useCustomEmoji(emoji);
+}
+
 void EmojiGrid::offerTones(const Hit& hit) {
-    if (hit.entry.variants.isEmpty()) return;
+    if (hit.custom || hit.entry.variants.isEmpty()) return;
     QStringList forms{hit.entry.emoji};
     forms += hit.entry.variants;
     const QRect anchor(viewport()->mapToGlobal(hit.cell.topLeft()), hit.cell.size());
@@ -616,6 +841,7 @@ void EmojiGrid::mouseReleaseEvent(QMouseEvent* event) {
     const auto hit = hitAt(event->position().toPoint());
     if (!hit) return;
     if (event->button() == Qt::RightButton) offerTones(*hit);
+    else if (event->button() == Qt::LeftButton && hit->custom) writeCustom(*hit->custom);
     else if (event->button() == Qt::LeftButton) write(hit->entry, hit->shown);
 }
 

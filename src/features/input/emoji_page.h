@@ -3,10 +3,17 @@
 // painted grid that holds the search field, the recently used emoji and the
 // catalog's eight categories. A click inserts the emoji at the composer's
 // caret; a held press (or a right click) on an emoji with skin tones offers
-// them; typing in the search field filters the catalog by its words.
+// them; typing in the search field filters the catalog by its words. Where
+// the chat takes custom emoji, the user's packs follow the categories as
+// sections of their own (found ones lead a search), and the strip gains a
+// button per pack.
 
+#include "base/feed.h"
 #include "content/emoji_catalog.h"
+#include "content/stickers.h"
 #include "data/composer_memory.h"
+#include "features/panels/compose_target.h"
+#include "features/panels/emoji_packs.h"
 
 #include <QAbstractScrollArea>
 #include <QCache>
@@ -27,6 +34,7 @@ class AppLocalizations;
 class Clock;
 class ComposerController;
 class ComposerMemoryController;
+class StickerArt;
 class TimerHandle;
 
 // The strip's eight categories, in order, with their title keys.
@@ -45,7 +53,9 @@ struct EmojiGridLayout {
     std::vector<std::pair<QString, double>> offsets;  // section key -> scroll offset, in order
     double height = 0;                                 // the whole grid
 };
-EmojiGridLayout emojiGridLayout(double width, int recentCount, const QList<EmojiCategory>& categories);
+// Packs follow the categories, keyed "pack:" + name.
+EmojiGridLayout emojiGridLayout(double width, int recentCount, const QList<EmojiCategory>& categories,
+                                const std::vector<StickerPack>& packs = {});
 // The last section, in order, whose offset is no more than scroll + 1.
 std::optional<QString> emojiSectionAt(const EmojiGridLayout& layout, double scroll);
 
@@ -76,17 +86,25 @@ public:
     void scrollToSection(const QString& key);
     EmojiGrid* grid() const { return grid_; }
     QLineEdit* searchField() const;
+    // Which custom emoji the chat takes, the chat's Telegram account, and
+    // how a custom emoji reaches the composer. Until set: none.
+    void setCustomEmoji(panels::CustomEmojiUse use, std::optional<QString> account,
+                        std::function<void(const RecentCustomEmoji&)> insert);
+    // The strip's section keys and buttons, in order.
+    std::vector<QString> stripKeys() const;
+    std::vector<QRectF> stripButtons() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void paintStrip(QPainter& painter);
-    std::vector<QRectF> stripButtons() const;
-    std::vector<QString> stripKeys() const;
+    void centreCurrent();
+    double stripScroll_ = 0;
 
     ComposerController& controller_;
     ComposerMemoryController* memory_;
@@ -109,17 +127,29 @@ public:
     QString query() const { return query_; }
     QLineEdit* searchField() const { return search_; }
     void scrollToSection(const QString& key);
+    void setCustomEmoji(panels::CustomEmojiUse use, std::optional<QString> account,
+                        std::function<void(const RecentCustomEmoji&)> insert);
+    // The packs shown (none where the chat takes no custom emoji).
+    const std::vector<StickerPack>& shownPacks() const { return shownPacks_; }
+    // Custom emoji are refused: a Telegram chat whose account has no Premium.
+    bool locked() const;
+    std::shared_ptr<StickerArt> art() const { return art_; }
     // What stands in the cell at a viewport point: the entry and the text
-    // shown; none outside a cell.
+    // shown, or the custom emoji; none outside a cell.
     struct Hit {
         EmojiEntry entry;
         QString shown;
         QRect cell;  // viewport coordinates
+        std::optional<RecentCustomEmoji> custom;
     };
     std::optional<Hit> hitAt(QPoint point) const;
     // The viewport rectangle of the first cell showing the base emoji.
     std::optional<QRect> cellOf(const QString& base) const;
     void write(const EmojiEntry& entry, const QString& shown);
+    void writeCustom(const RecentCustomEmoji& emoji);
+    // The viewport rectangle of a custom emoji's first cell; its key
+    // ("custom-emoji-" or "recent-custom-" + pack + "-" + id).
+    std::optional<QRect> customCellOf(const QString& key) const;
     // Offers the skin tones of a hit; the choice is written and remembered.
     void offerTones(const Hit& hit);
     // The open skin-tone card, for tests; null when none.
@@ -140,10 +170,15 @@ protected:
 private:
     struct Block {
         QString title;    // empty: no title row
-        QString prefix;   // "recent" or "emoji"
+        QString prefix;   // "recent", "emoji", "pack" or "found"
         QList<EmojiEntry> entries;
         double top = 0;   // where the cells start
+        // Beside entries, where set: the cell is that custom emoji.
+        std::vector<std::optional<RecentCustomEmoji>> custom;
     };
+    QString cellKey(const Block& block, qsizetype i) const;
+    void takeRecent();
+    void takePacks(const panels::EmojiPacks& packs);
     void rebuild();
     void relayout();
     void placeSearch();
@@ -157,6 +192,15 @@ private:
     std::optional<EmojiCatalog> catalog_;
     QHash<QString, EmojiEntry> index_;
     QList<EmojiEntry> recent_;
+    std::vector<std::optional<RecentCustomEmoji>> recentCustom_;
+    std::vector<RecentEmoji> recentAll_;  // as the page started
+    panels::CustomEmojiUse use_ = panels::CustomEmojiUse::none;
+    std::optional<QString> account_;
+    std::function<void(const RecentCustomEmoji&)> insertCustom_;
+    panels::EmojiPacks packs_;
+    std::vector<StickerPack> shownPacks_;
+    std::shared_ptr<StickerArt> art_;
+    Subscription packsWatch_;
     QString query_;
     QString current_;
     std::optional<QString> pinned_;

@@ -3,6 +3,7 @@
 #include "data/composer_memory_controller.h"
 #include "data/providers.h"
 #include "features/panels/desktop_emoji_footer.h"
+#include "features/panels/emoji_groups.h"
 #include "features/panels/emoji_packs.h"
 #include "features/panels/emoji_suggestions_layer.h"
 #include "features/stickers/sticker_art.h"
@@ -473,9 +474,28 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
             const QRectF picture(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
             paintCustomEmojiStill(p, art.get(), emoji, picture, Theme::of(self.data()));
         };
+        connect(art.get(), &StickerArt::changed, search_, qOverload<>(&QWidget::update));
+        search_->paintIcon = [art, self](QPainter& p, const EmojiGroup& group, const QRectF& box, const QColor& tint) {
+            if (!self || !group.icon) return;
+            Sticker icon;
+            icon.id = group.iconId;
+            icon.mxc = *group.icon;
+            icon.emoji = group.emoticons.front();
+            art->paint(p, icon, box, Theme::of(self.data()), tint);
+        };
     } catch (const std::exception&) {
         // No chat service in this scope: the alt texts stand.
     }
+    // Telegram's emoji groups, only for the search row's strip.
+    groupsWatch_ = container_.listen(
+        emojiGroupsProvider,
+        std::function<void(const AsyncValue<std::vector<EmojiGroup>>&)>(
+            [this](const AsyncValue<std::vector<EmojiGroup>>& value) {
+                // None while failed; a reload keeps the groups it had.
+                search_->setGroups(value.hasError() ? std::vector<EmojiGroup>()
+                                                    : value.value().value_or(std::vector<EmojiGroup>()));
+            }),
+        true);
     for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(footer_)}) w->hide();
     catalogWatch_ = container_.listen(
         desktopEmojiCatalogProvider,

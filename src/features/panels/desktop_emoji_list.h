@@ -181,6 +181,7 @@ private:
     bool offered_ = false;
     Subscription catalogWatch_;
     Subscription memoryWatch_;
+    Subscription groupsWatch_;
 };
 
 } // namespace tolm::panels

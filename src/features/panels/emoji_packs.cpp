@@ -4,6 +4,7 @@
 #include "data/chat_service.h"
 #include "data/models.h"
 #include "data/providers.h"
+#include "data/telegram_chats.h"
 
 #include <QTimer>
 
@@ -136,21 +137,32 @@ QCoro::Task<void> EmojiPacksNotifier::takeTelegrams() {
     const QDateTime now = clock_->now();
     if (lastTake_ && lastTake_->secsTo(now) < kTelegramEverySeconds) co_return;
     lastTake_ = now;
-    // The bridge's default account answers for the user.
-    TelegramStickerSets answer;
-    try {
-        QCoro::Task<TelegramStickerSets> asking = service_->networkLogins().telegramStickerSets(std::nullopt);
-        answer = co_await tasks_.run(std::move(asking));
-    } catch (const ChatException&) {
-        co_return;
+    // One account: the bridge's default answers for it; several: each its own.
+    std::vector<std::optional<QString>> asked;
+    if (telegramAccounts_.size() < 2) asked.push_back(std::nullopt);
+    else asked.assign(telegramAccounts_.begin(), telegramAccounts_.end());
+    std::vector<std::pair<std::optional<QString>, TelegramStickerSets>> answers;
+    for (const std::optional<QString>& account : asked) {
+        try {
+            QCoro::Task<TelegramStickerSets> asking = service_->networkLogins().telegramStickerSets(account);
+            TelegramStickerSets answer = co_await tasks_.run(std::move(asking));
+            answers.emplace_back(account, std::move(answer));
+        } catch (const ChatException&) {
+            // That account is skipped.
+        }
+        if (tasks_.cancelled()) co_return;
     }
+    if (answers.empty()) co_return;
     std::vector<QString> telegramNames;
     std::set<QString> seen;
-    for (const TelegramStickerSet& set : answer.installed)
-        if (set.emoji && seen.insert(set.name.toLower()).second) telegramNames.push_back(set.name);
+    for (const auto& [account, answer] : answers)
+        for (const TelegramStickerSet& set : answer.installed)
+            if (set.emoji && seen.insert(set.name.toLower()).second) telegramNames.push_back(set.name);
     EmojiPacks next = state();
-    next.telegramPremium = answer.premium;
+    next.telegramPremium = answers.front().second.premium;
     next.premiumByAccount.clear();
+    for (const auto& [account, answer] : answers)
+        if (account) next.premiumByAccount[*account] = answer.premium;
     if (next != state()) setState(std::move(next));
 
     QCoro::Task<StickerShelf> reading = service_->stickers().stickerShelf();
@@ -207,6 +219,17 @@ const NotifierProvider<EmojiPacksNotifier> emojiPacksProvider(QStringLiteral("em
         service.reset();
     }
     auto notifier = std::make_shared<EmojiPacksNotifier>(std::move(service), std::move(clock));
+    // The Telegram take follows the chat list: its first Telegram chat
+    // refreshes, and its accounts are asked each for their own sets.
+    notifier->setTelegramAccounts(ref.read(telegramChatsProvider).accounts.value_or(std::vector<QString>()));
+    if (ref.read(hasTelegramChatsProvider)) notifier->noteTelegramChats();
+    std::weak_ptr<EmojiPacksNotifier> following = notifier;
+    ref.listen(telegramChatsProvider, std::function<void(const TelegramChats&)>([following](const TelegramChats& chats) {
+                   auto live = following.lock();
+                   if (!live) return;
+                   live->setTelegramAccounts(chats.accounts.value_or(std::vector<QString>()));
+                   if (chats.any) live->noteTelegramChats();
+               }));
     // The first pass starts once the provider is in place.
     std::weak_ptr<EmojiPacksNotifier> weak = notifier;
     QTimer::singleShot(0, [weak] {

@@ -58,6 +58,9 @@ public:
     // The user has Telegram chats: the first note refreshes with the
     // Telegram take.
     void noteTelegramChats();
+    // The user's Telegram accounts (the chats' receivers); with two or more
+    // each is asked for its own sets and premium flag.
+    void setTelegramAccounts(std::vector<QString> accounts) { telegramAccounts_ = std::move(accounts); }
 
     static constexpr int kBatch = 6;
     static constexpr int kMaxRetries = 40;
@@ -75,6 +78,7 @@ private:
     QHash<QString, StickerPack> cache_;  // by lower-case name
     std::optional<QDateTime> lastTake_;
     bool telegramChats_ = false;
+    std::vector<QString> telegramAccounts_;
     bool refreshing_ = false;
     bool again_ = false;
     int retries_ = 0;

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -23,7 +25,9 @@ EmojiQuery EmojiQuery::text(const QString& text) {
     return query;
 }
 
-EmojiQuery EmojiQuery::ofGroup(const EmojiGroup& group) { return EmojiQuery{group, group.emoticons}; }
+EmojiQuery EmojiQuery::ofGroup(const EmojiGroup& group) {
+    return EmojiQuery{group, QStringList(group.emoticons.begin(), group.emoticons.end())};
+}
 
 double clampGroupsLeft(double width, double stripWidth, double left) {
     const double low = width - stripWidth;
@@ -68,16 +72,39 @@ protected:
         QFont font(QString::fromLatin1(kEmojiFamily));
         font.setPixelSize(16);
         painter.setFont(font);
+        // The bar clips the strip: icons slide under its rounded ends.
+        QPainterPath bar;
+        bar.addRoundedRect(row_.pillRect().translated(-QPointF(pos())), 16.5, 16.5);
+        painter.setClipPath(bar);
         for (std::size_t i = 0; i < groups.size(); ++i) {
             const QRectF cell(double(i) * EmojiSearchRow::kGroupWidth, 0, EmojiSearchRow::kGroupWidth, height());
-            if (row_.chosenGroup() && row_.chosenGroup()->id == groups[i].id) {
+            const bool chosen = row_.chosenGroup() && row_.chosenGroup()->iconId == groups[i].iconId;
+            if (chosen) {
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(theme.colors.panelTabPill);
                 painter.drawEllipse(cell.center(), 13, 13);
             }
+            const QColor tint = chosen ? theme.colors.panelIconActive : theme.colors.panelIcon;
+            if (groups[i].icon && row_.paintIcon) {
+                // The icon in one flat colour, as Telegram draws its groups.
+                row_.paintIcon(painter, groups[i], QRectF(cell.center() - QPointF(11, 11), QSizeF(22, 22)), tint);
+                continue;
+            }
             painter.setPen(theme.colors.text);
-            painter.drawText(cell, Qt::AlignCenter, groups[i].emoticons.value(0));
+            painter.drawText(cell, Qt::AlignCenter, groups[i].emoticons.front());
         }
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const int i = int(help->pos().x() / EmojiSearchRow::kGroupWidth);
+            if (i >= 0 && i < int(groups.size()) && !groups[std::size_t(i)].title.isEmpty())
+                QToolTip::showText(help->globalPos(), groups[std::size_t(i)].title, this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(event);
     }
     void mousePressEvent(QMouseEvent* event) override {
         dragX_ = event->position().x();
@@ -90,6 +117,8 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (moved_) return;
+        // A cell slid out of the bar is not there to press.
+        if (!row_.pillRect().contains(event->position() + QPointF(pos()))) return;
         const int i = int(event->position().x() / EmojiSearchRow::kGroupWidth);
         if (i >= 0 && i < int(groups.size())) row_.choose(i);
     }
@@ -139,7 +168,7 @@ void EmojiSearchRow::setGroups(std::vector<EmojiGroup> groups) {
     groups_ = std::move(groups);
     static_cast<GroupStrip*>(strip_)->groups = groups_;
     if (chosen_) {
-        const bool kept = std::any_of(groups_.begin(), groups_.end(), [&](const EmojiGroup& g) { return g.id == chosen_->id; });
+        const bool kept = std::any_of(groups_.begin(), groups_.end(), [&](const EmojiGroup& g) { return g.iconId == chosen_->iconId; });
         if (!kept) {
             chosen_.reset();
             onQuery_(EmojiQuery::text(field_->text()));

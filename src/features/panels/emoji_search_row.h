@@ -6,8 +6,11 @@
 // "emoji-group-" + id, "emoji-search-icon", "emoji-search-back",
 // "emoji-search-clear".
 
+#include "data/telegram/telegram_sticker_sets.h"
 #include "features/panels/panel_motion.h"
 
+#include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -17,18 +20,12 @@
 #include <vector>
 
 class QLineEdit;
+class QPainter;
 class QToolButton;
 
 namespace tolm::panels {
 
-// One emoji group the service offers (Telegram's emoji groups).
-struct EmojiGroup {
-    QString id;
-    std::optional<QString> icon;
-    QStringList emoticons;  // never empty
-    QString title;
-    bool operator==(const EmojiGroup&) const = default;
-};
+using tolm::EmojiGroup;
 
 struct EmojiQuery {
     std::optional<EmojiGroup> group;
@@ -63,6 +60,12 @@ public:
     void choose(int index);
     void back();
     void moveGroupsBy(double dx);
+    const std::vector<EmojiGroup>& groups() const { return groups_; }
+    // The rounded bar, which clips the strip.
+    QRectF pillRect() const { return pill(); }
+
+    // Draws a group's icon picture in one colour; unset: its first emoji.
+    std::function<void(QPainter&, const EmojiGroup&, const QRectF&, const QColor&)> paintIcon;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -22,12 +22,15 @@ namespace tolm::panels {
 void paintCustomEmojiStill(QPainter& painter, StickerArt* art, const RecentCustomEmoji& emoji, const QRectF& box,
                            const Theme& theme) {
     if (art) {
-        art->paint(painter, customEmojiStill(emoji), box, theme);
+        // Emoji that take the text colour are drawn in it.
+        art->paint(painter, customEmojiStill(emoji), box, theme,
+                   emoji.repaint ? std::optional<QColor>(theme.colors.text) : std::nullopt);
         return;
     }
     QFont font = painter.font();
     font.setPixelSize(std::max(8, int(box.height() * 0.75)));
     painter.setFont(font);
+    if (emoji.repaint) painter.setPen(theme.colors.text);
     painter.drawText(box, Qt::AlignCenter, emoji.emoji.alt);
 }
 

@@ -7,6 +7,9 @@
 #include "features/panels/emoji_packs.h"
 #include "features/panels/emoji_suggestions.h"
 #include "features/panels/emoji_suggestions_layer.h"
+#include "features/chat/bubble_shape.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/power_saving.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -17,6 +20,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolm::panels {
 
@@ -108,10 +112,24 @@ void SuggestEmojiView::sync() {
         return;
     }
     appear_.reset();
-    if (visible_) {
-        visible_ = false;
+    if (visible_) dismiss();
+}
+
+double SuggestEmojiView::reveal() const {
+    return bubble::easeOutQuint(std::clamp((show_.value() - kRevealFrom) / (1 - kRevealFrom), 0.0, 1.0));
+}
+
+void SuggestEmojiView::dismiss() {
+    visible_ = false;
+    // Without chat motion it goes at once; else it closes into its tail.
+    if (!PowerSavingScope::chatMotionOf(this)) {
+        show_.set(0);
         hide();
+        return;
     }
+    show_.animateTo(AnimationTicker::of(this), 0, [this] { update(); }, [this] {
+        if (!visible_) hide();
+    });
 }
 
 void SuggestEmojiView::appear() {
@@ -123,6 +141,8 @@ void SuggestEmojiView::appear() {
     place();
     show();
     raise();
+    if (PowerSavingScope::chatMotionOf(this)) show_.animateTo(AnimationTicker::of(this), 1, [this] { update(); });
+    else show_.set(1);
     update();
 }
 
@@ -147,10 +167,21 @@ void SuggestEmojiView::place() {
 }
 
 void SuggestEmojiView::paintEvent(QPaintEvent*) {
+    const double progress = reveal();
+    if (progress <= 0) return;
     const Theme& theme = Theme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width();
+    if (progress < 1) {
+        // A circle around the tail's tip, out to the farthest corner.
+        const QPointF tip(tail_, kHeight);
+        const double far = std::max(std::hypot(tip.x(), tip.y()), std::hypot(w - tip.x(), tip.y()));
+        QPainterPath circle;
+        circle.addEllipse(tip, far * progress, far * progress);
+        p.setClipPath(circle);
+        p.setOpacity(progress);
+    }
     const double r = std::min(w / 2, 9.0);
     QPainterPath body;
     body.addRoundedRect(QRectF(0, 0, w, kBody), r, r);
@@ -165,7 +196,7 @@ void SuggestEmojiView::paintEvent(QPaintEvent*) {
     p.drawPath(shape.translated(0, 1));
     p.setBrush(theme.colors.panelBackground);
     p.drawPath(shape);
-    p.setClipPath(body);
+    p.setClipPath(body, progress < 1 ? Qt::IntersectClip : Qt::ReplaceClip);
     p.setPen(theme.colors.text);
     for (int i = 0; i < int(shown_.size()); ++i) {
         const QRectF cell(kCell * i - scroll_, 0, kCell, kBody);
@@ -176,7 +207,8 @@ void SuggestEmojiView::paintEvent(QPaintEvent*) {
 }
 
 void SuggestEmojiView::mousePressEvent(QMouseEvent* event) {
-    if (!controller_ || event->button() != Qt::LeftButton || event->position().y() > kBody) return;
+    // A bubble still growing or closing takes no touches.
+    if (!controller_ || reveal() < 1 || event->button() != Qt::LeftButton || event->position().y() > kBody) return;
     const int i = int((event->position().x() + scroll_) / kCell);
     if (i < 0 || i >= int(shown_.size())) return;
     // The controller's rows are the same list; a pick by the shown index.

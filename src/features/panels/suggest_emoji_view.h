@@ -9,6 +9,7 @@
 #include "base/feed.h"
 #include "data/composer_memory.h"
 #include "features/panels/compose_target.h"
+#include "features/panels/panel_motion.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -58,9 +59,16 @@ public:
     static constexpr double kBody = 45.34;
     static constexpr std::chrono::milliseconds kAppear{600};
 
+    static constexpr double kShowMs = 470;
+    static constexpr double kRevealFrom = 120.0 / 470.0;
+
     // Computes the candidates again and shows, follows or hides the bubble.
     void sync();
     bool visibleBubble() const { return visible_; }
+    // 0 hidden .. 1 shown; the reveal grows out of the tail's tip as a circle
+    // over the last 350 ms of the show.
+    double showProgress() const { return show_.value(); }
+    double reveal() const;
     const std::vector<RecentCustomEmoji>& shownRows() const { return shown_; }
 
 protected:
@@ -71,6 +79,7 @@ protected:
 private:
     void place();
     void appear();
+    void dismiss();
 
     ProviderContainer& container_;
     QPointer<EmojiSuggestionsController> controller_;
@@ -85,6 +94,7 @@ private:
     std::vector<RecentCustomEmoji> pending_;
     std::vector<RecentCustomEmoji> shown_;
     bool visible_ = false;
+    PanelAnimation show_{kShowMs, 0};
     double tail_ = 0;
     double scroll_ = 0;
 };

@@ -49,7 +49,8 @@ FirstFrame decodeFirst(const QByteArray& bytes) {
 
 std::optional<QString> panelStickerFile(const Sticker& sticker) {
     const bool video = sticker.kind == StickerKind::video || namesVideo(sticker.mimeType);
-    if (!video) return sticker.mxc;
+    // No address: nothing to fetch, its emoji stands in.
+    if (!video) return sticker.mxc.isEmpty() ? std::nullopt : std::optional<QString>(sticker.mxc);
     if (sticker.animatedWebp) return sticker.animatedWebp->mxc;
     if (sticker.thumbnail) return sticker.thumbnail->mxc;
     return std::nullopt;
@@ -74,6 +75,9 @@ struct StickerArt::Entry {
     qint64 nextAt = 0;
     QSize drawSize;
     bool painted = false;
+    // The still picture in the last tint asked for.
+    QImage tinted;
+    QRgb tintedWith = 0;
 };
 
 StickerArt::StickerArt(std::shared_ptr<ChatService> service, std::shared_ptr<ByteCache> cache,
@@ -186,6 +190,7 @@ QCoro::Task<void> StickerArt::load(QString file, Sticker sticker) {
             again.shown = Shown::broken;
         } else {
             again.picture = first.image;
+            again.tinted = QImage();
             again.shown = Shown::picture;
             if (first.animated) again.animatedBytes = data;
         }
@@ -193,7 +198,18 @@ QCoro::Task<void> StickerArt::load(QString file, Sticker sticker) {
     Q_EMIT changed();
 }
 
-void StickerArt::paint(QPainter& painter, const Sticker& sticker, const QRectF& box, const Theme& theme) {
+QImage tintedImage(const QImage& image, const QColor& colour) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), colour);
+    p.end();
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    return out;
+}
+
+void StickerArt::paint(QPainter& painter, const Sticker& sticker, const QRectF& box, const Theme& theme,
+                       std::optional<QColor> tint) {
     const auto file = panelStickerFile(sticker);
     Entry* e = nullptr;
     if (file) {
@@ -217,7 +233,16 @@ void StickerArt::paint(QPainter& painter, const Sticker& sticker, const QRectF& 
     switch (shown) {
     case Shown::empty: return;
     case Shown::picture:
-        drawImage(e->picture);
+        if (tint && !e->picture.isNull()) {
+            // Tinted once per colour while the picture stays still.
+            if (e->tinted.isNull() || e->tintedWith != tint->rgba()) {
+                e->tinted = tintedImage(e->picture, *tint);
+                e->tintedWith = tint->rgba();
+            }
+            drawImage(e->tinted);
+        } else {
+            drawImage(e->picture);
+        }
         if (!e->animatedBytes.isEmpty()) {
             e->painted = true;
             e->drawSize = pixels;
@@ -237,7 +262,7 @@ void StickerArt::paint(QPainter& painter, const Sticker& sticker, const QRectF& 
             e->frameNo = 0;
         }
         e->frame.setDevicePixelRatio(dpr);
-        painter.drawImage(box.topLeft(), e->frame);
+        painter.drawImage(box.topLeft(), tint ? tintedImage(e->frame, *tint) : e->frame);
         if (running_ && animate_) startTimer();
         return;
     }
@@ -247,7 +272,7 @@ void StickerArt::paint(QPainter& painter, const Sticker& sticker, const QRectF& 
         QFont font(QString::fromLatin1(kEmojiFamily));
         font.setPixelSize(std::max(8, int(box.height() * 0.6)));
         painter.setFont(font);
-        painter.setPen(theme.colors.text);
+        painter.setPen(tint.value_or(theme.colors.text));
         painter.drawText(box, Qt::AlignCenter, emoji);
         return;
     }
@@ -322,6 +347,7 @@ void StickerArt::tick() {
                 continue;
             }
             e.picture = std::move(next);
+            e.tinted = QImage();
             e.nextAt = now + std::max(20, e.reader->nextImageDelay());
             redraw = true;
         }

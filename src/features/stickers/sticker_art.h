@@ -11,6 +11,7 @@
 #include "base/task_scope.h"
 #include "content/stickers.h"
 
+#include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -31,6 +32,9 @@ class LottieComposition;
 class LottieLibrary;
 struct Theme;
 
+// The image in one colour, its alpha kept (source-in).
+QImage tintedImage(const QImage& image, const QColor& colour);
+
 // The file a panel sticker shows: its own unless it is a video, whose
 // animated WebP (else its thumbnail) stands in. None when it has neither.
 std::optional<QString> panelStickerFile(const Sticker& sticker);
@@ -47,8 +51,11 @@ public:
                std::shared_ptr<Clock> clock);
     ~StickerArt() override;
 
-    // Paints the sticker into box; the first paint starts its load.
-    void paint(QPainter& painter, const Sticker& sticker, const QRectF& box, const Theme& theme);
+    // Paints the sticker into box; the first paint starts its load. With a
+    // tint, the picture is drawn in that one colour (emoji that take the
+    // text colour).
+    void paint(QPainter& painter, const Sticker& sticker, const QRectF& box, const Theme& theme,
+               std::optional<QColor> tint = std::nullopt);
     Shown shown(const Sticker& sticker) const;
     // Off: every animation stops and gives its place back (the grid was hidden).
     void setRunning(bool running);

@@ -133,7 +133,7 @@ TEST(EmojiSearchTest, QueriesAndTheGroupStrip) {
     }
     const panels::EmojiGroup group{QStringLiteral("7"), std::nullopt, {QStringLiteral("👋"), QStringLiteral("🤝")}, {}};
     EXPECT_EQ(EmojiQuery::ofGroup(group), EmojiQuery::ofGroup(panels::EmojiGroup(group))) << "built apart, still equal";
-    EXPECT_EQ(EmojiQuery::ofGroup(group).words, group.emoticons);
+    EXPECT_EQ(EmojiQuery::ofGroup(group).words, QStringList(group.emoticons.begin(), group.emoticons.end()));
     EXPECT_NE(EmojiQuery::ofGroup(group), EmojiQuery::text(QStringLiteral("👋")));
 
     // The strip rests with its first icon no further right than 136, or right-aligned when narrow.

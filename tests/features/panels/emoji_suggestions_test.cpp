@@ -13,6 +13,7 @@
 #include "features/stickers/sticker_fakes.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
@@ -706,6 +707,9 @@ TEST(SuggestEmojiViewTest, AppearsAfterTheDelayOnlyWhenCandidatesStay) {
     ASSERT_TRUE(bubble->visibleBubble());
     EXPECT_EQ(bubble->width(), 44);
     EXPECT_EQ(bubble->geometry().bottom() + 1, field->viewport()->mapTo(screen, field->cursorRect().topLeft()).y());
+    // It takes touches once it has grown.
+    clock->advance(500ms);
+    ASSERT_EQ(bubble->reveal(), 1.0);
     // A tap picks; the run is replaced and the bubble goes.
     QTest::mouseClick(bubble, Qt::LeftButton, {}, QPoint(22, 20));
     EXPECT_TRUE(field->toPlainText().endsWith(QChar(0xE000)));
@@ -770,6 +774,88 @@ TEST(TabbedStickerPageTest, ClosingThePageFreesItsArtOnce) {
     }
     QApplication::processEvents();
     SUCCEED();
+}
+
+} // namespace tolm::emoji_suggestions_test_cases
+
+namespace tolm::emoji_suggestions_test_cases {
+
+// The phone bubble grows out of its tail's tip and closes into it, unless
+// power saving stops the chat's motion.
+struct BubbleRig {
+    std::shared_ptr<test::FakeStickerService> service = std::make_shared<test::FakeStickerService>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         emojiCatalogProvider.overrideWith([](Ref&) { return stripCatalog(); })}};
+    QTextEdit* field = nullptr;
+    SuggestEmojiView* bubble = nullptr;
+    std::unique_ptr<EmojiSuggestionsController> controller;
+
+    explicit BubbleRig(bool motion) {
+        service->server.packs[QStringLiteral("cats")] = fixturePacks()[0];
+        service->shelf.shelf.emoji = {QStringLiteral("cats")};
+        PowerSaving flags;
+        flags.chatMotion = motion;
+        auto* screen = new PowerSavingScope(flags);
+        scope.setChild(screen);
+        scope.resize(400, 500);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        field = new QTextEdit(screen);
+        field->setGeometry(10, 400, 380, 60);
+        controller = std::make_unique<EmojiSuggestionsController>(field, [](int, int, const RecentCustomEmoji&, int) {});
+        bubble = new SuggestEmojiView(scope.container(), *controller, field, {}, nullptr, screen);
+        scope.show();
+        QApplication::setActiveWindow(&scope);
+        field->setFocus();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+};
+
+TEST(SuggestEmojiViewTest, TheBubbleGrowsOutOfItsTailAndClosesIntoIt) {
+    BubbleRig rig(true);
+    if (!rig.field->hasFocus()) GTEST_SKIP() << "the offscreen field did not take the focus";
+    rig.field->textCursor().insertText(QStringLiteral("👍"));
+    rig.clock->advance(600ms);
+    ASSERT_TRUE(rig.bubble->visibleBubble());
+    ASSERT_TRUE(rig.bubble->isVisible());
+    EXPECT_EQ(rig.bubble->reveal(), 0.0) << "the reveal waits 120 ms into the show";
+    rig.clock->advance(112ms);
+    EXPECT_EQ(rig.bubble->reveal(), 0.0);
+    rig.clock->advance(48ms);
+    const double early = rig.bubble->reveal();
+    EXPECT_GT(early, 0.0);
+    EXPECT_LT(early, 1.0);
+    // Still growing: a touch picks nothing.
+    const QString before = rig.field->toPlainText();
+    QTest::mouseClick(rig.bubble, Qt::LeftButton, {}, QPoint(22, 20));
+    EXPECT_EQ(rig.controller->selected(), -1);
+    EXPECT_TRUE(rig.bubble->visibleBubble());
+    rig.clock->advance(400ms);
+    EXPECT_EQ(rig.bubble->reveal(), 1.0);
+    EXPECT_EQ(rig.bubble->showProgress(), 1.0);
+    // The candidates go: it closes over the show's time, then hides.
+    rig.field->textCursor().insertText(QStringLiteral("x"));
+    EXPECT_FALSE(rig.bubble->visibleBubble());
+    EXPECT_TRUE(rig.bubble->isVisible()) << "closing";
+    rig.clock->advance(200ms);
+    EXPECT_LT(rig.bubble->reveal(), 1.0);
+    EXPECT_TRUE(rig.bubble->isVisible());
+    rig.clock->advance(300ms);
+    EXPECT_EQ(rig.bubble->showProgress(), 0.0);
+    EXPECT_FALSE(rig.bubble->isVisible());
+}
+
+TEST(SuggestEmojiViewTest, WithoutChatMotionTheBubbleShowsAndHidesAtOnce) {
+    BubbleRig rig(false);
+    if (!rig.field->hasFocus()) GTEST_SKIP() << "the offscreen field did not take the focus";
+    rig.field->textCursor().insertText(QStringLiteral("👍"));
+    rig.clock->advance(600ms);
+    ASSERT_TRUE(rig.bubble->visibleBubble());
+    EXPECT_EQ(rig.bubble->reveal(), 1.0);
+    rig.field->textCursor().insertText(QStringLiteral("x"));
+    EXPECT_FALSE(rig.bubble->isVisible());
+    EXPECT_EQ(rig.bubble->showProgress(), 0.0);
 }
 
 } // namespace tolm::emoji_suggestions_test_cases
