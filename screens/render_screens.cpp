@@ -131,7 +131,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "sticker-page", "gif-page", "sticker-pack-sheet",
                                       "tg-new-group", "tg-new-group-chat", "tg-new-channel", "tg-add-members",
                                       "tg-edit", "tg-edit-channel", "tg-chat-type-public", "tg-chat-type-private",
-                                      "tg-permissions", "tg-invite-link", "desktop-home-150", "conversation-150"};
+                                      "tg-permissions", "tg-invite-link", "desktop-home-150", "conversation-150",
+                                      "desktop-settings-150", "settings-power-150", "delete-messages-dialog-150"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -389,6 +390,18 @@ int main(int argc, char** argv) {
          [&](QWidget* parent, bool) {
              return new HomeScreen(homes, HomeScreen::Uses{homes.read(chatServiceProvider)}, parent);
          }},
+        // Secondary screens at 150 %: a settings page of the desktop, one of the
+        // settings subpages and a dialog.
+        {QStringLiteral("desktop-settings-150"),
+         [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::desktopSettingsSample); }},
+        {QStringLiteral("settings-power-150"),
+         [](QWidget* parent, bool desktop) {
+             return screens::scaledSample(parent, 1.5, [desktop](QWidget* scope) {
+                 return new PowerSavingScreen(screens::settingsSampleContainer(desktop, false), scope);
+             });
+         }},
+        {QStringLiteral("delete-messages-dialog-150"),
+         [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::deleteMessagesSample); }},
         // The desktop home with its main menu open over it.
         {QStringLiteral("main-menu"), [&](QWidget* parent, bool) {
              auto* frame = new QWidget(parent);
