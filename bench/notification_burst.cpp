@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <set>
 #include <map>
 
@@ -91,6 +92,14 @@ struct Bus {
     }
 };
 
+// The CPU time of this thread: a step's own work, apart from the time others
+// took the core from it.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 IncomingMessage messageFor(int i, const QDateTime& at, int chat = -1) {
     if (chat < 0) chat = i % 50;
     IncomingMessage m;
@@ -135,6 +144,9 @@ void BM_NotificationBurst(benchmark::State& state) {
     serverBus.registerService(QStringLiteral("org.freedesktop.Notifications"));
     QTemporaryDir pictures;
     double longestMs = 0;
+    double longestCpuMs = 0;  // the most CPU time one step took
+    int longestAt = -1;       // the message of the longest stall
+    bool longestInLoop = false;  // in the loop's turn after it, not in the message's own call
     int posted = 0, mostAlerts = 0, distinct = 0, chats = 0;
     for (auto _ : state) {
         server.notifies = 0;
@@ -160,14 +172,25 @@ void BM_NotificationBurst(benchmark::State& state) {
         QElapsedTimer one;
         for (int i = 0; i < 1000; ++i) {
             clock->now_ = QDateTime(QDate(2026, 1, 1), QTime(12, 0)).addMSecs(i * 10);
+            double cpuFrom = 0;
+            const auto note = [&](bool inLoop) {
+                const double ms = static_cast<double>(one.nsecsElapsed()) / 1e6;
+                longestCpuMs = std::max(longestCpuMs, threadCpuMs() - cpuFrom);
+                if (ms <= longestMs) return;
+                longestMs = ms;
+                longestAt = i;
+                longestInLoop = inLoop;
+            };
+            cpuFrom = threadCpuMs();
             one.start();
             centre.onIncoming(messageFor(i, clock->now_));
-            longestMs = std::max(longestMs, static_cast<double>(one.nsecsElapsed()) / 1e6);
+            note(false);
             // What the message set going (drawing handed back, bus replies) runs
             // between messages; each turn of it counts as a stall too.
+            cpuFrom = threadCpuMs();
             one.start();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            longestMs = std::max(longestMs, static_cast<double>(one.nsecsElapsed()) / 1e6);
+            note(true);
         }
         settle(centre, 20000);
         posted = server.notifies;
@@ -178,6 +201,10 @@ void BM_NotificationBurst(benchmark::State& state) {
         QDBusConnection::disconnectFromBus(QStringLiteral("bench-client"));
     }
     state.counters["longest_stall_ms"] = longestMs;
+    // Where it was: the message's number, and 1 when in the loop's turn after it.
+    state.counters["longest_stall_message"] = longestAt;
+    state.counters["longest_stall_in_loop"] = longestInLoop ? 1 : 0;
+    state.counters["longest_step_cpu_ms"] = longestCpuMs;
     state.counters["notifies"] = posted;
     // Notifications made (not replacements): one per chat at most.
     state.counters["notifications"] = distinct;

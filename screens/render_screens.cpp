@@ -133,7 +133,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "tg-edit", "tg-edit-channel", "tg-chat-type-public", "tg-chat-type-private",
                                       "tg-permissions", "tg-invite-link", "tg-join-sheet", "tg-admins", "tg-blacklist",
                                       "desktop-home-150", "conversation-150",
-                                      "desktop-emoji-list-groups", "emoji-panel-packs"};
+                                      "desktop-emoji-list-groups", "emoji-panel-packs",
+                                      "desktop-settings-150", "settings-power-150", "delete-messages-dialog-150"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -398,6 +399,18 @@ int main(int argc, char** argv) {
          [&](QWidget* parent, bool) {
              return new HomeScreen(homes, HomeScreen::Uses{homes.read(chatServiceProvider)}, parent);
          }},
+        // Secondary screens at 150 %: a settings page of the desktop, one of the
+        // settings subpages and a dialog.
+        {QStringLiteral("desktop-settings-150"),
+         [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::desktopSettingsSample); }},
+        {QStringLiteral("settings-power-150"),
+         [](QWidget* parent, bool desktop) {
+             return screens::scaledSample(parent, 1.5, [desktop](QWidget* scope) {
+                 return new PowerSavingScreen(screens::settingsSampleContainer(desktop, false), scope);
+             });
+         }},
+        {QStringLiteral("delete-messages-dialog-150"),
+         [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::deleteMessagesSample); }},
         // The desktop home with its main menu open over it.
         {QStringLiteral("main-menu"), [&](QWidget* parent, bool) {
              auto* frame = new QWidget(parent);

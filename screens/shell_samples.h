@@ -14,6 +14,8 @@
 #include "features/updates/update_installer.h"
 #include "data/settings_controller.h"
 #include "platform/autostart.h"
+#include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -197,6 +199,16 @@ inline QWidget* linkTooltipSample(QWidget* parent, bool desktopLook) {
     };
     if (desktopLook) new Rest(list);
     return list;
+}
+
+// A sample under the interface scale k: made inside a scope of the scaled theme.
+template <class Make>
+QWidget* scaledSample(QWidget* parent, double k, Make make) {
+    auto* scope = new ThemeScope(scaledTheme(Theme::of(parent), k), parent);
+    auto* column = new QVBoxLayout(scope);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(make(scope));
+    return scope;
 }
 
 } // namespace tolm::screens

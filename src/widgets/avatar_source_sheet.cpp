@@ -1,4 +1,6 @@
 #include "widgets/avatar_source_sheet.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"
@@ -20,7 +22,7 @@ AvatarSourceSheet::AvatarSourceSheet(bool hasPicture, QWidget* parent) : QDialog
     dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
     const auto l10n = AppLocalizations::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 20, 0, 12);
+    setScaledMargins(this, column, QMarginsF(0, 20, 0, 12));
     column->setSpacing(0);
     auto add = [&](const char* key, const char* name, AvatarSource source, bool destructive) {
         auto* row = new SheetRowButton(l10n.text(key), {.destructive = destructive}, this);
@@ -32,7 +34,7 @@ AvatarSourceSheet::AvatarSourceSheet(bool hasPicture, QWidget* parent) : QDialog
     add("avatarFromGallery", "avatar-gallery", AvatarSource::gallery, false);
     add("avatarTakePhoto", "avatar-camera", AvatarSource::camera, false);
     if (hasPicture) add("avatarRemove", "avatar-remove", AvatarSource::remove, true);
-    setMinimumWidth(300);
+    setScaledMinimumWidth(this, 300);
 }
 
 void AvatarSourceSheet::choose(AvatarSource source) {

@@ -1,5 +1,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/theme/theme.h"
@@ -29,7 +31,7 @@ QSize DialogButton::sizeHint() const {
     const Theme& theme = Theme::of(this);
     const QFontMetricsF m(theme.text.dialogButton.font());
     return {std::max(static_cast<int>(theme.metrics.textButtonMinWidth),
-                     static_cast<int>(std::ceil(m.horizontalAdvance(text()) + 24))),
+                     static_cast<int>(std::ceil(m.horizontalAdvance(text()) + 24 * theme.metrics.scale))),
             static_cast<int>(theme.metrics.textButtonMinHeight)};
 }
 
@@ -53,15 +55,15 @@ void DialogButton::paintEvent(QPaintEvent*) {
 ThemedDialog::ThemedDialog(QWidget* parent)
     : QDialog(parent), column_(new QVBoxLayout(this)), title_(new QLabel(this)), actions_(new QHBoxLayout) {
     dressPopup(this, PopupPlace::centred, Theme::of(parent).metrics.dialogRadius);
-    column_->setContentsMargins(24, 24, 8, 8);
-    column_->setSpacing(16);
+    setScaledMargins(this, column_, QMarginsF(24, 24, 8, 8));
+    setScaledSpacing(this, column_, 16);
     title_->setObjectName(QStringLiteral("dialog-title"));
     title_->setWordWrap(true);
     title_->hide();
     column_->addWidget(title_);
     actions_->addStretch(1);
     column_->addLayout(actions_);
-    setMinimumWidth(280);
+    setScaledMinimumWidth(this, 280);
     restyle();
 }
 
@@ -100,7 +102,7 @@ void ThemedDialog::setTitle(const QString& title) {
 
 void ThemedDialog::setContent(QWidget* content) {
     column_->insertWidget(1, content);
-    content->setContentsMargins(0, 0, 16, 0);
+    content->setContentsMargins(0, 0, scaledPixels(this, 16), 0);
 }
 
 void ThemedDialog::addAction(DialogButton* button) { actions_->addWidget(button); }

@@ -1,4 +1,6 @@
 #include "widgets/mute_menu.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "data/mute_labels.h"
 #include "l10n/app_localizations.h"
@@ -67,7 +69,7 @@ MuteWheel::MuteWheel(std::vector<std::chrono::milliseconds> periods, QWidget* pa
 
 void MuteWheel::setRows(int rows) {
     rows_ = rows;
-    setFixedHeight(rows_ * kRowHeight);
+    setScaledFixedHeight(this, rows_ * kRowHeight);
     update();
 }
 
@@ -97,7 +99,7 @@ void MuteWheel::mousePressEvent(QMouseEvent* event) {
 
 void MuteWheel::mouseMoveEvent(QMouseEvent* event) {
     // Snaps to whole rows while dragged.
-    setIndex(dragIndex_ - int(std::lround((event->position().y() - dragFrom_) / kRowHeight)));
+    setIndex(dragIndex_ - int(std::lround((event->position().y() - dragFrom_) / (kRowHeight * interfaceScaleOf(this)))));
 }
 
 void MuteWheel::paintEvent(QPaintEvent*) {
@@ -105,11 +107,14 @@ void MuteWheel::paintEvent(QPaintEvent*) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // The rows in app pixels times the scale.
+    const double k = interfaceScaleOf(this);
+    const double rowHeight = kRowHeight * k;
     QFont font = theme.text.body.font();
-    font.setPixelSize(18);
+    font.setPixelSize(int(std::lround(18 * k)));
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     p.setFont(font);
-    const double c = rows_ * kRowHeight / 2.0;
+    const double c = rows_ * rowHeight / 2.0;
     const int half = rows_ / 2;
     for (int d = -half; d <= half; ++d) {
         const int i = index_ + d;
@@ -118,11 +123,11 @@ void MuteWheel::paintEvent(QPaintEvent*) {
         // Rows away from the middle turn away on the cylinder: fainter.
         color.setAlphaF(float(color.alphaF() * (d == 0 ? 1.0 : 0.55 / std::abs(d))));
         p.setPen(color);
-        p.drawText(QRectF(0, c - kRowHeight / 2.0 + d * kRowHeight, width(), kRowHeight), Qt::AlignCenter,
+        p.drawText(QRectF(0, c - rowHeight / 2.0 + d * rowHeight, width(), rowHeight), Qt::AlignCenter,
                    mutePickerText(l10n, periods_[std::size_t(i)]));
     }
-    p.fillRect(QRectF(0, c - 21, width(), 2), theme.colors.accent);
-    p.fillRect(QRectF(0, c + 21 - 2, width(), 2), theme.colors.accent);
+    p.fillRect(QRectF(0, c - 21 * k, width(), 2 * k), theme.colors.accent);
+    p.fillRect(QRectF(0, c + (21 - 2) * k, width(), 2 * k), theme.colors.accent);
 }
 
 MutePickerSheet::MutePickerSheet(QWidget* parent) : QDialog(parent) {
@@ -131,8 +136,8 @@ MutePickerSheet::MutePickerSheet(QWidget* parent) : QDialog(parent) {
     const AppLocalizations l10n = AppLocalizations::of(parent ? parent : this);
     const Theme& theme = Theme::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 20, 16, 16);
-    column->setSpacing(12);
+    setScaledMargins(this, column, QMarginsF(16, 20, 16, 16));
+    setScaledSpacing(this, column, 12);
     column->addWidget(makeSheetTitle(l10n.text("mutePickerTitle"), theme, this));
     wheel_ = new MuteWheel(muteWheelPeriods(), this);
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
@@ -140,13 +145,13 @@ MutePickerSheet::MutePickerSheet(QWidget* parent) : QDialog(parent) {
     column->addWidget(wheel_);
     auto* confirm = new QPushButton(l10n.text("mutePickerConfirm"), this);
     confirm->setObjectName(QStringLiteral("mute-picker-confirm"));
-    confirm->setFixedHeight(48);
+    setScaledFixedHeight(confirm, 48);
     confirm->setCursor(Qt::PointingHandCursor);
     confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }")
                                .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb)));
     connect(confirm, &QPushButton::clicked, this, &MutePickerSheet::confirm);
     column->addWidget(confirm);
-    setMinimumWidth(320);
+    setScaledMinimumWidth(this, 320);
 }
 
 void MutePickerSheet::confirm() {

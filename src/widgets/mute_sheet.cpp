@@ -3,6 +3,8 @@
 #include "l10n/app_localizations.h"
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -25,7 +27,7 @@ MuteSheet::MuteSheet(QWidget* parent) : QDialog(parent) {
     const auto l10n = AppLocalizations::of(parent ? parent : this);
     const Theme& theme = Theme::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 20, 0, 12);
+    setScaledMargins(this, column, QMarginsF(0, 20, 0, 12));
     column->setSpacing(0);
     auto* title = makeSheetTitle(l10n.text("muteSheetTitle"), theme, this);
     title->setObjectName(QStringLiteral("mute-sheet-title"));
@@ -46,7 +48,7 @@ MuteSheet::MuteSheet(QWidget* parent) : QDialog(parent) {
     connect(forever, &QPushButton::clicked, this,
             [this] { choose(static_cast<int>(std::size(kMuteSheetPeriods))); });
     column->addWidget(forever);
-    setMinimumWidth(300);
+    setScaledMinimumWidth(this, 300);
 }
 
 void MuteSheet::choose(int row) {

@@ -4,6 +4,7 @@
 
 #include "widgets/glyphs.h"
 #include "widgets/power_saving.h"
+#include "widgets/scaled_size.h"
 #include "widgets/settings_kit.h"
 #include "platform/window_compositing.h"
 
@@ -123,7 +124,7 @@ void ServicePill::paintEvent(QPaintEvent*) {
 VantorSwitch::VantorSwitch(bool value, QWidget* parent)
     : QWidget(parent), value_(value), controller_(value ? 1 : 0) {
     setObjectName(QStringLiteral("switch"));
-    setFixedSize(48, 48);
+    setScaledFixedSize(this, QSizeF(48, 48));
 }
 
 void VantorSwitch::setValue(bool value) {
@@ -158,7 +159,10 @@ void VantorSwitch::tick(double ms) {
 void VantorSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Theme& theme = Theme::of(this);
-    const QRectF area((width() - 37) / 2.0, (height() - 20) / 2.0, 37, 20);
+    // Drawn in app pixels.
+    const double k = interfaceScaleOf(this);
+    p.scale(k, k);
+    const QRectF area((width() / k - 37) / 2.0, (height() / k - 20) / 2.0, 37, 20);
     paintSwitch(p, area, position(), theme.colors.switchTrackOff, theme.colors.switchTrackOn,
                 theme.colors.switchThumb);
 }
@@ -192,10 +196,10 @@ void SwitchRow::setIcon(std::function<void(QPainter&, const QRectF&, const QColo
     update();
 }
 
-QSize SwitchRow::sizeHint() const { return {320, subtitle_ ? 60 : 50}; }
+QSize SwitchRow::sizeHint() const { return {scaledPixels(this, 320), scaledPixels(this, subtitle_ ? 60 : 50)}; }
 
 RowFrameLayout SwitchRow::frameLayout() const {
-    return layoutRowFrame(width(), subtitle_.has_value(), static_cast<bool>(glyph_), QSizeF(48, 48), 14.5,
+    return layoutRowFrame(width(), subtitle_.has_value(), static_cast<bool>(glyph_), QSizeF(switch_->size()), 14.5,
                           Theme::of(this));
 }
 
@@ -209,7 +213,15 @@ void SwitchRow::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     p.setOpacity(onChanged_ ? 1.0 : 0.38);
     const RowFrameLayout l = frameLayout();
-    if (glyph_) paintIconSquare(p, QPointF(l.leadingSlot.x(), (height() - 28) / 2.0), iconIndex_, theme, glyph_);
+    if (glyph_) {
+        // The 28 px square in app pixels.
+        const double k = interfaceScaleOf(this);
+        p.save();
+        p.translate(l.leadingSlot.x(), (height() - 28 * k) / 2.0);
+        p.scale(k, k);
+        paintIconSquare(p, QPointF(0, 0), iconIndex_, theme, glyph_);
+        p.restore();
+    }
     const TextStyle& titleStyle = theme.text.rowTitle;
     p.setFont(titleStyle.font());
     p.setPen(titleStyle.colorOr(theme.colors.text));
@@ -392,9 +404,9 @@ SheetRowButton::SheetRowButton(const QString& text, SheetRowLook look, QWidget* 
     : QPushButton(text, parent), look_(look) {
     setFlat(true);
     if (look_.fixedHeight)
-        setFixedHeight(48);
+        setScaledFixedHeight(this, 48);
     else
-        setMinimumHeight(48);
+        setMinimumHeight(scaledPixels(this, 48));
 }
 
 void SheetRowButton::paintEvent(QPaintEvent*) {
@@ -404,7 +416,8 @@ void SheetRowButton::paintEvent(QPaintEvent*) {
     const TextStyle& style = theme.text.menuItem;
     p.setFont(style.font());
     p.setPen(look_.destructive ? theme.colors.danger : style.colorOr(theme.colors.menuText));
-    const QRect box = rect().adjusted(look_.inset, 0, -look_.inset, 0);
+    const int inset = scaledPixels(this, look_.inset);
+    const QRect box = rect().adjusted(inset, 0, -inset, 0);
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
                look_.elide ? p.fontMetrics().elidedText(text(), Qt::ElideRight, box.width()) : text());
 }
@@ -412,7 +425,8 @@ void SheetRowButton::paintEvent(QPaintEvent*) {
 QLabel* makeSheetTitle(const QString& text, const Theme& theme, QWidget* parent) {
     auto* title = new QLabel(text, parent);
     title->setFont(theme.text.dialogTitle.font());
-    title->setContentsMargins(16, 0, 16, 8);
+    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    title->setContentsMargins(int(std::lround(16 * k)), 0, int(std::lround(16 * k)), int(std::lround(8 * k)));
     QPalette palette = title->palette();
     palette.setColor(QPalette::WindowText, theme.text.dialogTitle.colorOr(theme.colors.dialogText));
     title->setPalette(palette);
@@ -427,7 +441,8 @@ PageBar makePageBar(const QString& title, const Theme& theme, QWidget* parent) {
     made.bar->setPalette(barColours);
     made.bar->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(made.bar);
-    row->setContentsMargins(4, 0, 16, 0);
+    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    row->setContentsMargins(int(std::lround(4 * k)), 0, int(std::lround(16 * k)), 0);
     made.back = new QToolButton(made.bar);
     setButtonGlyph(made.back, Glyph::arrow_back);
     made.back->setAutoRaise(true);

@@ -1,4 +1,6 @@
 #include "widgets/popup_menu.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/theme.h"
@@ -49,10 +51,12 @@ PopupMenuRow::PopupMenuRow(Glyph glyph, const QString& text, std::optional<QColo
     : QPushButton(text, parent), glyph_(glyph), color_(color) {
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    setFixedHeight(kHeight);
+    setScaledFixedHeight(this, kHeight);
     const QFontMetricsF m(Theme::of(parent).text.menuItem.font());
+    // The text in window pixels; the rest in app pixels.
+    const double k = interfaceScaleOf(parent);
     const int textWidth = int(std::ceil(m.horizontalAdvance(text))) + 2;
-    setMinimumWidth(std::max(kMinWidth, 18 + 24 + 16 + textWidth + 18));
+    setMinimumWidth(std::max(int(std::lround(kMinWidth * k)), int(std::lround((18 + 24 + 16 + 18) * k)) + textWidth));
 }
 
 double PopupMenuRow::rippleRadius() const {
@@ -93,10 +97,11 @@ void PopupMenuRow::paintEvent(QPaintEvent*) {
     }
     const QColor icon = color_.value_or(theme.colors.menuIcon);
     const QColor text = color_.value_or(theme.text.menuItem.colorOr(theme.colors.menuText));
-    paintGlyph(p, QRectF(18, (height() - 24) / 2.0, 24, 24), glyph_, icon, 24);
+    const double k = interfaceScaleOf(this);
+    paintGlyph(p, QRectF(18 * k, (height() - 24 * k) / 2.0, 24 * k, 24 * k), glyph_, icon, 24 * k);
     p.setFont(theme.text.menuItem.font());
     p.setPen(text);
-    const QRectF box(18 + 24 + 16, 0, width() - 18 - 24 - 16 - 18, height());
+    const QRectF box((18 + 24 + 16) * k, 0, width() - (18 + 24 + 16 + 18) * k, height());
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(p.font()).elidedText(this->text(), Qt::ElideRight, box.width()));
 }
@@ -105,7 +110,7 @@ PopupMenuFrame::PopupMenuFrame(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 8);
+    setScaledMargins(this, column, QMarginsF(0, 8, 0, 8));
     column->setSpacing(0);
 }
 
@@ -145,7 +150,8 @@ void PopupMenuFrame::resizeEvent(QResizeEvent* event) {
     // The corners are cut out of the window: without a compositing manager
     // a see-through corner would show black.
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    const double radius = 12 * interfaceScaleOf(this);
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
@@ -155,7 +161,8 @@ void PopupMenuFrame::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.menuBackground);
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
+    const double radius = 12 * interfaceScaleOf(this);
+    p.drawRoundedRect(QRectF(rect()), radius, radius);
 }
 
 } // namespace tolm

@@ -1,17 +1,24 @@
 #include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
+#include <QLayout>
+#include <QPointer>
 #include <QWidget>
 
 #include <cmath>
+#include <vector>
 
 namespace tolm {
 
 namespace {
 
-// Kept on the widget as a child: the sizes in app pixels, set again on show.
+int roundedPixels(double px, double k) { return int(std::lround(px * k)); }
+
+// Kept on the widget as a child: the sizes in app pixels, and the gaps of
+// layouts the widget owns, set again on show and when the scale changes.
 class ScaledSizeKeeper final : public QObject {
 public:
     explicit ScaledSizeKeeper(QWidget* widget) : QObject(widget), widget_(widget) {
@@ -20,6 +27,22 @@ public:
     }
     std::optional<double> width;
     std::optional<double> height;
+    std::optional<double> minimumWidth;
+
+    struct LayoutGaps {
+        QPointer<QLayout> layout;
+        std::optional<QMarginsF> margins;
+        std::optional<double> spacing;
+    };
+    std::vector<LayoutGaps> layouts;
+
+    LayoutGaps& gapsOf(QLayout* layout) {
+        for (LayoutGaps& g : layouts)
+            if (g.layout == layout) return g;
+        std::erase_if(layouts, [](const LayoutGaps& g) { return g.layout.isNull(); });
+        layouts.push_back({layout, std::nullopt, std::nullopt});
+        return layouts.back();
+    }
 
     void apply() {
         const double k = interfaceScaleOf(widget_);
@@ -27,9 +50,23 @@ public:
         applied_ = k;
         appliedWidth_ = width;
         appliedHeight_ = height;
-        if (width && height) widget_->setFixedSize(int(std::lround(*width * k)), int(std::lround(*height * k)));
-        else if (width) widget_->setFixedWidth(int(std::lround(*width * k)));
-        else if (height) widget_->setFixedHeight(int(std::lround(*height * k)));
+        if (width && height) widget_->setFixedSize(roundedPixels(*width, k), roundedPixels(*height, k));
+        else if (width) widget_->setFixedWidth(roundedPixels(*width, k));
+        else if (height) widget_->setFixedHeight(roundedPixels(*height, k));
+        applyRest(k);
+    }
+
+    // The minimum and the layouts' gaps, at the scale in force.
+    void applyRest(double k) {
+        if (minimumWidth) widget_->setMinimumWidth(roundedPixels(*minimumWidth, k));
+        for (const LayoutGaps& g : layouts) {
+            if (!g.layout) continue;
+            if (g.margins)
+                g.layout->setContentsMargins(roundedPixels(g.margins->left(), k), roundedPixels(g.margins->top(), k),
+                                             roundedPixels(g.margins->right(), k),
+                                             roundedPixels(g.margins->bottom(), k));
+            if (g.spacing) g.layout->setSpacing(roundedPixels(*g.spacing, k));
+        }
     }
 
 protected:
@@ -58,7 +95,7 @@ double interfaceScaleOf(const QWidget* widget) {
     return k > 0 ? k : 1;
 }
 
-int scaledPixels(const QWidget* widget, double px) { return int(std::lround(px * interfaceScaleOf(widget))); }
+int scaledPixels(const QWidget* widget, double px) { return roundedPixels(px, interfaceScaleOf(widget)); }
 
 void setScaledFixedSize(QWidget* widget, QSizeF appPixels) {
     ScaledSizeKeeper* k = keeperOf(widget);
@@ -79,6 +116,24 @@ void setScaledFixedWidth(QWidget* widget, double appPixels) {
     k->width = appPixels;
     k->height.reset();
     k->apply();
+}
+
+void setScaledMinimumWidth(QWidget* widget, double appPixels) {
+    ScaledSizeKeeper* k = keeperOf(widget);
+    k->minimumWidth = appPixels;
+    k->applyRest(interfaceScaleOf(widget));
+}
+
+void setScaledMargins(QWidget* owner, QLayout* layout, QMarginsF appPixels) {
+    ScaledSizeKeeper* k = keeperOf(owner);
+    k->gapsOf(layout).margins = appPixels;
+    k->applyRest(interfaceScaleOf(owner));
+}
+
+void setScaledSpacing(QWidget* owner, QLayout* layout, double appPixels) {
+    ScaledSizeKeeper* k = keeperOf(owner);
+    k->gapsOf(layout).spacing = appPixels;
+    k->applyRest(interfaceScaleOf(owner));
 }
 
 void rescaleTree(QWidget* root) {

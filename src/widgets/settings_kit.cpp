@@ -1,5 +1,6 @@
 #include "widgets/settings_kit.h"
 #include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
@@ -58,7 +59,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.card);
-        p.drawRoundedRect(QRectF(rect()), SectionCard::kRadius, SectionCard::kRadius);
+        const double radius = SectionCard::kRadius * interfaceScaleOf(this);
+        p.drawRoundedRect(QRectF(rect()), radius, radius);
         p.setRenderHint(QPainter::Antialiasing, false);
         for (const QRectF& line : card_->hairlines()) p.fillRect(line, theme.colors.divider);
     }
@@ -96,7 +98,7 @@ GroupedScaffold::GroupedScaffold(QString title, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("grouped-page"));
     const Theme& theme = Theme::of(this);
     bar_ = new Bar(this);
-    bar_->setFixedHeight(ceilPx(theme.metrics.toolbarHeight));
+    setScaledFixedHeight(bar_, theme.metrics.toolbarHeight / std::max(0.01, theme.metrics.scale));
     back_ = new GlyphButton(Glyph::arrow_back, [](const Theme& t) { return t.colors.headerIcon; }, bar_);
     back_->setObjectName(QStringLiteral("page-back"));
     setScaledFixedSize(back_, QSizeF(48, 48));
@@ -173,20 +175,22 @@ void GroupedScaffold::setFab(QWidget* fab) {
 
 QRectF GroupedScaffold::titleRect() const {
     const double h = bar_->height();
-    double start = 16;
-    if (topLevel_) start = 22;
-    else if (back_->isVisibleTo(bar_)) start = 72;
+    const double k = interfaceScaleOf(this);
+    double start = 16 * k;
+    if (topLevel_) start = 22 * k;
+    else if (back_->isVisibleTo(bar_)) start = 72 * k;
     const double end = actions_->sizeHint().width() > 0 && actions_->layout()->count() > 0
-                           ? actions_->x() - 16
-                           : bar_->width() - 16;
+                           ? actions_->x() - 16 * k
+                           : bar_->width() - 16 * k;
     return {start, 0, std::max(0.0, end - start), h};
 }
 
 void GroupedScaffold::layoutBar() {
     back_->setVisible(!topLevel_ && canGoBack_);
-    back_->move(4, (bar_->height() - back_->height()) / 2);
+    const int edge = scaledPixels(this, 4);
+    back_->move(edge, (bar_->height() - back_->height()) / 2);
     const QSize actions = actions_->sizeHint();
-    actions_->setGeometry(bar_->width() - 4 - actions.width(), (bar_->height() - actions.height()) / 2,
+    actions_->setGeometry(bar_->width() - edge - actions.width(), (bar_->height() - actions.height()) / 2,
                           actions.width(), actions.height());
     bar_->update();
 }
@@ -194,7 +198,8 @@ void GroupedScaffold::layoutBar() {
 void GroupedScaffold::placeFab() {
     if (!fab_) return;
     const QSize s = fab_->sizeHint().expandedTo(fab_->minimumSize());
-    fab_->setGeometry(width() - 16 - s.width(), height() - 16 - s.height(), s.width(), s.height());
+    const int edge = scaledPixels(this, 16);
+    fab_->setGeometry(width() - edge - s.width(), height() - edge - s.height(), s.width(), s.height());
 }
 
 void GroupedScaffold::paintEvent(QPaintEvent*) {
@@ -216,7 +221,7 @@ void GroupedScaffold::keyPressEvent(QKeyEvent* event) {
 
 BusyLine::BusyLine(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("page-busy"));
-    setFixedHeight(2);
+    setScaledFixedHeight(this, 2);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -274,7 +279,7 @@ SectionCard::SectionCard(std::optional<double> dividerInset, QWidget* parent)
     : QWidget(parent), dividerInset_(dividerInset) {
     setObjectName(QStringLiteral("section-card-frame"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(static_cast<int>(kMargin), 0, static_cast<int>(kMargin), 0);
+    setScaledMargins(this, outer, QMarginsF(kMargin, 0, kMargin, 0));
     outer->setSpacing(0);
     box_ = new CardBox(this);
     outer->addWidget(box_);
@@ -291,7 +296,7 @@ std::vector<QRectF> SectionCard::hairlines() const {
     std::vector<QWidget*> shown;
     for (int i = 0; i < rows_->count(); ++i)
         if (QWidget* w = rows_->itemAt(i)->widget(); w && !w->isHidden()) shown.push_back(w);
-    const double inset = *dividerInset_;
+    const double inset = *dividerInset_ * interfaceScaleOf(this);
     const double width = std::max(0.0, box_->width() - inset);
     const double ratio = box_->devicePixelRatioF();
     for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
@@ -307,7 +312,8 @@ QPainterPath cardShapeAt(const QWidget* row) {
     for (const QWidget* w = row ? row->parentWidget() : nullptr; w; w = w->parentWidget()) {
         if (const auto* box = dynamic_cast<const CardBox*>(w)) {
             const QPointF offset = row->mapTo(box, QPointF(0, 0));
-            shape.addRoundedRect(QRectF(box->rect()).translated(-offset), SectionCard::kRadius, SectionCard::kRadius);
+            const double radius = SectionCard::kRadius * interfaceScaleOf(box);
+            shape.addRoundedRect(QRectF(box->rect()).translated(-offset), radius, radius);
             break;
         }
     }
@@ -340,7 +346,8 @@ void SectionHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Theme& theme = Theme::of(this);
     const TextStyle& style = theme.text.sectionHeader;
-    const QRectF box(18, 7, std::max(0, width() - 36), 40 - 8);
+    const double k = interfaceScaleOf(this);
+    const QRectF box(18 * k, 7 * k, std::max(0.0, width() - 36 * k), 32 * k);
     const QFont font = style.font();
     p.setFont(font);
     p.setPen(style.colorOr(theme.colors.sectionHeaderText));
@@ -378,8 +385,9 @@ void SectionNote::setText(const QString& text) {
 
 int SectionNote::heightForWidth(int width) const {
     const TextStyle& style = Theme::of(this).text.sectionNote;
-    const auto lines = elidedLines(text_, style.font(), std::max(1, width - 42), INT_MAX);
-    return ceilPx(10 + static_cast<double>(lines.size()) * style.lineHeight() + 16);
+    const double k = interfaceScaleOf(this);
+    const auto lines = elidedLines(text_, style.font(), std::max(1.0, width - 42 * k), INT_MAX);
+    return ceilPx((10 + 16) * k + static_cast<double>(lines.size()) * style.lineHeight());
 }
 
 QSize SectionNote::sizeHint() const { return {360, heightForWidth(360)}; }
@@ -391,17 +399,18 @@ void SectionNote::paintEvent(QPaintEvent*) {
     p.setFont(style.font());
     p.setPen(style.colorOr(theme.colors.textSecondary));
     const double lineHeight = style.lineHeight();
-    const double width = std::max(1, this->width() - 42);
-    double y = 10;
+    const double k = interfaceScaleOf(this);
+    const double width = std::max(1.0, this->width() - 42 * k);
+    double y = 10 * k;
     for (const QString& line : elidedLines(text_, style.font(), width, INT_MAX)) {
-        p.drawText(QRectF(21, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        p.drawText(QRectF(21 * k, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
         y += lineHeight;
     }
 }
 
 SectionGap::SectionGap(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("section-gap"));
-    setFixedHeight(12);
+    setScaledFixedHeight(this, 12);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -436,23 +445,26 @@ QStringList elidedLines(const QString& text, const QFont& font, double width, in
 RowFrameLayout layoutRowFrame(double width, bool hasSubtitle, bool hasLeading, std::optional<QSizeF> trailing,
                               double endPadding, const Theme& theme) {
     RowFrameLayout l;
-    l.height = hasSubtitle ? 60 : 50;
-    const double textStart = hasLeading ? 18 + 28 + 18 : 21;
-    if (hasLeading) l.leadingSlot = QRectF(18, 0, 28, l.height);
-    const double right = width - endPadding;
+    // The measures are app pixels times the interface scale; the trailing
+    // part comes measured already.
+    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    l.height = std::round((hasSubtitle ? 60 : 50) * k);
+    const double textStart = (hasLeading ? 18 + 28 + 18 : 21) * k;
+    if (hasLeading) l.leadingSlot = QRectF(18 * k, 0, 28 * k, l.height);
+    const double right = width - endPadding * k;
     double textEnd = right;
     if (trailing) {
         l.trailing = QRectF(right - trailing->width(), (l.height - trailing->height()) / 2, trailing->width(),
                             trailing->height());
-        textEnd = l.trailing.left() - 12;
+        textEnd = l.trailing.left() - 12 * k;
     }
     const double titleHeight = theme.text.rowTitle.lineHeight();
     const double subtitleHeight = theme.text.rowSubtitle.lineHeight();
-    const double block = titleHeight + (hasSubtitle ? 3 + subtitleHeight : 0);
+    const double block = titleHeight + (hasSubtitle ? 3 * k + subtitleHeight : 0);
     const double top = (l.height - block) / 2;
     const double textWidth = std::max(0.0, textEnd - textStart);
     l.title = QRectF(textStart, top, textWidth, titleHeight);
-    if (hasSubtitle) l.subtitle = QRectF(textStart, top + titleHeight + 3, textWidth, subtitleHeight);
+    if (hasSubtitle) l.subtitle = QRectF(textStart, top + titleHeight + 3 * k, textWidth, subtitleHeight);
     return l;
 }
 
@@ -540,7 +552,7 @@ RowFrameLayout SettingsRowFrame::frameLayout() const {
     return layoutRowFrame(width(), subtitle_.has_value(), leading_ != nullptr, trailing, endPadding_, Theme::of(this));
 }
 
-QSize SettingsRowFrame::sizeHint() const { return {320, subtitle_ ? 60 : 50}; }
+QSize SettingsRowFrame::sizeHint() const { return {scaledPixels(this, 320), scaledPixels(this, subtitle_ ? 60 : 50)}; }
 
 void SettingsRowFrame::relayout() {
     const RowFrameLayout l = frameLayout();
@@ -707,11 +719,12 @@ void InfoRow::setOnLongPress(std::function<void()> onLongPress) {
     if (onLongPress) longPress_ = new LongPress(this, std::move(onLongPress), AnimationTicker::of(this).clock(), true);
 }
 
-double InfoRow::textStart() const { return leading_ ? 18 + 28 + 18 : 21; }
+double InfoRow::textStart() const { return (leading_ ? 18 + 28 + 18 : 21) * interfaceScaleOf(this); }
 
 double InfoRow::textWidth(double width) const {
-    double end = width - 20;
-    if (trailing_) end -= trailing_->sizeHint().width() + 12;
+    const double k = interfaceScaleOf(this);
+    double end = width - 20 * k;
+    if (trailing_) end -= trailing_->sizeHint().width() + 12 * k;
     return std::max(1.0, end - textStart());
 }
 
@@ -726,23 +739,28 @@ QStringList InfoRow::captionLines(double width) const {
 
 int InfoRow::heightForWidth(int width) const {
     const Theme& theme = Theme::of(this);
+    const double k = interfaceScaleOf(this);
     double column = static_cast<double>(valueLines(width).size()) * theme.text.rowTitle.lineHeight();
-    if (caption_) column += 3 + static_cast<double>(captionLines(width).size()) * theme.text.rowSubtitle.lineHeight();
-    return ceilPx(std::max(caption_ ? 60.0 : 50.0, column + 18));
+    if (caption_) column += 3 * k + static_cast<double>(captionLines(width).size()) * theme.text.rowSubtitle.lineHeight();
+    return ceilPx(std::max((caption_ ? 60.0 : 50.0) * k, column + 18 * k));
 }
 
-QSize InfoRow::sizeHint() const { return {320, heightForWidth(320)}; }
+QSize InfoRow::sizeHint() const {
+    const int width = scaledPixels(this, 320);
+    return {width, heightForWidth(width)};
+}
 
 void InfoRow::relayout() {
     updateGeometry();
+    const double k = interfaceScaleOf(this);
     if (leading_) {
         const QSize s = leading_->sizeHint().expandedTo(leading_->minimumSize());
-        leading_->setGeometry(snapped(QRectF(18 + (28 - s.width()) / 2.0, (height() - s.height()) / 2.0, s.width(),
+        leading_->setGeometry(snapped(QRectF((18 + 14) * k - s.width() / 2.0, (height() - s.height()) / 2.0, s.width(),
                                              s.height())));
     }
     if (trailing_) {
         const QSize s = trailing_->sizeHint();
-        trailing_->setGeometry(snapped(QRectF(width() - 20 - s.width(), (height() - s.height()) / 2.0, s.width(),
+        trailing_->setGeometry(snapped(QRectF(width() - 20 * k - s.width(), (height() - s.height()) / 2.0, s.width(),
                                               s.height())));
     }
     update();
@@ -758,8 +776,9 @@ void InfoRow::paintEvent(QPaintEvent*) {
     const TextStyle& captionStyle = theme.text.rowSubtitle;
     const QStringList values = valueLines(width());
     const QStringList captions = captionLines(width());
+    const double gap = 3 * interfaceScaleOf(this);
     double column = static_cast<double>(values.size()) * valueStyle.lineHeight();
-    if (caption_) column += 3 + static_cast<double>(captions.size()) * captionStyle.lineHeight();
+    if (caption_) column += gap + static_cast<double>(captions.size()) * captionStyle.lineHeight();
     double y = (height() - column) / 2;
     const double x = textStart();
     const double w = textWidth(width());
@@ -768,7 +787,7 @@ void InfoRow::paintEvent(QPaintEvent*) {
         y += valueStyle.lineHeight();
     }
     if (caption_) {
-        y += 3;
+        y += gap;
         for (const QString& line : captions) {
             drawElided(p, QRectF(x, y, w, captionStyle.lineHeight()), line, captionStyle,
                        captionStyle.colorOr(theme.colors.textSecondary), Qt::AlignLeft);
@@ -779,11 +798,14 @@ void InfoRow::paintEvent(QPaintEvent*) {
 
 IconSquare::IconSquare(Glyph glyph, int index, QWidget* parent) : QWidget(parent), glyph_(glyph), index_(index) {
     setObjectName(QStringLiteral("icon-square"));
-    setFixedSize(28, 28);
+    setScaledFixedSize(this, QSizeF(28, 28));
 }
 
 void IconSquare::paintEvent(QPaintEvent*) {
+    // Painted in app pixels.
     QPainter p(this);
+    const double k = interfaceScaleOf(this);
+    p.scale(k, k);
     const Glyph glyph = glyph_;
     paintIconSquare(p, QPointF(0, 0), index_, Theme::of(this),
                     [glyph](QPainter& painter, const QRectF& box, const QColor& color) {
@@ -793,7 +815,7 @@ void IconSquare::paintEvent(QPaintEvent*) {
 
 RowGlyph::RowGlyph(Glyph glyph, Tint tint, QWidget* parent) : QWidget(parent), glyph_(glyph), tint_(tint) {
     setObjectName(QStringLiteral("row-glyph"));
-    setFixedSize(24, 24);
+    setScaledFixedSize(this, QSizeF(24, 24));
 }
 
 QColor RowGlyph::color() const {
@@ -803,7 +825,7 @@ QColor RowGlyph::color() const {
 
 void RowGlyph::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintGlyph(p, QRectF(rect()), glyph_, color(), 24);
+    paintGlyph(p, QRectF(rect()), glyph_, color(), 24 * interfaceScaleOf(this));
 }
 
 // ---- sheets and menus
@@ -859,17 +881,19 @@ QColor SheetRow::labelColor() const {
 void SheetRow::resizeEvent(QResizeEvent*) {
     if (!trailing_) return;
     const QSize s = trailing_->sizeHint();
-    trailing_->setGeometry(width() - 16 - s.width(), (height() - s.height()) / 2, s.width(), s.height());
+    trailing_->setGeometry(width() - scaledPixels(this, 16) - s.width(), (height() - s.height()) / 2, s.width(),
+                           s.height());
 }
 
 void SheetRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Theme& theme = Theme::of(this);
     if (isDown()) p.fillRect(rect(), theme.colors.splash);
-    paintGlyph(p, QRectF(16, 12, 24, 24), icon_, iconColor(), 24);
-    double end = width() - 16;
-    if (trailing_) end -= trailing_->sizeHint().width() + 12;
-    drawElided(p, QRectF(60, 0, std::max(0.0, end - 60), height()), label_, theme.text.menuItem, labelColor(),
+    const double k = interfaceScaleOf(this);
+    paintGlyph(p, QRectF(16 * k, (height() - 24 * k) / 2, 24 * k, 24 * k), icon_, iconColor(), 24 * k);
+    double end = width() - 16 * k;
+    if (trailing_) end -= trailing_->sizeHint().width() + 12 * k;
+    drawElided(p, QRectF(60 * k, 0, std::max(0.0, end - 60 * k), height()), label_, theme.text.menuItem, labelColor(),
                Qt::AlignLeft);
 }
 
@@ -930,7 +954,7 @@ private:
 // The round camera button on the avatar's lower right edge.
 class CameraButton : public QAbstractButton {
 public:
-    explicit CameraButton(QWidget* parent) : QAbstractButton(parent) { setFixedSize(30, 30); }
+    explicit CameraButton(QWidget* parent) : QAbstractButton(parent) { setScaledFixedSize(this, QSizeF(30, 30)); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -944,7 +968,8 @@ protected:
             p.setBrush(theme.colors.cameraButtonSplash);
             p.drawEllipse(QRectF(rect()));
         }
-        paintGlyph(p, QRectF(6, 6, 18, 18), Glyph::camera_alt, theme.colors.onCameraButton, 18);
+        const double k = interfaceScaleOf(this);
+        paintGlyph(p, QRectF(6 * k, 6 * k, 18 * k, 18 * k), Glyph::camera_alt, theme.colors.onCameraButton, 18 * k);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "widgets/snack_bar.h"
+#include "widgets/scaled_size.h"
 
 #include "l10n/app_localizations.h"
 #include "platform/error_log.h"
@@ -65,8 +66,10 @@ void SnackHost::place() {
     const double inset = theme.metrics.snackInset;
     const QFontMetricsF m(theme.text.toast.font());
     const int width = static_cast<int>(window->width() - 2 * inset);
-    const QRectF text = m.boundingRect(QRectF(0, 0, width - 32, 1e6), Qt::TextWordWrap, current_.value_or(QString()));
-    const int height = static_cast<int>(std::ceil(text.height())) + 28;
+    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const QRectF text =
+        m.boundingRect(QRectF(0, 0, width - 32 * k, 1e6), Qt::TextWordWrap, current_.value_or(QString()));
+    const int height = static_cast<int>(std::ceil(text.height() + 28 * k));
     setGeometry(static_cast<int>(inset), window->height() - height - static_cast<int>(inset), width, height);
 }
 
@@ -86,7 +89,8 @@ void SnackHost::paintEvent(QPaintEvent*) {
     const TextStyle& style = theme.text.toast;
     p.setFont(style.font());
     p.setPen(style.colorOr(theme.colors.toastText));
-    p.drawText(QRectF(rect()).adjusted(16, 14, -16, -14), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+    const double k = interfaceScaleOf(this);
+    p.drawText(QRectF(rect()).adjusted(16 * k, 14 * k, -16 * k, -14 * k), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                *current_);
 }
 

@@ -1,4 +1,6 @@
 #include "widgets/translation_sheet.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "data/chat_service.h"
 #include "data/identity.h"
@@ -27,7 +29,7 @@ class WaitingArc : public QWidget {
 public:
     explicit WaitingArc(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("translation-loading"));
-        setFixedSize(24, 24);
+        setScaledFixedSize(this, QSizeF(24, 24));
     }
 
 protected:
@@ -45,10 +47,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Theme::of(this).colors.accent, 2.5);
+        const double k = interfaceScaleOf(this);
+        QPen pen(Theme::of(this).colors.accent, 2.5 * k);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
-        const QRectF box = QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25);
+        const QRectF box = QRectF(rect()).adjusted(1.25 * k, 1.25 * k, -1.25 * k, -1.25 * k);
         p.drawArc(box, int(-angle_ * 16), 270 * 16);
     }
 
@@ -79,12 +82,12 @@ TranslationSheet::TranslationSheet(TranslationAsk ask, QWidget* parent) : QDialo
     const auto l10n = AppLocalizations::of(parent ? parent : this);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 8);
+    setScaledMargins(this, column, QMarginsF(0, 0, 0, 8));
     column->setSpacing(0);
 
     auto* header = new QVBoxLayout;
-    header->setContentsMargins(22, 4 + 20, 22, 0);  // below the drag handle
-    header->setSpacing(2);
+    setScaledMargins(this, header, QMarginsF(22, 4 + 20, 22, 0));  // below the drag handle
+    setScaledSpacing(this, header, 2);
     title_ = styledLabel(QStringLiteral("translation-title"), this);
     title_->setText(l10n.text("translationTitle"));
     header->addWidget(title_);
@@ -99,24 +102,24 @@ TranslationSheet::TranslationSheet(TranslationAsk ask, QWidget* parent) : QDialo
     scroll->viewport()->setAutoFillBackground(false);
     auto* inside = new QWidget;
     body_ = new QVBoxLayout(inside);
-    body_->setContentsMargins(22, 12, 22, 6);
+    setScaledMargins(this, body_, QMarginsF(22, 12, 22, 6));
     scroll->setWidget(inside);
     inside->setAutoFillBackground(false);  // setWidget turns it on
-    inside->setMinimumHeight(44 + 12 + 6);
+    inside->setMinimumHeight(scaledPixels(this, 44 + 12 + 6));
     column->addWidget(scroll, 1);
 
     auto* closeRow = new QVBoxLayout;
-    closeRow->setContentsMargins(16, 8, 16, 8);
+    setScaledMargins(this, closeRow, QMarginsF(16, 8, 16, 8));
     auto* close = new QPushButton(l10n.text("translationClose"), this);
     close->setObjectName(QStringLiteral("translation-close"));
-    close->setFixedHeight(48);
+    setScaledFixedHeight(close, 48);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     closeRow->addWidget(close);
     column->addLayout(closeRow);
 
     setLanguages({});
     setBody(new WaitingArc(inside));
-    setMinimumWidth(320);
+    setScaledMinimumWidth(this, 320);
     restyle();
 }
 

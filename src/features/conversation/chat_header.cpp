@@ -101,11 +101,11 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     areaRow_ = new QHBoxLayout(area_);
     areaRow_->setContentsMargins(0, 0, 12, 0);
     areaRow_->setSpacing(0);
-    auto* texts = new QVBoxLayout;
+    auto* texts = texts_ = new QVBoxLayout;
     texts->setSpacing(1);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->addStretch(1);
-    auto* titleRow = new QHBoxLayout;
+    auto* titleRow = titleRow_ = new QHBoxLayout;
     titleRow->setSpacing(4);
     title_ = new HeaderElidedLine(area_);
     title_->setObjectName(QStringLiteral("chat-title"));
@@ -114,6 +114,7 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     titleRow->addWidget(title_, 0);
     badge_ = new VerifiedBadge(18, QString(), area_);
     badge_->setObjectName(QStringLiteral("chat-header-verified"));
+    setScaledFixedSize(badge_, QSizeF(18, 18));
     badge_->hide();
     titleRow->addWidget(badge_, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
@@ -187,19 +188,22 @@ void ChatHeader::rebuildAvatar() {
     const bool shown = chat_ && (backShown_ || !Theme::of(this).desktop);
     const QString key = shown ? chat_->id : QString();
     const std::optional<QString> url = shown ? chat_->avatarUrl : std::nullopt;
-    if (key == avatarFor_ && url == avatarUrl_ && (avatar_ != nullptr) == shown) return;
+    // The avatar is 42 app pixels: made again when the scale changes.
+    const int side = scaledPixels(this, 42);
+    if (key == avatarFor_ && url == avatarUrl_ && (avatar_ != nullptr) == shown && side == avatarSide_) return;
     avatarFor_ = key;
     avatarUrl_ = url;
+    avatarSide_ = side;
     if (avatar_) {
         delete avatar_;  // its layout item goes with it; the gap after it stays
         avatar_ = nullptr;
         if (QLayoutItem* gap = areaRow_->itemAt(0); gap && gap->spacerItem()) delete areaRow_->takeAt(0);
     }
     if (!shown) return;
-    avatar_ = new ChatAvatar(*chat_, 42, false, facts_.ids, std::nullopt, area_, service_);
+    avatar_ = new ChatAvatar(*chat_, side, false, facts_.ids, std::nullopt, area_, service_);
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
     areaRow_->insertWidget(0, avatar_, 0, Qt::AlignVCenter);
-    areaRow_->insertSpacing(1, Theme::of(this).desktop ? 10 : 8);
+    areaRow_->insertSpacing(1, scaledPixels(this, Theme::of(this).desktop ? 10 : 8));
 }
 
 void ChatHeader::refresh() {
@@ -237,6 +241,12 @@ bool ChatHeader::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void ChatHeader::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A style change comes with a new interface scale.
+    if (event->type() == QEvent::StyleChange) restyle();
+}
+
 void ChatHeader::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     const Theme& theme = Theme::of(this);
@@ -260,13 +270,16 @@ void ChatHeader::applyLook() {
     // The desktop bar is 54 high with 40 × 54 buttons; the phone's row of
     // 46 px panels stands 6 px in from the edges.
     const bool desktop = Theme::of(this).desktop;
+    const auto px = [this](int v) { return scaledPixels(this, v); };
     setScaledFixedHeight(this, desktop ? kHeight : 58);
-    row_->setContentsMargins(desktop ? 0 : 6, desktop ? 0 : 6, desktop ? 4 : 6, desktop ? 1 : 6);
-    row_->setSpacing(desktop ? 0 : 6);
+    row_->setContentsMargins(px(desktop ? 0 : 6), px(desktop ? 0 : 6), px(desktop ? 4 : 6), desktop ? 1 : px(6));
+    row_->setSpacing(px(desktop ? 0 : 6));
     setScaledFixedSize(back_, desktop ? QSizeF(52, kHeight) : QSizeF(46, 46));
     for (GlyphButton* b : {search_, call_, info_}) setScaledFixedSize(b, desktop ? QSizeF(40, kHeight) : QSizeF(46, 46));
     setScaledFixedSize(menu_, desktop ? QSizeF(44, kHeight) : QSizeF(46, 46));
-    areaRow_->setContentsMargins(desktop ? 0 : 2, 0, 12, 0);
+    areaRow_->setContentsMargins(px(desktop ? 0 : 2), 0, px(12), 0);
+    titleRow_->setSpacing(px(4));
+    texts_->setSpacing(px(1));
 }
 
 void ChatHeader::restyle() {
@@ -277,18 +290,12 @@ void ChatHeader::restyle() {
     QPalette bar = palette();
     bar.setColor(QPalette::Window, theme.colors.chatBackground);
     setPalette(bar);
-    QFont titleFont = theme.text.chatHeaderTitle.font();
-    if (theme.desktop) {
-        titleFont.setPixelSize(13);
-        titleFont.setWeight(QFont::DemiBold);
-    }
-    title_->setFont(titleFont);
+    // The desktop sizes (13, semi-bold title) come from the theme, scaled with it.
+    title_->setFont(theme.text.chatHeaderTitle.font());
     QPalette titlePalette = title_->palette();
     titlePalette.setColor(QPalette::WindowText, theme.colors.titleText);
     title_->setPalette(titlePalette);
-    QFont statusFont = theme.text.chatHeaderStatus.font();
-    if (theme.desktop) statusFont.setPixelSize(13);
-    status_->setFont(statusFont);
+    status_->setFont(theme.text.chatHeaderStatus.font());
     back_->setToolTip(l10n.text("chatBack"));
     search_->setToolTip(l10n.text("chatHeaderSearch"));
     call_->setToolTip(l10n.text("chatHeaderCall"));

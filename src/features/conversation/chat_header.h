@@ -16,6 +16,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace tolm {
 
@@ -84,6 +85,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
@@ -104,12 +106,15 @@ private:
     std::shared_ptr<ChatService> service_;
     QString avatarFor_;
     std::optional<QString> avatarUrl_;
+    int avatarSide_ = 0;
 
     QHBoxLayout* row_ = nullptr;
     GlyphButton* back_ = nullptr;
     QWidget* backGap_ = nullptr;
     QWidget* area_ = nullptr;
     QHBoxLayout* areaRow_ = nullptr;
+    QVBoxLayout* texts_ = nullptr;
+    QHBoxLayout* titleRow_ = nullptr;
     ChatAvatar* avatar_ = nullptr;
     QLabel* title_ = nullptr;
     VerifiedBadge* badge_ = nullptr;

@@ -116,8 +116,10 @@ std::vector<PinnedSegment> pinnedSegments(int count, double position, QSizeF siz
     return out;
 }
 
-void paintPinnedLine(QPainter& painter, const QRectF& box, int count, double position, const QColor& color) {
+void paintPinnedLine(QPainter& painter, const QRectF& box, int count, double position, const QColor& color,
+                     double scale) {
     if (count <= 0) return;
+    const double k = scale > 0 ? scale : 1;
     // Over three pins the line fades at both ends: drawn into a layer first.
     QImage layer(box.size().toSize() * painter.device()->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(painter.device()->devicePixelRatioF());
@@ -128,20 +130,22 @@ void paintPinnedLine(QPainter& painter, const QRectF& box, int count, double pos
     QColor faint = color;
     faint.setAlphaF(float(color.alphaF() * 112.0 / 255.0));
     const double r = box.width() / 2;
-    for (const PinnedSegment& seg : pinnedSegments(count, position, box.size())) {
+    for (const PinnedSegment& seg : pinnedSegments(count, position, box.size() / k)) {
         p.setBrush(seg.active ? color : faint);
-        p.drawRoundedRect(seg.rect, r, r);
+        const QRectF rect(seg.rect.left() * k, seg.rect.top() * k, seg.rect.width() * k, seg.rect.height() * k);
+        p.drawRoundedRect(rect, r, r);
     }
     if (count > 3) {
+        const double fade = 6 * k;
         p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        QLinearGradient top(0, 0, 0, 6);
+        QLinearGradient top(0, 0, 0, fade);
         top.setColorAt(0, Qt::black);
         top.setColorAt(1, Qt::transparent);
-        p.fillRect(QRectF(0, 0, box.width(), 6), top);
-        QLinearGradient bottom(0, box.height() - 6, 0, box.height());
+        p.fillRect(QRectF(0, 0, box.width(), fade), top);
+        QLinearGradient bottom(0, box.height() - fade, 0, box.height());
         bottom.setColorAt(0, Qt::transparent);
         bottom.setColorAt(1, Qt::black);
-        p.fillRect(QRectF(0, box.height() - 6, box.width(), 6), bottom);
+        p.fillRect(QRectF(0, box.height() - fade, box.width(), fade), bottom);
     }
     p.end();
     painter.drawImage(box.topLeft(), layer);
@@ -159,6 +163,7 @@ PinnedBar::PinnedBar(QWidget* parent) : QWidget(parent) {
     connect(list_, &QPushButton::clicked, this, &PinnedBar::listClicked);
     progress_ = new BusyRing(16, 2, std::nullopt, this);
     progress_->setObjectName(QStringLiteral("pinned-progress"));
+    setScaledFixedSize(progress_, QSizeF(16, 16));
     restyle();
     refresh();
 }
@@ -227,23 +232,31 @@ bool PinnedBar::showsPicture() const { return shown() && pinnedHasPicture(*shown
 QRectF PinnedBar::partRect(const QString& key) const {
     const ChatMessage* m = shown();
     if (!m) return {};
-    const QRectF panel = QRectF(rect()).adjusted(6, 4, -6, -4);
-    const double textLeft = panel.left() + (showsPicture() ? kPinBarTextsWithPicture : kPinBarTextsAlone);
-    const double textRight = panel.right() - kPinBarTextsRight;
+    const double k = interfaceScaleOf(this);
+    const QRectF panel = panelRect();
+    const double textLeft = panel.left() + (showsPicture() ? kPinBarTextsWithPicture : kPinBarTextsAlone) * k;
+    const double textRight = panel.right() - kPinBarTextsRight * k;
     const Theme& theme = Theme::of(this);
     const QFontMetricsF title(theme.text.rowTitle.font());
     if (key == QLatin1String("pinned-thumb"))
-        return showsPicture() ? QRectF(panel.left() + kPinBarThumbLeft, panel.top() + kPinBarThumbTop, kPinBarThumbSide, kPinBarThumbSide)
+        return showsPicture() ? QRectF(panel.left() + kPinBarThumbLeft * k, panel.top() + kPinBarThumbTop * k,
+                                       kPinBarThumbSide * k, kPinBarThumbSide * k)
                               : QRectF();
-    if (key == QLatin1String("pinned-text"))
-        return QRectF(textLeft, panel.top() + kPinBarPreviewTop, std::max(0.0, textRight - textLeft), title.height());
+    if (key == QLatin1String("pinned-title"))
+        return QRectF(textLeft, panel.top() + kPinBarTitleTop * k, std::max(0.0, textRight - textLeft), title.height());
+    if (key == QLatin1String("pinned-text")) {
+        const QFontMetricsF preview(theme.text.rowSubtitle.font());
+        return QRectF(textLeft, panel.top() + kPinBarPreviewTop * k, std::max(0.0, textRight - textLeft),
+                      preview.height());
+    }
     if (key == QLatin1String("pinned-number")) {
         const QString number = numberText();
         if (number.isEmpty()) return {};
         const AppLocalizations l10n = AppLocalizations::of(this);
         const double label = std::min(title.horizontalAdvance(l10n.text("pinnedBarTitle")),
-                                      std::max(0.0, textRight - textLeft - title.horizontalAdvance(number) - 4));
-        return QRectF(textLeft + label + 4, panel.top() + kPinBarTitleTop, title.horizontalAdvance(number), title.height());
+                                      std::max(0.0, textRight - textLeft - title.horizontalAdvance(number) - 4 * k));
+        return QRectF(textLeft + label + 4 * k, panel.top() + kPinBarTitleTop * k, title.horizontalAdvance(number),
+                      title.height());
     }
     return {};
 }
@@ -263,23 +276,31 @@ void PinnedBar::refresh() {
     update();
 }
 
+QRectF PinnedBar::panelRect() const {
+    const double k = interfaceScaleOf(this);
+    return QRectF(rect()).adjusted(6 * k, 4 * k, -6 * k, -4 * k);
+}
+
 void PinnedBar::place() {
-    const QRect panel = rect().adjusted(6, 4, -6, -4);
-    const int right = panel.right() + 1 - (view_.pins.size() >= 2 ? 7 : 2) - 36;
-    close_->move(right, panel.top());
-    list_->move(right, panel.top());
-    progress_->move(right + (36 - progress_->width()) / 2, panel.top() + (kHeight - progress_->height()) / 2);
+    const QRectF panel = panelRect();
+    const int right = int(std::lround(panel.right() - scaledPixels(this, view_.pins.size() >= 2 ? 7 : 2))) - close_->width();
+    const int top = int(std::lround(panel.top()));
+    close_->move(right, top);
+    list_->move(right, top);
+    progress_->move(right + (close_->width() - progress_->width()) / 2, top + (close_->height() - progress_->height()) / 2);
 }
 
 void PinnedBar::resizeEvent(QResizeEvent*) { place(); }
 
 void PinnedBar::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange) refresh();
+    // A style change comes with a new interface scale: the buttons move.
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::StyleChange) refresh();
 }
 
 void PinnedBar::restyle() {
     paintChromeBar(this, Theme::of(this), true);
+    place();
     update();
 }
 
@@ -305,24 +326,28 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), theme.colors.chatBackground);
-    const QRectF panel = QRectF(rect()).adjusted(6, 4, -6, -4);
-    paintGlassPanel(p, panel, kPinBarRadius, theme.colors.inputBar, theme, false);
+    // Measures in app pixels, times the interface scale.
+    const double k = interfaceScaleOf(this);
+    const QRectF panel = panelRect();
+    const double radius = kPinBarRadius * k;
+    paintGlassPanel(p, panel, radius, theme.colors.inputBar, theme, false);
     if (pressed_) {
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.headerIconOverlay);
-        p.drawRoundedRect(panel, kPinBarRadius, kPinBarRadius);
+        p.drawRoundedRect(panel, radius, radius);
     }
-    paintPinnedLine(p, QRectF(panel.left() + kPinBarLineLeft, panel.top(), kPinBarLineWidth, kHeight), int(view_.pins.size()),
-                    linePosition(), theme.colors.accent);
+    paintPinnedLine(p, QRectF(panel.left() + kPinBarLineLeft * k, panel.top(), kPinBarLineWidth * k, kHeight * k),
+                    int(view_.pins.size()), linePosition(), theme.colors.accent, k);
 
     if (const QRectF thumb = partRect(QStringLiteral("pinned-thumb")); !thumb.isEmpty()) {
         QPainterPath clip;
-        const double r = m->kind == MessageKind::roundVideo ? 16 : 2;
+        const double r = (m->kind == MessageKind::roundVideo ? 16 : 2) * k;
         clip.addRoundedRect(thumb, r, r);
         p.save();
         p.setClipPath(clip);
         std::optional<QImage> picture;
-        if (pictures_) picture = pictures_(m->id, QSize(int(kPinBarThumbSide), int(kPinBarThumbSide)));
+        const int side = int(std::lround(kPinBarThumbSide * k));
+        if (pictures_) picture = pictures_(m->id, QSize(side, side));
         if (picture && !picture->isNull()) {
             const QImage shownImage = m->attachment && m->attachment->spoiler ? blurredPin(*picture) : *picture;
             p.drawImage(thumb, shownImage);
@@ -333,8 +358,8 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     }
 
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const double textLeft = panel.left() + (showsPicture() ? kPinBarTextsWithPicture : kPinBarTextsAlone);
-    const double textRight = panel.right() - kPinBarTextsRight;
+    const double textLeft = panel.left() + (showsPicture() ? kPinBarTextsWithPicture : kPinBarTextsAlone) * k;
+    const double textRight = panel.right() - kPinBarTextsRight * k;
     const double width = std::max(0.0, textRight - textLeft);
     const TextStyle& titleStyle = theme.text.rowTitle;
     const QFont titleFont = titleStyle.font();
@@ -342,9 +367,9 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     p.setFont(titleFont);
     p.setPen(theme.colors.accentText);
     const QString number = numberText();
-    const double numberRoom = number.isEmpty() ? 0 : tm.horizontalAdvance(number) + 4;
+    const double numberRoom = number.isEmpty() ? 0 : tm.horizontalAdvance(number) + 4 * k;
     const QString title = tm.elidedText(l10n.text("pinnedBarTitle"), Qt::ElideRight, std::max(0.0, width - numberRoom));
-    const QRectF titleBox(textLeft, panel.top() + kPinBarTitleTop, width, tm.height());
+    const QRectF titleBox(textLeft, panel.top() + kPinBarTitleTop * k, width, tm.height());
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignTop, title);
     if (!number.isEmpty())
         p.drawText(partRect(QStringLiteral("pinned-number")), Qt::AlignLeft | Qt::AlignTop, number);
@@ -353,7 +378,7 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     const QFontMetricsF pm(previewFont);
     p.setFont(previewFont);
     p.setPen(theme.text.rowSubtitle.colorOr(theme.colors.text));
-    p.drawText(QRectF(textLeft, panel.top() + kPinBarPreviewTop, width, pm.height()), Qt::AlignLeft | Qt::AlignTop,
+    p.drawText(QRectF(textLeft, panel.top() + kPinBarPreviewTop * k, width, pm.height()), Qt::AlignLeft | Qt::AlignTop,
                pm.elidedText(preview_, Qt::ElideRight, width));
 }
 

@@ -45,7 +45,9 @@ struct PinnedSegment {
     bool active = false;
 };
 std::vector<PinnedSegment> pinnedSegments(int count, double position, QSizeF size);
-void paintPinnedLine(QPainter& painter, const QRectF& box, int count, double position, const QColor& color);
+// box in window pixels, scale window pixels per app pixel (its gaps are app pixels).
+void paintPinnedLine(QPainter& painter, const QRectF& box, int count, double position, const QColor& color,
+                     double scale = 1);
 
 // What the bar shows.
 struct PinnedBarView {
@@ -95,6 +97,8 @@ protected:
 private:
     void refresh();
     void place();
+    // The rounded panel inside the bar's margins.
+    QRectF panelRect() const;
     void tick(double ms);
     const ChatMessage* shown() const;
 

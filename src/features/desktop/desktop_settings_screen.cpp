@@ -9,6 +9,7 @@
 #include "widgets/chat_pane.h"
 #include "widgets/glyph_font.h"
 #include "widgets/panels.h"
+#include "widgets/scaled_size.h"
 #include "widgets/settings_kit.h"
 #include "widgets/theme/theme.h"
 
@@ -49,7 +50,7 @@ ChoiceTile* choiceTile(SectionCard* card, const QString& key, const QString& tit
 class ForbidButton : public QToolButton {
 public:
     explicit ForbidButton(QWidget* parent = nullptr) : QToolButton(parent) {
-        setFixedSize(32, 32);
+        setScaledFixedSize(this, QSizeF(32, 32));
         setCursor(Qt::PointingHandCursor);
         setAutoRaise(true);
     }
@@ -57,7 +58,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        paintGlyph(p, QRectF(rect()), Glyph::close, Theme::of(this).colors.textSecondary, 20);
+        paintGlyph(p, QRectF(rect()), Glyph::close, Theme::of(this).colors.textSecondary, 20 * interfaceScaleOf(this));
     }
 };
 

@@ -1,4 +1,6 @@
 #include "features/desktop/interface_scale.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "base/registry/registry.h"
 #include "data/settings_controller.h"
@@ -62,9 +64,9 @@ InterfaceScaleCard::InterfaceScaleCard(ProviderContainer& container, QWidget* pa
     });
 
     auto* row = add(new QWidget);
-    row->setFixedHeight(50);
+    setScaledFixedHeight(row, 50);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(5, 0, 12, 0);
+    setScaledMargins(row, line, QMarginsF(5, 0, 12, 0));
     line->setSpacing(0);
     slider_ = new QSlider(Qt::Horizontal, row);
     slider_->setObjectName(QStringLiteral("settings-scale"));
@@ -75,7 +77,7 @@ InterfaceScaleCard::InterfaceScaleCard(ProviderContainer& container, QWidget* pa
     line->addWidget(slider_, 1);
     value_ = new QLabel(row);
     value_->setObjectName(QStringLiteral("settings-scale-value"));
-    value_->setFixedWidth(56);
+    setScaledFixedWidth(value_, 56);
     value_->setAlignment(Qt::AlignCenter);
     const Theme& theme = Theme::of(this);
     value_->setFont(theme.text.rowValue.font());

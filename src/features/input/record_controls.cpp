@@ -111,6 +111,17 @@ QIcon flipIcon(const QColor& color) {
     return QIcon(pixmap);
 }
 
+// A theme style at its size in app pixels, for painting under a painter
+// scaled by the interface scale.
+QFont appPixelFont(const TextStyle& style, double k) {
+    return style.withSize(style.size.value_or(14) / std::max(0.01, k)).font();
+}
+
+QRect scaledRect(const QRectF& r, double k) {
+    const auto px = [k](double v) { return int(std::lround(v * k)); };
+    return QRect(px(r.left()), px(r.top()), px(r.width()), px(r.height()));
+}
+
 } // namespace record_controls
 
 void FittedLine::set(const QString& text, const QFont& font) {
@@ -143,7 +154,7 @@ std::vector<double> previewSamples(const std::vector<double>& samples, double wi
 
 RecordControls::RecordControls(RecordMotion& motion, QWidget* parent) : QWidget(parent), motion_(motion) {
     setObjectName(QStringLiteral("record-controls"));
-    setFixedSize(RecordControlsPainter::kBox.toSize());
+    setScaledFixedSize(this, RecordControlsPainter::kBox);
     setAttribute(Qt::WA_NoSystemBackground);
     build();
 }
@@ -157,6 +168,9 @@ void RecordControls::build() {
     // The blobs and the hint reach past the box, which must not clip them:
     // the painting lies under the box on the same parent, larger by kReach.
     circle_ = new record_controls::PaintArea(parentWidget(), "record-circle", [this](QPainter& p, QSizeF) {
+        // The painter works in app pixels.
+        const double k = interfaceScaleOf(this);
+        p.scale(k, k);
         p.translate(kReach.left(), kReach.top());
         painter_->paint(p);
     });
@@ -166,14 +180,12 @@ void RecordControls::build() {
         lock_ = new QWidget(this);
         lock_->setObjectName(QStringLiteral("record-lock"));
         lock_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        lock_->setFixedSize(36, 36);
+        setScaledFixedSize(lock_, QSizeF(36, 36));
         send_ = new record_controls::TapTarget(this, "message-send", l10n.text("inputSend"), true);
-        send_->setGeometry(7, 159, 82, 82);
         connect(send_, &QAbstractButton::clicked, this, [this] {
             if (onSend) onSend();
         });
         pause_ = new record_controls::TapTarget(this, "record-pause", l10n.text("recordPause"), false);
-        pause_->setGeometry(24, 98, 48, 48);
         connect(pause_, &QAbstractButton::clicked, this, [this] {
             if (paused_) {
                 if (onResume) onResume();
@@ -182,6 +194,10 @@ void RecordControls::build() {
             }
         });
     }
+    // The tap areas over the painted send circle and pause button.
+    const double k = interfaceScaleOf(this);
+    send_->setGeometry(record_controls::scaledRect(QRectF(7, 159, 82, 82), k));
+    pause_->setGeometry(record_controls::scaledRect(QRectF(24, 98, 48, 48), k));
     setState(locked_, paused_, locked_);
 }
 
@@ -198,7 +214,8 @@ void RecordControls::setState(bool locked, bool paused, bool offersSend) {
 }
 
 void RecordControls::motionChanged() {
-    if (lock_->isVisible()) lock_->move((motion_.lockRect().topLeft() + RecordControlsPainter::kCentre).toPoint());
+    if (lock_->isVisible())
+        lock_->move(((motion_.lockRect().topLeft() + RecordControlsPainter::kCentre) * interfaceScaleOf(this)).toPoint());
     circle_->update();
 }
 
@@ -206,7 +223,7 @@ RecordControls::~RecordControls() { delete circle_; }
 
 void RecordControls::placeCircle() {
     if (!circle_) return;
-    circle_->setGeometry(geometry().marginsAdded(kReach));
+    circle_->setGeometry(geometry().marginsAdded(kReach * interfaceScaleOf(this)));
     circle_->stackUnder(this);
 }
 
@@ -231,8 +248,10 @@ void RecordControls::moveEvent(QMoveEvent* event) {
 
 void RecordControls::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // The texts and colours follow the language and the theme.
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::PaletteChange) build();
+    // The texts, colours and measures follow the language, the theme and its scale.
+    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::StyleChange)
+        build();
 }
 
 // ---- RecordSlide
@@ -267,14 +286,15 @@ void RecordSlide::setState(bool locked, bool hintGone) {
 
 double RecordSlide::hintWidth() const {
     hint_.set(AppLocalizations::of(this).text("recordSlideToCancel"), Theme::of(this).text.slideToCancel.font());
-    return std::min(4 + 6 + hint_.advance(), double(width()));
+    return std::min((4 + 6) * interfaceScaleOf(this) + hint_.advance(), double(width()));
 }
 
 QPointF RecordSlide::hintOffset() const {
     const double slide = motion_.slide;
     const double w = hintWidth();
-    return QPointF(motion_.wiggle * (1 - motion_.cancelWord()) * slide - w / 4 * (1 - slide) + motion_.barShift(),
-                   motion_.cancelWord() * 12);
+    const double k = interfaceScaleOf(this);
+    return QPointF((motion_.wiggle * (1 - motion_.cancelWord()) * slide + motion_.barShift()) * k - w / 4 * (1 - slide),
+                   motion_.cancelWord() * 12 * k);
 }
 
 double RecordSlide::hintOpacity() const {
@@ -283,8 +303,9 @@ double RecordSlide::hintOpacity() const {
 
 void RecordSlide::placeCancel() {
     const QSize s = cancel_->sizeHint();
-    const QPointF at((width() - cancel_->width()) / 2.0 + motion_.barShift(),
-                     (height() - s.height()) / 2.0 + (1 - motion_.cancelWord()) * -12);
+    const double k = interfaceScaleOf(this);
+    const QPointF at((width() - cancel_->width()) / 2.0 + motion_.barShift() * k,
+                     (height() - s.height()) / 2.0 + (1 - motion_.cancelWord()) * -12 * k);
     cancel_->move(at.toPoint());
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(cancel_->graphicsEffect()))
         effect->setOpacity(std::clamp(motion_.cancelWord() * motion_.barAlpha(), 0.0, 1.0));
@@ -309,28 +330,43 @@ void RecordSlide::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(opacity);
     const double w = hintWidth();
+    const double k = interfaceScaleOf(this);
     p.translate(QPointF((width() - w) / 2, 0) + hintOffset());
     p.save();
-    p.translate(0, height() / 2.0 - 5);
-    paintSlideArrow(p, QSizeF(4, 10), theme.colors.slideToCancelText);
+    p.translate(0, height() / 2.0 - 5 * k);
+    paintSlideArrow(p, QSizeF(4 * k, 10 * k), theme.colors.slideToCancelText);
     p.restore();
     p.setFont(theme.text.slideToCancel.font());
     p.setPen(theme.colors.slideToCancelText);
-    p.drawText(QRectF(10, 0, w - 10, height()), Qt::AlignLeft | Qt::AlignVCenter, hint_.elidedTo(std::max(0.0, w - 10)));
+    const double gap = 10 * k;
+    p.drawText(QRectF(gap, 0, w - gap, height()), Qt::AlignLeft | Qt::AlignVCenter, hint_.elidedTo(std::max(0.0, w - gap)));
 }
 
 // ---- RecordStatus
 
-RecordStatus::RecordStatus(const RecordMotion& motion, QWidget* parent) : QWidget(parent) {
+RecordStatus::RecordStatus(const RecordMotion& motion, QWidget* parent) : QWidget(parent), motion_(motion) {
     setObjectName(QStringLiteral("recording-dot"));
     setScaledFixedWidth(this, 104);
+    build();
+}
+
+void RecordStatus::build() {
     const Theme& theme = Theme::of(this);
-    painter_ = std::make_unique<RecordStatusPainter>(motion, RecordColors::of(theme), theme.text.recordTimer.font());
+    scale_ = interfaceScaleOf(this);
+    painter_ = std::make_unique<RecordStatusPainter>(motion_, RecordColors::of(theme),
+                                                     record_controls::appPixelFont(theme.text.recordTimer, scale_));
+}
+
+void RecordStatus::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) build();
 }
 
 void RecordStatus::paintEvent(QPaintEvent*) {
+    // The dot, bin and timer are drawn in app pixels.
     QPainter p(this);
-    painter_->paint(p, QSizeF(size()));
+    p.scale(scale_, scale_);
+    painter_->paint(p, QSizeF(size()) / scale_);
 }
 
 // ---- RecordingIndicator
@@ -355,7 +391,8 @@ QString RecordingIndicator::timeText() const { return formatDuration(elapsed_); 
 
 void RecordingIndicator::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (auto* dot = findChild<QWidget*>(QStringLiteral("recording-dot"))) dot->move(12, (height() - 10) / 2);
+    if (auto* dot = findChild<QWidget*>(QStringLiteral("recording-dot")))
+        dot->move(scaledPixels(this, 12), (height() - dot->height()) / 2);
 }
 
 void RecordingIndicator::paintEvent(QPaintEvent*) {
@@ -368,11 +405,13 @@ void RecordingIndicator::paintEvent(QPaintEvent*) {
     const QString time = timeText();
     time_.set(time, timeFont);
     const double timeWidth = time_.advance();
-    p.drawText(QRectF(30, 0, timeWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, time);
+    const double k = interfaceScaleOf(this);
+    const double timeLeft = 30 * k;
+    p.drawText(QRectF(timeLeft, 0, timeWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, time);
     const QFont hintFont = theme.text.slideToCancel.font();
     p.setFont(hintFont);
     p.setPen(theme.colors.slideToCancelText);
-    const QRectF rest(30 + timeWidth, 0, std::max(0.0, width() - 12 - 30 - timeWidth), height());
+    const QRectF rest(timeLeft + timeWidth, 0, std::max(0.0, width() - 12 * k - timeLeft - timeWidth), height());
     hint_.set(AppLocalizations::of(this).text("recordReleaseOutside"), hintFont);
     p.drawText(rest, Qt::AlignCenter, hint_.elidedTo(rest.width()));
 }
@@ -394,12 +433,14 @@ RecordedPreview::RecordedPreview(QWidget* parent) : QWidget(parent) {
         if (onDelete) onDelete();
     });
     wave_ = new record_controls::PaintArea(this, "record-waveform", [this](QPainter& p, QSizeF s) {
+        // Bars 3 wide every 5 app pixels.
+        const double k = interfaceScaleOf(this);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(Qt::white));
         const std::vector<double>& drawn = bars_;
         for (std::size_t i = 0; i < drawn.size(); ++i) {
-            const double h = std::clamp(drawn[i], 0.0, 1.0) * (s.height() - 3) + 3;
-            p.drawRoundedRect(QRectF(5 * double(i), (s.height() - h) / 2, 3, h), 1.5, 1.5);
+            const double h = std::clamp(drawn[i], 0.0, 1.0) * (s.height() - 3 * k) + 3 * k;
+            p.drawRoundedRect(QRectF(5 * k * double(i), (s.height() - h) / 2, 3 * k, h), 1.5 * k, 1.5 * k);
         }
     });
 }
@@ -413,27 +454,43 @@ void RecordedPreview::setRecording(std::vector<double> waveform, QString length)
 }
 
 
+QRectF RecordedPreview::pill() const {
+    // After the 44 wide bin, a pill 32 high; app pixels times the scale.
+    const double k = interfaceScaleOf(this);
+    return QRectF(44 * k, (height() - 32 * k) / 2.0, std::max(0.0, width() - 48 * k), 32 * k);
+}
+
 void RecordedPreview::resizeEvent(QResizeEvent* event) {
     if (event) QWidget::resizeEvent(event);
-    delete_->move(0, (height() - 44) / 2);
+    const double k = interfaceScaleOf(this);
+    delete_->move(0, (height() - delete_->height()) / 2);
     const QFont font = Theme::of(this).text.slideToCancel.font();
     const double textWidth = QFontMetricsF(font).horizontalAdvance(length_);
-    const QRectF pill(44, (height() - 32) / 2.0, std::max(0.0, width() - 44 - 4.0), 32);
-    const double waveWidth = std::max(0.0, pill.width() - 24 - 8 - textWidth);
-    wave_->setGeometry(QRectF(pill.left() + 12, pill.top() + 6, waveWidth, 20).toRect());
-    bars_ = previewSamples(samples_, wave_->width());
+    const QRectF box = pill();
+    const double waveWidth = std::max(0.0, box.width() - 32 * k - textWidth);
+    wave_->setGeometry(QRectF(box.left() + 12 * k, box.top() + 6 * k, waveWidth, 20 * k).toRect());
+    bars_ = previewSamples(samples_, wave_->width() / k);
+}
+
+void RecordedPreview::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) {
+        delete_->setIconSize(QSize(scaledPixels(this, 24), scaledPixels(this, 24)));
+        resizeEvent(nullptr);
+    }
 }
 
 void RecordedPreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill(44, (height() - 32) / 2.0, std::max(0.0, width() - 44 - 4.0), 32);
+    const double k = interfaceScaleOf(this);
+    const QRectF box = pill();
     p.setPen(Qt::NoPen);
-    p.setBrush(record_controls::brandAcross(pill));
-    p.drawRoundedRect(pill, 16, 16);
+    p.setBrush(record_controls::brandAcross(box));
+    p.drawRoundedRect(box, 16 * k, 16 * k);
     p.setFont(Theme::of(this).text.slideToCancel.font());
     p.setPen(QColor(Qt::white));
-    p.drawText(pill.adjusted(12, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter, length_);
+    p.drawText(box.adjusted(12 * k, 0, -12 * k, 0), Qt::AlignRight | Qt::AlignVCenter, length_);
 }
 
 // ---- RoundCameraView
@@ -457,7 +514,7 @@ RoundCameraView::RoundCameraView(AnimationTicker& ticker, std::shared_ptr<Clock>
     flip_->setAccessibleName(flip_->toolTip());
     flip_->setAutoRaise(true);
     flip_->setIcon(record_controls::flipIcon(theme.colors.onMediaOverlay));
-    flip_->setIconSize(QSize(26, 26));
+    flip_->setIconSize(QSize(scaledPixels(this, 26), scaledPixels(this, 26)));
     flip_->setGraphicsEffect(new QGraphicsOpacityEffect(flip_));
     connect(flip_, &QToolButton::clicked, this, [this] {
         if (onFlip && !leaving_) onFlip();
@@ -502,10 +559,11 @@ void RoundCameraView::frame(double dt) {
 QRectF RoundCameraView::previewBox() const {
     const QWidget* screen = parentWidget();
     const QSizeF area = screen ? QSizeF(screen->size()) : QSizeF(size());
-    const double side = std::max(0.0, std::min(area.width(), area.height()) - 28);
+    const double k = interfaceScaleOf(this);
+    const double side = std::max(0.0, std::min(area.width(), area.height()) - 28 * k);
     const double t = shown();
     const double scale = 0.1 + 0.9 * t;
-    const double box = (side + 16) * scale;
+    const double box = (side + 16 * k) * scale;
     const QPointF centre(width() / 2.0, height() / 2.0 + height() / 2.0 * (1 - t));
     return QRectF(centre.x() - box / 2, centre.y() - box / 2, box, box);
 }
@@ -513,8 +571,9 @@ QRectF RoundCameraView::previewBox() const {
 void RoundCameraView::place() {
     if (QWidget* screen = parentWidget()) {
         const int h = screen->height();
-        const int top = barTop_ ? barTop_().value_or(h - 120) : h - 120;
-        const int inset = std::max(0, h - top + 8);
+        const int fallback = h - scaledPixels(this, 120);
+        const int top = barTop_ ? barTop_().value_or(fallback) : fallback;
+        const int inset = std::max(0, h - top + scaledPixels(this, 8));
         setGeometry(0, 0, screen->width(), std::max(0, h - inset));
     }
     placeChildren();
@@ -523,10 +582,12 @@ void RoundCameraView::place() {
 
 void RoundCameraView::placeChildren() {
     const QRectF box = previewBox();
-    const double margin = 8 * (0.1 + 0.9 * shown());
+    const double k = interfaceScaleOf(this);
+    const double margin = 8 * k * (0.1 + 0.9 * shown());
     ring_->setGeometry(box.toRect());
     preview_->setGeometry(box.adjusted(margin, margin, -margin, -margin).toRect());
-    flip_->setGeometry(8, height() - 6 - 44, 44, 44);
+    const int flip = scaledPixels(this, 44);
+    flip_->setGeometry(scaledPixels(this, 8), height() - scaledPixels(this, 6) - flip, flip, flip);
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(flip_->graphicsEffect())) effect->setOpacity(shown());
 }
 

@@ -138,8 +138,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void build();
+
+    const RecordMotion& motion_;
+    double scale_ = 1;  // the interface scale the painter was made for
     std::unique_ptr<RecordStatusPainter> painter_;
 };
 
@@ -172,10 +177,13 @@ public:
     // The samples drawn at the waveform's present width.
     const std::vector<double>& bars() const { return bars_; }
     QWidget* waveform() const { return wave_; }
+    // The brand pill with the waveform and length, in this widget.
+    QRectF pill() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QToolButton* delete_ = nullptr;

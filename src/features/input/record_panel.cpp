@@ -8,6 +8,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
+#include "widgets/scaled_size.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
@@ -98,7 +99,8 @@ void RecordPanel::held() {
     held_ = true;
     RecordController& c = controller();
     const QWidget* screen = window();
-    c.setScreen(screen ? screen->width() : 360, PowerSavingScope::chatMotionOf(this));
+    // The motion works in app pixels.
+    c.setScreen(screen ? screen->width() / interfaceScaleOf(this) : 360, PowerSavingScope::chatMotionOf(this));
     c.startRecording();
 }
 
@@ -119,7 +121,8 @@ bool RecordPanel::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseMove:
         if (held_ && controller_)
-            controller_->micMoved(QPointF(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - pressAt_));
+            controller_->micMoved(QPointF(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - pressAt_) /
+                                  interfaceScaleOf(this));
         break;
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -231,7 +234,7 @@ void RecordPanel::overlay(bool shown) {
 void RecordPanel::placeOverlay() {
     if (!controls_) return;
     const QPoint centre = mic_->mapTo(window(), mic_->rect().center());
-    controls_->move(centre - RecordControlsPainter::kCentre.toPoint());
+    controls_->move(centre - (RecordControlsPainter::kCentre * interfaceScaleOf(controls_)).toPoint());
 }
 
 } // namespace tolm

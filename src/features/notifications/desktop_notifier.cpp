@@ -96,6 +96,7 @@ QCoro::Task<void> MacSystemNotifier::show(ChatNotification n) {
     const QString room = n.roomId;
     const std::uint64_t number = ++counter_;
     pending_[room] = number;
+    if (n.attention) owedAlerts_.insert(room);
     auto token = tasks_.token();
     std::optional<QString> picture;
     try {
@@ -130,9 +131,11 @@ QCoro::Task<void> MacSystemNotifier::show(ChatNotification n) {
         notice.hints.insert(QStringLiteral("x-kde-reply-placeholder-text"), words_->placeholder);
         notice.hints.insert(QStringLiteral("x-kde-reply-submit-button-text"), words_->sendTitle);
     }
-    notice.hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(n.attention ? 1 : 0));
+    // An alert a newer message overtook still sounds, once.
+    const bool attention = n.attention || owedAlerts_.count(room) > 0;
+    notice.hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(attention ? 1 : 0));
     notice.hints.insert(QStringLiteral("category"), QStringLiteral("im.received"));
-    if (n.sound && n.attention) notice.hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    if (n.sound && attention) notice.hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     else notice.hints.insert(QStringLiteral("suppress-sound"), true);
     if (picture) notice.hints.insert(QStringLiteral("image-path"), *picture);
     notice.hints.insert(QStringLiteral("x-tolm-notification-id"), notificationId(room));
@@ -143,6 +146,7 @@ QCoro::Task<void> MacSystemNotifier::show(ChatNotification n) {
         if (pending_.count(room) == 0 || pending_[room] != number) co_return;
     }
     if (const auto old = shown_.find(room); old != shown_.end()) notice.replaces = old->second;
+    owedAlerts_.erase(room);
     Completion<void> mine;
     posting_.emplace(room, mine);
     std::optional<quint32> id;
@@ -169,6 +173,7 @@ QCoro::Task<void> MacSystemNotifier::show(ChatNotification n) {
 
 QCoro::Task<void> MacSystemNotifier::cancel(QString roomId) {
     pending_.erase(roomId);
+    owedAlerts_.erase(roomId);
     const auto found = shown_.find(roomId);
     if (found == shown_.end()) co_return;
     const quint32 id = found->second;
@@ -181,6 +186,7 @@ QCoro::Task<void> MacSystemNotifier::cancel(QString roomId) {
 
 QCoro::Task<void> MacSystemNotifier::cancelAll() {
     pending_.clear();
+    owedAlerts_.clear();
     auto all = std::exchange(shown_, {});
     auto token = tasks_.token();
     for (const auto& [room, id] : all) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -101,6 +102,9 @@ private:
     std::vector<QString> heldTaps_;
     std::map<QString, std::uint64_t> pending_;
     std::uint64_t counter_ = 0;
+    // Rooms whose alerting show was overtaken by a newer one before it was
+    // posted: the newer one alerts in its place.
+    std::set<QString> owedAlerts_;
     // The server's id of each room's notification.
     std::map<QString, quint32> shown_;
     // A room's Notify call in flight: the next one waits for its id, so it

@@ -92,16 +92,32 @@ QCoro::Task<std::optional<QByteArray>> NotificationAvatars::keep(QString key,
                                                                std::function<std::optional<QByteArray>()> draw) {
     if (auto hit = cached(key)) co_return hit;
     auto token = tasks_.token();
+    // A burst asks for the same picture many times before the first drawing
+    // is done: they all wait for that one instead of drawing it again.
+    if (const auto found = inFlight_.find(key); found != inFlight_.end()) {
+        const Completion<std::optional<QByteArray>> shared = found->second;
+        auto waiting = shared.wait();
+        co_return co_await token.run(std::move(waiting));
+    }
+    Completion<std::optional<QByteArray>> mine;
+    inFlight_.emplace(key, mine);
+    ++drawings_;
     auto drawing = painter_.run(std::move(draw));
     std::optional<QByteArray> bytes;
     try {
         bytes = co_await token.run(std::move(drawing));
     } catch (const TaskCancelled&) {
+        inFlight_.erase(key);
+        mine.complete(std::nullopt);
         throw;
     } catch (...) {
+        inFlight_.erase(key);
+        mine.complete(std::nullopt);
         co_return std::nullopt;
     }
+    inFlight_.erase(key);
     if (bytes) store(key, *bytes);
+    mine.complete(bytes);
     co_return bytes;
 }
 

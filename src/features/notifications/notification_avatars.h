@@ -45,6 +45,8 @@ public:
 
     std::size_t cachedBytes() const { return cachedBytes_; }
     bool failed(const QString& address) const { return failed_.count(address) > 0; }
+    // How many pictures were drawn (each key once while it is being drawn).
+    int drawings() const { return drawings_; }
 
 private:
     QCoro::Task<std::optional<QByteArray>> plain(const NotificationAvatar& avatar, bool dark, int size);
@@ -61,6 +63,7 @@ private:
     std::size_t cachedBytes_ = 0;
     std::map<QString, Completion<std::optional<QByteArray>>> inFlight_;
     std::set<QString> failed_;
+    int drawings_ = 0;
     Worker painter_{QStringLiteral("notification-avatars")};
     TaskScope tasks_;  // last: cancelled first
 };

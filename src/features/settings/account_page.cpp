@@ -1,4 +1,6 @@
 #include "features/settings/account_page.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
@@ -144,7 +146,7 @@ ActionSheet::ActionSheet(const std::vector<SheetAction>& actions, QWidget* paren
     setObjectName(QStringLiteral("action-sheet"));
     dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 8);
+    setScaledMargins(this, column, QMarginsF(0, 8, 0, 8));
     column->setSpacing(0);
     int index = 0;
     for (const SheetAction& action : actions) {
@@ -158,7 +160,7 @@ ActionSheet::ActionSheet(const std::vector<SheetAction>& actions, QWidget* paren
         column->addWidget(row);
         ++index;
     }
-    setMinimumWidth(300);
+    setScaledMinimumWidth(this, 300);
 }
 
 void ActionSheet::paintEvent(QPaintEvent*) {
@@ -175,7 +177,7 @@ QCoro::Task<std::optional<int>> showActionSheet(QWidget* parent, std::vector<She
 ChatLine::ChatLine(const ChatSummary& chat, const QString& title, std::optional<QString> subtitle,
                    std::shared_ptr<ChatService> service, QWidget* parent)
     : QWidget(parent), title_(title), subtitle_(std::move(subtitle)) {
-    setFixedHeight(58);
+    setScaledFixedHeight(this, 58);
     setCursor(Qt::PointingHandCursor);
     auto* avatar = new ChatAvatar(chat, 46, false, ServiceAccountIds{}, std::nullopt, this, std::move(service));
     avatar->move(15, 6);

@@ -1,4 +1,6 @@
 #include "features/settings/appearance_screen.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "data/settings_controller.h"
 #include "features/desktop/desktop_settings_screen.h"
@@ -76,9 +78,9 @@ AppSettings withoutSliders(AppSettings s) {
 QWidget* sliderRow(const QString& sliderKey, const QString& valueKey, double value, int min, int max,
                    std::function<void(double)> onChanged, SettingsSlider*& slider, QLabel*& label) {
     auto* row = new QWidget;
-    row->setFixedHeight(50);
+    setScaledFixedHeight(row, 50);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(5, 0, 12, 0);
+    setScaledMargins(row, line, QMarginsF(5, 0, 12, 0));
     line->setSpacing(0);
     slider = new SettingsSlider(min, max, 8, 18, row);
     slider->setObjectName(sliderKey);
@@ -87,7 +89,7 @@ QWidget* sliderRow(const QString& sliderKey, const QString& valueKey, double val
     const Theme& theme = Theme::of(row);
     label = new QLabel(QString::number(std::lround(value)), row);
     label->setObjectName(valueKey);
-    label->setFixedWidth(44);
+    setScaledFixedWidth(label, 44);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(theme.text.rowValue.font());
     QPalette palette = label->palette();
@@ -309,7 +311,7 @@ void AppearanceScreen::rebuild() {
     if (settingsPageBuilt(SettingsPage::quickReaction))
         reaction->setOnTap([this] { openSettingsPage(this, container_, SettingsPage::quickReaction); });
     auto* bottom = new QWidget(list);
-    bottom->setFixedHeight(16);
+    setScaledFixedHeight(bottom, 16);
     list->add(bottom);
 
     scaffold_->setBody(list);

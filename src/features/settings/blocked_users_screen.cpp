@@ -1,4 +1,6 @@
 #include "features/settings/blocked_users_screen.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
@@ -59,7 +61,7 @@ QCoro::Task<void> unblockUser(QPointer<QWidget> context, std::shared_ptr<ChatSer
 PersonLine::PersonLine(const QString& userId, const QString& name, std::optional<QString> avatar,
                        std::shared_ptr<ChatService> service, QWidget* parent)
     : QWidget(parent), userId_(userId), name_(name) {
-    setFixedHeight(58);
+    setScaledFixedHeight(this, 58);
     setCursor(Qt::PointingHandCursor);
     auto* picture = new Avatar(userId, name.isEmpty() ? userId : name, 46, std::move(avatar), this, std::move(service));
     picture->move(15, 6);
@@ -234,7 +236,7 @@ BlockPicker::BlockPicker(ProviderContainer& container, std::set<QString> hidden,
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("block-search"));
     field_->setPlaceholderText(accountText(this, "blockSearch"));
-    field_->setMinimumWidth(180);
+    setScaledMinimumWidth(field_, 180);
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { setQuery(text); });
     scaffold()->addAction(field_);
     rebuild();

@@ -1,4 +1,6 @@
 #include "features/settings/data_storage_screen.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
@@ -46,9 +48,9 @@ public:
         auto* end = new QWidget;
         auto* line = new QHBoxLayout(end);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
+        setScaledSpacing(end, line, 6);
         auto* separator = new QWidget(end);
-        separator->setFixedSize(1, 22);
+        setScaledFixedSize(separator, QSizeF(1, 22));
         separator->setAutoFillBackground(true);
         QPalette palette = separator->palette();
         palette.setColor(QPalette::Window, Theme::of(this).colors.divider);
@@ -57,7 +59,7 @@ public:
         switch_ = new VantorSwitch(enabled, end);
         switch_->setOnChanged(std::move(onSwitch));
         line->addWidget(switch_);
-        end->setFixedSize(1 + 6 + switch_->sizeHint().width(), 48);
+        setScaledFixedSize(end, QSizeF(1 + 6 + 48, 48));
         setTrailing(end);
     }
     VantorSwitch* switchWidget() const { return switch_; }
@@ -119,7 +121,7 @@ ChoiceSheet::ChoiceSheet(const QString& key, const std::vector<std::pair<QString
     setObjectName(key + QStringLiteral("-sheet"));
     setModal(true);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 8);
+    setScaledMargins(this, column, QMarginsF(0, 8, 0, 8));
     column->setSpacing(0);
     for (int i = 0; i < int(values.size()); ++i) {
         const auto& [name, label] = values[std::size_t(i)];
@@ -132,7 +134,7 @@ ChoiceSheet::ChoiceSheet(const QString& key, const std::vector<std::pair<QString
         });
         column->addWidget(row);
     }
-    setMinimumWidth(280);
+    setScaledMinimumWidth(this, 280);
 }
 
 // ---- the page

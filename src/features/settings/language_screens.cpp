@@ -1,4 +1,5 @@
 #include "features/settings/language_screens.h"
+#include "widgets/scaled_size.h"
 
 #include "data/identity.h"
 #include "data/settings_controller.h"
@@ -41,7 +42,7 @@ GroupedScaffold* languagePageFrame(QWidget* page, const QString& title) {
 
 QWidget* languageTopSpace(QWidget* parent) {
     auto* space = new QWidget(parent);
-    space->setFixedHeight(12);
+    setScaledFixedHeight(space, 12);
     return space;
 }
 

@@ -1,4 +1,5 @@
 #include "features/settings/notifications_screen.h"
+#include "widgets/scaled_size.h"
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
@@ -45,15 +46,15 @@ public:
         switch_ = new VantorSwitch(on, this);
         switch_->setObjectName(key);
         switch_->setOnChanged(std::move(onChanged));
-        const QSize s = switch_->sizeHint();
-        switch_->setGeometry(7, 0, s.width(), s.height());
-        setFixedSize(7 + s.width(), s.height());
+        setScaledFixedSize(this, QSizeF(7 + 48, 48));
     }
 
 protected:
+    void resizeEvent(QResizeEvent*) override { switch_->move(width() - switch_->width(), 0); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(QRectF(0, (height() - 22) / 2.0, 1, 22), Theme::of(this).colors.divider);
+        const double k = interfaceScaleOf(this);
+        p.fillRect(QRectF(0, (height() - 22 * k) / 2.0, 1, 22 * k), Theme::of(this).colors.divider);
     }
 
 private:
@@ -322,7 +323,7 @@ void NotifyTypeScreen::build(GroupedList& list) {
     auto* exceptionsCard = list.add(new SectionCard(72));
     auto* addRow = exceptionsCard->add(new SettingsRowFrame(accountText(l10n, "notifyAdd"), std::nullopt, 16));
     addRow->setObjectName(QStringLiteral("notify-add-exception"));
-    addRow->setFixedHeight(58);
+    setScaledFixedHeight(addRow, 58);
     addRow->setLeading(new RowGlyph(Glyph::person_add, [](const Theme& t) { return t.colors.accent; }));
     addRow->setTitleColor(theme.colors.accent);
     addRow->setOnTap([this] { add(); });

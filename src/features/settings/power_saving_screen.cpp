@@ -1,4 +1,5 @@
 #include "features/settings/power_saving_screen.h"
+#include "widgets/scaled_size.h"
 
 #include "data/settings_controller.h"
 #include "features/media/media_providers.h"
@@ -55,7 +56,8 @@ QColor powerMix(const QColor& from, const QColor& to, double t) {
 void powerHairline(QPainter& p, const QWidget* w, std::optional<double> inset) {
     if (!inset) return;
     const double line = 1.0 / std::max(1.0, w->devicePixelRatioF());
-    p.fillRect(QRectF(*inset, w->height() - line, w->width() - *inset, line), Theme::of(w).colors.divider);
+    const double from = *inset * interfaceScaleOf(w);
+    p.fillRect(QRectF(from, w->height() - line, w->width() - from, line), Theme::of(w).colors.divider);
 }
 
 } // namespace
@@ -114,7 +116,7 @@ PowerLevelCard::PowerLevelCard(int level, bool active, std::function<void(int)> 
     : QWidget(parent), level_(level), active_(active), badge_(this, level >= 1 && level <= 99 ? 1 : 0),
       offEnd_(this, level <= 0 ? 1 : 0), onEnd_(this, level >= 100 ? 1 : 0) {
     setObjectName(QStringLiteral("power-level-card"));
-    setFixedHeight(112);
+    setScaledFixedHeight(this, 112);
     slider_ = new SettingsSlider(0, 100, 6, 16, this);
     slider_->setObjectName(QStringLiteral("power-slider"));
     slider_->setValue(level);
@@ -144,7 +146,8 @@ QString PowerLevelCard::badgeText() const {
 
 void PowerLevelCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    slider_->setGeometry(6, 68, std::max(0, width() - 12), 44);
+    const double k = interfaceScaleOf(this);
+    slider_->setGeometry(QRectF(6 * k, 68 * k, std::max(0.0, width() - 12 * k), 44 * k).toRect());
 }
 
 void PowerLevelCard::paintEvent(QPaintEvent*) {
@@ -157,21 +160,23 @@ void PowerLevelCard::paintEvent(QPaintEvent*) {
     p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
     const QString title = powerText(l10n, "Low power mode", "Режим энергосбережения");
     const QFontMetricsF titleMetrics(titleFont);
-    const double titleW = std::min(titleMetrics.horizontalAdvance(title), width() - 42.0 - 60);
-    p.drawText(QRectF(21, 17, titleW, 22), Qt::AlignLeft | Qt::AlignVCenter,
+    // App pixels times the interface scale.
+    const double k = interfaceScaleOf(this);
+    const double titleW = std::max(0.0, std::min(titleMetrics.horizontalAdvance(title), width() - (42.0 + 60) * k));
+    p.drawText(QRectF(21 * k, 17 * k, titleW, 22 * k), Qt::AlignLeft | Qt::AlignVCenter,
                titleMetrics.elidedText(title, Qt::ElideRight, titleW));
     if (badge_.value() > 0) {
         p.save();
         p.setOpacity(badge_.value());
         const QFont badgeFont = theme.text.rowSubtitle.font();
         const QString badge = badgeText();
-        const double w = QFontMetricsF(badgeFont).horizontalAdvance(badge) + 2 * 5.33;
-        const QRectF box(21 + titleW + 6, 17 + (22 - 17) / 2.0, w, 17);
+        const double w = QFontMetricsF(badgeFont).horizontalAdvance(badge) + 2 * 5.33 * k;
+        const QRectF box(21 * k + titleW + 6 * k, (17 + (22 - 17) / 2.0) * k, w, 17 * k);
         QColor fill = theme.colors.accent;
         fill.setAlphaF(0.15f);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawRoundedRect(box, 4, 4);
+        p.drawRoundedRect(box, 4 * k, 4 * k);
         p.setFont(badgeFont);
         p.setPen(theme.colors.accent);
         p.drawText(box, Qt::AlignCenter, badge);
@@ -180,20 +185,21 @@ void PowerLevelCard::paintEvent(QPaintEvent*) {
     // Off · state · On.
     const QFont valueFont = theme.text.rowSubtitle.font();
     p.setFont(valueFont);
-    const QRectF line(21, 52, width() - 42.0, 24);
+    const QRectF line(21 * k, 52 * k, width() - 42.0 * k, 24 * k);
     p.setPen(powerMix(theme.colors.textSecondary, theme.colors.accent, offEnd_.value()));
     p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, powerText(l10n, "Off", "Выкл."));
     p.setPen(powerMix(theme.colors.textSecondary, theme.colors.accent, onEnd_.value()));
     p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, powerText(l10n, "On", "Вкл."));
     const QString state = stateText();
     const double stateW = QFontMetricsF(valueFont).horizontalAdvance(state);
-    const double total = stateW + (batteryShown() ? 3 + 20 : 0);
+    const double total = stateW + (batteryShown() ? (3 + 20) * k : 0);
     const double x = line.center().x() - total / 2;
     p.setPen(theme.colors.accent);
     p.drawText(QRectF(x, line.top(), stateW + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter, state);
     if (batteryShown()) {
         p.save();
-        p.translate(x + stateW + 3, line.center().y() - 10);
+        p.translate(x + stateW + 3 * k, line.center().y() - 10 * k);
+        p.scale(k, k);
         paintBatteryGlyph(p, QSizeF(20, 20), level_ / 100.0, theme.colors.accent);
         p.restore();
     }
@@ -205,7 +211,7 @@ PowerOptionRow::PowerOptionRow(char16_t glyph, Options options, QWidget* parent)
     : QWidget(parent), glyph_(glyph), options_(std::move(options)),
       fade_(this, options_.wasRestricted.value_or(options_.restricted) ? 0.5 : 1),
       turn_(this, options_.wasExpanded.value_or(options_.expanded) ? 1 : 0) {
-    setFixedHeight(50);
+    setScaledFixedHeight(this, 50);
     setCursor(Qt::PointingHandCursor);
     const bool motion = options_.motion;
     fade_.moveTo(options_.restricted ? 0.5 : 1, kPowerRestrictMs, motion);
@@ -223,10 +229,12 @@ PowerOptionRow::PowerOptionRow(char16_t glyph, Options options, QWidget* parent)
 
 void PowerOptionRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const QSize s = switch_->sizeHint();
-    const int x = int(width() - 14.5 - s.width());
+    const double k = interfaceScaleOf(this);
+    const QSize s = switch_->size();
+    const int x = int(width() - 14.5 * k - s.width());
     switch_->setGeometry(x, (height() - s.height()) / 2, s.width(), s.height());
-    if (switchArea_) switchArea_->setGeometry(x - 14, 0, width() - (x - 14), 50);
+    const int area = x - scaledPixels(this, 14);
+    if (switchArea_) switchArea_->setGeometry(area, 0, width() - area, height());
 }
 
 void PowerOptionRow::mouseReleaseEvent(QMouseEvent* event) {
@@ -247,33 +255,37 @@ void PowerOptionRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(fade_.value());
-    paintGlyph(p, QRectF(20, 13, 24, 24), static_cast<Glyph>(glyph_), theme.colors.headerIcon, 24);
+    // App pixels times the interface scale.
+    const double k = interfaceScaleOf(this);
+    const double h = height();
+    paintGlyph(p, QRectF(20 * k, 13 * k, 24 * k, 24 * k), static_cast<Glyph>(glyph_), theme.colors.headerIcon, 24 * k);
     const QFont font = theme.text.rowTitle.font();
     const QFontMetricsF metrics(font);
-    const double end = (switchArea_ ? switchArea_->x() : switch_->x() - 12) - 8;
-    double x = 64;
+    const double end = (switchArea_ ? switchArea_->x() : switch_->x() - 12 * k) - 8 * k;
+    double x = 64 * k;
     double room = end - x;
     double countW = 0;
-    if (options_.count) countW = 6 + QFontMetricsF(theme.text.rowSubtitle.font()).horizontalAdvance(*options_.count) + 2 + 16;
+    if (options_.count)
+        countW = (6 + 2 + 16) * k + QFontMetricsF(theme.text.rowSubtitle.font()).horizontalAdvance(*options_.count);
     const QString title = metrics.elidedText(options_.title, Qt::ElideRight, std::max(0.0, room - countW));
     p.setFont(font);
     p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
     const double titleW = metrics.horizontalAdvance(title);
-    p.drawText(QRectF(x, 0, titleW + 1, 50), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.drawText(QRectF(x, 0, titleW + 1, h), Qt::AlignLeft | Qt::AlignVCenter, title);
     if (options_.count) {
-        x += titleW + 6;
+        x += titleW + 6 * k;
         p.setFont(theme.text.rowSubtitle.font());
         p.setPen(theme.colors.textSecondary);
         const double w = QFontMetricsF(theme.text.rowSubtitle.font()).horizontalAdvance(*options_.count);
-        p.drawText(QRectF(x, 0, w + 1, 50), Qt::AlignLeft | Qt::AlignVCenter, *options_.count);
-        x += w + 2;
+        p.drawText(QRectF(x, 0, w + 1, h), Qt::AlignLeft | Qt::AlignVCenter, *options_.count);
+        x += w + 2 * k;
         p.save();
-        p.translate(x + 8, 25);
+        p.translate(x + 8 * k, h / 2);
         p.rotate(180 * turn_.value());
-        paintGlyph(p, QRectF(-8, -8, 16, 16), Glyph::expand_more, theme.colors.textSecondary, 16);
+        paintGlyph(p, QRectF(-8 * k, -8 * k, 16 * k, 16 * k), Glyph::expand_more, theme.colors.textSecondary, 16 * k);
         p.restore();
     }
-    if (switchArea_) p.fillRect(QRectF(switchArea_->x(), 15, 1, 20), theme.colors.divider);
+    if (switchArea_) p.fillRect(QRectF(switchArea_->x(), 15 * k, 1, 20 * k), theme.colors.divider);
     p.setOpacity(1);
     powerHairline(p, this, options_.dividerInset);
 }
@@ -282,7 +294,7 @@ PowerPartRow::PowerPartRow(QString title, bool value, bool restricted, std::func
                            std::function<void()> onRestricted, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), value_(value), restricted_(restricted), onToggle_(std::move(onToggle)),
       onRestricted_(std::move(onRestricted)), check_(this, value ? 1 : 0), fade_(this, restricted ? 0.5 : 1) {
-    setFixedHeight(50);
+    setScaledFixedHeight(this, 50);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title_);
 }
@@ -313,26 +325,28 @@ void PowerPartRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(fade_.value());
-    const QRectF check(64, 14.5, 21, 21);
+    const double k = interfaceScaleOf(this);
+    const QRectF check(64 * k, 14.5 * k, 21 * k, 21 * k);
     // The fill and the mark come in together as the check eases.
     const double on = check_.value();
-    p.setPen(QPen(powerMix(theme.colors.textSecondary, theme.colors.accent, on), 1.5));
+    p.setPen(QPen(powerMix(theme.colors.textSecondary, theme.colors.accent, on), 1.5 * k));
     QColor fill = theme.colors.accent;
     fill.setAlphaF(float(on * fill.alphaF()));
     p.setBrush(on > 0 ? QBrush(fill) : Qt::NoBrush);
-    p.drawEllipse(check.adjusted(0.75, 0.75, -0.75, -0.75));
+    p.drawEllipse(check.adjusted(0.75 * k, 0.75 * k, -0.75 * k, -0.75 * k));
     if (on > 0) {
         p.save();
         p.setOpacity(p.opacity() * on);
-        paintGlyph(p, check.adjusted(3, 3, -3, -3), Glyph::check, theme.colors.onAccent, 15);
+        paintGlyph(p, check.adjusted(3 * k, 3 * k, -3 * k, -3 * k), Glyph::check, theme.colors.onAccent, 15 * k);
         p.restore();
     }
     const QFont font = theme.text.rowTitle.font();
     p.setFont(font);
     p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
-    const double left = 64 + 21 + 20;
-    p.drawText(QRectF(left, 0, width() - left - 8, 50), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(font).elidedText(title_, Qt::ElideRight, width() - left - 8));
+    const double left = (64 + 21 + 20) * k;
+    const double room = std::max(0.0, width() - left - 8 * k);
+    p.drawText(QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font).elidedText(title_, Qt::ElideRight, room));
     p.setOpacity(1);
     powerHairline(p, this, 105);
 }
@@ -351,7 +365,7 @@ PowerPartsArea::PowerPartsArea(bool wasOpen, bool open, bool motion, QWidget* pa
 }
 
 void PowerPartsArea::place(double openness) {
-    setFixedHeight(static_cast<int>(std::round(kOpenHeight * openness)));
+    setFixedHeight(static_cast<int>(std::round(kOpenHeight * interfaceScaleOf(this) * openness)));
     // Shown only inside its card: a widget without a parent would open a window.
     if (openness <= 0) hide();
     else if (isHidden() && parentWidget()) show();
@@ -528,7 +542,7 @@ void PowerSavingScreen::rebuild() {
     plain("power-gif", char16_t(settings_glyphs::gifBox), "Autoplay GIFs", "Автозапуск GIF", s.autoplayGif,
           [controller](bool on) { controller->setAutoplayGif(on); }, std::nullopt);
     auto* bottom = new QWidget(list);
-    bottom->setFixedHeight(16);
+    setScaledFixedHeight(bottom, 16);
     list->add(bottom);
     built_ = now;
     scaffold_->setBody(list);

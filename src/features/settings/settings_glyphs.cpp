@@ -1,4 +1,5 @@
 #include "features/settings/settings_glyphs.h"
+#include "widgets/scaled_size.h"
 
 #include "widgets/theme/theme.h"
 
@@ -8,7 +9,7 @@ namespace tolm {
 
 SettingsGlyph::SettingsGlyph(Glyph glyph, std::optional<QColor> color, QWidget* parent)
     : QWidget(parent), glyph_(glyph), color_(color) {
-    setFixedSize(24, 24);
+    setScaledFixedSize(this, QSizeF(24, 24));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -1,4 +1,5 @@
 #include "features/settings/settings_screen.h"
+#include "widgets/scaled_size.h"
 
 #include "data/bridges/bridge_providers.h"
 #include "data/countries.h"
@@ -131,7 +132,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Options options, QW
     connect(more, &QToolButton::clicked, this, [this] { openMore(); });
     scaffold_->addAction(more);
     auto* space = new QWidget;
-    space->setFixedWidth(5);
+    setScaledFixedWidth(space, 5);
     scaffold_->addAction(space);
     column->addWidget(scaffold_);
     if (service_ && service_->offers(ChatGroup::profile)) {

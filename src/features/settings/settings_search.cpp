@@ -1,4 +1,6 @@
 #include "features/settings/settings_search.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "data/bridges/bridge_providers.h"
 #include "data/chat_service.h"
@@ -173,13 +175,13 @@ SettingsSearchScreen::SettingsSearchScreen(ProviderContainer& container, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* bar = new QWidget(this);
-    bar->setFixedHeight(56);
+    setScaledFixedHeight(bar, 56);
     auto* line = new QHBoxLayout(bar);
-    line->setContentsMargins(4, 8, 12, 8);
-    line->setSpacing(4);
+    setScaledMargins(bar, line, QMarginsF(4, 8, 12, 8));
+    setScaledSpacing(bar, line, 4);
     auto* back = new GlyphButton(Glyph::arrow_back, settingsSearchBackIcon, bar);
     back->setObjectName(QStringLiteral("settings-search-back"));
-    back->setFixedSize(40, 40);
+    setScaledFixedSize(back, QSizeF(40, 40));
     connect(back, &QToolButton::clicked, this, [this] { PageStack::popPageOf(this); });
     line->addWidget(back);
     pill_ = new SearchPill(settingsText(this, "Search Settings", "Поиск по настройкам"), nullptr, bar);
@@ -262,7 +264,7 @@ void SettingsSearchScreen::rebuild() {
         none->setObjectName(QStringLiteral("settings-none"));
     } else {
         auto* top = new QWidget(list);
-        top->setFixedHeight(8);
+        setScaledFixedHeight(top, 8);
         list->add(top);
         auto* card = list->add(new SectionCard(21, list));
         card->setObjectName(QStringLiteral("settings-found"));
@@ -276,7 +278,7 @@ void SettingsSearchScreen::rebuild() {
             row->setOnTap([this, page] { openSettingsPage(this, container_, page); });
         }
         auto* bottom = new QWidget(list);
-        bottom->setFixedHeight(16);
+        setScaledFixedHeight(bottom, 16);
         list->add(bottom);
     }
     static_cast<QVBoxLayout*>(layout())->addWidget(list, 1);

@@ -1,5 +1,6 @@
 #include "features/settings/settings_slider.h"
 
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -15,12 +16,13 @@ SettingsSlider::SettingsSlider(int minimum, int maximum, double thumbRadius, dou
     setRange(minimum, maximum);
     setSingleStep(1);
     setPageStep(1);
-    setFixedHeight(int(std::ceil(haloRadius * 2)));
+    setScaledFixedHeight(this, std::ceil(haloRadius * 2));
     setCursor(Qt::PointingHandCursor);
 }
 
-double SettingsSlider::trackStart() const { return haloRadius_; }
-double SettingsSlider::trackEnd() const { return std::max(trackStart(), width() - haloRadius_); }
+// The radii are app pixels, times the interface scale.
+double SettingsSlider::trackStart() const { return haloRadius_ * interfaceScaleOf(this); }
+double SettingsSlider::trackEnd() const { return std::max(trackStart(), width() - trackStart()); }
 
 QPointF SettingsSlider::thumbCentre() const {
     const double span = maximum() - minimum();
@@ -60,22 +62,24 @@ void SettingsSlider::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double y = height() / 2.0;
+    const double k = interfaceScaleOf(this);
     const QPointF thumb = thumbCentre();
     QColor rest = theme.colors.accent;
     rest.setAlphaF(0.24f);
     p.setPen(Qt::NoPen);
     p.setBrush(rest);
-    p.drawRoundedRect(QRectF(trackStart(), y - 1.5, trackEnd() - trackStart(), 3), 1.5, 1.5);
+    const double half = 1.5 * k;
+    p.drawRoundedRect(QRectF(trackStart(), y - half, trackEnd() - trackStart(), 2 * half), half, half);
     p.setBrush(theme.colors.accent);
-    p.drawRoundedRect(QRectF(trackStart(), y - 1.5, thumb.x() - trackStart(), 3), 1.5, 1.5);
+    p.drawRoundedRect(QRectF(trackStart(), y - half, thumb.x() - trackStart(), 2 * half), half, half);
     if (pressed_ || hasFocus()) {
         QColor halo = theme.colors.accent;
         halo.setAlpha(theme.metrics.sliderOverlayAlpha);
         p.setBrush(halo);
-        p.drawEllipse(thumb, haloRadius_, haloRadius_);
+        p.drawEllipse(thumb, haloRadius_ * k, haloRadius_ * k);
     }
     p.setBrush(theme.colors.accent);
-    p.drawEllipse(thumb, thumbRadius_, thumbRadius_);
+    p.drawEllipse(thumb, thumbRadius_ * k, thumbRadius_ * k);
 }
 
 } // namespace tolm

@@ -1,4 +1,6 @@
 #include "features/settings/username_screen.h"
+#include "widgets/scaled_size.h"
+#include "widgets/scaled_layout.h"
 
 #include "base/registry/registry.h"
 #include "data/identity.h"
@@ -102,10 +104,10 @@ void UsernameScreen::build(GroupedList& list) {
     list.add(new SectionHeader(accountText(l10n, "usernameHeader")));
     auto* card = list.add(new SectionCard());
     auto* row = card->add(new QWidget);
-    row->setFixedHeight(50);
+    setScaledFixedHeight(row, 50);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(21, 0, 20, 0);
-    line->setSpacing(2);
+    setScaledMargins(row, line, QMarginsF(21, 0, 20, 0));
+    setScaledSpacing(row, line, 2);
     auto* at = new QLabel(QStringLiteral("@"), row);
     at->setFont(theme.text.rowTitle.font());
     at->setStyleSheet(QStringLiteral("color: %1").arg(theme.colors.textSecondary.name()));
@@ -125,7 +127,8 @@ void UsernameScreen::build(GroupedList& list) {
 
     auto* status = list.add(new QLabel);
     status->setObjectName(QStringLiteral("username-status"));
-    status->setContentsMargins(21, 10, 21, 0);
+    const auto px = [k = theme.metrics.scale](double v) { return int(std::lround(v * k)); };
+    status->setContentsMargins(px(21), px(10), px(21), 0);
     status->setWordWrap(true);
     status->setFont(theme.text.sectionNote.font());
     status_ = status;
@@ -134,7 +137,7 @@ void UsernameScreen::build(GroupedList& list) {
     help->setObjectName(QStringLiteral("username-help"));
     help->setTextFormat(Qt::RichText);
     help->setWordWrap(true);
-    help->setContentsMargins(21, 8, 21, 16);
+    help->setContentsMargins(px(21), px(8), px(21), px(16));
     help->setFont(theme.text.sectionNote.font());
     help->setStyleSheet(QStringLiteral("color: %1").arg(theme.colors.textSecondary.name()));
 }

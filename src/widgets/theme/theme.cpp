@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QLinearGradient>
+#include <QPointer>
 
 #include <optional>
+#include <vector>
 
 namespace tolm {
 namespace {
@@ -32,6 +34,19 @@ void repaintTree(QWidget* root) {
     root->update();
     const auto children = root->findChildren<QWidget*>();
     for (QWidget* w : children) w->update();
+}
+
+// A new scale: screens that set fonts and measures from the theme when
+// restyled (on a style change) take the scaled ones.
+void restyleTree(QWidget* root) {
+    rescaleTree(root);
+    QEvent change(QEvent::StyleChange);
+    QCoreApplication::sendEvent(root, &change);
+    // A restyle may delete widgets it made: those are skipped.
+    std::vector<QPointer<QWidget>> children;
+    for (QWidget* w : root->findChildren<QWidget*>()) children.emplace_back(w);
+    for (const QPointer<QWidget>& w : children)
+        if (w) QCoreApplication::sendEvent(w, &change);
 }
 
 } // namespace
@@ -104,7 +119,7 @@ void ThemeScope::setTheme(const Theme& theme) {
     const bool rescaled = theme.metrics.scale != theme_.metrics.scale;
     theme_ = theme;
     setPalette(themePalette(theme_));
-    if (rescaled) rescaleTree(this);
+    if (rescaled) restyleTree(this);
     repaintTree(this);
     Q_EMIT themeChanged();
 }
@@ -120,7 +135,7 @@ void ThemeScope::setAppTheme(const Theme& theme) {
     const bool rescaled = !slot || slot->metrics.scale != theme.metrics.scale;
     slot = theme;
     if (rescaled)
-        for (QWidget* w : QApplication::topLevelWidgets()) rescaleTree(w);
+        for (QWidget* w : QApplication::topLevelWidgets()) restyleTree(w);
     // Widgets outside every scope read this theme when they paint.
     for (QWidget* w : QApplication::topLevelWidgets()) repaintTree(w);
 }

@@ -4,6 +4,7 @@
 #include "widgets/connection_title.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,43 @@ TEST(ChatHeader, ThePhoneLooksTitlePillTapsToTheInfo) {
 }
 
 // The status line: the first rule that holds.
+// The title and status follow the interface scale with the bar's box and
+// buttons, and both lines fit in the bar.
+TEST(ChatHeader, TitleAndStatusGrowWithTheBarAtAScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        Frame f;
+        f.scope.setTheme(scaledTheme(Theme::light(true), k));
+        ChatSummary c = chat(false, 12);
+        f.header->showChat(&c, std::nullopt);
+        f.header->setBackShown(true);
+        f.header->setOffers(true, false, true);
+        f.scope.resize(800, 200);
+        QCoreApplication::processEvents();
+        const Theme& theme = Theme::of(f.header);
+        QLabel* title = f.find<QLabel>("chat-title");
+        QLabel* status = f.find<QLabel>("chat-status");
+        EXPECT_EQ(title->font().pixelSize(), std::lround(13 * k));
+        EXPECT_EQ(title->font().pixelSize(), theme.text.chatHeaderTitle.font().pixelSize());
+        EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+        EXPECT_EQ(status->font().pixelSize(), std::lround(13 * k));
+        EXPECT_EQ(f.header->height(), std::lround(ChatHeader::kHeight * k));
+        EXPECT_EQ(f.find<QWidget>("chat-search")->height(), std::lround(ChatHeader::kHeight * k));
+        EXPECT_EQ(f.find<QWidget>("chat-back")->width(), std::lround(52 * k));
+        // Nothing clipped: each line as tall as its font, both inside the bar.
+        const QFontMetrics tm(title->font());
+        const QFontMetrics sm(status->font());
+        EXPECT_GE(title->height(), tm.height());
+        EXPECT_GE(status->height(), sm.height());
+        const QRect titleBox(title->mapTo(f.header, QPoint(0, 0)), title->size());
+        const QRect statusBox(status->mapTo(f.header, QPoint(0, 0)), status->size());
+        EXPECT_GE(titleBox.top(), 0);
+        EXPECT_LE(statusBox.bottom(), f.header->height() - 1);
+        EXPECT_LE(titleBox.bottom(), statusBox.top());
+        EXPECT_GE(title->width(), tm.horizontalAdvance(title->text())) << "the title is not cut on a wide bar";
+    }
+}
+
 TEST(ChatStatusLine, TypingThenWhatTheChatIs) {
     const AppLocalizations en = AppLocalizations::forLocale(QLocale(QLocale::English));
     ServiceAccountIds ids;

@@ -7,6 +7,7 @@
 #include "widgets/provider_scope.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,36 @@ TEST(PinnedBar, TheTextsMoveOverForAPicture) {
     EXPECT_TRUE(f.bar->showsPicture());
     EXPECT_DOUBLE_EQ(f.bar->partRect(QStringLiteral("pinned-text")).left() - 6, 60);
     EXPECT_EQ(f.bar->partRect(QStringLiteral("pinned-thumb")).size(), QSizeF(32, 32));
+}
+
+// At 150 % the box, its gaps and both lines grow together: the lines keep
+// apart and inside the rounded panel.
+TEST(PinnedBar, AtAScaleTheBoxAndItsLinesGrowTogether) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        Frame f;
+        f.theme->setTheme(scaledTheme(Theme::light(true), k));
+        f.bar->setView({{withAttachment(pin(1, MessageKind::image, QStringLiteral("Meet at the station at 8")), false),
+                         pin(2)},
+                        0, false});
+        const Theme& theme = Theme::of(f.bar);
+        EXPECT_EQ(f.bar->height(), std::lround((PinnedBar::kHeight + 8) * k));
+        const QRectF title = f.bar->partRect(QStringLiteral("pinned-title"));
+        const QRectF text = f.bar->partRect(QStringLiteral("pinned-text"));
+        EXPECT_NEAR(title.height(), QFontMetricsF(theme.text.rowTitle.font()).height(), 0.01);
+        EXPECT_NEAR(text.height(), QFontMetricsF(theme.text.rowSubtitle.font()).height(), 0.01);
+        EXPECT_EQ(theme.text.rowTitle.font().pixelSize(), std::lround(14 * k)) << "the title's size from the theme";
+        EXPECT_NEAR(title.top(), (4 + 7.3) * k, 0.01);
+        EXPECT_NEAR(text.top(), (4 + 25.3) * k, 0.01);
+        EXPECT_NEAR(text.left(), (6 + 60) * k, 0.01);
+        EXPECT_NEAR(text.top() - title.top(), 18 * k, 0.01) << "the lines stay as far apart as at 100 %";
+        EXPECT_LE(text.bottom(), f.bar->height() - 4 * k) << "the second line is not cut off";
+        EXPECT_EQ(f.bar->partRect(QStringLiteral("pinned-thumb")).size(), QSizeF(32 * k, 32 * k));
+        QPushButton* list = f.button("pinned-list");
+        EXPECT_EQ(list->size(), QSize(int(std::lround(36 * k)), int(std::lround(PinnedBar::kHeight * k))));
+        EXPECT_NEAR(f.bar->width() - 6 * k - (list->x() + list->width()), 7 * k, 1);
+        EXPECT_LE(list->geometry().bottom(), f.bar->height() - 4 * k);
+    }
 }
 
 TEST(PinnedBar, TheButtonsAndATapReachTheOwner) {

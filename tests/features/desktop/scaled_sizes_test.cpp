@@ -3,15 +3,23 @@
 #include "features/input/composer_bar.h"
 #include "features/input/record_controls.h"
 #include "features/input/record_motion.h"
+#include "features/settings/power_saving_screen.h"
 #include "features/updates/update_card.h"
 #include "support/not_built.h"
+#include "widgets/dialogs.h"
+#include "widgets/mute_menu.h"
+#include "widgets/mute_sheet.h"
+#include "widgets/panels.h"
+#include "widgets/popup_menu.h"
 #include "widgets/scaled_size.h"
+#include "widgets/translation_sheet.h"
 #include "widgets/search_pill.h"
 #include "widgets/settings_kit.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -130,6 +138,145 @@ TEST(ScaledSizesTest, TheComposersButtonsGrowWithTheScale) {
         EXPECT_GE(big.width() - small.width(), 10);
         EXPECT_GE(big.height() - small.height(), 10);
     }
+}
+
+// The big control of a touch recording: its box, the painting beside it and
+// the tap areas over the painted send circle, pause button and lock; the
+// paused preview's pill and the desktop indicator's dot.
+TEST(ScaledSizesTest, TheBigRecordingControlAndItsTapAreasFollowTheScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(std::to_string(int(k * 100)) + "%");
+        ThemeScope scope(scaledTheme(Theme::light(false), k));
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.resize(800, 800);
+        scope.show();
+        RecordMotion motion;
+        motion.begin(true, false, true, false, 360);
+        auto* controls = new RecordControls(motion, &scope);
+        controls->move(300, 300);
+        controls->show();
+        controls->setState(false, false, false);
+        EXPECT_EQ(controls->size(), QSize(px(96, k), px(250, k)));
+        EXPECT_EQ(controls->findChild<QWidget*>(QStringLiteral("record-lock"))->size(), QSize(px(36, k), px(36, k)));
+        controls->setState(true, false, true);
+        EXPECT_EQ(controls->findChild<QWidget*>(QStringLiteral("message-send"))->geometry(),
+                  QRect(px(7, k), px(159, k), px(82, k), px(82, k)));
+        EXPECT_EQ(controls->findChild<QWidget*>(QStringLiteral("record-pause"))->geometry(),
+                  QRect(px(24, k), px(98, k), px(48, k), px(48, k)));
+        auto* circle = scope.findChild<QWidget*>(QStringLiteral("record-circle"));
+        ASSERT_NE(circle, nullptr);
+        EXPECT_EQ(circle->geometry(), controls->geometry().marginsAdded(RecordControls::kReach * k))
+            << "the painting reaches past the box by the scaled reach";
+
+        auto* preview = new RecordedPreview(&scope);
+        preview->resize(px(300, k), px(44, k));
+        preview->setRecording(std::vector<double>(500, 0.5), QStringLiteral("0:05"));
+        EXPECT_EQ(preview->pill().height(), 32 * k);
+        EXPECT_EQ(preview->pill().left(), 44 * k);
+        EXPECT_EQ(preview->waveform()->height(), px(20, k));
+        EXPECT_EQ(preview->bars(), previewSamples(std::vector<double>(500, 0.5), preview->waveform()->width() / k))
+            << "one bar every 5 app pixels";
+
+        auto* indicator = new RecordingIndicator(&scope);
+        indicator->resize(px(300, k), px(44, k));
+        EXPECT_EQ(indicator->findChild<QWidget*>(QStringLiteral("recording-dot"))->size(), QSize(px(10, k), px(10, k)));
+    }
+}
+
+// The settings pages' parts, the dialogs, sheets and menus the desktop opens:
+// their boxes, gaps and painted insets in app pixels times the scale.
+TEST(ScaledSizesTest, SettingsPartsDialogsAndSheetsFollowTheScale) {
+    struct Case {
+        const char* what;
+        std::function<QWidget*(QWidget* parent)> make;
+        std::function<double(QWidget*)> measure;
+        double appPixels;
+    };
+    const auto child = [](QWidget* w, const char* key) { return w->findChild<QWidget*>(QLatin1String(key)); };
+    const std::vector<Case> cases = {
+        {"a switch row", [](QWidget* p) { return new SwitchRow(QStringLiteral("Row"), std::nullopt, true, p); },
+         [](QWidget* w) { return w->sizeHint().height(); }, 50},
+        {"a switch row's switch", [](QWidget* p) { return new SwitchRow(QStringLiteral("Row"), std::nullopt, true, p); },
+         [child](QWidget* w) { return child(w, "switch")->width(); }, 48},
+        {"a settings row's text start",
+         [](QWidget* p) {
+             auto* row = new SettingsRowFrame(QStringLiteral("Row"), QStringLiteral("sub"), 20, p);
+             row->resize(400, row->height());
+             return row;
+         },
+         [](QWidget* w) { return static_cast<SettingsRowFrame*>(w)->frameLayout().title.left(); }, 21},
+        {"a settings row's end padding",
+         [](QWidget* p) {
+             auto* row = new SettingsRowFrame(QStringLiteral("Row"), std::nullopt, 20, p);
+             row->resize(400, row->height());
+             return row;
+         },
+         [](QWidget* w) { return 400 - static_cast<SettingsRowFrame*>(w)->frameLayout().title.right(); }, 20},
+        {"an icon square", [](QWidget* p) { return new IconSquare(Glyph::search, 1, p); },
+         [](QWidget* w) { return w->width(); }, 28},
+        {"a row glyph", [](QWidget* p) { return new RowGlyph(Glyph::check, nullptr, p); },
+         [](QWidget* w) { return w->width(); }, 24},
+        {"a section gap", [](QWidget* p) { return new SectionGap(p); }, [](QWidget* w) { return w->height(); }, 12},
+        {"a section card's side margin",
+         [](QWidget* p) { return new SectionCard(21, p); },
+         [](QWidget* w) { return w->layout()->contentsMargins().left(); }, SectionCard::kMargin},
+        {"a sheet row", [](QWidget* p) { return new SheetRow(Glyph::search, QStringLiteral("Row"), p); },
+         [](QWidget* w) { return w->height(); }, 48},
+        {"a popup menu row", [](QWidget* p) { return new PopupMenuRow(Glyph::search, QStringLiteral("Row"), std::nullopt, p); },
+         [](QWidget* w) { return w->height(); }, PopupMenuRow::kHeight},
+        {"a popup menu row's least width",
+         [](QWidget* p) { return new PopupMenuRow(Glyph::search, QStringLiteral("Row"), std::nullopt, p); },
+         [](QWidget* w) { return w->minimumWidth(); }, PopupMenuRow::kMinWidth},
+        {"a popup menu's top gap", [](QWidget* p) { return new PopupMenuFrame(p); },
+         [](QWidget* w) { return w->layout()->contentsMargins().top(); }, 8},
+        {"a dialog's least width", [](QWidget* p) { return new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, p); },
+         [](QWidget* w) { return w->minimumWidth(); }, 280},
+        {"a dialog's margin", [](QWidget* p) { return new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, p); },
+         [](QWidget* w) { return w->layout()->contentsMargins().left(); }, 24},
+        {"a dialog's spacing", [](QWidget* p) { return new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, p); },
+         [](QWidget* w) { return w->layout()->spacing(); }, 16},
+        {"the mute sheet's least width", [](QWidget* p) { return new MuteSheet(p); },
+         [](QWidget* w) { return w->minimumWidth(); }, 300},
+        {"the mute sheet's top gap", [](QWidget* p) { return new MuteSheet(p); },
+         [](QWidget* w) { return w->layout()->contentsMargins().top(); }, 20},
+        {"the mute picker's confirm button", [](QWidget* p) { return new MutePickerSheet(p); },
+         [child](QWidget* w) { return child(w, "mute-picker-confirm")->height(); }, 48},
+        {"the translation sheet's close button",
+         [](QWidget* p) { return new TranslationSheet(TranslationAsk{}, p); },
+         [child](QWidget* w) { return child(w, "translation-close")->height(); }, 48},
+        {"a power saving option row", [](QWidget* p) { return new PowerOptionRow(u'x', {}, p); },
+         [](QWidget* w) { return w->height(); }, 50},
+        {"the low power card", [](QWidget* p) { return new PowerLevelCard(50, true, [](int) {}, p); },
+         [](QWidget* w) { return w->height(); }, 112},
+    };
+    for (const double k : {1.0, 1.25, 1.5}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(int(k * 100)) + "%");
+            ThemeScope scope(scaledTheme(Theme::light(true), k));
+            QWidget* w = c.make(&scope);
+            EXPECT_NEAR(c.measure(w), c.appPixels * k, 0.5);
+        }
+    }
+}
+
+// Gaps kept in app pixels are set again when the scale changes, and a part
+// made before it had a parent takes the scale of where it goes.
+TEST(ScaledSizesTest, LayoutGapsFollowAChangeOfScale) {
+    ThemeScope scope(Theme::light(true));
+    auto* dialog = new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, &scope);
+    EXPECT_EQ(dialog->layout()->contentsMargins(), QMargins(24, 24, 8, 8));
+    scope.setTheme(scaledTheme(Theme::light(true), 1.5));
+    EXPECT_EQ(dialog->layout()->contentsMargins(), QMargins(36, 36, 12, 12));
+    EXPECT_EQ(dialog->layout()->spacing(), 24);
+    EXPECT_EQ(dialog->minimumWidth(), 420);
+
+    auto* card = new SectionCard(21);
+    EXPECT_EQ(card->layout()->contentsMargins().left(), 12) << "no scale outside every scope";
+    card->setParent(&scope);
+    EXPECT_EQ(card->layout()->contentsMargins().left(), 18);
+    delete card;
+    scope.setTheme(Theme::light(true));
+    EXPECT_EQ(dialog->layout()->contentsMargins(), QMargins(24, 24, 8, 8)) << "and back";
 }
 
 } // namespace tolm::scaled_sizes_test

@@ -14,6 +14,7 @@
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -241,7 +242,12 @@ public:
 };
 
 struct BarRig {
-    explicit BarRig(bool desktop) {
+    // scale: the interface scale, for the window too (the overlay lies on it).
+    explicit BarRig(bool desktop, double scale = 1) {
+        if (scale != 1) {
+            appBefore = ThemeScope::appTheme();
+            ThemeScope::setAppTheme(scaledTheme(Theme::light(desktop), scale));
+        }
         auto v = std::make_unique<StillVoice>();
         voice = v.get();
         auto c = std::make_unique<StillCamera>();
@@ -251,7 +257,7 @@ struct BarRig {
             recordersProvider.overrideWithValue(recorders),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
         });
-        auto* theme = new ThemeScope(Theme::light(desktop));
+        auto* theme = new ThemeScope(scaledTheme(Theme::light(desktop), scale));
         scope->setChild(theme);
         bar = new ComposerBar(service, nullptr, QStringLiteral("!c:hs"), theme);
         bar->setGeometry(0, 0, 600, 60);
@@ -259,6 +265,10 @@ struct BarRig {
         scope->setAttribute(Qt::WA_DontShowOnScreen);
         scope->show();
         mic = bar->findChild<QToolButton*>(QStringLiteral("message-mic"));
+    }
+    ~BarRig() {
+        scope.reset();
+        if (appBefore) ThemeScope::setAppTheme(*appBefore);
     }
     void hold() {
         QTest::mousePress(mic, Qt::LeftButton);
@@ -272,6 +282,7 @@ struct BarRig {
     std::unique_ptr<ProviderScope> scope;
     ComposerBar* bar = nullptr;
     QToolButton* mic = nullptr;
+    std::optional<Theme> appBefore;
 };
 
 TEST(ComposerRecording, DesktopHoldRecordsAndAReleaseInsideSends) {
@@ -341,6 +352,47 @@ TEST(ComposerRecording, TouchHoldShowsTheControlsAndTheSlideCancels) {
     for (int i = 0; i < 80; ++i) rig.clock->advance(AnimationTicker::kFrame);
     EXPECT_FALSE(panel->showing());
     EXPECT_EQ(panel->controls(), nullptr);
+}
+
+// The slide and the lift are measured in app pixels: at 150 % the pointer
+// goes half as far again to cancel or to lock, the controls stay centred on
+// the button and the send circle's tap area sends.
+TEST(ComposerRecording, TheSlideAndLiftFollowTheInterfaceScale) {
+    struct Case {
+        double scale;
+        QPoint move;
+        bool cancels;
+        bool locks;
+    };
+    const std::vector<Case> cases = {
+        {1.0, {-200, 0}, true, false},  {1.5, {-200, 0}, false, false}, {1.5, {-215, 0}, true, false},
+        {1.0, {0, -60}, false, true},   {1.5, {0, -60}, false, false},  {1.5, {0, -90}, false, true},
+        {1.25, {0, -72}, false, true},  {1.25, {0, -70}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %, moved %2, %3").arg(c.scale * 100).arg(c.move.x()).arg(c.move.y()).toStdString());
+        BarRig rig(false, c.scale);
+        rig.bar->move(0, 300);  // room above the button to lift into
+        // The offset counts from the press; the button moves once recording.
+        const QPoint pressed = rig.mic->mapToGlobal(rig.mic->rect().center());
+        rig.hold();
+        auto* panel = rig.bar->recordPanel();
+        ASSERT_NE(panel->controls(), nullptr);
+        const QPoint centre = rig.mic->mapTo(rig.bar->window(), rig.mic->rect().center());
+        EXPECT_EQ(panel->controls()->pos() + (QPointF(48, 200) * c.scale).toPoint(), centre);
+        const QPoint to = rig.mic->mapFromGlobal(pressed + c.move);
+        QTest::mouseMove(rig.mic, to);
+        EXPECT_EQ(rig.voice->cancels, c.cancels ? 1 : 0);
+        EXPECT_EQ(panel->controller().locked(), c.locks);
+        if (!c.locks) continue;
+        QTest::mouseRelease(rig.mic, Qt::LeftButton, {}, to);
+        EXPECT_TRUE(panel->showing()) << "locked: the release keeps recording";
+        auto* send = panel->controls()->findChild<QAbstractButton*>(QStringLiteral("message-send"));
+        ASSERT_NE(send, nullptr);
+        EXPECT_EQ(send->size(), QSize(int(std::lround(82 * c.scale)), int(std::lround(82 * c.scale))));
+        QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
+        EXPECT_EQ(rig.service.media.sent.size(), 1u) << "the scaled send circle sends";
+    }
 }
 
 TEST(ComposerRecording, RoundVideosOnlyWithTheOwnersHook) {

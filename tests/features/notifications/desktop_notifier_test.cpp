@@ -132,6 +132,36 @@ TEST(DesktopNotifierTest, ABurstAsksTheCapabilitiesOnceAndWritesEachPictureOnce)
     EXPECT_EQ(QDir(rig.pictures.path()).entryList(QDir::Files).size(), 3);
 }
 
+// Many notifications asking for one avatar at once draw it once; the ones
+// after it read the kept picture.
+TEST(DesktopNotifierTest, ABurstDrawsEachAvatarOnce) {
+    NotificationAvatars avatars([](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; });
+    struct Case {
+        ChatNetwork network;
+        int drawings;
+    };
+    // The initials; then only the network's badge over the kept initials.
+    for (const Case& c : {Case{ChatNetwork::vantor, 1}, Case{ChatNetwork::telegram, 1}}) {
+        SCOPED_TRACE(int(c.network));
+        const int before = avatars.drawings();
+        const NotificationAvatar avatar{false, QStringLiteral("@anna:s"), QStringLiteral("Anna"), std::nullopt, c.network};
+        std::vector<QCoro::Task<std::optional<QByteArray>>> asks;
+        for (int i = 0; i < 20; ++i) asks.push_back(avatars.png(avatar, false, 168));
+        std::set<QByteArray> pictures;
+        for (auto& ask : asks) {
+            const auto picture = test::runGuarded(std::move(ask));
+            ASSERT_TRUE(picture.has_value());
+            ASSERT_TRUE(picture->has_value());
+            pictures.insert(**picture);
+        }
+        EXPECT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(avatars.drawings() - before, c.drawings);
+        const auto again = test::runGuarded(avatars.png(avatar, false, 168));
+        ASSERT_TRUE(again && *again);
+        EXPECT_EQ(avatars.drawings() - before, c.drawings) << "the kept picture is read";
+    }
+}
+
 TEST(DesktopNotifierTest, ABurstOfOneChatStaysOneNotification) {
     BusRig rig;
     std::vector<QCoro::Task<void>> shows;
@@ -142,6 +172,34 @@ TEST(DesktopNotifierTest, ABurstOfOneChatStaysOneNotification) {
     for (const auto& call : rig.server->notifies) ids.insert(call.id);
     EXPECT_EQ(ids.size(), 1u) << "every later post replaces the first, none adds a second";
     EXPECT_EQ(rig.server->notifies.back().body, QStringLiteral("line 5")) << "the newest wins";
+}
+
+// A chat's alerting message overtaken by quiet ones before its Notify went
+// out: the alert is not lost, and it sounds once.
+TEST(DesktopNotifierTest, AnOvertakenAlertStillSoundsOnce) {
+    BusRig rig;
+    std::vector<QCoro::Task<void>> shows;
+    for (int i = 0; i < 6; ++i) {
+        auto n = chat(QStringLiteral("!a:s"), QStringLiteral("line %1").arg(i));
+        n.attention = i == 0;  // only the first message of the chat alerts
+        shows.push_back(rig.notifier->show(std::move(n)));
+    }
+    for (auto& s : shows) ASSERT_TRUE(test::runGuarded(std::move(s)));
+    ASSERT_FALSE(rig.server->notifies.empty());
+    int alerts = 0;
+    for (const auto& call : rig.server->notifies)
+        if (call.hints.value(QStringLiteral("urgency")).toInt() == 1) {
+            ++alerts;
+            EXPECT_EQ(call.hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
+        }
+    EXPECT_EQ(alerts, 1);
+    rig.show(chat(QStringLiteral("!a:s"), QStringLiteral("later")));
+    ASSERT_TRUE(test::runGuarded(rig.notifier->cancel(QStringLiteral("!a:s"))));
+    auto quiet = chat(QStringLiteral("!a:s"), QStringLiteral("after the close"));
+    quiet.attention = false;
+    rig.show(quiet);
+    EXPECT_EQ(rig.server->notifies.back().hints.value(QStringLiteral("urgency")).toInt(), 0)
+        << "nothing is owed once posted";
 }
 
 TEST(DesktopNotifierTest, ButtonsFollowTheServerAndTheRequest) {
