@@ -707,11 +707,22 @@ void InfoRow::setOnLongPress(std::function<void()> onLongPress) {
     if (onLongPress) longPress_ = new LongPress(this, std::move(onLongPress), AnimationTicker::of(this).clock(), true);
 }
 
-double InfoRow::textStart() const { return leading_ ? 18 + 28 + 18 : 21; }
+void InfoRow::setLeadingSpace(bool on) {
+    if (leadingSpace_ == on) return;
+    leadingSpace_ = on;
+    relayout();
+}
+
+double InfoRow::textStart() const { return leading_ || leadingSpace_ ? 18 + 28 + 18 : 21; }
+
+namespace {
+// A part's size: parts that only fix their size give no size hint.
+QSize infoRowPartSize(const QWidget* part) { return part->sizeHint().expandedTo(part->minimumSize()); }
+} // namespace
 
 double InfoRow::textWidth(double width) const {
     double end = width - 20;
-    if (trailing_) end -= trailing_->sizeHint().width() + 12;
+    if (trailing_) end -= infoRowPartSize(trailing_).width() + 12;
     return std::max(1.0, end - textStart());
 }
 
@@ -736,12 +747,12 @@ QSize InfoRow::sizeHint() const { return {320, heightForWidth(320)}; }
 void InfoRow::relayout() {
     updateGeometry();
     if (leading_) {
-        const QSize s = leading_->sizeHint().expandedTo(leading_->minimumSize());
+        const QSize s = infoRowPartSize(leading_);
         leading_->setGeometry(snapped(QRectF(18 + (28 - s.width()) / 2.0, (height() - s.height()) / 2.0, s.width(),
                                              s.height())));
     }
     if (trailing_) {
-        const QSize s = trailing_->sizeHint();
+        const QSize s = infoRowPartSize(trailing_);
         trailing_->setGeometry(snapped(QRectF(width() - 20 - s.width(), (height() - s.height()) / 2.0, s.width(),
                                               s.height())));
     }
