@@ -92,6 +92,29 @@ private:
     GroupedScaffold* owner_;
 };
 
+namespace {
+
+// Places the bar's actions again when one of them shows, hides or changes
+// its size: the bar sizes them only when told.
+class BarActionsWatch final : public QObject {
+public:
+    BarActionsWatch(QWidget* actions, std::function<void()> relayout)
+        : QObject(actions), relayout_(std::move(relayout)) {
+        actions->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) relayout_();
+        return false;
+    }
+
+private:
+    std::function<void()> relayout_;
+};
+
+} // namespace
+
 GroupedScaffold::GroupedScaffold(QString title, QWidget* parent) : QWidget(parent), titleText_(std::move(title)) {
     setObjectName(QStringLiteral("grouped-page"));
     const Theme& theme = Theme::of(this);
@@ -106,6 +129,7 @@ GroupedScaffold::GroupedScaffold(QString title, QWidget* parent) : QWidget(paren
     auto* actionRow = new QHBoxLayout(actions_);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(0);
+    new BarActionsWatch(actions_, [this] { layoutBar(); });
     busyLine_ = new BusyLine(this);
     busyLine_->hide();
     column_ = new QVBoxLayout(this);

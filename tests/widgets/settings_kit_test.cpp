@@ -391,6 +391,23 @@ TEST(GroupedScaffoldTest, ATopLevelPageShowsNoBackArrow) {
     EXPECT_FALSE(page.backButton()->isVisible());
 }
 
+// An action hidden while the page was laid out and shown later (a save
+// button that waits for the data) gets its room at the bar's end.
+TEST(GroupedScaffoldTest, AnActionShownLaterGetsItsRoomInTheBar) {
+    GroupedScaffold page(QStringLiteral("Edit"));
+    auto* done = new QToolButton;
+    done->setFixedSize(48, 48);
+    page.addAction(done);
+    done->hide();
+    showAt(page, 390, 600);
+    done->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(done->visibleRegion().isEmpty());
+    const QRect inBar(done->mapTo(page.bar(), QPoint(0, 0)), done->size());
+    EXPECT_EQ(inBar.right(), page.bar()->width() - 4 - 1);
+    EXPECT_TRUE(page.bar()->rect().contains(inBar));
+}
+
 TEST(GroupedScaffoldTest, TheBusyLineRunsOnlyWhileBusy) {
     GroupedScaffold page(QStringLiteral("Telegram"));
     auto* list = new GroupedList;
