@@ -595,6 +595,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("tg-person"), [](QWidget* parent, bool) { return screens::telegramPersonSample(parent, false); }},
         {QStringLiteral("tg-person-own"), [](QWidget* parent, bool) { return screens::telegramPersonSample(parent, true); }},
         {QStringLiteral("tg-admin-rights"), [](QWidget* parent, bool) { return screens::adminRightsSample(parent); }},
+        {QStringLiteral("tg-admin-edit"), [](QWidget* parent, bool) { return screens::adminEditSample(parent); }},
         {QStringLiteral("tg-restrict"), [](QWidget* parent, bool) { return screens::restrictSample(parent); }},
         {QStringLiteral("contacts"), [](QWidget* parent, bool) { return screens::contactsSample(parent); }},
         {QStringLiteral("contact-picker"), [](QWidget* parent, bool) { return screens::contactPickerSample(parent); }},

@@ -58,6 +58,18 @@ inline QWidget* adminRightsSample(QWidget* parent) {
                                                telegramPeopleMember(tolm::TelegramMemberRole::member), parent);
 }
 
+// An admin already: the title, who promoted them and the dismiss row.
+inline QWidget* adminEditSample(QWidget* parent) {
+    tolm::TelegramMember admin = telegramPeopleMember(tolm::TelegramMemberRole::admin);
+    admin.adminRights = tolm::TelegramAdminRights{tolm::TelegramAdminRight::changeInfo,
+                                                  tolm::TelegramAdminRight::deleteMessages,
+                                                  tolm::TelegramAdminRight::pin};
+    admin.rank = QStringLiteral("Editor");
+    admin.promotedBy = QStringLiteral("Boris Orlov");
+    return new tolm::TelegramAdminRightsScreen(groupsContainer(), QStringLiteral("!tg:vantor.example"),
+                                               telegramPeopleChat(tolm::TelegramChatKind::supergroup), admin, parent);
+}
+
 inline QWidget* restrictSample(QWidget* parent) {
     tolm::TelegramMember member = telegramPeopleMember(tolm::TelegramMemberRole::restricted);
     member.memberRights = tolm::TelegramMemberRights{tolm::TelegramMemberRight::send, tolm::TelegramMemberRight::invite};

@@ -94,6 +94,29 @@ private:
     GroupedScaffold* owner_;
 };
 
+namespace {
+
+// Places the bar's actions again when one of them shows, hides or changes
+// its size: the bar sizes them only when told.
+class BarActionsWatch final : public QObject {
+public:
+    BarActionsWatch(QWidget* actions, std::function<void()> relayout)
+        : QObject(actions), relayout_(std::move(relayout)) {
+        actions->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) relayout_();
+        return false;
+    }
+
+private:
+    std::function<void()> relayout_;
+};
+
+} // namespace
+
 GroupedScaffold::GroupedScaffold(QString title, QWidget* parent) : QWidget(parent), titleText_(std::move(title)) {
     setObjectName(QStringLiteral("grouped-page"));
     const Theme& theme = Theme::of(this);
@@ -108,6 +131,7 @@ GroupedScaffold::GroupedScaffold(QString title, QWidget* parent) : QWidget(paren
     auto* actionRow = new QHBoxLayout(actions_);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(0);
+    new BarActionsWatch(actions_, [this] { layoutBar(); });
     busyLine_ = new BusyLine(this);
     busyLine_->hide();
     column_ = new QVBoxLayout(this);
@@ -719,12 +743,23 @@ void InfoRow::setOnLongPress(std::function<void()> onLongPress) {
     if (onLongPress) longPress_ = new LongPress(this, std::move(onLongPress), AnimationTicker::of(this).clock(), true);
 }
 
-double InfoRow::textStart() const { return (leading_ ? 18 + 28 + 18 : 21) * interfaceScaleOf(this); }
+void InfoRow::setLeadingSpace(bool on) {
+    if (leadingSpace_ == on) return;
+    leadingSpace_ = on;
+    relayout();
+}
+
+double InfoRow::textStart() const { return (leading_ || leadingSpace_ ? 18 + 28 + 18 : 21) * interfaceScaleOf(this); }
+
+namespace {
+// A part's size: parts that only fix their size give no size hint.
+QSize infoRowPartSize(const QWidget* part) { return part->sizeHint().expandedTo(part->minimumSize()); }
+} // namespace
 
 double InfoRow::textWidth(double width) const {
     const double k = interfaceScaleOf(this);
     double end = width - 20 * k;
-    if (trailing_) end -= trailing_->sizeHint().width() + 12 * k;
+    if (trailing_) end -= infoRowPartSize(trailing_).width() + 12 * k;
     return std::max(1.0, end - textStart());
 }
 
@@ -754,12 +789,12 @@ void InfoRow::relayout() {
     updateGeometry();
     const double k = interfaceScaleOf(this);
     if (leading_) {
-        const QSize s = leading_->sizeHint().expandedTo(leading_->minimumSize());
+        const QSize s = infoRowPartSize(leading_);
         leading_->setGeometry(snapped(QRectF((18 + 14) * k - s.width() / 2.0, (height() - s.height()) / 2.0, s.width(),
                                              s.height())));
     }
     if (trailing_) {
-        const QSize s = trailing_->sizeHint();
+        const QSize s = infoRowPartSize(trailing_);
         trailing_->setGeometry(snapped(QRectF(width() - 20 * k - s.width(), (height() - s.height()) / 2.0, s.width(),
                                               s.height())));
     }

@@ -351,9 +351,14 @@ public:
     void setMaxLines(int lines);
     void setCaptionMaxLines(int lines);
     void setLeading(QWidget* leading);
+    // Starts the texts past the leading slot without a leading part, so a
+    // row lines up with a led row above it in the same card.
+    void setLeadingSpace(bool on);
     void setTrailing(QWidget* trailing);
     void setOnLongPress(std::function<void()> onLongPress);
     bool hasLongPress() const { return longPress_ != nullptr; }
+    // Where the value and the caption start.
+    double textStart() const;
 
     // The value's and the caption's lines as drawn at width.
     QStringList valueLines(double width) const;
@@ -368,7 +373,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    double textStart() const;
     double textWidth(double width) const;
     void relayout();
     QString valueText_;
@@ -376,6 +380,7 @@ private:
     std::optional<QColor> valueColor_;
     int maxLines_ = 1;
     int captionMaxLines_ = 3;
+    bool leadingSpace_ = false;
     QWidget* leading_ = nullptr;
     QWidget* trailing_ = nullptr;
     LongPress* longPress_ = nullptr;

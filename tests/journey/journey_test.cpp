@@ -9,6 +9,7 @@
 #include "journey/journey_rig.h"
 #include "features/conversation/message_menu.h"
 #include "features/chat_info/shared_media_section.h"
+#include "features/chat_info/telegram_members.h"
 #include "features/contacts/people_search.h"
 #include "widgets/settings_kit.h"
 
@@ -37,6 +38,7 @@
 #include <QListWidget>
 #include <QTimer>
 #include <QProcessEnvironment>
+#include <QScrollArea>
 #include <QTest>
 #include <QSlider>
 #include <QTextEdit>
@@ -120,6 +122,7 @@ struct Walk {
     std::unique_ptr<AppRun> app;
     bool ready = false;
     bool signedIn = false;
+    bool telegramAdded = false;  // the connect step's account brought its chats
     QString started;  // why the start failed
     QString picture;
 };
@@ -953,6 +956,7 @@ TEST_F(Journey, ConnectsATelegramAccountAndOpensOneOfItsNewChats) {
     const auto row = paintedRow(rowsInView(), newChat);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->network, ChatNetwork::telegram);
+    walk->telegramAdded = true;
 }
 
 // The message menu's strip and its grid: a reaction from the grid lands on
@@ -1365,6 +1369,76 @@ TEST_F(Journey, OpensTheTelegramForumAndMakesATopic) {
     WAIT_FOR(textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("Camp sites") && messageList(), 30s,
              "the new topic open");
     savePictures(QStringLiteral("forum-new-topic"));
+// A Telegram group of the account connected above, managed from its info:
+// the header's info, the edit page and back, then a member's row opens the
+// person page.
+TEST_F(Journey, ManagesATelegramGroupFromItsInfo) {
+    needHome();
+    if (!walk->telegramAdded) GTEST_SKIP() << "no Telegram account was connected in this walk";
+    const QString group = QStringLiteral("Book club");
+    // The group is on the tab of the account that brought it.
+    const bool listed = until([&] {
+        auto* screen = listScreen();
+        if (!screen || !screen->filterTabs()) return false;
+        if (paintedRow(rowsInView(), group)) return true;
+        const auto tabs = screen->filterTabs()->tabs();
+        for (const chatlist::FolderTab& t : tabs) {
+            if (screen->filterTabs()->selected() == t.id) continue;
+            tapTab(screen->filterTabs(), t.id);
+            if (until([&] { return paintedRow(rowsInView(), group).has_value(); }, 1s)) return true;
+        }
+        return false;
+    }, 30s);
+    ASSERT_TRUE(listed) << failureContext(QStringLiteral("book-club-row"));
+    ASSERT_TRUE(openChat(group)) << failureContext(QStringLiteral("open-book-club"));
+    const auto headerInfo = []() -> QWidget* {
+        QWidget* bar = shown(QStringLiteral("chat-header-bar"));
+        QWidget* button = bar ? bar->findChild<QWidget*>(QStringLiteral("chat-info")) : nullptr;
+        return button && button->isVisible() ? button : nullptr;
+    };
+    WAIT_FOR(headerInfo(), 10s, "the group header's info");
+    click(headerInfo());
+    WAIT_FOR(shown(QStringLiteral("chat-info-screen")), 10s, "the group's info page");
+
+    // The bridge lets the user manage the group: the pencil opens the edit page.
+    WAIT_FOR(shown(QStringLiteral("info-edit")), 30s, "the info page's edit button");
+    click(shown(QStringLiteral("info-edit")));
+    WAIT_FOR(shown(QStringLiteral("tg-edit")) && shown(QStringLiteral("tg-edit-title")), 10s, "the edit page");
+    EXPECT_EQ(textOf(shown(QStringLiteral("tg-edit-title"))), group);
+    auto* edit = shown(QStringLiteral("tg-edit"))->findChild<GroupedScaffold*>();
+    ASSERT_NE(edit, nullptr);
+    click(edit->backButton());
+    WAIT_FOR(!shown(QStringLiteral("tg-edit")) && shown(QStringLiteral("chat-info-screen")), 10s, "the info page again");
+
+    // A member's row opens the member's person page.
+    const QString olga = QStringLiteral("tg-member-700000002");
+    const auto memberRows = [&]() -> TelegramMemberRows* {
+        QWidget* page = shown(QStringLiteral("chat-info-screen"));
+        auto* rows = page ? page->findChild<TelegramMemberRows*>(QStringLiteral("tg-member-rows")) : nullptr;
+        return rows && rows->isVisible() && rows->rectOf(olga) ? rows : nullptr;
+    };
+    WAIT_FOR(memberRows(), 30s, "the group's member rows");
+    // Into view first, as the user scrolls to it.
+    for (QWidget* up = memberRows()->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->ensureWidgetVisible(memberRows());
+            break;
+        }
+    settle();
+    clickAt(memberRows()->viewport(), memberRows()->rectOf(olga)->center());
+    WAIT_FOR(shown(QStringLiteral("tg-person-screen")), 20s, "the member's person page");
+    auto* person = shown(QStringLiteral("tg-person-screen"));
+    auto* header = person->findChild<ProfileHeader*>();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->options().title, QStringLiteral("Olga Sokolova"));
+    EXPECT_TRUE(person->findChild<QWidget*>(QStringLiteral("info-telegram"))) << "the network row";
+    savePictures(QStringLiteral("telegram-person"));
+    click(person->findChild<GroupedScaffold*>()->backButton());
+    WAIT_FOR(!shown(QStringLiteral("tg-person-screen")) && shown(QStringLiteral("chat-info-screen")), 10s,
+             "the info page after the person");
+    click(shown(QStringLiteral("chat-info-screen"))->findChild<GroupedScaffold*>()->backButton());
+    WAIT_FOR(!shown(QStringLiteral("chat-info-screen")) && shown(QStringLiteral("message-input")), 10s,
+             "the group's chat again");
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }

@@ -177,6 +177,40 @@ TEST(InfoRowTest, GrowsToItsLineLimitPlusPadding) {
     EXPECT_EQ(shortCaptioned.heightForWidth(300), 60);
 }
 
+TEST(InfoRowTest, TextsStartPastTheLeadingSlotWithAPartOrASpace) {
+    InfoRow plain(QStringLiteral("@anna"), QStringLiteral("Username"));
+    EXPECT_EQ(plain.textStart(), 21);
+    InfoRow led(QStringLiteral("Telegram"));
+    auto* mark = new QWidget;
+    mark->setFixedSize(24, 24);
+    led.setLeading(mark);
+    InfoRow spaced(QStringLiteral("@anna"), QStringLiteral("Username"));
+    spaced.setLeadingSpace(true);
+    EXPECT_EQ(led.textStart(), 64);
+    EXPECT_EQ(spaced.textStart(), led.textStart()) << "a row under a led row lines up with it";
+    spaced.setLeadingSpace(false);
+    EXPECT_EQ(spaced.textStart(), 21);
+}
+
+// Parts that fix their size and give no size hint (the copy sign, a network
+// mark) keep it, centred in the leading slot or 20 from the end.
+TEST(InfoRowTest, PartsWithOnlyAFixedSizeKeepIt) {
+    const QString value = QStringLiteral("https://vantor.example/a/rather/long/link/that/needs/cutting/somewhere");
+    InfoRow r(value, QStringLiteral("Link"));
+    auto* lead = new QWidget;
+    lead->setFixedSize(24, 24);
+    auto* sign = new QWidget;
+    sign->setFixedSize(20, 20);
+    r.setLeading(lead);
+    r.setTrailing(sign);
+    showAt(r, 300, 60);
+    EXPECT_EQ(lead->geometry(), QRect(20, 18, 24, 24));
+    EXPECT_EQ(sign->geometry(), QRect(300 - 20 - 20, 20, 20, 20));
+    // The value's room: the row less the slot, the sign, its 12 and the end's 20.
+    InfoRow bare(value, QStringLiteral("Link"));
+    EXPECT_EQ(r.valueLines(300), bare.valueLines(300 - 64 + 21 - 20 - 12));
+}
+
 TEST(InfoRowTest, TheValueMayTakeAColourOfItsOwn) {
     InfoRow state(QStringLiteral("Connected"));
     const Theme& theme = Theme::of(&state);
@@ -355,6 +389,23 @@ TEST(GroupedScaffoldTest, ATopLevelPageShowsNoBackArrow) {
     EXPECT_EQ(back.count(), 1);
     page.setCanGoBack(false);
     EXPECT_FALSE(page.backButton()->isVisible());
+}
+
+// An action hidden while the page was laid out and shown later (a save
+// button that waits for the data) gets its room at the bar's end.
+TEST(GroupedScaffoldTest, AnActionShownLaterGetsItsRoomInTheBar) {
+    GroupedScaffold page(QStringLiteral("Edit"));
+    auto* done = new QToolButton;
+    done->setFixedSize(48, 48);
+    page.addAction(done);
+    done->hide();
+    showAt(page, 390, 600);
+    done->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(done->visibleRegion().isEmpty());
+    const QRect inBar(done->mapTo(page.bar(), QPoint(0, 0)), done->size());
+    EXPECT_EQ(inBar.right(), page.bar()->width() - 4 - 1);
+    EXPECT_TRUE(page.bar()->rect().contains(inBar));
 }
 
 TEST(GroupedScaffoldTest, TheBusyLineRunsOnlyWhileBusy) {

@@ -103,6 +103,16 @@ def chat_members(fake, req, body):
     return {"members": members[offset: offset + limit], "total": len(members)}
 
 
+def chat_member(fake, req, body):
+    # The person page's profile of one listed member.
+    peer = body.get("peer") if isinstance(body.get("peer"), dict) else {}
+    known = {m["peer"]: m for m in chat_members(fake, req, {})["members"]}
+    member = known.get(peer.get("peer"))
+    if member is None:
+        return common.error(404, "M_NOT_FOUND", "Not a member of this chat")
+    return {"mxid": member["mxid"], "name": member["name"]}
+
+
 def chat_link(fake, req, body):
     if body.get("action") == "new":
         return {"link": f"https://t.me/+new{ms_now()}"}
@@ -142,6 +152,7 @@ ROUTES = {
     ("chat", "contact"): (True, lambda f, r, b: {}),
     ("chat", "info"): (True, lambda f, r, b: telegram_forum.chat_info(f, r, b) or chat_info(f, r, b)),
     ("chat", "members"): (True, chat_members),
+    ("chat", "member"): (True, chat_member),
     ("chat", "members", "add"): (True, lambda f, r, b: {"missed": []}),
     ("chat", "members", "remove"): (True, lambda f, r, b: {}),
     ("chat", "members", "restrict"): (True, lambda f, r, b: {}),

@@ -97,6 +97,7 @@ std::optional<TelegramMember> telegramMemberOf(const Json& value) {
                 if (json::boolean(*rights, adminRightKey(right)).value_or(false)) granted.insert(right);
             }
         member.adminRights = std::move(granted);
+        if (auto by = filledText(value, "promoted_by")) member.promotedBy = by->trimmed();
     } else if (const auto* rights = json::member(value, "rights"); rights && rights->is_object()) {
         TelegramMemberRights set;
         for (TelegramMemberRight right : allMemberRights())

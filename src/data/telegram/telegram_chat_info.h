@@ -65,6 +65,7 @@ struct TelegramMember {
     std::optional<TelegramMemberRights> memberRights;  // members that are not admins
     std::optional<QDateTime> until;                    // end of a restriction
     std::optional<TelegramAdminRights> adminRights;    // the creator and admins
+    std::optional<QString> promotedBy;                 // the name of who made the admin
     std::optional<std::int64_t> level;                 // own groups: the power level
 
     bool operator==(const TelegramMember&) const = default;

@@ -536,7 +536,11 @@ void ChatInfoScreen::rebuild() {
         connect(edit, &QToolButton::clicked, this, [this] { tasks_.spawn(rename()); });
         row->addWidget(edit);
     }
-    // The bar places its actions by their size when it is resized.
+    // The bar places its actions by their size when it is resized. A new
+    // button shows only a turn later by itself, and a layout sizes hidden
+    // widgets as nothing: shown first, or the bar keeps no room for them.
+    for (int i = 0; i < row->count(); ++i)
+        if (QWidget* w = row->itemAt(i)->widget()) w->show();
     row->activate();
     actions_->setFixedSize(row->sizeHint());
     if (QLayout* outer = actions_->parentWidget() ? actions_->parentWidget()->layout() : nullptr) {
@@ -624,27 +628,24 @@ QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
     const QString about = profile_ ? profile_->about.trimmed() : QString();
     if (identity_ || !about.isEmpty() || bridged) {
         auto* card = new SectionCard(21.0, box);
-        if (bridged) {
-            const QString network =
-                d.network == ChatNetwork::telegram ? QStringLiteral("Telegram") : networkLabel(d.network).value_or(QString());
-            auto* row = card->add(new InfoRow(network, std::nullopt, card));
-            row->setObjectName(QStringLiteral("info-telegram"));
-            row->setLeading(new WithTelegramBadge(24, new QWidget, d.network, std::nullopt, row));
-        }
+        if (bridged) card->add(networkInfoRow(d.network, card));
         if (identity_) {
             if (const std::optional<QString> handle = identity_->handle()) {
                 auto* row = card->add(new CopyRow(*handle, l10n.text("chatInfoUsername"),
                                                   l10n.text("chatInfoUsernameCopied"), {}, card));
                 row->setObjectName(QStringLiteral("info-username"));
+                row->setLeadingSpace(bridged);
             }
             auto* id = card->add(new CopyRow(QString::number(identity_->id), QStringLiteral("ID"),
                                              l10n.text("chatInfoIdCopied"), {}, card));
             id->setObjectName(QStringLiteral("info-id"));
+            id->setLeadingSpace(bridged);
         }
         if (!about.isEmpty()) {
             auto* row = card->add(new InfoRow(about, l10n.text("chatInfoAbout"), card));
             row->setObjectName(QStringLiteral("info-about"));
             row->setMaxLines(6);
+            row->setLeadingSpace(bridged);
         }
         column->addWidget(card);
     }

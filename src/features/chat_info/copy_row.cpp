@@ -1,6 +1,8 @@
 #include "features/chat_info/copy_row.h"
 
+#include "widgets/badges.h"
 #include "widgets/snack_bar.h"
+#include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QClipboard>
@@ -27,6 +29,15 @@ private:
 };
 
 } // namespace
+
+InfoRow* networkInfoRow(ChatNetwork network, QWidget* parent) {
+    const QString label =
+        network == ChatNetwork::telegram ? QStringLiteral("Telegram") : networkLabel(network).value_or(QString());
+    auto* row = new InfoRow(label, std::nullopt, parent);
+    row->setObjectName(QStringLiteral("info-telegram"));
+    row->setLeading(new NetworkBadge(network, Theme::of(parent).metrics.iconSize, std::nullopt, row));
+    return row;
+}
 
 void showInfoSnack(QWidget* widget, const QString& text) {
     SnackHost* host = SnackHost::of(widget);

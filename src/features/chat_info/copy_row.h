@@ -16,6 +16,11 @@ void showInfoSnack(QWidget* widget, const QString& text);
 // A chat-service failure told the same way, in its kind's words.
 void showInfoError(QWidget* widget, const ChatException& error);
 
+// The network row of the info pages (key "info-telegram"): the network's
+// badge at the theme's icon size, then "Telegram" or the network's name.
+// Rows under it in its card take setLeadingSpace so their texts line up.
+InfoRow* networkInfoRow(ChatNetwork network, QWidget* parent);
+
 class CopyRow : public InfoRow {
     Q_OBJECT
 public:

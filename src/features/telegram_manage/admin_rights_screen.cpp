@@ -209,6 +209,11 @@ void TelegramAdminRightsScreen::rebuild() {
                                       ? QStringLiteral("Должность, которая будет показываться в подписи вместо «админ».")
                                       : QStringLiteral("A custom title that will be shown to all members instead of 'admin'.")));
     }
+    if (member_.promotedBy) {
+        auto* note = list->add(new SectionNote(l10n.isRussian() ? QStringLiteral("Назначил(а): ") + *member_.promotedBy
+                                                                : QStringLiteral("Promoted by ") + *member_.promotedBy));
+        note->setObjectName(QStringLiteral("admin-promoted-by"));
+    }
     if (member_.role == TelegramMemberRole::admin) {
         list->add(new SectionGap);
         auto* dismissCard = list->add(new SectionCard(64.0));

@@ -6,7 +6,7 @@
 // chat service took them, and stays with the user's choices when refused.
 // Element keys: "admin-rights-screen", "admin-save", "admin-member",
 // "admin-right-" + the right's wire key, "own-admin-info", "admin-rank",
-// "admin-dismiss", "admin-dismiss-confirm".
+// "admin-promoted-by", "admin-dismiss", "admin-dismiss-confirm".
 
 #include "base/task_scope.h"
 #include "data/telegram/telegram_chat_info.h"

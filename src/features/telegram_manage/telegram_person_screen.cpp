@@ -232,27 +232,25 @@ void TelegramPersonScreen::rebuild() {
 
     if (v.network || v.handle || !v.about.isEmpty()) {
         auto* card = list->add(new SectionCard(21.0));
-        if (v.network) {
-            const QString network =
-                *v.network == ChatNetwork::telegram ? QStringLiteral("Telegram") : networkLabel(*v.network).value_or(QString());
-            auto* row = card->add(new InfoRow(network, std::nullopt, card));
-            row->setObjectName(QStringLiteral("info-telegram"));
-            row->setLeading(new WithTelegramBadge(24, new QWidget, *v.network, std::nullopt, row));
-        }
+        const bool led = v.network.has_value();
+        if (v.network) card->add(networkInfoRow(*v.network, card));
         if (v.handle) {
             auto* row = card->add(new CopyRow(*v.handle, l10n.text("chatInfoUsername"),
                                               l10n.text("chatInfoUsernameCopied"), {}, card));
             row->setObjectName(QStringLiteral("info-username"));
+            row->setLeadingSpace(led);
         }
         if (v.id) {
             auto* row = card->add(new CopyRow(QString::number(*v.id), QStringLiteral("ID"),
                                               l10n.text("chatInfoIdCopied"), {}, card));
             row->setObjectName(QStringLiteral("info-id"));
+            row->setLeadingSpace(led);
         }
         if (!v.about.isEmpty()) {
             auto* row = card->add(new InfoRow(v.about, l10n.text("chatInfoAbout"), card));
             row->setObjectName(QStringLiteral("info-about"));
             row->setMaxLines(6);
+            row->setLeadingSpace(led);
         }
     }
     auto* bottom = list->add(new QWidget);

@@ -470,20 +470,26 @@ TEST_F(TelegramBridgeClientTest, MemberPagesAreReadTolerantly) {
     boss.role = TelegramMemberRole::admin;
     boss.rank = QStringLiteral("boss");
     boss.adminRights = TelegramAdminRights{TelegramAdminRight::ban, TelegramAdminRight::pin};
+    boss.promotedBy = QStringLiteral("Carl");
+    TelegramMember plainAdmin;
+    plainAdmin.peer = QStringLiteral("6");
+    plainAdmin.role = TelegramMemberRole::admin;
+    plainAdmin.adminRights = TelegramAdminRights{};
     TelegramMember bare;
     bare.peer = QStringLiteral("9");
     bare.bot = true;
 
     const json annJson = {{"peer", "5"}, {"mxid", "@telegram_5:hs.test"}, {"name", "Ann"}, {"username", "ann"},
                           {"avatar", "mxc://hs.test/a"}, {"status", "last_week"}, {"last_online", 1700000000},
-                          {"role", "restricted"}, {"rights", {{"send", true}, {"pin", false}}}, {"until", 1800000000}};
-    // An admin's member rights and end are not read; a member's admin rights neither.
+                          {"role", "restricted"}, {"rights", {{"send", true}, {"pin", false}}}, {"until", 1800000000},
+                          {"promoted_by", "Carl"}};
+    // An admin's member rights and end are not read; a member's admin rights and promoter neither.
     const json bossJson = {{"peer", "12345678901234567890"}, {"role", "admin"}, {"rank", "boss"},
                            {"admin_rights", {{"ban", true}, {"pin", true}, {"post", false}, {"x", true}}},
-                           {"rights", {{"send", true}}}, {"until", 1800000000}};
+                           {"rights", {{"send", true}}}, {"until", 1800000000}, {"promoted_by", "  Carl "}};
     const json oddJson = {{"peer", 9}, {"mxid", "telegram_9"}, {"bot", true}, {"avatar", "https://x/a.png"},
                           {"status", "soon"}, {"role", "king"}, {"rank", "  "}, {"username", ""}, {"last_online", -4},
-                          {"admin_rights", {{"ban", true}}}, {"name", 7}};
+                          {"admin_rights", {{"ban", true}}}, {"name", 7}, {"promoted_by", 3}};
     struct Case {
         const char* name;
         json answer;
@@ -492,6 +498,10 @@ TEST_F(TelegramBridgeClientTest, MemberPagesAreReadTolerantly) {
     const std::vector<Case> cases = {
         {"full", {{"members", {annJson, bossJson}}, {"total", 900}}, {{ann, boss}, 900}},
         {"odd values take their defaults", {{"members", {oddJson}}}, {{bare}, 1}},
+        {"a blank or odd promoter is none",
+         {{"members", {{{"peer", "6"}, {"role", "admin"}, {"promoted_by", "  "}},
+                       {{"peer", "6"}, {"role", "admin"}, {"promoted_by", 3}}}}},
+         {{plainAdmin, plainAdmin}, 2}},
         {"entries without a peer are skipped",
          {{"members", json::array({"x", 5, {{"name", "no peer"}}, {{"peer", ""}}, {{"peer", 1.5}}, annJson})},
           {"total", -1}},

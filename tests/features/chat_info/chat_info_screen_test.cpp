@@ -433,6 +433,34 @@ TEST(ChatInfoScreen, TheDirectHeaderNamesThePartnerByTheSavedNameFirst) {
     EXPECT_EQ(rig.service->profileAsks, 2) << "rebuilds ask nothing";
 }
 
+// A bridged chat's network row leads with the network's mark at the icon
+// size; the about row under it starts its text where the network's starts.
+TEST(ChatInfoScreen, TheNetworkRowsMarkIsFullSizeAndTheRowsUnderItLineUp) {
+    for (ChatNetwork network : {ChatNetwork::telegram, ChatNetwork::whatsapp}) {
+        SCOPED_TRACE(chatNetworkName(network).toStdString());
+        Rig rig;
+        rig.service->profileAnswer = UserProfile{kAnn, QStringLiteral("Ann"), std::nullopt, QStringLiteral("Hiking")};
+        rig.service->details->emit(directChat(network));
+        rig.open();
+        auto* row = rig.find<InfoRow>(QStringLiteral("info-telegram"));
+        auto* about = rig.find<InfoRow>(QStringLiteral("info-about"));
+        ASSERT_TRUE(row && about);
+        auto* mark = row->findChild<QWidget*>(chatNetworkName(network) + QStringLiteral("-badge"));
+        ASSERT_TRUE(mark);
+        const int side = static_cast<int>(Theme::of(rig.screen).metrics.iconSize);
+        EXPECT_EQ(mark->size(), QSize(side, side));
+        EXPECT_EQ(about->textStart(), row->textStart());
+    }
+    // Without a network row the rows keep the card's own start.
+    Rig own;
+    own.service->profileAnswer = UserProfile{kAnn, QStringLiteral("Ann"), std::nullopt, QStringLiteral("Hiking")};
+    own.service->details->emit(directChat());
+    own.open();
+    auto* about = own.find<InfoRow>(QStringLiteral("info-about"));
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->textStart(), 21);
+}
+
 TEST(ChatInfoScreen, AFailedProfileLoadLeavesTheAboutRowOutAndIsNotRetried) {
     Rig rig;
     rig.service->details->emit(directChat());
@@ -477,7 +505,9 @@ TEST(ChatInfoScreen, ThePersonMenuAndSubtitleFollowTheNetwork) {
         EXPECT_EQ(rig.menuKeys(), c.entries);
         EXPECT_EQ(profileSubtitle(rig.screen), c.subtitle);
         EXPECT_EQ(rig.find(QStringLiteral("info-telegram")) != nullptr, c.networkRow);
-        EXPECT_TRUE(rig.find(QStringLiteral("profile-more")));
+        auto* more = rig.find(QStringLiteral("profile-more"));
+        ASSERT_TRUE(more);
+        EXPECT_FALSE(more->visibleRegion().isEmpty()) << "the bar keeps room for the menu button";
     }
 }
 
@@ -962,6 +992,10 @@ TEST(ChatInfoScreen, AManagedTelegramGroupOffersEditInsteadOfRename) {
         if (!c.edit) continue;
         auto* edit = rig.find<QAbstractButton>(QStringLiteral("info-edit"));
         ASSERT_NE(edit, nullptr);
+        // The bar keeps room for it: it is painted, not clipped away.
+        EXPECT_TRUE(edit->isVisible());
+        EXPECT_FALSE(edit->visibleRegion().isEmpty());
+        EXPECT_GE(edit->parentWidget()->width(), edit->width());
         edit->click();
         settle();
         ASSERT_NE(rig.stack->top(), nullptr);

@@ -395,6 +395,39 @@ TEST(AdminRightsScreen, DismissingAsksFirst) {
     EXPECT_EQ(rig.topName(), "chat");
 }
 
+TEST(AdminRightsScreen, NamesWhoPromotedTheAdmin) {
+    struct Case {
+        const char* name;
+        TelegramChatKind kind;
+        std::optional<QString> promotedBy;
+        QLocale locale;
+        std::optional<QString> note;
+    };
+    const std::vector<Case> cases = {
+        {"named", TelegramChatKind::supergroup, QStringLiteral("Boris"), QLocale(QLocale::English),
+         QStringLiteral("Promoted by Boris")},
+        {"named, Russian", TelegramChatKind::supergroup, QStringLiteral("Boris"), QLocale(QLocale::Russian),
+         QStringLiteral("Назначил(а): Boris")},
+        {"a channel has no title section but the note", TelegramChatKind::channel, QStringLiteral("Boris"),
+         QLocale(QLocale::English), QStringLiteral("Promoted by Boris")},
+        {"nobody named", TelegramChatKind::supergroup, std::nullopt, QLocale(QLocale::English), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        TelegramMember admin = ann(TelegramMemberRole::admin);
+        admin.adminRights = TelegramAdminRights{TelegramAdminRight::pin};
+        admin.promotedBy = c.promotedBy;
+        auto* page = new TelegramAdminRightsScreen(rig.container(), kChat, chatOf(c.kind), admin);
+        page->setLocale(c.locale);
+        rig.stack->push(page, QStringLiteral("tg-admin-rights"));
+        settle();
+        auto* note = page->findChild<SectionNote*>(QStringLiteral("admin-promoted-by"));
+        EXPECT_EQ(note ? std::optional<QString>(note->text()) : std::nullopt, c.note);
+        EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("admin-dismiss")));
+    }
+}
+
 // ---- the restrict page
 
 TEST(RestrictScreen, RightsHangTogetherAndStayWithinTheChatsDefaults) {

@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/not_built.h"
 #include "support/run_task.h"
+#include "widgets/avatar.h"
 #include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
 #include "widgets/settings_kit.h"
@@ -275,6 +276,44 @@ TEST(TelegramPersonScreen, ShowsOnlyTheRowsItHas) {
     auto* header = page->findChild<ProfileHeader*>();
     ASSERT_TRUE(header);
     EXPECT_FALSE(header->options().onAvatarTap) << "no picture: no photo pager";
+}
+
+// The network row leads with the network's mark at the icon size, and the
+// rows under it start their texts where its text starts.
+TEST(TelegramPersonScreen, TheNetworkRowsMarkIsFullSizeAndTheRowsLineUp) {
+    Rig rig;
+    TelegramMember member = memberOf("4242", TelegramMemberRole::member);
+    member.username = QStringLiteral("ann_tg");
+    openTelegramPerson(rig.chat, rig.container(), personOf(kGhost, member, true));
+    settle();
+    TelegramPersonScreen* page = rig.top<TelegramPersonScreen>();
+    ASSERT_TRUE(page);
+    auto* network = page->findChild<InfoRow*>(QStringLiteral("info-telegram"));
+    auto* username = page->findChild<InfoRow*>(QStringLiteral("info-username"));
+    ASSERT_TRUE(network && username);
+    auto* mark = network->findChild<QWidget*>(QStringLiteral("telegram-badge"));
+    ASSERT_TRUE(mark);
+    const int side = static_cast<int>(Theme::of(page).metrics.iconSize);
+    EXPECT_EQ(mark->size(), QSize(side, side));
+    EXPECT_TRUE(mark->isVisibleTo(network));
+    EXPECT_EQ(username->textStart(), network->textStart());
+}
+
+// Stories are not there yet: the avatar stands alone, with no ring and no
+// stories section.
+TEST(TelegramPersonScreen, WithoutStoriesTheAvatarStandsAlone) {
+    Rig rig;
+    openTelegramPerson(rig.chat, rig.container(), personOf(kGhost, memberOf("4242", TelegramMemberRole::member), true));
+    settle();
+    TelegramPersonScreen* page = rig.top<TelegramPersonScreen>();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("profile-stories-ring")));
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("shared-media-section")));
+    auto* header = page->findChild<ProfileHeader*>();
+    ASSERT_TRUE(header);
+    auto* avatar = header->findChild<Avatar*>();
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->size(), QSize(90, 90));
 }
 
 TEST(OpenSenderProfile, OpensWhatTheSenderIs) {
