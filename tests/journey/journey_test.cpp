@@ -1369,6 +1369,10 @@ TEST_F(Journey, OpensTheTelegramForumAndMakesATopic) {
     WAIT_FOR(textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("Camp sites") && messageList(), 30s,
              "the new topic open");
     savePictures(QStringLiteral("forum-new-topic"));
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
 // A Telegram group of the account connected above, managed from its info:
 // the header's info, the edit page and back, then a member's row opens the
 // person page.

@@ -449,6 +449,9 @@ QCoro::Task<void> NotificationCenter::applyKeeper() {
 }
 
 QCoro::Task<void> answerNotification(NotificationAnswer answer, NotificationCenter& centre, ChatAnswers& answers) {
+    // The server may answer after the centre went (signed out, window
+    // closed): every wait is guarded by the centre's scope.
+    const CancelToken centreAlive = centre.tasks_.token();
     const auto newest = centre.newest(answer.chat);
     std::optional<QString> text;
     if (answer.text) text = answer.text->trimmed();
@@ -457,15 +460,17 @@ QCoro::Task<void> answerNotification(NotificationAnswer answer, NotificationCent
         if (!text) {
             centre.cancel(answer.chat);
             auto reading = answers.read(answer.chat, newest);
-            co_await std::move(reading);
+            co_await centreAlive.run(std::move(reading));
         } else if (!text->isEmpty()) {
             auto replying = answers.reply(answer.chat, *text, newest);
-            const bool taken = co_await std::move(replying);
+            const bool taken = co_await centreAlive.run(std::move(replying));
             if (taken) centre.cancel(answer.chat);
             else centre.showAgain(answer.chat);
         } else {
             centre.showAgain(answer.chat);
         }
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         failed = std::current_exception();
     }

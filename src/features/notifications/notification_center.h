@@ -157,11 +157,14 @@ private:
     bool keeperAgain_ = false;
     Subscription visibility_;
     TaskScope tasks_;  // last: cancelled first
+
+    friend QCoro::Task<void> answerNotification(NotificationAnswer, NotificationCenter&, ChatAnswers&);
 };
 
 // Carries one answer out: a read mark cancels the pile and marks the chat
 // read; a reply sends, then cancels the pile or, when refused or empty,
-// shows it again. Completes after the centre is idle.
+// shows it again. Completes after the centre is idle; ends with
+// TaskCancelled, touching nothing, when the centre goes meanwhile.
 QCoro::Task<void> answerNotification(NotificationAnswer answer, NotificationCenter& centre, ChatAnswers& answers);
 
 } // namespace tolm

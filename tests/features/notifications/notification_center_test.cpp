@@ -393,6 +393,47 @@ TEST(NotificationCenterTest, AnswersReplyReadOrShowAgain) {
     EXPECT_EQ(NotificationAnswer::fromAction(QStringLiteral("open"), QStringLiteral("!r"), std::nullopt), std::nullopt);
 }
 
+// The read mark's request outlives the centre (the window closed while the
+// server answered): the answer ends cancelled and touches nothing.
+class HeldAnswers final : public ChatAnswers {
+public:
+    QCoro::Task<bool> reply(QString, QString, std::optional<NewestMessage>) override {
+        auto waiting = held.wait();
+        co_await std::move(waiting);
+        co_return true;
+    }
+    QCoro::Task<void> read(QString, std::optional<NewestMessage>) override {
+        auto waiting = held.wait();
+        co_await std::move(waiting);
+    }
+    Completion<void> held;
+};
+
+QCoro::Task<void> endOf(QCoro::Task<void> task, std::exception_ptr& error) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+
+TEST(NotificationCenterTest, AnAnswerWhoseCentreGoesMeanwhileEndsCancelled) {
+    const std::optional<QString> texts[] = {std::nullopt, QStringLiteral("ok")};
+    for (const auto& text : texts) {
+        Rig rig;
+        const QString room = QStringLiteral("!r:s");
+        rig.centre->onIncoming(message(room));
+        HeldAnswers answers;
+        std::exception_ptr error;
+        auto answering = endOf(answerNotification(NotificationAnswer{room, text}, *rig.centre, answers), error);
+        rig.centre.reset();
+        answers.held.complete();
+        rig.settle();
+        ASSERT_TRUE(error) << text.value_or(QStringLiteral("read")).toStdString();
+        EXPECT_THROW(std::rethrow_exception(error), TaskCancelled);
+    }
+}
+
 TEST(NotificationCenterTest, SigningOutClearsEverythingAndPermissionIsAskedOnlyUntilMarked) {
     Rig rig;
     int asked = 0;
