@@ -43,15 +43,7 @@ struct Rig {
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))});
-        auto* theme = new ThemeScope(Theme::light(false));
-        scope->setChild(theme);
-        auto* column = new QVBoxLayout(theme);
-        stack = new PageStack(theme);
-        column->addWidget(stack);
-        stack->push(new QWidget, QStringLiteral("root"));
-        scope->resize(390, 900);
-        scope->setAttribute(Qt::WA_DontShowOnScreen);
-        scope->show();
+        stack = pageStackIn(*scope);
     }
     ProviderContainer& container() { return scope->container(); }
     TelegramInviteLink* openLink(bool channel = false) {

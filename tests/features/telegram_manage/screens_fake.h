@@ -6,9 +6,12 @@
 #include "data/bridges/bridge_errors.h"
 #include "data/providers.h"
 #include "support/not_built.h"
+#include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/theme.h"
 
 #include <QCoreApplication>
+#include <QVBoxLayout>
 
 #include <exception>
 #include <functional>
@@ -234,6 +237,21 @@ inline TelegramChatInfo managedInfo(TelegramChatKind kind, TelegramMemberRole ro
 }
 
 // Lets the event loop run the queued coroutine steps.
+// The light-theme page stack at phone width that the screens are pushed on,
+// shown offscreen inside the scope, with a blank root page.
+inline PageStack* pageStackIn(ProviderScope& scope) {
+    auto* theme = new ThemeScope(Theme::light(false));
+    scope.setChild(theme);
+    auto* column = new QVBoxLayout(theme);
+    auto* stack = new PageStack(theme);
+    column->addWidget(stack);
+    stack->push(new QWidget, QStringLiteral("root"));
+    scope.resize(390, 900);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    return stack;
+}
+
 inline void settle(int turns = 20) {
     for (int i = 0; i < turns; ++i) QCoreApplication::processEvents();
 }

@@ -40,15 +40,7 @@ struct Rig {
     Rig() {
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))});
-        auto* theme = new ThemeScope(Theme::light(false));
-        scope->setChild(theme);
-        auto* column = new QVBoxLayout(theme);
-        stack = new PageStack(theme);
-        column->addWidget(stack);
-        stack->push(new QWidget, QStringLiteral("root"));
-        scope->resize(390, 900);
-        scope->setAttribute(Qt::WA_DontShowOnScreen);
-        scope->show();
+        stack = pageStackIn(*scope);
     }
     template <class P>
     P* push(P* p) {
