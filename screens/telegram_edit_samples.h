@@ -142,7 +142,9 @@ inline QWidget* tgChatTypeSample(QWidget* parent, bool open) {
 }
 
 inline QWidget* tgPermissionsSample(QWidget* parent) {
-    return new tolm::TelegramPermissionsScreen(tgManageContainer(), kTgManageGroup, parent);
+    auto* screen = new tolm::TelegramPermissionsScreen(tgManageContainer(), kTgManageGroup, parent);
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    return screen;
 }
 
 inline QWidget* tgAdminsSample(QWidget* parent) {

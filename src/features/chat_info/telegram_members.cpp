@@ -61,6 +61,8 @@ SettingsRow* sectionRow(const QString& key, Glyph glyph, const QString& title, Q
 
 } // namespace
 
+QString telegramGhostServer(ProviderContainer& container) { return ghostServerOf(container); }
+
 contacts::PersonTileRow telegramMemberRow(const AppLocalizations& l10n, const TelegramMember& member,
                                           const QDateTime& now, const std::optional<UserPresence>& presence,
                                           const std::optional<QString>& label, const QString& ghostServer) {

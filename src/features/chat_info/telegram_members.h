@@ -48,6 +48,10 @@ class ProviderContainer;
 class SearchPill;
 class TimerHandle;
 
+// The server of the bridge's ghosts (the service bot's), which member rows
+// name people by; empty when unknown.
+QString telegramGhostServer(ProviderContainer& container);
+
 // A member row as painted: the person (the Matrix id, else the peer's
 // ghost), the status line, the role label.
 contacts::PersonTileRow telegramMemberRow(const AppLocalizations& l10n, const TelegramMember& member,

@@ -1,5 +1,9 @@
 #include "features/telegram_manage/telegram_permissions_screen.h"
 
+#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/member_actions.h"
+
+#include "base/clock.h"
 #include "base/registry/registry.h"
 #include "data/providers.h"
 #include "features/telegram_manage/manage_labels.h"
@@ -9,6 +13,7 @@
 #include "data/telegram/telegram_manage_rules.h"
 #include "features/settings/settings_slider.h"
 #include "l10n/app_localizations.h"
+#include "widgets/avatar_cache.h"
 #include "widgets/chat_pane.h"
 #include "widgets/glyphs.h"
 #include "widgets/panels.h"
@@ -74,6 +79,7 @@ TelegramPermissionsScreen::TelegramPermissionsScreen(ProviderContainer& containe
         container_, chatId_, [this](const std::optional<TelegramChatInfo>& info) { setInfo(info); }, true);
     closeWhenUnmanaged(this, container_, chatId_);
     rebuild();
+    tasks_.spawn(loadExceptions());
 }
 
 TelegramPermissionsScreen::~TelegramPermissionsScreen() {
@@ -205,7 +211,65 @@ void TelegramPermissionsScreen::rebuild() {
                              chatId_);
         });
     }
+    if (info.kind != TelegramChatKind::group && !info.own) {
+        list->add(new SectionHeader(permissionsText(russian, "Exceptions", "Исключения")));
+        auto* exceptionsCard = list->add(new SectionCard(72));
+        auto* add = exceptionsCard->add(new SettingsRow(permissionsText(russian, "Add Exception", "Добавить исключение")));
+        add->setObjectName(QStringLiteral("permissions-add-exception"));
+        add->setLeading(new RowGlyph(Glyph::person_add, [](const Theme& t) { return t.colors.accent; }, add));
+        add->setTitleColor(theme.colors.accent);
+        add->setOnTap([this] { tasks_.spawn(addException()); });
+        if (!exceptions_.empty()) {
+            auto* rows = exceptionsCard->add(new TelegramMemberRows(false, exceptionsCard));
+            rows->setObjectName(QStringLiteral("permissions-exceptions"));
+            if (auto cache = container_.read(avatarCacheProvider))
+                rows->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
+            const QString ghosts = telegramGhostServer(container_);
+            const std::shared_ptr<Clock> clock = container_.read(clockProvider);
+            const QDateTime now = clock ? clock->now() : QDateTime::currentDateTime();
+            std::vector<contacts::PersonTileRow> painted;
+            for (const TelegramMember& member : exceptions_)
+                painted.push_back(telegramMemberRow(l10n, member, now, std::nullopt, std::nullopt, ghosts));
+            rows->setRows(exceptions_, std::move(painted), QString());
+            connect(rows, &TelegramMemberRows::tapped, this,
+                    [this](const TelegramMember& member) { tasks_.spawn(openException(member)); });
+        }
+    }
     scaffold_->setBody(list);
+}
+
+QCoro::Task<void> TelegramPermissionsScreen::loadExceptions() {
+    std::optional<TelegramMembers> page;
+    try {
+        auto asking = service_->telegramGroups().telegramChatMembers(chatId_, 50, TelegramMemberFilter::restricted, 0,
+                                                                     std::nullopt, std::nullopt);
+        auto guarded = tasks_.run(std::move(asking));
+        page = co_await std::move(guarded);
+    } catch (const ChatException&) {
+        // Not shown: the section stays as it was.
+        co_return;
+    }
+    exceptions_ = page ? page->members : std::vector<TelegramMember>{};
+    rebuild();
+}
+
+QCoro::Task<void> TelegramPermissionsScreen::addException() {
+    auto picking = pickTelegramMember(this, container_, chatId_);
+    auto guarded = tasks_.run(std::move(picking));
+    const std::optional<TelegramMember> picked = co_await std::move(guarded);
+    if (!picked) co_return;
+    auto opening = openException(*picked);
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> TelegramPermissionsScreen::openException(TelegramMember member) {
+    if (!info_) co_return;
+    auto restricting = restrictTelegramMember(this, container_, chatId_, *info_, std::move(member));
+    auto guarded = tasks_.run(std::move(restricting));
+    const bool saved = co_await std::move(guarded);
+    if (!saved) co_return;
+    auto loading = loadExceptions();
+    co_await std::move(loading);
 }
 
 void TelegramPermissionsScreen::close() {

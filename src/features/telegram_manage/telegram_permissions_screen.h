@@ -4,8 +4,12 @@
 // the page until "Done", which sends the whole set of rights (rights the
 // page does not show keep what the chat had) and the slow mode only when it
 // moved; nothing changed closes the page without a request.
+// Telegram supergroups and forums also list the exceptions, the members
+// with rights of their own (the first 50 restricted), each opening the
+// restrict page; a saved restriction loads them again.
 // Element keys: "tg-permissions", "permissions-save", "permission-" + the
-// right's wire key, "permissions-slow", "permissions-slow-info".
+// right's wire key, "permissions-slow", "permissions-slow-info",
+// "permissions-add-exception", "permissions-exceptions".
 
 #include "base/feed.h"
 #include "base/task_scope.h"
@@ -58,6 +62,7 @@ public:
     bool busy() const { return busy_; }
     SwitchRow* switchOf(TelegramMemberRight right) const;
     QSlider* slider() const { return slider_; }
+    const std::vector<TelegramMember>& exceptions() const { return exceptions_; }
     void save();
 
 Q_SIGNALS:
@@ -67,6 +72,9 @@ private:
     void rebuild();
     void close();
     QCoro::Task<void> saving();
+    QCoro::Task<void> loadExceptions();
+    QCoro::Task<void> addException();
+    QCoro::Task<void> openException(TelegramMember member);
 
     ProviderContainer& container_;
     QString chatId_;
@@ -82,6 +90,7 @@ private:
     QSlider* slider_ = nullptr;
     std::vector<QPointer<QLabel>> stepLabels_;
     SectionNote* slowNote_ = nullptr;
+    std::vector<TelegramMember> exceptions_;
     Subscription infoWatch_;
     TaskScope tasks_;
 };

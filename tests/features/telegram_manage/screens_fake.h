@@ -69,7 +69,19 @@ struct Manage : NotBuiltTelegramGroup {
     std::vector<QString> topics;  // the titles of new topics
     std::optional<QString> topicRoom;
     std::vector<TopicEdit> topicEdits;
+    std::vector<TelegramMember> restricted;
+    std::vector<std::pair<TelegramMemberFilter, int>> memberAsks;  // filter, limit
 
+    QCoro::Task<std::optional<TelegramMembers>> telegramChatMembers(QString, int limit, TelegramMemberFilter filter,
+                                                                     int, std::optional<QString>,
+                                                                     std::optional<QString>) override {
+        memberAsks.emplace_back(filter, limit);
+        faults.check("telegramChatMembers");
+        TelegramMembers out;
+        if (filter == TelegramMemberFilter::restricted) out.members = restricted;
+        out.total = static_cast<std::int64_t>(out.members.size());
+        co_return std::optional<TelegramMembers>(std::move(out));
+    }
     QCoro::Task<std::optional<QString>> telegramCreateTopic(QString, QString title) override {
         topics.push_back(title);
         faults.check("telegramCreateTopic");

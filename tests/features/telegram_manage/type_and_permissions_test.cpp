@@ -6,6 +6,8 @@
 
 #include "screens_fake.h"
 
+#include "features/chat_info/telegram_members.h"
+
 #include "features/telegram_manage/telegram_chat_type_screen.h"
 #include "features/telegram_manage/telegram_link_screen.h"
 #include "features/telegram_manage/telegram_permissions_screen.h"
@@ -234,6 +236,70 @@ TEST(TelegramPermissionsScreen, EachKindOfChatHasItsSwitchesAndSlowMode) {
         for (const SwitchRow* row : s->findChildren<SwitchRow*>())
             EXPECT_TRUE(row->value()) << c.what << ": no permissions known, every switch on";
     }
+}
+
+TelegramMember restrictedMember(const char* peer, const char* name) {
+    TelegramMember m;
+    m.peer = QString::fromLatin1(peer);
+    m.name = QString::fromUtf8(name);
+    m.role = TelegramMemberRole::restricted;
+    return m;
+}
+
+TEST(TelegramPermissionsScreen, SupergroupsAndForumsListTheirExceptions) {
+    TelegramChatInfo own = managedInfo(TelegramChatKind::supergroup);
+    own.own = true;
+    struct Case {
+        const char* what;
+        TelegramChatInfo info;
+        bool section;
+    };
+    const Case cases[] = {
+        {"a basic group", managedInfo(TelegramChatKind::group), false},
+        {"an own group", own, false},
+        {"a supergroup", managedInfo(TelegramChatKind::supergroup), true},
+        {"a forum", managedInfo(TelegramChatKind::forum), true},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.service->manage.infos[kChat] = c.info;
+        rig.service->manage.restricted = {restrictedMember("1", "Olga"), restrictedMember("2", "Ivan")};
+        auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+        EXPECT_EQ(s->findChild<QWidget*>(QStringLiteral("permissions-add-exception")) != nullptr, c.section)
+            << c.what;
+        auto* rows = s->findChild<TelegramMemberRows*>(QStringLiteral("permissions-exceptions"));
+        EXPECT_EQ(rows != nullptr, c.section) << c.what;
+        if (rows) {
+            EXPECT_EQ(rows->members().size(), 2u) << c.what;
+        }
+        // The first 50 restricted members, asked once.
+        ASSERT_EQ(rig.service->manage.memberAsks.size(), 1u) << c.what;
+        EXPECT_EQ(rig.service->manage.memberAsks[0].first, TelegramMemberFilter::restricted) << c.what;
+        EXPECT_EQ(rig.service->manage.memberAsks[0].second, 50) << c.what;
+    }
+}
+
+TEST(TelegramPermissionsScreen, AFailedExceptionsLoadShowsNothingAndAnExceptionOpensTheRestrictPage) {
+    {
+        Rig rig;
+        rig.service->manage.infos[kChat] = managedInfo(TelegramChatKind::supergroup);
+        rig.service->manage.restricted = {restrictedMember("1", "Olga")};
+        rig.service->faults.fail("telegramChatMembers", ChatError::network);
+        auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+        EXPECT_NE(s->findChild<QWidget*>(QStringLiteral("permissions-add-exception")), nullptr);
+        EXPECT_TRUE(s->exceptions().empty());
+        EXPECT_EQ(rig.snack(), std::nullopt);
+    }
+    Rig rig;
+    rig.service->manage.infos[kChat] = managedInfo(TelegramChatKind::supergroup);
+    rig.service->manage.restricted = {restrictedMember("1", "Olga")};
+    auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+    auto* rows = s->findChild<TelegramMemberRows*>(QStringLiteral("permissions-exceptions"));
+    ASSERT_NE(rows, nullptr);
+    Q_EMIT rows->tapped(rows->members().front());
+    settle();
+    ASSERT_NE(rig.stack->top(), nullptr);
+    EXPECT_EQ(rig.stack->top()->objectName(), QStringLiteral("restrict-screen"));
 }
 
 TEST(TelegramPermissionsScreen, SendOffTakesTheOthersAlongAndDoneSendsTheWholeSet) {
