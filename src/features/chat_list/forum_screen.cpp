@@ -46,8 +46,7 @@ ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString 
     header_ = new ChatHeader(this);
     connect(header_, &ChatHeader::backClicked, this, &ForumScreen::backRequested);
     // The forum's header carries no commands of a chat.
-    for (const char* key : {"chat-calendar", "chat-menu"})
-        if (auto* b = header_->findChild<QPushButton*>(QLatin1String(key))) b->setVisible(false);
+    hideChatCommands();
     header_->setBackShown(true);
     header_->restyle();
     column->addWidget(header_);
@@ -147,8 +146,7 @@ void ForumScreen::rebuild() {
     for (const ChatSummaryPtr& c : chats_)
         if (c && c->id == forumId_) forum = c.get();
     header_->showChat(forum, title_);
-    for (const char* key : {"chat-calendar", "chat-menu"})
-        if (auto* b = header_->findChild<QPushButton*>(QLatin1String(key))) b->setVisible(false);
+    hideChatCommands();
     topics_ = forumTopicsOf(chats_, forumId_);
     std::vector<chatlist::RowEntry> entries;
     for (const ChatSummaryPtr& t : topics_) {
@@ -173,6 +171,13 @@ void ForumScreen::changeEvent(QEvent* event) {
 void ForumScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Theme::of(this).colors.chatBackground);
+}
+
+// The forum's header carries no commands of a chat: its menu and search
+// act on a conversation, which the forum is not.
+void ForumScreen::hideChatCommands() {
+    for (const char* key : {"chat-more", "chat-search", "chat-call"})
+        if (auto* b = header_->findChild<QWidget*>(QLatin1String(key))) b->setVisible(false);
 }
 
 } // namespace tolm

@@ -65,6 +65,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void hideChatCommands();
     void placeNewTopic();
     void rebuild();
     // The way back shows while the chat column stands alone (always on the phone).

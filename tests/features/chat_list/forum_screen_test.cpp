@@ -108,6 +108,18 @@ TEST(ForumScreen, WithoutTopicsItSaysSoUnderTheHeader) {
     EXPECT_EQ(rig.screen->header()->title()->text(), QStringLiteral("Opened as"));
 }
 
+// The chat header's menu and search act on a conversation; the forum shows
+// neither, with topics or without.
+TEST(ForumScreen, TheHeaderOffersNoCommandsOfAChat) {
+    for (const bool withTopics : {false, true}) {
+        Rig rig(withTopics ? std::vector<ChatSummaryPtr>{topic("a", kNow)} : std::vector<ChatSummaryPtr>{});
+        for (const char* key : {"chat-more", "chat-search", "chat-call"}) {
+            auto* button = rig.screen->header()->findChild<QWidget*>(QLatin1String(key));
+            EXPECT_TRUE(!button || !button->isVisible()) << key << (withTopics ? " with topics" : "");
+        }
+    }
+}
+
 TEST(ForumScreen, NewTopicsSortAtOnceAndATapOpensOne) {
     Rig rig({topic("a", kNow.addDays(-1))});
     EXPECT_EQ(idsOf(rig.screen->topics()), std::vector<QString>{"a"});
