@@ -85,14 +85,21 @@ def member_count(bot, room_id):
     return max(0, len(joined) - 1)
 
 
+def forum_portal(fake, req, room_id):
+    """The room's forum portal, or None with what to answer instead: nothing
+    for a room of no forum, the refusal for a forum the asker does not hold."""
+    portal = portal_of(fake, room_id)
+    if portal is None:
+        return None, None
+    refused = owned(fake, req, portal)
+    return (None, refused) if refused else (portal, None)
+
+
 def chat_info(fake, req, body):
     """The forum's or a topic's info; None for a room of no forum."""
-    portal = portal_of(fake, body.get("room_id"))
+    portal, answer = forum_portal(fake, req, body.get("room_id"))
     if portal is None:
-        return None
-    refused = owned(fake, req, portal)
-    if refused:
-        return refused
+        return answer
     bot = bot_of(fake)
     room_id = body["room_id"]
     info = {"kind": "forum", "title": title_of(bot, room_id, "Forum"), "members": member_count(bot, room_id),
@@ -139,12 +146,9 @@ def topic_rooms(bot, channel):
 def create_topic(fake, req, body):
     """A new topic room of the forum; None for a room of no forum."""
     space = body.get("room_id")
-    portal = portal_of(fake, space)
+    portal, answer = forum_portal(fake, req, space)
     if portal is None:
-        return None
-    refused = owned(fake, req, portal)
-    if refused:
-        return refused
+        return answer
     if portal[1] != -1:
         return common.error(400, "VANTOR.TG_REFUSED", "Topics are made in the forum", tg_error="TOPIC_ID_INVALID")
     title = topic_title(body)
@@ -199,12 +203,9 @@ def make_topic_room(fake, bot, user_id, space, channel, topic, receiver, title):
 def edit_topic(fake, req, body):
     """Renames, closes or reopens a topic; None for a room of no forum."""
     room = body.get("room_id")
-    portal = portal_of(fake, room)
+    portal, answer = forum_portal(fake, req, room)
     if portal is None:
-        return None
-    refused = owned(fake, req, portal)
-    if refused:
-        return refused
+        return answer
     if portal[1] == -1:
         return common.error(400, "VANTOR.TG_REFUSED", "Not a topic", tg_error="TOPIC_ID_INVALID")
     closed = body.get("closed")
