@@ -14,6 +14,7 @@
 #include "features/accounts/telegram_stickers_screen.h"
 #include "features/chat_list/chat_list_providers.h"
 #include "l10n/app_localizations.h"
+#include "widgets/accent_button.h"
 #include "widgets/avatar.h"
 #include "widgets/badges.h"
 #include "widgets/busy_ring.h"
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tolm {
@@ -48,43 +48,6 @@ QLabel* textBlock(const QString& text, const TextStyle& style, const QColor& col
                   QWidget* parent) {
     return pageLabel(text, style, style.colorOr(color), align, QMargins(21, 8, 21, 8), parent);
 }
-
-// The filled connect button: 48 high, radius 10, the accent fill; a small
-// spinner instead of the label while a connect runs.
-class ConnectButton final : public QPushButton {
-public:
-    ConnectButton(const QString& label, bool busy, QWidget* parent) : QPushButton(label, parent), busy_(busy) {
-        setObjectName(QStringLiteral("telegram-connect"));
-        setFixedHeight(int(Theme::of(parent).metrics.filledButtonMinHeight));
-        setCursor(Qt::PointingHandCursor);
-        setEnabled(!busy);
-        if (busy) {
-            spinner_ = new BusyRing(20, 2, Theme::of(parent).colors.onAccent, this);
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const Theme& theme = Theme::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isDown() ? theme.colors.accentPressed : theme.colors.accent);
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
-        if (busy_) return;
-        const TextStyle style = theme.text.buttonLabel;
-        p.setFont(style.font());
-        p.setPen(theme.colors.onAccent);
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-    void resizeEvent(QResizeEvent*) override {
-        if (spinner_) spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
-    }
-
-private:
-    bool busy_;
-    BusyRing* spinner_ = nullptr;
-};
 
 // The connect button between the page's sides.
 QWidget* padded(QWidget* inner, QWidget* parent) {
@@ -235,8 +198,12 @@ QWidget* TelegramScreen::intro() {
     column->addWidget(textBlock(l10n.text("telegramIntro"), theme.text.body, theme.colors.text, Qt::AlignCenter, block));
     column->addWidget(new SectionNote(l10n.text("telegramMainAccountNote"), block));
     if (model_->offersLogins()) {
-        auto* button = new ConnectButton(l10n.text("telegramConnect"), model_->connecting(), block);
-        connect(button, &QPushButton::clicked, this, [this] { model_->connect(); });
+        AccentButton::Look look = AccentButton::kPage;
+        look.height = int(theme.metrics.filledButtonMinHeight);
+        auto* button = new AccentButton(l10n.text("telegramConnect"), look, block);
+        button->setObjectName(QStringLiteral("telegram-connect"));
+        button->setBusy(model_->connecting());
+        connect(button, &QAbstractButton::clicked, this, [this] { model_->connect(); });
         column->addWidget(padded(button, block));
     }
     if (model_->error()) column->addWidget(errorLine(true));

@@ -5,6 +5,7 @@
 #include "features/accounts/telegram_stickers_source.h"
 #include "features/accounts/whatsapp_account_parts.h"
 #include "l10n/app_localizations.h"
+#include "widgets/accent_button.h"
 #include "widgets/busy_ring.h"
 #include "widgets/chat_pane.h"
 #include "widgets/page_rebuild.h"
@@ -118,7 +119,7 @@ QWidget* TelegramStickersScreen::loaded() {
             model.busy() ? l10n.textWith("telegramStickersAdding", {{"added", QString::number(model.added())},
                                                                     {"total", QString::number(model.total())}})
                          : l10n.telegramStickersInstall(std::int64_t(model.toAdd().size()));
-        auto* button = new accounts::FilledButton(label, block);
+        auto* button = new AccentButton(label, AccentButton::kPage, block);
         button->setObjectName(QStringLiteral("telegram-stickers-install"));
         button->setEnabled(model.canInstall());
         if (!button->isEnabled()) {

@@ -11,6 +11,8 @@
 #include "features/accounts/source_note.h"
 #include "features/accounts/whatsapp_account_parts.h"
 #include "l10n/app_localizations.h"
+#include "widgets/busy_ring.h"
+#include "widgets/accent_button.h"
 #include "widgets/avatar.h"
 #include "widgets/badges.h"
 #include "widgets/chat_pane.h"
@@ -122,7 +124,7 @@ QWidget* AccountScreen::loading() {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->addStretch(1);
-    column->addWidget(new SmallSpinner(36, 3), 0, Qt::AlignHCenter);
+    column->addWidget(new BusyRing(36, 3), 0, Qt::AlignHCenter);
     column->addStretch(1);
     return box;
 }
@@ -148,7 +150,7 @@ QWidget* AccountScreen::intro() {
     list->add(gap(8, nullptr));
     list->add(new SectionNote(look_.introNote));
     if (last_->canConnect) {
-        auto* button = new FilledButton(l10n.text(look_.connect));
+        auto* button = new AccentButton(l10n.text(look_.connect), AccentButton::kPage);
         button->setObjectName(look_.prefix + QStringLiteral("-connect"));
         button->setBusy(last_->connecting);
         connect(button, &QAbstractButton::clicked, this, [this] { model_->connect(); });
@@ -194,7 +196,7 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
     stateRow->setProperty("tone", static_cast<int>(line.tone));
     if (line.tone == StateTone::success) stateRow->setValueColor(theme.colors.success);
     else if (line.tone == StateTone::danger) stateRow->setValueColor(theme.colors.danger);
-    if (disconnecting) stateRow->setTrailing(new SmallSpinner(kStateSpinner, kStateSpinnerStroke));
+    if (disconnecting) stateRow->setTrailing(new BusyRing(kStateSpinner, kStateSpinnerStroke));
     if (login.state == BridgeLoginState::ended && !disconnecting && last_->canConnect) {
         auto* reconnect = state->add(new SettingsRow(l10n.text(look_.reconnect)));
         reconnect->setObjectName(look_.prefix + QStringLiteral("-reconnect"));

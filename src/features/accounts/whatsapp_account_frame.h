@@ -33,8 +33,6 @@ struct AppSettings;
 
 namespace tolm::accounts {
 
-class FilledButton;
-
 // The texts and keys of one network's account page.
 struct AccountPageLook {
     ChatNetwork network = ChatNetwork::whatsapp;

@@ -1,6 +1,6 @@
 #include "features/accounts/whatsapp_account_parts.h"
 
-#include "widgets/animation_ticker.h"
+#include "widgets/busy_ring.h"
 #include "widgets/glyphs.h"
 #include "widgets/settings_kit.h"
 
@@ -15,77 +15,6 @@
 namespace tolm::accounts {
 
 namespace {
-constexpr int kSpanDegrees = 270;
-constexpr double kTurnMs = 1000;
-constexpr int kButtonHeight = 48;
-constexpr double kButtonRadius = 10;
-constexpr int kButtonSpinner = 20;
-constexpr double kButtonSpinnerStroke = 2;
-} // namespace
-
-SmallSpinner::SmallSpinner(int side, double stroke, Tint tint, QWidget* parent)
-    : QWidget(parent), stroke_(stroke), tint_(tint) {
-    setFixedSize(side, side);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void SmallSpinner::showEvent(QShowEvent*) {
-    frames_ = AnimationTicker::of(this).listen([this](double ms) {
-        angle_ = std::fmod(angle_ + 360 * ms / kTurnMs, 360);
-        update();
-    });
-}
-
-void SmallSpinner::hideEvent(QHideEvent*) { frames_.cancel(); }
-
-void SmallSpinner::paintEvent(QPaintEvent*) {
-    const Theme& theme = Theme::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(tint_ ? tint_(theme) : theme.colors.accent, stroke_, Qt::SolidLine, Qt::RoundCap));
-    const double inset = stroke_ / 2 + 1;
-    p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), int(-angle_ * 16), kSpanDegrees * 16);
-}
-
-FilledButton::FilledButton(QString label, QWidget* parent) : QAbstractButton(parent) {
-    setText(std::move(label));
-    setCursor(Qt::PointingHandCursor);
-    setFixedHeight(kButtonHeight);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    spinner_ = new SmallSpinner(kButtonSpinner, kButtonSpinnerStroke, [](const Theme& t) { return t.colors.onAccent; },
-                                this);
-    spinner_->hide();
-}
-
-void FilledButton::setBusy(bool busy) {
-    if (busy == busy_) return;
-    busy_ = busy;
-    setEnabled(!busy);
-    spinner_->setVisible(busy);
-    update();
-}
-
-QSize FilledButton::sizeHint() const { return {240, kButtonHeight}; }
-
-void FilledButton::resizeEvent(QResizeEvent* event) {
-    QAbstractButton::resizeEvent(event);
-    spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
-}
-
-void FilledButton::paintEvent(QPaintEvent*) {
-    const Theme& theme = Theme::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(isDown() ? theme.colors.accentPressed : theme.colors.accent);
-    p.drawRoundedRect(QRectF(rect()), kButtonRadius, kButtonRadius);
-    if (busy_) return;
-    p.setPen(theme.colors.onAccent);
-    p.setFont(theme.text.buttonLabel.font());
-    p.drawText(rect(), Qt::AlignCenter, text());
-}
-
-namespace {
 constexpr int kFabHeight = 56;
 constexpr double kFabSidePadding = 20;
 constexpr double kFabIcon = 24;
@@ -98,7 +27,7 @@ NextFab::NextFab(QString label, QWidget* parent) : QAbstractButton(parent) {
     setText(std::move(label));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
-    spinner_ = new SmallSpinner(kFabSpinner, kFabSpinnerStroke, [](const Theme& t) { return t.colors.onAccent; }, this);
+    spinner_ = new BusyRing(kFabSpinner, kFabSpinnerStroke, Theme::of(parent ? parent : this).colors.onAccent, this);
     spinner_->hide();
 }
 

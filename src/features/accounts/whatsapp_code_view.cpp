@@ -4,6 +4,8 @@
 #include "features/accounts/whatsapp_account_parts.h"
 #include "features/accounts/whatsapp_code_boxes.h"
 #include "l10n/app_localizations.h"
+#include "widgets/busy_ring.h"
+#include "widgets/accent_button.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -59,9 +61,9 @@ WhatsAppCodeView::WhatsAppCodeView(Shown shown, Actions actions, QWidget* parent
 
     if (shown.expired || shown.busy) {
         if (shown.busy) {
-            column->addWidget(new SmallSpinner(24, 2.5), 0, Qt::AlignHCenter);
+            column->addWidget(new BusyRing(24, 2.5), 0, Qt::AlignHCenter);
         } else {
-            auto* button = new FilledButton(l10n.text("whatsappNewCode"));
+            auto* button = new AccentButton(l10n.text("whatsappNewCode"), AccentButton::kPage);
             button->setObjectName(QStringLiteral("whatsapp-new-code"));
             connect(button, &QAbstractButton::clicked, this, [a = actions.newCode] {
                 if (a) a();
@@ -76,7 +78,7 @@ WhatsAppCodeView::WhatsAppCodeView(Shown shown, Actions actions, QWidget* parent
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
         line->addStretch(1);
-        line->addWidget(new SmallSpinner(16, 2));
+        line->addWidget(new BusyRing(16, 2));
         QLabel* waitingText =
             pageText(l10n.text("whatsappWaiting"), theme.text.body, theme.colors.textSecondary, false, QMargins(), row);
         waitingText->setWordWrap(false);

@@ -9,6 +9,7 @@
 #include "data/verified_people.h"
 #include "features/contacts/people_search.h"
 #include "l10n/app_localizations.h"
+#include "widgets/accent_button.h"
 #include "widgets/avatar.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
@@ -49,35 +50,6 @@ const char* const kAccessEn = "Allow access to your contacts to send one from yo
                               "not uploaded anywhere: only the one you choose is sent.";
 const char* const kAccessRu = "Разрешите доступ к контактам, чтобы отправить контакт из телефонной книги. Контакты "
                               "никуда не загружаются: отправляется только выбранный.";
-
-// A filled button in the accent colour with its label centred.
-class AccentButton : public QAbstractButton {
-public:
-    AccentButton(const QString& text, double radius, int height, QWidget* parent)
-        : QAbstractButton(parent), radius_(radius) {
-        setText(text);
-        setFixedHeight(height);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const Theme& theme = Theme::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isDown() ? theme.colors.accentPressed : theme.colors.accent);
-        const double r = radius_ < 0 ? height() / 2.0 : radius_;
-        p.drawRoundedRect(QRectF(rect()), r, r);
-        QFont font = theme.text.buttonLabel.font();
-        p.setFont(font);
-        p.setPen(theme.colors.onAccent);
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    double radius_;
-};
 
 // Waits until the picker hands a card back or goes away; resumes from the
 // event loop, never inside the page's own destructor.
@@ -184,7 +156,7 @@ ContactShareSheet::ContactShareSheet(QString id, QString name, QString firstName
     title->setWordWrap(true);
     title->setMaximumHeight(static_cast<int>(std::ceil(theme.text.profileName.lineHeight() * 2)));
     column->addWidget(title);
-    auto* send = new AccentButton(pickerText(parent ? parent : this, "Share Contact", "Отправить контакт"), 8, 48,
+    auto* send = new AccentButton(pickerText(parent ? parent : this, "Share Contact", "Отправить контакт"), {48, 8},
                                   this);
     send->setObjectName(QStringLiteral("contact-share-send"));
     connect(send, &QAbstractButton::clicked, this, &ContactShareSheet::send);
@@ -335,7 +307,7 @@ ContactPickerScreen::ContactPickerScreen(ProviderContainer& container, bool peop
                                  Qt::AlignHCenter, QMargins(), accessBlock_);
     accessText->setWordWrap(true);
     accessColumn->addWidget(accessText);
-    auto* allow = new AccentButton(pickerText(this, "Allow Access", "Разрешить доступ"), -1, 44, accessBlock_);
+    auto* allow = new AccentButton(pickerText(this, "Allow Access", "Разрешить доступ"), {44, AccentButton::kPill}, accessBlock_);
     allow->setObjectName(QStringLiteral("contacts-allow"));
     connect(allow, &QAbstractButton::clicked, this, [this] { tasks_.spawn(ask()); });
     accessColumn->addWidget(allow);

@@ -17,6 +17,7 @@
 #include "features/telegram_manage/member_actions.h"
 #include "features/telegram_manage/run_manage.h"
 #include "l10n/app_localizations.h"
+#include "widgets/accent_button.h"
 #include "widgets/avatar.h"
 #include "widgets/busy_ring.h"
 #include "widgets/chat_pane.h"
@@ -43,52 +44,6 @@ QCoro::Task<void> joinPause(std::shared_ptr<Clock> clock, std::chrono::milliseco
     auto waiting = fired.wait();
     co_await std::move(waiting);
 }
-
-// The sheet's one button: full width, 48 px, fully rounded, with a small
-// ring instead of its label while the join runs.
-class JoinSheetButton final : public QAbstractButton {
-public:
-    static constexpr int kHeight = 48;
-    static constexpr int kRing = 22;
-
-    explicit JoinSheetButton(QWidget* parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("tg-join"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(kHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        ring_ = new BusyRing(kRing, 2.5, Theme::of(parent).colors.onAccent, this);
-        ring_->setObjectName(QStringLiteral("tg-join-progress"));
-        ring_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        ring_->hide();
-    }
-    void setBusy(bool busy) {
-        setEnabled(!busy);
-        ring_->setVisible(busy);
-        update();
-    }
-    QSize sizeHint() const override { return {240, kHeight}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QAbstractButton::resizeEvent(event);
-        ring_->move((width() - ring_->width()) / 2, (height() - ring_->height()) / 2);
-    }
-    void paintEvent(QPaintEvent*) override {
-        const Theme& theme = Theme::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isDown() ? theme.colors.accentPressed : theme.colors.accent);
-        p.drawRoundedRect(QRectF(rect()), kHeight / 2.0, kHeight / 2.0);
-        if (ring_->isVisible()) return;
-        p.setPen(theme.colors.onAccent);
-        p.setFont(theme.text.buttonLabel.font());
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    BusyRing* ring_ = nullptr;
-};
 
 QLabel* sheetLabel(const QString& key, const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -208,10 +163,13 @@ TelegramJoinSheet::TelegramJoinSheet(ProviderContainer& container, QString link,
     }
     column->addSpacing(20);
 
-    auto* button = new JoinSheetButton(this);
-    button->setText(info_.request ? joinText(l10n, "Request to Join", "Подать заявку")
-                    : channel_    ? joinText(l10n, "Join Channel", "Присоединиться")
-                                  : joinText(l10n, "Join Group", "Вступить в группу"));
+    // Full width, 48 px, fully rounded, with a ring in place of its label while the join runs.
+    auto* button = new AccentButton(info_.request ? joinText(l10n, "Request to Join", "Подать заявку")
+                                    : channel_    ? joinText(l10n, "Join Channel", "Присоединиться")
+                                                  : joinText(l10n, "Join Group", "Вступить в группу"),
+                                    {48, AccentButton::kPill}, this);
+    button->setObjectName(QStringLiteral("tg-join"));
+    button->ring()->setObjectName(QStringLiteral("tg-join-progress"));
     connect(button, &QAbstractButton::clicked, this, &TelegramJoinSheet::join);
     button_ = button;
     column->addWidget(button);
@@ -246,7 +204,7 @@ void TelegramJoinSheet::paintEvent(QPaintEvent*) {
 }
 
 void TelegramJoinSheet::showState() {
-    static_cast<JoinSheetButton*>(button_)->setBusy(busy_);
+    button_->setBusy(busy_);
     errorLabel_->setVisible(error_.has_value());
     errorLabel_->setText(error_.value_or(QString()));
     // The ring in place of the label must not narrow the sheet.

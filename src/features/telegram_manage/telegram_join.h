@@ -12,6 +12,7 @@
 
 #include "base/task_scope.h"
 #include "data/telegram/telegram_chat_answers.h"
+#include "widgets/accent_button.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -86,7 +87,7 @@ public:
     const std::optional<JoinOutcome>& outcome() const { return outcome_; }
     bool busy() const { return busy_; }
     const std::optional<QString>& error() const { return error_; }
-    QWidget* button() const { return button_; }
+    AccentButton* button() const { return button_; }
     QLabel* errorLabel() const { return errorLabel_; }
 
 protected:
@@ -105,7 +106,7 @@ private:
     bool busy_ = false;
     std::optional<QString> error_;
     std::optional<JoinOutcome> outcome_;
-    QWidget* button_ = nullptr;
+    AccentButton* button_ = nullptr;
     QLabel* errorLabel_ = nullptr;
     TaskScope tasks_;
 };

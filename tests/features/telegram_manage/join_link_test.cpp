@@ -168,7 +168,7 @@ struct Rig {
         return l && !l->isHidden() ? l->text() : QString();
     }
     void press() {
-        static_cast<QAbstractButton*>(sheet()->button())->click();
+        sheet()->button()->click();
         settleAll();
     }
     void wait(std::chrono::milliseconds by) {
@@ -340,7 +340,7 @@ TEST(TelegramJoinSheet, KindLineAndButtonAsATable) {
         ASSERT_NE(rig.sheet(), nullptr) << c.kind;
         EXPECT_EQ(rig.label("tg-join-title"), u8("Book club"));
         EXPECT_EQ(rig.label("tg-join-kind"), u8(c.kind));
-        EXPECT_EQ(static_cast<QAbstractButton*>(rig.sheet()->button())->text(), u8(c.button)) << c.kind;
+        EXPECT_EQ(rig.sheet()->button()->text(), u8(c.button)) << c.kind;
         EXPECT_EQ(!rig.label("tg-join-request-info").isEmpty(), c.note) << c.kind;
         EXPECT_TRUE(rig.label("tg-join-about").isEmpty());
         rig.sheet()->reject();
@@ -492,7 +492,7 @@ TEST(TelegramJoinSheet, TheOwnJoinReplacesTheFlow) {
     sheet->open();
     settleAll();
     EXPECT_EQ(sheet->findChild<QLabel*>(u8("tg-join-kind"))->text(), u8("private group, 3 members"));
-    EXPECT_EQ(static_cast<QAbstractButton*>(sheet->button())->text(), u8("Join Group"));
+    EXPECT_EQ(sheet->button()->text(), u8("Join Group"));
     sheet->join();
     settleAll();
     EXPECT_EQ(ran, 1);
