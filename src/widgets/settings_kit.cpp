@@ -38,6 +38,16 @@ void passTaps(QWidget* part) {
     if (!qobject_cast<QAbstractButton*>(part)) part->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+// Puts a part in a row's slot in place of the one there before.
+void replacePart(QWidget*& slot, QWidget* part, QWidget* row) {
+    delete slot;
+    slot = part;
+    if (!slot) return;
+    slot->setParent(row);
+    passTaps(slot);
+    slot->show();
+}
+
 void drawElided(QPainter& p, const QRectF& box, const QString& text, const TextStyle& style, const QColor& color,
                 Qt::Alignment align) {
     const QFont font = style.font();
@@ -549,24 +559,12 @@ void SettingsRowFrame::setTitleColor(std::optional<QColor> color) {
 }
 
 void SettingsRowFrame::setLeading(QWidget* leading) {
-    delete leading_;
-    leading_ = leading;
-    if (leading_) {
-        leading_->setParent(this);
-        passTaps(leading_);
-        leading_->show();
-    }
+    replacePart(leading_, leading, this);
     relayout();
 }
 
 void SettingsRowFrame::setTrailing(QWidget* trailing) {
-    delete trailing_;
-    trailing_ = trailing;
-    if (trailing_) {
-        trailing_->setParent(this);
-        passTaps(trailing_);
-        trailing_->show();
-    }
+    replacePart(trailing_, trailing, this);
     relayout();
 }
 
@@ -716,24 +714,12 @@ void InfoRow::setCaptionMaxLines(int lines) {
 }
 
 void InfoRow::setLeading(QWidget* leading) {
-    delete leading_;
-    leading_ = leading;
-    if (leading_) {
-        leading_->setParent(this);
-        passTaps(leading_);
-        leading_->show();
-    }
+    replacePart(leading_, leading, this);
     relayout();
 }
 
 void InfoRow::setTrailing(QWidget* trailing) {
-    delete trailing_;
-    trailing_ = trailing;
-    if (trailing_) {
-        trailing_->setParent(this);
-        passTaps(trailing_);
-        trailing_->show();
-    }
+    replacePart(trailing_, trailing, this);
     relayout();
 }
 
@@ -889,13 +875,7 @@ void SheetRow::setHighlighted(bool highlighted) {
 }
 
 void SheetRow::setTrailing(QWidget* trailing) {
-    delete trailing_;
-    trailing_ = trailing;
-    if (trailing_) {
-        trailing_->setParent(this);
-        passTaps(trailing_);
-        trailing_->show();
-    }
+    replacePart(trailing_, trailing, this);
     resizeEvent(nullptr);
 }
 

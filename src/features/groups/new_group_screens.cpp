@@ -12,6 +12,7 @@
 #include "widgets/avatar.h"
 #include "widgets/chat_pane.h"
 #include "widgets/glyph_font.h"
+#include "widgets/sentence_case.h"
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -267,27 +268,8 @@ NewGroupScreen::NewGroupScreen(ProviderContainer& container, std::vector<Person>
     name_->setMaxLength(kNameLimit);
     name_->setFrame(false);
     name_->setFont(Theme::of(this).text.rowTitle.font());
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        // The first letter of each sentence in capitals, as typed.
-        QString shaped = text;
-        bool start = true;
-        for (QChar& c : shaped) {
-            if (start && c.isLetter()) {
-                c = c.toUpper();
-                start = false;
-            } else if (c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?')) {
-                start = true;
-            } else if (!c.isSpace()) {
-                start = false;
-            }
-        }
-        if (shaped != text) {
-            const int at = name_->cursorPosition();
-            name_->setText(shaped);
-            name_->setCursorPosition(at);
-        }
-        refresh();
-    });
+    keepSentenceCase(name_);
+    connect(name_, &QLineEdit::textEdited, this, [this] { refresh(); });
     connect(name_, &QLineEdit::returnPressed, this, &NewGroupScreen::create);
     row->addWidget(name_, 1);
     list->add(new SectionHeader(AppLocalizations::of(this).members(static_cast<std::int64_t>(members_.size()) + 1)));

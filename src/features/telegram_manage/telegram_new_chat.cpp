@@ -17,6 +17,7 @@
 #include "widgets/avatar_source_sheet.h"
 #include "widgets/chat_pane.h"
 #include "widgets/glyph_font.h"
+#include "widgets/sentence_case.h"
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -47,23 +48,6 @@ QLabel* pickCountLabel(QWidget* parent) {
 }
 
 bool sameLogin(const ChatSummary& chat, const std::optional<QString>& account) { return chat.receiver == account; }
-
-// The first letter of each sentence in capitals, as typed.
-QString sentenceCase(const QString& text) {
-    QString shaped = text;
-    bool start = true;
-    for (QChar& c : shaped) {
-        if (start && c.isLetter()) {
-            c = c.toUpper();
-            start = false;
-        } else if (c == QLatin1Char('.') || c == QLatin1Char('!') || c == QLatin1Char('?')) {
-            start = true;
-        } else if (!c.isSpace()) {
-            start = false;
-        }
-    }
-    return shaped;
-}
 
 } // namespace
 
@@ -174,15 +158,8 @@ TelegramNewChatScreen::TelegramNewChatScreen(ProviderContainer& container, Teleg
     name_->setMaxLength(kNameLimit);
     name_->setFrame(false);
     name_->setFont(Theme::of(this).text.rowTitle.font());
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString shaped = sentenceCase(text);
-        if (shaped != text) {
-            const int at = name_->cursorPosition();
-            name_->setText(shaped);
-            name_->setCursorPosition(at);
-        }
-        refresh();
-    });
+    keepSentenceCase(name_);
+    connect(name_, &QLineEdit::textEdited, this, [this] { refresh(); });
     connect(name_, &QLineEdit::returnPressed, this, &TelegramNewChatScreen::create);
     row->addWidget(name_, 1);
     if (channel()) {
