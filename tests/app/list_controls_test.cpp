@@ -4,6 +4,7 @@
 // leads to the passcode's page while none is set and locks once one is; the
 // archive opens its settings over itself and closes when its last chat left.
 #include "app/auth_gate.h"
+#include "support/named_chat_page.h"
 #include "support/not_built.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/passcode/passcode_store.h"
@@ -34,6 +35,7 @@
 namespace tolm::list_controls_rig {
 
 using namespace std::chrono_literals;
+using test::namedChatPage;
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 
@@ -85,16 +87,6 @@ ChatSummaryPtr chat(const char* id, bool archived = false) {
     c->isArchived = archived;
     c->lastActivity = QDateTime(QDate(2026, 1, 1), QTime(10, 0));
     return c;
-}
-
-// The chat screen the pane opens: a named page.
-ChatScreenFactory namedChatPage() {
-    return [](ProviderContainer&, const QString& roomId, const std::optional<QString>&, QWidget* parent) -> QWidget* {
-        auto* page = new QWidget(parent);
-        page->setObjectName(QStringLiteral("chat-screen"));
-        page->setProperty("roomId", roomId);
-        return page;
-    };
 }
 
 void settle() {

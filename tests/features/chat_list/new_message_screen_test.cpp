@@ -6,6 +6,7 @@
 #include "features/chat_list/new_message_screen.h"
 #include "features/groups/new_group_screens.h"
 
+#include "support/named_chat_page.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
@@ -134,16 +135,6 @@ TEST_F(NewMessageTest, AFailedPickLeavesThePageForAnotherTry) {
     people.fail.reset();
     s.open(Person{q("@ann:hs"), q("Ann Lee"), {}, {}});
     EXPECT_EQ(opened.size(), 1);
-}
-
-// The chat screen the section opens: a named page.
-ChatScreenFactory namedChatPage() {
-    return [](ProviderContainer&, const QString& roomId, const std::optional<QString>&, QWidget* parent) -> QWidget* {
-        auto* page = new QWidget(parent);
-        page->setObjectName(QStringLiteral("chat-screen"));
-        page->setProperty("roomId", roomId);
-        return page;
-    };
 }
 
 void settle() {

@@ -13,6 +13,7 @@
 #include "features/groups/incoming_links.h"
 #include "features/telegram_manage/telegram_join.h"
 #include "platform/app_links.h"
+#include "support/named_chat_page.h"
 #include "support/gate.h"
 #include "support/not_built.h"
 #include "widgets/chat_pane.h"
@@ -74,15 +75,6 @@ struct Service : NotBuiltChatService {
         answerWith(a);
     }
 };
-
-ChatScreenFactory namedChatPage() {
-    return [](ProviderContainer&, const QString& roomId, const std::optional<QString>&, QWidget* parent) -> QWidget* {
-        auto* page = new QWidget(parent);
-        page->setObjectName(QStringLiteral("chat-screen"));
-        page->setProperty("roomId", roomId);
-        return page;
-    };
-}
 
 void settle() {
     for (int i = 0; i < 3; ++i) {

@@ -10,6 +10,7 @@
 #include "data/verified_people.h"
 #include "features/contacts/people_search.h"
 #include "features/groups/group_fab.h"
+#include "support/named_chat_page.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/not_built.h"
@@ -84,15 +85,6 @@ struct Service : NotBuiltChatService {
         answerWith(a);
     }
 };
-
-ChatScreenFactory namedChatPage() {
-    return [](ProviderContainer&, const QString& roomId, const std::optional<QString>&, QWidget* parent) -> QWidget* {
-        auto* page = new QWidget(parent);
-        page->setObjectName(QStringLiteral("chat-screen"));
-        page->setProperty("roomId", roomId);
-        return page;
-    };
-}
 
 void settle() {
     for (int i = 0; i < 3; ++i) {

@@ -13,6 +13,7 @@
 #include "features/telegram_manage/run_manage.h"
 #include "features/telegram_manage/telegram_join.h"
 #include "l10n/app_localizations.h"
+#include "support/named_chat_page.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "widgets/chat_pane.h"
@@ -87,15 +88,6 @@ BridgeLogin login(const char* id) {
     BridgeLogin l;
     l.id = QString::fromUtf8(id);
     return l;
-}
-
-ChatScreenFactory namedChatPage() {
-    return [](ProviderContainer&, const QString& roomId, const std::optional<QString>&, QWidget* parent) -> QWidget* {
-        auto* page = new QWidget(parent);
-        page->setObjectName(QStringLiteral("chat-screen"));
-        page->setProperty("roomId", roomId);
-        return page;
-    };
 }
 
 void settleAll() {
