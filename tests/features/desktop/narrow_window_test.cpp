@@ -7,6 +7,7 @@
 #include "features/desktop/desktop_columns.h"
 #include "features/desktop/desktop_home.h"
 
+#include "features/desktop/home_fakes.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
@@ -20,22 +21,7 @@
 
 namespace tolm::narrow_window_test {
 
-class HomeService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public NotBuiltChatService {
-public:
-    HomeService() {
-        Answers answers;
-        answers.session = this;
-        answers.folders = this;
-        answers.chatList = this;
-        answerWith(answers);
-    }
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return chats; }
-    Feed<ConnectionStatus>& connectionStatus() override { return status; }
-    FeedPtr<std::optional<ChatFolders>> watchFolders() override { return folders; }
-    std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
-    Feed<ConnectionStatus> status{ConnectionStatus::connected};
-    FeedPtr<std::optional<ChatFolders>> folders = std::make_shared<Feed<std::optional<ChatFolders>>>(ChatFolders{});
-};
+using test::HomeService;
 
 void settle() {
     for (int i = 0; i < 3; ++i) {
@@ -53,6 +39,7 @@ struct Rig {
                          chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
     DesktopHome* home = nullptr;
     explicit Rig(int width) {
+        service->folders->emit(ChatFolders{});
         home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
         scope.setChild(home);
         scope.resize(width, 700);

@@ -5,6 +5,7 @@
 #include "features/desktop/folder_bar.h"
 #include "features/desktop/desktop_window.h"
 
+#include "features/desktop/home_fakes.h"
 #include "support/not_built.h"
 #include "features/connection/connection_providers.h"
 #include "vantor_net/entry_router.h"
@@ -96,41 +97,6 @@ TEST(DesktopHomeLayoutTest, ColumnsFollowTheWindowWidth) {
 }
 
 // A window on a work area, recording what it was asked.
-class FakeWindow final : public DesktopWindow {
-public:
-    EventStream<CloseRequest>& closeRequests() override { return close_; }
-    EventStream<bool>& focusChanges() override { return focus_; }
-    EventStream<QRectF>& boundsChanges() override { return boundsStream_; }
-    QCoro::Task<void> show() override { co_return; }
-    QCoro::Task<void> hide() override { co_return; }
-    QCoro::Task<void> minimize() override { co_return; }
-    QCoro::Task<void> quit() override { co_return; }
-    QCoro::Task<bool> isVisible() override { co_return true; }
-    QCoro::Task<bool> isMaximized() override { co_return maximized; }
-    QCoro::Task<QRectF> bounds() override { co_return frame; }
-    QCoro::Task<void> setBounds(QRectF rect) override {
-        frame = rect;
-        ++sets;
-        co_return;
-    }
-    QCoro::Task<std::optional<QRectF>> workArea() override { co_return area; }
-    QCoro::Task<void> setTitle(QString) override { co_return; }
-    QCoro::Task<void> setMinimumSize(QSizeF) override { co_return; }
-    QCoro::Task<void> setDark(bool) override { co_return; }
-    QCoro::Task<void> setBadge(WindowBadge, QString) override { co_return; }
-    QCoro::Task<void> flash() override { co_return; }
-
-    QRectF frame;
-    std::optional<QRectF> area;
-    bool maximized = false;
-    int sets = 0;
-
-private:
-    EventStream<CloseRequest> close_;
-    EventStream<bool> focus_;
-    EventStream<QRectF> boundsStream_;
-};
-
 TEST(DesktopColumnsTest, TheWindowGrowsForTheThirdColumnAndGivesItBack) {
     struct Case {
         const char* name;
@@ -147,7 +113,7 @@ TEST(DesktopColumnsTest, TheWindowGrowsForTheThirdColumnAndGivesItBack) {
         {"wide window at the edge", QRectF(1068, 0, 932, 600), 932, 320, {0, 0.5, 320}, QRectF(1068, 0, 932, 600)},
     };
     for (const Case& c : cases) {
-        FakeWindow window;
+        test::FrameWindow window;
         window.frame = c.frame;
         window.area = area;
         const ThirdColumnGrowth got = test::run(growForThirdColumn(window, c.appWidth, 0.5, c.wanted, 1));
@@ -157,7 +123,7 @@ TEST(DesktopColumnsTest, TheWindowGrowsForTheThirdColumnAndGivesItBack) {
         EXPECT_EQ(window.frame, c.after) << c.name;
     }
     // Closing gives back what was added, never from a maximised window.
-    FakeWindow window;
+    test::FrameWindow window;
     window.frame = QRectF(908, 0, 1092, 600);
     EXPECT_DOUBLE_EQ(test::run(shrinkAfterThirdColumn(window, 320, 1092, 292, 0.4, 1)), 0.4 * 1092 / 800);
     EXPECT_EQ(window.frame, QRectF(908, 0, 800, 600));
@@ -168,7 +134,7 @@ TEST(DesktopColumnsTest, TheWindowGrowsForTheThirdColumnAndGivesItBack) {
     EXPECT_EQ(test::run(shrinkAfterThirdColumn(window, 320, 932, 0, 0.4, 1)), 0.4) << "nothing was added";
     EXPECT_EQ(window.sets, 1);
     // No work area: nothing grows, and below 932 the third column cannot show.
-    FakeWindow blind;
+    test::FrameWindow blind;
     blind.frame = QRectF(0, 0, 800, 600);
     EXPECT_FALSE(test::run(canShowThirdColumn(blind, 800, 1)));
     EXPECT_TRUE(test::run(canShowThirdColumn(blind, 932, 1)));

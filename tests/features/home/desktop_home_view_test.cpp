@@ -5,6 +5,7 @@
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/desktop_home.h"
 
+#include "features/desktop/home_fakes.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "data/settings.h"
@@ -29,23 +30,7 @@
 namespace tolm::desktop_home_view_rig {
 
 using namespace std::chrono_literals;
-
-class HomeService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public NotBuiltChatService {
-public:
-    HomeService() {
-        Answers answers;
-        answers.session = this;
-        answers.folders = this;
-        answers.chatList = this;
-        answerWith(answers);
-    }
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return chats; }
-    std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
-    Feed<ConnectionStatus>& connectionStatus() override { return status; }
-    FeedPtr<std::optional<ChatFolders>> watchFolders() override { return folders; }
-    Feed<ConnectionStatus> status{ConnectionStatus::connected};
-    FeedPtr<std::optional<ChatFolders>> folders = std::make_shared<Feed<std::optional<ChatFolders>>>();
-};
+using test::HomeService;
 
 // Replaced widgets go too.
 void settle() {

@@ -16,6 +16,7 @@
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
+#include "features/desktop/home_fakes.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
 #include "widgets/provider_scope.h"
@@ -30,56 +31,14 @@
 namespace tolm::third_column_rig {
 
 using namespace tolm::panels;
+using test::HomeService;
 
-class HomeService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public NotBuiltChatService {
-public:
-    HomeService() {
-        Answers answers;
-        answers.session = this;
-        answers.folders = this;
-        answers.chatList = this;
-        answerWith(answers);
-    }
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return chats; }
-    std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
-    Feed<ConnectionStatus>& connectionStatus() override { return status; }
-    FeedPtr<std::optional<ChatFolders>> watchFolders() override { return folders; }
-    Feed<ConnectionStatus> status{ConnectionStatus::connected};
-    FeedPtr<std::optional<ChatFolders>> folders = std::make_shared<Feed<std::optional<ChatFolders>>>();
-};
-
-class FakeWindow final : public DesktopWindow {
-public:
-    EventStream<CloseRequest>& closeRequests() override { return close_; }
-    EventStream<bool>& focusChanges() override { return focus_; }
-    EventStream<QRectF>& boundsChanges() override { return bounds_; }
-    QCoro::Task<void> show() override { co_return; }
-    QCoro::Task<void> hide() override { co_return; }
-    QCoro::Task<void> minimize() override { co_return; }
-    QCoro::Task<void> quit() override { co_return; }
-    QCoro::Task<bool> isVisible() override { co_return true; }
-    QCoro::Task<bool> isMaximized() override { co_return maximized; }
-    QCoro::Task<QRectF> bounds() override { co_return frame; }
-    QCoro::Task<void> setBounds(QRectF rect) override {
-        frame = rect;
-        co_return;
-    }
-    QCoro::Task<std::optional<QRectF>> workArea() override { co_return area; }
-    QCoro::Task<void> setTitle(QString) override { co_return; }
-    QCoro::Task<void> setMinimumSize(QSizeF) override { co_return; }
-    QCoro::Task<void> setDark(bool) override { co_return; }
-    QCoro::Task<void> setBadge(WindowBadge, QString) override { co_return; }
-    QCoro::Task<void> flash() override { co_return; }
-
-    QRectF frame;
-    std::optional<QRectF> area = QRectF(0, 0, 2000, 1000);
-    bool maximized = false;
-
-private:
-    EventStream<CloseRequest> close_;
-    EventStream<bool> focus_;
-    EventStream<QRectF> bounds_;
-};
+// A window on a work area of 2000 × 1000.
+std::shared_ptr<test::FrameWindow> workAreaWindow() {
+    auto window = std::make_shared<test::FrameWindow>();
+    window->area = QRectF(0, 0, 2000, 1000);
+    return window;
+}
 
 void settle() {
     for (int i = 0; i < 3; ++i) {
@@ -91,7 +50,7 @@ void settle() {
 struct Rig {
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
+    std::shared_ptr<test::FrameWindow> window = workAreaWindow();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
                          desktopWindowProvider.overrideWithValue(std::shared_ptr<DesktopWindow>(window)),
