@@ -3,6 +3,7 @@
 // that follows the page's redirect up to the app link, as a browser would.
 
 #include "support/service_rig.h"
+#include "support/sign_in_app.h"
 
 #include "app/auth_gate.h"
 #include "app/vantor_chat_app.h"
@@ -98,25 +99,16 @@ TEST_F(SignInPageTest, TheButtonThePageAndTheCallbackSignInToTheRealServer) {
         return true;
     };
 
-    std::vector<Override> overrides;
-    overrides.push_back(chatServiceProvider.overrideWithValue(
-        std::shared_ptr<ChatService>(rig.service.get(), [](ChatService*) {})));
-    overrides.push_back(googleSignInProvider.overrideWithValue(
-        std::shared_ptr<GoogleSignInFlow>(std::make_shared<VantorGoogleSignIn>(platform))));
-    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(rig.clock)));
-    ProviderScope scope(std::move(overrides));
-    auto* app = new VantorChatApp;
-    scope.setChild(app);
-    scope.show();
-    ASSERT_TRUE(rig.untilReal([&] { return app->gate()->page() == AuthGate::Page::login; }));
+    SignInApp signedOut(rig, platform);
+    ASSERT_TRUE(rig.untilReal([&] { return signedOut.page() == AuthGate::Page::login; }));
 
-    auto* button = scope.findChild<QPushButton*>(QStringLiteral("login-google"));
+    auto* button = signedOut.googleButton();
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(rig.until([&] { return app->gate()->page() == AuthGate::Page::home; }, std::chrono::milliseconds(50),
+    ASSERT_TRUE(rig.until([&] { return signedOut.page() == AuthGate::Page::home; }, std::chrono::milliseconds(50),
                           60000))
         << "links delivered: " << delivered.size() << ", shown: "
-        << scope.findChild<QLabel*>(QStringLiteral("login-error"))->text().toStdString();
+        << signedOut.scope->findChild<QLabel*>(QStringLiteral("login-error"))->text().toStdString();
 
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].scheme(), QStringLiteral("http"));
@@ -149,28 +141,19 @@ TEST_F(SignInPageTest, AHomeServerThatDoesNotAnswerGivesAMessageAndTheScreenStay
         links->deliver(QStringLiteral("com.vantor.chat://auth?state=%1&token=sometoken").arg(nonce));
         return true;
     };
-    std::vector<Override> overrides;
-    overrides.push_back(chatServiceProvider.overrideWithValue(
-        std::shared_ptr<ChatService>(rig.service.get(), [](ChatService*) {})));
-    overrides.push_back(googleSignInProvider.overrideWithValue(
-        std::shared_ptr<GoogleSignInFlow>(std::make_shared<VantorGoogleSignIn>(platform))));
-    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(rig.clock)));
-    ProviderScope scope(std::move(overrides));
-    auto* app = new VantorChatApp;
-    scope.setChild(app);
-    scope.show();
-    ASSERT_TRUE(rig.untilReal([&] { return app->gate()->page() == AuthGate::Page::login; }));
+    SignInApp signedOut(rig, platform);
+    ASSERT_TRUE(rig.untilReal([&] { return signedOut.page() == AuthGate::Page::login; }));
 
-    auto* button = scope.findChild<QPushButton*>(QStringLiteral("login-google"));
+    auto* button = signedOut.googleButton();
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    auto* error = scope.findChild<QLabel*>(QStringLiteral("login-error"));
+    auto* error = signedOut.scope->findChild<QLabel*>(QStringLiteral("login-error"));
     ASSERT_NE(error, nullptr);
     ASSERT_TRUE(rig.untilReal([&] { return error->isVisible(); }, 60000));
     EXPECT_TRUE(error->text() == QStringLiteral("Can't reach the server") ||
                 error->text() == QStringLiteral("Нет связи с сервером"))
         << error->text().toStdString();
-    EXPECT_EQ(app->gate()->page(), AuthGate::Page::login);
+    EXPECT_EQ(signedOut.page(), AuthGate::Page::login);
 
     // Usable again: the next tap starts another attempt and clears the message.
     QTest::mouseClick(button, Qt::LeftButton);

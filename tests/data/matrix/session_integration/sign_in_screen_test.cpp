@@ -1,4 +1,5 @@
 #include "support/service_rig.h"
+#include "support/sign_in_app.h"
 
 #include "app/auth_gate.h"
 #include "app/vantor_chat_app.h"
@@ -46,29 +47,20 @@ TEST_F(SignInScreenTest, TheCallbackOfTheSignInPageSignsInAndOpensTheHome) {
         return true;
     };
 
-    std::vector<Override> overrides;
-    overrides.push_back(chatServiceProvider.overrideWithValue(
-        std::shared_ptr<ChatService>(rig.service.get(), [](ChatService*) {})));
-    overrides.push_back(googleSignInProvider.overrideWithValue(
-        std::shared_ptr<GoogleSignInFlow>(std::make_shared<VantorGoogleSignIn>(platform))));
-    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(rig.clock)));
-    ProviderScope scope(std::move(overrides));
-    auto* app = new VantorChatApp;
-    scope.setChild(app);
-    scope.show();
-    ASSERT_TRUE(rig.untilReal([&] { return app->gate()->page() == AuthGate::Page::login; }));
+    SignInApp signedOut(rig, platform);
+    ASSERT_TRUE(rig.untilReal([&] { return signedOut.page() == AuthGate::Page::login; }));
 
-    auto* button = scope.findChild<QPushButton*>(QStringLiteral("login-google"));
+    auto* button = signedOut.googleButton();
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(rig.until([&] { return app->gate()->page() == AuthGate::Page::home; }));
+    ASSERT_TRUE(rig.until([&] { return signedOut.page() == AuthGate::Page::home; }));
     EXPECT_EQ(rig.client().userId(), hs().userIdOf(me)) << "signed in as the user of the matching callback";
-    EXPECT_NE(scope.findChild<QWidget*>(QStringLiteral("home-screen")), nullptr);
+    EXPECT_NE(signedOut.scope->findChild<QWidget*>(QStringLiteral("home-screen")), nullptr);
 
     // Signing out from the home brings the login screen back.
-    auto* signOut = scope.findChild<QPushButton*>(QStringLiteral("home-sign-out"));
+    auto* signOut = signedOut.scope->findChild<QPushButton*>(QStringLiteral("home-sign-out"));
     ASSERT_NE(signOut, nullptr);
     QTest::mouseClick(signOut, Qt::LeftButton);
-    ASSERT_TRUE(rig.untilReal([&] { return app->gate()->page() == AuthGate::Page::login; }));
+    ASSERT_TRUE(rig.untilReal([&] { return signedOut.page() == AuthGate::Page::login; }));
     EXPECT_FALSE(rig.client().hasAccessToken());
 }
