@@ -163,6 +163,8 @@ FilePushHandoff::FilePushHandoff(QString folder)
 
 FilePushHandoff::~FilePushHandoff() = default;
 
+void FilePushHandoff::drain() { worker_->drain(); }
+
 QCoro::Task<void> FilePushHandoff::write(QString name, QByteArray bytes) {
     const QString folder = folder_;
     auto job = [folder, name, bytes]() -> QString {

@@ -103,6 +103,9 @@ public:
 
     // Rooms encoded anew so far (the others reused their bytes).
     int roomsEncoded() const { return encoded_; }
+    // Waits until the file jobs handed out so far are done; their callers
+    // resume from the event loop.
+    void drain();
 
 private:
     QCoro::Task<void> write(QString name, QByteArray bytes);

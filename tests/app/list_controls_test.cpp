@@ -4,6 +4,7 @@
 // leads to the passcode's page while none is set and locks once one is; the
 // archive opens its settings over itself and closes when its last chat left.
 #include "app/auth_gate.h"
+#include "support/settle.h"
 #include "support/named_chat_page.h"
 #include "support/not_built.h"
 #include "data/passcode/passcode_controller.h"
@@ -89,12 +90,7 @@ ChatSummaryPtr chat(const char* id, bool archived = false) {
     return c;
 }
 
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 struct Rig {
     std::shared_ptr<ListService> service = std::make_shared<ListService>();
@@ -119,7 +115,7 @@ struct Rig {
         scope->resize(1100, 700);
         scope->show();
         service->loggedIn_.emit(true);
-        settle();
+        settle(5);
     }
     template <class W = QWidget>
     W* find(const char* key) const {
@@ -133,7 +129,7 @@ struct Rig {
         ASSERT_NE(button, nullptr) << key;
         ASSERT_TRUE(button->isVisible()) << key;
         QTest::mouseClick(button, Qt::LeftButton);
-        settle();
+        settle(5);
     }
 };
 
@@ -155,7 +151,7 @@ TEST(ListControls, TheNewChatButtonOpensTheNewMessageScreenAndAPickOpensTheChatI
     page = qobject_cast<chatlist::NewMessageScreen*>(rig.pane().top());
     ASSERT_NE(page, nullptr);
     QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(1).center().toPoint());
-    settle();
+    settle(5);
     EXPECT_EQ(rig.service->started, std::vector<QString>{q("@anna:x")});
     const auto open = rig.scope->container().read(chatPaneProvider);
     ASSERT_TRUE(open);
@@ -168,7 +164,7 @@ TEST(ListControls, TheNewChatButtonOpensTheNewMessageScreenAndAPickOpensTheChatI
     page = qobject_cast<chatlist::NewMessageScreen*>(rig.pane().top());
     ASSERT_NE(page, nullptr);
     QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(0).center().toPoint());
-    settle();
+    settle(5);
     EXPECT_EQ(rig.paneTop(), "new-group-members");
 }
 
@@ -184,7 +180,7 @@ TEST(ListControls, TheLockLeadsToThePasscodePageAndLocksOnceOneIsSet) {
     for (int round = 0; round < 2; ++round) {
         for (const char* c = "1234"; *c; ++c) QTest::keyClick(create->entry(), *c);
         rig.clock->advance(PasscodeEntry::kSubmitDelay);
-        settle();
+        settle(5);
     }
     EXPECT_TRUE(rig.passcode().state().isSet());
     auto* screen = qobject_cast<PasscodeScreen*>(rig.pane().top());
@@ -201,7 +197,7 @@ TEST(ListControls, TheLockLeadsToThePasscodePageAndLocksOnceOneIsSet) {
 TEST(ListControls, TheArchiveOpensItsSettingsOverItselfAndClosesWhenItEmpties) {
     Rig rig;
     rig.service->rows.emit({chat("!a:x"), chat("!z:x", true)});
-    settle();
+    settle(5);
     rig.click("archive-row");
     ASSERT_EQ(rig.paneTop(), "archive-screen");
     auto* more = rig.find<QToolButton>("archive-more");
@@ -211,14 +207,14 @@ TEST(ListControls, TheArchiveOpensItsSettingsOverItselfAndClosesWhenItEmpties) {
     ASSERT_NE(settings, nullptr);
     EXPECT_NE(more->menu()->findChild<QAction*>(q("archive-help")), nullptr);
     settings->trigger();
-    settle();
+    settle(5);
     EXPECT_EQ(rig.paneTop(), "archive-settings-screen");
     rig.click("archive-settings-back");
     EXPECT_EQ(rig.paneTop(), "archive-screen");
 
     // Its last chat left the archive: the archive closes.
     rig.service->rows.emit({chat("!a:x"), chat("!z:x")});
-    settle();
+    settle(5);
     EXPECT_EQ(rig.paneTop(), "no-chat");
 }
 

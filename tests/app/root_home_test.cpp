@@ -1,4 +1,5 @@
 #include "app/auth_gate.h"
+#include "support/settle.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
@@ -47,12 +48,7 @@ ChatSummaryPtr chat(const char* id, const char* title) {
     return c;
 }
 
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 struct Rig {
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
@@ -74,7 +70,7 @@ struct Rig {
         scope->resize(1000, 700);
         scope->show();
         service->loggedIn_.emit(true);
-        settle();
+        settle(5);
     }
     template <class W = QWidget>
     W* find(const char* key) const {
@@ -130,9 +126,9 @@ TEST(RootHomeTest, ANewSignInStartsWithNoChatOpen) {
     Rig rig(true);
     rig.scope->container().notifier(chatPaneProvider)->open(QStringLiteral("!a:x"), std::nullopt);
     rig.service->loggedIn_.emit(false);
-    settle();
+    settle(5);
     rig.service->loggedIn_.emit(true);
-    settle();
+    settle(5);
     EXPECT_FALSE(rig.scope->container().read(chatPaneProvider));
     auto* pane = rig.find<ChatPaneColumn>("chat-pane");
     ASSERT_NE(pane, nullptr);
@@ -144,7 +140,7 @@ TEST(RootHomeTest, SigningOutFromTheHomeDropsIt) {
     auto* signOut = rig.find<QPushButton>("home-sign-out");
     ASSERT_NE(signOut, nullptr);
     QTest::mouseClick(signOut, Qt::LeftButton);
-    settle();
+    settle(5);
     EXPECT_EQ(rig.service->logouts, 1);
     EXPECT_EQ(rig.gate->page(), AuthGate::Page::login);
     EXPECT_EQ(rig.find("desktop-home"), nullptr);

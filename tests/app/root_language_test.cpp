@@ -5,6 +5,7 @@
 #include "app/auth_gate.h"
 #include "app/root_view.h"
 #include "app/vantor_chat_app.h"
+#include "support/settle.h"
 #include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
@@ -48,12 +49,7 @@ public:
     std::shared_ptr<ChatRowsFeed> feed = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
 };
 
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 ChatSummaryPtr savedChat() {
     auto c = std::make_shared<ChatSummary>();
@@ -95,7 +91,7 @@ struct Rig {
         scope->setChild(app);
         scope->resize(1100, 700);
         scope->show();
-        settle();
+        settle(5);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "base/pause.h"
 
 #include "data/matrix/matrix_chat_service.h"
+#include "support/settle.h"
 #include "support/not_built.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
@@ -115,12 +116,7 @@ AppSettings scheduled(int from, int to) {
     return s;
 }
 
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 struct Rig {
     std::shared_ptr<GateService> service = std::make_shared<GateService>();
@@ -161,13 +157,13 @@ TEST(AuthGateTest, FollowsTheLoginState) {
     EXPECT_EQ(rig.find("login-screen"), nullptr);
 
     rig.service->loggedIn_.emit(false);
-    settle();
+    settle(5);
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::login);
     EXPECT_NE(rig.find("login-google"), nullptr);
     EXPECT_EQ(rig.find("auth-loading"), nullptr);
 
     rig.service->loggedIn_.emit(true);
-    settle();
+    settle(5);
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
     EXPECT_NE(rig.find("home-screen"), nullptr);
     EXPECT_EQ(rig.find("login-screen"), nullptr);
@@ -176,13 +172,13 @@ TEST(AuthGateTest, FollowsTheLoginState) {
     auto* opened = new QWidget(rig.find("home-screen"));
     opened->setObjectName(QStringLiteral("chat-page"));
     rig.service->loggedIn_.emit(false);
-    settle();
+    settle(5);
     EXPECT_EQ(rig.find("home-screen"), nullptr);
     EXPECT_EQ(rig.find("chat-page"), nullptr);
     EXPECT_NE(rig.find("login-screen"), nullptr);
 
     rig.service->loggedIn_.emitError(std::make_exception_ptr(std::runtime_error("store")));
-    settle();
+    settle(5);
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::login) << "a failing login state shows the login screen";
 }
 
@@ -198,7 +194,7 @@ TEST(RootViewWallpaperTest, EveryRouteSeesTheChatWallpaperOfTheThemeInForce) {
         settings.wallpaperDark = Wallpaper{{0xFF445566}, false, std::nullopt, false};
         Rig rig(settings);
         rig.service->loggedIn_.emit(true);
-        settle();
+        settle(5);
         auto* wallpaper = new ChatWallpaper(rig.find("home-screen"));
         EXPECT_EQ(wallpaper->shownLook().colors, std::vector<std::uint32_t>{c.shown});
         EXPECT_FALSE(wallpaper->shownLook().patternColor) << "the pattern was switched off";
@@ -208,7 +204,7 @@ TEST(RootViewWallpaperTest, EveryRouteSeesTheChatWallpaperOfTheThemeInForce) {
 TEST(LoginScreenTest, ShowsTheAppIconAtItsSizeWithRoundedCorners) {
     Rig rig;
     rig.service->loggedIn_.emit(false);
-    settle();
+    settle(5);
     auto* icon = rig.find<QLabel>("login-icon");
     ASSERT_NE(icon, nullptr);
     const QImage picture = icon->pixmap().toImage();
@@ -224,12 +220,12 @@ TEST(LoginScreenTest, ShowsTheAppIconAtItsSizeWithRoundedCorners) {
 TEST(LoginScreenTest, SignsInWithTheFlowsTokenAndShowsARefusal) {
     Rig rig;
     rig.service->loggedIn_.emit(false);
-    settle();
+    settle(5);
     rig.service->refuse = true;
     auto* button = rig.find<QPushButton>("login-google");
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    settle();
+    settle(5);
     EXPECT_EQ(rig.service->tokens, std::vector<QString>{"login-token"});
     auto* error = rig.find<QLabel>("login-error");
     ASSERT_NE(error, nullptr);
@@ -244,7 +240,7 @@ TEST(LoginScreenTest, SignsInWithTheFlowsTokenAndShowsARefusal) {
     auto* screen = rig.find<LoginScreen>("login-screen");
     screen->signIn();
     EXPECT_FALSE(error->isVisible());
-    settle();
+    settle(5);
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
     EXPECT_EQ(rig.flow->calls, 2);
 }
@@ -252,19 +248,19 @@ TEST(LoginScreenTest, SignsInWithTheFlowsTokenAndShowsARefusal) {
 TEST(LoginScreenTest, TheBrowserIsReadiedWhileTheScreenShowsAndAgainAfterAnAttemptThatDidNotSignIn) {
     Rig rig;
     rig.service->loggedIn_.emit(false);
-    settle();
+    settle(5);
     EXPECT_EQ(rig.flow->prepared, 1) << "readied as the screen shows";
     EXPECT_EQ(*rig.flow->held, 1);
     // The user closes the browser without signing in.
     rig.flow->token.reset();
     auto* screen = rig.find<LoginScreen>("login-screen");
     screen->signIn();
-    settle();
+    settle(5);
     EXPECT_EQ(rig.flow->prepared, 2) << "readied again for the next tap";
     EXPECT_EQ(*rig.flow->held, 1);
     rig.flow->token = QStringLiteral("login-token");
     screen->signIn();
-    settle();
+    settle(5);
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
     EXPECT_EQ(rig.flow->prepared, 2) << "nothing readied once signed in";
     EXPECT_EQ(*rig.flow->held, 0) << "the login screen lets the browser go as it goes";
@@ -273,13 +269,13 @@ TEST(LoginScreenTest, TheBrowserIsReadiedWhileTheScreenShowsAndAgainAfterAnAttem
 TEST(LoginScreenTest, OneAttemptAtATimeAndNoTokenIsNoFailure) {
     Rig rig;
     rig.service->loggedIn_.emit(false);
-    settle();
+    settle(5);
     rig.flow->token.reset();
     auto* screen = rig.find<LoginScreen>("login-screen");
     screen->signIn();
     screen->signIn();
     EXPECT_TRUE(screen->busy());
-    settle();
+    settle(5);
     EXPECT_FALSE(screen->busy());
     EXPECT_FALSE(screen->failure());
     EXPECT_EQ(rig.flow->calls, 1);
@@ -289,13 +285,13 @@ TEST(LoginScreenTest, OneAttemptAtATimeAndNoTokenIsNoFailure) {
 TEST(LoginScreenTest, ACallbackWithoutATokenIsSaidAndTheNextTapClearsIt) {
     Rig rig;
     rig.service->loggedIn_.emit(false);
-    settle();
+    settle(5);
     rig.flow->callbackWithoutToken = true;
     auto* screen = rig.find<LoginScreen>("login-screen");
     auto* error = rig.find<QLabel>("login-error");
     ASSERT_NE(error, nullptr);
     screen->signIn();
-    settle();
+    settle(5);
     EXPECT_FALSE(screen->busy()) << "the screen stays usable";
     EXPECT_TRUE(screen->noTokenShown());
     EXPECT_TRUE(error->isVisible());
@@ -308,7 +304,7 @@ TEST(LoginScreenTest, ACallbackWithoutATokenIsSaidAndTheNextTapClearsIt) {
     screen->signIn();
     EXPECT_FALSE(error->isVisible());
     EXPECT_FALSE(screen->noTokenShown());
-    settle();
+    settle(5);
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
 }
 
@@ -331,13 +327,13 @@ TEST(LoginScreenTest, AFailingSignInBrowserIsSaidAndTheNextTapTriesAgain) {
     for (const auto& c : cases) {
         Rig rig;
         rig.service->loggedIn_.emit(false);
-        settle();
+        settle(5);
         rig.flow->browserFailure = c.failure;
         auto* screen = rig.find<LoginScreen>("login-screen");
         auto* error = rig.find<QLabel>("login-error");
         ASSERT_NE(error, nullptr);
         screen->signIn();
-        settle();
+        settle(5);
         EXPECT_FALSE(screen->busy()) << "the screen stays usable";
         EXPECT_EQ(screen->browserFailure(), c.failure);
         EXPECT_TRUE(error->isVisible());
@@ -350,7 +346,7 @@ TEST(LoginScreenTest, AFailingSignInBrowserIsSaidAndTheNextTapTriesAgain) {
         screen->signIn();
         EXPECT_FALSE(error->isVisible());
         EXPECT_FALSE(screen->browserFailure());
-        settle();
+        settle(5);
         EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
         EXPECT_EQ(rig.flow->calls, 2);
     }
@@ -362,15 +358,15 @@ TEST(LoginScreenTest, AFailedSignInIsInTheErrorLogWithoutTheToken) {
     log.install();
     Rig rig;
     rig.service->loggedIn_.emit(false);
-    settle();
+    settle(5);
     auto* screen = rig.find<LoginScreen>("login-screen");
     rig.service->refuse = true;
     screen->signIn();
-    settle();
+    settle(5);
     rig.service->refuse = false;
     rig.flow->callbackWithoutToken = true;
     screen->signIn();
-    settle();
+    settle(5);
     const QString text = QCoro::waitFor(log.read());
     EXPECT_EQ(text.count(QStringLiteral("(sign-in)")), 2) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("signInRejected, M_FORBIDDEN"))) << text.toStdString();
@@ -416,7 +412,7 @@ TEST(RootViewRulesTest, NightBeginsWithinTwentySeconds) {
     Rig rig(scheduled(1320, 480));  // clock at 21:59:50
     EXPECT_FALSE(rig.app->darkTheme());
     rig.clock->advance(20s);  // 22:00:10
-    settle();
+    settle(5);
     EXPECT_TRUE(rig.app->darkTheme());
     EXPECT_EQ(rig.app->themeMode(), ThemeMode::dark);
     // The widgets' theme blends over to the dark one on the same clock.
@@ -437,10 +433,10 @@ TEST(RootViewRulesTest, TheLookFollowsSettingsChangedWhileRunning) {
     EXPECT_FALSE(rig.app->darkTheme());
     auto settings = rig.scope->container().notifier(settingsProvider);
     settings->setThemeMode(AppThemeMode::dark);
-    settle();
+    settle(5);
     EXPECT_TRUE(rig.app->darkTheme());
     settings->setLanguage(AppLanguage::ru);
-    settle();
+    settle(5);
     EXPECT_EQ(rig.app->locale().language(), QLocale::Russian);
 }
 
@@ -455,7 +451,7 @@ TEST(RootViewRulesTest, TheInterfaceScaleScalesTheAppTheme) {
     for (const auto& [percent, k] : {std::pair{125, 1.25}, std::pair{150, 1.5}, std::pair{100, 1.0}}) {
         SCOPED_TRACE(percent);
         settings->setInterfaceScale(percent);
-        settle();
+        settle(5);
         rig.clock->advance(250ms);  // past the theme's blend
         const Theme& now = ThemeScope::appTheme();
         EXPECT_DOUBLE_EQ(*now.text.headerTitle.size, *base.text.headerTitle.size * k);
@@ -463,7 +459,7 @@ TEST(RootViewRulesTest, TheInterfaceScaleScalesTheAppTheme) {
         EXPECT_EQ(now.colors, base.colors);
     }
     settings->setInterfaceScale(0);
-    settle();
+    settle(5);
     rig.clock->advance(250ms);
     EXPECT_EQ(ThemeScope::appTheme(), base) << "the system's ratio";
 }

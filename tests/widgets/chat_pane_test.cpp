@@ -4,6 +4,8 @@
 
 #include "widgets/provider_scope.h"
 
+#include "support/settle.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,12 +14,7 @@
 namespace tolm::chat_pane_cases {
 namespace {
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 // A page that knows the chat it was made for.
 ChatScreenFactory namedPages() {

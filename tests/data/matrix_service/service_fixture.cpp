@@ -13,6 +13,7 @@ ServiceFixture::ServiceFixture() {
 ServiceFixture::~ServiceFixture() {
     subs_.clear();
     service.reset();
+    handoff_.reset();
     if (client) client->dispose();
     http->abandon();
     client.reset();
@@ -36,11 +37,12 @@ void ServiceFixture::start() {
     settings.serverName = kServer;
     settings.chatHost = chatHost;
     settings.pushGatewayUrl = pushGateway;
+    handoff_ = std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push")));
     auto assembly = std::make_unique<matrix_service::Assembly>(
         client, dir.file(QStringLiteral("cache")),
         ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
         dir.file(QStringLiteral("cache/media")),
-        std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
+        handoff_, [] { return true; },
         std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))), settings);
     service = test::assembled(insides_, client, std::move(assembly), sendQueueStalled);
 }
@@ -83,6 +85,7 @@ bool ServiceFixture::settle() {
         // A store or file job done posts its caller's resumption to this loop.
         if (client) client->store().drain();
         if (insides_) core().files().drain();
+        if (handoff_) handoff_->drain();
     });
 }
 

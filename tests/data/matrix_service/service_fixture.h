@@ -87,6 +87,8 @@ protected:
 
 private:
     matrix_service::Assembly* insides_ = nullptr;
+    // Shared with the service, so settling waits for its file writes too.
+    std::shared_ptr<FilePushHandoff> handoff_;
     std::vector<Subscription> subs_;
     std::size_t settled_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "features/accounts/login_elements.h"
 #include "features/accounts/phone_view.h"
 #include "data/countries.h"
+#include "support/settle.h"
 #include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "widgets/chat_pane.h"
@@ -25,12 +26,7 @@ namespace tolm::telegram_login_screen_test {
 using test::tgStep;
 using Kind = TelegramStepKind;
 
-void settle() {
-    for (int i = 0; i < 4; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 struct Rig {
     std::shared_ptr<test::LoginService> service = std::make_shared<test::LoginService>();
@@ -48,7 +44,7 @@ struct Rig {
         stack->push(screen, QStringLiteral("telegram-login"));
         scope.resize(400, 700);
         scope.show();
-        settle();
+        settle(4);
     }
     test::FakeNetworkLogins& ops() { return service->logins; }
     template <class W = QWidget>
@@ -70,13 +66,13 @@ struct Rig {
         QTest::keyClick(codeField, Qt::Key_Backspace);
         QTest::keyClicks(codeField, code);
         QTest::keyClicks(numberField, number);
-        settle();
+        settle(4);
     }
     void typeCode(const QString& digits) {
         auto* field = find<QLineEdit>(QStringLiteral("telegram-code-input"));
         ASSERT_NE(field, nullptr);
         QTest::keyClicks(field, digits);
-        settle();
+        settle(4);
     }
 };
 
@@ -90,7 +86,7 @@ TEST(TelegramLoginScreenTest, TheWholeRoadThroughThePages) {
     EXPECT_TRUE(next->isVisible());
     rig.typePhone(QStringLiteral("7"), QStringLiteral("9123456789"));
     QTest::mouseClick(next, Qt::LeftButton);
-    settle();
+    settle(4);
     ASSERT_EQ(rig.ops().submits.size(), 1u);
     EXPECT_EQ(rig.ops().submits[0].second, QStringLiteral("+79123456789"));
 
@@ -126,13 +122,13 @@ TEST(TelegramLoginScreenTest, TheWholeRoadThroughThePages) {
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     QTest::keyClicks(password, QStringLiteral("wrong"));
     QTest::keyClick(password, Qt::Key_Return);
-    settle();
+    settle(4);
     EXPECT_EQ(rig.ops().submits.back().second, QStringLiteral("wrong"));
     EXPECT_EQ(rig.error(), QStringLiteral("Wrong password. Please try again."));
     EXPECT_EQ(password->text(), QString());
     QTest::keyClicks(password, QStringLiteral("demo"));
     QTest::mouseClick(next, Qt::LeftButton);
-    settle();
+    settle(4);
     ASSERT_EQ(rig.finished->count(), 1);
     EXPECT_EQ(rig.finished->at(0).at(0).toBool(), true);
     EXPECT_TRUE(rig.ops().cancels.empty());
@@ -153,7 +149,7 @@ TEST(TelegramLoginScreenTest, AFloodRefusalIsShownWithoutItsWait) {
                                        std::chrono::seconds(60))};
     rig.typePhone(QStringLiteral("7"), QStringLiteral("9123"));
     QTest::keyClick(rig.find(QStringLiteral("telegram-phone")), Qt::Key_Return);
-    settle();
+    settle(4);
     EXPECT_EQ(rig.error(), QStringLiteral("Too many attempts, please try again later"));
     EXPECT_TRUE(rig.find<QAbstractButton>(QStringLiteral("telegram-login-next"))->isEnabled()) << "not busy any more";
 }
@@ -165,26 +161,26 @@ TEST(TelegramLoginScreenTest, TheActionButtonIsDisabledWhileASubmitIsOnItsWay) {
     rig.typePhone(QStringLiteral("7"), QStringLiteral("9123"));
     auto* next = rig.find<QAbstractButton>(QStringLiteral("telegram-login-next"));
     QTest::mouseClick(next, Qt::LeftButton);
-    settle();
+    settle(4);
     EXPECT_FALSE(next->isEnabled());
     QTest::keyClick(rig.find(QStringLiteral("telegram-phone")), Qt::Key_Return);
-    settle();
+    settle(4);
     EXPECT_EQ(rig.ops().submits.size(), 1u) << "Enter while busy sends nothing";
     rig.ops().release();
-    settle();
+    settle(4);
     EXPECT_NE(rig.find(QStringLiteral("telegram-code-page")), nullptr);
 }
 
 TEST(TelegramLoginScreenTest, BackFromTheCodePageCancelsAndBackAgainLeaves) {
     Rig rig(tgStep(Kind::code, "c1"));
     QTest::keyClick(rig.screen, Qt::Key_Escape);
-    settle();
+    settle(4);
     ASSERT_EQ(rig.ops().cancels.size(), 1u);
     EXPECT_EQ(rig.ops().cancels[0].stepId, QStringLiteral("c1"));
     ASSERT_NE(rig.find(QStringLiteral("telegram-phone-view")), nullptr);
     EXPECT_EQ(rig.finished->count(), 0);
     QTest::mouseClick(rig.find<QAbstractButton>(QStringLiteral("telegram-login-back")), Qt::LeftButton);
-    settle();
+    settle(4);
     ASSERT_EQ(rig.finished->count(), 1);
     EXPECT_EQ(rig.finished->at(0).at(0).toBool(), false);
     EXPECT_EQ(rig.ops().cancels.size(), 1u) << "no login was under way any more";
@@ -194,7 +190,7 @@ TEST(TelegramLoginScreenTest, APhoneToPrefillFillsTheCodeAndTheNumberOnceTheCoun
     Rig rig(tgStep(Kind::phone), QStringLiteral("+79123456789"));
     ASSERT_TRUE(test::runUntilIdle());
     ASSERT_TRUE(rig.screen->state().prefilled);
-    settle();
+    settle(4);
     auto* code = rig.find<QLineEdit>(QStringLiteral("telegram-code"));
     auto* number = rig.find<QLineEdit>(QStringLiteral("telegram-phone"));
     ASSERT_NE(code, nullptr);
@@ -212,7 +208,7 @@ TEST(TelegramLoginScreenTest, AnUnknownCallingCodeReadsInvalidAndIsSentAsTyped) 
     auto* view = rig.find<accounts::TelegramPhoneView>(QStringLiteral("telegram-phone-view"));
     EXPECT_EQ(view->countryText(), QStringLiteral("Invalid country code"));
     QTest::keyClick(rig.find(QStringLiteral("telegram-phone")), Qt::Key_Return);
-    settle();
+    settle(4);
     ASSERT_EQ(rig.ops().submits.size(), 1u);
     EXPECT_EQ(rig.ops().submits[0].second, QStringLiteral("+999123456"));
 }
@@ -231,18 +227,18 @@ TEST(TelegramLoginScreenTest, TheCountryPickedInThePickerSetsTheCodeAndGroupsThe
     Rig rig;
     ASSERT_TRUE(test::runUntilIdle());
     ASSERT_TRUE(rig.screen->state().prefilled);
-    settle();
+    settle(4);
     auto* view = rig.find<accounts::TelegramPhoneView>(QStringLiteral("telegram-phone-view"));
     ASSERT_NE(view, nullptr);
     QTest::keyClicks(rig.find(QStringLiteral("telegram-phone")), QStringLiteral("7700900123"));
-    settle();
+    settle(4);
     QTest::mouseClick(view->countryRow(), Qt::LeftButton);
-    settle();
+    settle(4);
     auto* picker = qobject_cast<accounts::TelegramCountryScreen*>(rig.stack->top());
     ASSERT_NE(picker, nullptr) << "the picker is pushed over the login";
     picker->setQuery(QStringLiteral("United Kingdom"));
     QTest::keyClick(picker->search()->field(), Qt::Key_Return);
-    settle();
+    settle(4);
     EXPECT_EQ(rig.stack->top(), rig.screen.data()) << "the picker went";
     EXPECT_EQ(rig.find<QLineEdit>(QStringLiteral("telegram-code"))->text(), QStringLiteral("44"));
     EXPECT_EQ(rig.find<QLineEdit>(QStringLiteral("telegram-phone"))->text(), QStringLiteral("7700 900123"))

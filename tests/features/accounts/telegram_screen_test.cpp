@@ -5,6 +5,7 @@
 #include "features/accounts/fake_network_logins.h"
 #include "features/accounts/telegram_login_screen.h"
 #include "features/settings/settings_screen.h"
+#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "telegram_page_frame.h"
 #include "widgets/chat_pane.h"
@@ -26,12 +27,7 @@ namespace tolm::telegram_screen_test {
 using namespace std::chrono_literals;
 using test::tgStep;
 
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 BridgeLogin login(QString id, QString name, QString phone, QString username,
                   BridgeLoginState state = BridgeLoginState::connected) {
@@ -54,7 +50,7 @@ struct Rig : test::TelegramPageFrame {
         : TelegramPageFrame(made, std::move(logins)), service(std::move(made)) {
         screen = new TelegramScreen(scope->container(), stack);
         stack->push(screen, QStringLiteral("account"));
-        settle();
+        settle(5);
     }
     test::FakeNetworkLogins& ops() { return service->logins; }
     template <class W = QWidget>
@@ -64,13 +60,13 @@ struct Rig : test::TelegramPageFrame {
     void answer(std::vector<BridgeLogin> logins) {
         status.logins = std::move(logins);
         clock->advance(screen->model().refreshPeriod());
-        settle();
+        settle(5);
     }
     void tap(const QString& key) {
         auto* w = find(key);
         ASSERT_NE(w, nullptr) << key.toStdString();
         QTest::mouseClick(w, Qt::LeftButton);
-        settle();
+        settle(5);
     }
     ConfirmDialog* dialog() const { return scope->findChild<ConfirmDialog*>(); }
 };
@@ -97,7 +93,7 @@ TEST(TelegramScreenTest, ConnectPushesTheLoginAndItsEndRefreshesThePage) {
     page->flow().setCallingCode(QStringLiteral("7"));
     page->flow().setNational(QStringLiteral("9123456789"));
     page->flow().submitPhone();
-    settle();
+    settle(5);
     EXPECT_EQ(rig.stack->top(), rig.screen.data()) << "the login went when done";
     ASSERT_NE(rig.find(QStringLiteral("telegram-state")), nullptr) << "the new account shows";
     EXPECT_NE(rig.find(QStringLiteral("telegram-username")), nullptr);
@@ -162,7 +158,7 @@ TEST(TelegramScreenTest, DisconnectingTheSecondAccountHidesOnlyItsRow) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->actionButton()->objectName(), QStringLiteral("telegram-disconnect-confirm"));
     QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);
-    settle();
+    settle(5);
     EXPECT_EQ(rig.ops().disconnects, std::vector<QString>{"200"});
     EXPECT_EQ(rig.find(QStringLiteral("telegram-disconnect-200")), nullptr);
     EXPECT_NE(rig.find(QStringLiteral("telegram-disconnect")), nullptr) << "the other account keeps its row";
@@ -185,7 +181,7 @@ TEST(TelegramScreenTest, AFailedDisconnectShowsTheErrorLine) {
     rig.tap(QStringLiteral("telegram-disconnect"));
     ASSERT_NE(rig.dialog(), nullptr);
     QTest::mouseClick(rig.dialog()->actionButton(), Qt::LeftButton);
-    settle();
+    settle(5);
     auto* line = rig.find<QLabel>(QStringLiteral("telegram-connect-error"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), QStringLiteral("The Telegram service is unavailable right now. Please try again later."));
@@ -196,14 +192,14 @@ TEST(TelegramScreenTest, TheSettingsNetworksCardOpensTheTelegramPage) {
     Rig rig({login("100", "Anna", "+79123456789", "anna")});
     auto* settings = new SettingsScreen(rig.scope->container(), rig.stack);
     rig.stack->push(settings, QStringLiteral("section"));
-    settle();
+    settle(5);
     auto* row = settings->findChild<SettingsRow*>(QStringLiteral("settings-telegram"));
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->value().value_or(QString()).isEmpty());
     EXPECT_EQ(settings->findChild<QWidget*>(QStringLiteral("settings-whatsapp")), nullptr)
         << "no row for a bridge that never answered";
     QTest::mouseClick(row, Qt::LeftButton);
-    settle();
+    settle(5);
     EXPECT_NE(qobject_cast<TelegramScreen*>(rig.stack->top()), nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "features/accounts/telegram_screen.h"
 #include "features/accounts/telegram_stickers_source.h"
 #include "l10n/app_localizations.h"
+#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "telegram_page_frame.h"
 #include "support/gate.h"
@@ -44,12 +45,7 @@ namespace tolm::telegram_stickers_screen_test {
 using namespace std::chrono_literals;
 using test::Gate;
 
-void settle() {
-    for (int i = 0; i < 6; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 TelegramStickerSet set(const char* name, const char* title = "", std::int64_t count = 0, bool emoji = false) {
     return TelegramStickerSet{QString::fromUtf8(name), QString::fromUtf8(title), count, emoji, false};
@@ -175,7 +171,7 @@ struct Rig : test::TelegramPageFrame {
     void open() {
         screen = new TelegramStickersScreen(scope->container(), nullptr, stack);
         stack->push(screen, QStringLiteral("telegram-stickers"));
-        settle();
+        settle(6);
     }
     TelegramStickersScreen* page() const { return qobject_cast<TelegramStickersScreen*>(screen.data()); }
     template <class W = QWidget>
@@ -209,7 +205,7 @@ struct Rig : test::TelegramPageFrame {
     void tap(QWidget* w) {
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w, Qt::LeftButton);
-        settle();
+        settle(6);
     }
     void answer(const char* account, TelegramStickerSets sets) { service->sets.answers[QString::fromUtf8(account)] = sets; }
 };
@@ -247,11 +243,11 @@ TEST(TelegramStickersScreenTest, TwoAccountsAreAskedInTurnAndASetOfBothIsOffered
     rig.open();
     ASSERT_EQ(rig.service->sets.asked.size(), 1u) << "one account after the other";
     rig.service->sets.held.front().open();
-    settle();
+    settle(6);
     EXPECT_EQ(rig.service->sets.asked,
               (std::vector<std::optional<QString>>{QStringLiteral("100"), QStringLiteral("200")}));
     rig.service->sets.held.back().open();
-    settle();
+    settle(6);
     EXPECT_EQ(rig.rows(), qs({"Fav", "Cats", "dogs"}));
     EXPECT_EQ(rig.page()->model().choices()[1].title, QStringLiteral("Mine")) << "the first account's set";
 }
@@ -304,7 +300,7 @@ TEST(TelegramStickersScreenTest, ARunAddsOneSetAtATimeAndCountsAFailureInTheMidd
 
     rig.service->catalog.held.front().open();
     rig.service->catalog.held.pop_front();
-    settle();
+    settle(6);
     EXPECT_EQ(rig.service->catalog.adds, qs({"a", "b"}));
     EXPECT_EQ(rig.button()->text(), QStringLiteral("Adding 1 of 3…"));
     EXPECT_EQ(rig.page()->model().subtitle(AppLocalizations::of(rig.screen), set("a")),
@@ -312,11 +308,11 @@ TEST(TelegramStickersScreenTest, ARunAddsOneSetAtATimeAndCountsAFailureInTheMidd
 
     rig.service->catalog.held.front().open();
     rig.service->catalog.held.pop_front();
-    settle();
+    settle(6);
     EXPECT_EQ(rig.button()->text(), QStringLiteral("Adding 1 of 3…")) << "a failure adds nothing";
     rig.service->catalog.held.front().open();
     rig.service->catalog.held.pop_front();
-    settle();
+    settle(6);
 
     EXPECT_EQ(rig.label("telegram-stickers-done"), QStringLiteral("2 sets added · Could not add: 1"));
     auto* done = rig.find<QLabel>(QStringLiteral("telegram-stickers-done"));
@@ -396,7 +392,7 @@ TEST(TelegramStickersScreenTest, WhileLoadingASpinnerShows) {
     EXPECT_EQ(rig.page()->model().body(), TelegramStickersModel::Body::loading);
     EXPECT_TRUE(rig.rows().empty());
     rig.service->sets.held.front().open();
-    settle();
+    settle(6);
     EXPECT_EQ(rig.rows(), qs({"a"}));
 }
 
@@ -408,10 +404,10 @@ TEST(TelegramStickersScreenTest, LeavingDuringALoadOrARunStopsAfterTheCallInFlig
         rig.service->sets.hold = true;
         rig.open();
         PageStack::popPageOf(rig.screen);
-        settle();
+        settle(6);
         EXPECT_TRUE(rig.screen.isNull());
         rig.service->sets.held.front().open();
-        settle();
+        settle(6);
         EXPECT_EQ(rig.service->sets.asked.size(), 1u) << "the second account is not asked";
     }
     {
@@ -421,10 +417,10 @@ TEST(TelegramStickersScreenTest, LeavingDuringALoadOrARunStopsAfterTheCallInFlig
         rig.open();
         rig.tap(rig.button());
         PageStack::popPageOf(rig.screen);
-        settle();
+        settle(6);
         EXPECT_TRUE(rig.screen.isNull());
         rig.service->catalog.held.front().open();
-        settle();
+        settle(6);
         EXPECT_EQ(rig.service->catalog.adds, qs({"a"})) << "the next set is not added";
     }
 }
@@ -448,7 +444,7 @@ TEST(TelegramStickersEntryTest, TheAccountPageOffersTheImportOnlyWithTheAppsOwnS
         rig.answer("", {{set("a")}, {}, {}, false});
         auto* account = new TelegramScreen(rig.scope->container(), rig.stack);
         rig.stack->push(account, QStringLiteral("account"));
-        settle();
+        settle(6);
         auto* row = account->findChild<SettingsRow*>(QStringLiteral("telegram-stickers"));
         if (!withCatalog) {
             EXPECT_EQ(row, nullptr);
@@ -457,7 +453,7 @@ TEST(TelegramStickersEntryTest, TheAccountPageOffersTheImportOnlyWithTheAppsOwnS
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->title(), QStringLiteral("Stickers from Telegram"));
         QTest::mouseClick(row, Qt::LeftButton);
-        settle();
+        settle(6);
         auto* page = qobject_cast<TelegramStickersScreen*>(rig.stack->top());
         ASSERT_NE(page, nullptr) << "the sticker page is pushed";
         EXPECT_EQ(page->findChild<SwitchRow*>(QStringLiteral("telegram-stickers-set-a"))->value(), true);
@@ -478,17 +474,17 @@ TEST(ServiceStickerSourceTest, AnImportIsAskedAboutEveryPollUntilReadyThenGoesFi
         co_await s.add(QStringLiteral("cats"));
         end = true;
     }(source, ended);
-    settle();
+    settle(6);
     EXPECT_EQ(service->catalog.adds, qs({"cats"}));
     EXPECT_TRUE(service->catalog.polls.empty()) << "the first ask waits 1.5 s";
     clock->advance(1499ms);
-    settle();
+    settle(6);
     EXPECT_TRUE(service->catalog.polls.empty());
     clock->advance(1ms);
-    settle();
+    settle(6);
     EXPECT_EQ(service->catalog.polls.size(), 1u);
     clock->advance(1500ms);
-    settle();
+    settle(6);
     EXPECT_EQ(service->catalog.polls.size(), 2u);
     EXPECT_TRUE(ended);
     EXPECT_EQ(service->shelf.shelf.installed, qs({"cats", "x", "y"})) << "first, the old entry of its name gone";
@@ -509,10 +505,10 @@ TEST(ServiceStickerSourceTest, AnImportThatNeverEndsFailsAfterTheLastPoll) {
         }
     }(source, failed);
     for (int i = 0; i < ServiceStickerSource::kMaxPolls; ++i) {
-        settle();
+        settle(6);
         clock->advance(ServiceStickerSource::kPoll);
     }
-    settle();
+    settle(6);
     EXPECT_EQ(service->catalog.polls.size(), std::size_t(ServiceStickerSource::kMaxPolls));
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(*failed, ChatError::network);

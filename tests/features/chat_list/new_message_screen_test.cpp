@@ -6,6 +6,7 @@
 #include "features/chat_list/new_message_screen.h"
 #include "features/groups/new_group_screens.h"
 
+#include "support/settle.h"
 #include "support/named_chat_page.h"
 #include "support/not_built.h"
 #include "data/providers.h"
@@ -137,12 +138,7 @@ TEST_F(NewMessageTest, AFailedPickLeavesThePageForAnotherTry) {
     EXPECT_EQ(opened.size(), 1);
 }
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 class NewMessageSectionTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "features/desktop/desktop_home.h"
 
 #include "features/desktop/home_fakes.h"
+#include "support/settle.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
@@ -23,12 +24,7 @@ namespace tolm::narrow_window_test {
 
 using test::HomeService;
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 struct Rig {
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();

@@ -13,6 +13,7 @@
 #include "features/groups/incoming_links.h"
 #include "features/telegram_manage/telegram_join.h"
 #include "platform/app_links.h"
+#include "support/settle.h"
 #include "support/named_chat_page.h"
 #include "support/gate.h"
 #include "support/not_built.h"
@@ -76,12 +77,7 @@ struct Service : NotBuiltChatService {
     }
 };
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 // The build's chat host may be empty: the web form needs one.
 struct ChatHostSet {

@@ -6,6 +6,7 @@
 #include "features/desktop/desktop_home.h"
 
 #include "features/desktop/home_fakes.h"
+#include "support/settle.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "data/settings.h"
@@ -32,13 +33,7 @@ namespace tolm::desktop_home_view_rig {
 using namespace std::chrono_literals;
 using test::HomeService;
 
-// Replaced widgets go too.
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 struct Rig {
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();

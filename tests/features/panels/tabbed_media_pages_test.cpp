@@ -3,6 +3,7 @@
 #include "data/providers.h"
 #include "features/stickers/sticker_fakes.h"
 #include "features/stickers/sticker_page.h"
+#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "widgets/provider_scope.h"
 
@@ -17,12 +18,7 @@ namespace tolm::tabbed_media_pages_cases {
 
 using namespace tolm::panels;
 
-void settle() {
-    for (int i = 0; i < 6; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 // The sticker page's art is shared by the page and its preview; the selector
 // going away (the chat info page taking the column) must free it once.
@@ -40,16 +36,16 @@ TEST(TabbedMediaPagesTest, ASelectorWhoseStickerPageWasOpenedGoesAwayCleanly) {
     scope.resize(345, 600);
     scope.setAttribute(Qt::WA_DontShowOnScreen);
     scope.show();
-    settle();
+    settle(6);
     ASSERT_NE(std::find(selector->tabs().begin(), selector->tabs().end(), ComposerTab::stickers), selector->tabs().end());
     selector->choose(ComposerTab::stickers);
-    settle();
+    settle(6);
     QPointer<QWidget> page = selector->page(ComposerTab::stickers);
     ASSERT_TRUE(page);
     ASSERT_TRUE(qobject_cast<StickerPage*>(page.data()));
 
     scope.setChild(nullptr);  // deletes the selector
-    settle();
+    settle(6);
     EXPECT_TRUE(page.isNull());
 }
 

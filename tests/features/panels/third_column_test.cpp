@@ -17,6 +17,7 @@
 #include "data/settings.h"
 #include "data/settings_controller.h"
 #include "features/desktop/home_fakes.h"
+#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
 #include "widgets/provider_scope.h"
@@ -40,12 +41,7 @@ std::shared_ptr<test::FrameWindow> workAreaWindow() {
     return window;
 }
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 struct Rig {
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();

@@ -13,6 +13,7 @@
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
+#include "support/settle.h"
 #include "support/temp_home.h"
 #include "widgets/chat_pane.h"
 #include "widgets/panels.h"
@@ -29,12 +30,7 @@
 
 namespace tolm::settings_pages_test {
 
-void settle() {
-    for (int i = 0; i < 4; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 // A settings page in a page stack over settings kept in a preference folder.
 struct Rig {
@@ -55,12 +51,12 @@ struct Rig {
         stack->push(page, settingsPageName(which));
         scope->resize(600, 1800);
         scope->show();
-        settle();
+        settle(4);
     }
     // The app again over the same folder.
     void restart(SettingsPage which) {
         scope.reset();
-        settle();
+        settle(4);
         open(which);
     }
     AppSettings settings() const { return scope->container().read(settingsProvider); }
@@ -72,7 +68,7 @@ struct Rig {
         QWidget* w = find(key);
         ASSERT_NE(w, nullptr) << key.toStdString();
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        settle();
+        settle(4);
     }
     bool checked(const QString& key, const QString& checkKey) const {
         auto* tile = find<ChoiceTile>(key);
@@ -176,7 +172,7 @@ TEST(SettingsPagesTest, EachControlReachesTheRecordTheScreenAndSurvivesARestart)
         Rig rig(c.page);
         ASSERT_NE(rig.page, nullptr);
         c.act(rig);
-        settle();
+        settle(4);
         EXPECT_TRUE(c.stored(rig.settings())) << "in the record";
         EXPECT_TRUE(c.shown(rig)) << "on the page";
         rig.restart(c.page);
@@ -196,13 +192,13 @@ TEST(SettingsPagesTest, OtherScreensFollowTheChange) {
     QWidget* heart = rig.stack->top()->findChild<QWidget*>(QStringLiteral("quick-reaction-\u2764\uFE0F"));
     ASSERT_NE(heart, nullptr);
     QTest::mouseClick(heart, Qt::LeftButton);
-    settle();
+    settle(4);
     EXPECT_NE(qobject_cast<QuickReactionScreen*>(rig.stack->top()), nullptr) << "the page stays open";
     auto* withFire = rig.stack->top()->findChild<ChoiceTile*>(QStringLiteral("quick-reaction-\u2764\uFE0F\u200D\U0001F525"));
     ASSERT_NE(withFire, nullptr);
     EXPECT_FALSE(withFire->selected()) << "the two hearts differ";
     rig.stack->pop();
-    settle();
+    settle(4);
     reaction = rig.find<SettingsRow>(QStringLiteral("quick-reaction"));
     ASSERT_NE(reaction, nullptr);
     EXPECT_EQ(reaction->value(), QStringLiteral("\u2764\uFE0F"));
@@ -210,9 +206,9 @@ TEST(SettingsPagesTest, OtherScreensFollowTheChange) {
     // The tab's language row names the language chosen on the language page.
     auto* tab = new SettingsScreen(rig.scope->container(), rig.stack);
     rig.stack->push(tab, QStringLiteral("tab"));
-    settle();
+    settle(4);
     rig.scope->container().notifier(settingsProvider)->setLanguage(AppLanguage::en);
-    settle();
+    settle(4);
     auto* language = tab->findChild<SettingsRow*>(QStringLiteral("settings-language"));
     ASSERT_NE(language, nullptr);
     EXPECT_EQ(language->subtitle().value_or(QString()), QStringLiteral("English"));
@@ -227,7 +223,7 @@ TEST(SettingsPagesTest, SlidersChangeTheSampleWithoutBuildingThePageAgain) {
     auto* preview = rig.find<MessagePreview>(QStringLiteral("text-size-preview"));
     const double before = preview->partRect(QStringLiteral("bubble-text-in")).width();
     for (int v : {17, 20, 30}) slider->setValue(v);
-    settle();
+    settle(4);
     EXPECT_EQ(screen->builds(), builds);
     EXPECT_EQ(rig.find<SettingsSlider>(QStringLiteral("text-size")), slider) << "the same slider under the finger";
     EXPECT_EQ(rig.settings().messageTextSize, 30);
@@ -245,23 +241,23 @@ TEST(SettingsPagesTest, TheScheduleRowsFollowTheModeAndKeepTheirTimes) {
     ASSERT_NE(rig.find(QStringLiteral("night-from")), nullptr);
     auto* screen = qobject_cast<AppearanceScreen*>(rig.page.data());
     screen->pickNightTime(true);
-    settle();
+    settle(4);
     auto* picker = screen->findChild<NightTimePicker*>(QStringLiteral("night-time-picker"));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->edit()->time(), QTime(22, 0));
     picker->edit()->setTime(QTime(23, 0));
     QTest::mouseClick(picker->okButton(), Qt::LeftButton);
-    settle();
+    settle(4);
     EXPECT_EQ(rig.settings().nightFrom, 1380);
     EXPECT_EQ(rig.find<SettingsRow>(QStringLiteral("night-from"))->value(), QStringLiteral("23:00"));
     // Dismissing the picker changes nothing.
     screen->pickNightTime(false);
-    settle();
+    settle(4);
     picker = screen->findChild<NightTimePicker*>(QStringLiteral("night-time-picker"));
     ASSERT_NE(picker, nullptr);
     picker->edit()->setTime(QTime(7, 0));
     picker->reject();
-    settle();
+    settle(4);
     EXPECT_EQ(rig.settings().nightTo, 480);
     rig.tap(QStringLiteral("theme-dark"));
     EXPECT_EQ(rig.find(QStringLiteral("night-from")), nullptr);
@@ -287,7 +283,7 @@ TEST(SettingsPagesTest, AStoredChoiceOutsideTheListsSelectsNoTile) {
     auto controller = rig.scope->container().notifier(settingsProvider);
     controller->setTranslateTo(QStringLiteral("la"));
     controller->setQuickReaction(QStringLiteral("\U0001F600"));
-    settle();
+    settle(4);
     int selected = 0;
     for (auto* tile : rig.page->findChildren<ChoiceTile*>())
         if (tile->objectName().startsWith(QStringLiteral("translate-to-")) && tile->selected()) ++selected;
@@ -304,7 +300,7 @@ TEST(SettingsPagesTest, ThePreviewKeepsItsBubblesInsideANarrowPage) {
     MessagePreview preview({});
     preview.resize(200, 220);
     preview.show();
-    settle();
+    settle(4);
     EXPECT_LE(preview.partRect(QStringLiteral("bubble-in")).width(), 126.0);
     EXPECT_LE(preview.partRect(QStringLiteral("bubble-out")).width(), 126.0);
     EXPECT_GE(preview.heightForWidth(200), 200);
@@ -333,7 +329,7 @@ TEST(SettingsPagesTest, ADamagedRecordOpensThePagesWithSafeValues) {
     auto open = [&](SettingsPage page) {
         QWidget* made = settingsPageMaker(page)(scope.container(), stack);
         stack->push(made, settingsPageName(page));
-        settle();
+        settle(4);
         return made;
     };
     QWidget* appearance = open(SettingsPage::appearance);
@@ -366,7 +362,7 @@ TEST(SettingsPagesTest, TheBackgroundRowsOpenTheWallpaperListsAndComeBack) {
         ASSERT_NE(scaffold, nullptr);
         EXPECT_FALSE(scaffold->title().isEmpty());
         Q_EMIT scaffold->backRequested();
-        settle();
+        settle(4);
         EXPECT_EQ(rig.stack->count(), 1);
     }
 }

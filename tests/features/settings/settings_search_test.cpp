@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "support/settle.h"
+
 #include <gtest/gtest.h>
 
 namespace tolm::settings_search_test {
@@ -112,12 +114,7 @@ TEST(SettingsSearchTest, EveryPageIsFoundByItsTitleInEnglishAndRussian) {
     }
 }
 
-void settle() {
-    for (int i = 0; i < 4; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 struct PageRig {
     ProviderScope scope{{desktopProvider.overrideWithValue(true)}};
@@ -129,13 +126,13 @@ struct PageRig {
         stack->push(screen, QStringLiteral("settings-search"));
         scope.resize(600, 900);
         scope.show();
-        settle();
+        settle(4);
     }
     void type(const QString& text) {
         screen->field()->selectAll();
         QTest::keyClick(screen->field(), Qt::Key_Backspace);
         QTest::keyClicks(screen->field(), text);
-        settle();
+        settle(4);
     }
 };
 
@@ -150,14 +147,14 @@ TEST(SettingsSearchTest, ThePageShowsResultsWithPathsAndOpensThem) {
     EXPECT_EQ(row->subtitle().value_or(QString()), QStringLiteral("Chat Settings"));
     EXPECT_EQ(row->height(), 60);
     QTest::mouseClick(row, Qt::LeftButton);
-    settle();
+    settle(4);
     EXPECT_NE(qobject_cast<AppearanceScreen*>(rig.stack->top()), nullptr);
     rig.stack->pop();
-    settle();
+    settle(4);
     EXPECT_EQ(rig.screen->found().size(), 1u) << "back on the same results";
 
     rig.screen->setQuery(QStringLiteral("язы"));
-    settle();
+    settle(4);
     EXPECT_TRUE(rig.screen->found().empty()) << "an English interface searches English titles";
     auto* none = rig.screen->findChild<QLabel*>(QStringLiteral("settings-none"));
     ASSERT_NE(none, nullptr);
@@ -168,7 +165,7 @@ TEST(SettingsSearchTest, ThePageShowsResultsWithPathsAndOpensThem) {
     ASSERT_NE(language, nullptr);
     EXPECT_EQ(language->height(), 50) << "a section has no path";
     QTest::mouseClick(language, Qt::LeftButton);
-    settle();
+    settle(4);
     EXPECT_NE(qobject_cast<LanguageScreen*>(rig.stack->top()), nullptr);
 }
 

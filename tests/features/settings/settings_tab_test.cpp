@@ -11,6 +11,7 @@
 #include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
 #include "features/settings/settings_pages.h"
+#include "support/settle.h"
 #include "support/not_built.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
@@ -64,12 +65,7 @@ public:
     int logouts = 0;
 };
 
-void settle() {
-    for (int i = 0; i < 4; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 struct Rig {
     std::shared_ptr<TabService> service = std::make_shared<TabService>();
@@ -88,7 +84,7 @@ struct Rig {
         stack->push(screen, QStringLiteral("section"));
         scope.resize(600, 1400);
         scope.show();
-        settle();
+        settle(4);
     }
     ProviderContainer& container() { return scope.container(); }
     template <class W = QWidget>
@@ -110,7 +106,7 @@ struct Rig {
     void tap(QWidget* w) {
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        settle();
+        settle(4);
     }
 };
 
@@ -168,7 +164,7 @@ TEST(SettingsTabTest, RowsPushTheirPagesOverTheTab) {
         EXPECT_EQ(rig.stack->count(), 2);
         EXPECT_TRUE(c.isPage(rig.stack->top()));
         rig.stack->pop();
-        settle();
+        settle(4);
         EXPECT_EQ(rig.stack->top(), rig.screen.data()) << "the tab stays below";
     }
 }
@@ -192,7 +188,7 @@ TEST(SettingsTabTest, TheLanguageRowNamesTheChosenLanguage) {
     };
     for (const auto& [language, name] : cases) {
         rig.container().notifier(settingsProvider)->setLanguage(language);
-        settle();
+        settle(4);
         auto* row = rig.find<SettingsRow>(QStringLiteral("settings-language"));
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->subtitle().value_or(QString()), name);
@@ -211,7 +207,7 @@ TEST(SettingsTabTest, LogOutAsksFirstAndOnlyAYesSignsOut) {
         auto* dialog = rig.scope.window()->findChild<ConfirmDialog*>();
         ASSERT_NE(dialog, nullptr);
         rig.tap(yes ? static_cast<QWidget*>(dialog->actionButton()) : static_cast<QWidget*>(dialog->cancelButton()));
-        settle();
+        settle(4);
         EXPECT_EQ(rig.service->logouts, yes ? 1 : 0);
     }
 }
@@ -228,16 +224,16 @@ TEST(SettingsTabTest, ThePhoneHomeShowsTheTabAsItsSettingsPage) {
     stack->push(home, QStringLiteral("home"));
     scope.resize(390, 800);
     scope.show();
-    settle();
+    settle(4);
     home->select(HomeTab::settings, true);
-    settle();
+    settle(4);
     ASSERT_NE(home->page(HomeTab::settings), nullptr);
     auto* tab = home->page(HomeTab::settings)->findChild<SettingsScreen*>(QStringLiteral("settings-screen"));
     ASSERT_NE(tab, nullptr);
     auto* connection = tab->findChild<SettingsRow*>(QStringLiteral("settings-connection"));
     ASSERT_NE(connection, nullptr);
     QTest::mouseClick(connection, Qt::LeftButton);
-    settle();
+    settle(4);
     EXPECT_NE(qobject_cast<ConnectionScreen*>(stack->top()), nullptr) << "pushed over the home";
 }
 
@@ -276,7 +272,7 @@ TEST(SettingsTabTest, TheHeaderShowsTheOwnHandleAndTheVerifiedBadgeByTheirRules)
             if (c.inVerifiedList) service.verified = {QString::fromLatin1(c.me)};
         });
         rig.service->profile->emit(UserProfile{QString::fromLatin1(c.me), QStringLiteral("Me"), std::nullopt, QString()});
-        settle();
+        settle(4);
         ProfileHeader* header = headerOf(rig);
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->options().subtitle, c.subtitle);
@@ -289,17 +285,17 @@ TEST(SettingsTabTest, TheHeaderShowsTheOwnHandleAndTheVerifiedBadgeByTheirRules)
 TEST(SettingsTabTest, TheHandleFollowsANewUsernameAndAFailedAskKeepsTheOldOne) {
     Rig rig(true, [](TabService& service) { service.identity.username = QStringLiteral("old"); });
     rig.service->profile->emit(UserProfile{QStringLiteral("@me:vantor.chat"), QStringLiteral("Me"), std::nullopt, QString()});
-    settle();
+    settle(4);
     EXPECT_EQ(headerOf(rig)->options().subtitle, std::optional<QString>(QStringLiteral("@old")));
     // A saved username invalidates the identity; the tab shows the new handle.
     rig.service->identity.username = QStringLiteral("new");
     rig.container().invalidate(ownIdentityProvider);
-    settle();
+    settle(4);
     EXPECT_EQ(headerOf(rig)->options().subtitle, std::optional<QString>(QStringLiteral("@new")));
     // The directory failing on a later ask leaves the handle shown.
     rig.service->identityFails = true;
     rig.container().invalidate(ownIdentityProvider);
-    settle();
+    settle(4);
     EXPECT_GE(rig.service->identityAsks, 3);
     EXPECT_EQ(headerOf(rig)->options().subtitle, std::optional<QString>(QStringLiteral("@new")));
 }

@@ -8,6 +8,7 @@
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "l10n/app_localizations.h"
+#include "support/settle.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
 #include "widgets/chat_pane.h"
@@ -28,12 +29,7 @@ namespace tolm::storage_power_test {
 
 using namespace std::chrono_literals;
 
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 AppLocalizations english() { return AppLocalizations::forLanguageTag(u"en"); }
 AppLocalizations russian() { return AppLocalizations::forLanguageTag(u"ru"); }
@@ -84,7 +80,7 @@ struct Rig {
         stack->push(page, settingsPageName(which));
         scope.resize(600, 1600);
         scope.show();
-        settle();
+        settle(5);
     }
     ProviderContainer& container() { return scope.container(); }
     AppSettings settings() { return container().read(settingsProvider); }
@@ -95,7 +91,7 @@ struct Rig {
     void tap(QWidget* w) {
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        settle();
+        settle(5);
     }
     void tap(const QString& key) { tap(find(key)); }
     QString sizeText() const {
@@ -142,7 +138,7 @@ TEST(DataStorageTest, AnotherKeepPeriodTrimsAndTheSameOneDoesNot) {
         auto* choice = sheet->findChild<SheetRow*>(row);
         ASSERT_NE(choice, nullptr);
         QTest::mouseClick(choice, Qt::LeftButton);
-        settle();
+        settle(5);
     };
     pick(QStringLiteral("keep-media-forever"));
     EXPECT_TRUE(rig.service->trims.empty()) << "the current value again";
@@ -161,7 +157,7 @@ TEST(DataStorageTest, ResetAsksThenTurnsEveryRuleOn) {
     off.enabled = false;
     off.videoLimit = 1000;
     controller->setAutoDownload(NetworkKind::wifi, off);
-    settle();
+    settle(5);
     rig.tap(QStringLiteral("auto-reset"));
     auto* dialog = rig.scope.window()->findChild<ConfirmDialog*>();
     ASSERT_NE(dialog, nullptr);
@@ -206,7 +202,7 @@ TEST(MediaCacheKeeperTest, LimitsOrNothingToDo) {
             auto trimming = k.trim();
             out = co_await std::move(trimming);
         }(keeper, freed);
-        settle();
+        settle(5);
         return freed;
     };
     EXPECT_EQ(run(), std::optional<std::int64_t>(0));
@@ -232,23 +228,23 @@ TEST(MediaCacheKeeperTest, TrimsOnEachSignInAndDailyWhileSignedIn) {
     auto sub = container.listen(mediaCacheKeeperProvider,
                                 std::function<void(const std::shared_ptr<MediaCacheKeeper>&)>([](const auto&) {}), true);
     auto keeper = container.read(mediaCacheKeeperProvider);
-    settle();
+    settle(5);
     EXPECT_EQ(keeper->trimsStarted(), 0) << "signed out";
     clock->advance(24h);
-    settle();
+    settle(5);
     EXPECT_EQ(keeper->trimsStarted(), 0) << "nothing runs while signed out";
     service->in.emit(true);
-    settle();
+    settle(5);
     EXPECT_EQ(keeper->trimsStarted(), 1) << "a sign-in";
     service->in.emit(true);
-    settle();
+    settle(5);
     EXPECT_EQ(keeper->trimsStarted(), 1) << "still the same sign-in";
     clock->advance(24h);
-    settle();
+    settle(5);
     EXPECT_EQ(keeper->trimsStarted(), 2) << "the daily run";
     service->in.emit(false);
     service->in.emit(true);
-    settle();
+    settle(5);
     EXPECT_EQ(keeper->trimsStarted(), 3) << "signing in again";
     EXPECT_EQ(service->trims.size(), 3u);
 }
@@ -272,7 +268,7 @@ TEST(PowerSavingTest, WhileSavingTheSwitchesShowOffAndATapExplainsOnce) {
     Rig rig(SettingsPage::power);
     auto controller = rig.container().notifier(settingsProvider);
     controller->setPowerSaverLevel(100);
-    settle();
+    settle(5);
     auto* screen = qobject_cast<PowerSavingScreen*>(rig.page.data());
     ASSERT_TRUE(screen->savingActive());
     auto* stickers = rig.find<PowerOptionRow>(QStringLiteral("power-stickers"));
@@ -287,7 +283,7 @@ TEST(PowerSavingTest, WhileSavingTheSwitchesShowOffAndATapExplainsOnce) {
     EXPECT_EQ(SnackHost::of(rig.page)->current(),
               std::optional<QString>(QStringLiteral("Please turn off Low Power Mode to change these settings.")));
     controller->setPowerSaverLevel(50);
-    settle();
+    settle(5);
     EXPECT_FALSE(SnackHost::of(rig.page)->current().has_value()) << "the explanation goes with the mode";
     EXPECT_TRUE(rig.find<PowerOptionRow>(QStringLiteral("power-stickers"))->switchWidget()->value());
 }
@@ -296,7 +292,7 @@ TEST(PowerSavingTest, TheChatGroupCountsItsPartsAndExpands) {
     Rig rig(SettingsPage::power);
     auto controller = rig.container().notifier(settingsProvider);
     controller->setChatBlur(false);
-    settle();
+    settle(5);
     auto* chat = rig.find<PowerOptionRow>(QStringLiteral("power-chat"));
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(chat->options().count, QStringLiteral("1/2"));
@@ -323,13 +319,13 @@ TEST(PowerSavingTest, TheBadgeFadesAndTheEndLabelsChangeColourOverTheirTimes) {
     Rig rig(SettingsPage::power);
     auto controller = rig.container().notifier(settingsProvider);
     controller->setPowerSaverLevel(50);
-    settle();
+    settle(5);
     auto* card = rig.find<PowerLevelCard>(QStringLiteral("power-level-card"));
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->badgeOpacity(), 1);
     EXPECT_EQ(card->offEndAccent(), 0);
     controller->setPowerSaverLevel(0);
-    settle();
+    settle(5);
     ASSERT_EQ(rig.find<PowerLevelCard>(QStringLiteral("power-level-card")), card) << "the card moves in place";
     EXPECT_EQ(card->badgeOpacity(), 1) << "nothing jumps";
     rig.clock->advance(powerMs(kPowerBadgeFadeMs / 2));
@@ -367,7 +363,7 @@ TEST(PowerSavingTest, ThePartsOpenAndShutOverTheirTimeAndTheArrowTurns) {
     ASSERT_NE(area, nullptr) << "the rows stay while the area shuts";
     EXPECT_EQ(area->maximumHeight(), PowerPartsArea::kOpenHeight);
     rig.clock->advance(powerMs(kPowerExpandMs + 16));
-    settle();
+    settle(5);
     EXPECT_EQ(rig.find(QStringLiteral("power-blur")), nullptr) << "shut, it is empty";
     EXPECT_EQ(rig.find<PowerOptionRow>(QStringLiteral("power-chat"))->arrowTurn(), 0);
 }
@@ -378,7 +374,7 @@ TEST(PowerSavingTest, RowsFadeBackWhenSavingEndsAndJumpWhileItRuns) {
     rig.tap(QStringLiteral("power-chat"));
     rig.clock->advance(powerMs(kPowerExpandMs + 16));
     controller->setPowerSaverLevel(100);
-    settle();
+    settle(5);
     // Saving on: no motion, the rows are dimmed at once.
     for (const char* key : {"power-stickers", "power-chat"})
         EXPECT_EQ(rig.find<PowerOptionRow>(QString::fromLatin1(key))->opacity(), 0.5) << key;
@@ -386,7 +382,7 @@ TEST(PowerSavingTest, RowsFadeBackWhenSavingEndsAndJumpWhileItRuns) {
     EXPECT_EQ(rig.find<PowerPartRow>(QStringLiteral("power-blur"))->checked(), 0) << "shown off at once";
     EXPECT_EQ(rig.find<PowerPartsArea>(QStringLiteral("power-parts"))->maximumHeight(), PowerPartsArea::kOpenHeight);
     controller->setPowerSaverLevel(50);
-    settle();
+    settle(5);
     auto* stickers = rig.find<PowerOptionRow>(QStringLiteral("power-stickers"));
     auto* blur = rig.find<PowerPartRow>(QStringLiteral("power-blur"));
     EXPECT_EQ(stickers->opacity(), 0.5);
@@ -446,7 +442,7 @@ TEST(LicensesTest, WithoutTheCallsIndexOnlyTheOtherLibrariesShow) {
             auto* row = libraries->findChild<SettingsRow*>(QStringLiteral("licenses-library-%1").arg(i));
             ASSERT_NE(row, nullptr);
             QTest::mouseClick(row, Qt::LeftButton);
-            settle();
+            settle(5);
         }
     EXPECT_EQ(rig.stack->top()->objectName(), QStringLiteral("license-text"));
 }

@@ -14,16 +14,13 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/settle.h"
+
 #include <gtest/gtest.h>
 
 namespace tolm::update_card_test {
 
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using test::settle;
 
 // Records what would be downloaded; never ends by itself.
 class HeldDownloader final : public UpdateDownloader {
