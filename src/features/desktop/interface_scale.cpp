@@ -70,7 +70,10 @@ InterfaceScaleCard::InterfaceScaleCard(ProviderContainer& container, QWidget* pa
     setScaledMargins(row, line, QMarginsF(5, 0, 12, 0));
     line->setSpacing(0);
     // The settings pages' slider: its track and thumb follow the scale it sets.
-    slider_ = new SettingsSlider(kMinInterfaceScale, kMaxInterfaceScale, 8, 18, row);
+    auto* slider = new SettingsSlider(kMinInterfaceScale, kMaxInterfaceScale, 8, 18, row);
+    // Scrolling the page past the card must not change the scale on the way.
+    slider->setWheelScrollsPage(true);
+    slider_ = slider;
     slider_->setObjectName(QStringLiteral("settings-scale"));
     slider_->setRange(kMinInterfaceScale, kMaxInterfaceScale);
     slider_->setSingleStep(5);

@@ -6,6 +6,7 @@
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/chat_info/member_list_view.h"
 #include "features/chat_info/shared_media_section.h"
+#include "features/chat_info/telegram_members.h"
 #include "features/conversation/conversation_page.h"
 #include "features/conversation/conversation_screen.h"
 #include "l10n/app_localizations.h"
@@ -671,6 +672,36 @@ TEST(ChatInfoScreen, TheHeaderActionsAndMemberRowsFollowTheInterfaceScale) {
         auto* header = rig.screen->findChild<ProfileHeader*>();
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->avatar()->size(), QSize(px(90, k), px(90, k))) << "after a change of scale";
+    }
+}
+
+// The member rows of a Telegram or own group's section, in their card, grow
+// with the interface scale and follow a change of it.
+TEST(TelegramMemberRows, TheRowsFollowTheInterfaceScale) {
+    ThemeScope scope(Theme::light(true));
+    auto* rows = new TelegramMemberRows(false, &scope);
+    std::vector<TelegramMember> members;
+    std::vector<contacts::PersonTileRow> tiles;
+    for (const char* name : {"Ann", "Bob", "Cy"}) {
+        TelegramMember m;
+        m.peer = QString::fromLatin1(name);
+        m.name = m.peer;
+        members.push_back(m);
+        contacts::PersonTileRow tile;
+        tile.person.mxid = QStringLiteral("@") + m.peer + QStringLiteral(":x");
+        tile.person.name = m.peer;
+        tiles.push_back(tile);
+    }
+    rows->resize(400, 300);
+    rows->setRows(members, tiles, QString());
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(true), k));
+        const auto row = rows->rectOf(QStringLiteral("tg-member-Bob"));
+        ASSERT_TRUE(row);
+        EXPECT_DOUBLE_EQ(row->height(), TelegramMemberRows::kRowHeight * k);
+        EXPECT_DOUBLE_EQ(row->top(), TelegramMemberRows::kRowHeight * k);
+        EXPECT_EQ(rows->height(), int(3 * TelegramMemberRows::kRowHeight * k));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -276,6 +277,22 @@ TEST(InterfaceScaleTest, TheCardsSliderFollowsTheInterfaceScale) {
         }
     }
     ThemeScope::setAppTheme(before);
+}
+
+// A wheel turned over the slider while the page scrolls past it goes on to
+// the page: the scale does not change on the way.
+TEST(InterfaceScaleTest, TheWheelOverTheSliderLeavesTheScale) {
+    CardRig rig;
+    QSlider* slider = rig.card->slider();
+    const int before = slider->value();
+    const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
+    QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    settle();
+    EXPECT_FALSE(wheel.isAccepted()) << "left to the page";
+    EXPECT_EQ(slider->value(), before);
+    EXPECT_EQ(rig.stored(), 0);
 }
 
 TEST(InterfaceScaleTest, TheAdvancedPageHoldsTheCard) {
