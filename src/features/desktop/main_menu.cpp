@@ -147,8 +147,13 @@ void MainMenuItem::paintEvent(QPaintEvent*) {
     if (switchOn_) {
         const QRectF box(right - kSwitchWidth * k, (height() - kSwitchHeight * k) / 2, kSwitchWidth * k,
                          kSwitchHeight * k);
-        paintSwitch(p, box, *switchOn_ ? 1 : 0, theme.colors.switchTrackOff, theme.colors.switchTrackOn,
-                    theme.colors.switchThumb);
+        // The switch is drawn in its app-pixel box, scaled as a whole.
+        p.save();
+        p.translate(box.topLeft());
+        p.scale(k, k);
+        paintSwitch(p, QRectF(0, 0, kSwitchWidth, kSwitchHeight), *switchOn_ ? 1 : 0, theme.colors.switchTrackOff,
+                    theme.colors.switchTrackOn, theme.colors.switchThumb);
+        p.restore();
         right = box.left() - kLabelGap * k;
     }
     const TextStyle style = itemStyle(theme);
