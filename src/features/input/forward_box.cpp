@@ -418,6 +418,7 @@ void ForwardBox::restyleBox() {
     TextStyle searchStyle = theme.text.searchText;
     searchStyle.letterSpacing = 0;
     search_->setFont(searchStyle.font());
+    tabs_->setFont(rows);
     list_->setAutoFillBackground(true);
     list_->viewport()->setAutoFillBackground(true);
     search_->setFrame(false);

@@ -333,6 +333,8 @@ TEST(ForwardBox, RowsChipsAndTheFieldFollowTheInterfaceScale) {
         auto* search = rig.find<QLineEdit>("forward-search");
         EXPECT_EQ(select->height(), px(32));
         EXPECT_EQ(search->x(), px(36)) << "after the search mark";
+        EXPECT_EQ(search->font().pixelSize(), px(13)) << "the search text and placeholder at the scale";
+        EXPECT_EQ(rig.find<QWidget>("forward-tabs")->font().pixelSize(), px(13));
         rig.box->toggle(rig.box->rows()[1]);
         rig.settle();
         ASSERT_EQ(rig.box->chips().size(), 1u);
