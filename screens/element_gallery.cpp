@@ -26,6 +26,7 @@
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/texts/time_format.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tolm {
@@ -428,6 +430,41 @@ private:
 
 } // namespace gallery_recording
 
+// Recording, on a microphone that answers at once: the desktop line, then
+// the phone's bar with its circle and lock floating above it; k is the
+// interface scale the sheet's theme carries.
+void addRecording(WidgetSheet& sheet, const Theme& theme, double k) {
+    static NotBuiltChatService service;  // not built: the sheet sends nothing
+    auto recorders = std::make_shared<Recorders>(std::make_unique<gallery_recording::StillVoice>(),
+                                                 std::make_unique<NoRoundRecorder>());
+    auto* scope = new ProviderScope({recordersProvider.overrideWithValue(recorders),
+                                     clockProvider.overrideWithValue(
+                                         std::shared_ptr<Clock>(std::make_shared<screens::StillClock>()))},
+                                    &sheet);
+    scope->keep(recorders);
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(std::lround(12 * k)));
+    auto* desk = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), rows);
+    column->addWidget(desk);
+    auto* phoneLook = new ThemeScope(scaledTheme(Theme::of(theme.brightness, false), k), rows);
+    auto* phoneColumn = new QVBoxLayout(phoneLook);
+    phoneColumn->setContentsMargins(0, int(std::lround(210 * k)), 0, int(std::lround(64 * k)));
+    auto* phone = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), phoneLook);
+    phone->setFixedWidth(int(std::lround(390 * k)));
+    phoneColumn->addWidget(phone, 0, Qt::AlignLeft);
+    column->addWidget(phoneLook);
+    scope->setChild(rows);
+    sheet.add(scope);
+    sheet.adjustSize();
+    desk->recordPanel()->controller().startRecording();
+    RecordController& touch = phone->recordPanel()->controller();
+    touch.setScreen(390, true);
+    touch.startRecording();
+    for (int frame = 0; frame < 60; ++frame) touch.motionTick(1000.0 / 60);
+}
+
 // The composer bar in its states: empty, with text, replying, editing, recording.
 std::unique_ptr<QWidget> composer(const Theme& theme) {
     static NotBuiltChatService service;  // not built: the sheet sends nothing
@@ -503,36 +540,17 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     format->hide();
     inPlace(format);
     format->show();
-    // Recording, on a microphone that answers at once: the desktop line,
-    // then the phone's bar with its circle and lock floating above it.
-    auto recorders = std::make_shared<Recorders>(std::make_unique<gallery_recording::StillVoice>(),
-                                                 std::make_unique<NoRoundRecorder>());
-    auto* scope = new ProviderScope({recordersProvider.overrideWithValue(recorders),
-                                     clockProvider.overrideWithValue(
-                                         std::shared_ptr<Clock>(std::make_shared<screens::StillClock>()))},
-                                    sheet.get());
-    scope->keep(recorders);
-    auto* rows = new QWidget;
-    auto* column = new QVBoxLayout(rows);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    auto* desk = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), rows);
-    column->addWidget(desk);
-    auto* phoneLook = new ThemeScope(Theme::of(theme.brightness, false), rows);
-    auto* phoneColumn = new QVBoxLayout(phoneLook);
-    phoneColumn->setContentsMargins(0, 210, 0, 64);
-    auto* phone = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), phoneLook);
-    phone->setFixedWidth(390);
-    phoneColumn->addWidget(phone, 0, Qt::AlignLeft);
-    column->addWidget(phoneLook);
-    scope->setChild(rows);
-    sheet->add(scope);
-    sheet->adjustSize();
-    desk->recordPanel()->controller().startRecording();
-    RecordController& touch = phone->recordPanel()->controller();
-    touch.setScreen(390, true);
-    touch.startRecording();
-    for (int frame = 0; frame < 60; ++frame) touch.motionTick(1000.0 / 60);
+    addRecording(*sheet, theme, 1);
+    return sheet;
+}
+
+// The recorder alone at 150 %: the window itself renders at the scale, so
+// the circle and lock, which float on the window, show scaled too.
+std::unique_ptr<QWidget> recorderAt150(const Theme& theme) {
+    constexpr double k = 1.5;
+    auto sheet = std::make_unique<WidgetSheet>(scaledTheme(theme, k), int(600 * k));
+    sheet->setLocale(QLocale(QLocale::English));
+    addRecording(*sheet, sheet->theme(), k);
     return sheet;
 }
 
@@ -585,6 +603,7 @@ const std::vector<GalleryEntry>& elementGallery() {
         {QStringLiteral("texts-en"), [](const Theme& t) { return texts(t, false); }},
         {QStringLiteral("texts-ru"), [](const Theme& t) { return texts(t, true); }},
         {QStringLiteral("composer"), composer},
+        {QStringLiteral("recorder-150"), recorderAt150},
     };
     static const bool withKit = [] {
         for (GalleryEntry& entry : kitGallery()) entries.push_back(std::move(entry));

@@ -68,6 +68,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -134,7 +135,12 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "tg-permissions", "tg-invite-link", "tg-join-sheet", "tg-admins", "tg-blacklist",
                                       "desktop-home-150", "conversation-150",
                                       "desktop-emoji-list-groups", "emoji-panel-packs",
-                                      "desktop-settings-150", "settings-power-150", "delete-messages-dialog-150"};
+                                      "desktop-settings-150", "settings-power-150", "delete-messages-dialog-150",
+                                      "main-menu-150", "send-files-box-150", "forward-box-150", "chat-info-direct-150",
+                                      "chat-info-group-150", "new-group-members-150", "new-group-150"};
+// Screens whose whole window renders at 150 %: what floats on the window
+// (the main menu) reads the window's theme.
+const char* const kWindowAt150[] = {"main-menu-150"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds"};
@@ -411,6 +417,33 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("delete-messages-dialog-150"),
          [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::deleteMessagesSample); }},
+        // The rest of the screens under the scale: the boxes, chat info, a new group.
+        {QStringLiteral("send-files-box-150"),
+         [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::sendFilesBoxSample); }},
+        {QStringLiteral("forward-box-150"),
+         [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::forwardBoxSample); }},
+        {QStringLiteral("chat-info-direct-150"),
+         [](QWidget* parent, bool) {
+             return screens::scaledSample(parent, 1.5, [](QWidget* scope) { return screens::chatInfoSample(scope, false); });
+         }},
+        {QStringLiteral("chat-info-group-150"),
+         [](QWidget* parent, bool) {
+             return screens::scaledSample(parent, 1.5, [](QWidget* scope) { return screens::chatInfoSample(scope, true); });
+         }},
+        {QStringLiteral("new-group-members-150"),
+         [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::newGroupMembersSample); }},
+        {QStringLiteral("new-group-150"),
+         [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::newGroupSample); }},
+        // The window itself at 150 % (kWindowAt150): the menu floats on it.
+        {QStringLiteral("main-menu-150"), [&](QWidget* parent, bool) {
+             auto* frame = new QWidget(parent);
+             auto* column = new QVBoxLayout(frame);
+             column->setContentsMargins(0, 0, 0, 0);
+             auto* home = new DesktopHome(homes, DesktopHome::Uses{homes.read(chatServiceProvider)}, frame);
+             column->addWidget(home);
+             (new MainMenu(homes, homes.read(chatServiceProvider), frame, home))->finishSlide();
+             return frame;
+         }},
         // The desktop home with its main menu open over it.
         {QStringLiteral("main-menu"), [&](QWidget* parent, bool) {
              auto* frame = new QWidget(parent);
@@ -625,7 +658,10 @@ int main(int argc, char** argv) {
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {
                 const bool desktopLook = size.width >= 600;
-                ThemeScope scope(night ? Theme::dark(desktopLook) : Theme::light(desktopLook));
+                const Theme& base = night ? Theme::dark(desktopLook) : Theme::light(desktopLook);
+                const bool windowScaled = std::any_of(std::begin(kWindowAt150), std::end(kWindowAt150),
+                                                      [&name](const char* n) { return name == QLatin1String(n); });
+                ThemeScope scope(windowScaled ? scaledTheme(base, 1.5) : base);
                 QPalette palette = scope.palette();
                 palette.setColor(QPalette::Window, scope.theme().colors.background);
                 scope.setPalette(palette);

@@ -5,8 +5,10 @@
 #include "data/chat_service.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/provider_scope.h"
+#include "widgets/scaled_size.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
@@ -184,7 +186,7 @@ void Avatar::setAddress(std::optional<QString> address) {
 
 void Avatar::takeBytes(const QString& address, const QByteArray& bytes) {
     if (!address_ || *address_ != address) return;
-    const int side = avatarDecodeSide(size_, devicePixelRatioF());
+    const int side = avatarDecodeSide(this->side(), devicePixelRatioF());
     if (AvatarCache* c = cache()) {
         // Decoded on the thread pool; the picture arrives on a later turn.
         QPointer<Avatar> self(this);
@@ -212,6 +214,20 @@ void Avatar::setOnline(bool online) {
 
 QSize Avatar::sizeHint() const { return QSize(width(), height()); }
 
+void Avatar::followScale() {
+    followsScale_ = true;
+    setScaledFixedSize(this, QSizeF(size_, size_));
+}
+
+void Avatar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!followsScale_ || !address_ || !event->oldSize().isValid() || event->oldSize() == event->size()) return;
+    // A new side: the picture is decoded again for it.
+    image_ = QImage();
+    loadStarted_ = false;
+    if (isVisible()) load();
+}
+
 void Avatar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     load();
@@ -223,7 +239,7 @@ void Avatar::load() {
     ProviderContainer* container = ProviderScope::containerOf(this);
     if (!container) return;
     auto sharedCache = container->read(avatarCacheProvider);
-    if (auto img = sharedCache->decoded(*address_, avatarDecodeSide(size_, devicePixelRatioF()))) {
+    if (auto img = sharedCache->decoded(*address_, avatarDecodeSide(side(), devicePixelRatioF()))) {
         image_ = *img;
         update();
         return;
@@ -239,9 +255,9 @@ void Avatar::load() {
 void Avatar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Theme& theme = Theme::of(this);
-    const QRectF box(0, 0, size_, size_);
+    const QRectF box(0, 0, side(), side());
     paintAvatar(painter, box, theme, id_, name_, image_);
-    if (online_) paintOnlineDot(painter, QPointF(0, 0), size_, theme);
+    if (online_) paintOnlineDot(painter, QPointF(0, 0), side(), theme);
 }
 
 ChatAvatarLook chatAvatarLook(const ChatSummary& summary, bool showOnline, const ServiceAccountIds& ids) {

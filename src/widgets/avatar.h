@@ -75,14 +75,20 @@ public:
 
     // Presence: draws the online dot while set.
     void setOnline(bool online);
+    // The size given is app pixels from now on: the avatar grows with the
+    // interface scale and loads its picture again at the new side.
+    void followScale();
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The side drawn, in window pixels.
+    double side() const { return followsScale_ ? width() : size_; }
     void load();
     void takeImage(const QString& address, const QImage& image);
     AvatarCache* cache() const;
@@ -94,6 +100,7 @@ private:
     std::shared_ptr<ChatService> service_;
     QImage image_;
     bool online_ = false;
+    bool followsScale_ = false;
     bool loadStarted_ = false;
     TaskScope scope_;
 };

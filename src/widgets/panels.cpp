@@ -298,6 +298,9 @@ private:
         const int sheetWidth = std::min(host->width(), 640);
         if (place_ == PopupPlace::bottom && window->hasHeightForWidth())
             hint.setHeight(window->heightForWidth(sheetWidth));
+        // Placed at the size it will have: a box of a fixed size larger than
+        // its hint stood off centre, past the window's edge.
+        hint = hint.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
         const QRect box = popupGeometry(host->geometry(), hint, place_);
         const QSize size = box.size().expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
         window->setGeometry(QRect(box.topLeft(), size));

@@ -58,7 +58,9 @@ public:
 
     // The minimum and the layouts' gaps, at the scale in force.
     void applyRest(double k) {
-        if (minimumWidth) widget_->setMinimumWidth(roundedPixels(*minimumWidth, k));
+        // A kept fixed width wins over a kept least width (a box made fixed
+        // over a dialog's least width).
+        if (minimumWidth && !width) widget_->setMinimumWidth(roundedPixels(*minimumWidth, k));
         for (const LayoutGaps& g : layouts) {
             if (!g.layout) continue;
             if (g.margins)

@@ -44,7 +44,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        paintCloseIcon(p, QRectF(rect()).adjusted(10, 10, -10, -10), Theme::of(this).colors.searchIcon);
+        const double inset = 10 * Theme::of(this).metrics.scale;
+        paintCloseIcon(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), Theme::of(this).colors.searchIcon);
     }
 };
 
@@ -94,19 +95,26 @@ void SearchPill::restyle() {
     palette.setColor(QPalette::Highlight, theme.colors.cursor);
     field_->setPalette(palette);
     field_->setAutoFillBackground(false);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    // Set once: a sheet set again restyles the field on every change of scale.
+    const QString sheet = QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }");
+    if (field_->styleSheet() != sheet) field_->setStyleSheet(sheet);
 }
 
 void SearchPill::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ParentChange) restyle();
+    // A style change comes with a new interface scale: the text and its
+    // placeholder take the scaled font, the parts their places.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange) {
+        restyle();
+        layoutParts();
+    }
     QWidget::changeEvent(event);
 }
 
 void SearchPill::layoutParts() {
-    const int left = 12 + 22 + 8;
-    const int right = clear_->isVisible() ? 40 : 12;
+    const int left = scaledPixels(this, 12 + 22 + 8);
+    const int right = scaledPixels(this, clear_->isVisible() ? 40 : 12);
     field_->setGeometry(left, 0, std::max(0, width() - left - right), height());
-    clear_->move(width() - 40, 0);
+    clear_->move(width() - clear_->width(), 0);
 }
 
 void SearchPill::resizeEvent(QResizeEvent*) { layoutParts(); }
@@ -117,8 +125,9 @@ void SearchPill::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     p.setPen(Qt::NoPen);
     p.setBrush(fill_.value_or(theme.colors.searchField));
-    p.drawRoundedRect(QRectF(rect()), 20, 20);
-    paintSearchIcon(p, QRectF(12, (height() - 22) / 2.0, 22, 22), theme.colors.searchIcon);
+    const double k = theme.metrics.scale;
+    p.drawRoundedRect(QRectF(rect()), 20 * k, 20 * k);
+    paintSearchIcon(p, QRectF(12 * k, (height() - 22 * k) / 2.0, 22 * k, 22 * k), theme.colors.searchIcon);
 }
 
 } // namespace tolm

@@ -4,6 +4,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/avatar.h"
 #include "widgets/badges.h"
 #include "widgets/long_press.h"
 #include "widgets/panels.h"
@@ -999,6 +1000,8 @@ public:
         return name_ ? theme.text.profileName : theme.text.profileSubtitle;
     }
     double naturalWidth() const { return QFontMetricsF(style().font()).horizontalAdvance(text_); }
+    // The line's top in the header: its fraction of a pixel is drawn.
+    void setTop(double top) { fraction_ = top - std::floor(top); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -1024,18 +1027,17 @@ ProfileHeader::ProfileHeader(QWidget* avatar, Options options, QWidget* parent)
     setObjectName(QStringLiteral("profile-header"));
     const double s = options_.avatarSize;
     const AppLocalizations l10n = AppLocalizations::of(this);
-    setFixedHeight(ceilPx(blockHeight(s)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     const bool avatarTappable = !options_.avatarKey.isEmpty() || options_.onAvatarTap;
     auto* area = new HeaderTarget(avatarTappable, options_.onAvatarTap, this);
     avatarArea_ = area;
     area->setObjectName(options_.avatarKey.isEmpty() ? QStringLiteral("profile-avatar-area") : options_.avatarKey);
-    area->setFixedSize(ceilPx(s + 16), ceilPx(s + 8));
     if (options_.onAvatarTap) area->setAccessibleName(options_.avatarLabel.value_or(l10n.text("kitChangePhoto")));
     avatar_->setParent(area);
-    if (avatar_->minimumSize() != avatar_->maximumSize()) avatar_->resize(ceilPx(s), ceilPx(s));
-    avatar_->move(8, 0);
+    // An avatar of its own size grows with the scale; a free one is sized in layoutParts.
+    if (auto* round = qobject_cast<Avatar*>(avatar_); round && avatar_->minimumSize() == avatar_->maximumSize())
+        round->followScale();
     if (options_.onChangePhoto) {
         auto* camera = new CameraButton(area);
         camera_ = camera;
@@ -1043,7 +1045,6 @@ ProfileHeader::ProfileHeader(QWidget* avatar, Options options, QWidget* parent)
                                                                 : options_.changePhotoKey);
         camera->setToolTip(l10n.text("kitChangePhoto"));
         camera->setAccessibleName(l10n.text("kitChangePhoto"));
-        camera->move(static_cast<int>(std::round(s - 20)), static_cast<int>(std::round(5 * s / 6 - 15)));
         camera->raise();
         auto onChange = options_.onChangePhoto;
         connect(camera, &QAbstractButton::clicked, this, [onChange] { onChange(); });
@@ -1059,6 +1060,7 @@ ProfileHeader::ProfileHeader(QWidget* avatar, Options options, QWidget* parent)
     name_ = name;
     if (options_.verifiedLabel) {
         auto* badge = new VerifiedBadge(20, *options_.verifiedLabel, titleTarget);
+        setScaledFixedSize(badge, QSizeF(20, 20));
         badge->setObjectName(QStringLiteral("profile-verified"));
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         verified_ = badge;
@@ -1073,34 +1075,58 @@ ProfileHeader::ProfileHeader(QWidget* avatar, Options options, QWidget* parent)
 
 QSize ProfileHeader::sizeHint() const {
     const double s = options_.avatarSize;
-    return {ceilPx(std::max(s + 16, 240.0)), ceilPx(blockHeight(s))};
+    const double k = interfaceScaleOf(this);
+    return {ceilPx(std::max(s + 16, 240.0) * k), ceilPx(blockHeight(s) * k)};
 }
 
 void ProfileHeader::layoutParts() {
+    // The header's measures are app pixels, k window pixels each.
     const double s = options_.avatarSize;
-    avatarArea_->move((width() - avatarArea_->width()) / 2, 11);
-    const int lineWidth = std::max(0, width() - 48);
+    const double k = interfaceScaleOf(this);
+    setFixedHeight(ceilPx(blockHeight(s) * k));
+    avatarArea_->setFixedSize(ceilPx((s + 16) * k), ceilPx((s + 8) * k));
+    if (avatar_->minimumSize() != avatar_->maximumSize()) avatar_->resize(ceilPx(s * k), ceilPx(s * k));
+    avatar_->move(static_cast<int>(std::round(8 * k)), 0);
+    if (camera_)
+        camera_->move(static_cast<int>(std::round((s - 20) * k)), static_cast<int>(std::round((5 * s / 6 - 15) * k)));
+    avatarArea_->move((width() - avatarArea_->width()) / 2, static_cast<int>(std::round(11 * k)));
+    const int inset = static_cast<int>(std::round(24 * k));
+    const int lineWidth = std::max(0, width() - 2 * inset);
     auto* name = static_cast<HeaderText*>(name_);
     QWidget* badge = verified_;
     const double lineHeight = name->style().lineHeight();
-    titleLine_->setGeometry(24, static_cast<int>(std::floor(titleTop(s))), lineWidth, ceilPx(lineHeight + 1));
+    name->setTop(titleTop(s) * k);
+    titleLine_->setGeometry(inset, static_cast<int>(std::floor(titleTop(s) * k)), lineWidth, ceilPx(lineHeight + 1));
     if (badge) {
         // The name shrinks to leave room for the badge; the pair is centred.
-        const double nameWidth = std::min(name->naturalWidth(), std::max(0.0, lineWidth - 24.0));
-        const double start = (lineWidth - nameWidth - 24) / 2;
+        const double room = 24 * k;
+        const double nameWidth = std::min(name->naturalWidth(), std::max(0.0, lineWidth - room));
+        const double start = (lineWidth - nameWidth - room) / 2;
         name->setGeometry(static_cast<int>(std::floor(start)), 0, ceilPx(nameWidth), titleLine_->height());
-        badge->move(static_cast<int>(std::round(start + nameWidth + 4)),
-                    static_cast<int>(std::round((lineHeight - 20) / 2)));
+        badge->move(static_cast<int>(std::round(start + nameWidth + 4 * k)),
+                    static_cast<int>(std::round((lineHeight - badge->height()) / 2)));
     } else {
         name->setGeometry(0, 0, lineWidth, titleLine_->height());
     }
     if (subtitleLine_) {
-        subtitleLine_->setGeometry(24, static_cast<int>(std::floor(subtitleTop(s))), lineWidth,
+        static_cast<HeaderText*>(subtitleLine_)->setTop(subtitleTop(s) * k);
+        subtitleLine_->setGeometry(inset, static_cast<int>(std::floor(subtitleTop(s) * k)), lineWidth,
                                    ceilPx(Theme::of(this).text.profileSubtitle.lineHeight() + 1));
     }
 }
 
 void ProfileHeader::resizeEvent(QResizeEvent*) { layoutParts(); }
+
+void ProfileHeader::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A style change comes with a new interface scale; a new parent may bring another.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::ParentChange) layoutParts();
+}
+
+void ProfileHeader::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    layoutParts();
+}
 
 void ProfileHeader::mousePressEvent(QMouseEvent* event) {
     if (!options_.onTap) {

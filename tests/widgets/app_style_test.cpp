@@ -152,5 +152,26 @@ TEST(PopupPlacement, ADressedDialogOpensOverItsWindowAndIsCutToItsShape) {
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("popup-barrier")), nullptr) << "the veil goes with the dialog";
 }
 
+// A box of a fixed size larger than its content asks for (the forward box's
+// fixed height) is centred at that size, inside its window.
+TEST(PopupPlacement, AFixedSizeLargerThanTheHintIsCentredAtThatSize) {
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.setGeometry(200, 100, 1000, 700);
+    window.show();
+    QDialog dialog(&window);
+    dialog.setAttribute(Qt::WA_DontShowOnScreen);
+    dressPopup(&dialog, PopupPlace::centred, 20);
+    auto* column = new QVBoxLayout(&dialog);
+    auto* body = new QWidget;
+    body->setMinimumSize(300, 100);
+    column->addWidget(body);
+    dialog.setFixedHeight(640);
+    dialog.show();
+    EXPECT_EQ(dialog.height(), 640);
+    EXPECT_EQ(dialog.geometry().center().y(), window.geometry().center().y());
+    EXPECT_TRUE(window.geometry().contains(dialog.geometry()));
+}
+
 } // namespace
 } // namespace tolm

@@ -2,6 +2,7 @@
 
 #include "widgets/avatar.h"
 #include "widgets/panels.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,41 @@ TEST(ProfileHeaderTest, LinesStandWhereTheAvatarSizePutsThem) {
     EXPECT_NE(header.findChild<QWidget*>(QStringLiteral("profile-title")), nullptr);
     EXPECT_EQ(header.cameraButton(), nullptr);
     EXPECT_EQ(header.findChild<QWidget*>(QStringLiteral("profile-verified")), nullptr);
+}
+
+// The header's avatar, camera button and lines grow with the interface
+// scale, follow a change of it, and the lines stay inside the block.
+TEST(ProfileHeaderTest, TheAvatarAndLinesFollowTheInterfaceScale) {
+    ThemeScope scope(Theme::light(true));
+    ProfileHeader::Options o;
+    o.title = QStringLiteral("Anna Petrova");
+    o.subtitle = QStringLiteral("online");
+    o.onChangePhoto = [] {};
+    o.verifiedLabel = QStringLiteral("Verified account");
+    auto* header = new ProfileHeader(avatar(90), o, &scope);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.resize(600, 400);
+    scope.show();
+    header->resize(600, header->height());
+    for (const double k : {1.0, 1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(true), k));
+        QApplication::processEvents();
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        EXPECT_EQ(header->avatar()->size(), QSize(px(90), px(90)));
+        EXPECT_EQ(header->height(), int(std::ceil(ProfileHeader::blockHeight(90) * k)));
+        EXPECT_EQ(header->avatarArea()->y(), px(11));
+        EXPECT_EQ(header->avatar()->x(), px(8));
+        EXPECT_EQ(header->cameraButton()->size(), QSize(px(30), px(30)));
+        EXPECT_EQ(header->titleLine()->y(), int(std::floor(ProfileHeader::titleTop(90) * k)));
+        EXPECT_GE(header->titleLine()->y(), header->avatarArea()->geometry().bottom());
+        ASSERT_NE(header->subtitleLine(), nullptr);
+        EXPECT_GE(header->subtitleLine()->y(), header->titleLine()->geometry().bottom());
+        EXPECT_LE(header->subtitleLine()->geometry().bottom(), header->height() - 1);
+        auto* badge = header->findChild<QWidget*>(QStringLiteral("profile-verified"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->width(), px(20));
+    }
 }
 
 TEST(ProfileHeaderTest, AnEmptySubtitleDrawsNothingAndKeepsTheHeight) {

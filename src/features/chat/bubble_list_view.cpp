@@ -1200,6 +1200,15 @@ void BubbleListView::hideEvent(QHideEvent* event) {
     placeAnimations();
 }
 
+void BubbleListView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    // A style change comes with a new interface scale: every row is laid out again.
+    if (event->type() == QEvent::StyleChange) {
+        invalidateLayout();
+        viewport()->update();
+    }
+}
+
 void BubbleListView::mousePressEvent(QMouseEvent* event) {
     hoverText_.clear();
     hideTooltip();

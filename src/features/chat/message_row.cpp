@@ -554,17 +554,20 @@ bool MessageRow::viewsMoved(const RowContext& context) const {
 }
 
 double MessageRow::resizeGetHeight(double width, const RowContext& context) {
-    if (released_ || width != laidWidth_ || context.theme != laidTheme_ || context.window != laidWindow_ ||
-        viewsMoved(context)) {
+    // A theme keeps its address through a change of interface scale.
+    const double scale = context.theme ? context.theme->metrics.scale : 1;
+    if (released_ || width != laidWidth_ || context.theme != laidTheme_ || scale != laidScale_ ||
+        context.window != laidWindow_ || viewsMoved(context)) {
         released_ = false;
         laidViews_ = context.postViews ? context.postViews(message().id) : std::nullopt;
         laidTranscript_ = laidTranscriptOf(message(), context);
         laidGrowth_ = message().kind == MessageKind::roundVideo ? roundGrowthOf(context) : 0;
         laidWidth_ = width;
         laidWindow_ = context.window;
-        if (context.theme != laidTheme_ || context.textSize != laidTextSize_)
+        if (context.theme != laidTheme_ || scale != laidScale_ || context.textSize != laidTextSize_)
             text_.reset();
         laidTheme_ = context.theme;
+        laidScale_ = scale;
         laidTextSize_ = context.textSize;
         laidRadius_ = context.radius;
         build(context);
@@ -599,6 +602,7 @@ struct MessageRow::Frame {
     double innerMax = 0;
     double topGap = 0;
     double bottomGap = 0;
+    double k = 1;  // window pixels per app pixel
     double avatarCol = 0;
     double metaW = 0;
     QString time;  // the meta's time text
@@ -686,7 +690,8 @@ MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
     f.maxW = bubbleMaxWidth(ctx.window, f.group, f.desk);
     f.textMax = messageTextMaxWidth(ctx.window, f.group, f.desk);
     f.l = f.desk ? 11 : 9 + (ctx.radius >= 15 ? 2 : ctx.radius >= 11 ? 1 : 0);
-    f.avatarCol = f.group ? kAvatarColumn : 0;
+    f.k = th.metrics.scale;
+    f.avatarCol = f.group ? kAvatarColumn * f.k : 0;
     // Never wider than the row leaves, whatever the window says.
     const double roomMax = std::max(0.0, laidWidth_ - f.avatarCol - kTailSpace - kTailColumn - kTailSpace);
     f.innerMax = std::min(std::max(2 * f.l + f.textMax, f.desk ? 0 : f.maxW + 20), roomMax);
@@ -1184,9 +1189,17 @@ void MessageRow::placeBubble(Frame& f) {
 void MessageRow::placeAvatar(const Frame& f, double bubbleBottom) {
     // The avatar of a run stands by its last row, reaching into the gap below
     // it all but 2.
-    if (f.group && flags_.lastOfRun)
-        layout_.rects[QStringLiteral("avatar")] =
-            QRectF(4, bubbleBottom + std::max(0.0, f.bottomGap - 2) - kAvatarSize, kAvatarSize, kAvatarSize);
+    if (!f.group || !flags_.lastOfRun) return;
+    const double side = kAvatarSize * f.k;
+    const double top = bubbleBottom + std::max(0.0, f.bottomGap - 2) - side;
+    if (top < 0) {
+        // A bubble shorter than the avatar: the row grows above it, so the
+        // avatar is not cut at the row's top.
+        for (auto& [name, r] : layout_.rects) r.translate(0, -top);
+        for (auto& [name, r] : albumTiles_) r.translate(0, -top);
+        layout_.height -= top;
+    }
+    layout_.rects[QStringLiteral("avatar")] = QRectF(4 * f.k, std::max(0.0, top), side, side);
 }
 
 void MessageRow::placeVoiceParts(const ThemeText& ts, const QRectF& voice, bool transcribe) {

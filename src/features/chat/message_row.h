@@ -253,6 +253,7 @@ private:
     RowLayout layout_;
     double laidWidth_ = -1;
     const Theme* laidTheme_ = nullptr;
+    double laidScale_ = 1;
     double laidTextSize_ = 16;
     double laidRadius_ = 17;
     QSizeF laidWindow_;

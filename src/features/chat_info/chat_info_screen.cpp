@@ -30,6 +30,8 @@
 #include "widgets/page_rebuild.h"
 #include "widgets/panels.h"
 #include "widgets/popup_menu.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
@@ -58,7 +60,7 @@ public:
     InfoActionButton(Glyph glyph, QString label, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
         setText(std::move(label));
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(64);
+        setScaledFixedHeight(this, 64);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     Glyph glyph() const { return glyph_; }
@@ -70,17 +72,19 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.card);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        // The button's measures are app pixels, k window pixels each.
+        const double k = theme.metrics.scale;
+        p.drawRoundedRect(QRectF(rect()), 12 * k, 12 * k);
         if (isDown()) {
             p.setBrush(theme.colors.splash);
-            p.drawRoundedRect(QRectF(rect()), 12, 12);
+            p.drawRoundedRect(QRectF(rect()), 12 * k, 12 * k);
         }
-        paintGlyph(p, QRectF(0, 8, width(), 28), glyph_, theme.colors.accent, 24);
+        paintGlyph(p, QRectF(0, 8 * k, width(), 28 * k), glyph_, theme.colors.accent, 24 * k);
         const TextStyle style = theme.text.actionButtonLabel;
         p.setFont(style.font());
         p.setPen(theme.colors.accent);
-        p.drawText(QRectF(4, 38, width() - 8, 20), Qt::AlignCenter,
-                   QFontMetricsF(style.font()).elidedText(text(), Qt::ElideRight, width() - 8));
+        p.drawText(QRectF(4 * k, 38 * k, width() - 8 * k, 20 * k), Qt::AlignCenter,
+                   QFontMetricsF(style.font()).elidedText(text(), Qt::ElideRight, width() - 8 * k));
     }
 
 private:
@@ -150,7 +154,7 @@ ChatInfoScreen::ChatInfoScreen(ProviderContainer& container, QString chatId, QWi
     topColumn_->setSpacing(0);
     shared_ = list_->add(new SharedMediaSection(service_, clock_, chatId_, list_, list_));
     auto* bottom = list_->add(new QWidget(list_));
-    bottom->setFixedHeight(16);
+    setScaledFixedHeight(bottom, 16);
     scaffold_->setBody(list_);
     if (service_ && thumbnails_ && service_->offers(ChatGroup::media)) {
         pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
@@ -567,7 +571,7 @@ void ChatInfoScreen::rebuild() {
     if (!details_) {
         auto* box = new QWidget(top_);
         box->setObjectName(QStringLiteral("info-loading"));
-        box->setMinimumHeight(240);
+        box->setMinimumHeight(scaledPixels(this, 240));
         auto* centre = new QVBoxLayout(box);
         centre->addWidget(new BusyRing(box), 0, Qt::AlignCenter);
         topColumn_->addWidget(box);
@@ -605,8 +609,8 @@ QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
     // The action row: Chat and the mute button.
     auto* actions = new QWidget(box);
     auto* actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(12, 0, 12, 0);
-    actionRow->setSpacing(8);
+    setScaledMargins(actions, actionRow, QMarginsF(12, 0, 12, 0));
+    setScaledSpacing(actions, actionRow, 8);
     auto* chat = new InfoActionButton(Glyph::chat_bubble_outline, l10n.text("chatInfoActionChat"), actions);
     chat->setObjectName(QStringLiteral("profile-action-chat"));
     connect(chat, &QAbstractButton::clicked, this, [this] {

@@ -20,6 +20,9 @@ constexpr double kStart = 16;
 constexpr double kTextStart = 72;
 constexpr double kMenuSide = 40;
 
+// Window pixels per app pixel: the rows' measures grow with their text.
+double scaleAt(const QWidget* w) { return Theme::of(w).metrics.scale; }
+
 } // namespace
 
 MemberListView::MemberListView(QWidget* parent) : QWidget(parent) {
@@ -39,12 +42,25 @@ void MemberListView::setMembers(std::vector<ChatMember> members, std::function<b
     update();
 }
 
-int MemberListView::heightForWidth(int) const { return int(double(members_.size()) * kRowHeight); }
+void MemberListView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A style change comes with a new interface scale: the rows' height with it.
+    if (event->type() == QEvent::StyleChange) {
+        setFixedHeight(heightForWidth(width()));
+        updateGeometry();
+    }
+}
+
+int MemberListView::heightForWidth(int) const {
+    return int(std::ceil(double(members_.size()) * kRowHeight * scaleAt(this)));
+}
 
 QSize MemberListView::sizeHint() const { return {360, heightForWidth(360)}; }
 
 QRectF MemberListView::menuRect(int row) const {
-    return QRectF(width() - 8 - kMenuSide, row * kRowHeight + (kRowHeight - kMenuSide) / 2, kMenuSide, kMenuSide);
+    const double k = scaleAt(this);
+    return QRectF(width() - (8 + kMenuSide) * k, (row * kRowHeight + (kRowHeight - kMenuSide) / 2) * k, kMenuSide * k,
+                  kMenuSide * k);
 }
 
 std::optional<QString> MemberListView::roleLabelOf(const ChatMember& member) const {
@@ -70,7 +86,8 @@ bool MemberListView::hasMenu(const QString& userId) const {
 std::optional<QRectF> MemberListView::rectOf(const QString& key) const {
     for (std::size_t i = 0; i < members_.size(); ++i) {
         const QString& id = members_[i].userId;
-        const QRectF row(0, double(i) * kRowHeight, width(), kRowHeight);
+        const double rowHeight = kRowHeight * scaleAt(this);
+        const QRectF row(0, double(i) * rowHeight, width(), rowHeight);
         if (key == QStringLiteral("member-") + id) return row;
         if (key == QStringLiteral("member-menu-") + id) return removable_[i] ? std::optional(menuRect(int(i))) : std::nullopt;
         if (key == QStringLiteral("role-") + id) {
@@ -80,8 +97,9 @@ std::optional<QRectF> MemberListView::rectOf(const QString& key) const {
             const QFontMetricsF name(theme.text.rowTitle.font());
             const QFontMetricsF label(theme.text.roleLabel.font());
             const double w = label.horizontalAdvance(*role);
-            const double end = removable_[i] ? menuRect(int(i)).left() : width() - 6.0;
-            return QRectF(end - w - 10, row.top() + 8, w, theme.text.rowTitle.lineHeight());
+            const double k = theme.metrics.scale;
+            const double end = removable_[i] ? menuRect(int(i)).left() : width() - 6.0 * k;
+            return QRectF(end - w - 10 * k, row.top() + 8 * k, w, theme.text.rowTitle.lineHeight());
         }
     }
     return std::nullopt;
@@ -92,8 +110,12 @@ void MemberListView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF dirty = QRectF(event->rect());
-    const int first = std::max(0, int(std::floor(dirty.top() / kRowHeight)));
-    const int last = std::min(int(members_.size()) - 1, int(std::floor(dirty.bottom() / kRowHeight)));
+    const double k = theme.metrics.scale;
+    const double rowHeight = kRowHeight * k;
+    const double side = kAvatar * k;
+    const double textStart = kTextStart * k;
+    const int first = std::max(0, int(std::floor(dirty.top() / rowHeight)));
+    const int last = std::min(int(members_.size()) - 1, int(std::floor(dirty.bottom() / rowHeight)));
     const QFont nameFont = theme.text.rowTitle.font();
     const QFont subFont = theme.text.rowSubtitle.font();
     const QFont roleFont = theme.text.roleLabel.font();
@@ -107,40 +129,40 @@ void MemberListView::paintEvent(QPaintEvent* event) {
     const QString invited = l10n.text("chatInfoInvited");
     for (int i = first; i <= last; ++i) {
         const ChatMember& m = members_[std::size_t(i)];
-        const double top = i * kRowHeight;
-        const QRectF avatar(kStart, top + (kRowHeight - kAvatar) / 2, kAvatar, kAvatar);
+        const double top = i * rowHeight;
+        const QRectF avatar(kStart * k, top + (rowHeight - side) / 2, side, side);
         paintAvatarPlaceholder(p, avatar, theme, m.userId, m.name);
         const bool menu = removable_[std::size_t(i)];
-        const double end = menu ? menuRect(i).left() : width() - 6.0;
+        const double end = menu ? menuRect(i).left() : width() - 6.0 * k;
         const MemberRole role = m.role();
         const QString roleText = role == MemberRole::owner ? owner : role == MemberRole::admin ? admin : QString();
-        const double roleWidth = roleText.isEmpty() ? 0 : roleMetrics.horizontalAdvance(roleText) + 10;
-        const double textTop = top + (kRowHeight - nameHeight - subHeight) / 2;
-        const double nameWidth = std::max(0.0, end - kTextStart - roleWidth - 8);
+        const double roleWidth = roleText.isEmpty() ? 0 : roleMetrics.horizontalAdvance(roleText) + 10 * k;
+        const double textTop = top + (rowHeight - nameHeight - subHeight) / 2;
+        const double nameWidth = std::max(0.0, end - textStart - roleWidth - 8 * k);
         p.setFont(nameFont);
         p.setPen(theme.colors.text);
-        p.drawText(QRectF(kTextStart, textTop, nameWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(textStart, textTop, nameWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    nameMetrics.elidedText(m.name, Qt::ElideRight, nameWidth));
         if (!roleText.isEmpty()) {
             p.setFont(roleFont);
             p.setPen(theme.colors.textSecondary);
-            p.drawText(QRectF(end - roleWidth, textTop, roleWidth - 10, nameHeight), Qt::AlignRight | Qt::AlignVCenter,
-                       roleText);
+            p.drawText(QRectF(end - roleWidth, textTop, roleWidth - 10 * k, nameHeight),
+                       Qt::AlignRight | Qt::AlignVCenter, roleText);
         }
         p.setFont(subFont);
         p.setPen(theme.colors.textSecondary);
-        p.drawText(QRectF(kTextStart, textTop + nameHeight, std::max(0.0, end - kTextStart - 8), subHeight),
+        p.drawText(QRectF(textStart, textTop + nameHeight, std::max(0.0, end - textStart - 8 * k), subHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, m.invited ? invited : m.userId);
-        if (menu) paintGlyph(p, menuRect(i), Glyph::more_vert, theme.colors.textSecondary, 24);
+        if (menu) paintGlyph(p, menuRect(i), Glyph::more_vert, theme.colors.textSecondary, 24 * k);
         if (i + 1 < int(members_.size())) {
-            p.fillRect(QRectF(kTextStart, top + kRowHeight - 0.5, width() - kTextStart, 0.5), theme.colors.divider);
+            p.fillRect(QRectF(textStart, top + rowHeight - 0.5, width() - textStart, 0.5), theme.colors.divider);
         }
     }
 }
 
 void MemberListView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    const int row = int(std::floor(event->position().y() / kRowHeight));
+    const int row = int(std::floor(event->position().y() / (kRowHeight * scaleAt(this))));
     if (row < 0 || row >= int(members_.size())) return;
     if (removable_[std::size_t(row)] && menuRect(row).contains(event->position()) && onMenu) {
         const QRectF r = menuRect(row);

@@ -7,6 +7,8 @@
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/glyph_font.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/settings_kit.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
@@ -50,9 +52,11 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override {
-        const TextStyle style = Theme::of(this).text.chipName;
+        const Theme& theme = Theme::of(this);
+        const TextStyle style = theme.text.chipName;
         const QFontMetricsF metrics(style.font());
-        return {int(std::ceil(metrics.horizontalAdvance(text()) + 28)), int(std::ceil(style.lineHeight() + 16))};
+        const double k = theme.metrics.scale;
+        return {int(std::ceil(metrics.horizontalAdvance(text()) + 28 * k)), int(std::ceil(style.lineHeight() + 16 * k))};
     }
     bool selected() const { return selected_; }
 
@@ -143,18 +147,22 @@ QString SharedContent::restOf(const ChatMessage& message) {
 
 double SharedContent::rowHeight() const {
     const Theme& theme = Theme::of(this);
-    return 10 + std::max(kIconSide, theme.text.rowTitle.lineHeight() + theme.text.rowSubtitle.lineHeight()) + 10;
+    const double k = theme.metrics.scale;
+    return 20 * k + std::max(kIconSide * k, theme.text.rowTitle.lineHeight() + theme.text.rowSubtitle.lineHeight());
 }
 
 std::vector<SharedContent::Row> SharedContent::layoutFor(int width) const {
     std::vector<Row> rows;
     rows.reserve(items_.size());
     const double w = std::max(0, width);
+    // The measures are app pixels, k window pixels each.
+    const double k = Theme::of(this).metrics.scale;
     if (kind_ == SharedKind::media) {
-        const double side = std::max(0.0, (w - 2 * kGridGap) / 3);
+        const double gap = kGridGap * k;
+        const double side = std::max(0.0, (w - 2 * gap) / 3);
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            const double x = double(i % 3) * (side + kGridGap);
-            const double y = double(i / 3) * (side + kGridGap);
+            const double x = double(i % 3) * (side + gap);
+            const double y = double(i / 3) * (side + gap);
             rows.push_back({QStringLiteral("shared-media-") + items_[i]->id, QRectF(x, y, side, side)});
         }
         return rows;
@@ -164,13 +172,13 @@ std::vector<SharedContent::Row> SharedContent::layoutFor(int width) const {
     for (const ChatMessagePtr& m : items_) {
         double h = rowHeight();
         if (kind_ == SharedKind::links) {
-            const double textWidth = std::max(40.0, w - 21 - 16 - 60);
+            const double textWidth = std::max(40.0 * k, w - (21 + 16 + 60) * k);
             const int linkLines =
                 std::max<int>(1, int(elidedLines(linkOf(*m), theme.text.rowTitle.font(), textWidth, 2).size()));
             const QString rest = restOf(*m);
             const int restLines =
                 rest.isEmpty() ? 0 : int(elidedLines(rest, theme.text.rowSubtitle.font(), textWidth, 2).size());
-            h = 10 + linkLines * theme.text.rowTitle.lineHeight() + restLines * theme.text.rowSubtitle.lineHeight() + 10;
+            h = 20 * k + linkLines * theme.text.rowTitle.lineHeight() + restLines * theme.text.rowSubtitle.lineHeight();
         }
         rows.push_back({QStringLiteral("shared-row-") + m->id, QRectF(0, y, w, h)});
         y += h;
@@ -186,6 +194,15 @@ int SharedContent::heightForWidth(int width) const {
 QSize SharedContent::sizeHint() const { return {width() > 0 ? width() : 360, heightForWidth(width() > 0 ? width() : 360)}; }
 
 void SharedContent::resizeEvent(QResizeEvent*) { relayout(); }
+
+void SharedContent::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A style change comes with a new interface scale.
+    if (event->type() == QEvent::StyleChange) {
+        relayout();
+        updateGeometry();
+    }
+}
 
 void SharedContent::relayout() { rows_ = layoutFor(width()); }
 
@@ -206,8 +223,9 @@ void SharedContent::paintEvent(QPaintEvent* event) {
     const Theme& theme = Theme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const double k = theme.metrics.scale;
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), kContentRadius, kContentRadius);
+    clip.addRoundedRect(QRectF(rect()), kContentRadius * k, kContentRadius * k);
     p.setClipPath(clip);
     if (kind_ != SharedKind::media) p.fillRect(rect(), theme.colors.card);
     const QRectF dirty = QRectF(event->rect());
@@ -225,11 +243,11 @@ void SharedContent::paintEvent(QPaintEvent* event) {
                 p.fillRect(box, theme.colors.mediaPlaceholder);
             }
             if (isVideoKind(m.kind)) {
-                const QRectF badge(box.center().x() - 18, box.center().y() - 18, 36, 36);
+                const QRectF badge(box.center().x() - 18 * k, box.center().y() - 18 * k, 36 * k, 36 * k);
                 p.setPen(Qt::NoPen);
                 p.setBrush(theme.colors.mediaOverlay);
                 p.drawEllipse(badge);
-                paintGlyph(p, badge, Glyph::play_arrow, theme.colors.onMediaOverlay, 24);
+                paintGlyph(p, badge, Glyph::play_arrow, theme.colors.onMediaOverlay, 24 * k);
             }
             continue;
         }
@@ -238,9 +256,9 @@ void SharedContent::paintEvent(QPaintEvent* event) {
         const QFontMetricsF timeMetrics(timeStyle.font());
         const double timeWidth = timeMetrics.horizontalAdvance(when);
         if (kind_ == SharedKind::links) {
-            const double left = box.left() + 21;
-            const double right = box.right() - 16 - timeWidth - 8;
-            double y = box.top() + 10;
+            const double left = box.left() + 21 * k;
+            const double right = box.right() - 24 * k - timeWidth;
+            double y = box.top() + 10 * k;
             p.setFont(theme.text.rowTitle.font());
             p.setPen(theme.colors.accent);
             for (const QString& line : elidedLines(linkOf(m), theme.text.rowTitle.font(), right - left, 2)) {
@@ -260,14 +278,14 @@ void SharedContent::paintEvent(QPaintEvent* event) {
             }
         } else {
             // A file or voice body: the round icon, the name and its line.
-            const QRectF icon(box.left() + 16, box.center().y() - kIconSide / 2, kIconSide, kIconSide);
+            const QRectF icon(box.left() + 16 * k, box.center().y() - kIconSide * k / 2, kIconSide * k, kIconSide * k);
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.accent);
             p.drawEllipse(icon);
             paintGlyph(p, icon, kind_ == SharedKind::voice ? Glyph::play_arrow : Glyph::insert_drive_file,
-                       theme.colors.onAccent, 24);
-            const double left = icon.right() + 12;
-            const double right = box.right() - 16 - timeWidth - 8;
+                       theme.colors.onAccent, 24 * k);
+            const double left = icon.right() + 12 * k;
+            const double right = box.right() - 24 * k - timeWidth;
             const QString title = kind_ == SharedKind::voice
                                       ? AppLocalizations::of(this).text("sharedVoiceMessage")
                                       : (m.attachment ? m.attachment->name : m.text);
@@ -287,7 +305,7 @@ void SharedContent::paintEvent(QPaintEvent* event) {
         }
         p.setFont(timeStyle.font());
         p.setPen(theme.colors.textSecondary);
-        p.drawText(QRectF(box.right() - 16 - timeWidth, box.top() + 10, timeWidth, timeStyle.lineHeight()),
+        p.drawText(QRectF(box.right() - 16 * k - timeWidth, box.top() + 10 * k, timeWidth, timeStyle.lineHeight()),
                    Qt::AlignRight | Qt::AlignVCenter, when);
     }
 }
@@ -311,19 +329,19 @@ SharedMediaSection::SharedMediaSection(std::shared_ptr<ChatService> service, std
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     topGap_ = new QWidget(this);
-    topGap_->setFixedHeight(12);
+    setScaledFixedHeight(topGap_, 12);
     column->addWidget(topGap_);
     strip_ = new QWidget(this);
     chips_ = new QHBoxLayout(strip_);
-    chips_->setContentsMargins(12, 0, 12, 0);
-    chips_->setSpacing(4);
+    setScaledMargins(strip_, chips_, QMarginsF(12, 0, 12, 0));
+    setScaledSpacing(strip_, chips_, 4);
     column->addWidget(strip_);
     midGap_ = new QWidget(this);
-    midGap_->setFixedHeight(8);
+    setScaledFixedHeight(midGap_, 8);
     column->addWidget(midGap_);
     auto* framed = new QHBoxLayout;
-    framed->setContentsMargins(int(kContentMargin), 0, int(kContentMargin), 0);
     content_ = new SharedContent(this);
+    setScaledMargins(this, framed, QMarginsF(kContentMargin, 0, kContentMargin, 0));
     content_->onTap = [this](const ChatMessagePtr& m) { tapped(m); };
     framed->addWidget(content_);
     column->addLayout(framed);

@@ -154,26 +154,42 @@ void TelegramMemberRows::setAvatars(std::shared_ptr<AvatarCache> cache, contacts
 void TelegramMemberRows::setSpinner(bool on) {
     spinner_ = on;
     if (auto* ring = viewport()->findChild<BusyRing*>(QStringLiteral("tg-members-spinner"))) {
-        const double top = 8 + static_cast<double>(rows_.size()) * kRowHeight - verticalScrollBar()->value();
-        ring->move((viewport()->width() - 24) / 2, static_cast<int>(top + 16));
+        const double k = scale();
+        const double top = (8 + static_cast<double>(rows_.size()) * kRowHeight) * k - verticalScrollBar()->value();
+        ring->move((viewport()->width() - ring->width()) / 2, static_cast<int>(top + 16 * k));
         ring->setVisible(on);
     }
     updateScroll();
     viewport()->update();
 }
 
+// The rows' measures are app pixels, at the interface scale.
+double TelegramMemberRows::scale() const { return Theme::of(this).metrics.scale; }
+
 double TelegramMemberRows::contentHeight() const {
-    if (!scrolling_) return static_cast<double>(rows_.size()) * kRowHeight;
-    return 8 + static_cast<double>(rows_.size()) * kRowHeight + (spinner_ ? kSpinnerHeight : 0) + 16;
+    const double k = scale();
+    if (!scrolling_) return static_cast<double>(rows_.size()) * kRowHeight * k;
+    return (8 + static_cast<double>(rows_.size()) * kRowHeight + (spinner_ ? kSpinnerHeight : 0) + 16) * k;
 }
 
 QSize TelegramMemberRows::sizeHint() const { return {360, static_cast<int>(scrolling_ ? 400 : contentHeight())}; }
 
 QRectF TelegramMemberRows::rowRect(std::size_t row) const {
-    const double inset = scrolling_ ? 12 : 0;
-    const double top = scrolling_ ? 8 : 0;
-    return QRectF(inset, top + static_cast<double>(row) * kRowHeight - verticalScrollBar()->value(),
-                  std::max(0.0, viewport()->width() - 2 * inset), kRowHeight);
+    const double k = scale();
+    const double inset = scrolling_ ? 12 * k : 0;
+    const double top = scrolling_ ? 8 * k : 0;
+    return QRectF(inset, top + static_cast<double>(row) * kRowHeight * k - verticalScrollBar()->value(),
+                  std::max(0.0, viewport()->width() - 2 * inset), kRowHeight * k);
+}
+
+void TelegramMemberRows::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    // A style change comes with a new interface scale: the rows' height with it.
+    if (event->type() == QEvent::StyleChange) {
+        if (!scrolling_) setFixedHeight(static_cast<int>(contentHeight()));
+        updateScroll();
+        viewport()->update();
+    }
 }
 
 std::optional<QRectF> TelegramMemberRows::rectOf(const QString& key) const {
@@ -185,8 +201,9 @@ std::optional<QRectF> TelegramMemberRows::rectOf(const QString& key) const {
             const QRectF row = rowRect(i);
             const QFontMetricsF name(theme.text.rowTitle.font());
             const double w = QFontMetricsF(theme.text.rowSubtitle.font()).horizontalAdvance(*rows_[i].tag);
-            const double left = row.left() + 15 + 46 + 11 + name.horizontalAdvance(rows_[i].person.name) + 8;
-            return QRectF(left, row.top() + 14, w, theme.text.rowTitle.lineHeight());
+            const double k = theme.metrics.scale;
+            const double left = row.left() + (15 + 46 + 11 + 8) * k + name.horizontalAdvance(rows_[i].person.name);
+            return QRectF(left, row.top() + 14 * k, w, theme.text.rowTitle.lineHeight());
         }
     }
     return std::nullopt;
@@ -196,7 +213,7 @@ void TelegramMemberRows::updateScroll() {
     const int range = scrolling_ ? std::max(0, static_cast<int>(std::ceil(contentHeight())) - viewport()->height()) : 0;
     verticalScrollBar()->setRange(0, range);
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(static_cast<int>(kRowHeight));
+    verticalScrollBar()->setSingleStep(static_cast<int>(kRowHeight * scale()));
 }
 
 void TelegramMemberRows::resizeEvent(QResizeEvent* event) {
@@ -211,25 +228,27 @@ void TelegramMemberRows::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const double scroll = verticalScrollBar()->value();
+    const double k = theme.metrics.scale;
+    const double rowHeight = kRowHeight * k;
     if (scrolling_ && !rows_.empty()) {
-        const QRectF card(12, 8 - scroll, std::max(0.0, viewport()->width() - 24.0),
-                          static_cast<double>(rows_.size()) * kRowHeight);
+        const QRectF card(12 * k, 8 * k - scroll, std::max(0.0, viewport()->width() - 24.0 * k),
+                          static_cast<double>(rows_.size()) * rowHeight);
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.card);
-        p.drawRoundedRect(card, 16, 16);
+        p.drawRoundedRect(card, 16 * k, 16 * k);
     }
-    const double top = scrolling_ ? 8 : 0;
+    const double top = scrolling_ ? 8 * k : 0;
     const QRect area = event->rect();
-    const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll - top) / kRowHeight));
+    const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll - top) / rowHeight));
     const auto last = std::min(
-        rows_.size(), static_cast<std::size_t>(std::max(0.0, (area.bottom() + scroll - top) / kRowHeight)) + 1);
+        rows_.size(), static_cast<std::size_t>(std::max(0.0, (area.bottom() + scroll - top) / rowHeight)) + 1);
     for (std::size_t i = first; i < last; ++i) {
         if (rows_[i].picture.isNull()) rows_[i].picture = pictures_.of(viewport(), rows_[i].person);
         contacts::paintPersonTile(p, rowRect(i), theme, rows_[i], highlight_);
     }
     // The spinner row is "built" once it is in view: the next page is wanted then.
     if (spinner_) {
-        const double spinnerTop = top + static_cast<double>(rows_.size()) * kRowHeight - scroll;
+        const double spinnerTop = top + static_cast<double>(rows_.size()) * rowHeight - scroll;
         if (spinnerTop < viewport()->height())
             QTimer::singleShot(0, this, [this] {
                 if (spinner_) Q_EMIT endReached();

@@ -86,10 +86,13 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QRectF rowRect(std::size_t row) const;
+    // Window pixels per app pixel.
+    double scale() const;
     double contentHeight() const;
     void updateScroll();
     bool scrolling_;

@@ -55,6 +55,7 @@ double ChatRowsView::rowHeight() const {
     TileContext c;
     c.desktop = Theme::of(this).desktop;
     c.threeLines = threeLines_;
+    c.scale = Theme::of(this).metrics.scale;
     return tileHeight(c);
 }
 
@@ -63,6 +64,7 @@ TileContext ChatRowsView::context(const QString& id) const {
     c.desktop = Theme::of(this).desktop;
     c.threeLines = threeLines_;
     c.open = open_ && *open_ == id;
+    c.scale = Theme::of(this).metrics.scale;
     c.now = clock_->now();
     c.locale = l10n_.localeName();
     return c;
@@ -330,7 +332,10 @@ QImage ChatRowsView::avatarOf(const ChatSummary& chat, double size) {
     return {};
 }
 
-double ChatRowsView::sectionHeight() const { return Theme::of(this).desktop ? 26 : 30; }
+double ChatRowsView::sectionHeight() const {
+    const Theme& theme = Theme::of(this);
+    return (theme.desktop ? 26 : 30) * theme.metrics.scale;
+}
 
 void ChatRowsView::setSectioned(std::vector<RowEntry> entries, std::vector<SectionHead> heads) {
     // A rebuild that changed nothing keeps the rows, their tiles and a drag under way.
@@ -727,6 +732,12 @@ void ChatRowsView::resizeEvent(QResizeEvent* event) {
     updateScroll();
 }
 
+void ChatRowsView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    // A style change comes with a new interface scale: the rows' height with it.
+    if (event->type() == QEvent::StyleChange) updateScroll();
+}
+
 void ChatRowsView::scrollContentsBy(int, int) {
     dropRowsOutOfView();
     viewport()->update();
@@ -775,7 +786,8 @@ void ChatRowsView::mousePressEvent(QMouseEvent* event) {
         preview_(press_->id, press_->global);
         return;
     }
-    if (event->position().x() < kAvatarZone)
+    const double avatarZone = kAvatarZone * Theme::of(this).metrics.scale;
+    if (event->position().x() < avatarZone)
         press_->timer = clock_->startTimer(kHold, [this] {
             if (!press_) return;
             press_->timer.reset();
@@ -828,7 +840,8 @@ void ChatRowsView::mouseMoveEvent(QMouseEvent* event) {
         viewport()->update();
         return;
     }
-    if (press_ && press_->timer && !press_->dragTimer && event->position().x() >= kAvatarZone) press_->timer.reset();
+    if (press_ && press_->timer && !press_->dragTimer && event->position().x() >= kAvatarZone * Theme::of(this).metrics.scale)
+        press_->timer.reset();
     if (press_ && press_->dragTimer && press_->timer &&
         (event->position() - press_->at).manhattanLength() > 8)
         press_->timer.reset();  // a move before the hold is no drag

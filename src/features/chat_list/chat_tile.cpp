@@ -50,7 +50,9 @@ UnreadBadgeLook badgeLook(const ChatSummary& s, const TileContext& context) {
     look.count = s.unreadCount;
     look.markedUnread = s.markedUnread;
     look.muted = s.isMuted;
-    look.size = context.desktop ? BadgeSize::desktop : BadgeSize::chat;
+    const BadgeSize& size = context.desktop ? BadgeSize::desktop : BadgeSize::chat;
+    const double k = context.scale;
+    look.size = BadgeSize{size.height * k, size.padding * k, size.radius * k};
     return look;
 }
 
@@ -222,14 +224,15 @@ std::vector<std::vector<PreviewPiece>> ChatTileRow::previewLines() const {
 }
 
 double tileHeight(const TileContext& context) {
-    if (context.desktop) return kDesktopRowHeight;
-    return phoneForm(context).height;
+    if (context.desktop) return kDesktopRowHeight * context.scale;
+    return phoneForm(context).height * context.scale;
 }
 
 QRectF selectionCheckRect(const TileContext& context) {
-    if (context.desktop) return {34, 32, 24, 24};
+    const double k = context.scale;
+    if (context.desktop) return {34 * k, 32 * k, 24 * k, 24 * k};
     const PhoneForm& f = phoneForm(context);
-    return {11 + f.avatar - 23, f.avatarTop + f.avatar - 23, 24, 24};
+    return {(11 + f.avatar - 23) * k, (f.avatarTop + f.avatar - 23) * k, 24 * k, 24 * k};
 }
 
 QRectF TileLayout::rect(const QString& key) const {
@@ -260,6 +263,7 @@ const TileLayout& ChatTileRow::layout(double width, const Theme& theme, const Ti
     // The time text changes with the day only, so the clock's minutes do
     // not force a new measure of every row.
     const bool sameContext = context.desktop == context_.desktop && context.threeLines == context_.threeLines &&
+                             context.scale == context_.scale &&
                              context.open == context_.open && context.locale == context_.locale &&
                              context.now.date() == context_.now.date();
     if (measured_ && layout_.width == width && theme_ == &theme && sameContext && russian == russian_ &&
@@ -284,13 +288,16 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     timeText_ = marks_.time ? chatListTime(*marks_.time, context_.now, context_.locale) : QString();
     const UnreadBadgeLook look = badgeLook(s, context_);
     const QSizeF badge = marks_.unread ? unreadBadgeSize(look, theme) : QSizeF();
-    const BadgeSize& badgeSize = context_.desktop ? BadgeSize::desktop : BadgeSize::chat;
+    const BadgeSize& badgeSize = look.size;
+    // The row's measures are app pixels, k window pixels each.
+    const double k = context_.scale;
 
-    if (context_.desktop && width < kDesktopNarrowWidth) {
+    if (context_.desktop && width < kDesktopNarrowWidth * k) {
         layout_.narrow = true;
-        r[QStringLiteral("avatar")] = QRectF(10, 8, 46, 46);
+        r[QStringLiteral("avatar")] = QRectF(10 * k, 8 * k, 46 * k, 46 * k);
         if (options_.selected) r[QStringLiteral("chat-selected")] = selectionCheckRect(context_);
-        if (marks_.unread) r[QStringLiteral("chat-unread")] = QRectF(56 - badge.width(), 35, badge.width(), badge.height());
+        if (marks_.unread)
+            r[QStringLiteral("chat-unread")] = QRectF(56 * k - badge.width(), 35 * k, badge.width(), badge.height());
         title_ = chatTitle(l10n, s);
         preview_.clear();
         return;
@@ -304,11 +311,11 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     const TextStyle& previewStyle = theme.text.chatPreview;
     const QFontMetricsF previewMetrics(previewStyle.font());
     const QString fullTitle = chatTitle(l10n, s);
-    const double deliveryWidth = marks_.delivery == TileDelivery::none      ? 0
-                                 : marks_.delivery == TileDelivery::sending ? 12
-                                 : marks_.delivery == TileDelivery::sent    ? 14
-                                                                            : doubleCheckSize(14).width();
-    const double deliveryHeight = 12;  // the clock, and a tick box's height
+    const double deliveryWidth = k * (marks_.delivery == TileDelivery::none      ? 0
+                                      : marks_.delivery == TileDelivery::sending ? 12
+                                      : marks_.delivery == TileDelivery::sent    ? 14
+                                                                                 : doubleCheckSize(14).width());
+    const double deliveryHeight = 12 * k;  // the clock, and a tick box's height
     const QString deliveryKey = marks_.delivery == TileDelivery::sending ? QStringLiteral("chat-sending")
                                 : marks_.delivery == TileDelivery::sent  ? QStringLiteral("chat-sent")
                                                                          : QStringLiteral("chat-read");
@@ -316,14 +323,14 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     double avatarSize, avatarLeft, avatarTop, textStart, nameTop, previewTop, trailingTop, nameEnd, previewEnd;
     int lines;
     if (context_.desktop) {
-        avatarSize = 46, avatarLeft = 10, avatarTop = 8, textStart = 68, nameTop = 10, previewTop = 34;
-        trailingTop = 34, nameEnd = width - 10, previewEnd = width - 10, lines = 1;
+        avatarSize = 46 * k, avatarLeft = 10 * k, avatarTop = 8 * k, textStart = 68 * k, nameTop = 10 * k;
+        previewTop = 34 * k, trailingTop = 34 * k, nameEnd = width - 10 * k, previewEnd = width - 10 * k, lines = 1;
     } else {
         const PhoneForm& f = phoneForm(context_);
-        avatarSize = f.avatar, avatarLeft = 11, avatarTop = f.avatarTop, textStart = f.textStart, nameTop = f.nameTop;
-        previewTop = f.previewTop, trailingTop = f.trailingTop, lines = f.lines;
-        nameEnd = width - (marks_.pinned ? 13 : 15);
-        previewEnd = width - 15.67;
+        avatarSize = f.avatar * k, avatarLeft = 11 * k, avatarTop = f.avatarTop * k, textStart = f.textStart * k;
+        nameTop = f.nameTop * k, previewTop = f.previewTop * k, trailingTop = f.trailingTop * k, lines = f.lines;
+        nameEnd = width - (marks_.pinned ? 13 : 15) * k;
+        previewEnd = width - 15.67 * k;
     }
     r[QStringLiteral("avatar")] = QRectF(avatarLeft, avatarTop, avatarSize, avatarSize);
     if (options_.selected) r[QStringLiteral("chat-selected")] = selectionCheckRect(context_);
@@ -332,33 +339,34 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     // pinned phone row), the delivery mark.
     double x = nameEnd;
     if (!context_.desktop && marks_.pinned) {
-        const double capsuleWidth = 4 + 14 + (timeText_.isEmpty() ? 4 : 2 + timeWidth + 6);
-        const QRectF capsule(x - capsuleWidth, 14.7, capsuleWidth, 17);
+        const double capsuleWidth = (4 + 14 + (timeText_.isEmpty() ? 4 : 2 + 6)) * k + (timeText_.isEmpty() ? 0 : timeWidth);
+        const QRectF capsule(x - capsuleWidth, 14.7 * k, capsuleWidth, 17 * k);
         r[QStringLiteral("chat-pinned")] = capsule;
-        r[QStringLiteral("chat-pin-glyph")] = QRectF(capsule.left() + 4, capsule.top() + 1.5, 14, 14);
+        r[QStringLiteral("chat-pin-glyph")] = QRectF(capsule.left() + 4 * k, capsule.top() + 1.5 * k, 14 * k, 14 * k);
         if (!timeText_.isEmpty())
-            r[QStringLiteral("time")] = QRectF(capsule.left() + 4 + 14 + 2, capsule.top() + (17 - tStyle.lineHeight()) / 2,
-                                               timeWidth, tStyle.lineHeight());
+            r[QStringLiteral("time")] = QRectF(capsule.left() + (4 + 14 + 2) * k,
+                                               capsule.top() + (17 * k - tStyle.lineHeight()) / 2, timeWidth,
+                                               tStyle.lineHeight());
         x = capsule.left();
     } else if (!timeText_.isEmpty()) {
-        const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - tStyle.lineHeight()) / 2 : 17.2;
+        const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - tStyle.lineHeight()) / 2 : 17.2 * k;
         r[QStringLiteral("time")] = QRectF(x - timeWidth, top, timeWidth, tStyle.lineHeight());
         x -= timeWidth;
     }
     if (marks_.delivery != TileDelivery::none) {
-        x -= context_.desktop ? 4 : 5;
-        const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - deliveryHeight) / 2 : 18.2;
+        x -= (context_.desktop ? 4 : 5) * k;
+        const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - deliveryHeight) / 2 : 18.2 * k;
         r[deliveryKey] = QRectF(x - deliveryWidth, top, deliveryWidth, deliveryHeight);
         x -= deliveryWidth;
     }
-    x -= context_.desktop ? 5 : 8;
+    x -= (context_.desktop ? 5 : 8) * k;
 
     // The title and its marks in the room left.
     const bool verified = extras_.verified;
     const bool mutedMark = !context_.desktop && marks_.muted;
     double marksWidth = 0;
-    if (verified) marksWidth += (context_.desktop ? 3 : 4) + 16;
-    if (mutedMark) marksWidth += 6 + 12;
+    if (verified) marksWidth += ((context_.desktop ? 3 : 4) + 16) * k;
+    if (mutedMark) marksWidth += (6 + 12) * k;
     const double titleRoom = std::max(0.0, x - textStart - marksWidth);
     const double titleWidth = nameMetrics.horizontalAdvance(fullTitle);
     titleFades_ = false;
@@ -374,13 +382,13 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     r[QStringLiteral("title")] = QRectF(textStart, nameTop, shownTitle, nameStyle.lineHeight());
     double mx = textStart + shownTitle;
     if (verified) {
-        mx += context_.desktop ? 3 : 4;
-        r[QStringLiteral("chat-verified")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - 16) / 2, 16, 16);
-        mx += 16;
+        mx += (context_.desktop ? 3 : 4) * k;
+        r[QStringLiteral("chat-verified")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - 16 * k) / 2, 16 * k, 16 * k);
+        mx += 16 * k;
     }
     if (mutedMark) {
-        mx += 6;
-        r[QStringLiteral("chat-muted")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - 12) / 2, 12, 12);
+        mx += 6 * k;
+        r[QStringLiteral("chat-muted")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - 12 * k) / 2, 12 * k, 12 * k);
     }
 
     // The trailing indicator at the end of the preview row.
@@ -388,7 +396,7 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     const double trailingHeight = badgeSize.height;
     switch (marks_.trailing) {
     case TileTrailing::reorder: {
-        const double side = context_.desktop ? 20 : 22;
+        const double side = (context_.desktop ? 20 : 22) * k;
         r[QStringLiteral("chat-reorder")] = QRectF(px - side, trailingTop + (trailingHeight - side) / 2, side, side);
         px -= side;
         break;
@@ -401,18 +409,19 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
         r[QStringLiteral("chat-unread")] = QRectF(px - badge.width(), trailingTop, badge.width(), badge.height());
         px -= badge.width();
         if (marks_.mention) {
-            px -= context_.desktop ? 4 : 4.34;
+            px -= (context_.desktop ? 4 : 4.34) * k;
             r[QStringLiteral("chat-mention")] = QRectF(px - trailingHeight, trailingTop, trailingHeight, trailingHeight);
             px -= trailingHeight;
         }
         break;
     case TileTrailing::pinned:
-        r[QStringLiteral("chat-pin-glyph")] = QRectF(px - 16, trailingTop + (trailingHeight - 16) / 2, 16, 16);
-        px -= 16;
+        r[QStringLiteral("chat-pin-glyph")] =
+            QRectF(px - 16 * k, trailingTop + (trailingHeight - 16 * k) / 2, 16 * k, 16 * k);
+        px -= 16 * k;
         break;
     case TileTrailing::none: break;
     }
-    if (marks_.trailing != TileTrailing::none) px -= context_.desktop ? 6 : 12;
+    if (marks_.trailing != TileTrailing::none) px -= (context_.desktop ? 6 : 12) * k;
 
     const double previewRoom = std::max(0.0, px - textStart);
     const auto pieces = previewPieces(l10n, s, marks_, options_.highlight, lines);
@@ -427,6 +436,7 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
     const ChatSummary& s = *summary_;
     const ThemeColors& c = theme.colors;
     const auto& r = layout_.rects;
+    const double k = context_.scale;  // window pixels per app pixel
     const bool open = context_.desktop && context_.open;
     const std::optional<QColor> override = open ? std::optional<QColor>(c.onRowSelected) : std::nullopt;
     p.save();
@@ -445,10 +455,10 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
                           open ? std::optional<QColor>(c.rowSelected) : std::nullopt);
     if (extras_.online) paintOnlineDot(p, av.topLeft(), av.width(), theme);
     if (const auto it = r.find(QStringLiteral("chat-selected")); it != r.end()) {
-        p.setPen(QPen(c.background, 2));
+        p.setPen(QPen(c.background, 2 * k));
         p.setBrush(c.checkFill);
-        p.drawEllipse(it->second.adjusted(1, 1, -1, -1));
-        paintCheckGlyph(p, it->second.adjusted(4, 4, -4, -4), QColor(Qt::white));
+        p.drawEllipse(it->second.adjusted(k, k, -k, -k));
+        paintCheckGlyph(p, it->second.adjusted(4 * k, 4 * k, -4 * k, -4 * k), QColor(Qt::white));
     }
     const UnreadBadgeLook baseLook = badgeLook(s, context_);
     if (layout_.narrow) {
@@ -471,14 +481,14 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
     const QPointF base(title.left(), textTop(title.top(), nameStyle, nameMetrics) + nameMetrics.ascent());
     if (titleFades_ && title.width() > 0) {
         QLinearGradient fade(title.topLeft(), title.topRight());
-        const double solid = std::clamp((title.width() - 24) / title.width(), 0.0, 1.0);
+        const double solid = std::clamp((title.width() - 24 * k) / title.width(), 0.0, 1.0);
         QColor clear = titleColor;
         clear.setAlpha(0);
         fade.setColorAt(0, titleColor);
         fade.setColorAt(solid, titleColor);
         fade.setColorAt(1, clear);
         p.save();
-        p.setClipRect(title.adjusted(0, -4, 0, 4));
+        p.setClipRect(title.adjusted(0, -4 * k, 0, 4 * k));
         p.setPen(QPen(QBrush(fade), 1));
         p.drawText(base, title_);
         p.restore();
@@ -495,13 +505,13 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
     if (const auto it = r.find(QStringLiteral("chat-sending")); it != r.end())
         paintClockGlyph(p, it->second, override.value_or(c.chatClock));
     if (const auto it = r.find(QStringLiteral("chat-sent")); it != r.end())
-        paintChecks(p, it->second, 14, override.value_or(c.chatCheck), false);
+        paintChecks(p, it->second, 14 * k, override.value_or(c.chatCheck), false);
     if (const auto it = r.find(QStringLiteral("chat-read")); it != r.end())
-        paintChecks(p, it->second, 14, override.value_or(c.chatCheck), true);
+        paintChecks(p, it->second, 14 * k, override.value_or(c.chatCheck), true);
     if (const auto it = r.find(QStringLiteral("chat-pinned")); it != r.end()) {
         p.setPen(Qt::NoPen);
         p.setBrush(c.pinCapsule);
-        p.drawRoundedRect(it->second, 8.5, 8.5);
+        p.drawRoundedRect(it->second, 8.5 * k, 8.5 * k);
     }
     if (const auto it = r.find(QStringLiteral("chat-pin-glyph")); it != r.end()) {
         QColor pin = context_.desktop ? c.pinMark : (marks_.loud ? c.chatTimeUnreadText : c.chatTileIcon);
@@ -535,7 +545,7 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
         p.setPen(Qt::NoPen);
         p.setBrush(c.dangerFill);
         p.drawEllipse(it->second);
-        const double mark = context_.desktop ? 13 : 14;
+        const double mark = (context_.desktop ? 13 : 14) * k;
         paintExclamationGlyph(p, QRectF(it->second.center() - QPointF(mark / 2, mark / 2), QSizeF(mark, mark)),
                               QColor(Qt::white));
     }

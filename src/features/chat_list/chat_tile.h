@@ -48,6 +48,8 @@ struct TileContext {
     bool open = false;
     QDateTime now;
     QString locale = QStringLiteral("en");
+    // Window pixels per app pixel: the row's measures grow with its text.
+    double scale = 1;
 
     bool operator==(const TileContext&) const = default;
 };

@@ -128,34 +128,36 @@ std::vector<Person> ownContacts(const ChatRows& chats, const std::vector<Person>
 
 void paintPersonTile(QPainter& p, const QRectF& box, const Theme& theme, const PersonTileRow& row,
                      const QString& query) {
-    const QRectF avatar(box.left() + 15, box.top() + (box.height() - 46) / 2, 46, 46);
+    // The tile's measures are app pixels, k window pixels each.
+    const double k = theme.metrics.scale;
+    const QRectF avatar(box.left() + 15 * k, box.top() + (box.height() - 46 * k) / 2, 46 * k, 46 * k);
     paintAvatar(p, avatar, theme, row.person.mxid, row.person.name, row.picture);
     if (row.dot && row.online) {
-        const QRectF dot(avatar.right() - 13, avatar.bottom() - 13, 13, 13);
-        p.setPen(QPen(theme.colors.card, 2));
+        const QRectF dot(avatar.right() - 13 * k, avatar.bottom() - 13 * k, 13 * k, 13 * k);
+        p.setPen(QPen(theme.colors.card, 2 * k));
         p.setBrush(theme.colors.onlineDot);
         p.drawEllipse(dot);
     }
     if (row.picked) {
-        const QRectF mark(avatar.right() - 23, avatar.bottom() - 23, 24, 24);
-        p.setPen(QPen(theme.colors.card, 2));
+        const QRectF mark(avatar.right() - 23 * k, avatar.bottom() - 23 * k, 24 * k, 24 * k);
+        p.setPen(QPen(theme.colors.card, 2 * k));
         p.setBrush(theme.colors.accent);
-        p.drawEllipse(mark.adjusted(1, 1, -1, -1));
-        paintGlyph(p, mark, Glyph::check, theme.colors.onAccent, 16);
+        p.drawEllipse(mark.adjusted(k, k, -k, -k));
+        paintGlyph(p, mark, Glyph::check, theme.colors.onAccent, 16 * k);
     }
-    const double left = avatar.right() + 11;
-    const double right = box.right() - 12;
+    const double left = avatar.right() + 11 * k;
+    const double right = box.right() - 12 * k;
     const TextStyle& title = theme.text.rowTitle;
     const TextStyle& sub = theme.text.rowSubtitle;
-    const double block = title.lineHeight() + 2 + sub.lineHeight();
+    const double block = title.lineHeight() + 2 * k + sub.lineHeight();
     const double top = box.top() + (box.height() - block) / 2;
     double nameWidth = std::max(0.0, right - left);
     double tagWidth = 0;
     if (row.tag) {
-        tagWidth = QFontMetricsF(sub.font()).horizontalAdvance(*row.tag) + 8;
+        tagWidth = QFontMetricsF(sub.font()).horizontalAdvance(*row.tag) + 8 * k;
         nameWidth = std::max(0.0, nameWidth - tagWidth);
     }
-    if (row.verified) nameWidth = std::max(0.0, nameWidth - 20);
+    if (row.verified) nameWidth = std::max(0.0, nameWidth - 20 * k);
     const QFontMetricsF nameMetrics(title.font());
     const QRectF nameBox(left, top, nameWidth, title.lineHeight());
     drawHighlighted(p, nameBox, row.person.name, query, title.font(), title.colorOr(theme.colors.text),
@@ -163,16 +165,16 @@ void paintPersonTile(QPainter& p, const QRectF& box, const Theme& theme, const P
     double after = left + std::min(nameWidth, nameMetrics.horizontalAdvance(
                                                   nameMetrics.elidedText(row.person.name, Qt::ElideRight, nameWidth)));
     if (row.verified) {
-        paintVerifiedRosette(p, QRectF(after + 4, top + (title.lineHeight() - 16) / 2, 16, 16), theme.colors.accent,
-                             theme.colors.onAccent);
-        after += 20;
+        paintVerifiedRosette(p, QRectF(after + 4 * k, top + (title.lineHeight() - 16 * k) / 2, 16 * k, 16 * k),
+                             theme.colors.accent, theme.colors.onAccent);
+        after += 20 * k;
     }
     if (row.tag) {
         p.setFont(sub.font());
         p.setPen(theme.colors.textSecondary);
-        p.drawText(QRectF(after + 8, top, tagWidth, title.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, *row.tag);
+        p.drawText(QRectF(after + 8 * k, top, tagWidth, title.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, *row.tag);
     }
-    const QRectF statusBox(left, top + title.lineHeight() + 2, std::max(0.0, right - left), sub.lineHeight());
+    const QRectF statusBox(left, top + title.lineHeight() + 2 * k, std::max(0.0, right - left), sub.lineHeight());
     drawHighlighted(p, statusBox, row.status.text, query, sub.font(),
                     row.status.accent ? theme.colors.online : sub.colorOr(theme.colors.textSecondary),
                     theme.colors.accent);
@@ -271,22 +273,35 @@ void PersonTiles::setTappable(bool tappable) {
     viewport()->setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+double PersonTiles::scale() const { return Theme::of(this).metrics.scale; }
+
 double PersonTiles::contentHeight() const {
     // The card of rows sits 8 below the top; the note follows it.
-    double h = rows_.empty() ? 0 : 8 + static_cast<double>(rows_.size()) * kRowHeight + 8;
-    if (note_) h += 60;
+    const double k = scale();
+    double h = rows_.empty() ? 0 : (16 + static_cast<double>(rows_.size()) * kRowHeight) * k;
+    if (note_) h += 60 * k;
     return h;
 }
 
 QRectF PersonTiles::rowRect(std::size_t row) const {
-    return QRectF(12, 8 + static_cast<double>(row) * kRowHeight - verticalScrollBar()->value(),
-                  std::max(0, viewport()->width() - 24), kRowHeight);
+    const double k = scale();
+    return QRectF(12 * k, (8 + static_cast<double>(row) * kRowHeight) * k - verticalScrollBar()->value(),
+                  std::max(0.0, viewport()->width() - 24 * k), kRowHeight * k);
 }
 
 void PersonTiles::updateScroll() {
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(contentHeight())) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(static_cast<int>(kRowHeight));
+    verticalScrollBar()->setSingleStep(static_cast<int>(kRowHeight * scale()));
+}
+
+void PersonTiles::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    // A style change comes with a new interface scale: the rows' height with it.
+    if (event->type() == QEvent::StyleChange) {
+        updateScroll();
+        viewport()->update();
+    }
 }
 
 void PersonTiles::resizeEvent(QResizeEvent* event) {
@@ -302,27 +317,30 @@ void PersonTiles::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const double scroll = verticalScrollBar()->value();
     const double width = viewport()->width();
+    const double k = theme.metrics.scale;
+    const double rowHeight = kRowHeight * k;
     if (!rows_.empty()) {
-        const QRectF card(12, 8 - scroll, std::max(0.0, width - 24), static_cast<double>(rows_.size()) * kRowHeight);
+        const QRectF card(12 * k, 8 * k - scroll, std::max(0.0, width - 24 * k),
+                          static_cast<double>(rows_.size()) * rowHeight);
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.card);
-        p.drawRoundedRect(card, 16, 16);
+        p.drawRoundedRect(card, 16 * k, 16 * k);
         const QRect area = event->rect();
-        const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll - 8) / kRowHeight));
-        const auto last =
-            std::min(rows_.size(), static_cast<std::size_t>(std::max(0.0, (area.bottom() + scroll - 8) / kRowHeight)) + 1);
+        const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll - 8 * k) / rowHeight));
+        const auto last = std::min(
+            rows_.size(), static_cast<std::size_t>(std::max(0.0, (area.bottom() + scroll - 8 * k) / rowHeight)) + 1);
         for (std::size_t i = first; i < last; ++i) {
             if (rows_[i].picture.isNull()) rows_[i].picture = pictures_.of(viewport(), rows_[i].person);
             paintPersonTile(p, rowRect(i), theme, rows_[i], query_);
         }
     }
     if (note_) {
-        const double top = (rows_.empty() ? 16 : contentHeight() - 60 + 10) - scroll;
+        const double top = (rows_.empty() ? 16 * k : contentHeight() - 50 * k) - scroll;
         const TextStyle& style = theme.text.rowSubtitle;
         p.setFont(style.font());
         p.setPen(theme.colors.textSecondary);
-        p.drawText(QRectF(21, top, std::max(0.0, width - 42), 44), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   *note_);
+        p.drawText(QRectF(21 * k, top, std::max(0.0, width - 42 * k), 44 * k),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, *note_);
     }
 }
 

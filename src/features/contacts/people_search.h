@@ -139,10 +139,13 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void updateScroll();
+    // Window pixels per app pixel.
+    double scale() const;
     double contentHeight() const;
     TilePictures pictures_;
     std::vector<PersonTileRow> rows_;

@@ -5,6 +5,7 @@
 #include "base/registry/registry.h"
 #include "data/settings_controller.h"
 #include "features/desktop/desktop_window.h"
+#include "features/settings/settings_slider.h"
 #include "l10n/app_localizations.h"
 #include "widgets/glyph_font.h"
 #include "widgets/panels.h"
@@ -68,7 +69,11 @@ InterfaceScaleCard::InterfaceScaleCard(ProviderContainer& container, QWidget* pa
     auto* line = new QHBoxLayout(row);
     setScaledMargins(row, line, QMarginsF(5, 0, 12, 0));
     line->setSpacing(0);
-    slider_ = new QSlider(Qt::Horizontal, row);
+    // The settings pages' slider: its track and thumb follow the scale it sets.
+    auto* slider = new SettingsSlider(kMinInterfaceScale, kMaxInterfaceScale, 8, 18, row);
+    // Scrolling the page past the card must not change the scale on the way.
+    slider->setWheelScrollsPage(true);
+    slider_ = slider;
     slider_->setObjectName(QStringLiteral("settings-scale"));
     slider_->setRange(kMinInterfaceScale, kMaxInterfaceScale);
     slider_->setSingleStep(5);

@@ -12,10 +12,12 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
 #include "widgets/glyphs.h"
+#include "widgets/scaled_size.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,8 +42,9 @@ constexpr double kSwitchHeight = 20;
 
 double easeOutCirc(double t) { return std::sqrt(1 - (t - 1) * (t - 1)); }
 
+// 13 app pixels: at the theme's scale, like the rest of its text.
 TextStyle itemStyle(const Theme& theme) {
-    return theme.text.rowTitle.withSize(13).withWeight(600);
+    return theme.text.rowTitle.withSize(13 * theme.metrics.scale).withWeight(600);
 }
 
 // The glyphs in a 24 x 24 design box, drawn with a 2-unit outline.
@@ -122,7 +125,7 @@ void MenuNameLine::paintEvent(QPaintEvent*) {
 MainMenuItem::MainMenuItem(const QString& key, Glyph glyph, const QString& label, QWidget* parent)
     : QWidget(parent), glyph_(glyph), label_(label) {
     setObjectName(key);
-    setFixedHeight(MainMenu::kItemHeight);
+    setScaledFixedHeight(this, MainMenu::kItemHeight);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
 }
@@ -137,18 +140,26 @@ void MainMenuItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (hovered_) p.fillRect(rect(), theme.colors.splash);
-    paintGlyph(p, glyph_, QRectF(kIconGap, (height() - kIconSize) / 2, kIconSize, kIconSize), theme.colors.menuIcon);
-    double right = width() - kEndGap;
+    const double k = theme.metrics.scale;
+    const double icon = kIconSize * k;
+    paintGlyph(p, glyph_, QRectF(kIconGap * k, (height() - icon) / 2, icon, icon), theme.colors.menuIcon);
+    double right = width() - kEndGap * k;
     if (switchOn_) {
-        const QRectF box(right - kSwitchWidth, (height() - kSwitchHeight) / 2, kSwitchWidth, kSwitchHeight);
-        paintSwitch(p, box, *switchOn_ ? 1 : 0, theme.colors.switchTrackOff, theme.colors.switchTrackOn,
-                    theme.colors.switchThumb);
-        right = box.left() - kLabelGap;
+        const QRectF box(right - kSwitchWidth * k, (height() - kSwitchHeight * k) / 2, kSwitchWidth * k,
+                         kSwitchHeight * k);
+        // The switch is drawn in its app-pixel box, scaled as a whole.
+        p.save();
+        p.translate(box.topLeft());
+        p.scale(k, k);
+        paintSwitch(p, QRectF(0, 0, kSwitchWidth, kSwitchHeight), *switchOn_ ? 1 : 0, theme.colors.switchTrackOff,
+                    theme.colors.switchTrackOn, theme.colors.switchThumb);
+        p.restore();
+        right = box.left() - kLabelGap * k;
     }
     const TextStyle style = itemStyle(theme);
     p.setFont(style.font());
     p.setPen(theme.colors.menuText);
-    const double left = kIconGap + kIconSize + kLabelGap;
+    const double left = (kIconGap + kIconSize + kLabelGap) * k;
     const QRectF text(left, 0, std::max(0.0, right - left), height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                p.fontMetrics().elidedText(label_, Qt::ElideRight, static_cast<int>(text.width())));
@@ -289,6 +300,7 @@ void MainMenu::showProfile(const UserProfile& profile) {
     if (!avatar_) {
         avatar_ = new Avatar(profile.userId, profile.name, 48, profile.avatar, panel_, service_);
         avatar_->setObjectName(QStringLiteral("menu-avatar"));
+        avatar_->followScale();
         avatar_->show();
     } else {
         avatar_->setName(profile.name);
@@ -302,14 +314,19 @@ void MainMenu::showProfile(const UserProfile& profile) {
 void MainMenu::place() {
     if (!over_) return;
     setGeometry(over_->rect());
-    const int x = static_cast<int>(std::round(-kWidth * (1 - progress_)));
-    panel_->setGeometry(x, 0, kWidth, height());
-    if (avatar_) avatar_->setGeometry(24, 20, 48, 48);
-    name_->setGeometry(26, 84, kWidth - 26 - 16, 18);
-    int y = kHeaderHeight + 1 + 6;
+    // The panel's measures are app pixels, at the interface scale.
+    const auto px = [this](double v) { return scaledPixels(this, v); };
+    const int width = px(kWidth);
+    const int x = static_cast<int>(std::round(-width * (1 - progress_)));
+    panel_->setGeometry(x, 0, width, height());
+    if (avatar_) avatar_->move(px(24), px(20));
+    // The name's line holds its font at any scale.
+    const int nameHeight = std::max(px(18), QFontMetrics(itemStyle(Theme::of(this)).font()).height());
+    name_->setGeometry(px(26), px(84), width - px(26 + 16), nameHeight);
+    int y = px(kHeaderHeight + 1 + 6);
     for (MainMenuItem* item : items_) {
-        item->setGeometry(0, y, kWidth, kItemHeight);
-        y += kItemHeight;
+        item->setGeometry(0, y, width, px(kItemHeight));
+        y += px(kItemHeight);
     }
     update();
 }
@@ -321,7 +338,7 @@ void MainMenu::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), barrier);
     p.fillRect(panel_->geometry(), Theme::of(this).colors.menuBackground);
     // The divider under the header.
-    p.fillRect(QRectF(panel_->x(), kHeaderHeight, kWidth, 1), Theme::of(this).colors.divider);
+    p.fillRect(QRectF(panel_->x(), scaledPixels(this, kHeaderHeight), panel_->width(), 1), Theme::of(this).colors.divider);
 }
 
 void MainMenu::mousePressEvent(QMouseEvent* event) {
@@ -334,6 +351,12 @@ void MainMenu::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void MainMenu::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A style change comes with a new interface scale.
+    if (event->type() == QEvent::StyleChange) place();
 }
 
 bool MainMenu::eventFilter(QObject* watched, QEvent* event) {

@@ -13,6 +13,8 @@
 #include "widgets/chat_pane.h"
 #include "widgets/glyph_font.h"
 #include "widgets/sentence_case.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -28,6 +30,8 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tolm {
 
@@ -52,7 +56,8 @@ QLabel* countLabel(QWidget* parent) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, theme.colors.textSecondary);
     label->setPalette(palette);
-    label->setContentsMargins(22, 0, 16, 6);
+    const double k = theme.metrics.scale;
+    label->setContentsMargins(QMarginsF(22 * k, 0, 16 * k, 6 * k).toMargins());
     return label;
 }
 
@@ -65,19 +70,25 @@ PersonChip::PersonChip(Person person, QWidget* parent) : QWidget(parent), person
     auto* close = new QToolButton(this);
     setButtonGlyph(close, Glyph::close);
     close->setAutoRaise(true);
-    close->setIconSize(QSize(18, 18));
+    const int icon = scaledPixels(parent, 18);
+    close->setIconSize(QSize(icon, icon));
     close->setToolTip(groupsText(this, "Delete", "Удалить"));
     close->setObjectName(QStringLiteral("new-group-chip-close"));
     close_ = close;
     connect(close, &QToolButton::clicked, this, [this] { Q_EMIT removeRequested(person_); });
     setFixedSize(sizeHint());
-    close->setGeometry(width() - 30, 2, 28, 28);
+    const auto px = [parent](double v) { return scaledPixels(parent, v); };
+    close->setGeometry(width() - px(30), px(2), px(28), px(28));
 }
 
 QSize PersonChip::sizeHint() const {
-    const QFontMetricsF metrics(Theme::of(this).text.rowSubtitle.font());
-    const double name = std::min(160.0, metrics.horizontalAdvance(person_.name));
-    return {static_cast<int>(4 + 24 + 8 + name + 4 + 28 + 2), 32};
+    // The chip's measures are app pixels at the scale of where it stands.
+    const QWidget* at = parentWidget() ? parentWidget() : this;
+    const Theme& theme = Theme::of(at);
+    const double k = theme.metrics.scale;
+    const QFontMetricsF metrics(theme.text.rowSubtitle.font());
+    const double name = std::min(160.0 * k, metrics.horizontalAdvance(person_.name));
+    return {static_cast<int>((4 + 24 + 8 + 4 + 28 + 2) * k + name), static_cast<int>(std::lround(32 * k))};
 }
 
 void PersonChip::paintEvent(QPaintEvent*) {
@@ -86,13 +97,14 @@ void PersonChip::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.accentContainer);
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
-    paintAvatar(p, QRectF(4, 4, 24, 24), theme, person_.mxid, person_.name, QImage());
+    const double k = theme.metrics.scale;
+    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    paintAvatar(p, QRectF(4 * k, 4 * k, 24 * k, 24 * k), theme, person_.mxid, person_.name, QImage());
     const QFont font = theme.text.rowSubtitle.font();
     p.setFont(font);
     p.setPen(theme.colors.text);
-    p.drawText(QRectF(36, 0, 160, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(font).elidedText(person_.name, Qt::ElideRight, 160));
+    p.drawText(QRectF(36 * k, 0, 160 * k, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font).elidedText(person_.name, Qt::ElideRight, 160 * k));
 }
 
 ChipFlow::ChipFlow(QWidget* parent) : QWidget(parent) {
@@ -114,20 +126,22 @@ void ChipFlow::setChips(const std::vector<PersonChip*>& chips) {
 }
 
 int ChipFlow::place(int width, bool move) {
-    const int inset = 12;
-    int x = inset, y = 4, rowHeight = 0;
+    // The flow's gaps are app pixels, at the scale.
+    const auto px = [this](double v) { return scaledPixels(this, v); };
+    const int inset = px(12);
+    int x = inset, y = px(4), rowHeight = 0;
     for (PersonChip* chip : chips_) {
         const QSize s = chip->sizeHint();
         if (x > inset && x + s.width() > width - inset) {
             x = inset;
-            y += rowHeight + 6;
+            y += rowHeight + px(6);
             rowHeight = 0;
         }
         if (move) chip->move(x, y);
-        x += s.width() + 6;
+        x += s.width() + px(6);
         rowHeight = std::max(rowHeight, s.height());
     }
-    return chips_.empty() ? 0 : y + rowHeight + 8;
+    return chips_.empty() ? 0 : y + rowHeight + px(8);
 }
 
 int ChipFlow::heightForWidth(int width) const { return const_cast<ChipFlow*>(this)->place(width, false); }
@@ -193,7 +207,8 @@ void NewGroupMembersScreen::refresh() {
     std::vector<PersonChip*> chips;
     for (const Person& person : picked_) {
         selected.insert(person.mxid);
-        auto* chip = new PersonChip(person);
+        // Made in the flow, so it takes the flow's scale at once.
+        auto* chip = new PersonChip(person, chips_);
         connect(chip, &PersonChip::removeRequested, this, [this](const Person& p) { toggle(p); });
         chips.push_back(chip);
     }
@@ -206,7 +221,7 @@ void NewGroupMembersScreen::refresh() {
 
 GroupPhotoButton::GroupPhotoButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("new-group-photo"));
-    setFixedSize(64, 64);
+    setScaledFixedSize(this, QSizeF(64, 64));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(groupsText(this, "Change photo", "Изменить фото"));
 }
@@ -233,7 +248,7 @@ void GroupPhotoButton::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.accent);
         p.drawEllipse(box);
-        paintGlyph(p, box, Glyph::photo_camera, theme.colors.onAccent, 26);
+        paintGlyph(p, box, Glyph::photo_camera, theme.colors.onAccent, 26 * theme.metrics.scale);
         return;
     }
     QPainterPath circle;
@@ -257,8 +272,8 @@ NewGroupScreen::NewGroupScreen(ProviderContainer& container, std::vector<Person>
     auto* card = list->add(new SectionCard);
     auto* top = card->add(new QWidget);
     auto* row = new QHBoxLayout(top);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(16);
+    setScaledMargins(this, row, QMarginsF(16, 12, 16, 12));
+    setScaledSpacing(this, row, 16);
     photoButton_ = new GroupPhotoButton(top);
     connect(photoButton_, &QAbstractButton::clicked, this, &NewGroupScreen::choosePhoto);
     row->addWidget(photoButton_);
@@ -286,7 +301,7 @@ NewGroupScreen::NewGroupScreen(ProviderContainer& container, std::vector<Person>
             tile.status = contacts::personStatus(AppLocalizations::of(this), ids, person, {});
             rows.push_back(tile);
         }
-        people->setFixedHeight(static_cast<int>(members_.size()) * 72 + 16);
+        setScaledFixedHeight(people, static_cast<double>(members_.size()) * contacts::PersonTiles::kRowHeight + 16);
         people->setRows(std::move(rows), QString());
         list->add(people);
     }
@@ -402,26 +417,38 @@ AddMemberRow::AddMemberRow(std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), action_(std::move(action)) {
     setObjectName(QStringLiteral("add-member-row"));
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(58);
+    setMinimumHeight(scaledPixels(this, 58));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) action_();
     });
+}
+
+QSize AddMemberRow::sizeHint() const { return {scaledPixels(this, 300), scaledPixels(this, 58)}; }
+
+void AddMemberRow::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    // A style change comes with a new interface scale.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::ParentChange) {
+        setMinimumHeight(scaledPixels(this, 58));
+        updateGeometry();
+    }
 }
 
 void AddMemberRow::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF badge(15, (height() - 46) / 2.0, 46, 46);
+    const double k = theme.metrics.scale;
+    const QRectF badge(15 * k, (height() - 46 * k) / 2.0, 46 * k, 46 * k);
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.accent);
     p.drawEllipse(badge);
-    paintGlyph(p, badge, Glyph::person_add, theme.colors.onAccent, 24);
+    paintGlyph(p, badge, Glyph::person_add, theme.colors.onAccent, 24 * k);
     const TextStyle& style = theme.text.rowTitle;
     p.setFont(style.font());
     p.setPen(theme.colors.accentText);
-    const double left = badge.right() + 11;
-    p.drawText(QRectF(left, 0, std::max(0.0, width() - left - 12), height()), Qt::AlignLeft | Qt::AlignVCenter,
+    const double left = badge.right() + 11 * k;
+    p.drawText(QRectF(left, 0, std::max(0.0, width() - left - 12 * k), height()), Qt::AlignLeft | Qt::AlignVCenter,
                groupsText(this, "Add member", "Добавить участника"));
 }
 

@@ -202,10 +202,11 @@ class AddMemberRow : public QAbstractButton {
     Q_OBJECT
 public:
     explicit AddMemberRow(std::function<void()> action, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {300, 58}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     std::function<void()> action_;

@@ -11,6 +11,8 @@
 #include "widgets/avatar.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/glyph_font.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/forward_text.h"
@@ -62,48 +64,53 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const Theme& theme = Theme::of(view_);
+        // The row's measures are app pixels, k window pixels each.
+        const double k = theme.metrics.scale;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect row = option.rect;
         if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) p->fillRect(row, theme.colors.rowHover);
         const bool chosen = index.data(kChosenRole).toBool();
         const QString title = index.data(Qt::DisplayRole).toString();
-        QRectF avatar(row.left() + 16, row.top() + 7, kAvatar, kAvatar);
+        QRectF avatar(row.left() + 16 * k, row.top() + 7 * k, kAvatar * k, kAvatar * k);
         if (chosen) {
-            p->setPen(QPen(theme.colors.accent, 2));
+            p->setPen(QPen(theme.colors.accent, 2 * k));
             p->setBrush(Qt::NoBrush);
-            p->drawEllipse(avatar.adjusted(1, 1, -1, -1));
-            const double inset = kAvatar * (1 - 36.0 / 42.0) / 2;
+            p->drawEllipse(avatar.adjusted(k, k, -k, -k));
+            const double inset = kAvatar * k * (1 - 36.0 / 42.0) / 2;
             avatar = avatar.adjusted(inset, inset, -inset, -inset);
         }
         if (index.data(kSavedRole).toBool()) paintSavedAvatar(*p, avatar, theme);
         else paintAvatar(*p, avatar, theme, index.data(kIdRole).toString(), index.data(kFaceRole).toString(),
                          index.data(kPictureRole).value<QImage>());
         if (chosen) {
-            const QRectF disc(row.left() + 16 + 24, row.top() + 7 + 24, 20, 20);
-            p->setPen(QPen(theme.colors.background, 2));
+            const QRectF disc(row.left() + (16 + 24) * k, row.top() + (7 + 24) * k, 20 * k, 20 * k);
+            p->setPen(QPen(theme.colors.background, 2 * k));
             p->setBrush(theme.colors.accent);
             p->drawEllipse(disc);
-            QPen check(theme.colors.onAccent, 2);
+            QPen check(theme.colors.onAccent, 2 * k);
             check.setCapStyle(Qt::RoundCap);
             p->setPen(check);
             const QPointF c = disc.center();
-            p->drawPolyline(QPolygonF{c + QPointF(-4, 0), c + QPointF(-1, 3), c + QPointF(4, -3)});
+            p->drawPolyline(QPolygonF{c + QPointF(-4, 0) * k, c + QPointF(-1, 3) * k, c + QPointF(4, -3) * k});
         }
-        const int textLeft = row.left() + 74;
-        const int textWidth = std::max(0, row.right() - 16 - textLeft);
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        const int textLeft = row.left() + px(74);
+        const int textWidth = std::max(0, row.right() - px(16) - textLeft);
         QFont titleFont = theme.text.chatName.font();
         p->setFont(titleFont);
         p->setPen(chosen ? theme.colors.accentText : theme.colors.text);
-        p->drawText(QRect(textLeft, row.top() + 9, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(textLeft, row.top() + px(9), textWidth, px(20)), Qt::AlignLeft | Qt::AlignVCenter,
                     p->fontMetrics().elidedText(title, Qt::ElideRight, textWidth));
         p->setFont(theme.text.chatPreview.font());
         p->setPen(index.data(kOnlineRole).toBool() ? theme.colors.accentText : theme.colors.textSecondary);
-        p->drawText(QRect(textLeft, row.top() + 30, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(textLeft, row.top() + px(30), textWidth, px(18)), Qt::AlignLeft | Qt::AlignVCenter,
                     p->fontMetrics().elidedText(index.data(kStatusRole).toString(), Qt::ElideRight, textWidth));
         p->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(0, kRowHeight); }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(0, scaledPixels(view_, kRowHeight));
+    }
 
 private:
     QWidget* view_;
@@ -135,6 +142,7 @@ public:
         if (!saved_) {
             // The chat's picture as every avatar loads it.
             avatar_ = new Avatar(look.id, look.name, kChipHeight, look.address, this, std::move(service));
+            avatar_->followScale();
             avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
             avatar_->move(0, 0);
         }
@@ -146,7 +154,8 @@ public:
     QSize sizeHint() const override {
         const Theme& theme = Theme::of(this);
         const int text = int(std::ceil(QFontMetricsF(theme.text.chatPreview.font()).horizontalAdvance(title_))) + 1;
-        return {kChipHeight + 6 + std::min(text, kChipTitleMost) + 12, kChipHeight};
+        const auto px = [this](double v) { return scaledPixels(this, v); };
+        return {px(kChipHeight + 6) + std::min(text, px(kChipTitleMost)) + px(12), px(kChipHeight)};
     }
 
 protected:
@@ -161,13 +170,16 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(hovered_ ? theme.colors.accent : theme.colors.searchField);
-        p.drawRoundedRect(QRectF(rect()), kChipHeight / 2.0, kChipHeight / 2.0);
-        const QRectF face(0, 0, kChipHeight, kChipHeight);
-        if (hovered_) paintGlyph(p, face, Glyph::close, theme.colors.onAccent, 16);
+        const double side = height();  // the chip's height at the scale
+        const double k = theme.metrics.scale;
+        p.drawRoundedRect(QRectF(rect()), side / 2.0, side / 2.0);
+        const QRectF face(0, 0, side, side);
+        if (hovered_) paintGlyph(p, face, Glyph::close, theme.colors.onAccent, 16 * k);
         else if (saved_) paintSavedAvatar(p, face, theme);
         p.setFont(theme.text.chatPreview.font());
         p.setPen(hovered_ ? theme.colors.onAccent : theme.colors.text);
-        const QRect text(kChipHeight + 6, 0, width() - kChipHeight - 6 - 12, kChipHeight);
+        const int gap = scaledPixels(this, 6);
+        const QRect text(int(side) + gap, 0, width() - int(side) - gap - scaledPixels(this, 12), int(side));
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(title_, Qt::ElideRight, text.width()));
     }
@@ -202,7 +214,10 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override { return {kBoxWidth - 16, heightForWidth(width() > 0 ? width() : kBoxWidth - 16)}; }
+    QSize sizeHint() const override {
+        const int least = scaledPixels(this, kBoxWidth - 16);
+        return {least, heightForWidth(width() > 0 ? width() : least)};
+    }
     void relayout() {
         updateGeometry();
         arrange(width(), true);
@@ -214,30 +229,34 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!chips.empty()) return;
         QPainter p(this);
-        paintGlyph(p, QRectF(0, 0, kIconSlot, kChipHeight), Glyph::search, Theme::of(this).colors.hint, 20);
+        const double k = Theme::of(this).metrics.scale;
+        paintGlyph(p, QRectF(0, 0, kIconSlot * k, kChipHeight * k), Glyph::search, Theme::of(this).colors.hint, 20 * k);
     }
 
 private:
     int arrange(int width, bool apply) const {
+        // The flow's measures are app pixels, at the scale.
+        const auto px = [this](double v) { return scaledPixels(this, v); };
+        const int chipHeight = px(kChipHeight);
         if (chips.empty()) {
-            if (apply) field_->setGeometry(kIconSlot, 0, std::max(0, width - kIconSlot), kChipHeight);
-            return kChipHeight;
+            if (apply) field_->setGeometry(px(kIconSlot), 0, std::max(0, width - px(kIconSlot)), chipHeight);
+            return chipHeight;
         }
         int x = 0;
         int y = 0;
         auto put = [&](QWidget* w, int itemWidth) {
             if (x > 0 && x + itemWidth > width) {
                 x = 0;
-                y += kChipHeight + kChipGap;
+                y += chipHeight + px(kChipGap);
             }
-            if (apply) w->setGeometry(x, y, std::min(itemWidth, width), kChipHeight);
-            x += itemWidth + kChipGap;
+            if (apply) w->setGeometry(x, y, std::min(itemWidth, width), chipHeight);
+            x += itemWidth + px(kChipGap);
         };
         for (QWidget* chip : chips) put(chip, chip->sizeHint().width());
         const int text = field_->fontMetrics().horizontalAdvance(
             field_->text().isEmpty() ? field_->placeholderText() : field_->text());
-        put(field_, std::clamp(text + 12, kFieldLeast, kFieldMost));
-        return y + kChipHeight;
+        put(field_, std::clamp(text + px(12), px(kFieldLeast), px(kFieldMost)));
+        return y + chipHeight;
     }
     QLineEdit* field_;
 };
@@ -253,12 +272,12 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     const AppLocalizations l10n = AppLocalizations::of(this);
     setTitle(l10n.text("forwardBoxTitle"));
     titleLabel()->setObjectName(QStringLiteral("forward-title"));
-    setFixedWidth(kBoxWidth);
+    setScaledFixedWidth(this, kBoxWidth);
 
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    setScaledSpacing(body, column, 6);
     search_ = new QLineEdit(body);
     search_->setObjectName(QStringLiteral("forward-search"));
     search_->setPlaceholderText(l10n.text("forwardBoxSearch"));
@@ -279,7 +298,7 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     select_->setWidget(flow_);
     select_->installEventFilter(this);
     auto* selectRow = new QVBoxLayout;
-    selectRow->setContentsMargins(8, 6, 8, 6);
+    setScaledMargins(body, selectRow, QMarginsF(8, 6, 8, 6));
     selectRow->addWidget(select_);
     column->addLayout(selectRow);
     connect(search_, &QLineEdit::textChanged, this, [this] { placeField(); });
@@ -395,6 +414,11 @@ void ForwardBox::restyleBox() {
     select_->viewport()->setPalette(area);
     flow_->setPalette(area);
     list_->setFont(rows);
+    // The search text and its placeholder in the theme's search style, at its scale.
+    TextStyle searchStyle = theme.text.searchText;
+    searchStyle.letterSpacing = 0;
+    search_->setFont(searchStyle.font());
+    tabs_->setFont(rows);
     list_->setAutoFillBackground(true);
     list_->viewport()->setAutoFillBackground(true);
     search_->setFrame(false);
@@ -470,7 +494,7 @@ void ForwardBox::rebuild() {
         item->setData(kOnlineRole, status.online);
         item->setData(kChosenRole, chosen);
         item->setData(kSavedRole, c->isSaved || c->id.isEmpty());
-        item->setSizeHint(QSize(0, kRowHeight));
+        item->setSizeHint(QSize(0, scaledPixels(this, kRowHeight)));
     }
     if (highlight_) list_->setCurrentRow(*highlight_);
     rebuildChips();
@@ -484,10 +508,11 @@ void ForwardBox::rebuild() {
     cancel_->setText(l10n.text(picking_.forum ? "forwardBoxBack" : "forwardBoxCancel"));
 
     // The list grows with its rows up to its bounds, never past the window.
-    const int listHeight = std::clamp(kRowHeight * int(rows_.size()) + 20, kListMin, kListMax);
-    int height = listHeight + 48 + 20 + 34;
+    const auto px = [this](double v) { return scaledPixels(this, v); };
+    const int listHeight = std::clamp(px(kRowHeight) * int(rows_.size()) + px(20), px(kListMin), px(kListMax));
+    int height = listHeight + px(48 + 20 + 34);
     if (QWidget* top = parentWidget() ? parentWidget()->window() : nullptr) height = std::min(height, top->height() - 20);
-    setFixedHeight(std::max(height, 200));
+    setFixedHeight(std::max(height, px(200)));
 }
 
 std::vector<QWidget*> ForwardBox::chips() const {
@@ -530,14 +555,15 @@ void ForwardBox::rebuildChips() {
 
 void ForwardBox::placeField() {
     auto* flow = static_cast<ChipFlow*>(flow_);
-    const bool scrolls = flow->heightForWidth(std::max(1, select_->width())) > kSelectMost;
+    const int most = scaledPixels(this, kSelectMost);
+    const bool scrolls = flow->heightForWidth(std::max(1, select_->width())) > most;
     select_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const int bar = scrolls ? select_->verticalScrollBar()->sizeHint().width() : 0;
     const int width = std::max(1, select_->width() - bar);
     const int height = flow->heightForWidth(width);
     flow->resize(width, height);
     flow->relayout();
-    select_->setFixedHeight(std::min(height, kSelectMost));
+    select_->setFixedHeight(std::min(height, most));
     search_->setClearButtonEnabled(chips_.empty());
     // The field stays in view as the flow grows.
     if (search_->hasFocus()) select_->ensureWidgetVisible(search_, 0, 0);

@@ -5,6 +5,8 @@
 #include "features/media/media_formats.h"
 #include "l10n/app_localizations.h"
 #include "widgets/glyph_font.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QCheckBox>
@@ -20,6 +22,9 @@
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tolm {
 
@@ -79,7 +84,7 @@ public:
         const bool preview = box_.showsPreview(index_);
         const auto image = preview ? box_.preview(box_.files()[index_].path) : std::nullopt;
         const bool unreadable = preview && image && image->isNull();
-        setFixedHeight(preview ? (unreadable ? kUnreadableHeight : SendFilesBox::kPreviewHeight) : kFileDisc);
+        setScaledFixedHeight(this, preview ? (unreadable ? kUnreadableHeight : SendFilesBox::kPreviewHeight) : kFileDisc);
     }
 
 protected:
@@ -90,11 +95,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF r = rect();
+        const double k = theme.metrics.scale;  // the row's measures are app pixels
         if (box_.showsPreview(index_)) {
             const auto image = box_.preview(f.path);
             if (image && image->isNull()) return;  // unreadable: an empty space
             QPainterPath clip;
-            clip.addRoundedRect(r, 6, 6);
+            clip.addRoundedRect(r, 6 * k, 6 * k);
             p.setClipPath(clip);
             if (!image) {
                 p.fillRect(r, theme.colors.rowHover);
@@ -109,25 +115,25 @@ protected:
             p.drawImage(r, *image, from);
             return;
         }
-        const QRectF disc(0, 0, kFileDisc, kFileDisc);
+        const QRectF disc(0, 0, kFileDisc * k, kFileDisc * k);
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.accent);
         p.drawEllipse(disc);
-        paintGlyph(p, disc, f.isVideo() ? Glyph::videocam : Glyph::insert_drive_file, theme.colors.onAccent, 24);
-        const double left = kFileDisc + 12;
+        paintGlyph(p, disc, f.isVideo() ? Glyph::videocam : Glyph::insert_drive_file, theme.colors.onAccent, 24 * k);
+        const double left = (kFileDisc + 12) * k;
         const double width = std::max(0.0, r.width() - left);
         const TextStyle& nameStyle = theme.text.bubbleFileName;
         p.setFont(nameStyle.font());
         p.setPen(theme.colors.dialogText);
         const bool sized = f.size.has_value();
-        const QRectF nameBox(left, sized ? 2 : 0, width, sized ? 20 : kFileDisc);
+        const QRectF nameBox(left, (sized ? 2 : 0) * k, width, (sized ? 20 : kFileDisc) * k);
         p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(f.name, Qt::ElideRight, int(width)));
         if (sized) {
             p.setFont(theme.text.bubbleInfo.font());
             p.setPen(theme.colors.textSecondary);
             const bool russian = AppLocalizations::of(this).isRussian();
-            p.drawText(QRectF(left, 24, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+            p.drawText(QRectF(left, 24 * k, width, 18 * k), Qt::AlignLeft | Qt::AlignVCenter,
                        formatFileSize(*f.size, russian));
         }
     }
@@ -155,14 +161,14 @@ SendFilesBox::SendFilesBox(std::vector<DesktopFile> files, bool asDocuments, QSt
     setObjectName(QStringLiteral("send-files-box"));
     if (parent) setLocale(parent->locale());
     titleLabel()->setObjectName(QStringLiteral("send-files-title"));
-    setFixedWidth(kWidth);
+    setScaledFixedWidth(this, kWidth);
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(parent ? parent : this);
 
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    setScaledSpacing(body, column, 10);
     auto* scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("send-files-rows"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -173,7 +179,7 @@ SendFilesBox::SendFilesBox(std::vector<DesktopFile> files, bool asDocuments, QSt
     rows_->setAutoFillBackground(false);
     rowsColumn_ = new QVBoxLayout(rows_);
     rowsColumn_->setContentsMargins(0, 0, 0, 0);
-    rowsColumn_->setSpacing(kRowGap);
+    setScaledSpacing(body, rowsColumn_, kRowGap);
     scroll->setWidget(rows_);
     scroller_ = scroll;
     column->addWidget(scroll);
@@ -206,9 +212,10 @@ SendFilesBox::SendFilesBox(std::vector<DesktopFile> files, bool asDocuments, QSt
     }
     // One line to five, as the caption grows.
     const int line = QFontMetrics(caption_->font()).lineSpacing();
-    auto fit = [this, line] {
+    const int padding = int(std::lround(12 * theme.metrics.scale));
+    auto fit = [this, line, padding] {
         const int lines = std::clamp(int(caption_->document()->size().height()), 1, 5);
-        caption_->setFixedHeight(lines * line + 12);
+        caption_->setFixedHeight(lines * line + padding);
     };
     connect(caption_->document(), &QTextDocument::contentsChanged, this, fit);
     fit();
@@ -268,10 +275,10 @@ void SendFilesBox::rebuild() {
     for (std::size_t i = 0; i < files_.size(); ++i) {
         auto* row = new FileRow(*this, i, rows_);
         rowsColumn_->addWidget(row);
-        height += row->height() + kRowGap;
+        height += row->height() + rowsColumn_->spacing();
     }
     rowsColumn_->addStretch(1);
-    scroller_->setFixedHeight(std::min(height, kRowsMaxHeight));
+    scroller_->setFixedHeight(std::min(height, scaledPixels(this, kRowsMaxHeight)));
     grouped_->setVisible(files_.size() >= 2);
     const bool media = std::any_of(files_.begin(), files_.end(),
                                    [](const DesktopFile& f) { return f.isImage() || f.isVideo(); });

@@ -4,6 +4,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -55,6 +56,14 @@ void SettingsSlider::mouseReleaseEvent(QMouseEvent* event) {
     setValue(valueAt(event->position().x()));
     setSliderDown(false);
     update();
+}
+
+void SettingsSlider::wheelEvent(QWheelEvent* event) {
+    if (wheelScrollsPage_) {
+        event->ignore();  // on to the scrolling page
+        return;
+    }
+    QSlider::wheelEvent(event);
 }
 
 void SettingsSlider::paintEvent(QPaintEvent*) {

@@ -14,12 +14,15 @@ public:
 
     // Where the thumb's centre is drawn.
     QPointF thumbCentre() const;
+    // The wheel scrolls the page under the slider instead of moving it.
+    void setWheelScrollsPage(bool on) { wheelScrollsPage_ = on; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     int valueAt(double x) const;
@@ -28,6 +31,7 @@ private:
     double thumbRadius_;
     double haloRadius_;
     bool pressed_ = false;
+    bool wheelScrollsPage_ = false;
 };
 
 } // namespace tolm

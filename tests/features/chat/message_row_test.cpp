@@ -3,6 +3,7 @@
 #include "features/chat/message_row.h"
 #include "features/chat/status_mark.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include "support/fake_clock.h"
 
@@ -653,6 +654,27 @@ TEST(MessageRow, TheAvatarOfARunShowsTheSendersPicture) {
     // Without a picture: the initials on the sender's gradient.
     ctx.avatars = [](const QString&, int) -> std::optional<QImage> { return std::nullopt; };
     EXPECT_NE(colorAt(row, ctx, avatar.center() + QPointF(0, avatar.height() / 3)), QColor(10, 20, 250));
+}
+
+// The avatar and its column grow with the interface scale, a lone short
+// bubble's row grows to hold the avatar, and a theme changed in place (a
+// scope keeps its theme's address) lays the row out again.
+TEST(MessageRow, TheAvatarFollowsTheScaleAndFitsItsRow) {
+    Theme theme = Theme::light(true);
+    RowContext ctx = desktop(theme);
+    MessageRow row({textMessage(QStringLiteral("hi"))}, RunFlags{true, true, true});
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        theme = scaledTheme(Theme::light(true), k);
+        const double height = row.resizeGetHeight(800, ctx);
+        const QRectF avatar = row.layout().rect(QStringLiteral("avatar"));
+        ASSERT_FALSE(avatar.isNull());
+        EXPECT_DOUBLE_EQ(avatar.width(), 34 * k);
+        EXPECT_DOUBLE_EQ(avatar.left(), 4 * k);
+        EXPECT_GE(avatar.top(), 0);
+        EXPECT_LE(avatar.bottom(), height);
+        EXPECT_GE(row.layout().rect(QStringLiteral("bubble")).left(), 42 * k);
+    }
 }
 
 TEST(MessageRow, TheSameWidthIsMeasuredOnce) {

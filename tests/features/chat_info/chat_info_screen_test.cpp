@@ -6,6 +6,7 @@
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/chat_info/member_list_view.h"
 #include "features/chat_info/shared_media_section.h"
+#include "features/chat_info/telegram_members.h"
 #include "features/conversation/conversation_page.h"
 #include "features/conversation/conversation_screen.h"
 #include "l10n/app_localizations.h"
@@ -21,6 +22,7 @@
 #include "widgets/texts/error_text.h"
 #include "widgets/texts/group_text.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <deque>
 
 namespace tolm::chat_info_cases {
@@ -211,11 +214,13 @@ struct Rig {
     std::vector<std::vector<InfoMenuEntry>> menus;
     std::optional<QString> menuAnswer;
 
-    Rig() {
+    ThemeScope* theme = nullptr;
+
+    explicit Rig(double scale = 1) {
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))});
-        auto* theme = new ThemeScope(Theme::light(false));
+        theme = new ThemeScope(scaledTheme(Theme::light(false), scale));
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
         stack = new PageStack(theme);
@@ -633,6 +638,70 @@ TEST(ChatInfoScreen, TheGroupHeaderCountsJoinedMembersAndRowsShowRolesAndInvites
                            Count{5, "5 members", "5 участников"}, Count{21, "21 members", "21 участник"}}) {
         EXPECT_EQ(AppLocalizations::forLanguageTag(u"en").plural("chatInfoMembers", c.n), QString::fromUtf8(c.en));
         EXPECT_EQ(AppLocalizations::forLanguageTag(u"ru").plural("chatInfoMembers", c.n), QString::fromUtf8(c.ru));
+    }
+}
+
+// Under the interface scale the header's avatar, the action buttons and the
+// member rows grow with their text, and follow a change of scale at once.
+TEST(ChatInfoScreen, TheHeaderActionsAndMemberRowsFollowTheInterfaceScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const auto px = [](double v, double by) { return int(std::lround(v * by)); };
+        {
+            Rig rig(k);
+            rig.service->details->emit(directChat());
+            rig.open();
+            auto* header = rig.screen->findChild<ProfileHeader*>();
+            ASSERT_NE(header, nullptr);
+            EXPECT_EQ(header->avatar()->size(), QSize(px(90, k), px(90, k)));
+            auto* chat = rig.find(QStringLiteral("profile-action-chat"));
+            ASSERT_NE(chat, nullptr);
+            EXPECT_EQ(chat->height(), px(64, k));
+        }
+        Rig rig;
+        rig.service->details->emit(groupChat());
+        rig.open();
+        rig.theme->setTheme(scaledTheme(Theme::light(false), k));
+        settle();
+        MemberListView* list = rig.screen->members();
+        ASSERT_TRUE(list);
+        const QString first = QStringLiteral("member-") + list->members()[0].userId;
+        ASSERT_TRUE(list->rectOf(first));
+        EXPECT_DOUBLE_EQ(list->rectOf(first)->height(), MemberListView::kRowHeight * k);
+        EXPECT_EQ(list->height(), int(std::ceil(double(list->members().size()) * MemberListView::kRowHeight * k)));
+        auto* header = rig.screen->findChild<ProfileHeader*>();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->avatar()->size(), QSize(px(90, k), px(90, k))) << "after a change of scale";
+    }
+}
+
+// The member rows of a Telegram or own group's section, in their card, grow
+// with the interface scale and follow a change of it.
+TEST(TelegramMemberRows, TheRowsFollowTheInterfaceScale) {
+    ThemeScope scope(Theme::light(true));
+    auto* rows = new TelegramMemberRows(false, &scope);
+    std::vector<TelegramMember> members;
+    std::vector<contacts::PersonTileRow> tiles;
+    for (const char* name : {"Ann", "Bob", "Cy"}) {
+        TelegramMember m;
+        m.peer = QString::fromLatin1(name);
+        m.name = m.peer;
+        members.push_back(m);
+        contacts::PersonTileRow tile;
+        tile.person.mxid = QStringLiteral("@") + m.peer + QStringLiteral(":x");
+        tile.person.name = m.peer;
+        tiles.push_back(tile);
+    }
+    rows->resize(400, 300);
+    rows->setRows(members, tiles, QString());
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(true), k));
+        const auto row = rows->rectOf(QStringLiteral("tg-member-Bob"));
+        ASSERT_TRUE(row);
+        EXPECT_DOUBLE_EQ(row->height(), TelegramMemberRows::kRowHeight * k);
+        EXPECT_DOUBLE_EQ(row->top(), TelegramMemberRows::kRowHeight * k);
+        EXPECT_EQ(rows->height(), int(3 * TelegramMemberRows::kRowHeight * k));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "support/fake_clock.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolm::test::painted_rows {
 
@@ -317,6 +319,34 @@ TEST(ChatRowsView, KeepsRowsByIdAndMeasuresOnlyWhatIsInView) {
     f.view->setEntries(entries);
     EXPECT_TRUE(f.view->layoutOf(q("c500"))->has(q("chat-unread")));
     EXPECT_EQ(f.view->rowTop(q("c500")), 0.0);
+}
+
+// A change of interface scale grows the rows, their avatars and the scroll
+// range at once, and a tap still finds its row.
+TEST(ChatRowsView, RowsAndAvatarsFollowAChangeOfScale) {
+    RowsFixture f(true);
+    auto entries = rowsOf(40);
+    ChatSummary unread = *entries[0].chat;
+    unread.unreadCount = 3;
+    entries[0].chat = std::make_shared<const ChatSummary>(unread);
+    f.view->setEntries(entries);
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        f.scope.setTheme(scaledTheme(Theme::light(true), k));
+        (void)f.view->viewport()->grab();
+        EXPECT_DOUBLE_EQ(f.view->rowHeight(), kDesktopRowHeight * k);
+        EXPECT_EQ(f.view->verticalScrollBar()->maximum(),
+                  static_cast<int>(std::ceil(40 * kDesktopRowHeight * k)) - f.view->viewport()->height());
+        const TileLayout* first = f.view->layoutOf(q("c0"));
+        ASSERT_NE(first, nullptr);
+        EXPECT_DOUBLE_EQ(first->rect(q("avatar")).width(), 46 * k);
+        EXPECT_DOUBLE_EQ(first->rect(q("chat-unread")).height(), 19 * k);
+        EXPECT_LE(first->rect(q("preview")).bottom(), first->height);
+        QSignalSpy taps(f.view, &ChatRowsView::tapped);
+        QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(7));
+        ASSERT_EQ(taps.size(), 1);
+        EXPECT_EQ(taps.at(0).at(0).toString(), q("c7"));
+    }
 }
 
 // The regions the view's viewport painted.

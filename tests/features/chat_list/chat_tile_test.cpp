@@ -4,6 +4,8 @@
 #include "features/chat_list/chat_tile.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/badges.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QFontMetricsF>
 
@@ -192,6 +194,47 @@ TEST(ChatTilePreview, PiecesInOrderOfWhatWins) {
 const TileLayout& measure(ChatTileRow& row, double width, const Theme& theme, TileContext context,
                           TileExtras extras = {}) {
     return row.layout(width, theme, context, AppLocalizations::forLanguageTag(u"en"), extras);
+}
+
+// Under the interface scale the row, its avatar, marks and gaps grow with
+// its text, and the name, time and preview stay inside the row.
+TEST(ChatTileLayout, TheRowGrowsWithItsTextAtAScale) {
+    ChatSummary s = base();
+    s.unreadCount = 5;
+    s.lastMessage = own(MessageStatus::read);
+    for (const bool desk : {true, false}) {
+        for (const double k : {1.0, 1.25, 1.5}) {
+            SCOPED_TRACE(testing::Message() << (desk ? "desktop " : "phone ") << k);
+            const Theme theme = scaledTheme(Theme::light(desk), k);
+            ChatTileRow row(std::make_shared<const ChatSummary>(s), drafts(true));
+            TileContext c = desk ? desktop() : phone();
+            c.scale = k;
+            const TileLayout& l = measure(row, 420 * k, theme, c);
+            EXPECT_DOUBLE_EQ(l.height, (desk ? kDesktopRowHeight : kPhoneRowHeight) * k);
+            EXPECT_DOUBLE_EQ(tileHeight(c), l.height);
+            const QRectF avatar = l.rect(q("avatar"));
+            EXPECT_DOUBLE_EQ(avatar.width(), (desk ? 46 : 52) * k);
+            EXPECT_DOUBLE_EQ(avatar.left(), (desk ? 10 : 11) * k);
+            EXPECT_DOUBLE_EQ(l.rect(q("title")).left(), (desk ? 68 : 76) * k);
+            EXPECT_DOUBLE_EQ(l.rect(q("chat-unread")).height(), (desk ? 19 : BadgeSize::chat.height) * k);
+            EXPECT_DOUBLE_EQ(l.rect(q("chat-read")).height(), 12 * k);
+            for (const char* key : {"title", "time", "preview", "chat-unread", "avatar"}) {
+                SCOPED_TRACE(key);
+                const QRectF r = l.rect(q(key));
+                ASSERT_FALSE(r.isNull());
+                EXPECT_GE(r.top(), 0);
+                EXPECT_LE(r.bottom(), l.height);
+            }
+            EXPECT_LE(l.rect(q("title")).bottom(), l.rect(q("preview")).top() + 1e-6);
+        }
+    }
+    // The narrow desktop row shows the avatar alone, at the scale too.
+    ChatTileRow row(std::make_shared<const ChatSummary>(s), drafts());
+    TileContext c = desktop();
+    c.scale = 1.5;
+    const TileLayout& narrow = measure(row, 90 * 1.5, scaledTheme(Theme::light(true), 1.5), c);
+    EXPECT_TRUE(narrow.narrow);
+    EXPECT_DOUBLE_EQ(narrow.rect(q("avatar")).width(), 46 * 1.5);
 }
 
 TEST(ChatTileLayout, PhoneRowsByForm) {

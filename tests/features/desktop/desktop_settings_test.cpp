@@ -1,5 +1,7 @@
 #include "features/desktop/desktop_settings_screen.h"
 #include "features/desktop/interface_scale.h"
+#include "features/settings/settings_slider.h"
+#include "widgets/theme/theme_scale.h"
 
 #include "data/settings.h"
 #include "data/settings_controller.h"
@@ -9,9 +11,11 @@
 #include "widgets/settings_kit.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -243,6 +247,52 @@ TEST(InterfaceScaleTest, DraggingStoresOnlyOnRelease) {
     settle();
     EXPECT_EQ(rig.stored(), 245);
     EXPECT_EQ(rig.card->valueLabel()->text(), QStringLiteral("245%"));
+}
+
+// The card's slider is the settings pages' slider: its box, track and thumb
+// grow with the scale, a pointer drag stores only on release, and the value
+// box keeps its text whole.
+TEST(InterfaceScaleTest, TheCardsSliderFollowsTheInterfaceScale) {
+    const Theme before = ThemeScope::appTheme();
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        ThemeScope::setAppTheme(scaledTheme(Theme::light(true), k));
+        {
+            CardRig rig;
+            auto* slider = qobject_cast<SettingsSlider*>(rig.card->slider());
+            ASSERT_NE(slider, nullptr);
+            EXPECT_EQ(slider->height(), int(std::lround(36 * k)));
+            EXPECT_DOUBLE_EQ(slider->thumbCentre().y(), slider->height() / 2.0);
+            const double start = 18 * k;
+            const double span = slider->width() - 2 * start;
+            const int at = int(std::lround(start + span * (250 - 50) / 250.0));
+            QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(at, slider->height() / 2));
+            EXPECT_EQ(rig.stored(), 0) << "nothing stored while the pointer is down";
+            EXPECT_EQ(rig.card->valueLabel()->text(), QStringLiteral("250%"));
+            QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(at, slider->height() / 2));
+            settle();
+            EXPECT_EQ(rig.stored(), 250);
+            QLabel* value = rig.card->valueLabel();
+            EXPECT_GE(value->width(), value->fontMetrics().horizontalAdvance(value->text()));
+        }
+    }
+    ThemeScope::setAppTheme(before);
+}
+
+// A wheel turned over the slider while the page scrolls past it goes on to
+// the page: the scale does not change on the way.
+TEST(InterfaceScaleTest, TheWheelOverTheSliderLeavesTheScale) {
+    CardRig rig;
+    QSlider* slider = rig.card->slider();
+    const int before = slider->value();
+    const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
+    QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    settle();
+    EXPECT_FALSE(wheel.isAccepted()) << "left to the page";
+    EXPECT_EQ(slider->value(), before);
+    EXPECT_EQ(rig.stored(), 0);
 }
 
 TEST(InterfaceScaleTest, TheAdvancedPageHoldsTheCard) {

@@ -10,12 +10,16 @@
 #include "support/fake_clock.h"
 #include "widgets/snack_bar.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
 
 namespace tolm::main_menu_test {
 
@@ -112,6 +116,40 @@ TEST(MainMenuTest, TheMenuButtonOpensThePanelWithTheBuiltEntries) {
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-settings")->label(), QStringLiteral("Settings"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-saved")->label(), QStringLiteral("Saved Messages"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-night")->label(), QStringLiteral("Night Mode"));
+}
+
+// The panel, its avatar, rows and their text grow with the window's
+// interface scale, and follow a change of it while open.
+TEST(MainMenuTest, ThePanelFollowsTheInterfaceScale) {
+    const Theme before = ThemeScope::appTheme();
+    {
+        Rig rig;
+        MainMenu* menu = rig.open();
+        ASSERT_NE(menu, nullptr);
+        rig.service->profile->emit(UserProfile{QStringLiteral("@me:x"), QStringLiteral("Me Myself"), std::nullopt, {}});
+        rig.slide();
+        for (const double k : {1.0, 1.25, 1.5}) {
+            SCOPED_TRACE(k);
+            ThemeScope::setAppTheme(scaledTheme(Theme::light(true), k));
+            settle();
+            const auto px = [k](double v) { return int(std::lround(v * k)); };
+            EXPECT_EQ(menu->panel()->width(), px(MainMenu::kWidth));
+            auto* avatar = menu->findChild<QWidget*>("menu-avatar");
+            ASSERT_NE(avatar, nullptr);
+            EXPECT_EQ(avatar->size(), QSize(px(48), px(48)));
+            auto* settings = menu->findChild<MainMenuItem*>("menu-settings");
+            EXPECT_EQ(settings->height(), px(MainMenu::kItemHeight));
+            auto* name = menu->findChild<MenuNameLine*>("menu-name");
+            const QFont font = Theme::of(menu).text.rowTitle.withSize(13 * k).font();
+            EXPECT_GE(name->height(), QFontMetrics(font).height()) << "the name is not cut";
+            EXPECT_GE(name->y(), avatar->geometry().bottom());
+            // The rows follow one another under the header.
+            auto* night = menu->findChild<MainMenuItem*>("menu-night");
+            EXPECT_EQ(night->y(), settings->y() + settings->height());
+            EXPECT_GE(menu->findChild<MainMenuItem*>("menu-new-group")->y(), px(MainMenu::kHeaderHeight));
+        }
+    }
+    ThemeScope::setAppTheme(before);
 }
 
 TEST(MainMenuTest, HeaderShowsTheOwnProfileOnceLoaded) {

@@ -11,6 +11,7 @@
 #include "widgets/mute_sheet.h"
 #include "widgets/panels.h"
 #include "widgets/popup_menu.h"
+#include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
 #include "widgets/translation_sheet.h"
 #include "widgets/search_pill.h"
@@ -19,7 +20,9 @@
 #include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLayout>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -83,6 +86,50 @@ TEST(ScaledSizesTest, AChangeOfScaleSetsTheBoxesAgain) {
     large.show();
     row->show();
     EXPECT_EQ(row->height(), px(50, 1.25));
+}
+
+// The search field's text and placeholder take the scaled font when the
+// scale changes, and the field keeps clear of the glass and the clear button.
+TEST(ScaledSizesTest, TheSearchFieldAndItsPlaceholderFollowAChangeOfScale) {
+    ThemeScope scope(Theme::light(true));
+    auto* pill = new SearchPill(QStringLiteral("Search"), nullptr, &scope);
+    pill->resize(300, 40);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.resize(400, 200);
+    scope.show();
+    for (const double k : {1.0, 1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(true), k));
+        pill->resize(300, pill->height());
+        QLineEdit* field = pill->field();
+        EXPECT_EQ(field->font().pixelSize(), px(13, k));
+        EXPECT_EQ(field->font().pixelSize(), Theme::of(pill).text.searchText.font().pixelSize());
+        EXPECT_EQ(field->x(), px(12 + 22 + 8, k));
+        EXPECT_EQ(field->geometry().right(), 300 - px(12, k) - 1);
+        EXPECT_EQ(field->height(), px(40, k));
+        EXPECT_GE(field->height(), QFontMetrics(field->font()).height()) << "the placeholder is not cut";
+        field->setText(QStringLiteral("typed"));
+        EXPECT_EQ(field->geometry().right(), pill->clearButton()->x() - 1);
+        field->clear();
+    }
+}
+
+// A box made fixed over a least width kept before it (a dialog's) stays at
+// its fixed width when shown and when the scale changes.
+TEST(ScaledSizesTest, AFixedWidthWinsOverAKeptLeastWidth) {
+    ThemeScope scope(Theme::light(true));
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* box = new QWidget(&scope);
+    setScaledMinimumWidth(box, 280);
+    setScaledFixedWidth(box, 364);
+    scope.show();
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(true), k));
+        box->show();
+        EXPECT_EQ(box->minimumWidth(), px(364, k));
+        EXPECT_EQ(box->maximumWidth(), px(364, k));
+    }
 }
 
 TEST(ScaledSizesTest, TheScaleOfAThemeMultiplies) {

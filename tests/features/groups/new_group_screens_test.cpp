@@ -18,14 +18,17 @@
 #include "widgets/provider_scope.h"
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <deque>
 
 #include <gtest/gtest.h>
@@ -158,6 +161,36 @@ TEST_F(NewGroupTest, PickingTwiceDropsAndAChipsCloseClearsTheMark) {
     EXPECT_TRUE(step->picked().empty());
     EXPECT_FALSE(step->search()->tiles()->rows()[1].picked);
     EXPECT_EQ(step->countText(), q("1 member"));
+}
+
+// Under the window's interface scale both steps grow with their text: the
+// people's rows, the chips, the photo button and the members' block.
+TEST_F(NewGroupTest, BothStepsFollowTheInterfaceScale) {
+    const Theme before = ThemeScope::appTheme();
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        ThemeScope::setAppTheme(scaledTheme(Theme::light(false), k));
+        {
+            NewGroupMembersScreen step(scope->container());
+            step.resize(390, 700);
+            step.toggle(person("@al:hs", "Al"));
+            settle();
+            EXPECT_DOUBLE_EQ(step.search()->tiles()->rowRect(0).height(), contacts::PersonTiles::kRowHeight * k);
+            auto* chip = step.findChild<PersonChip*>(q("new-group-chip-@al:hs"));
+            ASSERT_NE(chip, nullptr);
+            EXPECT_EQ(chip->height(), px(32));
+            EXPECT_GE(chip->height(), QFontMetrics(Theme::of(chip).text.rowSubtitle.font()).height());
+        }
+        NewGroupScreen screen(scope->container(), {person("@cy:hs", "Cy"), person("@al:hs", "Al")});
+        auto* photo = screen.findChild<QWidget*>(q("new-group-photo"));
+        ASSERT_NE(photo, nullptr);
+        EXPECT_EQ(photo->size(), QSize(px(64), px(64)));
+        auto* people = screen.findChild<QWidget*>(q("new-group-people"));
+        ASSERT_NE(people, nullptr);
+        EXPECT_EQ(people->height(), px(2 * 72 + 16));
+    }
+    ThemeScope::setAppTheme(before);
 }
 
 TEST_F(NewGroupTest, CreateNeedsANameAndSendsItTrimmedWithThePicksInOrder) {

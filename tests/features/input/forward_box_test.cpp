@@ -12,6 +12,7 @@
 #include "data/providers.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 #include "support/idle_loop.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace tolm::forward_box_cases {
 namespace {
@@ -66,11 +69,11 @@ struct Rig {
     std::unique_ptr<ProviderScope> scope;
     ThemeScope* theme = nullptr;
     ForwardBox* box = nullptr;
-    explicit Rig(bool many = true) {
+    explicit Rig(bool many = true, double scale = 1) {
         std::vector<Override> overrides;
         overrides.push_back(chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)));
         scope = std::make_unique<ProviderScope>(std::move(overrides));
-        theme = new ThemeScope(Theme::light(true));
+        theme = new ThemeScope(scaledTheme(Theme::light(true), scale));
         scope->setChild(theme);
         scope->resize(900, 900);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
@@ -312,6 +315,37 @@ TEST(ForwardBox, ChosenChatsStandAsChipsInChoiceOrderAndAClickRemovesOne) {
     EXPECT_FALSE(rig.find<QPushButton>("forward-send-button")->isVisibleTo(rig.box));
     EXPECT_EQ(QApplication::focusWidget() == nullptr || QApplication::focusWidget() == search, true);
     EXPECT_FALSE(rig.box->result()) << "removing a chip forwards nothing";
+}
+
+// Under the interface scale the box, its rows, the chips with their avatars
+// and the field beside them grow with their text.
+TEST(ForwardBox, RowsChipsAndTheFieldFollowTheInterfaceScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        Rig rig(true, k);
+        EXPECT_EQ(rig.box->width(), px(364));
+        auto* list = rig.find<QListWidget>("forward-list");
+        QListWidgetItem* item = rig.box->itemOf(QStringLiteral("forward-chat-!ann"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(list->visualItemRect(item).height(), px(56));
+        auto* select = rig.find<QScrollArea>("forward-select");
+        auto* search = rig.find<QLineEdit>("forward-search");
+        EXPECT_EQ(select->height(), px(32));
+        EXPECT_EQ(search->x(), px(36)) << "after the search mark";
+        EXPECT_EQ(search->font().pixelSize(), px(13)) << "the search text and placeholder at the scale";
+        EXPECT_EQ(rig.find<QWidget>("forward-tabs")->font().pixelSize(), px(13));
+        rig.box->toggle(rig.box->rows()[1]);
+        rig.settle();
+        ASSERT_EQ(rig.box->chips().size(), 1u);
+        QWidget* chip = rig.box->chips()[0];
+        EXPECT_EQ(chip->height(), px(32));
+        auto* avatar = chip->findChild<QWidget*>();
+        ASSERT_NE(avatar, nullptr);
+        EXPECT_EQ(avatar->size(), QSize(px(32), px(32)));
+        EXPECT_EQ(select->height(), px(32)) << "one line";
+        EXPECT_GE(search->x(), chip->geometry().right() + px(8));
+    }
 }
 
 TEST(ForwardBox, AChipUnderThePointerShowsTheCloseMarkForItsAvatar) {

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "support/idle_loop.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tolm::send_files_box_cases {
 namespace {
@@ -61,8 +65,8 @@ TEST(SendFilesTitle, FollowsTheFilesAndTheDocumentsChoice) {
 
 struct Rig {
     explicit Rig(std::vector<DesktopFile> files, bool asDocuments = false, QString caption = {},
-                 SendFilesBox::PickFiles pick = {}) {
-        theme = new ThemeScope(Theme::light(true));
+                 SendFilesBox::PickFiles pick = {}, double scale = 1) {
+        theme = new ThemeScope(scaledTheme(Theme::light(true), scale));
         theme->setLocale(QLocale(QLocale::English));
         theme->resize(900, 900);
         theme->setAttribute(Qt::WA_DontShowOnScreen);
@@ -118,6 +122,29 @@ TEST(SendFilesBox, APictureShowsAsAPreviewUntilItGoesAsADocument) {
     rig.find<QCheckBox>("send-files-as-documents")->setChecked(true);
     EXPECT_FALSE(rig.box->showsPreview(0)) << "as a document the picture is a row with its size";
     EXPECT_EQ(rig.title(), QStringLiteral("2 files selected"));
+}
+
+// Under the interface scale the box, its rows, gaps and caption grow with
+// their text.
+TEST(SendFilesBox, TheBoxAndItsRowsFollowTheInterfaceScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        Rig rig({named(QStringLiteral("a.jpg")), named(QStringLiteral("notes.txt"), 2048)}, false, {}, {}, k);
+        EXPECT_EQ(rig.box->width(), px(SendFilesBox::kWidth));
+        const auto rows = rig.box->findChildren<QWidget*>(QStringLiteral("send-files-row"));
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0]->height(), px(SendFilesBox::kPreviewHeight)) << "the picture's preview";
+        EXPECT_EQ(rows[1]->height(), px(44)) << "the file's disc";
+        EXPECT_GE(rows[1]->height(), 2 * QFontMetrics(Theme::of(rig.box).text.bubbleInfo.font()).height())
+            << "the name and size lines fit";
+        auto* column = rows[0]->parentWidget()->findChild<QVBoxLayout*>();
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->spacing(), px(6));
+        auto* caption = rig.find<QPlainTextEdit>("send-files-caption");
+        EXPECT_EQ(caption->font().pixelSize(), Theme::of(rig.box).text.inputField.font().pixelSize());
+        EXPECT_EQ(caption->height(), QFontMetrics(caption->font()).lineSpacing() + px(12));
+    }
 }
 
 TEST(SendFilesBox, ThreePicturesTurnIntoFilesWhenSentAsDocuments) {
