@@ -8,7 +8,9 @@
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -145,6 +147,65 @@ TEST(DesktopEmojiListTest, SearchAndFooter) {
     const double most = rig.list->grid()->verticalScrollBar()->maximum();
     EXPECT_EQ(rig.list->grid()->offset(), std::min(*rig.list->sectionOffset(QStringLiteral("animals")), most));
     ASSERT_TRUE(rig.list->footer()->highlight());
+}
+
+// A catalog long enough to scroll: 336 emoji in two sections.
+EmojiCatalog longCatalog() {
+    EmojiCatalog c;
+    EmojiCategory smileys{QStringLiteral("smileys"), {}};
+    for (char32_t u = 0x1F600; u < 0x1F650; ++u) smileys.entries.push_back({QString::fromUcs4(&u, 1), {}});
+    EmojiCategory objects{QStringLiteral("objects"), {}};
+    for (char32_t u = 0x1F400; u < 0x1F500; ++u) objects.entries.push_back({QString::fromUcs4(&u, 1), {}});
+    c.categories = {smileys, objects};
+    return c;
+}
+
+QCoro::Task<EmojiCatalog> longCatalogNow() { co_return longCatalog(); }
+
+QImage paintAt(EmojiGridView* grid, qreal dpr) {
+    QImage frame(grid->viewport()->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(dpr);
+    frame.fill(Qt::white);
+    QPainter painter(&frame);
+    grid->paintRows(painter, grid->viewport()->rect());
+    return frame;
+}
+
+TEST(DesktopEmojiListTest, ScrollingFramesTakeTheirGlyphsFromTheWorkers) {
+    ProviderScope scope{{desktopEmojiCatalogProvider.overrideWith([](Ref&) { return longCatalogNow(); })}};
+    ComposeTarget target;
+    target.roomId = QStringLiteral("!long");
+    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    scope.setChild(selector);
+    scope.resize(345, 450);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    QApplication::processEvents();
+    auto* list = selector->findChild<DesktopEmojiList*>();
+    ASSERT_TRUE(list && list->loaded());
+    EmojiGridView* grid = list->grid();
+    ASSERT_GT(grid->verticalScrollBar()->maximum(), 1000);
+    // A ratio no other case paints at, so none of its glyphs is drawn yet.
+    const qreal dpr = 1.37;
+    // The first picture draws every glyph it shows.
+    paintAt(grid, dpr);
+    EXPECT_EQ(grid->pendingCells(), 0);
+    // A frame far down leaves its new glyphs to the workers rather than draw
+    // them in the frame; they come a frame later, and then every cell is drawn.
+    grid->jumpTo(grid->verticalScrollBar()->maximum());
+    const QImage early = paintAt(grid, dpr);
+    EXPECT_GT(grid->pendingCells(), 0);
+    grid->waitForDrawing();
+    QApplication::processEvents();
+    const QImage drawn = paintAt(grid, dpr);
+    EXPECT_EQ(grid->pendingCells(), 0);
+    EXPECT_NE(early, drawn);
+    // The rest of the rows were drawn in idle time: a jump anywhere finds them.
+    for (const double at : {0.3, 0.6, 0.0}) {
+        grid->jumpTo(grid->verticalScrollBar()->maximum() * at);
+        paintAt(grid, dpr);
+        EXPECT_EQ(grid->pendingCells(), 0) << at;
+    }
 }
 
 } // namespace tolm::desktop_emoji_list_rig
