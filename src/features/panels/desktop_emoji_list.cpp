@@ -2,6 +2,7 @@
 
 #include "data/composer_memory_controller.h"
 #include "data/providers.h"
+#include "features/input/custom_emoji_field.h"
 #include "features/panels/desktop_emoji_footer.h"
 #include "features/panels/emoji_groups.h"
 #include "features/panels/emoji_packs.h"
@@ -543,6 +544,18 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
             paintCustomEmojiStill(p, art.get(), emoji, picture, Theme::of(self.data()));
         };
         connect(art.get(), &StickerArt::changed, search_, qOverload<>(&QWidget::update));
+        connect(art.get(), &StickerArt::changed, footer_, qOverload<>(&QWidget::update));
+        footer_->paintPack = [art, self](QPainter& p, const RecentCustomEmoji& emoji, const QRectF& box) {
+            if (!self) return false;
+            const Sticker still = customEmojiStill(emoji);
+            using Shown = StickerArt::Shown;
+            // The first paint starts the load and draws nothing yet.
+            if (art->shown(still) == Shown::empty) art->paint(p, still, box, Theme::of(self.data()));
+            const Shown shown = art->shown(still);
+            if (shown != Shown::picture && shown != Shown::animation) return false;
+            paintCustomEmojiStill(p, art.get(), emoji, box, Theme::of(self.data()));
+            return true;
+        };
         search_->paintIcon = [art, self](QPainter& p, const EmojiGroup& group, const QRectF& box, const QColor& tint) {
             if (!self || !group.icon) return;
             Sticker icon;

@@ -4,10 +4,13 @@
 
 #include "data/composer_memory_controller.h"
 #include "data/providers.h"
+#include "features/stickers/sticker_fakes.h"
 #include "support/fake_clock.h"
+#include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -205,6 +208,122 @@ TEST(DesktopEmojiListTest, ScrollingFramesTakeTheirGlyphsFromTheWorkers) {
         grid->jumpTo(grid->verticalScrollBar()->maximum() * at);
         paintAt(grid, dpr);
         EXPECT_EQ(grid->pendingCells(), 0) << at;
+    }
+}
+
+// ---- the footer
+
+QByteArray redPng() {
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The middle of a footer button, found by its id.
+std::optional<QPointF> buttonCentre(const DesktopEmojiFooter* footer, const QString& id) {
+    std::optional<double> left;
+    double right = 0;
+    for (double x = 0; x < footer->width(); x += 0.5) {
+        if (footer->idAt(QPointF(x, 18)) != id) continue;
+        if (!left) left = x;
+        right = x;
+    }
+    if (!left) return std::nullopt;
+    return QPointF((*left + right) / 2, 18);
+}
+
+bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+TEST(DesktopEmojiFooterTest, APackButtonShowsItsFirstEmojisPictureElseItsAltText) {
+    auto service = std::make_shared<test::FakeStickerService>();
+    service->media.files[QStringLiteral("mxc://hs/good-0")] = redPng();
+    std::vector<StickerPack> packs = {test::fakePack(QStringLiteral("good"), 1),
+                                      test::fakePack(QStringLiteral("gone"), 1)};
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         desktopEmojiCatalogProvider.overrideWith([](Ref&) { return catalogNow(); }),
+                         desktopEmojiPacksProvider.overrideWith([packs](Ref&) { return packs; })}};
+    ComposeTarget target;
+    target.roomId = QStringLiteral("!packs");
+    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    scope.setChild(selector);
+    scope.resize(345, 500);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    QApplication::processEvents();
+    auto* list = selector->findChild<DesktopEmojiList*>();
+    ASSERT_TRUE(list && list->loaded());
+    DesktopEmojiFooter* footer = list->footer();
+    const auto good = buttonCentre(footer, QStringLiteral("pack:good"));
+    const auto gone = buttonCentre(footer, QStringLiteral("pack:gone"));
+    ASSERT_TRUE(good && gone);
+    auto picture = [&] { return footer->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+    // Loading: the alt text, not yet the picture.
+    QImage shot = picture();
+    EXPECT_FALSE(isRed(shot.pixel(good->toPoint())));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    shot = picture();
+    // Loaded: the picture, 24 wide with corners of 8.
+    EXPECT_TRUE(isRed(shot.pixel(good->toPoint())));
+    EXPECT_TRUE(isRed(shot.pixel((*good + QPointF(10, 0)).toPoint())));
+    EXPECT_FALSE(isRed(shot.pixel((*good + QPointF(14, 0)).toPoint())));
+    EXPECT_FALSE(isRed(shot.pixel((*good + QPointF(-11.5, -11.5)).toPoint()))) << "a rounded corner";
+    // A picture that cannot be had leaves the alt text: something is drawn there.
+    const QRgb background = shot.pixel(QPoint(int(gone->x()), 1));
+    int drawn = 0;
+    for (int dx = -10; dx <= 10; ++dx)
+        for (int dy = -10; dy <= 10; ++dy)
+            if (shot.pixel((*gone + QPointF(dx, dy)).toPoint()) != background) ++drawn;
+    EXPECT_GT(drawn, 20);
+    EXPECT_FALSE(isRed(shot.pixel(gone->toPoint())));
+}
+
+TEST(DesktopEmojiFooterTest, TheHighlightSlidesIn400MsUnlessChatMotionIsOff) {
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "chat motion on" : "chat motion off");
+        auto clock = std::make_shared<test::FakeClock>();
+        ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+        auto* saver = new PowerSavingScope(PowerSaving{true, true, motion});
+        scope.setChild(saver);
+        auto* footer = new DesktopEmojiFooter([](const QString&) {}, saver);
+        std::vector<StickerPack> packs;
+        for (int i = 0; i < 14; ++i) packs.push_back(test::fakePack(QStringLiteral("p%1").arg(i), 1));
+        scope.resize(345, 36);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        footer->setGeometry(0, 0, 345, 36);
+        footer->setState(QStringLiteral("recent"), packs);
+        QApplication::processEvents();
+        ASSERT_TRUE(footer->highlight());
+        const double from = footer->highlight()->left();
+        EXPECT_EQ(footer->scroll(), 0);
+        // To the last pack: the strip scrolls it to the middle, the highlight follows.
+        footer->setState(QStringLiteral("pack:p13"), packs);
+        const FooterLayout settled = desktopEmojiFooterLayout(345, QStringLiteral("pack:p13"), packs, 0);
+        double left = 0;
+        for (int i = 0; i < *settled.current; ++i) left += settled.widths[std::size_t(i)];
+        const double scroll = footerScrollFor(345, left, settled.rowWidth, 30);
+        ASSERT_GT(scroll, 0);
+        const double to = 3 - scroll + left + 1;
+        if (!motion) {
+            EXPECT_DOUBLE_EQ(footer->scroll(), scroll);
+            EXPECT_DOUBLE_EQ(footer->highlight()->left(), to);
+            continue;
+        }
+        clock->advance(192ms);
+        EXPECT_GT(footer->scroll(), 0);
+        EXPECT_LT(footer->scroll(), scroll);
+        const double half = footer->highlight()->left();
+        EXPECT_NE(half, from);
+        EXPECT_NE(half, to);
+        clock->advance(224ms);
+        EXPECT_DOUBLE_EQ(footer->scroll(), scroll);
+        EXPECT_DOUBLE_EQ(footer->highlight()->left(), to);
     }
 }
 
