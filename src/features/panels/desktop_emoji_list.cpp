@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace tolm::panels {
 
@@ -89,6 +90,29 @@ int emojiImageKb(qreal dpr) {
 void keepEmoji(const QString& key, QImage image) {
     const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
     drawnEmoji().insert(key, new QImage(std::move(image)), cost);
+}
+
+// The glyphs a first picture lacks, drawn on up to four threads at once
+// (the UI thread waits for them anyway) and kept.
+std::map<QString, QImage> renderAtOnce(const std::vector<std::pair<QPointF, QString>>& cells, double size, qreal dpr) {
+    std::vector<QString> texts;
+    for (const auto& cell : cells)
+        if (std::find(texts.begin(), texts.end(), cell.second) == texts.end()) texts.push_back(cell.second);
+    std::vector<QImage> images(texts.size());
+    const std::size_t parts = std::min<std::size_t>(4, texts.size());
+    auto renderPart = [&](std::size_t part) {
+        for (std::size_t i = part; i < texts.size(); i += parts) images[i] = renderEmoji(texts[i], size, dpr);
+    };
+    std::vector<std::future<void>> helpers;
+    for (std::size_t part = 1; part < parts; ++part) helpers.push_back(std::async(std::launch::async, renderPart, part));
+    renderPart(0);
+    for (auto& helper : helpers) helper.get();
+    std::map<QString, QImage> out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        keepEmoji(emojiKey(texts[i], size, dpr), images[i]);
+        out.emplace(texts[i], std::move(images[i]));
+    }
+    return out;
 }
 
 QImage emojiImage(const QString& text, double size, qreal dpr) {
@@ -295,6 +319,7 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
     // scrolling, a glyph not drawn yet (one takes a millisecond, and many
     // more on a busy machine) comes from the workers a frame later.
     QStringList missing;
+    std::vector<std::pair<QPointF, QString>> unready;  // of a first picture
     const int ratio = int(std::lround(dpr * 100));
     const bool firstPicture = !painted_.contains(ratio);
     auto first = std::upper_bound(lines_.begin(), lines_.end(), top,
@@ -337,10 +362,14 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
             if (const QImage* hit = drawnEmoji().object(emojiKey(text, emojiSize, dpr)))
                 painter.drawImage(box.topLeft(), *hit);
             else if (firstPicture)
-                painter.drawImage(box.topLeft(), emojiImage(text, emojiSize, dpr));
+                unready.emplace_back(box.topLeft(), text);
             else
                 missing.append(text);
         }
+    }
+    if (!unready.empty()) {
+        const std::map<QString, QImage> drawn = renderAtOnce(unready, emojiSize, dpr);
+        for (const auto& [at, text] : unready) painter.drawImage(at, drawn.at(text));
     }
     painted_.insert(ratio);
     pending_ = int(missing.size());
