@@ -544,8 +544,6 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
             },
             [](std::exception_ptr) {});
     }
-    if (customAllowed() || (selector_ && selector_->target().customEmojiUse != CustomEmojiUse::none))
-        packs_ = container_.read(desktopEmojiPacksProvider);
     grid_ = new EmojiGridView(this);
     field_ = new QLineEdit;
     search_ = new EmojiSearchRow(field_, AppLocalizations::of(this).text("emojiSearchHint"),
@@ -606,6 +604,16 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
                                                     : value.value().value_or(std::vector<EmojiGroup>()));
             }),
         true);
+    // The packs load after the page may have opened: followed, not read once.
+    if (selector_ && selector_->target().customEmojiUse != CustomEmojiUse::none)
+        packsWatch_ = container_.listen(
+            desktopEmojiPacksProvider,
+            std::function<void(const std::vector<StickerPack>&)>([this](const std::vector<StickerPack>& packs) {
+                if (packs == packs_) return;
+                packs_ = packs;
+                rebuild();
+            }),
+            true);
     for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(footer_)}) w->hide();
     catalogWatch_ = container_.listen(
         desktopEmojiCatalogProvider,

@@ -189,6 +189,7 @@ private:
     Subscription catalogWatch_;
     Subscription memoryWatch_;
     Subscription groupsWatch_;
+    Subscription packsWatch_;
 };
 
 } // namespace tolm::panels

@@ -327,4 +327,28 @@ TEST(DesktopEmojiFooterTest, TheHighlightSlidesIn400MsUnlessChatMotionIsOff) {
     }
 }
 
+TEST(DesktopEmojiListTest, PacksThatLoadAfterThePageOpensJoinItsSectionsAndFooter) {
+    auto service = std::make_shared<test::FakeStickerService>();
+    service->server.packs[QStringLiteral("late")] = test::fakePack(QStringLiteral("late"), 2);
+    service->shelf.shelf.emoji = {QStringLiteral("late")};
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         desktopEmojiCatalogProvider.overrideWith([](Ref&) { return catalogNow(); })}};
+    ComposeTarget target;
+    target.roomId = QStringLiteral("!late");
+    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    scope.setChild(selector);
+    scope.resize(345, 500);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    auto* list = selector->findChild<DesktopEmojiList*>();
+    ASSERT_TRUE(list);
+    // The packs' first read runs after the page was made.
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    ASSERT_TRUE(list->loaded());
+    EXPECT_TRUE(list->sectionOffset(QStringLiteral("pack:late")));
+    EXPECT_TRUE(buttonCentre(list->footer(), QStringLiteral("pack:late")));
+}
+
 } // namespace tolm::desktop_emoji_list_rig
