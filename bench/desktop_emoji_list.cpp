@@ -4,8 +4,9 @@
 // an image at a ratio of 2 as the viewport paints it; between frames the
 // event loop runs, as it does between the app's frames (the glyphs ahead of
 // the view are drawn then, off the UI thread). Every scrolling frame must
-// stay under 4 ms; the counters give the slowest and the mean frame, and the
-// first frame of the opened page, whose glyphs are all new.
+// stay under 4 ms; the counters give the slowest and the mean frame, the
+// first frame of the opened page, whose glyphs are all new, and the cells a
+// frame showed before their glyph was ready.
 
 #include "content/emoji_catalog.h"
 #include "data/providers.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -26,6 +28,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -81,17 +84,21 @@ void scrollTheList(benchmark::State& state) {
     opening.start();
     paintFrame();
     const double openMs = double(opening.nsecsElapsed()) / 1e6;
-    // Between frames: the rest of the 16 ms frame, in which the loop runs.
+    // Between frames: the rest of the 16 ms frame, in which the loop runs and,
+    // like the app's, sleeps while it has nothing to do (the workers drawing
+    // ahead take that time; a spinning loop would take it from them).
     auto betweenFrames = [] {
-        QElapsedTimer rest;
-        rest.start();
-        while (rest.elapsed() < 14) QApplication::processEvents(QEventLoop::AllEvents, 2);
+        QEventLoop rest;
+        QTimer::singleShot(14, Qt::PreciseTimer, &rest, &QEventLoop::quit);
+        rest.exec();
     };
     betweenFrames();
     double slowest = 0;
     int over = 0;
     double total = 0;
     int frames = 0;
+    long emptyCells = 0;  // cells painted before their glyph was drawn
+    int framesWithEmpty = 0;
     int at = 0;
     int direction = 1;  // down to the end, then back up
     for (auto _ : state) {
@@ -103,6 +110,8 @@ void scrollTheList(benchmark::State& state) {
         paintFrame();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1e3);
+        emptyCells += grid->pendingCells();
+        if (grid->pendingCells() > 0) ++framesWithEmpty;
         betweenFrames();
         slowest = std::max(slowest, ms);
         if (ms >= 4) {
@@ -118,6 +127,8 @@ void scrollTheList(benchmark::State& state) {
     state.counters["mean_frame_ms"] = frames ? total / frames : 0;
     state.counters["open_frame_ms"] = openMs;
     state.counters["frames_over_4ms"] = over;
+    state.counters["empty_cells"] = double(emptyCells);
+    state.counters["frames_with_empty_cells"] = framesWithEmpty;
 }
 
 } // namespace

@@ -101,10 +101,10 @@ inline QWidget* emojiPanelPacksSample(std::vector<Override> overrides, QWidget* 
         page->resize(parent->size());
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         emoji->scrollToSection(section);
-        // The scroll runs on the ticker: wait it out.
+        // The scroll and the strip's group run on the ticker: wait them out.
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (waited.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return scope;
 }

@@ -134,7 +134,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "tg-edit", "tg-edit-channel", "tg-chat-type-public", "tg-chat-type-private",
                                       "tg-permissions", "tg-invite-link", "tg-join-sheet", "tg-admins", "tg-blacklist",
                                       "desktop-home-150", "conversation-150",
-                                      "desktop-emoji-list-groups", "emoji-panel-packs",
+                                      "desktop-emoji-list-groups", "emoji-panel-packs", "desktop-emoji-list-packs",
                                       "desktop-settings-150", "settings-power-150", "delete-messages-dialog-150",
                                       "main-menu-150", "send-files-box-150", "forward-box-150", "chat-info-direct-150",
                                       "chat-info-group-150", "new-group-members-150", "new-group-150"};
@@ -601,6 +601,9 @@ int main(int argc, char** argv) {
          [&](QWidget* parent, bool) { return screens::desktopEmojiListSample(conversations, parent); }},
         {QStringLiteral("desktop-emoji-list-groups"),
          [&](QWidget* parent, bool) { return screens::desktopEmojiListSample(grouping, parent); }},
+        {QStringLiteral("desktop-emoji-list-packs"), [&](QWidget* parent, bool) {
+             return screens::desktopEmojiListPacksSample(suggesting, parent, QStringLiteral("pack:thumbs"));
+         }},
         {QStringLiteral("emoji-panel-packs"), [](QWidget* parent, bool) {
              return screens::emojiPanelPacksSample(screens::emojiPanelPacksOverrides(), parent, QStringLiteral("pack:hearts"));
          }},

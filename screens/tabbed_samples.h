@@ -78,6 +78,23 @@ inline QWidget* desktopEmojiListSample(ProviderContainer& container, QWidget* pa
     return page;
 }
 
+// The emoji list at a custom-emoji pack: the footer's pack button shows the
+// pack's first picture, the highlight on it.
+inline QWidget* desktopEmojiListPacksSample(ProviderContainer& container, QWidget* parent, const QString& section) {
+    QWidget* page = desktopEmojiListSample(container, parent);
+    if (auto* list = page->findChild<panels::DesktopEmojiList*>()) {
+        list->showSection(section);
+        QCoreApplication::processEvents();
+        // A first paint asks for the pictures; they load and the highlight
+        // slides on the ticker meanwhile: wait them out.
+        list->grab();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return page;
+}
+
 // The emoji list with Telegram's emoji groups in its search row.
 inline std::vector<EmojiGroup> sampleEmojiGroups() {
     const char* const emoji[] = {"👋", "❤️", "👍", "😂", "🎉", "😢", "😡", "🤔", "🙏", "🔥", "🥳", "😴"};

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/glyph_font.h"
+#include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -38,6 +39,7 @@ constexpr double kEmojiSearchRow = 50;
 constexpr double kEmojiTitleRow = 34;
 constexpr int kEmojiHoldMs = 400;
 constexpr double kEmojiScrollMs = 250;
+constexpr double kStripWidthMs = 475;  // the category group widening or narrowing
 constexpr int kToneCell = 42;
 constexpr double kPackButton = 36;  // a strip button's cell where packs are shown
 constexpr std::size_t kCustomMatches = 48;
@@ -258,47 +260,124 @@ void EmojiPage::showEvent(QShowEvent* event) {
     take(container->read(emojiCatalogProvider));
 }
 
-std::vector<QString> EmojiPage::stripKeys() const {
-    // With packs the categories fold into "smileys" while another section
-    // is current.
-    const bool packs = !grid_->shownPacks().empty();
-    const bool allCategories = !packs || isCategoryKey(grid_->currentSection());
-    std::vector<QString> keys;
-    for (const auto& [key, offset] : grid_->layout().offsets) {
-        if (key == QLatin1String("recent") || key.startsWith(QLatin1String("pack:"))) keys.push_back(key);
-        else if (isCategoryKey(key) && (allCategories || key == QLatin1String("smileys"))) keys.push_back(key);
+std::vector<EmojiPage::StripButton> EmojiPage::stripLayout(std::optional<double> groupWidth,
+                                                            std::optional<double> scroll) const {
+    std::vector<StripButton> out;
+    const auto& offsets = grid_->layout().offsets;
+    if (grid_->shownPacks().empty()) {
+        // The category strip: equal buttons over the whole width.
+        std::vector<QString> keys;
+        for (const auto& [key, offset] : offsets)
+            if (key == QLatin1String("recent") || isCategoryKey(key)) keys.push_back(key);
+        const double each = keys.empty() ? 0 : double(width()) / double(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const QRectF box(double(i) * each, 0, each, kStripHeight);
+            out.push_back({keys[i], box, box});
+        }
+        return out;
     }
+    // With packs the categories are one group whose shown width moves
+    // between one button and all of them, anchored at its left.
+    // Until the strip is first placed its group stands at its width.
+    const double group = groupWidth.value_or(stripPlaced_ ? groupWidth_ : groupTarget());
+    double x = -scroll.value_or(stripScroll_);
+    std::optional<double> groupLeft;
+    int inGroup = 0;
+    for (const auto& [key, offset] : offsets) {
+        if (isCategoryKey(key)) {
+            if (!groupLeft) groupLeft = x;
+            const QRectF box(*groupLeft + kPackButton * inGroup++, 0, kPackButton, kStripHeight);
+            const QRectF clip = box.intersected(QRectF(*groupLeft, 0, group, kStripHeight));
+            if (clip.width() > 0.5) out.push_back({key, box, clip});
+            continue;
+        }
+        if (groupLeft) {
+            x = *groupLeft + group;
+            groupLeft.reset();
+        }
+        const QRectF box(x, 0, kPackButton, kStripHeight);
+        out.push_back({key, box, box});
+        x += kPackButton;
+    }
+    return out;
+}
+
+double EmojiPage::categoryGroupWidth() const { return stripPlaced_ ? groupWidth_ : groupTarget(); }
+
+std::vector<QString> EmojiPage::stripKeys() const {
+    std::vector<QString> keys;
+    for (const StripButton& b : stripLayout()) keys.push_back(b.key);
     return keys;
 }
 
 std::vector<QRectF> EmojiPage::stripButtons() const {
-    const auto keys = stripKeys();
     std::vector<QRectF> out;
-    if (keys.empty()) return out;
-    if (!grid_->shownPacks().empty()) {
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            out.emplace_back(double(i) * kPackButton - stripScroll_, 0, kPackButton, kStripHeight);
-        return out;
-    }
-    const double each = double(width()) / double(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) out.emplace_back(double(i) * each, 0, each, kStripHeight);
+    for (const StripButton& b : stripLayout()) out.push_back(b.box);
     return out;
+}
+
+double EmojiPage::groupTarget() const {
+    // All categories while one is current, else the first alone.
+    int categories = 0;
+    for (const auto& [key, offset] : grid_->layout().offsets)
+        if (isCategoryKey(key)) ++categories;
+    const bool all = isCategoryKey(grid_->currentSection());
+    return kPackButton * (all ? categories : std::min(categories, 1));
 }
 
 void EmojiPage::centreCurrent() {
     if (grid_->shownPacks().empty()) {
+        groupMotion_ = {};
+        scrollMotion_ = {};
         stripScroll_ = 0;
         return;
     }
-    const auto keys = stripKeys();
-    const auto at = std::find(keys.begin(), keys.end(), grid_->currentSection());
-    const double most = std::max(0.0, kPackButton * double(keys.size()) - width());
-    if (at == keys.end()) {
-        stripScroll_ = std::clamp(stripScroll_, 0.0, most);
+    const bool moving = stripPlaced_ && isVisible() && PowerSavingScope::chatMotionOf(this);
+    // The group widens or narrows to its new width.
+    const double group = groupTarget();
+    if (moving) {
+        motion(groupMotion_, kStripWidthMs, groupWidth_, group, [this](double v) { groupWidth_ = v; });
+    } else {
+        groupMotion_ = {};
+        groupWidth_ = group;
+    }
+    // The current button moves to the middle, by the strip as it will stand.
+    const auto settled = stripLayout(group, 0.0);
+    double rowWidth = 0;
+    for (const StripButton& b : settled) rowWidth = std::max(rowWidth, b.box.right());
+    const double most = std::max(0.0, rowWidth - width());
+    double target = std::clamp(stripScroll_, 0.0, most);
+    for (const StripButton& b : settled)
+        if (b.key == grid_->currentSection()) target = std::clamp(b.box.center().x() - width() / 2.0, 0.0, most);
+    if (moving) {
+        motion(scrollMotion_, kEmojiScrollMs, stripScroll_, target, [this](double v) { stripScroll_ = v; });
+    } else {
+        scrollMotion_ = {};
+        stripScroll_ = target;
+    }
+    stripPlaced_ = true;
+}
+
+void EmojiPage::motion(Subscription& slot, double ms, double from, double to, std::function<void(double)> apply) {
+    if (from == to) {
+        slot = {};
+        apply(to);
         return;
     }
-    const double middle = (double(at - keys.begin()) + 0.5) * kPackButton;
-    stripScroll_ = std::clamp(middle - width() / 2.0, 0.0, most);
+    auto elapsed = std::make_shared<double>(0);
+    slot = AnimationTicker::of(this).listen([this, &slot, ms, from, to, apply = std::move(apply), elapsed](double step) {
+        *elapsed += step;
+        const double t = std::min(1.0, *elapsed / ms);
+        apply(from + (to - from) * (1 - std::pow(1 - t, 5)));  // ease-out quint
+        update(0, 0, width(), kStripHeight);
+        if (t >= 1) slot.cancel();
+    });
+}
+
+double EmojiPage::stripScrollMost() const {
+    double rowWidth = 0;
+    for (const StripButton& b : stripLayout(std::nullopt, 0.0)) rowWidth = std::max(rowWidth, b.box.right());
+    return std::max(0.0, rowWidth - width());
 }
 
 void EmojiPage::wheelEvent(QWheelEvent* event) {
@@ -306,9 +385,9 @@ void EmojiPage::wheelEvent(QWheelEvent* event) {
         QWidget::wheelEvent(event);
         return;
     }
+    scrollMotion_ = {};
     const QPoint d = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
-    const double most = std::max(0.0, kPackButton * double(stripKeys().size()) - width());
-    stripScroll_ = std::clamp(stripScroll_ - (d.x() != 0 ? d.x() : d.y()), 0.0, most);
+    stripScroll_ = std::clamp(stripScroll_ - (d.x() != 0 ? d.x() : d.y()), 0.0, stripScrollMost());
     update(0, 0, width(), kStripHeight);
 }
 
@@ -320,11 +399,23 @@ void EmojiPage::paintEvent(QPaintEvent*) {
 void EmojiPage::paintStrip(QPainter& p) {
     const Theme& theme = Theme::of(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const auto keys = stripKeys();
-    const auto buttons = stripButtons();
+    const auto layout = stripLayout();
     const QString current = grid_->currentSection();
     const bool packs = !grid_->shownPacks().empty();
+    std::vector<QString> keys;
+    std::vector<QRectF> buttons;
+    for (const StripButton& b : layout) {
+        keys.push_back(b.key);
+        buttons.push_back(b.box);
+    }
     for (std::size_t i = 0; i < keys.size(); ++i) {
+        // A category half out of the moving group shows only its part inside.
+        p.save();
+        p.setClipRect(layout[i].clip);
+        struct Restore {
+            QPainter& p;
+            ~Restore() { p.restore(); }
+        } restore{p};
         const bool chosen = keys[i] == current;
         const bool pack = keys[i].startsWith(QLatin1String("pack:"));
         const QRectF box = packs ? QRectF(buttons[i].center() - QPointF(15, 15), QSizeF(30, 30))
@@ -362,10 +453,11 @@ void EmojiPage::paintStrip(QPainter& p) {
 }
 
 void EmojiPage::mouseReleaseEvent(QMouseEvent* event) {
-    const auto keys = stripKeys();
-    const auto buttons = stripButtons();
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (buttons[i].contains(event->position())) scrollToSection(keys[i]);
+    for (const StripButton& b : stripLayout())
+        if (b.clip.contains(event->position())) {
+            scrollToSection(b.key);
+            return;
+        }
 }
 
 bool EmojiPage::event(QEvent* event) {

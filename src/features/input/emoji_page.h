@@ -93,6 +93,10 @@ public:
     // The strip's section keys and buttons, in order.
     std::vector<QString> stripKeys() const;
     std::vector<QRectF> stripButtons() const;
+    // The strip's scroll and the category group's shown width as they stand
+    // (they move, unless power saving stops motion in the chat).
+    double stripScroll() const { return stripScroll_; }
+    double categoryGroupWidth() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -102,9 +106,28 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // One strip button: its whole box and the part of it shown.
+    struct StripButton {
+        QString key;
+        QRectF box;
+        QRectF clip;
+    };
+    // The strip at a group width and scroll (else as they stand now).
+    std::vector<StripButton> stripLayout(std::optional<double> groupWidth = std::nullopt,
+                                         std::optional<double> scroll = std::nullopt) const;
+    double groupTarget() const;
+    double stripScrollMost() const;
     void paintStrip(QPainter& painter);
+    // After a change of section or packs: the group's width and the scroll
+    // that puts the current button in the middle move to their new values.
     void centreCurrent();
+    // Moves a value to `to` in ms (ease-out quint), held by slot.
+    void motion(Subscription& slot, double ms, double from, double to, std::function<void(double)> apply);
     double stripScroll_ = 0;
+    double groupWidth_ = 0;
+    bool stripPlaced_ = false;
+    Subscription groupMotion_;
+    Subscription scrollMotion_;
 
     ComposerController& controller_;
     ComposerMemoryController* memory_;

@@ -3,10 +3,12 @@
 #include "features/panels/desktop_emoji_model.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/glyph_font.h"
+#include "widgets/power_saving.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -124,6 +126,8 @@ void DesktopEmojiFooter::retarget(bool animate) {
     const bool grouped = now.current && now.ids[std::size_t(*now.current)] == QLatin1String("all");
     const double targetExpansion = grouped ? 1 : 0;
     AnimationTicker& ticker = AnimationTicker::of(this);
+    // Power saving's chat motion off: the strip jumps to its new place.
+    animate = animate && PowerSavingScope::chatMotionOf(this);
     if (animate && !packs_.empty()) expand_.animateTo(ticker, targetExpansion, [this] { update(); });
     else expand_.set(targetExpansion);
     placeSubicons();
@@ -243,16 +247,31 @@ void DesktopEmojiFooter::paintEvent(QPaintEvent*) {
             }
             painter.restore();
         } else if (id.startsWith(QLatin1String("pack:"))) {
-            // A pack's first sticker stands for it; until pictures load, its alt text.
+            // A pack's first sticker stands for it, as a picture of 24 with
+            // corners of 8; while it loads or when it fails, its alt text.
             const StickerPack* pack = nullptr;
             for (const StickerPack& p : packs_)
                 if (footerPackId(p) == id) pack = &p;
-            QFont font(QString::fromLatin1(kEmojiFamily));
-            font.setPixelSize(18);
-            painter.setFont(font);
-            painter.setPen(theme.colors.text);
-            const QString alt = pack && !pack->stickers.empty() ? customEmojiOf(pack->stickers.front()).emoji.alt : QString();
-            painter.drawText(QRectF(x, 0, w, height()), Qt::AlignCenter, alt);
+            if (!pack || pack->stickers.empty()) {
+                x += w;
+                continue;
+            }
+            const RecentCustomEmoji first = customEmojiOf(pack->stickers.front());
+            const QRectF cell(x, 0, w, height());
+            const QRectF picture(cell.center() - QPointF(12, 12), QSizeF(24, 24));
+            painter.save();
+            QPainterPath corners;
+            corners.addRoundedRect(picture, 8, 8);
+            painter.setClipPath(corners, Qt::IntersectClip);
+            const bool drawn = paintPack && paintPack(painter, first, picture);
+            painter.restore();
+            if (!drawn) {
+                QFont font(QString::fromLatin1(kEmojiFamily));
+                font.setPixelSize(18);
+                painter.setFont(font);
+                painter.setPen(theme.colors.text);
+                painter.drawText(cell, Qt::AlignCenter, first.emoji.alt);
+            }
         } else {
             const bool active = id == current && id != QLatin1String("all");
             paintGlyph(painter, QRectF(x, 0, w, height()), static_cast<Glyph>(footerIconData(id)),

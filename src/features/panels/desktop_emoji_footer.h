@@ -15,6 +15,12 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
+namespace tolm {
+struct RecentCustomEmoji;
+}
+
 namespace tolm::panels {
 
 // The seven emoji sections, in order.
@@ -53,6 +59,10 @@ public:
     double subiconsOffset() const { return subOffset_; }
     // The id of the button under a point, if any.
     std::optional<QString> idAt(QPointF point) const;
+
+    // Draws a pack's first emoji as its picture into box; false while it
+    // loads or when it cannot be had, and the button shows its alt text.
+    std::function<bool(QPainter&, const RecentCustomEmoji&, const QRectF&)> paintPack;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

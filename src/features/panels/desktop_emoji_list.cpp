@@ -2,6 +2,7 @@
 
 #include "data/composer_memory_controller.h"
 #include "data/providers.h"
+#include "features/input/custom_emoji_field.h"
 #include "features/panels/desktop_emoji_footer.h"
 #include "features/panels/emoji_groups.h"
 #include "features/panels/emoji_packs.h"
@@ -19,12 +20,14 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QRunnable>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <future>
 
 namespace tolm::panels {
 
@@ -42,8 +45,15 @@ constexpr double kBoxHeight = 32;
 
 int rowsFor(int count, int columns) { return (count + columns - 1) / columns; }
 
+// Looked up hundreds of times a frame: the size and ratio go in as two code
+// units, not as formatted numbers.
 QString emojiKey(const QString& text, double size, qreal dpr) {
-    return text + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + QString::number(dpr);
+    QString key;
+    key.reserve(text.size() + 2);
+    key.append(text);
+    key.append(QChar(char16_t(std::lround(size * 8))));
+    key.append(QChar(char16_t(std::lround(dpr * 100))));
+    return key;
 }
 
 // An emoji drawn into an image; safe on any thread (an image, not a widget).
@@ -61,16 +71,48 @@ QImage renderEmoji(const QString& text, double size, qreal dpr) {
     return image;
 }
 
-// The drawn emoji, kept up to 32 MB (costs in KB): the colour font is slow to
-// draw, so a glyph is drawn once, ahead of the scroll where it can be.
+// The drawn emoji, kept up to 48 MB (costs in KB): the colour font is slow to
+// draw (about a millisecond a glyph), so a glyph is drawn once, ahead of the
+// scroll. 48 MB holds the whole catalog at a ratio of 2 (about 1,900 glyphs
+// of 17 KB) with room for chosen tones, so a pass through the list draws
+// nothing again.
+constexpr int kDrawnEmojiKb = 48 * 1024;
+
 QCache<QString, QImage>& drawnEmoji() {
-    static QCache<QString, QImage> drawn(32 * 1024);
+    static QCache<QString, QImage> drawn(kDrawnEmojiKb);
     return drawn;
+}
+
+int emojiImageKb(qreal dpr) {
+    return std::max(1, int(std::ceil(kBoxWidth * dpr) * std::ceil(kBoxHeight * dpr) * 4 / 1024));
 }
 
 void keepEmoji(const QString& key, QImage image) {
     const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
     drawnEmoji().insert(key, new QImage(std::move(image)), cost);
+}
+
+// The glyphs a first picture lacks, drawn on up to four threads at once
+// (the UI thread waits for them anyway) and kept.
+std::map<QString, QImage> renderAtOnce(const std::vector<std::pair<QPointF, QString>>& cells, double size, qreal dpr) {
+    std::vector<QString> texts;
+    for (const auto& cell : cells)
+        if (std::find(texts.begin(), texts.end(), cell.second) == texts.end()) texts.push_back(cell.second);
+    std::vector<QImage> images(texts.size());
+    const std::size_t parts = std::min<std::size_t>(4, texts.size());
+    auto renderPart = [&](std::size_t part) {
+        for (std::size_t i = part; i < texts.size(); i += parts) images[i] = renderEmoji(texts[i], size, dpr);
+    };
+    std::vector<std::future<void>> helpers;
+    for (std::size_t part = 1; part < parts; ++part) helpers.push_back(std::async(std::launch::async, renderPart, part));
+    renderPart(0);
+    for (auto& helper : helpers) helper.get();
+    std::map<QString, QImage> out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        keepEmoji(emojiKey(texts[i], size, dpr), images[i]);
+        out.emplace(texts[i], std::move(images[i]));
+    }
+    return out;
 }
 
 QImage emojiImage(const QString& text, double size, qreal dpr) {
@@ -164,9 +206,16 @@ EmojiGridView::EmojiGridView(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setSingleStep(35);
     // Two threads draw ahead of the scroll; the pool waits for them when the grid goes.
     pool_.setMaxThreadCount(2);
+    // They take only time the UI thread leaves: on a busy or one-core machine
+    // a worker drawing ahead must not delay the frame being painted.
+    pool_.setThreadPriority(QThread::IdlePriority);
 }
 
-EmojiGridView::~EmojiGridView() { pool_.waitForDone(); }
+EmojiGridView::~EmojiGridView() {
+    // Glyphs queued ahead are dropped; only those being drawn are waited for.
+    pool_.clear();
+    pool_.waitForDone();
+}
 
 void EmojiGridView::setContent(std::vector<EmojiGridLine> lines, std::vector<EmojiResult> items, double height,
                                const DesktopEmojiGrid& grid, std::map<QString, QString> tones) {
@@ -180,13 +229,18 @@ void EmojiGridView::setContent(std::vector<EmojiGridLine> lines, std::vector<Emo
         for (int i = 0; i < lines_[l].count; ++i) lineOf_[std::size_t(lines_[l].first + i)] = int(l);
     hovered_.reset();
     pressed_.reset();
-    painted_ = false;
+    painted_.clear();
+    warmed_ = 0;
+    // The old rows' queue goes; the next paint asks for the new rows.
+    pool_.clear();
+    drawing_.clear();
     updateBar();
     viewport()->update();
 }
 
 void EmojiGridView::setTones(std::map<QString, QString> tones) {
     tones_ = std::move(tones);
+    warmed_ = 0;
     viewport()->update();
 }
 
@@ -261,10 +315,13 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
     // The glyphs are drawn at the ratio of what is painted on.
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : viewport()->devicePixelRatioF();
     const double emojiSize = theme.text.composerEmoji.size.value_or(28);
-    // The first picture of new rows draws every glyph; while scrolling, only
-    // a few glyphs a frame are drawn here and the rest come from the workers.
-    int sync = painted_ ? kSyncGlyphs : std::numeric_limits<int>::max();
+    // The first picture of new rows draws every glyph itself. While
+    // scrolling, a glyph not drawn yet (one takes a millisecond, and many
+    // more on a busy machine) comes from the workers a frame later.
     QStringList missing;
+    std::vector<std::pair<QPointF, QString>> unready;  // of a first picture
+    const int ratio = int(std::lround(dpr * 100));
+    const bool firstPicture = !painted_.contains(ratio);
     auto first = std::upper_bound(lines_.begin(), lines_.end(), top,
                                   [](double v, const EmojiGridLine& l) { return v < l.y; });
     if (first != lines_.begin()) --first;
@@ -304,29 +361,33 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
             const QString text = shownText(index);
             if (const QImage* hit = drawnEmoji().object(emojiKey(text, emojiSize, dpr)))
                 painter.drawImage(box.topLeft(), *hit);
-            else if (sync-- > 0)
-                painter.drawImage(box.topLeft(), emojiImage(text, emojiSize, dpr));
+            else if (firstPicture)
+                unready.emplace_back(box.topLeft(), text);
             else
                 missing.append(text);
         }
     }
-    painted_ = true;
-    // Glyphs not drawn yet show a frame later, drawn off the UI thread.
-    if (!missing.isEmpty()) draw(missing, emojiSize, dpr);
+    if (!unready.empty()) {
+        const std::map<QString, QImage> drawn = renderAtOnce(unready, emojiSize, dpr);
+        for (const auto& [at, text] : unready) painter.drawImage(at, drawn.at(text));
+    }
+    painted_.insert(ratio);
+    pending_ = int(missing.size());
+    if (!missing.isEmpty()) draw(missing, emojiSize, dpr, kNearPriority);
     prefetch(top, bottom, emojiSize, dpr);
 }
 
-void EmojiGridView::draw(const QStringList& texts, double size, qreal dpr) {
+void EmojiGridView::draw(const QStringList& texts, double size, qreal dpr, int priority) {
     QStringList batch;
     for (const QString& text : texts) {
         const QString key = emojiKey(text, size, dpr);
-        if (drawing_.count(key) || drawnEmoji().contains(key)) continue;
+        if (drawing_.contains(key) || drawnEmoji().contains(key)) continue;
         drawing_.insert(key);
         batch.append(text);
     }
     if (batch.isEmpty()) return;
     QPointer<EmojiGridView> self(this);
-    pool_.start([self, texts = batch, size, dpr] {
+    pool_.start(QRunnable::create([self, texts = batch, size, dpr] {
         auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
         for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, size, dpr));
         QMetaObject::invokeMethod(
@@ -334,12 +395,12 @@ void EmojiGridView::draw(const QStringList& texts, double size, qreal dpr) {
             [self, drawn] {
                 for (auto& [key, image] : *drawn) {
                     if (!drawnEmoji().contains(key)) keepEmoji(key, std::move(image));
-                    if (self) self->drawing_.erase(key);
+                    if (self) self->drawing_.remove(key);
                 }
                 if (self) self->viewport()->update();
             },
             Qt::QueuedConnection);
-    });
+    }), priority);
 }
 
 void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) {
@@ -365,20 +426,57 @@ void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) 
         return distance(a) < distance(b);
     });
     QStringList batch;
-    auto launch = [&] {
-        draw(batch, size, dpr);
+    auto launch = [&](int priority) {
+        draw(batch, size, dpr, priority);
         batch.clear();
     };
+    auto add = [&](const EmojiGridLine& line) {
+        for (int i = 0; i < line.count; ++i) {
+            const QString text = shownText(line.first + i);
+            const QString key = emojiKey(text, size, dpr);
+            if (drawing_.contains(key) || drawnEmoji().contains(key) || batch.contains(text)) continue;
+            batch.append(text);
+        }
+    };
     for (const EmojiGridLine* line : near) {
+        add(*line);
+        if (batch.size() >= 9) launch(kNearPriority);
+    }
+    launch(kNearPriority);
+    warm(top, bottom, size, dpr);
+}
+
+void EmojiGridView::warm(double top, double bottom, double size, qreal dpr) {
+    // Once per content and ratio: the rest of the rows, nearest first, queued
+    // behind every nearer batch, so a jump far down finds its glyphs drawn.
+    // Only when they fit the cache with room to spare: else they would push
+    // out the ones in view.
+    const int ratio = int(std::lround(dpr * 100));
+    if (warmed_ == ratio) return;
+    warmed_ = ratio;
+    if (qint64(items_.size()) * emojiImageKb(dpr) > kDrawnEmojiKb * 3 / 4) return;
+    std::vector<const EmojiGridLine*> rest;
+    for (const EmojiGridLine& line : lines_)
+        if (line.kind == EmojiGridLine::Kind::cells) rest.push_back(&line);
+    auto distance = [&](const EmojiGridLine* l) {
+        return l->y > bottom ? l->y - bottom : l->y + l->height < top ? top - l->y - l->height : 0.0;
+    };
+    std::stable_sort(rest.begin(), rest.end(),
+                     [&](const EmojiGridLine* a, const EmojiGridLine* b) { return distance(a) < distance(b); });
+    QStringList batch;
+    for (const EmojiGridLine* line : rest) {
         for (int i = 0; i < line->count; ++i) {
             const QString text = shownText(line->first + i);
             const QString key = emojiKey(text, size, dpr);
-            if (drawing_.count(key) || drawnEmoji().contains(key) || batch.contains(text)) continue;
+            if (drawing_.contains(key) || drawnEmoji().contains(key) || batch.contains(text)) continue;
             batch.append(text);
         }
-        if (batch.size() >= 18) launch();
+        if (batch.size() >= 36) {
+            draw(batch, size, dpr, kWarmPriority);
+            batch.clear();
+        }
     }
-    launch();
+    draw(batch, size, dpr, kWarmPriority);
 }
 
 void EmojiGridView::paintEvent(QPaintEvent* event) {
@@ -446,8 +544,6 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
             },
             [](std::exception_ptr) {});
     }
-    if (customAllowed() || (selector_ && selector_->target().customEmojiUse != CustomEmojiUse::none))
-        packs_ = container_.read(desktopEmojiPacksProvider);
     grid_ = new EmojiGridView(this);
     field_ = new QLineEdit;
     search_ = new EmojiSearchRow(field_, AppLocalizations::of(this).text("emojiSearchHint"),
@@ -475,6 +571,18 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
             paintCustomEmojiStill(p, art.get(), emoji, picture, Theme::of(self.data()));
         };
         connect(art.get(), &StickerArt::changed, search_, qOverload<>(&QWidget::update));
+        connect(art.get(), &StickerArt::changed, footer_, qOverload<>(&QWidget::update));
+        footer_->paintPack = [art, self](QPainter& p, const RecentCustomEmoji& emoji, const QRectF& box) {
+            if (!self) return false;
+            const Sticker still = customEmojiStill(emoji);
+            using Shown = StickerArt::Shown;
+            // The first paint starts the load and draws nothing yet.
+            if (art->shown(still) == Shown::empty) art->paint(p, still, box, Theme::of(self.data()));
+            const Shown shown = art->shown(still);
+            if (shown != Shown::picture && shown != Shown::animation) return false;
+            paintCustomEmojiStill(p, art.get(), emoji, box, Theme::of(self.data()));
+            return true;
+        };
         search_->paintIcon = [art, self](QPainter& p, const EmojiGroup& group, const QRectF& box, const QColor& tint) {
             if (!self || !group.icon) return;
             Sticker icon;
@@ -496,6 +604,16 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
                                                     : value.value().value_or(std::vector<EmojiGroup>()));
             }),
         true);
+    // The packs load after the page may have opened: followed, not read once.
+    if (selector_ && selector_->target().customEmojiUse != CustomEmojiUse::none)
+        packsWatch_ = container_.listen(
+            desktopEmojiPacksProvider,
+            std::function<void(const std::vector<StickerPack>&)>([this](const std::vector<StickerPack>& packs) {
+                if (packs == packs_) return;
+                packs_ = packs;
+                rebuild();
+            }),
+            true);
     for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(footer_)}) w->hide();
     catalogWatch_ = container_.listen(
         desktopEmojiCatalogProvider,

@@ -14,6 +14,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -22,7 +23,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 class QLineEdit;
@@ -63,6 +63,8 @@ public:
     ~EmojiGridView() override;
     // Waits for the glyphs being drawn ahead of the view (tests, benchmarks).
     void waitForDrawing() { pool_.waitForDone(); }
+    // Cells the last paint left empty, their glyphs still being drawn.
+    int pendingCells() const { return pending_; }
 
     void setContent(std::vector<EmojiGridLine> lines, std::vector<EmojiResult> items, double height,
                     const DesktopEmojiGrid& grid, std::map<QString, QString> tones);
@@ -102,7 +104,9 @@ private:
     void placeHeader();
     // Draws the glyphs of the rows near the view off the UI thread.
     void prefetch(double top, double bottom, double size, qreal dpr);
-    void draw(const QStringList& texts, double size, qreal dpr);
+    // Draws the rest of the rows, behind the nearer ones, once per content.
+    void warm(double top, double bottom, double size, qreal dpr);
+    void draw(const QStringList& texts, double size, qreal dpr, int priority);
 
     std::vector<EmojiGridLine> lines_;
     std::vector<EmojiResult> items_;
@@ -113,10 +117,13 @@ private:
     std::optional<int> hovered_;
     std::optional<int> pressed_;
     int laidWidth_ = -1;
-    std::set<QString> drawing_;  // glyphs being drawn ahead of the view
+    QSet<QString> drawing_;  // glyphs being drawn ahead of the view
     double lastTop_ = 0;
-    bool painted_ = false;  // the present rows were painted once
-    static constexpr int kSyncGlyphs = 2;
+    QSet<int> painted_;     // the ratios (in hundredths) the present rows were painted at
+    int warmed_ = 0;        // the ratio (in hundredths) the rest was queued for
+    int pending_ = 0;
+    static constexpr int kNearPriority = 1;
+    static constexpr int kWarmPriority = 0;
     QThreadPool pool_;
 };
 
@@ -182,6 +189,7 @@ private:
     Subscription catalogWatch_;
     Subscription memoryWatch_;
     Subscription groupsWatch_;
+    Subscription packsWatch_;
 };
 
 } // namespace tolm::panels

@@ -13,6 +13,7 @@
 #include "features/stickers/sticker_fakes.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
+#include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
 
@@ -90,7 +91,9 @@ struct PacksRig {
     std::vector<RecentCustomEmoji> inserted;
     EmojiPage* page = nullptr;
 
-    explicit PacksRig(std::optional<panels::EmojiPacks> fixed = std::nullopt) : scope(rigScope(clock, service, fixed)) {
+    explicit PacksRig(std::optional<panels::EmojiPacks> fixed = std::nullopt,
+                      std::optional<PowerSaving> saving = std::nullopt)
+        : scope(rigScope(clock, service, fixed)) {
         ComposerController::Field field;
         field.value = [this] { return value; };
         field.replace = [this](int start, int end, const QString& text) {
@@ -103,10 +106,13 @@ struct PacksRig {
             service->shelf.shelf.emoji.push_back(pack.name);
         }
         page = new EmojiPage(composer, &memory, nullptr, clock);
-        scope.setChild(page);
+        PowerSavingScope* saver = saving ? new PowerSavingScope(*saving) : nullptr;
+        if (saver) page->setParent(saver);
+        scope.setChild(saver ? static_cast<QWidget*>(saver) : page);
         scope.resize(360, 400);
         scope.setAttribute(Qt::WA_DontShowOnScreen);
         scope.show();
+        if (saver) page->setGeometry(0, 0, 360, 400);
         page->setCatalog(EmojiCatalog::parse(kPacksCatalog));
     }
     void take(CustomEmojiUse use, std::optional<QString> account = std::nullopt) {
@@ -143,6 +149,8 @@ TEST(EmojiPagePacksTest, PacksAreSectionsAfterTheCategoriesAndAClickInsertsTheCu
                                                            QStringLiteral("pack:cats"), QStringLiteral("pack:hearts")}));
     rig.page->scrollToSection(QStringLiteral("pack:hearts"));
     EXPECT_EQ(rig.page->currentSection(), QStringLiteral("pack:hearts"));
+    EXPECT_EQ(rig.page->stripKeys().size(), 4u) << "the group narrows in 475 ms";
+    rig.clock->advance(475ms);
     EXPECT_EQ(rig.page->stripKeys(), (std::vector<QString>{QStringLiteral("smileys"), QStringLiteral("pack:cats"),
                                                            QStringLiteral("pack:hearts")}));
     rig.clock->advance(300ms);
@@ -232,6 +240,57 @@ TEST(EmojiPagePacksTest, WhichChatsShowPacksAndWhichMayInsertThem) {
             EXPECT_EQ(snack->current(), QStringLiteral("This emoji can be sent to Telegram only with Telegram Premium."));
             EXPECT_TRUE(rig.memory.memory().recentAll().empty()) << "nothing counted";
         }
+    }
+}
+
+TEST(EmojiPagePacksTest, ThePackStripWidensNarrowsAndCentresInTimeUnlessChatMotionIsOff) {
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "chat motion on" : "chat motion off");
+        panels::EmojiPacks state;
+        for (int i = 0; i < 12; ++i)
+            state.packs.push_back(emojiPack(QStringLiteral("p%1").arg(i), QStringLiteral("P%1").arg(i), {"😺"}));
+        PacksRig rig(state, PowerSaving{true, true, motion});
+        rig.take(CustomEmojiUse::all);
+        ASSERT_EQ(rig.grid()->shownPacks().size(), 12u);
+        rig.page->scrollToSection(QStringLiteral("smileys"));
+        rig.clock->advance(500ms);
+        // A category is current: both categories show, 36 each.
+        EXPECT_EQ(rig.page->categoryGroupWidth(), 72);
+        EXPECT_EQ(rig.page->stripScroll(), 0);
+        // To the sixth pack: the group narrows to one button in 475 ms, and
+        // the strip scrolls that pack's button to the middle in 250 ms: its
+        // centre stands at 36 + 5 × 36 + 18 = 234, so the scroll is 234 − 180.
+        rig.page->scrollToSection(QStringLiteral("pack:p5"));
+        if (!motion) {
+            EXPECT_EQ(rig.page->categoryGroupWidth(), 36);
+            EXPECT_EQ(rig.page->stripScroll(), 54);
+            continue;
+        }
+        EXPECT_EQ(rig.page->categoryGroupWidth(), 72) << "it starts at the next frame";
+        rig.clock->advance(96ms);
+        // Ease-out: ahead of an even pace, not there yet.
+        const double group = rig.page->categoryGroupWidth();
+        EXPECT_LT(group, 72 - 36 * 96.0 / 475);
+        EXPECT_GT(group, 36);
+        const double scroll = rig.page->stripScroll();
+        EXPECT_GT(scroll, 54 * 96.0 / 250);
+        EXPECT_LT(scroll, 54);
+        // A half-shown category is drawn, and hit, only inside the group.
+        const auto keys = rig.page->stripKeys();
+        ASSERT_GE(keys.size(), 2u);
+        EXPECT_EQ(keys[1], QStringLiteral("animals"));
+        rig.clock->advance(160ms);
+        EXPECT_EQ(rig.page->stripScroll(), 54);
+        EXPECT_GT(rig.page->categoryGroupWidth(), 36) << "the width takes longer";
+        rig.clock->advance(224ms);
+        EXPECT_EQ(rig.page->categoryGroupWidth(), 36);
+        EXPECT_EQ(rig.page->stripKeys().front(), QStringLiteral("smileys"));
+        EXPECT_EQ(rig.page->stripKeys()[1], QStringLiteral("pack:p0"));
+        // Back to a category: the group widens again and the strip goes home.
+        rig.page->scrollToSection(QStringLiteral("animals"));
+        rig.clock->advance(480ms);
+        EXPECT_EQ(rig.page->categoryGroupWidth(), 72);
+        EXPECT_EQ(rig.page->stripScroll(), 0);
     }
 }
 

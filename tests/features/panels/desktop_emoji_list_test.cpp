@@ -4,11 +4,16 @@
 
 #include "data/composer_memory_controller.h"
 #include "data/providers.h"
+#include "features/stickers/sticker_fakes.h"
 #include "support/fake_clock.h"
+#include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -145,6 +150,205 @@ TEST(DesktopEmojiListTest, SearchAndFooter) {
     const double most = rig.list->grid()->verticalScrollBar()->maximum();
     EXPECT_EQ(rig.list->grid()->offset(), std::min(*rig.list->sectionOffset(QStringLiteral("animals")), most));
     ASSERT_TRUE(rig.list->footer()->highlight());
+}
+
+// A catalog long enough to scroll: 336 emoji in two sections.
+EmojiCatalog longCatalog() {
+    EmojiCatalog c;
+    EmojiCategory smileys{QStringLiteral("smileys"), {}};
+    for (char32_t u = 0x1F600; u < 0x1F650; ++u) smileys.entries.push_back({QString::fromUcs4(&u, 1), {}});
+    EmojiCategory objects{QStringLiteral("objects"), {}};
+    for (char32_t u = 0x1F400; u < 0x1F500; ++u) objects.entries.push_back({QString::fromUcs4(&u, 1), {}});
+    c.categories = {smileys, objects};
+    return c;
+}
+
+QCoro::Task<EmojiCatalog> longCatalogNow() { co_return longCatalog(); }
+
+QImage paintAt(EmojiGridView* grid, qreal dpr) {
+    QImage frame(grid->viewport()->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(dpr);
+    frame.fill(Qt::white);
+    QPainter painter(&frame);
+    grid->paintRows(painter, grid->viewport()->rect());
+    return frame;
+}
+
+TEST(DesktopEmojiListTest, ScrollingFramesTakeTheirGlyphsFromTheWorkers) {
+    ProviderScope scope{{desktopEmojiCatalogProvider.overrideWith([](Ref&) { return longCatalogNow(); })}};
+    ComposeTarget target;
+    target.roomId = QStringLiteral("!long");
+    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    scope.setChild(selector);
+    scope.resize(345, 450);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    QApplication::processEvents();
+    auto* list = selector->findChild<DesktopEmojiList*>();
+    ASSERT_TRUE(list && list->loaded());
+    EmojiGridView* grid = list->grid();
+    ASSERT_GT(grid->verticalScrollBar()->maximum(), 1000);
+    // A ratio no other case paints at, so none of its glyphs is drawn yet.
+    const qreal dpr = 1.37;
+    // The first picture draws every glyph it shows.
+    paintAt(grid, dpr);
+    EXPECT_EQ(grid->pendingCells(), 0);
+    // A frame far down leaves its new glyphs to the workers rather than draw
+    // them in the frame; they come a frame later, and then every cell is drawn.
+    grid->jumpTo(grid->verticalScrollBar()->maximum());
+    const QImage early = paintAt(grid, dpr);
+    EXPECT_GT(grid->pendingCells(), 0);
+    grid->waitForDrawing();
+    QApplication::processEvents();
+    const QImage drawn = paintAt(grid, dpr);
+    EXPECT_EQ(grid->pendingCells(), 0);
+    EXPECT_NE(early, drawn);
+    // The rest of the rows were drawn in idle time: a jump anywhere finds them.
+    for (const double at : {0.3, 0.6, 0.0}) {
+        grid->jumpTo(grid->verticalScrollBar()->maximum() * at);
+        paintAt(grid, dpr);
+        EXPECT_EQ(grid->pendingCells(), 0) << at;
+    }
+}
+
+// ---- the footer
+
+QByteArray redPng() {
+    QImage red(64, 64, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The middle of a footer button, found by its id.
+std::optional<QPointF> buttonCentre(const DesktopEmojiFooter* footer, const QString& id) {
+    std::optional<double> left;
+    double right = 0;
+    for (double x = 0; x < footer->width(); x += 0.5) {
+        if (footer->idAt(QPointF(x, 18)) != id) continue;
+        if (!left) left = x;
+        right = x;
+    }
+    if (!left) return std::nullopt;
+    return QPointF((*left + right) / 2, 18);
+}
+
+bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+TEST(DesktopEmojiFooterTest, APackButtonShowsItsFirstEmojisPictureElseItsAltText) {
+    auto service = std::make_shared<test::FakeStickerService>();
+    service->media.files[QStringLiteral("mxc://hs/good-0")] = redPng();
+    std::vector<StickerPack> packs = {test::fakePack(QStringLiteral("good"), 1),
+                                      test::fakePack(QStringLiteral("gone"), 1)};
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         desktopEmojiCatalogProvider.overrideWith([](Ref&) { return catalogNow(); }),
+                         desktopEmojiPacksProvider.overrideWith([packs](Ref&) { return packs; })}};
+    ComposeTarget target;
+    target.roomId = QStringLiteral("!packs");
+    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    scope.setChild(selector);
+    scope.resize(345, 500);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    QApplication::processEvents();
+    auto* list = selector->findChild<DesktopEmojiList*>();
+    ASSERT_TRUE(list && list->loaded());
+    DesktopEmojiFooter* footer = list->footer();
+    const auto good = buttonCentre(footer, QStringLiteral("pack:good"));
+    const auto gone = buttonCentre(footer, QStringLiteral("pack:gone"));
+    ASSERT_TRUE(good && gone);
+    auto picture = [&] { return footer->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+    // Loading: the alt text, not yet the picture.
+    QImage shot = picture();
+    EXPECT_FALSE(isRed(shot.pixel(good->toPoint())));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    shot = picture();
+    // Loaded: the picture, 24 wide with corners of 8.
+    EXPECT_TRUE(isRed(shot.pixel(good->toPoint())));
+    EXPECT_TRUE(isRed(shot.pixel((*good + QPointF(10, 0)).toPoint())));
+    EXPECT_FALSE(isRed(shot.pixel((*good + QPointF(14, 0)).toPoint())));
+    EXPECT_FALSE(isRed(shot.pixel((*good + QPointF(-11.5, -11.5)).toPoint()))) << "a rounded corner";
+    // A picture that cannot be had leaves the alt text: something is drawn there.
+    const QRgb background = shot.pixel(QPoint(int(gone->x()), 1));
+    int drawn = 0;
+    for (int dx = -10; dx <= 10; ++dx)
+        for (int dy = -10; dy <= 10; ++dy)
+            if (shot.pixel((*gone + QPointF(dx, dy)).toPoint()) != background) ++drawn;
+    EXPECT_GT(drawn, 20);
+    EXPECT_FALSE(isRed(shot.pixel(gone->toPoint())));
+}
+
+TEST(DesktopEmojiFooterTest, TheHighlightSlidesIn400MsUnlessChatMotionIsOff) {
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "chat motion on" : "chat motion off");
+        auto clock = std::make_shared<test::FakeClock>();
+        ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+        auto* saver = new PowerSavingScope(PowerSaving{true, true, motion});
+        scope.setChild(saver);
+        auto* footer = new DesktopEmojiFooter([](const QString&) {}, saver);
+        std::vector<StickerPack> packs;
+        for (int i = 0; i < 14; ++i) packs.push_back(test::fakePack(QStringLiteral("p%1").arg(i), 1));
+        scope.resize(345, 36);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        footer->setGeometry(0, 0, 345, 36);
+        footer->setState(QStringLiteral("recent"), packs);
+        QApplication::processEvents();
+        ASSERT_TRUE(footer->highlight());
+        const double from = footer->highlight()->left();
+        EXPECT_EQ(footer->scroll(), 0);
+        // To the last pack: the strip scrolls it to the middle, the highlight follows.
+        footer->setState(QStringLiteral("pack:p13"), packs);
+        const FooterLayout settled = desktopEmojiFooterLayout(345, QStringLiteral("pack:p13"), packs, 0);
+        double left = 0;
+        for (int i = 0; i < *settled.current; ++i) left += settled.widths[std::size_t(i)];
+        const double scroll = footerScrollFor(345, left, settled.rowWidth, 30);
+        ASSERT_GT(scroll, 0);
+        const double to = 3 - scroll + left + 1;
+        if (!motion) {
+            EXPECT_DOUBLE_EQ(footer->scroll(), scroll);
+            EXPECT_DOUBLE_EQ(footer->highlight()->left(), to);
+            continue;
+        }
+        clock->advance(192ms);
+        EXPECT_GT(footer->scroll(), 0);
+        EXPECT_LT(footer->scroll(), scroll);
+        const double half = footer->highlight()->left();
+        EXPECT_NE(half, from);
+        EXPECT_NE(half, to);
+        clock->advance(224ms);
+        EXPECT_DOUBLE_EQ(footer->scroll(), scroll);
+        EXPECT_DOUBLE_EQ(footer->highlight()->left(), to);
+    }
+}
+
+TEST(DesktopEmojiListTest, PacksThatLoadAfterThePageOpensJoinItsSectionsAndFooter) {
+    auto service = std::make_shared<test::FakeStickerService>();
+    service->server.packs[QStringLiteral("late")] = test::fakePack(QStringLiteral("late"), 2);
+    service->shelf.shelf.emoji = {QStringLiteral("late")};
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         desktopEmojiCatalogProvider.overrideWith([](Ref&) { return catalogNow(); })}};
+    ComposeTarget target;
+    target.roomId = QStringLiteral("!late");
+    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    scope.setChild(selector);
+    scope.resize(345, 500);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    auto* list = selector->findChild<DesktopEmojiList*>();
+    ASSERT_TRUE(list);
+    // The packs' first read runs after the page was made.
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    ASSERT_TRUE(list->loaded());
+    EXPECT_TRUE(list->sectionOffset(QStringLiteral("pack:late")));
+    EXPECT_TRUE(buttonCentre(list->footer(), QStringLiteral("pack:late")));
 }
 
 } // namespace tolm::desktop_emoji_list_rig
