@@ -1,8 +1,11 @@
 // A new message in an open chat, from the sync that brings it to the
-// painted change, over chats of 100, 1,000 and 10,000 messages: the sync
-// applied, the chat's list built with what it changed, handed through the
-// list feed to the message list, which builds, measures and lays out the
-// touched rows, and the window's repaint of them (900 × 800). Counters split the time:
+// painted change, over Telegram portals of 100, 1,000 and 10,000 messages
+// (a fifth of them the user's, some with the bridge's delivery reports),
+// with an old message being answered: the sync applied, the chat's list
+// built with what it changed, handed through the list feed to the message
+// list, which builds, measures and lays out the touched rows, the
+// conversation's reply keyboard and reply target following it, and the
+// window's repaint of them (900 × 800). Counters split the time:
 // sync_ms, list_ms (the list build) and view_ms (the view and the frame),
 // of it frame_ms (the window's repaint alone) and server_ms (on a window
 // system, the wait for the server); painted_share is the part of
@@ -24,9 +27,13 @@
 #include "data/matrix/matrix_chat_service.h"
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/timeline.h"
+#include "base/clock.h"
 #include "features/chat/message_list.h"
+#include "features/chat/message_list_index.h"
+#include "features/conversation/keyboard_room.h"
 #include "matrix_client/client.h"
 #include "matrix_client/timeline.h"
+#include "widgets/texts/local_time.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 
@@ -80,20 +87,47 @@ void waitForServer() {
     QGuiApplication::sync();
 }
 
+const QString kOwnUser = QStringLiteral("@me:hs.test");
+const std::string kBridgeBot = "@telegrambot:hs.test";
+
+ServiceSettings portalSettings() {
+    ServiceSettings settings;
+    settings.serverName = QStringLiteral("hs.test");
+    return settings;
+}
+
+// A Telegram portal of 25 people and the user, who wrote every fifth
+// message; the bridge reported on some of them.
 struct Chat : bench::OfflineRoom {
-    explicit Chat(int count) : OfflineRoom("!open:hs.test") {
+    explicit Chat(int count) : OfflineRoom("!open:hs.test", portalSettings(), kOwnUser) {
+        const std::string me = kOwnUser.toStdString();
         json state = json::array();
-        for (int u = 0; u < 25; ++u) {
-            const std::string user = userOf(u);
+        const auto member = [&](const std::string& user, const std::string& name) {
             state.push_back({{"type", "m.room.member"}, {"state_key", user}, {"sender", user},
                              {"event_id", "$m" + user}, {"origin_server_ts", 1},
-                             {"content", {{"membership", "join"}, {"displayname", "Name " + user}}}});
-        }
+                             {"content", {{"membership", "join"}, {"displayname", name}}}});
+        };
+        for (int u = 0; u < 25; ++u) member(userOf(u), "Name " + userOf(u));
+        member(me, "Me");
+        member(kBridgeBot, "Telegram bridge");
+        state.push_back({{"type", "m.room.create"}, {"state_key", ""}, {"sender", kBridgeBot}, {"event_id", "$create"},
+                         {"origin_server_ts", 1}, {"content", {{"room_version", "10"}}}});
+        state.push_back({{"type", "m.bridge"}, {"state_key", "telegram"}, {"sender", kBridgeBot}, {"event_id", "$bridge"},
+                         {"origin_server_ts", 1},
+                         {"content", {{"protocol", {{"id", "telegram"}}}, {"channel", {{"id", "chat:7"}}}}}});
         json events = json::array();
         qint64 ts = 1'700'000'000'000;
-        for (int i = 0; i < count; ++i)
-            events.push_back(event("$e" + std::to_string(i), userOf(i / 3), ts += 40'000,
+        for (int i = 0; i < count; ++i) {
+            const std::string id = "$e" + std::to_string(i);
+            const bool own = i % 5 == 4;
+            events.push_back(event(id, own ? me : userOf(i / 3), ts += 40'000,
                                    {{"msgtype", "m.text"}, {"body", "message number " + std::to_string(i)}}));
+            if (own && i % 50 == 4)
+                events.push_back(event("$r" + std::to_string(i), kBridgeBot, ts += 1'000,
+                                       {{"status", "SUCCESS"},
+                                        {"m.relates_to", {{"rel_type", "m.reference"}, {"event_id", id}}}},
+                                       "com.beeper.message_send_status"));
+        }
         nextTs = ts + 1;
         open(events, state);
     }
@@ -155,8 +189,18 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
         QCoreApplication::sendPostedEvents();
         return painted.count > before;
     };
+    // What the conversation does with each change besides the list: its
+    // reply keyboard, and the message being answered (an old one) found again.
+    MessageListIndex index;
+    ReplyKeyboardWatch keyboards;
+    const QString replyTarget = QStringLiteral("$e%1").arg(count / 10);
+    const Clock& clock = *SystemClock::shared();
     auto watch = feed.listenChanges([&](const MessageList& messages, const RowChanges& changes) {
-        list->setMessages(messages, changes, QDateTime::currentDateTime());
+        index.apply(messages, changes);
+        keyboards.apply(messages, changes);
+        list->setMessages(messages, changes, localNow(clock));
+        benchmark::DoNotOptimize(index.find(replyTarget));
+        benchmark::DoNotOptimize(keyboards.keyboard(std::nullopt));
     });
     feed.emit(chat.part().messages(chat.timeline, quoted, rows));
     paint();

@@ -9,9 +9,11 @@
 #include "matrix_client/http_client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/secret_store.h"
+#include "matrix_client/store.h"
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tolm::bench {
@@ -28,9 +30,13 @@ public:
 
 } // namespace
 
-OfflineService::OfflineService(ServiceSettings settings) {
+OfflineService::OfflineService(ServiceSettings settings, const QString& ownUserId) {
     mx::ClientOptions o;
     o.databasePath = dir.filePath(QStringLiteral("matrix.sqlite"));
+    if (!ownUserId.isEmpty()) {
+        mx::Store store(o.databasePath);
+        store.saveSession(mx::Session{ownUserId, QStringLiteral("BENCH"), QStringLiteral("https://hs.test")});
+    }
     o.outboxDir = dir.filePath(QStringLiteral("cache/outbox"));
     o.http = std::make_shared<NoHttp>();
     o.secrets = std::make_shared<mx::MemorySecretStore>();
@@ -60,10 +66,12 @@ nlohmann::json OfflineRoom::joinedAnswer(nlohmann::json events, nlohmann::json s
 }
 
 void OfflineRoom::open(nlohmann::json timelineEvents, nlohmann::json state) {
+    // The window holds every event given.
+    const int window = std::max(10000, int(timelineEvents.size()));
     QCoro::waitFor(client->applySync(joinedAnswer(std::move(timelineEvents), std::move(state))));
     auto room = client->room(QString::fromStdString(roomId));
     if (!room) throw std::runtime_error("room missing");
-    timeline = QCoro::waitFor(room->getTimeline({}, 10000));
+    timeline = QCoro::waitFor(room->getTimeline({}, window));
 }
 
 void OfflineRoom::addMessage() {

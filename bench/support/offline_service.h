@@ -24,8 +24,10 @@ class Timeline;
 namespace tolm::bench {
 
 struct OfflineService {
-    // The client is made and started and the service built over it.
-    explicit OfflineService(ServiceSettings settings = {});
+    // The client is made and started and the service built over it; with an
+    // own user id, as that user's stored session (signed out, so it never
+    // reaches for the network).
+    explicit OfflineService(ServiceSettings settings = {}, const QString& ownUserId = {});
     ~OfflineService();
 
     QTemporaryDir dir;
@@ -37,7 +39,8 @@ struct OfflineService {
 
 // One open chat of 25 users on an offline service, fed event by event.
 struct OfflineRoom : OfflineService {
-    explicit OfflineRoom(std::string id) : roomId(std::move(id)) {}
+    explicit OfflineRoom(std::string id, ServiceSettings settings = {}, const QString& ownUserId = {})
+        : OfflineService(std::move(settings), ownUserId), roomId(std::move(id)) {}
 
     static std::string userOf(int i) { return "@user" + std::to_string(i % 25) + ":hs.test"; }
     nlohmann::json event(const std::string& id, const std::string& sender, qint64 ts, nlohmann::json content,

@@ -375,18 +375,43 @@ ChatMessagePtr Timeline::lineMessage(const mx::Event& event, const TelegramServi
     return m;
 }
 
-void Timeline::noteSponsored(const QString& chatId, const mx::TimelineEvents& events, const Veil& veil) {
-    if (!veil.adSender) return;
-    std::optional<TelegramSponsored> found;
-    for (const auto& event : events) {
-        if (event->redacted() || event->isState()) continue;
-        const mx::Event& e = *event;
-        if (e.senderId() != *veil.adSender || e.type() != QLatin1String(mx::event_type::roomMessage)) continue;
-        if (!isTelegramSponsored(e.content()) || veil.before(e)) continue;
-        found = telegramSponsoredOf(e.eventId(), e.content());
-        if (found) break;
+namespace {
+
+// Whether the event is an ad the list would hold.
+std::optional<TelegramSponsored> adIn(const mx::Event& e, const Veil& veil) {
+    if (e.isState() || e.senderId() != *veil.adSender || e.type() != QLatin1String(mx::event_type::roomMessage) ||
+        e.redacted())
+        return std::nullopt;
+    if (!isTelegramSponsored(e.content()) || veil.before(e)) return std::nullopt;
+    return telegramSponsoredOf(e.eventId(), e.content());
+}
+
+} // namespace
+
+void Timeline::noteSponsored(const QString& chatId, const mx::TimelineEvents& events, const Veil& veil,
+                             TimelineRows& rows, const std::vector<mx::EventPtr>& came,
+                             const std::vector<mx::EventPtr>& went, bool anew) {
+    if (!veil.adSender) {
+        rows.sponsored = {};
+        return;
     }
-    sponsored_.note(chatId, std::move(found));
+    // The window is read again only when an ad came or the one found went.
+    auto& kept = rows.sponsored;
+    bool read = anew || !kept.known;
+    for (const auto& e : went)
+        if (!read && kept.event && e == kept.event) read = true;
+    for (const auto& e : came)
+        if (!read && adIn(*e, veil)) read = true;
+    if (read) {
+        kept = {true, nullptr, std::nullopt};
+        for (const auto& event : events)
+            if (auto found = adIn(*event, veil)) {
+                kept.event = event;
+                kept.found = std::move(found);
+                break;
+            }
+    }
+    sponsored_.note(chatId, kept.found);
 }
 
 // ---- one build
@@ -492,7 +517,7 @@ struct RowMaker {
     const RowMakerFilter& filter;
     std::size_t firstRead = 0;
     const std::map<QString, std::shared_ptr<const TelegramService>>& lines;
-    const std::unordered_map<const mx::Event*, TelegramDelivery>& deliveries;
+    const DeliveryMarks& deliveries;
     QString me;
 
     // The event's message at index i of the window; null when it shows none.
@@ -506,7 +531,7 @@ struct RowMaker {
         }
         if (!isShownEvent(*event) || filter(*event)) return nullptr;
         MessageOptions options;
-        if (auto d = deliveries.find(event.get()); d != deliveries.end()) options.delivery = d->second;
+        options.delivery = deliveries.of(event->eventId());
         options.read = i >= firstRead;
         return mapper.message(event, &view, &quoted, options);
     }
@@ -551,19 +576,6 @@ void Timeline::frontRows(const mx::Timeline& timeline, const MessageMapper& mapp
 
 namespace {
 
-// The deliveries of own portal messages, walked newest first over the
-// messages the list shows.
-std::unordered_map<const mx::Event*, TelegramDelivery> deliveriesOf(const mx::TimelineEvents& events,
-                                                                    DeliveryWalk& walk, const RowMakerFilter& filter) {
-    std::unordered_map<const mx::Event*, TelegramDelivery> out;
-    for (const auto& e : events) {
-        if (!isShownEvent(*e) || filter(*e)) continue;
-        if (auto d = walk.next(*e)) out.emplace(e.get(), *d);
-    }
-    return out;
-}
-
-
 // Whether the event is (still) in the window.
 bool inWindow(const mx::Timeline& timeline, const mx::EventPtr& e) {
     const QString& id = e->eventId().isEmpty() ? e->transactionId() : e->eventId();
@@ -582,8 +594,7 @@ std::size_t placeIn(const mx::TimelineEvents& events, const mx::EventPtr& e) {
 // in a long chat as in a short one. False when the rows do not line up with
 // the window (the whole list is built instead).
 bool updateRows(const mx::Timeline& timeline, const RowMaker& make, const MessageList& front, TimelineRows& rows,
-                const WindowChanges& changes,
-                const std::unordered_map<const mx::Event*, TelegramDelivery>& deliveries) {
+                const WindowChanges& changes) {
     const auto& events = timeline.events();
     std::unordered_set<const mx::Event*> dirty, came, went;
     const auto touch = [&](const mx::EventPtr& e) {
@@ -673,15 +684,7 @@ bool updateRows(const mx::Timeline& timeline, const RowMaker& make, const Messag
         readLo = std::min(before, firstRead);
         readHi = std::max(before, firstRead);
     }
-    TextMap<int> shownDeliveries;
-    for (const auto& [e, d] : deliveries) {
-        const int mark = int(d) + 1;
-        if (auto it = rows.deliveries.find(e->eventId()); it == rows.deliveries.end() || it->second != mark)
-            dirty.insert(e);
-        shownDeliveries.emplace(e->eventId(), mark);
-    }
-    for (const auto& [id, mark] : rows.deliveries)
-        if (!shownDeliveries.count(id)) touchId(id);
+    for (const QString& id : rows.deliveries.changed()) touchId(id);
 
     // Walk the window and the old rows side by side, newest first, until
     // every touched event and every row that went is passed.
@@ -764,7 +767,6 @@ bool updateRows(const mx::Timeline& timeline, const RowMaker& make, const Messag
     replace(rows.messages, next);
     replace(rows.events, nextEvents);
     rows.readFrom = readFrom;
-    rows.deliveries = std::move(shownDeliveries);
     return true;
 }
 
@@ -816,20 +818,28 @@ const MessageList& Timeline::messages(const std::shared_ptr<mx::Timeline>& timel
     note(veil.hidden, rows.hidden);
     rows.room = std::move(inputs);
 
-    noteSponsored(room->id(), events, veil);
+    noteSponsored(room->id(), events, veil, rows, changes.came, changes.went, anew);
     const std::size_t firstRead = firstReadIndex(*timeline, bridge);
     const auto nameOf = [&mapper](const QString& userId) { return mapper.nameOf(userId); };
     const bool veils = !veil.hidden.empty() || veil.clearedTs > 0 || veil.adSender;
     const RowMakerFilter filter = [&](const mx::Event& e) {
         return (!dropped.empty() && mapper.takenBack(e)) || (veils && veil.hides(e));
     };
-    std::unordered_map<const mx::Event*, TelegramDelivery> deliveries;
+    // Own portal messages' delivery marks follow what came and went.
+    rows.deliveries.startBuild();
     if (bridge) {
         const auto& keptDeliveries = core.deliveries();
-        DeliveryWalk walk(deliveriesIn(events, bridge->bridge.botUserId),
-                          [&keptDeliveries](const QString& eventId) { return keptDeliveries.of(eventId); },
-                          msOf(core.loginRun().start()), me, true);
-        deliveries = deliveriesOf(events, walk, filter);
+        const DeliveryMarks::Inputs deliveryInputs{
+            bridge->bridge.botUserId, me, msOf(core.loginRun().start()),
+            [&keptDeliveries](const QString& eventId) { return keptDeliveries.of(eventId); },
+            [&filter](const mx::Event& e) { return isShownEvent(e) && !filter(e); }};
+        const auto windowHolds = [&timeline](const mx::EventPtr& e) { return inWindow(*timeline, e); };
+        if (anew || !changes.touched.empty() ||
+            !rows.deliveries.apply(events, timeline->localCount(), changes.came, changes.went, windowHolds,
+                                   deliveryInputs))
+            rows.deliveries.rebuild(events, deliveryInputs);
+    } else if (rows.deliveries.built()) {
+        rows.deliveries.clear();
     }
 
     const bool whole = anew;
@@ -865,7 +875,7 @@ const MessageList& Timeline::messages(const std::shared_ptr<mx::Timeline>& timel
             if (!lines.count(eventId)) changes.touched.push_back(eventId);
         rows.lines = std::move(lines);
     }
-    const RowMaker make{timeline, quoted, mapper, view, filter, firstRead, rows.lines, deliveries, me};
+    const RowMaker make{timeline, quoted, mapper, view, filter, firstRead, rows.lines, rows.deliveries, me};
     MessageList front;
     frontRows(*timeline, mapper, view, quoted, front);
 
@@ -873,7 +883,7 @@ const MessageList& Timeline::messages(const std::shared_ptr<mx::Timeline>& timel
     if (!whole) {
         for (const auto& e : changes.came)
             if (isCall(*e)) core.noteCall(*e);
-        const bool done = updateRows(*timeline, make, front, rows, changes, deliveries);
+        const bool done = updateRows(*timeline, make, front, rows, changes);
         rows.people.clear();
         if (done) return rows.messages;
     }
@@ -896,8 +906,6 @@ const MessageList& Timeline::messages(const std::shared_ptr<mx::Timeline>& timel
         }
     }
     rows.readFrom = firstRead < events.size() ? events[firstRead] : nullptr;
-    rows.deliveries.clear();
-    for (const auto& [e, d] : deliveries) rows.deliveries.emplace(e->eventId(), int(d) + 1);
     if (rows.built) rows.changes = diffRows(rows.messages, out, messageKey);
     else rows.changes.reset();
     rows.built = true;

@@ -14,6 +14,7 @@
 #include "data/agent_command.h"
 #include "data/chat_service.h"
 #include "data/matrix/books.h"
+#include "data/matrix/delivery_marks.h"
 #include "data/matrix/part.h"
 #include "data/models.h"
 #include "matrix_client/text_keys.h"
@@ -90,8 +91,8 @@ struct TimelineRows {
     std::vector<mx::EventPtr> calls;
     // The first event counted read; null when none is.
     mx::EventPtr readFrom;
-    // The deliveries own portal messages showed (the mark plus one), by event id.
-    TextMap<int> deliveries;
+    // The delivery marks own portal messages show.
+    DeliveryMarks deliveries;
     // What every message of the room is built with.
     struct RoomInputs {
         std::shared_ptr<const void> contacts;  // the saved names, held so that the address stays unique
@@ -109,6 +110,14 @@ struct TimelineRows {
     std::set<QString> dropped, hidden;
     // The own-group lines of the state events, by event id.
     std::map<QString, std::shared_ptr<const TelegramService>> lines;
+    // The window's newest ad and its event, kept while nothing that could
+    // change it comes or goes.
+    struct KeptSponsored {
+        bool known = false;
+        mx::EventPtr event;
+        std::optional<TelegramSponsored> found;
+    };
+    KeptSponsored sponsored;
     // The last build's mapper, kept while what it maps with stays: its
     // readers are made once for the chat, not once a build.
     std::shared_ptr<KeptMapper> mapper;
@@ -212,7 +221,8 @@ private:
     std::map<QString, TelegramService> ownLines(const mx::Room& room, const std::vector<mx::EventPtr>& events,
                                                 const std::function<QString(const QString&)>& nameOf) const;
     // Keeps the newest sponsored message of a Telegram portal and tells when it changed.
-    void noteSponsored(const QString& chatId, const mx::TimelineEvents& events, const Veil& veil);
+    void noteSponsored(const QString& chatId, const mx::TimelineEvents& events, const Veil& veil, TimelineRows& rows,
+                       const std::vector<mx::EventPtr>& came, const std::vector<mx::EventPtr>& went, bool anew);
     // The send queue's rows in front: echoes the window does not hold yet, uploads being prepared.
     void frontRows(const mx::Timeline& timeline, const MessageMapper& mapper, const OpenTimelineView& view,
                    QuotedEvents& quoted, MessageList& out) const;

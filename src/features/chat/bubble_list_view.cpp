@@ -1032,11 +1032,50 @@ void BubbleListView::repaintRows() {
         return whole();
     fresh += QRegion(view->rect()).subtracted(movable);
     changedFrom_ = SIZE_MAX;
+    const int before = painted_->scroll;
     painted_->scroll = scroll;
+    // Only the columns under rows move: moving the whole width copies
+    // background pixels onto the same background.
     if (dy != 0)
-        view->scroll(0, dy, movable);
+        for (const QRect& column : movingColumns(movable, before, scroll))
+            view->scroll(0, dy, column);
     if (!fresh.isEmpty())
         view->update(fresh);
+}
+
+std::vector<QRect> BubbleListView::movingColumns(const QRect& movable, int fromScroll, int toScroll) const {
+    // A bubble's tail and shadow reach a little past its parts.
+    constexpr double kSideBleed = 12;
+    const double width = viewport()->width();
+    const double top = std::min(fromScroll, toScroll);
+    const double bottom = std::max(fromScroll, toScroll) + viewport()->height();
+    std::vector<std::pair<double, double>> spans;
+    const std::size_t count = entries_.size();
+    const auto firstBelow = std::upper_bound(tops_.begin() + 1, tops_.begin() + std::ptrdiff_t(count) + 1, top);
+    for (auto i = std::size_t(firstBelow - (tops_.begin() + 1)); i < count && tops_[i] <= bottom; ++i) {
+        // (Day and unread lines, and rows shifted sideways, take the width.)
+        const auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]);
+        if (!row || !*row || (*row)->layout().rects.empty() || rowOffsetX(i) != 0) return {movable};
+        const auto& rects = (*row)->layout().rects;
+        double left = width, right = 0;
+        for (const auto& [name, rect] : rects) {
+            left = std::min(left, rect.left());
+            right = std::max(right, rect.right());
+        }
+        spans.emplace_back(left - kSideBleed, right + kSideBleed);
+    }
+    // A footer spans the width.
+    if (footer_ && footerHeight_ > 0 && tops_.size() > count && tops_[count] <= bottom) return {movable};
+    std::sort(spans.begin(), spans.end());
+    std::vector<QRect> out;
+    for (std::size_t k = 0; k < spans.size();) {
+        double left = spans[k].first, right = spans[k].second;
+        for (++k; k < spans.size() && spans[k].first <= right; ++k) right = std::max(right, spans[k].second);
+        const int x0 = std::max(movable.left(), int(std::floor(left)));
+        const int x1 = std::min(movable.right() + 1, int(std::ceil(right)));
+        if (x1 > x0) out.emplace_back(x0, movable.top(), x1 - x0, movable.height());
+    }
+    return out;
 }
 
 void BubbleListView::repaintLayers() {

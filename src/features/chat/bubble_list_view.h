@@ -295,6 +295,10 @@ private:
         std::uint64_t layout = 0;
     };
     bool mayMoveOnScreen() const;
+    // The columns of movable that hold the paint of a row in view at either
+    // scroll (content y at the view's top), left to right; the rest of it is
+    // the bare background before and after a move.
+    std::vector<QRect> movingColumns(const QRect& movable, int fromScroll, int toScroll) const;
 
     std::vector<Entry> entries_;
     std::optional<Painted> painted_;

@@ -105,6 +105,7 @@
 #include "widgets/formatted_text_view.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
+#include "widgets/texts/local_time.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -933,13 +934,15 @@ void ConversationScreen::armNextDay() {
     nextDay_ = clock_->startTimer(untilNextDay(clock_->now()), [this] {
         // The same messages on the new day; the next night is armed from
         // the event loop, not inside this timer's own call.
-        list_->setMessages(shownMessages(), RowChanges{}, clock_->now());
+        list_->setMessages(shownMessages(), RowChanges{}, localNow(*clock_));
         QMetaObject::invokeMethod(this, [this] { armNextDay(); }, Qt::QueuedConnection);
     });
 }
 
 void ConversationScreen::setMessages(const MessageList& messages, const RowChanges& changes) {
     list_->setFailed(false);
+    index_.apply(messages, changes);
+    keyboardWatch_.apply(messages, changes);
     if (updateCards_) updateCards_->setMessages(messages, changes);
     // A message of the user's that could not be sent shows its mark; the
     // log has it too, once (its text stays out). Only new and changed
@@ -958,7 +961,7 @@ void ConversationScreen::setMessages(const MessageList& messages, const RowChang
             if (i < messages.size()) noteFailure(messages[i]);
     for (const auto& move : changes.moved)
         if (move.to < messages.size()) noteFailure(messages[move.to]);
-    list_->setMessages(messages, changes, clock_->now());
+    list_->setMessages(messages, changes, localNow(*clock_));
     if (media_) media_->refresh();
     if (!nextDay_ || !nextDay_->isActive()) armNextDay();
     // What arrives while the user sits at the newest message is read at once.
@@ -979,11 +982,7 @@ const MessageList& ConversationScreen::shownMessages() const {
     return messagesFeed_ && messagesFeed_->value() ? *messagesFeed_->value() : none;
 }
 
-ChatMessagePtr ConversationScreen::find(const QString& eventId) const {
-    for (const auto& m : shownMessages())
-        if (m && (m->id == eventId || (!m->localId.isEmpty() && m->localId == eventId))) return m;
-    return nullptr;
-}
+ChatMessagePtr ConversationScreen::find(const QString& eventId) const { return index_.find(eventId); }
 
 std::vector<ChatMessagePtr> ConversationScreen::albumOf(const ChatMessagePtr& message) const {
     if (!message) return {};
@@ -1014,7 +1013,7 @@ void ConversationScreen::refreshHeader() {
     ChatStatusFacts facts;
     facts.presence = partnerPresence_;
     facts.telegramSubtitle = telegramSubtitle_;
-    facts.now = clock_->now();
+    facts.now = localNow(*clock_);
     facts.ids = ids;
     header_->setStatusFacts(facts);
     header_->setConnection(connection_);
@@ -2350,7 +2349,7 @@ void ConversationScreen::refreshKeyboard() {
     if (!botKeyboard_) return;
     // Reply keyboards are a Telegram thing, and only where the user may write.
     const bool telegram = summary_ && summary_->network == ChatNetwork::telegram && summary_->canSend;
-    replyKeyboard_ = telegram ? replyKeyboardOf(shownMessages(), usedKeyboard_) : std::nullopt;
+    replyKeyboard_ = telegram ? keyboardWatch_.keyboard(usedKeyboard_) : std::nullopt;
     botShow_.update(replyKeyboard_);
     const bool shown = botKeyboardShown();
     KeyboardShown next;

@@ -29,6 +29,7 @@
 #include "content/mentions.h"
 #include "data/chat_service.h"
 #include "data/scheduled.h"
+#include "features/chat/message_list_index.h"
 #include "features/chat/row_target.h"
 #include "features/chat_list/chat_commands.h"
 #include "features/conversation/reply_edit_strip.h"
@@ -585,6 +586,9 @@ private:
     std::optional<BridgeLoginState> login_;
     BotKeyboardShow botShow_;
     std::optional<ReplyKeyboard> replyKeyboard_;
+    // The shown messages by id, and their reply keyboard, kept from each change.
+    MessageListIndex index_;
+    ReplyKeyboardWatch keyboardWatch_;
     std::optional<QString> usedKeyboard_;
     // What the bot keyboard and its button last showed, and where the veils
     // were last placed: a sync that changes neither leaves the widgets be.

@@ -6,6 +6,7 @@
 #include "widgets/texts/chat_text.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 namespace tolm {
@@ -96,6 +97,74 @@ std::optional<ReplyKeyboard> replyKeyboardOf(const MessageList& messages, const 
         return ReplyKeyboard{m->id, *m->markup};
     }
     return std::nullopt;
+}
+
+bool ReplyKeyboardWatch::carries(const ChatMessagePtr& m) {
+    ++read_;
+    return m && !m->isMine && m->markup && !m->markup->inlineKeyboard;
+}
+
+void ReplyKeyboardWatch::scanFrom(const MessageList& messages, std::size_t from) {
+    at_.reset();
+    carrier_.reset();
+    for (std::size_t i = from; i < messages.size(); ++i)
+        if (carries(messages[i])) {
+            at_ = i;
+            carrier_ = messages[i];
+            return;
+        }
+}
+
+void ReplyKeyboardWatch::apply(const MessageList& messages, const RowChanges& changes) {
+    read_ = 0;
+    // A first list, or rows that moved: the list is read again.
+    if (!changes.moved.empty() || changes.inserted.size() == messages.size()) {
+        scanFrom(messages, 0);
+        return;
+    }
+    // Where the carrier stands now, and whether it still carries one.
+    std::optional<std::size_t> now;
+    bool lost = false;
+    if (at_) {
+        const std::size_t was = *at_;
+        lost = std::binary_search(changes.removed.begin(), changes.removed.end(), was);
+        std::size_t q = was - std::size_t(std::lower_bound(changes.removed.begin(), changes.removed.end(), was) -
+                                          changes.removed.begin());
+        for (std::size_t i : changes.inserted)
+            if (i <= q) ++q;
+        // (Changes that do not add up to the list: it is read from there.)
+        if (q >= messages.size()) {
+            lost = true;
+            q = messages.size();
+        }
+        if (!lost && std::binary_search(changes.updated.begin(), changes.updated.end(), q)) lost = !carries(messages[q]);
+        if (lost) {
+            // Rows newer than it carried none; those changed are read below.
+            scanFrom(messages, q);
+            now = at_;
+        } else {
+            now = q;
+            carrier_ = messages[q];
+        }
+    }
+    // Changed rows newer than the carrier may carry one now.
+    for (const auto* list : {&changes.inserted, &changes.updated})
+        for (std::size_t i : *list) {
+            if (i >= messages.size() || (now && i >= *now)) break;
+            if (carries(messages[i])) {
+                now = i;
+                break;
+            }
+        }
+    at_ = now;
+    carrier_ = now ? messages[*now] : nullptr;
+}
+
+std::optional<ReplyKeyboard> ReplyKeyboardWatch::keyboard(const std::optional<QString>& used) const {
+    if (!carrier_) return std::nullopt;
+    if (carrier_->markup->remove) return std::nullopt;
+    if (carrier_->markup->oneTime && used && *used == carrier_->id) return std::nullopt;
+    return ReplyKeyboard{carrier_->id, *carrier_->markup};
 }
 
 void BotKeyboardShow::update(const std::optional<ReplyKeyboard>& keyboard) {

@@ -5,10 +5,12 @@
 // keyboard and reports an inset of 0; a platform with one feeds its inset in.
 
 #include "base/feed.h"
+#include "base/row_changes.h"
 #include "data/models.h"
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -98,6 +100,26 @@ struct ReplyKeyboard {
 // keyboard under the field; none when that one takes the keyboard away or is
 // a one-time keyboard already used.
 std::optional<ReplyKeyboard> replyKeyboardOf(const MessageList& messages, const std::optional<QString>& used);
+
+// replyKeyboardOf kept from one list to the next: a change reads the changed
+// messages, and the rest of the list only when the message that carried the
+// keyboard changed or went.
+class ReplyKeyboardWatch {
+public:
+    // The messages, newest first, with what changed since the last ones.
+    void apply(const MessageList& messages, const RowChanges& changes);
+    std::optional<ReplyKeyboard> keyboard(const std::optional<QString>& used) const;
+    // The messages the last apply read.
+    std::size_t rowsRead() const { return read_; }
+
+private:
+    bool carries(const ChatMessagePtr& m);
+    void scanFrom(const MessageList& messages, std::size_t from);
+
+    std::optional<std::size_t> at_;  // the newest message that carries one
+    ChatMessagePtr carrier_;
+    std::size_t read_ = 0;
+};
 
 // Whether the bot keyboard shows: a newly arrived keyboard shows itself, the
 // user may hide it and bring it back.

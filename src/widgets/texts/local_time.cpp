@@ -1,5 +1,7 @@
 #include "widgets/texts/local_time.h"
 
+#include "base/clock.h"
+
 #include <QByteArray>
 #include <QTimeZone>
 
@@ -90,5 +92,10 @@ QDateTime localTime(const QDateTime& t) {
 }
 
 QDate localDate(const QDateTime& t) { return localTime(t).date(); }
+
+QDateTime localNow(const Clock& clock) {
+    if (dynamic_cast<const SystemClock*>(&clock)) return localTime(QDateTime::currentDateTimeUtc());
+    return clock.now();
+}
 
 } // namespace tolm

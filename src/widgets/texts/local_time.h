@@ -11,10 +11,16 @@
 
 namespace tolm {
 
+class Clock;
+
 // t in the system's local time, as toLocalTime gives it (the same date,
 // time and offset; held as an offset from UTC). An invalid t stays invalid.
 QDateTime localTime(const QDateTime& t);
 // The local calendar day of t.
 QDate localDate(const QDateTime& t);
+// The clock's now in local time: the system clock's read in UTC and turned
+// local by the kept offset (the library's local now looks the zone up each
+// time); another clock's as it gives it.
+QDateTime localNow(const Clock& clock);
 
 } // namespace tolm

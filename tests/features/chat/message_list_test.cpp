@@ -736,6 +736,59 @@ TEST(MessageListView, ARowArrivingMovesThePaintedRowsAndPaintsOnlyWhatIsNew) {
     EXPECT_EQ(onScreen(rig), paintedWhole(rig));
 }
 
+TEST(MessageListView, OnlyTheColumnsUnderRowsMoveAndTheViewMatchesAWholePaint) {
+    // Short rows of two people on the left and the user's on the right leave
+    // an empty middle that stays as it is; a long row or a day line spans it.
+    const auto from = [](int n, const char* who) {
+        auto m = std::make_shared<ChatMessage>(*msg(n, QLatin1String(who) == u"me"));
+        if (QLatin1String(who) == u"bob") {
+            m->senderId = QStringLiteral("@bob:vantor.chat");
+            m->senderName = QStringLiteral("Bob");
+        }
+        return m;
+    };
+    MessageList messages;
+    for (int n = 40; n >= 1; --n) messages.push_back(from(n, n % 5 == 0 ? "me" : n % 2 ? "ann" : "bob"));
+    Rig rig(messages, std::nullopt, false);
+    rig.list->setMotionAllowed(false);
+    showOnScreen(rig);
+    rig.settle();
+    ASSERT_EQ(onScreen(rig), paintedWhole(rig));
+    int next = 41;
+    struct Step {
+        const char* name;
+        std::function<ChatMessagePtr()> make;
+    };
+    const std::vector<Step> steps{
+        {"Ann writes", [&] { return from(next++, "ann"); }},
+        {"Bob writes", [&] { return from(next++, "bob"); }},
+        {"the user writes", [&] { return from(next++, "me"); }},
+        {"a long row across the middle",
+         [&] {
+             auto m = from(next++, "ann");
+             m->text = QString(QStringLiteral("a long line of words ")).repeated(12);
+             return m;
+         }},
+        {"the next day", [&] {
+             auto m = from(next++, "bob");
+             m->time = m->time.addDays(1);
+             return m;
+         }},
+        {"and one more after it", [&] {
+             auto m = from(next++, "ann");
+             m->time = m->time.addDays(1);
+             return m;
+         }},
+    };
+    for (const Step& step : steps) {
+        MessageList more = rig.messages;
+        more.insert(more.begin(), step.make());
+        rig.set(more);
+        rig.settle();
+        EXPECT_EQ(onScreen(rig), paintedWhole(rig)) << step.name;
+    }
+}
+
 TEST(MessageListView, LayersOverTheRowsArePaintedWholeAsTheyComeAndGo) {
     Rig rig(range(1, 40), std::nullopt, false);
     showOnScreen(rig);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace tolm::keyboard_room_cases {
 namespace {
 
@@ -151,6 +154,74 @@ TEST(KeyboardRoom, TheReplyKeyboardIsTheNewestOfSomeoneElse) {
     removed.insert(removed.begin() + 1, withMarkup(QStringLiteral("$remove"), false, removing));
     EXPECT_EQ(replyKeyboardOf(removed, std::nullopt), std::nullopt);
     EXPECT_EQ(replyKeyboardOf({}, std::nullopt), std::nullopt);
+}
+
+ChatMessagePtr plain(int n) { return withMarkup(QStringLiteral("$p%1").arg(n), false, std::nullopt); }
+
+// The watch follows a list through its changes as a search of the whole
+// list would, and reads only the changed messages while the carrier stays.
+TEST(KeyboardRoom, TheWatchFollowsTheChangesAsASearchOfTheListWould) {
+    MessageListFeed feed(messageKey);
+    ReplyKeyboardWatch watch;
+    std::vector<std::size_t> reads;
+    auto sub = feed.listenChanges([&](const MessageList& messages, const RowChanges& changes) {
+        watch.apply(messages, changes);
+        reads.push_back(watch.rowsRead());
+    });
+    MessageList list;
+    for (int i = 0; i < 2000; ++i) list.push_back(plain(i));
+    int next = 2000;
+    const auto keys = withMarkup(QStringLiteral("$keys"), false, replyMarkup(2, true));
+    TelegramMarkup removing;
+    removing.remove = true;
+    TelegramMarkup inlineKeys = replyMarkup(1);
+    inlineKeys.inlineKeyboard = true;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::optional<QString> keyboard;
+        std::size_t mostReads;
+    };
+    const std::vector<Step> steps = {
+        {"a long list without one", [] {}, std::nullopt, 2000},
+        {"a plain message", [&] { list.push_front(plain(next++)); }, std::nullopt, 1},
+        {"an own keyboard and an inline one count for nothing",
+         [&] {
+             list.push_front(withMarkup(QStringLiteral("$own"), true, replyMarkup(1)));
+             list.push_front(withMarkup(QStringLiteral("$inline"), false, inlineKeys));
+         },
+         std::nullopt, 2},
+        {"a keyboard arrives", [&] { list.push_front(keys); }, QStringLiteral("$keys"), 1},
+        {"messages under it", [&] { list.push_front(plain(next++)); list.push_front(plain(next++)); },
+         QStringLiteral("$keys"), 2},
+        {"older history with a keyboard paged in",
+         [&] { list.push_back(withMarkup(QStringLiteral("$paged"), false, replyMarkup(1))); },
+         QStringLiteral("$keys"), 1},
+        {"a message newer than the carrier goes", [&] { list.pop_front(); }, QStringLiteral("$keys"), 0},
+        {"the carrier edited without its keyboard: the older one shows",
+         [&] {
+             auto it = std::find(list.begin(), list.end(), keys);
+             *it = withMarkup(QStringLiteral("$keys"), false, std::nullopt);
+         },
+         QStringLiteral("$paged"), 2010},
+        {"a keyboard that takes it away", [&] { list.push_front(withMarkup(QStringLiteral("$rm"), false, removing)); },
+         std::nullopt, 1},
+        {"that one goes", [&] { list.pop_front(); }, QStringLiteral("$paged"), 2010},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        feed.emit(list);
+        const auto shown = watch.keyboard(std::nullopt);
+        EXPECT_EQ(shown, replyKeyboardOf(list, std::nullopt));
+        EXPECT_EQ(shown ? std::optional(shown->eventId) : std::nullopt, step.keyboard);
+        EXPECT_LE(reads.back(), step.mostReads);
+    }
+    // A used one-time keyboard is gone with every older one, as the search says.
+    list.push_front(keys);
+    feed.emit(list);
+    EXPECT_EQ(watch.keyboard(QStringLiteral("$keys")), std::nullopt);
+    EXPECT_EQ(replyKeyboardOf(list, QStringLiteral("$keys")), std::nullopt);
 }
 
 TEST(KeyboardRoom, ANewReplyKeyboardShowsItselfEvenAfterTheLastWasHidden) {
