@@ -1,6 +1,7 @@
 #include "features/groups/group_fab.h"
 
 #include "widgets/busy_ring.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>
@@ -12,9 +13,9 @@ GroupFab::GroupFab(const QString& label, Glyph icon, std::function<void()> actio
     setToolTip(label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
-    setFixedSize(sizeHint());
+    setScaledFixedSize(this, QSizeF(kSide + 8, kSide + 8));
     ring_ = new BusyRing(22, 2, Theme::of(this).colors.onAccent, this);
-    ring_->move((width() - 22) / 2, (height() - 22) / 2 - 1);
+    setScaledFixedSize(ring_, QSizeF(22, 22));
     ring_->hide();
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (active()) action_();
@@ -32,22 +33,35 @@ void GroupFab::setBusy(bool busy) {
     update();
 }
 
+QSize GroupFab::sizeHint() const {
+    const int side = scaledPixels(this, kSide + 8);
+    return {side, side};
+}
+
+void GroupFab::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    if (ring_) ring_->move((width() - ring_->width()) / 2, (height() - ring_->height()) / 2 - 1);
+}
+
 void GroupFab::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle((width() - kSide) / 2.0, (height() - kSide) / 2.0 - 1, kSide, kSide);
+    const double scale = interfaceScaleOf(this);
+    const double side = kSide * scale;
+    const QRectF circle((width() - side) / 2.0, (height() - side) / 2.0 - 1, side, side);
     // The raised look: a soft shadow under the circle.
     for (int i = 3; i >= 1; --i) {
         QColor shade = theme.colors.fabShadow;
         shade.setAlphaF(static_cast<float>(shade.alphaF() * 0.3 * (4 - i) / 3));
         p.setPen(Qt::NoPen);
         p.setBrush(shade);
-        p.drawEllipse(circle.translated(0, 1.5).adjusted(-i, -i, i, i));
+        const double grow = i * scale;
+        p.drawEllipse(circle.translated(0, 1.5 * scale).adjusted(-grow, -grow, grow, grow));
     }
     p.setBrush(isDown() ? theme.colors.accentPressed : theme.colors.accent);
     p.drawEllipse(circle);
-    if (!busy_) paintGlyph(p, circle, icon_, theme.colors.onAccent, 24);
+    if (!busy_) paintGlyph(p, circle, icon_, theme.colors.onAccent, 24 * scale);
 }
 
 } // namespace tolm

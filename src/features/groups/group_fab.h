@@ -1,8 +1,8 @@
 #pragma once
 // The round action button of the group screens: 48 across in the accent
-// colour with its icon at 24 in the on-accent colour, the label as its
-// tool tip; while busy a small spinner takes the icon's place and taps do
-// nothing, as they do without an action.
+// colour with its icon at 24 in the on-accent colour (both at the interface
+// scale), the label as its tool tip; while busy a small spinner takes the
+// icon's place and taps do nothing, as they do without an action.
 
 #include "widgets/glyph_font.h"
 
@@ -26,10 +26,11 @@ public:
     bool busy() const { return busy_; }
     bool active() const { return static_cast<bool>(action_) && !busy_; }
     Glyph icon() const { return icon_; }
-    QSize sizeHint() const override { return {kSide + 8, kSide + 8}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Glyph icon_;

@@ -189,6 +189,7 @@ TEST_F(NewGroupTest, BothStepsFollowTheInterfaceScale) {
         auto* people = screen.findChild<QWidget*>(q("new-group-people"));
         ASSERT_NE(people, nullptr);
         EXPECT_EQ(people->height(), px(2 * 72 + 16));
+        EXPECT_EQ(screen.createButton()->size(), QSize(px(GroupFab::kSide + 8), px(GroupFab::kSide + 8)));
     }
     ThemeScope::setAppTheme(before);
 }
