@@ -324,6 +324,16 @@ int main(int argc, char** argv) {
     screens::AccountSample endedAccount(screens::oneTelegramLogin(BridgeLoginState::ended));
     using Step = TelegramStepKind;
     // Screens under a theme scope that paints the theme's background.
+    // The desktop home with its main menu open over it.
+    const auto mainMenuOverHome = [&](QWidget* parent, bool) {
+        auto* frame = new QWidget(parent);
+        auto* column = new QVBoxLayout(frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* home = new DesktopHome(homes, DesktopHome::Uses{homes.read(chatServiceProvider)}, frame);
+        column->addWidget(home);
+        (new MainMenu(homes, homes.read(chatServiceProvider), frame, home))->finishSlide();
+        return frame;
+    };
     const std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>> themed[] = {
         {QStringLiteral("settings"),
          [&](QWidget* parent, bool) { return new SettingsScreen(*twoAccounts.container, parent); }},
@@ -435,25 +445,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("new-group-150"),
          [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::newGroupSample); }},
         // The window itself at 150 % (kWindowAt150): the menu floats on it.
-        {QStringLiteral("main-menu-150"), [&](QWidget* parent, bool) {
-             auto* frame = new QWidget(parent);
-             auto* column = new QVBoxLayout(frame);
-             column->setContentsMargins(0, 0, 0, 0);
-             auto* home = new DesktopHome(homes, DesktopHome::Uses{homes.read(chatServiceProvider)}, frame);
-             column->addWidget(home);
-             (new MainMenu(homes, homes.read(chatServiceProvider), frame, home))->finishSlide();
-             return frame;
-         }},
-        // The desktop home with its main menu open over it.
-        {QStringLiteral("main-menu"), [&](QWidget* parent, bool) {
-             auto* frame = new QWidget(parent);
-             auto* column = new QVBoxLayout(frame);
-             column->setContentsMargins(0, 0, 0, 0);
-             auto* home = new DesktopHome(homes, DesktopHome::Uses{homes.read(chatServiceProvider)}, frame);
-             column->addWidget(home);
-             (new MainMenu(homes, homes.read(chatServiceProvider), frame, home))->finishSlide();
-             return frame;
-         }},
+        {QStringLiteral("main-menu-150"), mainMenuOverHome},
+        {QStringLiteral("main-menu"), mainMenuOverHome},
         {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {
              return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
          }},
