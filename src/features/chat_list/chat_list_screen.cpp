@@ -83,6 +83,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(isDown() ? theme.colors.accentPressed : theme.colors.accent);
+        // Drawn in app pixels: the button is sized at the interface scale.
+        const double k = interfaceScaleOf(this);
+        p.scale(k, k);
         p.drawEllipse(QRectF(0, 0, 48, 48));
         paintNewChatGlyph(p, QRectF(12, 12, 24, 24), theme.colors.onAccent);
     }
@@ -110,6 +113,9 @@ protected:
             p.setBrush(theme.colors.headerIconOverlay);
             p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
         }
+        // The glyph in app pixels: the button is sized at the interface scale.
+        const double k = interfaceScaleOf(this);
+        p.scale(k, k);
         paintNewChatGlyph(p, QRectF(8, 8, 24, 24), theme.colors.headerIcon);
     }
     void enterEvent(QEnterEvent* event) override {

@@ -14,6 +14,7 @@
 #include "features/chat_list/archive_row.h"
 #include "features/chat_list/archive_screen.h"
 #include "features/chat_list/archive_settings_screen.h"
+#include "widgets/theme/theme_scale.h"
 #include "widgets/panels.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/found_messages.h"
@@ -1113,6 +1114,31 @@ TEST_F(ChatListScreenTest, TheDesktopRowHoldsTheNewChatButton) {
     EXPECT_FALSE(newChat->isVisible());
     EXPECT_FALSE(s.findChild<QWidget*>(q("header-lock"))->isVisible());
     EXPECT_TRUE(s.findChild<QWidget*>(q("desktop-menu"))->isVisible());
+}
+
+// At any scale the new-chat glyph sits in the middle of its grown button.
+TEST_F(ChatListScreenTest, TheNewChatGlyphStaysCentredAtAScale) {
+    const Theme before = ThemeScope::appTheme();
+    for (const bool desktop : {false, true}) {
+        for (const double k : {1.0, 1.5}) {
+            SCOPED_TRACE(testing::Message() << "desktop " << desktop << " at " << k);
+            ThemeScope::setAppTheme(scaledTheme(Theme::light(desktop), k));
+            auto& s = make(desktop);
+            auto* button = s.findChild<QAbstractButton*>(q("new-chat"));
+            ASSERT_NE(button, nullptr);
+            const QImage shot = button->grab().toImage();
+            const QRgb ground = shot.pixel(0, 0);
+            QRect drawn;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (shot.pixel(x, y) != ground) drawn |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(drawn.isEmpty());
+            EXPECT_NEAR(drawn.center().x(), shot.width() / 2.0, 3);
+            EXPECT_NEAR(drawn.center().y(), shot.height() / 2.0, 3);
+            EXPECT_GE(drawn.width(), int(20 * k));
+        }
+    }
+    ThemeScope::setAppTheme(before);
 }
 
 TEST_F(ChatListScreenTest, TheArchiveMenuReadsAllAndHides) {
