@@ -166,6 +166,13 @@ bool DeliveryMarks::apply(const mx::TimelineEvents& events, std::size_t locals, 
         }
     }
 
+    // What the bridge told, else delivered when a newer one was or the message predates the session.
+    const auto markOf = [&](const auto& e, bool newerDelivered) {
+        return told(e.eventId(), inputs)
+            .value_or(newerDelivered || e.originServerTs() < sessionStartMs_ ? TelegramDelivery::delivered
+                                                                             : TelegramDelivery::pending);
+    };
+
     // New own messages at the newest end, newest first.
     std::unordered_set<QString> decided;
     bool newer = false;
@@ -174,8 +181,7 @@ bool DeliveryMarks::apply(const mx::TimelineEvents& events, std::size_t locals, 
     for (const auto& e : front) {
         if (!owns(*e, inputs)) continue;
         const QString& id = e->eventId();
-        const TelegramDelivery d = told(id, inputs).value_or(
-            newer || e->originServerTs() < sessionStartMs_ ? TelegramDelivery::delivered : TelegramDelivery::pending);
+        const TelegramDelivery d = markOf(*e, newer);
         set(id, d, e->originServerTs());
         decided.insert(id);
         if (d == TelegramDelivery::delivered) {
@@ -223,8 +229,7 @@ bool DeliveryMarks::apply(const mx::TimelineEvents& events, std::size_t locals, 
     for (const auto& e : back) {
         if (!owns(*e, inputs)) continue;
         const QString& id = e->eventId();
-        const TelegramDelivery d = told(id, inputs).value_or(
-            newer || e->originServerTs() < sessionStartMs_ ? TelegramDelivery::delivered : TelegramDelivery::pending);
+        const TelegramDelivery d = markOf(*e, newer);
         set(id, d, e->originServerTs());
         if (d == TelegramDelivery::delivered) {
             if (!newer) frontier_ = id;
