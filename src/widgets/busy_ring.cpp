@@ -31,6 +31,11 @@ void BusyRing::showEvent(QShowEvent*) {
 
 void BusyRing::hideEvent(QHideEvent*) { frames_.cancel(); }
 
+void BusyRing::setColor(std::optional<QColor> color) {
+    color_ = std::move(color);
+    update();
+}
+
 void BusyRing::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

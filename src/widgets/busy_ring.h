@@ -21,6 +21,9 @@ public:
     // in colour rather than the accent when given.
     BusyRing(int side, double stroke, std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr);
 
+    // For a ring that follows its place's theme (a button's label colour).
+    void setColor(std::optional<QColor> color);
+
     // Where the arc starts, in degrees.
     double angle() const { return angle_; }
 

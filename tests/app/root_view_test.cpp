@@ -23,6 +23,7 @@
 #include "platform/network_monitor.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
+#include "widgets/busy_ring.h"
 #include "widgets/chat_wallpaper.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
@@ -34,6 +35,8 @@
 #include <QCoroTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace tolm;
 using namespace std::chrono_literals;
@@ -280,6 +283,42 @@ TEST(LoginScreenTest, OneAttemptAtATimeAndNoTokenIsNoFailure) {
     EXPECT_FALSE(screen->failure());
     EXPECT_EQ(rig.flow->calls, 1);
     EXPECT_TRUE(rig.service->tokens.empty());
+}
+
+// While busy the button shows a small turning ring in its label's colour,
+// not the toolkit's square progress box.
+TEST(LoginScreenTest, TheBusyButtonShowsARingInPlaceOfItsLabel) {
+    Rig rig;
+    rig.service->loggedIn_.emit(false);
+    settle(5);
+    auto* screen = rig.find<LoginScreen>("login-screen");
+    auto* button = rig.find<QPushButton>("login-google");
+    ASSERT_NE(button, nullptr);
+    screen->signIn();
+    ASSERT_TRUE(screen->busy());
+    EXPECT_TRUE(button->text().isEmpty());
+    auto* ring = dynamic_cast<BusyRing*>(rig.find("login-spinner"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisibleTo(button));
+    EXPECT_EQ(ring->size(), QSize(20, 20));
+
+    const Theme& theme = Theme::of(button);
+    const QImage picture = button->grab().toImage();
+    const double ratio = picture.devicePixelRatio();
+    const QPoint centre = ring->geometry().center();
+    auto at = [&](QPoint p) { return picture.pixelColor(int(p.x() * ratio), int(p.y() * ratio)); };
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    };
+    EXPECT_LE(std::abs(centre.x() - button->width() / 2), 1) << "centred in the button";
+    EXPECT_LE(std::abs(centre.y() - button->height() / 2), 1);
+    EXPECT_TRUE(near(at(centre), theme.colors.accent)) << "a ring is hollow";
+    EXPECT_TRUE(near(at(centre + QPoint(-9, -9)), theme.colors.accent)) << "and has no square frame";
+    int onAccent = 0;
+    for (int y = -10; y < 10; ++y)
+        for (int x = -10; x < 10; ++x) onAccent += near(at(centre + QPoint(x, y)), theme.colors.onAccent) ? 1 : 0;
+    EXPECT_GT(onAccent, 10) << "the arc takes the label's colour";
+    settle(5);
 }
 
 TEST(LoginScreenTest, ACallbackWithoutATokenIsSaidAndTheNextTapClearsIt) {

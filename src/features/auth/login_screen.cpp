@@ -7,6 +7,7 @@
 #include "data/providers.h"
 #include "features/auth/sign_in.h"
 #include "l10n/app_localizations.h"
+#include "widgets/busy_ring.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
 
@@ -17,7 +18,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -118,11 +118,8 @@ LoginScreen::LoginScreen(ProviderContainer& container, Uses uses, QWidget* paren
     button_->setMinimumHeight(48);
     auto* inside = new QHBoxLayout(button_);
     inside->setContentsMargins(0, 0, 0, 0);
-    spinner_ = new QProgressBar(button_);
+    spinner_ = new BusyRing(20, 2, std::nullopt, button_);
     spinner_->setObjectName(QStringLiteral("login-spinner"));
-    spinner_->setRange(0, 0);
-    spinner_->setTextVisible(false);
-    spinner_->setFixedSize(20, 20);
     spinner_->hide();
     inside->addWidget(spinner_, 0, Qt::AlignCenter);
     connect(button_, &QPushButton::clicked, this, &LoginScreen::signIn);
@@ -145,6 +142,7 @@ void LoginScreen::applyTheme() {
     paint(title_, theme.text.loginTitle, theme.text.loginTitle.colorOr(theme.colors.text));
     paint(subtitle_, theme.text.body, theme.text.body.colorOr(theme.colors.textSecondary));
     paint(error_, theme.text.body, theme.colors.danger);
+    spinner_->setColor(theme.colors.onAccent);
     button_->setStyleSheet(QStringLiteral("QPushButton#login-google { background: %1; color: %2; border: none;"
                                           " border-radius: 10px; padding: 0 16px; }"
                                           "QPushButton#login-google:pressed { background: %3; }")

@@ -17,11 +17,11 @@
 #include <optional>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace tolm {
 
+class BusyRing;
 class ChatService;
 
 class ProviderContainer;
@@ -71,7 +71,7 @@ private:
     QLabel* subtitle_ = nullptr;
     QLabel* error_ = nullptr;
     QPushButton* button_ = nullptr;
-    QProgressBar* spinner_ = nullptr;
+    BusyRing* spinner_ = nullptr;
     Subscription standby_;  // ends the browser started ahead with the screen
     TaskScope tasks_;
 };
