@@ -1,11 +1,15 @@
 // Scrolling the desktop emoji list (the pop-up's 345-pixel page) through the
 // whole desktop catalog -- more than 3,000 glyphs with their skin tones
-// counted -- one row per frame at 60 frames a second, down to the end and back up, each frame painted into
-// an image at a ratio of 2 as the viewport paints it; between frames the
-// event loop runs, as it does between the app's frames (the glyphs ahead of
-// the view are drawn then, off the UI thread). Every scrolling frame must
-// stay under 4 ms; the counters give the slowest and the mean frame, the
-// first frame of the opened page, whose glyphs are all new, and the cells a
+// counted -- one row per frame at 60 frames a second, down to the end and
+// back up, each frame the viewport's own paint on a screen at a ratio of 2;
+// between frames the event loop runs and sleeps, as it does between the
+// app's frames (the glyphs ahead of the view are drawn then, off the UI
+// thread). Every scrolling frame must stay under 4 ms. The counters give the
+// slowest and the mean frame; the frames over 4 ms by the clock and by the
+// frame's own time (the UI thread on a core or waiting for one: on a virtual
+// machine the host takes the core away for milliseconds at a time, which
+// the clock counts and the app cannot help); the time so taken; the opening
+// of the panel up to its first page, its glyphs all new; and the cells a
 // frame showed before their glyph was ready.
 
 #include "content/emoji_catalog.h"
@@ -16,6 +20,7 @@
 #include "features/panels/emoji_suggestions.h"
 #include "features/panels/tabbed_selector.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/app_fonts.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -89,6 +94,9 @@ void scrollTheList(benchmark::State& state) {
     ProviderScope scope({desktopEmojiCatalogProvider.overrideWith([catalog](Ref&) { return catalogNow(catalog); })});
     ComposeTarget target;
     target.roomId = QStringLiteral("!bench");
+    // The app scans the font families once its first frame is out, long
+    // before a panel opens.
+    (void)missingAppFontFamilies();
     // Opening: the selector made, shown and painted, its page's glyphs all new.
     QElapsedTimer opening;
     opening.start();
@@ -197,6 +205,7 @@ namespace {
 void openAfterWarmUp(benchmark::State& state) {
     const EmojiCatalog catalog = desktopCatalog();
     ProviderScope scope({desktopEmojiCatalogProvider.overrideWith([catalog](Ref&) { return catalogNow(catalog); })});
+    (void)missingAppFontFamilies();
     QElapsedTimer warming;
     warming.start();
     {

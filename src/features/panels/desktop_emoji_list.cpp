@@ -92,23 +92,36 @@ void keepEmoji(const QString& key, QImage image) {
     drawnEmoji().insert(key, new QImage(std::move(image)), cost);
 }
 
-// The glyphs a first picture lacks, drawn on up to four threads at once
-// (the UI thread waits for them anyway) and kept.
+// The threads that draw a first picture's glyphs while the UI thread waits,
+// kept rather than made for each picture. (The colour font draws mostly one
+// glyph at a time whatever the threads: what makes a first picture fast is
+// the warm-up below.)
+constexpr int kFirstPictureHelpers = 4;
+
+QThreadPool& firstPictureHelpers() {
+    static QThreadPool pool;
+    static const bool made = [] {
+        pool.setMaxThreadCount(kFirstPictureHelpers);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    (void)made;
+    return pool;
+}
+
+// The glyphs a first picture lacks, drawn on the helpers at once, in rows
+// order, and kept.
 std::map<QString, QImage> renderAtOnce(const std::vector<std::pair<QPointF, QString>>& cells, double size, qreal dpr) {
     std::vector<QString> texts;
     for (const auto& cell : cells)
         if (std::find(texts.begin(), texts.end(), cell.second) == texts.end()) texts.push_back(cell.second);
     std::vector<QImage> images(texts.size());
-    const std::size_t parts = std::min<std::size_t>(4, texts.size());
+    const std::size_t parts = std::min<std::size_t>(kFirstPictureHelpers, texts.size());
     auto renderPart = [&](std::size_t part) {
         for (std::size_t i = part; i < texts.size(); i += parts) images[i] = renderEmoji(texts[i], size, dpr);
     };
-    // Helpers that stay: a new thread would load the colour font again.
-    static QThreadPool helpers;
-    helpers.setMaxThreadCount(3);
-    helpers.setExpiryTimeout(-1);
-    for (std::size_t part = 1; part < parts; ++part) helpers.start([&renderPart, part] { renderPart(part); });
-    renderPart(0);
+    QThreadPool& helpers = firstPictureHelpers();
+    for (std::size_t part = 0; part < parts; ++part) helpers.start([&renderPart, part] { renderPart(part); });
     helpers.waitForDone();
     std::map<QString, QImage> out;
     for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -31,7 +31,7 @@ public:
     TabbedSelector* selector() const { return selector_; }
     // After start, once the app is idle, the emoji list's first screen is
     // drawn ahead of the panel's first opening.
-    static constexpr std::chrono::milliseconds kWarmUpAfter{1500};
+    static constexpr std::chrono::milliseconds kWarmUpAfter{500};
     DesktopEmojiWarmUp* warmUp() const { return warmUp_.get(); }
 
 protected:
