@@ -56,16 +56,23 @@ QString emojiKey(const QString& text, double size, qreal dpr) {
     return key;
 }
 
+// The emoji font, made once per batch on the thread that draws with it: a
+// font made anew resolves its family under the font database's one lock,
+// which the UI thread takes too for every text it lays out.
+QFont emojiFont(double size) {
+    QFont font(QString::fromLatin1(kEmojiFamily));
+    font.setPixelSize(int(size));
+    return font;
+}
+
 // An emoji drawn into an image; safe on any thread (an image, not a widget).
-QImage renderEmoji(const QString& text, double size, qreal dpr) {
+QImage renderEmoji(const QString& text, const QFont& font, qreal dpr) {
     const QSizeF box(kBoxWidth, kBoxHeight);
     QImage image(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    QFont font(QString::fromLatin1(kEmojiFamily));
-    font.setPixelSize(int(size));
     p.setFont(font);
     p.drawText(QRectF(QPointF(0, 0), box), Qt::AlignCenter | Qt::TextDontClip | Qt::TextSingleLine, text);
     return image;
@@ -118,7 +125,8 @@ std::map<QString, QImage> renderAtOnce(const std::vector<std::pair<QPointF, QStr
     std::vector<QImage> images(texts.size());
     const std::size_t parts = std::min<std::size_t>(kFirstPictureHelpers, texts.size());
     auto renderPart = [&](std::size_t part) {
-        for (std::size_t i = part; i < texts.size(); i += parts) images[i] = renderEmoji(texts[i], size, dpr);
+        const QFont font = emojiFont(size);
+        for (std::size_t i = part; i < texts.size(); i += parts) images[i] = renderEmoji(texts[i], font, dpr);
     };
     QThreadPool& helpers = firstPictureHelpers();
     for (std::size_t part = 0; part < parts; ++part) helpers.start([&renderPart, part] { renderPart(part); });
@@ -134,7 +142,7 @@ std::map<QString, QImage> renderAtOnce(const std::vector<std::pair<QPointF, QStr
 QImage emojiImage(const QString& text, double size, qreal dpr) {
     const QString key = emojiKey(text, size, dpr);
     if (const QImage* hit = drawnEmoji().object(key)) return *hit;
-    QImage image = renderEmoji(text, size, dpr);
+    QImage image = renderEmoji(text, emojiFont(size), dpr);
     keepEmoji(key, image);
     return image;
 }
@@ -405,7 +413,8 @@ void EmojiGridView::draw(const QStringList& texts, double size, qreal dpr, int p
     QPointer<EmojiGridView> self(this);
     pool_.start(QRunnable::create([self, texts = batch, size, dpr] {
         auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
-        for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, size, dpr));
+        const QFont font = emojiFont(size);
+        for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, font, dpr));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, drawn] {
@@ -605,8 +614,8 @@ void DesktopEmojiWarmUp::start(const EmojiCatalog& catalog) {
         if (batch.isEmpty()) return;
         pool_.start(QRunnable::create([texts = batch, size, dpr] {
             auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
-            for (const QString& text : texts)
-                drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, size, dpr));
+            const QFont font = emojiFont(size);
+            for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, font, dpr));
             // Into the cache on the UI thread, whoever asks for them then.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
