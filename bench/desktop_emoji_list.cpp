@@ -49,7 +49,7 @@ using namespace tolm::panels;
 namespace {
 
 // A Retina-class screen for the whole program: four times the pixels of 1x.
-const bool kScreenAtTwo = [] {
+[[maybe_unused]] const bool kScreenAtTwo = [] {
     if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");
     return true;
 }();
