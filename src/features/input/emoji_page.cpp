@@ -789,6 +789,12 @@ void EmojiGrid::scrollToSection(const QString& key) {
     if (onSectionChanged) onSectionChanged();
     const double from = verticalScrollBar()->value();
     const double to = std::min(offset, double(verticalScrollBar()->maximum()));
+    // Power saving's chat motion off: the grid jumps, as the strip does.
+    if (!PowerSavingScope::chatMotionOf(this)) {
+        scrollMotion_.reset();
+        verticalScrollBar()->setValue(int(std::lround(to)));
+        return;
+    }
     auto elapsed = std::make_shared<double>(0);
     auto motion = std::make_shared<Subscription>();
     *motion = AnimationTicker::of(this).listen([this, from, to, elapsed](double ms) {

@@ -27,7 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
+
 
 namespace tolm::panels {
 
@@ -56,16 +56,23 @@ QString emojiKey(const QString& text, double size, qreal dpr) {
     return key;
 }
 
+// The emoji font, made once per batch on the thread that draws with it: a
+// font made anew resolves its family under the font database's one lock,
+// which the UI thread takes too for every text it lays out.
+QFont emojiFont(double size) {
+    QFont font(QString::fromLatin1(kEmojiFamily));
+    font.setPixelSize(int(size));
+    return font;
+}
+
 // An emoji drawn into an image; safe on any thread (an image, not a widget).
-QImage renderEmoji(const QString& text, double size, qreal dpr) {
+QImage renderEmoji(const QString& text, const QFont& font, qreal dpr) {
     const QSizeF box(kBoxWidth, kBoxHeight);
     QImage image(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    QFont font(QString::fromLatin1(kEmojiFamily));
-    font.setPixelSize(int(size));
     p.setFont(font);
     p.drawText(QRectF(QPointF(0, 0), box), Qt::AlignCenter | Qt::TextDontClip | Qt::TextSingleLine, text);
     return image;
@@ -92,21 +99,38 @@ void keepEmoji(const QString& key, QImage image) {
     drawnEmoji().insert(key, new QImage(std::move(image)), cost);
 }
 
-// The glyphs a first picture lacks, drawn on up to four threads at once
-// (the UI thread waits for them anyway) and kept.
+// The threads that draw a first picture's glyphs while the UI thread waits,
+// kept rather than made for each picture. (The colour font draws mostly one
+// glyph at a time whatever the threads: what makes a first picture fast is
+// the warm-up below.)
+constexpr int kFirstPictureHelpers = 4;
+
+QThreadPool& firstPictureHelpers() {
+    static QThreadPool pool;
+    static const bool made = [] {
+        pool.setMaxThreadCount(kFirstPictureHelpers);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    (void)made;
+    return pool;
+}
+
+// The glyphs a first picture lacks, drawn on the helpers at once, in rows
+// order, and kept.
 std::map<QString, QImage> renderAtOnce(const std::vector<std::pair<QPointF, QString>>& cells, double size, qreal dpr) {
     std::vector<QString> texts;
     for (const auto& cell : cells)
         if (std::find(texts.begin(), texts.end(), cell.second) == texts.end()) texts.push_back(cell.second);
     std::vector<QImage> images(texts.size());
-    const std::size_t parts = std::min<std::size_t>(4, texts.size());
+    const std::size_t parts = std::min<std::size_t>(kFirstPictureHelpers, texts.size());
     auto renderPart = [&](std::size_t part) {
-        for (std::size_t i = part; i < texts.size(); i += parts) images[i] = renderEmoji(texts[i], size, dpr);
+        const QFont font = emojiFont(size);
+        for (std::size_t i = part; i < texts.size(); i += parts) images[i] = renderEmoji(texts[i], font, dpr);
     };
-    std::vector<std::future<void>> helpers;
-    for (std::size_t part = 1; part < parts; ++part) helpers.push_back(std::async(std::launch::async, renderPart, part));
-    renderPart(0);
-    for (auto& helper : helpers) helper.get();
+    QThreadPool& helpers = firstPictureHelpers();
+    for (std::size_t part = 0; part < parts; ++part) helpers.start([&renderPart, part] { renderPart(part); });
+    helpers.waitForDone();
     std::map<QString, QImage> out;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         keepEmoji(emojiKey(texts[i], size, dpr), images[i]);
@@ -118,7 +142,7 @@ std::map<QString, QImage> renderAtOnce(const std::vector<std::pair<QPointF, QStr
 QImage emojiImage(const QString& text, double size, qreal dpr) {
     const QString key = emojiKey(text, size, dpr);
     if (const QImage* hit = drawnEmoji().object(key)) return *hit;
-    QImage image = renderEmoji(text, size, dpr);
+    QImage image = renderEmoji(text, emojiFont(size), dpr);
     keepEmoji(key, image);
     return image;
 }
@@ -230,7 +254,7 @@ void EmojiGridView::setContent(std::vector<EmojiGridLine> lines, std::vector<Emo
     hovered_.reset();
     pressed_.reset();
     painted_.clear();
-    warmed_ = 0;
+    warmed_.clear();
     // The old rows' queue goes; the next paint asks for the new rows.
     pool_.clear();
     drawing_.clear();
@@ -240,7 +264,7 @@ void EmojiGridView::setContent(std::vector<EmojiGridLine> lines, std::vector<Emo
 
 void EmojiGridView::setTones(std::map<QString, QString> tones) {
     tones_ = std::move(tones);
-    warmed_ = 0;
+    warmed_.clear();
     viewport()->update();
 }
 
@@ -389,7 +413,8 @@ void EmojiGridView::draw(const QStringList& texts, double size, qreal dpr, int p
     QPointer<EmojiGridView> self(this);
     pool_.start(QRunnable::create([self, texts = batch, size, dpr] {
         auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
-        for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, size, dpr));
+        const QFont font = emojiFont(size);
+        for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, font, dpr));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, drawn] {
@@ -412,9 +437,14 @@ void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) 
     const double below = up ? span : 2 * span;
     const double above = up ? 2 * span : span;
     std::vector<const EmojiGridLine*> near;
-    for (const EmojiGridLine& line : lines_) {
+    // The rows are in y order: only those near the view are looked at.
+    auto from = std::upper_bound(lines_.begin(), lines_.end(), top - above,
+                                 [](double v, const EmojiGridLine& l) { return v < l.y; });
+    if (from != lines_.begin()) --from;
+    for (auto it = from; it != lines_.end() && it->y <= bottom + below; ++it) {
+        const EmojiGridLine& line = *it;
         if (line.kind != EmojiGridLine::Kind::cells) continue;
-        if (line.y + line.height < top - above || line.y > bottom + below) continue;
+        if (line.y + line.height < top - above) continue;
         if (line.y + line.height >= top && line.y <= bottom) continue;
         near.push_back(&line);
     }
@@ -426,6 +456,7 @@ void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) 
         return distance(a) < distance(b);
     });
     QStringList batch;
+    QSet<QString> taken;
     auto launch = [&](int priority) {
         draw(batch, size, dpr, priority);
         batch.clear();
@@ -434,7 +465,8 @@ void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) 
         for (int i = 0; i < line.count; ++i) {
             const QString text = shownText(line.first + i);
             const QString key = emojiKey(text, size, dpr);
-            if (drawing_.contains(key) || drawnEmoji().contains(key) || batch.contains(text)) continue;
+            if (drawing_.contains(key) || drawnEmoji().contains(key) || taken.contains(key)) continue;
+            taken.insert(key);
             batch.append(text);
         }
     };
@@ -451,9 +483,11 @@ void EmojiGridView::warm(double top, double bottom, double size, qreal dpr) {
     // behind every nearer batch, so a jump far down finds its glyphs drawn.
     // Only when they fit the cache with room to spare: else they would push
     // out the ones in view.
+    // Per ratio: two ratios painted in turn (two screens) must not each
+    // queue the whole catalog again every frame.
     const int ratio = int(std::lround(dpr * 100));
-    if (warmed_ == ratio) return;
-    warmed_ = ratio;
+    if (warmed_.contains(ratio)) return;
+    warmed_.insert(ratio);
     if (qint64(items_.size()) * emojiImageKb(dpr) > kDrawnEmojiKb * 3 / 4) return;
     std::vector<const EmojiGridLine*> rest;
     for (const EmojiGridLine& line : lines_)
@@ -464,11 +498,13 @@ void EmojiGridView::warm(double top, double bottom, double size, qreal dpr) {
     std::stable_sort(rest.begin(), rest.end(),
                      [&](const EmojiGridLine* a, const EmojiGridLine* b) { return distance(a) < distance(b); });
     QStringList batch;
+    QSet<QString> taken;
     for (const EmojiGridLine* line : rest) {
         for (int i = 0; i < line->count; ++i) {
             const QString text = shownText(line->first + i);
             const QString key = emojiKey(text, size, dpr);
-            if (drawing_.contains(key) || drawnEmoji().contains(key) || batch.contains(text)) continue;
+            if (drawing_.contains(key) || drawnEmoji().contains(key) || taken.contains(key)) continue;
+            taken.insert(key);
             batch.append(text);
         }
         if (batch.size() >= 36) {
@@ -522,6 +558,81 @@ bool EmojiGridView::viewportEvent(QEvent* event) {
     default: break;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+// ---- drawn ahead of the first opening
+
+DesktopEmojiWarmUp::DesktopEmojiWarmUp(ProviderContainer& container, qreal dpr, double size)
+    : container_(container), dpr_(dpr), size_(size) {
+    pool_.setMaxThreadCount(1);
+    // Only time the rest of the app leaves: it runs right after start.
+    pool_.setThreadPriority(QThread::IdlePriority);
+    catalogWatch_ = container_.listen(
+        desktopEmojiCatalogProvider,
+        std::function<void(const AsyncValue<EmojiCatalog>&)>([this](const AsyncValue<EmojiCatalog>& value) {
+            if (!value.hasData() || !value.value() || !queued_.isEmpty()) return;
+            start(*value.value());
+        }),
+        true);
+}
+
+DesktopEmojiWarmUp::~DesktopEmojiWarmUp() {
+    catalogWatch_.cancel();
+    pool_.clear();
+    pool_.waitForDone();
+}
+
+void DesktopEmojiWarmUp::start(const EmojiCatalog& catalog) {
+    // The list's order: the recent emoji as shown (with their tones), then
+    // the sections.
+    QStringList texts;
+    QSet<QString> seen;
+    auto add = [&](const QString& text) {
+        if (texts.size() >= kGlyphs || seen.contains(text)) return;
+        seen.insert(text);
+        texts.append(text);
+    };
+    std::map<QString, QString> tones;
+    if (const auto memory = container_.read(composerMemoryProvider)) {
+        tones = memory->memory().skinTones;
+        for (const RecentEmoji& r : memory->memory().recentAll()) {
+            if (!r.emoji) continue;
+            const auto tone = tones.find(*r.emoji);
+            add(tone == tones.end() ? *r.emoji : tone->second);
+        }
+    }
+    for (const EmojiCategory& section : desktopEmojiSections(catalog.categories))
+        for (const EmojiEntry& e : section.entries) {
+            const auto tone = tones.find(e.emoji);
+            add(tone == tones.end() ? e.emoji : tone->second);
+        }
+    queued_ = texts;
+    QStringList batch;
+    const double size = size_;
+    const qreal dpr = dpr_;
+    auto launch = [&] {
+        if (batch.isEmpty()) return;
+        pool_.start(QRunnable::create([texts = batch, size, dpr] {
+            auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
+            const QFont font = emojiFont(size);
+            for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, font, dpr));
+            // Into the cache on the UI thread, whoever asks for them then.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [drawn] {
+                    for (auto& [key, image] : *drawn)
+                        if (!drawnEmoji().contains(key)) keepEmoji(key, std::move(image));
+                },
+                Qt::QueuedConnection);
+        }));
+        batch.clear();
+    };
+    for (const QString& text : texts) {
+        if (drawnEmoji().contains(emojiKey(text, size, dpr))) continue;
+        batch.append(text);
+        if (batch.size() >= 10) launch();
+    }
+    launch();
 }
 
 // ---- the page

@@ -120,11 +120,36 @@ private:
     QSet<QString> drawing_;  // glyphs being drawn ahead of the view
     double lastTop_ = 0;
     QSet<int> painted_;     // the ratios (in hundredths) the present rows were painted at
-    int warmed_ = 0;        // the ratio (in hundredths) the rest was queued for
+    QSet<int> warmed_;      // the ratios (in hundredths) the rest was queued for
     int pending_ = 0;
     static constexpr int kNearPriority = 1;
     static constexpr int kWarmPriority = 0;
     QThreadPool pool_;
+};
+
+// Draws the glyphs of the list's first screen (the recent emoji with their
+// chosen tones, then the catalog's first ones) before the panel first opens,
+// on one idle-priority thread once the catalog is loaded, so the first paint
+// finds them drawn. Queued drawing is dropped when it goes.
+class DesktopEmojiWarmUp {
+public:
+    // The glyphs a first screen of the widest list may show.
+    static constexpr int kGlyphs = 200;
+    DesktopEmojiWarmUp(ProviderContainer& container, qreal dpr, double size);
+    ~DesktopEmojiWarmUp();
+    // The texts queued, in list order (tests).
+    const QStringList& queued() const { return queued_; }
+    void waitForDrawing() { pool_.waitForDone(); }
+
+private:
+    void start(const EmojiCatalog& catalog);
+
+    ProviderContainer& container_;
+    qreal dpr_;
+    double size_;
+    QStringList queued_;
+    QThreadPool pool_;
+    Subscription catalogWatch_;
 };
 
 class DesktopEmojiList : public QWidget {

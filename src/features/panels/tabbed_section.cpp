@@ -1,6 +1,9 @@
 #include "features/panels/tabbed_section.h"
 
+#include "base/clock.h"
+#include "data/providers.h"
 #include "features/panels/compose_target.h"
+#include "features/panels/desktop_emoji_list.h"
 #include "features/panels/tabbed_selector.h"
 #include "widgets/theme/theme.h"
 
@@ -29,6 +32,10 @@ TabbedSection::TabbedSection(ProviderContainer& container, QWidget* parent) : QW
             selector_->show();
         }),
         true);
+    warmTimer_ = container_.read(clockProvider)->startTimer(kWarmUpAfter, [this] {
+        warmUp_ = std::make_unique<DesktopEmojiWarmUp>(container_, devicePixelRatioF(),
+                                                       Theme::of(this).text.composerEmoji.size.value_or(28));
+    });
 }
 
 TabbedSection::~TabbedSection() { watch_.cancel(); }

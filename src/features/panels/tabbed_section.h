@@ -9,12 +9,17 @@
 
 #include <QWidget>
 
+#include <chrono>
+#include <memory>
+
 namespace tolm {
 class ProviderContainer;
+class TimerHandle;
 }
 
 namespace tolm::panels {
 
+class DesktopEmojiWarmUp;
 class TabbedSelector;
 
 class TabbedSection : public QWidget {
@@ -24,6 +29,10 @@ public:
     ~TabbedSection() override;
 
     TabbedSelector* selector() const { return selector_; }
+    // After start, once the app is idle, the emoji list's first screen is
+    // drawn ahead of the panel's first opening.
+    static constexpr std::chrono::milliseconds kWarmUpAfter{500};
+    DesktopEmojiWarmUp* warmUp() const { return warmUp_.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +42,8 @@ private:
     ProviderContainer& container_;
     TabbedSelector* selector_ = nullptr;
     Subscription watch_;
+    std::unique_ptr<TimerHandle> warmTimer_;
+    std::unique_ptr<DesktopEmojiWarmUp> warmUp_;
 };
 
 } // namespace tolm::panels

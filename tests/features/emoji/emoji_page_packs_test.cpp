@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QGlyphRun>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -291,6 +292,41 @@ TEST(EmojiPagePacksTest, ThePackStripWidensNarrowsAndCentresInTimeUnlessChatMoti
         rig.clock->advance(480ms);
         EXPECT_EQ(rig.page->categoryGroupWidth(), 72);
         EXPECT_EQ(rig.page->stripScroll(), 0);
+    }
+}
+
+TEST(EmojiPagePacksTest, TheGridScrollsToASectionIn250MsUnlessChatMotionIsOff) {
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "chat motion on" : "chat motion off");
+        panels::EmojiPacks state;
+        for (int i = 0; i < 12; ++i)
+            state.packs.push_back(emojiPack(QStringLiteral("p%1").arg(i), QStringLiteral("P%1").arg(i), {"😺"}));
+        PacksRig rig(state, PowerSaving{true, true, motion});
+        rig.take(CustomEmojiUse::all);
+        QScrollBar* bar = rig.grid()->verticalScrollBar();
+        ASSERT_EQ(bar->value(), 0);
+        double offset = -1;
+        for (const auto& [key, at] : rig.grid()->layout().offsets)
+            if (key == QStringLiteral("pack:p3")) offset = at;
+        ASSERT_GT(offset, 0);
+        const int target = int(std::min(offset, double(bar->maximum())));
+        ASSERT_GT(target, 100) << "far enough to see the grid move";
+        rig.page->scrollToSection(QStringLiteral("pack:p3"));
+        if (!motion) {
+            EXPECT_EQ(bar->value(), target) << "a jump, at once";
+            rig.clock->advance(300ms);
+            EXPECT_EQ(bar->value(), target);
+            EXPECT_EQ(rig.page->currentSection(), QStringLiteral("pack:p3"));
+            continue;
+        }
+        EXPECT_EQ(bar->value(), 0) << "it starts at the next frame";
+        rig.clock->advance(96ms);
+        // Ease-out: ahead of an even pace, not there yet.
+        EXPECT_GT(bar->value(), target * 96.0 / 250);
+        EXPECT_LT(bar->value(), target);
+        rig.clock->advance(160ms);
+        EXPECT_EQ(bar->value(), target);
+        EXPECT_EQ(rig.page->currentSection(), QStringLiteral("pack:p3"));
     }
 }
 

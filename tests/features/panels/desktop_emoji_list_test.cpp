@@ -1,5 +1,6 @@
 #include "features/panels/desktop_emoji_footer.h"
 #include "features/panels/desktop_emoji_list.h"
+#include "features/panels/tabbed_section.h"
 #include "features/panels/tabbed_selector.h"
 
 #include "data/composer_memory_controller.h"
@@ -209,6 +210,57 @@ TEST(DesktopEmojiListTest, ScrollingFramesTakeTheirGlyphsFromTheWorkers) {
         paintAt(grid, dpr);
         EXPECT_EQ(grid->pendingCells(), 0) << at;
     }
+}
+
+TEST(DesktopEmojiListTest, TheFirstScreensGlyphsAreDrawnAtIdleAfterStartInListOrder) {
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         desktopEmojiCatalogProvider.overrideWith([](Ref&) { return catalogNow(); })}};
+    auto& memory = *scope.container().read(composerMemoryProvider);
+    memory.useEmoji(QStringLiteral("🐱"));
+    memory.setSkinTone(QStringLiteral("👍"), QStringLiteral("👍🏽"));
+    auto* section = new TabbedSection(scope.container());
+    scope.setChild(section);
+    QApplication::processEvents();
+    // Not while the app starts: only once it has been idle a while.
+    clock->advance(TabbedSection::kWarmUpAfter - 1ms);
+    EXPECT_EQ(section->warmUp(), nullptr);
+    clock->advance(1ms);
+    ASSERT_NE(section->warmUp(), nullptr);
+    QApplication::processEvents();
+    // The recent emoji first, then the catalog's, each as the list shows it
+    // (the chosen tone) and once.
+    QStringList expected;
+    const auto& tones = memory.memory().skinTones;
+    for (const RecentEmoji& r : memory.memory().recentAll()) {
+        if (!r.emoji) continue;
+        const QString shown = tones.count(*r.emoji) ? tones.at(*r.emoji) : *r.emoji;
+        if (!expected.contains(shown)) expected << shown;
+    }
+    ASSERT_TRUE(expected.contains(QStringLiteral("🐱")));
+    for (const QString& e : {QStringLiteral("😀"), QStringLiteral("👍🏽"), QStringLiteral("🐶"), QStringLiteral("🐱")})
+        if (!expected.contains(e)) expected << e;
+    EXPECT_EQ(section->warmUp()->queued(), expected);
+    section->warmUp()->waitForDrawing();
+    QApplication::processEvents();
+}
+
+TEST(DesktopEmojiListTest, TheWarmUpDrawsNoMoreThanAFirstScreen) {
+    ProviderScope scope{{desktopEmojiCatalogProvider.overrideWith([](Ref&) { return longCatalogNow(); })}};
+    // A ratio no other case paints at.
+    DesktopEmojiWarmUp warmUp(scope.container(), 1.53, 28);
+    QApplication::processEvents();
+    // The recent emoji (the memory's first ones), then the catalog's in order.
+    QStringList expected;
+    for (const RecentEmoji& r : scope.container().read(composerMemoryProvider)->memory().recentAll())
+        if (r.emoji && !expected.contains(*r.emoji)) expected << *r.emoji;
+    for (const EmojiCategory& c : longCatalog().categories)
+        for (const EmojiEntry& e : c.entries)
+            if (!expected.contains(e.emoji)) expected << e.emoji;
+    ASSERT_GT(expected.size(), DesktopEmojiWarmUp::kGlyphs);
+    EXPECT_EQ(warmUp.queued(), expected.mid(0, DesktopEmojiWarmUp::kGlyphs));
+    warmUp.waitForDrawing();
+    QApplication::processEvents();
 }
 
 // ---- the footer
