@@ -137,7 +137,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "desktop-emoji-list-groups", "emoji-panel-packs", "desktop-emoji-list-packs",
                                       "desktop-settings-150", "settings-power-150", "delete-messages-dialog-150",
                                       "main-menu-150", "send-files-box-150", "forward-box-150", "chat-info-direct-150",
-                                      "chat-info-group-150", "new-group-members-150", "new-group-150"};
+                                      "chat-info-group-150", "new-group-members-150", "new-group-150",
+                                      "telegram-account-150", "tg-admins-150"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150"};
@@ -651,6 +652,14 @@ int main(int argc, char** argv) {
         {QStringLiteral("tg-invite-link"), [](QWidget* parent, bool) { return screens::tgInviteLinkSample(parent); }},
         {QStringLiteral("tg-join-sheet"), [](QWidget* parent, bool) { return screens::telegramJoinSheetSample(parent); }},
         {QStringLiteral("tg-admins"), [](QWidget* parent, bool) { return screens::tgAdminsSample(parent); }},
+        // At 150 %: the badged avatar of an account page, the management rows.
+        {QStringLiteral("telegram-account-150"),
+         [&](QWidget* parent, bool) {
+             return screens::scaledSample(parent, 1.5,
+                                          [&](QWidget* scope) { return new TelegramScreen(*oneAccount.container, scope); });
+         }},
+        {QStringLiteral("tg-admins-150"),
+         [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::tgAdminsSample); }},
         {QStringLiteral("tg-blacklist"), [](QWidget* parent, bool) { return screens::tgBlacklistSample(parent); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
