@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
@@ -54,14 +55,30 @@ inline std::vector<DesktopFile> sampleDesktopFiles() {
     return {DesktopFile::of(beach), DesktopFile::of(hills), DesktopFile::of(plan)};
 }
 
+// Keeps the box at the top middle of the page, out of any layout: the page
+// stays the window's size, as the app's window does under its box.
+class BoxOnPage final : public QObject {
+public:
+    BoxOnPage(QWidget* page, QWidget* box) : QObject(page), page_(page), box_(box) { page->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+            box_->move((page_->width() - box_->width()) / 2, 10);
+        return false;
+    }
+
+private:
+    QWidget* page_;
+    QWidget* box_;
+};
+
 inline QWidget* sendFilesBoxSample(QWidget* parent) {
     auto* page = new QWidget(parent);
-    auto* column = new QVBoxLayout(page);
     auto* box = new SendFilesBox(sampleDesktopFiles(), false, QStringLiteral("Photos from Saturday"), {}, page);
-    // Laid into the page instead of a window of its own, for the picture.
+    // Laid on the page instead of a window of its own, for the picture.
     box->setWindowFlags(Qt::Widget);
-    column->addWidget(box, 0, Qt::AlignHCenter | Qt::AlignTop);
-    column->addStretch(1);
+    new BoxOnPage(page, box);
     box->waitForDecodes();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     return page;

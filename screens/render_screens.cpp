@@ -137,7 +137,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "desktop-emoji-list-groups", "emoji-panel-packs", "desktop-emoji-list-packs",
                                       "desktop-settings-150", "settings-power-150", "delete-messages-dialog-150",
                                       "main-menu-150", "send-files-box-150", "forward-box-150", "chat-info-direct-150",
-                                      "chat-info-group-150", "new-group-members-150", "new-group-150"};
+                                      "chat-info-group-150", "new-group-members-150", "new-group-150",
+                                      "telegram-account-150", "tg-admins-150"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150"};
@@ -271,10 +272,15 @@ int main(int argc, char** argv) {
     // Qt's own controls in the app's style, as the program shows them.
     applyAppLook(Theme::light(true));
     const bool checkOnly = argc == 3 && QByteArray(argv[1]) == "--check";
-    if (argc != 2 && !checkOnly) {
-        std::fprintf(stderr, "usage: %s [--check] OUT_DIR\n", argv[0]);
+    // --scale PERCENT: every screen that reads the theme, under that interface
+    // scale (the "-150" samples, already scaled, are left out).
+    const bool scaledRun = argc == 4 && QByteArray(argv[1]) == "--scale";
+    const double runScale = scaledRun ? QByteArray(argv[2]).toDouble() / 100 : 1;
+    if ((argc != 2 && !checkOnly && !scaledRun) || (scaledRun && !(runScale >= 0.5 && runScale <= 3))) {
+        std::fprintf(stderr, "usage: %s [--check | --scale PERCENT] OUT_DIR\n", argv[0]);
         return 2;
     }
+    const auto atRunScale = [runScale](const Theme& theme) { return scaledTheme(theme, runScale); };
     // The machine's locale must not pick the language of the pictures.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QDir out(QString::fromLocal8Bit(argv[argc - 1]));
@@ -301,6 +307,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const auto& [name, make] : screens)
         for (const Width& size : kWidths) {
+            if (scaledRun) break;  // these read no theme
             auto screen = make(size.width);
             ok = save(*screen, out, name, size) && ok;
         }
@@ -645,6 +652,14 @@ int main(int argc, char** argv) {
         {QStringLiteral("tg-invite-link"), [](QWidget* parent, bool) { return screens::tgInviteLinkSample(parent); }},
         {QStringLiteral("tg-join-sheet"), [](QWidget* parent, bool) { return screens::telegramJoinSheetSample(parent); }},
         {QStringLiteral("tg-admins"), [](QWidget* parent, bool) { return screens::tgAdminsSample(parent); }},
+        // At 150 %: the badged avatar of an account page, the management rows.
+        {QStringLiteral("telegram-account-150"),
+         [&](QWidget* parent, bool) {
+             return screens::scaledSample(parent, 1.5,
+                                          [&](QWidget* scope) { return new TelegramScreen(*oneAccount.container, scope); });
+         }},
+        {QStringLiteral("tg-admins-150"),
+         [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::tgAdminsSample); }},
         {QStringLiteral("tg-blacklist"), [](QWidget* parent, bool) { return screens::tgBlacklistSample(parent); }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
@@ -653,11 +668,14 @@ int main(int argc, char** argv) {
     for (const auto& [name, make] : allThemed)
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {
+                if (scaledRun && name.endsWith(QLatin1String("-150"))) break;
                 const bool desktopLook = size.width >= 600;
                 const Theme& base = night ? Theme::dark(desktopLook) : Theme::light(desktopLook);
                 const bool windowScaled = std::any_of(std::begin(kWindowAt150), std::end(kWindowAt150),
                                                       [&name](const char* n) { return name == QLatin1String(n); });
-                ThemeScope scope(windowScaled ? scaledTheme(base, 1.5) : base);
+                ThemeScope scope(windowScaled ? scaledTheme(base, 1.5) : atRunScale(base));
+                // As the app: its theme, at the scale, is the one outside every scope.
+                if (scaledRun) ThemeScope::setAppTheme(scope.theme());
                 QPalette palette = scope.palette();
                 palette.setColor(QPalette::Window, scope.theme().colors.background);
                 scope.setPalette(palette);
@@ -673,7 +691,8 @@ int main(int argc, char** argv) {
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {
                 const bool desktopLook = size.width >= 600;
-                ThemeScope scope(night ? Theme::dark(desktopLook) : Theme::light(desktopLook));
+                ThemeScope scope(atRunScale(night ? Theme::dark(desktopLook) : Theme::light(desktopLook)));
+                if (scaledRun) ThemeScope::setAppTheme(scope.theme());
                 scope.setAutoFillBackground(true);
                 auto* column = new QVBoxLayout(&scope);
                 column->setContentsMargins(0, 0, 0, 0);
@@ -698,7 +717,7 @@ int main(int argc, char** argv) {
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {
                 const bool desktopLook = size.width >= 600;
-                const Theme& theme = night ? Theme::dark(desktopLook) : Theme::light(desktopLook);
+                const Theme theme = atRunScale(night ? Theme::dark(desktopLook) : Theme::light(desktopLook));
                 auto widget = screens::bubbleSheet(theme, size.width, size.height, fill);
                 widget->setAttribute(Qt::WA_DontShowOnScreen);
                 widget->show();
@@ -713,7 +732,7 @@ int main(int argc, char** argv) {
     }
     // A round video grown while it plays with sound: a phone look alone.
     for (const bool night : {false, true}) {
-        auto widget = screens::bubbleSheet(night ? Theme::dark(false) : Theme::light(false), 390, 844,
+        auto widget = screens::bubbleSheet(atRunScale(night ? Theme::dark(false) : Theme::light(false)), 390, 844,
                                            &screens::fillGrownRound);
         widget->setAttribute(Qt::WA_DontShowOnScreen);
         widget->show();
@@ -726,8 +745,9 @@ int main(int argc, char** argv) {
     }
     // Shared elements in the desktop look, light and night.
     for (const GalleryEntry& entry : elementGallery()) {
-        ok = saveElement(entry, Theme::light(true), "light", out) && ok;
-        ok = saveElement(entry, Theme::dark(true), "night", out) && ok;
+        if (scaledRun && entry.name.endsWith(QLatin1String("-150"))) continue;
+        ok = saveElement(entry, atRunScale(Theme::light(true)), "light", out) && ok;
+        ok = saveElement(entry, atRunScale(Theme::dark(true)), "night", out) && ok;
     }
     return ok ? 0 : 1;
 }

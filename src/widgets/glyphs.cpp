@@ -1,9 +1,11 @@
 #include "widgets/glyphs.h"
+#include "widgets/scaled_size.h"
 
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_colors.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,11 +18,44 @@
 
 namespace tolm {
 
+namespace {
+
+// Keeps a glyph button's font, and with it the size it asks for, at the
+// interface scale: again when the scale changes (a style change), when it is
+// shown and when it moves under another scope.
+class GlyphButtonScale final : public QObject {
+public:
+    GlyphButtonScale(QAbstractButton* button, double size) : QObject(button), button_(button), size_(size) {
+        button->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::Show ||
+            event->type() == QEvent::ParentChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        const QFont font = glyphFont(size_ * interfaceScaleOf(button_));
+        if (button_->font() != font) button_->setFont(font);
+    }
+
+    QAbstractButton* button_;
+    double size_;
+};
+
+} // namespace
+
 GlyphButton::GlyphButton(Glyph glyph, Tint tint, QWidget* parent, double size)
     : QToolButton(parent), glyph_(glyph), tint_(tint), size_(size) {
     setAutoRaise(true);
     // The glyph's text stays for accessibility and for tests that read it.
     setButtonGlyph(this, glyph, size);
+    new GlyphButtonScale(this, size);
 }
 
 void GlyphButton::setGlyph(Glyph glyph) {
@@ -32,7 +67,8 @@ void GlyphButton::setGlyph(Glyph glyph) {
 void GlyphButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Theme& theme = Theme::of(this);
-    paintGlyphFace(p, *this, glyph_, size_, tint_ ? tint_(theme) : theme.colors.headerIcon,
+    // The glyph's size is app pixels: drawn at the interface scale in force.
+    paintGlyphFace(p, *this, glyph_, size_ * interfaceScaleOf(this), tint_ ? tint_(theme) : theme.colors.headerIcon,
                    theme.colors.headerIconOverlay);
 }
 

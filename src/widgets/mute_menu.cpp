@@ -147,8 +147,10 @@ MutePickerSheet::MutePickerSheet(QWidget* parent) : QDialog(parent) {
     confirm->setObjectName(QStringLiteral("mute-picker-confirm"));
     setScaledFixedHeight(confirm, 48);
     confirm->setCursor(Qt::PointingHandCursor);
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }")
-                               .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb)));
+    confirm->setFont(theme.text.buttonLabel.font());
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }")
+                               .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb))
+                               .arg(scaledPixels(this, 8)));
     connect(confirm, &QPushButton::clicked, this, &MutePickerSheet::confirm);
     column->addWidget(confirm);
     setScaledMinimumWidth(this, 320);

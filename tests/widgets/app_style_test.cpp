@@ -1,16 +1,23 @@
 #include "widgets/panels.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace tolm {
 namespace {
@@ -102,6 +109,70 @@ TEST(AppLook, ScrollBarsAreSlimThumbsWithoutArrows) {
     option.sliderPosition = 0;
     EXPECT_GE(rect(QStyle::SC_ScrollBarSlider).height(), 32);
     EXPECT_EQ(style.pixelMetric(QStyle::PM_ScrollBarExtent), 10);
+}
+
+// The widest run of pixels of colour along the row at y.
+int runOf(const QImage& image, int y, const QColor& colour) {
+    int best = 0, run = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        run = image.pixelColor(x, y) == colour ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+// Check boxes take the interface scale: the square and its gap to the label
+// grow with it, the square is drawn at that size in the theme's accent, and
+// a change of scale is followed at once.
+TEST(AppLook, CheckBoxesAreDrawnAtTheInterfaceScale) {
+    AppStyle style;
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Fusion")));
+    const int square = plain->pixelMetric(QStyle::PM_IndicatorWidth);
+    const int gap = plain->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    ThemeScope scope(Theme::light(true));
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* check = new QCheckBox(QStringLiteral("Group items"), &scope);
+    check->setStyle(&style);
+    // Partly on: the dash keeps clear of the row measured.
+    check->setTristate(true);
+    check->setCheckState(Qt::PartiallyChecked);
+    scope.resize(300, 100);
+    scope.show();
+    int previousWidth = 0;
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(true), k));
+        const int side = int(std::lround(square * k));
+        EXPECT_EQ(style.pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check), side);
+        EXPECT_EQ(style.pixelMetric(QStyle::PM_IndicatorHeight, nullptr, check), side);
+        EXPECT_EQ(style.pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check), int(std::lround(gap * k)));
+        EXPECT_GE(check->sizeHint().height(), side);
+        EXPECT_GT(check->sizeHint().width(), previousWidth) << "the square and gap widen the box";
+        previousWidth = check->sizeHint().width();
+        check->resize(check->sizeHint());
+        QStyleOptionButton option;
+        option.initFrom(check);
+        const QRect box = style.subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+        EXPECT_EQ(box.width(), side);
+        const QImage on = check->grab().toImage();
+        const int filled = runOf(on, box.top() + side / 4, scope.theme().colors.accent);
+        EXPECT_GE(filled, side - 1) << "the square is filled in the accent across its width";
+        EXPECT_LE(filled, side);
+    }
+    const QRect box = [&] {
+        QStyleOptionButton option;
+        option.initFrom(check);
+        return style.subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+    }();
+    check->setCheckState(Qt::Checked);
+    const QImage on = check->grab().toImage();
+    int marks = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) marks += on.pixelColor(x, y) == scope.theme().colors.onAccent;
+    EXPECT_GT(marks, 0) << "a check mark on the accent";
+    check->setCheckState(Qt::Unchecked);
+    const QImage off = check->grab().toImage();
+    EXPECT_EQ(runOf(off, box.center().y(), scope.theme().colors.accent), 0) << "an empty square while off";
 }
 
 TEST(PopupPlacement, DialogsCentreAndSheetsSitOnTheBottomEdge) {

@@ -2,6 +2,7 @@
 
 #include "data/folder_texts.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace tolm {
@@ -120,6 +123,38 @@ TEST(GlyphTable, AGlyphButtonPaintsInTheColourOfTheThemeInForce) {
     EXPECT_GT(count(button->grab().toImage(), Theme::dark(true).colors.danger.rgb()), 5) << "follows the night theme";
     button->setText(QString());
     EXPECT_EQ(count(button->grab().toImage(), Theme::dark(true).colors.danger.rgb()), 0) << "a cleared face";
+}
+
+// A glyph button's size is app pixels: its glyph is drawn, and its font (so
+// the size it asks for) set, at the interface scale, following a change of it.
+TEST(GlyphTable, AGlyphButtonDrawsItsGlyphAtTheInterfaceScale) {
+    // The rows and columns the glyph's ink spans.
+    auto inkSpan = [](const QImage& image, QRgb rgb) {
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top + 1;
+    };
+    ThemeScope scope(Theme::light(true));
+    auto* button = new GlyphButton(Glyph::more_vert, [](const Theme& t) { return t.colors.danger; }, &scope);
+    button->resize(80, 80);
+    const QRgb ink = Theme::light(true).colors.danger.rgb();
+    const int at100 = inkSpan(button->grab().toImage(), ink);
+    ASSERT_GT(at100, 8);
+    for (const double k : {1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(true), k));
+        EXPECT_EQ(button->font().pixelSize(), int(std::lround(24 * k)));
+        EXPECT_NEAR(inkSpan(button->grab().toImage(), ink), at100 * k, 2.0) << "the three dots span with the scale";
+    }
+    // Made under a scaled scope, it starts at that scale.
+    ThemeScope scaled(scaledTheme(Theme::light(true), 1.5));
+    GlyphButton inside(Glyph::arrow_back, nullptr, &scaled, 20);
+    EXPECT_EQ(inside.font().pixelSize(), 30);
 }
 
 TEST(GlyphTable, EveryFolderKindNamesAGlyphOfTheTable) {

@@ -4,10 +4,12 @@
 #include "l10n/app_localizations.h"
 #include "widgets/texts/mute_text.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <QPushButton>
 
@@ -140,6 +142,20 @@ TEST(MuteMenu, TheWheelOpensAtHalfAnHourAndConfirmsTheChosenRow) {
     EXPECT_EQ(again.wheel()->height(), 126);
     again.wheel()->setRows(5);
     EXPECT_EQ(again.wheel()->height(), 210);
+}
+
+// The wheel sheet's "Confirm" takes the theme's button label, so it grows
+// with the interface scale as the button does.
+TEST(MuteMenu, TheConfirmButtonsLabelFollowsTheInterfaceScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        ThemeScope scope{scaledTheme(Theme::light(true), k)};
+        MutePickerSheet sheet(&scope);
+        auto* confirm = sheet.findChild<QPushButton*>(QStringLiteral("mute-picker-confirm"));
+        ASSERT_TRUE(confirm);
+        EXPECT_EQ(confirm->font().pixelSize(), scope.theme().text.buttonLabel.font().pixelSize());
+        EXPECT_EQ(confirm->height(), int(std::lround(48 * k)));
+    }
 }
 
 TEST(MuteMenu, EachItemHasItsIconAndTheToggleItsColour) {

@@ -22,6 +22,8 @@
 #include "widgets/dialogs.h"
 #include "widgets/link_opener.h"
 #include "widgets/page_rebuild.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/settings_kit.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
@@ -191,10 +193,11 @@ QWidget* TelegramScreen::intro() {
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* block = new QWidget(this);
     auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 16, 0, 0);
+    setScaledMargins(block, column, QMarginsF(0, 16, 0, 0));
     column->setSpacing(0);
-    column->addWidget(new NetworkBadge(ChatNetwork::telegram, 96, theme.colors.groupedBackground, block), 0,
-                      Qt::AlignHCenter);
+    auto* badge = new NetworkBadge(ChatNetwork::telegram, 96, theme.colors.groupedBackground, block);
+    setScaledFixedSize(badge, QSizeF(96, 96));
+    column->addWidget(badge, 0, Qt::AlignHCenter);
     column->addWidget(textBlock(l10n.text("telegramIntro"), theme.text.body, theme.colors.text, Qt::AlignCenter, block));
     column->addWidget(new SectionNote(l10n.text("telegramMainAccountNote"), block));
     if (model_->offersLogins()) {

@@ -19,6 +19,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/link_opener.h"
 #include "widgets/panels.h"
+#include "widgets/scaled_size.h"
 #include "widgets/settings_kit.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
@@ -38,7 +39,7 @@ constexpr double kStateSpinnerStroke = 2;
 
 QWidget* gap(int height, QWidget* parent) {
     auto* g = new QWidget(parent);
-    g->setFixedHeight(height);
+    setScaledFixedHeight(g, height);
     return g;
 }
 
@@ -143,7 +144,9 @@ QWidget* AccountScreen::intro() {
     auto* badgeRow = new QWidget;
     auto* badgeLine = new QHBoxLayout(badgeRow);
     badgeLine->setContentsMargins(0, 0, 0, 0);
-    badgeLine->addWidget(new NetworkBadge(look_.network, kBadge, theme.colors.groupedBackground), 0, Qt::AlignHCenter);
+    auto* badge = new NetworkBadge(look_.network, kBadge, theme.colors.groupedBackground);
+    setScaledFixedSize(badge, QSizeF(kBadge, kBadge));
+    badgeLine->addWidget(badge, 0, Qt::AlignHCenter);
     list->add(badgeRow);
     list->add(gap(20, nullptr));
     list->add(pageText(l10n.text(look_.intro), theme.text.body, theme.colors.text, true, QMargins(24, 0, 24, 0), nullptr));

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -138,16 +139,25 @@ void LoginScreen::applyTheme() {
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
     };
-    icon_->setPixmap(loginIconPicture(devicePixelRatioF()));
+    // 88 app pixels: drawn at the window's pixel density times the interface scale.
+    QPixmap icon = loginIconPicture(devicePixelRatioF() * interfaceScaleOf(this));
+    icon.setDevicePixelRatio(devicePixelRatioF());
+    icon_->setPixmap(icon);
     paint(title_, theme.text.loginTitle, theme.text.loginTitle.colorOr(theme.colors.text));
     paint(subtitle_, theme.text.body, theme.text.body.colorOr(theme.colors.textSecondary));
     paint(error_, theme.text.body, theme.colors.danger);
     spinner_->setColor(theme.colors.onAccent);
+    // The label in the accent buttons' style; the button's measures at the interface scale.
+    button_->setFont(theme.text.buttonLabel.font());
+    button_->setMinimumHeight(scaledPixels(this, 48));
+    spinner_->setFixedSize(scaledPixels(this, 20), scaledPixels(this, 20));
     button_->setStyleSheet(QStringLiteral("QPushButton#login-google { background: %1; color: %2; border: none;"
-                                          " border-radius: 10px; padding: 0 16px; }"
+                                          " border-radius: %4px; padding: 0 %5px; }"
                                           "QPushButton#login-google:pressed { background: %3; }")
                                .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb),
-                                    theme.colors.accentPressed.name(QColor::HexArgb)));
+                                    theme.colors.accentPressed.name(QColor::HexArgb))
+                               .arg(scaledPixels(this, 10))
+                               .arg(scaledPixels(this, 16)));
 }
 
 
@@ -175,6 +185,8 @@ void LoginScreen::prepareBrowser() {
 
 void LoginScreen::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) retranslate();
+    // A style change comes with a new interface scale.
+    if (event->type() == QEvent::StyleChange) applyTheme();
     QWidget::changeEvent(event);
 }
 

@@ -50,6 +50,8 @@ public:
     SharedChip(const QString& label, bool selected, QWidget* parent) : QAbstractButton(parent), selected_(selected) {
         setText(label);
         setCursor(Qt::PointingHandCursor);
+        // Never squeezed under its label: the strip scrolls instead.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
         const Theme& theme = Theme::of(this);
@@ -61,6 +63,12 @@ public:
     bool selected() const { return selected_; }
 
 protected:
+    // Made before the section sits under its scope, the measure kept by the
+    // row's layout may be of another theme: told again once shown.
+    void showEvent(QShowEvent* event) override {
+        QAbstractButton::showEvent(event);
+        updateGeometry();
+    }
     void paintEvent(QPaintEvent*) override {
         const Theme& theme = Theme::of(this);
         QPainter p(this);
@@ -79,6 +87,30 @@ protected:
 
 private:
     bool selected_;
+};
+
+// The tab strip: a row that scrolls sideways when its chips are wider than
+// the page (a narrow page under a large interface scale), as tall as they are.
+class SharedTabStrip final : public QScrollArea {
+public:
+    explicit SharedTabStrip(QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("shared-tabs"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return {0, widget() ? widget()->sizeHint().height() : 0}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    // The chips' row laid out anew (new chips, a new scale): its height is the strip's.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 bool isVideoKind(MessageKind kind) {
@@ -331,10 +363,14 @@ SharedMediaSection::SharedMediaSection(std::shared_ptr<ChatService> service, std
     topGap_ = new QWidget(this);
     setScaledFixedHeight(topGap_, 12);
     column->addWidget(topGap_);
-    strip_ = new QWidget(this);
-    chips_ = new QHBoxLayout(strip_);
-    setScaledMargins(strip_, chips_, QMarginsF(12, 0, 12, 0));
-    setScaledSpacing(strip_, chips_, 4);
+    auto* strip = new SharedTabStrip(this);
+    auto* chipRow = new QWidget;
+    chips_ = new QHBoxLayout(chipRow);
+    setScaledMargins(chipRow, chips_, QMarginsF(12, 0, 12, 0));
+    setScaledSpacing(chipRow, chips_, 4);
+    strip->setWidget(chipRow);
+    chipRow->setAutoFillBackground(false);  // the page's ground shows through
+    strip_ = strip;
     column->addWidget(strip_);
     midGap_ = new QWidget(this);
     setScaledFixedHeight(midGap_, 8);
@@ -480,12 +516,13 @@ void SharedMediaSection::rebuild() {
     }
     const AppLocalizations l10n = AppLocalizations::of(this);
     for (const SharedKind kind : offered) {
-        auto* chip = new SharedChip(l10n.text(tabTextKey(kind)), kind == *selected_, strip_);
+        auto* chip = new SharedChip(l10n.text(tabTextKey(kind)), kind == *selected_, chips_->parentWidget());
         chip->setObjectName(QStringLiteral("shared-tab-") + QLatin1String(sharedTabName(kind)));
         connect(chip, &QAbstractButton::clicked, this, [this, kind] { select(kind); });
         chips_->addWidget(chip);
     }
     chips_->addStretch();
+    strip_->updateGeometry();
     content_->setItems(*selected_, itemsOf(*selected_), clock_ ? clock_->now() : QDateTime::currentDateTime());
     const SharedReading& reading = *selected_ == SharedKind::links ? links_ : media_;
     progress_->setVisible(!reading.done);

@@ -13,6 +13,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"
 #include "widgets/snack_bar.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QGuiApplication>
@@ -87,6 +88,8 @@ std::vector<QString> movedIds(std::vector<QString> ids, std::size_t from, std::s
 namespace {
 constexpr int kFolderRowHeight = 60;
 constexpr int kDragStart = 4;
+// The rows' measures are app pixels, at the interface scale of w.
+int folderPx(const QWidget* w, double appPixels) { return scaledPixels(w, appPixels); }
 } // namespace
 
 FolderRowsList::FolderRowsList(QWidget* parent) : QWidget(parent) {
@@ -99,30 +102,35 @@ void FolderRowsList::setRows(std::vector<Row> rows) {
     pressed_.reset();
     dragged_.reset();
     hold_.reset();
-    setFixedHeight(static_cast<int>(rows_.size()) * kFolderRowHeight);
+    setFixedHeight(static_cast<int>(rows_.size()) * folderPx(this, kFolderRowHeight));
     updateGeometry();
     update();
 }
 
-QSize FolderRowsList::sizeHint() const { return {320, static_cast<int>(rows_.size()) * kFolderRowHeight}; }
+QSize FolderRowsList::sizeHint() const {
+    return {folderPx(this, 320), static_cast<int>(rows_.size()) * folderPx(this, kFolderRowHeight)};
+}
 
 QRect FolderRowsList::rowRect(std::size_t index) const {
-    return QRect(0, static_cast<int>(index) * kFolderRowHeight, width(), kFolderRowHeight);
+    const int height = folderPx(this, kFolderRowHeight);
+    return QRect(0, static_cast<int>(index) * height, width(), height);
 }
 
 QRect FolderRowsList::handleRect(std::size_t index) const {
     const QRect r = rowRect(index);
-    return QRect(8, r.top() + (kFolderRowHeight - 28) / 2, 28, 28).adjusted(-8, -8, 8, 8);
+    const int side = folderPx(this, 28), pad = folderPx(this, 8);
+    return QRect(pad, r.top() + (r.height() - side) / 2, side, side).adjusted(-pad, -pad, pad, pad);
 }
 
 QRect FolderRowsList::menuRect(std::size_t index) const {
     const QRect r = rowRect(index);
-    return QRect(r.right() - 48, r.top() + (kFolderRowHeight - 40) / 2, 40, 40);
+    const int side = folderPx(this, 40);
+    return QRect(r.right() - folderPx(this, 48), r.top() + (r.height() - side) / 2, side, side);
 }
 
 std::optional<std::size_t> FolderRowsList::rowAt(int y) const {
     if (y < 0) return std::nullopt;
-    const auto index = static_cast<std::size_t>(y / kFolderRowHeight);
+    const auto index = static_cast<std::size_t>(y / folderPx(this, kFolderRowHeight));
     return index < rows_.size() ? std::optional(index) : std::nullopt;
 }
 
@@ -162,7 +170,8 @@ void FolderRowsList::mouseReleaseEvent(QMouseEvent* event) {
     if (dragged_) {
         const std::size_t from = *dragged_;
         const int centre = rowRect(from).center().y() + (at.y() - pressY_);
-        const int slot = std::clamp(centre / kFolderRowHeight, 0, std::max(0, static_cast<int>(rows_.size()) - 1));
+        const int slot = std::clamp(centre / folderPx(this, kFolderRowHeight), 0,
+                                    std::max(0, static_cast<int>(rows_.size()) - 1));
         dragged_.reset();
         pressed_.reset();
         update();
@@ -187,6 +196,11 @@ QString FolderRowsList::controlText(QPoint at) const {
 }
 
 bool FolderRowsList::event(QEvent* event) {
+    // A style change comes with a new interface scale: the rows' height with it.
+    if (event->type() == QEvent::StyleChange) {
+        setFixedHeight(static_cast<int>(rows_.size()) * folderPx(this, kFolderRowHeight));
+        updateGeometry();
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = controlText(help->pos());
@@ -202,27 +216,29 @@ void FolderRowsList::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     auto paintRow = [&](std::size_t i, int top) {
         const Row& row = rows_[i];
-        const QRect r(0, top, width(), kFolderRowHeight);
-        const QRect handle = handleRect(i).adjusted(8, 8, -8, -8).translated(0, top - rowRect(i).top());
+        const auto px = [this](double v) { return folderPx(this, v); };
+        const QRect r(0, top, width(), px(kFolderRowHeight));
+        const QRect handle = handleRect(i).adjusted(px(8), px(8), -px(8), -px(8)).translated(0, top - rowRect(i).top());
         paintDragHandleGlyph(p, handle, theme.colors.menuIcon);
-        const int left = 56;
-        const int w = r.width() - left - 56;
+        const int left = px(56);
+        const int w = r.width() - left - px(56);
         p.setFont(theme.text.rowTitle.font());
         p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
-        p.drawText(QRect(left, r.top() + 8, w, 24), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRect(left, r.top() + px(8), w, px(24)), Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(row.title, Qt::ElideRight, w));
         p.setFont(theme.text.rowSubtitle.font());
         p.setPen(theme.text.rowSubtitle.colorOr(theme.colors.textSecondary));
-        p.drawText(QRect(left, r.top() + 32, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRect(left, r.top() + px(32), w, px(20)), Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(row.summary, Qt::ElideRight, w));
-        paintMoreGlyph(p, menuRect(i).translated(0, top - rowRect(i).top()).adjusted(8, 8, -8, -8), theme.colors.menuIcon);
+        paintMoreGlyph(p, menuRect(i).translated(0, top - rowRect(i).top()).adjusted(px(8), px(8), -px(8), -px(8)),
+                       theme.colors.menuIcon);
     };
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (i != dragged_) paintRow(i, rowRect(i).top());
     if (dragged_) {
         // The row being dragged is drawn on the background, over the others.
         const int top = rowRect(*dragged_).top() + (dragY_ - pressY_);
-        p.fillRect(QRect(0, top, width(), kFolderRowHeight), theme.colors.background);
+        p.fillRect(QRect(0, top, width(), folderPx(this, kFolderRowHeight)), theme.colors.background);
         paintRow(*dragged_, top);
     }
 }
@@ -307,7 +323,7 @@ void FoldersScreen::rebuild() {
             line->addLayout(texts, 1);
             auto* add = new QPushButton(l10n.text("foldersAdd"), row);
             add->setObjectName(QStringLiteral("folders-add-") + folderPresetId(preset));
-            add->setFixedHeight(28);
+            setScaledFixedHeight(add, 28);
             add->setFlat(true);
             add->setAutoFillBackground(true);
             QPalette fill = add->palette();

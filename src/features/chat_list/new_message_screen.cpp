@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/panels.h"
+#include "widgets/scaled_size.h"
 #include "widgets/search_pill.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -82,16 +83,19 @@ void PeopleRows::setRows(bool newGroup, std::vector<Person> people) {
     viewport()->update();
 }
 
+// The rows' measures are app pixels, at the interface scale.
+double PeopleRows::rowHeight() const { return kRowHeight * interfaceScaleOf(this); }
+
 QRectF PeopleRows::rowRect(std::size_t row) const {
-    return QRectF(0, static_cast<double>(row) * kRowHeight - verticalScrollBar()->value(), viewport()->width(),
-                  kRowHeight);
+    return QRectF(0, static_cast<double>(row) * rowHeight() - verticalScrollBar()->value(), viewport()->width(),
+                  rowHeight());
 }
 
 void PeopleRows::updateScroll() {
-    const double content = static_cast<double>(count()) * kRowHeight;
+    const double content = static_cast<double>(count()) * rowHeight();
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(static_cast<int>(kRowHeight));
+    verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight()));
 }
 
 void PeopleRows::resizeEvent(QResizeEvent* event) {
@@ -99,8 +103,19 @@ void PeopleRows::resizeEvent(QResizeEvent* event) {
     updateScroll();
 }
 
+void PeopleRows::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    // A style change comes with a new interface scale.
+    if (event->type() == QEvent::StyleChange) {
+        updateScroll();
+        viewport()->update();
+    }
+}
+
 void PeopleRows::paintEvent(QPaintEvent* event) {
     const Theme& theme = Theme::of(this);
+    const double k = interfaceScaleOf(this);
+    const double rowH = rowHeight();
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -108,26 +123,26 @@ void PeopleRows::paintEvent(QPaintEvent* event) {
     const double scroll = verticalScrollBar()->value();
     const QRect area = event->rect();
     // Only the rows in view.
-    const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll) / kRowHeight));
-    const auto last = std::min(count(), static_cast<std::size_t>((area.bottom() + scroll) / kRowHeight) + 1);
+    const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll) / rowH));
+    const auto last = std::min(count(), static_cast<std::size_t>((area.bottom() + scroll) / rowH) + 1);
     const bool newGroup = showsNewGroup();
     for (std::size_t i = first; i < last; ++i) {
-        const double top = static_cast<double>(i) * kRowHeight - scroll;
-        const QRectF avatar(14, top + (kRowHeight - kAvatar) / 2, kAvatar, kAvatar);
-        const double textLeft = avatar.right() + 14;
-        const double textWidth = std::max(0.0, width - textLeft - 16);
+        const double top = static_cast<double>(i) * rowH - scroll;
+        const QRectF avatar(14 * k, top + (rowH - kAvatar * k) / 2, kAvatar * k, kAvatar * k);
+        const double textLeft = avatar.right() + 14 * k;
+        const double textWidth = std::max(0.0, width - textLeft - 16 * k);
         if (newGroup && i == 0) {
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.accent);
             p.drawEllipse(avatar);
-            paintGroupGlyph(p, QRectF(avatar.center() - QPointF(12, 12), QSizeF(24, 24)), QColor(Qt::white));
+            paintGroupGlyph(p, QRectF(avatar.center() - QPointF(12, 12) * k, QSizeF(24, 24) * k), QColor(Qt::white));
             const TextStyle& style = theme.text.rowTitleAccent;
             p.setFont(style.font());
             p.setPen(style.colorOr(theme.colors.accentText));
             const QString text = QFontMetricsF(style.font())
                                      .elidedText(AppLocalizations::of(this).text("newMessageNewGroup"),
                                                  Qt::ElideRight, textWidth);
-            p.drawText(QRectF(textLeft, top, textWidth, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+            p.drawText(QRectF(textLeft, top, textWidth, rowH), Qt::AlignLeft | Qt::AlignVCenter, text);
             continue;
         }
         const Person& person = people_[i - (newGroup ? 1 : 0)];
@@ -137,11 +152,11 @@ void PeopleRows::paintEvent(QPaintEvent* event) {
         const QString handle = person.username ? QLatin1Char('@') + *person.username : person.mxid;
         p.setFont(title.font());
         p.setPen(title.colorOr(theme.colors.text));
-        p.drawText(QRectF(textLeft, top + 10, textWidth, title.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(textLeft, top + 10 * k, textWidth, title.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(title.font()).elidedText(person.name, Qt::ElideRight, textWidth));
         p.setFont(sub.font());
         p.setPen(sub.colorOr(theme.colors.textSecondary));
-        p.drawText(QRectF(textLeft, top + kRowHeight - 10 - sub.lineHeight(), textWidth, sub.lineHeight()),
+        p.drawText(QRectF(textLeft, top + rowH - 10 * k - sub.lineHeight(), textWidth, sub.lineHeight()),
                    Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(sub.font()).elidedText(handle, Qt::ElideRight, textWidth));
     }
@@ -151,7 +166,7 @@ void PeopleRows::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const double y = event->position().y() + verticalScrollBar()->value();
     if (y < 0) return;
-    const auto row = static_cast<std::size_t>(y / kRowHeight);
+    const auto row = static_cast<std::size_t>(y / rowHeight());
     if (row >= count()) return;
     const bool newGroup = showsNewGroup();
     if (newGroup && row == 0) {

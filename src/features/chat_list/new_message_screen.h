@@ -46,6 +46,8 @@ public:
     const std::vector<Person>& people() const { return people_; }
     // A row's box in viewport coordinates: 0 is "New group" when shown.
     QRectF rowRect(std::size_t row) const;
+    // kRowHeight at the interface scale in force.
+    double rowHeight() const;
 
 Q_SIGNALS:
     void personTapped(const tolm::Person& person);
@@ -53,6 +55,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

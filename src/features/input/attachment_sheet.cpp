@@ -8,6 +8,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/panels.h"
 #include "widgets/popup_menu.h"
+#include "widgets/scaled_layout.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -482,22 +483,24 @@ AttachSheet::AttachSheet(Gallery& gallery, AttachOffers offers, std::shared_ptr<
     captionBar_->setPalette(barColours);
     captionBar_->setAutoFillBackground(true);
     auto* captionRow = new QHBoxLayout(captionBar_);
-    captionRow->setContentsMargins(12, 8, 8, 8);
-    captionRow->setSpacing(8);
+    setScaledMargins(captionBar_, captionRow, QMarginsF(12, 8, 8, 8));
+    setScaledSpacing(captionBar_, captionRow, 8);
     caption_ = new QTextEdit(captionBar_);
     caption_->setObjectName(QStringLiteral("attach-caption"));
     caption_->setAcceptRichText(false);
     caption_->setFrameShape(QFrame::NoFrame);
     caption_->setPlaceholderText(l10n.text("attachCaptionHint"));
-    caption_->setFont(theme.text.inputField.withSize(16).font());
+    // 16 app pixels, at the interface scale.
+    caption_->setFont(theme.text.inputField.withSize(16 * (theme.metrics.scale > 0 ? theme.metrics.scale : 1)).font());
     QPalette fieldColours = caption_->palette();
     fieldColours.setColor(QPalette::Base, theme.colors.inputBar);
     fieldColours.setColor(QPalette::Text, theme.colors.inputText);
     fieldColours.setColor(QPalette::PlaceholderText, theme.colors.inputHint);
     caption_->setPalette(fieldColours);
     const double line = QFontMetricsF(caption_->font()).lineSpacing();
-    caption_->setMinimumHeight(int(std::ceil(line + 12)));
-    caption_->setMaximumHeight(int(std::ceil(line * 4 + 12)));
+    const double padding = 12 * (theme.metrics.scale > 0 ? theme.metrics.scale : 1);
+    caption_->setMinimumHeight(int(std::ceil(line + padding)));
+    caption_->setMaximumHeight(int(std::ceil(line * 4 + padding)));
     connect(caption_, &QTextEdit::textChanged, this, [this] {
         if (syncing_) return;
         syncing_ = true;

@@ -100,9 +100,9 @@ constexpr QMargins kPhoneFieldPadding(0, 11 - 4, 0, 10 - 4);
 
 QToolButton* barButton(QWidget* parent, const char* key, Glyph glyph, const QString& tip) {
     // The input bar's icons in the theme's input icon colour.
-    // Their 24 px glyphs, and with them the buttons, follow the interface scale.
-    auto* b = new GlyphButton(glyph, [](const Theme& t) { return t.colors.inputIcon; }, parent,
-                              24 * interfaceScaleOf(parent));
+    // Their 24 px glyphs, and with them the buttons, follow the interface scale
+    // (the button draws its glyph at the scale in force).
+    auto* b = new GlyphButton(glyph, [](const Theme& t) { return t.colors.inputIcon; }, parent, 24);
     b->setObjectName(QLatin1String(key));
     b->setToolTip(tip);
     b->setAutoRaise(true);

@@ -58,7 +58,7 @@ QString sendFilesTitle(const AppLocalizations& l10n, const std::vector<DesktopFi
 namespace {
 
 constexpr int kRowGap = 6;
-constexpr int kFileDisc = 44;
+constexpr int kFileDisc = SendFilesBox::kFileRowHeight;
 constexpr int kUnreadableHeight = 40;
 
 // The preview of a picture at a decode width, off the UI thread; a null
@@ -210,15 +210,8 @@ SendFilesBox::SendFilesBox(std::vector<DesktopFile> files, bool asDocuments, QSt
         p.setColor(QPalette::PlaceholderText, theme.colors.inputHint);
         caption_->setPalette(p);
     }
-    // One line to five, as the caption grows.
-    const int line = QFontMetrics(caption_->font()).lineSpacing();
-    const int padding = int(std::lround(12 * theme.metrics.scale));
-    auto fit = [this, line, padding] {
-        const int lines = std::clamp(int(caption_->document()->size().height()), 1, 5);
-        caption_->setFixedHeight(lines * line + padding);
-    };
-    connect(caption_->document(), &QTextDocument::contentsChanged, this, fit);
-    fit();
+    connect(caption_->document(), &QTextDocument::contentsChanged, this, [this] { fitCaption(); });
+    fitCaption();
     caption_->installEventFilter(this);
     column->addWidget(caption_);
     setContent(body);
@@ -253,6 +246,26 @@ SendFilesBox::~SendFilesBox() {
     worker_.reset();
 }
 
+void SendFilesBox::fitCaption() {
+    // One line to five, as the caption grows.
+    const int line = QFontMetrics(caption_->font()).lineSpacing();
+    const int lines = std::clamp(int(caption_->document()->size().height()), 1, 5);
+    caption_->setFixedHeight(lines * line + scaledPixels(this, 12));
+}
+
+void SendFilesBox::changeEvent(QEvent* event) {
+    ThemedDialog::changeEvent(event);
+    // A style change comes with a new interface scale: fonts, the caption and
+    // the list's height at it.
+    if (event->type() != QEvent::StyleChange || !caption_) return;
+    const Theme& theme = Theme::of(this);
+    paintCheckPalette(grouped_, theme);
+    paintCheckPalette(asDocuments_, theme);
+    caption_->setFont(theme.text.inputField.font());
+    fitCaption();
+    rebuild();
+}
+
 bool SendFilesBox::showsPreview(std::size_t i) const {
     return i < files_.size() && files_[i].isImage() && !asDocuments_->isChecked();
 }
@@ -278,14 +291,39 @@ void SendFilesBox::rebuild() {
         height += row->height() + rowsColumn_->spacing();
     }
     rowsColumn_->addStretch(1);
-    scroller_->setFixedHeight(std::min(height, scaledPixels(this, kRowsMaxHeight)));
+    rowsHeight_ = height;
     grouped_->setVisible(files_.size() >= 2);
     const bool media = std::any_of(files_.begin(), files_.end(),
                                    [](const DesktopFile& f) { return f.isImage() || f.isVideo(); });
     asDocuments_->setVisible(media);
     asDocuments_->setText(l10n.text(files_.size() == 1 ? "sendFilesAsDocument" : "sendFilesAsDocuments"));
-    adjustSize();
+    fitToWindow();
     decodePreviews();
+}
+
+void SendFilesBox::fitToWindow() {
+    // The body's measure is cached by the box's layout: told anew at each step.
+    auto setList = [this](int height) {
+        scroller_->setFixedHeight(height);
+        scroller_->parentWidget()->updateGeometry();
+        adjustSize();
+    };
+    int list = std::min(rowsHeight_, scaledPixels(this, kRowsMaxHeight));
+    setList(list);
+    // Never taller than the window less 20, as the forward box: the file list
+    // gives up the room and scrolls, down to one file row.
+    QWidget* top = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!top || top == this) return;
+    const int over = sizeHint().height() - (top->height() - 20);
+    if (over <= 0) return;
+    list = std::max(std::min(list, scaledPixels(this, kFileRowHeight)), list - over);
+    setList(list);
+}
+
+void SendFilesBox::showEvent(QShowEvent* event) {
+    ThemedDialog::showEvent(event);
+    // The window it opens over sets the room it has.
+    fitToWindow();
 }
 
 void SendFilesBox::decodePreviews() {

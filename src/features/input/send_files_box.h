@@ -68,6 +68,7 @@ public:
     static constexpr int kPreviewHeight = 160;
     static constexpr int kPreviewDecodeWidth = 640;
     static constexpr int kRowsMaxHeight = 320;
+    static constexpr int kFileRowHeight = 44;
 
     const std::vector<DesktopFile>& files() const { return files_; }
     const std::optional<SendFilesChoice>& result() const { return result_; }
@@ -85,9 +86,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
+    void fitCaption();
+    // The file list's height: its rows up to 320, less what the box would
+    // stand past the window it opens over.
+    void fitToWindow();
     void decodePreviews();
 
     std::vector<DesktopFile> files_;
@@ -97,6 +104,7 @@ private:
     std::map<QString, bool> decoding_;
     QWidget* rows_ = nullptr;
     QVBoxLayout* rowsColumn_ = nullptr;
+    int rowsHeight_ = 0;  // the rows and their gaps, window pixels
     QWidget* scroller_ = nullptr;
     QCheckBox* grouped_ = nullptr;
     QCheckBox* asDocuments_ = nullptr;

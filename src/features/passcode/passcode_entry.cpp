@@ -1,6 +1,7 @@
 #include "features/passcode/passcode_entry.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -116,18 +117,19 @@ class PasscodePinDots final : public QWidget {
 public:
     PasscodePinDots(const QString* pin, QWidget* parent) : QWidget(parent), pin_(pin) {
         setObjectName(QStringLiteral("pin-dots"));
-        setFixedSize(4 * 16 + 3 * 20, 24);
+        setScaledFixedSize(this, QSizeF(4 * 16 + 3 * 20, 24));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         const Theme& theme = Theme::of(this);
+        const double k = interfaceScaleOf(this);  // the dots' measures are app pixels
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         for (int i = 0; i < 4; ++i) {
-            const QRectF dot(i * 36.0 + 1, 5, 14, 14);
+            const QRectF dot((i * 36.0 + 1) * k, 5 * k, 14 * k, 14 * k);
             const bool on = i < pin_->size();
-            p.setPen(QPen(on ? theme.colors.text : theme.colors.hint, 1.5));
+            p.setPen(QPen(on ? theme.colors.text : theme.colors.hint, 1.5 * k));
             p.setBrush(on ? QBrush(theme.colors.text) : Qt::NoBrush);
             p.drawEllipse(dot);
         }
@@ -141,7 +143,7 @@ class PasscodeSubmitButton final : public QAbstractButton {
 public:
     explicit PasscodeSubmitButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("passcode-submit"));
-        setFixedSize(40, 40);
+        setScaledFixedSize(this, QSizeF(40, 40));
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -149,7 +151,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const Theme& theme = Theme::of(this);
         QPainter p(this);
-        paintPasscodeGlyph(p, PasscodeGlyph::arrow, QRectF(rect()).adjusted(4, 4, -4, -4),
+        const double inset = 4 * interfaceScaleOf(this);
+        paintPasscodeGlyph(p, PasscodeGlyph::arrow, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
                    isEnabled() ? theme.colors.accent : theme.colors.hint);
     }
 };

@@ -7,6 +7,7 @@
 #include "data/providers.h"
 #include "features/passcode/passcode_entry.h"
 #include "l10n/app_localizations.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -109,7 +110,7 @@ void PasscodeLockView::retranslate() {
     if (logout_) logout_->setText(AppLocalizations::of(this).isRussian() ? QStringLiteral("Выйти") : QStringLiteral("Log out"));
     const Theme& theme = Theme::of(this);
     QFont font = theme.text.loginTitle.font();
-    font.setPixelSize(20);
+    font.setPixelSize(scaledPixels(this, 20));
     title_->setFont(font);
     QPalette p = title_->palette();
     p.setColor(QPalette::WindowText, theme.colors.text);
@@ -128,6 +129,8 @@ void PasscodeLockView::restyle() {
 
 void PasscodeLockView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) retranslate();
+    // A style change comes with a new interface scale.
+    if (event->type() == QEvent::StyleChange) retranslate();
     QWidget::changeEvent(event);
 }
 

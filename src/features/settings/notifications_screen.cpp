@@ -19,6 +19,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QPainter>
 
 #include <set>
@@ -47,10 +48,15 @@ public:
         switch_->setObjectName(key);
         switch_->setOnChanged(std::move(onChanged));
         setScaledFixedSize(this, QSizeF(7 + 48, 48));
+        // At the end, again whenever either changes size (the interface scale
+        // resizes the two one after the other).
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addStretch(1);
+        line->addWidget(switch_, 0, Qt::AlignRight | Qt::AlignTop);
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { switch_->move(width() - switch_->width(), 0); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const double k = interfaceScaleOf(this);

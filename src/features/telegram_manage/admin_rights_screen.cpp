@@ -13,6 +13,8 @@
 #include "widgets/page_rebuild.h"
 #include "widgets/panels.h"
 #include "widgets/settings_kit.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QLineEdit>
@@ -201,8 +203,8 @@ void TelegramAdminRightsScreen::rebuild() {
         field->setPlaceholderText(adminText(this, "admin", "админ"));
         field->setText(rankText_);
         field->setEnabled(!busy_);
-        field->setMinimumHeight(48);
-        field->setTextMargins(16, 0, 16, 0);
+        field->setMinimumHeight(scaledPixels(this, 48));
+        field->setTextMargins(scaledPixels(this, 16), 0, scaledPixels(this, 16), 0);
         titleCard->add(field);
         rank_ = field;
         list->add(new SectionNote(l10n.isRussian()

@@ -18,6 +18,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/popup_menu.h"
 #include "widgets/texts/group_text.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -112,7 +113,7 @@ class ManagedMemberTile final : public QWidget {
 public:
     ManagedMemberTile(contacts::PersonTileRow row, QWidget* parent) : QWidget(parent), row_(std::move(row)) {
         setObjectName(QStringLiteral("manage-member"));
-        setFixedHeight(72);
+        setScaledFixedHeight(this, contacts::PersonTiles::kRowHeight);
     }
 
 protected:

@@ -10,6 +10,8 @@
 #include "widgets/glyphs.h"
 #include "widgets/page_rebuild.h"
 #include "widgets/settings_kit.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -168,9 +170,9 @@ void TelegramChatTypeScreen::rebuild() {
         list->add(new SectionHeader(typeText(russian, "Permanent link", "Публичная ссылка")));
         auto* linkCard = list->add(new SectionCard(64));
         auto* line = linkCard->add(new QWidget);
-        line->setMinimumHeight(50);
+        line->setMinimumHeight(scaledPixels(this, 50));
         auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(21, 0, 16, 0);
+        setScaledMargins(line, row, QMarginsF(21, 0, 16, 0));
         row->setSpacing(0);
         auto* prefix = new QLabel(QString::fromLatin1(kTelegramShortLinkHost) + QLatin1Char('/'), line);
         prefix->setFont(theme.text.body.font());

@@ -16,6 +16,8 @@
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/glyphs.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -48,10 +50,11 @@ class EditAvatarButton : public QAbstractButton {
 public:
     explicit EditAvatarButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("tg-edit-avatar"));
-        setFixedSize(64, 64);
+        setScaledFixedSize(this, QSizeF(64, 64));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         avatar_ = new Avatar(QString(), QString(), 64, std::nullopt, this);
+        avatar_->followScale();
         avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(avatar_);
     }
@@ -59,6 +62,7 @@ public:
         if (avatar_->id() != details.chatId) {
             delete avatar_;
             avatar_ = new Avatar(details.chatId, details.title, 64, details.avatar, this);
+            avatar_->followScale();
             avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
             layout()->addWidget(avatar_);
         } else {
@@ -187,7 +191,7 @@ TelegramEditScreen::TelegramEditScreen(ProviderContainer& container, QString cha
         const int lines = std::clamp(about_->document()->blockCount() +
                                          static_cast<int>(about_->toPlainText().size()) / 48,
                                      1, 6);
-        about_->setFixedHeight(lines * metrics.lineSpacing() + 12);
+        about_->setFixedHeight(lines * metrics.lineSpacing() + scaledPixels(about_, 12));
     });
     Q_EMIT about_->textChanged();
 
@@ -254,8 +258,8 @@ void TelegramEditScreen::rebuild() {
     auto* header = list->add(new SectionCard(21));
     auto* top = header->add(new QWidget);
     auto* line = new QHBoxLayout(top);
-    line->setContentsMargins(16, 12, 16, 12);
-    line->setSpacing(16);
+    setScaledMargins(top, line, QMarginsF(16, 12, 16, 12));
+    setScaledSpacing(top, line, 16);
     auto* avatar = new EditAvatarButton(top);
     avatar->showChat(details);
     const bool mayChangeAvatar = details.canChangeAvatar && !busy_;
@@ -272,7 +276,7 @@ void TelegramEditScreen::rebuild() {
     if (info.can.changeInfo) {
         auto* aboutBox = header->add(new QWidget);
         auto* aboutLine = new QHBoxLayout(aboutBox);
-        aboutLine->setContentsMargins(12, 4, 16, 8);
+        setScaledMargins(aboutBox, aboutLine, QMarginsF(12, 4, 16, 8));
         about_->setParent(aboutBox);
         about_->setEnabled(!busy_);
         about_->show();

@@ -20,6 +20,7 @@
 #include "widgets/sentence_case.h"
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -204,7 +205,7 @@ TelegramNewChatScreen::TelegramNewChatScreen(ProviderContainer& container, Teleg
                 tile.dot = false;
                 rows.push_back(std::move(tile));
             }
-            people->setFixedHeight(static_cast<int>(members_.size()) * 72 + 16);
+            setScaledFixedHeight(people, static_cast<double>(members_.size()) * contacts::PersonTiles::kRowHeight + 16);
             people->setRows(std::move(rows), QString());
             list->add(people);
         }

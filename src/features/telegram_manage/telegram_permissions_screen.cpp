@@ -18,6 +18,8 @@
 #include "widgets/glyphs.h"
 #include "widgets/panels.h"
 #include "widgets/settings_kit.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -167,13 +169,13 @@ void TelegramPermissionsScreen::rebuild() {
         auto* slowCard = list->add(new SectionCard(64));
         auto* box = slowCard->add(new QWidget);
         auto* boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(16, 12, 16, 12);
-        boxColumn->setSpacing(4);
+        setScaledMargins(box, boxColumn, QMarginsF(16, 12, 16, 12));
+        setScaledSpacing(box, boxColumn, 4);
         auto* slider = new SettingsSlider(0, static_cast<int>(kTelegramSlowModeSteps.size()) - 1, 8, 18, box);
         slider->setObjectName(QStringLiteral("permissions-slow"));
         slider->setValue(step);
         slider->setEnabled(!busy_);
-        slider->setMinimumHeight(36);
+        slider->setMinimumHeight(scaledPixels(this, 36));
         // Moving it changes the labels in place, so a drag goes on.
         connect(slider, &QSlider::valueChanged, this, [this](int value) { setStep(value); });
         slider_ = slider;
@@ -185,7 +187,7 @@ void TelegramPermissionsScreen::rebuild() {
         for (std::size_t i = 0; i < kTelegramSlowModeSteps.size(); ++i) {
             auto* label = new QLabel(slowModeShort(l10n, kTelegramSlowModeSteps[i]), labels);
             QFont font = theme.text.sectionNote.font();
-            font.setPixelSize(13);
+            font.setPixelSize(scaledPixels(this, 13));
             label->setFont(font);
             label->setAlignment(Qt::AlignCenter);
             QPalette palette = label->palette();

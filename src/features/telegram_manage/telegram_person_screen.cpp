@@ -16,6 +16,7 @@
 #include "widgets/settings_kit.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/group_text.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -47,29 +48,30 @@ public:
     PersonWriteButton(QString label, QWidget* parent) : QAbstractButton(parent) {
         setText(std::move(label));
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(64);
+        setScaledFixedHeight(this, 64);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         const Theme& theme = Theme::of(this);
+        const double k = interfaceScaleOf(this);  // the button's measures are app pixels
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(isEnabled() ? 1.0 : 0.5);
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.card);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        p.drawRoundedRect(QRectF(rect()), 12 * k, 12 * k);
         if (isDown()) {
             p.setBrush(theme.colors.splash);
-            p.drawRoundedRect(QRectF(rect()), 12, 12);
+            p.drawRoundedRect(QRectF(rect()), 12 * k, 12 * k);
         }
-        paintGlyph(p, QRectF(0, 8, width(), 28), Glyph::chat_bubble_outline, theme.colors.accent, 24);
+        paintGlyph(p, QRectF(0, 8 * k, width(), 28 * k), Glyph::chat_bubble_outline, theme.colors.accent, 24 * k);
         const TextStyle style = theme.text.actionButtonLabel;
         p.setFont(style.font());
         p.setPen(theme.colors.accent);
-        p.drawText(QRectF(4, 38, width() - 8, 20), Qt::AlignCenter,
-                   QFontMetricsF(style.font()).elidedText(text(), Qt::ElideRight, width() - 8));
+        p.drawText(QRectF(4 * k, 38 * k, width() - 8 * k, 20 * k), Qt::AlignCenter,
+                   QFontMetricsF(style.font()).elidedText(text(), Qt::ElideRight, width() - 8 * k));
     }
 };
 

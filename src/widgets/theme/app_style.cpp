@@ -27,6 +27,64 @@ QColor muted(const QColor& color) {
     return c;
 }
 
+double scaleAt(const QWidget* widget) {
+    const double k = Theme::of(widget).metrics.scale;
+    return k > 0 ? k : 1;
+}
+
+// A check box's square in the theme's look, at the interface scale: an outline
+// while off, filled in the accent with a check mark while on (a dash while
+// partly on).
+void paintCheckIndicator(QPainter& p, const QStyleOption& option, const Theme& theme) {
+    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const QRectF r(option.rect);
+    const double side = std::min(r.width(), r.height());
+    const QRectF box(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+    const double border = theme.metrics.checkBorderWidth;
+    const double radius = 2 * k;
+    const bool enabled = option.state & QStyle::State_Enabled;
+    const bool on = option.state & (QStyle::State_On | QStyle::State_NoChange);
+    auto faded = [enabled](QColor c) {
+        if (!enabled) c.setAlphaF(0.38f);
+        return c;
+    };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange) {
+        QColor halo = theme.colors.accent;
+        halo.setAlphaF(0.2f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(halo);
+        p.drawRoundedRect(box.adjusted(-3 * k, -3 * k, 3 * k, 3 * k), radius + 3 * k, radius + 3 * k);
+    }
+    if (!on) {
+        p.setPen(QPen(faded(theme.colors.textSecondary), border));
+        p.setBrush(Qt::NoBrush);
+        const double half = border / 2;
+        p.drawRoundedRect(box.adjusted(half, half, -half, -half), radius, radius);
+        p.restore();
+        return;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(faded(theme.colors.accent));
+    p.drawRoundedRect(box, radius, radius);
+    QPen mark(faded(theme.colors.onAccent), border, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    p.setPen(mark);
+    p.setBrush(Qt::NoBrush);
+    const double u = side / 18;  // the mark is drawn on an 18-unit square
+    const QPointF o = box.topLeft();
+    if (option.state & QStyle::State_NoChange) {
+        p.drawLine(o + QPointF(4 * u, 9 * u), o + QPointF(14 * u, 9 * u));
+    } else {
+        QPainterPath check;
+        check.moveTo(o + QPointF(3.8 * u, 9.2 * u));
+        check.lineTo(o + QPointF(7.3 * u, 12.7 * u));
+        check.lineTo(o + QPointF(14.2 * u, 5.8 * u));
+        p.drawPath(check);
+    }
+    p.restore();
+}
+
 } // namespace
 
 QPalette themePalette(const Theme& theme) {
@@ -83,6 +141,11 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
     case PM_MenuPanelWidth: return 0;
     case PM_ScrollBarExtent: return kScrollBarExtent;
     case PM_ScrollBarSliderMin: return 32;
+    // Check boxes follow the interface scale: the square and its gap to the label.
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+    case PM_CheckBoxLabelSpacing:
+        return static_cast<int>(std::lround(QProxyStyle::pixelMetric(metric, option, widget) * scaleAt(widget)));
     default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
@@ -114,6 +177,10 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         painter->setBrush(theme.colors.menuBackground);
         painter->drawRoundedRect(QRectF(option->rect), theme.metrics.menuRadius, theme.metrics.menuRadius);
         painter->restore();
+        return;
+    }
+    if (element == PE_IndicatorCheckBox) {
+        paintCheckIndicator(*painter, *option, Theme::of(widget));
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);

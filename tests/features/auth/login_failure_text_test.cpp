@@ -1,9 +1,17 @@
 #include "features/auth/login_screen.h"
 
+#include "base/registry/registry.h"
+#include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
+
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QWidget>
+
+#include <cmath>
 
 using namespace tolm;
 
@@ -22,3 +30,30 @@ TEST(LoginFailureTextTest, SharedTextsReadTheirOwnWords) {
 }
 
 } // namespace
+
+namespace tolm::login_screen_look_cases {
+namespace {
+
+// The app icon and the Google button grow with the interface scale and follow
+// a change of it.
+TEST(LoginScreenLook, TheIconAndTheGoogleButtonFollowTheInterfaceScale) {
+    ProviderContainer container;
+    ThemeScope scope(Theme::light(false));
+    auto* screen = new LoginScreen(container, LoginScreen::Uses{}, &scope);
+    auto* button = screen->findChild<QPushButton*>(QStringLiteral("login-google"));
+    auto* icon = screen->findChild<QLabel*>(QStringLiteral("login-icon"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(icon);
+    for (const double k : {1.0, 1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(false), k));
+        const int px48 = int(std::lround(48 * k));
+        EXPECT_EQ(button->font().pixelSize(), scope.theme().text.buttonLabel.font().pixelSize());
+        EXPECT_EQ(button->minimumHeight(), px48);
+        const QPixmap picture = icon->pixmap();
+        EXPECT_NEAR(picture.width() / picture.devicePixelRatio(), 88 * k, 1.0);
+    }
+}
+
+} // namespace
+} // namespace tolm::login_screen_look_cases

@@ -379,6 +379,75 @@ TEST(SharedMediaSection, TabsFollowWhatWasReadAndAChipSelectsWithoutReading) {
               (std::vector<QString>{QStringLiteral("shared-row-$e100"), QStringLiteral("shared-row-$e101")}));
 }
 
+// The tab chip shown now (chips of an earlier build wait, hidden, to be deleted).
+QAbstractButton* shownChip(QWidget* under, const QString& key) {
+    for (auto* chip : under->findChildren<QAbstractButton*>(key))
+        if (!chip->isHidden()) return chip;
+    return nullptr;
+}
+
+// On a phone page under a large interface scale the four tabs are wider than
+// the page: they keep their size and the strip scrolls sideways to the last.
+TEST(SharedMediaSection, TheTabsKeepTheirSizeAndScrollSidewaysOnANarrowPage) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        Rig rig(k);
+        SharedPage media = pageOf(0, 2, MessageKind::image, false);
+        for (SharedPage more : {pageOf(10, 2, MessageKind::file, false), pageOf(20, 2, MessageKind::voice, false)})
+            for (ChatMessagePtr& m : more.items) media.items.push_back(std::move(m));
+        rig.service->mediaPages = {media};
+        rig.service->linkPages = {pageOf(100, 2, MessageKind::text, false)};
+        rig.open();
+        SharedMediaSection* section = rig.screen->sharedMedia();
+        ASSERT_EQ(section->tabs().size(), 4u);
+        auto* strip = rig.find<QScrollArea>(QStringLiteral("shared-tabs"));
+        ASSERT_TRUE(strip);
+        EXPECT_LE(section->width(), 390) << "the section stays inside the page";
+        const Theme& theme = Theme::of(section);
+        int right = 0;
+        QAbstractButton* last = nullptr;
+        for (const char* name : {"media", "files", "links", "voice"}) {
+            auto* chip = shownChip(rig.screen, QStringLiteral("shared-tab-") + QLatin1String(name));
+            ASSERT_TRUE(chip) << name;
+            EXPECT_EQ(chip->size(), chip->sizeHint()) << name << ": never squeezed under its label";
+            EXPECT_EQ(chip->height(), int(std::ceil(theme.text.chipName.lineHeight() + 16 * k))) << name;
+            EXPECT_GE(chip->x(), right) << name << ": chips do not overlap";
+            right = chip->geometry().right() + 1;
+            last = chip;
+        }
+        EXPECT_EQ(strip->height(), last->height()) << "the strip is as tall as its chips";
+        QScrollBar* sideways = strip->horizontalScrollBar();
+        const bool overflows = right + int(std::lround(12 * k)) > strip->viewport()->width();
+        EXPECT_EQ(sideways->maximum() > 0, overflows);
+        sideways->setValue(sideways->maximum());
+        const QRect shown = QRect(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_TRUE(strip->viewport()->rect().contains(shown)) << "the last tab scrolls into view";
+        if (k == 1.5) {
+            EXPECT_TRUE(overflows) << "four tabs at 150 % are wider than a phone page";
+        }
+    }
+}
+
+// The chips follow a change of scale while the page is open.
+TEST(SharedMediaSection, TheTabsFollowAChangeOfScale) {
+    Rig rig;
+    rig.service->mediaPages = {pageOf(0, 2, MessageKind::image, false)};
+    rig.service->linkPages = {pageOf(100, 2, MessageKind::text, false)};
+    rig.open();
+    ASSERT_TRUE(shownChip(rig.screen, QStringLiteral("shared-tab-links")));
+    for (const double k : {1.5, 1.25, 1.0}) {
+        SCOPED_TRACE(k);
+        rig.theme->setTheme(scaledTheme(Theme::light(false), k));
+        settle();
+        QAbstractButton* chip = shownChip(rig.screen, QStringLiteral("shared-tab-links"));
+        ASSERT_TRUE(chip);
+        const Theme& theme = Theme::of(chip);
+        EXPECT_EQ(chip->height(), int(std::ceil(theme.text.chipName.lineHeight() + 16 * k)));
+        EXPECT_EQ(chip->size(), chip->sizeHint());
+        EXPECT_EQ(rig.find<QScrollArea>(QStringLiteral("shared-tabs"))->height(), chip->height());
+    }
+}
+
 TEST(SharedContent, TheGridHasThreeSquareTilesARowTwoPixelsApart) {
     ThemeScope scope(Theme::light(false));
     auto* content = new SharedContent(&scope);

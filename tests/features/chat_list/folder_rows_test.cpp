@@ -5,6 +5,8 @@
 #include "features/chat_list/folders_screen.h"
 
 #include "support/fake_clock.h"
+#include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -12,6 +14,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tolm::test::folder_rows {
 
@@ -39,6 +43,43 @@ struct RowsFixture {
 
 std::chrono::milliseconds holdTime() {
     return std::chrono::milliseconds(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+}
+
+// The rows, their handle and menu button grow with the interface scale and
+// follow a change of it; a drag two rows down lands two rows down.
+TEST(FolderRowsList, TheRowsFollowTheInterfaceScale) {
+    ThemeScope scope(Theme::light(false));
+    auto* list = new FolderRowsList(&scope);
+    list->setClock(std::make_shared<FakeClock>());
+    std::vector<FolderRowsList::Row> rows;
+    for (const char* id : {"f1", "f2", "f3"}) {
+        ChatFolder f;
+        f.id = q(id);
+        f.name = q(id);
+        rows.push_back({f, q(id), QString()});
+    }
+    list->setRows(std::move(rows));
+    scope.resize(400, 600);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    for (const double k : {1.0, 1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(false), k));
+        list->resize(400, list->sizeHint().height());
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        EXPECT_EQ(list->height(), 3 * px(60));
+        EXPECT_EQ(list->rowRect(1), QRect(0, px(60), 400, px(60)));
+        EXPECT_EQ(list->menuRect(1).size(), QSize(px(40), px(40)));
+        EXPECT_TRUE(list->rowRect(1).contains(list->menuRect(1)));
+        QSignalSpy moved(list, &FolderRowsList::moved);
+        const QPoint at = list->handleRect(0).center();
+        QTest::mousePress(list, Qt::LeftButton, {}, at);
+        const QPoint to = at + QPoint(0, 2 * px(60));
+        QTest::mouseMove(list, to);
+        QTest::mouseRelease(list, Qt::LeftButton, {}, to);
+        ASSERT_EQ(moved.count(), 1);
+        EXPECT_EQ(moved[0][1].value<std::size_t>(), 2u);
+    }
 }
 
 TEST(FolderRowsList, ALongPressAnywhereOnTheRowStartsItsDrag) {

@@ -14,14 +14,19 @@
 #include "widgets/chat_pane.h"
 #include "support/gate.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QScrollBar>
 #include <deque>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tolm::test::new_message {
 
@@ -108,6 +113,35 @@ TEST_F(NewMessageTest, NewGroupStandsAboveTheContactsAndTheSearchHidesTheBot) {
     EXPECT_FALSE(s.rows()->showsNewGroup());
     ASSERT_EQ(s.rows()->people().size(), 1u);
     EXPECT_EQ(s.rows()->people()[0].mxid, q("@bob:hs"));
+}
+
+// The people rows grow with the interface scale, their two lines apart, and
+// follow a change of it: the rows' boxes, the scroll range and the taps.
+TEST(PeopleRowsTest, TheRowsFollowTheInterfaceScale) {
+    ThemeScope scope(Theme::light(false));
+    auto* rows = new PeopleRows(&scope);
+    std::vector<Person> people;
+    for (const char* name : {"Ann", "Bob", "Cy", "Dee", "Eve"})
+        people.push_back(Person{QStringLiteral("@%1:hs").arg(QLatin1String(name)), QLatin1String(name), {}, {}});
+    rows->setRows(false, people);
+    rows->resize(390, 200);
+    std::vector<QString> tapped;
+    QObject::connect(rows, &PeopleRows::personTapped, rows, [&tapped](const Person& p) { tapped.push_back(p.name); });
+    for (const double k : {1.0, 1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(false), k));
+        const double height = PeopleRows::kRowHeight * k;
+        EXPECT_DOUBLE_EQ(rows->rowRect(1).top(), height);
+        EXPECT_DOUBLE_EQ(rows->rowRect(1).height(), height);
+        const Theme& theme = scope.theme();
+        EXPECT_GE(height, theme.text.rowTitle.lineHeight() + theme.text.rowSubtitle.lineHeight() + 20 * k - 0.01)
+            << "the name and the handle do not overlap";
+        EXPECT_EQ(rows->verticalScrollBar()->maximum(),
+                  int(std::ceil(5 * height)) - rows->viewport()->height());
+        tapped.clear();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->rowRect(2).center().toPoint());
+        EXPECT_EQ(tapped, std::vector<QString>{QStringLiteral("Cy")});
+    }
 }
 
 TEST_F(NewMessageTest, OnePickOpensAtATime) {

@@ -11,10 +11,13 @@
 #include "support/gate.h"
 #include "support/run_task.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 #include "support/idle_loop.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -24,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tolm::test::attachment_sheet_cases {
 namespace {
@@ -104,7 +109,8 @@ struct Rig {
     int settingsAsked = 0;
     bool settingsAnswer = true;
 
-    explicit Rig(int size, AttachOffers offers = {}) : gallery(size) {
+    explicit Rig(int size, AttachOffers offers = {}, double scale = 1) : gallery(size) {
+        scope.setTheme(scaledTheme(Theme::light(false), scale));
         scope.setLocale(QLocale(QLocale::English));
         scope.resize(398, 700);
         scope.setAttribute(Qt::WA_DontShowOnScreen);
@@ -249,6 +255,22 @@ TEST(AttachSheet, TheSheetIsDraggedUpThenTheGridScrollsAndDraggedDownItCloses) {
         << "centred at its widest on a wide window";
     small.tapGrid(small.grid()->checkRect(0).center());
     EXPECT_EQ(small.sheet->picks().picked().size(), 1u) << "a tap without a drag still chooses";
+}
+
+// The caption's text, its least height and its bar's gaps follow the
+// interface scale.
+TEST(AttachSheet, TheCaptionFollowsTheInterfaceScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        Rig rig(3, {}, k);
+        auto* caption = rig.sheet->findChild<QTextEdit*>(QStringLiteral("attach-caption"));
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->font().pixelSize(), int(std::lround(16 * k)));
+        EXPECT_EQ(caption->minimumHeight(), int(std::ceil(QFontMetricsF(caption->font()).lineSpacing() + 12 * k)));
+        EXPECT_EQ(caption->parentWidget()->layout()->contentsMargins(),
+                  QMargins(int(std::lround(12 * k)), int(std::lround(8 * k)), int(std::lround(8 * k)),
+                           int(std::lround(8 * k))));
+    }
 }
 
 TEST(AttachSheet, ChoosingNumbersInOrderAndSendsTheChoiceWithATrimmedCaption) {

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -65,10 +67,10 @@ TEST(SendFilesTitle, FollowsTheFilesAndTheDocumentsChoice) {
 
 struct Rig {
     explicit Rig(std::vector<DesktopFile> files, bool asDocuments = false, QString caption = {},
-                 SendFilesBox::PickFiles pick = {}, double scale = 1) {
+                 SendFilesBox::PickFiles pick = {}, double scale = 1, QSize window = {900, 900}) {
         theme = new ThemeScope(scaledTheme(Theme::light(true), scale));
         theme->setLocale(QLocale(QLocale::English));
-        theme->resize(900, 900);
+        theme->resize(window);
         theme->setAttribute(Qt::WA_DontShowOnScreen);
         theme->show();
         box = new SendFilesBox(std::move(files), asDocuments, std::move(caption), std::move(pick), theme);
@@ -144,6 +146,69 @@ TEST(SendFilesBox, TheBoxAndItsRowsFollowTheInterfaceScale) {
         auto* caption = rig.find<QPlainTextEdit>("send-files-caption");
         EXPECT_EQ(caption->font().pixelSize(), Theme::of(rig.box).text.inputField.font().pixelSize());
         EXPECT_EQ(caption->height(), QFontMetrics(caption->font()).lineSpacing() + px(12));
+    }
+}
+
+// A change of scale while the box is open: the check boxes' labels, the
+// caption and the rows follow at once.
+TEST(SendFilesBox, ItsCheckBoxesCaptionAndRowsFollowAChangeOfScale) {
+    Rig rig({named(QStringLiteral("a.jpg")), named(QStringLiteral("notes.txt"), 2048)});
+    for (const double k : {1.5, 1.25, 1.0}) {
+        SCOPED_TRACE(k);
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        rig.theme->setTheme(scaledTheme(Theme::light(true), k));
+        EXPECT_TRUE(test::runUntilIdle());
+        const Theme& theme = Theme::of(rig.box);
+        for (const char* key : {"send-files-grouped", "send-files-as-documents"}) {
+            auto* check = rig.find<QCheckBox>(key);
+            EXPECT_EQ(check->font().pixelSize(), theme.text.dialogBody.font().pixelSize()) << key;
+            EXPECT_GE(check->sizeHint().height(), QFontMetrics(check->font()).height()) << key;
+        }
+        auto* caption = rig.find<QPlainTextEdit>("send-files-caption");
+        EXPECT_EQ(caption->font().pixelSize(), theme.text.inputField.font().pixelSize());
+        EXPECT_EQ(caption->height(), QFontMetrics(caption->font()).lineSpacing() + px(12));
+        const auto rows = rig.box->findChildren<QWidget*>(QStringLiteral("send-files-row"));
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[1]->height(), px(SendFilesBox::kFileRowHeight));
+        EXPECT_EQ(rig.box->width(), px(SendFilesBox::kWidth));
+    }
+}
+
+// Pictures' previews fill the list up to its 320 and it scrolls; in an
+// 800-px window the list gives up room so the box is never taller than the
+// window less 20.
+TEST(SendFilesBox, TheBoxFitsAn800PixelWindowAtEveryScale) {
+    QTemporaryDir dir;
+    std::vector<DesktopFile> pictures;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QImage picture(64, 36, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(path));
+        pictures.push_back(DesktopFile::of(path));
+    }
+    struct Case {
+        double scale;
+        int window;
+        bool listCut;  // the list is shorter than its 320 to fit the window
+    };
+    const Case cases[] = {{1.0, 800, false}, {1.25, 800, false}, {1.5, 800, true}, {1.0, 560, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << " in " << c.window);
+        Rig rig(pictures, false, {}, {}, c.scale, QSize(1200, c.window));
+        rig.settle();
+        const int max = int(std::lround(SendFilesBox::kRowsMaxHeight * c.scale));
+        auto* list = rig.find<QScrollArea>("send-files-rows");
+        ASSERT_TRUE(list);
+        EXPECT_LE(rig.box->height(), c.window - 20);
+        EXPECT_LE(list->height(), max);
+        if (c.listCut) {
+            EXPECT_LT(list->height(), max);
+        } else {
+            EXPECT_EQ(list->height(), max) << "with room the list takes its full 320";
+        }
+        EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the rest of the previews scroll";
+        EXPECT_GE(list->height(), int(std::lround(SendFilesBox::kFileRowHeight * c.scale)));
     }
 }
 

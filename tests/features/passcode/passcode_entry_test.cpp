@@ -1,11 +1,15 @@
 #include "features/passcode/passcode_entry.h"
 #include "support/fake_clock.h"
+#include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tolm::passcode_entry_rig {
 
@@ -124,6 +128,27 @@ TEST(PasscodeEntryPin, TheShakeSwingsAndComesToRest) {
     EXPECT_NEAR(PasscodeEntry::shakeOffset(0.5), 0, 1e-9);
     EXPECT_GT(PasscodeEntry::shakeOffset(0.125), 5);
     EXPECT_LT(PasscodeEntry::shakeOffset(0.375), -5);
+}
+
+// The PIN's dots and the password's submit button grow with the interface
+// scale and follow a change of it.
+TEST(PasscodeEntryLook, TheDotsAndTheSubmitButtonFollowTheInterfaceScale) {
+    auto sharedClock = std::make_shared<test::FakeClock>();
+    PasscodeEntryController controller;
+    ThemeScope scope(Theme::light(true));
+    auto* pin = new PasscodeEntry(PasscodeKind::pin, [](const QString&) {}, &controller, sharedClock, &scope);
+    auto* password = new PasscodeEntry(PasscodeKind::password, [](const QString&) {}, &controller, sharedClock, &scope);
+    for (const double k : {1.0, 1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(true), k));
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        auto* dots = pin->findChild<QWidget*>(QStringLiteral("pin-dots"));
+        ASSERT_TRUE(dots);
+        EXPECT_EQ(dots->size(), QSize(px(124), px(24)));
+        auto* submit = password->findChild<QWidget*>(QStringLiteral("passcode-submit"));
+        ASSERT_TRUE(submit);
+        EXPECT_EQ(submit->size(), QSize(px(40), px(40)));
+    }
 }
 
 TEST(PasscodeEntryPassword, SubmitsAsTyped) {

@@ -15,7 +15,9 @@
 #include "widgets/dialogs.h"
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
+#include "widgets/avatar.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -23,6 +25,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tolm::test::edit_screen_test_cases {
 
@@ -36,13 +40,13 @@ struct Rig {
     PageStack* stack = nullptr;
     QPointer<TelegramEditScreen> screen;
 
-    explicit Rig(TelegramChatInfo info, ChatDetails details = detailsOf("!grp:hs", "Weekend trip")) {
+    explicit Rig(TelegramChatInfo info, ChatDetails details = detailsOf("!grp:hs", "Weekend trip"), double scale = 1) {
         info.about = info.about.value_or(QStringLiteral("Old about"));
         service->manage.infos[kChat] = info;
         service->setDetails(kChat, details);
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))});
-        auto* theme = new ThemeScope(Theme::light(false));
+        auto* theme = new ThemeScope(scaledTheme(Theme::light(false), scale));
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
         stack = new PageStack(theme);
@@ -83,6 +87,26 @@ TEST(TelegramEditScreen, WaitsForDetailsAndInfoThenFillsOnce) {
     rig.service->setDetails(kChat, detailsOf("!grp:hs", "Renamed elsewhere"));
     settle();
     EXPECT_EQ(rig.screen->titleField()->text(), QStringLiteral("Typed"));
+}
+
+// The chat's avatar, its description field and their gaps grow with the
+// interface scale.
+TEST(TelegramEditScreen, TheAvatarAndFieldsFollowTheInterfaceScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        Rig rig(managedInfo(TelegramChatKind::supergroup), detailsOf("!grp:hs", "Weekend trip"), k);
+        ASSERT_TRUE(rig.screen);
+        auto* avatar = rig.find<QAbstractButton>("tg-edit-avatar");
+        ASSERT_TRUE(avatar);
+        EXPECT_EQ(avatar->size(), QSize(px(64), px(64)));
+        auto* picture = avatar->findChild<Avatar*>();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size(), QSize(px(64), px(64)));
+        QPlainTextEdit* about = rig.screen->aboutField();
+        EXPECT_EQ(about->height(), QFontMetrics(about->font()).lineSpacing() + px(12));
+        EXPECT_EQ(avatar->parentWidget()->layout()->contentsMargins(), QMargins(px(16), px(12), px(16), px(12)));
+    }
 }
 
 TEST(TelegramEditScreen, WithoutTheInfoOnlyTheTitleShows) {

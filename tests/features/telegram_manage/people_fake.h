@@ -148,12 +148,13 @@ struct Rig {
     std::unique_ptr<ProviderScope> scope;
     PageStack* stack = nullptr;
     QWidget* chat = nullptr;
+    ThemeScope* theme = nullptr;
 
     Rig() {
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))});
-        auto* theme = new ThemeScope(Theme::light(false));
+        theme = new ThemeScope(Theme::light(false));
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
         stack = new PageStack(theme);

@@ -14,6 +14,7 @@
 #include "widgets/provider_scope.h"
 #include "widgets/settings_kit.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <deque>
 #include <variant>
 
@@ -243,6 +245,28 @@ TEST(TelegramPersonScreen, SendMessageStartsOneDirectChatAndOpensIt) {
     settle();
     EXPECT_EQ(rig.service->started, std::vector<QString>{kAnn});
     EXPECT_NE(rig.topName(), "tg-person") << "the page gives way to the chat";
+}
+
+// The person page's "Send Message" button and a managed member's tile (the
+// head of the rights pages) grow with the interface scale and follow a
+// change of it.
+TEST(TelegramPersonScreen, TheWriteButtonAndMemberTileFollowTheInterfaceScale) {
+    Rig rig;
+    TelegramPersonOpen open = personOf(kAnn, memberOf(kAnn, TelegramMemberRole::member, 0), false);
+    open.canWrite = true;
+    openTelegramPerson(rig.chat, rig.container(), open);
+    settle();
+    auto* write = rig.top<TelegramPersonScreen>()->findChild<QAbstractButton*>(QStringLiteral("tg-member-write"));
+    ASSERT_TRUE(write);
+    QWidget* tile = managedMemberRow(memberOf(kAnn, TelegramMemberRole::member, 0), AppLocalizations::of(rig.chat),
+                                     rig.top<TelegramPersonScreen>());
+    for (const double k : {1.0, 1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        rig.theme->setTheme(scaledTheme(Theme::light(false), k));
+        settle();
+        EXPECT_EQ(write->height(), int(std::lround(64 * k)));
+        EXPECT_EQ(tile->height(), int(std::lround(72 * k)));
+    }
 }
 
 TEST(TelegramPersonScreen, AFailedStartIsToldAndTheButtonComesBack) {
