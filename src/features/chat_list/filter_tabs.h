@@ -70,6 +70,9 @@ protected:
 
 private:
     void measure();
+    // Window pixels per app pixel: the strip's measures are app pixels.
+    double scale() const;
+    QRectF panelRect() const;
     std::optional<std::size_t> tabAt(QPointF point) const;
     void reveal(std::size_t index);
     void movePill();
