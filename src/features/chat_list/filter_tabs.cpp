@@ -97,7 +97,6 @@ void FilterTabs::changeEvent(QEvent* event) {
         placed_ = false;
         pillRun_.cancel();
         movePill();
-        reveal(chosenIndex());
     }
     QWidget::changeEvent(event);
 }
@@ -106,6 +105,17 @@ void FilterTabs::measure() {
     const Theme& theme = Theme::of(this);
     const QFontMetricsF title(theme.text.filterTab.font());
     const double k = scale();
+    // The strip stays scrolled to the same place under a new scale, and at
+    // its end when it was there.
+    bool atEnd = false;
+    if (k != measuredScale_) {
+        const double was = measuredScale_;
+        const double oldMax = std::max(0.0, contentWidth() + 2 * kEnds * was - (width() - 2 * kPanelInsetX * was));
+        atEnd = oldMax > 0 && offset_ >= oldMax - 0.5;
+        offsetRun_.cancel();
+        offset_ *= k / was;
+        measuredScale_ = k;
+    }
     widths_.clear();
     for (const FolderTab& tab : tabs_) {
         double counter = 0;
@@ -117,7 +127,7 @@ void FilterTabs::measure() {
             counter = kRemoveWidth * k;
         widths_.push_back(title.horizontalAdvance(tab.title) + counter + 24 * k);
     }
-    setOffset(offset_);
+    setOffset(atEnd ? maxOffset() : offset_);
 }
 
 double FilterTabs::tabWidth(std::size_t index) const { return index < widths_.size() ? widths_[index] : 0; }
@@ -150,6 +160,7 @@ void FilterTabs::setOffset(double offset) {
 void FilterTabs::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     setOffset(offset_);
+    revealPending();
 }
 
 QRectF FilterTabs::pillRect() const {
@@ -197,8 +208,8 @@ void FilterTabs::movePill() {
     });
 }
 
-void FilterTabs::reveal(std::size_t index) {
-    if (tabs_.empty() || widths_.empty() || maxOffset() <= 0) return;
+std::optional<double> FilterTabs::revealTarget(std::size_t index) const {
+    if (tabs_.empty() || widths_.empty() || maxOffset() <= 0) return std::nullopt;
     index = std::min(index, tabs_.size() - 1);
     const double k = scale();
     const double viewport = width() - 2 * kPanelInsetX * k;
@@ -207,12 +218,33 @@ void FilterTabs::reveal(std::size_t index) {
     double target;
     if (s < offset_) target = s;
     else if (e > offset_ + viewport) target = e - viewport;
-    else return;
-    target = std::clamp(target, 0.0, maxOffset());
+    else return std::nullopt;
+    return std::clamp(target, 0.0, maxOffset());
+}
+
+void FilterTabs::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    revealPending();
+}
+
+void FilterTabs::revealPending() {
+    if (!pendingReveal_ || !isVisible()) return;
+    const std::size_t index = *pendingReveal_;
+    pendingReveal_.reset();
+    if (const auto target = revealTarget(index)) setOffset(*target);
+}
+
+void FilterTabs::reveal(std::size_t index) {
+    // A hidden strip has no width of its own yet (its layout gives it one):
+    // the tab is brought into view once it shows.
     if (!isVisible()) {
-        setOffset(target);
+        pendingReveal_ = index;
         return;
     }
+    pendingReveal_.reset();
+    const std::optional<double> found = revealTarget(index);
+    if (!found) return;
+    const double target = *found;
     offsetFrom_ = offset_;
     offsetTo_ = target;
     offsetElapsed_ = 0;

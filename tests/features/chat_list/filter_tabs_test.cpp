@@ -26,6 +26,14 @@ std::vector<FolderTab> sampleTabs() {
             FolderTab{q("home"), q("Home"), 0, false}};
 }
 
+// More tabs than a phone's width holds.
+std::vector<FolderTab> manyTabs() {
+    std::vector<FolderTab> many;
+    for (const char* name : {"All", "Personal", "Groups", "Unread", "Channels", "Bots", "Work"})
+        many.push_back(FolderTab{q(name), q(name), 3, false});
+    return many;
+}
+
 struct Strip {
     ThemeScope scope{Theme::light(true)};
     FilterTabs* tabs = new FilterTabs(&scope);
@@ -95,6 +103,58 @@ TEST(FilterTabsScale, TheRemoveCrossesGrowWithTheScale) {
         EXPECT_NEAR(s.tabs->tabRect(2).right() - cross->right(), 12 * k, 1e-6);
         EXPECT_NEAR(s.tabs->tabWidth(2) - s.titleWidth(2), (24 + 22.33) * k, 1e-6);
     }
+}
+
+// A change of scale keeps the strip scrolled to the same place: the first
+// tab stays whole at the start, and a strip scrolled to its end stays there.
+TEST(FilterTabsScale, AChangeOfScaleKeepsTheStripsPlace) {
+    ThemeScope scope{Theme::light(false)};
+    auto* tabs = new FilterTabs(&scope);
+    const std::vector<FolderTab> many = manyTabs();
+    scope.resize(390, 60);
+    tabs->setGeometry(0, 0, 390, 50);
+    tabs->setTabs(many);
+    tabs->setSelected(q("All"));
+    // Restyled while still narrow (before its layout): nothing scrolls.
+    tabs->setGeometry(0, 0, 60, 50);
+    for (const double k : {1.5, 1.25, 1.0}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(false), k));
+        EXPECT_EQ(tabs->scrollOffset(), 0);
+    }
+    tabs->setGeometry(0, 0, 390, 50);
+    scope.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tabs->scrollOffset(), 0);
+    tabs->setSelected(q("Work"));
+    // Its slide to the end runs on the ticker; at rest it stands there.
+    tabs->setSelected(q("All"));
+    tabs->hide();
+    tabs->setSelected(q("Work"));
+    tabs->show();
+    ASSERT_GT(tabs->maxOffset(), 0);
+    EXPECT_DOUBLE_EQ(tabs->scrollOffset(), tabs->maxOffset());
+    scope.setTheme(scaledTheme(Theme::light(false), 1.5));
+    EXPECT_DOUBLE_EQ(tabs->scrollOffset(), tabs->maxOffset());
+    EXPECT_LE(tabs->tabRect(6).right(), tabs->width());
+}
+
+// A tab chosen while the strip is hidden and not yet laid out comes into
+// view once the strip shows at its real width, not at the width it had.
+TEST(FilterTabsScale, ATabChosenWhileHiddenIsRevealedAtTheShownWidth) {
+    ThemeScope scope{scaledTheme(Theme::light(false), 1.5)};
+    auto* tabs = new FilterTabs(&scope);
+    tabs->setGeometry(0, 0, 60, 50);
+    tabs->setTabs(manyTabs());
+    tabs->setSelected(q("All"));
+    EXPECT_EQ(tabs->scrollOffset(), 0);
+    scope.resize(390, 60);
+    tabs->setGeometry(0, 0, 390, 50);
+    ASSERT_GT(tabs->maxOffset(), 0);
+    scope.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tabs->scrollOffset(), 0) << "the first tab stands whole at the start";
+    EXPECT_GE(tabs->tabRect(0).left(), 0);
 }
 
 } // namespace tolm::test::filter_tabs_cases
