@@ -136,13 +136,14 @@ QImage veiled(const QImage& image) {
 }
 
 // A download ring: a faint circle and the received part as an arc.
-void paintRing(QPainter& p, const QRectF& disc, std::optional<double> progress, const QColor& fill, const QColor& on) {
+void paintRing(QPainter& p, const QRectF& disc, std::optional<double> progress, const QColor& fill, const QColor& on,
+               double k) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(disc);
-    const QRectF ring = disc.adjusted(10, 10, -10, -10);
+    const QRectF ring = disc.adjusted(10 * k, 10 * k, -10 * k, -10 * k);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(on, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(on, 2.5 * k, Qt::SolidLine, Qt::RoundCap));
     const double fraction = std::clamp(progress.value_or(0), 0.0, 1.0);
     // Without a report yet, a short arc stands for "starting".
     const int span = int(std::lround(-360 * 16 * std::max(fraction, 0.08)));
@@ -918,9 +919,10 @@ void MessageRow::addFile(Frame& f) const {
     const bool russian = f.ctx.russian;
     const QString name = m.attachment->name.isEmpty() ? bubble_text::file(russian) : m.attachment->name;
     const QString size = fileSizeLine(m, russian);
-    const double w = std::min(kFileMaxWidth, kDisc + 10 + std::max(textWidth(f.ts.bubbleFileName, name),
-                                                                   textWidth(f.ts.bubbleInfo, size) + 8 + f.metaW));
-    Part p{QStringLiteral("file"), {w, kDisc}};
+    const double k = f.k;
+    const double w = std::min(kFileMaxWidth * k, (kDisc + 10) * k + std::max(textWidth(f.ts.bubbleFileName, name),
+                                                                         textWidth(f.ts.bubbleInfo, size) + 8 * k + f.metaW));
+    Part p{QStringLiteral("file"), {w, kDisc * k}};
     p.left = 8 * f.k, p.right = 11 * f.k, p.top = 0;
     f.parts.push_back(p);
     f.bottomInset = 8 * f.k;
@@ -1186,7 +1188,7 @@ void MessageRow::placeBubble(Frame& f) {
         layout_.rects[name] = r;
     }
     if (const QRectF file = layout_.rect(QStringLiteral("file")); !file.isNull())
-        layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kDisc, kDisc));
+        layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kDisc, kDisc) * k);
     if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull())
         placeVoiceParts(ts, voice, voiceRowTranscribes(m, f.ctx));
     if (const QRectF body = layout_.rect(kindBodyName_); !body.isNull())
@@ -1550,22 +1552,26 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
         p.drawText(box, Qt::AlignCenter, text);
     };
     std::optional<double> progress = ctx.media.progress ? ctx.media.progress(item.id) : std::nullopt;
+    const double mk = ctx.theme->metrics.scale > 0 ? ctx.theme->metrics.scale : 1;
     if (item.status == MessageStatus::sending && !small) {
         // In its send: the upload ring with its cancel cross.
         const double fraction = item.progress ? item.progress->fraction : 0;
-        paintRadialProgress(p, QRectF(r.center() - QPointF(kUploadRing / 2, kUploadRing / 2), QSizeF(kUploadRing, kUploadRing)),
+        const double side = kUploadRing * mk;
+        paintRadialProgress(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                             std::clamp(fraction, 0.0, 1.0), 112, {tc.mediaOverlay, tc.onMediaOverlay});
         progress = fraction;  // no play mark or GIF button over it
     } else if (progress && !small && item.kind != MessageKind::video) {  // a video's ring is in its pill
-        paintRing(p, QRectF(r.center() - QPointF(kMediaMark / 2, kMediaMark / 2), QSizeF(kMediaMark, kMediaMark)),
-                  progress, tc.mediaOverlay, tc.onMediaOverlay);
+        const double side = kMediaMark * mk;
+        paintRing(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), progress, tc.mediaOverlay,
+                  tc.onMediaOverlay, mk);
     }
     if (item.kind == MessageKind::gif) {
         const bool playing = frame && !frame->isNull();
         const bool asking = ctx.media.gifAsking ? ctx.media.gifAsking(item.id) : !ctx.media.autoplayGifs;
         if (asking && !playing && !progress) {
             // GIFs wait for a tap: the round "GIF" button.
-            const QRectF ask(r.center() - QPointF(kGifAsk / 2, kGifAsk / 2), QSizeF(kGifAsk, kGifAsk));
+            const double side = kGifAsk * mk;
+            const QRectF ask(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
             p.setPen(Qt::NoPen);
             p.setBrush(tc.mediaOverlay);
             p.drawEllipse(ask);
@@ -1682,32 +1688,33 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         } else if (download) {
             // Fetched to be opened: the download ring inside the disc.
             p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(ringColor, 2.5, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(ringColor, 2.5 * k, Qt::SolidLine, Qt::RoundCap));
             const double fraction = std::clamp(*download, 0.0, 1.0);
-            p.drawArc(disc.adjusted(11, 11, -11, -11), 90 * 16, int(std::lround(-360 * 16 * std::max(fraction, 0.08))));
+            p.drawArc(disc.adjusted(11 * k, 11 * k, -11 * k, -11 * k), 90 * 16,
+                      int(std::lround(-360 * 16 * std::max(fraction, 0.08))));
         } else {
             // The file glyph: a sheet with a folded corner.
-            const QRectF sheet = QRectF(disc.center() - QPointF(7, 9), QSizeF(14, 18));
+            const QRectF sheet = QRectF(disc.center() - QPointF(7, 9) * k, QSizeF(14, 18) * k);
             QPainterPath glyph;
             glyph.moveTo(sheet.topLeft());
-            glyph.lineTo(sheet.right() - 5, sheet.top());
-            glyph.lineTo(sheet.right(), sheet.top() + 5);
+            glyph.lineTo(sheet.right() - 5 * k, sheet.top());
+            glyph.lineTo(sheet.right(), sheet.top() + 5 * k);
             glyph.lineTo(sheet.bottomRight());
             glyph.lineTo(sheet.bottomLeft());
             glyph.closeSubpath();
             p.fillPath(glyph, ringColor);
         }
-        const double x = disc.right() + 10;
+        const double x = disc.right() + 10 * k;
         const double w = r.right() - x;
         const QString name = m.attachment->name.isEmpty() ? bubble_text::file(ctx.russian) : m.attachment->name;
         p.setFont(ts.bubbleFileName.font());
         p.setPen(text);
-        p.drawText(QRectF(x, r.top() + 2, w, ts.bubbleFileName.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(x, r.top() + 2 * k, w, ts.bubbleFileName.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
                    elided(ts.bubbleFileName, name, w));
         if (const QString sizeText = fileSizeLine(m, ctx.russian); !sizeText.isEmpty()) {
             p.setFont(ts.bubbleInfo.font());
             p.setPen(subtext);
-            p.drawText(QRectF(x, r.top() + 5 + ts.bubbleFileName.lineHeight(), w, ts.bubbleInfo.lineHeight()),
+            p.drawText(QRectF(x, r.top() + 5 * k + ts.bubbleFileName.lineHeight(), w, ts.bubbleInfo.lineHeight()),
                        Qt::AlignLeft | Qt::AlignVCenter, sizeText);
         }
     }

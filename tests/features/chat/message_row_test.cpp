@@ -1068,6 +1068,45 @@ TEST(MessageRowScale, PillsAndLinesFollowTheScale) {
     }
 }
 
+// A file's disc and its lines, and the GIF button over a picture that waits
+// for a tap, grow with the scale.
+TEST(MessageRowScale, AFilesDiscAndAGifsButtonFollowTheScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const Theme theme = scaledTheme(Theme::light(true), k);
+        RowContext ctx = desktop(theme);
+        ChatMessage file = textMessage(QString());
+        file.kind = MessageKind::file;
+        file.attachment = Attachment{};
+        file.attachment->name = QStringLiteral("tickets.pdf");
+        file.attachment->size = 4096;
+        MessageRow row({file}, RunFlags{});
+        row.resizeGetHeight(800 * k, ctx);
+        const QRectF disc = row.layout().rect(QStringLiteral("file-disc"));
+        const QRectF body = row.layout().rect(QStringLiteral("file"));
+        const QRectF bubble = row.layout().rect(QStringLiteral("bubble"));
+        EXPECT_NEAR(disc.width(), 44 * k, 1e-6);
+        EXPECT_NEAR(body.height(), 44 * k, 1e-6);
+        EXPECT_NEAR(body.left() - bubble.left(), (6 + 8) * k, 1e-6);
+
+        ChatMessage gif = imageMessage(400, 300);
+        gif.kind = MessageKind::gif;
+        ctx.media.autoplayGifs = false;
+        MessageRow gifRow({gif}, RunFlags{});
+        gifRow.resizeGetHeight(800 * k, ctx);
+        const QRectF media = gifRow.layout().rect(QStringLiteral("media"));
+        ASSERT_FALSE(media.isNull());
+        // The round button in the middle, 48 across at the scale.
+        const QImage shot = rowImage(gifRow, ctx);
+        const QColor ground = shot.pixelColor(media.center().toPoint() + QPoint(0, int(media.height() / 2) - 3));
+        int across = 0;
+        for (int x = int(media.left()); x < int(media.right()); ++x)
+            if (shot.pixelColor(x, int(media.center().y()) - int(14 * k)) != ground) ++across;
+        // The chord 14 above the middle, and the smoothed edge's pixel or two on each side.
+        EXPECT_NEAR(across, 2 * std::sqrt(24.0 * 24.0 - 14.0 * 14.0) * k + 3, 2);
+    }
+}
+
 // Reaction chips under a bubble grow with the scale.
 TEST(MessageRowScale, ReactionChipsFollowTheScale) {
     Reaction like;
