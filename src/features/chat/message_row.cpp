@@ -936,8 +936,10 @@ static bool voiceRowTranscribes(const ChatMessage& m, const RowContext& ctx) {
 
 void MessageRow::addVoice(Frame& f) const {
     const bool transcribe = voiceRowTranscribes(f.m, f.ctx);
-    const double wave = (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2;
-    Part p{QStringLiteral("voice"), {kDisc + 10 + wave + (transcribe ? kTranscribeGap + kTranscribe.width() : 0), kDisc}};
+    const double k = f.k;
+    const double wave = ((transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2) * k;
+    Part p{QStringLiteral("voice"),
+           {(kDisc + 10) * k + wave + (transcribe ? (kTranscribeGap + kTranscribe.width()) * k : 0), kDisc * k}};
     p.left = 8 * f.k, p.right = 11 * f.k;
     f.parts.push_back(p);
     f.bottomInset = 8 * f.k;
@@ -1231,16 +1233,20 @@ void MessageRow::placeAvatar(const Frame& f, double bubbleBottom) {
 }
 
 void MessageRow::placeVoiceParts(const ThemeText& ts, const QRectF& voice, bool transcribe) {
-    layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc));
-    const QRectF wave(voice.left() + kDisc + 10, voice.top() + 2, (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2, 20);
+    const double k = laidScale_;  // the row is being laid out at this scale
+    layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc) * k);
+    const QRectF wave(voice.left() + (kDisc + 10) * k, voice.top() + 2 * k,
+                      ((transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2) * k, 20 * k);
     layout_.rects[QStringLiteral("waveform")] = wave;
     if (transcribe)
         layout_.rects[QStringLiteral("voice-transcribe")] =
-            QRectF(QPointF(wave.right() + kTranscribeGap, voice.center().y() - kTranscribe.height() / 2), kTranscribe);
+            QRectF(QPointF(wave.right() + kTranscribeGap * k, voice.center().y() - kTranscribe.height() * k / 2),
+                   kTranscribe * k);
     // The speed label beside the time, while the note plays.
-    const double speedW = 6 + textWidth(ts.mediaTime.withSize(10).withWeight(700), QStringLiteral("1.5X")) + 2 * 3.8 + 8;
-    const double speedH = 14 + 10 + 2 * 1.6 + 1;
-    layout_.rects[QStringLiteral("voice-speed")] = QRectF(wave.left() + 34, voice.bottom() - speedH, speedW, speedH);
+    const double speedW =
+        6 * k + textWidth(ts.mediaTime.withSize(10 * k).withWeight(700), QStringLiteral("1.5X")) + (2 * 3.8 + 8) * k;
+    const double speedH = (14 + 10 + 2 * 1.6 + 1) * k;
+    layout_.rects[QStringLiteral("voice-speed")] = QRectF(wave.left() + 34 * k, voice.bottom() - speedH, speedW, speedH);
 }
 
 RowTarget MessageRow::targetAt(QPointF point) const {
@@ -1727,7 +1733,8 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             const std::optional<TranscriptState> t = ctx.voice.transcriptOf(m.id);
             TranscribeLook look;
             look.accent = played;
-            look.radius = 8;
+            look.radius = 8 * k;
+            look.scale = k;
             look.open = t && t->open;
             look.loading = t && t->loading;
             look.spin = ctx.voice.transcribeSpin;

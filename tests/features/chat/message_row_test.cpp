@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -1104,6 +1105,38 @@ TEST(MessageRowScale, AFilesDiscAndAGifsButtonFollowTheScale) {
             if (shot.pixelColor(x, int(media.center().y()) - int(14 * k)) != ground) ++across;
         // The chord 14 above the middle, and the smoothed edge's pixel or two on each side.
         EXPECT_NEAR(across, 2 * std::sqrt(24.0 * 24.0 - 14.0 * 14.0) * k + 3, 2);
+    }
+}
+
+// A voice note's disc, its play mark and its waveform grow with the scale.
+TEST(MessageRowScale, AVoiceNoteFollowsTheScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const Theme theme = scaledTheme(Theme::light(true), k);
+        const RowContext ctx = desktop(theme);
+        ChatMessage voice = textMessage(QString());
+        voice.kind = MessageKind::voice;
+        voice.attachment = Attachment{};
+        voice.attachment->duration = std::chrono::milliseconds(14000);
+        MessageRow row({voice}, RunFlags{});
+        row.resizeGetHeight(800 * k, ctx);
+        const QRectF disc = row.layout().rect(QStringLiteral("voice-toggle"));
+        const QRectF wave = row.layout().rect(QStringLiteral("waveform"));
+        ASSERT_FALSE(disc.isNull());
+        EXPECT_NEAR(disc.width(), 44 * k, 1e-6);
+        EXPECT_NEAR(wave.width(), (32 * 5 - 2) * k, 1e-6);
+        EXPECT_NEAR(wave.height(), 20 * k, 1e-6);
+        EXPECT_NEAR(wave.left() - disc.right(), 10 * k, 1e-6);
+        // The play triangle: 12 wide and 14 high in the disc, at the scale.
+        const QImage shot = rowImage(row, ctx);
+        const QColor fill = shot.pixelColor((disc.center() + QPointF(0, 16 * k)).toPoint());
+        QRect mark;
+        for (int y = int(disc.top()) + 4; y < int(disc.bottom()) - 4; ++y)
+            for (int x = int(disc.left()) + 4; x < int(disc.right()) - 4; ++x)
+                if (QLineF(QPointF(x, y), disc.center()).length() < 16 * k && shot.pixelColor(x, y) != fill)
+                    mark |= QRect(x, y, 1, 1);
+        EXPECT_NEAR(mark.width(), 12 * k, 2.5);
+        EXPECT_NEAR(mark.height(), 14 * k, 2.5);
     }
 }
 
