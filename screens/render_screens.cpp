@@ -138,13 +138,13 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "desktop-settings-150", "settings-power-150", "delete-messages-dialog-150",
                                       "main-menu-150", "send-files-box-150", "forward-box-150", "chat-info-direct-150",
                                       "chat-info-group-150", "new-group-members-150", "new-group-150",
-                                      "telegram-account-150", "tg-admins-150"};
+                                      "telegram-account-150", "tg-admins-150", "chat-list-150"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
-                                     "videos", "channel", "rounds"};
+                                     "videos", "channel", "rounds", "bubbles-150"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -457,6 +457,12 @@ int main(int argc, char** argv) {
         {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {
              return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
          }},
+        // The list's header, folder tabs and rows at 150 %.
+        {QStringLiteral("chat-list-150"), [](QWidget* parent, bool desktopLook) {
+             return screens::scaledSample(parent, 1.5, [desktopLook](QWidget* scope) {
+                 return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, scope);
+             });
+         }},
         {QStringLiteral("attach-sheet"), [](QWidget* parent, bool) { return screens::attachSheetSample(parent); }},
         {QStringLiteral("forward-box"), [](QWidget* parent, bool) { return screens::forwardBoxSample(parent); }},
         {QStringLiteral("message-menu"), [&](QWidget* parent, bool desktopLook) {
@@ -704,7 +710,7 @@ int main(int argc, char** argv) {
     // Message rows: each sheet in light and night, at both widths, each width in its own look.
     for (const char* sheet : kBubbleSheets) {
         const QLatin1String name(sheet);
-        auto fill = name == QLatin1String("bubbles") ? &screens::fillBubbles
+        auto fill = name == QLatin1String("bubbles") || name == QLatin1String("bubbles-150") ? &screens::fillBubbles
                     : name == QLatin1String("albums") ? &screens::fillAlbums
                     : name == QLatin1String("media")  ? &screens::fillMedia
                     : name == QLatin1String("kinds")  ? &screens::fillKinds
@@ -717,7 +723,9 @@ int main(int argc, char** argv) {
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {
                 const bool desktopLook = size.width >= 600;
-                const Theme theme = atRunScale(night ? Theme::dark(desktopLook) : Theme::light(desktopLook));
+                const Theme& base = night ? Theme::dark(desktopLook) : Theme::light(desktopLook);
+                // A "-150" sheet: the same rows at the interface scale of 150 %.
+                const Theme theme = name.endsWith(QLatin1String("-150")) ? scaledTheme(base, 1.5) : atRunScale(base);
                 auto widget = screens::bubbleSheet(theme, size.width, size.height, fill);
                 widget->setAttribute(Qt::WA_DontShowOnScreen);
                 widget->show();

@@ -156,22 +156,24 @@ QSizeF unreadBadgeSize(const UnreadBadgeLook& look, const Theme& theme) {
     if (look.count < 1 && !look.markedUnread) return {};
     const QString text = badgeText(look);
     const QFontMetricsF metrics(badgeStyle(look, theme).font());
-    const double width = std::max(look.size.height, metrics.horizontalAdvance(text) + 2 * look.size.padding);
-    return {width, look.size.height};
+    const double k = look.scale;
+    const double width = std::max(look.size.height * k, metrics.horizontalAdvance(text) + 2 * look.size.padding * k);
+    return {width, look.size.height * k};
 }
 
 void paintUnreadBadge(QPainter& p, const QPointF& origin, const UnreadBadgeLook& look, const Theme& theme) {
     const QSizeF size = unreadBadgeSize(look, theme);
     if (size.isEmpty()) return;
     const QRectF pill(origin, size);
-    const double radius = std::min(look.size.radius, look.size.height / 2);
+    const double radius = std::min(look.size.radius, look.size.height / 2) * look.scale;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (look.borderColor) {
         // The border lies outside the pill's edge.
         p.setPen(Qt::NoPen);
         p.setBrush(*look.borderColor);
-        p.drawRoundedRect(pill.adjusted(-1.33, -1.33, 1.33, 1.33), radius + 1.33, radius + 1.33);
+        const double ring = 1.33 * look.scale;
+        p.drawRoundedRect(pill.adjusted(-ring, -ring, ring, ring), radius + ring, radius + ring);
     }
     p.setPen(Qt::NoPen);
     p.setBrush(unreadBadgeFill(look, theme));

@@ -55,6 +55,9 @@ struct UnreadBadgeLook {
     std::optional<QColor> color;
     std::optional<QColor> textColor;
     std::optional<QColor> borderColor;
+    // Multiplies the named size's measures (the interface scale); its text
+    // style stays the named size's.
+    double scale = 1;
 };
 
 // The pill's size: empty when there is nothing to show; at least

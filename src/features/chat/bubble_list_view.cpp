@@ -657,7 +657,7 @@ double BubbleListView::entryHeight(std::size_t i, double width, const RowContext
     }
     if (auto* date = std::get_if<DateEntry>(&entries_[i]))
         return (smallLayouts_[i] = dateSeparatorLayout(width, date->label, *ctx.theme)).height;
-    if (std::holds_alternative<UnreadEntry>(entries_[i])) return (smallLayouts_[i] = unreadLineLayout(width)).height;
+    if (std::holds_alternative<UnreadEntry>(entries_[i])) return (smallLayouts_[i] = unreadLineLayout(width, ctx.theme->metrics.scale)).height;
     return (smallLayouts_[i] = savedEmptyLayout(width, *ctx.theme, russian_)).height;
 }
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,13 @@
 namespace tolm::bubble {
 
 QPainterPath bubblePath(QSizeF size, const BubbleShape& shape) {
+    if (shape.scale > 0 && shape.scale != 1) {
+        // Laid out in app pixels, then grown to the window's.
+        BubbleShape plain = shape;
+        plain.scale = 1;
+        const double k = shape.scale;
+        return QTransform::fromScale(k, k).map(bubblePath(size / k, plain));
+    }
     const double w = size.width(), h = size.height();
     const double limit = std::clamp(std::min((w - kTailColumn) / 2, h / 2), 0.0, 17.0);
     const double base = std::clamp(shape.radius, 0.0, 17.0);
@@ -75,7 +83,7 @@ namespace {
 void paintOne(QPainter& p, QSizeF size, const BubbleShape& shape, const BubbleFill& fill) {
     const QPainterPath path = bubblePath(size, shape);
     if (fill.shadow.alpha() > 0)
-        p.fillPath(path.translated(0, 1), fill.shadow);
+        p.fillPath(path.translated(0, shape.scale > 0 ? shape.scale : 1), fill.shadow);
     if (fill.colors.size() >= 2 && fill.viewport) {
         const QRectF v = *fill.viewport;
         QLinearGradient g = fill.dark ? QLinearGradient(v.topLeft(), v.bottomRight())

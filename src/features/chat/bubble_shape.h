@@ -24,6 +24,9 @@ struct BubbleShape {
     bool joinedAbove = false;  // the run goes on above: a small top corner on the tail side
     bool joinedBelow = false;
     double radius = 17;
+    // Window pixels per app pixel: the outline, its corners and its tail are
+    // drawn at this scale (the tail's column is kTailColumn times it).
+    double scale = 1;
 
     bool operator==(const BubbleShape&) const = default;
 };

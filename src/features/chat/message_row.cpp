@@ -87,15 +87,18 @@ QString elided(const TextStyle& style, const QString& text, double width) {
 
 // The rounded block of a reply quote or link preview with its bar on the
 // left; answers the box its text goes in.
-QRectF paintQuoteBlock(QPainter& p, const QRectF& r, const QColor& fill, const QColor& bar) {
+// k: window pixels per app pixel.
+QRectF quoteTextBox(const QRectF& r, double k) { return r.adjusted(9 * k, 2 * k, -6 * k, -2 * k); }
+
+QRectF paintQuoteBlock(QPainter& p, const QRectF& r, const QColor& fill, const QColor& bar, double k) {
     QPainterPath block;
-    block.addRoundedRect(r, 5, 5);
+    block.addRoundedRect(r, 5 * k, 5 * k);
     p.fillPath(block, fill);
     p.save();
     p.setClipPath(block);
-    p.fillRect(QRectF(r.left(), r.top(), kQuoteBar, r.height()), bar);
+    p.fillRect(QRectF(r.left(), r.top(), kQuoteBar * k, r.height()), bar);
     p.restore();
-    return r.adjusted(9, 2, -6, -2);
+    return quoteTextBox(r, k);
 }
 
 // Up to maxLines lines of wrapped text, spaced by the style's own line height
@@ -133,13 +136,14 @@ QImage veiled(const QImage& image) {
 }
 
 // A download ring: a faint circle and the received part as an arc.
-void paintRing(QPainter& p, const QRectF& disc, std::optional<double> progress, const QColor& fill, const QColor& on) {
+void paintRing(QPainter& p, const QRectF& disc, std::optional<double> progress, const QColor& fill, const QColor& on,
+               double k) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(disc);
-    const QRectF ring = disc.adjusted(10, 10, -10, -10);
+    const QRectF ring = disc.adjusted(10 * k, 10 * k, -10 * k, -10 * k);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(on, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(on, 2.5 * k, Qt::SolidLine, Qt::RoundCap));
     const double fraction = std::clamp(progress.value_or(0), 0.0, 1.0);
     // Without a report yet, a short arc stands for "starting".
     const int span = int(std::lround(-360 * 16 * std::max(fraction, 0.08)));
@@ -204,20 +208,20 @@ QString captionOf(const ChatMessage& m) {
     return m.text;
 }
 
-QString metaText(const ChatMessage& m, bool russian, double* editedWidth, const TextStyle& style) {
-    *editedWidth = m.isEdited ? textWidth(style, bubble_text::edited(russian)) + 4 : 0;
+QString metaText(const ChatMessage& m, bool russian, double* editedWidth, const TextStyle& style, double k) {
+    *editedWidth = m.isEdited ? textWidth(style, bubble_text::edited(russian)) + 4 * k : 0;
     return messageTime(m.time);
 }
 
 // A channel post signed by its author: the name, cut at 140, and ", ".
 constexpr double kAuthorMaxWidth = 140;
-QString metaAuthor(const ChatMessage& m, const TextStyle& style) {
+QString metaAuthor(const ChatMessage& m, const TextStyle& style, double k) {
     if (!m.author || m.author->trimmed().isEmpty())
         return {};
-    return elided(style, *m.author, kAuthorMaxWidth);
+    return elided(style, *m.author, kAuthorMaxWidth * k);
 }
-double metaAuthorWidth(const ChatMessage& m, const TextStyle& style) {
-    const QString author = metaAuthor(m, style);
+double metaAuthorWidth(const ChatMessage& m, const TextStyle& style, double k) {
+    const QString author = metaAuthor(m, style, k);
     return author.isEmpty() ? 0 : textWidth(style, author) + textWidth(style, QStringLiteral(", "));
 }
 
@@ -251,12 +255,12 @@ void paintMark(QPainter& p, const QRectF& box, const MarkFrame& frame, const QCo
                const Theme& theme) {
     p.save();
     p.setOpacity(p.opacity() * frame.opacity);
-    const QPointF centre = box.center() + QPointF(frame.dx, 0);
-    p.translate(centre);
-    p.scale(frame.scale, frame.scale);
-    p.translate(-centre);
-    const double right = box.right() + frame.dx;
-    const double mid = box.center().y();
+    // Drawn in app pixels about the box's middle: the box is at the interface scale.
+    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    p.translate(box.center() + QPointF(frame.dx * k, 0));
+    p.scale(frame.scale * k, frame.scale * k);
+    const double right = box.width() / k / 2;
+    const double mid = 0;
     switch (frame.status) {
     case MessageStatus::sending: {
         const QRectF c(right - 11, mid - 5.5, 11, 11);
@@ -427,7 +431,8 @@ BubbleShape MessageRow::shape() const {
     const ChatMessage& m = message();
     const bool filledPicture = items_.size() < 2 && isPicture(m) && captionOf(m).isEmpty() && m.reactions.empty() &&
                                laidTheme_ && !laidTheme_->desktop;
-    return BubbleShape{m.isMine, flags_.lastOfRun && !filledPicture, !flags_.firstOfRun, !flags_.lastOfRun, laidRadius_};
+    return BubbleShape{m.isMine,           flags_.lastOfRun && !filledPicture, !flags_.firstOfRun, !flags_.lastOfRun,
+                       laidRadius_, laidScale_};
 }
 
 QPainterPath MessageRow::outline() const {
@@ -462,10 +467,11 @@ void MessageRow::askPictures(const RowContext& ctx) const {
     }
     // A link preview's picture, in the box its block gives it.
     if (const QRectF r = layout_.rect(QStringLiteral("preview")); !r.isNull() && m.linkPreview && m.linkPreview->image) {
-        const QRectF inner = r.adjusted(9, 2, -6, -2);
-        const PreviewPicture shown = previewPictureOf(*m.linkPreview, r.width());
+        const double k = laidScale_;
+        const QRectF inner = quoteTextBox(r, k);
+        const PreviewPicture shown = previewPictureOf(*m.linkPreview, r.width(), k);
         QSizeF box;
-        if (shown.small) box = QSizeF(kPreviewSmall, kPreviewSmall);
+        if (shown.small) box = QSizeF(kPreviewSmall, kPreviewSmall) * k;
         else if (shown.height > 0) box = QSizeF(inner.width(), shown.height);
         if (!box.isEmpty()) ctx.pictures(*m.linkPreview->image, (box * ctx.pixelRatio).toSize());
     }
@@ -477,14 +483,21 @@ void MessageRow::releaseHeavy() {
     released_ = true;  // the height stays known; the layout is built again on return
 }
 
+// A theme keeps its address through a change of interface scale.
+static double scaleOf(const RowContext& context) {
+    return context.theme && context.theme->metrics.scale > 0 ? context.theme->metrics.scale : 1;
+}
+
 double MessageRow::heightAt(double width, const RowContext& context) {
-    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_ && !viewsMoved(context))
+    if (width == laidWidth_ && context.theme == laidTheme_ && scaleOf(context) == laidScale_ &&
+        context.window == laidWindow_ && !viewsMoved(context))
         return layout_.height;
     return resizeGetHeight(width, context);
 }
 
 std::optional<double> MessageRow::knownHeight(double width, const RowContext& context) const {
-    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_ && !viewsMoved(context))
+    if (width == laidWidth_ && context.theme == laidTheme_ && scaleOf(context) == laidScale_ &&
+        context.window == laidWindow_ && !viewsMoved(context))
         return layout_.height;
     return std::nullopt;
 }
@@ -554,8 +567,7 @@ bool MessageRow::viewsMoved(const RowContext& context) const {
 }
 
 double MessageRow::resizeGetHeight(double width, const RowContext& context) {
-    // A theme keeps its address through a change of interface scale.
-    const double scale = context.theme ? context.theme->metrics.scale : 1;
+    const double scale = scaleOf(context);
     if (released_ || width != laidWidth_ || context.theme != laidTheme_ || scale != laidScale_ ||
         context.window != laidWindow_ || viewsMoved(context)) {
         released_ = false;
@@ -669,14 +681,15 @@ void MessageRow::buildLine(const RowContext& ctx) {
     const TextStyle& style = ctx.theme->text.datePill;
     const QString text = lineText(message(), ctx.russian);
     const QFontMetricsF metrics(style.font());
-    const double maxWidth = std::max(0.0, laidWidth_ - 60);
-    const double wrap = std::min(metrics.horizontalAdvance(text), std::max(0.0, maxWidth - 20));
+    const double k = ctx.theme->metrics.scale > 0 ? ctx.theme->metrics.scale : 1;
+    const double maxWidth = std::max(0.0, laidWidth_ - 60 * k);
+    const double wrap = std::min(metrics.horizontalAdvance(text), std::max(0.0, maxWidth - 20 * k));
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrap, 1e6), Qt::AlignCenter | Qt::TextWordWrap, text);
-    const double w = std::min(maxWidth, std::ceil(bounds.width()) + 20);
-    const double h = std::ceil(bounds.height()) + 6;
+    const double w = std::min(maxWidth, std::ceil(bounds.width()) + 20 * k);
+    const double h = std::ceil(bounds.height()) + 6 * k;
     layout_.bubbleless = true;
-    layout_.rects[QStringLiteral("service-pill")] = QRectF((laidWidth_ - w) / 2, 4, w, h);
-    layout_.height = h + 8;
+    layout_.rects[QStringLiteral("service-pill")] = QRectF((laidWidth_ - w) / 2, 4 * k, w, h);
+    layout_.height = h + 8 * k;
 }
 
 MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
@@ -687,29 +700,33 @@ MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
     f.desk = th.desktop;
     f.group = flags_.groupIncoming && !f.own;
     f.album = items_.size() >= 2;
-    f.maxW = bubbleMaxWidth(ctx.window, f.group, f.desk);
-    f.textMax = messageTextMaxWidth(ctx.window, f.group, f.desk);
-    f.l = f.desk ? 11 : 9 + (ctx.radius >= 15 ? 2 : ctx.radius >= 11 ? 1 : 0);
-    f.k = th.metrics.scale;
-    f.avatarCol = f.group ? kAvatarColumn * f.k : 0;
+    f.k = th.metrics.scale > 0 ? th.metrics.scale : 1;
+    const double k = f.k;
+    // The width rules read the window in app pixels; their widths come back
+    // in window pixels.
+    const QSizeF appWindow = ctx.window / k;
+    f.maxW = bubbleMaxWidth(appWindow, f.group, f.desk) * k;
+    f.textMax = messageTextMaxWidth(appWindow, f.group, f.desk) * k;
+    f.l = (f.desk ? 11 : 9 + (ctx.radius >= 15 ? 2 : ctx.radius >= 11 ? 1 : 0)) * k;
+    f.avatarCol = f.group ? kAvatarColumn * k : 0;
     // Never wider than the row leaves, whatever the window says.
-    const double roomMax = std::max(0.0, laidWidth_ - f.avatarCol - kTailSpace - kTailColumn - kTailSpace);
-    f.innerMax = std::min(std::max(2 * f.l + f.textMax, f.desk ? 0 : f.maxW + 20), roomMax);
+    const double roomMax = std::max(0.0, laidWidth_ - f.avatarCol - (kTailSpace + kTailColumn + kTailSpace) * k);
+    f.innerMax = std::min(std::max(2 * f.l + f.textMax, f.desk ? 0 : f.maxW + 20 * k), roomMax);
     const RowGaps gaps = bubbleRowGaps(flags_.firstOfRun, flags_.lastOfRun);
-    f.topGap = gaps.top;
-    f.bottomGap = gaps.bottom;
+    f.topGap = gaps.top * k;
+    f.bottomGap = gaps.bottom * k;
     // Meta size.
     double editedW = 0;
-    f.time = metaText(m, ctx.russian, &editedW, f.ts.bubbleTime);
+    f.time = metaText(m, ctx.russian, &editedW, f.ts.bubbleTime, k);
     const std::optional<MetaViews> views = metaViewsOf(f.ts.bubbleTime);
-    f.metaW = (views ? views->width : 0) + metaAuthorWidth(m, f.ts.bubbleTime) + textWidth(f.ts.bubbleTime, f.time) +
-              editedW + (f.own ? 3.7857142857142847 + kMarkBoxWidth : 0);
+    f.metaW = (views ? views->width : 0) + metaAuthorWidth(m, f.ts.bubbleTime, k) + textWidth(f.ts.bubbleTime, f.time) +
+              editedW + (f.own ? (3.7857142857142847 + kMarkBoxWidth) * k : 0);
     f.metaH = f.ts.bubbleTime.lineHeight();
     f.picture = f.album || isPicture(m);
     f.caption = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice || m.kind == MessageKind::audio
                     ? captionOf(m)
                     : QString();
-    f.bottomInset = f.desk ? 5.5 : 6.5;
+    f.bottomInset = (f.desk ? 5.5 : 6.5) * k;
     return f;
 }
 
@@ -717,7 +734,8 @@ void MessageRow::buildSticker(const Frame& f) {
     const ChatMessage& m = f.m;
     layout_.bubbleless = true;
     // Never wider than the row leaves, whatever the window says.
-    const double room = std::max(0.0, laidWidth_ - f.avatarCol - kOwnBubblelessInset - kOtherBubblelessInset);
+    const double k = f.k;
+    const double room = std::max(0.0, laidWidth_ - f.avatarCol - (kOwnBubblelessInset + kOtherBubblelessInset) * k);
     const bool round = m.kind == MessageKind::roundVideo;
     const LaidTranscript transcript = laidTranscriptOf(m, f.ctx);
     const double side = transcript.button ? kRoundSideGap + kRoundTranscribe : 0;
@@ -725,16 +743,18 @@ void MessageRow::buildSticker(const Frame& f) {
     const QSizeF sticker = round ? QSizeF(roundSide, roundSide)
                                  : stickerSize(m.attachment->width.value_or(0), m.attachment->height.value_or(0),
                                                std::min(stickerSide(f.ctx.window, f.desk), room));
-    const double x = f.own ? laidWidth_ - kOwnBubblelessInset - sticker.width() : f.avatarCol + kOtherBubblelessInset;
+    const double x =
+        f.own ? laidWidth_ - kOwnBubblelessInset * k - sticker.width() : f.avatarCol + kOtherBubblelessInset * k;
     const QRectF r(QPointF(x, f.topGap), sticker);
     layout_.rects[round ? QStringLiteral("round-video") : QStringLiteral("sticker")] = r;
-    const QSizeF pill(f.metaW + 12, f.metaH + 4);
-    const QRectF meta(QPointF(r.right() - kStickerPillInset - pill.width(), r.bottom() - kStickerPillInset - pill.height()),
+    const QSizeF pill(f.metaW + 12 * k, f.metaH + 4 * k);
+    const QRectF meta(QPointF(r.right() - kStickerPillInset * k - pill.width(),
+                              r.bottom() - kStickerPillInset * k - pill.height()),
                       pill);
     layout_.rects[QStringLiteral("meta")] = meta;
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
-            QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, f.metaH);
+            QRectF(meta.right() - (6 + kMarkBoxWidth) * k, meta.top() + 2 * k, kMarkBoxWidth * k, f.metaH);
     double below = r.bottom();
     if (round) below = placeRoundParts(f, r, transcript);
     const double bottom = placeBubblelessChips(f, r, below);
@@ -778,52 +798,55 @@ double MessageRow::placeBubblelessChips(const Frame& f, const QRectF& content, d
     // 6 below, no wider than the content and a little more.
     if (f.m.reactions.empty())
         return bottom;
+    const double k = f.k;
     const ReactionChips chips =
-        layoutReactionChips(f.m.reactions, *f.ctx.theme, f.ctx.inGroup, f.ctx.ownUserId, content.width() + 36);
+        layoutReactionChips(f.m.reactions, *f.ctx.theme, f.ctx.inGroup, f.ctx.ownUserId, content.width() + 36 * k);
     const double x = f.own ? content.right() - chips.size.width() : content.left();
     chipFaces_.clear();
     for (const ReactionChip& chip : chips.chips) {
-        layout_.rects[QStringLiteral("reaction-") + chip.key] = chip.rect.translated(x, bottom + 6);
+        layout_.rects[QStringLiteral("reaction-") + chip.key] = chip.rect.translated(x, bottom + 6 * k);
         chipFaces_[chip.key] = chip.faces;
     }
-    return bottom + 6 + chips.size.height();
+    return bottom + 6 * k + chips.size.height();
 }
 
 void MessageRow::buildEmoji(const Frame& f, int count) {
     const ChatMessage& m = f.m;
     layout_.bubbleless = true;
-    const double size = f.desk ? desktopEmojiFontSize(count) : emojiFontSize(count);
+    const double size = (f.desk ? desktopEmojiFontSize(count) : emojiFontSize(count)) * f.k;
     const TextStyle style = f.ts.bubbleText.withSize(size);
     const QString shown = m.text.trimmed();
-    const double room = std::max(1.0, laidWidth_ - f.avatarCol - kOwnBubblelessInset - kOtherBubblelessInset);
+    const double k = f.k;
+    const double room = std::max(1.0, laidWidth_ - f.avatarCol - (kOwnBubblelessInset + kOtherBubblelessInset) * k);
     const QRectF bounds = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, shown);
     const double lines = std::max(1.0, std::round(bounds.height() / QFontMetricsF(style.font()).lineSpacing()));
     const QSizeF text(std::min(room, std::ceil(bounds.width())), lines * size * 1.15);
-    const QSizeF pill(f.metaW + 12, f.metaH + 4);
+    const QSizeF pill(f.metaW + 12 * k, f.metaH + 4 * k);
     double y = f.topGap;
     QSizeF senderBox;
     const bool sender = f.group && flags_.firstOfRun && !m.senderName.isEmpty();
     if (sender)
-        senderBox = QSizeF(std::min(room, textWidth(f.ts.bubbleSender, m.senderName) + 16),
-                           f.ts.bubbleSender.lineHeight() + 4);
-    const double columnW = std::max({text.width(), pill.width() + 6, senderBox.width()});
-    const double right = f.own ? laidWidth_ - kOwnBubblelessInset : f.avatarCol + kOtherBubblelessInset + columnW;
+        senderBox = QSizeF(std::min(room, textWidth(f.ts.bubbleSender, m.senderName) + 16 * k),
+                           f.ts.bubbleSender.lineHeight() + 4 * k);
+    const double columnW = std::max({text.width(), pill.width() + 6 * k, senderBox.width()});
+    const double right =
+        f.own ? laidWidth_ - kOwnBubblelessInset * k : f.avatarCol + kOtherBubblelessInset * k + columnW;
     const double left = right - columnW;
     if (sender) {
         // Its sender's name on a pill, over the wallpaper like the emoji.
         layout_.rects[QStringLiteral("sender")] = QRectF(QPointF(left, y), senderBox);
-        y += senderBox.height() + 4;
+        y += senderBox.height() + 4 * k;
     }
     const double top = y;
     layout_.rects[QStringLiteral("emoji-text")] = QRectF(QPointF(right - text.width(), y), text);
     y += text.height();
     // The time pill stands at the end of a row 32 high, 6 above its bottom.
-    const QRectF meta(QPointF(right - 6 - pill.width(), y + 32 - 6 - pill.height()), pill);
+    const QRectF meta(QPointF(right - 6 * k - pill.width(), y + (32 - 6) * k - pill.height()), pill);
     layout_.rects[QStringLiteral("meta")] = meta;
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
-            QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, f.metaH);
-    y += 32;
+            QRectF(meta.right() - (6 + kMarkBoxWidth) * k, meta.top() + 2 * k, kMarkBoxWidth * k, f.metaH);
+    y += 32 * k;
     const QRectF column(left, top, columnW, y - top);
     layout_.rects[QStringLiteral("emoji")] = column;
     y = placeBubblelessChips(f, column, y);
@@ -836,7 +859,7 @@ void MessageRow::addHeaderParts(Frame& f) const {
     const ThemeText& ts = f.ts;
     if (f.group && flags_.firstOfRun && !m.senderName.isEmpty()) {
         Part p{QStringLiteral("sender"), {textWidth(ts.bubbleSender, m.senderName), ts.bubbleSender.lineHeight()}};
-        p.left = f.l, p.right = f.l, p.bottom = 2;
+        p.left = f.l, p.right = f.l, p.bottom = 2 * f.k;
         p.follow = f.picture;
         f.parts.push_back(p);
     }
@@ -844,15 +867,15 @@ void MessageRow::addHeaderParts(Frame& f) const {
         const double w = std::max(textWidth(ts.bubbleSender.withWeight(400), bubble_text::forwardedFrom(f.ctx.russian)),
                                   textWidth(ts.bubbleSender, m.forwardedFrom->name));
         Part p{QStringLiteral("forward"), {w, 2 * ts.bubbleSender.lineHeight()}};
-        p.left = f.l, p.right = f.l, p.bottom = 4;
+        p.left = f.l, p.right = f.l, p.bottom = 4 * f.k;
         p.follow = f.picture;
         f.parts.push_back(p);
     }
     if (m.replyTo) {
         const double w = std::max(textWidth(ts.quoteName, m.replyTo->senderName), textWidth(ts.quoteText, replyBlockLine(*m.replyTo)));
-        Part p{QStringLiteral("reply"),
-               {std::min(w + 9 + 6, f.innerMax - 14), 4 + ts.quoteName.lineHeight() + ts.quoteText.lineHeight()}};
-        p.left = 7, p.right = 7, p.bottom = 5;
+        Part p{QStringLiteral("reply"), {std::min(w + (9 + 6) * f.k, f.innerMax - 14 * f.k),
+                                         4 * f.k + ts.quoteName.lineHeight() + ts.quoteText.lineHeight()}};
+        p.left = 7 * f.k, p.right = 7 * f.k, p.bottom = 5 * f.k;
         p.follow = f.picture;
         f.parts.push_back(p);
     }
@@ -864,7 +887,7 @@ void MessageRow::addAlbum(Frame& f) {
     for (const auto& item : items_)
         ratios.push_back(item.attachment ? albumRatioOf(item.attachment->width, item.attachment->height) : 1.0);
     const double limit =
-        std::max(1.0, std::min({albumMaxWidth(ctx.window, f.group), f.maxW, f.innerMax - 2 * kPictureInset}));
+        std::max(1.0, std::min({albumMaxWidth(ctx.window, f.group), f.maxW, f.innerMax - 2 * kPictureInset * f.k}));
     const double scale = limit / 800;
     const double unit = std::min(std::max(ctx.window.width(), ctx.window.height()) / 2, 814 * scale);
     const auto positions =
@@ -873,8 +896,8 @@ void MessageRow::addAlbum(Frame& f) {
     for (std::size_t i = 0; i < rects.size(); ++i)
         albumTiles_.emplace_back(QStringLiteral("album-%1").arg(i), rects[i]);
     Part p{QStringLiteral("media"), albumSize(rects)};
-    p.left = p.right = kPictureInset;
-    p.top = f.parts.empty() ? 0 : 2;
+    p.left = p.right = kPictureInset * f.k;
+    p.top = f.parts.empty() ? 0 : 2 * f.k;
     f.parts.push_back(p);
 }
 
@@ -883,11 +906,11 @@ void MessageRow::addPicture(Frame& f) const {
     const std::optional<int> width = m.attachment ? m.attachment->width : m.gif->mp4.width;
     const std::optional<int> height = m.attachment ? m.attachment->height : m.gif->mp4.height;
     const QSizeF size = pictureSize(width, height, f.group, f.ctx.window, f.metaW + 20, f.ctx.pixelRatio);
-    const double w = std::max(1.0, std::min(size.width(), std::min(f.maxW, f.innerMax) - 2 * kPictureInset));
+    const double w = std::max(1.0, std::min(size.width(), std::min(f.maxW, f.innerMax) - 2 * kPictureInset * f.k));
     const QSizeF drawn(w, size.height() * (size.width() > 0 ? w / size.width() : 1));
     Part p{QStringLiteral("media"), drawn};
-    p.left = p.right = kPictureInset;
-    p.top = f.parts.empty() ? 0 : 2;
+    p.left = p.right = kPictureInset * f.k;
+    p.top = f.parts.empty() ? 0 : 2 * f.k;
     f.parts.push_back(p);
 }
 
@@ -896,12 +919,13 @@ void MessageRow::addFile(Frame& f) const {
     const bool russian = f.ctx.russian;
     const QString name = m.attachment->name.isEmpty() ? bubble_text::file(russian) : m.attachment->name;
     const QString size = fileSizeLine(m, russian);
-    const double w = std::min(kFileMaxWidth, kDisc + 10 + std::max(textWidth(f.ts.bubbleFileName, name),
-                                                                   textWidth(f.ts.bubbleInfo, size) + 8 + f.metaW));
-    Part p{QStringLiteral("file"), {w, kDisc}};
-    p.left = 8, p.right = 11, p.top = 0;
+    const double k = f.k;
+    const double w = std::min(kFileMaxWidth * k, (kDisc + 10) * k + std::max(textWidth(f.ts.bubbleFileName, name),
+                                                                         textWidth(f.ts.bubbleInfo, size) + 8 * k + f.metaW));
+    Part p{QStringLiteral("file"), {w, kDisc * k}};
+    p.left = 8 * f.k, p.right = 11 * f.k, p.top = 0;
     f.parts.push_back(p);
-    f.bottomInset = 8;
+    f.bottomInset = 8 * f.k;
 }
 
 // Delivered notes carry the transcription button, once transcriptions can
@@ -912,11 +936,13 @@ static bool voiceRowTranscribes(const ChatMessage& m, const RowContext& ctx) {
 
 void MessageRow::addVoice(Frame& f) const {
     const bool transcribe = voiceRowTranscribes(f.m, f.ctx);
-    const double wave = (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2;
-    Part p{QStringLiteral("voice"), {kDisc + 10 + wave + (transcribe ? kTranscribeGap + kTranscribe.width() : 0), kDisc}};
-    p.left = 8, p.right = 11;
+    const double k = f.k;
+    const double wave = ((transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2) * k;
+    Part p{QStringLiteral("voice"),
+           {(kDisc + 10) * k + wave + (transcribe ? (kTranscribeGap + kTranscribe.width()) * k : 0), kDisc * k}};
+    p.left = 8 * f.k, p.right = 11 * f.k;
     f.parts.push_back(p);
-    f.bottomInset = 8;
+    f.bottomInset = 8 * f.k;
     f.metaOwnLine = true;
     // The transcript right under the player while it shows.
     const LaidTranscript transcript = laidTranscriptOf(f.m, f.ctx);
@@ -925,7 +951,7 @@ void MessageRow::addVoice(Frame& f) const {
     const QRectF bounds = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, std::max(1.0, f.textMax), 1e6),
                                                                    Qt::TextWordWrap, *transcript.text);
     Part words{QStringLiteral("transcription-text"), {std::ceil(bounds.width()), std::ceil(bounds.height())}};
-    words.left = 11, words.top = 5, words.right = 11;
+    words.left = 11 * f.k, words.top = 5 * f.k, words.right = 11 * f.k;
     f.parts.push_back(words);
 }
 
@@ -945,13 +971,13 @@ void MessageRow::addKindBody(Frame& f) {
     kindBodyName_ = body->name;
     kindPieces_ = std::move(body->pieces);
     Part p{body->name, body->size};
-    p.left = body->left, p.top = body->top, p.right = body->right, p.bottom = body->bottom;
+    p.left = body->left * f.k, p.top = body->top * f.k, p.right = body->right * f.k, p.bottom = body->bottom * f.k;
     f.parts.push_back(p);
     // Its time stands in the body, unless a caption or chips follow.
     f.noMeta = !body->meta && f.m.reactions.empty();
     if (body->metaAt && f.caption.isEmpty() && f.m.reactions.empty())
         f.metaAt = body->metaAt;
-    f.bottomInset = 8;
+    f.bottomInset = 8 * f.k;
 }
 
 void MessageRow::addText(Frame& f) {
@@ -976,18 +1002,18 @@ void MessageRow::addText(Frame& f) {
     const QSizeF size = text_->layout(f.textMax);
     Part p{QStringLiteral("text"), size};
     p.left = f.l, p.right = f.l;
-    p.top = f.picture ? 5 : 0;
+    p.top = f.picture ? 5 * f.k : 0;
     f.parts.push_back(p);
 }
 
 bool MessageRow::addCard(Frame& f) {
     if (!f.ctx.cardHeight || !f.m.update || f.picture || f.kindBody) return false;
     // The bubble's inner width less 22, and no more than 320.
-    const double width = std::max(0.0, std::min(kLiveCardMaxWidth, f.innerMax - 2 * kCardInset));
+    const double width = std::max(0.0, std::min(kLiveCardMaxWidth * f.k, f.innerMax - 2 * kCardInset * f.k));
     const std::optional<double> height = f.ctx.cardHeight(f.m, width);
     if (!height) return false;
     Part p{QStringLiteral("update-card"), {width, *height}};
-    p.left = kCardInset, p.right = kCardInset, p.top = 5;
+    p.left = kCardInset * f.k, p.right = kCardInset * f.k, p.top = 5 * f.k;
     f.parts.push_back(p);
     f.metaOwnLine = true;
     return true;
@@ -999,39 +1025,41 @@ void MessageRow::addPreview(Frame& f) const {
         !(m.linkPreview->title || m.linkPreview->description || m.linkPreview->siteName))
         return;
     const ThemeText& ts = f.ts;
-    const double cap = f.desk ? 2 * f.l + f.textMax - 14 : linkPreviewMaxWidth(f.ctx.window, f.group) + 8;
+    const double k = f.k;
+    const double cap =
+        f.desk ? 2 * f.l + f.textMax - 14 * k : (linkPreviewMaxWidth(f.ctx.window / k, f.group) + 8) * k;
     const LinkPreview& lp = *m.linkPreview;
-    double h = 4;
+    double h = 4 * k;
     if (lp.siteName)
         h += ts.bubbleSender.lineHeight();
     if (lp.title)
         h += ts.bubbleSender.lineHeight();
     if (lp.description)
-        h += 2 * ts.bubbleInfo.lineHeight() + 2;
+        h += 2 * ts.bubbleInfo.lineHeight() + 2 * k;
     double w = 0;
     for (const auto& line : {lp.siteName, lp.title, lp.description})
         if (line)
             w = std::max(w, textWidth(ts.bubbleSender, *line));
-    w = std::min(cap, w + 9 + 6);
+    w = std::min(cap, w + (9 + 6) * k);
     // The page's picture: small beside the texts, or large under them across
     // the whole block (its room is kept before the picture is there, so the
     // bubble does not change when it comes).
-    const PreviewPicture picture = previewPictureOf(lp, cap);
+    const PreviewPicture picture = previewPictureOf(lp, cap, k);
     if (picture.small) {
-        w = std::min(cap, w + kPreviewGap + kPreviewSmall);
-        h = std::max(h, 4 + kPreviewSmall + 4);
+        w = std::min(cap, w + (kPreviewGap + kPreviewSmall) * k);
+        h = std::max(h, (4 + kPreviewSmall + 4) * k);
     } else if (picture.height > 0) {
         w = cap;
-        h += kPreviewPictureTop + picture.height;
+        h += kPreviewPictureTop * k + picture.height;
     }
     Part p{QStringLiteral("preview"), {w, h}};
-    p.left = 7, p.top = 5, p.right = 7, p.bottom = 2;
+    p.left = 7 * f.k, p.top = 5 * f.k, p.right = 7 * f.k, p.bottom = 2 * f.k;
     p.stretch = true;
     f.parts.push_back(p);
     f.metaOwnLine = true;
 }
 
-MessageRow::PreviewPicture MessageRow::previewPictureOf(const LinkPreview& lp, double width) {
+MessageRow::PreviewPicture MessageRow::previewPictureOf(const LinkPreview& lp, double width, double k) {
     PreviewPicture out;
     if (!lp.image || lp.image->isEmpty())
         return out;
@@ -1041,7 +1069,7 @@ MessageRow::PreviewPicture MessageRow::previewPictureOf(const LinkPreview& lp, d
     }
     const bool sized = lp.imageWidth && lp.imageHeight && *lp.imageWidth > 0 && *lp.imageHeight > 0;
     const double aspect = sized ? std::clamp(double(*lp.imageWidth) / double(*lp.imageHeight), 1.0, 3.0) : 16.0 / 9.0;
-    out.height = std::max(0.0, width - 9 - 6) / aspect;
+    out.height = std::max(0.0, width - (9 + 6) * k) / aspect;
     return out;
 }
 
@@ -1050,9 +1078,9 @@ void MessageRow::addReactions(Frame& f) {
     if (m.reactions.empty()) return;
     // Chips wrap within the column.
     const ReactionChips chips =
-        layoutReactionChips(m.reactions, *f.ctx.theme, f.ctx.inGroup, f.ctx.ownUserId, f.innerMax - 20);
+        layoutReactionChips(m.reactions, *f.ctx.theme, f.ctx.inGroup, f.ctx.ownUserId, f.innerMax - 20 * f.k);
     Part p{QStringLiteral("reactions"), chips.size};
-    p.left = 9, p.top = 6, p.right = 11;
+    p.left = 9 * f.k, p.top = 6 * f.k, p.right = 11 * f.k;
     f.parts.push_back(p);
     chipFaces_.clear();
     for (const ReactionChip& chip : chips.chips) {
@@ -1060,7 +1088,7 @@ void MessageRow::addReactions(Frame& f) {
         chipFaces_[chip.key] = chip.faces;
     }
     f.metaOwnLine = true;
-    f.bottomInset = 6;
+    f.bottomInset = 6 * f.k;
 }
 
 void MessageRow::placeBubble(Frame& f) {
@@ -1070,12 +1098,13 @@ void MessageRow::placeBubble(Frame& f) {
     const double metaW = f.metaW;
     const double metaH = f.metaH;
     const double innerMax = f.innerMax;
+    const double k = f.k;
     double bottomInset = f.bottomInset;
     bool metaOverPicture = false;
     const bool pictureLast = parts.back().name == u"media";
     if (pictureLast) {
         metaOverPicture = true;
-        bottomInset = kPictureInset;
+        bottomInset = kPictureInset * k;
     }
 
     // Width: the widest part not in follow, the meta, within the cap.
@@ -1083,7 +1112,7 @@ void MessageRow::placeBubble(Frame& f) {
     for (const Part& p : parts)
         if (!p.follow)
             partsW = std::max(partsW, p.size.width() + p.left + p.right);
-    const double metaBoxW = metaW + kMetaEnd;
+    const double metaBoxW = metaW + kMetaEnd * k;
     std::optional<QPointF> lineEnd;
     bool endInQuote = false;
     if (!metaOverPicture && !f.metaOwnLine && parts.back().name == u"text" && text_ && text_->length() > 0) {
@@ -1100,10 +1129,10 @@ void MessageRow::placeBubble(Frame& f) {
     if (f.metaAt || f.noMeta) {
         // The body holds its own time, or shows none.
     } else if (metaOverPicture) {
-        wanted = std::max(partsW, metaW + 24);
-    } else if (lineEnd && parts.back().left + lineEnd->x() + kMetaGap + metaBoxW <= innerMax) {
+        wanted = std::max(partsW, metaW + 24 * k);
+    } else if (lineEnd && parts.back().left + lineEnd->x() + kMetaGap * k + metaBoxW <= innerMax) {
         inlineMeta = true;
-        wanted = std::max(partsW, parts.back().left + lineEnd->x() + kMetaGap + metaBoxW);
+        wanted = std::max(partsW, parts.back().left + lineEnd->x() + kMetaGap * k + metaBoxW);
     } else {
         wanted = std::max(partsW, metaBoxW + f.l);
     }
@@ -1113,9 +1142,9 @@ void MessageRow::placeBubble(Frame& f) {
 
     // Vertical placement, inside the bubble's content box.
     const bool pictureFirst = parts.front().name == u"media";
-    double y = pictureFirst ? kPictureInset : 8;
+    double y = (pictureFirst ? kPictureInset : 8) * k;
     if (!pictureFirst && parts.front().name == u"text" && !f.desk)
-        y = (flags_.firstOfRun ? 5 : 6) + 0.12841796875 * f.bubbleText.size.value_or(16);
+        y = (flags_.firstOfRun ? 5 : 6) * k + 0.12841796875 * f.bubbleText.size.value_or(16);
     std::vector<QRectF> partRects;
     for (const Part& p : parts) {
         y += p.top;
@@ -1132,7 +1161,8 @@ void MessageRow::placeBubble(Frame& f) {
         y += bottomInset;
     } else if (metaOverPicture) {
         const QRectF pic = partRects.back();
-        metaRect = QRectF(pic.right() - 6 - (metaW + 12), pic.bottom() - 6 - (metaH + 4), metaW + 12, metaH + 4);
+        metaRect = QRectF(pic.right() - 6 * k - (metaW + 12 * k), pic.bottom() - 6 * k - (metaH + 4 * k),
+                          metaW + 12 * k, metaH + 4 * k);
         y += bottomInset;
     } else if (inlineMeta) {
         const double my = std::max(0.0, partRects.back().top() + lineEnd->y() - metaH);
@@ -1144,9 +1174,9 @@ void MessageRow::placeBubble(Frame& f) {
     }
 
     // Into row coordinates.
-    const double bubbleW = boxW + kTailColumn;
-    const double bubbleX = f.own ? laidWidth_ - kTailSpace - bubbleW : f.avatarCol + kTailSpace;
-    const double contentX = bubbleX + (f.own ? 0 : kTailColumn);
+    const double bubbleW = boxW + kTailColumn * k;
+    const double bubbleX = f.own ? laidWidth_ - kTailSpace * k - bubbleW : f.avatarCol + kTailSpace * k;
+    const double contentX = bubbleX + (f.own ? 0 : kTailColumn * k);
     const QPointF origin(contentX, f.topGap);
     layout_.rects[QStringLiteral("bubble")] = QRectF(bubbleX, f.topGap, bubbleW, y);
     for (std::size_t i = 0; i < parts.size(); ++i)
@@ -1160,7 +1190,7 @@ void MessageRow::placeBubble(Frame& f) {
         layout_.rects[name] = r;
     }
     if (const QRectF file = layout_.rect(QStringLiteral("file")); !file.isNull())
-        layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kDisc, kDisc));
+        layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kDisc, kDisc) * k);
     if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull())
         placeVoiceParts(ts, voice, voiceRowTranscribes(m, f.ctx));
     if (const QRectF body = layout_.rect(kindBodyName_); !body.isNull())
@@ -1177,11 +1207,11 @@ void MessageRow::placeBubble(Frame& f) {
     }
     metaRect.translate(origin);
     if (metaOverPicture)
-        metaRect.adjust(6, 2, -6, -2);
+        metaRect.adjust(6 * k, 2 * k, -6 * k, -2 * k);
     layout_.rects[QStringLiteral("meta")] = metaRect;
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
-            QRectF(metaRect.right() - kMarkBoxWidth, metaRect.top(), kMarkBoxWidth, metaH);
+            QRectF(metaRect.right() - kMarkBoxWidth * k, metaRect.top(), kMarkBoxWidth * k, metaH);
     layout_.height = f.topGap + y + f.bottomGap;
     placeAvatar(f, f.topGap + y);
 }
@@ -1203,16 +1233,20 @@ void MessageRow::placeAvatar(const Frame& f, double bubbleBottom) {
 }
 
 void MessageRow::placeVoiceParts(const ThemeText& ts, const QRectF& voice, bool transcribe) {
-    layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc));
-    const QRectF wave(voice.left() + kDisc + 10, voice.top() + 2, (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2, 20);
+    const double k = laidScale_;  // the row is being laid out at this scale
+    layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc) * k);
+    const QRectF wave(voice.left() + (kDisc + 10) * k, voice.top() + 2 * k,
+                      ((transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2) * k, 20 * k);
     layout_.rects[QStringLiteral("waveform")] = wave;
     if (transcribe)
         layout_.rects[QStringLiteral("voice-transcribe")] =
-            QRectF(QPointF(wave.right() + kTranscribeGap, voice.center().y() - kTranscribe.height() / 2), kTranscribe);
+            QRectF(QPointF(wave.right() + kTranscribeGap * k, voice.center().y() - kTranscribe.height() * k / 2),
+                   kTranscribe * k);
     // The speed label beside the time, while the note plays.
-    const double speedW = 6 + textWidth(ts.mediaTime.withSize(10).withWeight(700), QStringLiteral("1.5X")) + 2 * 3.8 + 8;
-    const double speedH = 14 + 10 + 2 * 1.6 + 1;
-    layout_.rects[QStringLiteral("voice-speed")] = QRectF(wave.left() + 34, voice.bottom() - speedH, speedW, speedH);
+    const double speedW =
+        6 * k + textWidth(ts.mediaTime.withSize(10 * k).withWeight(700), QStringLiteral("1.5X")) + (2 * 3.8 + 8) * k;
+    const double speedH = (14 + 10 + 2 * 1.6 + 1) * k;
+    layout_.rects[QStringLiteral("voice-speed")] = QRectF(wave.left() + 34 * k, voice.bottom() - speedH, speedW, speedH);
 }
 
 RowTarget MessageRow::targetAt(QPointF point) const {
@@ -1339,10 +1373,11 @@ QPainterPath MessageRow::menuOutline() const {
         return outline();
     QPainterPath path;
     const QRectF r = layout_.rect(QStringLiteral("sticker"));
+    const double radius = 12 * laidScale_;
     if (!r.isNull())
-        path.addRoundedRect(r, 12, 12);
+        path.addRoundedRect(r, radius, radius);
     if (const QRectF emoji = layout_.rect(QStringLiteral("emoji")); !emoji.isNull())
-        path.addRoundedRect(emoji, 12, 12);
+        path.addRoundedRect(emoji, radius, radius);
     if (const QRectF round = layout_.rect(QStringLiteral("round-video")); !round.isNull())
         path.addEllipse(round);  // a rounded box of half the side: the circle
     return path;
@@ -1384,10 +1419,14 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     if (const QRectF pill = layout_.rect(QStringLiteral("service-pill")); !pill.isNull()) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
-        paintPill(p, pill, tc.servicePill);
+        const double k = th.metrics.scale > 0 ? th.metrics.scale : 1;
+        p.setPen(Qt::NoPen);
+        p.setBrush(tc.servicePill);
+        p.drawRoundedRect(pill, kPillRadius * k, kPillRadius * k);
         p.setFont(ts.datePill.font());
         p.setPen(ts.datePill.colorOr(tc.onServicePill));
-        p.drawText(pill.adjusted(10, 3, -10, -3), Qt::AlignCenter | Qt::TextWordWrap, lineText(m, ctx.russian));
+        p.drawText(pill.adjusted(10 * k, 3 * k, -10 * k, -3 * k), Qt::AlignCenter | Qt::TextWordWrap,
+                   lineText(m, ctx.russian));
         p.restore();
         return;
     }
@@ -1431,11 +1470,12 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
         return;
     }
     const bool overPicture = layout_.bubbleless || layout_.metaOnPicture;
+    const double k = th.metrics.scale > 0 ? th.metrics.scale : 1;
     QColor metaColor = own ? tc.bubbleOutMeta : tc.bubbleInMeta;
     // A sticker's meta box is its pill already; over a picture the pill grows around the text.
-    const QRectF textBox = layout_.bubbleless ? meta.adjusted(6, 2, -6, -2) : meta;
+    const QRectF textBox = layout_.bubbleless ? meta.adjusted(6 * k, 2 * k, -6 * k, -2 * k) : meta;
     if (overPicture) {
-        const QRectF pill = layout_.bubbleless ? meta : meta.adjusted(-6, -2, 6, 2);
+        const QRectF pill = layout_.bubbleless ? meta : meta.adjusted(-6 * k, -2 * k, 6 * k, 2 * k);
         p.setPen(Qt::NoPen);
         p.setBrush(layout_.bubbleless ? tc.servicePill : tc.mediaOverlay);
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
@@ -1445,7 +1485,7 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     p.setPen(metaColor);
     QRectF timeBox = textBox;
     if (own)
-        timeBox.setRight(textBox.right() - kMarkBoxWidth - 3.7857142857142847);
+        timeBox.setRight(textBox.right() - (kMarkBoxWidth + 3.7857142857142847) * k);
     const MetaTime& time = metaTime(p, ts.bubbleTime);
     // Right to left, the alignment turns: drawn as QPainter::drawText does.
     if (p.layoutDirection() == Qt::RightToLeft) {
@@ -1466,13 +1506,13 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     }
     timeBox.setRight(timeBox.right() - time.width);
     if (m.isEdited) {
-        timeBox.setRight(timeBox.right() - 4);
+        timeBox.setRight(timeBox.right() - 4 * k);
         p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, bubble_text::edited(ctx.russian));
         timeBox.setRight(timeBox.right() - textWidth(ts.bubbleTime, bubble_text::edited(ctx.russian)));
     }
-    if (const QString author = metaAuthor(m, ts.bubbleTime); !author.isEmpty()) {
+    if (const QString author = metaAuthor(m, ts.bubbleTime, k); !author.isEmpty()) {
         p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, author + QStringLiteral(", "));
-        timeBox.setRight(timeBox.right() - metaAuthorWidth(m, ts.bubbleTime));
+        timeBox.setRight(timeBox.right() - metaAuthorWidth(m, ts.bubbleTime, k));
     }
     if (const std::optional<MetaViews> views = metaViewsOf(ts.bubbleTime))
         paintMetaViews(p, *views, timeBox, timeBox.right(), metaColor);
@@ -1507,32 +1547,37 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
         return;
     }
     auto pill = [&](const QString& text) {
+        const double k = ctx.theme->metrics.scale > 0 ? ctx.theme->metrics.scale : 1;
         p.setFont(label.font());
-        const QSizeF size(textWidth(label, text) + 12, label.lineHeight() + 4);
-        const QRectF box(r.topLeft() + QPointF(6, 6), size);
+        const QSizeF size(textWidth(label, text) + 12 * k, label.lineHeight() + 4 * k);
+        const QRectF box(r.topLeft() + QPointF(6, 6) * k, size);
         p.setPen(Qt::NoPen);
         p.setBrush(tc.mediaOverlay);
-        p.drawRoundedRect(box, 10, 10);
+        p.drawRoundedRect(box, 10 * k, 10 * k);
         p.setPen(tc.onMediaOverlay);
         p.drawText(box, Qt::AlignCenter, text);
     };
     std::optional<double> progress = ctx.media.progress ? ctx.media.progress(item.id) : std::nullopt;
+    const double mk = ctx.theme->metrics.scale > 0 ? ctx.theme->metrics.scale : 1;
     if (item.status == MessageStatus::sending && !small) {
         // In its send: the upload ring with its cancel cross.
         const double fraction = item.progress ? item.progress->fraction : 0;
-        paintRadialProgress(p, QRectF(r.center() - QPointF(kUploadRing / 2, kUploadRing / 2), QSizeF(kUploadRing, kUploadRing)),
+        const double side = kUploadRing * mk;
+        paintRadialProgress(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                             std::clamp(fraction, 0.0, 1.0), 112, {tc.mediaOverlay, tc.onMediaOverlay});
         progress = fraction;  // no play mark or GIF button over it
     } else if (progress && !small && item.kind != MessageKind::video) {  // a video's ring is in its pill
-        paintRing(p, QRectF(r.center() - QPointF(kMediaMark / 2, kMediaMark / 2), QSizeF(kMediaMark, kMediaMark)),
-                  progress, tc.mediaOverlay, tc.onMediaOverlay);
+        const double side = kMediaMark * mk;
+        paintRing(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), progress, tc.mediaOverlay,
+                  tc.onMediaOverlay, mk);
     }
     if (item.kind == MessageKind::gif) {
         const bool playing = frame && !frame->isNull();
         const bool asking = ctx.media.gifAsking ? ctx.media.gifAsking(item.id) : !ctx.media.autoplayGifs;
         if (asking && !playing && !progress) {
             // GIFs wait for a tap: the round "GIF" button.
-            const QRectF ask(r.center() - QPointF(kGifAsk / 2, kGifAsk / 2), QSizeF(kGifAsk, kGifAsk));
+            const double side = kGifAsk * mk;
+            const QRectF ask(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
             p.setPen(Qt::NoPen);
             p.setBrush(tc.mediaOverlay);
             p.drawEllipse(ask);
@@ -1567,6 +1612,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     const QColor text = own ? tc.bubbleOutText : tc.bubbleInText;
     const QColor accent = own ? tc.bubbleOutLink : tc.bubbleInName;
     const QColor subtext = own ? tc.bubbleOutMeta : tc.bubbleInSubtext;
+    const double k = th.metrics.scale > 0 ? th.metrics.scale : 1;
 
     auto picture = [&](const ChatMessage& item, const QRectF& r, double radius) {
         QPainterPath clip;
@@ -1586,18 +1632,18 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
 
     if (const QRectF emoji = layout_.rect(QStringLiteral("emoji-text")); !emoji.isNull()) {
         const double count = double(emojiOnlyCount(m.text));
-        const double size = th.desktop ? desktopEmojiFontSize(int(count)) : emojiFontSize(int(count));
+        const double size = (th.desktop ? desktopEmojiFontSize(int(count)) : emojiFontSize(int(count))) * k;
         p.setFont(ts.bubbleText.withSize(size).font());
         p.setPen(own ? tc.bubbleOutText : tc.bubbleInText);
         p.drawText(emoji, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, m.text.trimmed());
         if (const QRectF pill = layout_.rect(QStringLiteral("sender")); !pill.isNull()) {
             p.setPen(Qt::NoPen);
             p.setBrush(tc.servicePill);
-            p.drawRoundedRect(pill, 10, 10);
+            p.drawRoundedRect(pill, 10 * k, 10 * k);
             p.setFont(ts.bubbleSender.font());
             p.setPen(tc.onServicePill);
-            p.drawText(pill.adjusted(8, 2, -8, -2), Qt::AlignLeft | Qt::AlignVCenter,
-                       elided(ts.bubbleSender, m.senderName, pill.width() - 16));
+            p.drawText(pill.adjusted(8 * k, 2 * k, -8 * k, -2 * k), Qt::AlignLeft | Qt::AlignVCenter,
+                       elided(ts.bubbleSender, m.senderName, pill.width() - 16 * k));
         }
     } else if (const QRectF r = layout_.rect(QStringLiteral("sender")); !r.isNull()) {
         p.setFont(ts.bubbleSender.font());
@@ -1616,7 +1662,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
                    elided(ts.bubbleSender, m.forwardedFrom->name, r.width()));
     }
     if (const QRectF r = layout_.rect(QStringLiteral("reply")); !r.isNull() && m.replyTo) {
-        const QRectF inner = paintQuoteBlock(p, r, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill, accent);
+        const QRectF inner = paintQuoteBlock(p, r, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill, accent, k);
         const double nh = ts.quoteName.lineHeight();
         p.setFont(ts.quoteName.font());
         p.setPen(accent);
@@ -1630,9 +1676,9 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     }
     if (items_.size() >= 2) {
         for (std::size_t i = 0; i < items_.size(); ++i)
-            picture(items_[i], layout_.rect(QStringLiteral("album-%1").arg(i)), 4);
+            picture(items_[i], layout_.rect(QStringLiteral("album-%1").arg(i)), 4 * k);
     } else if (const QRectF r = layout_.rect(QStringLiteral("media")); !r.isNull()) {
-        picture(m, r, std::min(ctx.radius, 14.0));
+        picture(m, r, std::min(ctx.radius, 14.0) * k);
     }
     if (const QRectF r = layout_.rect(QStringLiteral("file")); !r.isNull() && m.attachment) {
         const QRectF disc = layout_.rect(QStringLiteral("file-disc"));
@@ -1648,32 +1694,33 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         } else if (download) {
             // Fetched to be opened: the download ring inside the disc.
             p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(ringColor, 2.5, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(ringColor, 2.5 * k, Qt::SolidLine, Qt::RoundCap));
             const double fraction = std::clamp(*download, 0.0, 1.0);
-            p.drawArc(disc.adjusted(11, 11, -11, -11), 90 * 16, int(std::lround(-360 * 16 * std::max(fraction, 0.08))));
+            p.drawArc(disc.adjusted(11 * k, 11 * k, -11 * k, -11 * k), 90 * 16,
+                      int(std::lround(-360 * 16 * std::max(fraction, 0.08))));
         } else {
             // The file glyph: a sheet with a folded corner.
-            const QRectF sheet = QRectF(disc.center() - QPointF(7, 9), QSizeF(14, 18));
+            const QRectF sheet = QRectF(disc.center() - QPointF(7, 9) * k, QSizeF(14, 18) * k);
             QPainterPath glyph;
             glyph.moveTo(sheet.topLeft());
-            glyph.lineTo(sheet.right() - 5, sheet.top());
-            glyph.lineTo(sheet.right(), sheet.top() + 5);
+            glyph.lineTo(sheet.right() - 5 * k, sheet.top());
+            glyph.lineTo(sheet.right(), sheet.top() + 5 * k);
             glyph.lineTo(sheet.bottomRight());
             glyph.lineTo(sheet.bottomLeft());
             glyph.closeSubpath();
             p.fillPath(glyph, ringColor);
         }
-        const double x = disc.right() + 10;
+        const double x = disc.right() + 10 * k;
         const double w = r.right() - x;
         const QString name = m.attachment->name.isEmpty() ? bubble_text::file(ctx.russian) : m.attachment->name;
         p.setFont(ts.bubbleFileName.font());
         p.setPen(text);
-        p.drawText(QRectF(x, r.top() + 2, w, ts.bubbleFileName.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(x, r.top() + 2 * k, w, ts.bubbleFileName.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
                    elided(ts.bubbleFileName, name, w));
         if (const QString sizeText = fileSizeLine(m, ctx.russian); !sizeText.isEmpty()) {
             p.setFont(ts.bubbleInfo.font());
             p.setPen(subtext);
-            p.drawText(QRectF(x, r.top() + 5 + ts.bubbleFileName.lineHeight(), w, ts.bubbleInfo.lineHeight()),
+            p.drawText(QRectF(x, r.top() + 5 * k + ts.bubbleFileName.lineHeight(), w, ts.bubbleInfo.lineHeight()),
                        Qt::AlignLeft | Qt::AlignVCenter, sizeText);
         }
     }
@@ -1686,7 +1733,8 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             const std::optional<TranscriptState> t = ctx.voice.transcriptOf(m.id);
             TranscribeLook look;
             look.accent = played;
-            look.radius = 8;
+            look.radius = 8 * k;
+            look.scale = k;
             look.open = t && t->open;
             look.loading = t && t->loading;
             look.spin = ctx.voice.transcribeSpin;
@@ -1711,7 +1759,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         } else {
             p.setPen(Qt::NoPen);
             p.setBrush(tc.mediaPlaceholder);
-            p.drawRoundedRect(r, 16, 16);
+            p.drawRoundedRect(r, 16 * k, 16 * k);
         }
     }
     if (const QRectF r = layout_.rect(QStringLiteral("text")); !r.isNull() && text_) {
@@ -1727,7 +1775,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         text_->paint(p, r.topLeft(), shown);
     }
     if (const QRectF r = layout_.rect(QStringLiteral("preview")); !r.isNull() && m.linkPreview) {
-        QRectF inner = paintQuoteBlock(p, r, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill, accent);
+        QRectF inner = paintQuoteBlock(p, r, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill, accent, k);
         double y = inner.top();
         auto line = [&](const TextStyle& style, const QColor& color, const QString& s, int lines) {
             p.setPen(color);
@@ -1735,11 +1783,12 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             y += style.lineHeight() * lines;
         };
         const LinkPreview& lp = *m.linkPreview;
-        const PreviewPicture shown = previewPictureOf(lp, r.width());
+        const PreviewPicture shown = previewPictureOf(lp, r.width(), k);
         QRectF pictureBox;
         if (shown.small) {
-            pictureBox = QRectF(inner.right() - kPreviewSmall, inner.top(), kPreviewSmall, kPreviewSmall);
-            inner.setRight(pictureBox.left() - kPreviewGap);
+            const double side = kPreviewSmall * k;
+            pictureBox = QRectF(inner.right() - side, inner.top(), side, side);
+            inner.setRight(pictureBox.left() - kPreviewGap * k);
         } else if (shown.height > 0) {
             pictureBox = QRectF(inner.left(), inner.bottom() - shown.height, inner.width(), shown.height);
         }
@@ -1770,8 +1819,9 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
 
 void MessageRow::paintPreviewPicture(QPainter& p, const RowContext& ctx, const LinkPreview& lp, const QRectF& box) const {
     const ThemeColors& tc = ctx.theme->colors;
+    const double k = ctx.theme->metrics.scale > 0 ? ctx.theme->metrics.scale : 1;
     QPainterPath clip;
-    clip.addRoundedRect(box, 4, 4);
+    clip.addRoundedRect(box, 4 * k, 4 * k);
     p.save();
     p.setClipPath(clip);
     std::optional<QImage> image;
@@ -1785,22 +1835,23 @@ void MessageRow::paintPreviewPicture(QPainter& p, const RowContext& ctx, const L
         p.fillRect(box, tc.mediaPlaceholder);
     }
     p.restore();
-    if (box.width() <= kPreviewSmall)
+    if (box.width() <= kPreviewSmall * k)
         return;
     if (lp.isVideo) {
-        const QRectF disc(box.center() - QPointF(24, 24), QSizeF(48, 48));
+        const QRectF disc(box.center() - QPointF(24, 24) * k, QSizeF(48, 48) * k);
         p.setPen(Qt::NoPen);
         p.setBrush(tc.mediaOverlay);
         p.drawEllipse(disc);
-        paintGlyph(p, disc, Glyph::play_arrow, tc.onMediaOverlay, 32);
+        paintGlyph(p, disc, Glyph::play_arrow, tc.onMediaOverlay, 32 * k);
     }
     if (lp.duration) {
         const TextStyle& label = ctx.theme->text.mediaTime;
         const QString shown = formatDuration(*lp.duration);
-        const QRectF pill(box.topLeft() + QPointF(4, 4), QSizeF(textWidth(label, shown) + 12, label.lineHeight() + 4));
+        const QRectF pill(box.topLeft() + QPointF(4, 4) * k,
+                          QSizeF(textWidth(label, shown) + 12 * k, label.lineHeight() + 4 * k));
         p.setPen(Qt::NoPen);
         p.setBrush(tc.mediaOverlay);
-        p.drawRoundedRect(pill, 9, 9);
+        p.drawRoundedRect(pill, 9 * k, 9 * k);
         p.setFont(label.font());
         p.setPen(tc.onMediaOverlay);
         p.drawText(pill, Qt::AlignCenter, shown);
@@ -1811,50 +1862,54 @@ RowLayout dateSeparatorLayout(double width, const QString& label, const Theme& t
     RowLayout out;
     out.width = width;
     const TextStyle& style = theme.text.datePill;
-    const double size = style.size.value_or(14);
-    const double h = (size - 14) * (style.height > 0 ? style.height : 1.2) + 23;
-    const double w = std::min(width - 16, textWidth(style, label) + 16);
-    out.rects[QStringLiteral("date-pill")] = QRectF((width - w) / 2, 4, w, h);
-    out.height = h + 8;
+    // The pill's rule reads the text size in app pixels.
+    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double size = style.size.value_or(14) / k;
+    const double h = ((size - 14) * (style.height > 0 ? style.height : 1.2) + 23) * k;
+    const double w = std::min(width - 16 * k, textWidth(style, label) + 16 * k);
+    out.rects[QStringLiteral("date-pill")] = QRectF((width - w) / 2, 4 * k, w, h);
+    out.height = h + 8 * k;
     return out;
 }
 
 void paintDateSeparator(QPainter& p, const RowLayout& layout, const QString& label, const Theme& theme) {
     const QRectF r = layout.rect(QStringLiteral("date-pill"));
+    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.servicePill);
-    p.drawRoundedRect(r, 11, 11);
+    p.drawRoundedRect(r, 11 * k, 11 * k);
     p.setFont(theme.text.datePill.font());
     p.setPen(theme.colors.onServicePill);
-    p.drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter, elided(theme.text.datePill, label, r.width() - 16));
+    p.drawText(r.adjusted(8 * k, 0, -8 * k, 0), Qt::AlignCenter, elided(theme.text.datePill, label, r.width() - 16 * k));
     p.restore();
 }
 
-RowLayout unreadLineLayout(double width) {
+RowLayout unreadLineLayout(double width, double k) {
     RowLayout out;
     out.width = width;
-    out.height = 40;
-    out.rects[QStringLiteral("unread-line")] = QRectF(0, 7, width, 27);
+    out.height = 40 * k;
+    out.rects[QStringLiteral("unread-line")] = QRectF(0, 7 * k, width, 27 * k);
     return out;
 }
 
 void paintUnreadLine(QPainter& p, const RowLayout& layout, const Theme& theme, bool russian) {
     const QRectF band = layout.rect(QStringLiteral("unread-line"));
+    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(band, theme.colors.unreadLine);
     // The downward arrow at the right end.
-    const QPointF c(band.right() - 10 - 12, band.center().y() + 2);
+    const QPointF c(band.right() - (10 + 12) * k, band.center().y() + 2 * k);
     QPainterPath arrow;
-    arrow.moveTo(c + QPointF(-6, -3));
-    arrow.lineTo(c + QPointF(0, 3));
-    arrow.lineTo(c + QPointF(6, -3));
-    p.strokePath(arrow, QPen(theme.colors.unreadLineIcon, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    arrow.moveTo(c + QPointF(-6, -3) * k);
+    arrow.lineTo(c + QPointF(0, 3) * k);
+    arrow.lineTo(c + QPointF(6, -3) * k);
+    p.strokePath(arrow, QPen(theme.colors.unreadLineIcon, 2 * k, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setFont(theme.text.datePill.font());
     p.setPen(theme.colors.unreadLineText);
-    const QRectF text = band.adjusted(32, 0, -32, -1);
+    const QRectF text = band.adjusted(32 * k, 0, -32 * k, -k);
     p.drawText(text, Qt::AlignCenter, elided(theme.text.datePill, bubble_text::unreadMessages(russian), text.width()));
     p.restore();
 }
@@ -1864,13 +1919,14 @@ RowLayout savedEmptyLayout(double width, const Theme& theme, bool russian) {
     out.width = width;
     const TextStyle& title = theme.text.serviceTitle;
     const TextStyle& line = theme.text.serviceText;
+    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
     double w = textWidth(title, bubble_text::savedEmptyTitle(russian));
     for (int i = 0; i < 4; ++i)
-        w = std::max(w, 16 + textWidth(line, bubble_text::savedEmptyLine(i, russian)));
-    w = std::min(w + 32, width - 32);
-    const double h = 16 + 48 + 8 + title.lineHeight() + 8 + 4 * (line.lineHeight() + 4) + 16;
-    out.rects[QStringLiteral("saved-empty")] = QRectF((width - w) / 2, 16, w, h);
-    out.height = h + 32;
+        w = std::max(w, 16 * k + textWidth(line, bubble_text::savedEmptyLine(i, russian)));
+    w = std::min(w + 32 * k, width - 32 * k);
+    const double h = (16 + 48 + 8) * k + title.lineHeight() + 8 * k + 4 * (line.lineHeight() + 4 * k) + 16 * k;
+    out.rects[QStringLiteral("saved-empty")] = QRectF((width - w) / 2, 16 * k, w, h);
+    out.height = h + 32 * k;
     return out;
 }
 
@@ -1878,35 +1934,37 @@ void paintSavedEmpty(QPainter& p, const RowLayout& layout, const Theme& theme, b
     const QRectF card = layout.rect(QStringLiteral("saved-empty"));
     const TextStyle& title = theme.text.serviceTitle;
     const TextStyle& line = theme.text.serviceText;
+    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.servicePill);
-    p.drawRoundedRect(card, 16, 16);
+    p.drawRoundedRect(card, 16 * k, 16 * k);
     // A cloud outline: three circles on a rounded base, drawn as one shape.
-    const QPointF c(card.center().x(), card.top() + 16 + 24);
+    const QPointF c(card.center().x(), card.top() + (16 + 24) * k);
     QPainterPath cloud;
     cloud.setFillRule(Qt::WindingFill);  // so simplified() joins the overlaps into one outline
-    cloud.addEllipse(c + QPointF(-12, -2), 9, 9);
-    cloud.addEllipse(c + QPointF(2, -7), 12, 12);
-    cloud.addEllipse(c + QPointF(13, 0), 8, 8);
-    cloud.addRoundedRect(QRectF(c.x() - 21, c.y() - 2, 42, 12), 6, 6);
-    p.strokePath(cloud.simplified(), QPen(theme.colors.onServicePill, 2));
-    double y = card.top() + 16 + 48 + 8;
+    cloud.addEllipse(c + QPointF(-12, -2) * k, 9 * k, 9 * k);
+    cloud.addEllipse(c + QPointF(2, -7) * k, 12 * k, 12 * k);
+    cloud.addEllipse(c + QPointF(13, 0) * k, 8 * k, 8 * k);
+    cloud.addRoundedRect(QRectF(c.x() - 21 * k, c.y() - 2 * k, 42 * k, 12 * k), 6 * k, 6 * k);
+    p.strokePath(cloud.simplified(), QPen(theme.colors.onServicePill, 2 * k));
+    double y = card.top() + (16 + 48 + 8) * k;
     p.setPen(theme.colors.onServicePill);
     p.setFont(title.font());
-    p.drawText(QRectF(card.left() + 16, y, card.width() - 32, title.lineHeight()), Qt::AlignCenter,
+    p.drawText(QRectF(card.left() + 16 * k, y, card.width() - 32 * k, title.lineHeight()), Qt::AlignCenter,
                bubble_text::savedEmptyTitle(russian));
-    y += title.lineHeight() + 8;
+    y += title.lineHeight() + 8 * k;
     p.setFont(line.font());
     for (int i = 0; i < 4; ++i) {
         p.setBrush(theme.colors.onServicePill);
         p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(card.left() + 20, y + line.lineHeight() / 2), 2, 2);
+        p.drawEllipse(QPointF(card.left() + 20 * k, y + line.lineHeight() / 2), 2 * k, 2 * k);
         p.setPen(theme.colors.onServicePill);
-        p.drawText(QRectF(card.left() + 30, y, card.width() - 46, line.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
-                   elided(line, bubble_text::savedEmptyLine(i, russian), card.width() - 46));
-        y += line.lineHeight() + 4;
+        p.drawText(QRectF(card.left() + 30 * k, y, card.width() - 46 * k, line.lineHeight()),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(line, bubble_text::savedEmptyLine(i, russian), card.width() - 46 * k));
+        y += line.lineHeight() + 4 * k;
     }
     p.restore();
 }

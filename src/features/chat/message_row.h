@@ -231,7 +231,8 @@ private:
         bool small = false;
         double height = 0;  // a large picture's height at the block's width
     };
-    static PreviewPicture previewPictureOf(const LinkPreview& preview, double width);
+    // k: window pixels per app pixel.
+    static PreviewPicture previewPictureOf(const LinkPreview& preview, double width, double k);
     void paintPreviewPicture(QPainter& p, const RowContext& context, const LinkPreview& preview,
                              const QRectF& box) const;
     void addReactions(Frame& frame);
@@ -287,7 +288,8 @@ private:
 // Rows without a message.
 RowLayout dateSeparatorLayout(double width, const QString& label, const Theme& theme);
 void paintDateSeparator(QPainter& p, const RowLayout& layout, const QString& label, const Theme& theme);
-RowLayout unreadLineLayout(double width);
+// k: window pixels per app pixel.
+RowLayout unreadLineLayout(double width, double k = 1);
 void paintUnreadLine(QPainter& p, const RowLayout& layout, const Theme& theme, bool russian);
 RowLayout savedEmptyLayout(double width, const Theme& theme, bool russian);
 void paintSavedEmpty(QPainter& p, const RowLayout& layout, const Theme& theme, bool russian);

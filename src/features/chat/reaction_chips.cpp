@@ -24,8 +24,23 @@ TextStyle chipCountStyle(const Theme& theme, const ChipLook& look) {
     return look.countSize ? style.withSize(*look.countSize) : style;
 }
 
-double chipGlyphWidth(const QString& key, const ChipLook& look) {
-    return std::min(kGlyphMaxWidth, std::max(look.glyphBox, reactionGlyphWidth(key, look.glyphBox, look.emojiSize)));
+double chipGlyphWidth(const QString& key, const ChipLook& look, double k) {
+    return std::min(kGlyphMaxWidth * k, std::max(look.glyphBox, reactionGlyphWidth(key, look.glyphBox, look.emojiSize)));
+}
+
+double scaleOfTheme(const Theme& theme) { return theme.metrics.scale > 0 ? theme.metrics.scale : 1; }
+
+// The look's measures at the theme's interface scale.
+ChipLook scaledChipLook(const Theme& theme) {
+    ChipLook look = chipLook(theme.desktop);
+    const double k = scaleOfTheme(theme);
+    if (k == 1) return look;
+    for (double* v : {&look.height, &look.minWidth, &look.insetBefore, &look.insetAfterCount, &look.insetAfterFaces,
+                      &look.glyphBox, &look.emojiSize, &look.gapCount, &look.gapFaces, &look.face, &look.faceStep,
+                      &look.ring})
+        *v *= k;
+    if (look.countSize) *look.countSize *= k;
+    return look;
 }
 
 } // namespace
@@ -56,7 +71,9 @@ std::vector<Person> facesOf(const Reaction& reaction, bool inGroup, const QStrin
 
 ReactionChips layoutReactionChips(const std::vector<Reaction>& reactions, const Theme& theme, bool inGroup,
                                   const QString& ownUserId, double maxWidth) {
-    const ChipLook& look = chipLook(theme.desktop);
+    const ChipLook look = scaledChipLook(theme);
+    const double k = scaleOfTheme(theme);
+    const double spacing = kChipSpacing * k;
     const std::int64_t total = std::accumulate(reactions.begin(), reactions.end(), std::int64_t(0),
                                                [](std::int64_t sum, const Reaction& r) { return sum + r.count; });
     const QFontMetricsF count(chipCountStyle(theme, look).font());
@@ -66,7 +83,7 @@ ReactionChips layoutReactionChips(const std::vector<Reaction>& reactions, const 
         ReactionChip chip;
         chip.key = r.key;
         chip.faces = facesOf(r, inGroup, ownUserId, total);
-        double w = look.insetBefore + chipGlyphWidth(r.key, look);
+        double w = look.insetBefore + chipGlyphWidth(r.key, look, k);
         if (chip.faces.empty())
             w += look.gapCount + count.horizontalAdvance(QString::number(r.count)) + look.insetAfterCount;
         else
@@ -74,11 +91,11 @@ ReactionChips layoutReactionChips(const std::vector<Reaction>& reactions, const 
         w = std::max(w, look.minWidth);
         if (x > 0 && x + w > maxWidth) {
             x = 0;
-            y += look.height + kChipSpacing;
+            y += look.height + spacing;
         }
         chip.rect = QRectF(x, y, w, look.height);
-        x += w + kChipSpacing;
-        out.size.setWidth(std::max(out.size.width(), x - kChipSpacing));
+        x += w + spacing;
+        out.size.setWidth(std::max(out.size.width(), x - spacing));
         out.chips.push_back(std::move(chip));
     }
     out.size.setHeight(reactions.empty() ? 0 : y + look.height);
@@ -89,7 +106,7 @@ void paintReactionChip(QPainter& p, const ReactionChip& chip, const Reaction& re
                        const RowContext& ctx, QPointF origin) {
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
-    const ChipLook& look = chipLook(th.desktop);
+    const ChipLook look = scaledChipLook(th);
     QColor fill, on;
     switch (place) {
     case ChipPlace::bubbleless:
@@ -111,7 +128,7 @@ void paintReactionChip(QPainter& p, const ReactionChip& chip, const Reaction& re
     p.setBrush(fill);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     // The content stands centred in the chip (a chip may be wider than it).
-    const double glyphW = chipGlyphWidth(reaction.key, look);
+    const double glyphW = chipGlyphWidth(reaction.key, look, scaleOfTheme(th));
     double contentW = glyphW;
     const TextStyle countStyle = chipCountStyle(th, look);
     const QString countText = QString::number(reaction.count);

@@ -27,16 +27,20 @@ QString voiceBodyElided(const TextStyle& style, const QString& text, double widt
 }
 
 // The play triangle, or the two bars of pause, in the disc.
+// The disc is 44 across at 100 %: its marks follow its size.
+double discUnit(const QRectF& disc) { return disc.width() > 0 ? disc.width() / 44 : 1; }
+
 void paintPlayGlyph(QPainter& p, const QRectF& disc, bool pause, const QColor& colour) {
     const QPointF c = disc.center();
+    const double u = discUnit(disc);
     QPainterPath glyph;
     if (pause) {
-        glyph.addRoundedRect(QRectF(c + QPointF(-6, -7), QSizeF(4, 14)), 1, 1);
-        glyph.addRoundedRect(QRectF(c + QPointF(2, -7), QSizeF(4, 14)), 1, 1);
+        glyph.addRoundedRect(QRectF(c + QPointF(-6, -7) * u, QSizeF(4, 14) * u), u, u);
+        glyph.addRoundedRect(QRectF(c + QPointF(2, -7) * u, QSizeF(4, 14) * u), u, u);
     } else {
-        glyph.moveTo(c + QPointF(-4, -7));
-        glyph.lineTo(c + QPointF(8, 0));
-        glyph.lineTo(c + QPointF(-4, 7));
+        glyph.moveTo(c + QPointF(-4, -7) * u);
+        glyph.lineTo(c + QPointF(8, 0) * u);
+        glyph.lineTo(c + QPointF(-4, 7) * u);
         glyph.closeSubpath();
     }
     p.fillPath(glyph, colour);
@@ -45,9 +49,10 @@ void paintPlayGlyph(QPainter& p, const QRectF& disc, bool pause, const QColor& c
 // The ring inset 11 in the disc: the fraction when known, else a turning arc.
 void paintLoadingRing(QPainter& p, const QRectF& disc, std::optional<double> fraction, double spin,
                       const QColor& colour) {
-    const QRectF ring = disc.adjusted(11, 11, -11, -11);
+    const double u = discUnit(disc);
+    const QRectF ring = disc.adjusted(11 * u, 11 * u, -11 * u, -11 * u);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(colour, 2.5 * u, Qt::SolidLine, Qt::RoundCap));
     if (fraction) {
         const double f = std::clamp(*fraction, 0.0, 1.0);
         p.drawArc(ring, 90 * 16, -int(std::lround(360 * 16 * std::max(f, 0.02))));
@@ -116,31 +121,35 @@ void paintVoiceBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
 
     const std::optional<std::chrono::milliseconds> length = m.attachment ? m.attachment->duration : std::nullopt;
     const double fraction = v.state ? voiceProgress(v.state->position, length) : 0;
-    const int count = int(std::lround((wave.width() + 2) / 5));
+    // Bars 3 wide, 5 apart, at the interface scale.
+    const double k = v.theme->metrics.scale > 0 ? v.theme->metrics.scale : 1;
+    const int count = int(std::lround((wave.width() + 2 * k) / (5 * k)));
     const std::vector<double> bars = waveformBars(m.attachment ? m.attachment->waveform : std::vector<int>{}, count);
     p.setPen(Qt::NoPen);
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double h = std::clamp(bars[i], 0.0, 1.0) * (wave.height() - 3) + 3;
+        const double h = std::clamp(bars[i], 0.0, 1.0) * (wave.height() - 3 * k) + 3 * k;
         p.setBrush(barPlayed(int(i), count, fraction) ? played : unplayed);
-        p.drawRoundedRect(QRectF(wave.left() + 5 * double(i), wave.center().y() - h / 2, 3, h), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(wave.left() + 5 * k * double(i), wave.center().y() - h / 2, 3 * k, h), 1.5 * k,
+                          1.5 * k);
     }
     // Idle: the note's length; playing or paused: the time gone.
     const std::chrono::milliseconds shown = v.state ? v.state->position : length.value_or(std::chrono::milliseconds(0));
     p.setFont(ts.bubbleInfo.font());
     p.setPen(subtext);
-    p.drawText(QRectF(wave.left(), wave.bottom() + 2, wave.width(), ts.bubbleInfo.lineHeight()),
+    p.drawText(QRectF(wave.left(), wave.bottom() + 2 * k, wave.width(), ts.bubbleInfo.lineHeight()),
                Qt::AlignLeft | Qt::AlignVCenter, formatDuration(shown));
 
     if (v.state && !v.state->loading && !speed.isNull()) {
-        const QRectF area = speed.adjusted(6, 14, -8, -1);
-        const TextStyle style = ts.mediaTime.withSize(10).withWeight(700);
+        const QRectF area = speed.adjusted(6 * k, 14 * k, -8 * k, -k);
+        const TextStyle style = ts.mediaTime.withSize(10 * k).withWeight(700);
         const QString label = voiceSpeedLabel(v.voiceSpeed);
         const QColor colour = isPlainSpeed(v.voiceSpeed) ? subtext : played;
-        const double w = QFontMetricsF(style.font()).horizontalAdvance(label) + 2 * 3.8;
-        const QRectF box(area.center().x() - w / 2, area.bottom() - (10 + 2 * 1.6), w, 10 + 2 * 1.6);
+        const double w = QFontMetricsF(style.font()).horizontalAdvance(label) + 2 * 3.8 * k;
+        const double h = (10 + 2 * 1.6) * k;
+        const QRectF box(area.center().x() - w / 2, area.bottom() - h, w, h);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(colour, 1.6));
-        p.drawRoundedRect(box, 3.8, 3.8);
+        p.setPen(QPen(colour, 1.6 * k));
+        p.drawRoundedRect(box, 3.8 * k, 3.8 * k);
         p.setFont(style.font());
         p.drawText(box, Qt::AlignCenter, label);
     }
@@ -269,7 +278,12 @@ void paintTranscribeButton(QPainter& p, const QRectF& box, const TranscribeLook&
     // The mark, 2 right and 1 up of the centre: a speech box with lines of
     // text while closed; with the box's lines drawn as an upward chevron
     // (hide) while the transcript shows.
-    const QPointF c = box.center() + QPointF(1, -0.5);
+    // Drawn in app pixels about the box's middle (the box is at the scale).
+    const double k = look.scale > 0 ? look.scale : 1;
+    p.save();
+    p.translate(box.center());
+    p.scale(k, k);
+    const QPointF c(1, -0.5);
     const QRectF glyph(c - QPointF(7, 6), QSizeF(14, 12));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(look.accent, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -283,11 +297,12 @@ void paintTranscribeButton(QPainter& p, const QRectF& box, const TranscribeLook&
         p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 4.5), QPointF(glyph.right() - 3, glyph.top() + 4.5));
         p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 8), QPointF(glyph.right() - 5, glyph.top() + 8));
     }
+    p.restore();
     if (look.loading) {
         const QPainterPath edge = transcribeEdge(box, look.radius);
         const SpinnerArc arc = transcribeSpinnerArc(look.spin);
         const double s = arc.start / 360, e = arc.end / 360;
-        p.setPen(QPen(look.accent, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(look.accent, 1.5 * k, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         if (e < s) {
             strokeEdgeStretch(p, edge, s, 1);
             strokeEdgeStretch(p, edge, 0, e);

@@ -82,6 +82,7 @@ struct TranscribeLook {
     bool open = false;
     bool loading = false;
     double spin = 0;
+    double scale = 1;  // window pixels per app pixel: the mark and the edge's pen
 };
 void paintTranscribeButton(QPainter& p, const QRectF& box, const TranscribeLook& look);
 

@@ -1,4 +1,5 @@
 #include "features/chat_list/chat_list_screen.h"
+#include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
 
 #include "features/desktop/chat_preview.h"
@@ -28,6 +29,7 @@
 #include "features/passcode/passcode_screens.h"
 #include "features/contacts/contacts_screen.h"
 #include "features/groups/new_group_screens.h"
+#include "widgets/glyph_font.h"
 #include "widgets/glyphs.h"
 #include "widgets/avatar.h"
 #include "widgets/animation_ticker.h"
@@ -125,6 +127,29 @@ protected:
     void leaveEvent(QEvent* event) override {
         update();
         QAbstractButton::leaveEvent(event);
+    }
+};
+
+// The desktop row's menu button: its glyph drawn at the interface scale (a
+// glyph font set once would keep its 100 % size).
+class DesktopMenuButton final : public QToolButton {
+public:
+    explicit DesktopMenuButton(QWidget* parent) : QToolButton(parent) {
+        setObjectName(QStringLiteral("desktop-menu"));
+        setAutoRaise(true);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        // The glyph's text stays for accessibility and for tests that read it.
+        setButtonGlyph(this, Glyph::menu);
+        setScaledFixedSize(this, QSizeF(40, 40));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        paintGlyphFace(p, *this, Glyph::menu, 24 * interfaceScaleOf(this), theme.colors.headerIcon,
+                       theme.colors.headerIconOverlay);
     }
 };
 
@@ -407,16 +432,14 @@ void ChatListScreen::buildHeader() {
     palette.setColor(QPalette::ButtonText, Theme::of(this).colors.headerIcon);
     header_->setPalette(palette);
     auto* row = new QHBoxLayout(header_);
-    row->setContentsMargins(7, 0, 11, 0);
-    row->setSpacing(7);
+    setScaledMargins(header_, row, QMarginsF(7, 0, 11, 0));
+    setScaledSpacing(header_, row, 7);
     if (options_.desktop) {
         setScaledFixedHeight(header_, kDesktopHeaderHeight);
         // The row's buttons never hold the column wide: below 100 only the
         // menu button stays.
         header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        auto* menu = headerButton(QStringLiteral("desktop-menu"), QString(), header_);
-        setButtonGlyph(menu, Glyph::menu);
-        setScaledFixedSize(menu, QSizeF(40, 40));
+        auto* menu = new DesktopMenuButton(header_);
         connect(menu, &QToolButton::clicked, this, [this] {
             if (options_.onMainMenu) options_.onMainMenu();
         });

@@ -4,6 +4,7 @@
 
 #include "widgets/animation_ticker.h"
 #include "widgets/badges.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -29,7 +30,13 @@ constexpr double kPillTop = 4.335;
 constexpr double kPillHeight = 28;
 constexpr double kRemoveWidth = 22.33;
 
-QString counterText(int counter) { return QString::number(counter); }
+// The strip's badge at the scale: its text style stays the strip's own.
+UnreadBadgeLook filterBadgeLook(double k) {
+    UnreadBadgeLook look;
+    look.size = BadgeSize::filter;
+    look.scale = k;
+    return look;
+}
 
 } // namespace
 
@@ -37,12 +44,16 @@ FilterTabs::FilterTabs(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("filter-tabs"));
     setMouseTracking(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(static_cast<int>(kHeight));
+    setScaledFixedHeight(this, kHeight);
 }
 
 FilterTabs::~FilterTabs() = default;
 
-QSize FilterTabs::sizeHint() const { return {static_cast<int>(std::ceil(contentWidth() + 30)), static_cast<int>(kHeight)}; }
+double FilterTabs::scale() const { return interfaceScaleOf(this); }
+
+QSize FilterTabs::sizeHint() const {
+    return {static_cast<int>(std::ceil(contentWidth() + 30 * scale())), scaledPixels(this, kHeight)};
+}
 
 void FilterTabs::setTabs(std::vector<FolderTab> tabs) {
     if (tabs == tabs_) return;
@@ -80,24 +91,43 @@ void FilterTabs::setSlide(std::optional<QString> target, double progress) {
 }
 
 void FilterTabs::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) measure();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        measure();
+        // A new scale moves the pill at once, without a slide.
+        placed_ = false;
+        pillRun_.cancel();
+        movePill();
+    }
     QWidget::changeEvent(event);
 }
 
 void FilterTabs::measure() {
     const Theme& theme = Theme::of(this);
     const QFontMetricsF title(theme.text.filterTab.font());
-    const QFontMetricsF badge(theme.text.filterBadge.font());
+    const double k = scale();
+    // The strip stays scrolled to the same place under a new scale, and at
+    // its end when it was there.
+    bool atEnd = false;
+    if (k != measuredScale_) {
+        const double was = measuredScale_;
+        const double oldMax = std::max(0.0, contentWidth() + 2 * kEnds * was - (width() - 2 * kPanelInsetX * was));
+        atEnd = oldMax > 0 && offset_ >= oldMax - 0.5;
+        offsetRun_.cancel();
+        offset_ *= k / was;
+        measuredScale_ = k;
+    }
     widths_.clear();
     for (const FolderTab& tab : tabs_) {
         double counter = 0;
-        if (tab.counter >= 1)
-            counter = std::max(BadgeSize::filter.height, badge.horizontalAdvance(counterText(tab.counter)) + 10) + 5;
-        else if (editing_ && removable_ && tab.id != kAllTab)
-            counter = kRemoveWidth;
-        widths_.push_back(title.horizontalAdvance(tab.title) + counter + 24);
+        if (tab.counter >= 1) {
+            UnreadBadgeLook look = filterBadgeLook(k);
+            look.count = tab.counter;
+            counter = unreadBadgeSize(look, theme).width() + 5 * k;
+        } else if (editing_ && removable_ && tab.id != kAllTab)
+            counter = kRemoveWidth * k;
+        widths_.push_back(title.horizontalAdvance(tab.title) + counter + 24 * k);
     }
-    setOffset(offset_);
+    setOffset(atEnd ? maxOffset() : offset_);
 }
 
 double FilterTabs::tabWidth(std::size_t index) const { return index < widths_.size() ? widths_[index] : 0; }
@@ -117,8 +147,9 @@ std::size_t FilterTabs::chosenIndex() const {
 }
 
 double FilterTabs::maxOffset() const {
-    const double viewport = width() - 2 * kPanelInsetX;
-    return std::max(0.0, contentWidth() + 2 * kEnds - viewport);
+    const double k = scale();
+    const double viewport = width() - 2 * kPanelInsetX * k;
+    return std::max(0.0, contentWidth() + 2 * kEnds * k - viewport);
 }
 
 void FilterTabs::setOffset(double offset) {
@@ -129,6 +160,7 @@ void FilterTabs::setOffset(double offset) {
 void FilterTabs::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     setOffset(offset_);
+    revealPending();
 }
 
 QRectF FilterTabs::pillRect() const {
@@ -142,16 +174,17 @@ QRectF FilterTabs::pillRect() const {
         // Follows the page slide at once.
         const std::size_t c = chosenIndex();
         const double t = slideProgress_;
-        start = tabStart(c) + (tabStart(*target) - tabStart(c)) * t - 0.5;
-        w = tabWidth(c) + (tabWidth(*target) - tabWidth(c)) * t + 1;
+        start = tabStart(c) + (tabStart(*target) - tabStart(c)) * t - 0.5 * scale();
+        w = tabWidth(c) + (tabWidth(*target) - tabWidth(c)) * t + scale();
     }
-    return {start, kPillTop, w, kPillHeight};
+    return {start, kPillTop * scale(), w, kPillHeight * scale()};
 }
 
 void FilterTabs::movePill() {
     if (tabs_.empty()) return;
     const std::size_t c = chosenIndex();
-    const double toStart = tabStart(c) - 0.5, toWidth = tabWidth(c) + 1;
+    const double k = scale();
+    const double toStart = tabStart(c) - 0.5 * k, toWidth = tabWidth(c) + 1 * k;
     if (!placed_ || !isVisible()) {
         pillStart_ = pillToStart_ = toStart;
         pillWidth_ = pillToWidth_ = toWidth;
@@ -175,21 +208,43 @@ void FilterTabs::movePill() {
     });
 }
 
-void FilterTabs::reveal(std::size_t index) {
-    if (tabs_.empty() || widths_.empty() || maxOffset() <= 0) return;
+std::optional<double> FilterTabs::revealTarget(std::size_t index) const {
+    if (tabs_.empty() || widths_.empty() || maxOffset() <= 0) return std::nullopt;
     index = std::min(index, tabs_.size() - 1);
-    const double viewport = width() - 2 * kPanelInsetX;
+    const double k = scale();
+    const double viewport = width() - 2 * kPanelInsetX * k;
     const double s = tabStart(index);
-    const double e = s + tabWidth(index) + 2 * kEnds;
+    const double e = s + tabWidth(index) + 2 * kEnds * k;
     double target;
     if (s < offset_) target = s;
     else if (e > offset_ + viewport) target = e - viewport;
-    else return;
-    target = std::clamp(target, 0.0, maxOffset());
+    else return std::nullopt;
+    return std::clamp(target, 0.0, maxOffset());
+}
+
+void FilterTabs::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    revealPending();
+}
+
+void FilterTabs::revealPending() {
+    if (!pendingReveal_ || !isVisible()) return;
+    const std::size_t index = *pendingReveal_;
+    pendingReveal_.reset();
+    if (const auto target = revealTarget(index)) setOffset(*target);
+}
+
+void FilterTabs::reveal(std::size_t index) {
+    // A hidden strip has no width of its own yet (its layout gives it one):
+    // the tab is brought into view once it shows.
     if (!isVisible()) {
-        setOffset(target);
+        pendingReveal_ = index;
         return;
     }
+    pendingReveal_.reset();
+    const std::optional<double> found = revealTarget(index);
+    if (!found) return;
+    const double target = *found;
     offsetFrom_ = offset_;
     offsetTo_ = target;
     offsetElapsed_ = 0;
@@ -201,19 +256,20 @@ void FilterTabs::reveal(std::size_t index) {
 }
 
 QRectF FilterTabs::tabRect(std::size_t index) const {
-    return {kPanelInsetX + kEnds - offset_ + tabStart(index), kPanelInsetY, tabWidth(index), kBand};
+    const double k = scale();
+    return {(kPanelInsetX + kEnds) * k - offset_ + tabStart(index), kPanelInsetY * k, tabWidth(index), kBand * k};
 }
 
 std::optional<QRectF> FilterTabs::removeRect(std::size_t index) const {
     if (!editing_ || !removable_ || index >= tabs_.size() || tabs_[index].id == kAllTab) return std::nullopt;
     const QRectF box = tabRect(index);
-    const double side = BadgeSize::filter.height;
-    return QRectF(box.right() - 12 - side, box.center().y() - side / 2, side, side);
+    const double k = scale();
+    const double side = BadgeSize::filter.height * k;
+    return QRectF(box.right() - 12 * k - side, box.center().y() - side / 2, side, side);
 }
 
 std::optional<std::size_t> FilterTabs::tabAt(QPointF point) const {
-    const QRectF panel(kPanelInsetX, kPanelInsetY, width() - 2 * kPanelInsetX, kBand);
-    if (!panel.contains(point)) return std::nullopt;
+    if (!panelRect().contains(point)) return std::nullopt;
     for (std::size_t i = 0; i < tabs_.size(); ++i)
         if (tabRect(i).contains(point)) return i;
     return std::nullopt;
@@ -232,19 +288,26 @@ QColor FilterTabs::textColor(std::size_t index) const {
     return plain;
 }
 
+QRectF FilterTabs::panelRect() const {
+    const double k = scale();
+    return {kPanelInsetX * k, kPanelInsetY * k, width() - 2 * kPanelInsetX * k, kBand * k};
+}
+
 void FilterTabs::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
+    const double k = scale();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel(kPanelInsetX, kPanelInsetY, width() - 2 * kPanelInsetX, kBand);
+    const QRectF panel = panelRect();
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.filterBar);
-    p.drawRoundedRect(panel, kPanelRadius, kPanelRadius);
+    p.drawRoundedRect(panel, kPanelRadius * k, kPanelRadius * k);
     p.setClipRect(panel);
-    const double originX = kPanelInsetX + kEnds - offset_;
+    const double originX = (kPanelInsetX + kEnds) * k - offset_;
+    const double pillRadius = kPillHeight / 2 * k;
     if (!editing_ && !tabs_.empty()) {
         p.setBrush(theme.colors.filterTabPill);
-        p.drawRoundedRect(pillRect().translated(originX, kPanelInsetY), 14, 14);
+        p.drawRoundedRect(pillRect().translated(originX, kPanelInsetY * k), pillRadius, pillRadius);
     }
     const QFont titleFont = theme.text.filterTab.font();
     const QFontMetricsF title(titleFont);
@@ -255,31 +318,33 @@ void FilterTabs::paintEvent(QPaintEvent*) {
         if (editing_ && i == chosenIndex()) {
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.filterTabPill);
-            p.drawRoundedRect(QRectF(box.left(), box.center().y() - kPillHeight / 2, box.width(), kPillHeight), 14, 14);
+            const double h = kPillHeight * k;
+            p.drawRoundedRect(QRectF(box.left(), box.center().y() - h / 2, box.width(), h), pillRadius, pillRadius);
         }
         const QColor color = textColor(i);
         const double titleWidth = title.horizontalAdvance(tab.title);
-        double x = box.left() + 12;
+        double x = box.left() + 12 * k;
         p.setFont(titleFont);
         p.setPen(color);
         p.drawText(QPointF(x, box.center().y() - title.height() / 2 + title.ascent()), tab.title);
-        x += titleWidth + 5;
+        x += titleWidth + 5 * k;
         if (const auto cross = removeRect(i)) {
             p.setPen(Qt::NoPen);
             p.setBrush(color);
-            p.drawRoundedRect(*cross, BadgeSize::filter.radius, BadgeSize::filter.radius);
-            p.setPen(QPen(theme.colors.onFilterBadge, 1.5, Qt::SolidLine, Qt::RoundCap));
-            const QRectF mark = cross->adjusted(5.5, 5.5, -5.5, -5.5);
+            const double radius = BadgeSize::filter.radius * k;
+            p.drawRoundedRect(*cross, radius, radius);
+            p.setPen(QPen(theme.colors.onFilterBadge, 1.5 * k, Qt::SolidLine, Qt::RoundCap));
+            const double in = 5.5 * k;
+            const QRectF mark = cross->adjusted(in, in, -in, -in);
             p.drawLine(mark.topLeft(), mark.bottomRight());
             p.drawLine(mark.topRight(), mark.bottomLeft());
         } else if (tab.counter >= 1) {
-            UnreadBadgeLook look;
+            UnreadBadgeLook look = filterBadgeLook(k);
             look.count = tab.counter;
-            look.size = BadgeSize::filter;
             look.muted = tab.counterMuted;
             look.color = tab.counterMuted ? theme.colors.pinMark : theme.colors.accent;
             look.textColor = theme.colors.onFilterBadge;
-            paintUnreadBadge(p, QPointF(x, box.center().y() - BadgeSize::filter.height / 2), look, theme);
+            paintUnreadBadge(p, QPointF(x, box.center().y() - BadgeSize::filter.height * k / 2), look, theme);
         }
     }
 }

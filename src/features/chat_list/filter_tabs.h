@@ -67,11 +67,17 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void measure();
+    // Window pixels per app pixel: the strip's measures are app pixels.
+    double scale() const;
+    QRectF panelRect() const;
     std::optional<std::size_t> tabAt(QPointF point) const;
     void reveal(std::size_t index);
+    std::optional<double> revealTarget(std::size_t index) const;
+    void revealPending();
     void movePill();
     void setOffset(double offset);
     QColor textColor(std::size_t index) const;
@@ -92,6 +98,8 @@ private:
     bool placed_ = false;
 
     double offset_ = 0;
+    double measuredScale_ = 1;  // the scale the widths were measured at
+    std::optional<std::size_t> pendingReveal_;  // to bring into view once shown
     double offsetFrom_ = 0, offsetTo_ = 0, offsetElapsed_ = kMotionMs;
     Subscription offsetRun_;
 

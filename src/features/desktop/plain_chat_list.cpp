@@ -6,14 +6,20 @@
 #include "features/desktop/desktop_home.h"
 #include "features/desktop/folder_bar.h"
 #include "l10n/app_localizations.h"
+#include "widgets/scaled_size.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tolm {
 
@@ -105,6 +111,25 @@ SignOutButton::SignOutButton(std::shared_ptr<ChatService> service, QWidget* pare
         // Signing out never fails; the gate shows the login screen after it.
         if (service_) tasks_.spawn(service_->session().logout());
     });
+}
+
+void SignOutButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    // A style change comes with a new interface scale.
+    if (event->type() == QEvent::StyleChange) followScale();
+}
+
+void SignOutButton::showEvent(QShowEvent* event) {
+    followScale();
+    QPushButton::showEvent(event);
+}
+
+void SignOutButton::followScale() {
+    // The toolkit's own font, grown by the scale (it sets no size of its own).
+    QFont font = QApplication::font(this);
+    const double k = interfaceScaleOf(this);
+    if (k != 1) font.setPixelSize(std::max(1, int(std::lround(QFontInfo(font).pixelSize() * k))));
+    if (font != this->font()) setFont(font);
 }
 
 PlainChatList::PlainChatList(ProviderContainer& container, ChatListHost& host, QWidget* parent)

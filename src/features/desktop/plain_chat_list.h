@@ -57,7 +57,12 @@ public:
     // Without a service (nobody signed in) a click does nothing.
     explicit SignOutButton(std::shared_ptr<ChatService> service, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void followScale();
     std::shared_ptr<ChatService> service_;
     TaskScope tasks_;
 };

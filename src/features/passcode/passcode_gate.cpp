@@ -1,5 +1,7 @@
 #include "features/passcode/passcode_gate.h"
 
+#include "widgets/scaled_size.h"
+
 #include "base/registry/registry.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/providers.h"
@@ -238,7 +240,9 @@ void PasscodeLockButton::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 QSize PasscodeLockButton::sizeHint() const {
-    return controller_->state().isSet() || openSettings_ ? QSize(40, 40) : QSize(0, 0);
+    if (!controller_->state().isSet() && !openSettings_) return {0, 0};
+    const int side = scaledPixels(this, 40);
+    return {side, side};
 }
 
 void PasscodeLockButton::retranslate() {
@@ -251,6 +255,8 @@ void PasscodeLockButton::retranslate() {
 
 void PasscodeLockButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) retranslate();
+    // A style change comes with a new interface scale: the size hint grows.
+    if (event->type() == QEvent::StyleChange) updateGeometry();
     QAbstractButton::changeEvent(event);
 }
 
@@ -258,7 +264,11 @@ void PasscodeLockButton::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPointF c = QRectF(rect()).center() + QPointF(0, 3);
+    // Drawn in app pixels about the middle: the button grows with the interface scale.
+    const double k = interfaceScaleOf(this);
+    p.translate(QRectF(rect()).center());
+    p.scale(k, k);
+    const QPointF c(0, 3);
     p.setPen(QPen(theme.colors.headerIcon, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawRoundedRect(QRectF(c.x() - 8, c.y() - 3, 16, 12), 2.5, 2.5);
     // The open shackle.

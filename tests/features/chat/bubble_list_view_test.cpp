@@ -1,6 +1,7 @@
 #include "features/chat/bubble_list_view.h"
 #include "widgets/formatted_text_view.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include "features/media/gif_movies.h"
 #include "features/media/lottie_view.h"
@@ -133,6 +134,33 @@ ChatMessage richMessage() {
     m.replyTo->quote = TelegramQuote{QStringLiteral("was it"), 5};
     m.reactions = {Reaction{QStringLiteral("🔥"), 2, false, {}}};
     return m;
+}
+
+// A change of interface scale in place (the scope keeps its theme's
+// address) lays every row out again: the rows, their gaps and the day and
+// unread lines grow, and no row keeps its height at the old scale.
+TEST(BubbleListView, AChangeOfScaleLaysTheOpenChatOutAgain) {
+    ThemeScope scope(Theme::light(true));
+    scope.resize(600, 400);
+    auto* list = new BubbleListView(&scope);
+    list->resize(600, 400);
+    list->addDate(QStringLiteral("5 March"));
+    list->addMessage({message(QStringLiteral("hello"), false)}, RunFlags{});
+    list->addUnreadLine();
+    list->addMessage({message(QStringLiteral("see you there"), true)}, RunFlags{});
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    std::vector<double> plain;
+    for (std::size_t i = 1; i <= list->rowCount(); ++i) plain.push_back(list->rowTop(i) - list->rowTop(i - 1));
+    const double plainTotal = list->contentHeight(600);
+    for (const double k : {1.5, 1.25}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(true), k));
+        const double total = list->contentHeight(600);
+        EXPECT_GT(total, plainTotal * (1 + (k - 1) / 2));
+        for (std::size_t i = 1; i <= list->rowCount(); ++i)
+            EXPECT_GT(list->rowTop(i) - list->rowTop(i - 1), plain[i - 1] * (1 + (k - 1) / 2)) << "row " << i - 1;
+    }
 }
 
 TEST(BubbleListGestures, TapsReachTheirScopeAtGivenPoints) {

@@ -1,6 +1,7 @@
 #include "features/chat/bubble_shape.h"
 #include "features/chat/bubble_widths.h"
 #include "features/chat/message_row.h"
+#include "features/chat/reaction_chips.h"
 #include "features/chat/status_mark.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -938,6 +940,219 @@ TEST(MessageRow, AReplyThatQuotesAPartShowsThePart) {
     const double part = widthOf(TelegramQuote{QStringLiteral("the old\n  bridge"), 11});
     EXPECT_LT(part, whole);
     EXPECT_EQ(widthOf(TelegramQuote{QStringLiteral("   "), 0}), whole) << "a blank quote shows the text";
+}
+
+// The row painted on a clear image.
+QImage rowImage(MessageRow& row, const RowContext& context) {
+    QImage image(int(row.layout().width), int(std::max(1.0, row.layout().height)), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    row.paint(p, context, kNoon);
+    p.end();
+    return image;
+}
+
+// The box of the pixels where two pictures of one size differ.
+QRect differingBox(const QImage& a, const QImage& b) {
+    QRect box;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The insides of a bubble follow the interface scale: the gaps around it,
+// its tail column, corners, text insets, the reply block, the time and the
+// ticks, all as the 100 % measures times the scale, and again after a
+// change of scale in place (a scope keeps its theme's address).
+TEST(MessageRowScale, TheBubblesInsidesFollowTheScale) {
+    Theme theme = Theme::light(true);
+    const RowContext ctx = desktop(theme);
+    ChatMessage m = textMessage(QStringLiteral("See you"), true);
+    m.replyTo = ReplyPreview{};
+    m.replyTo->eventId = QStringLiteral("$r");
+    m.replyTo->senderName = QStringLiteral("Ivan");
+    m.replyTo->text = QStringLiteral("At the bridge?");
+    MessageRow row({m}, RunFlags{true, true, false});
+    for (const double k : {1.0, 1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        theme = scaledTheme(Theme::light(true), k);
+        const double width = 800 * k;
+        const double height = row.resizeGetHeight(width, ctx);
+        const RowLayout& layout = row.layout();
+        const QRectF bubble = layout.rect(QStringLiteral("bubble"));
+        const QRectF text = layout.rect(QStringLiteral("text"));
+        const QRectF reply = layout.rect(QStringLiteral("reply"));
+        const QRectF status = layout.rect(QStringLiteral("status"));
+        ASSERT_FALSE(bubble.isNull());
+        ASSERT_FALSE(text.isNull());
+        ASSERT_FALSE(reply.isNull());
+        ASSERT_FALSE(status.isNull());
+        // A lone message: 3 above and below, 5 from the row's end.
+        EXPECT_NEAR(bubble.top(), 3 * k, 1e-6);
+        EXPECT_NEAR(height - bubble.bottom(), 3 * k, 1e-6);
+        EXPECT_NEAR(width - bubble.right(), 5 * k, 1e-6);
+        // The reply block 7 in and 8 from the top; the text 11 in.
+        EXPECT_NEAR(reply.left() - bubble.left(), 7 * k, 1e-6);
+        EXPECT_NEAR(reply.top() - bubble.top(), 8 * k, 1e-6);
+        EXPECT_NEAR(text.left() - bubble.left(), 11 * k, 1e-6);
+        EXPECT_NEAR(text.top() - reply.bottom(), 5 * k, 1e-6);
+        // The tail's column on the right, past the meta's end inset.
+        EXPECT_NEAR(bubble.right() - status.right(), (6 + 7) * k, 1e-6);
+        EXPECT_NEAR(status.width(), kMarkBoxWidth * k, 1e-6);
+        // The top corner: 2 below the top the outline starts 9 in (a
+        // radius of 17), and the tail column holds nothing up there.
+        const QPainterPath outline = row.outline();
+        const double y = bubble.top() + 2 * k;
+        EXPECT_FALSE(outline.contains(QPointF(bubble.left() + 9 * k - 1, y)));
+        EXPECT_TRUE(outline.contains(QPointF(bubble.left() + 9 * k + 1, y)));
+        EXPECT_FALSE(outline.contains(QPointF(bubble.right() - 3 * k, y)));
+        EXPECT_TRUE(outline.contains(QPointF(bubble.right() - 1.5 * k, bubble.bottom() - 0.5)));
+        // Half-way down the body ends where the tail's column begins, 6 in.
+        const double mid = bubble.center().y();
+        EXPECT_FALSE(outline.contains(QPointF(bubble.right() - 6 * k + 1, mid)));
+        EXPECT_TRUE(outline.contains(QPointF(bubble.right() - 6 * k - 1, mid)));
+    }
+}
+
+// The ticks are drawn at the scale: the second tick of a read message is
+// the only difference from a sent one, and it is about 12 wide and high.
+TEST(MessageRowScale, TheTicksGrowWithTheScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const Theme theme = scaledTheme(Theme::light(true), k);
+        const RowContext ctx = desktop(theme);
+        ChatMessage sent = textMessage(QStringLiteral("ok"), true);
+        ChatMessage read = sent;
+        read.status = MessageStatus::read;
+        MessageRow one({sent}, RunFlags{});
+        MessageRow two({read}, RunFlags{});
+        one.resizeGetHeight(800 * k, ctx);
+        two.resizeGetHeight(800 * k, ctx);
+        const QRect tick = differingBox(rowImage(one, ctx), rowImage(two, ctx));
+        ASSERT_FALSE(tick.isEmpty());
+        EXPECT_NEAR(tick.width(), 12.8 * k, 2.5);
+        EXPECT_NEAR(tick.height(), 9.4 * k, 2.5);
+        // The first tick reaches a little before the status box, as drawn at 100 %.
+        EXPECT_TRUE(two.layout().rect(QStringLiteral("status")).adjusted(-2.5 * k, -k, k, k).contains(QRectF(tick)))
+            << tick.x() << " " << tick.width();
+    }
+}
+
+// The day's pill, the service line, the unread line and the empty saved
+// messages card grow with the scale.
+TEST(MessageRowScale, PillsAndLinesFollowTheScale) {
+    const RowLayout plainDate = dateSeparatorLayout(600, QStringLiteral("5 March"), Theme::light(true));
+    const RowLayout plainSaved = savedEmptyLayout(600, Theme::light(true), false);
+    ChatMessage line = textMessage(QStringLiteral("Ann joined the group"));
+    line.asLine = true;
+    MessageRow plainLine({line}, RunFlags{});
+    const double plainLineHeight = plainLine.resizeGetHeight(600, desktop());
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const Theme theme = scaledTheme(Theme::light(true), k);
+        const RowLayout date = dateSeparatorLayout(600, QStringLiteral("5 March"), theme);
+        EXPECT_NEAR(date.rect(QStringLiteral("date-pill")).height(),
+                    plainDate.rect(QStringLiteral("date-pill")).height() * k, 1e-6);
+        EXPECT_NEAR(date.rect(QStringLiteral("date-pill")).top(), 4 * k, 1e-6);
+        EXPECT_NEAR(date.height, plainDate.height * k, 1e-6);
+        const RowLayout unread = unreadLineLayout(600, k);
+        EXPECT_NEAR(unread.height, 40 * k, 1e-6);
+        EXPECT_NEAR(unread.rect(QStringLiteral("unread-line")).height(), 27 * k, 1e-6);
+        // Text heights round to whole pixels: within a pixel or two.
+        const RowLayout saved = savedEmptyLayout(600, theme, false);
+        EXPECT_NEAR(saved.height, plainSaved.height * k, 3);
+        MessageRow service({line}, RunFlags{});
+        const double h = service.resizeGetHeight(600, desktop(theme));
+        EXPECT_NEAR(h, plainLineHeight * k, 2);
+        EXPECT_NEAR(service.layout().rect(QStringLiteral("service-pill")).top(), 4 * k, 1e-6);
+    }
+}
+
+// A file's disc and its lines, and the GIF button over a picture that waits
+// for a tap, grow with the scale.
+TEST(MessageRowScale, AFilesDiscAndAGifsButtonFollowTheScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const Theme theme = scaledTheme(Theme::light(true), k);
+        RowContext ctx = desktop(theme);
+        ChatMessage file = textMessage(QString());
+        file.kind = MessageKind::file;
+        file.attachment = Attachment{};
+        file.attachment->name = QStringLiteral("tickets.pdf");
+        file.attachment->size = 4096;
+        MessageRow row({file}, RunFlags{});
+        row.resizeGetHeight(800 * k, ctx);
+        const QRectF disc = row.layout().rect(QStringLiteral("file-disc"));
+        const QRectF body = row.layout().rect(QStringLiteral("file"));
+        const QRectF bubble = row.layout().rect(QStringLiteral("bubble"));
+        EXPECT_NEAR(disc.width(), 44 * k, 1e-6);
+        EXPECT_NEAR(body.height(), 44 * k, 1e-6);
+        EXPECT_NEAR(body.left() - bubble.left(), (6 + 8) * k, 1e-6);
+
+        ChatMessage gif = imageMessage(400, 300);
+        gif.kind = MessageKind::gif;
+        ctx.media.autoplayGifs = false;
+        MessageRow gifRow({gif}, RunFlags{});
+        gifRow.resizeGetHeight(800 * k, ctx);
+        const QRectF media = gifRow.layout().rect(QStringLiteral("media"));
+        ASSERT_FALSE(media.isNull());
+        // The round button in the middle, 48 across at the scale.
+        const QImage shot = rowImage(gifRow, ctx);
+        const QColor ground = shot.pixelColor(media.center().toPoint() + QPoint(0, int(media.height() / 2) - 3));
+        int across = 0;
+        for (int x = int(media.left()); x < int(media.right()); ++x)
+            if (shot.pixelColor(x, int(media.center().y()) - int(14 * k)) != ground) ++across;
+        // The chord 14 above the middle, and the smoothed edge's pixel or two on each side.
+        EXPECT_NEAR(across, 2 * std::sqrt(24.0 * 24.0 - 14.0 * 14.0) * k + 3, 2);
+    }
+}
+
+// A voice note's disc, its play mark and its waveform grow with the scale.
+TEST(MessageRowScale, AVoiceNoteFollowsTheScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const Theme theme = scaledTheme(Theme::light(true), k);
+        const RowContext ctx = desktop(theme);
+        ChatMessage voice = textMessage(QString());
+        voice.kind = MessageKind::voice;
+        voice.attachment = Attachment{};
+        voice.attachment->duration = std::chrono::milliseconds(14000);
+        MessageRow row({voice}, RunFlags{});
+        row.resizeGetHeight(800 * k, ctx);
+        const QRectF disc = row.layout().rect(QStringLiteral("voice-toggle"));
+        const QRectF wave = row.layout().rect(QStringLiteral("waveform"));
+        ASSERT_FALSE(disc.isNull());
+        EXPECT_NEAR(disc.width(), 44 * k, 1e-6);
+        EXPECT_NEAR(wave.width(), (32 * 5 - 2) * k, 1e-6);
+        EXPECT_NEAR(wave.height(), 20 * k, 1e-6);
+        EXPECT_NEAR(wave.left() - disc.right(), 10 * k, 1e-6);
+        // The play triangle: 12 wide and 14 high in the disc, at the scale.
+        const QImage shot = rowImage(row, ctx);
+        const QColor fill = shot.pixelColor((disc.center() + QPointF(0, 16 * k)).toPoint());
+        QRect mark;
+        for (int y = int(disc.top()) + 4; y < int(disc.bottom()) - 4; ++y)
+            for (int x = int(disc.left()) + 4; x < int(disc.right()) - 4; ++x)
+                if (QLineF(QPointF(x, y), disc.center()).length() < 16 * k && shot.pixelColor(x, y) != fill)
+                    mark |= QRect(x, y, 1, 1);
+        EXPECT_NEAR(mark.width(), 12 * k, 2.5);
+        EXPECT_NEAR(mark.height(), 14 * k, 2.5);
+    }
+}
+
+// Reaction chips under a bubble grow with the scale.
+TEST(MessageRowScale, ReactionChipsFollowTheScale) {
+    Reaction like;
+    like.key = QStringLiteral("👍");
+    like.count = 5;
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const Theme theme = scaledTheme(Theme::light(true), k);
+        const ReactionChips chips = layoutReactionChips({like, like}, theme, true, QString(), 1000);
+        ASSERT_EQ(chips.chips.size(), 2u);
+        EXPECT_NEAR(chips.chips[0].rect.height(), chipLook(true).height * k, 1e-6);
+        EXPECT_NEAR(chips.chips[1].rect.left() - chips.chips[0].rect.right(), 4 * k, 1e-6);
+    }
 }
 
 } // namespace

@@ -47,6 +47,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <deque>
 #include <tuple>
 
@@ -1137,6 +1138,50 @@ TEST_F(ChatListScreenTest, TheNewChatGlyphStaysCentredAtAScale) {
             EXPECT_NEAR(drawn.center().y(), shot.height() / 2.0, 3);
             EXPECT_GE(drawn.width(), int(20 * k));
         }
+    }
+    ThemeScope::setAppTheme(before);
+}
+
+// The box of what a widget draws over its own first pixel's colour.
+QRect drawnBox(QWidget* widget) {
+    // Without the pointer's round overlay (the offscreen pointer may rest anywhere).
+    widget->setAttribute(Qt::WA_UnderMouse, false);
+    const QImage shot = widget->grab().toImage();
+    const QRgb ground = shot.pixel(0, 0);
+    QRect drawn;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != ground) drawn |= QRect(x, y, 1, 1);
+    return drawn;
+}
+
+// The desktop row's menu and lock buttons draw their glyphs at the scale,
+// and follow a change of it while the list is open.
+TEST_F(ChatListScreenTest, TheDesktopMenuAndLockGlyphsFollowAChangeOfScale) {
+    const Theme before = ThemeScope::appTheme();
+    ThemeScope::setAppTheme(Theme::light(true));
+    auto& s = make(true);
+    auto* menu = s.findChild<QWidget*>(q("desktop-menu"));
+    auto* lock = s.findChild<QWidget*>(q("header-lock"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(lock, nullptr);
+    for (const double k : {1.0, 1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        ThemeScope::setAppTheme(scaledTheme(Theme::light(true), k));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(menu->width(), int(std::lround(40 * k)));
+        EXPECT_EQ(lock->width(), int(std::lround(40 * k)));
+        const QRect bars = drawnBox(menu);
+        ASSERT_FALSE(bars.isEmpty());
+        // Three bars 18 wide in a 24 box.
+        EXPECT_NEAR(bars.width(), 18 * k, 2.5);
+        EXPECT_NEAR(bars.center().x(), menu->width() / 2.0, 2);
+        const QRect padlock = drawnBox(lock);
+        ASSERT_FALSE(padlock.isEmpty());
+        // The body 16 wide and the shackle above it: 22 high, and the pen.
+        EXPECT_NEAR(padlock.width(), 17.8 * k, 2.5);
+        EXPECT_NEAR(padlock.height(), 23.8 * k, 2.5);
+        EXPECT_NEAR(padlock.center().x(), lock->width() / 2.0, 2);
     }
     ThemeScope::setAppTheme(before);
 }

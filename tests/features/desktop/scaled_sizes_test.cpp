@@ -1,5 +1,6 @@
 #include "features/conversation/chat_header.h"
 #include "features/desktop/folder_bar.h"
+#include "features/desktop/plain_chat_list.h"
 #include "features/input/composer_bar.h"
 #include "features/input/record_controls.h"
 #include "features/input/record_motion.h"
@@ -20,6 +21,7 @@
 #include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QLineEdit>
@@ -324,6 +326,23 @@ TEST(ScaledSizesTest, LayoutGapsFollowAChangeOfScale) {
     delete card;
     scope.setTheme(Theme::light(true));
     EXPECT_EQ(dialog->layout()->contentsMargins(), QMargins(24, 24, 8, 8)) << "and back";
+}
+
+// The "Log out" label at the foot of the desktop list: the toolkit's font
+// grown by the scale, and the button with it, as the scale changes.
+TEST(ScaledSizesTest, TheLogOutLabelFollowsAChangeOfScale) {
+    ThemeScope scope(Theme::light(true));
+    auto* button = new SignOutButton(nullptr, &scope);
+    scope.show();
+    const int base = QFontInfo(QApplication::font(button)).pixelSize();
+    const int baseHeight = button->sizeHint().height();
+    for (const double k : {1.0, 1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(true), k));
+        EXPECT_EQ(QFontInfo(button->font()).pixelSize(), px(base, k));
+        if (k > 1) EXPECT_GT(button->sizeHint().height(), baseHeight);
+        else EXPECT_EQ(button->sizeHint().height(), baseHeight);
+    }
 }
 
 } // namespace tolm::scaled_sizes_test

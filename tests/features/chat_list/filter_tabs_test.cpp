@@ -1,0 +1,160 @@
+// The folder tab strip under the interface scale: its height, band, pill,
+// paddings, unread badges and remove crosses grow with the scale and follow
+// a change of it at once, in the measures and in the picture.
+
+#include "features/chat_list/filter_tabs.h"
+
+#include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tolm::test::filter_tabs_cases {
+
+using namespace tolm::chatlist;
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+std::vector<FolderTab> sampleTabs() {
+    return {FolderTab{q("all"), q("All"), 0, false}, FolderTab{q("work"), q("Work"), 12, false},
+            FolderTab{q("home"), q("Home"), 0, false}};
+}
+
+// More tabs than a phone's width holds.
+std::vector<FolderTab> manyTabs() {
+    std::vector<FolderTab> many;
+    for (const char* name : {"All", "Personal", "Groups", "Unread", "Channels", "Bots", "Work"})
+        many.push_back(FolderTab{q(name), q(name), 3, false});
+    return many;
+}
+
+struct Strip {
+    ThemeScope scope{Theme::light(true)};
+    FilterTabs* tabs = new FilterTabs(&scope);
+    Strip() {
+        scope.resize(600, 60);
+        tabs->setGeometry(0, 0, 600, 50);
+        tabs->setTabs(sampleTabs());
+        tabs->setSelected(q("work"));
+        scope.show();
+        QApplication::processEvents();
+    }
+    double titleWidth(std::size_t i) const {
+        return QFontMetricsF(Theme::of(tabs).text.filterTab.font()).horizontalAdvance(tabs->tabs()[i].title);
+    }
+};
+
+// The rows of colour c down column x of the strip's picture.
+int runOf(const QImage& image, int x, QRgb c) {
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) == c) ++rows;
+    return rows;
+}
+
+TEST(FilterTabsScale, TheStripItsPillAndItsBadgesFollowAChangeOfScale) {
+    Strip s;
+    for (const double k : {1.0, 1.25, 1.5, 1.0}) {
+        SCOPED_TRACE(k);
+        s.scope.setTheme(scaledTheme(Theme::light(true), k));
+        QApplication::processEvents();
+        EXPECT_EQ(s.tabs->height(), int(std::lround(FilterTabs::kHeight * k)));
+        EXPECT_NEAR(s.tabs->tabRect(0).height(), 36.67 * k, 1e-6);
+        EXPECT_NEAR(s.tabs->tabRect(0).top(), 6.665 * k, 1e-6);
+        // A plain tab: its title and 12 of padding each side.
+        EXPECT_NEAR(s.tabs->tabWidth(0) - s.titleWidth(0), 24 * k, 1e-6);
+        // A tab with a counter adds the badge (at least 17.33 wide) and its gap.
+        EXPECT_GE(s.tabs->tabWidth(1) - s.titleWidth(1), (24 + 17.33 + 5) * k - 1e-6);
+        // The pill stands under the chosen tab at once, at the new height.
+        const QRectF pill = s.tabs->pillRect();
+        EXPECT_NEAR(pill.height(), 28 * k, 1e-6);
+        EXPECT_NEAR(pill.width(), s.tabs->tabWidth(1) + k, 1e-6);
+        EXPECT_NEAR(pill.left(), s.tabs->tabStart(1) - 0.5 * k, 1e-6);
+
+        // In the picture: the pill's height, and the badge's.
+        const QImage shot = s.tabs->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRectF box = s.tabs->tabRect(1);
+        const QRgb pillColour = Theme::of(s.tabs).colors.filterTabPill.rgb();
+        // The column between the title and its badge, clear of the pill's round ends.
+        EXPECT_NEAR(runOf(shot, int(box.left() + 12 * k + s.titleWidth(1) + 2.5 * k), pillColour), 28 * k, 2);
+        const QRgb badgeColour = Theme::of(s.tabs).colors.accent.rgb();
+        int badgeRows = 0;
+        for (int x = int(box.left()); x < int(box.right()); ++x) badgeRows = std::max(badgeRows, runOf(shot, x, badgeColour));
+        EXPECT_NEAR(badgeRows, 17.33 * k, 2);
+    }
+}
+
+TEST(FilterTabsScale, TheRemoveCrossesGrowWithTheScale) {
+    Strip s;
+    s.tabs->setEditing(true, true);
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        s.scope.setTheme(scaledTheme(Theme::light(true), k));
+        EXPECT_FALSE(s.tabs->removeRect(0));  // "all" stays
+        const auto cross = s.tabs->removeRect(2);
+        ASSERT_TRUE(cross);
+        EXPECT_NEAR(cross->width(), 17.33 * k, 1e-6);
+        EXPECT_NEAR(s.tabs->tabRect(2).right() - cross->right(), 12 * k, 1e-6);
+        EXPECT_NEAR(s.tabs->tabWidth(2) - s.titleWidth(2), (24 + 22.33) * k, 1e-6);
+    }
+}
+
+// A change of scale keeps the strip scrolled to the same place: the first
+// tab stays whole at the start, and a strip scrolled to its end stays there.
+TEST(FilterTabsScale, AChangeOfScaleKeepsTheStripsPlace) {
+    ThemeScope scope{Theme::light(false)};
+    auto* tabs = new FilterTabs(&scope);
+    const std::vector<FolderTab> many = manyTabs();
+    scope.resize(390, 60);
+    tabs->setGeometry(0, 0, 390, 50);
+    tabs->setTabs(many);
+    tabs->setSelected(q("All"));
+    // Restyled while still narrow (before its layout): nothing scrolls.
+    tabs->setGeometry(0, 0, 60, 50);
+    for (const double k : {1.5, 1.25, 1.0}) {
+        SCOPED_TRACE(k);
+        scope.setTheme(scaledTheme(Theme::light(false), k));
+        EXPECT_EQ(tabs->scrollOffset(), 0);
+    }
+    tabs->setGeometry(0, 0, 390, 50);
+    scope.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tabs->scrollOffset(), 0);
+    tabs->setSelected(q("Work"));
+    // Its slide to the end runs on the ticker; at rest it stands there.
+    tabs->setSelected(q("All"));
+    tabs->hide();
+    tabs->setSelected(q("Work"));
+    tabs->show();
+    ASSERT_GT(tabs->maxOffset(), 0);
+    EXPECT_DOUBLE_EQ(tabs->scrollOffset(), tabs->maxOffset());
+    scope.setTheme(scaledTheme(Theme::light(false), 1.5));
+    EXPECT_DOUBLE_EQ(tabs->scrollOffset(), tabs->maxOffset());
+    EXPECT_LE(tabs->tabRect(6).right(), tabs->width());
+}
+
+// A tab chosen while the strip is hidden and not yet laid out comes into
+// view once the strip shows at its real width, not at the width it had.
+TEST(FilterTabsScale, ATabChosenWhileHiddenIsRevealedAtTheShownWidth) {
+    ThemeScope scope{scaledTheme(Theme::light(false), 1.5)};
+    auto* tabs = new FilterTabs(&scope);
+    tabs->setGeometry(0, 0, 60, 50);
+    tabs->setTabs(manyTabs());
+    tabs->setSelected(q("All"));
+    EXPECT_EQ(tabs->scrollOffset(), 0);
+    scope.resize(390, 60);
+    tabs->setGeometry(0, 0, 390, 50);
+    ASSERT_GT(tabs->maxOffset(), 0);
+    scope.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tabs->scrollOffset(), 0) << "the first tab stands whole at the start";
+    EXPECT_GE(tabs->tabRect(0).left(), 0);
+}
+
+} // namespace tolm::test::filter_tabs_cases
