@@ -9,7 +9,8 @@
 // sync_ms, list_ms (the list build) and view_ms (the view and the frame),
 // of it frame_ms (the window's repaint alone) and server_ms (on a window
 // system, the wait for the server); painted_share is the part of
-// the viewport painted anew per message (the rest moved on the screen).
+// the viewport painted anew per message (the rest moved on the screen),
+// paints the paint events it took.
 // The sync's wall time includes the hand-off to the store thread, which
 // writes the event to disk while the main thread waits; sync_cpu_ms is the
 // main thread's own work of it (and total_cpu_ms that of the whole path).
@@ -214,6 +215,7 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
 
     double sync = 0, build = 0, view = 0, frames = 0, server = 0, syncCpu = 0, totalCpu = 0;
     const double pixelsBefore = painted.pixels;
+    const int paintsBefore = painted.count;
     QElapsedTimer timer;
     for (auto _ : state) {
         const double cpu0 = threadCpuNs();
@@ -251,6 +253,8 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
     state.counters["after_sync_ms"] = (build + view) / n;
     // The share of the viewport the window painted anew per message.
     state.counters["painted_share"] = (painted.pixels - pixelsBefore) / double(state.iterations()) / (900.0 * 800.0);
+    // The paint events per message: one when the change is painted at once.
+    state.counters["paints"] = double(painted.count - paintsBefore) / double(state.iterations());
 }
 // TOLM_BENCH_ITERATIONS runs longer loops, so that a profile of the run is
 // mostly the loop rather than the chat's set-up.

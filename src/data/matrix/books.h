@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -120,18 +121,26 @@ private:
 // chats are known (after its first sync or its stored rooms).
 class LoginRun {
 public:
-    explicit LoginRun(QDateTime start) : start_(std::move(start)) {}
+    explicit LoginRun(QDateTime start) : start_(std::move(start)), startMs_(msSince(start_)) {}
     // A new login state begins: none of its chats are known yet.
     void begin(QDateTime now) {
         start_ = std::move(now);
+        startMs_ = msSince(start_);
         chatsKnown_ = false;
     }
     void chatsAreKnown() { chatsKnown_ = true; }
     bool chatsKnown() const { return chatsKnown_; }
     const QDateTime& start() const { return start_; }
+    // The start in ms since the epoch (the lowest value when unknown), read
+    // once: a local time costs a time zone look-up at every conversion.
+    qint64 startMs() const { return startMs_; }
 
 private:
+    static qint64 msSince(const QDateTime& t) {
+        return t.isValid() ? t.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    }
     QDateTime start_;
+    qint64 startMs_ = 0;
     bool chatsKnown_ = false;
 };
 

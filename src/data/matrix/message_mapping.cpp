@@ -7,6 +7,7 @@
 #include "content/shared_contact.h"
 #include "content/spoiler_text.h"
 #include "data/matrix/core.h"
+#include "data/matrix/first_read.h"
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/send_queue.h"
@@ -670,15 +671,8 @@ namespace {
 
 template <class Events>
 std::size_t firstReadIndexIn(const Events& events, const std::set<QString>& me, const std::set<QString>& readEventIds) {
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const auto& e = events[i];
-        if (!e) continue;
-        if (!e->eventId().isEmpty() && readEventIds.count(e->eventId())) return i;
-        if (me.count(e->senderId())) continue;
-        const QString& type = e->type();
-        if (type == kMessageEvent || type == kEncrypted || type == kSticker || type == QLatin1String(mx::event_type::reaction))
-            return i;
-    }
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i] && startsRead(*events[i], me, readEventIds)) return i;
     return events.size();
 }
 

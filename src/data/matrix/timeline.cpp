@@ -313,7 +313,8 @@ Veil Timeline::veilOf(const mx::Room& room) const {
     return core.names().veilOf(room);
 }
 
-std::size_t Timeline::firstReadIndex(const mx::Timeline& timeline, const std::optional<BridgeRoom>& bridge) const {
+std::pair<std::set<QString>, std::set<QString>> Timeline::readInputs(const mx::Timeline& timeline,
+                                                                     const std::optional<BridgeRoom>& bridge) const {
     const auto& room = *timeline.room();
     std::set<QString> me = functionalMembersOf(room, bridge);
     me.insert(client_->userId());
@@ -323,6 +324,11 @@ std::size_t Timeline::firstReadIndex(const mx::Timeline& timeline, const std::op
     for (const auto* receipts : {&room.receipts().global, &room.receipts().mainThread})
         for (const auto& [user, receipt] : *receipts)
             if (!me.count(user)) readIds.insert(receipt.eventId);
+    return {std::move(me), std::move(readIds)};
+}
+
+std::size_t Timeline::firstReadIndex(const mx::Timeline& timeline, const std::optional<BridgeRoom>& bridge) const {
+    const auto [me, readIds] = readInputs(timeline, bridge);
     return matrix_service::firstReadIndex(timeline.events(), me, readIds);
 }
 
@@ -436,10 +442,6 @@ bool sameInputs(const MappingContext& a, const MappingContext& b) {
     return a.roomId == b.roomId && a.ownUserId == b.ownUserId && a.ownServerName == b.ownServerName
            && a.agentId == b.agentId && a.bridgeRoom == b.bridgeRoom && a.hasDirectPartner == b.hasDirectPartner
            && a.calls == b.calls && a.readers == b.readers;
-}
-
-std::int64_t msOf(const QDateTime& time) {
-    return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<std::int64_t>::min();
 }
 
 // The time now in ms; the system's own clock is read without a trip
@@ -819,7 +821,8 @@ const MessageList& Timeline::messages(const std::shared_ptr<mx::Timeline>& timel
     rows.room = std::move(inputs);
 
     noteSponsored(room->id(), events, veil, rows, changes.came, changes.went, anew);
-    const std::size_t firstRead = firstReadIndex(*timeline, bridge);
+    const auto [readMe, readIds] = readInputs(*timeline, bridge);
+    const std::size_t firstRead = rows.firstRead.apply(events, changes.came, changes.went, anew, readMe, readIds);
     const auto nameOf = [&mapper](const QString& userId) { return mapper.nameOf(userId); };
     const bool veils = !veil.hidden.empty() || veil.clearedTs > 0 || veil.adSender;
     const RowMakerFilter filter = [&](const mx::Event& e) {
@@ -830,7 +833,7 @@ const MessageList& Timeline::messages(const std::shared_ptr<mx::Timeline>& timel
     if (bridge) {
         const auto& keptDeliveries = core.deliveries();
         const DeliveryMarks::Inputs deliveryInputs{
-            bridge->bridge.botUserId, me, msOf(core.loginRun().start()),
+            bridge->bridge.botUserId, me, core.loginRun().startMs(),
             [&keptDeliveries](const QString& eventId) { return keptDeliveries.of(eventId); },
             [&filter](const mx::Event& e) { return isShownEvent(e) && !filter(e); }};
         const auto windowHolds = [&timeline](const mx::EventPtr& e) { return inWindow(*timeline, e); };

@@ -15,6 +15,7 @@
 #include "data/chat_service.h"
 #include "data/matrix/books.h"
 #include "data/matrix/delivery_marks.h"
+#include "data/matrix/first_read.h"
 #include "data/matrix/part.h"
 #include "data/models.h"
 #include "matrix_client/text_keys.h"
@@ -33,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace tolm {
@@ -91,6 +93,8 @@ struct TimelineRows {
     std::vector<mx::EventPtr> calls;
     // The first event counted read; null when none is.
     mx::EventPtr readFrom;
+    // Where the read part begins, followed through the window's changes.
+    FirstReadWatch firstRead;
     // The delivery marks own portal messages show.
     DeliveryMarks deliveries;
     // What every message of the room is built with.
@@ -168,6 +172,10 @@ public:
     // Index of the newest event another member has read (or written after),
     // into the timeline's events; their number when none.
     std::size_t firstReadIndex(const mx::Timeline& timeline, const std::optional<BridgeRoom>& bridge) const;
+    // What that index reads: the user with the room's bots, and the events
+    // other members' receipts name.
+    std::pair<std::set<QString>, std::set<QString>> readInputs(const mx::Timeline& timeline,
+                                                               const std::optional<BridgeRoom>& bridge) const;
 
     // The row of an own group's service line.
     static ChatMessagePtr lineMessage(const mx::Event& event, const TelegramService& line, const QString& senderName,

@@ -1268,7 +1268,6 @@ void MessageListView::paintUnderRow(QPainter& p, std::size_t entry, const QRectF
 
 void MessageListView::paintOver(QPainter& p) {
     const Theme& theme = Theme::of(this);
-    const AppLocalizations l10n = AppLocalizations::of(this);
     const double width = viewport()->width();
     if (shown().empty()) {
         paintNoRows(p);
@@ -1298,7 +1297,8 @@ void MessageListView::paintOver(QPainter& p) {
     }
     // The day pill while scrolling.
     if (stickyShown()) {
-        const QString label = dayLabel(stickyDay_->startOfDay(), now_, l10n);
+        // (Read here: a paint without the pill looks up no texts.)
+        const QString label = dayLabel(stickyDay_->startOfDay(), now_, AppLocalizations::of(this));
         const bubble::RowLayout pill = bubble::dateSeparatorLayout(width, label, theme);
         const QRectF r = pill.rect(QStringLiteral("date-pill"));
         p.save();

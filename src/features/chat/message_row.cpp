@@ -488,18 +488,26 @@ static double scaleOf(const RowContext& context) {
     return context.theme && context.theme->metrics.scale > 0 ? context.theme->metrics.scale : 1;
 }
 
+bool MessageRow::laidFor(double width, const RowContext& context) const {
+    return width == laidWidth_ && context.theme == laidTheme_ && scaleOf(context) == laidScale_ &&
+           context.window == laidWindow_ && !viewsMoved(context);
+}
+
 double MessageRow::heightAt(double width, const RowContext& context) {
-    if (width == laidWidth_ && context.theme == laidTheme_ && scaleOf(context) == laidScale_ &&
-        context.window == laidWindow_ && !viewsMoved(context))
-        return layout_.height;
+    if (laidFor(width, context)) return layout_.height;
     return resizeGetHeight(width, context);
 }
 
 std::optional<double> MessageRow::knownHeight(double width, const RowContext& context) const {
-    if (width == laidWidth_ && context.theme == laidTheme_ && scaleOf(context) == laidScale_ &&
-        context.window == laidWindow_ && !viewsMoved(context))
-        return layout_.height;
+    if (laidFor(width, context)) return layout_.height;
     return std::nullopt;
+}
+
+MessageRow::TextColors MessageRow::textColorsOf(const RowContext& context) const {
+    if (!context.theme) return {};
+    const ThemeColors& tc = context.theme->colors;
+    if (message().isMine) return {tc.bubbleOutText, tc.bubbleOutLink, tc.bubbleOutQuoteFill};
+    return {tc.bubbleInText, tc.bubbleInLink, tc.bubbleInQuoteFill};
 }
 
 double MessageRow::estimatedHeight(double width) const {
@@ -568,16 +576,19 @@ bool MessageRow::viewsMoved(const RowContext& context) const {
 
 double MessageRow::resizeGetHeight(double width, const RowContext& context) {
     const double scale = scaleOf(context);
+    const TextColors colors = textColorsOf(context);
     if (released_ || width != laidWidth_ || context.theme != laidTheme_ || scale != laidScale_ ||
-        context.window != laidWindow_ || viewsMoved(context)) {
+        context.window != laidWindow_ || viewsMoved(context) || !(colors == laidTextColors_)) {
         released_ = false;
         laidViews_ = context.postViews ? context.postViews(message().id) : std::nullopt;
         laidTranscript_ = laidTranscriptOf(message(), context);
         laidGrowth_ = message().kind == MessageKind::roundVideo ? roundGrowthOf(context) : 0;
         laidWidth_ = width;
         laidWindow_ = context.window;
-        if (context.theme != laidTheme_ || scale != laidScale_ || context.textSize != laidTextSize_)
+        if (context.theme != laidTheme_ || scale != laidScale_ || context.textSize != laidTextSize_
+            || !(colors == laidTextColors_))
             text_.reset();
+        laidTextColors_ = colors;
         laidTheme_ = context.theme;
         laidScale_ = scale;
         laidTextSize_ = context.textSize;

@@ -12,6 +12,7 @@
 #include "features/chat/voice_bodies.h"
 #include "widgets/formatted_text.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRectF>
 #include <QString>
@@ -256,6 +257,16 @@ private:
     const Theme* laidTheme_ = nullptr;
     double laidScale_ = 1;
     double laidTextSize_ = 16;
+    // The colours the text layout was made with: it bakes them in, and a
+    // theme keeps its address through a change of colours (the night switch).
+    struct TextColors {
+        QColor text, link, quoteFill;
+        bool operator==(const TextColors&) const = default;
+    };
+    TextColors laidTextColors_;
+    TextColors textColorsOf(const RowContext& context) const;
+    // The layout was made at this width, theme, scale and window.
+    bool laidFor(double width, const RowContext& context) const;
     double laidRadius_ = 17;
     QSizeF laidWindow_;
     std::optional<std::int64_t> laidViews_;  // the views the meta was measured with

@@ -2,6 +2,7 @@
 
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include "support/fake_clock.h"
 #include "support/gate.h"
@@ -786,6 +787,82 @@ TEST(MessageListView, OnlyTheColumnsUnderRowsMoveAndTheViewMatchesAWholePaint) {
         rig.set(more);
         rig.settle();
         EXPECT_EQ(onScreen(rig), paintedWhole(rig)) << step.name;
+    }
+}
+
+TEST(MessageListView, AfterAnEditATheThemeAScaleOrAWidthTheScreenMatchesAFreshList) {
+    // Rows keep their text layouts, measures and painted pixels between
+    // changes; each change below must reach the screen as a list made anew
+    // with the same rows, look and size would paint them.
+    MessageList messages;
+    for (int n = 30; n >= 1; --n) messages.push_back(msg(n, n % 4 == 0));
+    Rig rig(messages, std::nullopt, false);
+    rig.list->setMotionAllowed(false);
+    showOnScreen(rig);
+    rig.settle();
+    Theme look = Theme::light(true);
+    QSize size(600, 400);
+    const auto fresh = [&] {
+        Rig again(rig.messages, std::nullopt, false);
+        again.scope.setTheme(look);
+        again.scope.resize(size);
+        again.list->resize(size);
+        again.list->setMotionAllowed(false);
+        showOnScreen(again);
+        again.settle();
+        return paintedWhole(again);
+    };
+    const auto edit = [&](int n, const QString& text) {
+        MessageList more = rig.messages;
+        for (auto& m : more)
+            if (m->id == QStringLiteral("$%1").arg(n)) {
+                auto edited = std::make_shared<ChatMessage>(*m);
+                edited->text = text;
+                edited->isEdited = true;
+                m = edited;
+            }
+        rig.set(more);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps{
+        {"the newest message is edited longer",
+         [&] { edit(30, QString(QStringLiteral("now a longer text ")).repeated(8)); }},
+        {"an own message is edited shorter", [&] { edit(28, QStringLiteral("ok")); }},
+        {"a new message after the edits", [&] {
+             MessageList more = rig.messages;
+             more.insert(more.begin(), msg(31));
+             rig.set(more);
+         }},
+        {"the night theme", [&] {
+             look = Theme::dark(true);
+             rig.scope.setTheme(look);
+         }},
+        {"the light theme again", [&] {
+             look = Theme::light(true);
+             rig.scope.setTheme(look);
+         }},
+        {"the interface at 125 %", [&] {
+             look = scaledTheme(Theme::light(true), 1.25);
+             rig.scope.setTheme(look);
+         }},
+        {"a narrower list", [&] {
+             size = QSize(450, 400);
+             rig.scope.resize(size);
+             rig.list->resize(size);
+         }},
+        {"and 100 % again", [&] {
+             look = Theme::light(true);
+             rig.scope.setTheme(look);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        rig.settle();
+        const QImage shown = onScreen(rig);
+        EXPECT_EQ(shown, fresh()) << step.name;
     }
 }
 
