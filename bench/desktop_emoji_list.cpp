@@ -86,20 +86,11 @@ EmojiCatalog desktopCatalog() {
 
 QCoro::Task<EmojiCatalog> catalogNow(EmojiCatalog catalog) { co_return catalog; }
 
-void scrollTheList(benchmark::State& state) {
-    const EmojiCatalog catalog = desktopCatalog();
-    int glyphs = 0;
-    for (const EmojiCategory& c : catalog.categories)
-        for (const EmojiEntry& e : c.entries) glyphs += 1 + int(e.variants.size());
-    ProviderScope scope({desktopEmojiCatalogProvider.overrideWith([catalog](Ref&) { return catalogNow(catalog); })});
+// The panel made, shown and painted once, as a click on the emoji button does;
+// its list, or none (the benchmark skipped) when the catalog did not load.
+DesktopEmojiList* openPanel(ProviderScope& scope, benchmark::State& state) {
     ComposeTarget target;
     target.roomId = QStringLiteral("!bench");
-    // The app scans the font families once its first frame is out, long
-    // before a panel opens.
-    (void)missingAppFontFamilies();
-    // Opening: the selector made, shown and painted, its page's glyphs all new.
-    QElapsedTimer opening;
-    opening.start();
     auto* selector = new TabbedSelector(scope.container(), target, 8, {});
     scope.setChild(selector);
     scope.resize(345, 450);
@@ -109,8 +100,25 @@ void scrollTheList(benchmark::State& state) {
     auto* list = selector->findChild<DesktopEmojiList*>();
     if (!list || !list->loaded()) {
         state.SkipWithError("the emoji list did not load its catalog");
-        return;
+        return nullptr;
     }
+    return list;
+}
+
+void scrollTheList(benchmark::State& state) {
+    const EmojiCatalog catalog = desktopCatalog();
+    int glyphs = 0;
+    for (const EmojiCategory& c : catalog.categories)
+        for (const EmojiEntry& e : c.entries) glyphs += 1 + int(e.variants.size());
+    ProviderScope scope({desktopEmojiCatalogProvider.overrideWith([catalog](Ref&) { return catalogNow(catalog); })});
+    // The app scans the font families once its first frame is out, long
+    // before a panel opens.
+    (void)missingAppFontFamilies();
+    // Opening: the selector made, shown and painted, its page's glyphs all new.
+    QElapsedTimer opening;
+    opening.start();
+    DesktopEmojiList* list = openPanel(scope, state);
+    if (!list) return;
     EmojiGridView* grid = list->grid();
     QWidget* viewport = grid->viewport();
     viewport->repaint();
@@ -217,21 +225,10 @@ void openAfterWarmUp(benchmark::State& state) {
     const double warmMs = double(warming.nsecsElapsed()) / 1e6;
     double openMs = 0;
     for (auto _ : state) {
-        ComposeTarget target;
-        target.roomId = QStringLiteral("!bench");
         QElapsedTimer opening;
         opening.start();
-        auto* selector = new TabbedSelector(scope.container(), target, 8, {});
-        scope.setChild(selector);
-        scope.resize(345, 450);
-        scope.setAttribute(Qt::WA_DontShowOnScreen);
-        scope.show();
-        QApplication::processEvents();
-        auto* list = selector->findChild<DesktopEmojiList*>();
-        if (!list || !list->loaded()) {
-            state.SkipWithError("the emoji list did not load its catalog");
-            return;
-        }
+        DesktopEmojiList* list = openPanel(scope, state);
+        if (!list) return;
         list->grid()->viewport()->repaint();
         openMs = double(opening.nsecsElapsed()) / 1e6;
         state.SetIterationTime(openMs / 1e3);

@@ -23,6 +23,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -187,11 +188,7 @@ TelegramEditScreen::TelegramEditScreen(ProviderContainer& container, QString cha
             cursor.setPosition(at);
             about_->setTextCursor(cursor);
         }
-        const QFontMetrics metrics(about_->font());
-        const int lines = std::clamp(about_->document()->blockCount() +
-                                         static_cast<int>(about_->toPlainText().size()) / 48,
-                                     1, 6);
-        about_->setFixedHeight(lines * metrics.lineSpacing() + scaledPixels(about_, 12));
+        fitAbout();
     });
     Q_EMIT about_->textChanged();
 
@@ -454,6 +451,25 @@ void openTelegramEdit(QWidget* from, ProviderContainer& container, const QString
     auto* screen = new TelegramEditScreen(container, chatId);
     QObject::connect(screen, &TelegramEditScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
     stack->push(screen, QStringLiteral("tg-edit"), chatId);
+}
+
+void TelegramEditScreen::fitAbout() {
+    const QFontMetrics metrics(about_->font());
+    const int lines = std::clamp(about_->document()->blockCount() + static_cast<int>(about_->toPlainText().size()) / 48,
+                                 1, 6);
+    about_->setFixedHeight(lines * metrics.lineSpacing() + scaledPixels(about_, 12));
+}
+
+// The screen is made before it sits under its theme, and the scale can change
+// while it shows.
+void TelegramEditScreen::showEvent(QShowEvent* event) {
+    fitAbout();
+    QWidget::showEvent(event);
+}
+
+void TelegramEditScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::StyleChange) fitAbout();
+    QWidget::changeEvent(event);
 }
 
 } // namespace tolm

@@ -79,7 +79,13 @@ public:
 Q_SIGNALS:
     void backRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    // One to six lines high as the description grows, at the interface scale.
+    void fitAbout();
     void rebuild();
     void fill();
     void setBusy(bool busy);
