@@ -138,13 +138,15 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "desktop-settings-150", "settings-power-150", "delete-messages-dialog-150",
                                       "main-menu-150", "send-files-box-150", "forward-box-150", "chat-info-direct-150",
                                       "chat-info-group-150", "new-group-members-150", "new-group-150",
-                                      "telegram-account-150", "tg-admins-150", "chat-list-150"};
+                                      "telegram-account-150", "tg-admins-150", "chat-list-150",
+                                      "message-menu-150", "message-menu-reactions-150"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
-const char* const kWindowAt150[] = {"main-menu-150"};
+const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
-                                     "videos", "channel", "rounds", "bubbles-150"};
+                                     "videos", "channel", "rounds", "bubbles-150", "kinds-150", "videos-150",
+                                     "rounds-150"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -477,6 +479,13 @@ int main(int argc, char** argv) {
         {QStringLiteral("message-menu-seen"), [&](QWidget* parent, bool desktopLook) {
              return screens::messageMenuSample(conversations, parent, desktopLook, MenuShowing::readers);
          }},
+        // The menu and its reaction grid over a window at 150 % (kWindowAt150).
+        {QStringLiteral("message-menu-150"), [&](QWidget* parent, bool desktopLook) {
+             return screens::messageMenuSample(conversations, parent, desktopLook, MenuShowing::menu);
+         }},
+        {QStringLiteral("message-menu-reactions-150"), [&](QWidget* parent, bool desktopLook) {
+             return screens::messageMenuSample(conversations, parent, desktopLook, MenuShowing::reactions);
+         }},
         {QStringLiteral("delete-messages-dialog"), [](QWidget* parent, bool) { return screens::deleteMessagesSample(parent); }},
         {QStringLiteral("clear-history-dialog"), [](QWidget* parent, bool) { return screens::clearHistorySample(parent); }},
         {QStringLiteral("clear-history-note"), [](QWidget* parent, bool) { return screens::clearHistoryNoteSample(parent); }},
@@ -710,15 +719,17 @@ int main(int argc, char** argv) {
     // Message rows: each sheet in light and night, at both widths, each width in its own look.
     for (const char* sheet : kBubbleSheets) {
         const QLatin1String name(sheet);
-        auto fill = name == QLatin1String("bubbles") || name == QLatin1String("bubbles-150") ? &screens::fillBubbles
-                    : name == QLatin1String("albums") ? &screens::fillAlbums
-                    : name == QLatin1String("media")  ? &screens::fillMedia
-                    : name == QLatin1String("kinds")  ? &screens::fillKinds
-                    : name == QLatin1String("transfers") ? &screens::fillTransfers
-                    : name == QLatin1String("voice")  ? &screens::fillVoice
-                    : name == QLatin1String("videos") ? &screens::fillVideos
-                    : name == QLatin1String("channel") ? &screens::fillChannel
-                    : name == QLatin1String("rounds") ? &screens::fillRounds
+        // A "-150" sheet holds its plain sheet's rows.
+        const QString rows = name.endsWith(QLatin1String("-150")) ? QString(name).chopped(4) : QString(name);
+        auto fill = rows == QLatin1String("bubbles") ? &screens::fillBubbles
+                    : rows == QLatin1String("albums") ? &screens::fillAlbums
+                    : rows == QLatin1String("media")  ? &screens::fillMedia
+                    : rows == QLatin1String("kinds")  ? &screens::fillKinds
+                    : rows == QLatin1String("transfers") ? &screens::fillTransfers
+                    : rows == QLatin1String("voice")  ? &screens::fillVoice
+                    : rows == QLatin1String("videos") ? &screens::fillVideos
+                    : rows == QLatin1String("channel") ? &screens::fillChannel
+                    : rows == QLatin1String("rounds") ? &screens::fillRounds
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

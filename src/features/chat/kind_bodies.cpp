@@ -41,6 +41,9 @@ constexpr double kCallArrow = 16;
 constexpr double kCallIcon = 26;
 constexpr double kRoundDesktopSide = 240;
 
+// Window pixels per app pixel: the theme's texts are at this scale already.
+double kindScale(const Theme& theme) { return theme.metrics.scale > 0 ? theme.metrics.scale : 1; }
+
 double kindTextWidth(const TextStyle& style, const QString& text) {
     return QFontMetricsF(style.font()).horizontalAdvance(text);
 }
@@ -118,22 +121,25 @@ KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
     const AppLocalizations l10n = kindTexts(in.russian);
     KindBody b;
     b.name = QStringLiteral("music");
+    const double k = kindScale(*in.theme);
+    const double disc = kKindDisc * k;
     const double texts = std::max({kindTextWidth(ts.bubbleFileName, musicTitle(m, in.russian)),
                                    kindTextWidth(ts.bubbleInfo, l10n.text("musicUnknownArtist")),
-                                   kindTextWidth(ts.bubbleInfo, musicTimeLine(m, std::nullopt, in.russian)) + 8 +
+                                   kindTextWidth(ts.bubbleInfo, musicTimeLine(m, std::nullopt, in.russian)) + 8 * k +
                                        in.meta.width(),
-                                   musicWidestTimeLine(m, in.russian, ts.bubbleInfo) + 8 + in.meta.width()});
-    const double w = std::min(kMusicMaxWidth, kKindDisc + kKindGap + texts);
-    const double x = kKindDisc + kKindGap;
+                                   musicWidestTimeLine(m, in.russian, ts.bubbleInfo) + 8 * k + in.meta.width()});
+    const double x = disc + kKindGap * k;
+    const double w = std::min(kMusicMaxWidth * k, x + texts);
     const double titleH = ts.bubbleFileName.lineHeight();
     const double infoH = ts.bubbleInfo.lineHeight();
-    const double h = std::max(kKindDisc, titleH + 2 + infoH + 2 + std::max(infoH, in.meta.height()));
+    const double h = std::max(disc, titleH + 2 * k + infoH + 2 * k + std::max(infoH, in.meta.height()));
     b.size = {w, h};
     b.left = 8, b.right = 11;
-    b.pieces = {{QStringLiteral("music-disc"), QRectF(0, 0, kKindDisc, kKindDisc)},
+    b.pieces = {{QStringLiteral("music-disc"), QRectF(0, 0, disc, disc)},
                 {QStringLiteral("music-title"), QRectF(x, 0, w - x, titleH)},
-                {QStringLiteral("music-performer"), QRectF(x, titleH + 2, w - x, infoH)},
-                {QStringLiteral("music-time"), QRectF(x, titleH + 2 + infoH + 2, w - x - in.meta.width() - 8, infoH)}};
+                {QStringLiteral("music-performer"), QRectF(x, titleH + 2 * k, w - x, infoH)},
+                {QStringLiteral("music-time"),
+                 QRectF(x, titleH + 2 * k + infoH + 2 * k, w - x - in.meta.width() - 8 * k, infoH)}};
     b.metaAt = QPointF(w - in.meta.width(), h - in.meta.height());
     return b;
 }
@@ -141,6 +147,8 @@ KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
 KindBody locationBody(const ChatMessage& m, const KindBodyInput& in) {
     const ThemeText& ts = in.theme->text;
     const bool desk = in.theme->desktop;
+    const double k = kindScale(*in.theme);
+    const double disc = kKindDisc * k;
     KindBody b;
     b.left = 8, b.right = 11;
     const std::optional<GeoPoint> point = m.geoUri ? geoPointOf(*m.geoUri) : std::nullopt;
@@ -148,36 +156,37 @@ KindBody locationBody(const ChatMessage& m, const KindBodyInput& in) {
         // The compact card: a place that cannot be read, or a live one.
         b.name = QStringLiteral("location-card");
         const QString label = kindTexts(in.russian).text("locationLabel");
-        const double w = std::min(kCardMaxWidth, kKindDisc + kKindGap +
-                                                     std::max(kindTextWidth(ts.bubbleFileName, label), in.meta.width()));
-        b.size = {w, kKindDisc};
-        b.pieces = {{QStringLiteral("location-disc"), QRectF(0, 0, kKindDisc, kKindDisc)},
-                    {QStringLiteral("location-label"),
-                     QRectF(kKindDisc + kKindGap, 2, w - kKindDisc - kKindGap, ts.bubbleFileName.lineHeight())}};
-        b.metaAt = QPointF(w - in.meta.width(), kKindDisc - in.meta.height());
+        const double x = disc + kKindGap * k;
+        const double w =
+            std::min(kCardMaxWidth * k, x + std::max(kindTextWidth(ts.bubbleFileName, label), in.meta.width()));
+        b.size = {w, disc};
+        b.pieces = {{QStringLiteral("location-disc"), QRectF(0, 0, disc, disc)},
+                    {QStringLiteral("location-label"), QRectF(x, 2 * k, w - x, ts.bubbleFileName.lineHeight())}};
+        b.metaAt = QPointF(w - in.meta.width(), disc - in.meta.height());
         return b;
     }
     b.name = QStringLiteral("location-bubble");
-    const QSizeF map = desk ? QSizeF(kDesktopMap, kDesktopMapHeight)
-                            : QSizeF(locationMapWidth(in.window, in.group, m.venue.has_value()), kPhoneMapHeight);
+    // The phone's width rule reads the window in app pixels.
+    const QSizeF map = desk ? QSizeF(kDesktopMap, kDesktopMapHeight) * k
+                            : QSizeF(locationMapWidth(in.window / k, in.group, m.venue.has_value()), kPhoneMapHeight) * k;
     double y = map.height();
     b.pieces.emplace_back(QStringLiteral("location-map"), QRectF(QPointF(0, 0), map));
     if (m.venue) {
         const TextStyle& title = ts.bubbleFileName;
         const int titleLines = kindLineCount(title, m.venue->title, map.width());
-        y += 5;
+        y += 5 * k;
         b.pieces.emplace_back(QStringLiteral("location-venue-title"),
                               QRectF(0, y, map.width(), titleLines * title.lineHeight()));
         y += titleLines * title.lineHeight();
         if (!m.venue->address.isEmpty()) {
             const int lines = kindLineCount(ts.bubbleInfo, m.venue->address, map.width());
-            y += 5;
+            y += 5 * k;
             b.pieces.emplace_back(QStringLiteral("location-venue-address"),
                                   QRectF(0, y, map.width(), lines * ts.bubbleInfo.lineHeight()));
             y += lines * ts.bubbleInfo.lineHeight();
         }
     }
-    y += 5;
+    y += 5 * k;
     b.metaAt = QPointF(map.width() - in.meta.width(), y);
     y += in.meta.height();
     b.size = {map.width(), y};
@@ -190,31 +199,34 @@ KindBody contactBody(const ChatMessage& m, const KindBodyInput& in) {
     KindBody b;
     b.name = QStringLiteral("contact-bubble");
     b.left = 9, b.top = 2, b.right = 9;
-    const double w = in.theme->desktop ? kContactDesktopWidth : contactBodyWidth(in.window, in.group) - 18;
-    const double x = kKindDisc + kKindGap;
+    const double k = kindScale(*in.theme);
+    const double disc = kKindDisc * k;
+    const double w = (in.theme->desktop ? kContactDesktopWidth : contactBodyWidth(in.window / k, in.group) - 18) * k;
+    const double x = disc + kKindGap * k;
     const double nameH = ts.bubbleFileName.lineHeight();
     double textH = nameH;
-    b.pieces = {{QStringLiteral("contact-avatar"), QRectF(0, 0, kKindDisc, kKindDisc)},
+    b.pieces = {{QStringLiteral("contact-avatar"), QRectF(0, 0, disc, disc)},
                 {QStringLiteral("contact-name"), QRectF(x, 0, w - x, nameH)}};
     if (!c.phone.isEmpty()) {
-        b.pieces.emplace_back(QStringLiteral("contact-phone"), QRectF(x, nameH + 2, w - x, ts.bubbleInfo.lineHeight()));
-        textH += 2 + ts.bubbleInfo.lineHeight() + 2;
+        b.pieces.emplace_back(QStringLiteral("contact-phone"),
+                              QRectF(x, nameH + 2 * k, w - x, ts.bubbleInfo.lineHeight()));
+        textH += (2 + 2) * k + ts.bubbleInfo.lineHeight();
     }
-    double y = std::max(kKindDisc, textH) + 8;
+    double y = std::max(disc, textH) + 8 * k;
     // Writing to a person with an account here opens the chat with them;
     // adding one saves a name for them, else adding copies the number.
     const bool opens = contactOpens(c.mxid, in.ownUserId, in.telegramChat);
     {
-        const double each = opens ? (w - kContactGap) / 2 : w;
+        const double each = opens ? (w - kContactGap * k) / 2 : w;
         double x0 = 0;
         if (opens) {
-            b.pieces.emplace_back(QStringLiteral("contact-message"), QRectF(x0, y, each, kContactButton));
-            x0 += each + kContactGap;
+            b.pieces.emplace_back(QStringLiteral("contact-message"), QRectF(x0, y, each, kContactButton * k));
+            x0 += each + kContactGap * k;
         }
-        b.pieces.emplace_back(QStringLiteral("contact-add"), QRectF(x0, y, each, kContactButton));
-        y += kContactButton;
+        b.pieces.emplace_back(QStringLiteral("contact-add"), QRectF(x0, y, each, kContactButton * k));
+        y += kContactButton * k;
     }
-    y += 3;
+    y += 3 * k;
     b.metaAt = QPointF(w - in.meta.width(), y);
     b.size = {w, y + in.meta.height()};
     return b;
@@ -234,21 +246,21 @@ KindBody callBody(const ChatMessage& m, const KindBodyInput& in) {
     b.name = QStringLiteral("call-log");
     b.left = 11, b.top = 2, b.right = 11, b.bottom = 2;
     b.meta = false;
+    const double k = kindScale(*in.theme);
+    const double arrow = kCallArrow * k, icon = kCallIcon * k, gap = 4 * k;
     const double titleH = ts.bubbleFileName.lineHeight();
-    const double lineH = std::max(kCallArrow, ts.bubbleInfo.lineHeight());
+    const double lineH = std::max(arrow, ts.bubbleInfo.lineHeight());
     const double texts = std::max(kindTextWidth(ts.bubbleFileName, callTitle(l10n, *m.service)),
-                                  kCallArrow + 4 + kindTextWidth(ts.bubbleInfo, callTimeLine(m, l10n)));
-    const double w = std::min(kCallMaxWidth, texts + 24 + kCallIcon);
-    const double h = std::max(kCallMinHeight, titleH + 4 + lineH);
-    const double column = w - 24 - kCallIcon;
-    const double top = (h - (titleH + 4 + lineH)) / 2;
+                                  arrow + gap + kindTextWidth(ts.bubbleInfo, callTimeLine(m, l10n)));
+    const double w = std::min(kCallMaxWidth * k, texts + 24 * k + icon);
+    const double h = std::max(kCallMinHeight * k, titleH + gap + lineH);
+    const double column = w - 24 * k - icon;
+    const double top = (h - (titleH + gap + lineH)) / 2;
     b.size = {w, h};
     b.pieces = {{QStringLiteral("call-log-title"), QRectF(0, top, column, titleH)},
-                {QStringLiteral("call-log-arrow"), QRectF(0, top + titleH + 4 + (lineH - kCallArrow) / 2, kCallArrow,
-                                                          kCallArrow)},
-                {QStringLiteral("call-log-time"),
-                 QRectF(kCallArrow + 4, top + titleH + 4, column - kCallArrow - 4, lineH)},
-                {QStringLiteral("call-log-icon"), QRectF(w - kCallIcon, (h - kCallIcon) / 2, kCallIcon, kCallIcon)}};
+                {QStringLiteral("call-log-arrow"), QRectF(0, top + titleH + gap + (lineH - arrow) / 2, arrow, arrow)},
+                {QStringLiteral("call-log-time"), QRectF(arrow + gap, top + titleH + gap, column - arrow - gap, lineH)},
+                {QStringLiteral("call-log-icon"), QRectF(w - icon, (h - icon) / 2, icon, icon)}};
     return b;
 }
 
@@ -305,11 +317,12 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
     const QColor accent = own ? tc.bubbleOutAccent : tc.bubbleIn;
     const QColor discFill = own ? tc.bubbleOutIconFill : tc.bubbleInIconFill;
     const AppLocalizations l10n = kindTexts(ctx.russian);
+    const double k = kindScale(th);
     auto disc = [&](const QRectF& r, Glyph glyph) {
         p.setPen(Qt::NoPen);
         p.setBrush(discFill);
         p.drawEllipse(r);
-        paintGlyph(p, r, glyph, accent, 24);
+        paintGlyph(p, r, glyph, accent, 24 * k);
     };
 
     if (const QRectF r = pieceOf(layout, QStringLiteral("music-disc")); !r.isNull()) {
@@ -337,9 +350,10 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
     if (const QRectF map = pieceOf(layout, QStringLiteral("location-map")); !map.isNull()) {
         // No map tiles on this device: the map's ground with the pin on the place.
         QPainterPath clip;
-        clip.addRoundedRect(map, kMapRadius, kMapRadius);
+        clip.addRoundedRect(map, kMapRadius * k, kMapRadius * k);
         p.fillPath(clip, tc.mediaPlaceholder);
-        paintGlyph(p, QRectF(map.center() - QPointF(18, 30), QSizeF(36, 36)), Glyph::location_on, tc.danger, 36);
+        paintGlyph(p, QRectF(map.center() - QPointF(18, 30) * k, QSizeF(36, 36) * k), Glyph::location_on, tc.danger,
+                   36 * k);
         if (m.venue) {
             const QRectF title = pieceOf(layout, QStringLiteral("location-venue-title"));
             paintKindLines(p, ts.bubbleFileName, text, m.venue->title, title,
@@ -367,11 +381,11 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
             if (button.isNull()) continue;
             p.setPen(Qt::NoPen);
             p.setBrush(own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill);
-            p.drawRoundedRect(button, 8, 8);
-            const TextStyle style = ts.bubbleInfo.withSize(13).withWeight(500);
+            p.drawRoundedRect(button, 8 * k, 8 * k);
+            const TextStyle style = ts.bubbleInfo.withSize(13 * k).withWeight(500);
             p.setFont(style.font());
             p.setPen(own ? tc.bubbleOutLink : tc.bubbleInName);
-            p.drawText(button, Qt::AlignCenter, kindElided(style, l10n.text(label), button.width() - 8));
+            p.drawText(button, Qt::AlignCenter, kindElided(style, l10n.text(label), button.width() - 8 * k));
         }
     }
     if (const QRectF title = pieceOf(layout, QStringLiteral("call-log-title")); !title.isNull() && m.service) {
@@ -381,13 +395,13 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, kindElided(ts.bubbleFileName, callTitle(l10n, call), title.width()));
         const bool lost = call.callEnd == TelegramCallEnd::missed || call.callEnd == TelegramCallEnd::busy;
         paintGlyph(p, pieceOf(layout, QStringLiteral("call-log-arrow")), own ? Glyph::call_made : Glyph::call_received,
-                   lost ? tc.danger : tc.success, 16);
+                   lost ? tc.danger : tc.success, 16 * k);
         const QRectF time = pieceOf(layout, QStringLiteral("call-log-time"));
         p.setFont(ts.bubbleInfo.font());
         p.setPen(subtext);
         p.drawText(time, Qt::AlignLeft | Qt::AlignVCenter, kindElided(ts.bubbleInfo, callTimeLine(m, l10n), time.width()));
         paintGlyph(p, pieceOf(layout, QStringLiteral("call-log-icon")), call.video ? Glyph::videocam : Glyph::call,
-                   own ? tc.bubbleOutLink : tc.bubbleInLink, 26);
+                   own ? tc.bubbleOutLink : tc.bubbleInLink, 26 * k);
     }
     if (const QRectF r = pieceOf(layout, QStringLiteral("round-video")); !r.isNull())
         paintRoundVideo(p, ctx, m, r, layout);

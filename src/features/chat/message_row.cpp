@@ -749,11 +749,13 @@ void MessageRow::buildSticker(const Frame& f) {
     const double room = std::max(0.0, laidWidth_ - f.avatarCol - (kOwnBubblelessInset + kOtherBubblelessInset) * k);
     const bool round = m.kind == MessageKind::roundVideo;
     const LaidTranscript transcript = laidTranscriptOf(m, f.ctx);
-    const double side = transcript.button ? kRoundSideGap + kRoundTranscribe : 0;
-    const double roundSide = std::min(roundVideoSide(f.ctx.window, f.desk, laidGrowth_), std::max(0.0, room - side));
+    const double side = transcript.button ? (kRoundSideGap + kRoundTranscribe) * k : 0;
+    // The side rules read the window in app pixels.
+    const double roundSide =
+        std::min(roundVideoSide(f.ctx.window / k, f.desk, laidGrowth_) * k, std::max(0.0, room - side));
     const QSizeF sticker = round ? QSizeF(roundSide, roundSide)
                                  : stickerSize(m.attachment->width.value_or(0), m.attachment->height.value_or(0),
-                                               std::min(stickerSide(f.ctx.window, f.desk), room));
+                                               std::min(stickerSide(f.ctx.window / k, f.desk) * k, room));
     const double x =
         f.own ? laidWidth_ - kOwnBubblelessInset * k - sticker.width() : f.avatarCol + kOtherBubblelessInset * k;
     const QRectF r(QPointF(x, f.topGap), sticker);
@@ -776,30 +778,31 @@ void MessageRow::buildSticker(const Frame& f) {
 double MessageRow::placeRoundParts(const Frame& f, const QRectF& circle, const LaidTranscript& transcript) {
     // The speed pill's place beside the duration pill (it shows only while
     // the video plays with sound); the duration measured at the length.
+    const double k = f.k;
     const TextStyle& time = f.ts.mediaTime;
     const QString length = formatDuration(f.m.attachment->duration.value_or(std::chrono::milliseconds(0)));
-    const QSizeF duration(textWidth(time, length) + 12, time.lineHeight() + 4);
-    const TextStyle label = time.withSize(10).withWeight(700);
-    const QSizeF speed(textWidth(label, QStringLiteral("1.5X")) + 12, QFontMetricsF(label.font()).height() + 6);
-    const double middle = circle.bottom() - kRoundPillInset - std::max(duration.height(), speed.height()) / 2;
-    layout_.rects[QStringLiteral("round-speed")] =
-        QRectF(QPointF(circle.left() + kRoundPillInset + duration.width() + 4, middle - speed.height() / 2), speed);
+    const QSizeF duration(textWidth(time, length) + 12 * k, time.lineHeight() + 4 * k);
+    const TextStyle label = time.withSize(10 * k).withWeight(700);
+    const QSizeF speed(textWidth(label, QStringLiteral("1.5X")) + 12 * k, QFontMetricsF(label.font()).height() + 6 * k);
+    const double middle = circle.bottom() - kRoundPillInset * k - std::max(duration.height(), speed.height()) / 2;
+    layout_.rects[QStringLiteral("round-speed")] = QRectF(
+        QPointF(circle.left() + kRoundPillInset * k + duration.width() + 4 * k, middle - speed.height() / 2), speed);
     if (!transcript.button) return circle.bottom();
     // The button beside the circle, bottom-aligned: before it for an own
     // message, after it for the others.
-    const double x = f.own ? circle.left() - kRoundSideGap - kRoundTranscribe : circle.right() + kRoundSideGap;
-    layout_.rects[QStringLiteral("round-transcribe")] =
-        QRectF(x, circle.bottom() - kRoundTranscribe, kRoundTranscribe, kRoundTranscribe);
+    const double button = kRoundTranscribe * k;
+    const double x = f.own ? circle.left() - kRoundSideGap * k - button : circle.right() + kRoundSideGap * k;
+    layout_.rects[QStringLiteral("round-transcribe")] = QRectF(x, circle.bottom() - button, button, button);
     if (!transcript.text) return circle.bottom();
     // The transcript under the circle, on the sender's side, no wider than
     // the circle and 40 more.
     const TextStyle& style = f.ts.bubbleText;
-    const double maxText = std::max(1.0, circle.width() + 40 - 22);
+    const double maxText = std::max(1.0, circle.width() + (40 - 22) * k);
     const QRectF bounds = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, maxText, 1e6),
                                                                    Qt::TextWordWrap, *transcript.text);
-    const QSizeF panel(std::min(maxText, std::ceil(bounds.width())) + 22, std::ceil(bounds.height()) + 13);
+    const QSizeF panel(std::min(maxText, std::ceil(bounds.width())) + 22 * k, std::ceil(bounds.height()) + 13 * k);
     const double left = f.own ? circle.right() - panel.width() : circle.left();
-    const QRectF box(QPointF(left, circle.bottom() + kRoundTranscriptGap), panel);
+    const QRectF box(QPointF(left, circle.bottom() + kRoundTranscriptGap * k), panel);
     layout_.rects[QStringLiteral("round-transcription")] = box;
     return box.bottom();
 }
@@ -1207,9 +1210,10 @@ void MessageRow::placeBubble(Frame& f) {
     if (const QRectF body = layout_.rect(kindBodyName_); !body.isNull())
         for (const auto& [name, r] : kindPieces_) layout_.rects[name] = r.translated(body.topLeft());
     if (!media.isNull() && items_.size() == 1 && m.kind == MessageKind::video) {
-        layout_.rects[QStringLiteral("video-pill")] = videoPillButtonArea().translated(media.topLeft());
+        layout_.rects[QStringLiteral("video-pill")] = videoPillButtonArea(k).translated(media.topLeft());
         // The centre disc: the play mark, or the upload ring that withdraws the send.
-        layout_.rects[QStringLiteral("video-upload")] = QRectF(media.center() - QPointF(24, 24), QSizeF(48, 48));
+        layout_.rects[QStringLiteral("video-upload")] =
+            QRectF(media.center() - QPointF(24, 24) * k, QSizeF(48, 48) * k);
     }
     if (metaRect.isNull()) {
         layout_.height = f.topGap + y + f.bottomGap;

@@ -29,6 +29,10 @@ constexpr double kRoundVideoPlayDisc = 48;
 constexpr double kRoundVideoLoadingDisc = 44;
 constexpr double kRoundVideoPillInset = 8;
 
+double videoScale(const RowContext& ctx) {
+    return ctx.theme->metrics.scale > 0 ? ctx.theme->metrics.scale : 1;
+}
+
 double videoTextWidth(const TextStyle& style, const QString& text) {
     return QFontMetricsF(style.font()).horizontalAdvance(text);
 }
@@ -39,27 +43,27 @@ void paintVideoPlayArrow(QPainter& p, const QRectF& box, double size, const QCol
                size);
 }
 
-// A downward arrow in a 16 square: the pill's download button.
-void paintVideoDownArrow(QPainter& p, const QRectF& box, const QColor& color) {
+// A downward arrow in a 16 square (at the scale k): the pill's download button.
+void paintVideoDownArrow(QPainter& p, const QRectF& box, const QColor& color, double k) {
     const QPointF c = box.center();
     QPainterPath arrow;
-    arrow.moveTo(c + QPointF(-1.2, -6));
-    arrow.lineTo(c + QPointF(1.2, -6));
-    arrow.lineTo(c + QPointF(1.2, 1.5));
-    arrow.lineTo(c + QPointF(5, -2.3));
-    arrow.lineTo(c + QPointF(6.6, -0.7));
-    arrow.lineTo(c + QPointF(0, 5.9));
-    arrow.lineTo(c + QPointF(-6.6, -0.7));
-    arrow.lineTo(c + QPointF(-5, -2.3));
-    arrow.lineTo(c + QPointF(-1.2, 1.5));
+    arrow.moveTo(c + QPointF(-1.2, -6) * k);
+    arrow.lineTo(c + QPointF(1.2, -6) * k);
+    arrow.lineTo(c + QPointF(1.2, 1.5) * k);
+    arrow.lineTo(c + QPointF(5, -2.3) * k);
+    arrow.lineTo(c + QPointF(6.6, -0.7) * k);
+    arrow.lineTo(c + QPointF(0, 5.9) * k);
+    arrow.lineTo(c + QPointF(-6.6, -0.7) * k);
+    arrow.lineTo(c + QPointF(-5, -2.3) * k);
+    arrow.lineTo(c + QPointF(-1.2, 1.5) * k);
     arrow.closeSubpath();
     p.fillPath(arrow, color);
 }
 
-void paintVideoCross(QPainter& p, const QRectF& box, double size, const QColor& color) {
-    const double h = size / 2 - 3;
+void paintVideoCross(QPainter& p, const QRectF& box, double size, const QColor& color, double k) {
+    const double h = (size / 2 - 3) * k;
     const QPointF c = box.center();
-    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(color, 2 * k, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(c + QPointF(-h, -h), c + QPointF(h, h));
     p.drawLine(c + QPointF(h, -h), c + QPointF(-h, h));
 }
@@ -81,24 +85,24 @@ std::optional<std::chrono::seconds> videoTimeLeft(const std::optional<InlineVide
 }
 
 QString videoLoadingText(double fraction, std::int64_t total, double referenceWidth, const TextStyle& style,
-                         bool russian) {
+                         bool russian, double k) {
     const double f = std::clamp(fraction, 0.0, 1.0);
     const auto done = std::int64_t(std::llround(double(total) * f));
     const QString text = formatFileSize(done, russian) + QStringLiteral(" / ") + formatFileSize(total, russian);
-    if (videoTextWidth(style, text) <= referenceWidth - 48) return text;
+    if (videoTextWidth(style, text) <= referenceWidth - 48 * k) return text;
     const int percent = int(std::floor(f * 100));
     if (percent >= 100) return QStringLiteral("100%");
     return QStringLiteral("%1%").arg(percent, 2, 10, QLatin1Char(' '));
 }
 
-QRectF videoPillButtonArea() {
+QRectF videoPillButtonArea(double k) {
     // The button's square with the pill's inset around it.
-    return QRectF(kVideoPillInset, kVideoPillInset, kVideoPillButton + 2 * kVideoPillInset,
-                  kVideoPillButton + 2 * kVideoPillInset);
+    return QRectF(kVideoPillInset * k, kVideoPillInset * k, (kVideoPillButton + 2 * kVideoPillInset) * k,
+                  (kVideoPillButton + 2 * kVideoPillInset) * k);
 }
 
 VideoPill videoPillOf(const ChatMessage& m, const VideoRowState& state, std::optional<double> download,
-                      const QRectF& picture, const TextStyle& style, bool russian) {
+                      const QRectF& picture, const TextStyle& style, bool russian, double k) {
     VideoPill pill;
     const std::optional<Attachment>& a = m.attachment;
     const auto attachmentDuration = a ? a->duration : std::nullopt;
@@ -108,11 +112,11 @@ VideoPill videoPillOf(const ChatMessage& m, const VideoRowState& state, std::opt
             pill.time = formatDuration(*left);
         pill.muted = state.player->ready && !state.player->failed && !state.player->loud;
     } else if (sending && m.progress && m.progress->total) {
-        pill.size = videoLoadingText(m.progress->fraction, *m.progress->total, picture.width(), style, russian);
+        pill.size = videoLoadingText(m.progress->fraction, *m.progress->total, picture.width(), style, russian, k);
     } else {
         if (attachmentDuration) pill.time = formatDuration(*attachmentDuration);
         if (download && a && a->size)
-            pill.size = videoLoadingText(*download, *a->size, picture.width(), style, russian);
+            pill.size = videoLoadingText(*download, *a->size, picture.width(), style, russian, k);
         else if (a && a->size && !state.onDevice)
             pill.size = formatFileSize(*a->size, russian);
         pill.button = !state.onDevice && !sending;
@@ -121,14 +125,14 @@ VideoPill videoPillOf(const ChatMessage& m, const VideoRowState& state, std::opt
     if (!pill.time && !pill.size && !pill.button) return pill;
     const double lh = style.lineHeight();
     double textW = 0;
-    if (pill.time) textW = videoTextWidth(style, *pill.time) + (pill.muted ? 4 + kVideoMutedIcon : 0);
+    if (pill.time) textW = videoTextWidth(style, *pill.time) + (pill.muted ? (4 + kVideoMutedIcon) * k : 0);
     if (pill.size) textW = std::max(textW, videoTextWidth(style, *pill.size));
-    const double left = pill.button ? 36 : 6;
-    const double bottom = pill.size ? 4.2 : 3;
-    double h = 1.5 + (pill.time ? lh : 0) + (pill.time && pill.size ? 2.3 : 0) + (pill.size ? lh : 0) + bottom;
-    if (pill.button) h = std::max(h, 32.0);
-    const double w = textW > 0 ? left + std::ceil(textW) + 6 : 32;
-    pill.box = QRectF(picture.topLeft() + QPointF(kVideoPillInset, kVideoPillInset), QSizeF(std::max(w, 32.0), h));
+    const double left = (pill.button ? 36 : 6) * k;
+    const double bottom = (pill.size ? 4.2 : 3) * k;
+    double h = 1.5 * k + (pill.time ? lh : 0) + (pill.time && pill.size ? 2.3 * k : 0) + (pill.size ? lh : 0) + bottom;
+    if (pill.button) h = std::max(h, 32 * k);
+    const double w = textW > 0 ? left + std::ceil(textW) + 6 * k : 32 * k;
+    pill.box = QRectF(picture.topLeft() + QPointF(kVideoPillInset, kVideoPillInset) * k, QSizeF(std::max(w, 32 * k), h));
     return pill;
 }
 
@@ -139,58 +143,61 @@ void paintVideoBubble(QPainter& p, const RowContext& ctx, const ChatMessage& m, 
     const std::optional<double> download = ctx.media.progress ? ctx.media.progress(m.id) : std::nullopt;
     const bool sending = m.status == MessageStatus::sending;
     if (small) return;
+    const double k = videoScale(ctx);
     // The centre: the play disc while nothing plays (the upload ring of a
     // message in its send is drawn by the row).
     if (!state.player && !sending) {
-        const QRectF disc(r.center() - QPointF(kVideoPlayDisc / 2, kVideoPlayDisc / 2),
-                          QSizeF(kVideoPlayDisc, kVideoPlayDisc));
+        const double side = kVideoPlayDisc * k;
+        const QRectF disc(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         p.setPen(Qt::NoPen);
         p.setBrush(tc.mediaOverlay);
         p.drawEllipse(disc);
-        paintVideoPlayArrow(p, disc, 30, tc.onMediaOverlay);
+        paintVideoPlayArrow(p, disc, 30 * k, tc.onMediaOverlay);
     }
-    const VideoPill pill = videoPillOf(m, state, download, r, style, ctx.russian);
+    const VideoPill pill = videoPillOf(m, state, download, r, style, ctx.russian, k);
     if (pill.box.isEmpty()) return;
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(tc.mediaOverlay);
-    p.drawRoundedRect(pill.box, kVideoPillRadius, kVideoPillRadius);
+    p.drawRoundedRect(pill.box, kVideoPillRadius * k, kVideoPillRadius * k);
     const double lh = style.lineHeight();
-    const double left = pill.box.left() + (pill.button ? 36 : 6);
-    double y = pill.box.top() + 1.5;
+    const double left = pill.box.left() + (pill.button ? 36 : 6) * k;
+    double y = pill.box.top() + 1.5 * k;
     if (pill.button && !(pill.time && pill.size)) y = pill.box.center().y() - (pill.time || pill.size ? lh / 2 : 0);
     p.setFont(style.font());
     p.setPen(style.colorOr(tc.onMediaOverlay));
     if (pill.time) {
         const double w = videoTextWidth(style, *pill.time);
         p.drawText(QRectF(left, y, w + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, *pill.time);
-        if (pill.muted)
-            paintGlyph(p, QRectF(left + w + 4, y + (lh - kVideoMutedIcon) / 2, kVideoMutedIcon, kVideoMutedIcon),
-                       Glyph::volume_off, tc.onMediaOverlay, kVideoMutedIcon);
-        y += lh + 2.3;
+        if (pill.muted) {
+            const double icon = kVideoMutedIcon * k;
+            paintGlyph(p, QRectF(left + w + 4 * k, y + (lh - icon) / 2, icon, icon), Glyph::volume_off,
+                       tc.onMediaOverlay, icon);
+        }
+        y += lh + 2.3 * k;
     }
     if (pill.size) {
         p.setPen(style.colorOr(tc.onMediaOverlay));
         p.drawText(QRectF(left, y, pill.box.right() - left, lh), Qt::AlignLeft | Qt::AlignVCenter, *pill.size);
     }
     if (pill.button) {
-        const QRectF button(pill.box.topLeft() + QPointF(4, 4), QSizeF(kVideoPillButton, kVideoPillButton));
+        const QRectF button(pill.box.topLeft() + QPointF(4, 4) * k, QSizeF(kVideoPillButton, kVideoPillButton) * k);
         if (pill.load) {
             // At least a sliver shows before the first report.
             const double fraction = std::max(std::clamp(*pill.load, 0.0, 1.0), 1.0 / 90);
             p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(tc.onMediaOverlay, 2, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(button.adjusted(1, 1, -1, -1), 90 * 16, int(std::lround(-360 * 16 * fraction)));
-            paintVideoCross(p, button, 14, tc.onMediaOverlay);
+            p.setPen(QPen(tc.onMediaOverlay, 2 * k, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(button.adjusted(k, k, -k, -k), 90 * 16, int(std::lround(-360 * 16 * fraction)));
+            paintVideoCross(p, button, 14, tc.onMediaOverlay, k);
         } else {
-            paintVideoDownArrow(p, button, tc.onMediaOverlay);
+            paintVideoDownArrow(p, button, tc.onMediaOverlay, k);
         }
     }
     p.restore();
 }
 
-void paintRoundProgress(QPainter& p, const QRectF& r, double progress, bool paused, const QColor& color) {
-    const double shrink = paused ? 21.5 : 5.5;
+void paintRoundProgress(QPainter& p, const QRectF& r, double progress, bool paused, const QColor& color, double k) {
+    const double shrink = (paused ? 21.5 : 5.5) * k;
     const QRectF ring = r.adjusted(shrink, shrink, -shrink, -shrink);
     const double f = std::clamp(progress, 0.0, 1.0);
     p.save();
@@ -198,17 +205,17 @@ void paintRoundProgress(QPainter& p, const QRectF& r, double progress, bool paus
     if (paused) {
         QColor track = color;
         track.setAlphaF(float(color.alphaF() * 0.3));
-        p.setPen(QPen(track, 4.5));
+        p.setPen(QPen(track, 4.5 * k));
         p.drawEllipse(ring);
     }
-    p.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(color, 3 * k, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, 90 * 16, int(std::lround(-360 * 16 * f)));
     if (paused) {
         const double angle = (-90 + 360 * f) * 3.14159265358979323846 / 180;
         const QPointF knob = ring.center() + QPointF(std::cos(angle) * ring.width() / 2, std::sin(angle) * ring.height() / 2);
         p.setPen(Qt::NoPen);
         p.setBrush(color);
-        p.drawEllipse(knob, 8, 8);
+        p.drawEllipse(knob, 8 * k, 8 * k);
     }
     p.restore();
 }
@@ -218,6 +225,7 @@ void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, c
     const ThemeColors& tc = ctx.theme->colors;
     const TextStyle& style = ctx.theme->text.mediaTime;
     const VideoRowState state = ctx.media.video ? ctx.media.video(m.id) : VideoRowState{};
+    const double k = videoScale(ctx);
     QPainterPath circle;
     circle.addEllipse(r);
     p.save();
@@ -236,30 +244,31 @@ void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, c
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (state.asking && !state.loading) {
-        const QRectF disc(r.center() - QPointF(kRoundVideoPlayDisc / 2, kRoundVideoPlayDisc / 2), QSizeF(kRoundVideoPlayDisc, kRoundVideoPlayDisc));
+        const double side = kRoundVideoPlayDisc * k;
+        const QRectF disc(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         p.setPen(Qt::NoPen);
         p.setBrush(tc.mediaOverlay);
         p.drawEllipse(disc);
-        paintVideoPlayArrow(p, disc, 30, tc.onMediaOverlay);
+        paintVideoPlayArrow(p, disc, 30 * k, tc.onMediaOverlay);
     }
     if (state.loading) {
-        const QRectF disc(r.center() - QPointF(kRoundVideoLoadingDisc / 2, kRoundVideoLoadingDisc / 2),
-                          QSizeF(kRoundVideoLoadingDisc, kRoundVideoLoadingDisc));
+        const double side = kRoundVideoLoadingDisc * k;
+        const QRectF disc(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         p.setPen(Qt::NoPen);
         p.setBrush(tc.mediaOverlay);
         p.drawEllipse(disc);
         const std::optional<double> load = ctx.media.progress ? ctx.media.progress(m.id) : std::nullopt;
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(tc.onMediaOverlay, 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(tc.onMediaOverlay, 2.5 * k, Qt::SolidLine, Qt::RoundCap));
         // Without a report yet, a short arc stands for "starting".
         const double fraction = std::max(std::clamp(load.value_or(0), 0.0, 1.0), 0.08);
-        p.drawArc(disc.adjusted(10, 10, -10, -10), 90 * 16, int(std::lround(-360 * 16 * fraction)));
+        p.drawArc(disc.adjusted(10 * k, 10 * k, -10 * k, -10 * k), 90 * 16, int(std::lround(-360 * 16 * fraction)));
     }
     const bool loud = state.player && state.player->loud;
     if (loud && state.player->ready) {
         const double d = double(state.player->duration.count());
         const double progress = d > 0 ? double(state.player->position.count()) / d : 0;
-        paintRoundProgress(p, r, progress, !state.player->playing, tc.onMediaOverlay);
+        paintRoundProgress(p, r, progress, !state.player->playing, tc.onMediaOverlay, k);
     }
     // The duration: the whole length, or the time left while it plays with sound.
     std::optional<QString> shown;
@@ -273,31 +282,31 @@ void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, c
         shown = formatDuration(*m.attachment->duration);
     }
     const QRectF speedPlace = layout.rect(QStringLiteral("round-speed"));
-    const TextStyle label = style.withSize(10).withWeight(700);
+    const TextStyle label = style.withSize(10 * k).withWeight(700);
     const QString speedText = voiceSpeedLabel(ctx.voice.voiceSpeed);
-    const QSizeF speedSize(videoTextWidth(label, speedText) + 12, QFontMetricsF(label.font()).height() + 6);
-    const QSizeF durationSize(shown ? videoTextWidth(style, *shown) + 12 : 0, style.lineHeight() + 4);
+    const QSizeF speedSize(videoTextWidth(label, speedText) + 12 * k, QFontMetricsF(label.font()).height() + 6 * k);
+    const QSizeF durationSize(shown ? videoTextWidth(style, *shown) + 12 * k : 0, style.lineHeight() + 4 * k);
     // The pills stand in a row 8 from the circle's lower left corner, centred on one line.
     const bool speed = loud && !speedPlace.isNull();
     const double rowHeight = std::max(durationSize.height(), speed ? speedSize.height() : 0.0);
-    const double middle = r.bottom() - kRoundVideoPillInset - rowHeight / 2;
-    double x = r.left() + kRoundVideoPillInset;
+    const double middle = r.bottom() - kRoundVideoPillInset * k - rowHeight / 2;
+    double x = r.left() + kRoundVideoPillInset * k;
     if (shown) {
         const QRectF pill(QPointF(x, middle - durationSize.height() / 2), durationSize);
         p.setPen(Qt::NoPen);
         p.setBrush(tc.servicePill);
-        p.drawRoundedRect(pill, 6, 6);
+        p.drawRoundedRect(pill, 6 * k, 6 * k);
         p.setFont(style.font());
         p.setPen(tc.onServicePill);
         p.drawText(pill, Qt::AlignCenter, *shown);
-        x = pill.right() + 4;
+        x = pill.right() + 4 * k;
     }
     if (speed) {
         // The speed of voice notes, one colour whatever the speed.
         const QRectF pill(QPointF(x, middle - speedSize.height() / 2), speedSize);
         p.setPen(Qt::NoPen);
         p.setBrush(tc.servicePill);
-        p.drawRoundedRect(pill, 6, 6);
+        p.drawRoundedRect(pill, 6 * k, 6 * k);
         p.setFont(label.font());
         p.setPen(tc.onServicePill);
         p.drawText(pill, Qt::AlignCenter, speedText);
@@ -309,6 +318,7 @@ void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, c
         look.accent = tc.onServicePill;
         look.background = tc.servicePill;
         look.radius = button.height() / 2;
+        look.scale = k;
         look.open = t && t->open;
         look.loading = t && t->loading;
         look.spin = ctx.voice.transcribeSpin;
@@ -324,11 +334,11 @@ void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, c
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
-        p.drawRoundedRect(panel, 16, 16);
+        p.drawRoundedRect(panel, 16 * k, 16 * k);
         const TextStyle& text = ctx.theme->text.bubbleText;
         p.setFont(text.font());
         p.setPen(m.isMine ? tc.bubbleOutText : tc.bubbleInText);
-        p.drawText(panel.adjusted(11, 6, -11, -7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, words);
+        p.drawText(panel.adjusted(11 * k, 6 * k, -11 * k, -7 * k), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, words);
         p.restore();
     }
 }

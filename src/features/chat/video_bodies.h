@@ -59,11 +59,12 @@ std::optional<std::chrono::seconds> videoTimeLeft(const std::optional<InlineVide
                                                   std::optional<std::chrono::milliseconds> attachment);
 
 // The pill's loading line: done / total, or a percentage (" 7%", "100%")
-// when that is wider than the reference width less 48.
+// when that is wider than the reference width less 48 (at the scale k).
 QString videoLoadingText(double fraction, std::int64_t total, double referenceWidth, const TextStyle& style,
-                         bool russian);
+                         bool russian, double k = 1);
 
-// The pill over a video bubble: at left 4, top 4 of the picture.
+// The pill over a video bubble: at left 4, top 4 of the picture; its
+// measures at the interface scale k (window pixels per app pixel).
 struct VideoPill {
     std::optional<QString> time;
     std::optional<QString> size;
@@ -73,10 +74,10 @@ struct VideoPill {
     QRectF box;                          // empty: nothing drawn
 };
 VideoPill videoPillOf(const ChatMessage& message, const VideoRowState& state, std::optional<double> download,
-                      const QRectF& picture, const TextStyle& style, bool russian);
+                      const QRectF& picture, const TextStyle& style, bool russian, double k = 1);
 
 // The tap area of the pill's button relative to the picture's top left.
-QRectF videoPillButtonArea();
+QRectF videoPillButtonArea(double k = 1);
 
 // Paints the marks over a video bubble's picture (the inline clip is drawn
 // beneath by the row). small: an album tile too small for marks.
@@ -91,7 +92,7 @@ void paintRoundVideo(QPainter& p, const RowContext& context, const ChatMessage& 
 
 // The progress ring of a round video that plays with sound: the arc from
 // the top, the faint track and the knob while paused.
-void paintRoundProgress(QPainter& p, const QRectF& r, double progress, bool paused, const QColor& color);
+void paintRoundProgress(QPainter& p, const QRectF& r, double progress, bool paused, const QColor& color, double k = 1);
 
 // The growth of a round video's circle on the phone look while it plays
 // with sound: 0 small, 1 grown. A change moves from where it stands to the

@@ -176,7 +176,8 @@ void paintMusicBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
         if (!length && m.attachment) length = m.attachment->duration;
         paintSeekBar(p, second, v.seekValue.value_or(voiceProgress(v.state->position, length)),
                      own ? tc.bubbleOutTrack : tc.bubbleInTrack,
-                     own ? tc.bubbleOutProgress : tc.bubbleInProgress);
+                     own ? tc.bubbleOutProgress : tc.bubbleInProgress,
+                     v.theme->metrics.scale > 0 ? v.theme->metrics.scale : 1);
     } else {
         p.setFont(ts.bubbleInfo.font());
         p.setPen(subtext);
@@ -189,7 +190,7 @@ void paintMusicBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
                voiceBodyElided(ts.bubbleInfo, musicTimeLine(m, v.state, v.russian), time.width()));
 }
 
-void paintSeekBar(QPainter& p, const QRectF& r, double value, const QColor& track, const QColor& played) {
+void paintSeekBar(QPainter& p, const QRectF& r, double value, const QColor& track, const QColor& played, double k) {
     const double w = r.width();
     if (w - kSeekMargin <= kSeekMargin) return;
     const double f = std::clamp(value, 0.0, 1.0);
@@ -197,10 +198,11 @@ void paintSeekBar(QPainter& p, const QRectF& r, double value, const QColor& trac
     const double x = r.left() + kSeekMargin + (w - 2 * kSeekMargin) * f;
     p.setPen(Qt::NoPen);
     p.setBrush(track);
-    p.drawRoundedRect(QRectF(QPointF(r.left() + kSeekMargin, y - 1), QPointF(r.right() - kSeekMargin, y + 1)), 1, 1);
+    // The margins stay as the drag reads them; the line and knob follow the scale.
+    p.drawRoundedRect(QRectF(QPointF(r.left() + kSeekMargin, y - k), QPointF(r.right() - kSeekMargin, y + k)), k, k);
     p.setBrush(played);
-    p.drawRoundedRect(QRectF(QPointF(r.left() + kSeekMargin, y - 1), QPointF(x, y + 1)), 1, 1);
-    p.drawEllipse(QPointF(x, y), kKnobRadius, kKnobRadius);
+    p.drawRoundedRect(QRectF(QPointF(r.left() + kSeekMargin, y - k), QPointF(x, y + k)), k, k);
+    p.drawEllipse(QPointF(x, y), kKnobRadius * k, kKnobRadius * k);
 }
 
 QString transcriptText(const TranscriptState& state, bool russian) {

@@ -122,7 +122,8 @@ void paintVoiceBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
 void paintMusicBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const QRectF& title, const QRectF& second,
                     const QRectF& time);
 // The seek bar: a track, its played part and the knob.
-void paintSeekBar(QPainter& p, const QRectF& r, double value, const QColor& track, const QColor& played);
+void paintSeekBar(QPainter& p, const QRectF& r, double value, const QColor& track, const QColor& played,
+                  double k = 1);
 
 } // namespace bubble
 } // namespace tolm

@@ -261,6 +261,15 @@ double reactedFacesWidth(std::size_t n) {
 
 const StripMetrics& stripMetrics(bool desktop) { return desktop ? kMenuDesktopStrip : kMenuPhoneStrip; }
 
+StripMetrics stripMetricsAt(bool desktop, double k) {
+    StripMetrics s = stripMetrics(desktop);
+    for (double* v : {&s.buttonMax, &s.sideRoom, &s.height, &s.glyphSize, &s.moreSize, &s.moreIconSize, &s.insetLeft,
+                      &s.insetTop, &s.insetRight, &s.tailRoom, &s.tailBigRadius, &s.tailSmallRadius, &s.tailSmallDx,
+                      &s.tailSmallDy})
+        *v *= k;
+    return s;
+}
+
 std::vector<ReactedPerson> reactedPeople(const ChatMessage& message) {
     std::vector<ReactedPerson> out;
     for (const Reaction& r : message.reactions)
@@ -290,7 +299,10 @@ QPointF menuPlace(QSizeF popup, QSizeF screen, QPointF anchor, double bottomInse
     return {x, y};
 }
 
-MenuGeometry menuGeometry(const MenuMeasure& m) {
+namespace {
+
+// The geometry in app pixels (the measure at 100 %).
+MenuGeometry menuGeometryInAppPixels(const MenuMeasure& m) {
     const StripMetrics& s = stripMetrics(m.desktop);
     MenuGeometry g;
     const double h = m.desktop ? 34 : 48;
@@ -346,6 +358,29 @@ MenuGeometry menuGeometry(const MenuMeasure& m) {
     return g;
 }
 
+} // namespace
+
+MenuGeometry menuGeometry(const MenuMeasure& m) {
+    const double k = m.scale > 0 ? m.scale : 1;
+    if (k == 1) return menuGeometryInAppPixels(m);
+    // Laid out in app pixels, then every measure back in window pixels.
+    MenuMeasure a = m;
+    a.scale = 1;
+    a.screen = m.screen / k;
+    a.anchor = m.anchor / k;
+    a.bottomInset = m.bottomInset / k;
+    a.topInset = m.topInset / k;
+    for (double& w : a.rowWidths) w /= k;
+    MenuGeometry g = menuGeometryInAppPixels(a);
+    for (double* v : {&g.rowHeight, &g.extent, &g.stripWidth, &g.menuWidth, &g.groupWidth, &g.plateHeight,
+                      &g.gridHeight, &g.popupWidth, &g.popupHeight, &g.tail, &g.shift})
+        *v *= k;
+    g.strip = QRectF(g.strip.topLeft() * k, g.strip.size() * k);
+    g.plate *= k;
+    g.placed *= k;
+    return g;
+}
+
 double menuOpenScale(double elapsedMs) {
     const double a0 = std::clamp(elapsedMs / 250, 0.0, 1.0) - 1;
     return 1 + 1.5 * a0 * a0 * a0 + 0.5 * a0 * a0;
@@ -378,6 +413,17 @@ MessageMenu::MessageMenu(QWidget* window, MessageMenuSetup setup) : QWidget(wind
 }
 
 MessageMenu::~MessageMenu() = default;
+
+double MessageMenu::scale() const {
+    const double k = Theme::of(this).metrics.scale;
+    return k > 0 ? k : 1;
+}
+
+void MessageMenu::changeEvent(QEvent* event) {
+    // A change of interface scale restyles the window: lay out at the new one.
+    if (event->type() == QEvent::StyleChange) relayout();
+    QWidget::changeEvent(event);
+}
 
 double MessageMenu::textWidth(const QString& text, std::optional<double> size) const {
     QFont font = Theme::of(this).text.menuItem.font();
@@ -443,7 +489,9 @@ QString MessageMenu::reactedText() const {
 void MessageMenu::relayout() {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const bool reactions = !setup_.reactions.empty();
+    const double k = scale();
     MenuMeasure m;
+    m.scale = k;
     m.desktop = setup_.desktop;
     m.reactions = reactions;
     m.showing = showing_;
@@ -468,37 +516,38 @@ void MessageMenu::relayout() {
     case MenuShowing::menu:
         if (!readers_.empty()) {
             rows.push_back({QStringLiteral("message-menu-seen"), PartKind::seen, std::nullopt, seenText(), true});
-            m.rowWidths.push_back(textWidth(seenText()) + 61 + 12 + reactedFacesWidth(readers_.size()) + 18);
+            m.rowWidths.push_back(textWidth(seenText()) + (61 + 12 + reactedFacesWidth(readers_.size()) + 18) * k);
         }
         if (!reacted_.empty()) {
             rows.push_back({QStringLiteral("message-menu-reacted"), PartKind::reacted, std::nullopt, reactedText(), true});
-            m.rowWidths.push_back(textWidth(reactedText()) + 61 + 12 + reactedFacesWidth(reacted_.size()) + 18);
+            m.rowWidths.push_back(textWidth(reactedText()) + (61 + 12 + reactedFacesWidth(reacted_.size()) + 18) * k);
         }
         m.band = !rows.empty();
         for (MessageAction a : setup_.actions) {
             const QString label =
                 actionLabel(l10n, a, setup_.desktop, setup_.message.get(), setup_.link, setup_.overSelection);
             rows.push_back({actionKey(a), PartKind::action, a, label, true});
-            m.rowWidths.push_back(textWidth(label) + 61 + 18);
+            m.rowWidths.push_back(textWidth(label) + (61 + 18) * k);
         }
         break;
     case MenuShowing::people:
         rows.push_back({QStringLiteral("reacted-back"), PartKind::back, std::nullopt, back, false});
-        m.rowWidths.push_back(textWidth(back) + 61 + 18);
+        m.rowWidths.push_back(textWidth(back) + (61 + 18) * k);
         for (const ReactedPerson& e : reacted_) {
             QStringList keys;
-            for (const QString& k : e.keys) keys << k;
+            for (const QString& key : e.keys) keys << key;
             rows.push_back({QStringLiteral("person-") + e.person.mxid, PartKind::person, std::nullopt,
                             menuPersonName(e.person), true});
-            m.rowWidths.push_back(textWidth(menuPersonName(e.person)) + 60 + 12 + textWidth(keys.join(u' '), 18) + 18);
+            m.rowWidths.push_back(textWidth(menuPersonName(e.person)) + (60 + 12 + 18) * k +
+                                  textWidth(keys.join(u' '), 18 * k));
         }
         break;
     case MenuShowing::readers:
         rows.push_back({QStringLiteral("readers-back"), PartKind::back, std::nullopt, back, false});
-        m.rowWidths.push_back(textWidth(back) + 61 + 18);
+        m.rowWidths.push_back(textWidth(back) + (61 + 18) * k);
         for (const Person& person : readers_) {
             rows.push_back({QStringLiteral("person-") + person.mxid, PartKind::person, std::nullopt, menuPersonName(person), true});
-            m.rowWidths.push_back(textWidth(menuPersonName(person)) + 60 + 18);
+            m.rowWidths.push_back(textWidth(menuPersonName(person)) + (60 + 18) * k);
         }
         break;
     case MenuShowing::reactions: break;
@@ -509,7 +558,7 @@ void MessageMenu::relayout() {
     geometry_ = menuGeometry(m);
     const MenuGeometry& g = geometry_;
     const QPointF origin = g.placed;
-    const StripMetrics& s = stripMetrics(setup_.desktop);
+    const StripMetrics s = stripMetricsAt(setup_.desktop, k);
 
     parts_.clear();
     const QRectF popup(origin, QSizeF(g.popupWidth, g.popupHeight));
@@ -540,19 +589,19 @@ void MessageMenu::relayout() {
         }
         const QRectF plate(g.plate + origin, QSizeF(g.menuWidth, g.plateHeight));
         parts_.push_back({QStringLiteral("menu-plate"), plate, PartKind::plate, {}, {}, {}});
-        double y = plate.top() + 4;
+        double y = plate.top() + 4 * k;
         const bool listed = showing_ == MenuShowing::people || showing_ == MenuShowing::readers;
         bool banded = false;
         for (const Row& row : rows) {
             if (showing_ == MenuShowing::menu && row.kind == PartKind::action && m.band && !banded) {
-                y += 8;
+                y += 8 * k;
                 banded = true;
             }
             parts_.push_back({row.key, QRectF(plate.left(), y, g.menuWidth, g.rowHeight), row.kind, row.action, {},
                               row.label, row.scrolled});
             y += g.rowHeight;
             if (listed && row.kind == PartKind::back) {
-                const double listHeight = std::max(0.0, g.plateHeight - 8 - g.rowHeight);
+                const double listHeight = std::max(0.0, g.plateHeight - 8 * k - g.rowHeight);
                 parts_.push_back({QLatin1String(showing_ == MenuShowing::people ? "reacted-list" : "readers-list"),
                                   QRectF(plate.left(), y, g.menuWidth, listHeight), PartKind::list, {}, {}, {}});
             }
@@ -567,8 +616,9 @@ QRectF MessageMenu::scrollArea() const {
     if (showing_ == MenuShowing::reactions)
         return QRectF(geometry_.strip.topLeft() + origin, QSizeF(geometry_.stripWidth, geometry_.gridHeight));
     const QRectF plate(geometry_.plate + origin, QSizeF(geometry_.menuWidth, geometry_.plateHeight));
-    if (showing_ == MenuShowing::menu) return plate.adjusted(0, 4, 0, -4);
-    return plate.adjusted(0, 4 + geometry_.rowHeight, 0, -4);
+    const double k = scale();
+    if (showing_ == MenuShowing::menu) return plate.adjusted(0, 4 * k, 0, -4 * k);
+    return plate.adjusted(0, 4 * k + geometry_.rowHeight, 0, -4 * k);
 }
 
 double MessageMenu::maxScroll() const {
@@ -580,7 +630,7 @@ double MessageMenu::maxScroll() const {
             any = true;
         }
     if (!any) return 0;
-    const double room = showing_ == MenuShowing::reactions ? stripMetrics(setup_.desktop).sideRoom : 0;
+    const double room = showing_ == MenuShowing::reactions ? stripMetrics(setup_.desktop).sideRoom * scale() : 0;
     return std::max(0.0, bottom + room - scrollArea().bottom());
 }
 
@@ -893,7 +943,7 @@ void MessageMenu::paintEvent(QPaintEvent*) {
     }
 
     p.save();
-    p.translate(geometry_.placed + QPointF(0, -5 * c));
+    p.translate(geometry_.placed + QPointF(0, -5 * c * scale()));
     p.setOpacity(std::clamp(1 - c, 0.0, 1.0));
     if (showing_ == MenuShowing::reactions) {
         paintGrid(p);
@@ -906,10 +956,11 @@ void MessageMenu::paintEvent(QPaintEvent*) {
 
 void MessageMenu::paintStripGroup(QPainter& p, double a) const {
     const Theme& theme = Theme::of(this);
-    const StripMetrics& s = stripMetrics(setup_.desktop);
+    const double k = scale();
+    const StripMetrics s = stripMetricsAt(setup_.desktop, k);
     const MenuGeometry& g = geometry_;
     const double groupHeight = s.tailRoom + s.insetTop + s.height;
-    const QPointF group(g.popupWidth - g.groupWidth, 50);
+    const QPointF group(g.popupWidth - g.groupWidth, 50 * k);
     p.save();
     p.translate(group);
     // The group grows about the point 87.5% across it, halfway down.
@@ -976,7 +1027,7 @@ void MessageMenu::paintStripGroup(QPainter& p, double a) const {
     }
     paintRipple(p, QStringLiteral("reactions-more"), more);
     if (moreScale > 0) {
-        const double d = std::min(s.moreSize, e - 4) * moreScale;
+        const double d = std::min(s.moreSize, e - 4 * k) * moreScale;
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.searchField);
         p.drawEllipse(more.center(), d / 2, d / 2);
@@ -989,13 +1040,14 @@ void MessageMenu::paintStripGroup(QPainter& p, double a) const {
 
 void MessageMenu::paintGrid(QPainter& p) const {
     const Theme& theme = Theme::of(this);
-    const StripMetrics& s = stripMetrics(setup_.desktop);
+    const double k = scale();
+    const StripMetrics s = stripMetricsAt(setup_.desktop, k);
     const MenuGeometry& g = geometry_;
     const QRectF box(g.strip.topLeft(), QSizeF(g.stripWidth, g.gridHeight));
-    paintGlassPanel(p, box, 20, theme.colors.menuBackground, theme, false);
+    paintGlassPanel(p, box, 20 * k, theme.colors.menuBackground, theme, false);
     p.save();
     QPainterPath clip;
-    clip.addRoundedRect(box, 20, 20);
+    clip.addRoundedRect(box, 20 * k, 20 * k);
     p.setClipPath(clip);
     QFont font = theme.text.menuItem.font();
     font.setPixelSize(std::max(1, int(std::lround(std::min(s.glyphSize, g.extent * 2 / 3)))));
@@ -1023,6 +1075,9 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
     if (g.plateHeight <= 0) return;
     const QRectF plate(g.plate, QSizeF(g.menuWidth, g.plateHeight));
     const double radius = theme.metrics.menuRadius;
+    const double k = scale();
+    const double rowRoom = kMenuRowRoom * k, iconSize = kMenuIconSize * k, faceSize = kMenuFaceSize * k;
+    const double personAvatar = kMenuPersonAvatar * k, personGlyph = kMenuPersonGlyph * k;
     // The background grows from its top-right corner.
     p.save();
     p.translate(plate.topRight());
@@ -1035,8 +1090,8 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
         for (int i = 0; i < 4; ++i) {
             shade.setAlphaF(theme.metrics.menuShadow.alphaF() * 0.25f);
             p.setBrush(shade);
-            const double grow = 1.5 * (i + 1);
-            p.drawRoundedRect(plate.translated(0, 4).adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
+            const double grow = 1.5 * (i + 1) * k;
+            p.drawRoundedRect(plate.translated(0, 4 * k).adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
         }
     }
     p.setPen(Qt::NoPen);
@@ -1078,21 +1133,21 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
             (!readers_.empty() || !reacted_.empty())) {
             bandDrawn = true;
             // The band between the people rows and the actions, a shade off the plate.
-            p.fillRect(QRectF(plate.left(), row.top() - 8, plate.width(), 8), theme.colors.groupedBackground);
+            p.fillRect(QRectF(plate.left(), row.top() - 8 * k, plate.width(), 8 * k), theme.colors.groupedBackground);
         }
         if (part.key == hovered_ && part.kind != PartKind::person) p.fillRect(row, theme.colors.rowHover);
         paintRipple(p, part.key, row);
-        const QRectF icon(row.left() + kMenuRowRoom, row.center().y() - kMenuIconSize / 2, kMenuIconSize, kMenuIconSize);
-        const double textLeft = row.left() + kMenuRowRoom + kMenuIconSize + kMenuIconGap;
+        const QRectF icon(row.left() + rowRoom, row.center().y() - iconSize / 2, iconSize, iconSize);
+        const double textLeft = row.left() + rowRoom + iconSize + kMenuIconGap * k;
         switch (part.kind) {
         case PartKind::action: {
             const MessageAction action = *part.action;
             const bool danger = action == MessageAction::delete_;
             const bool mirrored = action == MessageAction::forward || action == MessageAction::forwardChosen;
-            paintMenuGlyph(p, icon, menuActionIcon(action), danger ? theme.colors.danger : theme.colors.menuIcon, kMenuIconSize,
+            paintMenuGlyph(p, icon, menuActionIcon(action), danger ? theme.colors.danger : theme.colors.menuIcon, iconSize,
                             mirrored);
             p.setPen(danger ? theme.colors.danger : theme.colors.menuText);
-            const double room = row.right() - kMenuRowRoom - textLeft;
+            const double room = row.right() - rowRoom - textLeft;
             p.drawText(QRectF(textLeft, row.top(), room, h), Qt::AlignVCenter | Qt::AlignLeft,
                        metrics.elidedText(part.label, Qt::ElideRight, room));
             break;
@@ -1100,57 +1155,56 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
         case PartKind::seen:
         case PartKind::reacted: {
             const bool seen = part.kind == PartKind::seen;
-            paintMenuGlyph(p, icon, seen ? "done_all" : "favorite_border", theme.colors.menuIcon, kMenuIconSize);
+            paintMenuGlyph(p, icon, seen ? "done_all" : "favorite_border", theme.colors.menuIcon, iconSize);
             std::vector<Person> people;
             if (seen) people = readers_;
             else
                 for (const ReactedPerson& e : reacted_) people.push_back(e.person);
-            const double faces = reactedFacesWidth(people.size());
-            const double facesLeft = row.right() - kMenuRowRoom - faces;
-            const double room = facesLeft - 12 - textLeft;
+            const double faces = reactedFacesWidth(people.size()) * k;
+            const double facesLeft = row.right() - rowRoom - faces;
+            const double room = facesLeft - 12 * k - textLeft;
             p.setPen(theme.colors.menuText);
             p.drawText(QRectF(textLeft, row.top(), room, h), Qt::AlignVCenter | Qt::AlignLeft,
                        metrics.elidedText(part.label, Qt::ElideRight, room));
             // The first person on top.
             for (int i = int(std::min<std::size_t>(people.size(), 3)) - 1; i >= 0; --i) {
                 const Person& person = people[std::size_t(i)];
-                const QRectF face(facesLeft + kMenuFaceStep * i, row.center().y() - kMenuFaceSize / 2, kMenuFaceSize, kMenuFaceSize);
-                paintAvatar(p, face, theme, person.mxid, menuPersonName(person), pictureOf(person, kMenuFaceSize));
+                const QRectF face(facesLeft + kMenuFaceStep * k * i, row.center().y() - faceSize / 2, faceSize, faceSize);
+                paintAvatar(p, face, theme, person.mxid, menuPersonName(person), pictureOf(person, faceSize));
             }
             break;
         }
         case PartKind::back:
-            paintMenuGlyph(p, icon, "arrow_back", theme.colors.menuIcon, kMenuIconSize);
+            paintMenuGlyph(p, icon, "arrow_back", theme.colors.menuIcon, iconSize);
             p.setPen(theme.colors.menuText);
-            p.drawText(QRectF(textLeft, row.top(), row.right() - kMenuRowRoom - textLeft, h),
+            p.drawText(QRectF(textLeft, row.top(), row.right() - rowRoom - textLeft, h),
                        Qt::AlignVCenter | Qt::AlignLeft, part.label);
             break;
         case PartKind::person: {
             const QString id = part.key.mid(7);
-            const QRectF face(row.left() + kMenuRowRoom, row.center().y() - kMenuPersonAvatar / 2, kMenuPersonAvatar,
-                              kMenuPersonAvatar);
+            const QRectF face(row.left() + rowRoom, row.center().y() - personAvatar / 2, personAvatar, personAvatar);
             std::optional<Person> who;
             for (const Person& r : readers_)
                 if (r.mxid == id) who = r;
             for (const ReactedPerson& e : reacted_)
                 if (e.person.mxid == id) who = e.person;
-            paintAvatar(p, face, theme, id, part.label, who ? pictureOf(*who, kMenuPersonAvatar) : QImage());
+            paintAvatar(p, face, theme, id, part.label, who ? pictureOf(*who, personAvatar) : QImage());
             std::vector<QString> keys;
             if (showing_ == MenuShowing::people)
                 for (const ReactedPerson& e : reacted_)
                     if (e.person.mxid == id) keys = e.keys;
             double glyphs = 0;
-            for (const QString& k : keys) glyphs += reactionGlyphWidth(k, kMenuPersonGlyph, kMenuPersonGlyph) + 4;
-            if (glyphs > 0) glyphs -= 4;
-            double x = row.right() - kMenuRowRoom - glyphs;
-            for (const QString& k : keys) {
-                const QImage picture = isPictureReaction(k) ? pictureAt(k, kMenuPersonGlyph, true) : QImage();
-                paintReactionGlyph(p, QPointF(x, row.center().y() - kMenuPersonGlyph / 2), k, kMenuPersonGlyph, kMenuPersonGlyph,
+            for (const QString& key : keys) glyphs += reactionGlyphWidth(key, personGlyph, personGlyph) + 4 * k;
+            if (glyphs > 0) glyphs -= 4 * k;
+            double x = row.right() - rowRoom - glyphs;
+            for (const QString& key : keys) {
+                const QImage picture = isPictureReaction(key) ? pictureAt(key, personGlyph, true) : QImage();
+                paintReactionGlyph(p, QPointF(x, row.center().y() - personGlyph / 2), key, personGlyph, personGlyph,
                                    theme, picture);
-                x += reactionGlyphWidth(k, kMenuPersonGlyph, kMenuPersonGlyph) + 4;
+                x += reactionGlyphWidth(key, personGlyph, personGlyph) + 4 * k;
             }
-            const double nameLeft = face.right() + 12;
-            const double room = row.right() - kMenuRowRoom - glyphs - (glyphs > 0 ? 12 : 0) - nameLeft;
+            const double nameLeft = face.right() + 12 * k;
+            const double room = row.right() - rowRoom - glyphs - (glyphs > 0 ? 12 * k : 0) - nameLeft;
             p.setPen(theme.colors.menuText);
             p.setFont(font);
             p.drawText(QRectF(nameLeft, row.top(), room, h), Qt::AlignVCenter | Qt::AlignLeft,

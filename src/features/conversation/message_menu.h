@@ -95,6 +95,8 @@ struct StripMetrics {
     double tailSmallDy;   // the small circle under the strip's bottom
 };
 const StripMetrics& stripMetrics(bool desktop);
+// The look's strip measures at the interface scale k.
+StripMetrics stripMetricsAt(bool desktop, double k);
 
 // What the pop-up shows.
 enum class MenuShowing { menu, reactions, people, readers };
@@ -126,6 +128,9 @@ struct MenuMeasure {
     QPointF anchor;
     double bottomInset = 0;
     double topInset = 0;
+    // Window pixels per app pixel: the screen, anchor, insets and row widths
+    // are in window pixels, and so is the geometry; the measures follow it.
+    double scale = 1;
 };
 // Where everything stands, in the pop-up's coordinates (its position is
 // in the screen's).
@@ -217,6 +222,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum class PartKind { reaction, more, action, seen, reacted, back, person, grid, plate, list, strip, popup };
@@ -231,6 +237,8 @@ private:
     };
 
     void relayout();
+    // Window pixels per app pixel, as the theme in force has it.
+    double scale() const;
     void retakeBackdrop();
     double textWidth(const QString& text, std::optional<double> size = std::nullopt) const;
     void activate(const Part& part);

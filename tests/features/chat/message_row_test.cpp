@@ -3,6 +3,7 @@
 #include "features/chat/message_row.h"
 #include "features/chat/reaction_chips.h"
 #include "features/chat/status_mark.h"
+#include "features/chat/video_bodies.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
@@ -1152,6 +1154,140 @@ TEST(MessageRowScale, ReactionChipsFollowTheScale) {
         ASSERT_EQ(chips.chips.size(), 2u);
         EXPECT_NEAR(chips.chips[0].rect.height(), chipLook(true).height * k, 1e-6);
         EXPECT_NEAR(chips.chips[1].rect.left() - chips.chips[0].rect.right(), 4 * k, 1e-6);
+    }
+}
+
+// The bodies of music, places, shared contacts and call notes take their
+// 100 % measures times the scale.
+TEST(MessageRowScale, KindBodiesFollowTheScale) {
+    ChatMessage music = textMessage(QString());
+    music.kind = MessageKind::audio;
+    music.attachment = Attachment{};
+    music.attachment->name = QStringLiteral("song.mp3");
+    music.attachment->duration = std::chrono::milliseconds(185000);
+    ChatMessage place = textMessage(QString());
+    place.kind = MessageKind::location;
+    place.geoUri = QStringLiteral("geo:52.52,13.405");
+    place.venue = Venue{QStringLiteral("Alexanderplatz"), QStringLiteral("Berlin")};
+    ChatMessage live = place;
+    live.isLive = true;
+    ChatMessage contact = textMessage(QString());
+    contact.contact = SharedContact{QStringLiteral("Bob"), QStringLiteral("Stone"), QStringLiteral("79001234567"),
+                                    std::nullopt, std::nullopt};
+    ChatMessage call = textMessage(QString(), true);
+    call.kind = MessageKind::telegramService;
+    TelegramService line;
+    line.kind = TelegramServiceKind::call;
+    line.network = ChatNetwork::vantor;
+    line.outgoing = true;
+    line.duration = std::chrono::seconds(75);
+    call.service = line;
+
+    struct Case {
+        const char* name;
+        const ChatMessage* message;
+        const char* piece;
+        QSizeF size;  // at 100 %
+    };
+    const Case cases[] = {
+        {"music's disc", &music, "music-disc", {44, 44}},
+        {"a live place's disc", &live, "location-disc", {44, 44}},
+        {"a place's map", &place, "location-map", {240, 130}},
+        {"a contact's picture", &contact, "contact-avatar", {44, 44}},
+        {"a contact's button", &contact, "contact-add", {236, 36}},
+        {"a call note's icon", &call, "call-log-icon", {26, 26}},
+        {"a call note's arrow", &call, "call-log-arrow", {16, 16}},
+    };
+    for (const double k : {1.0, 1.25, 1.5}) {
+        const Theme theme = scaledTheme(Theme::light(true), k);
+        RowContext ctx = desktop(theme);
+        ctx.window = QSizeF(1200, 800) * k;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << k);
+            MessageRow row({*c.message}, RunFlags{});
+            row.resizeGetHeight(800 * k, ctx);
+            const QRectF r = row.layout().rect(QLatin1String(c.piece));
+            ASSERT_FALSE(r.isNull());
+            EXPECT_NEAR(r.width(), c.size.width() * k, 1e-6);
+            EXPECT_NEAR(r.height(), c.size.height() * k, 1e-6);
+            EXPECT_TRUE(row.layout().rect(QStringLiteral("bubble")).adjusted(-0.5, -0.5, 0.5, 0.5).contains(r));
+        }
+        // The gap between a disc and its lines.
+        MessageRow row({music}, RunFlags{});
+        row.resizeGetHeight(800 * k, ctx);
+        EXPECT_NEAR(row.layout().rect(QStringLiteral("music-title")).left() -
+                        row.layout().rect(QStringLiteral("music-disc")).right(),
+                    10 * k, 1e-6);
+        // The call's icon is drawn at its box's size: nothing of it outside.
+        MessageRow callRow({call}, RunFlags{});
+        callRow.resizeGetHeight(800 * k, ctx);
+        const QRectF icon = callRow.layout().rect(QStringLiteral("call-log-icon"));
+        const QImage shot = rowImage(callRow, ctx);
+        const QColor ground = shot.pixelColor(icon.topLeft().toPoint() - QPoint(3, 0));
+        QRect drawn;
+        for (int y = int(icon.top()) - 4; y < int(icon.bottom()) + 4; ++y)
+            for (int x = int(icon.left()) - 2; x < std::min(shot.width(), int(icon.right()) + 4); ++x)
+                if (shot.pixelColor(x, y) != ground) drawn |= QRect(x, y, 1, 1);
+        EXPECT_GT(drawn.height(), 14 * k) << "the glyph grows with its box";
+        EXPECT_LE(drawn.height(), 26 * k + 2);
+    }
+}
+
+// A sticker, a round video with its pills and button, and a video's pill
+// and play disc follow the scale.
+TEST(MessageRowScale, StickersRoundVideosAndVideoMarksFollowTheScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        const Theme theme = scaledTheme(Theme::light(true), k);
+        RowContext ctx = desktop(theme);
+        ctx.window = QSizeF(1200, 800) * k;
+        ctx.voice.transcribe = true;
+
+        ChatMessage sticker = textMessage(QString());
+        sticker.kind = MessageKind::sticker;
+        sticker.attachment = Attachment{};
+        sticker.attachment->width = 512;
+        sticker.attachment->height = 256;
+        MessageRow stickerRow({sticker}, RunFlags{});
+        stickerRow.resizeGetHeight(800 * k, ctx);
+        const QRectF st = stickerRow.layout().rect(QStringLiteral("sticker"));
+        EXPECT_NEAR(st.width(), 224 * k, 1);
+        EXPECT_NEAR(st.height(), 112 * k, 1);
+
+        MessageRow roundRow({roundMessage(false, MessageStatus::read)}, RunFlags{});
+        roundRow.resizeGetHeight(800 * k, ctx);
+        const RowLayout& l = roundRow.layout();
+        const QRectF circle = l.rect(QStringLiteral("round-video"));
+        const QRectF button = l.rect(QStringLiteral("round-transcribe"));
+        const QRectF speed = l.rect(QStringLiteral("round-speed"));
+        EXPECT_NEAR(circle.width(), 240 * k, 1e-6);
+        EXPECT_NEAR(button.width(), 32 * k, 1e-6);
+        EXPECT_NEAR(button.left() - circle.right(), 8 * k, 1e-6);
+        const QString length = QStringLiteral("0:07");
+        const double duration = QFontMetricsF(theme.text.mediaTime.font()).horizontalAdvance(length) + 12 * k;
+        EXPECT_NEAR(speed.left() - circle.left(), 8 * k + duration + 4 * k, 1e-6);
+
+        ChatMessage video = imageMessage(400, 300);
+        video.kind = MessageKind::video;
+        video.attachment->size = 5'000'000;
+        video.attachment->duration = std::chrono::milliseconds(65000);
+        MessageRow videoRow({video}, RunFlags{});
+        videoRow.resizeGetHeight(800 * k, ctx);
+        const QRectF media = videoRow.layout().rect(QStringLiteral("media"));
+        ASSERT_FALSE(media.isNull());
+        EXPECT_NEAR(videoRow.layout().rect(QStringLiteral("video-pill")).width(), 32 * k, 1e-6);
+        EXPECT_NEAR(videoRow.layout().rect(QStringLiteral("video-upload")).width(), 48 * k, 1e-6);
+        const VideoPill pill =
+            videoPillOf(video, VideoRowState{}, std::nullopt, media, theme.text.mediaTime, false, k);
+        EXPECT_NEAR(pill.box.left() - media.left(), 4 * k, 1e-6);
+        EXPECT_GE(pill.box.height(), 32 * k - 1e-6);
+        // The play disc in the middle, 44 across at the scale.
+        const QImage shot = rowImage(videoRow, ctx);
+        const QColor ground = shot.pixelColor(media.center().toPoint() + QPoint(0, int(media.height() / 2) - 3));
+        int across = 0;
+        for (int x = int(media.left()); x < int(media.right()); ++x)
+            if (shot.pixelColor(x, int(media.center().y()) + int(14 * k)) != ground) ++across;
+        EXPECT_NEAR(across, 2 * std::sqrt(22.0 * 22.0 - 14.0 * 14.0) * k + 3, 3);
     }
 }
 

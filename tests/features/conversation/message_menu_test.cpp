@@ -15,6 +15,7 @@
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -578,6 +579,113 @@ TEST(MessageMenu, ThePhoneBackdropIsTakenAgainWhenTheWindowResizes) {
     rig.menu->show();
     const QImage expected = menuBackdropImage(plain, Theme::of(rig.window));
     EXPECT_EQ(copy, expected);
+}
+
+// At a scale every measure of the pop-up is its 100 % one times the scale,
+// for a window and a pointer of the same app size.
+TEST(MenuGeometry, EveryMeasureFollowsTheScale) {
+    struct Case {
+        const char* name;
+        bool desktop;
+        QSizeF screen;
+        QPointF anchor;
+        int rows;
+    };
+    const Case cases[] = {{"desktop", true, {1200, 800}, {900, 300}, 7},
+                          {"phone", false, {390, 844}, {300, 400}, 7},
+                          {"a short desktop window", true, {1200, 260}, {900, 100}, 9}};
+    for (const Case& c : cases) {
+        MenuMeasure m;
+        m.desktop = c.desktop;
+        m.reactions = true;
+        m.rows = c.rows;
+        m.band = true;
+        m.rowWidths = {120, 250};
+        m.screen = c.screen;
+        m.anchor = c.anchor;
+        m.bottomInset = 10;
+        m.topInset = 20;
+        const MenuGeometry base = menuGeometry(m);
+        for (const double k : {1.0, 1.25, 1.5}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << k);
+            MenuMeasure scaled = m;
+            scaled.scale = k;
+            scaled.screen = c.screen * k;
+            scaled.anchor = c.anchor * k;
+            scaled.bottomInset = 10 * k;
+            scaled.topInset = 20 * k;
+            scaled.rowWidths = {120 * k, 250 * k};
+            const MenuGeometry g = menuGeometry(scaled);
+            EXPECT_NEAR(g.rowHeight, base.rowHeight * k, 1e-9);
+            EXPECT_NEAR(g.extent, base.extent * k, 1e-9);
+            EXPECT_NEAR(g.stripWidth, base.stripWidth * k, 1e-9);
+            EXPECT_NEAR(g.menuWidth, base.menuWidth * k, 1e-9);
+            EXPECT_NEAR(g.plateHeight, base.plateHeight * k, 1e-9);
+            EXPECT_NEAR(g.gridHeight, base.gridHeight * k, 1e-9);
+            EXPECT_NEAR(g.popupWidth, base.popupWidth * k, 1e-9);
+            EXPECT_NEAR(g.popupHeight, base.popupHeight * k, 1e-9);
+            EXPECT_NEAR(g.tail, base.tail * k, 1e-9);
+            EXPECT_NEAR(g.strip.top(), base.strip.top() * k, 1e-9);
+            EXPECT_NEAR(g.strip.height(), base.strip.height() * k, 1e-9);
+            EXPECT_NEAR(g.plate.x(), base.plate.x() * k, 1e-9);
+            EXPECT_NEAR(g.plate.y(), base.plate.y() * k, 1e-9);
+            EXPECT_NEAR(g.placed.x(), base.placed.x() * k, 1e-9);
+            EXPECT_NEAR(g.placed.y(), base.placed.y() * k, 1e-9);
+            const StripMetrics s = stripMetricsAt(c.desktop, k);
+            EXPECT_NEAR(s.height, stripMetrics(c.desktop).height * k, 1e-9);
+            EXPECT_NEAR(s.glyphSize, stripMetrics(c.desktop).glyphSize * k, 1e-9);
+        }
+    }
+}
+
+// The pixels of a row's icon that differ from the row's ground: their box.
+QRect menuIconInk(MessageMenu& menu, const QRectF& row, double k) {
+    const QImage shot = menu.grab().toImage();
+    const double dpr = shot.devicePixelRatio();
+    const QColor ground = shot.pixelColor((QPointF(row.right() - 4, row.center().y()) * dpr).toPoint());
+    QRect ink;
+    // Clear of the plate's edge, which a fractional place smooths.
+    for (int y = int(std::ceil(row.top() * dpr)) + 1; y < int(row.bottom() * dpr) - 1; ++y)
+        for (int x = int((row.left() + 10 * k) * dpr); x < int((row.left() + (18 + 24 + 4) * k) * dpr); ++x)
+            if (shot.pixelColor(x, y) != ground) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// The open menu lays out and paints at the scale in force, and again at
+// once when the scale changes while it is open.
+TEST(MessageMenu, TheMenuFollowsTheInterfaceScale) {
+    QRect inkAt100;
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        ThemeScope scope(scaledTheme(Theme::light(true), k));
+        scope.resize(1200, 800);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        MessageMenuSetup setup = setupOf(quickReactions({}));
+        auto* menu = new MessageMenu(&scope, std::move(setup));
+        menu->show();
+        menu->setElapsed(kMenuOpenMs);
+        QApplication::processEvents();
+        const auto reply = menu->partRect(QStringLiteral("message-menu-reply"));
+        const auto strip = menu->partRect(QStringLiteral("reaction-strip"));
+        const auto thumb = menu->partRect(QStringLiteral("quick-reaction-") + kThumb);
+        ASSERT_TRUE(reply && strip && thumb);
+        EXPECT_NEAR(reply->height(), 34 * k, 1e-9);
+        EXPECT_NEAR(strip->height(), 40 * k, 1e-9);
+        EXPECT_NEAR(thumb->width(), 32 * k, 1e-9);
+        EXPECT_NEAR(menu->partRect(QStringLiteral("message-menu-popup"))->right(), 900 - 20 * k, 1e-9);
+        // The reply arrow grows with its row.
+        const QRect ink = menuIconInk(*menu, *reply, k);
+        ASSERT_FALSE(ink.isEmpty());
+        if (k == 1.0) inkAt100 = ink;
+        EXPECT_NEAR(ink.width(), inkAt100.width() * k, 2.5);
+        EXPECT_NEAR(ink.height(), inkAt100.height() * k, 2.5);
+        // A change of scale in place: the rows take the new one at once.
+        scope.setTheme(scaledTheme(Theme::light(true), 2 * k));
+        EXPECT_NEAR(menu->partRect(QStringLiteral("message-menu-reply"))->height(), 34 * 2 * k, 1e-9);
+        EXPECT_NEAR(menu->partRect(QStringLiteral("quick-reaction-") + kThumb)->width(), 32 * 2 * k, 1e-9);
+        delete menu;
+    }
 }
 
 } // namespace
