@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(WhatsAppScreen, ConnectOpensThePairingLoginAndAFailureShowsItsLine) {
         {QStringLiteral("L1"), QStringLiteral("fi.mau.whatsapp.login.phone"), QStringLiteral("t1")});
     QTest::mouseClick(rig.find<QAbstractButton>(QStringLiteral("whatsapp-connect")), Qt::LeftButton);
     rig.settle();
-    auto* login = qobject_cast<WhatsAppLoginScreen*>(rig.stack.top());
+    QPointer<WhatsAppLoginScreen> login = qobject_cast<WhatsAppLoginScreen*>(rig.stack.top());
     ASSERT_TRUE(login);
     EXPECT_EQ(rig.stack.count(), 3);
     // Leaving the login from the phone entry comes back to the page.
@@ -55,7 +56,7 @@ TEST(WhatsAppScreen, ConnectOpensThePairingLoginAndAFailureShowsItsLine) {
     QTest::mouseClick(login->backButton(), Qt::LeftButton);
     rig.settle();
     EXPECT_EQ(rig.stack.count(), 2);
-    EXPECT_EQ(login->result(), std::nullopt);  // deleted; the result went with the page
+    EXPECT_TRUE(login.isNull()) << "the login page went, and its result with it";
     EXPECT_FALSE(rig.find(QStringLiteral("whatsapp-connect-error")));
 
     rig.service.logins.whatsappStarts.fail(ChatError::whatsappLoginsOff);
