@@ -280,6 +280,9 @@ void EmojiSearchRow::relayout() {
     clear_->setVisible(!field_->text().isEmpty());
     clear_->move(int(p.right() - p.height()), int(p.top()));
     const Theme& theme = Theme::of(this);
+    // The field's text at the theme's size, which follows the interface scale.
+    const QFont font = theme.text.searchText.font();
+    if (field_->font() != font) field_->setFont(font);
     QPalette palette = field_->palette();
     palette.setColor(QPalette::Text, theme.colors.text);
     palette.setColor(QPalette::PlaceholderText, theme.colors.panelSearchHint);
