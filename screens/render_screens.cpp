@@ -139,7 +139,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "main-menu-150", "send-files-box-150", "forward-box-150", "chat-info-direct-150",
                                       "chat-info-group-150", "new-group-members-150", "new-group-150",
                                       "telegram-account-150", "tg-admins-150", "chat-list-150",
-                                      "message-menu-150", "message-menu-reactions-150"};
+                                      "message-menu-150", "message-menu-reactions-150", "third-column-150",
+                                      "desktop-emoji-list-150", "attach-sheet-150"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
@@ -676,6 +677,19 @@ int main(int argc, char** argv) {
         {QStringLiteral("tg-admins-150"),
          [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::tgAdminsSample); }},
         {QStringLiteral("tg-blacklist"), [](QWidget* parent, bool) { return screens::tgBlacklistSample(parent); }},
+        // The emoji panel of the third column and the phone attach sheet at 150 %.
+        {QStringLiteral("third-column-150"), [&](QWidget* parent, bool desktopLook) {
+             return screens::scaledSample(parent, 1.5, [&](QWidget* scope) {
+                 return screens::thirdColumnSample(conversations, scope, desktopLook);
+             });
+         }},
+        {QStringLiteral("desktop-emoji-list-150"), [&](QWidget* parent, bool) {
+             return screens::scaledSample(parent, 1.5,
+                                          [&](QWidget* scope) { return screens::desktopEmojiListSample(conversations, scope); });
+         }},
+        {QStringLiteral("attach-sheet-150"), [](QWidget* parent, bool) {
+             return screens::scaledSample(parent, 1.5, [](QWidget* scope) { return screens::attachSheetSample(scope); });
+         }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));

@@ -14,7 +14,7 @@ public:
     explicit DesktopColumnScope(QWidget* parent = nullptr);
 
     bool oneColumn() const { return oneColumn_; }
-    double width() const { return width_; }
+    double width() const { return width_; }  // app pixels
     bool thirdShown() const { return thirdShown_; }
     void setLayout(bool oneColumn, double width, bool thirdShown);
 

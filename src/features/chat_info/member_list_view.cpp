@@ -77,6 +77,17 @@ QString MemberListView::subtitleOf(const ChatMember& member) const {
     return member.userId;
 }
 
+QString MemberListView::shownSubtitle(int row) const {
+    if (row < 0 || row >= int(members_.size())) return {};
+    const Theme& theme = Theme::of(this);
+    const double k = theme.metrics.scale;
+    const double end = removable_[std::size_t(row)] ? menuRect(row).left() : width() - 6.0 * k;
+    const double room = std::max(0.0, end - kTextStart * k - 8 * k);
+    // A long handle ends with "…" rather than being cut at the row's end.
+    return QFontMetricsF(theme.text.rowSubtitle.font())
+        .elidedText(subtitleOf(members_[std::size_t(row)]), Qt::ElideRight, room);
+}
+
 bool MemberListView::hasMenu(const QString& userId) const {
     for (std::size_t i = 0; i < members_.size(); ++i)
         if (members_[i].userId == userId) return removable_[i];
@@ -126,7 +137,6 @@ void MemberListView::paintEvent(QPaintEvent* event) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const QString owner = l10n.text("chatInfoRoleOwner");
     const QString admin = l10n.text("chatInfoRoleAdmin");
-    const QString invited = l10n.text("chatInfoInvited");
     for (int i = first; i <= last; ++i) {
         const ChatMember& m = members_[std::size_t(i)];
         const double top = i * rowHeight;
@@ -152,7 +162,7 @@ void MemberListView::paintEvent(QPaintEvent* event) {
         p.setFont(subFont);
         p.setPen(theme.colors.textSecondary);
         p.drawText(QRectF(textStart, textTop + nameHeight, std::max(0.0, end - textStart - 8 * k), subHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, m.invited ? invited : m.userId);
+                   Qt::AlignLeft | Qt::AlignVCenter, shownSubtitle(i));
         if (menu) paintGlyph(p, menuRect(i), Glyph::more_vert, theme.colors.textSecondary, 24 * k);
         if (i + 1 < int(members_.size())) {
             p.fillRect(QRectF(textStart, top + rowHeight - 0.5, width() - textStart, 0.5), theme.colors.divider);

@@ -30,6 +30,8 @@ public:
     // The role label shown after a member's name; none for members.
     std::optional<QString> roleLabelOf(const ChatMember& member) const;
     QString subtitleOf(const ChatMember& member) const;
+    // The subtitle as the row shows it: ended with "…" where it lacks room.
+    QString shownSubtitle(int row) const;
     bool hasMenu(const QString& userId) const;
 
     static constexpr double kRowHeight = 56;

@@ -197,6 +197,13 @@ void DesktopHome::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
+void DesktopHome::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A new interface scale comes as a restyle: the window keeps its size, so
+    // no resize would lay the columns out again.
+    if (event->type() == QEvent::StyleChange) relayout();
+}
+
 void DesktopHome::relayout() {
     const AppSettings settings = settingsOf(container_);
     // The column maths runs in app pixels, so its widths and the rail's
@@ -212,6 +219,9 @@ void DesktopHome::relayout() {
     in.sectionOpen = sectionOpen_;
     in.composeTarget = composeTarget_;
     layout_ = desktopHomeLayout(in);
+    // The scope tells the chat column its width in app pixels, as the
+    // window operations of the emoji button take it.
+    const double appUsable = layout_.usable;
     layout_.usable *= k;
     layout_.list *= k;
     layout_.chat *= k;
@@ -230,7 +240,7 @@ void DesktopHome::relayout() {
     listColumn_->setVisible(layout_.listShown);
     scope_->setVisible(layout_.chatShown);
     listContent_->setGeometry(0, 0, listColumn_->width(), h);
-    scope_->setLayout(layout_.columns == DesktopHomeColumns::one, layout_.usable,
+    scope_->setLayout(layout_.columns == DesktopHomeColumns::one, appUsable,
                       layout_.columns == DesktopHomeColumns::three);
     separator_->setVisible(layout_.columns != DesktopHomeColumns::one);
     separator_->setGeometry(list - 6, 0, 6, h);

@@ -1,5 +1,7 @@
 #include "features/input/attachment_sheet.h"
 
+#include "widgets/scaled_size.h"
+
 #include "features/input/gallery_preview.h"
 #include "features/input/scheduled_screen.h"
 #include "features/media/media_formats.h"
@@ -62,21 +64,22 @@ void AttachPicks::setCaption(const QString& caption) {
 
 AttachMedia AttachPicks::media(bool schedule) const { return AttachMedia{picked_, caption_.trimmed(), schedule, edits_}; }
 
-void paintAttachCheck(QPainter& p, const QRectF& box, std::optional<int> number, const Theme& theme) {
+void paintAttachCheck(QPainter& p, const QRectF& box, std::optional<int> number, const Theme& theme, double k) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = box.adjusted(0.75, 0.75, -0.75, -0.75);
+    const double ring = 1.5 * k;
+    const QRectF circle = box.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2);
     if (number) {
-        p.setPen(QPen(theme.colors.onAccent, 1.5));
+        p.setPen(QPen(theme.colors.onAccent, ring));
         p.setBrush(theme.colors.accent);
         p.drawEllipse(circle);
-        TextStyle style = theme.text.attachCheck.withSize(*number > 99 ? 10 : 14);
+        TextStyle style = theme.text.attachCheck.withSize((*number > 99 ? 10 : 14) * k);
         p.setFont(style.font());
         p.setPen(style.colorOr(theme.colors.onAccent));
         p.drawText(box, Qt::AlignCenter, QString::number(*number));
     } else {
         QColor faint = theme.colors.mediaOverlay;
-        p.setPen(QPen(theme.colors.onMediaOverlay, 1.5));
+        p.setPen(QPen(theme.colors.onMediaOverlay, ring));
         p.setBrush(faint);
         p.drawEllipse(circle);
     }
@@ -153,7 +156,14 @@ QRectF AttachGrid::tileRect(int index) const {
 
 QRectF AttachGrid::checkRect(int index) const {
     const QRectF tile = tileRect(index);
-    return {tile.right() - kCheckTarget, tile.top(), double(kCheckTarget), double(kCheckTarget)};
+    const double target = kCheckTarget * interfaceScaleOf(this);
+    return {tile.right() - target, tile.top(), target, target};
+}
+
+QRectF AttachGrid::markRect(int index) const {
+    const QRectF check = checkRect(index);
+    const double k = interfaceScaleOf(this);
+    return {check.right() - 5 * k - 24 * k, check.top() + 5 * k, 24 * k, 24 * k};
 }
 
 double AttachGrid::contentHeight() const {
@@ -244,8 +254,7 @@ void AttachGrid::paintTile(QPainter& p, int index, const QRectF& r) {
         p.setPen(theme.text.attachTileTime.colorOr(theme.colors.onMediaOverlay));
         p.drawText(QRectF(play.right() + 2, badge.top(), textWidth + 1, badge.height()), Qt::AlignVCenter, time);
     }
-    const QRectF check = checkRect(index);
-    paintAttachCheck(p, QRectF(check.right() - 5 - 24, check.top() + 5, 24, 24), picks_.numberOf(item.id), theme);
+    paintAttachCheck(p, markRect(index), picks_.numberOf(item.id), theme, interfaceScaleOf(this));
 }
 
 void AttachGrid::paintEvent(QPaintEvent*) {

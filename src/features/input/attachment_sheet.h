@@ -108,7 +108,8 @@ private:
 };
 
 // The choose circle: faint without a number, the accent with it.
-void paintAttachCheck(QPainter& p, const QRectF& box, std::optional<int> number, const Theme& theme);
+// k: the interface scale the ring and the number are drawn at.
+void paintAttachCheck(QPainter& p, const QRectF& box, std::optional<int> number, const Theme& theme, double k = 1);
 
 // The caption bar's send button (60 × 46): the brand rounded rectangle with
 // the send glyph, and the count badge at the box's top-left.
@@ -145,6 +146,8 @@ public:
     QRectF cameraRect() const;
     QRectF tileRect(int index) const;
     QRectF checkRect(int index) const;
+    // The pick mark drawn in a tile's corner, inside its tap area.
+    QRectF markRect(int index) const;
     double contentHeight() const;
     // The picture's scale of a tile now (1 unchosen, kChosenScale chosen).
     double scaleOf(const QString& id) const;

@@ -1,4 +1,6 @@
 #include "features/input/gallery_preview.h"
+
+#include "widgets/scaled_size.h"
 #include "widgets/glyphs.h"
 
 #include "l10n/app_localizations.h"
@@ -70,14 +72,15 @@ class PreviewCheck : public QAbstractButton {
 public:
     PreviewCheck(AttachPicks& picks, const GalleryPreview& preview, QWidget* parent)
         : QAbstractButton(parent), picks_(picks), preview_(preview) {
-        setFixedSize(30, 30);
+        setScaledFixedSize(this, QSizeF(30, 30));
         setCheckable(false);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        paintAttachCheck(p, QRectF(0, 0, 30, 30), picks_.numberOf(preview_.current().id), Theme::of(this));
+        paintAttachCheck(p, QRectF(rect()), picks_.numberOf(preview_.current().id), Theme::of(this),
+                         interfaceScaleOf(this));
     }
 
 private:

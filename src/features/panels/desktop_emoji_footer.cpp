@@ -1,5 +1,7 @@
 #include "features/panels/desktop_emoji_footer.h"
 
+#include "widgets/scaled_size.h"
+
 #include "features/panels/desktop_emoji_model.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/glyph_font.h"
@@ -82,23 +84,25 @@ FooterLayout desktopEmojiFooterLayout(double width, const std::optional<QString>
 DesktopEmojiFooter::DesktopEmojiFooter(std::function<void(const QString&)> showSection, QWidget* parent)
     : QWidget(parent), showSection_(std::move(showSection)) {
     setObjectName(QStringLiteral("emoji-footer"));
-    setFixedHeight(kEmojiFooterHeight);
+    setScaledFixedHeight(this, kEmojiFooterHeight);
     setCursor(Qt::PointingHandCursor);
 }
 
+double DesktopEmojiFooter::appWidth() const { return width() / interfaceScaleOf(this); }
+
 double DesktopEmojiFooter::groupWidth() const {
-    return footerSubiconsWidth(int(desktopEmojiFooterLayout(width(), section_, packs_, 0).ids.size()), width());
+    return footerSubiconsWidth(int(desktopEmojiFooterLayout(appWidth(), section_, packs_, 0).ids.size()), appWidth());
 }
 
 void DesktopEmojiFooter::setState(std::optional<QString> section, std::vector<StickerPack> packs) {
-    const FooterLayout before = desktopEmojiFooterLayout(width(), section_, packs_, expand_.value());
+    const FooterLayout before = desktopEmojiFooterLayout(appWidth(), section_, packs_, expand_.value());
     const std::optional<QString> beforeButton =
         before.current ? std::optional(before.ids[std::size_t(*before.current)]) : std::nullopt;
     const std::size_t packsBefore = packs_.size();
     const bool sameSection = section == section_;
     section_ = std::move(section);
     packs_ = std::move(packs);
-    const FooterLayout after = desktopEmojiFooterLayout(width(), section_, packs_, expand_.value());
+    const FooterLayout after = desktopEmojiFooterLayout(appWidth(), section_, packs_, expand_.value());
     const std::optional<QString> afterButton =
         after.current ? std::optional(after.ids[std::size_t(*after.current)]) : std::nullopt;
     if (beforeButton == afterButton && packsBefore == packs_.size()) {
@@ -122,7 +126,7 @@ void DesktopEmojiFooter::placeSubicons() {
 }
 
 void DesktopEmojiFooter::retarget(bool animate) {
-    const FooterLayout now = desktopEmojiFooterLayout(width(), section_, packs_, expand_.value());
+    const FooterLayout now = desktopEmojiFooterLayout(appWidth(), section_, packs_, expand_.value());
     const bool grouped = now.current && now.ids[std::size_t(*now.current)] == QLatin1String("all");
     const double targetExpansion = grouped ? 1 : 0;
     AnimationTicker& ticker = AnimationTicker::of(this);
@@ -135,14 +139,14 @@ void DesktopEmojiFooter::retarget(bool animate) {
         update();
         return;
     }
-    const FooterLayout target = desktopEmojiFooterLayout(width(), section_, packs_, targetExpansion);
+    const FooterLayout target = desktopEmojiFooterLayout(appWidth(), section_, packs_, targetExpansion);
     double left = 0;
     for (int i = 0; i < *target.current; ++i) left += target.widths[std::size_t(i)];
     const double w = target.widths[std::size_t(*target.current)];
     scrollFrom_ = scroll_;
     leftFrom_ = left_;
     widthFrom_ = width_;
-    scrollTo_ = footerScrollFor(width(), left, target.rowWidth, w);
+    scrollTo_ = footerScrollFor(appWidth(), left, target.rowWidth, w);
     leftTo_ = left;
     widthTo_ = w;
     if (animate && placed_) {
@@ -165,7 +169,7 @@ void DesktopEmojiFooter::retarget(bool animate) {
 }
 
 std::optional<QRectF> DesktopEmojiFooter::highlight() const {
-    const FooterLayout now = desktopEmojiFooterLayout(width(), section_, packs_, expand_.value());
+    const FooterLayout now = desktopEmojiFooterLayout(appWidth(), section_, packs_, expand_.value());
     if (!now.current) return std::nullopt;
     double left = left_;
     double w = width_;
@@ -174,12 +178,14 @@ std::optional<QRectF> DesktopEmojiFooter::highlight() const {
         for (int i = 0; i < *now.current; ++i) left += now.widths[std::size_t(i)];
         w = now.widths[std::size_t(*now.current)];
     }
-    const double s = packs_.empty() ? (width() - 6) / double(now.ids.size()) : 30;
-    return QRectF(3 - scroll_ + left + (s - 28) / 2, 4, std::max(0.0, w - (s - 28)), 28);
+    const double s = packs_.empty() ? (appWidth() - 6) / double(now.ids.size()) : 30;
+    const double k = interfaceScaleOf(this);
+    return QRectF(k * (3 - scroll_ + left + (s - 28) / 2), k * 4, k * std::max(0.0, w - (s - 28)), k * 28);
 }
 
-std::optional<QString> DesktopEmojiFooter::idAt(QPointF point) const {
-    const FooterLayout now = desktopEmojiFooterLayout(width(), section_, packs_, expand_.value());
+std::optional<QString> DesktopEmojiFooter::idAt(QPointF windowPoint) const {
+    const QPointF point = windowPoint / interfaceScaleOf(this);
+    const FooterLayout now = desktopEmojiFooterLayout(appWidth(), section_, packs_, expand_.value());
     double x = 3 - scroll_;
     for (std::size_t i = 0; i < now.ids.size(); ++i) {
         const double w = now.widths[i];
@@ -212,8 +218,8 @@ void DesktopEmojiFooter::wheelEvent(QWheelEvent* event) {
     if (packs_.empty()) return;
     move_.stop();
     const QPoint d = event->pixelDelta().isNull() ? event->angleDelta() / 8 : event->pixelDelta();
-    const FooterLayout now = desktopEmojiFooterLayout(width(), section_, packs_, expand_.value());
-    scroll_ = std::clamp(scroll_ + (d.x() != 0 ? d.x() : d.y()), 0.0, std::max(0.0, now.rowWidth + 6 - width()));
+    const FooterLayout now = desktopEmojiFooterLayout(appWidth(), section_, packs_, expand_.value());
+    scroll_ = std::clamp(scroll_ + (d.x() != 0 ? d.x() : d.y()) / interfaceScaleOf(this), 0.0, std::max(0.0, now.rowWidth + 6 - appWidth()));
     update();
 }
 
@@ -222,14 +228,20 @@ void DesktopEmojiFooter::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect());
-    const FooterLayout now = desktopEmojiFooterLayout(width(), section_, packs_, expand_.value());
-    if (const std::optional<QRectF> box = highlight()) {
+    // The strip is laid out in app pixels and drawn at the interface scale.
+    const double scale = interfaceScaleOf(this);
+    const double h = height() / scale;
+    const std::optional<QRectF> shownBox = highlight();
+    painter.scale(scale, scale);
+    const FooterLayout now = desktopEmojiFooterLayout(appWidth(), section_, packs_, expand_.value());
+    if (shownBox) {
+        const QRectF box(shownBox->topLeft() / scale, shownBox->size() / scale);
         const double g = groupWidth();
         const double k = std::clamp((width_ - 30) / std::max(g - 30, 1.0), 0.0, 1.0);
-        const double radius = 8 + 6 * (move_.running() ? k : (box->width() > 40 ? 1.0 : 0.0));
+        const double radius = 8 + 6 * (move_.running() ? k : (box.width() > 40 ? 1.0 : 0.0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme.colors.panelTabPill);
-        painter.drawRoundedRect(*box, radius, radius);
+        painter.drawRoundedRect(box, radius, radius);
     }
     double x = 3 - scroll_;
     const QString current = now.current ? now.ids[std::size_t(*now.current)] : QString();
@@ -238,10 +250,10 @@ void DesktopEmojiFooter::paintEvent(QPaintEvent*) {
         const double w = now.widths[i];
         if (id == QLatin1String("all") && w > 30) {
             painter.save();
-            painter.setClipRect(QRectF(x + 3, 0, w - 6, height()));
+            painter.setClipRect(QRectF(x + 3, 0, w - 6, h));
             for (std::size_t s = 0; s < emojiSectionIds().size(); ++s) {
                 const QString& sub = emojiSectionIds()[s];
-                const QRectF cell(x + 30.0 * double(s) - subOffset_, 0, 30, height());
+                const QRectF cell(x + 30.0 * double(s) - subOffset_, 0, 30, h);
                 paintGlyph(painter, cell, static_cast<Glyph>(footerIconData(sub)),
                            section_ == sub ? theme.colors.panelIconActive : theme.colors.panelIcon, 20);
             }
@@ -257,7 +269,7 @@ void DesktopEmojiFooter::paintEvent(QPaintEvent*) {
                 continue;
             }
             const RecentCustomEmoji first = customEmojiOf(pack->stickers.front());
-            const QRectF cell(x, 0, w, height());
+            const QRectF cell(x, 0, w, h);
             const QRectF picture(cell.center() - QPointF(12, 12), QSizeF(24, 24));
             painter.save();
             QPainterPath corners;
@@ -274,7 +286,7 @@ void DesktopEmojiFooter::paintEvent(QPaintEvent*) {
             }
         } else {
             const bool active = id == current && id != QLatin1String("all");
-            paintGlyph(painter, QRectF(x, 0, w, height()), static_cast<Glyph>(footerIconData(id)),
+            paintGlyph(painter, QRectF(x, 0, w, h), static_cast<Glyph>(footerIconData(id)),
                        active ? theme.colors.panelIconActive : theme.colors.panelIcon, 20);
         }
         x += w;

@@ -52,7 +52,7 @@ public:
 
     void setState(std::optional<QString> section, std::vector<StickerPack> packs);
     const std::optional<QString>& section() const { return section_; }
-    // The highlight's box; none without a current section.
+    // The highlight's box (window pixels); none without a current section.
     std::optional<QRectF> highlight() const;
     double scroll() const { return scroll_; }
     double expansion() const { return expand_.value(); }
@@ -71,6 +71,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The strip's arithmetic runs in app pixels: the width over the scale.
+    double appWidth() const;
     void retarget(bool animate);
     void placeSubicons();
     double groupWidth() const;

@@ -11,6 +11,7 @@
 #include "features/panels/tabbed_selector.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QCache>
@@ -45,14 +46,21 @@ constexpr double kBoxHeight = 32;
 
 int rowsFor(int count, int columns) { return (count + columns - 1) / columns; }
 
-// Looked up hundreds of times a frame: the size and ratio go in as two code
-// units, not as formatted numbers.
-QString emojiKey(const QString& text, double size, qreal dpr) {
+// The glyph's box in window pixels under the interface scale k.
+QSizeF emojiBox(double k) { return QSizeF(kBoxWidth * k, kBoxHeight * k); }
+
+// Looked up hundreds of times a frame: the size, ratio and the image's pixel
+// size go in as code units, not as formatted numbers. The pixel size tells
+// one interface scale's glyphs from another's.
+QString emojiKey(const QString& text, double size, qreal dpr, double k) {
+    const QSizeF box = emojiBox(k);
     QString key;
-    key.reserve(text.size() + 2);
+    key.reserve(text.size() + 4);
     key.append(text);
     key.append(QChar(char16_t(std::lround(size * 8))));
     key.append(QChar(char16_t(std::lround(dpr * 100))));
+    key.append(QChar(char16_t(std::ceil(box.width() * dpr))));
+    key.append(QChar(char16_t(std::ceil(box.height() * dpr))));
     return key;
 }
 
@@ -66,8 +74,8 @@ QFont emojiFont(double size) {
 }
 
 // An emoji drawn into an image; safe on any thread (an image, not a widget).
-QImage renderEmoji(const QString& text, const QFont& font, qreal dpr) {
-    const QSizeF box(kBoxWidth, kBoxHeight);
+QImage renderEmoji(const QString& text, const QFont& font, qreal dpr, double k) {
+    const QSizeF box = emojiBox(k);
     QImage image(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -90,8 +98,9 @@ QCache<QString, QImage>& drawnEmoji() {
     return drawn;
 }
 
-int emojiImageKb(qreal dpr) {
-    return std::max(1, int(std::ceil(kBoxWidth * dpr) * std::ceil(kBoxHeight * dpr) * 4 / 1024));
+int emojiImageKb(qreal dpr, double k) {
+    const QSizeF box = emojiBox(k);
+    return std::max(1, int(std::ceil(box.width() * dpr) * std::ceil(box.height() * dpr) * 4 / 1024));
 }
 
 void keepEmoji(const QString& key, QImage image) {
@@ -118,7 +127,8 @@ QThreadPool& firstPictureHelpers() {
 
 // The glyphs a first picture lacks, drawn on the helpers at once, in rows
 // order, and kept.
-std::map<QString, QImage> renderAtOnce(const std::vector<std::pair<QPointF, QString>>& cells, double size, qreal dpr) {
+std::map<QString, QImage> renderAtOnce(const std::vector<std::pair<QPointF, QString>>& cells, double size, qreal dpr,
+                                       double k) {
     std::vector<QString> texts;
     for (const auto& cell : cells)
         if (std::find(texts.begin(), texts.end(), cell.second) == texts.end()) texts.push_back(cell.second);
@@ -126,23 +136,23 @@ std::map<QString, QImage> renderAtOnce(const std::vector<std::pair<QPointF, QStr
     const std::size_t parts = std::min<std::size_t>(kFirstPictureHelpers, texts.size());
     auto renderPart = [&](std::size_t part) {
         const QFont font = emojiFont(size);
-        for (std::size_t i = part; i < texts.size(); i += parts) images[i] = renderEmoji(texts[i], font, dpr);
+        for (std::size_t i = part; i < texts.size(); i += parts) images[i] = renderEmoji(texts[i], font, dpr, k);
     };
     QThreadPool& helpers = firstPictureHelpers();
     for (std::size_t part = 0; part < parts; ++part) helpers.start([&renderPart, part] { renderPart(part); });
     helpers.waitForDone();
     std::map<QString, QImage> out;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        keepEmoji(emojiKey(texts[i], size, dpr), images[i]);
+        keepEmoji(emojiKey(texts[i], size, dpr, k), images[i]);
         out.emplace(texts[i], std::move(images[i]));
     }
     return out;
 }
 
-QImage emojiImage(const QString& text, double size, qreal dpr) {
-    const QString key = emojiKey(text, size, dpr);
+QImage emojiImage(const QString& text, double size, qreal dpr, double k) {
+    const QString key = emojiKey(text, size, dpr, k);
     if (const QImage* hit = drawnEmoji().object(key)) return *hit;
-    QImage image = renderEmoji(text, emojiFont(size), dpr);
+    QImage image = renderEmoji(text, emojiFont(size), dpr, k);
     keepEmoji(key, image);
     return image;
 }
@@ -158,25 +168,27 @@ QString headingOf(const QString& id, const AppLocalizations& l10n) {
 }
 
 // The skin-tone picker: a barrier over the window and one row of 42 × 42
-// cells above the anchor, kept 4 inside the window.
+// cells above the anchor, kept 4 inside the window (app pixels).
 class TonePicker final : public QWidget {
 public:
     TonePicker(QWidget* window, QRect anchor, QStringList choices, std::function<void(std::optional<QString>)> done)
-        : QWidget(window), choices_(std::move(choices)), done_(std::move(done)) {
+        : QWidget(window), choices_(std::move(choices)), done_(std::move(done)), k_(interfaceScaleOf(window)) {
         setObjectName(QStringLiteral("emoji-skin-tones"));
         setGeometry(window->rect());
-        const double w = 42.0 * double(choices_.size());
+        const double side = 42 * k_;
+        const double edge = 4 * k_;
+        const double w = side * double(choices_.size());
         double x = anchor.center().x() - w / 2;
-        x = std::clamp(x, 4.0, std::max(4.0, width() - 4 - w));
-        double y = anchor.top() - 42 - 4;
-        if (y < 4) y = anchor.bottom() + 4;
-        row_ = QRectF(x, y, w, 42);
+        x = std::clamp(x, edge, std::max(edge, width() - edge - w));
+        double y = anchor.top() - side - edge;
+        if (y < edge) y = anchor.bottom() + edge;
+        row_ = QRectF(x, y, w, side);
         // Where the choices lie, for tests that click them.
         setProperty("choicesRect", row_);
         show();
         raise();
     }
-    QRectF cell(int i) const { return QRectF(row_.left() + 42.0 * i, row_.top(), 42, 42); }
+    QRectF cell(int i) const { return QRectF(row_.left() + row_.height() * i, row_.top(), row_.height(), row_.height()); }
     void close(std::optional<QString> choice) {
         auto done = std::move(done_);
         hide();
@@ -191,12 +203,14 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme.metrics.menuShadow);
-        painter.drawRoundedRect(row_.translated(0, 2).adjusted(-2, -2, 2, 2), 10, 10);
+        const double k = k_;
+        painter.drawRoundedRect(row_.translated(0, 2 * k).adjusted(-2 * k, -2 * k, 2 * k, 2 * k), 10 * k, 10 * k);
         painter.setBrush(theme.colors.panelBackground);
-        painter.drawRoundedRect(row_, 8, 8);
+        painter.drawRoundedRect(row_, 8 * k, 8 * k);
+        const QSizeF box = emojiBox(k);
         for (int i = 0; i < choices_.size(); ++i)
-            painter.drawImage(cell(i).topLeft() + QPointF((42 - kBoxWidth) / 2, (42 - kBoxHeight) / 2),
-                              emojiImage(choices_[i], 28, devicePixelRatioF()));
+            painter.drawImage(cell(i).center() - QPointF(box.width() / 2, box.height() / 2),
+                              emojiImage(choices_[i], 28 * k, devicePixelRatioF(), k));
     }
     void mousePressEvent(QMouseEvent* event) override {
         for (int i = 0; i < choices_.size(); ++i) {
@@ -211,6 +225,7 @@ protected:
 private:
     QStringList choices_;
     std::function<void(std::optional<QString>)> done_;
+    double k_;
     QRectF row_;
 };
 
@@ -279,7 +294,7 @@ void EmojiGridView::updateBar() {
 }
 
 void EmojiGridView::placeHeader() {
-    if (header) header->setGeometry(0, -int(offset()), viewport()->width(), kEmojiSearchHeight);
+    if (header) header->setGeometry(0, -int(offset()), viewport()->width(), grid_.search);
 }
 
 void EmojiGridView::resizeEvent(QResizeEvent* event) {
@@ -339,12 +354,15 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
     // The glyphs are drawn at the ratio of what is painted on.
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : viewport()->devicePixelRatioF();
     const double emojiSize = theme.text.composerEmoji.size.value_or(28);
+    const double k = interfaceScaleOf(this);
+    const QSizeF boxSize = emojiBox(k);
     // The first picture of new rows draws every glyph itself. While
     // scrolling, a glyph not drawn yet (one takes a millisecond, and many
     // more on a busy machine) comes from the workers a frame later.
     QStringList missing;
     std::vector<std::pair<QPointF, QString>> unready;  // of a first picture
-    const int ratio = int(std::lround(dpr * 100));
+    // A new scale draws new glyphs, as a new ratio does.
+    const int ratio = int(std::lround(dpr * k * 100));
     const bool firstPicture = !painted_.contains(ratio);
     auto first = std::upper_bound(lines_.begin(), lines_.end(), top,
                                   [](double v, const EmojiGridLine& l) { return v < l.y; });
@@ -355,7 +373,7 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
         if (line.kind == EmojiGridLine::Kind::heading) {
             painter.setFont(theme.text.composerSection.font());
             painter.setPen(theme.colors.panelSectionText);
-            painter.drawText(QRectF(12, y + 10, viewport()->width() - 24, line.height - 10),
+            painter.drawText(QRectF(12 * k, y + 10 * k, viewport()->width() - 24 * k, line.height - 10 * k),
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.text);
             continue;
         }
@@ -369,13 +387,12 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
         for (int i = 0; i < line.count; ++i) {
             const int index = line.first + i;
             const QRectF cell(grid_.left + i * grid_.cell, y, grid_.cell, grid_.row());
-            const QRectF box(cell.center().x() - kBoxWidth / 2, cell.center().y() - kBoxHeight / 2, kBoxWidth,
-                             kBoxHeight);
+            const QRectF box(cell.center() - QPointF(boxSize.width() / 2, boxSize.height() / 2), boxSize);
             if (hovered_ == index) {
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(theme.colors.rowHover);
                 painter.setRenderHint(QPainter::Antialiasing);
-                painter.drawRoundedRect(box, 8, 8);
+                painter.drawRoundedRect(box, 8 * k, 8 * k);
             }
             const EmojiResult& item = items_[std::size_t(index)];
             if (!item.entry && item.custom && paintCustom) {
@@ -383,7 +400,7 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
                 continue;
             }
             const QString text = shownText(index);
-            if (const QImage* hit = drawnEmoji().object(emojiKey(text, emojiSize, dpr)))
+            if (const QImage* hit = drawnEmoji().object(emojiKey(text, emojiSize, dpr, k)))
                 painter.drawImage(box.topLeft(), *hit);
             else if (firstPicture)
                 unready.emplace_back(box.topLeft(), text);
@@ -392,29 +409,30 @@ void EmojiGridView::paintRows(QPainter& painter, const QRect& area) {
         }
     }
     if (!unready.empty()) {
-        const std::map<QString, QImage> drawn = renderAtOnce(unready, emojiSize, dpr);
+        const std::map<QString, QImage> drawn = renderAtOnce(unready, emojiSize, dpr, k);
         for (const auto& [at, text] : unready) painter.drawImage(at, drawn.at(text));
     }
     painted_.insert(ratio);
     pending_ = int(missing.size());
-    if (!missing.isEmpty()) draw(missing, emojiSize, dpr, kNearPriority);
-    prefetch(top, bottom, emojiSize, dpr);
+    if (!missing.isEmpty()) draw(missing, emojiSize, dpr, k, kNearPriority);
+    prefetch(top, bottom, emojiSize, dpr, k);
 }
 
-void EmojiGridView::draw(const QStringList& texts, double size, qreal dpr, int priority) {
+void EmojiGridView::draw(const QStringList& texts, double size, qreal dpr, double k, int priority) {
     QStringList batch;
     for (const QString& text : texts) {
-        const QString key = emojiKey(text, size, dpr);
+        const QString key = emojiKey(text, size, dpr, k);
         if (drawing_.contains(key) || drawnEmoji().contains(key)) continue;
         drawing_.insert(key);
         batch.append(text);
     }
     if (batch.isEmpty()) return;
     QPointer<EmojiGridView> self(this);
-    pool_.start(QRunnable::create([self, texts = batch, size, dpr] {
+    pool_.start(QRunnable::create([self, texts = batch, size, dpr, k] {
         auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
         const QFont font = emojiFont(size);
-        for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, font, dpr));
+        for (const QString& text : texts)
+            drawn->emplace_back(emojiKey(text, size, dpr, k), renderEmoji(text, font, dpr, k));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, drawn] {
@@ -428,7 +446,7 @@ void EmojiGridView::draw(const QStringList& texts, double size, qreal dpr, int p
     }), priority);
 }
 
-void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) {
+void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr, double k) {
     // The rows of two screens ahead of the scroll and one behind it, nearest
     // first, in small batches so the nearest are ready first.
     const double span = std::max(1.0, bottom - top);
@@ -458,13 +476,13 @@ void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) 
     QStringList batch;
     QSet<QString> taken;
     auto launch = [&](int priority) {
-        draw(batch, size, dpr, priority);
+        draw(batch, size, dpr, k, priority);
         batch.clear();
     };
     auto add = [&](const EmojiGridLine& line) {
         for (int i = 0; i < line.count; ++i) {
             const QString text = shownText(line.first + i);
-            const QString key = emojiKey(text, size, dpr);
+            const QString key = emojiKey(text, size, dpr, k);
             if (drawing_.contains(key) || drawnEmoji().contains(key) || taken.contains(key)) continue;
             taken.insert(key);
             batch.append(text);
@@ -475,20 +493,20 @@ void EmojiGridView::prefetch(double top, double bottom, double size, qreal dpr) 
         if (batch.size() >= 9) launch(kNearPriority);
     }
     launch(kNearPriority);
-    warm(top, bottom, size, dpr);
+    warm(top, bottom, size, dpr, k);
 }
 
-void EmojiGridView::warm(double top, double bottom, double size, qreal dpr) {
+void EmojiGridView::warm(double top, double bottom, double size, qreal dpr, double k) {
     // Once per content and ratio: the rest of the rows, nearest first, queued
     // behind every nearer batch, so a jump far down finds its glyphs drawn.
     // Only when they fit the cache with room to spare: else they would push
     // out the ones in view.
     // Per ratio: two ratios painted in turn (two screens) must not each
     // queue the whole catalog again every frame.
-    const int ratio = int(std::lround(dpr * 100));
+    const int ratio = int(std::lround(dpr * k * 100));
     if (warmed_.contains(ratio)) return;
     warmed_.insert(ratio);
-    if (qint64(items_.size()) * emojiImageKb(dpr) > kDrawnEmojiKb * 3 / 4) return;
+    if (qint64(items_.size()) * emojiImageKb(dpr, k) > kDrawnEmojiKb * 3 / 4) return;
     std::vector<const EmojiGridLine*> rest;
     for (const EmojiGridLine& line : lines_)
         if (line.kind == EmojiGridLine::Kind::cells) rest.push_back(&line);
@@ -502,17 +520,17 @@ void EmojiGridView::warm(double top, double bottom, double size, qreal dpr) {
     for (const EmojiGridLine* line : rest) {
         for (int i = 0; i < line->count; ++i) {
             const QString text = shownText(line->first + i);
-            const QString key = emojiKey(text, size, dpr);
+            const QString key = emojiKey(text, size, dpr, k);
             if (drawing_.contains(key) || drawnEmoji().contains(key) || taken.contains(key)) continue;
             taken.insert(key);
             batch.append(text);
         }
         if (batch.size() >= 36) {
-            draw(batch, size, dpr, kWarmPriority);
+            draw(batch, size, dpr, k, kWarmPriority);
             batch.clear();
         }
     }
-    draw(batch, size, dpr, kWarmPriority);
+    draw(batch, size, dpr, k, kWarmPriority);
 }
 
 void EmojiGridView::paintEvent(QPaintEvent* event) {
@@ -562,8 +580,8 @@ bool EmojiGridView::viewportEvent(QEvent* event) {
 
 // ---- drawn ahead of the first opening
 
-DesktopEmojiWarmUp::DesktopEmojiWarmUp(ProviderContainer& container, qreal dpr, double size)
-    : container_(container), dpr_(dpr), size_(size) {
+DesktopEmojiWarmUp::DesktopEmojiWarmUp(ProviderContainer& container, qreal dpr, double size, double scale)
+    : container_(container), dpr_(dpr), size_(size), scale_(scale) {
     pool_.setMaxThreadCount(1);
     // Only time the rest of the app leaves: it runs right after start.
     pool_.setThreadPriority(QThread::IdlePriority);
@@ -610,12 +628,14 @@ void DesktopEmojiWarmUp::start(const EmojiCatalog& catalog) {
     QStringList batch;
     const double size = size_;
     const qreal dpr = dpr_;
+    const double k = scale_;
     auto launch = [&] {
         if (batch.isEmpty()) return;
-        pool_.start(QRunnable::create([texts = batch, size, dpr] {
+        pool_.start(QRunnable::create([texts = batch, size, dpr, k] {
             auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
             const QFont font = emojiFont(size);
-            for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr), renderEmoji(text, font, dpr));
+            for (const QString& text : texts)
+                drawn->emplace_back(emojiKey(text, size, dpr, k), renderEmoji(text, font, dpr, k));
             // Into the cache on the UI thread, whoever asks for them then.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -628,7 +648,7 @@ void DesktopEmojiWarmUp::start(const EmojiCatalog& catalog) {
         batch.clear();
     };
     for (const QString& text : texts) {
-        if (drawnEmoji().contains(emojiKey(text, size, dpr))) continue;
+        if (drawnEmoji().contains(emojiKey(text, size, dpr, k))) continue;
         batch.append(text);
         if (batch.size() >= 10) launch();
     }
@@ -677,7 +697,7 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
         QPointer<QWidget> self(this);
         grid_->paintCustom = [art, self](QPainter& p, const RecentCustomEmoji& emoji, const QRectF& box) {
             if (!self) return;
-            const double side = std::min(box.width(), box.height()) - 6;
+            const double side = std::min(box.width(), box.height()) - 6 * interfaceScaleOf(self.data());
             const QRectF picture(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
             paintCustomEmojiStill(p, art.get(), emoji, picture, Theme::of(self.data()));
         };
@@ -767,30 +787,41 @@ std::optional<double> DesktopEmojiList::sectionOffset(const QString& id) const {
 
 void DesktopEmojiList::resizeEvent(QResizeEvent*) { relayout(); }
 
+void DesktopEmojiList::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A new interface scale comes as a restyle: cells, headings and the
+    // footer take its sizes at once.
+    if (event->type() == QEvent::StyleChange) relayout();
+}
+
 void DesktopEmojiList::paintEvent(QPaintEvent*) {
     if (!data_) return;
     QPainter painter(this);
-    painter.fillRect(QRectF(0, height() - kEmojiFooterHeight - 1, width(), 1), Theme::of(this).colors.divider);
+    painter.fillRect(QRectF(0, height() - scaledPixels(this, kEmojiFooterHeight) - 1, width(), 1),
+                     Theme::of(this).colors.divider);
 }
 
 void DesktopEmojiList::relayout() {
     if (!data_) return;
-    const int footerTop = height() - kEmojiFooterHeight;
+    const int footerHeight = scaledPixels(this, kEmojiFooterHeight);
+    const int footerTop = height() - footerHeight;
     grid_->setGeometry(0, 0, width(), std::max(0, footerTop - 1));
-    footer_->setGeometry(0, footerTop, width(), kEmojiFooterHeight);
+    footer_->setGeometry(0, footerTop, width(), footerHeight);
     rebuild();
 }
 
 void DesktopEmojiList::rebuild() {
     if (!data_) return;
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const DesktopEmojiGrid grid = desktopEmojiGrid(grid_->viewport()->width());
+    const double k = interfaceScaleOf(this);
+    const DesktopEmojiGrid grid = desktopEmojiGrid(grid_->viewport()->width(), k);
+    grid_->verticalScrollBar()->setSingleStep(grid.row());
     const bool withCustom = selector_ && selector_->target().customEmojiUse != CustomEmojiUse::none;
     shownPacks_ = withCustom ? packs_ : std::vector<StickerPack>();
     const std::vector<StickerPack>& packs = shownPacks_;
     std::vector<EmojiGridLine> lines;
     std::vector<EmojiResult> items;
-    double y = kEmojiSearchHeight;
+    double y = grid.search;
     auto addGrid = [&](const QString& prefix, std::vector<EmojiResult> section) {
         for (std::size_t i = 0; i < section.size(); i += std::size_t(grid.columns)) {
             EmojiGridLine line;
@@ -806,10 +837,10 @@ void DesktopEmojiList::rebuild() {
         }
     };
     auto heading = [&](const QString& text) {
-        lines.push_back(EmojiGridLine{EmojiGridLine::Kind::heading, y, double(kEmojiHeadingHeight), text, {}, 0, 0});
-        y += kEmojiHeadingHeight;
+        lines.push_back(EmojiGridLine{EmojiGridLine::Kind::heading, y, double(grid.heading), text, {}, 0, 0});
+        y += grid.heading;
     };
-    const double visible = std::max(0.0, double(height()) - 37);
+    const double visible = std::max(0.0, double(height()) - 37 * k);
     double last = 0;
     if (query_.isEmpty()) {
         std::vector<EmojiResult> recent;
@@ -837,7 +868,7 @@ void DesktopEmojiList::rebuild() {
             for (const EmojiEntry& e : section.entries) cells.push_back(EmojiResult{e, std::nullopt});
             addGrid(QStringLiteral("emoji"), std::move(cells));
             counts.push_back({section.id, int(section.entries.size())});
-            last = rowsFor(int(section.entries.size()), grid.columns) * grid.row() + kEmojiHeadingHeight;
+            last = rowsFor(int(section.entries.size()), grid.columns) * grid.row() + grid.heading;
         }
         for (const StickerPack& pack : packs) {
             heading(pack.title.isEmpty() ? pack.name : pack.title);
@@ -845,19 +876,20 @@ void DesktopEmojiList::rebuild() {
             for (const Sticker& s : pack.stickers) cells.push_back(EmojiResult{std::nullopt, customEmojiOf(s)});
             addGrid(QStringLiteral("pack"), std::move(cells));
             counts.push_back({footerPackId(pack), int(pack.stickers.size())});
-            last = rowsFor(int(pack.stickers.size()), grid.columns) * grid.row() + kEmojiHeadingHeight;
+            last = rowsFor(int(pack.stickers.size()), grid.columns) * grid.row() + grid.heading;
         }
         offsets_ = desktopEmojiOffsets(recentCount, counts, grid);
-        y += std::max(0.0, visible - 7 - last) + 7;
+        y += std::max(0.0, visible - 7 * k - last) + 7 * k;
     } else {
         std::vector<EmojiResult> found = desktopEmojiSearch(*data_, withCustom, packs, query_.words, recent_);
         if (found.empty()) {
-            lines.push_back(EmojiGridLine{EmojiGridLine::Kind::message, y + 24, 40, l10n.text("emojiNotFound"), {}, 0, 0});
-            y += 24 + 40;
+            lines.push_back(
+                EmojiGridLine{EmojiGridLine::Kind::message, y + 24 * k, 40 * k, l10n.text("emojiNotFound"), {}, 0, 0});
+            y += (24 + 40) * k;
         } else {
             const int rows = rowsFor(int(found.size()), grid.columns);
             addGrid(QStringLiteral("found"), std::move(found));
-            y += std::max(0.0, visible - 7 - rows * grid.row()) + 7;
+            y += std::max(0.0, visible - 7 * k - rows * grid.row()) + 7 * k;
         }
     }
     grid_->setContent(std::move(lines), std::move(items), y, grid, tones_);

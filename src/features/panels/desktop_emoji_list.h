@@ -103,10 +103,11 @@ private:
     void updateBar();
     void placeHeader();
     // Draws the glyphs of the rows near the view off the UI thread.
-    void prefetch(double top, double bottom, double size, qreal dpr);
+    // k: the interface scale the glyphs' boxes are drawn at.
+    void prefetch(double top, double bottom, double size, qreal dpr, double k);
     // Draws the rest of the rows, behind the nearer ones, once per content.
-    void warm(double top, double bottom, double size, qreal dpr);
-    void draw(const QStringList& texts, double size, qreal dpr, int priority);
+    void warm(double top, double bottom, double size, qreal dpr, double k);
+    void draw(const QStringList& texts, double size, qreal dpr, double k, int priority);
 
     std::vector<EmojiGridLine> lines_;
     std::vector<EmojiResult> items_;
@@ -119,8 +120,8 @@ private:
     int laidWidth_ = -1;
     QSet<QString> drawing_;  // glyphs being drawn ahead of the view
     double lastTop_ = 0;
-    QSet<int> painted_;     // the ratios (in hundredths) the present rows were painted at
-    QSet<int> warmed_;      // the ratios (in hundredths) the rest was queued for
+    QSet<int> painted_;     // the ratios times the scale (in hundredths) the present rows were painted at
+    QSet<int> warmed_;      // the same, that the rest was queued for
     int pending_ = 0;
     static constexpr int kNearPriority = 1;
     static constexpr int kWarmPriority = 0;
@@ -135,7 +136,8 @@ class DesktopEmojiWarmUp {
 public:
     // The glyphs a first screen of the widest list may show.
     static constexpr int kGlyphs = 200;
-    DesktopEmojiWarmUp(ProviderContainer& container, qreal dpr, double size);
+    // scale: the interface scale the list's glyph boxes take.
+    DesktopEmojiWarmUp(ProviderContainer& container, qreal dpr, double size, double scale = 1);
     ~DesktopEmojiWarmUp();
     // The texts queued, in list order (tests).
     const QStringList& queued() const { return queued_; }
@@ -147,6 +149,7 @@ private:
     ProviderContainer& container_;
     qreal dpr_;
     double size_;
+    double scale_;
     QStringList queued_;
     QThreadPool pool_;
     Subscription catalogWatch_;
@@ -180,6 +183,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

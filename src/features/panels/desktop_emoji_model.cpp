@@ -38,12 +38,25 @@ QList<EmojiCategory> desktopEmojiSections(const QList<EmojiCategory>& categories
     return out;
 }
 
-DesktopEmojiGrid desktopEmojiGrid(double width) {
-    const int a = std::max(int(std::floor(width - 12)), 37);
+DesktopEmojiGrid desktopEmojiGrid(double width, double k) {
+    if (!(k > 0)) k = 1;
+    // The columns are counted in app pixels, so a larger scale has fewer.
+    const int a = std::max(int(std::floor(width / k - 12)), 37);
     DesktopEmojiGrid grid;
     grid.columns = std::max(1, a / 37);
-    grid.cell = std::max(37, a / grid.columns);
-    grid.left = (a - grid.columns * grid.cell) / 2 + 8;
+    const int cell = std::max(37, a / grid.columns);
+    const int left = (a - grid.columns * cell) / 2 + 8;
+    if (k == 1) {
+        grid.cell = cell;
+        grid.left = left;
+        return grid;
+    }
+    // Rounded down, so the columns never pass the width.
+    grid.cell = int(std::floor(cell * k));
+    grid.left = int(std::floor(left * k));
+    grid.gap = int(std::lround(2 * k));
+    grid.search = int(std::lround(kEmojiSearchHeight * k));
+    grid.heading = int(std::lround(kEmojiHeadingHeight * k));
     return grid;
 }
 
@@ -75,10 +88,10 @@ std::vector<std::pair<QString, double>> desktopEmojiOffsets(int recentCount, con
                                                             const DesktopEmojiGrid& grid) {
     std::vector<std::pair<QString, double>> out;
     out.emplace_back(QStringLiteral("recent"), 0);
-    double offset = rowsOf(recentCount, grid.columns) * grid.row() + kEmojiSearchHeight;
+    double offset = rowsOf(recentCount, grid.columns) * grid.row() + grid.search;
     for (const EmojiSectionCount& s : sections) {
         out.emplace_back(s.id, offset);
-        offset += rowsOf(s.count, grid.columns) * grid.row() + kEmojiHeadingHeight;
+        offset += rowsOf(s.count, grid.columns) * grid.row() + grid.heading;
     }
     return out;
 }

@@ -25,14 +25,19 @@ QString emojiOriginal(const QString& text);
 // The catalog's categories without "flags", whose entries close "symbols".
 QList<EmojiCategory> desktopEmojiSections(const QList<EmojiCategory>& categories);
 
+// In window pixels: the app pixels times the interface scale k.
 struct DesktopEmojiGrid {
     int cell = 37;
     int columns = 1;
     int left = 8;
-    int row() const { return cell - 2; }
+    int gap = 2;
+    int search = 49;   // the search row atop the rows
+    int heading = 33;  // a section's heading
+    int row() const { return cell - gap; }
     bool operator==(const DesktopEmojiGrid&) const = default;
 };
-DesktopEmojiGrid desktopEmojiGrid(double width);
+// width: window pixels; k: window pixels per app pixel.
+DesktopEmojiGrid desktopEmojiGrid(double width, double k = 1);
 
 inline constexpr int kEmojiSearchHeight = 49;
 inline constexpr int kEmojiHeadingHeight = 33;

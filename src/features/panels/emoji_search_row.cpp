@@ -1,5 +1,8 @@
 #include "features/panels/emoji_search_row.h"
 
+#include "features/panels/desktop_emoji_model.h"
+#include "widgets/scaled_size.h"
+
 #include "widgets/animation_ticker.h"
 #include "widgets/glyph_font.h"
 #include "widgets/theme/theme.h"
@@ -41,15 +44,17 @@ constexpr double kPillTop = 11;
 constexpr double kPillHeight = 33;
 constexpr double kFieldLeft = 33;
 
-// A square icon button of the row.
+// A square icon button of the row; its glyph of size app pixels follows the
+// interface scale (the row sets it again on a restyle).
 QToolButton* rowButton(QWidget* parent, const char* key, Glyph glyph, double size) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(key));
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
-    button->setFixedSize(int(kPillHeight), int(kPillHeight));
-    button->setFont(glyphFont(size));
+    setScaledFixedSize(button, QSizeF(kPillHeight, kPillHeight));
+    button->setProperty("glyphSize", size);
+    button->setFont(glyphFont(size * interfaceScaleOf(parent)));
     button->setText(glyphText(glyph));
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     return button;
@@ -67,27 +72,31 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         const Theme& theme = Theme::of(this);
+        const double k = interfaceScaleOf(this);
+        const double cellWidth = row_.groupWidth();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QFont font(QString::fromLatin1(kEmojiFamily));
-        font.setPixelSize(16);
+        font.setPixelSize(int(std::lround(16 * k)));
         painter.setFont(font);
         // The bar clips the strip: icons slide under its rounded ends.
         QPainterPath bar;
-        bar.addRoundedRect(row_.pillRect().translated(-QPointF(pos())), 16.5, 16.5);
+        const QRectF pill = row_.pillRect();
+        bar.addRoundedRect(pill.translated(-QPointF(pos())), pill.height() / 2, pill.height() / 2);
         painter.setClipPath(bar);
         for (std::size_t i = 0; i < groups.size(); ++i) {
-            const QRectF cell(double(i) * EmojiSearchRow::kGroupWidth, 0, EmojiSearchRow::kGroupWidth, height());
+            const QRectF cell(double(i) * cellWidth, 0, cellWidth, height());
             const bool chosen = row_.chosenGroup() && row_.chosenGroup()->iconId == groups[i].iconId;
             if (chosen) {
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(theme.colors.panelTabPill);
-                painter.drawEllipse(cell.center(), 13, 13);
+                painter.drawEllipse(cell.center(), 13 * k, 13 * k);
             }
             const QColor tint = chosen ? theme.colors.panelIconActive : theme.colors.panelIcon;
             if (groups[i].icon && row_.paintIcon) {
                 // The icon in one flat colour, as Telegram draws its groups.
-                row_.paintIcon(painter, groups[i], QRectF(cell.center() - QPointF(11, 11), QSizeF(22, 22)), tint);
+                row_.paintIcon(painter, groups[i], QRectF(cell.center() - QPointF(11 * k, 11 * k), QSizeF(22 * k, 22 * k)),
+                               tint);
                 continue;
             }
             painter.setPen(theme.colors.text);
@@ -97,7 +106,7 @@ protected:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
-            const int i = int(help->pos().x() / EmojiSearchRow::kGroupWidth);
+            const int i = int(help->pos().x() / row_.groupWidth());
             if (i >= 0 && i < int(groups.size()) && !groups[std::size_t(i)].title.isEmpty())
                 QToolTip::showText(help->globalPos(), groups[std::size_t(i)].title, this);
             else
@@ -112,14 +121,14 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         const double dx = event->position().x() - dragX_;
-        if (std::abs(dx) > 2) moved_ = true;
+        if (std::abs(dx) > 2 * interfaceScaleOf(this)) moved_ = true;
         if (moved_) row_.moveGroupsBy(dx);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (moved_) return;
         // A cell slid out of the bar is not there to press.
         if (!row_.pillRect().contains(event->position() + QPointF(pos()))) return;
-        const int i = int(event->position().x() / EmojiSearchRow::kGroupWidth);
+        const int i = int(event->position().x() / row_.groupWidth());
         if (i >= 0 && i < int(groups.size())) row_.choose(i);
     }
 
@@ -156,13 +165,25 @@ EmojiSearchRow::EmojiSearchRow(QLineEdit* field, QString hint, std::function<voi
     connect(clear_, &QToolButton::clicked, this, [this] { field_->clear(); });
     strip_ = new GroupStrip(*this, this);
     connect(field_, &QLineEdit::textChanged, this, [this] { onText(); });
-    setFixedHeight(49);
+    setScaledFixedHeight(this, kEmojiSearchHeight);
+    scale_ = interfaceScaleOf(this);
     relayout();
 }
 
 EmojiSearchRow::~EmojiSearchRow() = default;
 
-QRectF EmojiSearchRow::pill() const { return QRectF(kPillInsetX, kPillTop, width() - 2 * kPillInsetX, kPillHeight); }
+QRectF EmojiSearchRow::pill() const {
+    const double k = interfaceScaleOf(this);
+    return QRectF(kPillInsetX * k, kPillTop * k, width() - 2 * kPillInsetX * k, kPillHeight * k);
+}
+
+double EmojiSearchRow::groupWidth() const { return kGroupWidth * interfaceScaleOf(this); }
+
+double EmojiSearchRow::clampLeft(double left) const {
+    // The rule's numbers are app pixels.
+    const double k = interfaceScaleOf(this);
+    return clampGroupsLeft(pill().width() / k, kGroupWidth * double(groups_.size()), left / k) * k;
+}
 
 void EmojiSearchRow::setGroups(std::vector<EmojiGroup> groups) {
     groups_ = std::move(groups);
@@ -180,20 +201,17 @@ void EmojiSearchRow::setGroups(std::vector<EmojiGroup> groups) {
 bool EmojiSearchRow::stripShown() const { return field_->text().isEmpty() && !groups_.empty(); }
 
 double EmojiSearchRow::groupsLeft() const {
-    const double w = pill().width();
-    return clampGroupsLeft(w, kGroupWidth * double(groups_.size()), left_.value_or(w));
+    return clampLeft(left_.value_or(pill().width()));
 }
 
 void EmojiSearchRow::moveGroupsBy(double dx) {
     slide_.stop();
-    const double w = pill().width();
-    left_ = clampGroupsLeft(w, kGroupWidth * double(groups_.size()), left_.value_or(w) + dx);
+    left_ = clampLeft(left_.value_or(pill().width()) + dx);
     relayout();
 }
 
 void EmojiSearchRow::scrollGroupsTo(double x) {
-    const double w = pill().width();
-    const double target = clampGroupsLeft(w, kGroupWidth * double(groups_.size()), x);
+    const double target = clampLeft(x);
     const double current = left_.value_or(target);
     if (current == target) {
         slide_.stop();
@@ -217,8 +235,10 @@ void EmojiSearchRow::choose(int index) {
     onQuery_(EmojiQuery::ofGroup(*chosen_));
     const double w = pill().width();
     const double v = left_.value_or(w);
-    if (v < 93 - kGroupWidth * index) scrollGroupsTo(93 - kGroupWidth * index);
-    else if (v > w - kGroupWidth - kGroupWidth * (index + 1)) scrollGroupsTo(w - kGroupWidth - kGroupWidth * (index + 1));
+    const double g = groupWidth();
+    const double first = 93 * interfaceScaleOf(this);
+    if (v < first - g * index) scrollGroupsTo(first - g * index);
+    else if (v > w - g - g * (index + 1)) scrollGroupsTo(w - g - g * (index + 1));
     relayout();
 }
 
@@ -247,17 +267,22 @@ void EmojiSearchRow::relayout() {
     const bool strip = stripShown();
     const double left = groupsLeft();
     if (!groups_.empty()) left_ = left;
-    const double fieldLeft = strip && left < kFieldLeft ? left : kFieldLeft;
-    const double fieldWidth = strip ? std::max(0.0, left - kFieldLeft) : w - 66;
+    const double k = interfaceScaleOf(this);
+    const double fieldStart = kFieldLeft * k;
+    const double fieldLeft = strip && left < fieldStart ? left : fieldStart;
+    const double fieldWidth = strip ? std::max(0.0, left - fieldStart) : w - 66 * k;
     field_->setGeometry(QRectF(p.left() + fieldLeft, p.top(), std::max(0.0, fieldWidth), p.height()).toRect());
     strip_->setVisible(strip);
-    strip_->setGeometry(QRectF(p.left() + left, p.top(), kGroupWidth * double(groups_.size()), p.height()).toRect());
+    strip_->setGeometry(QRectF(p.left() + left, p.top(), groupWidth() * double(groups_.size()), p.height()).toRect());
     icon_->move(int(p.left()), int(p.top()));
     icon_->setObjectName(chosen_ ? QStringLiteral("emoji-search-back") : QStringLiteral("emoji-search-icon"));
     icon_->setText(glyphText(chosen_ ? Glyph::arrow_back : Glyph::search));
     clear_->setVisible(!field_->text().isEmpty());
-    clear_->move(int(p.right() - kPillHeight), int(p.top()));
+    clear_->move(int(p.right() - p.height()), int(p.top()));
     const Theme& theme = Theme::of(this);
+    // The field's text at the theme's size, which follows the interface scale.
+    const QFont font = theme.text.searchText.font();
+    if (field_->font() != font) field_->setFont(font);
     QPalette palette = field_->palette();
     palette.setColor(QPalette::Text, theme.colors.text);
     palette.setColor(QPalette::PlaceholderText, theme.colors.panelSearchHint);
@@ -273,12 +298,25 @@ void EmojiSearchRow::relayout() {
 
 void EmojiSearchRow::resizeEvent(QResizeEvent*) { relayout(); }
 
+void EmojiSearchRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::StyleChange) return;
+    // A new interface scale: the glyphs take its size and the strip keeps
+    // its place in app pixels.
+    const double k = interfaceScaleOf(this);
+    for (QToolButton* b : {icon_, clear_}) b->setFont(glyphFont(b->property("glyphSize").toDouble() * k));
+    if (left_ && scale_ > 0) left_ = *left_ * k / scale_;
+    scale_ = k;
+    relayout();
+}
+
 void EmojiSearchRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::of(this).colors.panelSearchField);
-    painter.drawRoundedRect(pill(), kPillHeight / 2, kPillHeight / 2);
+    const QRectF bar = pill();
+    painter.drawRoundedRect(bar, bar.height() / 2, bar.height() / 2);
 }
 
 void EmojiSearchRow::wheelEvent(QWheelEvent* event) {

@@ -61,14 +61,17 @@ public:
     void back();
     void moveGroupsBy(double dx);
     const std::vector<EmojiGroup>& groups() const { return groups_; }
-    // The rounded bar, which clips the strip.
+    // The rounded bar, which clips the strip (window pixels).
     QRectF pillRect() const { return pill(); }
+    // A group cell's width at the interface scale.
+    double groupWidth() const;
 
     // Draws a group's icon picture in one colour; unset: its first emoji.
     std::function<void(QPainter&, const EmojiGroup&, const QRectF&, const QColor&)> paintIcon;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -79,6 +82,8 @@ private:
     void scrollGroupsTo(double x);
     void relayout();
     QRectF pill() const;
+    // clampGroupsLeft at the interface scale (window pixels).
+    double clampLeft(double left) const;
 
     QLineEdit* field_;
     std::function<void(const EmojiQuery&)> onQuery_;
@@ -90,6 +95,7 @@ private:
     QToolButton* clear_ = nullptr;
     QWidget* strip_ = nullptr;
     PanelAnimation slide_{kSlideMs, 1};
+    double scale_ = 1;  // the scale left_ was placed at
     double slideFrom_ = 0;
     double slideTo_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "features/panels/tabbed_section.h"
 
+#include "widgets/scaled_size.h"
+
 #include "base/clock.h"
 #include "data/providers.h"
 #include "features/panels/compose_target.h"
@@ -34,7 +36,8 @@ TabbedSection::TabbedSection(ProviderContainer& container, QWidget* parent) : QW
         true);
     warmTimer_ = container_.read(clockProvider)->startTimer(kWarmUpAfter, [this] {
         warmUp_ = std::make_unique<DesktopEmojiWarmUp>(container_, devicePixelRatioF(),
-                                                       Theme::of(this).text.composerEmoji.size.value_or(28));
+                                                       Theme::of(this).text.composerEmoji.size.value_or(28),
+                                                       interfaceScaleOf(this));
     });
 }
 

@@ -12,6 +12,7 @@
 #include "features/stickers/sticker_source.h"
 #include "matrix_client/http_client.h"
 #include "l10n/app_localizations.h"
+#include "widgets/scaled_size.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/theme.h"
 
@@ -151,7 +152,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         const QRectF r = rect();
-        path.addRoundedRect(r, 2, 2);
+        const double corner = 2 * interfaceScaleOf(this);
+        path.addRoundedRect(r, corner, corner);
         path.addRect(r.adjusted(0, r.height() / 2, 0, 0));
         painter.fillPath(path.simplified(), Theme::of(this).colors.accent);
     }
@@ -214,7 +216,7 @@ protected:
         const QFontMetricsF metrics(painter.font());
         for (int i = 0; i < n; ++i) {
             const double cell = double(width()) / n;
-            const QRectF box(i * cell, 12, cell, metrics.height());
+            const QRectF box(i * cell, 12 * interfaceScaleOf(this), cell, metrics.height());
             painter.setPen(tabs[i] == shown ? theme.colors.accent : theme.colors.textSecondary);
             const QString label = metrics.elidedText(owner_.labelOf(tabs[i]), Qt::ElideRight, cell);
             painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label);
@@ -313,7 +315,8 @@ void TabbedSelector::choose(ComposerTab tab) {
 }
 
 void TabbedSelector::layoutPages() {
-    area_->setGeometry(0, int(kStripHeight), width(), std::max(0, height() - int(kStripHeight)));
+    const int strip = scaledPixels(this, kStripHeight);
+    area_->setGeometry(0, strip, width(), std::max(0, height() - strip));
     QWidget* page = this->page(shownTab());
     for (const auto& [tab, p] : built_) {
         if (p != page) p->setGeometry(area_->rect());
@@ -337,7 +340,10 @@ void TabbedSelector::layoutPages() {
 
 QRectF TabbedSelector::barRect() const {
     const int index = std::max(0, positionOf(shownTab(), tabs_));
-    return tabbedBarRect(width(), int(tabs_.size()), index, labelWidth(shownTab()));
+    // The bar's rule is in app pixels.
+    const double k = interfaceScaleOf(this);
+    const QRectF bar = tabbedBarRect(width() / k, int(tabs_.size()), index, labelWidth(shownTab()) / k);
+    return QRectF(bar.topLeft() * k, bar.size() * k);
 }
 
 void TabbedSelector::placeBar(bool animate) {
@@ -353,7 +359,7 @@ void TabbedSelector::placeBar(bool animate) {
 }
 
 void TabbedSelector::resizeEvent(QResizeEvent*) {
-    strip_->setGeometry(0, 0, width(), int(kStripHeight));
+    strip_->setGeometry(0, 0, width(), scaledPixels(this, kStripHeight));
     layoutPages();
     placeBar(false);
     bar_->raise();
@@ -362,6 +368,12 @@ void TabbedSelector::resizeEvent(QResizeEvent*) {
 void TabbedSelector::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) placeBar(false);
+    // A new interface scale: the strip and the bar take its sizes.
+    if (event->type() == QEvent::StyleChange && strip_) {
+        strip_->setGeometry(0, 0, width(), scaledPixels(this, kStripHeight));
+        layoutPages();
+        placeBar(false);
+    }
 }
 
 void TabbedSelector::paintEvent(QPaintEvent*) {

@@ -29,6 +29,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -38,6 +39,7 @@
 
 #include <cmath>
 #include <deque>
+#include <limits>
 
 namespace tolm::chat_info_cases {
 namespace {
@@ -741,6 +743,33 @@ TEST(ChatInfoScreen, TheHeaderActionsAndMemberRowsFollowTheInterfaceScale) {
         auto* header = rig.screen->findChild<ProfileHeader*>();
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->avatar()->size(), QSize(px(90, k), px(90, k))) << "after a change of scale";
+    }
+}
+
+// At a phone width a long handle ends with "…" inside its row at every
+// scale, and fewer of its letters fit as the text grows; a short one shows
+// whole. (At 150 % the handles were cut off at the row's end.)
+TEST(ChatInfoScreen, AMemberRowEndsALongHandleWithAnEllipsis) {
+    qsizetype before = std::numeric_limits<qsizetype>::max();
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        ThemeScope scope(scaledTheme(Theme::light(false), k));
+        auto* list = new MemberListView(&scope);
+        ChatMember ann;
+        ann.userId = QStringLiteral("@ann:x.org");
+        ann.name = QStringLiteral("Ann");
+        ChatMember bob;
+        bob.userId = QStringLiteral("@telegram_5123456789012:bridges.a-rather-long-home-server.example.org");
+        bob.name = QStringLiteral("Bob");
+        list->setMembers({ann, bob}, [](const ChatMember&) { return false; });
+        list->resize(390, list->heightForWidth(390));
+        EXPECT_EQ(list->shownSubtitle(0), ann.userId);
+        const QString shown = list->shownSubtitle(1);
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        const double room = 390 - (72 + 6 + 8) * k;
+        EXPECT_LE(QFontMetricsF(Theme::of(list).text.rowSubtitle.font()).horizontalAdvance(shown), room);
+        EXPECT_LT(shown.size(), before) << "the larger text fits fewer letters";
+        before = shown.size();
     }
 }
 

@@ -181,6 +181,31 @@ TEST(DesktopHomeViewTest, UnderTheInterfaceScaleTheRailAndTheColumnsScaleTogethe
     }
 }
 
+// A change of scale keeps the window's size: the columns follow it at once,
+// the list's least width and the third column growing in window pixels.
+TEST(DesktopHomeViewTest, TheColumnsFollowAChangeOfScaleAtOnce) {
+    Rig rig(1500, ChatFolders{}, 1.25);
+    auto* themed = qobject_cast<ThemeScope*>(rig.home->parentWidget());
+    ASSERT_NE(themed, nullptr);
+    rig.container().notifier(settingsProvider)->setThirdColumn(true, 320.0, 0.0, 0.1);
+    openChat(rig.home, rig.container(), QStringLiteral("!a:x"));
+    settle();
+    for (const double k : {1.0, 1.5, 1.25, 1.0}) {
+        SCOPED_TRACE(k);
+        themed->setTheme(scaledTheme(Theme::light(true), k));
+        QApplication::processEvents();
+        const ThreeColumns app = threeColumns(1500 / k, 0.1, 320);
+        ASSERT_EQ(rig.home->currentLayout().columns, DesktopHomeColumns::three);
+        EXPECT_NEAR(rig.home->currentLayout().list, app.list * k, 0.01) << "the list's least 260 app pixels";
+        EXPECT_NEAR(rig.home->currentLayout().third, app.third * k, 0.01);
+        EXPECT_NEAR(rig.home->listColumn()->width(), app.list * k, 1);
+        auto* third = rig.home->findChild<QWidget*>(QStringLiteral("third-column"));
+        ASSERT_NE(third, nullptr);
+        EXPECT_NEAR(third->width(), app.third * k, 1);
+        EXPECT_NEAR(DesktopColumnScope::maybeOf(rig.home->chatPane())->width(), 1500 / k, 0.01);
+    }
+}
+
 ChatSummaryPtr chat(const char* id, std::int64_t unread) {
     auto c = std::make_shared<ChatSummary>();
     c->id = QString::fromLatin1(id);

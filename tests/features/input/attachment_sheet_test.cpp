@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -270,6 +271,57 @@ TEST(AttachSheet, TheCaptionFollowsTheInterfaceScale) {
         EXPECT_EQ(caption->parentWidget()->layout()->contentsMargins(),
                   QMargins(int(std::lround(12 * k)), int(std::lround(8 * k)), int(std::lround(8 * k)),
                            int(std::lround(8 * k))));
+    }
+}
+
+// The rows of pixels a painted mark's number covers (its white inside the
+// ring), at the interface scale k.
+int numberHeight(double k) {
+    const Theme theme = scaledTheme(Theme::light(false), k);
+    const int side = int(std::ceil(24 * k));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        paintAttachCheck(p, QRectF(0, 0, 24 * k, 24 * k), 8, theme, k);
+    }
+    const QColor on = theme.colors.onAccent;
+    int top = side;
+    int bottom = -1;
+    const double inside = 12 * k - 3 * k;  // within the ring
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (std::hypot(x + 0.5 - 12 * k, y + 0.5 - 12 * k) > inside) continue;
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - on.red()) + std::abs(c.green() - on.green()) + std::abs(c.blue() - on.blue()) > 60)
+                continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    return bottom - top + 1;
+}
+
+// The pick marks follow the interface scale: the tap area, the ring drawn in
+// its corner, and the number inside, whose size was a fixed 14 px.
+TEST(AttachSheet, ThePickMarksFollowTheInterfaceScale) {
+    const int atOne = numberHeight(1);
+    ASSERT_GT(atOne, 4);
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        Rig rig(3, {}, k);
+        const QRectF tile = rig.grid()->tileRect(0);
+        const QRectF check = rig.grid()->checkRect(0);
+        EXPECT_DOUBLE_EQ(check.width(), 42 * k);
+        EXPECT_DOUBLE_EQ(check.height(), 42 * k);
+        EXPECT_EQ(check.topRight(), tile.topRight());
+        const QRectF mark = rig.grid()->markRect(0);
+        EXPECT_DOUBLE_EQ(mark.width(), 24 * k);
+        EXPECT_DOUBLE_EQ(mark.right(), check.right() - 5 * k);
+        EXPECT_DOUBLE_EQ(mark.top(), check.top() + 5 * k);
+        // Inside the grown area, beyond where the 100 % one ends.
+        rig.tapGrid(QPointF(check.left() + 2, check.bottom() - 2));
+        EXPECT_EQ(rig.sheet->picks().picked().size(), 1u) << "the tap picks";
+        EXPECT_NEAR(double(numberHeight(k)), atOne * k, 2.0) << "the number grows with the ring";
     }
 }
 

@@ -9,6 +9,8 @@
 #include "support/fake_clock.h"
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -17,8 +19,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tolm::desktop_emoji_list_rig {
 
@@ -47,12 +52,21 @@ struct Rig {
     std::vector<bool> holds;
     TabbedSelector* selector = nullptr;
     DesktopEmojiList* list = nullptr;
-    Rig() {
+    ThemeScope* themed = nullptr;  // at a scale other than 1
+    explicit Rig(double scale = 1) {
         ComposeTarget target;
         target.roomId = QStringLiteral("!a");
         target.insertEmoji = [this](const QString& e) { inserted.push_back(e); };
         selector = new TabbedSelector(scope.container(), target, 0, [this](bool hold) { holds.push_back(hold); });
-        scope.setChild(selector);
+        if (scale != 1) {
+            themed = new ThemeScope(scaledTheme(Theme::light(true), scale));
+            auto* column = new QVBoxLayout(themed);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(selector);
+            scope.setChild(themed);
+        } else {
+            scope.setChild(selector);
+        }
         scope.resize(345, 600);
         scope.setAttribute(Qt::WA_DontShowOnScreen);
         scope.show();
@@ -173,6 +187,68 @@ QImage paintAt(EmojiGridView* grid, qreal dpr) {
     QPainter painter(&frame);
     grid->paintRows(painter, grid->viewport()->rect());
     return frame;
+}
+
+// The height of what a cell's glyph covers in a painted frame.
+int glyphHeight(const QImage& frame, const QRectF& cell) {
+    int top = frame.height();
+    int bottom = -1;
+    const QRect area = cell.toAlignedRect().intersected(frame.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (frame.pixelColor(x, y) != QColor(Qt::white)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return bottom - top + 1;
+}
+
+// The grid's cells and headings, its search row, the footer, the tab strip
+// and the glyphs follow the interface scale, at once on a change of it; the
+// glyphs are drawn again at their new size, not taken from the old one's.
+TEST(DesktopEmojiListTest, CellsSearchRowFooterAndGlyphsFollowTheInterfaceScale) {
+    Rig rig(1.25);
+    ASSERT_TRUE(rig.themed && rig.list && rig.list->loaded());
+    int glyphAtOne = 0;
+    for (const double k : {1.0, 1.5, 1.25, 1.0}) {
+        SCOPED_TRACE(k);
+        rig.themed->setTheme(scaledTheme(Theme::light(true), k));
+        QApplication::processEvents();
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        EmojiGridView* grid = rig.list->grid();
+        const DesktopEmojiGrid expected = desktopEmojiGrid(grid->viewport()->width(), k);
+        EXPECT_EQ(expected.columns, int((grid->viewport()->width() / k - 12) / 37)) << "columns of app pixels";
+        const QRectF dog = grid->itemRect(rig.indexOf(QStringLiteral("emoji-🐶")));
+        EXPECT_EQ(dog.width(), expected.cell);
+        EXPECT_GE(dog.width(), std::floor(37 * k));
+        EXPECT_EQ(dog.height(), expected.cell - px(2));
+        bool heading = false;
+        for (const EmojiGridLine& line : grid->lines()) {
+            if (line.kind != EmojiGridLine::Kind::heading) continue;
+            EXPECT_EQ(line.height, px(33));
+            heading = true;
+        }
+        EXPECT_TRUE(heading);
+        EXPECT_EQ(grid->lines().front().y, px(49)) << "the rows start under the search row";
+        EXPECT_EQ(rig.list->search()->height(), px(49));
+        EXPECT_DOUBLE_EQ(rig.list->search()->pillRect().height(), 33 * k);
+        EXPECT_EQ(rig.list->footer()->height(), px(36));
+        EXPECT_EQ(rig.list->footer()->geometry().bottom() + 1, rig.list->height());
+        ASSERT_TRUE(rig.list->footer()->highlight());
+        EXPECT_DOUBLE_EQ(rig.list->footer()->highlight()->height(), 28 * k);
+        EXPECT_EQ(rig.list->footer()->idAt(rig.list->footer()->highlight()->center()), rig.list->currentSection())
+            << "the highlight's button answers a click on it";
+        auto* strip = rig.selector->findChild<QWidget*>(QStringLiteral("tabbed-bar"));
+        ASSERT_TRUE(strip);
+        EXPECT_NEAR(strip->geometry().top(), 40 * k, 1);
+        // The first cell's glyph drawn at this size.
+        grid->jumpTo(0);
+        const QImage frame = paintAt(grid, 1);
+        const int glyph = glyphHeight(frame, grid->itemRect(0));
+        ASSERT_GT(glyph, 4);
+        if (k == 1.0) glyphAtOne = glyph;
+        else EXPECT_NEAR(double(glyph), glyphAtOne * k, 0.15 * glyphAtOne * k);
+    }
 }
 
 TEST(DesktopEmojiListTest, ScrollingFramesTakeTheirGlyphsFromTheWorkers) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tolm::desktop_emoji_model_rig {
 
 using namespace tolm::panels;
@@ -49,6 +51,39 @@ TEST(DesktopEmojiModelTest, GridGeometry) {
     };
     for (const Case& c : cases) EXPECT_EQ(desktopEmojiGrid(c.width), c.grid) << c.width;
     EXPECT_EQ(desktopEmojiGrid(345).row(), 35);
+}
+
+// Under the interface scale the columns are counted in app pixels and the
+// measures come back in window pixels, never wider than the width.
+TEST(DesktopEmojiModelTest, TheGridAtAScale) {
+    struct Case {
+        double k;
+        int columns;
+        int search;
+        int heading;
+        int gap;
+    };
+    const Case cases[] = {
+        {1.0, 9, 49, 33, 2},
+        {1.25, 7, 61, 41, 3},  // 345 / 1.25 = 276: 264 / 37 = 7 columns
+        {1.5, 5, 74, 50, 3},   // 230: 218 / 37 = 5 columns
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k);
+        const DesktopEmojiGrid grid = desktopEmojiGrid(345, c.k);
+        EXPECT_EQ(grid.columns, c.columns);
+        EXPECT_GE(grid.cell, int(std::floor(37 * c.k)));
+        EXPECT_LE(grid.left + grid.columns * grid.cell, 345);
+        EXPECT_GE(grid.left, int(std::floor(8 * c.k)));
+        EXPECT_EQ(grid.search, c.search);
+        EXPECT_EQ(grid.heading, c.heading);
+        EXPECT_EQ(grid.row(), grid.cell - c.gap);
+        // The section offsets take the scaled search row and headings.
+        const auto offsets = desktopEmojiOffsets(0, {{"smileys", 1}, {"animals", 1}}, grid);
+        EXPECT_EQ(offsets[1].second, c.search);
+        EXPECT_EQ(offsets[2].second, c.search + grid.row() + c.heading);
+    }
+    EXPECT_EQ(desktopEmojiGrid(345, 1), desktopEmojiGrid(345));
 }
 
 TEST(DesktopEmojiModelTest, SectionOffsetsAreArithmetic) {

@@ -21,13 +21,18 @@
 #include "support/fake_clock.h"
 #include "support/not_built.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tolm::third_column_rig {
 
@@ -53,11 +58,22 @@ struct Rig {
                          chatListFactoryProvider.overrideWithValue(plainChatListFactory()),
                          chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
     DesktopHome* home = nullptr;
-    explicit Rig(QRectF frame) {
+    // At a scale other than 1 the home sits under the scaled theme, with the
+    // setting that the emoji button reads for its window measures.
+    explicit Rig(QRectF frame, double scale = 1) {
         window->frame = frame;
         service->folders->emit(ChatFolders{});  // no folders: no rail
         home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
-        scope.setChild(home);
+        if (scale != 1) {
+            scope.container().notifier(settingsProvider)->setInterfaceScale(int(std::lround(scale * 100)));
+            auto* themed = new ThemeScope(scaledTheme(Theme::light(true), scale));
+            auto* column = new QVBoxLayout(themed);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(home);
+            scope.setChild(themed);
+        } else {
+            scope.setChild(home);
+        }
         follow();
         scope.setAttribute(Qt::WA_DontShowOnScreen);
         scope.show();
@@ -139,6 +155,64 @@ TEST(ThirdColumnTest, OpenedAndClosedAtTheWindowWidths) {
         // The list keeps its share once the window is back to its width.
         if (c.closed.width() == c.frame.width()) {
             EXPECT_NEAR(rig.settings().desktopListRatio, ratio, 1e-9) << c.name;
+        }
+    }
+}
+
+// Under the interface scale the columns' rules run in app pixels: a window of
+// 1200 window pixels at 150 % is 800 app pixels wide, too narrow for three
+// columns, and the window grows by the column's app pixels times the scale.
+TEST(ThirdColumnTest, TheWindowGrowsByTheColumnsAppPixelsAtTheScale) {
+    struct Case {
+        double scale;
+        QRectF frame;
+        double areaWidth;
+        QRectF opened;
+        double third;    // window pixels; 0: no third column
+        QRectF closed;
+    };
+    const Case cases[] = {
+        {1.0, QRectF(100, 0, 1200, 600), 2000, QRectF(100, 0, 1492, 600), 292, QRectF(100, 0, 1200, 600)},
+        {1.25, QRectF(100, 0, 1200, 600), 2000, QRectF(100, 0, 1200 + 292 * 1.25, 600), 292 * 1.25,
+         QRectF(100, 0, 1200, 600)},
+        {1.5, QRectF(100, 0, 1200, 600), 2000, QRectF(100, 0, 1200 + 292 * 1.5, 600), 292 * 1.5,
+         QRectF(100, 0, 1200, 600)},
+        // At the work area's right edge: the window moves left to grow, as
+        // 800 app pixels cannot hold three columns.
+        {1.5, QRectF(800, 0, 1200, 600), 2000, QRectF(800 - 292 * 1.5, 0, 1200 + 292 * 1.5, 600), 292 * 1.5,
+         QRectF(800 - 292 * 1.5, 0, 1200, 600)},
+        // 50 window pixels of room are not the 132 app pixels that 800 lack:
+        // no column, the pop-up answers instead.
+        {1.5, QRectF(0, 0, 1200, 600), 1250, QRectF(0, 0, 1200, 600), 0, QRectF(0, 0, 1200, 600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        Rig rig(c.frame, c.scale);
+        rig.window->area = QRectF(0, 0, c.areaWidth, 1000);
+        rig.container().notifier(settingsProvider)->setThirdColumn(false, 292.0, -1.0, std::nullopt);
+        ASSERT_TRUE(rig.emojiButton());
+        auto* scope = DesktopColumnScope::maybeOf(rig.home->chatPane());
+        ASSERT_NE(scope, nullptr);
+        EXPECT_NEAR(scope->width(), c.frame.width() / c.scale, 0.01) << "the scope speaks app pixels";
+        const double ratio = rig.settings().desktopListRatio;
+
+        rig.hoverAndClick();
+        EXPECT_EQ(rig.window->frame, c.opened) << c.frame.left();
+        if (c.third > 0) {
+            EXPECT_TRUE(rig.settings().tabbedSection);
+            EXPECT_EQ(rig.home->currentLayout().columns, DesktopHomeColumns::three);
+            EXPECT_NEAR(rig.home->currentLayout().third, c.third, 0.01);
+            QWidget* column = rig.home->findChild<QWidget*>(QStringLiteral("third-column"));
+            ASSERT_TRUE(column);
+            EXPECT_TRUE(column->isVisible());
+            EXPECT_NEAR(column->width(), c.third, 1);
+            rig.hoverAndClick();
+            EXPECT_EQ(rig.window->frame, c.closed) << "closing gives the same window pixels back";
+            EXPECT_NEAR(rig.settings().desktopListRatio, ratio, 1e-9) << "the list keeps its share";
+        } else {
+            EXPECT_FALSE(rig.settings().tabbedSection) << "no column the window cannot hold";
+            EXPECT_NE(rig.home->currentLayout().columns, DesktopHomeColumns::three);
+            EXPECT_FALSE(rig.popup()->controller().isOpen()) << "the click toggled the pop-up the hover showed";
         }
     }
 }
