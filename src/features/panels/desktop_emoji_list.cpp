@@ -86,6 +86,17 @@ QImage renderEmoji(const QString& text, const QFont& font, qreal dpr, double k) 
     return image;
 }
 
+// A batch of glyphs drawn on a worker thread, keyed as the cache keeps them.
+// One font for the batch: making a font takes the font database's lock,
+// which the UI thread takes for every text it draws.
+using DrawnBatch = std::vector<std::pair<QString, QImage>>;
+std::shared_ptr<DrawnBatch> drawBatch(const QStringList& texts, double size, qreal dpr, double k) {
+    auto drawn = std::make_shared<DrawnBatch>();
+    const QFont font = emojiFont(size);
+    for (const QString& text : texts) drawn->emplace_back(emojiKey(text, size, dpr, k), renderEmoji(text, font, dpr, k));
+    return drawn;
+}
+
 // The drawn emoji, kept up to 48 MB (costs in KB): the colour font is slow to
 // draw (about a millisecond a glyph), so a glyph is drawn once, ahead of the
 // scroll. 48 MB holds the whole catalog at a ratio of 2 (about 1,900 glyphs
@@ -429,10 +440,7 @@ void EmojiGridView::draw(const QStringList& texts, double size, qreal dpr, doubl
     if (batch.isEmpty()) return;
     QPointer<EmojiGridView> self(this);
     pool_.start(QRunnable::create([self, texts = batch, size, dpr, k] {
-        auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
-        const QFont font = emojiFont(size);
-        for (const QString& text : texts)
-            drawn->emplace_back(emojiKey(text, size, dpr, k), renderEmoji(text, font, dpr, k));
+        auto drawn = drawBatch(texts, size, dpr, k);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, drawn] {
@@ -632,10 +640,7 @@ void DesktopEmojiWarmUp::start(const EmojiCatalog& catalog) {
     auto launch = [&] {
         if (batch.isEmpty()) return;
         pool_.start(QRunnable::create([texts = batch, size, dpr, k] {
-            auto drawn = std::make_shared<std::vector<std::pair<QString, QImage>>>();
-            const QFont font = emojiFont(size);
-            for (const QString& text : texts)
-                drawn->emplace_back(emojiKey(text, size, dpr, k), renderEmoji(text, font, dpr, k));
+            auto drawn = drawBatch(texts, size, dpr, k);
             // Into the cache on the UI thread, whoever asks for them then.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
