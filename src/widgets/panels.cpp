@@ -428,7 +428,7 @@ void SheetRowButton::paintEvent(QPaintEvent*) {
 QLabel* makeSheetTitle(const QString& text, const Theme& theme, QWidget* parent) {
     auto* title = new QLabel(text, parent);
     title->setFont(theme.text.dialogTitle.font());
-    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double k = theme.metrics.appScale();
     title->setContentsMargins(int(std::lround(16 * k)), 0, int(std::lround(16 * k)), int(std::lround(8 * k)));
     QPalette palette = title->palette();
     palette.setColor(QPalette::WindowText, theme.text.dialogTitle.colorOr(theme.colors.dialogText));
@@ -444,7 +444,7 @@ PageBar makePageBar(const QString& title, const Theme& theme, QWidget* parent) {
     made.bar->setPalette(barColours);
     made.bar->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(made.bar);
-    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double k = theme.metrics.appScale();
     row->setContentsMargins(int(std::lround(4 * k)), 0, int(std::lround(16 * k)), 0);
     made.back = new QToolButton(made.bar);
     setButtonGlyph(made.back, Glyph::arrow_back);

@@ -93,8 +93,7 @@ ScaledSizeKeeper* keeperOf(QWidget* widget) {
 } // namespace
 
 double interfaceScaleOf(const QWidget* widget) {
-    const double k = Theme::of(widget).metrics.scale;
-    return k > 0 ? k : 1;
+    return Theme::of(widget).metrics.appScale();
 }
 
 int scaledPixels(const QWidget* widget, double px) { return roundedPixels(px, interfaceScaleOf(widget)); }

@@ -482,7 +482,7 @@ RowFrameLayout layoutRowFrame(double width, bool hasSubtitle, bool hasLeading, s
     RowFrameLayout l;
     // The measures are app pixels times the interface scale; the trailing
     // part comes measured already.
-    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double k = theme.metrics.appScale();
     l.height = std::round((hasSubtitle ? 60 : 50) * k);
     const double textStart = (hasLeading ? 18 + 28 + 18 : 21) * k;
     if (hasLeading) l.leadingSlot = QRectF(18 * k, 0, 28 * k, l.height);

@@ -66,7 +66,7 @@ void SnackHost::place() {
     const double inset = theme.metrics.snackInset;
     const QFontMetricsF m(theme.text.toast.font());
     const int width = static_cast<int>(window->width() - 2 * inset);
-    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double k = theme.metrics.appScale();
     const QRectF text =
         m.boundingRect(QRectF(0, 0, width - 32 * k, 1e6), Qt::TextWordWrap, current_.value_or(QString()));
     const int height = static_cast<int>(std::ceil(text.height() + 28 * k));

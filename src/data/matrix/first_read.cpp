@@ -36,8 +36,8 @@ std::size_t FirstReadWatch::apply(const mx::TimelineEvents& events, const std::v
                                   const std::set<QString>& readEventIds) {
     read_ = 0;
     if (anew || !known_ || me != me_ || readEventIds != readIds_) {
-        if (me != me_) me_ = me;
-        if (readEventIds != readIds_) readIds_ = readEventIds;
+        me_ = me;
+        readIds_ = readEventIds;
         return walk(events);
     }
     // The event found last, at its place counted from either end (new

@@ -41,9 +41,6 @@ constexpr double kCallArrow = 16;
 constexpr double kCallIcon = 26;
 constexpr double kRoundDesktopSide = 240;
 
-// Window pixels per app pixel: the theme's texts are at this scale already.
-double kindScale(const Theme& theme) { return theme.metrics.scale > 0 ? theme.metrics.scale : 1; }
-
 double kindTextWidth(const TextStyle& style, const QString& text) {
     return QFontMetricsF(style.font()).horizontalAdvance(text);
 }
@@ -121,7 +118,7 @@ KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
     const AppLocalizations l10n = kindTexts(in.russian);
     KindBody b;
     b.name = QStringLiteral("music");
-    const double k = kindScale(*in.theme);
+    const double k = in.theme->metrics.appScale();
     const double disc = kKindDisc * k;
     const double texts = std::max({kindTextWidth(ts.bubbleFileName, musicTitle(m, in.russian)),
                                    kindTextWidth(ts.bubbleInfo, l10n.text("musicUnknownArtist")),
@@ -147,7 +144,7 @@ KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
 KindBody locationBody(const ChatMessage& m, const KindBodyInput& in) {
     const ThemeText& ts = in.theme->text;
     const bool desk = in.theme->desktop;
-    const double k = kindScale(*in.theme);
+    const double k = in.theme->metrics.appScale();
     const double disc = kKindDisc * k;
     KindBody b;
     b.left = 8, b.right = 11;
@@ -199,7 +196,7 @@ KindBody contactBody(const ChatMessage& m, const KindBodyInput& in) {
     KindBody b;
     b.name = QStringLiteral("contact-bubble");
     b.left = 9, b.top = 2, b.right = 9;
-    const double k = kindScale(*in.theme);
+    const double k = in.theme->metrics.appScale();
     const double disc = kKindDisc * k;
     const double w = (in.theme->desktop ? kContactDesktopWidth : contactBodyWidth(in.window / k, in.group) - 18) * k;
     const double x = disc + kKindGap * k;
@@ -246,7 +243,7 @@ KindBody callBody(const ChatMessage& m, const KindBodyInput& in) {
     b.name = QStringLiteral("call-log");
     b.left = 11, b.top = 2, b.right = 11, b.bottom = 2;
     b.meta = false;
-    const double k = kindScale(*in.theme);
+    const double k = in.theme->metrics.appScale();
     const double arrow = kCallArrow * k, icon = kCallIcon * k, gap = 4 * k;
     const double titleH = ts.bubbleFileName.lineHeight();
     const double lineH = std::max(arrow, ts.bubbleInfo.lineHeight());
@@ -317,7 +314,7 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
     const QColor accent = own ? tc.bubbleOutAccent : tc.bubbleIn;
     const QColor discFill = own ? tc.bubbleOutIconFill : tc.bubbleInIconFill;
     const AppLocalizations l10n = kindTexts(ctx.russian);
-    const double k = kindScale(th);
+    const double k = th.metrics.appScale();
     auto disc = [&](const QRectF& r, Glyph glyph) {
         p.setPen(Qt::NoPen);
         p.setBrush(discFill);

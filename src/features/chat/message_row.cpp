@@ -256,7 +256,7 @@ void paintMark(QPainter& p, const QRectF& box, const MarkFrame& frame, const QCo
     p.save();
     p.setOpacity(p.opacity() * frame.opacity);
     // Drawn in app pixels about the box's middle: the box is at the interface scale.
-    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double k = theme.metrics.appScale();
     p.translate(box.center() + QPointF(frame.dx * k, 0));
     p.scale(frame.scale * k, frame.scale * k);
     const double right = box.width() / k / 2;
@@ -485,7 +485,7 @@ void MessageRow::releaseHeavy() {
 
 // A theme keeps its address through a change of interface scale.
 static double scaleOf(const RowContext& context) {
-    return context.theme && context.theme->metrics.scale > 0 ? context.theme->metrics.scale : 1;
+    return context.theme ? context.theme->metrics.appScale() : 1;
 }
 
 bool MessageRow::laidFor(double width, const RowContext& context) const {
@@ -692,7 +692,7 @@ void MessageRow::buildLine(const RowContext& ctx) {
     const TextStyle& style = ctx.theme->text.datePill;
     const QString text = lineText(message(), ctx.russian);
     const QFontMetricsF metrics(style.font());
-    const double k = ctx.theme->metrics.scale > 0 ? ctx.theme->metrics.scale : 1;
+    const double k = ctx.theme->metrics.appScale();
     const double maxWidth = std::max(0.0, laidWidth_ - 60 * k);
     const double wrap = std::min(metrics.horizontalAdvance(text), std::max(0.0, maxWidth - 20 * k));
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrap, 1e6), Qt::AlignCenter | Qt::TextWordWrap, text);
@@ -711,7 +711,7 @@ MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
     f.desk = th.desktop;
     f.group = flags_.groupIncoming && !f.own;
     f.album = items_.size() >= 2;
-    f.k = th.metrics.scale > 0 ? th.metrics.scale : 1;
+    f.k = th.metrics.appScale();
     const double k = f.k;
     // The width rules read the window in app pixels; their widths come back
     // in window pixels.
@@ -1434,7 +1434,7 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     if (const QRectF pill = layout_.rect(QStringLiteral("service-pill")); !pill.isNull()) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
-        const double k = th.metrics.scale > 0 ? th.metrics.scale : 1;
+        const double k = th.metrics.appScale();
         p.setPen(Qt::NoPen);
         p.setBrush(tc.servicePill);
         p.drawRoundedRect(pill, kPillRadius * k, kPillRadius * k);
@@ -1485,7 +1485,7 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
         return;
     }
     const bool overPicture = layout_.bubbleless || layout_.metaOnPicture;
-    const double k = th.metrics.scale > 0 ? th.metrics.scale : 1;
+    const double k = th.metrics.appScale();
     QColor metaColor = own ? tc.bubbleOutMeta : tc.bubbleInMeta;
     // A sticker's meta box is its pill already; over a picture the pill grows around the text.
     const QRectF textBox = layout_.bubbleless ? meta.adjusted(6 * k, 2 * k, -6 * k, -2 * k) : meta;
@@ -1562,7 +1562,7 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
         return;
     }
     auto pill = [&](const QString& text) {
-        const double k = ctx.theme->metrics.scale > 0 ? ctx.theme->metrics.scale : 1;
+        const double k = ctx.theme->metrics.appScale();
         p.setFont(label.font());
         const QSizeF size(textWidth(label, text) + 12 * k, label.lineHeight() + 4 * k);
         const QRectF box(r.topLeft() + QPointF(6, 6) * k, size);
@@ -1573,7 +1573,7 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
         p.drawText(box, Qt::AlignCenter, text);
     };
     std::optional<double> progress = ctx.media.progress ? ctx.media.progress(item.id) : std::nullopt;
-    const double mk = ctx.theme->metrics.scale > 0 ? ctx.theme->metrics.scale : 1;
+    const double mk = ctx.theme->metrics.appScale();
     if (item.status == MessageStatus::sending && !small) {
         // In its send: the upload ring with its cancel cross.
         const double fraction = item.progress ? item.progress->fraction : 0;
@@ -1627,7 +1627,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     const QColor text = own ? tc.bubbleOutText : tc.bubbleInText;
     const QColor accent = own ? tc.bubbleOutLink : tc.bubbleInName;
     const QColor subtext = own ? tc.bubbleOutMeta : tc.bubbleInSubtext;
-    const double k = th.metrics.scale > 0 ? th.metrics.scale : 1;
+    const double k = th.metrics.appScale();
 
     auto picture = [&](const ChatMessage& item, const QRectF& r, double radius) {
         QPainterPath clip;
@@ -1834,7 +1834,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
 
 void MessageRow::paintPreviewPicture(QPainter& p, const RowContext& ctx, const LinkPreview& lp, const QRectF& box) const {
     const ThemeColors& tc = ctx.theme->colors;
-    const double k = ctx.theme->metrics.scale > 0 ? ctx.theme->metrics.scale : 1;
+    const double k = ctx.theme->metrics.appScale();
     QPainterPath clip;
     clip.addRoundedRect(box, 4 * k, 4 * k);
     p.save();
@@ -1878,7 +1878,7 @@ RowLayout dateSeparatorLayout(double width, const QString& label, const Theme& t
     out.width = width;
     const TextStyle& style = theme.text.datePill;
     // The pill's rule reads the text size in app pixels.
-    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double k = theme.metrics.appScale();
     const double size = style.size.value_or(14) / k;
     const double h = ((size - 14) * (style.height > 0 ? style.height : 1.2) + 23) * k;
     const double w = std::min(width - 16 * k, textWidth(style, label) + 16 * k);
@@ -1889,7 +1889,7 @@ RowLayout dateSeparatorLayout(double width, const QString& label, const Theme& t
 
 void paintDateSeparator(QPainter& p, const RowLayout& layout, const QString& label, const Theme& theme) {
     const QRectF r = layout.rect(QStringLiteral("date-pill"));
-    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double k = theme.metrics.appScale();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -1911,7 +1911,7 @@ RowLayout unreadLineLayout(double width, double k) {
 
 void paintUnreadLine(QPainter& p, const RowLayout& layout, const Theme& theme, bool russian) {
     const QRectF band = layout.rect(QStringLiteral("unread-line"));
-    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double k = theme.metrics.appScale();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(band, theme.colors.unreadLine);
@@ -1934,7 +1934,7 @@ RowLayout savedEmptyLayout(double width, const Theme& theme, bool russian) {
     out.width = width;
     const TextStyle& title = theme.text.serviceTitle;
     const TextStyle& line = theme.text.serviceText;
-    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double k = theme.metrics.appScale();
     double w = textWidth(title, bubble_text::savedEmptyTitle(russian));
     for (int i = 0; i < 4; ++i)
         w = std::max(w, 16 * k + textWidth(line, bubble_text::savedEmptyLine(i, russian)));
@@ -1949,7 +1949,7 @@ void paintSavedEmpty(QPainter& p, const RowLayout& layout, const Theme& theme, b
     const QRectF card = layout.rect(QStringLiteral("saved-empty"));
     const TextStyle& title = theme.text.serviceTitle;
     const TextStyle& line = theme.text.serviceText;
-    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double k = theme.metrics.appScale();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

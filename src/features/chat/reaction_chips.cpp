@@ -28,12 +28,10 @@ double chipGlyphWidth(const QString& key, const ChipLook& look, double k) {
     return std::min(kGlyphMaxWidth * k, std::max(look.glyphBox, reactionGlyphWidth(key, look.glyphBox, look.emojiSize)));
 }
 
-double scaleOfTheme(const Theme& theme) { return theme.metrics.scale > 0 ? theme.metrics.scale : 1; }
-
 // The look's measures at the theme's interface scale.
 ChipLook scaledChipLook(const Theme& theme) {
     ChipLook look = chipLook(theme.desktop);
-    const double k = scaleOfTheme(theme);
+    const double k = theme.metrics.appScale();
     if (k == 1) return look;
     for (double* v : {&look.height, &look.minWidth, &look.insetBefore, &look.insetAfterCount, &look.insetAfterFaces,
                       &look.glyphBox, &look.emojiSize, &look.gapCount, &look.gapFaces, &look.face, &look.faceStep,
@@ -72,7 +70,7 @@ std::vector<Person> facesOf(const Reaction& reaction, bool inGroup, const QStrin
 ReactionChips layoutReactionChips(const std::vector<Reaction>& reactions, const Theme& theme, bool inGroup,
                                   const QString& ownUserId, double maxWidth) {
     const ChipLook look = scaledChipLook(theme);
-    const double k = scaleOfTheme(theme);
+    const double k = theme.metrics.appScale();
     const double spacing = kChipSpacing * k;
     const std::int64_t total = std::accumulate(reactions.begin(), reactions.end(), std::int64_t(0),
                                                [](std::int64_t sum, const Reaction& r) { return sum + r.count; });
@@ -128,7 +126,7 @@ void paintReactionChip(QPainter& p, const ReactionChip& chip, const Reaction& re
     p.setBrush(fill);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     // The content stands centred in the chip (a chip may be wider than it).
-    const double glyphW = chipGlyphWidth(reaction.key, look, scaleOfTheme(th));
+    const double glyphW = chipGlyphWidth(reaction.key, look, th.metrics.appScale());
     double contentW = glyphW;
     const TextStyle countStyle = chipCountStyle(th, look);
     const QString countText = QString::number(reaction.count);

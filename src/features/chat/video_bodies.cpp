@@ -29,10 +29,6 @@ constexpr double kRoundVideoPlayDisc = 48;
 constexpr double kRoundVideoLoadingDisc = 44;
 constexpr double kRoundVideoPillInset = 8;
 
-double videoScale(const RowContext& ctx) {
-    return ctx.theme->metrics.scale > 0 ? ctx.theme->metrics.scale : 1;
-}
-
 double videoTextWidth(const TextStyle& style, const QString& text) {
     return QFontMetricsF(style.font()).horizontalAdvance(text);
 }
@@ -143,7 +139,7 @@ void paintVideoBubble(QPainter& p, const RowContext& ctx, const ChatMessage& m, 
     const std::optional<double> download = ctx.media.progress ? ctx.media.progress(m.id) : std::nullopt;
     const bool sending = m.status == MessageStatus::sending;
     if (small) return;
-    const double k = videoScale(ctx);
+    const double k = ctx.theme->metrics.appScale();
     // The centre: the play disc while nothing plays (the upload ring of a
     // message in its send is drawn by the row).
     if (!state.player && !sending) {
@@ -225,7 +221,7 @@ void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, c
     const ThemeColors& tc = ctx.theme->colors;
     const TextStyle& style = ctx.theme->text.mediaTime;
     const VideoRowState state = ctx.media.video ? ctx.media.video(m.id) : VideoRowState{};
-    const double k = videoScale(ctx);
+    const double k = ctx.theme->metrics.appScale();
     QPainterPath circle;
     circle.addEllipse(r);
     p.save();

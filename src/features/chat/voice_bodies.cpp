@@ -122,7 +122,7 @@ void paintVoiceBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
     const std::optional<std::chrono::milliseconds> length = m.attachment ? m.attachment->duration : std::nullopt;
     const double fraction = v.state ? voiceProgress(v.state->position, length) : 0;
     // Bars 3 wide, 5 apart, at the interface scale.
-    const double k = v.theme->metrics.scale > 0 ? v.theme->metrics.scale : 1;
+    const double k = v.theme->metrics.appScale();
     const int count = int(std::lround((wave.width() + 2 * k) / (5 * k)));
     const std::vector<double> bars = waveformBars(m.attachment ? m.attachment->waveform : std::vector<int>{}, count);
     p.setPen(Qt::NoPen);
@@ -177,7 +177,7 @@ void paintMusicBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
         paintSeekBar(p, second, v.seekValue.value_or(voiceProgress(v.state->position, length)),
                      own ? tc.bubbleOutTrack : tc.bubbleInTrack,
                      own ? tc.bubbleOutProgress : tc.bubbleInProgress,
-                     v.theme->metrics.scale > 0 ? v.theme->metrics.scale : 1);
+                     v.theme->metrics.appScale());
     } else {
         p.setFont(ts.bubbleInfo.font());
         p.setPen(subtext);

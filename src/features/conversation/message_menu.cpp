@@ -14,6 +14,7 @@
 #include "widgets/panels.h"
 #include "widgets/power_saving.h"
 #include "widgets/reaction_glyph.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -414,10 +415,7 @@ MessageMenu::MessageMenu(QWidget* window, MessageMenuSetup setup) : QWidget(wind
 
 MessageMenu::~MessageMenu() = default;
 
-double MessageMenu::scale() const {
-    const double k = Theme::of(this).metrics.scale;
-    return k > 0 ? k : 1;
-}
+double MessageMenu::scale() const { return interfaceScaleOf(this); }
 
 void MessageMenu::changeEvent(QEvent* event) {
     // A change of interface scale restyles the window: lay out at the new one.

@@ -500,14 +500,14 @@ AttachSheet::AttachSheet(Gallery& gallery, AttachOffers offers, std::shared_ptr<
     caption_->setFrameShape(QFrame::NoFrame);
     caption_->setPlaceholderText(l10n.text("attachCaptionHint"));
     // 16 app pixels, at the interface scale.
-    caption_->setFont(theme.text.inputField.withSize(16 * (theme.metrics.scale > 0 ? theme.metrics.scale : 1)).font());
+    caption_->setFont(theme.text.inputField.withSize(16 * theme.metrics.appScale()).font());
     QPalette fieldColours = caption_->palette();
     fieldColours.setColor(QPalette::Base, theme.colors.inputBar);
     fieldColours.setColor(QPalette::Text, theme.colors.inputText);
     fieldColours.setColor(QPalette::PlaceholderText, theme.colors.inputHint);
     caption_->setPalette(fieldColours);
     const double line = QFontMetricsF(caption_->font()).lineSpacing();
-    const double padding = 12 * (theme.metrics.scale > 0 ? theme.metrics.scale : 1);
+    const double padding = 12 * theme.metrics.appScale();
     caption_->setMinimumHeight(int(std::ceil(line + padding)));
     caption_->setMaximumHeight(int(std::ceil(line * 4 + padding)));
     connect(caption_, &QTextEdit::textChanged, this, [this] {

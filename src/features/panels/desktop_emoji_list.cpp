@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace tolm::panels {
 
 const Provider<std::vector<StickerPack>> desktopEmojiPacksProvider(

@@ -1,6 +1,7 @@
 #include "widgets/theme/app_style.h"
 
 #include "widgets/glyphs.h"
+#include "widgets/scaled_size.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -27,16 +28,11 @@ QColor muted(const QColor& color) {
     return c;
 }
 
-double scaleAt(const QWidget* widget) {
-    const double k = Theme::of(widget).metrics.scale;
-    return k > 0 ? k : 1;
-}
-
 // A check box's square in the theme's look, at the interface scale: an outline
 // while off, filled in the accent with a check mark while on (a dash while
 // partly on).
 void paintCheckIndicator(QPainter& p, const QStyleOption& option, const Theme& theme) {
-    const double k = theme.metrics.scale > 0 ? theme.metrics.scale : 1;
+    const double k = theme.metrics.appScale();
     const QRectF r(option.rect);
     const double side = std::min(r.width(), r.height());
     const QRectF box(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
@@ -44,10 +40,7 @@ void paintCheckIndicator(QPainter& p, const QStyleOption& option, const Theme& t
     const double radius = 2 * k;
     const bool enabled = option.state & QStyle::State_Enabled;
     const bool on = option.state & (QStyle::State_On | QStyle::State_NoChange);
-    auto faded = [enabled](QColor c) {
-        if (!enabled) c.setAlphaF(0.38f);
-        return c;
-    };
+    auto faded = [enabled](const QColor& c) { return enabled ? c : muted(c); };
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_KeyboardFocusChange) {
@@ -145,7 +138,7 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
     case PM_IndicatorWidth:
     case PM_IndicatorHeight:
     case PM_CheckBoxLabelSpacing:
-        return static_cast<int>(std::lround(QProxyStyle::pixelMetric(metric, option, widget) * scaleAt(widget)));
+        return static_cast<int>(std::lround(QProxyStyle::pixelMetric(metric, option, widget) * interfaceScaleOf(widget)));
     default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }

@@ -47,6 +47,8 @@ struct ThemeMetrics {
     // Window pixels per app pixel (the interface scale): for the measures a
     // screen writes itself.
     double scale = 1;
+    // The scale to multiply by: a theme made without one counts as 100 %.
+    double appScale() const { return scale > 0 ? scale : 1; }
 
     bool operator==(const ThemeMetrics&) const = default;
 };
