@@ -156,15 +156,15 @@ inline QWidget* conversationEndedSample(ProviderContainer& container, QWidget* p
     return wallpaper;
 }
 
-// The jump-to-date sheet, laid into the page.
+// The jump-to-date sheet at the foot of the page.
 inline QWidget* jumpToDateSample(QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
     auto* sheet = new JumpToDateSheet(QDate(2026, 3, 5), holder);
     sheet->setWindowFlags(Qt::Widget);
     column->addStretch(1);
-    column->addWidget(sheet, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    column->addWidget(sheet);
     return holder;
 }
 

@@ -11,15 +11,12 @@
 #include "widgets/theme/theme.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -61,73 +58,11 @@ void MuteMenu::choose(MuteMenuAction action) {
 }
 
 MuteWheel::MuteWheel(std::vector<std::chrono::milliseconds> periods, QWidget* parent)
-    : QWidget(parent), periods_(std::move(periods)) {
+    : WheelPicker(
+          int(periods.size()),
+          [this, periods](int i) { return mutePickerText(AppLocalizations::of(this), periods[std::size_t(i)]); },
+          [](const Theme& theme) { return theme.text.body.withColor(theme.colors.text); }, parent) {
     setObjectName(QStringLiteral("mute-wheel"));
-    setFocusPolicy(Qt::StrongFocus);
-    setRows(5);
-}
-
-void MuteWheel::setRows(int rows) {
-    rows_ = rows;
-    setScaledFixedHeight(this, rows_ * kRowHeight);
-    update();
-}
-
-void MuteWheel::setIndex(int index) {
-    index_ = std::clamp(index, 0, std::max(0, int(periods_.size()) - 1));
-    update();
-}
-
-void MuteWheel::wheelEvent(QWheelEvent* event) {
-    wheelRest_ += event->angleDelta().y() / 120.0;
-    const int steps = int(wheelRest_);
-    wheelRest_ -= steps;
-    if (steps) setIndex(index_ - steps);
-    event->accept();
-}
-
-void MuteWheel::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Up) setIndex(index_ - 1);
-    else if (event->key() == Qt::Key_Down) setIndex(index_ + 1);
-    else QWidget::keyPressEvent(event);
-}
-
-void MuteWheel::mousePressEvent(QMouseEvent* event) {
-    dragFrom_ = event->position().y();
-    dragIndex_ = index_;
-}
-
-void MuteWheel::mouseMoveEvent(QMouseEvent* event) {
-    // Snaps to whole rows while dragged.
-    setIndex(dragIndex_ - int(std::lround((event->position().y() - dragFrom_) / (kRowHeight * interfaceScaleOf(this)))));
-}
-
-void MuteWheel::paintEvent(QPaintEvent*) {
-    const Theme& theme = Theme::of(this);
-    const AppLocalizations l10n = AppLocalizations::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    // The rows in app pixels times the scale.
-    const double k = interfaceScaleOf(this);
-    const double rowHeight = kRowHeight * k;
-    QFont font = theme.text.body.font();
-    font.setPixelSize(int(std::lround(18 * k)));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-    p.setFont(font);
-    const double c = rows_ * rowHeight / 2.0;
-    const int half = rows_ / 2;
-    for (int d = -half; d <= half; ++d) {
-        const int i = index_ + d;
-        if (i < 0 || i >= int(periods_.size())) continue;
-        QColor color = theme.colors.text;
-        // Rows away from the middle turn away on the cylinder: fainter.
-        color.setAlphaF(float(color.alphaF() * (d == 0 ? 1.0 : 0.55 / std::abs(d))));
-        p.setPen(color);
-        p.drawText(QRectF(0, c - rowHeight / 2.0 + d * rowHeight, width(), rowHeight), Qt::AlignCenter,
-                   mutePickerText(l10n, periods_[std::size_t(i)]));
-    }
-    p.fillRect(QRectF(0, c - 21 * k, width(), 2 * k), theme.colors.accent);
-    p.fillRect(QRectF(0, c + (21 - 2) * k, width(), 2 * k), theme.colors.accent);
 }
 
 MutePickerSheet::MutePickerSheet(QWidget* parent) : QDialog(parent) {
@@ -143,14 +78,8 @@ MutePickerSheet::MutePickerSheet(QWidget* parent) : QDialog(parent) {
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         wheel_->setRows(screen->size().width() > screen->size().height() ? 3 : 5);
     column->addWidget(wheel_);
-    auto* confirm = new QPushButton(l10n.text("mutePickerConfirm"), this);
+    auto* confirm = makeSheetButton(l10n.text("mutePickerConfirm"), theme.text.buttonLabel.font(), theme, this);
     confirm->setObjectName(QStringLiteral("mute-picker-confirm"));
-    setScaledFixedHeight(confirm, 48);
-    confirm->setCursor(Qt::PointingHandCursor);
-    confirm->setFont(theme.text.buttonLabel.font());
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }")
-                               .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb))
-                               .arg(scaledPixels(this, 8)));
     connect(confirm, &QPushButton::clicked, this, &MutePickerSheet::confirm);
     column->addWidget(confirm);
     setScaledMinimumWidth(this, 320);

@@ -11,6 +11,7 @@
 
 #include "data/mute_choice.h"
 #include "widgets/popup_menu.h"
+#include "widgets/wheel_picker.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -43,33 +44,10 @@ private:
     std::optional<MuteMenuAction> chosen_;
 };
 
-// The wheel: rows of 42, the chosen one in the middle between two accent lines.
-class MuteWheel : public QWidget {
-    Q_OBJECT
+// The wheel of periods.
+class MuteWheel : public WheelPicker {
 public:
-    static constexpr int kRowHeight = 42;
-
     explicit MuteWheel(std::vector<std::chrono::milliseconds> periods, QWidget* parent = nullptr);
-    int index() const { return index_; }
-    void setIndex(int index);
-    // 5 rows, or 3 when the screen is wider than tall.
-    void setRows(int rows);
-    int rows() const { return rows_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    std::vector<std::chrono::milliseconds> periods_;
-    int index_ = 0;
-    int rows_ = 5;
-    double dragFrom_ = 0;
-    int dragIndex_ = 0;
-    double wheelRest_ = 0;
 };
 
 class MutePickerSheet : public QDialog {

@@ -436,6 +436,17 @@ QLabel* makeSheetTitle(const QString& text, const Theme& theme, QWidget* parent)
     return title;
 }
 
+QPushButton* makeSheetButton(const QString& text, const QFont& font, const Theme& theme, QWidget* owner) {
+    auto* button = new QPushButton(text, owner);
+    setScaledFixedHeight(button, 48);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }")
+                              .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb))
+                              .arg(scaledPixels(owner, 8)));
+    return button;
+}
+
 PageBar makePageBar(const QString& title, const Theme& theme, QWidget* parent) {
     PageBar made{new QWidget(parent), nullptr, nullptr};
     made.bar->setFixedHeight(int(theme.metrics.toolbarHeight));

@@ -2,17 +2,23 @@
 
 #include "features/chat_list/chat_list_model.h"
 #include "l10n/app_localizations.h"
+#include "widgets/panels.h"
+#include "widgets/scaled_layout.h"
 #include "widgets/theme/theme.h"
+#include "widgets/wheel_picker.h"
 #include "widgets/texts/chat_text.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
-#include <QSpinBox>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tolm {
 
@@ -270,59 +276,91 @@ QCoro::Task<std::optional<ChatDeletion>> confirmDeleteChat(QWidget* parent, Chat
     co_return answer;
 }
 
-JumpToDateSheet::JumpToDateSheet(QDate today, QWidget* parent)
-    : ThemedDialog(parent), model_(today), day_(new QSpinBox(this)), month_(new QComboBox(this)),
-      year_(new QSpinBox(this)) {
-    setObjectName(QStringLiteral("jump-to-date"));
-    const AppLocalizations l10n = AppLocalizations::of(parent);
-    setTitle(l10n.text("chooseDate"));
+JumpToDateSheet::JumpToDateSheet(QDate today, QWidget* parent) : QDialog(parent), model_(today) {
+    setObjectName(QStringLiteral("jump-to-date-sheet"));
+    const Theme& theme = Theme::of(parent ? parent : this);
+    dressPopup(this, PopupPlace::bottom, theme.metrics.sheetTopRadius);
+    const AppLocalizations l10n = AppLocalizations::of(parent ? parent : this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* title = new QLabel(l10n.text("chooseDate"), this);
+    title->setFont(theme.text.dialogTitle.font());
+    QPalette colours = title->palette();
+    colours.setColor(QPalette::WindowText, theme.text.dialogTitle.colorOr(theme.colors.dialogText));
+    title->setPalette(colours);
+    auto* titleBox = new QVBoxLayout;
+    setScaledMargins(this, titleBox, QMarginsF(22, 12, 22, 4));
+    titleBox->addWidget(title);
+    column->addLayout(titleBox);
+
+    const WheelPicker::Look look = [](const Theme& t) { return t.text.dialogBody; };
+    const auto number = [](int first) { return [first](int i) { return QString::number(first + i); }; };
+    day_ = new WheelPicker(0, number(1), look, this);
+    month_ = new WheelPicker(0, number(1), look, this);
+    year_ = new WheelPicker(model_.lastYear() - model_.firstYear() + 1, number(model_.firstYear()), look, this);
     day_->setObjectName(QStringLiteral("jump-day"));
     month_->setObjectName(QStringLiteral("jump-month"));
     year_->setObjectName(QStringLiteral("jump-year"));
-    auto* content = new QWidget(this);
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(day_);
-    row->addWidget(month_, 1);
-    row->addWidget(year_);
-    setContent(content);
-    auto* cancel = new DialogButton(l10n.text("dialogCancel"), false, this);
-    go_ = new DialogButton(l10n.text("jumpToDateGo"), false, this);
-    go_->setObjectName(QStringLiteral("jump-go"));
-    addAction(cancel);
-    addAction(go_);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    day_->setOffset(10);
+    month_->setOffset(-10);
+    year_->setOffset(-24);
+    // The wheels touch, so their accent lines run across the whole band.
+    auto* band = new QHBoxLayout;
+    setScaledMargins(this, band, QMarginsF(0, 12, 0, 12));
+    band->setSpacing(0);
+    band->addWidget(day_, 1);
+    band->addWidget(month_, 2);
+    band->addWidget(year_, 1);
+    column->addLayout(band);
+
+    QFont label = theme.text.buttonLabel.font();
+    label.setPixelSize(std::max(1, int(std::lround(14 * theme.metrics.appScale()))));
+    label.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    go_ = makeSheetButton(l10n.text("jumpToDateGo"), label, theme, this);
+    go_->setObjectName(QStringLiteral("jump-to-date"));
+    auto* buttonBox = new QVBoxLayout;
+    setScaledMargins(this, buttonBox, QMarginsF(16, 15, 16, 16));
+    buttonBox->addWidget(go_);
+    column->addLayout(buttonBox);
+    setScaledMinimumWidth(this, 320);
+
     connect(go_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(day_, &QSpinBox::valueChanged, this, [this](int v) {
-        if (syncing_) return;
-        model_.setDay(v);
+    connect(day_, &WheelPicker::turned, this, [this](int i) {
+        model_.setDay(model_.firstDay() + i);
         sync();
     });
-    connect(month_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (syncing_ || i < 0) return;
-        model_.setMonth(month_->itemData(i).toInt());
+    connect(month_, &WheelPicker::turned, this, [this](int i) {
+        model_.setMonth(model_.firstMonth() + i);
         sync();
     });
-    connect(year_, &QSpinBox::valueChanged, this, [this](int v) {
-        if (syncing_) return;
-        model_.setYear(v);
+    connect(year_, &WheelPicker::turned, this, [this](int i) {
+        model_.setYear(model_.firstYear() + i);
         sync();
     });
     sync();
 }
 
+// Each wheel shows the model's range and value after any change, so a shorter
+// month or the last year pulls the day and the month back into range.
 void JumpToDateSheet::sync() {
-    syncing_ = true;
-    const QLocale locale = AppLocalizations::of(parentWidget()).isRussian() ? QLocale(QLocale::Russian)
-                                                                            : QLocale(QLocale::English);
-    year_->setRange(model_.firstYear(), model_.lastYear());
-    year_->setValue(model_.year());
-    month_->clear();
-    for (int m = model_.firstMonth(); m <= model_.lastMonth(); ++m) month_->addItem(monthWheelName(locale, m), m);
-    month_->setCurrentIndex(model_.month() - model_.firstMonth());
-    day_->setRange(model_.firstDay(), model_.lastDay());
-    day_->setValue(model_.day());
-    syncing_ = false;
+    const QLocale locale = AppLocalizations::of(parentWidget() ? parentWidget() : this).isRussian()
+                               ? QLocale(QLocale::Russian)
+                               : QLocale(QLocale::English);
+    const int firstMonth = model_.firstMonth();
+    const int firstDay = model_.firstDay();
+    year_->setIndex(model_.year() - model_.firstYear());
+    month_->setItems(model_.lastMonth() - firstMonth + 1,
+                     [locale, firstMonth](int i) { return monthWheelName(locale, firstMonth + i); },
+                     model_.month() - firstMonth);
+    day_->setItems(model_.lastDay() - firstDay + 1, [firstDay](int i) { return QString::number(firstDay + i); },
+                   model_.day() - firstDay);
+}
+
+void JumpToDateSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintBottomSheet(p, size(), Theme::of(this));
 }
 
 QCoro::Task<std::optional<QDate>> askJumpDate(QWidget* parent, QDate today) {

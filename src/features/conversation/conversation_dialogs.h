@@ -15,10 +15,11 @@
 #include <vector>
 
 class QCheckBox;
-class QComboBox;
-class QSpinBox;
+class QPushButton;
 
 namespace tolm {
+
+class WheelPicker;
 
 struct DeleteChoice {
     bool forEveryone = false;
@@ -111,27 +112,30 @@ private:
 ThemedDialog* makeDeleteChatDialog(QWidget* parent, const ChatSummary& chat);
 QCoro::Task<std::optional<ChatDeletion>> confirmDeleteChat(QWidget* parent, ChatSummaryPtr chat);
 
-// Day, month and year wheels from the first day of the calendar up to today.
-// Keys: "jump-to-date", "jump-day", "jump-month", "jump-year", "jump-go".
-class JumpToDateSheet : public ThemedDialog {
+// A bottom sheet with day, month and year wheels from the first day of the
+// calendar up to today, and "Jump to Date".
+// Keys: "jump-to-date-sheet", "jump-day", "jump-month", "jump-year", "jump-to-date".
+class JumpToDateSheet : public QDialog {
     Q_OBJECT
 public:
     JumpToDateSheet(QDate today, QWidget* parent = nullptr);
     const JumpToDate& model() const { return model_; }
-    QSpinBox* day() const { return day_; }
-    QComboBox* month() const { return month_; }
-    QSpinBox* year() const { return year_; }
-    DialogButton* goButton() const { return go_; }
+    WheelPicker* day() const { return day_; }
+    WheelPicker* month() const { return month_; }
+    WheelPicker* year() const { return year_; }
+    QPushButton* goButton() const { return go_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void sync();
 
     JumpToDate model_;
-    QSpinBox* day_;
-    QComboBox* month_;
-    QSpinBox* year_;
-    DialogButton* go_;
-    bool syncing_ = false;
+    WheelPicker* day_;
+    WheelPicker* month_;
+    WheelPicker* year_;
+    QPushButton* go_;
 };
 
 QCoro::Task<std::optional<QDate>> askJumpDate(QWidget* parent, QDate today);
