@@ -12,9 +12,9 @@
 #include "features/home/home_screen.h"
 #include "features/settings/media_cache_keeper.h"
 #include "features/groups/group_links.h"
+#include "widgets/busy_ring.h"
 
 #include <QEvent>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -41,11 +41,8 @@ QWidget* loadingPage(QWidget* parent) {
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("auth-loading"));
     auto* layout = new QVBoxLayout(page);
-    auto* spinner = new QProgressBar(page);
+    auto* spinner = new BusyRing(page);
     spinner->setObjectName(QStringLiteral("auth-spinner"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(36, 36);
     layout->addStretch(1);
     layout->addWidget(spinner, 0, Qt::AlignCenter);
     layout->addStretch(1);

@@ -3,13 +3,13 @@
 #include "base/async_errors.h"
 #include "l10n/language_codes.h"
 #include "matrix_client/matrix_error.h"
+#include "widgets/busy_ring.h"
 #include "widgets/glyphs.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -138,12 +138,9 @@ StartupFailed::StartupFailed(Start start, Reset reset, OnError onError, std::exc
 
     spinner_ = new ThemeScope(theme);
     auto* spinnerColumn = new QVBoxLayout(spinner_);
-    auto* bar = new QProgressBar;
-    bar->setObjectName(QStringLiteral("startup-busy"));
-    bar->setRange(0, 0);  // runs without an end
-    bar->setTextVisible(false);
-    bar->setMaximumWidth(160);
-    spinnerColumn->addWidget(bar, 0, Qt::AlignCenter);
+    auto* ring = new BusyRing;
+    ring->setObjectName(QStringLiteral("startup-busy"));
+    spinnerColumn->addWidget(ring, 0, Qt::AlignCenter);
 
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);

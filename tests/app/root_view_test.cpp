@@ -156,7 +156,8 @@ TEST(AuthGateTest, FollowsTheLoginState) {
     Rig rig;
     ASSERT_NE(rig.app->gate(), nullptr);
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::loading);
-    EXPECT_NE(rig.find("auth-spinner"), nullptr);
+    // The loading page's spinner is the app's turning ring, not a bar.
+    EXPECT_NE(rig.find<BusyRing>("auth-spinner"), nullptr);
     EXPECT_EQ(rig.find("login-screen"), nullptr);
 
     rig.service->loggedIn_.emit(false);

@@ -1,5 +1,6 @@
 #include "app/startup_failed.h"
 #include "matrix_client/matrix_error.h"
+#include "widgets/busy_ring.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -133,7 +134,10 @@ TEST_F(StartupFailedTest, ShowsOnlyTheSpinnerWhileARetryRuns) {
     click(&s, "startup-retry");
     EXPECT_TRUE(s.busy());
     EXPECT_FALSE(s.findChild<QPushButton*>(QStringLiteral("startup-retry"))->isVisible());
-    EXPECT_TRUE(s.findChild<QWidget*>(QStringLiteral("startup-busy"))->isVisible());
+    // The busy page shows the turning ring, not a bar.
+    auto* ring = s.findChild<BusyRing*>(QStringLiteral("startup-busy"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
     QCoro::waitFor(s.retry());  // a second retry while busy does nothing
     EXPECT_EQ(starts, 1);
     gate.open();
