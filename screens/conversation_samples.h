@@ -10,6 +10,7 @@
 #include "features/chat/message_list.h"
 #include "features/conversation/conversation_page.h"
 #include "features/conversation/conversation_screen.h"
+#include "features/input/schedule_picker.h"
 #include "widgets/chat_wallpaper.h"
 
 #include <cmath>
@@ -163,6 +164,19 @@ inline QWidget* jumpToDateSample(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     auto* sheet = new JumpToDateSheet(QDate(2026, 3, 5), holder);
     sheet->setWindowFlags(Qt::Widget);
+    column->addStretch(1);
+    column->addWidget(sheet);
+    return holder;
+}
+
+// The schedule picker sheet at the foot of the page, with "Send When Online".
+// Its wheels take their rows from the window, so the window has its size first.
+inline QWidget* schedulePickerSample(QWidget* parent, bool desktopLook) {
+    parent->window()->resize(desktopLook ? QSize(1200, 800) : QSize(390, 844));
+    auto* holder = new QWidget(parent);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* sheet = new SchedulePickerSheet(QDateTime(QDate(2026, 3, 5), QTime(9, 41)), false, true, std::nullopt, holder);
     column->addStretch(1);
     column->addWidget(sheet);
     return holder;

@@ -100,7 +100,7 @@ bool save(QWidget& screen, const QDir& out, const QString& name, const Width& si
 const char* const kScreenNames[] = {"startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
 const char* const kThemedScreens[] = {"login",        "passcode-lock",          "connection",   "desktop-home",
-                                      "phone-home",   "conversation", "conversation-selection", "jump-to-date",
+                                      "phone-home",   "conversation", "conversation-selection", "jump-to-date", "schedule-picker",
                                       "chat-list",    "attach-sheet", "scheduled-messages", "chat-list-networks",
                                       "chat-list-telegram",     "new-message",  "conversation-ended", "folders",
                                       "folder-edit",  "folder-chats", "main-menu", "archive-settings",
@@ -393,6 +393,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("conversation-selection"),
          [&](QWidget* parent, bool) { return screens::conversationSample(conversations, parent, true); }},
         {QStringLiteral("jump-to-date"), [&](QWidget* parent, bool) { return screens::jumpToDateSample(parent); }},
+        {QStringLiteral("schedule-picker"), [&](QWidget* parent, bool desktopLook) { return screens::schedulePickerSample(parent, desktopLook); }},
         {QStringLiteral("chat-header"), [](QWidget* parent, bool) { return screens::chatHeaderSample(parent); }},
         {QStringLiteral("chat-search"),
          [&](QWidget* parent, bool) { return screens::chatSearchSample(searchedChat, parent, false); }},

@@ -78,7 +78,7 @@ MutePickerSheet::MutePickerSheet(QWidget* parent) : QDialog(parent) {
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         wheel_->setRows(screen->size().width() > screen->size().height() ? 3 : 5);
     column->addWidget(wheel_);
-    auto* confirm = makeSheetButton(l10n.text("mutePickerConfirm"), theme.text.buttonLabel.font(), theme, this);
+    auto* confirm = makeSheetButton(l10n.text("mutePickerConfirm"), theme, this);
     confirm->setObjectName(QStringLiteral("mute-picker-confirm"));
     connect(confirm, &QPushButton::clicked, this, &MutePickerSheet::confirm);
     column->addWidget(confirm);

@@ -436,10 +436,15 @@ QLabel* makeSheetTitle(const QString& text, const Theme& theme, QWidget* parent)
     return title;
 }
 
-QPushButton* makeSheetButton(const QString& text, const QFont& font, const Theme& theme, QWidget* owner) {
+QPushButton* makeSheetButton(const QString& text, const Theme& theme, QWidget* owner, double labelPixels) {
     auto* button = new QPushButton(text, owner);
     setScaledFixedHeight(button, 48);
     button->setCursor(Qt::PointingHandCursor);
+    QFont font = theme.text.buttonLabel.font();
+    if (labelPixels > 0) {
+        font.setPixelSize(std::max(1, int(std::lround(labelPixels * theme.metrics.appScale()))));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    }
     button->setFont(font);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }")
                               .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb))

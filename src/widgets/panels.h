@@ -61,8 +61,9 @@ private:
 // A bottom sheet's title over its rows, inset 16 at both sides.
 QLabel* makeSheetTitle(const QString& text, const Theme& theme, QWidget* parent);
 // A bottom sheet's confirming button: 48 high, filled with the accent, corners
-// of 8, its label in font (at the owner's scale).
-QPushButton* makeSheetButton(const QString& text, const QFont& font, const Theme& theme, QWidget* owner);
+// of 8, its label in the button label style, at labelPixels (app pixels, with
+// no letter spacing) when given.
+QPushButton* makeSheetButton(const QString& text, const Theme& theme, QWidget* owner, double labelPixels = 0);
 
 // A pushed page's top bar: the back arrow and the title, in the header's
 // colours of the theme.

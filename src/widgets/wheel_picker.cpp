@@ -36,8 +36,14 @@ void WheelPicker::setOffset(double appPixels) {
     update();
 }
 
+void WheelPicker::setLooping(bool looping) {
+    looping_ = looping;
+    update();
+}
+
 void WheelPicker::setIndex(int index) {
-    index_ = std::clamp(index, 0, std::max(0, count_ - 1));
+    if (looping_ && count_ > 0) index_ = ((index % count_) + count_) % count_;
+    else index_ = std::clamp(index, 0, std::max(0, count_ - 1));
     update();
 }
 
@@ -87,7 +93,8 @@ void WheelPicker::paintEvent(QPaintEvent*) {
     const double c = rows_ * rowHeight / 2.0;
     const int half = rows_ / 2;
     for (int d = -half; d <= half; ++d) {
-        const int i = index_ + d;
+        int i = index_ + d;
+        if (looping_ && count_ > 0) i = ((i % count_) + count_) % count_;
         if (i < 0 || i >= count_) continue;
         QColor color = base;
         // Rows away from the middle turn away on the cylinder: fainter.
@@ -98,6 +105,13 @@ void WheelPicker::paintEvent(QPaintEvent*) {
     }
     p.fillRect(QRectF(0, c - 21 * k, width(), 2 * k), theme.colors.accent);
     p.fillRect(QRectF(0, c + (21 - 2) * k, width(), 2 * k), theme.colors.accent);
+}
+
+int wheelRowsFor(const QWidget* widget) {
+    // The app's window, not the sheet's own: a dialog keeps its parent.
+    while (widget && widget->parentWidget()) widget = widget->parentWidget();
+    const QSize size = widget ? widget->size() : QSize();
+    return size.width() > size.height() ? 3 : 5;
 }
 
 } // namespace tolm

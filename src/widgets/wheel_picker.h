@@ -2,6 +2,8 @@
 // A wheel of labelled rows, 42 app pixels each, the chosen row in the middle
 // between two accent lines; rows away from it fade as on a turning cylinder.
 // The mouse wheel, a drag (snapping to whole rows) and the arrow keys turn it.
+// wheelRowsFor gives a sheet's wheels their rows: 3 when the app's window is wider
+// than tall, else 5.
 
 #include "widgets/theme/theme_text.h"
 
@@ -36,6 +38,8 @@ public:
     int rows() const { return rows_; }
     // The labels moved sideways by this many app pixels.
     void setOffset(double appPixels);
+    // A looping wheel goes on past its last row to its first (hours, minutes).
+    void setLooping(bool looping);
 
 Q_SIGNALS:
     // The user turned the wheel to another row.
@@ -57,9 +61,12 @@ private:
     int index_ = 0;
     int rows_ = 5;
     double offset_ = 0;
+    bool looping_ = false;
     double dragFrom_ = 0;
     int dragIndex_ = 0;
     double wheelRest_ = 0;
 };
+
+int wheelRowsFor(const QWidget* widget);
 
 } // namespace tolm

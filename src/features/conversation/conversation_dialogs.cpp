@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
 
 namespace tolm {
 
@@ -315,10 +313,7 @@ JumpToDateSheet::JumpToDateSheet(QDate today, QWidget* parent) : QDialog(parent)
     band->addWidget(year_, 1);
     column->addLayout(band);
 
-    QFont label = theme.text.buttonLabel.font();
-    label.setPixelSize(std::max(1, int(std::lround(14 * theme.metrics.appScale()))));
-    label.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-    go_ = makeSheetButton(l10n.text("jumpToDateGo"), label, theme, this);
+    go_ = makeSheetButton(l10n.text("jumpToDateGo"), theme, this, 14);
     go_->setObjectName(QStringLiteral("jump-to-date"));
     auto* buttonBox = new QVBoxLayout;
     setScaledMargins(this, buttonBox, QMarginsF(16, 15, 16, 16));

@@ -1,15 +1,17 @@
 #include "features/input/schedule_picker.h"
-#include "widgets/glyphs.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/glyphs.h"
+#include "widgets/panels.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
+#include "widgets/wheel_picker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,19 +20,15 @@ namespace tolm {
 
 namespace {
 
-QListWidget* wheel(QWidget* parent, const char* key, const QStringList& rows) {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QLatin1String(key));
-    list->addItems(rows);
-    for (int i = 0; i < list->count(); ++i) list->item(i)->setTextAlignment(Qt::AlignCenter);
-    return list;
+WheelPicker* wheel(QWidget* parent, const char* key, int count, WheelPicker::Label label, int rows) {
+    auto* made = new WheelPicker(count, std::move(label), [](const Theme& t) { return t.text.body.withColor(t.colors.text); },
+                                 parent);
+    made->setObjectName(QLatin1String(key));
+    made->setRows(rows);
+    return made;
 }
 
-QStringList twoDigits(int count) {
-    QStringList rows;
-    for (int i = 0; i < count; ++i) rows << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-    return rows;
-}
+QString twoDigits(int i) { return QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')); }
 
 } // namespace
 
@@ -39,13 +37,24 @@ SchedulePickerSheet::SchedulePickerSheet(QDateTime now, bool reminder, bool when
     : QWidget(parent), now_(std::move(now)), reminder_(reminder), wheels_(scheduleWheelsAt(now_, initial)) {
     setObjectName(QStringLiteral("schedule-picker"));
     const AppLocalizations l10n = AppLocalizations::of(this);
+    const Theme& theme = Theme::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
     auto* title = new QHBoxLayout;
-    title->addWidget(new QLabel(l10n.text(reminder ? "scheduleReminderTitle" : "scheduleTitle"), this), 1);
+    setScaledMargins(this, title, QMarginsF(22, 12, 8, 4));
+    auto* label = new QLabel(l10n.text(reminder ? "scheduleReminderTitle" : "scheduleTitle"), this);
+    label->setFont(theme.text.dialogTitle.font());
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, theme.text.dialogTitle.colorOr(theme.colors.dialogText));
+    label->setPalette(colours);
+    title->addWidget(label, 1);
     if (whenOnline) {
-        auto* more = new QToolButton(this);
+        auto* more = new GlyphButton(Glyph::more_vert, [](const Theme& t) { return t.colors.menuIcon; }, this);
         more->setObjectName(QStringLiteral("schedule-more"));
-        setButtonGlyph(more, Glyph::more_vert);
+        setScaledFixedSize(more, QSizeF(48, 48));
+        more->setAutoRaise(true);
         more->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(more);
         QAction* online = menu->addAction(l10n.text("scheduleWhenOnline"));
@@ -53,26 +62,39 @@ SchedulePickerSheet::SchedulePickerSheet(QDateTime now, bool reminder, bool when
         connect(online, &QAction::triggered, this, [this] { Q_EMIT picked(ScheduleAt{true, std::nullopt}); });
         more->setMenu(menu);
         title->addWidget(more);
+    } else {
+        // The row keeps its height without the menu.
+        auto* room = new QWidget(this);
+        setScaledFixedHeight(room, 48);
+        title->addWidget(room);
     }
     column->addLayout(title);
 
-    QStringList dayRows;
-    for (int i = 0; i <= kScheduleDays; ++i) dayRows << scheduleDayText(l10n, now_.date(), i);
+    const int rows = wheelRowsFor(parent ? parent : this);
+    const QDate today = now_.date();
+    days_ = wheel(this, "schedule-day", kScheduleDays + 1,
+                  [this, today](int i) { return scheduleDayText(AppLocalizations::of(this), today, i); }, rows);
+    hours_ = wheel(this, "schedule-hour", 24, twoDigits, rows);
+    minutes_ = wheel(this, "schedule-minute", 60, twoDigits, rows);
+    hours_->setLooping(true);
+    minutes_->setLooping(true);
+    // The wheels touch, so their accent lines run across the whole row.
     auto* wheels = new QHBoxLayout;
-    days_ = wheel(this, "schedule-day", dayRows);
-    hours_ = wheel(this, "schedule-hour", twoDigits(24));
-    minutes_ = wheel(this, "schedule-minute", twoDigits(60));
+    setScaledMargins(this, wheels, QMarginsF(12, 12, 12, 12));
+    wheels->setSpacing(0);
     wheels->addWidget(days_, 5);
     wheels->addWidget(hours_, 2);
     wheels->addWidget(minutes_, 2);
     column->addLayout(wheels);
 
-    confirm_ = new QPushButton(this);
+    confirm_ = makeSheetButton(QString(), theme, this, 14);
     confirm_->setObjectName(QStringLiteral("schedule-confirm"));
-    column->addWidget(confirm_);
+    auto* button = new QVBoxLayout;
+    setScaledMargins(this, button, QMarginsF(16, 15, 16, 16));
+    button->addWidget(confirm_);
+    column->addLayout(button);
     connect(confirm_, &QPushButton::clicked, this, [this] { Q_EMIT picked(ScheduleAt{false, chosen()}); });
-    for (auto* list : {days_, hours_, minutes_})
-        connect(list, &QListWidget::currentRowChanged, this, [this] { wheelMoved(); });
+    for (auto* w : {days_, hours_, minutes_}) connect(w, &WheelPicker::turned, this, [this] { wheelMoved(); });
     setWheels(wheels_);
 }
 
@@ -84,17 +106,12 @@ QString SchedulePickerSheet::buttonText() const {
 
 void SchedulePickerSheet::setWheels(ScheduleWheels wheels) {
     wheels_ = {std::clamp(wheels.day, 0, kScheduleDays), ((wheels.hour % 24) + 24) % 24, ((wheels.minute % 60) + 60) % 60};
-    syncing_ = true;
-    days_->setCurrentRow(wheels_.day);
-    hours_->setCurrentRow(wheels_.hour);
-    minutes_->setCurrentRow(wheels_.minute);
-    syncing_ = false;
+    days_->setIndex(wheels_.day);
+    hours_->setIndex(wheels_.hour);
+    minutes_->setIndex(wheels_.minute);
     confirm_->setText(buttonText());
 }
 
-void SchedulePickerSheet::wheelMoved() {
-    if (syncing_) return;
-    setWheels({days_->currentRow(), hours_->currentRow(), minutes_->currentRow()});
-}
+void SchedulePickerSheet::wheelMoved() { setWheels({days_->index(), hours_->index(), minutes_->index()}); }
 
 } // namespace tolm

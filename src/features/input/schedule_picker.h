@@ -13,11 +13,11 @@
 #include <functional>
 #include <optional>
 
-class QListWidget;
 class QPushButton;
-class QToolButton;
 
 namespace tolm {
+
+class WheelPicker;
 
 class SchedulePickerSheet : public QWidget {
     Q_OBJECT
@@ -40,11 +40,10 @@ private:
     QDateTime now_;
     bool reminder_;
     ScheduleWheels wheels_;
-    QListWidget* days_ = nullptr;
-    QListWidget* hours_ = nullptr;
-    QListWidget* minutes_ = nullptr;
+    WheelPicker* days_ = nullptr;
+    WheelPicker* hours_ = nullptr;
+    WheelPicker* minutes_ = nullptr;
     QPushButton* confirm_ = nullptr;
-    bool syncing_ = false;
 };
 
 } // namespace tolm

@@ -13,6 +13,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"
+#include "widgets/scaled_layout.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
@@ -94,14 +95,14 @@ public:
         : QDialog(parent) {
         dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 12, 0, 0);
+        setScaledMargins(this, column, QMarginsF(0, 12, 0, 0));
         auto* sheet = new SchedulePickerSheet(std::move(now), reminder, whenOnline, std::move(initial), this);
         column->addWidget(sheet);
         connect(sheet, &SchedulePickerSheet::picked, this, [this](const ScheduleAt& at) {
             chosen = at;
             accept();
         });
-        setMinimumWidth(360);
+        setScaledMinimumWidth(this, 360);
     }
     std::optional<ScheduleAt> chosen;
 
