@@ -140,7 +140,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "chat-info-group-150", "new-group-members-150", "new-group-150",
                                       "telegram-account-150", "tg-admins-150", "chat-list-150",
                                       "message-menu-150", "message-menu-reactions-150", "third-column-150",
-                                      "desktop-emoji-list-150", "attach-sheet-150"};
+                                      "desktop-emoji-list-150", "attach-sheet-150", "sticker-page-150",
+                                      "sticker-page-trending-150"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
@@ -690,6 +691,17 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("attach-sheet-150"), [](QWidget* parent, bool) {
              return screens::scaledSample(parent, 1.5, [](QWidget* scope) { return screens::attachSheetSample(scope); });
+         }},
+        // The panel's sticker page at 150 %: its top, and scrolled to the trending packs.
+        {QStringLiteral("sticker-page-150"), [](QWidget* parent, bool desktop) {
+             return screens::scaledSample(parent, 1.5, [desktop](QWidget* scope) {
+                 return screens::stickerPageScaledSample(scope, desktop, 1.5);
+             });
+         }},
+        {QStringLiteral("sticker-page-trending-150"), [](QWidget* parent, bool desktop) {
+             return screens::scaledSample(parent, 1.5, [desktop](QWidget* scope) {
+                 return screens::stickerPageScaledSample(scope, desktop, 1.5, trendingSectionId());
+             });
          }},
     };
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),

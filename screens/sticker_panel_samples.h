@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tolm::screens {
@@ -128,6 +130,34 @@ inline QWidget* stickerPageSample(QWidget* parent, bool desktop) {
     for (int i = 0; i < 3; ++i) {
         (void)page->grab();
         pumpSamples(15);
+    }
+    return frame;
+}
+
+// The desktop panel's sticker page under a scale k (its theme scope's): the
+// page takes the panel's app pixels, k window pixels each, within the
+// picture's height; at a section when one is named.
+inline QWidget* stickerPageScaledSample(QWidget* parent, bool desktop, double k, const QString& section = {}) {
+    auto world = std::make_shared<StickerSampleWorld>();
+    auto* frame = new PanelFrame(parent, desktop);
+    frame->keep = world;
+    auto* page = new StickerPage(world->source, world->art, world->clock);
+    frame->hold(page);
+    const QSize base = desktop ? QSize(344, 560) : QSize(390, 380);
+    page->resize(desktop ? int(std::lround(base.width() * k)) : base.width(),
+                 std::min(int(std::lround(base.height() * k)), desktop ? 800 - 48 : 844 - 100));
+    pumpSamples(5);
+    for (int i = 0; i < 3; ++i) {
+        (void)page->grab();
+        pumpSamples(15);
+    }
+    if (!section.isEmpty()) {
+        page->scrollTo(section);
+        page->finishMotion();
+        for (int i = 0; i < 2; ++i) {
+            (void)page->grab();
+            pumpSamples(15);
+        }
     }
     return frame;
 }

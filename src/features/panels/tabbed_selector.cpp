@@ -8,7 +8,6 @@
 #include "features/stickers/panel_sending.h"
 #include "features/stickers/sticker_art.h"
 #include "features/stickers/sticker_page.h"
-#include "features/stickers/sticker_preview.h"
 #include "features/stickers/sticker_source.h"
 #include "matrix_client/http_client.h"
 #include "l10n/app_localizations.h"
@@ -57,13 +56,8 @@ TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service) {
         QObject::connect(page, &StickerPage::searchFocusChanged, page, [&selector](bool focused) {
             if (selector.keepOpen()) selector.keepOpen()(focused);
         });
-        QObject::connect(page, &StickerPage::previewAsked, page, [&selector, page, source, art](const Sticker& sticker) {
-            StickerPreview::Options options;
-            options.onSend = [&selector](const Sticker& sent) {
-                if (selector.target().sendSticker) selector.target().sendSticker(sent);
-            };
-            StickerPreview::open(page, source, art, sticker, std::move(options));
-        });
+        // The page opens its own preview, whose "Send" comes back as
+        // stickerChosen: a second one here would stay behind the first.
         return page;
     };
     pages.gifs = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {

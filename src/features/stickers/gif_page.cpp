@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
+#include "widgets/scaled_size.h"
 #include "widgets/search_pill.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
@@ -246,45 +247,62 @@ QCoro::Task<void> GifPage::loadRecent() {
 
 void GifPage::layoutTiles() {
     tiles_.clear();
+    // Rows of app pixels, placed in window pixels: k window pixels each.
+    const double k = interfaceScaleOf(this);
+    k_ = k;
     const double width = std::max(1, viewport()->width());
-    double y = fixed_ ? 0 : kGifSearch;
+    double y = fixed_ ? 0 : kGifSearch * k;
     trendingTitleTop_ = noteTop_ = loadingTop_ = -1;
     auto place = [&](const std::vector<Gif>& gifs, const QString& prefix) {
-        for (const auto& row : gifRows(gifs, width)) {
+        for (const auto& row : gifRows(gifs, width / k)) {
             double x = 0;
             for (const auto& [i, w] : row) {
-                tiles_.push_back({prefix + gifs[i].id, &gifs[i], QRectF(x, y, w, kGifRow)});
+                tiles_.push_back({prefix + gifs[i].id, &gifs[i], QRectF(x * k, y, w * k, kGifRow * k)});
                 x += w;
             }
-            y += kGifRow;
+            y += kGifRow * k;
         }
     };
     if (query_.isEmpty() && !recent_.empty()) {
         place(recent_, QStringLiteral("recent-gif-"));
         trendingTitleTop_ = y;
-        y += kGifTitle;
+        y += kGifTitle * k;
     }
     if (!note().isEmpty()) {
         noteTop_ = y;
-        y += 120;
+        y += 120 * k;
     } else {
         place(current().gifs, QStringLiteral("gif-"));
     }
     if (loading_) {
         loadingTop_ = y;
-        y += kGifLoading;
+        y += kGifLoading * k;
     }
     contentHeight_ = y;
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(contentHeight_)) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(50);
-    if (search_) search_->setGeometry(8, 5 - verticalScrollBar()->value(), viewport()->width() - 16, 40);
+    verticalScrollBar()->setSingleStep(int(std::lround(50 * k)));
+    placeSearch();
     viewport()->update();
 }
 
+void GifPage::placeSearch() {
+    if (!search_) return;
+    const int side = int(std::lround(8 * k_));
+    search_->setGeometry(side, int(std::lround(5 * k_)) - verticalScrollBar()->value(), viewport()->width() - 2 * side,
+                         int(std::lround(40 * k_)));
+}
+
 void GifPage::nearEnd() {
-    if (search_) search_->move(8, 5 - verticalScrollBar()->value());
-    if (verticalScrollBar()->value() + viewport()->height() >= contentHeight_ - 200) tasks_.spawn(loadMore());
+    placeSearch();
+    if (verticalScrollBar()->value() + viewport()->height() >= contentHeight_ - 200 * k_) tasks_.spawn(loadMore());
+}
+
+void GifPage::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    // A new interface scale comes as a restyle: the tiles, the search row and
+    // the headings take its sizes at once.
+    if (event->type() == QEvent::StyleChange && k_ != interfaceScaleOf(this)) layoutTiles();
 }
 
 void GifPage::resizeEvent(QResizeEvent* event) {
@@ -319,11 +337,12 @@ void GifPage::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const double dpr = viewport()->devicePixelRatioF();
+    const double k = k_;
     for (const auto& t : tiles_) {
         if (!t.box.intersects(view)) continue;
-        const QRectF box = t.box.adjusted(1, 1, -1, -1).translated(0, -top);
+        const QRectF box = t.box.adjusted(k, k, -k, -k).translated(0, -top);
         QPainterPath clip;
-        clip.addRoundedRect(box, 4, 4);
+        clip.addRoundedRect(box, 4 * k, 4 * k);
         p.save();
         p.setClipPath(clip);
         QImage blur;
@@ -340,19 +359,22 @@ void GifPage::paintEvent(QPaintEvent* event) {
     if (trendingTitleTop_ >= 0) {
         p.setFont(theme.text.sectionHeader.font());
         p.setPen(theme.colors.panelSectionText);
-        p.drawText(QRectF(12, trendingTitleTop_ - top, viewport()->width() - 24, kGifTitle), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(12 * k, trendingTitleTop_ - top, viewport()->width() - 24 * k, kGifTitle * k),
+                   Qt::AlignLeft | Qt::AlignVCenter,
                    l10n.text("gifPageTrending"));
     }
     if (noteTop_ >= 0) {
         p.setFont(theme.text.body.font());
         p.setPen(theme.colors.textSecondary);
-        p.drawText(QRectF(24, noteTop_ - top + 24, viewport()->width() - 48, 72), Qt::AlignCenter | Qt::TextWordWrap, note());
+        p.drawText(QRectF(24 * k, noteTop_ - top + 24 * k, viewport()->width() - 48 * k, 72 * k),
+                   Qt::AlignCenter | Qt::TextWordWrap, note());
     }
     if (loadingTop_ >= 0) {
-        QPen pen(theme.colors.accent, 2);
+        QPen pen(theme.colors.accent, 2 * k);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(viewport()->width() / 2.0 - 11, loadingTop_ - top + 13, 22, 22), 90 * 16, -270 * 16);
+        p.drawArc(QRectF(viewport()->width() / 2.0 - 11 * k, loadingTop_ - top + 13 * k, 22 * k, 22 * k), 90 * 16,
+                  -270 * 16);
     }
 }
 

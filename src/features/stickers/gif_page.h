@@ -96,6 +96,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Feed {
@@ -114,6 +115,7 @@ private:
     QCoro::Task<void> loadMore();
     QCoro::Task<void> loadRecent();
     void layoutTiles();
+    void placeSearch();
     void nearEnd();
 
     std::shared_ptr<GifSource> source_;
@@ -134,6 +136,7 @@ private:
     double noteTop_ = -1;
     double loadingTop_ = -1;
     double contentHeight_ = 0;
+    double k_ = 1;  // the interface scale the tiles were laid out at
     TaskScope tasks_;
 };
 

@@ -4,6 +4,7 @@
 #include "features/stickers/sticker_preview.h"
 #include "features/stickers/sticker_source.h"
 #include "l10n/app_localizations.h"
+#include "widgets/scaled_size.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
 
@@ -59,7 +60,7 @@ PackSheet::PackSheet(QWidget* host, std::shared_ptr<StickerSource> source, std::
     button_ = new QPushButton(this);
     button_->setObjectName(QStringLiteral("sticker-pack-button"));
     button_->setFlat(true);
-    button_->setFixedHeight(48);
+    setScaledFixedHeight(button_, 48);
     button_->setCursor(Qt::PointingHandCursor);
     connect(button_, &QPushButton::clicked, this, [this] {
         if (!busy_ && pack_) tasks_.spawn(toggle());
@@ -152,9 +153,9 @@ void PackSheet::close() {
 QString PackSheet::title() const { return pack_ ? pack_->title : QString(); }
 
 QRect PackSheet::panelRect() const {
-    const int titleH = 16 + 24 + 10;
-    int body = 48 + 48 + 48;
-    if (pack_) body = std::min(grid_->rowsHeight(), int(height() * 0.6)) + 1 + 48;
+    const int titleH = scaledPixels(this, 16 + 24 + 10);
+    int body = scaledPixels(this, 48 + 48 + 48);
+    if (pack_) body = std::min(grid_->rowsHeight(), int(height() * 0.6)) + 1 + scaledPixels(this, 48);
     const int h = std::min(height(), titleH + body);
     return QRect(0, height() - h, width(), h);
 }
@@ -163,13 +164,14 @@ void PackSheet::relayout() {
     const auto l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
     const QRect panel = panelRect();
-    const int titleH = 16 + 24 + 10;
+    const int titleH = scaledPixels(this, 16 + 24 + 10);
     grid_->setVisible(pack_.has_value());
     button_->setVisible(pack_.has_value());
     if (pack_) {
         const int gridH = std::min(grid_->rowsHeight(), int(height() * 0.6));
         grid_->setGeometry(0, panel.top() + titleH, width(), gridH);
-        button_->setGeometry(0, panel.bottom() + 1 - 48, width(), 48);
+        const int button = scaledPixels(this, 48);
+        button_->setGeometry(0, panel.bottom() + 1 - button, width(), button);
         const std::int64_t count = pack_->count >= 1 ? pack_->count : std::int64_t(pack_->stickers.size());
         const QString countText = l10n.stickerCount(count);
         button_->setText(added_ ? l10n.removeStickersCount(countText) : l10n.addStickersCount(countText));
@@ -185,6 +187,13 @@ void PackSheet::relayout() {
 
 void PackSheet::resizeEvent(QResizeEvent*) { relayout(); }
 
+void PackSheet::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A new interface scale comes as a restyle: the title, grid and button
+    // take its sizes at once.
+    if (event->type() == QEvent::StyleChange) relayout();
+}
+
 void PackSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Theme& theme = Theme::of(this);
@@ -195,27 +204,29 @@ void PackSheet::paintEvent(QPaintEvent*) {
     p.setBrush(theme.colors.sheetBackground);
     const double r = theme.metrics.sheetTopRadius;
     p.drawRoundedRect(QRectF(panel).adjusted(0, 0, 0, r), r, r);
+    const double k = theme.metrics.appScale();
     p.setFont(theme.text.dialogTitle.font());
     p.setPen(theme.colors.text);
-    const QRectF titleBox(20, panel.top() + 16, width() - 40, 24);
+    const QRectF titleBox(20 * k, panel.top() + 16 * k, width() - 40 * k, 24 * k);
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(title(), Qt::ElideRight, int(titleBox.width())));
-    const QRectF body(0, panel.top() + 50, width(), panel.height() - 50);
+    const double titleH = scaledPixels(this, 16 + 24 + 10);
+    const QRectF body(0, panel.top() + titleH, width(), panel.height() - titleH);
     if (!pack_ && error_) {
         p.setFont(theme.text.body.font());
         p.setPen(theme.colors.textSecondary);
-        p.drawText(body.adjusted(24, 48, -24, -48), Qt::AlignCenter | Qt::TextWordWrap,
+        p.drawText(body.adjusted(24 * k, 48 * k, -24 * k, -48 * k), Qt::AlignCenter | Qt::TextWordWrap,
                    chatErrorText(AppLocalizations::of(this), *error_));
     } else if (!pack_) {
         // The import's ring: filled as far as it got, else a turning arc.
-        const QRectF ring(width() / 2.0 - 18, body.center().y() - 18, 36, 36);
-        QPen pen(theme.colors.accent, 3);
+        const QRectF ring(width() / 2.0 - 18 * k, body.center().y() - 18 * k, 36 * k, 36 * k);
+        QPen pen(theme.colors.accent, 3 * k);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         const int span = progress_ ? int(-360 * 16 * std::clamp(*progress_, 0.0, 1.0)) : -90 * 16;
         p.drawArc(ring, 90 * 16, span);
     } else {
-        p.fillRect(QRectF(0, panel.bottom() + 1 - 49, width(), 1), theme.colors.divider);
+        p.fillRect(QRectF(0, panel.bottom() - scaledPixels(this, 48), width(), 1), theme.colors.divider);
     }
 }
 
@@ -233,13 +244,17 @@ bool PackSheet::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+double PackSheetGrid::sideOf(const QWidget* widget) { return 8 * interfaceScaleOf(widget); }
+
+double PackSheetGrid::cell() const { return (width() - 2 * sideOf(this)) / 5.0; }
+
 PackSheetGrid::PackSheetGrid(PackSheet& sheet) : QWidget(&sheet), sheet_(sheet) {
     setObjectName(QStringLiteral("sticker-pack-grid"));
 }
 
 int PackSheetGrid::rowsHeight() const {
     if (!sheet_.pack_) return 0;
-    const double c = (sheet_.width() - 16) / 5.0;
+    const double c = (sheet_.width() - 2 * sideOf(this)) / 5.0;
     return int(std::ceil(c * std::ceil(double(sheet_.pack_->stickers.size()) / 5.0)));
 }
 
@@ -248,7 +263,7 @@ QRectF PackSheetGrid::cellRect(const QString& stickerId) const {
     const auto& list = sheet_.pack_->stickers;
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].id == stickerId)
-            return QRectF(8 + double(i % 5) * cell(), double(i / 5) * cell() - scroll_, cell(), cell());
+            return QRectF(sideOf(this) + double(i % 5) * cell(), double(i / 5) * cell() - scroll_, cell(), cell());
     return {};
 }
 
@@ -260,8 +275,9 @@ void PackSheetGrid::setScroll(int offset) {
 std::optional<Sticker> PackSheetGrid::stickerAt(QPointF point) const {
     if (!sheet_.pack_) return std::nullopt;
     const double c = cell();
-    if (point.x() < 8 || c <= 0) return std::nullopt;
-    const auto column = std::size_t((point.x() - 8) / c);
+    const double side = sideOf(this);
+    if (point.x() < side || c <= 0) return std::nullopt;
+    const auto column = std::size_t((point.x() - side) / c);
     const auto row = std::size_t((point.y() + scroll_) / c);
     const std::size_t i = row * 5 + column;
     if (column >= 5 || i >= sheet_.pack_->stickers.size()) return std::nullopt;
@@ -282,7 +298,9 @@ void PackSheetGrid::paintEvent(QPaintEvent* event) {
         for (std::size_t col = 0; col < 5; ++col) {
             const std::size_t i = row * 5 + col;
             if (i >= list.size()) return;
-            const QRectF box(8 + double(col) * c + 4, double(row) * c - scroll_ + 4, c - 8, c - 8);
+            const double side = sideOf(this);
+            const double inset = 4 * interfaceScaleOf(this);
+            const QRectF box(side + double(col) * c + inset, double(row) * c - scroll_ + inset, c - 2 * inset, c - 2 * inset);
             if (sheet_.art_) sheet_.art_->paint(p, list[i], box, theme);
         }
 }

@@ -54,6 +54,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -88,7 +89,8 @@ class PackSheetGrid : public QWidget {
     Q_OBJECT
 public:
     explicit PackSheetGrid(PackSheet& sheet);
-    double cell() const { return (width() - 16) / 5.0; }
+    // Five cells between the sides' margins.
+    double cell() const;
     int rowsHeight() const;
     QRectF cellRect(const QString& stickerId) const;
     void setScroll(int offset);
@@ -101,6 +103,8 @@ protected:
 
 private:
     std::optional<Sticker> stickerAt(QPointF point) const;
+    // The margin at each side, 8 app pixels.
+    static double sideOf(const QWidget* widget);
     PackSheet& sheet_;
     int scroll_ = 0;
 };

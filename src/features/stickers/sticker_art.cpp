@@ -279,10 +279,11 @@ void StickerArt::paint(QPainter& painter, const Sticker& sticker, const QRectF& 
     case Shown::broken: {
         // The broken mark: a crossed frame in the hint colour.
         const QRectF mark = QRectF(0, 0, box.width() * 0.4, box.height() * 0.4).translated(box.center() - QPointF(box.width() * 0.2, box.height() * 0.2));
-        QPen pen(theme.colors.hint, 2);
+        const double k = theme.metrics.appScale();
+        QPen pen(theme.colors.hint, 2 * k);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(mark, 4, 4);
+        painter.drawRoundedRect(mark, 4 * k, 4 * k);
         painter.drawLine(mark.topLeft(), mark.bottomRight());
         return;
     }

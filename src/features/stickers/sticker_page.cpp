@@ -6,6 +6,7 @@
 #include "features/stickers/sticker_source.h"
 #include "l10n/app_localizations.h"
 #include "widgets/glyph_font.h"
+#include "widgets/scaled_size.h"
 #include "widgets/search_pill.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
@@ -51,12 +52,16 @@ int stickerColumns(double width, bool desktop) {
 }
 
 std::vector<std::pair<QString, double>> stickerSectionOffsets(const std::vector<StickerSection>& sections,
-                                                              bool hasTrending, int columns, double cell, bool desktop) {
+                                                              bool hasTrending, int columns, double cell, bool desktop,
+                                                              double k) {
+    if (!(k > 0)) k = 1;
     std::vector<std::pair<QString, double>> out;
-    double running = kSearchHeight;
+    // Summed as the rows' tops are, each height in window pixels.
+    double running = kSearchHeight * k;
     for (std::size_t i = 0; i < sections.size(); ++i) {
         out.emplace_back(sections[i].id, i == 0 ? 0.0 : running);
-        running += titleHeight(desktop) + cell * double(rowsOf(sections[i].stickers.size(), columns));
+        running += titleHeight(desktop) * k;
+        running += cell * k * double(rowsOf(sections[i].stickers.size(), columns));
     }
     if (hasTrending) out.emplace_back(trendingSectionId(), sections.empty() ? 0.0 : running);
     return out;
@@ -159,7 +164,9 @@ QString StickerPage::note() const {
     return {};
 }
 
-int StickerPage::columns() const { return stickerColumns(grid_->viewport()->width(), Theme::of(this).desktop); }
+int StickerPage::columns() const {
+    return stickerColumns(grid_->viewport()->width() / interfaceScaleOf(this), Theme::of(this).desktop);
+}
 
 double StickerPage::offsetOf(const QString& id) const {
     for (const auto& [key, at] : offsets_)
@@ -182,8 +189,10 @@ void StickerPage::rebuild() {
     const auto l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
     const bool desktop = theme.desktop;
+    // Laid out in app pixels, placed in window pixels: k window pixels each.
+    const double k = theme.metrics.appScale();
     const double width = std::max(1, grid_->viewport()->width());
-    const int columns = stickerColumns(width, desktop);
+    const int columns = stickerColumns(width / k, desktop);
     const double cell = width / columns;
 
     sections_.clear();
@@ -195,7 +204,7 @@ void StickerPage::rebuild() {
         for (const auto& p : data_->packs) sections_.push_back({p.name, p.title, p.stickers, p});
     }
     const bool hasTrending = data_ && !data_->trending.empty();
-    offsets_ = stickerSectionOffsets(sections_, hasTrending, columns, cell, desktop);
+    offsets_ = stickerSectionOffsets(sections_, hasTrending, columns, cell / k, desktop, k);
     if (!offsets_.empty() && std::none_of(offsets_.begin(), offsets_.end(), [&](const auto& o) { return o.first == selected_; }))
         selected_ = offsets_.front().first;
 
@@ -221,14 +230,14 @@ void StickerPage::rebuild() {
     auto pushTitle = [&](const QString& text) {
         StickerGrid::Row r;
         r.kind = StickerGrid::Row::title;
-        r.height = titleHeight(desktop);
+        r.height = titleHeight(desktop) * k;
         r.text = text;
         push(std::move(r));
     };
     auto pushTrending = [&](const StickerPack& pack, const QString& prefix) {
         StickerGrid::Row h;
         h.kind = StickerGrid::Row::trendingHeader;
-        h.height = kTrendingHeader;
+        h.height = kTrendingHeader * k;
         h.text = pack.title;
         h.sub = l10n.stickerCount(pack.count);
         h.pack = pack;
@@ -262,11 +271,11 @@ void StickerPage::rebuild() {
     const bool searching = !query_.isEmpty();
     StickerGrid::Row searchRow;
     searchRow.kind = StickerGrid::Row::search;
-    searchRow.height = kSearchHeight;
+    searchRow.height = kSearchHeight * k;
     if (!noteText.isEmpty() || !data_) {
         StickerGrid::Row n;
         n.kind = noteText.isEmpty() ? StickerGrid::Row::loading : StickerGrid::Row::note;
-        n.height = kNoteHeight;
+        n.height = kNoteHeight * k;
         n.text = noteText;
         push(std::move(n));
     } else if (!searching) {
@@ -289,7 +298,7 @@ void StickerPage::rebuild() {
         if (found_.isEmpty()) {
             StickerGrid::Row n;
             n.kind = StickerGrid::Row::note;
-            n.height = kNoteHeight;
+            n.height = kNoteHeight * k;
             n.text = l10n.text("stickerPageNotFound");
             push(std::move(n));
         }
@@ -303,7 +312,7 @@ void StickerPage::rebuild() {
         }
         pushCells(QStringLiteral("found"), QStringLiteral("found-sticker-"), found_.stickers);
     }
-    grid_->setRows(std::move(rows), columns, cell);
+    grid_->setRows(std::move(rows), columns, cell, k);
 
     std::vector<StickerTabs::Tab> tabs;
     if (data_ && !searching && noteText.isEmpty()) {
@@ -326,7 +335,7 @@ void StickerPage::rebuild() {
 
 void StickerPage::resizeEvent(QResizeEvent*) {
     const bool desktop = Theme::of(this).desktop;
-    const int stripHeight = tabs_->isVisibleTo(this) ? (desktop ? 36 : 44) : 0;
+    const int stripHeight = tabs_->isVisibleTo(this) ? scaledPixels(this, desktop ? 36 : 44) : 0;
     if (desktop) {
         grid_->setGeometry(0, 0, width(), height() - stripHeight - (stripHeight ? 1 : 0));
         tabs_->setGeometry(0, height() - stripHeight, width(), stripHeight);
@@ -337,6 +346,8 @@ void StickerPage::resizeEvent(QResizeEvent*) {
 }
 
 void StickerPage::showEvent(QShowEvent*) {
+    // Moved under another scale while hidden: laid out at the one it shows at.
+    if (grid_->scale() != Theme::of(this).metrics.appScale()) rebuild();
     if (art_) art_->setRunning(true);
 }
 
@@ -346,7 +357,24 @@ void StickerPage::hideEvent(QHideEvent*) {
 }
 
 void StickerPage::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::StyleChange) rebuild();
+    if (event->type() == QEvent::StyleChange && grid_->scale() != Theme::of(this).metrics.appScale()) {
+        // A new interface scale comes as a restyle: the rows, the search row
+        // and the strip take its sizes at once, and the section in view stays.
+        finishMotion();
+        const double was = grid_->scale();
+        const QString section = selected_;
+        const double into = grid_->scrollOffset() - std::max(0.0, offsetOf(section));
+        rebuild();
+        const double at = offsetOf(section);
+        if (query_.isEmpty() && at >= 0) {
+            grid_->verticalScrollBar()->setValue(int(std::lround(at + into * grid_->scale() / was)));
+            selected_ = section;
+            followScroll();
+            tabs_->update();
+        }
+    } else if (event->type() == QEvent::LanguageChange || event->type() == QEvent::StyleChange) {
+        rebuild();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -432,11 +460,12 @@ StickerGrid::StickerGrid(StickerPage& page) : QAbstractScrollArea(&page), page_(
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void StickerGrid::setRows(std::vector<Row> rows, int columns, double cell) {
+void StickerGrid::setRows(std::vector<Row> rows, int columns, double cell, double k) {
     rows_ = std::move(rows);
     builtWidth_ = viewport()->width();
     columns_ = columns;
     cell_ = cell;
+    k_ = k > 0 ? k : 1;
     updateRange();
     placeSearch();
     viewport()->update();
@@ -457,7 +486,10 @@ void StickerGrid::placeSearch() {
     if (!search) return;
     const bool shown = !rows_.empty() && rows_.front().kind == Row::search;
     search->setVisible(shown);
-    if (shown) search->setGeometry(8, 5 - scrollOffset(), viewport()->width() - 16, 40);
+    if (!shown) return;
+    const int side = int(std::lround(8 * k_));
+    search->setGeometry(side, int(std::lround(5 * k_)) - scrollOffset(), viewport()->width() - 2 * side,
+                        int(std::lround(40 * k_)));
 }
 
 void StickerGrid::resizeEvent(QResizeEvent* event) {
@@ -476,6 +508,10 @@ void StickerGrid::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+QRectF StickerGrid::addRect(double top) const {
+    return QRectF(viewport()->width() - (12 + 70) * k_, top + 12 * k_, 70 * k_, 28 * k_);
+}
+
 QRectF StickerGrid::partRect(const QString& key) const {
     const double y0 = -scrollOffset();
     for (const auto& r : rows_) {
@@ -485,7 +521,7 @@ QRectF StickerGrid::partRect(const QString& key) const {
                     return QRectF(double(i) * cell_, r.top + y0, cell_, cell_);
         } else if (r.kind == Row::trendingHeader && r.pack) {
             if (key == QStringLiteral("add-pack-") + r.pack->name || key == QStringLiteral("trending-adding"))
-                return QRectF(viewport()->width() - 12 - 70, r.top + y0 + 12, 70, 28);
+                return addRect(r.top + y0);
             if (key == r.keyPrefix + QLatin1Char('-') + r.pack->name) return QRectF(0, r.top + y0, viewport()->width(), r.height);
         }
     }
@@ -500,7 +536,7 @@ std::optional<StickerGrid::Hit> StickerGrid::hitAt(QPointF point) const {
             const auto i = std::size_t(std::floor(point.x() / cell_));
             if (i < r.stickers.size()) return Hit{r.keyPrefix + r.stickers[i].id, r.stickers[i], std::nullopt};
         } else if (r.kind == Row::trendingHeader && r.pack && !page_.adding_.count(r.pack->name)) {
-            const QRectF add(viewport()->width() - 12 - 70, r.top + 12, 70, 28);
+            const QRectF add = addRect(r.top);
             if (add.contains(QPointF(point.x(), y))) return Hit{QStringLiteral("add-pack-") + r.pack->name, std::nullopt, r.pack};
         }
         return std::nullopt;
@@ -548,6 +584,7 @@ void StickerGrid::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     const Theme& theme = Theme::of(this);
     p.fillRect(viewport()->rect(), theme.colors.panelBackground);
+    const double k = k_;
     const double y0 = -scrollOffset();
     const QRectF clip = event->rect();
     for (const auto& r : rows_) {
@@ -558,27 +595,27 @@ void StickerGrid::paintEvent(QPaintEvent* event) {
         case Row::title: {
             p.setFont(theme.text.sectionHeader.font());
             p.setPen(theme.colors.panelSectionText);
-            p.drawText(box.adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                       p.fontMetrics().elidedText(r.text, Qt::ElideRight, int(box.width() - 24)));
+            p.drawText(box.adjusted(12 * k, 0, -12 * k, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                       p.fontMetrics().elidedText(r.text, Qt::ElideRight, int(box.width() - 24 * k)));
             break;
         }
         case Row::loading: {
-            QPen pen(theme.colors.accent, 3);
+            QPen pen(theme.colors.accent, 3 * k);
             pen.setCapStyle(Qt::RoundCap);
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
             p.setRenderHint(QPainter::Antialiasing);
-            p.drawArc(QRectF(box.center().x() - 16, box.center().y() - 16, 32, 32), 90 * 16, -270 * 16);
+            p.drawArc(QRectF(box.center().x() - 16 * k, box.center().y() - 16 * k, 32 * k, 32 * k), 90 * 16, -270 * 16);
             break;
         }
         case Row::note: {
             p.setFont(theme.text.body.font());
             p.setPen(theme.colors.textSecondary);
-            p.drawText(box.adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap, r.text);
+            p.drawText(box.adjusted(24 * k, 24 * k, -24 * k, -24 * k), Qt::AlignCenter | Qt::TextWordWrap, r.text);
             break;
         }
         case Row::trendingHeader: {
-            const QRectF text = box.adjusted(15, 6, -12 - 70 - 12, -6);
+            const QRectF text = box.adjusted(15 * k, 6 * k, -(12 + 70 + 12) * k, -6 * k);
             p.setFont(theme.text.rowTitle.font());
             p.setPen(theme.colors.text);
             p.drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
@@ -587,18 +624,18 @@ void StickerGrid::paintEvent(QPaintEvent* event) {
             p.setPen(theme.colors.textSecondary);
             p.drawText(QRectF(text.left(), text.center().y(), text.width(), text.height() / 2), Qt::AlignLeft | Qt::AlignTop,
                        p.fontMetrics().elidedText(r.sub, Qt::ElideRight, int(text.width())));
-            const QRectF add(box.right() - 12 - 70, box.top() + 12, 70, 28);
+            const QRectF add = addRect(box.top());
             p.setRenderHint(QPainter::Antialiasing);
             if (r.pack && page_.adding_.count(r.pack->name)) {
-                QPen pen(theme.colors.accent, 2);
+                QPen pen(theme.colors.accent, 2 * k);
                 p.setPen(pen);
                 p.setBrush(Qt::NoBrush);
-                const QRectF ring(add.center().x() - 11, add.center().y() - 11, 22, 22);
+                const QRectF ring(add.center().x() - 11 * k, add.center().y() - 11 * k, 22 * k, 22 * k);
                 p.drawArc(ring, 90 * 16, -270 * 16);
             } else {
                 p.setPen(Qt::NoPen);
                 p.setBrush(theme.colors.accent);
-                p.drawRoundedRect(add, 14, 14);
+                p.drawRoundedRect(add, 14 * k, 14 * k);
                 p.setFont(theme.text.buttonLabel.font());
                 p.setPen(theme.colors.onAccent);
                 p.drawText(add, Qt::AlignCenter, AppLocalizations::of(this).text("stickerPageAdd"));
@@ -607,7 +644,7 @@ void StickerGrid::paintEvent(QPaintEvent* event) {
         }
         case Row::cells: {
             for (std::size_t i = 0; i < r.stickers.size(); ++i) {
-                const QRectF cellBox(double(i) * cell_ + 4, box.top() + 4, cell_ - 8, cell_ - 8);
+                const QRectF cellBox(double(i) * cell_ + 4 * k, box.top() + 4 * k, cell_ - 8 * k, cell_ - 8 * k);
                 if (page_.art_) page_.art_->paint(p, r.stickers[i], cellBox, theme);
             }
             break;
@@ -628,13 +665,20 @@ void StickerTabs::setTabs(std::vector<Tab> tabs) {
     update();
 }
 
-double StickerTabs::tabWidth() const { return Theme::of(this).desktop ? 30 : 48; }
+double StickerTabs::tabWidth() const { return (Theme::of(this).desktop ? 30 : 48) * interfaceScaleOf(this); }
 
 QRectF StickerTabs::tabRect(const QString& id) const {
-    const double inset = Theme::of(this).desktop ? 3 : 4;
+    const double inset = (Theme::of(this).desktop ? 3 : 4) * interfaceScaleOf(this);
     for (std::size_t i = 0; i < tabs_.size(); ++i)
         if (tabs_[i].id == id) return QRectF(inset + double(i) * tabWidth(), 0, tabWidth(), height());
     return {};
+}
+
+QRectF StickerTabs::tabSquare(const QString& id) const {
+    const QRectF box = tabRect(id);
+    if (box.isEmpty()) return {};
+    const double side = 28 * interfaceScaleOf(this);
+    return QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
 }
 
 void StickerTabs::paintEvent(QPaintEvent*) {
@@ -643,20 +687,21 @@ void StickerTabs::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), theme.colors.panelBackground);
     if (theme.desktop) p.fillRect(QRectF(0, 0, width(), 1), theme.colors.divider);
     p.setRenderHint(QPainter::Antialiasing);
-    const double icon = theme.desktop ? 20 : 22;
+    const double k = theme.metrics.appScale();
+    const double icon = (theme.desktop ? 20 : 22) * k;
     for (const auto& t : tabs_) {
         const QRectF box = tabRect(t.id);
         const bool on = t.id == page_.selected();
-        const QRectF square(box.center().x() - 14, box.center().y() - 14, 28, 28);
+        const QRectF square = tabSquare(t.id);
         if (on) {
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.panelTabPill);
-            p.drawRoundedRect(square, 8, 8);
+            p.drawRoundedRect(square, 8 * k, 8 * k);
         }
         if (t.glyph) {
             paintGlyph(p, square, Glyph(t.glyph), on ? theme.colors.panelIconActive : theme.colors.panelIcon, icon);
         } else if (t.sign && page_.art_) {
-            const double side = theme.desktop ? 24 : 28;
+            const double side = (theme.desktop ? 24 : 28) * k;
             page_.art_->paint(p, *t.sign, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), theme);
         }
     }

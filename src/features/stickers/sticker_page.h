@@ -54,11 +54,14 @@ QString favoritesSectionId();
 QString trendingSectionId();
 inline QString recentSectionId() { return QStringLiteral("recent"); }
 
-// Columns of the width: 64-pixel ones (width less 4) on the desktop, else 72.
+// Columns of the width in app pixels: 64-pixel ones (width less 4) on the
+// desktop, else 72.
 int stickerColumns(double width, bool desktop);
-// Section id to offset; trending after the last section.
+// Section id to offset; trending after the last section. cell: app pixels;
+// k: window pixels per app pixel; the offsets are window pixels.
 std::vector<std::pair<QString, double>> stickerSectionOffsets(const std::vector<StickerSection>& sections,
-                                                              bool hasTrending, int columns, double cell, bool desktop);
+                                                              bool hasTrending, int columns, double cell, bool desktop,
+                                                              double k = 1);
 // The picture of a pack's tab: its thumbnail unless a video, else its first sticker.
 std::optional<Sticker> packSign(const StickerPack& pack);
 
@@ -156,13 +159,16 @@ public:
         std::vector<Sticker> stickers;
         std::optional<StickerPack> pack;  // of a trending header
     };
-    void setRows(std::vector<Row> rows, int columns, double cell);
+    // Rows, cell and k (window pixels per app pixel) in window pixels.
+    void setRows(std::vector<Row> rows, int columns, double cell, double k = 1);
     const std::vector<Row>& rows() const { return rows_; }
     double contentHeight() const;
     // The rectangle of a painted part by its key ("sticker-" + id, "add-pack-" + name, ...), in viewport
     // coordinates; empty when not laid out.
     QRectF partRect(const QString& key) const;
     int scrollOffset() const;
+    // Window pixels per app pixel the rows were laid out at.
+    double scale() const { return k_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -179,6 +185,8 @@ private:
         std::optional<StickerPack> addPack;
     };
     std::optional<Hit> hitAt(QPointF point) const;
+    // A trending header's "Add" button, its row's top at top.
+    QRectF addRect(double top) const;
     void placeSearch();
     void updateRange();
 
@@ -186,6 +194,7 @@ private:
     std::vector<Row> rows_;
     int columns_ = 1;
     double cell_ = 72;
+    double k_ = 1;  // the interface scale the rows were laid out at
     std::optional<Hit> pressed_;
     std::unique_ptr<TimerHandle> hold_;
     bool held_ = false;
@@ -205,6 +214,8 @@ public:
     void setTabs(std::vector<Tab> tabs);
     const std::vector<Tab>& tabList() const { return tabs_; }
     QRectF tabRect(const QString& id) const;
+    // The rounded square drawn under the chosen tab.
+    QRectF tabSquare(const QString& id) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

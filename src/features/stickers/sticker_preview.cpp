@@ -5,6 +5,7 @@
 #include "features/stickers/sticker_source.h"
 #include "l10n/app_localizations.h"
 #include "widgets/glyph_font.h"
+#include "widgets/scaled_size.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
@@ -80,7 +81,6 @@ StickerPreview::StickerPreview(QWidget* host, QWidget* snackHost, std::shared_pt
     menu_->setObjectName(QStringLiteral("sticker-preview-menu"));
     menu_->setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QVBoxLayout(menu_);
-    layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(0);
     if (art_) connect(art_.get(), &StickerArt::changed, this, qOverload<>(&QWidget::update));
     buildMenu();
@@ -112,14 +112,16 @@ QPushButton* StickerPreview::addRow(const QString& key, const QString& label, ch
     auto* b = new QPushButton(label, menu_);
     b->setObjectName(key);
     b->setFlat(true);
-    b->setFixedHeight(48);
-    b->setIcon(glyphIcon(Glyph(glyph), theme.colors.menuIcon, 24));
-    b->setIconSize(QSize(24, 24));
+    b->setFixedHeight(scaledPixels(this, 48));
+    const int icon = scaledPixels(this, 24);
+    b->setIcon(glyphIcon(Glyph(glyph), theme.colors.menuIcon, icon));
+    b->setIconSize(QSize(icon, icon));
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(theme.text.menuItem.font());
-    b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:0 18px;border:none;color:%1;background:transparent}"
+    b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:0 %3px;border:none;color:%1;background:transparent}"
                                     "QPushButton:hover{background:%2}")
-                         .arg(theme.colors.menuText.name(QColor::HexArgb), theme.colors.rowHover.name(QColor::HexArgb)));
+                         .arg(theme.colors.menuText.name(QColor::HexArgb), theme.colors.rowHover.name(QColor::HexArgb))
+                         .arg(scaledPixels(this, 18)));
     connect(b, &QPushButton::clicked, this, [this, act] {
         if (closing_) return;
         close();
@@ -153,6 +155,8 @@ void StickerPreview::buildMenu() {
         addRow(QStringLiteral("sticker-preview-pack"), l10n.text("stickerPreviewPack"), char16_t(Glyph::collections),
                [view, sticker] { view(sticker); });
     }
+    const int margin = scaledPixels(this, 4);
+    menu_->layout()->setContentsMargins(0, margin, 0, margin);
     menu_->setVisible(!rows_.empty());
     resizeEvent(nullptr);
     update();
@@ -168,15 +172,17 @@ void StickerPreview::close() {
 void StickerPreview::resizeEvent(QResizeEvent*) {
     const int side = stickerPreviewSide(size());
     int menuWidth = 0;
-    for (auto* b : rows_) menuWidth = std::max(menuWidth, b->sizeHint().width() + 36);
-    const int menuHeight = int(rows_.size()) * 48 + 8;
-    const int emoji = sticker_.emoji.isEmpty() ? 0 : 24 + 8;
-    const int total = emoji + side + 12 + (rows_.empty() ? 0 : menuHeight);
+    for (auto* b : rows_) menuWidth = std::max(menuWidth, b->sizeHint().width() + scaledPixels(this, 36));
+    const int menuHeight = int(rows_.size()) * scaledPixels(this, 48) + 2 * scaledPixels(this, 4);
+    const int emoji = sticker_.emoji.isEmpty() ? 0 : scaledPixels(this, 24 + 8);
+    const int gap = scaledPixels(this, 12);
+    const int total = emoji + side + gap + (rows_.empty() ? 0 : menuHeight);
     const int top = std::max(0, (height() - total) / 2);
-    menu_->setGeometry((width() - menuWidth) / 2, top + emoji + side + 12, menuWidth, menuHeight);
+    menu_->setGeometry((width() - menuWidth) / 2, top + emoji + side + gap, menuWidth, menuHeight);
     const Theme& theme = Theme::of(this);
-    menu_->setStyleSheet(QStringLiteral("#sticker-preview-menu{background:%1;border-radius:8px}")
-                             .arg(theme.colors.menuBackground.name(QColor::HexArgb)));
+    menu_->setStyleSheet(QStringLiteral("#sticker-preview-menu{background:%1;border-radius:%2px}")
+                             .arg(theme.colors.menuBackground.name(QColor::HexArgb))
+                             .arg(scaledPixels(this, 8)));
 }
 
 void StickerPreview::paintEvent(QPaintEvent*) {
@@ -184,21 +190,27 @@ void StickerPreview::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     p.fillRect(rect(), theme.colors.dialogBarrier);
     const int side = stickerPreviewSide(size());
-    const int emoji = sticker_.emoji.isEmpty() ? 0 : 24 + 8;
-    const int menuHeight = rows_.empty() ? 0 : int(rows_.size()) * 48 + 8;
-    const int top = std::max(0, (height() - (emoji + side + 12 + menuHeight)) / 2);
+    const int emoji = sticker_.emoji.isEmpty() ? 0 : scaledPixels(this, 24 + 8);
+    const int menuHeight = rows_.empty() ? 0 : int(rows_.size()) * scaledPixels(this, 48) + 2 * scaledPixels(this, 4);
+    const int top = std::max(0, (height() - (emoji + side + scaledPixels(this, 12) + menuHeight)) / 2);
     if (emoji) {
         QFont font(QString::fromLatin1(kEmojiFamily));
-        font.setPixelSize(24);
+        font.setPixelSize(scaledPixels(this, 24));
         p.setFont(font);
         p.setPen(theme.colors.text);
-        p.drawText(QRect(0, top, width(), 28), Qt::AlignCenter, sticker_.emoji);
+        p.drawText(QRect(0, top, width(), scaledPixels(this, 28)), Qt::AlignCenter, sticker_.emoji);
     }
     if (art_) art_->paint(p, sticker_, QRectF((width() - side) / 2.0, top + emoji, side, side), theme);
 }
 
 void StickerPreview::mousePressEvent(QMouseEvent*) {
     if (!closing_) close();
+}
+
+void StickerPreview::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A new interface scale comes as a restyle: the rows take its sizes.
+    if (event->type() == QEvent::StyleChange && !closing_) buildMenu();
 }
 
 void StickerPreview::keyPressEvent(QKeyEvent* event) {

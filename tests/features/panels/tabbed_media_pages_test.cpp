@@ -3,12 +3,15 @@
 #include "data/providers.h"
 #include "features/stickers/sticker_fakes.h"
 #include "features/stickers/sticker_page.h"
+#include "features/stickers/sticker_preview.h"
 #include "support/settle.h"
 #include "support/fake_clock.h"
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 
@@ -47,6 +50,44 @@ TEST(TabbedMediaPagesTest, ASelectorWhoseStickerPageWasOpenedGoesAwayCleanly) {
     scope.setChild(nullptr);  // deletes the selector
     settle(6);
     EXPECT_TRUE(page.isNull());
+}
+
+// A secondary click on a sticker of the panel opens one preview, whose
+// "Send" sends the sticker to the target's chat once.
+TEST(TabbedMediaPagesTest, ASecondaryClickOnAStickerOpensOnePreview) {
+    auto service = std::make_shared<test::FakeStickerService>();
+    service->addPack(test::fakePack("cats", 3, QStringLiteral("Cats")), true);
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         tabbedPagesProvider.overrideWith(
+                             [](Ref& ref) { return mediaTabbedPages(ref.watch(chatServiceProvider)); })}};
+    std::vector<QString> sent;
+    ComposeTarget target;
+    target.roomId = QStringLiteral("!a");
+    target.sendSticker = [&sent](const Sticker& sticker) { sent.push_back(sticker.id); };
+    auto* selector = new TabbedSelector(scope.container(), target, 0, [](bool) {});
+    scope.setChild(selector);
+    scope.resize(345, 600);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    settle(6);
+    selector->choose(ComposerTab::stickers);
+    settle(6);
+    auto* page = qobject_cast<StickerPage*>(selector->page(ComposerTab::stickers));
+    ASSERT_TRUE(page);
+    const QRectF cell = page->grid()->partRect(QStringLiteral("sticker-1"));
+    ASSERT_FALSE(cell.isEmpty());
+    QTest::mouseClick(page->grid()->viewport(), Qt::RightButton, {}, cell.center().toPoint());
+    settle(6);
+    const auto previews = scope.window()->findChildren<StickerPreview*>();
+    ASSERT_EQ(previews.size(), 1) << "one preview, not one behind another";
+    QPushButton* send = previews.front()->row(QStringLiteral("sticker-preview-send"));
+    ASSERT_TRUE(send);
+    send->click();
+    settle(6);
+    EXPECT_EQ(sent, std::vector<QString>{QStringLiteral("1")});
+    EXPECT_TRUE(scope.window()->findChildren<StickerPreview*>().isEmpty()) << "nothing left over the window";
 }
 
 } // namespace tolm::tabbed_media_pages_cases

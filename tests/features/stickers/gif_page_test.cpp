@@ -13,6 +13,7 @@
 #include "support/run_task.h"
 #include "widgets/search_pill.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -285,6 +286,51 @@ TEST(PanelSending, WhatIsChosenGoesThroughTheChatService) {
     elsewhere.video.url = QStringLiteral("https://evil.test/h.mp4");
     EXPECT_EQ(failureOf(sendPanelGif(service, gifs, QStringLiteral("!room"), elsewhere, QString())).error(), ChatError::unknown);
     EXPECT_EQ(service->shelf.sentGifs.size(), 1u);
+}
+
+// The rows are justified in app pixels and placed k window pixels each: at
+// 150 % a 360-pixel page (240 app pixels) has two 100-pixel tiles to a row,
+// where 100 % has three; the search row, heading and tiles follow a change
+// of scale while the page is open.
+TEST(GifPage, TheTilesSearchRowAndHeadingFollowTheInterfaceScale) {
+    GifRig rig;
+    rig.gifs->recentGifs = {gifNamed(QStringLiteral("r"))};
+    rig.open();
+    ASSERT_EQ(rig.page->shownGifs().size(), 3u);
+    struct Case {
+        double k;
+        int perRow;
+    };
+    for (const Case& c : std::vector<Case>{{1.5, 2}, {1.25, 2}, {1, 3}}) {
+        SCOPED_TRACE(c.k);
+        const double k = c.k;
+        rig.scope.setTheme(scaledTheme(Theme::light(false), k));
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        EXPECT_EQ(rig.page->search()->geometry(), QRect(px(8), px(5), 360 - 2 * px(8), px(40)));
+        const QRectF recent = rig.page->tileRect(QStringLiteral("recent-gif-r"));
+        EXPECT_DOUBLE_EQ(recent.top(), 50 * k) << "under the search row";
+        EXPECT_DOUBLE_EQ(recent.height(), 100 * k);
+        const auto& gifs = rig.page->shownGifs();
+        const QRectF first = rig.page->tileRect(QStringLiteral("gif-") + gifs[0].id);
+        EXPECT_DOUBLE_EQ(first.top(), (50 + 100 + 34) * k) << "under the recent row and the trending heading";
+        EXPECT_DOUBLE_EQ(first.height(), 100 * k);
+        int inFirstRow = 0;
+        double widths = 0;
+        for (const Gif& g : gifs) {
+            const QRectF r = rig.page->tileRect(QStringLiteral("gif-") + g.id);
+            if (r.top() != first.top()) continue;
+            ++inFirstRow;
+            widths += r.width();
+        }
+        EXPECT_EQ(inFirstRow, c.perRow);
+        EXPECT_NEAR(widths, 360, 1e-6) << "the row fills the page";
+        // A click lands on the tile drawn under it.
+        QSignalSpy chosen(rig.page, &GifPage::gifChosen);
+        const QRectF last = rig.page->tileRect(QStringLiteral("gif-") + gifs[std::size_t(c.perRow - 1)].id);
+        QTest::mouseClick(rig.page->viewport(), Qt::LeftButton, {}, last.center().toPoint());
+        ASSERT_EQ(chosen.size(), 1);
+        EXPECT_EQ(chosen[0][0].value<Gif>().id, gifs[std::size_t(c.perRow - 1)].id);
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -202,6 +203,50 @@ TEST(StickerPreview, TheStickerOfAReferenceIsImportedWhenMissing) {
     EXPECT_TRUE(run(stickerOfRef(rig.source, {QStringLiteral("q"), QStringLiteral("1")})).has_value())
         << "a pack still importing is fetched and waited for";
     EXPECT_EQ(rig.service->server.adds, std::vector<QString>{QStringLiteral("q")});
+}
+
+// The sheet and the preview at 100, 125 and 150 %, and a change of scale
+// while each is open: margins, cells, the button and the preview's rows are
+// their app-pixel sizes times the scale, and a click hits the cell drawn.
+TEST(PackSheet, TheSheetAndThePreviewFollowTheInterfaceScale) {
+    SheetRig rig;
+    rig.service->addPack(fakePack("cats", 12, QStringLiteral("Cats")), false);
+    rig.open("https://t.me/addstickers/cats");
+    ASSERT_TRUE(rig.sheet && rig.sheet->pack());
+    StickerPreview::Options options;
+    options.onSend = [](const Sticker&) {};
+    options.onFavorite = [](const Sticker&, bool) {};
+    QPointer<StickerPreview> preview = StickerPreview::open(&rig.window, rig.source, rig.art, fakeSticker("cats", "1"), options);
+    settleSheet();
+    for (const double k : {1.5, 1.25, 1.0}) {
+        SCOPED_TRACE(k);
+        rig.window.setTheme(scaledTheme(Theme::light(false), k));
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        PackSheetGrid* grid = rig.sheet->grid();
+        EXPECT_DOUBLE_EQ(grid->cell(), (400 - 16 * k) / 5);
+        const QRectF seventh = grid->cellRect(QStringLiteral("7"));
+        EXPECT_DOUBLE_EQ(seventh.left(), 8 * k + 2 * grid->cell());
+        EXPECT_EQ(rig.sheet->button()->height(), px(48));
+        EXPECT_EQ(rig.sheet->button()->geometry().bottom() + 1, 700);
+        EXPECT_EQ(grid->geometry().bottom() + 1 + 1 + px(48), 700) << "the grid ends at the divider over the button";
+        ASSERT_TRUE(preview);
+        QPushButton* send = preview->row(QStringLiteral("sticker-preview-send"));
+        ASSERT_TRUE(send);
+        EXPECT_EQ(send->height(), px(48));
+        EXPECT_EQ(send->iconSize(), QSize(px(24), px(24)));
+    }
+    QTest::keyClick(preview.data(), Qt::Key_Escape);
+    settleSheet();
+    rig.window.setTheme(scaledTheme(Theme::light(false), 1.5));
+    PackSheetGrid* grid = rig.sheet->grid();
+    // Left of the first column's margin nothing is hit; the cell under a point is.
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(int(8 * 1.5) - 2, 5));
+    settleSheet();
+    EXPECT_TRUE(rig.sent.empty());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(QStringLiteral("7")).center().toPoint());
+    settleSheet();
+    ASSERT_EQ(rig.sent.size(), 1u);
+    EXPECT_EQ(rig.sent[0].id, QStringLiteral("7"));
 }
 
 } // namespace

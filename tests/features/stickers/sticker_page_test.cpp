@@ -17,6 +17,7 @@
 #include "support/lottie_sample.h"
 #include "widgets/search_pill.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -59,8 +60,9 @@ struct PageRig {
     std::unique_ptr<ThemeScope> scope;
     StickerPage* page = nullptr;
 
-    explicit PageRig(bool desktop = false) {
-        scope = std::make_unique<ThemeScope>(Theme::light(desktop));
+    // k: the interface scale of the page's theme.
+    explicit PageRig(bool desktop = false, double k = 1) {
+        scope = std::make_unique<ThemeScope>(scaledTheme(Theme::light(desktop), k));
         art = std::make_shared<StickerArt>(service, std::make_shared<ByteCache>(ByteCache::kStickers),
                                            std::make_shared<LottieLibrary>(), std::make_shared<AnimationBudget>(),
                                            clock);
@@ -132,6 +134,145 @@ TEST(StickerPage, ColumnsAndOffsetsComeFromTheWidth) {
     EXPECT_EQ(offsets[2].second, 228 + 34 + 72);
     EXPECT_EQ(offsets[3].first, trendingSectionId());
     EXPECT_EQ(stickerSectionOffsets({}, true, 5, 72, false).front().second, 0);
+
+    // At a scale the app-pixel offsets are placed in window pixels.
+    const auto scaled = stickerSectionOffsets(sections, true, 4, 64, true, 1.5);
+    ASSERT_EQ(scaled.size(), 4u);
+    EXPECT_DOUBLE_EQ(scaled[1].second, (50 + 33 + 2 * 64) * 1.5);
+    EXPECT_DOUBLE_EQ(scaled[2].second, (50 + 33 + 2 * 64 + 33 + 64) * 1.5);
+}
+
+// The page at 100, 125 and 150 %: every measure is its app-pixel one times
+// the scale, and the columns are counted in app pixels.
+TEST(StickerPage, EveryMeasureFollowsTheInterfaceScale) {
+    struct Case {
+        double k;
+        bool desktop;
+        int columns;  // of a 360-pixel window: 360 / k app pixels
+    };
+    const std::vector<Case> cases{{1, true, 5}, {1.25, true, 4}, {1.5, true, 3}, {1, false, 5}, {1.5, false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.k << (c.desktop ? " desktop" : " phone"));
+        PageRig rig(c.desktop, c.k);
+        rig.service->addPack(fakePack("a", 7, QStringLiteral("Alpha")), true);
+        rig.service->addPack(fakePack("b", 4, QStringLiteral("Beta")), true);
+        rig.service->addPack(fakePack("hot", 3, QStringLiteral("Hot")), false);
+        rig.service->server.catalog = {fakePack("hot", 0, QStringLiteral("Hot"))};
+        rig.open({360, 600});
+        const double k = c.k;
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        const double width = rig.page->grid()->viewport()->width();
+        ASSERT_EQ(width, 360);
+        EXPECT_EQ(rig.page->columns(), c.columns);
+        const double cell = width / c.columns;
+        const double title = c.desktop ? 33 : 34;
+
+        EXPECT_EQ(rig.page->grid()->partRect(QStringLiteral("sticker-0")), QRectF(0, (50 + title) * k, cell, cell))
+            << "the first cell, under the search row and the pack's heading";
+        const auto& rows = rig.page->grid()->rows();
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_DOUBLE_EQ(rows[0].height, 50 * k) << "the search row";
+        EXPECT_EQ(rows[1].kind, StickerGrid::Row::title);
+        EXPECT_DOUBLE_EQ(rows[1].height, title * k);
+        EXPECT_EQ(rig.page->search()->geometry(), QRect(px(8), px(5), 360 - 2 * px(8), px(40)));
+
+        const int alphaRows = (7 + c.columns - 1) / c.columns;
+        EXPECT_DOUBLE_EQ(rig.page->offsetOf(QStringLiteral("b")), (50 + title) * k + alphaRows * cell)
+            << "the tab's scroll lands on the section's heading";
+
+        double header = -1;
+        for (const auto& r : rows)
+            if (r.kind == StickerGrid::Row::trendingHeader) header = r.height;
+        EXPECT_DOUBLE_EQ(header, 52 * k) << "a trending pack's header";
+        const QRectF add = rig.page->grid()->partRect(QStringLiteral("add-pack-hot"));
+        EXPECT_DOUBLE_EQ(add.width(), 70 * k);
+        EXPECT_DOUBLE_EQ(add.height(), 28 * k);
+        EXPECT_DOUBLE_EQ(add.right(), 360 - 12 * k);
+
+        StickerTabs* tabs = rig.page->tabs();
+        EXPECT_EQ(tabs->height(), px(c.desktop ? 36 : 44));
+        const QRectF first = tabs->tabRect(QStringLiteral("a"));
+        EXPECT_DOUBLE_EQ(first.left(), (c.desktop ? 3 : 4) * k);
+        EXPECT_DOUBLE_EQ(first.width(), (c.desktop ? 30 : 48) * k);
+        EXPECT_DOUBLE_EQ(tabs->tabSquare(QStringLiteral("a")).width(), 28 * k);
+        EXPECT_EQ(tabs->tabSquare(QStringLiteral("a")).center(), first.center());
+        EXPECT_EQ(rig.page->grid()->geometry().height() + tabs->height() + (c.desktop ? 1 : 0), 600);
+    }
+}
+
+// A press lands on the cell drawn under it at 150 %: cells three to a row of
+// 120 window pixels, where the 100 % grid would have had five of 72.
+TEST(StickerPage, AClickAt150PercentHitsTheCellUnderIt) {
+    PageRig rig(true, 1.5);
+    rig.service->addPack(fakePack("a", 6, QStringLiteral("Alpha")), true);
+    rig.open({360, 600});
+    QSignalSpy chosen(rig.page, &StickerPage::stickerChosen);
+    const double top = (50 + 33) * 1.5;
+    struct Press {
+        QPoint at;
+        QString id;
+    };
+    for (const Press& press : std::vector<Press>{{QPoint(300, int(top) + 60), QStringLiteral("2")},
+                                                 {QPoint(239, int(top) + 5), QStringLiteral("1")},
+                                                 {QPoint(240, int(top) + 119), QStringLiteral("2")},
+                                                 {QPoint(5, int(top) + 121), QStringLiteral("3")}}) {
+        SCOPED_TRACE(press.at.x());
+        chosen.clear();
+        QTest::mouseClick(rig.page->grid()->viewport(), Qt::LeftButton, {}, press.at);
+        settle();
+        ASSERT_EQ(chosen.size(), 1);
+        EXPECT_EQ(chosen[0][0].value<Sticker>().id, press.id);
+    }
+    chosen.clear();
+    QTest::mouseClick(rig.page->grid()->viewport(), Qt::LeftButton, {}, QPoint(200, int(top) - 10));
+    EXPECT_EQ(chosen.size(), 0) << "the heading sends nothing";
+
+    // The chosen tab's square and its sign are painted at their scaled size.
+    StickerTabs* tabs = rig.page->tabs();
+    QImage strip(tabs->size(), QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    tabs->render(&strip);
+    const QColor background = Theme::light(true).colors.panelBackground;
+    const QRect box = tabs->tabRect(QStringLiteral("a")).toAlignedRect();
+    QRect painted;
+    for (int y = std::max(1, box.top()); y <= box.bottom() && y < strip.height(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (strip.pixelColor(x, y) != background) painted |= QRect(x, y, 1, 1);
+    EXPECT_NEAR(painted.width(), 28 * 1.5, 2) << "the chosen tab's square, 28 app pixels wide";
+    EXPECT_NEAR(painted.height(), 28 * 1.5, 2);
+}
+
+// A change of scale while the page is open lays it out again at once, and
+// back, keeping the section in view.
+TEST(StickerPage, AChangeOfScaleWhileOpenLaysThePageOutAgain) {
+    PageRig rig(true);
+    for (const char* name : {"a", "b", "c"}) rig.service->addPack(fakePack(name, 30, QString::fromLatin1(name)), true);
+    rig.open({360, 600});
+    rig.page->scrollTo(QStringLiteral("b"));
+    rig.page->finishMotion();
+    ASSERT_EQ(rig.page->grid()->scrollOffset(), int(std::lround(rig.page->offsetOf(QStringLiteral("b")))));
+    for (const double k : {1.5, 1.25, 1.0}) {
+        SCOPED_TRACE(k);
+        rig.scope->setTheme(scaledTheme(Theme::light(true), k));
+        const auto px = [k](double v) { return int(std::lround(v * k)); };
+        const int columns = int(std::floor((360 / k - 4) / 64));
+        EXPECT_EQ(rig.page->columns(), columns);
+        const double cell = 360.0 / columns;
+        EXPECT_EQ(rig.page->grid()->partRect(QStringLiteral("sticker-0")).size(), QSizeF(cell, cell));
+        EXPECT_DOUBLE_EQ(rig.page->grid()->rows().front().height, 50 * k);
+        EXPECT_EQ(rig.page->search()->height(), px(40));
+        EXPECT_EQ(rig.page->tabs()->height(), px(36));
+        EXPECT_DOUBLE_EQ(rig.page->tabs()->tabSquare(QStringLiteral("b")).width(), 28 * k);
+        EXPECT_DOUBLE_EQ(rig.page->offsetOf(QStringLiteral("b")), (50 + 33) * k + ((30 + columns - 1) / columns) * cell);
+        EXPECT_EQ(rig.page->selected(), QStringLiteral("b"));
+        EXPECT_EQ(rig.page->grid()->scrollOffset(), int(std::lround(rig.page->offsetOf(QStringLiteral("b")))))
+            << "the section in view stays at the top";
+        const QRectF last = rig.page->tabs()->tabRect(QStringLiteral("c"));
+        QTest::mouseClick(rig.page->tabs(), Qt::LeftButton, {}, last.center().toPoint());
+        EXPECT_EQ(rig.page->selected(), QStringLiteral("c")) << "the tabs are hit where they are drawn";
+        rig.page->scrollTo(QStringLiteral("b"));
+        rig.page->finishMotion();
+    }
 }
 
 TEST(StickerPage, SectionsTabsAndTheirJumps) {
