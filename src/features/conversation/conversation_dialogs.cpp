@@ -283,11 +283,9 @@ JumpToDateSheet::JumpToDateSheet(QDate today, QWidget* parent) : QDialog(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* title = new QLabel(l10n.text("chooseDate"), this);
-    title->setFont(theme.text.dialogTitle.font());
-    QPalette colours = title->palette();
-    colours.setColor(QPalette::WindowText, theme.text.dialogTitle.colorOr(theme.colors.dialogText));
-    title->setPalette(colours);
+    // The sheet's own insets in place of the title's usual ones.
+    QLabel* title = makeSheetTitle(l10n.text("chooseDate"), theme, this);
+    title->setContentsMargins(0, 0, 0, 0);
     auto* titleBox = new QVBoxLayout;
     setScaledMargins(this, titleBox, QMarginsF(22, 12, 22, 4));
     titleBox->addWidget(title);

@@ -44,11 +44,9 @@ SchedulePickerSheet::SchedulePickerSheet(QDateTime now, bool reminder, bool when
 
     auto* title = new QHBoxLayout;
     setScaledMargins(this, title, QMarginsF(22, 12, 8, 4));
-    auto* label = new QLabel(l10n.text(reminder ? "scheduleReminderTitle" : "scheduleTitle"), this);
-    label->setFont(theme.text.dialogTitle.font());
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, theme.text.dialogTitle.colorOr(theme.colors.dialogText));
-    label->setPalette(colours);
+    // The row's own insets in place of the title's usual ones.
+    QLabel* label = makeSheetTitle(l10n.text(reminder ? "scheduleReminderTitle" : "scheduleTitle"), theme, this);
+    label->setContentsMargins(0, 0, 0, 0);
     title->addWidget(label, 1);
     if (whenOnline) {
         auto* more = new GlyphButton(Glyph::more_vert, [](const Theme& t) { return t.colors.menuIcon; }, this);
