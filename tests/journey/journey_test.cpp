@@ -26,6 +26,7 @@
 #include "widgets/provider_scope.h"
 #include "widgets/settings_kit.h"
 #include "widgets/theme/theme.h"
+#include "widgets/wheel_picker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -1445,6 +1446,34 @@ TEST_F(Journey, ManagesATelegramGroupFromItsInfo) {
              "the group's chat again");
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
+// The chat search's calendar asks for a day on its wheels and goes to the
+// chat's first message from that day on, wherever the list stood.
+TEST_F(Journey, JumpsToADayFromTheChatSearch) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov"))) << failureContext(QStringLiteral("open-boris-jump"));
+    const QString first = QStringLiteral("Are we still on for Saturday?");
+    WAIT_FOR(!paintedBubbles(messageList()).empty(), 20s, "Boris's history");
+    // The chat header's search, not the list's field of the same name.
+    QWidget* column = shown(QStringLiteral("desktop-column-scope"));
+    ASSERT_NE(column, nullptr);
+    QWidget* search = column->findChild<QWidget*>(QStringLiteral("chat-search"));
+    ASSERT_NE(search, nullptr) << failureContext(QStringLiteral("chat-search"));
+    click(search);
+    WAIT_FOR(shown(QStringLiteral("chat-search-calendar")), 10s, "the search bar's calendar");
+    click(shown(QStringLiteral("chat-search-calendar")));
+    WAIT_FOR(shown(QStringLiteral("jump-to-date-sheet")), 10s, "the jump-to-date sheet");
+    auto* year = shownAs<WheelPicker>(QStringLiteral("jump-year"));
+    ASSERT_NE(year, nullptr) << failureContext(QStringLiteral("jump-wheels"));
+    EXPECT_EQ(year->labelAt(year->index()), QString::number(QDate::currentDate().year())) << "it opens on today";
+    QTest::keyClick(year, Qt::Key_Up);
+    click(shown(QStringLiteral("jump-to-date")));
+    WAIT_FOR(!shown(QStringLiteral("jump-to-date-sheet")), 10s, "the sheet closed");
+    WAIT_FOR(bubbleWith(first), 15s, "the chat's first message in view");
+    // Out of the search for the steps after.
+    if (QWidget* back = shown(QStringLiteral("chat-search-back"))) click(back);
+    WAIT_FOR(!shown(QStringLiteral("chat-search-header")), 10s, "the search closed");
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {
