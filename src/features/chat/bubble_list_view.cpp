@@ -47,12 +47,13 @@ public:
 
 protected:
     void sliderChange(SliderChange change) override {
-        if (change != SliderOrientationChange && shown_ && *shown_ == lookNow())
-            return;
+        // (While held the look is read once, at the release.)
         if (held_ && change != SliderOrientationChange) {
             asked_ = true;
             return;
         }
+        if (change != SliderOrientationChange && shown_ && *shown_ == lookNow())
+            return;
         shown_.reset();
         QScrollBar::sliderChange(change);
     }
@@ -614,9 +615,10 @@ void BubbleListView::setSearchLight(std::shared_ptr<const std::set<QString>> fou
 void BubbleListView::measure() { measure(viewport()->width()); }
 
 void BubbleListView::measure(double width) {
-    const RowContext ctx = context();
-    if (width == measuredWidth_ && ctx.theme == measuredTheme_ && viewport()->height() == measuredHeight_)
+    // The rows' context is made only when they are measured.
+    if (width == measuredWidth_ && &Theme::of(this) == measuredTheme_ && viewport()->height() == measuredHeight_)
         return;
+    const RowContext ctx = context();
     measuredHeight_ = viewport()->height();
     measuredWidth_ = width;
     measuredTheme_ = ctx.theme;
@@ -1150,21 +1152,41 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
     while (heldTo_ > std::max(nearTo, heldFrom_) && tops_[heldTo_ - 1] > bottom + far) release(--heldTo_);
     heldFrom_ = std::min(heldFrom_, nearFrom);
     heldTo_ = std::max(heldTo_, nearTo);
+    // A row is painted where what it draws meets the region asked for, not
+    // its bounding box: the rows between two asked strips stand as they are.
+    const QRegion& region = event->region();
+    const auto meets = [&region](const QRectF& r) {
+        for (const QRect& a : region)
+            if (r.left() < a.x() + a.width() && r.right() > a.x() && r.top() < a.y() + a.height() && r.bottom() > a.y())
+                return true;
+        return false;
+    };
+    // (One context for every row, whose viewport each row sets.)
+    RowContext rowCtx = ctx;
     for (std::size_t i = paintFrom; i < paintTo; ++i) {
         auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]);
         if (tops_[i + 1] < scroll || tops_[i] > bottom)
             continue;
+        const QRectF box(rowOffsetX(i), tops_[i] - scroll, viewport()->width(), tops_[i + 1] - tops_[i]);
+        if (row)
+            (*row)->resizeGetHeight(measuredWidth_, ctx);
+        const bool under = meets(box);
+        const bool drawn = row ? meets((*row)->paintedBounds().translated(box.topLeft()))
+                               : meets(box.adjusted(0, -kBleed, 0, kBleed));
+        if (!under && !drawn)
+            continue;
         p.save();
-        p.translate(rowOffsetX(i), tops_[i] - scroll);
-        paintUnderRow(p, i, QRectF(0, 0, viewport()->width(), tops_[i + 1] - tops_[i]));
+        p.translate(box.topLeft());
+        if (under)
+            paintUnderRow(p, i, QRectF(0, 0, box.width(), box.height()));
         if (const double opacity = rowOpacity(i); opacity < 1)
             p.setOpacity(opacity);
         if (row) {
-            (*row)->resizeGetHeight(measuredWidth_, ctx);
-            syncReveals(**row);
-            RowContext rowCtx = ctx;
-            rowCtx.viewport = QRectF(0, scroll - tops_[i], viewport()->width(), viewport()->height());
-            (*row)->paint(p, rowCtx, now);
+            if (drawn) {
+                syncReveals(**row);
+                rowCtx.viewport = QRectF(0, scroll - tops_[i], viewport()->width(), viewport()->height());
+                (*row)->paint(p, rowCtx, now);
+            }
         } else if (auto* date = std::get_if<DateEntry>(&entries_[i])) {
             paintDateSeparator(p, smallLayouts_[i], date->label, theme);
         } else if (std::holds_alternative<UnreadEntry>(entries_[i])) {

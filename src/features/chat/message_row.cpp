@@ -42,6 +42,7 @@ constexpr double kPictureInset = 3;
 constexpr double kAvatarColumn = 42;
 constexpr double kAvatarSize = 34;
 constexpr double kTailSpace = 5;
+constexpr double kTailBleed = 12;  // how far past its parts a row's paint may reach sideways
 constexpr double kDisc = 44;
 constexpr double kFileMaxWidth = 236;
 constexpr int kVoiceBars = 32;
@@ -62,6 +63,14 @@ constexpr double kQuoteBar = 3;
 constexpr double kPreviewSmall = 48;  // a link preview's small picture
 constexpr double kPreviewGap = 10;
 constexpr double kPreviewPictureTop = 6;
+
+// The font of a text style, made again only when the style changes: the
+// rows' texts then share one font and its loaded engine.
+const QFont& keptFont(const TextStyle& style) {
+    thread_local std::optional<std::pair<TextStyle, QFont>> kept;
+    if (!kept || !(kept->first == style)) kept.emplace(style, style.font());
+    return kept->second;
+}
 
 // Widths of short texts (times, counts, names) are kept by style: every row
 // built or painted measures the same few of them again.
@@ -440,6 +449,16 @@ QPainterPath MessageRow::outline() const {
         return {};
     const QRectF r = layout_.rect(QStringLiteral("bubble"));
     return bubblePath(r.size(), shape()).translated(r.topLeft());
+}
+
+QRectF MessageRow::paintedBounds() const {
+    QRectF parts;
+    for (const auto& [name, r] : layout_.rects) parts |= r;
+    if (parts.isEmpty()) return QRectF(0, 0, layout_.width, layout_.height);
+    // The tail stands beside the bubble; the shadow lies one scaled pixel
+    // below it, and smoothed edges reach into one pixel more.
+    const double k = laidScale_ > 0 ? laidScale_ : 1;
+    return parts.adjusted(-kTailBleed * k, -(1 + k), kTailBleed * k, 1 + k);
 }
 
 bool MessageRow::animating(const QDateTime& now) const {
@@ -1003,7 +1022,7 @@ void MessageRow::addText(Frame& f) {
     if (!text_) {
         const ThemeColors& tc = f.tc;
         FormattedTextStyle style;
-        style.font = f.bubbleText.font();
+        style.font = keptFont(f.bubbleText);
         style.text = f.own ? tc.bubbleOutText : tc.bubbleInText;
         style.link = f.own ? tc.bubbleOutLink : tc.bubbleInLink;
         style.quoteLine = f.own ? tc.bubbleOutLink : tc.bubbleInLink;
