@@ -1013,10 +1013,14 @@ void BubbleListView::repaintRows() {
     // by their place (when they moved) and the rows still animating.
     QRegion fresh;
     const std::size_t count = entries_.size();
+    // Where the rows painted anew down to the bottom start (the height: none).
+    int freshFrom = height;
     if (changedFrom_ != SIZE_MAX) {
         const double top = std::max(0.0, std::floor(tops_[std::min(changedFrom_, count)] - scroll));
-        if (top < height)
+        if (top < height) {
             fresh += QRect(0, int(top), width, height - int(top));
+            freshFrom = int(top);
+        }
     }
     const auto firstBelow = std::upper_bound(tops_.begin() + 1, tops_.begin() + std::ptrdiff_t(count) + 1,
                                              double(scroll));
@@ -1037,9 +1041,13 @@ void BubbleListView::repaintRows() {
     const int before = painted_->scroll;
     painted_->scroll = scroll;
     // Only the columns under rows move: moving the whole width copies
-    // background pixels onto the same background.
-    if (dy != 0)
-        for (const QRect& column : movingColumns(movable, before, scroll))
+    // background pixels onto the same background. Rows moving up stop where
+    // the rows painted anew start: what lies below would be painted over.
+    QRect moving = movable;
+    if (dy < 0 && freshFrom - dy < moving.bottom() + 1)
+        moving.setBottom(freshFrom - dy - 1);
+    if (dy != 0 && !moving.isEmpty())
+        for (const QRect& column : movingColumns(moving, before, scroll))
             view->scroll(0, dy, column);
     if (!fresh.isEmpty())
         view->update(fresh);
