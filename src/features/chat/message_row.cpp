@@ -29,6 +29,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace tolm::bubble {
@@ -79,10 +81,18 @@ double textWidth(const TextStyle& style, const QString& text) {
     constexpr qsizetype kKeptWidths = 4096;
     if (text.size() > kKeptLength) return QFontMetricsF(style.font()).horizontalAdvance(text);
     thread_local QHash<QString, double> kept;
+    // The key holds the numbers' bits: writing a double out as text costs
+    // more than the look-up it serves.
     QString key = style.family;
-    key += QChar(0x1f) + QString::number(style.size.value_or(-1)) + QChar(0x1f) + QString::number(style.weight)
-           + QChar(0x1f) + QString::number(style.letterSpacing) + QChar(style.tabularFigures ? u'1' : u'0')
-           + style.fallback.join(QChar(0x1e)) + QChar(0x1f) + text;
+    const auto addBits = [&key](double value) {
+        const auto bits = std::bit_cast<std::array<char16_t, 4>>(value);
+        key.append(reinterpret_cast<const QChar*>(bits.data()), qsizetype(bits.size()));
+    };
+    key += QChar(0x1f);
+    addBits(style.size.value_or(-1));
+    addBits(double(style.weight));
+    addBits(style.letterSpacing);
+    key += QChar(style.tabularFigures ? u'1' : u'0') + style.fallback.join(QChar(0x1e)) + QChar(0x1f) + text;
     if (const auto it = kept.constFind(key); it != kept.constEnd()) return *it;
     const double width = QFontMetricsF(style.font()).horizontalAdvance(text);
     if (kept.size() >= kKeptWidths) kept.clear();
