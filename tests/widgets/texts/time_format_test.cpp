@@ -99,7 +99,9 @@ TEST(TimeFormatTest, AMessagesTimeIsItsLocalHourAndMinute) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(messageTime(c.t), QString::fromUtf8(c.shown));
-        if (c.t.isValid()) EXPECT_EQ(messageTime(c.t), localTime(c.t).toString(QStringLiteral("HH:mm")));
+        if (c.t.isValid()) {
+            EXPECT_EQ(messageTime(c.t), localTime(c.t).toString(QStringLiteral("HH:mm")));
+        }
     }
 }
 
