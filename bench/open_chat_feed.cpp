@@ -14,6 +14,7 @@
 // The sync's wall time includes the hand-off to the store thread, which
 // writes the event to disk while the main thread waits; sync_cpu_ms is the
 // main thread's own work of it (and total_cpu_ms that of the whole path).
+// The server's answer is made before each message's clock starts.
 //
 // The platform is offscreen unless QT_QPA_PLATFORM (or -platform) names
 // another. Offscreen, Qt copies the moved pixels itself; on a window system
@@ -218,9 +219,12 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
     const int paintsBefore = painted.count;
     QElapsedTimer timer;
     for (auto _ : state) {
+        // The server's answer is made before the clock starts: the program
+        // gets it as text, which the store thread reads.
+        nlohmann::json answer = chat.nextMessage();
         const double cpu0 = threadCpuNs();
         timer.start();
-        chat.addMessage();
+        chat.applyAnswer(std::move(answer));
         const double afterSync = double(timer.nsecsElapsed());
         const double cpuSync = threadCpuNs();
         const MessageList& built = chat.part().messages(chat.timeline, quoted, rows);

@@ -74,11 +74,15 @@ void OfflineRoom::open(nlohmann::json timelineEvents, nlohmann::json state) {
     timeline = QCoro::waitFor(room->getTimeline({}, window));
 }
 
-void OfflineRoom::addMessage() {
+void OfflineRoom::addMessage() { applyAnswer(nextMessage()); }
+
+nlohmann::json OfflineRoom::nextMessage() {
     const std::string id = "$new" + std::to_string(nextId++);
-    QCoro::waitFor(client->applySync(joinedAnswer(
-        nlohmann::json::array({event(id, userOf(nextId), nextTs++, {{"msgtype", "m.text"}, {"body", "new"}})}))));
+    return joinedAnswer(
+        nlohmann::json::array({event(id, userOf(nextId), nextTs++, {{"msgtype", "m.text"}, {"body", "new"}})}));
 }
+
+void OfflineRoom::applyAnswer(nlohmann::json answer) { QCoro::waitFor(client->applySync(std::move(answer))); }
 
 matrix_service::Timeline& OfflineRoom::part() const { return insides->parts->timeline; }
 

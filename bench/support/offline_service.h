@@ -51,6 +51,10 @@ struct OfflineRoom : OfflineService {
     void open(nlohmann::json timeline, nlohmann::json state);
     // One new text message.
     void addMessage();
+    // The same in two steps: the sync answer that brings it (the server's
+    // part, which the program reads on the store thread), then applying it.
+    nlohmann::json nextMessage();
+    void applyAnswer(nlohmann::json answer);
     matrix_service::Timeline& part() const;
 
     std::string roomId;

@@ -124,9 +124,13 @@ const QPixmap& emojiAltPicture(const QString& alt, const QFont& base, qreal side
 } // namespace
 
 QFont FormattedTextStyle::defaultFont() {
-    QFont f(QStringLiteral("Open Sans"));
-    f.setPixelSize(14);
-    return f;
+    // Made once: every style starts from it, and most set a font of their own.
+    static const QFont kept = [] {
+        QFont f(QStringLiteral("Open Sans"));
+        f.setPixelSize(14);
+        return f;
+    }();
+    return kept;
 }
 
 FormattedTextStyle FormattedTextStyle::bubble(const Theme& theme, bool outgoing, std::optional<QColor> senderColour) {

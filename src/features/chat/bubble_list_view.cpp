@@ -47,12 +47,13 @@ public:
 
 protected:
     void sliderChange(SliderChange change) override {
-        if (change != SliderOrientationChange && shown_ && *shown_ == lookNow())
-            return;
+        // (While held the look is read once, at the release.)
         if (held_ && change != SliderOrientationChange) {
             asked_ = true;
             return;
         }
+        if (change != SliderOrientationChange && shown_ && *shown_ == lookNow())
+            return;
         shown_.reset();
         QScrollBar::sliderChange(change);
     }
@@ -85,6 +86,20 @@ BubbleListView::BubbleListView(QWidget* parent)
     : QAbstractScrollArea(parent), clock_(SystemClock::shared()), linkTooltip_(std::make_unique<LinkTooltip>(clock_)) {
     setObjectName(QStringLiteral("message-list"));
     setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
+    // The scroll area lays its bars out again, queued, at every change of a
+    // bar's range, and a long list's range changes with every message: only a
+    // range that comes or goes shows or hides the bar.
+    QScrollBar* bar = verticalScrollBar();
+    if (disconnect(bar, SIGNAL(rangeChanged(int,int)), this, SLOT(_q_showOrHideScrollBars()))) {
+        barRanged_ = bar->maximum() > bar->minimum();
+        connect(bar, &QAbstractSlider::rangeChanged, this, [this](int min, int max) {
+            const bool ranged = max > min;
+            if (ranged == barRanged_)
+                return;
+            barRanged_ = ranged;
+            QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars", Qt::QueuedConnection);
+        });
+    }
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
@@ -614,9 +629,10 @@ void BubbleListView::setSearchLight(std::shared_ptr<const std::set<QString>> fou
 void BubbleListView::measure() { measure(viewport()->width()); }
 
 void BubbleListView::measure(double width) {
-    const RowContext ctx = context();
-    if (width == measuredWidth_ && ctx.theme == measuredTheme_ && viewport()->height() == measuredHeight_)
+    // The rows' context is made only when they are measured.
+    if (width == measuredWidth_ && &Theme::of(this) == measuredTheme_ && viewport()->height() == measuredHeight_)
         return;
+    const RowContext ctx = context();
     measuredHeight_ = viewport()->height();
     measuredWidth_ = width;
     measuredTheme_ = ctx.theme;
@@ -1011,10 +1027,14 @@ void BubbleListView::repaintRows() {
     // by their place (when they moved) and the rows still animating.
     QRegion fresh;
     const std::size_t count = entries_.size();
+    // Where the rows painted anew down to the bottom start (the height: none).
+    int freshFrom = height;
     if (changedFrom_ != SIZE_MAX) {
         const double top = std::max(0.0, std::floor(tops_[std::min(changedFrom_, count)] - scroll));
-        if (top < height)
+        if (top < height) {
             fresh += QRect(0, int(top), width, height - int(top));
+            freshFrom = int(top);
+        }
     }
     const auto firstBelow = std::upper_bound(tops_.begin() + 1, tops_.begin() + std::ptrdiff_t(count) + 1,
                                              double(scroll));
@@ -1035,9 +1055,13 @@ void BubbleListView::repaintRows() {
     const int before = painted_->scroll;
     painted_->scroll = scroll;
     // Only the columns under rows move: moving the whole width copies
-    // background pixels onto the same background.
-    if (dy != 0)
-        for (const QRect& column : movingColumns(movable, before, scroll))
+    // background pixels onto the same background. Rows moving up stop where
+    // the rows painted anew start: what lies below would be painted over.
+    QRect moving = movable;
+    if (dy < 0 && freshFrom - dy < moving.bottom() + 1)
+        moving.setBottom(freshFrom - dy - 1);
+    if (dy != 0 && !moving.isEmpty())
+        for (const QRect& column : movingColumns(moving, before, scroll))
             view->scroll(0, dy, column);
     if (!fresh.isEmpty())
         view->update(fresh);
@@ -1150,21 +1174,41 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
     while (heldTo_ > std::max(nearTo, heldFrom_) && tops_[heldTo_ - 1] > bottom + far) release(--heldTo_);
     heldFrom_ = std::min(heldFrom_, nearFrom);
     heldTo_ = std::max(heldTo_, nearTo);
+    // A row is painted where what it draws meets the region asked for, not
+    // its bounding box: the rows between two asked strips stand as they are.
+    const QRegion& region = event->region();
+    const auto meets = [&region](const QRectF& r) {
+        for (const QRect& a : region)
+            if (r.left() < a.x() + a.width() && r.right() > a.x() && r.top() < a.y() + a.height() && r.bottom() > a.y())
+                return true;
+        return false;
+    };
+    // (One context for every row, whose viewport each row sets.)
+    RowContext rowCtx = ctx;
     for (std::size_t i = paintFrom; i < paintTo; ++i) {
         auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]);
         if (tops_[i + 1] < scroll || tops_[i] > bottom)
             continue;
+        const QRectF box(rowOffsetX(i), tops_[i] - scroll, viewport()->width(), tops_[i + 1] - tops_[i]);
+        if (row)
+            (*row)->resizeGetHeight(measuredWidth_, ctx);
+        const bool under = meets(box);
+        const bool drawn = row ? meets((*row)->paintedBounds().translated(box.topLeft()))
+                               : meets(box.adjusted(0, -kBleed, 0, kBleed));
+        if (!under && !drawn)
+            continue;
         p.save();
-        p.translate(rowOffsetX(i), tops_[i] - scroll);
-        paintUnderRow(p, i, QRectF(0, 0, viewport()->width(), tops_[i + 1] - tops_[i]));
+        p.translate(box.topLeft());
+        if (under)
+            paintUnderRow(p, i, QRectF(0, 0, box.width(), box.height()));
         if (const double opacity = rowOpacity(i); opacity < 1)
             p.setOpacity(opacity);
         if (row) {
-            (*row)->resizeGetHeight(measuredWidth_, ctx);
-            syncReveals(**row);
-            RowContext rowCtx = ctx;
-            rowCtx.viewport = QRectF(0, scroll - tops_[i], viewport()->width(), viewport()->height());
-            (*row)->paint(p, rowCtx, now);
+            if (drawn) {
+                syncReveals(**row);
+                rowCtx.viewport = QRectF(0, scroll - tops_[i], viewport()->width(), viewport()->height());
+                (*row)->paint(p, rowCtx, now);
+            }
         } else if (auto* date = std::get_if<DateEntry>(&entries_[i])) {
             paintDateSeparator(p, smallLayouts_[i], date->label, theme);
         } else if (std::holds_alternative<UnreadEntry>(entries_[i])) {

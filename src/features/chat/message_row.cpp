@@ -29,6 +29,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace tolm::bubble {
@@ -42,6 +44,7 @@ constexpr double kPictureInset = 3;
 constexpr double kAvatarColumn = 42;
 constexpr double kAvatarSize = 34;
 constexpr double kTailSpace = 5;
+constexpr double kTailBleed = 12;  // how far past its parts a row's paint may reach sideways
 constexpr double kDisc = 44;
 constexpr double kFileMaxWidth = 236;
 constexpr int kVoiceBars = 32;
@@ -63,6 +66,14 @@ constexpr double kPreviewSmall = 48;  // a link preview's small picture
 constexpr double kPreviewGap = 10;
 constexpr double kPreviewPictureTop = 6;
 
+// The font of a text style, made again only when the style changes: the
+// rows' texts then share one font and its loaded engine.
+const QFont& keptFont(const TextStyle& style) {
+    thread_local std::optional<std::pair<TextStyle, QFont>> kept;
+    if (!kept || !(kept->first == style)) kept.emplace(style, style.font());
+    return kept->second;
+}
+
 // Widths of short texts (times, counts, names) are kept by style: every row
 // built or painted measures the same few of them again.
 double textWidth(const TextStyle& style, const QString& text) {
@@ -70,10 +81,18 @@ double textWidth(const TextStyle& style, const QString& text) {
     constexpr qsizetype kKeptWidths = 4096;
     if (text.size() > kKeptLength) return QFontMetricsF(style.font()).horizontalAdvance(text);
     thread_local QHash<QString, double> kept;
+    // The key holds the numbers' bits: writing a double out as text costs
+    // more than the look-up it serves.
     QString key = style.family;
-    key += QChar(0x1f) + QString::number(style.size.value_or(-1)) + QChar(0x1f) + QString::number(style.weight)
-           + QChar(0x1f) + QString::number(style.letterSpacing) + QChar(style.tabularFigures ? u'1' : u'0')
-           + style.fallback.join(QChar(0x1e)) + QChar(0x1f) + text;
+    const auto addBits = [&key](double value) {
+        const auto bits = std::bit_cast<std::array<char16_t, 4>>(value);
+        key.append(reinterpret_cast<const QChar*>(bits.data()), qsizetype(bits.size()));
+    };
+    key += QChar(0x1f);
+    addBits(style.size.value_or(-1));
+    addBits(double(style.weight));
+    addBits(style.letterSpacing);
+    key += QChar(style.tabularFigures ? u'1' : u'0') + style.fallback.join(QChar(0x1e)) + QChar(0x1f) + text;
     if (const auto it = kept.constFind(key); it != kept.constEnd()) return *it;
     const double width = QFontMetricsF(style.font()).horizontalAdvance(text);
     if (kept.size() >= kKeptWidths) kept.clear();
@@ -440,6 +459,16 @@ QPainterPath MessageRow::outline() const {
         return {};
     const QRectF r = layout_.rect(QStringLiteral("bubble"));
     return bubblePath(r.size(), shape()).translated(r.topLeft());
+}
+
+QRectF MessageRow::paintedBounds() const {
+    QRectF parts;
+    for (const auto& [name, r] : layout_.rects) parts |= r;
+    if (parts.isEmpty()) return QRectF(0, 0, layout_.width, layout_.height);
+    // The tail stands beside the bubble; the shadow lies one scaled pixel
+    // below it, and smoothed edges reach into one pixel more.
+    const double k = laidScale_ > 0 ? laidScale_ : 1;
+    return parts.adjusted(-kTailBleed * k, -(1 + k), kTailBleed * k, 1 + k);
 }
 
 bool MessageRow::animating(const QDateTime& now) const {
@@ -1003,7 +1032,7 @@ void MessageRow::addText(Frame& f) {
     if (!text_) {
         const ThemeColors& tc = f.tc;
         FormattedTextStyle style;
-        style.font = f.bubbleText.font();
+        style.font = keptFont(f.bubbleText);
         style.text = f.own ? tc.bubbleOutText : tc.bubbleInText;
         style.link = f.own ? tc.bubbleOutLink : tc.bubbleInLink;
         style.quoteLine = f.own ? tc.bubbleOutLink : tc.bubbleInLink;

@@ -160,6 +160,9 @@ public:
     // A guess of the height without measuring (for rows far out of view).
     double estimatedHeight(double width) const;
     const RowLayout& layout() const { return layout_; }
+    // What a paint of the row may touch (row coordinates, after
+    // resizeGetHeight): its parts, with the bubble's tail and shadow.
+    QRectF paintedBounds() const;
     // The laid-out text of the "text" part; null without one, or while the
     // row is out of view and gave its layout back.
     const FormattedText* text() const { return text_.get(); }

@@ -22,7 +22,16 @@ int daysAgo(const QDateTime& t, const QDateTime& now) {
     return static_cast<int>(localDate(t).daysTo(localDate(now)));
 }
 
-QString messageTime(const QDateTime& t) { return localTime(t).toString(QStringLiteral("HH:mm")); }
+QString messageTime(const QDateTime& t) {
+    // What toString("HH:mm") gives, without reading a format for every row.
+    const QDateTime local = localTime(t);
+    if (!local.isValid()) return {};
+    const QTime time = local.time();
+    const auto digit = [](int n) { return QChar(u'0' + n); };
+    const QChar text[5] = {digit(time.hour() / 10), digit(time.hour() % 10), QChar(u':'), digit(time.minute() / 10),
+                           digit(time.minute() % 10)};
+    return QString(text, 5);
+}
 
 QString chatListTime(const QDateTime& t, const QDateTime& now, const QString& locale) {
     const int d = daysAgo(t, now);

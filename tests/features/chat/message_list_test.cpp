@@ -866,6 +866,32 @@ TEST(MessageListView, AfterAnEditATheThemeAScaleOrAWidthTheScreenMatchesAFreshLi
     }
 }
 
+// The bar is laid out again only when the list comes to need it or stops
+// needing it, not at every message that lengthens it.
+TEST(MessageListView, TheScrollBarShowsWhileTheRowsOverflowTheView) {
+    Rig rig(range(1, 2));
+    QScrollBar* bar = rig.list->verticalScrollBar();
+    struct Step {
+        const char* name;
+        MessageList messages;
+        bool shown;
+    };
+    const std::vector<Step> steps{
+        {"two rows fit", range(1, 2), false},
+        {"forty overflow", range(1, 40), true},
+        {"one more", range(1, 41), true},
+        {"and another", range(1, 42), true},
+        {"three fit again", range(40, 42), false},
+        {"and overflow again", range(1, 60), true},
+    };
+    for (const Step& step : steps) {
+        rig.set(step.messages);
+        rig.settle();
+        EXPECT_EQ(bar->isVisible(), step.shown) << step.name;
+        EXPECT_EQ(bar->maximum() > 0, step.shown) << step.name;
+    }
+}
+
 TEST(MessageListView, LayersOverTheRowsArePaintedWholeAsTheyComeAndGo) {
     Rig rig(range(1, 40), std::nullopt, false);
     showOnScreen(rig);

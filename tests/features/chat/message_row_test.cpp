@@ -1291,5 +1291,76 @@ TEST(MessageRowScale, StickersRoundVideosAndVideoMarksFollowTheScale) {
     }
 }
 
+// The list leaves a row unpainted when what it draws misses the region a
+// paint asks for: a row must draw nothing outside its painted bounds, at
+// any scale, in either theme, at any place of the viewport.
+TEST(MessageRow, APaintDrawsNothingOutsideItsPaintedBounds) {
+    const auto withReply = [] {
+        ChatMessage m = textMessage(QStringLiteral("Look at this"), true);
+        m.forwardedFrom = ForwardedFrom{QStringLiteral("Bob"), QStringLiteral("@bob:vantor.chat"), std::nullopt};
+        m.replyTo = ReplyPreview{};
+        m.replyTo->eventId = QStringLiteral("$r");
+        m.replyTo->senderName = QStringLiteral("Carol");
+        m.replyTo->text = QStringLiteral("the quoted words");
+        m.reactions = {Reaction{QStringLiteral("👍"), 3, true, {}}, Reaction{QStringLiteral("🔥"), 1, false, {}}};
+        return m;
+    };
+    const auto read = [] {
+        ChatMessage m = textMessage(QString(QStringLiteral("a longer line of words ")).repeated(9), true);
+        m.status = MessageStatus::read;
+        return m;
+    };
+    const auto sticker = [] {
+        ChatMessage m = textMessage(QString());
+        m.kind = MessageKind::sticker;
+        m.attachment = Attachment{};
+        m.attachment->width = 512;
+        m.attachment->height = 256;
+        return m;
+    };
+    struct Case {
+        const char* name;
+        ChatMessage message;
+        RunFlags flags;
+    };
+    const std::vector<Case> cases{
+        {"another's lone line", textMessage(QStringLiteral("hi")), RunFlags{true, true, false}},
+        {"an own lone line", textMessage(QStringLiteral("hi"), true), RunFlags{true, true, false}},
+        {"a group's last row, with its avatar", textMessage(QStringLiteral("ok")), RunFlags{false, true, true}},
+        {"a group's lone row", textMessage(QStringLiteral("ok")), RunFlags{true, true, true}},
+        {"a row joined to the next", textMessage(QStringLiteral("so")), RunFlags{true, false, true}},
+        {"an own read message of many lines", read(), RunFlags{false, true, false}},
+        {"a forward, a reply and reactions", withReply(), RunFlags{true, true, false}},
+        {"a picture", imageMessage(800, 600), RunFlags{true, true, true}},
+        {"a sticker", sticker(), RunFlags{true, true, false}},
+    };
+    constexpr int kMargin = 40;
+    for (const bool dark : {false, true})
+        for (const double k : {1.0, 1.25, 1.5})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(::testing::Message() << c.name << (dark ? ", night" : ", day") << " at " << k);
+                const Theme theme = scaledTheme(dark ? Theme::dark(true) : Theme::light(true), k);
+                RowContext ctx = desktop(theme);
+                MessageRow row({c.message}, c.flags);
+                row.resizeGetHeight(700, ctx);
+                const QRectF bounds = row.paintedBounds();
+                QImage image(700 + 2 * kMargin, int(row.layout().height) + 2 * kMargin, QImage::Format_ARGB32);
+                image.fill(Qt::transparent);
+                {
+                    QPainter p(&image);
+                    p.translate(kMargin, kMargin);
+                    ctx.viewport = QRectF(0, -300, 700, 800);
+                    row.paint(p, ctx, kNoon);
+                }
+                int outside = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (qAlpha(image.pixel(x, y)) != 0
+                            && !bounds.intersects(QRectF(x - kMargin, y - kMargin, 1, 1)))
+                            ++outside;
+                EXPECT_EQ(outside, 0);
+            }
+}
+
 } // namespace
 } // namespace tolm::bubble

@@ -1,4 +1,5 @@
 #include "widgets/texts/time_format.h"
+#include "widgets/texts/local_time.h"
 
 #include "l10n/app_localizations.h"
 
@@ -83,6 +84,25 @@ TEST(TimeFormatTest, LastSeen) {
         EXPECT_EQ(lastSeenText(c.t, now, ru), QString::fromUtf8(c.russian));
     }
     EXPECT_EQ(messageTime(at(2026, 3, 5, 7, 3)), "07:03");
+}
+
+TEST(TimeFormatTest, AMessagesTimeIsItsLocalHourAndMinute) {
+    struct Case {
+        QDateTime t;
+        const char* shown;
+    } const cases[] = {
+        {at(2026, 3, 5, 0, 0), "00:00"},
+        {at(2026, 3, 5, 9, 59), "09:59"},
+        {at(2026, 3, 5, 12, 30), "12:30"},
+        {at(2026, 12, 31, 23, 59), "23:59"},
+        {QDateTime(), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(messageTime(c.t), QString::fromUtf8(c.shown));
+        if (c.t.isValid()) {
+            EXPECT_EQ(messageTime(c.t), localTime(c.t).toString(QStringLiteral("HH:mm")));
+        }
+    }
 }
 
 } // namespace
