@@ -86,20 +86,6 @@ BubbleListView::BubbleListView(QWidget* parent)
     : QAbstractScrollArea(parent), clock_(SystemClock::shared()), linkTooltip_(std::make_unique<LinkTooltip>(clock_)) {
     setObjectName(QStringLiteral("message-list"));
     setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
-    // The scroll area lays its bars out again, queued, at every change of a
-    // bar's range, and a long list's range changes with every message: only a
-    // range that comes or goes shows or hides the bar.
-    QScrollBar* bar = verticalScrollBar();
-    if (disconnect(bar, SIGNAL(rangeChanged(int,int)), this, SLOT(_q_showOrHideScrollBars()))) {
-        barRanged_ = bar->maximum() > bar->minimum();
-        connect(bar, &QAbstractSlider::rangeChanged, this, [this](int min, int max) {
-            const bool ranged = max > min;
-            if (ranged == barRanged_)
-                return;
-            barRanged_ = ranged;
-            QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars", Qt::QueuedConnection);
-        });
-    }
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);

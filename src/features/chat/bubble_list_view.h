@@ -301,7 +301,6 @@ private:
     std::vector<QRect> movingColumns(const QRect& movable, int fromScroll, int toScroll) const;
 
     std::vector<Entry> entries_;
-    bool barRanged_ = false;  // the scroll bar has a range (it shows)
     std::optional<Painted> painted_;
     std::uint64_t layoutRound_ = 0;       // one more at every whole measure
     std::size_t changedFrom_ = SIZE_MAX;  // the first row replaced since the last paint
