@@ -407,7 +407,6 @@ void StickerPage::followScroll() {
 }
 
 void StickerPage::preview(const Sticker& sticker) {
-    Q_EMIT previewAsked(sticker);
     auto onSend = [page = QPointer<StickerPage>(this)](const Sticker& s) {
         if (page) Q_EMIT page->stickerChosen(s);
     };

@@ -99,7 +99,6 @@ public:
 
 Q_SIGNALS:
     void stickerChosen(const Sticker& sticker);
-    void previewAsked(const Sticker& sticker);
     void searchFocusChanged(bool focused);
 
 protected:
