@@ -118,6 +118,8 @@ login_via_existing_session:
   enabled: true
   require_ui_auth: false
   token_timeout: "5m"
+# Scheduled messages are the server's delayed events.
+max_event_delay_duration: "30d"
 enable_authenticated_media: true
 max_upload_size: "50M"
 presence:

@@ -22,6 +22,8 @@
 #include "features/panels/desktop_emoji_list.h"
 #include "features/stickers/sticker_page.h"
 #include "features/notifications/desktop_notifier.h"
+#include "features/input/scheduled_list.h"
+#include "features/input/scheduled_screen.h"
 #include "support/private_bus.h"
 #include "widgets/provider_scope.h"
 #include "widgets/settings_kit.h"
@@ -35,6 +37,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QTimer>
@@ -1474,6 +1478,62 @@ TEST_F(Journey, JumpsToADayFromTheChatSearch) {
     // Out of the search for the steps after.
     if (QWidget* back = shown(QStringLiteral("chat-search-back"))) click(back);
     WAIT_FOR(!shown(QStringLiteral("chat-search-header")), 10s, "the search closed");
+}
+
+// The send button's menu schedules a message for tomorrow on the picker's
+// wheels: the server keeps it as a delayed event, the emptied field shows
+// the clock at once, and the clock lists it.
+TEST_F(Journey, SchedulesAMessageForTomorrow) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov"))) << failureContext(QStringLiteral("open-boris-schedule"));
+    QWidget* field = shown(QStringLiteral("message-field"));
+    ASSERT_NE(field, nullptr) << failureContext(QStringLiteral("schedule-field"));
+    const QString later = QStringLiteral("A note for tomorrow from the journey");
+    typeInto(field, later);
+    QWidget* send = shown(QStringLiteral("message-send"));
+    ASSERT_NE(send, nullptr) << failureContext(QStringLiteral("schedule-send"));
+    const QPoint at = send->rect().center();
+    QContextMenuEvent press(QContextMenuEvent::Mouse, at, send->mapToGlobal(at));
+    QApplication::sendEvent(send, &press);
+    QAction* schedule = nullptr;
+    QMenu* sendMenu = nullptr;
+    EXPECT_TRUE(until([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
+                for (QAction* a : menu->actions())
+                    if (a->objectName() == QLatin1String("send-schedule")) {
+                        schedule = a;
+                        sendMenu = menu;
+                    }
+        return schedule != nullptr;
+    }, 10s)) << "the send menu's schedule entry" << failureContext(QStringLiteral("send-menu"));
+    ASSERT_NE(schedule, nullptr);
+    // As a click does: the entry, then the menu closes.
+    schedule->trigger();
+    sendMenu->close();
+    WAIT_FOR(shown(QStringLiteral("schedule-picker")), 10s, "the schedule picker");
+    auto* day = shownAs<WheelPicker>(QStringLiteral("schedule-day"));
+    ASSERT_NE(day, nullptr);
+    QTest::keyClick(day, Qt::Key_Down);
+    auto* confirm = qobject_cast<QPushButton*>(shown(QStringLiteral("schedule-confirm")));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->text().startsWith(QStringLiteral("Send on "))) << confirm->text().toStdString();
+    click(confirm);
+    WAIT_FOR(!shown(QStringLiteral("schedule-picker")), 10s, "the picker closed");
+    WAIT_FOR(shown(QStringLiteral("scheduled-button")), 20s, "the clock in the emptied field");
+    click(shown(QStringLiteral("scheduled-button")));
+    WAIT_FOR(shownAs<ScheduledScreen>(QStringLiteral("scheduled-screen")), 10s, "the scheduled messages");
+    auto* screen = shownAs<ScheduledScreen>(QStringLiteral("scheduled-screen"));
+    const auto listed = [&] {
+        const auto& value = screen->list().messages().value();
+        if (!value || !*value) return false;
+        for (const ScheduledMessage& m : **value)
+            if (m.text == later) return true;
+        return false;
+    };
+    WAIT_FOR(listed(), 20s, "the scheduled message in the list");
+    click(shown(QStringLiteral("scheduled-back")));
+    WAIT_FOR(!shown(QStringLiteral("scheduled-screen")), 10s, "back in the chat");
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {

@@ -740,8 +740,12 @@ void ComposerBar::carryOut(SendMenuEntry entry) {
     case SendMenuEntry::schedule:
         if (!onSchedule) return;
         tasks_.spawn([](ComposerBar* self, QString body) -> QCoro::Task<> {
-            // A refused schedule keeps the text.
-            if (co_await self->tasks_.run(self->onSchedule(body))) self->field_->clear();
+            // A refused schedule keeps the text; a taken one shows the way
+            // to the chat's scheduled messages at once.
+            if (co_await self->tasks_.run(self->onSchedule(body))) {
+                self->field_->clear();
+                self->scheduled_->recheck();
+            }
         }(this, trimmedText(text())));
         return;
     case SendMenuEntry::translate:

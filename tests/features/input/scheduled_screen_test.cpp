@@ -5,6 +5,9 @@
 
 #include "features/input/scheduled_screen.h"
 
+#include "features/input/composer_bar.h"
+#include "features/input/send_menu.h"
+
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
 #include "support/not_built.h"
@@ -16,8 +19,10 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -294,6 +299,41 @@ TEST(ScheduledScreen, ARefusalIsShownInWordsAndTheListStays) {
     EXPECT_EQ(*host->current(), QStringLiteral("Choose a time from a minute to a year ahead."));
     EXPECT_TRUE(rig.screen->bubbles()->rowOf(QStringLiteral("x")));
     EXPECT_FALSE(rig.screen->list().busy());
+}
+
+// A message scheduled from the composer's send menu shows the clock in the
+// emptied field at once, not only when the chat is opened again.
+TEST(ScheduledEntry, AMessageScheduledFromTheComposerShowsTheClockAtOnce) {
+    FakeService service;
+    ThemeScope window(Theme::light(true));
+    window.setLocale(QLocale(QLocale::English));
+    window.resize(600, 200);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* bar = new ComposerBar(service, nullptr, kChat, &window);
+    bar->resize(600, 80);
+    window.show();
+    bar->onSchedule = [&service](QString text) -> QCoro::Task<bool> {
+        service.ops.list = {message(QStringLiteral("s"), QDateTime::currentDateTime().addDays(1), text)};
+        co_return true;
+    };
+    QCoreApplication::processEvents();
+    auto* clock = bar->findChild<ScheduledEntry*>(QStringLiteral("scheduled-button"));
+    ASSERT_TRUE(clock);
+    EXPECT_TRUE(clock->isHidden()) << "nothing scheduled yet";
+    QTest::keyClicks(bar->findChild<QTextEdit*>(QStringLiteral("message-field")), QStringLiteral("later"));
+    const auto before = bar->findChildren<SendMenu*>();
+    bar->openSendMenu();
+    SendMenu* menu = nullptr;
+    for (SendMenu* m : bar->findChildren<SendMenu*>())
+        if (!before.contains(m)) menu = m;
+    ASSERT_TRUE(menu);
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("send-schedule")) a->trigger();
+    menu->close();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->findChild<QTextEdit*>(QStringLiteral("message-field"))->toPlainText().isEmpty());
+    EXPECT_TRUE(clock->hasScheduled());
+    EXPECT_FALSE(clock->isHidden()) << "the way to the scheduled message shows in the emptied field";
 }
 
 TEST(ScheduledEntry, ShowsInTheEmptyFieldWhileTheChatHasScheduledMessagesAndOpensTheScreen) {
