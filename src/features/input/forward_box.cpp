@@ -617,6 +617,9 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
     list_->setMouseTracking(true);
+    // Scrolled by pixels, and never by the pointer lighting a row.
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setAutoScroll(false);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setItemDelegate(new RowPainter(list_));
     list_->installEventFilter(this);
@@ -793,6 +796,8 @@ void ForwardBox::rebuild() {
     const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
     const std::shared_ptr<AvatarCache> avatars = container_.read(avatarCacheProvider);
     QSignalBlocker quietList(list_);
+    // Rows built again stay where the user scrolled them.
+    const int scrolled = list_->verticalScrollBar()->value();
     list_->clear();
     for (const ChatSummaryPtr& c : rows_) {
         const bool chosen = picking_.isChosen(*c);
@@ -825,6 +830,8 @@ void ForwardBox::rebuild() {
         item->setSizeHint(QSize(0, scaledPixels(this, kRowHeight)));
     }
     if (highlight_) list_->setCurrentRow(*highlight_);
+    list_->doItemsLayout();
+    list_->verticalScrollBar()->setValue(scrolled);
     rebuildChips();
     list_->setVisible(!rows_.empty());
     empty_->setVisible(rows_.empty());

@@ -768,5 +768,35 @@ TEST(ForwardBox, NoRowsNoEdges) {
     for (int y = 0; y < shot.height(); ++y) EXPECT_EQ(shot.pixelColor(1, y).alpha(), 0) << y;
 }
 
+
+// Choosing a chat far down the list, or the pointer lighting a row, leaves
+// the list where the user scrolled it.
+TEST(ForwardBox, ChoosingKeepsTheListWhereItWasScrolled) {
+    Rig rig(true, 1, 700);
+    rig.service->feed->emit(someChats(30));
+    rig.settle();
+    auto* list = rig.find<QListWidget>("forward-list");
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 300);
+    bar->setValue(300);
+    QListWidgetItem* item = list->itemAt(QPoint(20, 200));
+    ASSERT_NE(item, nullptr);
+    const int row = list->row(item);
+    // The pointer over the row cut by the list's foot lights it, no scroll.
+    const QPoint foot(20, list->viewport()->height() - 3);
+    ASSERT_NE(list->itemAt(foot), nullptr);
+    QMouseEvent over(QEvent::MouseMove, QPointF(foot), list->viewport()->mapToGlobal(QPointF(foot)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &over);
+    rig.settle();
+    EXPECT_EQ(rig.box->highlighted(), list->row(list->itemAt(foot)));
+    EXPECT_EQ(bar->value(), 300) << "lighting a row does not scroll";
+    rig.box->toggle(rig.box->rows()[std::size_t(row)]);
+    rig.settle();
+    EXPECT_EQ(bar->value(), 300) << "still there once the comment opened";
+    rig.click(ForwardBox::rowKey(*rig.box->rows()[std::size_t(row + 1)]));
+    EXPECT_EQ(rig.box->picking().chosen.size(), 2u) << "the click found the row it was aimed at";
+    EXPECT_EQ(bar->value(), 300);
+}
 } // namespace
 } // namespace tolm::forward_box_cases
