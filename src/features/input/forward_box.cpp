@@ -11,6 +11,8 @@
 #include "widgets/avatar.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar_cache.h"
+#include "widgets/badges.h"
+#include "widgets/chat_avatar.h"
 #include "widgets/glyph_font.h"
 #include "widgets/panels.h"
 #include "widgets/power_saving.h"
@@ -60,6 +62,7 @@ constexpr int kChosenRole = Qt::UserRole + 5;
 constexpr int kSavedRole = Qt::UserRole + 6;
 constexpr int kFaceRole = Qt::UserRole + 7;   // the avatar's name for its initials
 constexpr int kPictureRole = Qt::UserRole + 8;  // the decoded avatar, when the shared cache has it
+constexpr int kVerifiedRole = Qt::UserRole + 9;  // the title wears the verified rosette
 constexpr double kAvatar = 42;
 
 // One target row: the avatar (shrunk in an accent ring with a check while
@@ -106,8 +109,16 @@ public:
         QFont titleFont = theme.text.chatName.font();
         p->setFont(titleFont);
         p->setPen(chosen ? theme.colors.accentText : theme.colors.text);
-        p->drawText(QRect(textLeft, row.top() + px(9), textWidth, px(20)), Qt::AlignLeft | Qt::AlignVCenter,
-                    p->fontMetrics().elidedText(title, Qt::ElideRight, textWidth));
+        // A verified title keeps 4 and the rosette's 14 after it.
+        const bool verified = index.data(kVerifiedRole).toBool();
+        const int titleWidth = std::max(0, textWidth - (verified ? px(4 + 14) : 0));
+        const QString shown = p->fontMetrics().elidedText(title, Qt::ElideRight, titleWidth);
+        p->drawText(QRect(textLeft, row.top() + px(9), titleWidth, px(20)), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        if (verified) {
+            const double after = textLeft + std::min(titleWidth, p->fontMetrics().horizontalAdvance(shown));
+            paintVerifiedRosette(*p, QRectF(after + 4 * k, row.top() + (9 + 3) * k, 14 * k, 14 * k), theme.colors.accent,
+                                 theme.colors.onAccent);
+        }
         p->setFont(theme.text.chatPreview.font());
         p->setPen(index.data(kOnlineRole).toBool() ? theme.colors.accentText : theme.colors.textSecondary);
         p->drawText(QRect(textLeft, row.top() + px(30), textWidth, px(18)), Qt::AlignLeft | Qt::AlignVCenter,
@@ -693,6 +704,13 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
         folders_ = folders.value_or(ChatFolders{});
         rebuild();
     });
+    verifiedWatch_ = container_.listen<AsyncValue<std::set<QString>>>(
+        verifiedPeopleProvider,
+        [this](const AsyncValue<std::set<QString>>& people) {
+            verified_ = people.value().value_or(std::set<QString>{});
+            rebuild();
+        },
+        true);
     // The box keeps within the window as it is resized.
     if (parent) parent->window()->installEventFilter(this);
     restyleBox();
@@ -768,6 +786,11 @@ QString ForwardBox::rowKey(const ChatSummary& chat) {
     return QStringLiteral("forward-chat-") + (chat.id.isEmpty() ? QStringLiteral("saved") : chat.id);
 }
 
+bool ForwardBox::rowVerified(int i) const {
+    QListWidgetItem* item = list_->item(i);
+    return item && item->data(kVerifiedRole).toBool();
+}
+
 QListWidgetItem* ForwardBox::itemOf(const QString& key) const {
     for (int i = 0; i < list_->count(); ++i)
         if (list_->item(i)->data(kKeyRole).toString() == key) return list_->item(i);
@@ -827,6 +850,7 @@ void ForwardBox::rebuild() {
         item->setData(kOnlineRole, status.online);
         item->setData(kChosenRole, chosen);
         item->setData(kSavedRole, c->isSaved || c->id.isEmpty());
+        item->setData(kVerifiedRole, chatWearsVerifiedBadge(*c, verified_, ids));
         item->setSizeHint(QSize(0, scaledPixels(this, kRowHeight)));
     }
     if (highlight_) list_->setCurrentRow(*highlight_);

@@ -94,6 +94,8 @@ public:
     const ForwardPicking& picking() const { return picking_; }
     const std::vector<ChatSummaryPtr>& rows() const { return rows_; }
     std::optional<int> highlighted() const { return highlight_; }
+    // Whether row i's title wears the verified rosette.
+    bool rowVerified(int i) const;
     // The row's data key: "forward-chat-" and the id, or "forward-chat-saved".
     static QString rowKey(const ChatSummary& chat);
     QListWidgetItem* itemOf(const QString& key) const;
@@ -135,6 +137,8 @@ private:
     FeedPtr<std::optional<ChatFolders>> foldersFeed_;
     Subscription chatsSub_;
     Subscription foldersSub_;
+    Subscription verifiedWatch_;
+    std::set<QString> verified_;  // people who wear the verified rosette
     std::vector<ChatSummaryPtr> chats_;
     ChatFolders folders_;
     std::vector<ChatSummaryPtr> rows_;

@@ -19,6 +19,7 @@
 #include "support/fake_clock.h"
 #include "base/clock.h"
 #include "data/settings_controller.h"
+#include "data/verified_people.h"
 #include "widgets/power_saving.h"
 
 #include <gtest/gtest.h>
@@ -797,6 +798,21 @@ TEST(ForwardBox, ChoosingKeepsTheListWhereItWasScrolled) {
     rig.click(ForwardBox::rowKey(*rig.box->rows()[std::size_t(row + 1)]));
     EXPECT_EQ(rig.box->picking().chosen.size(), 2u) << "the click found the row it was aimed at";
     EXPECT_EQ(bar->value(), 300);
+}
+
+TEST(ForwardBox, TheServicesOwnAccountWearsTheVerifiedRosette) {
+    Rig rig;
+    const ServiceAccountIds ids = rig.scope->container().read(serviceAccountsProvider);
+    ASSERT_FALSE(ids.agent.isEmpty());
+    auto agent = chat(QStringLiteral("!agent"), QStringLiteral("Vantor Agent"));
+    agent->partnerId = ids.agent;
+    rig.service->feed->emit(ChatRows{chat(QStringLiteral("!ann"), QStringLiteral("Ann")), agent});
+    rig.settle();
+    ASSERT_EQ(rig.keys(), (QStringList{QStringLiteral("forward-chat-saved"), QStringLiteral("forward-chat-!ann"),
+                                       QStringLiteral("forward-chat-!agent")}));
+    EXPECT_FALSE(rig.box->rowVerified(0)) << "saved messages never";
+    EXPECT_FALSE(rig.box->rowVerified(1));
+    EXPECT_TRUE(rig.box->rowVerified(2));
 }
 } // namespace
 } // namespace tolm::forward_box_cases
