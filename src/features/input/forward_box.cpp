@@ -631,6 +631,8 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     // Scrolled by pixels, and never by the pointer lighting a row.
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setAutoScroll(false);
+    // A click on a row leaves the focus in the search field (or the comment), so typing goes there.
+    list_->setFocusPolicy(Qt::NoFocus);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setItemDelegate(new RowPainter(list_));
     list_->installEventFilter(this);

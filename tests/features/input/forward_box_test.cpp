@@ -814,5 +814,6 @@ TEST(ForwardBox, TheServicesOwnAccountWearsTheVerifiedRosette) {
     EXPECT_FALSE(rig.box->rowVerified(1));
     EXPECT_TRUE(rig.box->rowVerified(2));
 }
+
 } // namespace
 } // namespace tolm::forward_box_cases
