@@ -69,7 +69,9 @@ constexpr double kAvatar = 42;
 // chosen), the title and the status line.
 class RowPainter final : public QStyledItemDelegate {
 public:
-    explicit RowPainter(QWidget* view) : QStyledItemDelegate(view), view_(view) {}
+    // picked: how far the row's chat has moved into its chosen look (0..1), by row key.
+    RowPainter(QWidget* view, std::function<double(const QString&)> picked)
+        : QStyledItemDelegate(view), view_(view), picked_(std::move(picked)) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const Theme& theme = Theme::of(view_);
@@ -78,23 +80,30 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect row = option.rect;
-        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) p->fillRect(row, theme.colors.rowHover);
+        const bool lit = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        const QColor rowColor = lit ? theme.colors.rowHover : theme.colors.sheetBackground;
+        if (lit) p->fillRect(row, rowColor);
         const bool chosen = index.data(kChosenRole).toBool();
+        const double t = picked_ ? picked_(index.data(kKeyRole).toString()) : (chosen ? 1.0 : 0.0);
         const QString title = index.data(Qt::DisplayRole).toString();
         QRectF avatar(row.left() + 16 * k, row.top() + 7 * k, kAvatar * k, kAvatar * k);
-        if (chosen) {
+        if (t > 0) {
+            // The avatar shrinks to 36 of 42 inside an accent ring.
+            p->setOpacity(t);
             p->setPen(QPen(theme.colors.accent, 2 * k));
             p->setBrush(Qt::NoBrush);
             p->drawEllipse(avatar.adjusted(k, k, -k, -k));
-            const double inset = kAvatar * k * (1 - 36.0 / 42.0) / 2;
+            p->setOpacity(1);
+            const double inset = t * kAvatar * k * (1 - 36.0 / 42.0) / 2;
             avatar = avatar.adjusted(inset, inset, -inset, -inset);
         }
         if (index.data(kSavedRole).toBool()) paintSavedAvatar(*p, avatar, theme);
         else paintAvatar(*p, avatar, theme, index.data(kIdRole).toString(), index.data(kFaceRole).toString(),
                          index.data(kPictureRole).value<QImage>());
-        if (chosen) {
+        if (t > 0) {
+            p->setOpacity(t);
             const QRectF disc(row.left() + (16 + 24) * k, row.top() + (7 + 24) * k, 20 * k, 20 * k);
-            p->setPen(QPen(theme.colors.background, 2 * k));
+            p->setPen(QPen(rowColor, 2 * k));
             p->setBrush(theme.colors.accent);
             p->drawEllipse(disc);
             QPen check(theme.colors.onAccent, 2 * k);
@@ -102,6 +111,7 @@ public:
             p->setPen(check);
             const QPointF c = disc.center();
             p->drawPolyline(QPolygonF{c + QPointF(-4, 0) * k, c + QPointF(-1, 3) * k, c + QPointF(4, -3) * k});
+            p->setOpacity(1);
         }
         const auto px = [k](double v) { return int(std::lround(v * k)); };
         const int textLeft = row.left() + px(74);
@@ -131,6 +141,7 @@ public:
 
 private:
     QWidget* view_;
+    std::function<double(const QString&)> picked_;
 };
 
 // The chips' measures: their height, the title's most width and the
@@ -291,6 +302,7 @@ constexpr int kCommentLeast = 36;
 constexpr int kCommentMost = 72;
 constexpr int kCommentInset = 5;
 constexpr double kCommentMotionMs = 150;
+constexpr double kPickMotionMs = 150;
 constexpr int kListPad = 10;
 
 // One line of title that ends in an ellipsis when it does not fit.
@@ -634,7 +646,7 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     // A click on a row leaves the focus in the search field (or the comment), so typing goes there.
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->setItemDelegate(new RowPainter(list_));
+    list_->setItemDelegate(new RowPainter(list_, [this](const QString& key) { return pickedShare(key); }));
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -788,6 +800,38 @@ QString ForwardBox::rowKey(const ChatSummary& chat) {
     return QStringLiteral("forward-chat-") + (chat.id.isEmpty() ? QStringLiteral("saved") : chat.id);
 }
 
+double ForwardBox::pickedShare(const QString& key) const {
+    auto it = picked_.find(key);
+    return it == picked_.end() ? 0.0 : it->second.first;
+}
+
+void ForwardBox::movePicked() {
+    const bool moving = std::any_of(picked_.begin(), picked_.end(),
+                                    [](const auto& e) { return e.second.first != e.second.second; });
+    if (!moving) {
+        pickFrames_ = {};
+        return;
+    }
+    // With motion off, or off screen, the rows take their look at once.
+    if (!PowerSavingScope::chatMotionOf(this) || !window()->isVisible()) {
+        for (auto& [key, share] : picked_) share.first = share.second;
+        pickFrames_ = {};
+        return;
+    }
+    if (pickFrames_.active()) return;
+    pickFrames_ = container_.read(animationTickerProvider)->listen([this](double ms) {
+        const double step = ms / kPickMotionMs;
+        bool done = true;
+        for (auto& [key, share] : picked_) {
+            auto& [now, target] = share;
+            now = target > now ? std::min(target, now + step) : std::max(target, now - step);
+            done = done && now == target;
+        }
+        list_->viewport()->update();
+        if (done) pickFrames_ = {};
+    });
+}
+
 bool ForwardBox::rowVerified(int i) const {
     QListWidgetItem* item = list_->item(i);
     return item && item->data(kVerifiedRole).toBool();
@@ -853,9 +897,14 @@ void ForwardBox::rebuild() {
         item->setData(kChosenRole, chosen);
         item->setData(kSavedRole, c->isSaved || c->id.isEmpty());
         item->setData(kVerifiedRole, chatWearsVerifiedBadge(*c, verified_, ids));
+        const QString key = rowKey(*c);
+        // A row seen for the first time takes its look at once; a change moves.
+        auto share = picked_.try_emplace(key, chosen ? 1.0 : 0.0, chosen ? 1.0 : 0.0).first;
+        share->second.second = chosen ? 1.0 : 0.0;
         item->setSizeHint(QSize(0, scaledPixels(this, kRowHeight)));
     }
     if (highlight_) list_->setCurrentRow(*highlight_);
+    movePicked();
     list_->doItemsLayout();
     list_->verticalScrollBar()->setValue(scrolled);
     rebuildChips();

@@ -23,6 +23,7 @@
 #include <QCoroTask>
 #include <QDialog>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -96,6 +97,8 @@ public:
     std::optional<int> highlighted() const { return highlight_; }
     // Whether row i's title wears the verified rosette.
     bool rowVerified(int i) const;
+    // How far a row's avatar has moved into its chosen look (0 to 1), by row key.
+    double pickedShare(const QString& key) const;
     // The row's data key: "forward-chat-" and the id, or "forward-chat-saved".
     static QString rowKey(const ChatSummary& chat);
     QListWidgetItem* itemOf(const QString& key) const;
@@ -128,6 +131,7 @@ private:
     void rowMenu(const QPoint& at);
     bool handleKey(QKeyEvent* key);
     void fitHeight();
+    void movePicked();
     void measureEdges();
 
     ProviderContainer& container_;
@@ -139,6 +143,8 @@ private:
     Subscription foldersSub_;
     Subscription verifiedWatch_;
     std::set<QString> verified_;  // people who wear the verified rosette
+    std::map<QString, std::pair<double, double>> picked_;  // by row key: the chosen look now and its aim
+    Subscription pickFrames_;
     std::vector<ChatSummaryPtr> chats_;
     ChatFolders folders_;
     std::vector<ChatSummaryPtr> rows_;

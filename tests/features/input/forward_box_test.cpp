@@ -684,7 +684,9 @@ TEST(ForwardBox, ReturnInTheCommentFollowsTheSendSetting) {
         QTest::keyClick(field, Qt::Key_Return, c.mods);
         rig.settle();
         EXPECT_EQ(bool(rig.box->result()), c.sends);
-        if (c.sends) EXPECT_EQ(rig.box->result()->comment, QStringLiteral("hi"));
+        if (c.sends) {
+            EXPECT_EQ(rig.box->result()->comment, QStringLiteral("hi"));
+        }
     }
 }
 
@@ -815,5 +817,29 @@ TEST(ForwardBox, TheServicesOwnAccountWearsTheVerifiedRosette) {
     EXPECT_TRUE(rig.box->rowVerified(2));
 }
 
+
+// A chosen row's avatar shrinks into its ring over 150 ms, and grows back
+// when the chat is removed; with motion off it changes at once.
+TEST(ForwardBox, AChosenAvatarShrinksIntoItsRingOverTheMotion) {
+    Rig rig;
+    const QString bob = QStringLiteral("forward-chat-!bob");
+    EXPECT_EQ(rig.box->pickedShare(bob), 0.0);
+    rig.box->toggle(rig.box->rows()[2]);
+    EXPECT_EQ(rig.box->pickedShare(bob), 0.0) << "from the plain look";
+    rig.clock->advance(std::chrono::milliseconds(80));
+    EXPECT_GT(rig.box->pickedShare(bob), 0.2);
+    EXPECT_LT(rig.box->pickedShare(bob), 0.8);
+    rig.settle();
+    EXPECT_EQ(rig.box->pickedShare(bob), 1.0);
+    rig.box->toggle(rig.box->rows()[2]);
+    rig.clock->advance(std::chrono::milliseconds(80));
+    EXPECT_LT(rig.box->pickedShare(bob), 1.0);
+    rig.settle();
+    EXPECT_EQ(rig.box->pickedShare(bob), 0.0);
+
+    Rig still(true, 1, 900, false);
+    still.box->toggle(still.box->rows()[2]);
+    EXPECT_EQ(still.box->pickedShare(bob), 1.0) << "no motion";
+}
 } // namespace
 } // namespace tolm::forward_box_cases
