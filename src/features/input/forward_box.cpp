@@ -9,8 +9,13 @@
 #include "data/verified_people.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
+#include "widgets/animation_ticker.h"
 #include "widgets/avatar_cache.h"
+#include "widgets/badges.h"
+#include "widgets/chat_avatar.h"
 #include "widgets/glyph_font.h"
+#include "widgets/panels.h"
+#include "widgets/power_saving.h"
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
 #include "widgets/snack_bar.h"
@@ -32,7 +37,10 @@
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QScrollBar>
-#include <QTabBar>
+#include <QPushButton>
+#include <QHBoxLayout>
+#include <QWheelEvent>
+#include <QAbstractTextDocumentLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,13 +62,16 @@ constexpr int kChosenRole = Qt::UserRole + 5;
 constexpr int kSavedRole = Qt::UserRole + 6;
 constexpr int kFaceRole = Qt::UserRole + 7;   // the avatar's name for its initials
 constexpr int kPictureRole = Qt::UserRole + 8;  // the decoded avatar, when the shared cache has it
+constexpr int kVerifiedRole = Qt::UserRole + 9;  // the title wears the verified rosette
 constexpr double kAvatar = 42;
 
 // One target row: the avatar (shrunk in an accent ring with a check while
 // chosen), the title and the status line.
 class RowPainter final : public QStyledItemDelegate {
 public:
-    explicit RowPainter(QWidget* view) : QStyledItemDelegate(view), view_(view) {}
+    // picked: how far the row's chat has moved into its chosen look (0..1), by row key.
+    RowPainter(QWidget* view, std::function<double(const QString&)> picked)
+        : QStyledItemDelegate(view), view_(view), picked_(std::move(picked)) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const Theme& theme = Theme::of(view_);
@@ -69,23 +80,30 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect row = option.rect;
-        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) p->fillRect(row, theme.colors.rowHover);
+        const bool lit = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        const QColor rowColor = lit ? theme.colors.rowHover : theme.colors.sheetBackground;
+        if (lit) p->fillRect(row, rowColor);
         const bool chosen = index.data(kChosenRole).toBool();
+        const double t = picked_ ? picked_(index.data(kKeyRole).toString()) : (chosen ? 1.0 : 0.0);
         const QString title = index.data(Qt::DisplayRole).toString();
         QRectF avatar(row.left() + 16 * k, row.top() + 7 * k, kAvatar * k, kAvatar * k);
-        if (chosen) {
+        if (t > 0) {
+            // The avatar shrinks to 36 of 42 inside an accent ring.
+            p->setOpacity(t);
             p->setPen(QPen(theme.colors.accent, 2 * k));
             p->setBrush(Qt::NoBrush);
             p->drawEllipse(avatar.adjusted(k, k, -k, -k));
-            const double inset = kAvatar * k * (1 - 36.0 / 42.0) / 2;
+            p->setOpacity(1);
+            const double inset = t * kAvatar * k * (1 - 36.0 / 42.0) / 2;
             avatar = avatar.adjusted(inset, inset, -inset, -inset);
         }
         if (index.data(kSavedRole).toBool()) paintSavedAvatar(*p, avatar, theme);
         else paintAvatar(*p, avatar, theme, index.data(kIdRole).toString(), index.data(kFaceRole).toString(),
                          index.data(kPictureRole).value<QImage>());
-        if (chosen) {
+        if (t > 0) {
+            p->setOpacity(t);
             const QRectF disc(row.left() + (16 + 24) * k, row.top() + (7 + 24) * k, 20 * k, 20 * k);
-            p->setPen(QPen(theme.colors.background, 2 * k));
+            p->setPen(QPen(rowColor, 2 * k));
             p->setBrush(theme.colors.accent);
             p->drawEllipse(disc);
             QPen check(theme.colors.onAccent, 2 * k);
@@ -93,6 +111,7 @@ public:
             p->setPen(check);
             const QPointF c = disc.center();
             p->drawPolyline(QPolygonF{c + QPointF(-4, 0) * k, c + QPointF(-1, 3) * k, c + QPointF(4, -3) * k});
+            p->setOpacity(1);
         }
         const auto px = [k](double v) { return int(std::lround(v * k)); };
         const int textLeft = row.left() + px(74);
@@ -100,8 +119,16 @@ public:
         QFont titleFont = theme.text.chatName.font();
         p->setFont(titleFont);
         p->setPen(chosen ? theme.colors.accentText : theme.colors.text);
-        p->drawText(QRect(textLeft, row.top() + px(9), textWidth, px(20)), Qt::AlignLeft | Qt::AlignVCenter,
-                    p->fontMetrics().elidedText(title, Qt::ElideRight, textWidth));
+        // A verified title keeps 4 and the rosette's 14 after it.
+        const bool verified = index.data(kVerifiedRole).toBool();
+        const int titleWidth = std::max(0, textWidth - (verified ? px(4 + 14) : 0));
+        const QString shown = p->fontMetrics().elidedText(title, Qt::ElideRight, titleWidth);
+        p->drawText(QRect(textLeft, row.top() + px(9), titleWidth, px(20)), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        if (verified) {
+            const double after = textLeft + std::min(titleWidth, p->fontMetrics().horizontalAdvance(shown));
+            paintVerifiedRosette(*p, QRectF(after + 4 * k, row.top() + (9 + 3) * k, 14 * k, 14 * k), theme.colors.accent,
+                                 theme.colors.onAccent);
+        }
         p->setFont(theme.text.chatPreview.font());
         p->setPen(index.data(kOnlineRole).toBool() ? theme.colors.accentText : theme.colors.textSecondary);
         p->drawText(QRect(textLeft, row.top() + px(30), textWidth, px(18)), Qt::AlignLeft | Qt::AlignVCenter,
@@ -114,6 +141,7 @@ public:
 
 private:
     QWidget* view_;
+    std::function<double(const QString&)> picked_;
 };
 
 // The chips' measures: their height, the title's most width and the
@@ -261,24 +289,323 @@ private:
     QLineEdit* field_;
 };
 
+
+// The box's measures beyond the list: the title bar, the buttons and the
+// comment field's bounds, in app pixels.
+constexpr int kBoxRadius = 8;
+constexpr int kTitleHeight = 48;
+constexpr int kButtonHeight = 34;
+constexpr int kButtonSide = 15;
+constexpr int kButtonRadius = 4;
+constexpr int kButtonFont = 14;
+constexpr int kCommentLeast = 36;
+constexpr int kCommentMost = 72;
+constexpr int kCommentInset = 5;
+constexpr double kCommentMotionMs = 150;
+constexpr double kPickMotionMs = 150;
+constexpr int kListPad = 10;
+
+// One line of title that ends in an ellipsis when it does not fit.
+class ElidedTitle final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+// A flat text button of the box: 34 high, 15 on each side, in the accent;
+// under the pointer or pressed a faint accent wash with corners of radius 4.
+class BoxButton final : public QPushButton {
+public:
+    BoxButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFlat(true);
+    }
+    // The label's font, 14 at the scale of the theme in force.
+    void restyle(const Theme& theme) { setFont(theme.text.dialogButton.withSize(kButtonFont * theme.metrics.scale).font()); }
+    QSize sizeHint() const override {
+        const int text = QFontMetrics(font()).horizontalAdvance(this->text());
+        return {text + 2 * scaledPixels(this, kButtonSide), scaledPixels(this, kButtonHeight)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown()) {
+            QColor wash = theme.colors.accent;
+            wash.setAlphaF(isDown() ? 0.16f : 0.08f);
+            const double r = kButtonRadius * theme.metrics.scale;
+            p.setPen(Qt::NoPen);
+            p.setBrush(wash);
+            p.drawRoundedRect(QRectF(rect()), r, r);
+        }
+        p.setFont(font());
+        p.setPen(theme.colors.accentText);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+// The comment under the list while choosing: a borderless field of one to
+// three lines (36 to 72 high) inset by 5 on every side. It opens and closes
+// over 150 ms with its field anchored at the top, at once when power saving
+// has turned motion off.
+class ForwardBox::Comment final : public QWidget {
+public:
+    Comment(std::shared_ptr<AnimationTicker> ticker, const QString& hint, QWidget* parent)
+        : QWidget(parent), ticker_(std::move(ticker)) {
+        setObjectName(QStringLiteral("forward-comment-bar"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        field_ = new QPlainTextEdit(this);
+        field_->setObjectName(QStringLiteral("forward-comment"));
+        field_->setFrameShape(QFrame::NoFrame);
+        field_->setPlaceholderText(hint);
+        field_->setTabChangesFocus(true);
+        field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(field_, &QPlainTextEdit::textChanged, this, [this] { fit(); });
+        setFixedHeight(0);
+        hide();
+    }
+    QPlainTextEdit* field() const { return field_; }
+    bool opening() const { return target_ > 0.5; }
+    double openness() const { return shown_; }
+
+    // The field's height for its lines, between its bounds.
+    int fieldHeight() const {
+        const int line = field_->fontMetrics().lineSpacing();
+        const int lines = std::max(1, int(std::lround(field_->document()->size().height())));
+        const int pad = 2 * int(std::lround(field_->document()->documentMargin()));
+        return std::clamp(lines * line + pad, scaledPixels(this, kCommentLeast), scaledPixels(this, kCommentMost));
+    }
+    int fullHeight() const { return fieldHeight() + 2 * scaledPixels(this, kCommentInset); }
+
+    void reveal(bool on) {
+        const double target = on ? 1 : 0;
+        if (target == target_ && (frames_.active() || shown_ == target)) return;
+        target_ = target;
+        if (on) show();
+        // With motion off, or before the box is on screen, no motion.
+        if (!PowerSavingScope::chatMotionOf(this) || !window()->isVisible()) {
+            frames_ = {};
+            shown_ = target_;
+            apply();
+            return;
+        }
+        if (!frames_.active()) frames_ = ticker_->listen([this](double ms) { step(ms); });
+    }
+    void fit() {
+        const int line = field_->fontMetrics().lineSpacing();
+        // One line sits in the middle of the least height.
+        field_->document()->setDocumentMargin(std::max(0, (scaledPixels(this, kCommentLeast) - line) / 2));
+        const int most = scaledPixels(this, kCommentMost);
+        field_->setVerticalScrollBarPolicy(fieldHeight() >= most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        apply();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void step(double ms) {
+        const double delta = ms / kCommentMotionMs;
+        shown_ = target_ > shown_ ? std::min(target_, shown_ + delta) : std::max(target_, shown_ - delta);
+        if (shown_ == target_) frames_ = {};
+        apply();
+    }
+    void apply() {
+        setFixedHeight(int(std::lround(fullHeight() * shown_)));
+        if (shown_ <= 0 && target_ <= 0) hide();
+        place();
+    }
+    // The field keeps its full height at the top; the strip's height cuts it.
+    void place() {
+        const int inset = scaledPixels(this, kCommentInset);
+        field_->setGeometry(inset, inset, std::max(0, width() - 2 * inset), fieldHeight());
+    }
+
+    std::shared_ptr<AnimationTicker> ticker_;
+    QPlainTextEdit* field_ = nullptr;
+    Subscription frames_;
+    double shown_ = 0;
+    double target_ = 0;
+};
+
+// The list's edges: a 1-high divider at the top while the list is scrolled
+// from its start (only without the tab strip) and at the foot while rows lie
+// below. Laid over the list; the pointer passes through.
+class ForwardBox::Edges final : public QWidget {
+public:
+    explicit Edges(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("forward-edges"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool top = false;
+    bool bottom = false;
+    bool set(bool t, bool b) {
+        if (t == top && b == bottom) return false;
+        top = t;
+        bottom = b;
+        update();
+        return true;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QColor line = Theme::of(this).colors.divider;
+        if (top) p.fillRect(QRect(0, 0, width(), 1), line);
+        if (bottom) p.fillRect(QRect(0, height() - 1, width(), 1), line);
+    }
+};
+
+// The tab strip's measures: its height, a tab's height and its sides, the
+// title's top and the ends' space.
+namespace {
+constexpr int kStripHeight = 33;
+constexpr int kTabHeight = 32;
+constexpr int kTabSide = 9;
+constexpr int kTabTitleTop = 7;
+constexpr int kStripEnds = 9;
+constexpr int kTabBarHeight = 3;
+constexpr int kTabBarRadius = 2;
+} // namespace
+
+ForwardBoxTabs::ForwardBoxTabs(QWidget* parent) : QWidget(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ForwardBoxTabs::setTabs(std::vector<Tab> tabs, const QString& current) {
+    tabs_ = std::move(tabs);
+    current_ = -1;
+    for (int i = 0; i < tabCount(); ++i)
+        if (tabs_[std::size_t(i)].id == current) current_ = i;
+    offset_ = std::clamp(offset_, 0, scrollRange());
+    setFixedHeight(scaledPixels(this, kStripHeight));
+    update();
+}
+
+QRect ForwardBoxTabs::tabRect(int i) const {
+    if (i < 0 || i >= tabCount()) return {};
+    const QFontMetrics metrics(font());
+    const int side = scaledPixels(this, kTabSide);
+    int x = scaledPixels(this, kStripEnds) - offset_;
+    for (int j = 0; j < i; ++j) x += metrics.horizontalAdvance(tabs_[std::size_t(j)].title) + 2 * side;
+    return {x, 0, metrics.horizontalAdvance(tabs_[std::size_t(i)].title) + 2 * side, scaledPixels(this, kTabHeight)};
+}
+
+int ForwardBoxTabs::tabAt(QPoint at) const {
+    for (int i = 0; i < tabCount(); ++i)
+        if (tabRect(i).contains(at)) return i;
+    return -1;
+}
+
+QColor ForwardBoxTabs::titleColor(int i) const {
+    const Theme& theme = Theme::of(this);
+    return i == current_ ? theme.colors.accentText : theme.colors.textSecondary;
+}
+
+int ForwardBoxTabs::contentWidth() const {
+    if (tabs_.empty()) return 0;
+    return tabRect(tabCount() - 1).right() + 1 + offset_ + scaledPixels(this, kStripEnds);
+}
+
+int ForwardBoxTabs::scrollRange() const { return std::max(0, contentWidth() - width()); }
+
+QSize ForwardBoxTabs::sizeHint() const { return {contentWidth(), scaledPixels(this, kStripHeight)}; }
+QSize ForwardBoxTabs::minimumSizeHint() const { return {0, scaledPixels(this, kStripHeight)}; }
+
+void ForwardBoxTabs::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(0, height() - 1, width(), 1), theme.colors.divider);
+    p.setFont(font());
+    const int titleTop = scaledPixels(this, kTabTitleTop);
+    const int side = scaledPixels(this, kTabSide);
+    for (int i = 0; i < tabCount(); ++i) {
+        const QRect box = tabRect(i);
+        if (box.right() < 0 || box.left() > width()) continue;
+        p.setPen(titleColor(i));
+        p.drawText(box.adjusted(side, titleTop, -side, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   tabs_[std::size_t(i)].title);
+        if (i == current_) {
+            const double k = theme.metrics.scale;
+            const double bar = kTabBarHeight * k;
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.colors.accent);
+            p.drawRoundedRect(QRectF(box.left(), box.bottom() + 1 - bar, box.width(), bar), kTabBarRadius * k,
+                              kTabBarRadius * k);
+        }
+    }
+}
+
+void ForwardBoxTabs::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const int i = tabAt(event->position().toPoint());
+    if (i >= 0) Q_EMIT tabClicked(tabs_[std::size_t(i)].id);
+}
+
+void ForwardBoxTabs::wheelEvent(QWheelEvent* event) {
+    const int range = scrollRange();
+    if (range <= 0) {
+        event->ignore();
+        return;
+    }
+    // Sideways by the horizontal delta, else by the vertical one.
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    int delta = 0;
+    if (!pixels.isNull()) delta = pixels.x() != 0 ? pixels.x() : pixels.y();
+    else delta = (angle.x() != 0 ? angle.x() : angle.y()) * scaledPixels(this, 40) / 120;
+    offset_ = std::clamp(offset_ - delta, 0, range);
+    update();
+    event->accept();
+}
+
+void ForwardBoxTabs::resizeEvent(QResizeEvent*) { offset_ = std::clamp(offset_, 0, scrollRange()); }
+
+namespace {
 } // namespace
 
 ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
-    : ThemedDialog(parent), container_(container), service_(container.read(chatServiceProvider)),
+    : QDialog(parent), container_(container), service_(container.read(chatServiceProvider)),
       picking_(many, [service = service_]() { return service->chatList().openSavedMessages(); }), many_(many) {
     setObjectName(QStringLiteral("forward-box"));
+    dressPopup(this, PopupPlace::centred, kBoxRadius * interfaceScaleOf(parent));
     // A window does not take its parent's language by itself.
     if (parent) setLocale(parent->locale());
     const AppLocalizations l10n = AppLocalizations::of(this);
-    setTitle(l10n.text("forwardBoxTitle"));
-    titleLabel()->setObjectName(QStringLiteral("forward-title"));
     setScaledFixedWidth(this, kBoxWidth);
 
-    auto* body = new QWidget(this);
-    auto* column = new QVBoxLayout(body);
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    setScaledSpacing(body, column, 6);
-    search_ = new QLineEdit(body);
+    column->setSpacing(0);
+
+    // The title bar: one line, 48 high.
+    title_ = new ElidedTitle(l10n.text("forwardBoxTitle"), this);
+    title_->setObjectName(QStringLiteral("forward-title"));
+    setScaledFixedHeight(title_, kTitleHeight);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // a long title elides, it does not widen
+    auto* titleRow = new QHBoxLayout;
+    setScaledMargins(this, titleRow, QMarginsF(16, 0, 16, 0));
+    titleRow->addWidget(title_);
+    column->addLayout(titleRow);
+
+    search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("forward-search"));
     search_->setPlaceholderText(l10n.text("forwardBoxSearch"));
     search_->setClearButtonEnabled(true);
@@ -288,7 +615,7 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     search_->installEventFilter(this);
     connect(search_, &QLineEdit::textChanged, this, &ForwardBox::searched);
     // The field with the chosen chats' chips before it; it scrolls past 104 high.
-    select_ = new QScrollArea(body);
+    select_ = new QScrollArea(this);
     select_->setObjectName(QStringLiteral("forward-select"));
     select_->setFrameShape(QFrame::NoFrame);
     select_->setWidgetResizable(false);  // the flow is sized by its chips (placeField)
@@ -298,28 +625,30 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     select_->setWidget(flow_);
     select_->installEventFilter(this);
     auto* selectRow = new QVBoxLayout;
-    setScaledMargins(body, selectRow, QMarginsF(8, 6, 8, 6));
+    setScaledMargins(this, selectRow, QMarginsF(8, 6, 8, 6));
     selectRow->addWidget(select_);
     column->addLayout(selectRow);
     connect(search_, &QLineEdit::textChanged, this, [this] { placeField(); });
 
-    tabs_ = new QTabBar(body);
+    tabs_ = new ForwardBoxTabs(this);
     tabs_->setObjectName(QStringLiteral("forward-tabs"));
-    tabs_->setDrawBase(false);
-    tabs_->setExpanding(false);
-    connect(tabs_, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0) selectTab(tabs_->tabData(index).toString());
-    });
+    connect(tabs_, &ForwardBoxTabs::tabClicked, this, [this](const QString& id) { selectTab(id); });
     column->addWidget(tabs_);
 
-    list_ = new QListWidget(body);
+    list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("forward-list"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
     list_->setMouseTracking(true);
+    // Scrolled by pixels, and never by the pointer lighting a row.
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setAutoScroll(false);
+    // A click on a row leaves the focus in the search field (or the comment), so typing goes there.
+    list_->setFocusPolicy(Qt::NoFocus);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->setItemDelegate(new RowPainter(list_));
+    list_->setItemDelegate(new RowPainter(list_, [this](const QString& key) { return pickedShare(key); }));
     list_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = list_->row(item);
         if (row >= 0 && row < int(rows_.size())) tap(rows_[std::size_t(row)]);
@@ -329,9 +658,13 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
         list_->setCurrentRow(*highlight_);
     });
     connect(list_, &QWidget::customContextMenuRequested, this, &ForwardBox::rowMenu);
+    // The edges follow every scroll and every change of the list's reach.
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { measureEdges(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { measureEdges(); });
     column->addWidget(list_, 1);
+    edges_ = new Edges(list_);
 
-    auto* empty = new QLabel(l10n.text("forwardBoxEmpty"), body);
+    auto* empty = new QLabel(l10n.text("forwardBoxEmpty"), this);
     empty->setObjectName(QStringLiteral("forward-empty"));
     empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QPalette quiet = empty->palette();
@@ -340,23 +673,27 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     empty_ = empty;
     column->addWidget(empty_, 1);
 
-    comment_ = new ForwardCommentBar(body);
-    connect(comment_, &ForwardCommentBar::sendClicked, this, &ForwardBox::send);
+    comment_ = new Comment(container_.read(animationTickerProvider), l10n.text("forwardBoxComment"), this);
     comment_->field()->installEventFilter(this);
     column->addWidget(comment_);
-    setContent(body);
 
-    cancel_ = new DialogButton(l10n.text("forwardBoxCancel"));
+    // The buttons at the right: Cancel (or Back in a forum), then Send while choosing.
+    auto* buttons = new QHBoxLayout;
+    setScaledMargins(this, buttons, QMarginsF(6, 10, 10, 10));
+    setScaledSpacing(this, buttons, 6);
+    buttons->addStretch(1);
+    cancel_ = new BoxButton(l10n.text("forwardBoxCancel"), this);
     cancel_->setObjectName(QStringLiteral("forward-cancel"));
     connect(cancel_, &QPushButton::clicked, this, [this] {
         if (picking_.forum) back();
         else reject();
     });
-    addAction(cancel_);
-    sendButton_ = new DialogButton(l10n.text("forwardBoxSend"));
+    buttons->addWidget(cancel_);
+    sendButton_ = new BoxButton(l10n.text("forwardBoxSend"), this);
     sendButton_->setObjectName(QStringLiteral("forward-send-button"));
     connect(sendButton_, &QPushButton::clicked, this, &ForwardBox::send);
-    addAction(sendButton_);
+    buttons->addWidget(sendButton_);
+    column->addLayout(buttons);
 
     picking_.onChanged = [this] { rebuild(); };
     picking_.onFinished = [this](ForwardChoice choice) {
@@ -381,6 +718,15 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
         folders_ = folders.value_or(ChatFolders{});
         rebuild();
     });
+    verifiedWatch_ = container_.listen<AsyncValue<std::set<QString>>>(
+        verifiedPeopleProvider,
+        [this](const AsyncValue<std::set<QString>>& people) {
+            verified_ = people.value().value_or(std::set<QString>{});
+            rebuild();
+        },
+        true);
+    // The box keeps within the window as it is resized.
+    if (parent) parent->window()->installEventFilter(this);
     restyleBox();
     rebuild();
     search_->setFocus();
@@ -390,7 +736,8 @@ void ForwardBox::restyleBox() {
     // The fields and the list in the theme's colours, readable on the night theme.
     const Theme& theme = Theme::of(parentWidget() ? parentWidget() : this);
     const QFont rows = theme.text.menuItem.font();
-    for (QWidget* w : {static_cast<QWidget*>(search_), static_cast<QWidget*>(list_), static_cast<QWidget*>(tabs_)}) {
+    for (QWidget* w : {static_cast<QWidget*>(search_), static_cast<QWidget*>(list_), static_cast<QWidget*>(tabs_),
+                       static_cast<QWidget*>(comment_->field()), static_cast<QWidget*>(title_)}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Base, theme.colors.sheetBackground);
         p.setColor(QPalette::Window, theme.colors.sheetBackground);
@@ -402,32 +749,92 @@ void ForwardBox::restyleBox() {
         p.setColor(QPalette::HighlightedText, theme.colors.text);
         w->setPalette(p);
     }
-    // The comment field lies on the input bar's colour.
-    QPalette field = comment_->field()->palette();
-    field.setColor(QPalette::Base, theme.colors.inputBar);
-    field.setColor(QPalette::Text, theme.colors.inputText);
-    field.setColor(QPalette::PlaceholderText, theme.colors.inputHint);
-    comment_->field()->setPalette(field);
     QPalette area = select_->palette();
     area.setColor(QPalette::Window, theme.colors.sheetBackground);
     select_->setPalette(area);
     select_->viewport()->setPalette(area);
     flow_->setPalette(area);
     list_->setFont(rows);
-    // The search text and its placeholder in the theme's search style, at its scale.
+    title_->setFont(theme.text.dialogTitle.withSize(16 * theme.metrics.scale).font());
+    // The search text, the comment and their placeholders in the theme's search style, at its scale.
     TextStyle searchStyle = theme.text.searchText;
     searchStyle.letterSpacing = 0;
     search_->setFont(searchStyle.font());
+    comment_->field()->setFont(searchStyle.font());
+    comment_->fit();
     tabs_->setFont(rows);
+    static_cast<BoxButton*>(cancel_)->restyle(theme);
+    static_cast<BoxButton*>(sendButton_)->restyle(theme);
     list_->setAutoFillBackground(true);
     list_->viewport()->setAutoFillBackground(true);
     search_->setFrame(false);
+}
+
+void ForwardBox::paintEvent(QPaintEvent*) {
+    // The panel's background with corners of radius 8.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = Theme::of(this);
+    const double r = kBoxRadius * theme.metrics.scale;
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.sheetBackground);
+    p.drawRoundedRect(QRectF(rect()), r, r);
+}
+
+bool ForwardBox::commentShown() const { return comment_->opening(); }
+
+void ForwardBox::measureEdges() {
+    if (!edges_) return;
+    edges_->setGeometry(list_->rect());
+    edges_->raise();
+    const QScrollBar* bar = list_->verticalScrollBar();
+    const bool any = !rows_.empty();
+    const bool top = any && !tabs_->isVisibleTo(this) && bar->value() > bar->minimum();
+    const bool bottom = any && bar->value() < bar->maximum();
+    edges_->set(top, bottom);
 }
 
 ForwardBox::~ForwardBox() = default;
 
 QString ForwardBox::rowKey(const ChatSummary& chat) {
     return QStringLiteral("forward-chat-") + (chat.id.isEmpty() ? QStringLiteral("saved") : chat.id);
+}
+
+double ForwardBox::pickedShare(const QString& key) const {
+    auto it = picked_.find(key);
+    return it == picked_.end() ? 0.0 : it->second.first;
+}
+
+void ForwardBox::movePicked() {
+    const bool moving = std::any_of(picked_.begin(), picked_.end(),
+                                    [](const auto& e) { return e.second.first != e.second.second; });
+    if (!moving) {
+        pickFrames_ = {};
+        return;
+    }
+    // With motion off, or off screen, the rows take their look at once.
+    if (!PowerSavingScope::chatMotionOf(this) || !window()->isVisible()) {
+        for (auto& [key, share] : picked_) share.first = share.second;
+        pickFrames_ = {};
+        return;
+    }
+    if (pickFrames_.active()) return;
+    pickFrames_ = container_.read(animationTickerProvider)->listen([this](double ms) {
+        const double step = ms / kPickMotionMs;
+        bool done = true;
+        for (auto& [key, share] : picked_) {
+            auto& [now, target] = share;
+            now = target > now ? std::min(target, now + step) : std::max(target, now - step);
+            done = done && now == target;
+        }
+        list_->viewport()->update();
+        if (done) pickFrames_ = {};
+    });
+}
+
+bool ForwardBox::rowVerified(int i) const {
+    QListWidgetItem* item = list_->item(i);
+    return item && item->data(kVerifiedRole).toBool();
 }
 
 QListWidgetItem* ForwardBox::itemOf(const QString& key) const {
@@ -449,22 +856,17 @@ void ForwardBox::rebuild() {
     if (highlight_ && *highlight_ >= int(rows_.size())) highlight_.reset();
 
     // The tabs: all chats, then one per folder; only with two or more, no query and no forum.
-    QSignalBlocker quietTabs(tabs_);
-    while (tabs_->count() > 0) tabs_->removeTab(0);
-    tabs_->addTab(l10n.text("forwardBoxAll"));
-    tabs_->setTabData(0, QStringLiteral("all"));
-    for (const ChatFolder& f : folders_.folders) {
-        const int i = tabs_->addTab(folderName(l10n, f));
-        tabs_->setTabData(i, f.id);
-    }
-    for (int i = 0; i < tabs_->count(); ++i)
-        if (tabs_->tabData(i).toString() == picking_.tab) tabs_->setCurrentIndex(i);
-    tabs_->setVisible(tabs_->count() >= 2 && picking_.searchText.trimmed().isEmpty() && !picking_.forum);
+    std::vector<ForwardBoxTabs::Tab> tabs{{QStringLiteral("all"), l10n.text("forwardBoxAll")}};
+    for (const ChatFolder& f : folders_.folders) tabs.push_back({f.id, folderName(l10n, f)});
+    tabs_->setTabs(std::move(tabs), picking_.tab);
+    tabs_->setVisible(tabs_->tabCount() >= 2 && picking_.searchText.trimmed().isEmpty() && !picking_.forum);
 
     const QDateTime now = container_.read(clockProvider)->now();
     const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
     const std::shared_ptr<AvatarCache> avatars = container_.read(avatarCacheProvider);
     QSignalBlocker quietList(list_);
+    // Rows built again stay where the user scrolled them.
+    const int scrolled = list_->verticalScrollBar()->value();
     list_->clear();
     for (const ChatSummaryPtr& c : rows_) {
         const bool chosen = picking_.isChosen(*c);
@@ -494,25 +896,40 @@ void ForwardBox::rebuild() {
         item->setData(kOnlineRole, status.online);
         item->setData(kChosenRole, chosen);
         item->setData(kSavedRole, c->isSaved || c->id.isEmpty());
+        item->setData(kVerifiedRole, chatWearsVerifiedBadge(*c, verified_, ids));
+        const QString key = rowKey(*c);
+        // A row seen for the first time takes its look at once; a change moves.
+        auto share = picked_.try_emplace(key, chosen ? 1.0 : 0.0, chosen ? 1.0 : 0.0).first;
+        share->second.second = chosen ? 1.0 : 0.0;
         item->setSizeHint(QSize(0, scaledPixels(this, kRowHeight)));
     }
     if (highlight_) list_->setCurrentRow(*highlight_);
+    movePicked();
+    list_->doItemsLayout();
+    list_->verticalScrollBar()->setValue(scrolled);
     rebuildChips();
     list_->setVisible(!rows_.empty());
     empty_->setVisible(rows_.empty());
 
     const bool choosing = picking_.choosing();
-    comment_->setVisible(choosing);
-    comment_->setCount(int(picking_.chosen.size()));
+    comment_->reveal(choosing);
     sendButton_->setVisible(choosing);
     cancel_->setText(l10n.text(picking_.forum ? "forwardBoxBack" : "forwardBoxCancel"));
+    cancel_->updateGeometry();
+    // "No chats found" stands 24 below the list's top.
+    empty_->setContentsMargins(0, scaledPixels(this, 24), 0, 0);
+    fitHeight();
+    measureEdges();
+}
 
+void ForwardBox::fitHeight() {
     // The list grows with its rows up to its bounds, never past the window.
-    const auto px = [this](double v) { return scaledPixels(this, v); };
-    const int listHeight = std::clamp(px(kRowHeight) * int(rows_.size()) + px(20), px(kListMin), px(kListMax));
-    int height = listHeight + px(48 + 20 + 34);
-    if (QWidget* top = parentWidget() ? parentWidget()->window() : nullptr) height = std::min(height, top->height() - 20);
-    setFixedHeight(std::max(height, px(200)));
+    const int n = int(rows_.size());
+    const double list = std::clamp(double(kRowHeight) * n + 2 * kListPad, double(kListMin), double(kListMax));
+    int height = scaledPixels(this, list + kTitleHeight + 20 + kButtonHeight);
+    if (QWidget* top = parentWidget() ? parentWidget()->window() : nullptr)
+        height = std::min(height, top->height() - scaledPixels(this, 20));
+    setFixedHeight(std::max(height, 1));
 }
 
 std::vector<QWidget*> ForwardBox::chips() const {
@@ -610,7 +1027,7 @@ void ForwardBox::selectTab(const QString& id) {
 
 void ForwardBox::send() {
     if (!picking_.choosing()) return;
-    picking_.send(comment_->comment());
+    picking_.send(comment_->field()->toPlainText());
 }
 
 void ForwardBox::back() {
@@ -627,7 +1044,9 @@ void ForwardBox::rowMenu(const QPoint& at) {
     if (chat->isForum || picking_.isChosen(*chat)) return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("forward-row-menu"));
-    QAction* select = menu.addAction(AppLocalizations::of(this).text("forwardBoxSelect"));
+    const Theme& theme = Theme::of(this);
+    QAction* select = menu.addAction(glyphIcon(Glyph::check_circle_outline, theme.colors.text, 20 * theme.metrics.scale),
+                                     AppLocalizations::of(this).text("forwardBoxSelect"));
     QPointer<ForwardBox> self(this);
     if (menu.exec(list_->viewport()->mapToGlobal(at)) == select && self) toggle(chat);
 }
@@ -683,6 +1102,15 @@ bool ForwardBox::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    if (list_ && watched == list_->viewport() && event->type() == QEvent::Leave && highlight_) {
+        // A pointer that leaves the list takes the highlight with it.
+        highlight_.reset();
+        list_->setCurrentRow(-1);
+        list_->viewport()->update();
+    }
+    if (list_ && watched == list_ && event->type() == QEvent::Resize) measureEdges();
+    if (event->type() == QEvent::Resize && parentWidget() && watched == parentWidget()->window() && watched != this)
+        fitHeight();
     if (watched == select_ && event->type() == QEvent::Resize) {
         placeField();
         return false;
@@ -690,12 +1118,12 @@ bool ForwardBox::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == search_ || watched == list_) && event->type() == QEvent::KeyPress &&
         handleKey(static_cast<QKeyEvent*>(event)))
         return true;
-    return ThemedDialog::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
 }
 
 void ForwardBox::keyPressEvent(QKeyEvent* event) {
     if (handleKey(event)) return;
-    ThemedDialog::keyPressEvent(event);
+    QDialog::keyPressEvent(event);
 }
 
 QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ProviderContainer& container, bool many) {

@@ -3,13 +3,14 @@
 // of the window. "Forward to…", a search over every chat, the folder tabs,
 // the target chats (or an open forum's topics) with the keyboard's
 // highlight, and, once chats are chosen (from a row's menu, then by clicks),
-// the comment bar and Send. The chosen chats stand as chips before the
+// the comment field and Send. The chosen chats stand as chips before the
 // search text in the search field; a click on a chip removes its chat. A
 // click on one chat with none chosen finishes at once. The picking rules
 // are ForwardPicking's.
 // Element keys: "forward-box", "forward-title", "forward-search",
-// "forward-tabs", "forward-list", "forward-empty", "forward-comment-bar",
-// "forward-cancel", "forward-send-button", "forward-select" (the search
+// "forward-tabs", "forward-list", "forward-empty", "forward-comment-bar" (the
+// comment's strip), "forward-comment" (its field), "forward-cancel",
+// "forward-send-button", "forward-edges", "forward-select" (the search
 // field with its chips), "forward-chip-" and the chat id; each row carries "forward-chat-"
 // followed by the chat id, or "saved" for the placeholder, in its data.
 
@@ -20,24 +21,71 @@
 #include "widgets/dialogs.h"
 
 #include <QCoroTask>
+#include <QDialog>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QScrollArea;
 class QListWidgetItem;
-class QTabBar;
 
 namespace tolm {
 
-class DialogButton;
 class ProviderContainer;
 
-class ForwardBox : public ThemedDialog {
+// The folder tabs: one painted strip, 33 high with a divider at its foot,
+// of tabs 32 high that scroll sideways under the wheel. The current tab's
+// title is in the accent with an accent bar under it, the others in the
+// secondary colour.
+class ForwardBoxTabs final : public QWidget {
+    Q_OBJECT
+public:
+    struct Tab {
+        QString id;
+        QString title;
+    };
+    explicit ForwardBoxTabs(QWidget* parent = nullptr);
+
+    void setTabs(std::vector<Tab> tabs, const QString& current);
+    int tabCount() const { return int(tabs_.size()); }
+    const Tab& tab(int i) const { return tabs_[std::size_t(i)]; }
+    // The current tab's index, -1 with none.
+    int currentTab() const { return current_; }
+    // Where tab i stands now, scrolled, in the strip's pixels.
+    QRect tabRect(int i) const;
+    // The tab under a point, -1 off every tab.
+    int tabAt(QPoint at) const;
+    QColor titleColor(int i) const;
+    int scrollOffset() const { return offset_; }
+    int scrollRange() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void tabClicked(const QString& id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int contentWidth() const;
+    std::vector<Tab> tabs_;
+    int current_ = -1;
+    int offset_ = 0;
+};
+
+class ForwardBox : public QDialog {
     Q_OBJECT
 public:
     ForwardBox(ProviderContainer& container, bool many, QWidget* parent = nullptr);
@@ -47,11 +95,18 @@ public:
     const ForwardPicking& picking() const { return picking_; }
     const std::vector<ChatSummaryPtr>& rows() const { return rows_; }
     std::optional<int> highlighted() const { return highlight_; }
+    // Whether row i's title wears the verified rosette.
+    bool rowVerified(int i) const;
+    // How far a row's avatar has moved into its chosen look (0 to 1), by row key.
+    double pickedShare(const QString& key) const;
     // The row's data key: "forward-chat-" and the id, or "forward-chat-saved".
     static QString rowKey(const ChatSummary& chat);
     QListWidgetItem* itemOf(const QString& key) const;
     // The chips of the chosen chats, in choice order.
     std::vector<QWidget*> chips() const;
+    QLabel* titleLabel() const { return title_; }
+    // Whether the comment field is shown, or opening (not closing).
+    bool commentShown() const;
 
     // What the row's menu, a click and the keys run.
     void toggle(const ChatSummaryPtr& chat);
@@ -62,6 +117,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuild();
@@ -74,6 +130,9 @@ private:
     void back();
     void rowMenu(const QPoint& at);
     bool handleKey(QKeyEvent* key);
+    void fitHeight();
+    void movePicked();
+    void measureEdges();
 
     ProviderContainer& container_;
     std::shared_ptr<ChatService> service_;
@@ -82,6 +141,10 @@ private:
     FeedPtr<std::optional<ChatFolders>> foldersFeed_;
     Subscription chatsSub_;
     Subscription foldersSub_;
+    Subscription verifiedWatch_;
+    std::set<QString> verified_;  // people who wear the verified rosette
+    std::map<QString, std::pair<double, double>> picked_;  // by row key: the chosen look now and its aim
+    Subscription pickFrames_;
     std::vector<ChatSummaryPtr> chats_;
     ChatFolders folders_;
     std::vector<ChatSummaryPtr> rows_;
@@ -90,16 +153,21 @@ private:
     std::optional<ForwardChoice> result_;
     bool many_;
 
+    class Comment;
+    class Edges;
+
+    QLabel* title_ = nullptr;
     QLineEdit* search_ = nullptr;
     QScrollArea* select_ = nullptr;
     QWidget* flow_ = nullptr;
     std::vector<std::pair<QString, QWidget*>> chips_;  // by row key
-    QTabBar* tabs_ = nullptr;
+    ForwardBoxTabs* tabs_ = nullptr;
     QListWidget* list_ = nullptr;
+    Edges* edges_ = nullptr;
     QWidget* empty_ = nullptr;
-    ForwardCommentBar* comment_ = nullptr;
-    DialogButton* cancel_ = nullptr;
-    DialogButton* sendButton_ = nullptr;
+    Comment* comment_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* sendButton_ = nullptr;
 };
 
 // Opens the box over parent and waits for the choice; none when cancelled.
