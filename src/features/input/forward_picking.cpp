@@ -1,15 +1,6 @@
 #include "features/input/forward_picking.h"
-#include "widgets/glyphs.h"
 
-#include "content/text_styles.h"
 #include "data/chat_exception.h"
-#include "l10n/app_localizations.h"
-#include "widgets/theme/theme.h"
-
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -98,59 +89,6 @@ QCoro::Task<> ForwardPicking::runFinish(std::vector<ChatSummaryPtr> chats, bool 
     }
     finishing = false;
     if (onFinished) onFinished(ForwardChoice{std::move(chats), trimmedText(comment), sendNow});
-}
-
-ForwardCommentBar::ForwardCommentBar(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("forward-comment-bar"));
-    const AppLocalizations l10n = AppLocalizations::of(this);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(7, 0, 7, 0);
-    field_ = new QPlainTextEdit(this);
-    field_->setObjectName(QStringLiteral("forward-comment"));
-    field_->setFrameShape(QFrame::NoFrame);
-    field_->setPlaceholderText(l10n.text("forwardComment"));
-    field_->setFont(Theme::of(this).text.inputField.font());
-    field_->setFixedHeight(44);
-    send_ = new QToolButton(this);
-    send_->setObjectName(QStringLiteral("forward-send"));
-    setButtonGlyph(send_, Glyph::send);
-    send_->setAccessibleName(l10n.text("inputSend"));
-    send_->setFixedSize(44, 44);
-    // The bar paints its own surface: the button is only its glyph.
-    send_->setAutoRaise(true);
-    QPalette glyph = send_->palette();
-    glyph.setColor(QPalette::ButtonText, Theme::of(this).colors.accentText);
-    send_->setPalette(glyph);
-    row->addWidget(field_, 1);
-    row->addWidget(send_);
-    connect(send_, &QToolButton::clicked, this, [this] { Q_EMIT sendClicked(); });
-}
-
-void ForwardCommentBar::setCount(int count) {
-    count_ = count;
-    update();
-}
-
-QString ForwardCommentBar::comment() const { return field_->toPlainText(); }
-
-void ForwardCommentBar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Theme& theme = Theme::of(this);
-    p.fillRect(rect(), theme.colors.inputBar);
-    if (count_ <= 0) return;
-    // The count badge over the send button.
-    const QString text = QString::number(count_);
-    QFont font = theme.text.badge.font();
-    font.setPixelSize(11);
-    p.setFont(font);
-    const double w = std::max(18.0, double(p.fontMetrics().horizontalAdvance(text)) + 8);
-    const QRectF badge(send_->geometry().right() - 40 - w / 2, send_->geometry().top() + 3, w, 18);
-    p.setPen(QPen(theme.colors.background, 1.5));
-    p.setBrush(QColor::fromRgba(kBrandActionTop));
-    p.drawRoundedRect(badge, 9, 9);
-    p.setPen(theme.colors.onAccent);
-    p.drawText(badge, Qt::AlignCenter, text);
 }
 
 } // namespace tolm

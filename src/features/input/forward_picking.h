@@ -1,21 +1,18 @@
 #pragma once
 // Choosing where forwarded messages go: a tap on one chat finishes at once,
 // a long press starts choosing several, which go with an optional comment;
-// forums open to list their topics. The comment bar shows while choosing.
+// forums open to list their topics.
 
 #include "base/task_scope.h"
 #include "data/models.h"
 
 #include <QCoroTask>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
-class QPlainTextEdit;
-class QToolButton;
 
 namespace tolm {
 
@@ -63,29 +60,6 @@ private:
     bool many_;
     std::function<QCoro::Task<QString>()> savedId_;
     TaskScope tasks_;
-};
-
-// The bar under the picker while choosing: the comment field, the send
-// button and the number of chosen chats.
-class ForwardCommentBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit ForwardCommentBar(QWidget* parent = nullptr);
-    void setCount(int count);
-    int count() const { return count_; }
-    QString comment() const;
-    QPlainTextEdit* field() const { return field_; }
-
-Q_SIGNALS:
-    void sendClicked();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QPlainTextEdit* field_ = nullptr;
-    QToolButton* send_ = nullptr;
-    int count_ = 0;
 };
 
 } // namespace tolm

@@ -8,10 +8,6 @@
 #include "data/chat_exception.h"
 #include "support/gate.h"
 
-#include <QPlainTextEdit>
-#include <QSignalSpy>
-#include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -107,17 +103,6 @@ TEST(ForwardPicking, ThePlaceholderBecomesTheSavedChatOnce) {
     failing.tapped(placeholder);
     EXPECT_EQ(errors, 1);
     EXPECT_FALSE(failing.finishing) << "the picker stays open for another try";
-}
-
-TEST(ForwardCommentBar, CountAndSend) {
-    ForwardCommentBar bar;
-    bar.setCount(3);
-    EXPECT_EQ(bar.count(), 3);
-    QSignalSpy send(&bar, &ForwardCommentBar::sendClicked);
-    bar.findChild<QToolButton*>(QStringLiteral("forward-send"))->click();
-    EXPECT_EQ(send.count(), 1);
-    QTest::keyClicks(bar.findChild<QPlainTextEdit*>(QStringLiteral("forward-comment")), QStringLiteral("hi"));
-    EXPECT_EQ(bar.comment(), QStringLiteral("hi"));
 }
 
 } // namespace
