@@ -2,6 +2,8 @@
 
 #include "features/conversation/conversation_chrome.h"
 #include "l10n/app_localizations.h"
+#include "widgets/scaled_layout.h"
+#include "widgets/scaled_size.h"
 #include "widgets/texts/forward_text.h"
 #include "widgets/theme/theme.h"
 
@@ -9,6 +11,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tolm {
 
@@ -38,22 +43,38 @@ ChatMessagePtr newestEditable(const MessageList& messages) {
 ReplyEditStrip::ReplyEditStrip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("compose-strip"));
     setAutoFillBackground(true);
+    // 48 high: the kind's icon in a 52 × 46 box, the two lines, the close button.
+    setScaledFixedHeight(this, 48);
     auto* stripRow = new QHBoxLayout(this);
-    stripRow->setContentsMargins(16, 4, 8, 4);
+    stripRow->setContentsMargins(0, 0, 0, 0);
+    stripRow->setSpacing(0);
+    icon_ = new GlyphButton(Glyph::reply, [](const Theme& t) { return t.colors.accent; }, this);
+    icon_->setObjectName(QStringLiteral("compose-strip-icon"));
+    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon_->setFocusPolicy(Qt::NoFocus);
+    icon_->setAutoRaise(true);
+    setScaledFixedSize(icon_, QSizeF(52, 46));
+    stripRow->addWidget(icon_);
     auto* stripText = new QVBoxLayout;
     stripText->setSpacing(0);
+    setScaledMargins(this, stripText, QMarginsF(0, 6, 0, 0));
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("compose-strip-title"));
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text_ = new QLabel(this);
     text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text_->setObjectName(QStringLiteral("compose-strip-text"));
     stripText->addWidget(title_);
     stripText->addWidget(text_);
+    stripText->addStretch(1);
     stripRow->addLayout(stripText, 1);
     auto* cancel = chromeIconButton(this, "compose-strip-cancel", Glyph::close);
+    setScaledFixedSize(cancel, QSizeF(52, 46));
     stripRow->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, this, &ReplyEditStrip::cancelClicked);
 }
+
+Glyph ReplyEditStrip::icon() const { return icon_->glyph(); }
 
 void ReplyEditStrip::showTarget(const ComposeTarget& target, bool selecting) {
     const AppLocalizations l10n = AppLocalizations::of(this);
@@ -64,12 +85,14 @@ void ReplyEditStrip::showTarget(const ComposeTarget& target, bool selecting) {
         for (const ChatMessage& f : target.forward->messages) waiting.push_back(std::make_shared<ChatMessage>(f));
         const bool desktop = Theme::of(this).desktop;
         setVisible(!selecting);
+        icon_->setGlyph(Glyph::forward);
         title_->setText(forwardStripTitle(l10n, waiting, desktop));
         text_->setText(forwardStripText(l10n, waiting, desktop));
         return;
     }
     setVisible(m != nullptr && !selecting);
     if (!m) return;
+    icon_->setGlyph(target.editing ? Glyph::edit : Glyph::reply);
     if (!target.editing && target.quote) {
         // A reply with a quote: whose words, and the words on one line.
         title_->setText(l10n.text("inputReplyToQuote") + m->senderName);
@@ -83,8 +106,17 @@ void ReplyEditStrip::showTarget(const ComposeTarget& target, bool selecting) {
 void ReplyEditStrip::restyle() {
     const Theme& theme = Theme::of(this);
     paintChromeBar(this, theme, false);
+    // Both lines at 14 (the title at weight 500), at the interface scale.
+    const int px = std::max(1, int(std::lround(14 * theme.metrics.appScale())));
+    QFont titleFont = theme.text.quoteName.font();
+    titleFont.setPixelSize(px);
+    titleFont.setWeight(QFont::Medium);
+    title_->setFont(titleFont);
+    QFont textFont = theme.text.quoteText.font();
+    textFont.setPixelSize(px);
+    text_->setFont(textFont);
     QPalette secondary = text_->palette();
-    secondary.setColor(QPalette::WindowText, theme.colors.headerSubtext);
+    secondary.setColor(QPalette::WindowText, theme.colors.textSecondary);
     text_->setPalette(secondary);
     QPalette accent = title_->palette();
     accent.setColor(QPalette::WindowText, theme.colors.accentText);

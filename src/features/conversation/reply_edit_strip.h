@@ -3,12 +3,13 @@
 // names the message being answered or edited (else a forward waiting for
 // the next send), the state the composer bar is shown, and the message that
 // Up in an empty field edits.
-// Element keys: "compose-strip", "compose-strip-title", "compose-strip-text",
-// "compose-strip-cancel".
+// Element keys: "compose-strip", "compose-strip-icon", "compose-strip-title",
+// "compose-strip-text", "compose-strip-cancel".
 
 #include "data/forwarding.h"
 #include "data/models.h"
 #include "features/input/composer_bar.h"
+#include "widgets/glyphs.h"
 
 #include <QWidget>
 
@@ -51,11 +52,14 @@ public:
 
     QLabel* title() const { return title_; }
     QLabel* text() const { return text_; }
+    // The kind's glyph at the left: reply, edit, or the forward arrow.
+    Glyph icon() const;
 
 Q_SIGNALS:
     void cancelClicked();
 
 private:
+    GlyphButton* icon_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* text_ = nullptr;
 };

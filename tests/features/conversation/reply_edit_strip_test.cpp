@@ -3,8 +3,11 @@
 #include "l10n/app_localizations.h"
 #include "widgets/texts/forward_text.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/theme_scale.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QLabel>
 #include <QPushButton>
@@ -146,6 +149,37 @@ TEST(ReplyEditStrip, HiddenWhileMessagesAreChosenAndItsCloseReachesTheOwner) {
     QSignalSpy cancelled(f.strip, &ReplyEditStrip::cancelClicked);
     f.strip->findChild<QPushButton*>(QStringLiteral("compose-strip-cancel"))->click();
     EXPECT_EQ(cancelled.count(), 1);
+}
+
+// The strip is 48 high with the kind's icon at its left, and its two lines
+// are at 14, at the interface scale: the reply arrow, the edit pen, the
+// forward arrow.
+TEST(ReplyEditStrip, ItsIconAndLinesFollowTheKindAndTheInterfaceScale) {
+    for (const double k : {1.0, 1.25, 1.5}) {
+        SCOPED_TRACE(k);
+        ThemeScope scope{scaledTheme(Theme::light(true), k)};
+        auto* strip = new ReplyEditStrip(&scope);
+        scope.resize(int(600 * k), int(100 * k));
+        scope.show();
+        strip->restyle();
+        ComposeTarget reply;
+        reply.replyTo = message(2, false);
+        strip->showTarget(reply, false);
+        EXPECT_EQ(strip->icon(), Glyph::reply);
+        EXPECT_EQ(strip->height(), int(std::lround(48 * k)));
+        EXPECT_EQ(strip->title()->font().pixelSize(), int(std::lround(14 * k)));
+        EXPECT_EQ(strip->text()->font().pixelSize(), int(std::lround(14 * k)));
+        EXPECT_EQ(strip->findChild<QWidget*>(QStringLiteral("compose-strip-icon"))->width(), int(std::lround(52 * k)));
+        ComposeTarget edit;
+        edit.editing = message(1);
+        strip->showTarget(edit, false);
+        EXPECT_EQ(strip->icon(), Glyph::edit);
+        ComposeTarget forward;
+        forward.forward = waiting({message(3, false)});
+        strip->showTarget(forward, false);
+        EXPECT_EQ(strip->icon(), Glyph::forward);
+        delete strip;
+    }
 }
 
 } // namespace
