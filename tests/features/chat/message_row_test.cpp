@@ -45,6 +45,18 @@ ChatMessage textMessage(const QString& text, bool mine = false) {
     return m;
 }
 
+// An own text forwarded from Bob, replying to Carol, with two reactions.
+ChatMessage forwardedReplyWithReactions() {
+    ChatMessage m = textMessage(QStringLiteral("Look at this"), true);
+    m.forwardedFrom = ForwardedFrom{QStringLiteral("Bob"), QStringLiteral("@bob:vantor.chat"), std::nullopt};
+    m.replyTo = ReplyPreview{};
+    m.replyTo->eventId = QStringLiteral("$r");
+    m.replyTo->senderName = QStringLiteral("Carol");
+    m.replyTo->text = QStringLiteral("the quoted words");
+    m.reactions = {Reaction{QStringLiteral("👍"), 3, true, {}}, Reaction{QStringLiteral("🔥"), 1, false, {}}};
+    return m;
+}
+
 ChatMessage imageMessage(std::optional<int> w, std::optional<int> h, int index = 0) {
     ChatMessage m = textMessage(QString());
     m.id = QStringLiteral("$img%1").arg(index);
@@ -78,13 +90,7 @@ bool paints(MessageRow& row, const RowContext& context) {
 }
 
 TEST(MessageRow, TapScopesAreFoundAtTheirPoints) {
-    ChatMessage m = textMessage(QStringLiteral("Look at this"), true);
-    m.forwardedFrom = ForwardedFrom{QStringLiteral("Bob"), QStringLiteral("@bob:vantor.chat"), std::nullopt};
-    m.replyTo = ReplyPreview{};
-    m.replyTo->eventId = QStringLiteral("$r");
-    m.replyTo->senderName = QStringLiteral("Carol");
-    m.replyTo->text = QStringLiteral("the quoted words");
-    m.reactions = {Reaction{QStringLiteral("👍"), 3, true, {}}, Reaction{QStringLiteral("🔥"), 1, false, {}}};
+    ChatMessage m = forwardedReplyWithReactions();
     MessageRow row({m}, RunFlags{});
     const RowContext ctx = desktop();
     row.resizeGetHeight(800, ctx);
@@ -1296,14 +1302,7 @@ TEST(MessageRowScale, StickersRoundVideosAndVideoMarksFollowTheScale) {
 // any scale, in either theme, at any place of the viewport.
 TEST(MessageRow, APaintDrawsNothingOutsideItsPaintedBounds) {
     const auto withReply = [] {
-        ChatMessage m = textMessage(QStringLiteral("Look at this"), true);
-        m.forwardedFrom = ForwardedFrom{QStringLiteral("Bob"), QStringLiteral("@bob:vantor.chat"), std::nullopt};
-        m.replyTo = ReplyPreview{};
-        m.replyTo->eventId = QStringLiteral("$r");
-        m.replyTo->senderName = QStringLiteral("Carol");
-        m.replyTo->text = QStringLiteral("the quoted words");
-        m.reactions = {Reaction{QStringLiteral("👍"), 3, true, {}}, Reaction{QStringLiteral("🔥"), 1, false, {}}};
-        return m;
+        return forwardedReplyWithReactions();
     };
     const auto read = [] {
         ChatMessage m = textMessage(QString(QStringLiteral("a longer line of words ")).repeated(9), true);

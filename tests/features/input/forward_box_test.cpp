@@ -131,6 +131,18 @@ struct Rig {
     }
 };
 
+// Ann's chat and the forum "Club" with its topic "General".
+void showAForum(Rig& rig) {
+    auto forum = chat(QStringLiteral("!forum"), QStringLiteral("Club"));
+    forum->isForum = true;
+    forum->isDirect = false;
+    auto topic = chat(QStringLiteral("!topic"), QStringLiteral("General"));
+    topic->forumId = QStringLiteral("!forum");
+    topic->isDirect = false;
+    rig.service->feed->emit(ChatRows{chat(QStringLiteral("!ann"), QStringLiteral("Ann")), forum, topic});
+    rig.settle();
+}
+
 TEST(ForwardBox, ListsSavedFirstThenTheChatsThatTakeMessages) {
     Rig rig;
     EXPECT_EQ(rig.keys(), (QStringList{QStringLiteral("forward-chat-saved"), QStringLiteral("forward-chat-!ann"),
@@ -273,14 +285,7 @@ TEST(ForwardBox, EscapeEmptiesTheSearchThenCloses) {
 
 TEST(ForwardBox, AForumOpensItsTopicsAndEscapeLeavesIt) {
     Rig rig;
-    auto forum = chat(QStringLiteral("!forum"), QStringLiteral("Club"));
-    forum->isForum = true;
-    forum->isDirect = false;
-    auto topic = chat(QStringLiteral("!topic"), QStringLiteral("General"));
-    topic->forumId = QStringLiteral("!forum");
-    topic->isDirect = false;
-    rig.service->feed->emit(ChatRows{chat(QStringLiteral("!ann"), QStringLiteral("Ann")), forum, topic});
-    rig.settle();
+    showAForum(rig);
     ASSERT_TRUE(rig.box->itemOf(QStringLiteral("forward-chat-!forum")));
     rig.click(QStringLiteral("forward-chat-!forum"));
     EXPECT_FALSE(rig.box->result()) << "a forum opens, it is no target";
@@ -692,14 +697,7 @@ TEST(ForwardBox, ReturnInTheCommentFollowsTheSendSetting) {
 
 TEST(ForwardBox, EscapeEmptiesTheSearchThenLeavesTheForumThenCloses) {
     Rig rig;
-    auto forum = chat(QStringLiteral("!forum"), QStringLiteral("Club"));
-    forum->isForum = true;
-    forum->isDirect = false;
-    auto topic = chat(QStringLiteral("!topic"), QStringLiteral("General"));
-    topic->forumId = QStringLiteral("!forum");
-    topic->isDirect = false;
-    rig.service->feed->emit(ChatRows{chat(QStringLiteral("!ann"), QStringLiteral("Ann")), forum, topic});
-    rig.settle();
+    showAForum(rig);
     rig.click(QStringLiteral("forward-chat-!forum"));
     auto* search = rig.find<QLineEdit>("forward-search");
     QTest::keyClicks(search, QStringLiteral("gen"));
@@ -719,13 +717,7 @@ TEST(ForwardBox, EscapeEmptiesTheSearchThenLeavesTheForumThenCloses) {
 
 TEST(ForwardBox, TheBackButtonLeavesTheForum) {
     Rig rig;
-    auto forum = chat(QStringLiteral("!forum"), QStringLiteral("Club"));
-    forum->isForum = true;
-    forum->isDirect = false;
-    auto topic = chat(QStringLiteral("!topic"), QStringLiteral("General"));
-    topic->forumId = QStringLiteral("!forum");
-    rig.service->feed->emit(ChatRows{chat(QStringLiteral("!ann"), QStringLiteral("Ann")), forum, topic});
-    rig.settle();
+    showAForum(rig);
     rig.click(QStringLiteral("forward-chat-!forum"));
     auto* back = rig.find<QPushButton>("forward-cancel");
     ASSERT_EQ(back->text(), QStringLiteral("Back"));
