@@ -61,7 +61,7 @@ MuteWheel::MuteWheel(std::vector<std::chrono::milliseconds> periods, QWidget* pa
     : WheelPicker(
           int(periods.size()),
           [this, periods](int i) { return mutePickerText(AppLocalizations::of(this), periods[std::size_t(i)]); },
-          [](const Theme& theme) { return theme.text.body.withColor(theme.colors.text); }, parent) {
+          &WheelPicker::plainLook, parent) {
     setObjectName(QStringLiteral("mute-wheel"));
 }
 

@@ -19,6 +19,8 @@ WheelPicker::WheelPicker(int count, Label label, Look look, QWidget* parent)
     setRows(5);
 }
 
+TextStyle WheelPicker::plainLook(const Theme& theme) { return theme.text.body.withColor(theme.colors.text); }
+
 void WheelPicker::setItems(int count, Label label, int index) {
     count_ = std::max(0, count);
     label_ = std::move(label);

@@ -23,6 +23,8 @@ public:
     using Label = std::function<QString(int index)>;
     // The rows' text style; its size is set to 18 and its spacing to none.
     using Look = std::function<TextStyle(const Theme&)>;
+    // The plain look: the body style in the text colour.
+    static TextStyle plainLook(const Theme& theme);
 
     WheelPicker(int count, Label label, Look look, QWidget* parent = nullptr);
 

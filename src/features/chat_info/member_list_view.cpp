@@ -21,7 +21,7 @@ constexpr double kTextStart = 72;
 constexpr double kMenuSide = 40;
 
 // Window pixels per app pixel: the rows' measures grow with their text.
-double scaleAt(const QWidget* w) { return Theme::of(w).metrics.scale; }
+double scaleAt(const QWidget* w) { return Theme::of(w).metrics.appScale(); }
 
 } // namespace
 
@@ -80,7 +80,7 @@ QString MemberListView::subtitleOf(const ChatMember& member) const {
 QString MemberListView::shownSubtitle(int row) const {
     if (row < 0 || row >= int(members_.size())) return {};
     const Theme& theme = Theme::of(this);
-    const double k = theme.metrics.scale;
+    const double k = theme.metrics.appScale();
     const double end = removable_[std::size_t(row)] ? menuRect(row).left() : width() - 6.0 * k;
     const double room = std::max(0.0, end - kTextStart * k - 8 * k);
     // A long handle ends with "…" rather than being cut at the row's end.
@@ -108,7 +108,7 @@ std::optional<QRectF> MemberListView::rectOf(const QString& key) const {
             const QFontMetricsF name(theme.text.rowTitle.font());
             const QFontMetricsF label(theme.text.roleLabel.font());
             const double w = label.horizontalAdvance(*role);
-            const double k = theme.metrics.scale;
+            const double k = theme.metrics.appScale();
             const double end = removable_[i] ? menuRect(int(i)).left() : width() - 6.0 * k;
             return QRectF(end - w - 10 * k, row.top() + 8 * k, w, theme.text.rowTitle.lineHeight());
         }
@@ -121,7 +121,7 @@ void MemberListView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF dirty = QRectF(event->rect());
-    const double k = theme.metrics.scale;
+    const double k = theme.metrics.appScale();
     const double rowHeight = kRowHeight * k;
     const double side = kAvatar * k;
     const double textStart = kTextStart * k;

@@ -76,7 +76,7 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const Theme& theme = Theme::of(view_);
         // The row's measures are app pixels, k window pixels each.
-        const double k = theme.metrics.scale;
+        const double k = theme.metrics.appScale();
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect row = option.rect;
@@ -199,7 +199,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(hovered_ ? theme.colors.accent : theme.colors.searchField);
         const double side = height();  // the chip's height at the scale
-        const double k = theme.metrics.scale;
+        const double k = theme.metrics.appScale();
         p.drawRoundedRect(QRectF(rect()), side / 2.0, side / 2.0);
         const QRectF face(0, 0, side, side);
         if (hovered_) paintGlyph(p, face, Glyph::close, theme.colors.onAccent, 16 * k);
@@ -257,7 +257,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!chips.empty()) return;
         QPainter p(this);
-        const double k = Theme::of(this).metrics.scale;
+        const double k = Theme::of(this).metrics.appScale();
         paintGlyph(p, QRectF(0, 0, kIconSlot * k, kChipHeight * k), Glyph::search, Theme::of(this).colors.hint, 20 * k);
     }
 
@@ -331,7 +331,7 @@ public:
         setFlat(true);
     }
     // The label's font, 14 at the scale of the theme in force.
-    void restyle(const Theme& theme) { setFont(theme.text.dialogButton.withSize(kButtonFont * theme.metrics.scale).font()); }
+    void restyle(const Theme& theme) { setFont(theme.text.dialogButton.withSize(kButtonFont * theme.metrics.appScale()).font()); }
     QSize sizeHint() const override {
         const int text = QFontMetrics(font()).horizontalAdvance(this->text());
         return {text + 2 * scaledPixels(this, kButtonSide), scaledPixels(this, kButtonHeight)};
@@ -346,7 +346,7 @@ protected:
         if (underMouse() || isDown()) {
             QColor wash = theme.colors.accent;
             wash.setAlphaF(isDown() ? 0.16f : 0.08f);
-            const double r = kButtonRadius * theme.metrics.scale;
+            const double r = kButtonRadius * theme.metrics.appScale();
             p.setPen(Qt::NoPen);
             p.setBrush(wash);
             p.drawRoundedRect(QRectF(rect()), r, r);
@@ -543,7 +543,7 @@ void ForwardBoxTabs::paintEvent(QPaintEvent*) {
         p.drawText(box.adjusted(side, titleTop, -side, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                    tabs_[std::size_t(i)].title);
         if (i == current_) {
-            const double k = theme.metrics.scale;
+            const double k = theme.metrics.appScale();
             const double bar = kTabBarHeight * k;
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.accent);
@@ -755,7 +755,7 @@ void ForwardBox::restyleBox() {
     select_->viewport()->setPalette(area);
     flow_->setPalette(area);
     list_->setFont(rows);
-    title_->setFont(theme.text.dialogTitle.withSize(16 * theme.metrics.scale).font());
+    title_->setFont(theme.text.dialogTitle.withSize(16 * theme.metrics.appScale()).font());
     // The search text, the comment and their placeholders in the theme's search style, at its scale.
     TextStyle searchStyle = theme.text.searchText;
     searchStyle.letterSpacing = 0;
@@ -775,7 +775,7 @@ void ForwardBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = Theme::of(this);
-    const double r = kBoxRadius * theme.metrics.scale;
+    const double r = kBoxRadius * theme.metrics.appScale();
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.sheetBackground);
     p.drawRoundedRect(QRectF(rect()), r, r);
@@ -1045,7 +1045,7 @@ void ForwardBox::rowMenu(const QPoint& at) {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("forward-row-menu"));
     const Theme& theme = Theme::of(this);
-    QAction* select = menu.addAction(glyphIcon(Glyph::check_circle_outline, theme.colors.text, 20 * theme.metrics.scale),
+    QAction* select = menu.addAction(glyphIcon(Glyph::check_circle_outline, theme.colors.text, 20 * theme.metrics.appScale()),
                                      AppLocalizations::of(this).text("forwardBoxSelect"));
     QPointer<ForwardBox> self(this);
     if (menu.exec(list_->viewport()->mapToGlobal(at)) == select && self) toggle(chat);

@@ -21,8 +21,7 @@ namespace tolm {
 namespace {
 
 WheelPicker* wheel(QWidget* parent, const char* key, int count, WheelPicker::Label label, int rows) {
-    auto* made = new WheelPicker(count, std::move(label), [](const Theme& t) { return t.text.body.withColor(t.colors.text); },
-                                 parent);
+    auto* made = new WheelPicker(count, std::move(label), &WheelPicker::plainLook, parent);
     made->setObjectName(QLatin1String(key));
     made->setRows(rows);
     return made;
