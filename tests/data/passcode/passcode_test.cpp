@@ -5,6 +5,7 @@
 #include "support/temp_home.h"
 
 #include <QCryptographicHash>
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -118,9 +119,24 @@ TEST(PasscodeRecord, TheCodeIsKeptOnlyAsASlowSaltedKey) {
     const QByteArray salt = QByteArray::fromBase64(a.salt.toLatin1());
     const QString plain = QString::fromLatin1(
         QCryptographicHash::hash(salt + "1234" + salt, QCryptographicHash::Sha256).toHex());
-    const QString stored = a.encode();
-    EXPECT_FALSE(stored.contains(QStringLiteral("1234")));
-    EXPECT_FALSE(stored.contains(plain));
+    // The salt and key are random text that may spell "1234" by chance, so
+    // they are checked for what they could hold, the rest for the code itself.
+    const auto holdsNoCode = [&plain](const Passcode& record) {
+        const auto stored = nlohmann::json::parse(record.encode().toStdString());
+        EXPECT_TRUE(stored.is_object());
+        for (const auto& [field, value] : stored.items()) {
+            if (field == "salt" || field == "hash") continue;
+            EXPECT_EQ(value.dump().find("1234"), std::string::npos) << field;
+        }
+        const QString key = QString::fromStdString(stored.value("hash", std::string()));
+        EXPECT_NE(key, QStringLiteral("1234"));
+        EXPECT_FALSE(key.contains(plain));
+    };
+    holdsNoCode(a);
+    // A salt whose text happens to spell the code is no leak of it.
+    Passcode spelled = a;
+    spelled.salt = QStringLiteral("q1234w") + a.salt.mid(6);
+    holdsNoCode(spelled);
     // The key is standard PBKDF2-HMAC-SHA256 (the published vectors).
     struct Vector {
         const char* code;
