@@ -29,10 +29,10 @@ TEST(ChatErrorTest, HasEightyTwoKindsInTheirFixedOrder) {
         "telegramCallPeerOutdated", "telegramCallPrivacy", "telegramCallFailed", "pollAnonymous",
         "scheduledGone", "botTimeout", "botButtonGone", "reactionNotAllowed", "telegramNotABot",
         "botNotInline", "inlineGone", "telegramNotAMember", "agentNoAccount", "agentUnavailable",
-        "agentBusy",
+        "agentBusy", "encryptedChat",
     };
-    ASSERT_EQ(std::size(expected), 82u);
-    ASSERT_EQ(allChatErrors().size(), 82u);
+    ASSERT_EQ(std::size(expected), 83u);
+    ASSERT_EQ(allChatErrors().size(), 83u);
     std::set<QString> names;
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const ChatError kind = allChatErrors()[i];
