@@ -6,7 +6,7 @@
 
 using namespace tolm;
 
-TEST(ChatErrorTest, HasEightyTwoKindsInTheirFixedOrder) {
+TEST(ChatErrorTest, HasEightyThreeKindsInTheirFixedOrder) {
     const char* expected[] = {
         "signInRejected", "notAllowed", "fileTooLarge", "userNotFound", "rateLimited", "network",
         "unknown", "translationFailed", "transcriptionFailed", "transcriptionTooLong",
@@ -41,7 +41,7 @@ TEST(ChatErrorTest, HasEightyTwoKindsInTheirFixedOrder) {
         EXPECT_EQ(chatErrorByName(QLatin1String(expected[i])), kind);
         names.insert(chatErrorName(kind));
     }
-    EXPECT_EQ(names.size(), 82u) << "names must be distinct";
+    EXPECT_EQ(names.size(), 83u) << "names must be distinct";
     EXPECT_FALSE(chatErrorByName(QStringLiteral("Network")).has_value());
 }
 
