@@ -26,9 +26,10 @@ constexpr std::array<const char*, kChatErrorCount> kNames{
     "telegramCallPrivacy", "telegramCallFailed", "pollAnonymous", "scheduledGone", "botTimeout",
     "botButtonGone", "reactionNotAllowed", "telegramNotABot", "botNotInline", "inlineGone",
     "telegramNotAMember", "agentNoAccount", "agentUnavailable", "agentBusy",
+    "encryptedChat",
 };
 
-static_assert(std::size_t(ChatError::agentBusy) + 1 == kChatErrorCount,
+static_assert(std::size_t(ChatError::encryptedChat) + 1 == kChatErrorCount,
               "the name table and the enumeration must stay in step");
 
 } // namespace

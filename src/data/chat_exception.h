@@ -33,9 +33,10 @@ enum class ChatError {
     telegramCallTaken, telegramCallPeerOutdated, telegramCallPrivacy, telegramCallFailed,
     pollAnonymous, scheduledGone, botTimeout, botButtonGone, reactionNotAllowed, telegramNotABot,
     botNotInline, inlineGone, telegramNotAMember, agentNoAccount, agentUnavailable, agentBusy,
+    encryptedChat,
 };
 
-inline constexpr std::size_t kChatErrorCount = 82;
+inline constexpr std::size_t kChatErrorCount = 83;
 
 // Every kind in declaration order.
 const std::array<ChatError, kChatErrorCount>& allChatErrors();

@@ -109,6 +109,8 @@ struct ChatSummary {
     bool isGeneralTopic = false;
     bool isBroadcast = false;
     bool markedUnread = false;
+    // m.room.encryption is set: this app does not write there.
+    bool isEncrypted = false;
 
     ChatSummary copyWith(const ChatSummaryChanges& changes) const;
 

@@ -263,6 +263,8 @@ constexpr Message kMessages[] = {
     {"errorAgentUnavailable", u"Agent Vantor is unavailable now. Try again later",
      u"Агент Вантор сейчас недоступен. Попробуйте позже"},
     {"errorAgentBusy", u"The agent is still answering in this chat", u"Агент ещё отвечает в этом чате"},
+    {"errorEncryptedChat", u"This chat is encrypted and can't be written to from this app",
+     u"Этот чат зашифрован, и писать в него из этого приложения нельзя"},
 
     // ---- Shared texts: chat titles, people, presence and typing
     {"chatSavedMessages", u"Saved Messages", u"Избранное"},

@@ -6,7 +6,7 @@
 
 using namespace tolm;
 
-TEST(ChatErrorTest, HasEightyTwoKindsInTheirFixedOrder) {
+TEST(ChatErrorTest, HasEightyThreeKindsInTheirFixedOrder) {
     const char* expected[] = {
         "signInRejected", "notAllowed", "fileTooLarge", "userNotFound", "rateLimited", "network",
         "unknown", "translationFailed", "transcriptionFailed", "transcriptionTooLong",
@@ -29,10 +29,10 @@ TEST(ChatErrorTest, HasEightyTwoKindsInTheirFixedOrder) {
         "telegramCallPeerOutdated", "telegramCallPrivacy", "telegramCallFailed", "pollAnonymous",
         "scheduledGone", "botTimeout", "botButtonGone", "reactionNotAllowed", "telegramNotABot",
         "botNotInline", "inlineGone", "telegramNotAMember", "agentNoAccount", "agentUnavailable",
-        "agentBusy",
+        "agentBusy", "encryptedChat",
     };
-    ASSERT_EQ(std::size(expected), 82u);
-    ASSERT_EQ(allChatErrors().size(), 82u);
+    ASSERT_EQ(std::size(expected), 83u);
+    ASSERT_EQ(allChatErrors().size(), 83u);
     std::set<QString> names;
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const ChatError kind = allChatErrors()[i];
@@ -41,7 +41,7 @@ TEST(ChatErrorTest, HasEightyTwoKindsInTheirFixedOrder) {
         EXPECT_EQ(chatErrorByName(QLatin1String(expected[i])), kind);
         names.insert(chatErrorName(kind));
     }
-    EXPECT_EQ(names.size(), 82u) << "names must be distinct";
+    EXPECT_EQ(names.size(), 83u) << "names must be distinct";
     EXPECT_FALSE(chatErrorByName(QStringLiteral("Network")).has_value());
 }
 

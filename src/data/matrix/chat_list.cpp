@@ -8,6 +8,7 @@
 #include "data/identity.h"
 #include "data/matrix/contacts.h"
 #include "data/matrix/core.h"
+#include "data/matrix/write_guard.h"
 #include "data/matrix/incoming.h"
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/names.h"
@@ -881,6 +882,7 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<Bridg
     }
     s->isBroadcast = isBroadcast(room, bridge, forum);
     s->markedUnread = room.markedUnread();
+    s->isEncrypted = isEncryptedRoom(room);
     return s;
 }
 

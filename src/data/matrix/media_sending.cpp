@@ -7,6 +7,7 @@
 #include "data/matrix/core.h"
 #include "data/matrix/local_copies.h"
 #include "data/matrix/send_queue.h"
+#include "data/matrix/write_guard.h"
 #include "data/part_uploader.h"
 #include "matrix_client/api.h"
 #include "base/completion.h"
@@ -386,6 +387,8 @@ QCoro::Task<void> MediaSending::sendAttachment(std::shared_ptr<Attachment> a) {
         [this, a]() -> QCoro::Task<void> {
             auto room = client_->room(a->chatId);
             if (!room) co_return;
+            // Before the upload: nothing of the file leaves for a room that refuses it.
+            refuseEncryptedWrite(*room);
             if (a->txid.isEmpty()) a->txid = client_->newTransactionId();
             const QString txid = a->txid;
             auto& queue = core.sendQueue();

@@ -11,6 +11,7 @@
 #include "data/matrix/push.h"
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/send_queue.h"
+#include "data/matrix/write_guard.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/sync_update.h"
@@ -46,7 +47,8 @@ PushRoom Push::pushRoom(const mx::Room& room, const std::optional<QString>& save
         }
         out.telegram = t;
     }
-    out.post = room.canSendEvent(mx::event_text::roomMessage);
+    // A reply from the background would reach an encrypted room as plaintext.
+    out.post = room.canSendEvent(mx::event_text::roomMessage) && !isEncryptedRoom(room);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/send_queue.h"
 #include "data/matrix/telegram_portal.h"
+#include "data/matrix/write_guard.h"
 #include "matrix_client/api.h"
 #include "base/completion.h"
 #include "matrix_client/client.h"
@@ -158,6 +159,8 @@ bool Scheduled::isTelegram(const QString& chatId) const {
 }
 
 QCoro::Task<void> Scheduled::delay(mx::RoomPtr room, nlohmann::json content, QDateTime time) {
+    // Delayed events bypass the send queue.
+    refuseEncryptedWrite(*room);
     auto client = client_;
     const auto wait = delayUntil(core.clock().now(), time);
     auto send = mx::sendDelayedEvent(client->api(), room->id(), mx::event_text::roomMessage, std::move(content), wait,
@@ -266,6 +269,7 @@ QCoro::Task<void> Scheduled::scheduleFileIn(QString chatId, OutgoingFile file, S
                                             std::optional<QString> replyToId) {
     auto room = ownRoom(chatId);
     if (!room) throw ChatException(ChatError::scheduledGone);
+    refuseEncryptedWrite(*room);
     auto uploading = upload(file);
     const Uploaded uploaded = co_await std::move(uploading);
     const QString& mime = uploaded.mime;

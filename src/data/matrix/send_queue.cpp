@@ -6,6 +6,7 @@
 
 #include "data/chat_service.h"
 #include "data/matrix/core.h"
+#include "data/matrix/write_guard.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/store.h"
@@ -81,6 +82,8 @@ QCoro::Task<std::optional<QString>> SendQueue::send(mx::RoomPtr room, QString tx
     if (sending_.count(txid)) co_return std::nullopt;
     // A room the client no longer has cannot take a message: the chat is gone.
     if (!room || client_->room(room->id()) != room) throw ChatException(ChatError::chatGone);
+    // Every message, file, forward and edit passes here.
+    refuseEncryptedWrite(*room);
     sending_.insert(txid);
     watchSendQueues();
 

@@ -7,6 +7,7 @@
 #include "data/matrix/core.h"
 #include "data/matrix/names.h"
 #include "data/matrix/send_queue.h"
+#include "data/matrix/write_guard.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
@@ -56,6 +57,8 @@ QCoro::Task<void> Timeline::toggleReaction(QString chatId, QString eventId, QStr
                     if (e->isSent()) co_await room->redactEvent(e->eventId());
                 co_return;
             }
+            // Taking a reaction back stays possible; a new one would go as plaintext.
+            refuseEncryptedWrite(*room);
             std::vector<QString> keys;
             for (const auto& e : own) {
                 if (e->status() == mx::SendState::error) continue;

@@ -11,6 +11,7 @@
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/send_queue.h"
+#include "data/matrix/write_guard.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
@@ -146,6 +147,8 @@ QCoro::Task<void> Timeline::sendTextNow(mx::RoomPtr room, QString txid, MessageM
 
 QCoro::Task<void> Timeline::sendText(QString chatId, QString text, SendTextOptions options) {
     auto room = roomOrGone(chatId);
+    // Before the echo: a refused text never shows as sending.
+    refuseEncryptedWrite(*room);
     const QString txid = client_->newTransactionId();
     const nlohmann::json extra = core.extraFor(*room);
     const MessageMarkup markup = messageMarkup(text, options.emoji, extra.empty(), options.mentions, options.styles);

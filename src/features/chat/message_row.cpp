@@ -16,6 +16,7 @@
 #include "widgets/panels.h"
 #include "widgets/progress_ring.h"
 #include "widgets/texts/bubble_text.h"
+#include "widgets/texts/chat_text.h"
 #include "widgets/texts/service_text.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
@@ -188,12 +189,19 @@ QString fileSizeLine(const ChatMessage& m, bool russian) {
 namespace {
 
 // The line a reply block shows: the quoted part when the reply quotes one.
-QString replyBlockLine(const ReplyPreview& reply) {
+QString replyBlockLine(const ReplyPreview& reply, bool russian) {
     if (reply.quote && !reply.quote->text.trimmed().isEmpty()) return reply.quote->text.simplified();
+    if (reply.kind == MessageKind::encrypted)
+        return messagePreview(russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn()),
+                              reply.kind, reply.text);
     return reply.text;
 }
 
 QString kindPreview(const ChatMessage& m, bool russian) {
+    // An event the app cannot decrypt says so; it has neither text nor file.
+    if (m.kind == MessageKind::encrypted)
+        return messagePreview(russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn()),
+                              m.kind, m.text);
     if (!m.text.isEmpty())
         return m.text;
     if (m.attachment && !m.attachment->name.isEmpty())
@@ -915,7 +923,7 @@ void MessageRow::addHeaderParts(Frame& f) const {
         f.parts.push_back(p);
     }
     if (m.replyTo) {
-        const double w = std::max(textWidth(ts.quoteName, m.replyTo->senderName), textWidth(ts.quoteText, replyBlockLine(*m.replyTo)));
+        const double w = std::max(textWidth(ts.quoteName, m.replyTo->senderName), textWidth(ts.quoteText, replyBlockLine(*m.replyTo, f.ctx.russian)));
         Part p{QStringLiteral("reply"), {std::min(w + (9 + 6) * f.k, f.innerMax - 14 * f.k),
                                          4 * f.k + ts.quoteName.lineHeight() + ts.quoteText.lineHeight()}};
         p.left = 7 * f.k, p.right = 7 * f.k, p.bottom = 5 * f.k;
@@ -1716,7 +1724,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.setPen(text);
         p.drawText(QRectF(inner.left(), inner.top() + nh, inner.width(), ts.quoteText.lineHeight()),
                    Qt::AlignLeft | Qt::AlignVCenter,
-                   elided(ts.quoteText, replyBlockLine(*m.replyTo).simplified(), inner.width()));
+                   elided(ts.quoteText, replyBlockLine(*m.replyTo, ctx.russian).simplified(), inner.width()));
     }
     if (items_.size() >= 2) {
         for (std::size_t i = 0; i < items_.size(); ++i)

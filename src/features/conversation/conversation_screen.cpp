@@ -553,6 +553,14 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
         }(this, *summary_->partnerId));
     };
     column->addWidget(unblockBar_);
+    // The app cannot encrypt: it says so where the input would be, and does nothing on a tap.
+    encryptedBar_ = new ReadOnlyBar(this);
+    encryptedBar_->setObjectName(QStringLiteral("encrypted-bar"));
+    encryptedBar_->setCursor(Qt::ArrowCursor);
+    encryptedBar_->setFocusPolicy(Qt::NoFocus);
+    encryptedBar_->onTap = [] {};
+    encryptedBar_->hide();
+    column->addWidget(encryptedBar_);
     column->addWidget(searchBar_);
 
     botKeyboardButton_ = chromeFlatButton(this, "bot-keyboard-button", QString());
@@ -724,6 +732,7 @@ void ConversationScreen::restyle() {
     bar.setColor(QPalette::Window, theme.colors.background);
     bar.setColor(QPalette::ButtonText, theme.colors.accentText);
     readOnlyBar_->setPalette(bar);
+    encryptedBar_->setPalette(bar);
     list_->setRussian(l10n.isRussian());
     list_->setSwipeEnabled(!theme.desktop);
 }
@@ -2331,9 +2340,12 @@ void ConversationScreen::refreshBottom() {
     const bool on = selecting();
     const bool searching = search_ && search_->active();
     const bool blocked = partnerBlocked();
-    const bool readOnly = summary_ && !summary_->canSend && !blocked;
-    if (input_) input_->setVisible(!on && !readOnly && !searching && !blocked);
+    const bool encrypted = summary_ && summary_->isEncrypted && !blocked;
+    const bool readOnly = summary_ && !summary_->canSend && !blocked && !encrypted;
+    if (input_) input_->setVisible(!on && !readOnly && !encrypted && !searching && !blocked);
     readOnlyBar_->setVisible(!on && readOnly && !searching);
+    encryptedBar_->setLabel(AppLocalizations::of(this).text("errorEncryptedChat"));
+    encryptedBar_->setVisible(!on && encrypted && !searching);
     readOnlyBar_->setMuted(summary_ && summary_->isMuted);
     unblockBar_->setLabel(AppLocalizations::of(this).text("unblockBar"));
     unblockBar_->setVisible(!on && blocked && !searching);
@@ -2430,7 +2442,7 @@ void ConversationScreen::placeVeils() {
     bottomVeil_->raise();
     for (QWidget* bar : {static_cast<QWidget*>(header_), selection_->header(), static_cast<QWidget*>(banner_),
                          static_cast<QWidget*>(pinsBar_), static_cast<QWidget*>(composeStrip_), selection_->bar(),
-                         static_cast<QWidget*>(readOnlyBar_),
+                         static_cast<QWidget*>(readOnlyBar_), static_cast<QWidget*>(encryptedBar_),
                          static_cast<QWidget*>(botKeyboardButton_), static_cast<QWidget*>(input_),
                          static_cast<QWidget*>(botKeyboard_)})
         if (bar) bar->raise();

@@ -622,6 +622,8 @@ private:
     SearchArrows* searchArrows_ = nullptr;
     MentionPanel* searchMembers_ = nullptr;
     ReadOnlyBar* unblockBar_ = nullptr;
+    // An encrypted chat: the refusal in place of the input.
+    ReadOnlyBar* encryptedBar_ = nullptr;
     std::optional<ConnectionStatus> connection_;
     std::set<QString> verifiedPeople_;
     std::set<QString> blocked_;

@@ -74,8 +74,15 @@ void ReadOnlyBar::paintEvent(QPaintEvent*) {
     QFont font = theme.text.dialogButton.font();
     p.setFont(font);
     p.setPen(theme.colors.accentText);
-    const QString text = QFontMetricsF(font).elidedText(shownText(), Qt::ElideRight, bar.width() - 32);
-    p.drawText(bar, Qt::AlignCenter, text);
+    const QFontMetricsF metrics(font);
+    const QRectF room = bar.adjusted(16, 0, -16, 0);
+    // A long label takes two lines before it is cut.
+    if (metrics.horizontalAdvance(shownText()) > room.width() &&
+        metrics.boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, shownText()).height() <= room.height()) {
+        p.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, shownText());
+        return;
+    }
+    p.drawText(bar, Qt::AlignCenter, metrics.elidedText(shownText(), Qt::ElideRight, bar.width() - 32));
 }
 
 } // namespace tolm

@@ -19,6 +19,7 @@ void ForwardPicking::tapped(const ChatSummaryPtr& chat) {
         if (!choosing()) openForum(chat);
         return;
     }
+    if (refused(*chat)) return;
     if (choosing()) {
         toggle(chat);
         return;
@@ -30,8 +31,16 @@ void ForwardPicking::toggle(const ChatSummaryPtr& chat) {
     if (!many_ || !chat || chat->isForum || forum) return;
     auto it = std::find_if(chosen.begin(), chosen.end(), [&](const auto& c) { return c->id == chat->id; });
     if (it != chosen.end()) chosen.erase(it);
+    else if (refused(*chat)) return;
     else chosen.push_back(chat);
     changed();
+}
+
+bool ForwardPicking::refused(const ChatSummary& chat) {
+    // The app cannot encrypt: forwarding there would put the messages into it as plaintext.
+    if (!chat.isEncrypted) return false;
+    if (onError) onError(std::make_exception_ptr(ChatException(ChatError::encryptedChat)));
+    return true;
 }
 
 bool ForwardPicking::search(const QString& text) {

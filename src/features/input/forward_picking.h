@@ -48,10 +48,12 @@ public:
     void finish(std::vector<ChatSummaryPtr> chats, bool sendNow, QString comment = {});
 
     std::function<void(ForwardChoice)> onFinished;
-    std::function<void(std::exception_ptr)> onError;  // a failed lookup of saved messages
+    std::function<void(std::exception_ptr)> onError;  // a failed lookup of saved messages, a refused target
     std::function<void()> onChanged;
 
 private:
+    // An encrypted target is told through onError and not taken.
+    bool refused(const ChatSummary& chat);
     QCoro::Task<> runFinish(std::vector<ChatSummaryPtr> chats, bool sendNow, QString comment);
     void changed() {
         if (onChanged) onChanged();

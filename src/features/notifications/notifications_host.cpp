@@ -7,6 +7,7 @@
 #include "data/settings_controller.h"
 #include "features/notifications/desktop_notifier.h"
 #include "widgets/chat_pane.h"
+#include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/app_style.h"
 
@@ -18,20 +19,31 @@
 namespace tolm {
 
 QCoro::Task<bool> ServiceAnswers::reply(QString roomId, QString text, std::optional<NewestMessage> newest) {
+    if (refuses_ && refuses_(roomId)) {
+        // Not read either: the message the user could not answer stays unread.
+        if (refused_) refused_(ChatException(ChatError::encryptedChat));
+        co_return false;
+    }
     std::optional<QString> replyTo;
     if (newest && !newest->eventId.isEmpty()) replyTo = newest->eventId;
-    tasks_.spawn(sendAndRead(service_, roomId, text, replyTo));
+    tasks_.spawn(sendAndRead(service_, roomId, text, replyTo, refused_));
     co_return true;
 }
 
 QCoro::Task<void> ServiceAnswers::sendAndRead(std::shared_ptr<ChatService> service, QString roomId, QString text,
-                                              std::optional<QString> replyTo) {
+                                              std::optional<QString> replyTo, Refused refused) {
     if (!service) co_return;
     try {
         SendTextOptions options;
         options.replyToId = replyTo;
         auto sending = service->timeline().sendText(roomId, text, options);
         co_await std::move(sending);
+    } catch (const ChatException& e) {
+        // The chat became encrypted meanwhile: told, and left unread.
+        if (e.error() == ChatError::encryptedChat) {
+            if (refused) refused(e);
+            co_return;
+        }
     } catch (...) {
     }
     try {
@@ -70,7 +82,18 @@ NotificationsHost::NotificationsHost(ProviderContainer& container, QWidget* root
     notifier_ = container_.read(systemNotifierProvider);
     visibility_ = container_.read(chatVisibilityProvider);
     inFront_ = container_.read(appInFrontProvider);
-    answers_ = std::make_shared<ServiceAnswers>(service_);
+    // The answers may outlive the host: they reach it only while it lives.
+    answers_ = std::make_shared<ServiceAnswers>(
+        service_,
+        [host = QPointer<NotificationsHost>(this)](const QString& roomId) {
+            if (!host) return false;
+            for (const auto& chat : host->lastChats_)
+                if (chat && chat->id == roomId) return chat->isEncrypted;
+            return false;
+        },
+        [host = QPointer<NotificationsHost>(this)](const ChatException& e) {
+            if (host && host->root_) showChatError(host->root_, e);
+        });
     foreground_ = visibility_->foreground();
 
     NotificationCenter::Uses uses;

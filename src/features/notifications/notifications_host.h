@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,16 +28,24 @@ namespace tolm {
 // The live app's answers: through the chat service.
 class ServiceAnswers final : public ChatAnswers {
 public:
-    explicit ServiceAnswers(std::shared_ptr<ChatService> service) : service_(std::move(service)) {}
+    // The chat service's refusal of a reply (an encrypted chat), told to the user.
+    using Refused = std::function<void(const ChatException&)>;
+    // refuses: whether the chat takes nothing from this app (none: every chat takes replies).
+    explicit ServiceAnswers(std::shared_ptr<ChatService> service, std::function<bool(const QString&)> refuses = {},
+                            Refused refused = {})
+        : service_(std::move(service)), refuses_(std::move(refuses)), refused_(std::move(refused)) {}
     // Sends (as a reply to the newest message when known), then marks the
-    // chat read, without waiting; answers true at once.
+    // chat read, without waiting; answers true at once. A chat that refuses
+    // replies gets neither: the refusal is told and the answer is false.
     QCoro::Task<bool> reply(QString roomId, QString text, std::optional<NewestMessage> newest) override;
     QCoro::Task<void> read(QString roomId, std::optional<NewestMessage> newest) override;
 
 private:
     static QCoro::Task<void> sendAndRead(std::shared_ptr<ChatService> service, QString roomId, QString text,
-                                         std::optional<QString> replyTo);
+                                         std::optional<QString> replyTo, Refused refused);
     std::shared_ptr<ChatService> service_;
+    std::function<bool(const QString&)> refuses_;
+    Refused refused_;
     TaskScope tasks_;
 };
 

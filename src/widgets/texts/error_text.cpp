@@ -92,6 +92,7 @@ const char* keyOf(ChatError error) {
     case ChatError::agentNoAccount: return "errorAgentNoAccount";
     case ChatError::agentUnavailable: return "errorAgentUnavailable";
     case ChatError::agentBusy: return "errorAgentBusy";
+    case ChatError::encryptedChat: return "errorEncryptedChat";
     }
     return "errorUnknown";
 }

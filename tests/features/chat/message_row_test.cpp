@@ -265,6 +265,40 @@ TEST(MessageRow, AServiceLineIsACentredPillWithItsWords) {
     }
 }
 
+// An event the app cannot decrypt reads as such in its bubble and in a reply
+// to it, in both languages; never as a "File".
+TEST(MessageRow, AnEncryptedMessageSaysItCannotBeShown) {
+    struct Case {
+        bool russian;
+        const char* words;
+    };
+    for (const Case& c : {Case{false, "This message is encrypted and can't be shown"},
+                          Case{true, "Сообщение зашифровано и не может быть показано"}}) {
+        SCOPED_TRACE(c.words);
+        RowContext ctx = desktop();
+        ctx.russian = c.russian;
+        const auto widthOf = [&](const ChatMessage& m, const char* part) {
+            MessageRow row({m}, RunFlags{true, true, true});
+            row.resizeGetHeight(1200, ctx);
+            return row.layout().rect(QString::fromLatin1(part)).width();
+        };
+        ChatMessage sealed = textMessage(QString());
+        sealed.kind = MessageKind::encrypted;
+        const double said = widthOf(textMessage(QString::fromUtf8(c.words)), "text");
+        ASSERT_GT(said, 0);
+        EXPECT_DOUBLE_EQ(widthOf(sealed, "text"), said);
+
+        ChatMessage answer = textMessage(QStringLiteral("ok"));
+        answer.replyTo = ReplyPreview{};
+        answer.replyTo->senderName = QStringLiteral("B");
+        answer.replyTo->kind = MessageKind::encrypted;
+        ChatMessage quoting = answer;
+        quoting.replyTo->kind = MessageKind::text;
+        quoting.replyTo->text = QString::fromUtf8(c.words);
+        EXPECT_DOUBLE_EQ(widthOf(answer, "reply"), widthOf(quoting, "reply"));
+    }
+}
+
 TEST(MessageRow, BrokenInputDrawsThePlaceholder) {
     const RowContext ctx = desktop(Theme::dark(false));
     ChatMessage oddMime = imageMessage(1, 1);

@@ -2161,6 +2161,34 @@ TEST(ConversationScreen, WithoutTheSendRightTheReadOnlyBarTogglesTheMute) {
     EXPECT_TRUE(bar->isVisible());
 }
 
+TEST(ConversationScreen, AnEncryptedChatSaysItCannotBeWrittenToInPlaceOfTheInput) {
+    Rig rig(MessageList{message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.isEncrypted = true; });
+    rig.settle();
+    auto* bar = rig.find<ReadOnlyBar>("encrypted-bar");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(rig.screen->input()->isVisible());
+    EXPECT_FALSE(rig.find<QPushButton>("read-only-bar")->isVisible());
+    EXPECT_EQ(bar->shownText(), QStringLiteral("This chat is encrypted and can't be written to from this app"));
+    // A tap is no mute switch.
+    bar->click();
+    rig.settle();
+    EXPECT_TRUE(rig.service->mutes.isEmpty());
+    // Without the send right as well it still says why.
+    rig.service->setSummary([](ChatSummary& s) { s.canSend = false; });
+    rig.settle();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(rig.find<QPushButton>("read-only-bar")->isVisible());
+    rig.service->setSummary([](ChatSummary& s) {
+        s.isEncrypted = false;
+        s.canSend = true;
+    });
+    rig.settle();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(rig.screen->input()->isVisible());
+}
+
 TEST(ConversationScreen, DeletingTheChatClosesWithoutTheGoneNotice) {
     Rig rig(MessageList{message(1)});
     QSignalSpy closed(rig.screen, &ConversationScreen::closed);

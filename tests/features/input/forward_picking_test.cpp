@@ -46,6 +46,35 @@ TEST(ForwardPicking, ATapFinishesAndTellsHowToSend) {
     }
 }
 
+TEST(ForwardPicking, AnEncryptedChatIsRefusedWithItsReason) {
+    auto secret = std::make_shared<ChatSummary>(*row(QStringLiteral("!secret")));
+    secret->isEncrypted = true;
+    const auto a = row(QStringLiteral("!a"));
+    ForwardPicking picking(true, noSaved);
+    std::optional<ForwardChoice> done;
+    std::vector<ChatError> told;
+    picking.onFinished = [&](ForwardChoice choice) { done = std::move(choice); };
+    picking.onError = [&](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ChatException& e) {
+            told.push_back(e.error());
+        }
+    };
+    picking.tapped(secret);
+    EXPECT_FALSE(done) << "a tap does not take it";
+    picking.toggle(secret);
+    EXPECT_FALSE(picking.choosing()) << "nor does a long press";
+    picking.toggle(a);
+    picking.tapped(secret);
+    EXPECT_FALSE(picking.isChosen(*secret)) << "nor a tap while choosing";
+    EXPECT_EQ(told, (std::vector<ChatError>{ChatError::encryptedChat, ChatError::encryptedChat, ChatError::encryptedChat}));
+    picking.send({});
+    ASSERT_TRUE(done);
+    ASSERT_EQ(done->chats.size(), 1u);
+    EXPECT_EQ(done->chats[0]->id, QStringLiteral("!a"));
+}
+
 TEST(ForwardPicking, ChoosingSeveralWithAComment) {
     ForwardPicking picking(true, noSaved);
     std::optional<ForwardChoice> done;

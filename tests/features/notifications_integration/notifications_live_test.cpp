@@ -11,9 +11,11 @@
 #include "platform/desktop_notifications.h"
 #include "support/private_bus.h"
 #include "widgets/provider_scope.h"
+#include "widgets/snack_bar.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,79 @@ TEST_F(NotificationsLive, AMessageRaisesANotificationWhoseReplyAndReadMarkReachT
     };
     EXPECT_TRUE(until([&] { return marker() == second; })) << "the read marker stayed at " << marker().toStdString();
     EXPECT_TRUE(until([&] { return !server.closes.empty(); })) << "the read chat's notification was not closed";
+}
+
+// In an encrypted chat the inline reply is refused with the chat service's
+// text: nothing reaches the room, the chat is not marked read, and the
+// notification comes back.
+TEST_F(NotificationsLive, AReplyFromANotificationOfAnEncryptedChatIsRefused) {
+    PrivateBus bus;
+    ASSERT_TRUE(bus.running());
+    QDBusConnection serverBus = bus.connect(QStringLiteral("server"));
+    FakeNotificationServer server(serverBus, {QStringLiteral("actions"), QStringLiteral("body"),
+                                              QStringLiteral("inline-reply")});
+    QDBusConnection clientBus = bus.connect(QStringLiteral("client"));
+    QTemporaryDir pictures;
+    auto service = std::make_shared<DesktopNotifications>([clientBus] { return clientBus; });
+    auto avatars = std::make_shared<NotificationAvatars>(
+        [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, ann->clock);
+    auto notifier = std::make_shared<MacSystemNotifier>(service, avatars, MacSystemNotifier::Handlers{},
+                                                        pictures.path(), ann->clock);
+    std::vector<Override> overrides;
+    std::shared_ptr<ChatService> chatService(ann->service.get(), [](ChatService*) {});
+    overrides.push_back(chatServiceProvider.overrideWithValue(chatService));
+    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(ann->clock)));
+    overrides.push_back(systemNotifierProvider.overrideWithValue(std::shared_ptr<SystemNotifier>(notifier)));
+    scope = std::make_unique<ProviderScope>(std::move(overrides));
+    auto* root = new QWidget;
+    scope->setChild(root);
+    auto* host = new NotificationsHost(scope->container(), root, chatService);
+    host->applicationActive(false);
+
+    const HomeserverLogin annLogin{ann->client().userId(), ann->accessToken(), {}};
+    const nlohmann::json encryption = {{"type", "m.room.encryption"}, {"state_key", ""},
+                                       {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}};
+    const QString chat = hs().createRoom(bobLogin, {{"invite", {ann->client().userId().toStdString()}},
+                                                    {"is_direct", true}, {"preset", "trusted_private_chat"},
+                                                    {"initial_state", nlohmann::json::array({encryption})}});
+    hs().join(annLogin, chat);
+    ASSERT_TRUE(until([&] {
+        auto room = ann->client().room(chat);
+        return room && room->membership() == mx::Membership::join && room->getState(QStringLiteral("m.room.encryption"));
+    }));
+    // What a client that encrypts sends; this one cannot read it.
+    const nlohmann::json sealed = {{"algorithm", "m.megolm.v1.aes-sha2"}, {"ciphertext", "AwgAEnACAAAA"},
+                                   {"device_id", "BOBDEVICE"}, {"sender_key", "c2VuZGVya2V5"}, {"session_id", "c2Vzc2lvbg"}};
+    const auto sent = hs().call("PUT", QStringLiteral("/_matrix/client/v3/rooms/%1/send/m.room.encrypted/sealed1")
+                                           .arg(Homeserver::segment(chat)),
+                                sealed, bobLogin.accessToken);
+    const QString sealedId = QString::fromStdString(sent.value("event_id", ""));
+    ASSERT_FALSE(sealedId.isEmpty());
+    ASSERT_TRUE(until([&] { return !server.notifies.empty(); })) << "no notification reached the bus";
+    ASSERT_TRUE(until([&] { return service->owns(server.notifies.back().id); }));
+    const std::size_t shownBefore = server.notifies.size();
+
+    server.reply(server.notifies.back().id, QStringLiteral("Hi Bob"));
+    ASSERT_TRUE(until([&] { return server.notifies.size() > shownBefore; })) << "the refused notification did not come back";
+    EXPECT_EQ(SnackHost::of(root)->current(),
+              std::optional<QString>(QStringLiteral("This chat is encrypted and can't be written to from this app")));
+    // Whatever would still go has had its time.
+    const QString later = hs().sendText(bobLogin, chat, QStringLiteral("plain, from a client that does not care"));
+    ASSERT_TRUE(until([&] {
+        auto room = ann->client().room(chat);
+        return room && room->lastEvent() && room->lastEvent()->eventId() == later;
+    }));
+    const auto page = hs().call("GET", QStringLiteral("/_matrix/client/v3/rooms/%1/messages").arg(Homeserver::segment(chat)),
+                                std::nullopt, bobLogin.accessToken,
+                                QUrlQuery{{QStringLiteral("dir"), QStringLiteral("b")}, {QStringLiteral("limit"), QStringLiteral("30")}});
+    for (const auto& e : page["chunk"])
+        EXPECT_FALSE(e.value("sender", "") == annLogin.userId.toStdString() && e.value("type", "") != "m.room.member")
+            << "Ann put " << e.value("type", "") << " into the encrypted chat";
+    const auto marker = hs().request("GET", QStringLiteral("/_matrix/client/v3/user/%1/rooms/%2/account_data/m.fully_read")
+                                                .arg(Homeserver::segment(annLogin.userId), Homeserver::segment(chat)),
+                                     {}, std::nullopt, annLogin.accessToken);
+    EXPECT_FALSE(marker.ok() && QString::fromStdString(marker.json().value("event_id", "")) == sealedId)
+        << "the chat was marked read";
 }
 
 // A push service that has a token (the desktop has none of its own).

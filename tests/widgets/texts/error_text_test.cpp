@@ -57,6 +57,8 @@ const ErrorCase kCases[] = {
     // A wait only matters to the three kinds that name one.
     {ChatError::network, 30s, "Can't reach the server", "Нет связи с сервером"},
     {ChatError::agentBusy, {}, "The agent is still answering in this chat", "Агент ещё отвечает в этом чате"},
+    {ChatError::encryptedChat, {}, "This chat is encrypted and can't be written to from this app",
+     "Этот чат зашифрован, и писать в него из этого приложения нельзя"},
 };
 
 TEST(ErrorTextTest, TextOfEachKindInBothLanguages) {
