@@ -954,7 +954,7 @@ TEST(StoryRoutesOverTheNetwork, AFloodingBridgeIsCutOffAtThePictureCap) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const qint64 length = 3 * c.cap;
+        const qint64 length = c.cap + (qint64(96) << 20);
         FloodingBridge bridge(length, test::jpegClaiming(QSize(1080, 1920)));
         QTemporaryDir folder;
         TelegramBridgeClient client([] { return std::optional<QString>(QStringLiteral("tok")); },
@@ -964,8 +964,9 @@ TEST(StoryRoutesOverTheNetwork, AFloodingBridgeIsCutOffAtThePictureCap) {
         const StoryKey key = *StoryKey::of(7, 11);
         const ChatException e = failureOf(c.thumb ? routes.storyThumb(key, kLogin) : routes.storyPhoto(key, kLogin));
         EXPECT_EQ(e.error(), ChatError::fileTooLarge);
-        // What sits in the connection's buffers on the way comes on top.
-        EXPECT_LT(bridge.sent(), c.cap + (qint64(16) << 20));
+        // On top comes what the connection's buffers took on the way: the
+        // kernel's (up to 36 MiB here) and the client's read buffer.
+        EXPECT_LT(bridge.sent(), c.cap + (qint64(40) << 20));
         const QString path = c.thumb ? routes.thumbPath(key) : routes.storyPath(key);
         EXPECT_FALSE(leftOnDisk(path));
     }
