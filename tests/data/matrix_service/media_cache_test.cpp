@@ -414,7 +414,8 @@ TEST_F(MediaCacheTest, AMediaFileReadIntoMemoryIsFetchedWithinItsCapAndNotKeptWh
 }
 
 // A file downloadMedia took whole is not the in-memory read's to drop, and a
-// downloadMedia that joins an in-memory read's capped fetch still gets its file.
+// download that joins an in-memory read's capped fetch (downloadMedia, or a
+// message's file while its picture is read whole) still gets its file.
 TEST_F(MediaCacheTest, AFileDownloadedWholeIsKeptThoughTheInMemoryReadRefusesIt) {
     const qint64 large = mx::kMaxMediaBody + (qint64(1) << 20);
     const QString kept = QStringLiteral("/_matrix/client/v1/media/download/hs.test/kept");
@@ -441,6 +442,22 @@ TEST_F(MediaCacheTest, AFileDownloadedWholeIsKeptThoughTheInMemoryReadRefusesIt)
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].maxBodySize, mx::kMaxMediaBody);
     EXPECT_EQ(asked[1].maxBodySize, mx::kMaxMediaFile);
+
+    // The same for a message's picture read whole and its file downloaded.
+    applyRooms(rooms({joinedRoom(kRoom, json::array(),
+                                 json::array({fileEvent(QStringLiteral("$pic"), QStringLiteral("pic"),
+                                                        {{"body", "photo.jpg"}}, QStringLiteral("m.image"))}))}));
+    const QString pic = QStringLiteral("/_matrix/client/v1/media/download/hs.test/pic");
+    http->onStream("GET", pic, large, test::jpegClaiming(QSize(64, 64)));
+    http->hold("GET", pic);
+    auto picture = service->media().loadImage(kRoom, QStringLiteral("$pic"), true);
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("GET", pic) == 1; }, 2000));
+    auto attachment = service->media().downloadAttachment(kRoom, QStringLiteral("$pic"));
+    http->unhold("GET", pic);
+    http->release("GET", pic);
+    EXPECT_EQ(failureOf(std::move(picture)), std::optional<ChatError>(ChatError::fileTooLarge));
+    EXPECT_EQ(QFileInfo(wait(std::move(attachment))).size(), large);
+    EXPECT_EQ(http->requestsTo("GET", pic).size(), 2u);
 }
 
 TEST_F(MediaCacheTest, AFileNamedThumbnailIsNotServedItsOwnThumbnail) {
