@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace tolm::mx::test {
@@ -53,6 +54,55 @@ void FakeHttpClient::onceJson(QByteArray method, QString pathPattern, nlohmann::
 void FakeHttpClient::onceError(QByteArray method, QString pathPattern, MatrixException error) {
     once(std::move(method), std::move(pathPattern),
          [error](const HttpRequest&) -> HttpResponse { throw error; });
+}
+
+void FakeHttpClient::onStream(QByteArray method, QString pathPattern, qint64 length, QByteArray head, int status) {
+    streams_.insert(streams_.begin(), {std::move(method), std::move(pathPattern), length, std::move(head), status});
+}
+
+const FakeHttpClient::Stream* FakeHttpClient::streamFor(const HttpRequest& request, const QString& path) const {
+    for (const auto& s : streams_)
+        if (s.method == request.method && matches(s.pattern, path)) return &s;
+    return nullptr;
+}
+
+HttpResponse FakeHttpClient::streamAnswer(const HttpRequest& request, const Stream& stream) {
+    const qint64 max = request.maxBodySize > 0 ? request.maxBodySize : kMaxJsonBody;
+    HttpResponse response;
+    response.status = stream.status;
+    const bool whole = response.status >= 200 && response.status < 300;
+    const bool toFile = whole && !request.saveTo.isEmpty();
+    QFile part(request.saveTo + QStringLiteral(".part"));
+    if (toFile) {
+        QDir().mkpath(QFileInfo(request.saveTo).absolutePath());
+        if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw MatrixException::local(QStringLiteral("Cannot write the download"));
+    }
+    const auto fail = [&](const QString& text) {
+        if (toFile) part.remove();
+        throw MatrixException::network(text);
+    };
+    const QByteArray filler(1 << 20, 'x');
+    qint64 taken = 0;
+    while (taken < stream.length) {
+        QByteArray chunk = taken < stream.head.size() ? stream.head.mid(qsizetype(taken)) : filler;
+        chunk.truncate(qsizetype(std::min<qint64>(chunk.size(), stream.length - taken)));
+        taken += chunk.size();
+        streamed_ += chunk.size();
+        if (taken > max) fail(QStringLiteral("The answer is too large"));
+        if (whole && request.expectedSize >= 0 && taken > request.expectedSize)
+            fail(QStringLiteral("The answer is longer than announced"));
+        if (!toFile) response.body.append(chunk);
+        else if (part.write(chunk) != chunk.size()) fail(QStringLiteral("Cannot write the download"));
+    }
+    if (whole && request.expectedSize >= 0 && taken < request.expectedSize)
+        fail(QStringLiteral("The answer was cut short"));
+    if (toFile) {
+        part.close();
+        QFile::remove(request.saveTo);
+        if (!part.rename(request.saveTo)) throw MatrixException::local(QStringLiteral("Cannot write the download"));
+    }
+    return response;
 }
 
 void FakeHttpClient::hold(QByteArray method, QString pathPattern) {
@@ -178,6 +228,7 @@ QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request) {
     }
     if (request.abort && request.abort->aborted())
         throw MatrixException::network(QStringLiteral("Request cancelled"));
+    if (const Stream* stream = streamFor(request, path)) co_return streamAnswer(request, *stream);
     HttpResponse response = answer(request);
     const bool whole = response.status >= 200 && response.status < 300;
     // As the real client: a body over the request's cap fails and keeps no file.

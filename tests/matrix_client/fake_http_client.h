@@ -33,6 +33,15 @@ public:
     void onceJson(QByteArray method, QString pathPattern, nlohmann::json body, int status = 200);
     void onceError(QByteArray method, QString pathPattern, MatrixException error);
 
+    // A standing answer whose body of length bytes (head, then filler) is
+    // made as it is taken, as from a server that names no length: like the
+    // real client it stops once past the request's cap, and goes to saveTo
+    // as it comes, so a test serves far more than it holds. Used before the
+    // other routes.
+    void onStream(QByteArray method, QString pathPattern, qint64 length, QByteArray head = {}, int status = 200);
+    // The bytes of streamed bodies made so far.
+    qint64 streamed() const { return streamed_; }
+
     // Holds the next requests matching the route until release() is called.
     void hold(QByteArray method, QString pathPattern);
     // Stops holding new requests of that route (held ones stay held).
@@ -76,6 +85,18 @@ private:
         Handler handler;
     };
     HttpResponse answer(const HttpRequest& request);
+    struct Stream {
+        QByteArray method;
+        QString pattern;
+        qint64 length = 0;
+        QByteArray head;
+        int status = 200;
+    };
+    const Stream* streamFor(const HttpRequest& request, const QString& path) const;
+    HttpResponse streamAnswer(const HttpRequest& request, const Stream& stream);
+
+    std::vector<Stream> streams_;
+    qint64 streamed_ = 0;
 
     std::vector<Route> standing_;
     std::deque<Route> onceRoutes_;

@@ -2,10 +2,12 @@
 
 #include "base/completion.h"
 #include "base/json_read.h"
+#include "platform/picture_limits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 
@@ -68,9 +70,28 @@ bool markUsed(const QString& path) {
     return true;
 }
 
-QByteArray readWhole(const QString& path) {
+// Runs on the files worker. The size and the header are checked before any
+// of the contents is read, so a hostile file costs no memory.
+QByteArray readPictureFile(const QString& path, qint64 maxBytes, bool dropRefused) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw ChatException(ChatError::unknown, file.errorString());
+    std::optional<ChatException> refused;
+    switch (pictureFileFit(path, maxBytes)) {
+    case PictureFit::tooManyBytes:
+        refused.emplace(ChatError::fileTooLarge, QStringLiteral("telegram: picture too large"));
+        break;
+    case PictureFit::tooManyPixels:
+        refused.emplace(ChatError::fileTooLarge, QStringLiteral("telegram: picture has too many pixels"));
+        break;
+    case PictureFit::fits:
+        if (!QImageReader(path).canRead()) refused.emplace(ChatError::unknown, QStringLiteral("telegram: not a picture"));
+        break;
+    }
+    if (refused) {
+        file.close();
+        if (dropRefused) QFile::remove(path);
+        throw *refused;
+    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) throw ChatException(ChatError::unknown, file.errorString());
     return bytes;
@@ -121,7 +142,9 @@ std::optional<StoryKey> StoryKey::of(std::int64_t peer, std::int64_t id) {
 }
 
 TelegramStoryRoutes::TelegramStoryRoutes(const TelegramBridgeClient& client, StoryRouteSetup setup)
-    : client_(client), setup_(std::move(setup)) {
+    : client_(client), setup_(std::move(setup)),
+      ownFiles_(setup_.files ? nullptr : std::make_unique<Worker>(QStringLiteral("story-files"))),
+      files_(setup_.files ? setup_.files : ownFiles_.get()) {
     if (!setup_.clock) setup_.clock = SystemClock::shared();
 }
 
@@ -477,13 +500,14 @@ bool TelegramStoryRoutes::storyCached(const StoryKey& key) const {
 }
 
 QCoro::Task<QString> TelegramStoryRoutes::fetchTo(QStringList route, QString path,
-                                                  std::optional<QString> loginId) const {
+                                                  std::optional<QString> loginId, qint64 maxSize) const {
     route.prepend(QStringLiteral("stories"));
     const std::shared_ptr<Clock> clock = setup_.clock;
     std::optional<BridgeRefused> refused;
     try {
         BridgeBytesOptions options;
         options.saveTo = path;
+        options.maxSize = maxSize;
         auto fetched = client_.bytes(std::move(route), std::move(loginId), std::move(options));
         co_await std::move(fetched);
         co_return path;
@@ -500,10 +524,13 @@ QCoro::Task<QString> TelegramStoryRoutes::fetchTo(QStringList route, QString pat
 }
 
 QCoro::Task<QString> TelegramStoryRoutes::download(QStringList route, QString path, std::optional<QString> loginId,
-                                                   bool shown) {
+                                                   bool shown, qint64 maxSize, std::shared_ptr<bool> mine) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     // The start runs when the queue gives it a slot; it names only values.
-    auto start = [this, route, path, loginId] { return fetchTo(route, path, loginId); };
+    auto start = [this, route, path, loginId, maxSize, mine] {
+        if (mine) *mine = true;
+        return fetchTo(route, path, loginId, maxSize);
+    };
     auto call = queue_.fetch(path, std::move(start), shown);
     QString saved = co_await std::move(call);
     co_return saved;
@@ -512,15 +539,39 @@ QCoro::Task<QString> TelegramStoryRoutes::download(QStringList route, QString pa
 QCoro::Task<QString> TelegramStoryRoutes::storyFile(StoryKey key, std::optional<QString> loginId, bool shown) {
     const QString path = storyPath(key);
     if (markUsed(path)) co_return path;
+    auto mine = std::make_shared<bool>(false);
+    try {
+        auto call = download({key.peer, key.id}, path, loginId, shown, 0, mine);
+        QString saved = co_await std::move(call);
+        co_return saved;
+    } catch (const ChatException& e) {
+        // A photo's fetch it shared was held to the picture cap: its own takes any size.
+        if (e.error() != ChatError::fileTooLarge || *mine) throw;
+    }
+    if (markUsed(path)) co_return path;
     auto call = download({key.peer, key.id}, path, std::move(loginId), shown);
     QString saved = co_await std::move(call);
     co_return saved;
 }
 
+QCoro::Task<QByteArray> TelegramStoryRoutes::readPicture(QString path, qint64 maxBytes, bool dropRefused) {
+    auto job = files_->run([path, maxBytes, dropRefused] { return readPictureFile(path, maxBytes, dropRefused); });
+    QByteArray bytes = co_await tasks_.run(std::move(job));
+    co_return bytes;
+}
+
 QCoro::Task<QByteArray> TelegramStoryRoutes::storyPhoto(StoryKey key, std::optional<QString> loginId) {
-    auto call = storyFile(std::move(key), std::move(loginId));
-    const QString path = co_await std::move(call);
-    co_return readWhole(path);
+    const QString path = storyPath(key);
+    // A file there (the story's file, kept for whatever else opens it) is
+    // read as it is; one fetched for the photo alone goes when refused.
+    auto mine = std::make_shared<bool>(false);
+    if (!markUsed(path)) {
+        auto call = download({key.peer, key.id}, path, std::move(loginId), true, kMaxWholePictureBytes, mine);
+        co_await std::move(call);
+    }
+    auto read = readPicture(path, kMaxWholePictureBytes, *mine);
+    QByteArray bytes = co_await std::move(read);
+    co_return bytes;
 }
 
 std::optional<StoryStream> TelegramStoryRoutes::storyStream(const StoryKey& key, std::optional<QString> loginId) {
@@ -543,10 +594,14 @@ void TelegramStoryRoutes::streamDone(const StoryKey& key) {
 QCoro::Task<QByteArray> TelegramStoryRoutes::storyThumb(StoryKey key, std::optional<QString> loginId) {
     const QString path = thumbPath(key);
     if (!markUsed(path)) {
-        auto call = download({key.peer, key.id, QStringLiteral("thumb")}, path, std::move(loginId), true);
+        auto call = download({key.peer, key.id, QStringLiteral("thumb")}, path, std::move(loginId), true,
+                             kMaxSmallPictureBytes);
         co_await std::move(call);
     }
-    co_return readWhole(path);
+    // A still is a picture alone: one refused goes, whoever fetched it.
+    auto read = readPicture(path, kMaxSmallPictureBytes, true);
+    QByteArray bytes = co_await std::move(read);
+    co_return bytes;
 }
 
 QCoro::Task<void> TelegramStoryRoutes::preloadStory(StoryKey key, std::optional<QString> loginId) {
@@ -558,7 +613,8 @@ QCoro::Task<void> TelegramStoryRoutes::preloadStory(StoryKey key, std::optional<
 QCoro::Task<void> TelegramStoryRoutes::preloadThumb(StoryKey key, std::optional<QString> loginId) {
     const QString path = thumbPath(key);
     if (markUsed(path)) co_return;
-    auto call = download({key.peer, key.id, QStringLiteral("thumb")}, path, std::move(loginId), false);
+    auto call = download({key.peer, key.id, QStringLiteral("thumb")}, path, std::move(loginId), false,
+                         kMaxSmallPictureBytes);
     co_await std::move(call);
 }
 

@@ -9,8 +9,13 @@
 // "<support>/stories/thumb_<peer>_<id>"; both names are built only from a
 // checked peer and story id (StoryKey). Downloads go through one
 // StoryDownloadQueue: at most three at a time, the story on screen first.
+// A still or a photo read into memory is fetched within the picture caps
+// (platform/picture_limits.h) and read off the UI thread: its size and
+// header are checked first, and a file refused is not kept.
 
 #include "base/clock.h"
+#include "base/task_scope.h"
+#include "base/worker.h"
 #include "data/bridges/bridge_http.h"
 #include "data/bridges/story_download_queue.h"
 #include "data/bridges/telegram_bridge_client.h"
@@ -72,6 +77,9 @@ struct StoryRouteSetup {
     std::function<bool()> goesDirect;
     // The clock for the story limit's end and the waits between sends.
     std::shared_ptr<Clock> clock;
+    // Where stills and photos are checked and read; none: a worker of the
+    // routes' own. It outlives the routes.
+    Worker* files = nullptr;
 };
 
 // Uploads the file at path with its MIME type, reporting progress from 0 to 1;
@@ -149,8 +157,10 @@ public:
     // shown: the story is on screen (it goes before the preloads).
     QCoro::Task<QString> storyFile(StoryKey key, std::optional<QString> loginId, bool shown = true);
     bool storyCached(const StoryKey& key) const;
-    // The bytes of the story's media file; a file that cannot be read is
-    // unknown with the file system's text.
+    // The bytes of the story's photo, fetched within the whole-picture cap.
+    // A file over the byte or pixel cap is fileTooLarge, one that holds no
+    // picture unknown "telegram: not a picture" (neither kept when fetched
+    // for this), one that cannot be read unknown with the file system's text.
     QCoro::Task<QByteArray> storyPhoto(StoryKey key, std::optional<QString> loginId);
     // The address a player reads the story from, holding one place of the
     // download queue until streamDone; none when the file is there, its
@@ -159,8 +169,9 @@ public:
     void streamDone(const StoryKey& key);
     // Whether the story was streamed in this run (a preload then skips it).
     bool streamed(const StoryKey& key) const { return streamed_.count(key.fileName()) > 0; }
-    // The story's still, kept in its local file once fetched; storyGone when
-    // the story is gone, unknown when the file cannot be read.
+    // The story's still, kept in its local file once fetched within the
+    // thumbnail cap; storyGone when the story is gone, refused and dropped as
+    // a photo is, unknown when the file cannot be read.
     QCoro::Task<QByteArray> storyThumb(StoryKey key, std::optional<QString> loginId);
     // The media file, downloaded as a preload, unless the story is streamed.
     QCoro::Task<void> preloadStory(StoryKey key, std::optional<QString> loginId);
@@ -173,15 +184,25 @@ public:
 private:
     QCoro::Task<nlohmann::json> post(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
     QCoro::Task<nlohmann::json> get(QStringList route, std::optional<QString> loginId) const;
-    QCoro::Task<QString> download(QStringList route, QString path, std::optional<QString> loginId, bool shown);
+    // maxSize: the most taken, zero for the file cap. mine, when given, is
+    // set once this call's own fetch starts (not one it shares).
+    QCoro::Task<QString> download(QStringList route, QString path, std::optional<QString> loginId, bool shown,
+                                  qint64 maxSize = 0, std::shared_ptr<bool> mine = nullptr);
     // The bytes of a media route written to path; refusals as story refusals.
-    QCoro::Task<QString> fetchTo(QStringList route, QString path, std::optional<QString> loginId) const;
+    QCoro::Task<QString> fetchTo(QStringList route, QString path, std::optional<QString> loginId,
+                                 qint64 maxSize) const;
+    // The picture at path within its cap, checked and read on the files worker.
+    QCoro::Task<QByteArray> readPicture(QString path, qint64 maxBytes, bool dropRefused);
 
     const TelegramBridgeClient& client_;
     StoryRouteSetup setup_;
     StoryDownloadQueue queue_;
     std::set<QString> streamed_;
     std::map<QString, StoryStreamPlace> places_;
+    std::unique_ptr<Worker> ownFiles_;
+    Worker* files_;
+    // Reads still out when the routes go end cancelled.
+    TaskScope tasks_;  // last: cancelled first
 };
 
 } // namespace tolm

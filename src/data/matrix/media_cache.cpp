@@ -194,6 +194,15 @@ bool isNotFound(const mx::MatrixException& e) {
     return isServerAnswer(e) && e.errcode() == QLatin1String("M_NOT_FOUND");
 }
 
+// An answer the client stopped at its cap: the file is refused, not the connection.
+bool isTooLarge(const mx::MatrixException& e) {
+    return e.kind() == mx::MatrixException::Kind::network && e.message() == QLatin1String("The answer is too large");
+}
+
+[[noreturn]] void throwTooLarge() {
+    throw ChatException(ChatError::fileTooLarge, QStringLiteral("The file is too large"));
+}
+
 // Reads a cached file; a file-system failure is ChatException(unknown)
 // with its text when wrapped, else a plain failure the guard calls network.
 QByteArray readFile(const QString& path, bool wrapDisk) {
@@ -317,19 +326,31 @@ void Media::dropOldThumbnail(const QString& target, const nlohmann::json& conten
     if (announced >= 0 && info.isFile() && info.size() != announced) QFile::remove(target);
 }
 
-QCoro::Task<void> Media::shared(QString target, Fetch fetch) {
-    if (QFileInfo::exists(target)) {
-        media::markUsed(target, core.clock().now());
-        co_return;
-    }
-    if (auto it = downloads_.find(target); it != downloads_.end()) {
-        auto running = it->second;
-        auto wait = running.wait();
-        co_await core.tasks().run(std::move(wait));
-        co_return;
+QCoro::Task<bool> Media::shared(QString target, Fetch fetch, bool capped) {
+    for (;;) {
+        if (QFileInfo::exists(target)) {
+            media::markUsed(target, core.clock().now());
+            co_return false;
+        }
+        const auto it = downloads_.find(target);
+        if (it == downloads_.end()) break;
+        const Download running = it->second;
+        auto wait = running.done.wait();
+        if (capped || !running.capped) {
+            co_await core.tasks().run(std::move(wait));
+            co_return false;
+        }
+        // A fetch held to an in-memory cap may refuse what this ask takes:
+        // once it ends, a file it left serves, else this ask fetches its own.
+        try {
+            co_await core.tasks().run(std::move(wait));
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (...) {
+        }
     }
     Completion<void> done;
-    downloads_.emplace(target, done);
+    downloads_.emplace(target, Download{done, capped});
     // The folders are the user's alone; the file is written beside its place.
     ensureFolder(core.mediaDir);
     ensureFolder(QFileInfo(target).absolutePath());
@@ -349,6 +370,7 @@ QCoro::Task<void> Media::shared(QString target, Fetch fetch) {
         std::rethrow_exception(failure);
     }
     done.complete();
+    co_return true;
 }
 
 void Media::ensureFolder(const QString& folder) {
@@ -450,19 +472,24 @@ QCoro::Task<std::optional<QByteArray>> Media::cachedBytes(QString folder, QStrin
     // Avatars and profile pictures are pictures alone; a media file is
     // shared with downloadMedia, which takes files of any size.
     const bool picture = folder != QLatin1String(kMedia);
-    const qint64 fetchCap = picture ? kMaxSmallPictureBytes : 0;
+    // Read whole into memory: no more is fetched than may be read.
+    const qint64 fetchCap = picture ? kMaxSmallPictureBytes : mx::kMaxMediaBody;
+    bool fetchedHere = false;
     try {
         Fetch fetch = [this, u = *uri, target, avatar, fetchCap]() {
             return avatar ? fetchAvatar(u, target) : fetchWhole(u, target, fetchCap);
         };
-        auto work = shared(target, std::move(fetch));
-        co_await std::move(work);
+        auto work = shared(target, std::move(fetch), true);
+        fetchedHere = co_await std::move(work);
     } catch (const mx::MatrixException& e) {
         if (isNotFound(e)) co_return std::nullopt;
+        if (isTooLarge(e)) throwTooLarge();
         throw;
     }
+    // A media file fetched for this read alone goes when refused; one
+    // downloadMedia keeps stays.
     std::optional<QByteArray> bytes = picture ? readPicture(target, kMaxSmallPictureBytes, wrapDisk, true)
-                                              : readPicture(target, mx::kMaxMediaBody, wrapDisk, false);
+                                              : readPicture(target, mx::kMaxMediaBody, wrapDisk, fetchedHere);
     co_return bytes;
 }
 
@@ -663,12 +690,22 @@ QCoro::Task<std::optional<QByteArray>> Media::image(QString chatId, QString even
         Fetch fetch = [this, u = *uri, target, eventId, expected]() {
             return stream(u, target, eventId, {}, expected, kMaxWholePictureBytes);
         };
-        auto work = shared(target, std::move(fetch));
-        co_await std::move(work);
+        try {
+            auto work = shared(target, std::move(fetch), true);
+            co_await std::move(work);
+        } catch (const mx::MatrixException& e) {
+            if (isTooLarge(e)) throwTooLarge();
+            throw;
+        }
     } else {
         Fetch fetch = [this, content, target]() { return fetchThumbnail(content, target); };
-        auto work = shared(target, std::move(fetch));
-        co_await std::move(work);
+        try {
+            auto work = shared(target, std::move(fetch), true);
+            co_await std::move(work);
+        } catch (const mx::MatrixException& e) {
+            if (isTooLarge(e)) throwTooLarge();
+            throw;
+        }
     }
     // The whole file is the message's attachment too, and stays.
     std::optional<QByteArray> bytes = wholeFile ? readPicture(target, kMaxWholePictureBytes, true, false)

@@ -148,8 +148,10 @@ private:
     const std::function<bool()> goesDirect_;
     using Fetch = std::function<QCoro::Task<void>()>;
     // The target when it is on disk (marked used), else the one fetch that
-    // writes it, shared by everyone asking meanwhile.
-    QCoro::Task<void> shared(QString target, Fetch fetch);
+    // writes it, shared by everyone asking meanwhile. capped: the fetch is
+    // held to an in-memory cap, so an ask that takes any size does not share
+    // its refusal and fetches anew. True when this ask's own fetch wrote it.
+    QCoro::Task<bool> shared(QString target, Fetch fetch, bool capped = false);
     QCoro::Task<std::optional<QByteArray>> cachedBytes(QString folder, QString mxc, bool avatar, bool wrapDisk);
     // cachedBytes in its turn among the picture asks, under the error guard.
     QCoro::Task<std::optional<QByteArray>> pacedBytes(QString folder, QString mxc, bool avatar, bool wrapDisk);
@@ -190,7 +192,11 @@ private:
     std::deque<std::coroutine_handle<>> waitingTurn_;
     bool resumeScheduled_ = false;
     std::set<QString> privateFolders_;
-    std::map<QString, Completion<void>> downloads_;
+    struct Download {
+        Completion<void> done;
+        bool capped = false;
+    };
+    std::map<QString, Download> downloads_;
     std::map<QString, std::shared_ptr<mx::HttpAbort>> cancels_;
     media::Slots thumbnails_{thumbnailsAtOnce};
     // The turns' waits and their resumes end with this part.

@@ -7,7 +7,11 @@
 #include "fake_http_client.h"
 #include "wait.h"
 
+#include "base/worker.h"
 #include "data/bridges/telegram_story_routes.h"
+#include "fixtures/picture_samples.h"
+#include "matrix_client/http_client.h"
+#include "platform/picture_limits.h"
 #include "support/failure_of.h"
 #include "support/fake_clock.h"
 
@@ -19,7 +23,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace tolm::test {
 namespace {
@@ -639,9 +655,10 @@ TEST_F(StoryPostTest, AnAnswerWithoutAnIdIsNoStory) {
 // ---- media
 
 TEST_F(StoryRoutesTest, AStillIsFetchedOnceAndThenReadFromItsFile) {
-    http->on("GET", kBase + QStringLiteral("7/11/thumb"), [](const mx::HttpRequest&) { return raw(200, "still"); });
+    const QByteArray still = test::jpegClaiming(QSize(90, 160));
+    http->on("GET", kBase + QStringLiteral("7/11/thumb"), [&](const mx::HttpRequest&) { return raw(200, still); });
     const StoryKey key = *StoryKey::of(7, 11);
-    EXPECT_EQ(wait(routes->storyThumb(key, kLogin)), QByteArray("still"));
+    EXPECT_EQ(wait(routes->storyThumb(key, kLogin)), still);
     EXPECT_EQ(http->requestsTo("GET", kBase + QStringLiteral("7/11/thumb")).size(), 1u);
     EXPECT_EQ(loginOf(last()), kLogin);
     const QString file = folder.filePath(QStringLiteral("stories/thumb_7_11"));
@@ -649,13 +666,14 @@ TEST_F(StoryRoutesTest, AStillIsFetchedOnceAndThenReadFromItsFile) {
     EXPECT_TRUE(QFile::exists(file));
 
     // Reused: no second request; the file's content is what is given.
-    EXPECT_EQ(wait(routes->storyThumb(key, kLogin)), QByteArray("still"));
+    EXPECT_EQ(wait(routes->storyThumb(key, kLogin)), still);
     wait(routes->preloadThumb(key, kLogin));
     EXPECT_EQ(http->requestsTo("GET", kBase + QStringLiteral("7/11/thumb")).size(), 1u);
 
     // A channel's story has its own file.
-    http->on("GET", kBase + QStringLiteral("-1001/2/thumb"), [](const mx::HttpRequest&) { return raw(200, "chan"); });
-    EXPECT_EQ(wait(routes->storyThumb(*StoryKey::of(-1001, 2), kLogin)), QByteArray("chan"));
+    const QByteArray channel = test::jpegClaiming(QSize(160, 90));
+    http->on("GET", kBase + QStringLiteral("-1001/2/thumb"), [&](const mx::HttpRequest&) { return raw(200, channel); });
+    EXPECT_EQ(wait(routes->storyThumb(*StoryKey::of(-1001, 2), kLogin)), channel);
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("stories/thumb_-1001_2"))));
 }
 
@@ -674,9 +692,10 @@ TEST_F(StoryRoutesTest, AGoneStoryHasNoStillAndLeavesNoFile) {
 
 TEST_F(StoryRoutesTest, AStoryFileIsDownloadedOnceForEveryCaller) {
     int asked = 0;
+    const QByteArray photo = test::jpegClaiming(QSize(720, 1280));
     http->on("GET", kBase + QStringLiteral("7/11"), [&](const mx::HttpRequest&) {
         ++asked;
-        return raw(200, "video-bytes");
+        return raw(200, photo);
     });
     const StoryKey key = *StoryKey::of(7, 11);
     EXPECT_FALSE(routes->storyCached(key));
@@ -685,7 +704,7 @@ TEST_F(StoryRoutesTest, AStoryFileIsDownloadedOnceForEveryCaller) {
     auto bytes = routes->storyPhoto(key, kLogin);
     EXPECT_EQ(wait(std::move(first)), folder.filePath(QStringLiteral("stories/7_11")));
     EXPECT_EQ(wait(std::move(second)), folder.filePath(QStringLiteral("stories/7_11")));
-    EXPECT_EQ(wait(std::move(bytes)), QByteArray("video-bytes"));
+    EXPECT_EQ(wait(std::move(bytes)), photo);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(routes->storyCached(key));
     EXPECT_EQ(wait(routes->storyFile(key, kLogin)), folder.filePath(QStringLiteral("stories/7_11")));
@@ -745,6 +764,267 @@ TEST_F(StoryRoutesTest, ABridgeThatIsNotThereHasNoStoryRoutes) {
     EXPECT_EQ(none.queue().reserved(), 0);
     EXPECT_TRUE(http->requests.empty());
     EXPECT_FALSE(QFile::exists(none.thumbPath(key)));
+}
+
+// ---- hostile stills and photos
+
+// What a still or photo left on disk: the file or its part.
+bool leftOnDisk(const QString& path) {
+    return QFile::exists(path) || QFile::exists(path + QStringLiteral(".part"));
+}
+
+// A bridge answering more than a picture may have, with no length named: the
+// download stops at the picture's cap, the answer is refused as too large
+// and nothing of it stays.
+TEST_F(StoryRoutesTest, AStillOrPhotoAnsweredOverItsCapStopsThereAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        QString route;
+        qint64 served;
+        qint64 cap;
+        bool thumb;
+    };
+    const Case cases[] = {
+        {"still", QStringLiteral("7/11/thumb"), qint64(17) << 20, kMaxSmallPictureBytes, true},
+        {"photo", QStringLiteral("7/12"), qint64(120) << 20, kMaxWholePictureBytes, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        http->onStream("GET", kBase + c.route, c.served, test::jpegClaiming(QSize(1080, 1920)));
+        const qint64 before = http->streamed();
+        const StoryKey key = c.thumb ? *StoryKey::of(7, 11) : *StoryKey::of(7, 12);
+        const ChatException e =
+            failureOf(c.thumb ? routes->storyThumb(key, kLogin) : routes->storyPhoto(key, kLogin));
+        EXPECT_EQ(e.error(), ChatError::fileTooLarge);
+        EXPECT_EQ(e.message(), std::optional<QString>(QStringLiteral("telegram: answer too large")));
+        // Read no further than the cap and one piece past it.
+        EXPECT_LE(http->streamed() - before, c.cap + (qint64(1) << 20));
+        EXPECT_FALSE(leftOnDisk(c.thumb ? routes->thumbPath(key) : routes->storyPath(key)));
+    }
+}
+
+// Small files the caps refuse from their header, and a body that is no
+// picture at all: refused clearly, and a file fetched for the picture goes.
+TEST_F(StoryRoutesTest, AStillOrPhotoTheCapsRefuseIsRefusedAndNotKept) {
+    ASSERT_FALSE(withinPixelCap(QSize(9000, 9000)));
+    struct Case {
+        const char* name;
+        QByteArray body;
+        ChatError kind;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a header naming 81 million pixels", test::jpegClaiming(QSize(9000, 9000)), ChatError::fileTooLarge,
+         QStringLiteral("telegram: picture has too many pixels")},
+        {"a page instead of a picture", QByteArray("<html><body>Bad gateway</body></html>"), ChatError::unknown,
+         QStringLiteral("telegram: not a picture")},
+        {"nothing", QByteArray(), ChatError::unknown, QStringLiteral("telegram: not a picture")},
+    };
+    std::int64_t id = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoryKey key = *StoryKey::of(7, ++id);
+        http->on("GET", kBase + QStringLiteral("7/%1*").arg(id), [&](const mx::HttpRequest&) { return raw(200, c.body); });
+        for (const bool thumb : {true, false}) {
+            SCOPED_TRACE(thumb ? "still" : "photo");
+            const ChatException e = failureOf(thumb ? routes->storyThumb(key, kLogin) : routes->storyPhoto(key, kLogin));
+            EXPECT_EQ(e.error(), c.kind);
+            EXPECT_EQ(e.message(), std::optional<QString>(c.message));
+            EXPECT_FALSE(leftOnDisk(thumb ? routes->thumbPath(key) : routes->storyPath(key)));
+        }
+    }
+
+    // The story's file already there (a preload) is the story's: a photo read
+    // refusing it leaves it for whatever else opens it. A still is a picture
+    // alone and goes.
+    const StoryKey key = *StoryKey::of(7, 40);
+    QDir().mkpath(folder.filePath(QStringLiteral("stories")));
+    for (const QString& path : {routes->storyPath(key), routes->thumbPath(key)}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::jpegClaiming(QSize(9000, 9000)));
+    }
+    EXPECT_EQ(failureOf(routes->storyPhoto(key, kLogin)).error(), ChatError::fileTooLarge);
+    EXPECT_EQ(failureOf(routes->storyThumb(key, kLogin)).error(), ChatError::fileTooLarge);
+    EXPECT_TRUE(QFile::exists(routes->storyPath(key)));
+    EXPECT_FALSE(QFile::exists(routes->thumbPath(key)));
+    EXPECT_TRUE(http->requestsTo("GET", kBase + QStringLiteral("7/40*")).empty());
+}
+
+// A story's file asked for while its photo's fetch runs: that fetch is held
+// to the picture cap, so the file is fetched anew, whole.
+TEST_F(StoryRoutesTest, AFileAskedWhileItsPhotoIsFetchedIsNotHeldToThePictureCap) {
+    const QString route = kBase + QStringLiteral("7/11");
+    http->onStream("GET", route, qint64(101) << 20, test::jpegClaiming(QSize(1080, 1920)));
+    http->hold("GET", route);
+    const StoryKey key = *StoryKey::of(7, 11);
+    auto photo = routes->storyPhoto(key, kLogin);
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount() == 1; }));
+    auto file = routes->storyFile(key, kLogin, false);
+    http->unhold("GET", route);
+    http->release();
+    EXPECT_EQ(failureOf(std::move(photo)).error(), ChatError::fileTooLarge);
+    EXPECT_EQ(wait(std::move(file)), routes->storyPath(key));
+    EXPECT_EQ(QFileInfo(routes->storyPath(key)).size(), qint64(101) << 20);
+    EXPECT_EQ(http->requestsTo("GET", route).size(), 2u);
+    EXPECT_EQ(http->requestsTo("GET", route).front().maxBodySize, kMaxWholePictureBytes);
+}
+
+// A bridge on a thread of its own that answers every request with a picture
+// header and then filler up to length bytes, naming no length, as fast as
+// the connection takes it; it tells how much of the last answer went.
+class FloodingBridge {
+public:
+    explicit FloodingBridge(qint64 length, QByteArray head) : length_(length), head_(std::move(head)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener_, 4);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FloodingBridge() {
+        done_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/telegram/v3").arg(port_)); }
+    qint64 sent() const { return sent_; }
+
+private:
+    void serve() {
+        while (!done_) {
+            pollfd accepting{listener_, POLLIN, 0};
+            if (::poll(&accepting, 1, 100) <= 0) continue;
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) continue;
+            answer(fd);
+            ::close(fd);
+        }
+    }
+    void answer(int fd) {
+        char buf[4096];
+        QByteArray request;
+        while (!request.contains("\r\n\r\n")) {
+            const auto got = ::recv(fd, buf, sizeof buf, 0);
+            if (got <= 0) return;
+            request.append(buf, qsizetype(got));
+        }
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nConnection: close\r\n\r\n" + head_;
+        sent_ = 0;
+        if (::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) < 0) return;
+        sent_ = head_.size();
+        const QByteArray chunk(1 << 20, 'x');
+        while (!done_ && sent_ < length_) {
+            pollfd out{fd, POLLOUT, 0};
+            const int ready = ::poll(&out, 1, 100);
+            if (ready == 0) continue;
+            if (ready < 0 || (out.revents & (POLLERR | POLLHUP))) return;
+            const auto want = size_t(std::min<qint64>(chunk.size(), length_ - sent_));
+            const auto wrote = ::send(fd, chunk.constData(), want, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
+            if (wrote > 0) sent_ += wrote;
+        }
+    }
+
+    qint64 length_;
+    QByteArray head_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> done_{false};
+    std::atomic<qint64> sent_{0};
+    std::thread thread_;
+};
+
+// The same over the desktop HTTP client and a real connection: the bridge
+// gets to send little more than the cap before the client hangs up.
+TEST(StoryRoutesOverTheNetwork, AFloodingBridgeIsCutOffAtThePictureCap) {
+    struct Case {
+        const char* name;
+        bool thumb;
+        qint64 cap;
+    };
+    const Case cases[] = {
+        {"still", true, kMaxSmallPictureBytes},
+        {"photo", false, kMaxWholePictureBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 length = c.cap + (qint64(96) << 20);
+        FloodingBridge bridge(length, test::jpegClaiming(QSize(1080, 1920)));
+        QTemporaryDir folder;
+        TelegramBridgeClient client([] { return std::optional<QString>(QStringLiteral("tok")); },
+                                    [] { return QStringLiteral("@me:hs.test"); },
+                                    std::make_shared<mx::QtHttpClient>(), bridge.base());
+        TelegramStoryRoutes routes(client, StoryRouteSetup{folder.path(), [] { return true; }, nullptr});
+        const StoryKey key = *StoryKey::of(7, 11);
+        const ChatException e = failureOf(c.thumb ? routes.storyThumb(key, kLogin) : routes.storyPhoto(key, kLogin));
+        EXPECT_EQ(e.error(), ChatError::fileTooLarge);
+        // On top comes what the connection's buffers took on the way: the
+        // kernel's (up to 36 MiB here) and the client's read buffer.
+        EXPECT_LT(bridge.sent(), c.cap + (qint64(40) << 20));
+        const QString path = c.thumb ? routes.thumbPath(key) : routes.storyPath(key);
+        EXPECT_FALSE(leftOnDisk(path));
+    }
+}
+
+// A worker whose one thread waits until the test lets it go.
+class BlockedWorker {
+public:
+    BlockedWorker() {
+        worker.post([this] {
+            std::unique_lock lock(mutex_);
+            open_.wait(lock, [this] { return released_; });
+        });
+    }
+    ~BlockedWorker() { release(); }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        open_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable open_;
+    bool released_ = false;
+
+public:
+    Worker worker{QStringLiteral("blocked-files")};  // last: its thread ends before the rest goes
+};
+
+// The UI thread never checks nor reads a still or a photo: both wait for the
+// files worker, and come once it runs them.
+TEST_F(StoryRoutesTest, StillsAndPhotosAreCheckedAndReadOffTheUiThread) {
+    BlockedWorker files;
+    TelegramStoryRoutes blocked(*client, StoryRouteSetup{folder.path(), [] { return true; }, clock, &files.worker});
+    const StoryKey key = *StoryKey::of(7, 11);
+    const QByteArray picture = test::jpegClaiming(QSize(720, 1280));
+    QDir().mkpath(folder.filePath(QStringLiteral("stories")));
+    for (const QString& path : {blocked.storyPath(key), blocked.thumbPath(key)}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(picture);
+    }
+    std::optional<QByteArray> still;
+    std::optional<QByteArray> photo;
+    auto keep = [](QCoro::Task<QByteArray> task, std::optional<QByteArray>& out) -> QCoro::Task<> {
+        out = co_await std::move(task);
+    };
+    auto stillRead = keep(blocked.storyThumb(key, kLogin), still);
+    auto photoRead = keep(blocked.storyPhoto(key, kLogin), photo);
+    EXPECT_FALSE(spinUntil([&] { return still || photo; }, 100)) << "read on the UI thread";
+    files.release();
+    EXPECT_TRUE(spinUntil([&] { return still && photo; }));
+    EXPECT_EQ(still, std::optional<QByteArray>(picture));
+    EXPECT_EQ(photo, std::optional<QByteArray>(picture));
+    EXPECT_TRUE(http->requests.empty());
 }
 
 } // namespace

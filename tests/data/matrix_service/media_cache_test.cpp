@@ -342,7 +342,7 @@ TEST_F(MediaCacheTest, APictureAnsweredOverItsCapIsRefusedAndNotKept) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(failureOf(c.ask()), std::optional<ChatError>(ChatError::network));
+        EXPECT_EQ(failureOf(c.ask()), std::optional<ChatError>(ChatError::fileTooLarge));
         EXPECT_TRUE(filesBelow(mediaDir()).empty());
     }
     // Announced too large to be read whole: the full picture is not even asked for.
@@ -383,6 +383,81 @@ TEST_F(MediaCacheTest, APictureFileOverItsCapOnDiskIsRefusedBeforeItIsRead) {
     const QByteArray fits = test::jpegClaiming(QSize(64, 64));
     leave(media().avatarPath(avatar), fits);
     EXPECT_EQ(wait(service->media().loadAvatar(avatar)), std::optional<QByteArray>(fits));
+}
+
+// A media file read into memory, from a server that answers more than may be
+// read, with no length named: the fetch stops at the in-memory cap and keeps
+// nothing; a small file whose header names too many pixels goes as well.
+TEST_F(MediaCacheTest, AMediaFileReadIntoMemoryIsFetchedWithinItsCapAndNotKeptWhenRefused) {
+    struct Case {
+        const char* name;
+        qint64 served;
+        QByteArray head;
+    };
+    const Case cases[] = {
+        {"120 MiB", qint64(120) << 20, test::jpegClaiming(QSize(64, 64))},
+        {"a header naming 81 million pixels", 0, test::jpegClaiming(QSize(9000, 9000))},
+    };
+    ASSERT_FALSE(withinPixelCap(QSize(9000, 9000)));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mxc = QStringLiteral("mxc://hs.test/huge%1").arg(++n);
+        const qint64 length = c.served > 0 ? c.served : c.head.size();
+        http->onStream("GET", QStringLiteral("/_matrix/client/v1/media/download/hs.test/huge%1").arg(n), length, c.head);
+        const qint64 before = http->streamed();
+        EXPECT_EQ(failureOf(service->media().loadMedia(mxc)), std::optional<ChatError>(ChatError::fileTooLarge));
+        EXPECT_LE(http->streamed() - before, mx::kMaxMediaBody + (qint64(1) << 20));
+        EXPECT_TRUE(filesBelow(mediaDir()).empty());
+        EXPECT_EQ(media().downloadsRunning(), 0u);
+    }
+}
+
+// A file downloadMedia took whole is not the in-memory read's to drop, and a
+// download that joins an in-memory read's capped fetch (downloadMedia, or a
+// message's file while its picture is read whole) still gets its file.
+TEST_F(MediaCacheTest, AFileDownloadedWholeIsKeptThoughTheInMemoryReadRefusesIt) {
+    const qint64 large = mx::kMaxMediaBody + (qint64(1) << 20);
+    const QString kept = QStringLiteral("/_matrix/client/v1/media/download/hs.test/kept");
+    http->onStream("GET", kept, large, test::jpegClaiming(QSize(64, 64)));
+    const QString path = wait(service->media().downloadMedia(QStringLiteral("mxc://hs.test/kept")));
+    EXPECT_EQ(QFileInfo(path).size(), large);
+    EXPECT_EQ(failureOf(service->media().loadMedia(QStringLiteral("mxc://hs.test/kept"))),
+              std::optional<ChatError>(ChatError::fileTooLarge));
+    EXPECT_EQ(QFileInfo(path).size(), large);
+    EXPECT_EQ(http->requestsTo("GET", kept).size(), 1u);
+
+    const QString both = QStringLiteral("/_matrix/client/v1/media/download/hs.test/both");
+    http->onStream("GET", both, large, test::jpegClaiming(QSize(64, 64)));
+    http->hold("GET", both);
+    auto read = service->media().loadMedia(QStringLiteral("mxc://hs.test/both"));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("GET", both) == 1; }, 2000));
+    auto download = service->media().downloadMedia(QStringLiteral("mxc://hs.test/both"));
+    http->unhold("GET", both);
+    http->release("GET", both);
+    EXPECT_EQ(failureOf(std::move(read)), std::optional<ChatError>(ChatError::fileTooLarge));
+    const QString whole = wait(std::move(download));
+    EXPECT_EQ(QFileInfo(whole).size(), large);
+    const auto asked = http->requestsTo("GET", both);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].maxBodySize, mx::kMaxMediaBody);
+    EXPECT_EQ(asked[1].maxBodySize, mx::kMaxMediaFile);
+
+    // The same for a message's picture read whole and its file downloaded.
+    applyRooms(rooms({joinedRoom(kRoom, json::array(),
+                                 json::array({fileEvent(QStringLiteral("$pic"), QStringLiteral("pic"),
+                                                        {{"body", "photo.jpg"}}, QStringLiteral("m.image"))}))}));
+    const QString pic = QStringLiteral("/_matrix/client/v1/media/download/hs.test/pic");
+    http->onStream("GET", pic, large, test::jpegClaiming(QSize(64, 64)));
+    http->hold("GET", pic);
+    auto picture = service->media().loadImage(kRoom, QStringLiteral("$pic"), true);
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("GET", pic) == 1; }, 2000));
+    auto attachment = service->media().downloadAttachment(kRoom, QStringLiteral("$pic"));
+    http->unhold("GET", pic);
+    http->release("GET", pic);
+    EXPECT_EQ(failureOf(std::move(picture)), std::optional<ChatError>(ChatError::fileTooLarge));
+    EXPECT_EQ(QFileInfo(wait(std::move(attachment))).size(), large);
+    EXPECT_EQ(http->requestsTo("GET", pic).size(), 2u);
 }
 
 TEST_F(MediaCacheTest, AFileNamedThumbnailIsNotServedItsOwnThumbnail) {
