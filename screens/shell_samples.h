@@ -68,11 +68,14 @@ inline UpdateAnnouncement sampleUpdate() {
 
 enum class CardState { idle, downloading, failed, ready, installed };
 
-// The card in a conversation-like frame, in one state.
+// The card in a conversation-like frame, in one state: at rest as this build
+// shows it; the states of a download as a build with a file for its system
+// (the Mac) goes through them.
 inline QWidget* updateCardSample(QWidget* parent, CardState state) {
     static std::vector<std::unique_ptr<ProviderContainer>> kept;
-    auto controller = std::make_shared<UpdateController>(std::make_shared<DesktopUpdateInstaller>(),
-                                                         std::make_shared<IdleDownloader>(), UpdatePlatform::macos);
+    auto controller = std::make_shared<UpdateController>(
+        std::make_shared<DesktopUpdateInstaller>(), std::make_shared<IdleDownloader>(),
+        state == CardState::idle ? runningUpdatePlatform() : UpdatePlatform::macos);
     UpdateAnnouncement a = sampleUpdate();
     if (state == CardState::installed) {
         a.version = QStringLiteral("2.1.64");
@@ -123,11 +126,12 @@ inline ChatMessage shellMessage(const QString& id, const QString& sender, const 
     return m;
 }
 
-// The update bot's chat: its offer shows the card in the bubble.
+// The update bot's chat as this build shows it: its offer shows the card in
+// the bubble.
 inline QWidget* updateInBubbleSample(QWidget* parent) {
     static std::vector<std::unique_ptr<ProviderContainer>> kept;
     auto controller = std::make_shared<UpdateController>(std::make_shared<DesktopUpdateInstaller>(),
-                                                         std::make_shared<IdleDownloader>(), UpdatePlatform::macos);
+                                                         std::make_shared<IdleDownloader>());
     kept.push_back(std::make_unique<ProviderContainer>(std::vector<Override>{
         updateControllerProvider.overrideWithValue(controller)}));
     auto* list = new bubble::BubbleListView(parent);

@@ -92,7 +92,7 @@ void VantorChatApp::bind(ProviderContainer& container) {
             [this] { wallpaperScope_->setLook(wallpapers_->chatLook()); });
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     if (platformIsDesktop)
-        desktopHost_ = new DesktopHost(container, this, DesktopHost::Uses{service}, DesktopHostOptions{.macBadge = platformIsMac});
+        desktopHost_ = new DesktopHost(container, this, DesktopHost::Uses{service});
     look();
     bindMemory(container);
     bindDrafts(container);

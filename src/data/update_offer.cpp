@@ -78,6 +78,7 @@ std::optional<UpdateFile> fileFor(const UpdateAnnouncement& a, UpdatePlatform pl
     case UpdatePlatform::macos: return a.macos;
     case UpdatePlatform::windows: return a.windows;
     case UpdatePlatform::android: return apkOf(a);
+    case UpdatePlatform::linuxDesktop: break;
     }
     return std::nullopt;
 }

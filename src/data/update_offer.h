@@ -20,12 +20,13 @@ namespace tolm {
 // before anything is downloaded.
 inline constexpr std::int64_t kMaxUpdateSize = std::int64_t(1) << 30;  // 1 GiB
 
-enum class UpdatePlatform { android, windows, macos };
+// linuxDesktop: announcements carry no file for it, so nothing is offered.
+enum class UpdatePlatform { android, windows, macos, linuxDesktop };
 
 // The top-level (phone) file.
 UpdateFile apkOf(const UpdateAnnouncement& announcement);
 // The file for platform: the macOS or Windows file when present; the phone
-// file always.
+// file always; none for Linux.
 std::optional<UpdateFile> fileFor(const UpdateAnnouncement& announcement, UpdatePlatform platform);
 
 struct InstalledApp {

@@ -120,6 +120,28 @@ constexpr Message kMessages[] = {
     {"trayQuit", u"Quit Tolm by Vantor", u"Закрыть Tolm by Vantor"},
     {"mainMenuNight", u"Night Mode", u"Ночной режим"},
     {"chatBack", u"Back", u"Назад"},
+    // What names the system's own facility: the Mac's menu bar, Dock and
+    // Command key, or the tray, taskbar and Ctrl of the other desktops.
+    {"desktopTrayMenuBar", u"Show menu bar icon", u"Показывать значок в строке меню"},
+    {"desktopTrayIcon", u"Show tray icon", u"Показывать иконку в трее"},
+    {"desktopFlashDock", u"Bounce the Dock icon", u"Подпрыгивание значка в Dock"},
+    {"desktopFlashTaskbar", u"Flash the taskbar icon", u"Анимация иконки на панели задач"},
+    {"desktopSendCmdEnter", u"Send with Cmd+Enter", u"Отправка по Cmd+Enter"},
+    {"desktopSendCtrlEnter", u"Send with Ctrl+Enter", u"Отправка по Ctrl+Enter"},
+    // The update card without a file for the running system.
+    {"updateNotForWindows", u"This build is not for Windows", u"Эта сборка — не для Windows"},
+    {"updateNotForMac", u"This build is not for Mac", u"Эта сборка — не для Mac"},
+    {"updateNotForLinux", u"This build is not for Linux", u"Эта сборка — не для Linux"},
+    {"updatePhonesOnly", u"This build is for phones only", u"Эта сборка — только для телефона"},
+    // Automatic download over Wi-Fi; on Linux a wired network counts with it.
+    {"storageWifiRule", u"When connected on Wi-Fi", u"Через сети Wi-Fi"},
+    {"storageWifiWiredRule", u"When connected on Wi-Fi or Ethernet", u"Через Wi-Fi или проводную сеть"},
+    {"storageWifiPage", u"On Wi-Fi", u"Через Wi-Fi"},
+    {"storageWifiWiredPage", u"On Wi-Fi or Ethernet", u"Через Wi-Fi или проводную сеть"},
+    {"storageWifiNote", u"Turn this ON if you want media to be automatically downloaded on Wi-Fi.",
+     u"Включите, чтобы файлы мультимедиа автоматически загружались, когда Вы используете Wi-Fi."},
+    {"storageWifiWiredNote", u"Turn this ON if you want media to be automatically downloaded on Wi-Fi or Ethernet.",
+     u"Включите, чтобы файлы мультимедиа автоматически загружались, когда Вы используете Wi-Fi или проводную сеть."},
     // Phone home: the bottom bar's cells.
     {"homeTabChats", u"Chats", u"Чаты"},
     {"homeTabContacts", u"Contacts", u"Контакты"},

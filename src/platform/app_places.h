@@ -2,6 +2,8 @@
 // The paths of the app's own files and folders under the platform's two app
 // folders, and the platform flags.
 
+#include "platform/platform_kind.h"
+
 #include <QCoroTask>
 #include <QKeySequence>
 #include <QString>
@@ -13,10 +15,6 @@ namespace tolm {
 
 // The application name that names the app folders.
 inline constexpr const char* kAppFolderName = "Tolm by Vantor";
-
-// Platform flags: this build runs the desktop layout with macOS conventions.
-inline constexpr bool platformIsDesktop = true;  // desktopProvider
-inline constexpr bool platformIsMac = true;      // macProvider
 
 struct AppPlaces {
     QString databasePath;      // support/matrix.sqlite

@@ -425,6 +425,8 @@ TEST(RootViewRulesTest, LocalesResolveToRussianOrEnglish) {
         {{"en-US", "ru-RU"}, QLocale::English},
         {{"ru"}, QLocale::Russian},
         {{}, QLocale::Russian},
+        // The C locale of a bare system (LANG=C) names no language: Russian.
+        {{"C"}, QLocale::Russian},
     };
     for (const auto& c : cases)
         EXPECT_EQ(appLocaleFor(c.preferred).language(), c.expected) << c.preferred.join(',').toStdString();

@@ -36,5 +36,15 @@ TEST(AppPlacesTest, FindGivesTheSamePathsEveryTimeAndCreatesNothing) {
 TEST(AppPlacesTest, ShortcutUsesThePlatformModifier) {
     EXPECT_EQ(shortcut(Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_F));
     EXPECT_TRUE(platformIsDesktop);
+}
+
+// The build names the system it runs on: the Mac's conventions only there.
+TEST(AppPlacesTest, TheBuildKnowsItsSystem) {
+#if defined(Q_OS_LINUX)
+    EXPECT_EQ(platformKind, PlatformKind::linuxDesktop);
+    EXPECT_FALSE(platformIsMac);
+#elif defined(Q_OS_MACOS)
+    EXPECT_EQ(platformKind, PlatformKind::mac);
     EXPECT_TRUE(platformIsMac);
+#endif
 }

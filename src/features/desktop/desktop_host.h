@@ -12,6 +12,7 @@
 #include "data/chat_service.h"
 #include "features/desktop/app_tray.h"
 #include "features/desktop/desktop_window.h"
+#include "platform/platform_kind.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -49,8 +50,10 @@ std::vector<TrayItem> trayMenuItems(const std::vector<QString>& keys, const AppL
 bool trayClickHides(const std::optional<QDateTime>& lastFocusLoss, bool focused, const QDateTime& now, bool visible);
 
 struct DesktopHostOptions {
-    // The launcher badge counts unread private chats (the Dock's rule).
-    bool macBadge = true;
+    // The Dock's rule: the badge counts unread private chats, and the Dock
+    // badge is set again with the tray. Elsewhere the launcher count is the
+    // sum of unread messages.
+    bool macBadge = platformIsMac;
     // Closing always quits, tray or not.
     bool closeAlwaysQuits = false;
 };

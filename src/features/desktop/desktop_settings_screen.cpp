@@ -2,9 +2,7 @@
 
 #include "base/registry/registry.h"
 #include "data/settings_controller.h"
-#include "features/desktop/interface_scale.h"
 #include "l10n/app_localizations.h"
-#include "platform/app_places.h"
 #include "platform/autostart.h"
 #include "widgets/chat_pane.h"
 #include "widgets/glyph_font.h"
@@ -64,6 +62,18 @@ protected:
 
 } // namespace
 
+QString facilityRowTitle(const AppLocalizations& l10n, FacilityRow row, PlatformKind kind) {
+    const bool mac = kind == PlatformKind::mac;
+    switch (row) {
+    case FacilityRow::tray: return l10n.text(mac ? "desktopTrayMenuBar" : "desktopTrayIcon");
+    case FacilityRow::flash: return l10n.text(mac ? "desktopFlashDock" : "desktopFlashTaskbar");
+    case FacilityRow::sendCtrlEnter: break;
+    }
+    return l10n.text(mac ? "desktopSendCmdEnter" : "desktopSendCtrlEnter");
+}
+
+bool offersWindowsNotifications(PlatformKind kind) { return kind == PlatformKind::windows; }
+
 DesktopSettingsScreen::DesktopSettingsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("desktop-settings"));
@@ -122,9 +132,7 @@ void DesktopSettingsScreen::rebuild() {
 
     list->add(new SectionHeader(desktopText(this, "System integration", "Интеграция в систему")));
     auto* system = list->add(new SectionCard(21));
-    switchRow(system, QStringLiteral("desktop-tray"),
-              platformIsMac ? desktopText(this, "Show menu bar icon", "Показывать значок в строке меню")
-                            : desktopText(this, "Show tray icon", "Показывать иконку в трее"),
+    switchRow(system, QStringLiteral("desktop-tray"), facilityRowTitle(AppLocalizations::of(this), FacilityRow::tray),
               settings.trayIcon, [controller](bool v) { controller->setTrayIcon(v); });
     switchRow(system, QStringLiteral("desktop-autostart"),
               desktopText(this, "Launch Tolm by Vantor when system starts", "Запускать Tolm by Vantor при запуске системы"),
@@ -159,11 +167,6 @@ void DesktopSettingsScreen::rebuild() {
             "«Запомнить для этого формата», появятся здесь.")));
     list->add(new SectionGap);
 
-    // The interface scale: on Linux the system does not scale the app itself.
-    list->add(new SectionHeader(desktopText(this, "Interface scale", "Масштаб интерфейса")));
-    list->add(new InterfaceScaleCard(container_));
-    list->add(new SectionGap);
-
     for (QWidget* w : desktopNotificationRows(container_, list)) list->add(w);
     for (QWidget* w : desktopMessageRows(container_, list)) list->add(w);
     scaffold_->setBody(list);
@@ -184,11 +187,9 @@ std::vector<QWidget*> desktopNotificationRows(ProviderContainer& container, QWid
     auto* card = new SectionCard(21, parent);
     switchRow(card, QStringLiteral("desktop-notifications"), desktopText(parent, "Desktop notifications", "Уведомления на рабочем столе"),
               settings.desktopNotifications, [controller](bool v) { controller->setDesktopNotifications(v); });
-    switchRow(card, QStringLiteral("desktop-flash"),
-              platformIsMac ? desktopText(parent, "Bounce the Dock icon", "Подпрыгивание значка в Dock")
-                            : desktopText(parent, "Flash the taskbar icon", "Анимация иконки на панели задач"),
+    switchRow(card, QStringLiteral("desktop-flash"), facilityRowTitle(AppLocalizations::of(parent), FacilityRow::flash),
               settings.flashTaskbar, [controller](bool v) { controller->setFlashTaskbar(v); });
-    if (!platformIsMac)
+    if (offersWindowsNotifications())
         switchRow(card, QStringLiteral("desktop-windows-notifications"),
                   desktopText(parent, "Use Windows notifications", "Использовать уведомления Windows"),
                   settings.windowsNotifications, [controller](bool v) { controller->setWindowsNotifications(v); });
@@ -204,9 +205,8 @@ std::vector<QWidget*> desktopMessageRows(ProviderContainer& container, QWidget* 
     choiceTile(send, QStringLiteral("desktop-send-enter"), desktopText(parent, "Send with Enter", "Отправка по Enter"),
                !settings.sendByCtrlEnter, [controller] { controller->setSendByCtrlEnter(false); });
     choiceTile(send, QStringLiteral("desktop-send-ctrl-enter"),
-               platformIsMac ? desktopText(parent, "Send with Cmd+Enter", "Отправка по Cmd+Enter")
-                             : desktopText(parent, "Send with Ctrl+Enter", "Отправка по Ctrl+Enter"),
-               settings.sendByCtrlEnter, [controller] { controller->setSendByCtrlEnter(true); });
+               facilityRowTitle(AppLocalizations::of(parent), FacilityRow::sendCtrlEnter), settings.sendByCtrlEnter,
+               [controller] { controller->setSendByCtrlEnter(true); });
     out.push_back(send);
     out.push_back(new SectionGap(parent));
     auto* click = new SectionCard(21, parent);

@@ -13,6 +13,7 @@
 // (their check marks end in "-chosen").
 
 #include "base/feed.h"
+#include "platform/platform_kind.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +23,7 @@
 
 namespace tolm {
 
+class AppLocalizations;
 class GroupedList;
 class GroupedScaffold;
 class ProviderContainer;
@@ -52,8 +54,17 @@ private:
 // Pushes the page over from's page stack, else opens it as a section.
 void openDesktopSettings(QWidget* from, ProviderContainer& container);
 
+// The rows whose titles name the system's own facility.
+enum class FacilityRow { tray, flash, sendCtrlEnter };
+// The menu bar, the Dock and Cmd on the Mac; the tray, the taskbar and Ctrl
+// on the other desktops.
+QString facilityRowTitle(const AppLocalizations& l10n, FacilityRow row, PlatformKind kind = platformKind);
+// The Windows notifications switch stands only where Windows notifications are.
+bool offersWindowsNotifications(PlatformKind kind = platformKind);
+
 // The notification card (then a gap): desktop notifications, the taskbar
-// flash and, outside macOS, the Windows notifications switch.
+// flash (the Dock's bounce on the Mac) and, on Windows, the Windows
+// notifications switch.
 std::vector<QWidget*> desktopNotificationRows(ProviderContainer& container, QWidget* parent);
 // The "Messages" header, then the send-key card and the double-click card,
 // each followed by a gap.

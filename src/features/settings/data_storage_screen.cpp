@@ -35,9 +35,9 @@ QString storageText(const AppLocalizations& l10n, const char* english, const cha
 constexpr KeepMedia kKeepValues[] = {KeepMedia::threeDays, KeepMedia::week, KeepMedia::month, KeepMedia::forever};
 constexpr CacheLimit kLimitValues[] = {CacheLimit::gb1, CacheLimit::gb5, CacheLimit::gb20, CacheLimit::none};
 
-QString networkTitle(const AppLocalizations& l10n, NetworkKind kind) {
-    return kind == NetworkKind::wifi ? storageText(l10n, "When connected on Wi-Fi", "Через сети Wi-Fi")
-                                     : storageText(l10n, "When using mobile data", "Через мобильную сеть");
+// The Wi-Fi texts: with the wired network on Linux, where it shares the rule.
+const char* wifiKey(const char* wifi, const char* wired, PlatformKind platform = platformKind) {
+    return platform == PlatformKind::linuxDesktop ? wired : wifi;
 }
 
 // The network row: title, summary, a separator and the switch of the rule.
@@ -108,6 +108,11 @@ QString keepMediaLabel(const AppLocalizations& l10n, KeepMedia keep) {
     case KeepMedia::forever: break;
     }
     return storageText(l10n, "Forever", "Всегда");
+}
+
+QString autoDownloadRuleTitle(const AppLocalizations& l10n, NetworkKind kind, PlatformKind platform) {
+    return kind == NetworkKind::wifi ? l10n.text(wifiKey("storageWifiRule", "storageWifiWiredRule", platform))
+                                     : storageText(l10n, "When using mobile data", "Через мобильную сеть");
 }
 
 QString cacheLimitLabel(const AppLocalizations& l10n, CacheLimit limit) {
@@ -334,7 +339,7 @@ void DataStorageScreen::rebuild() {
     for (NetworkKind kind : {NetworkKind::mobile, NetworkKind::wifi}) {
         const AutoDownloadRule rule = s.autoDownload.rule(kind);
         const QString key = kind == NetworkKind::wifi ? QStringLiteral("auto-wifi") : QStringLiteral("auto-mobile");
-        auto* row = rules->add(new NetworkRuleRow(networkTitle(l10n, kind), autoDownloadSummary(l10n, rule), rule.enabled,
+        auto* row = rules->add(new NetworkRuleRow(autoDownloadRuleTitle(l10n, kind), autoDownloadSummary(l10n, rule), rule.enabled,
                                                   [controller, kind, rule](bool on) {
                                                       AutoDownloadRule next = rule;
                                                       next.enabled = on;
@@ -366,8 +371,9 @@ void DataStorageScreen::rebuild() {
 AutoDownloadScreen::AutoDownloadScreen(ProviderContainer& container, NetworkKind kind, QWidget* parent)
     : QWidget(parent), container_(container), kind_(kind) {
     setObjectName(QStringLiteral("auto-download-screen"));
-    scaffold_ = storageFrame(this, kind == NetworkKind::wifi ? settingsText(this, "On Wi-Fi", "Через Wi-Fi")
-                                                             : settingsText(this, "On Mobile Data", "Через моб. сеть"));
+    scaffold_ = storageFrame(this, kind == NetworkKind::wifi
+                                       ? AppLocalizations::of(this).text(wifiKey("storageWifiPage", "storageWifiWiredPage"))
+                                       : settingsText(this, "On Mobile Data", "Через моб. сеть"));
     shown_ = container_.read(settingsProvider).autoDownload.rule(kind_);
     watch_ = container_.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
                                    // Only the rule of this kind builds the page again.
@@ -406,8 +412,7 @@ void AutoDownloadScreen::rebuild() {
                   });
     list->add(new SectionNote(
         kind_ == NetworkKind::wifi
-            ? storageText(l10n, "Turn this ON if you want media to be automatically downloaded on Wi-Fi.",
-                          "Включите, чтобы файлы мультимедиа автоматически загружались, когда Вы используете Wi-Fi.")
+            ? l10n.text(wifiKey("storageWifiNote", "storageWifiWiredNote"))
             : storageText(l10n, "Turn this ON if you want media to be automatically downloaded on mobile data.",
                           "Включите, чтобы файлы мультимедиа автоматически загружались, когда Вы используете мобильную сеть."),
         list));

@@ -15,6 +15,7 @@
 #include "base/task_scope.h"
 #include "data/auto_download.h"
 #include "data/settings.h"
+#include "platform/platform_kind.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -35,6 +36,9 @@ class ProviderContainer;
 QString autoDownloadSummary(const AppLocalizations& l10n, const AutoDownloadRule& rule);
 QString keepMediaLabel(const AppLocalizations& l10n, KeepMedia keep);
 QString cacheLimitLabel(const AppLocalizations& l10n, CacheLimit limit);
+// The rule's title in the page's list and the settings search. On Linux a
+// wired network takes the Wi-Fi rule, and the texts say so.
+QString autoDownloadRuleTitle(const AppLocalizations& l10n, NetworkKind kind, PlatformKind platform = platformKind);
 
 // A bottom sheet of single-choice rows; the chosen index, none when left.
 class ChoiceSheet : public QDialog {

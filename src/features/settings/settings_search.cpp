@@ -5,6 +5,7 @@
 #include "data/bridges/bridge_providers.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
+#include "features/settings/data_storage_screen.h"
 #include "features/settings/settings_networks.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
@@ -32,6 +33,8 @@ struct IndexItem {
     const char* russian;
     SettingsPage page;
     EntryCondition condition = EntryCondition::always;
+    // A title that depends on more than the language; it wins over the two.
+    QString (*shown)(const AppLocalizations&) = nullptr;
 };
 
 struct IndexSection {
@@ -77,7 +80,8 @@ const std::vector<IndexSection>& indexSections() {
           {"Maximum cache size", "Максимальный размер кэша", P::dataStorage},
           {"Automatic media download", "Автозагрузка медиа", P::dataStorage},
           {"When using mobile data", "Через мобильную сеть", P::autoDownloadMobile},
-          {"When connected on Wi-Fi", "Через сети Wi-Fi", P::autoDownloadWifi},
+          {"When connected on Wi-Fi", "Через сети Wi-Fi", P::autoDownloadWifi, C::always,
+           [](const AppLocalizations& l10n) { return autoDownloadRuleTitle(l10n, NetworkKind::wifi); }},
           {"Auto-play media", "Автовоспроизведение", P::dataStorage}}},
         {{"Power Saving", "Энергосбережение", P::power},
          {{"Low power mode", "Режим энергосбережения", P::power},
@@ -124,7 +128,9 @@ QColor settingsSearchBackIcon(const Theme& theme) { return theme.colors.headerIc
 
 std::vector<SettingsEntry> settingsIndex(const AppLocalizations& l10n, const SettingsIndexFlags& flags) {
     const bool ru = l10n.isRussian();
-    auto title = [ru](const IndexItem& item) { return QString::fromUtf8(ru ? item.russian : item.english); };
+    auto title = [ru, &l10n](const IndexItem& item) {
+        return item.shown ? item.shown(l10n) : QString::fromUtf8(ru ? item.russian : item.english);
+    };
     std::vector<SettingsEntry> out;
     for (const IndexSection& section : indexSections()) {
         if (!entryHolds(section.head.condition, flags)) continue;

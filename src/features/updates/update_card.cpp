@@ -43,6 +43,18 @@ QLabel* cardLabel(const QString& key, const QString& text, const TextStyle& styl
     return label;
 }
 
+// Where a build without a file for platform belongs: another desktop when
+// it carries a desktop file, else the phones.
+const char* notForKey(const UpdateAnnouncement& a, UpdatePlatform platform) {
+    switch (platform) {
+    case UpdatePlatform::windows: return a.macos ? "updateNotForWindows" : "updatePhonesOnly";
+    case UpdatePlatform::macos: return a.windows ? "updateNotForMac" : "updatePhonesOnly";
+    case UpdatePlatform::linuxDesktop: return a.macos || a.windows ? "updateNotForLinux" : "updatePhonesOnly";
+    case UpdatePlatform::android: break;
+    }
+    return "updatePhonesOnly";
+}
+
 QUrl updatePageUrl() {
     QUrl page;
     page.setScheme(QStringLiteral("https"));
@@ -286,10 +298,8 @@ void UpdateCard::rebuild() {
     col->addSpacing(12);
 
     if (!file) {
-        QString where = updateText(ru, "This build is for phones only", "Эта сборка — только для телефона");
-        if (platform == UpdatePlatform::windows && own_.macos) where = updateText(ru, "This build is not for Windows", "Эта сборка — не для Windows");
-        if (platform == UpdatePlatform::macos && own_.windows) where = updateText(ru, "This build is not for Mac", "Эта сборка — не для Mac");
-        col->addWidget(cardLabel(QStringLiteral("update-not-for"), where, theme.text.bubbleInfo, secondary, body_));
+        col->addWidget(cardLabel(QStringLiteral("update-not-for"), AppLocalizations::of(this).text(notForKey(own_, platform)),
+                                 theme.text.bubbleInfo, secondary, body_));
     } else if (failure) {
         col->addWidget(cardLabel(QStringLiteral("update-failure"), updateFailureText(failureKind, ru), theme.text.bubbleInfo,
                                  theme.colors.danger, body_));
@@ -434,7 +444,9 @@ void UpdateRowCards::setMessages(const MessageList& messages) {
             announcements.push_back(*m->update);
             ids.insert(m->id);
         }
-    newest_ = newestUpdate(announcements, runningUpdatePlatform());
+    // The platform the cards take their file for.
+    const auto controller = container_.read(updateControllerProvider);
+    newest_ = newestUpdate(announcements, controller ? controller->platform() : runningUpdatePlatform());
     read_ = true;
     // Cards of messages no longer loaded go.
     for (auto it = cards_.begin(); it != cards_.end();) {

@@ -30,7 +30,12 @@ UpdateProgress UpdateProgress::withReceived(std::int64_t r) const {
 
 UpdatePlatform runningUpdatePlatform() {
     if (!platformIsDesktop) return UpdatePlatform::android;
-    return platformIsMac ? UpdatePlatform::macos : UpdatePlatform::windows;
+    switch (platformKind) {
+    case PlatformKind::mac: return UpdatePlatform::macos;
+    case PlatformKind::windows: return UpdatePlatform::windows;
+    case PlatformKind::linuxDesktop: break;
+    }
+    return UpdatePlatform::linuxDesktop;
 }
 
 UpdateController::UpdateController(std::shared_ptr<UpdateInstaller> installer,

@@ -50,8 +50,8 @@ struct ReadyUpdate {
     bool operator==(const ReadyUpdate&) const = default;
 };
 
-// The platform the running build takes its file for: macOS, as the rest of
-// the desktop shell counts this build.
+// The platform the running build takes its file for: the system it runs on
+// (Linux takes none of the announced files).
 UpdatePlatform runningUpdatePlatform();
 
 class UpdateController {

@@ -8,6 +8,8 @@
 #include "widgets/chat_pane.h"
 #include "features/desktop/main_menu.h"
 #include "l10n/app_localizations.h"
+#include "platform/desktop_runner.h"
+#include "platform/dock_badge.h"
 #include "platform/window_manager.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -474,8 +476,9 @@ struct WindowRig {
     std::unique_ptr<ProviderScope> scope;
     QWidget* root = new QWidget;
 
-    explicit WindowRig(std::optional<QRectF> saved = std::nullopt) {
-        DesktopWindowPlatform platform{wm, std::make_shared<OneDisplay>(), nullptr, clock};
+    explicit WindowRig(std::optional<QRectF> saved = std::nullopt, MethodChannel* channel = nullptr,
+                       DesktopHostOptions options = {.macBadge = false}) {
+        DesktopWindowPlatform platform{wm, std::make_shared<OneDisplay>(), channel, clock};
         window = test::run(WindowManagerDesktopWindow::start(platform, saved, false));
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
@@ -483,11 +486,29 @@ struct WindowRig {
             desktopWindowProvider.overrideWithValue(std::shared_ptr<DesktopWindow>(window)),
             appTrayProvider.overrideWithValue(std::shared_ptr<AppTray>(tray))});
         scope->setChild(root);
-        new DesktopHost(scope->container(), root, DesktopHost::Uses{service}, {.macBadge = false});
+        new DesktopHost(scope->container(), root, DesktopHost::Uses{service}, options);
         settle();
     }
     ProviderContainer& container() { return scope->container(); }
 };
+
+// With the host's own rule for this desktop, the count goes through the real
+// window and the host program's window channel to the launcher entry: the
+// sum of unread messages, as on every desktop but the Mac.
+TEST(DesktopHostOnTheWindowTest, TheLauncherEntryCountsUnreadMessages) {
+    auto badge = std::make_shared<NoDockBadge>();
+    DesktopRunner runner({}, badge);
+    WindowRig rig(std::nullopt, &runner.windowChannel(), DesktopHostOptions{});
+    rig.service->chats->emit({chat("a", 3), chat("b", 1), chat("g", 50, false, false)});
+    settle();
+    EXPECT_EQ(badge->label(), QStringLiteral("54")) << "not the Dock's two private chats";
+    rig.service->chats->emit({chat("a", 0), chat("g", 2, true, false)});
+    settle();
+    EXPECT_EQ(badge->label(), QStringLiteral("2")) << "a muted chat counts in the sum";
+    rig.service->chats->emit({});
+    settle();
+    EXPECT_EQ(badge->label(), QString()) << "all read: the count goes";
+}
 
 TEST(DesktopHostOnTheWindowTest, TheCloseButtonHidesIntoTheTrayOrQuits) {
     WindowRig withTray;

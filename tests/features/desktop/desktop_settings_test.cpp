@@ -5,6 +5,7 @@
 
 #include "data/settings.h"
 #include "data/settings_controller.h"
+#include "l10n/app_localizations.h"
 #include "platform/autostart.h"
 #include "widgets/panels.h"
 #include "widgets/provider_scope.h"
@@ -50,8 +51,10 @@ struct Rig {
     std::shared_ptr<FakeAutostart> autostart = std::make_shared<FakeAutostart>();
     ProviderScope scope{{autostartProvider.overrideWithValue(std::shared_ptr<Autostart>(autostart))}};
     DesktopSettingsScreen* screen = nullptr;
-    Rig() {
-        screen = new DesktopSettingsScreen(scope.container());
+    explicit Rig(std::optional<QLocale> locale = std::nullopt) {
+        // Built inside the scope, a page takes the scope's language.
+        if (locale) scope.setLocale(*locale);
+        screen = new DesktopSettingsScreen(scope.container(), locale ? &scope : nullptr);
         scope.setChild(screen);
         scope.resize(600, 1600);
         scope.show();
@@ -95,8 +98,40 @@ TEST(DesktopSettingsTest, SwitchesReadAndWriteTheirSettings) {
         ASSERT_NE(rig.switchOf(c.key), nullptr) << "the page was built again";
         EXPECT_EQ(rig.switchOf(c.key)->value(), !c.byDefault);
     }
-    // The macOS look of this build: no Windows switch.
+    // Windows notifications are Windows' own: no switch for them here.
     EXPECT_EQ(rig.switchOf("desktop-windows-notifications"), nullptr);
+}
+
+// The rows that name a system's own facility say what this desktop shows:
+// the tray, the taskbar and Ctrl, not the menu bar, the Dock and Cmd.
+TEST(DesktopSettingsTest, TheRowsNameWhatThisDesktopShows) {
+    struct Case {
+        const char* key;
+        const char* english;
+        const char* russian;
+    };
+    const Case cases[] = {
+        {"desktop-tray", "Show tray icon", "Показывать иконку в трее"},
+        {"desktop-flash", "Flash the taskbar icon", "Анимация иконки на панели задач"},
+        {"desktop-send-ctrl-enter", "Send with Ctrl+Enter", "Отправка по Ctrl+Enter"},
+    };
+    for (bool russian : {false, true}) {
+        SCOPED_TRACE(russian ? "ru" : "en");
+        Rig rig(QLocale(russian ? QLocale::Russian : QLocale::English));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            auto* row = rig.screen->findChild<SettingsRowFrame*>(QString::fromLatin1(c.key));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->title(), QString::fromUtf8(russian ? c.russian : c.english));
+        }
+    }
+    // The Mac keeps its own words.
+    const auto en = AppLocalizations::forLanguageTag(u"en");
+    EXPECT_EQ(facilityRowTitle(en, FacilityRow::tray, PlatformKind::mac), QStringLiteral("Show menu bar icon"));
+    EXPECT_EQ(facilityRowTitle(en, FacilityRow::flash, PlatformKind::mac), QStringLiteral("Bounce the Dock icon"));
+    EXPECT_EQ(facilityRowTitle(en, FacilityRow::sendCtrlEnter, PlatformKind::mac), QStringLiteral("Send with Cmd+Enter"));
+    EXPECT_TRUE(offersWindowsNotifications(PlatformKind::windows));
+    EXPECT_FALSE(offersWindowsNotifications(PlatformKind::linuxDesktop));
 }
 
 TEST(DesktopSettingsTest, LaunchAtLoginShowsLaunchMinimizedOnceItIsOn) {
@@ -295,9 +330,10 @@ TEST(InterfaceScaleTest, TheWheelOverTheSliderLeavesTheScale) {
     EXPECT_EQ(rig.stored(), 0);
 }
 
-TEST(InterfaceScaleTest, TheAdvancedPageHoldsTheCard) {
+// The settings tab holds the card on this desktop; the page does not repeat it.
+TEST(InterfaceScaleTest, TheAdvancedPageLeavesTheCardToTheSettingsTab) {
     Rig rig;
-    EXPECT_NE(rig.screen->findChild<InterfaceScaleCard*>(QStringLiteral("settings-scale-card")), nullptr);
+    EXPECT_EQ(rig.screen->findChild<InterfaceScaleCard*>(), nullptr);
 }
 
 } // namespace tolm::desktop_settings_test

@@ -72,7 +72,10 @@ TEST(SettingsSearchTest, WordPrefixesFindTitlesInBothLanguages) {
         std::vector<QStringList> paths;
     };
     const Case cases[] = {
-        {false, "wi-fi", {QStringLiteral("When connected on Wi-Fi")}, {}},
+        // On Linux a wired network takes the Wi-Fi rule, and its entry says so.
+        {false, "wi-fi", {QStringLiteral("When connected on Wi-Fi or Ethernet")}, {}},
+        {false, "ethernet", {QStringLiteral("When connected on Wi-Fi or Ethernet")}, {}},
+        {true, "проводн", {QStringLiteral("Через Wi-Fi или проводную сеть")}, {}},
         {false, "wifi", {}, {}},
         {false, "priv", {QStringLiteral("Privacy and Security"), QStringLiteral("Private Chats")}, {}},
         {false, "privacy blocked", {}, {}},

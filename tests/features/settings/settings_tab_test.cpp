@@ -9,6 +9,7 @@
 #include "features/connection/connection_screen.h"
 #include "features/desktop/desktop_settings_screen.h"
 #include "features/desktop/desktop_home.h"
+#include "features/desktop/interface_scale.h"
 #include "features/home/home_screen.h"
 #include "features/settings/settings_pages.h"
 #include "support/settle.h"
@@ -145,6 +146,20 @@ TEST(SettingsTabTest, TheMainCardShowsTheBuiltPagesInOrderOnBothLayouts) {
         EXPECT_NE(rig.find(QStringLiteral("settings-connection")), nullptr);
         EXPECT_NE(rig.find(QStringLiteral("settings-folders")), nullptr);
         EXPECT_EQ(rig.find(QStringLiteral("settings-advanced")) != nullptr, desktop);
+    }
+}
+
+// The system does not scale the app on this desktop: the tab offers the
+// interface scale under its main card; the phone layout does not.
+TEST(SettingsTabTest, TheDesktopTabHoldsTheInterfaceScaleCard) {
+    for (bool desktop : {true, false}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        Rig rig(desktop);
+        auto* card = rig.find<InterfaceScaleCard>(QStringLiteral("settings-scale-card"));
+        EXPECT_EQ(card != nullptr, desktop);
+        if (card) {
+            EXPECT_TRUE(card->isVisible());
+        }
     }
 }
 

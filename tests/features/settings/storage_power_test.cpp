@@ -74,7 +74,8 @@ struct Rig {
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
     PageStack* stack = new PageStack;
     QPointer<QWidget> page;
-    explicit Rig(SettingsPage which) {
+    explicit Rig(SettingsPage which, std::optional<QLocale> locale = std::nullopt) {
+        if (locale) scope.setLocale(*locale);
         scope.setChild(stack);
         page = settingsPageMaker(which)(scope.container(), stack);
         stack->push(page, settingsPageName(which));
@@ -191,6 +192,44 @@ TEST(AutoDownloadTest, TheTypesShowOnlyWhileTheRuleIsOn) {
 }
 
 // ---- the keeper
+
+// On Linux a wired network takes the Wi-Fi rule: the rule's row, its page
+// and its note name it, in both languages; the mobile rule keeps its words.
+TEST(AutoDownloadTest, TheWifiRuleNamesTheWiredNetworkOnThisDesktop) {
+    struct Texts {
+        const char* row;
+        const char* mobileRow;
+        const char* page;
+        const char* note;
+    };
+    const Texts inEnglish = {"When connected on Wi-Fi or Ethernet", "When using mobile data", "On Wi-Fi or Ethernet",
+                             "Turn this ON if you want media to be automatically downloaded on Wi-Fi or Ethernet."};
+    const Texts inRussian = {"Через Wi-Fi или проводную сеть", "Через мобильную сеть", "Через Wi-Fi или проводную сеть",
+                             "Включите, чтобы файлы мультимедиа автоматически загружались, когда Вы используете Wi-Fi "
+                             "или проводную сеть."};
+    for (bool ru : {false, true}) {
+        SCOPED_TRACE(ru ? "ru" : "en");
+        const Texts& t = ru ? inRussian : inEnglish;
+        const QLocale locale(ru ? QLocale::Russian : QLocale::English);
+        Rig data(SettingsPage::dataStorage, locale);
+        auto* wifi = data.find<SettingsRowFrame>(QStringLiteral("auto-wifi"));
+        auto* mobile = data.find<SettingsRowFrame>(QStringLiteral("auto-mobile"));
+        ASSERT_NE(wifi, nullptr);
+        ASSERT_NE(mobile, nullptr);
+        EXPECT_EQ(wifi->title(), QString::fromUtf8(t.row));
+        EXPECT_EQ(mobile->title(), QString::fromUtf8(t.mobileRow));
+
+        Rig page(SettingsPage::autoDownloadWifi, locale);
+        auto* scaffold = page.page->findChildren<GroupedScaffold*>().value(0);
+        ASSERT_NE(scaffold, nullptr);
+        EXPECT_EQ(scaffold->title(), QString::fromUtf8(t.page));
+        bool noted = false;
+        for (auto* note : page.page->findChildren<SectionNote*>()) noted = noted || note->text() == QString::fromUtf8(t.note);
+        EXPECT_TRUE(noted);
+    }
+    EXPECT_EQ(autoDownloadRuleTitle(english(), NetworkKind::wifi, PlatformKind::mac), QStringLiteral("When connected on Wi-Fi"))
+        << "Wi-Fi alone elsewhere";
+}
 
 TEST(MediaCacheKeeperTest, LimitsOrNothingToDo) {
     auto service = std::make_shared<StorageService>();

@@ -136,6 +136,11 @@ TEST(UpdateAnnouncementTest, TheNewestByBuildForThePlatform) {
     EXPECT_EQ(newestUpdate({b110, b130}, UpdatePlatform::macos), b110) << "no Mac file: never the newest";
     EXPECT_EQ(newestUpdate({b110, b130}, UpdatePlatform::android), b130);
     EXPECT_FALSE(newestUpdate({}, UpdatePlatform::android));
+    // Announcements carry no Linux file: none is ever the newest there.
+    auto both = withBuild(140, true);
+    both.windows = UpdateFile{QStringLiteral("https://h/x.exe"), QString(64, u'd'), 6};
+    EXPECT_FALSE(fileFor(both, UpdatePlatform::linuxDesktop));
+    EXPECT_FALSE(newestUpdate({b110, b130, both}, UpdatePlatform::linuxDesktop));
 }
 
 TEST(UpdateAnnouncementTest, VersionsAndTheRunningRelease) {

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/run_task.h"
 #include "support/settle.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,48 @@ TEST(UpdateCardTest, ABuildForAnotherPlatformSaysWhereItBelongs) {
     EXPECT_EQ(forWindows.text("update-build"), QStringLiteral("build 120")) << "no size without a file";
     CardRig phones(offer(120, "2.2.0", false, false));
     EXPECT_EQ(phones.text("update-not-for"), QStringLiteral("This build is for phones only"));
+}
+
+// The card as this build makes it: the controller of the registry takes the
+// system the build runs on, Linux, for which announcements carry no file. The
+// card says where the build belongs, and nothing is downloaded, not even when
+// the controller is asked.
+TEST(UpdateCardTest, ThisDesktopTakesNoOtherSystemsFile) {
+    struct Case {
+        const char* what;
+        bool mac, windows;
+        const char* english;
+        const char* russian;
+    };
+    const Case cases[] = {
+        {"a Mac file", true, false, "This build is not for Linux", "Эта сборка — не для Linux"},
+        {"a Windows file", false, true, "This build is not for Linux", "Эта сборка — не для Linux"},
+        {"both desktop files", true, true, "This build is not for Linux", "Эта сборка — не для Linux"},
+        {"the phone's file only", false, false, "This build is for phones only", "Эта сборка — только для телефона"},
+    };
+    for (const Case& c : cases) {
+        for (bool russian : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (russian ? ", ru" : ", en"));
+            auto downloader = std::make_shared<HeldDownloader>();
+            ProviderScope scope{
+                {updateDownloaderProvider.overrideWithValue(std::shared_ptr<UpdateDownloader>(downloader)),
+                 updateInstallerProvider.overrideWithValue(std::shared_ptr<UpdateInstaller>(std::make_shared<DesktopUpdateInstaller>()))}};
+            scope.setLocale(QLocale(russian ? QLocale::Russian : QLocale::English));
+            auto* card = new UpdateCard(scope.container(), offer(120, "2.2.0", c.mac, c.windows), &scope);
+            scope.setChild(card);
+            scope.resize(320, 500);
+            scope.show();
+            settle();
+            auto* where = card->findChild<QLabel*>(QStringLiteral("update-not-for"));
+            ASSERT_NE(where, nullptr);
+            EXPECT_EQ(where->text(), QString::fromUtf8(russian ? c.russian : c.english));
+            EXPECT_EQ(card->findChild<UpdateButton*>(QStringLiteral("update-button")), nullptr);
+            const auto controller = scope.container().read(updateControllerProvider);
+            test::run(controller->install(card->announcement()));
+            EXPECT_TRUE(downloader->urls.empty());
+            EXPECT_FALSE(controller->current()) << "no update under way";
+        }
+    }
 }
 
 TEST(UpdateCardTest, MarkedTextBoldsBetweenDoubleAsterisks) {
