@@ -476,7 +476,7 @@ TEST(ComposerRecording, AMicrophoneSlowToOpenNeverHoldsTheWindow) {
     mic.rig.hold();
 
     // Busy while it opens: the line covers the field and no time counts.
-    ASSERT_TRUE(spinUntil([&] { return mic.opening(); }));
+    ASSERT_TRUE(sleepUntil([&] { return mic.opening(); }));
     EXPECT_EQ(mic.recording().phase(), RecordingPhase::starting);
     ASSERT_NE(mic.indicator(), nullptr);
     EXPECT_TRUE(mic.indicator()->isVisible());
@@ -484,15 +484,15 @@ TEST(ComposerRecording, AMicrophoneSlowToOpenNeverHoldsTheWindow) {
     mic.rig.clock->advance(1s);
     EXPECT_EQ(mic.indicator()->timeText(), QStringLiteral("0:00"));
 
-    ASSERT_TRUE(spinUntil([&] { return mic.recording().phase() == RecordingPhase::running; }, 10000));
+    ASSERT_TRUE(sleepUntil([&] { return mic.recording().phase() == RecordingPhase::running; }));
     EXPECT_GE(took.elapsed(), 2000);
-    EXPECT_LT(stalls.longest(), 16ms);
+    EXPECT_LT(stalls.longest().count(), 16);
     // Recording: the time counts.
     mic.rig.clock->advance(1s);
     EXPECT_EQ(mic.indicator()->timeText(), QStringLiteral("0:01"));
 
     QTest::mouseRelease(mic.rig.mic, Qt::LeftButton, {}, QPoint(-400, -300));
-    EXPECT_TRUE(spinUntil([&] { return mic.noFilesLeft(); }));
+    EXPECT_TRUE(sleepUntil([&] { return mic.noFilesLeft(); }));
     EXPECT_TRUE(mic.rig.service.media.sent.empty());
     EXPECT_TRUE(mic.field->isVisible());
 }
