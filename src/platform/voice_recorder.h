@@ -1,7 +1,9 @@
 #pragma once
 // The microphone and the camera of the composer, behind small interfaces of
 // our own so that the input runs against fakes in tests. The device kinds
-// record with Qt Multimedia into the private temporary folder.
+// record with Qt Multimedia into the private temporary folder, on a thread
+// of their own: a sound server or camera that is slow to open never holds
+// the UI thread.
 
 #include "base/feed.h"
 
@@ -82,9 +84,43 @@ struct LevelForms {
     std::function<std::vector<int>(const std::vector<double>& levels)> samples;
 };
 
+// The microphone's own side, whose every step may wait on the device (a
+// sound server that takes seconds to answer). The device recorder makes it
+// and drives it on a thread of its own, never on the UI thread.
+class VoiceDevice {
+public:
+    virtual ~VoiceDevice() = default;
+    // Starts recording into path; throws when the device cannot.
+    virtual void open(const QString& path) = 0;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    // Ends recording; the file's path, none when it made none.
+    virtual std::optional<QString> close() = 0;
+    // The loudest level in dBFS since the last reading; none without a meter.
+    virtual std::optional<double> level() = 0;
+};
+
+// The camera's own side, driven like the microphone's.
+class RoundDevice {
+public:
+    virtual ~RoundDevice() = default;
+    // Starts recording into path from the front or the back camera; started,
+    // noCamera or denied. May throw.
+    virtual RoundStart open(const QString& path, bool front) = 0;
+    virtual std::optional<QString> close() = 0;
+    virtual void flip(bool front) = 0;
+};
+
 // Where recordings go: a 0700 folder of the user's own; the names are
 // "voice-<ms>.m4a" and "round-<ms>.mp4".
 QString recordingsFolder();
+
+// A voice recorder over the device that makeDevice makes on the recorder's
+// thread; every device step runs there and the recorder's answers come back
+// to the caller's thread. Going waits for the step under way.
+std::unique_ptr<VoiceRecorder> makeVoiceRecorder(std::function<std::unique_ptr<VoiceDevice>()> makeDevice,
+                                                 LevelForms forms);
+std::unique_ptr<RoundRecorder> makeRoundRecorder(std::function<std::unique_ptr<RoundDevice>()> makeDevice);
 
 // The microphone through Qt Multimedia: AAC in MPEG-4, 64 kbit/s, 44.1 kHz,
 // one channel. Without an audio input (or without Qt Multimedia) start

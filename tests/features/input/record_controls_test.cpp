@@ -1,7 +1,8 @@
 // The recording's screen elements and their host in the composer bar: the
 // paused preview's bars, the targets of the floating controls, the cancel
-// label, the desktop indicator, the round camera's growth, and a held
-// microphone button recording a voice message that reaches the chat.
+// label, the desktop indicator, the round camera's growth, a held
+// microphone button recording a voice message that reaches the chat, and a
+// microphone slow to open, failing, or let go while it opens.
 
 #include "data/chat_service.h"
 #include "support/not_built.h"
@@ -10,6 +11,11 @@
 #include "features/input/record_controls.h"
 #include "features/input/record_panel.h"
 #include "support/fake_clock.h"
+#include "support/fake_microphone.h"
+#include "support/run_task.h"
+#include "support/settle.h"
+#include "support/stall_meter.h"
+#include "support/temp_home.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
@@ -17,6 +23,8 @@
 #include "widgets/theme/theme_scale.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPushButton>
@@ -243,16 +251,20 @@ public:
 
 struct BarRig {
     // scale: the interface scale, for the window too (the overlay lies on it).
-    explicit BarRig(bool desktop, double scale = 1) {
+    // microphone: records instead of the still voice.
+    explicit BarRig(bool desktop, double scale = 1, std::unique_ptr<VoiceRecorder> microphone = nullptr) {
         if (scale != 1) {
             appBefore = ThemeScope::appTheme();
             ThemeScope::setAppTheme(scaledTheme(Theme::light(desktop), scale));
         }
-        auto v = std::make_unique<StillVoice>();
-        voice = v.get();
+        if (!microphone) {
+            auto v = std::make_unique<StillVoice>();
+            voice = v.get();
+            microphone = std::move(v);
+        }
         auto c = std::make_unique<StillCamera>();
         camera = c.get();
-        auto recorders = std::make_shared<Recorders>(std::move(v), std::move(c));
+        recorders = std::make_shared<Recorders>(std::move(microphone), std::move(c));
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             recordersProvider.overrideWithValue(recorders),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
@@ -277,6 +289,8 @@ struct BarRig {
 
     MediaService service;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    // The run's: they outlive the bar, as the app's do.
+    std::shared_ptr<Recorders> recorders;
     StillVoice* voice = nullptr;
     StillCamera* camera = nullptr;
     std::unique_ptr<ProviderScope> scope;
@@ -421,6 +435,116 @@ TEST(ComposerRecording, RoundVideosOnlyWithTheOwnersHook) {
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0], (RoundRecording{QStringLiteral("/rec/round-3.mp4"), 7s}));
     EXPECT_TRUE(rig.service.media.sent.empty()) << "a round is the owner's, not a voice note";
+}
+
+// ---- A microphone slow to open, behind the device recorder
+
+LevelForms plainForms() {
+    return {[](double dbfs) { return (dbfs + 50) / 50; }, [](const std::vector<double>&) { return std::vector<int>{}; }};
+}
+
+struct SlowMicRig {
+    explicit SlowMicRig(MicScript script)
+        : rig(true, 1, makeVoiceRecorder(fakeMicrophone(notes, std::move(script), dir.path()), plainForms())) {
+        field = rig.bar->findChild<QTextEdit*>(QStringLiteral("message-field"));
+        // The recording line made and the window drawn once, so what the
+        // stalls measure is the recording's.
+        rig.bar->recordPanel()->controller();
+        settle();
+        rig.scope->grab();
+    }
+    RecordController& recording() { return rig.bar->recordPanel()->controller(); }
+    RecordingIndicator* indicator() const {
+        return rig.bar->findChild<RecordingIndicator*>(QStringLiteral("recording-indicator"));
+    }
+    bool opening() const { return notes->opening.load(); }
+    bool noFilesLeft() const { return QDir(dir.path()).entryList(QDir::Files).isEmpty(); }
+
+    TempDir dir;
+    std::shared_ptr<MicNotes> notes = std::make_shared<MicNotes>();
+    BarRig rig;
+    QTextEdit* field = nullptr;
+};
+
+TEST(ComposerRecording, AMicrophoneSlowToOpenNeverHoldsTheWindow) {
+    MicScript script;
+    script.openTakes = 2s;
+    SlowMicRig mic(script);
+    StallMeter stalls;
+    QElapsedTimer took;
+    took.start();
+    mic.rig.hold();
+
+    // Busy while it opens: the line covers the field and no time counts.
+    ASSERT_TRUE(sleepUntil([&] { return mic.opening(); }));
+    EXPECT_EQ(mic.recording().phase(), RecordingPhase::starting);
+    ASSERT_NE(mic.indicator(), nullptr);
+    EXPECT_TRUE(mic.indicator()->isVisible());
+    EXPECT_FALSE(mic.field->isVisible());
+    mic.rig.clock->advance(1s);
+    EXPECT_EQ(mic.indicator()->timeText(), QStringLiteral("0:00"));
+
+    ASSERT_TRUE(sleepUntil([&] { return mic.recording().phase() == RecordingPhase::running; }));
+    EXPECT_GE(took.elapsed(), 2000);
+    EXPECT_LT(stalls.longest().count(), 16);
+    // Recording: the time counts.
+    mic.rig.clock->advance(1s);
+    EXPECT_EQ(mic.indicator()->timeText(), QStringLiteral("0:01"));
+
+    QTest::mouseRelease(mic.rig.mic, Qt::LeftButton, {}, QPoint(-400, -300));
+    EXPECT_TRUE(sleepUntil([&] { return mic.noFilesLeft(); }));
+    EXPECT_TRUE(mic.rig.service.media.sent.empty());
+    EXPECT_TRUE(mic.field->isVisible());
+}
+
+TEST(ComposerRecording, AMicrophoneThatFailsToOpenSaysSo) {
+    MicScript script;
+    script.openTakes = 300ms;
+    script.fails = true;
+    SlowMicRig mic(script);
+    mic.rig.hold();
+    ASSERT_TRUE(spinUntil([&] { return mic.opening(); }));
+    EXPECT_EQ(mic.recording().phase(), RecordingPhase::starting);
+    EXPECT_TRUE(mic.indicator()->isVisible());
+
+    ASSERT_TRUE(spinUntil([&] { return mic.recording().phase() == RecordingPhase::idle; }));
+    const auto snack = SnackHost::of(mic.rig.bar)->current();
+    ASSERT_TRUE(snack.has_value());
+    EXPECT_EQ(*snack, QStringLiteral("No access to the microphone"));
+    EXPECT_FALSE(mic.indicator()->isVisible());
+    EXPECT_TRUE(mic.field->isVisible());
+    QTest::mouseRelease(mic.rig.mic, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(mic.rig.service.media.sent.empty());
+}
+
+TEST(ComposerRecording, LettingGoWhileTheMicrophoneOpensCancelsItOnceOpen) {
+    enum class Away { released, leftTheChat };
+    for (const Away away : {Away::released, Away::leftTheChat}) {
+        SCOPED_TRACE(away == Away::released ? "released" : "left the chat");
+        MicScript script;
+        script.openTakes = 300ms;
+        SlowMicRig mic(script);
+        mic.rig.hold();
+        ASSERT_TRUE(spinUntil([&] { return mic.opening(); }));
+        if (away == Away::released) {
+            QTest::mouseRelease(mic.rig.mic, Qt::LeftButton);
+        } else {
+            delete mic.rig.bar;
+            mic.rig.bar = nullptr;
+        }
+        ASSERT_TRUE(spinUntil([&] {
+            const auto names = mic.notes->names();
+            return !names.empty() && names.back() == "close";
+        }));
+        EXPECT_TRUE(spinUntil([&] { return mic.noFilesLeft(); }));
+        EXPECT_EQ(mic.notes->names(), (std::vector<std::string>{"made", "open", "close"}));
+        EXPECT_TRUE(mic.rig.service.media.sent.empty());
+        if (away == Away::released) {
+            EXPECT_EQ(mic.recording().phase(), RecordingPhase::idle);
+            EXPECT_TRUE(mic.field->isVisible());
+        }
+    }
 }
 
 } // namespace
