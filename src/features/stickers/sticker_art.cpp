@@ -31,13 +31,10 @@ constexpr int kArtSide = 256;
 // The decoder's allocation cap, in megabytes, for one frame.
 constexpr int kDecodeLimitMb = 64;
 // The shortest time a frame stays up.
-constexpr int kShortestDelayMs = 20;
+constexpr int kShortestStickerDelayMs = 20;
 
-// Stills and frames share two threads.
-Worker& decoders() {
-    static Worker worker(QStringLiteral("sticker pictures"), 2);
-    return worker;
-}
+// Stills and frames share them.
+constexpr int kDecodeThreads = 2;
 
 bool onUiThread() {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -78,9 +75,9 @@ struct MovingFrame {
 // Reads an animated picture's frames in order, from the start again after
 // the last, each fitted into the box it is painted in. Used by one job at a
 // time, on whichever worker thread runs it.
-class FrameReader {
+class StickerFrames {
 public:
-    explicit FrameReader(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    explicit StickerFrames(QByteArray bytes) : bytes_(std::move(bytes)) {}
 
     MovingFrame next(QSize box) {
         MovingFrame out;
@@ -102,7 +99,7 @@ public:
                 const QSize target = boxedDecodeSize(image.size(), box, false);
                 out.image = target == image.size() ? std::move(image)
                                                    : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                out.delayMs = std::max(kShortestDelayMs, reader_->nextImageDelay());
+                out.delayMs = std::max(kShortestStickerDelayMs, reader_->nextImageDelay());
                 return out;
             }
             // The end: again from the start, when it moves at all.
@@ -138,7 +135,7 @@ std::optional<QString> panelStickerFile(const Sticker& sticker) {
 // An animated picture while it moves: its reader, the frame decoded for the
 // next turn, and when that turn is.
 struct StickerArt::Movie {
-    std::shared_ptr<FrameReader> reader;
+    std::shared_ptr<StickerFrames> reader;
     std::optional<MovingFrame> ready;
     bool decoding = false;
     qint64 nextAt = 0;
@@ -206,6 +203,11 @@ void StickerArt::setRunning(bool running) {
     }
 }
 
+Worker& StickerArt::decoder() {
+    if (!decoder_) decoder_ = std::make_unique<Worker>(QStringLiteral("sticker pictures"), kDecodeThreads);
+    return *decoder_;
+}
+
 void StickerArt::startTimer() {
     if (timer_ || !running_ || !clock_) return;
     timer_ = clock_->startTimer(kFrame, [this] { tick(); }, true);
@@ -268,7 +270,7 @@ QCoro::Task<void> StickerArt::load(QString file, Sticker sticker) {
         }
     } else {
         const QByteArray data = *bytes;
-        auto decoding = decoders().run([data] { return decodeFirst(data); });
+        auto decoding = decoder().run([data] { return decodeFirst(data); });
         const FirstFrame first = co_await tasks_.run(std::move(decoding));
         Entry& again = entryOf(file);
         if (first.image.isNull()) {
@@ -417,7 +419,7 @@ void StickerArt::tick() {
             if (!e.movie) {
                 if (pictures >= kMaxMovingPictures) continue;  // its still stays
                 e.movie = std::make_unique<Movie>();
-                e.movie->reader = std::make_shared<FrameReader>(e.animatedBytes);
+                e.movie->reader = std::make_shared<StickerFrames>(e.animatedBytes);
                 e.movie->nextAt = now;
                 ++pictures;
             }
@@ -448,10 +450,10 @@ void StickerArt::decodeNext(Entry& entry) {
 QCoro::Task<void> StickerArt::nextFrame(Entry* entry, Movie* movie) {
     // The movie goes when its sticker stops: its scope then ends this at the wait.
     const CancelToken token = movie->tasks.token();
-    const std::shared_ptr<FrameReader> reader = movie->reader;
+    const std::shared_ptr<StickerFrames> reader = movie->reader;
     const QSize box = (entry->drawSize.isEmpty() ? QSize(kArtSide, kArtSide) : entry->drawSize)
                           .boundedTo(QSize(kArtSide, kArtSide));
-    auto job = decoders().run([reader, box] { return reader->next(box); });
+    auto job = decoder().run([reader, box] { return reader->next(box); });
     MovingFrame frame = co_await token.run(std::move(job));
     movie->decoding = false;
     if (frame.stop) {

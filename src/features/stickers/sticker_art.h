@@ -36,6 +36,7 @@ class ByteCache;
 class ChatService;
 class LottieComposition;
 class LottieLibrary;
+class Worker;
 struct Theme;
 
 // The image in one colour, its alpha kept (source-in).
@@ -97,6 +98,7 @@ private:
     Entry& entryOf(const QString& file);
     QCoro::Task<void> load(QString file, Sticker sticker);
     void startTimer();
+    Worker& decoder();
     // Asks the worker for the movie's next frame, unless one is on its way or waiting.
     void decodeNext(Entry& entry);
     QCoro::Task<void> nextFrame(Entry* entry, Movie* movie);
@@ -106,6 +108,9 @@ private:
     std::shared_ptr<LottieLibrary> library_;
     std::shared_ptr<AnimationBudget> budget_;
     std::shared_ptr<Clock> clock_;
+    // Made at the first picture; its jobs hold what they read, and it runs
+    // those left before it goes.
+    std::unique_ptr<Worker> decoder_;
     QHash<QString, std::shared_ptr<Entry>> entries_;
     std::unique_ptr<TimerHandle> timer_;
     bool running_ = true;
