@@ -70,8 +70,8 @@ class LocalTunnelProxy::Hub final : public QObject {
 public:
     class Connection;
 
-    Hub(std::unique_ptr<InstagramTunnel> tunnel, QByteArray expected)
-        : tunnel_(std::move(tunnel)), expected_(std::move(expected)) {
+    Hub(std::unique_ptr<InstagramTunnel> tunnel, QByteArray expected, std::shared_ptr<Clock> clock)
+        : tunnel_(std::move(tunnel)), expected_(std::move(expected)), clock_(std::move(clock)) {
         connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
     }
     ~Hub() override { close(); }
@@ -85,13 +85,16 @@ public:
     InstagramTunnel& tunnel() { return *tunnel_; }
     const QByteArray& expected() const { return expected_; }
     TaskScope& tasks() { return tasks_; }
+    Clock& clock() { return *clock_; }
 
 private:
     void accept();
+    bool makeRoom();
 
     QTcpServer server_;
     std::unique_ptr<InstagramTunnel> tunnel_;
     QByteArray expected_;  // the whole "Basic ..." value
+    std::shared_ptr<Clock> clock_;
     std::vector<QPointer<Connection>> connections_;
     bool closed_ = false;
     TaskScope tasks_;
@@ -106,12 +109,16 @@ public:
         connect(client_, &QAbstractSocket::readyRead, this, [this] { clientReadable(); });
         connect(client_, &QAbstractSocket::bytesWritten, this, [this] { pump(stream_.get(), client_); });
         connect(client_, &QAbstractSocket::disconnected, this, [this] { sideClosed(client_, stream_.get()); });
+        headTimer_ = hub_.clock().startTimer(kHeadDeadline, [this] {
+            if (state_ == State::head) refuse(answer("408 Request Timeout"));
+        });
         clientReadable();
     }
 
     ~Connection() override { stop(); }
 
     bool ended() const { return state_ == State::ended; }
+    bool awaitingHead() const { return state_ == State::head; }
 
     // Drops both sides at once; the connection goes on the next turn.
     void end() {
@@ -125,6 +132,8 @@ private:
 
     void stop() {
         state_ = State::ended;
+        headTimer_.reset();
+        idleTimer_.reset();
         client_->disconnect(this);
         client_->abort();
         if (stream_) {
@@ -162,6 +171,7 @@ private:
     }
 
     void headDone() {
+        headTimer_.reset();
         const QList<QByteArray> parts = requestLine_.split(' ');
         if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.")) return refuse(answer("400 Bad Request"));
         if (!sameBytes(authorization_, hub_.expected()))
@@ -199,6 +209,8 @@ private:
         stream_->setParent(nullptr);
         stream_->setReadBufferSize(kRelayWindow);
         state_ = State::relaying;
+        touch();
+        watchIdle(kRelayIdle);
         connect(stream_.get(), &QAbstractSocket::readyRead, this, [this] { pump(stream_.get(), client_); });
         connect(stream_.get(), &QAbstractSocket::bytesWritten, this, [this] { pump(client_, stream_.get()); });
         connect(stream_.get(), &QAbstractSocket::disconnected, this, [this] { sideClosed(stream_.get(), client_); });
@@ -217,7 +229,21 @@ private:
             const QByteArray chunk = from->read(std::min(from->bytesAvailable(), kRelayChunk));
             if (chunk.isEmpty()) break;
             to->write(chunk);
+            touch();
         }
+    }
+
+    void touch() { lastActivity_ = hub_.clock().now(); }
+
+    // Ends the relay once nothing went either way for kRelayIdle.
+    void watchIdle(std::chrono::milliseconds in) {
+        idleTimer_ = hub_.clock().startTimer(in, [this] {
+            if (state_ != State::relaying) return;
+            // A clock set back counts as no time gone.
+            const std::chrono::milliseconds quiet(std::max<qint64>(0, lastActivity_.msecsTo(hub_.clock().now())));
+            if (quiet >= kRelayIdle) return end();
+            watchIdle(std::chrono::milliseconds(kRelayIdle) - quiet);
+        });
     }
 
     // One side is gone: the other gets what is left, then closes.
@@ -230,6 +256,7 @@ private:
         other->disconnect(this);
         gone->disconnect(this);
         connect(other, &QAbstractSocket::bytesWritten, this, [this, other] {
+            touch();
             if (other->bytesToWrite() == 0) end();
         });
         connect(other, &QAbstractSocket::disconnected, this, [this] { end(); });
@@ -238,6 +265,8 @@ private:
     void refuse(const QByteArray& reply) {
         if (state_ == State::ended) return;
         state_ = State::ended;
+        headTimer_.reset();
+        idleTimer_.reset();
         if (stream_) stream_->abort();
         client_->disconnect(this);
         client_->write(reply);
@@ -254,18 +283,32 @@ private:
     QByteArray requestLine_;
     QByteArray authorization_;
     qsizetype headBytes_ = 0;
+    std::unique_ptr<TimerHandle> headTimer_;
+    std::unique_ptr<TimerHandle> idleTimer_;
+    QDateTime lastActivity_;
 };
 
 void LocalTunnelProxy::Hub::accept() {
     while (QTcpSocket* client = server_.nextPendingConnection()) {
-        if (closed_) {
+        if (closed_ || !makeRoom()) {
             client->abort();
             client->deleteLater();
             continue;
         }
-        std::erase_if(connections_, [](const QPointer<Connection>& c) { return c.isNull(); });
         connections_.emplace_back(new Connection(*this, client));
     }
+}
+
+// At the cap the oldest connection still owing its head goes for the new
+// one, so idle sockets cannot lock a client out; relays are never pushed out.
+bool LocalTunnelProxy::Hub::makeRoom() {
+    std::erase_if(connections_, [](const QPointer<Connection>& c) { return c.isNull(); });
+    if (connections() < kMaxConnections) return true;
+    const auto oldest = std::find_if(connections_.begin(), connections_.end(),
+                                     [](const QPointer<Connection>& c) { return c && c->awaitingHead(); });
+    if (oldest == connections_.end()) return false;
+    (*oldest)->end();
+    return true;
 }
 
 std::size_t LocalTunnelProxy::Hub::connections() const {
@@ -282,14 +325,15 @@ void LocalTunnelProxy::Hub::close() {
     if (tunnel_) tunnel_->close();
 }
 
-LocalTunnelProxy::LocalTunnelProxy(std::unique_ptr<InstagramTunnel> tunnel)
+LocalTunnelProxy::LocalTunnelProxy(std::unique_ptr<InstagramTunnel> tunnel, std::shared_ptr<Clock> clock)
     : user_(QStringLiteral("tolm-") + randomText(6)), password_(randomText(24)) {
     const QByteArray basic = "Basic " + (user_ + QLatin1Char(':') + password_).toUtf8().toBase64();
-    hub_ = std::make_unique<Hub>(std::move(tunnel), basic);
+    hub_ = std::make_unique<Hub>(std::move(tunnel), basic, std::move(clock));
 }
 
-std::unique_ptr<LocalTunnelProxy> LocalTunnelProxy::start(std::unique_ptr<InstagramTunnel> tunnel) {
-    std::unique_ptr<LocalTunnelProxy> proxy(new LocalTunnelProxy(std::move(tunnel)));
+std::unique_ptr<LocalTunnelProxy> LocalTunnelProxy::start(std::unique_ptr<InstagramTunnel> tunnel,
+                                                         std::shared_ptr<Clock> clock) {
+    std::unique_ptr<LocalTunnelProxy> proxy(new LocalTunnelProxy(std::move(tunnel), std::move(clock)));
     if (!proxy->hub_->listen()) {
         const QString why = proxy->hub_->listenError();
         proxy->close();

@@ -10,13 +10,22 @@
 //   - only to a host where viaInstagramTunnel holds and only to port 443;
 //     any other request, host or port gets 403 and the connection closes;
 //   - it lives as long as the login: close() (also on destruction) ends it.
+//
+// So that idle sockets cannot take every file descriptor of the process, it
+// holds at most kMaxConnections at once (a new one pushes out the oldest that
+// has not sent its head yet, else it is refused), a head must come whole
+// within kHeadDeadline (else 408 and close), and a relay that carries nothing
+// either way for kRelayIdle ends.
 
 #include "data/bridge_logins.h"
 #include "data/bridges/instagram_tunnel.h"
 
+#include "base/clock.h"
+
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,8 +39,16 @@ public:
     // The proxy listening on a free loopback port. When no port can be
     // bound the tunnel is closed and it fails with instagramUnavailable,
     // "instagram: no proxy on the loopback: " and the socket's error.
-    static std::unique_ptr<LocalTunnelProxy> start(std::unique_ptr<InstagramTunnel> tunnel);
+    // Its deadlines run on clock.
+    static std::unique_ptr<LocalTunnelProxy> start(std::unique_ptr<InstagramTunnel> tunnel,
+                                                   std::shared_ptr<Clock> clock = SystemClock::shared());
     ~LocalTunnelProxy() override;
+
+    // A browser opens a handful of connections per site it loads.
+    static constexpr std::size_t kMaxConnections = 32;
+    static constexpr std::chrono::seconds kHeadDeadline{5};
+    // Longer than the keep-alive pings of a page's long-lived connections.
+    static constexpr std::chrono::seconds kRelayIdle{120};
 
     std::uint16_t port() const override;
     QString user() const override { return user_; }
@@ -46,7 +63,7 @@ public:
     class Hub;
 
 private:
-    explicit LocalTunnelProxy(std::unique_ptr<InstagramTunnel> tunnel);
+    LocalTunnelProxy(std::unique_ptr<InstagramTunnel> tunnel, std::shared_ptr<Clock> clock);
 
     QString user_;
     QString password_;

@@ -6,12 +6,15 @@
 #include "features/media/byte_cache.h"
 #include "features/media/lottie_library.h"
 #include "features/media/sticker_format.h"
+#include "widgets/boxed_image.h"
 #include "widgets/theme/theme.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -25,9 +28,26 @@ bool namesVideo(const std::optional<QString>& mime) { return mime && mime->start
 // Decoded pictures are held no larger than this on their longer side.
 constexpr int kArtSide = 256;
 
+// The decoder's allocation cap, in megabytes, for one frame.
+constexpr int kDecodeLimitMb = 64;
+// The shortest time a frame stays up.
+constexpr int kShortestStickerDelayMs = 20;
+
+// Stills and frames share them.
+constexpr int kDecodeThreads = 2;
+
+bool onUiThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+bool movesWithin(QSize stored) {
+    return stored.isValid() && !stored.isEmpty() &&
+           qint64(stored.width()) * stored.height() <= StickerArt::kMaxMovingPixels;
+}
+
 struct FirstFrame {
     QImage image;
-    bool animated = false;
+    bool moves = false;  // animated, with frames small enough to move
 };
 
 FirstFrame decodeFirst(const QByteArray& bytes) {
@@ -35,15 +55,71 @@ FirstFrame decodeFirst(const QByteArray& bytes) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(64);
+    reader.setAllocationLimit(kDecodeLimitMb);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > kArtSide || size.height() > kArtSide))
         reader.setScaledSize(size.scaled(kArtSide, kArtSide, Qt::KeepAspectRatio));
     FirstFrame out;
-    out.animated = reader.supportsAnimation() && reader.imageCount() != 1;
+    out.moves = reader.supportsAnimation() && reader.imageCount() != 1 && movesWithin(size);
     out.image = reader.read();
     return out;
 }
+
+struct MovingFrame {
+    QImage image;
+    int delayMs = 0;
+    bool stop = false;  // a still after all, or a broken file
+    bool onUi = false;
+};
+
+// Reads an animated picture's frames in order, from the start again after
+// the last, each fitted into the box it is painted in. Used by one job at a
+// time, on whichever worker thread runs it.
+class StickerFrames {
+public:
+    explicit StickerFrames(QByteArray bytes) : bytes_(std::move(bytes)) {}
+
+    MovingFrame next(QSize box) {
+        MovingFrame out;
+        out.onUi = onUiThread();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!reader_) {
+                buffer_ = std::make_unique<QBuffer>();
+                buffer_->setData(bytes_);
+                buffer_->open(QIODevice::ReadOnly);
+                reader_ = std::make_unique<QImageReader>(buffer_.get());
+                reader_->setAllocationLimit(kDecodeLimitMb);
+                inPass_ = 0;
+                // Before anything is decoded: the decoder allocates frames of this size.
+                if (!movesWithin(reader_->size())) break;
+            }
+            QImage image = reader_->canRead() ? reader_->read() : QImage();
+            if (!image.isNull()) {
+                ++inPass_;
+                const QSize target = boxedDecodeSize(image.size(), box, false);
+                out.image = target == image.size() ? std::move(image)
+                                                   : image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                out.delayMs = std::max(kShortestStickerDelayMs, reader_->nextImageDelay());
+                return out;
+            }
+            // The end: again from the start, when it moves at all.
+            const bool moves = looped_ || inPass_ >= 2;
+            reader_.reset();
+            buffer_.reset();
+            if (!moves) break;
+            looped_ = true;
+        }
+        out.stop = true;
+        return out;
+    }
+
+private:
+    QByteArray bytes_;
+    std::unique_ptr<QBuffer> buffer_;
+    std::unique_ptr<QImageReader> reader_;
+    int inPass_ = 0;
+    bool looped_ = false;
+};
 
 } // namespace
 
@@ -56,6 +132,16 @@ std::optional<QString> panelStickerFile(const Sticker& sticker) {
     return std::nullopt;
 }
 
+// An animated picture while it moves: its reader, the frame decoded for the
+// next turn, and when that turn is.
+struct StickerArt::Movie {
+    std::shared_ptr<StickerFrames> reader;
+    std::optional<MovingFrame> ready;
+    bool decoding = false;
+    qint64 nextAt = 0;
+    TaskScope tasks;  // its frames end with it
+};
+
 struct StickerArt::Entry {
     Shown shown = Shown::empty;
     bool loading = false;
@@ -67,12 +153,10 @@ struct StickerArt::Entry {
     bool held = false;
     QImage frame;
     int frameNo = -1;
-    // Animated WebP: read frame by frame while it moves.
+    qint64 nextAt = 0;  // when the Lottie animation started moving
+    // An animated GIF or WebP: its file, and its frames while it moves.
     QByteArray animatedBytes;
-    std::unique_ptr<QBuffer> buffer;
-    std::unique_ptr<QImageReader> reader;
-    int nextDelayMs = 0;
-    qint64 nextAt = 0;
+    std::unique_ptr<Movie> movie;
     QSize drawSize;
     bool painted = false;
     // The still picture in the last tint asked for.
@@ -114,10 +198,14 @@ void StickerArt::setRunning(bool running) {
     for (auto& e : entries_) {
         if (e->held && budget_) budget_->give(e->composition.get());
         e->held = false;
-        e->reader.reset();
-        e->buffer.reset();
+        e->movie.reset();
         e->painted = false;
     }
+}
+
+Worker& StickerArt::decoder() {
+    if (!decoder_) decoder_ = std::make_unique<Worker>(QStringLiteral("sticker pictures"), kDecodeThreads);
+    return *decoder_;
 }
 
 void StickerArt::startTimer() {
@@ -181,9 +269,8 @@ QCoro::Task<void> StickerArt::load(QString file, Sticker sticker) {
             }
         }
     } else {
-        static Worker decoders(QStringLiteral("sticker pictures"), 2);
         const QByteArray data = *bytes;
-        auto decoding = decoders.run([data] { return decodeFirst(data); });
+        auto decoding = decoder().run([data] { return decodeFirst(data); });
         const FirstFrame first = co_await tasks_.run(std::move(decoding));
         Entry& again = entryOf(file);
         if (first.image.isNull()) {
@@ -192,7 +279,7 @@ QCoro::Task<void> StickerArt::load(QString file, Sticker sticker) {
             again.picture = first.image;
             again.tinted = QImage();
             again.shown = Shown::picture;
-            if (first.animated) again.animatedBytes = data;
+            if (first.moves) again.animatedBytes = data;
         }
     }
     Q_EMIT changed();
@@ -294,6 +381,8 @@ void StickerArt::tick() {
     if (!running_) return;
     int animating = 0;
     bool redraw = false;
+    // Those that move already keep their places.
+    int pictures = int(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->movie != nullptr; }));
     const qint64 now = clock_ ? clock_->now().toMSecsSinceEpoch() : 0;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         Entry& e = **it;
@@ -301,8 +390,8 @@ void StickerArt::tick() {
             // Not painted since the last tick: out of view, so it stops.
             if (e.held && budget_) budget_->give(e.composition.get());
             e.held = false;
-            e.reader.reset();
-            e.buffer.reset();
+            if (e.movie) --pictures;
+            e.movie.reset();
             continue;
         }
         e.painted = false;
@@ -327,35 +416,62 @@ void StickerArt::tick() {
                 redraw = true;
             }
         } else if (e.shown == Shown::picture && !e.animatedBytes.isEmpty()) {
-            if (!e.reader) {
-                e.buffer = std::make_unique<QBuffer>();
-                e.buffer->setData(e.animatedBytes);
-                e.buffer->open(QIODevice::ReadOnly);
-                e.reader = std::make_unique<QImageReader>(e.buffer.get());
-                e.reader->setAllocationLimit(64);
-                const QSize size = e.reader->size();
-                if (size.isValid() && !e.drawSize.isEmpty())
-                    e.reader->setScaledSize(size.scaled(e.drawSize.boundedTo(QSize(kArtSide, kArtSide)), Qt::KeepAspectRatio));
-                e.nextAt = now;
+            if (!e.movie) {
+                if (pictures >= kMaxMovingPictures) continue;  // its still stays
+                e.movie = std::make_unique<Movie>();
+                e.movie->reader = std::make_shared<StickerFrames>(e.animatedBytes);
+                e.movie->nextAt = now;
+                ++pictures;
             }
             ++animating;
-            if (now < e.nextAt) continue;
-            QImage next = e.reader->read();
-            if (next.isNull()) {
-                // The end: start again on the next tick.
-                e.reader.reset();
-                e.buffer.reset();
-                continue;
+            Movie& movie = *e.movie;
+            if (movie.ready && now >= movie.nextAt) {
+                e.picture = std::move(movie.ready->image);
+                e.tinted = QImage();
+                movie.nextAt = now + movie.ready->delayMs;
+                movie.ready.reset();
+                redraw = true;
             }
-            e.picture = std::move(next);
-            e.tinted = QImage();
-            e.nextAt = now + std::max(20, e.reader->nextImageDelay());
-            redraw = true;
+            decodeNext(e);
         }
     }
     moving_ = animating;
     if (redraw) Q_EMIT changed();
     if (animating == 0) timer_.reset();
+}
+
+void StickerArt::decodeNext(Entry& entry) {
+    Movie& movie = *entry.movie;
+    if (movie.decoding || movie.ready) return;
+    movie.decoding = true;
+    movie.tasks.spawn(nextFrame(&entry, &movie));
+}
+
+QCoro::Task<void> StickerArt::nextFrame(Entry* entry, Movie* movie) {
+    // The movie goes when its sticker stops: its scope then ends this at the wait.
+    const CancelToken token = movie->tasks.token();
+    const std::shared_ptr<StickerFrames> reader = movie->reader;
+    const QSize box = (entry->drawSize.isEmpty() ? QSize(kArtSide, kArtSide) : entry->drawSize)
+                          .boundedTo(QSize(kArtSide, kArtSide));
+    auto job = decoder().run([reader, box] { return reader->next(box); });
+    MovingFrame frame = co_await token.run(std::move(job));
+    movie->decoding = false;
+    if (frame.stop) {
+        // Found to be a still (or broken) after all: it stays as it is.
+        entry->animatedBytes.clear();
+        entry->movie.reset();
+        co_return;
+    }
+    ++framesDecoded_;
+    if (frame.onUi) ++framesOnUi_;
+    movie->ready = std::move(frame);
+}
+
+QImage StickerArt::picture(const Sticker& sticker) const {
+    const auto file = panelStickerFile(sticker);
+    if (!file) return {};
+    const auto it = entries_.find(*file);
+    return it == entries_.end() ? QImage() : (*it)->picture;
 }
 
 } // namespace tolm

@@ -6,6 +6,12 @@
 // animated WebP, else as its emoji, with a broken mark when the file cannot
 // be had. Animations move only while their grid is shown and painted; one
 // timer drives them all, and the animation budget caps how many move at once.
+//
+// Every picture is decoded on worker threads: the still once, and the
+// frames of an animated GIF or WebP one after another, each scaled there to
+// the size it is painted at, so a tick only swaps finished frames in. An
+// animated picture whose frames have more than kMaxMovingPixels keeps its
+// still, and no more than kMaxMovingPictures move at once.
 
 #include "base/clock.h"
 #include "base/task_scope.h"
@@ -30,6 +36,7 @@ class ByteCache;
 class ChatService;
 class LottieComposition;
 class LottieLibrary;
+class Worker;
 struct Theme;
 
 // The image in one colour, its alpha kept (source-in).
@@ -69,6 +76,17 @@ public:
 
     static constexpr std::chrono::milliseconds kFrame{33};
     static constexpr int kMaxFrames = 120;  // of an animated WebP, at the painted size
+    // Decoding costs by the stored frame, whatever size it is painted at:
+    // four times a standard sticker's.
+    static constexpr qint64 kMaxMovingPixels = qint64(1024) * 1024;
+    // As many as the GIFs that play at once in the message rows.
+    static constexpr int kMaxMovingPictures = 8;
+
+    // The picture on show: its still or the frame of the moment; null while none.
+    QImage picture(const Sticker& sticker) const;
+    // Frames of animated pictures decoded since the start, and how many of them on the UI thread.
+    int framesDecoded() const { return framesDecoded_; }
+    int framesDecodedOnUiThread() const { return framesOnUi_; }
 
 Q_SIGNALS:
     // Something to repaint: a load ended or frames moved.
@@ -76,20 +94,30 @@ Q_SIGNALS:
 
 private:
     struct Entry;
+    struct Movie;
     Entry& entryOf(const QString& file);
     QCoro::Task<void> load(QString file, Sticker sticker);
     void startTimer();
+    Worker& decoder();
+    // Asks the worker for the movie's next frame, unless one is on its way or waiting.
+    void decodeNext(Entry& entry);
+    QCoro::Task<void> nextFrame(Entry* entry, Movie* movie);
 
     std::shared_ptr<ChatService> service_;
     std::shared_ptr<ByteCache> cache_;
     std::shared_ptr<LottieLibrary> library_;
     std::shared_ptr<AnimationBudget> budget_;
     std::shared_ptr<Clock> clock_;
+    // Made at the first picture; its jobs hold what they read, and it runs
+    // those left before it goes.
+    std::unique_ptr<Worker> decoder_;
     QHash<QString, std::shared_ptr<Entry>> entries_;
     std::unique_ptr<TimerHandle> timer_;
     bool running_ = true;
     bool animate_ = true;
     int moving_ = 0;
+    int framesDecoded_ = 0;
+    int framesOnUi_ = 0;
     TaskScope tasks_;
 };
 

@@ -1,12 +1,15 @@
 // The loopback proxy of the Instagram web login: CONNECT with its per-run
 // credential to the tunnel's hosts on 443, relayed to a loopback TLS site;
-// everything else refused and closed; close() ends it all.
+// everything else refused and closed; close() ends it all; idle sockets
+// cannot pile up.
 #include "data/bridges/local_tunnel_proxy.h"
 
 #include "data/bridges/instagram_tunnel_rig.h"
 #include "data/chat_exception.h"
+#include "support/fake_clock.h"
 #include "support/run_task.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 
 #include <gtest/gtest.h>
@@ -32,8 +35,9 @@ QByteArray statusOf(const QByteArray& answerHead) {
 struct Rig {
     LoopbackTlsSite site;
     std::shared_ptr<DirectTunnel::State> tunnel = std::make_shared<DirectTunnel::State>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     std::unique_ptr<LocalTunnelProxy> proxy =
-        LocalTunnelProxy::start(std::make_unique<DirectTunnel>(site.port(), tunnel));
+        LocalTunnelProxy::start(std::make_unique<DirectTunnel>(site.port(), tunnel), clock);
     QByteArray auth() const { return basicAuthorization(proxy->user(), proxy->password()); }
 };
 
@@ -164,6 +168,128 @@ TEST(LocalTunnelProxyTest, DroppingTheProxyClosesItToo) {
     rig.proxy.reset();
     EXPECT_TRUE(rig.tunnel->closed);
     EXPECT_TRUE(relaying.closedByProxy());
+}
+
+// Open sockets that never speak, one after another, as a local program could.
+std::vector<std::unique_ptr<QTcpSocket>> openIdle(std::uint16_t port, int count, const LocalTunnelProxy& proxy,
+                                                  std::size_t& mostOpen) {
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        socket->waitForConnected(2000);
+        sockets.push_back(std::move(socket));
+        // The proxy takes it before the next one comes.
+        QCoreApplication::processEvents();
+        mostOpen = std::max(mostOpen, proxy.connections());
+    }
+    return sockets;
+}
+
+std::size_t stillConnected(const std::vector<std::unique_ptr<QTcpSocket>>& sockets) {
+    return std::size_t(std::count_if(sockets.begin(), sockets.end(), [](const auto& s) {
+        return s->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
+TEST(LocalTunnelProxyTest, IdleConnectionsBeyondTheCapArePushedOutAndAClientStillGetsThrough) {
+    Rig rig;
+    std::size_t mostOpen = 0;
+    const auto idle = openIdle(rig.proxy->port(), 200, *rig.proxy, mostOpen);
+    EXPECT_LE(mostOpen, LocalTunnelProxy::kMaxConnections);
+    EXPECT_TRUE(test::spinUntil([&] { return stillConnected(idle) == LocalTunnelProxy::kMaxConnections; }))
+        << stillConnected(idle) << " still open";
+    EXPECT_EQ(rig.proxy->connections(), LocalTunnelProxy::kMaxConnections);
+    // The newest stayed: the ones pushed out are the oldest.
+    EXPECT_EQ(idle.back()->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(idle.front()->state(), QAbstractSocket::UnconnectedState);
+
+    ProxyClient client(rig.proxy->port());
+    ASSERT_EQ(statusOf(client.ask(connectHead("www.instagram.com:443", rig.auth()))),
+              "HTTP/1.1 200 Connection established");
+    ASSERT_TRUE(client.startTls(QStringLiteral("www.instagram.com")));
+    EXPECT_LE(rig.proxy->connections(), LocalTunnelProxy::kMaxConnections);
+
+    // The idle ones run out of time; the relay goes on.
+    rig.clock->advance(LocalTunnelProxy::kHeadDeadline);
+    EXPECT_TRUE(test::spinUntil([&] { return stillConnected(idle) == 0; }));
+    EXPECT_TRUE(test::spinUntil([&] { return rig.proxy->connections() == 1; }));
+    EXPECT_EQ(client.echo("still here"), "still here");
+}
+
+TEST(LocalTunnelProxyTest, AtTheCapOfRelaysANewConnectionIsRefusedAndNoRelayIsPushedOut) {
+    Rig rig;
+    std::vector<std::unique_ptr<ProxyClient>> relays;
+    for (std::size_t i = 0; i < LocalTunnelProxy::kMaxConnections; ++i) {
+        relays.push_back(std::make_unique<ProxyClient>(rig.proxy->port()));
+        ASSERT_EQ(statusOf(relays.back()->ask(connectHead("www.instagram.com:443", rig.auth()))),
+                  "HTTP/1.1 200 Connection established");
+    }
+    ProxyClient late(rig.proxy->port());
+    EXPECT_TRUE(late.closedByProxy());
+    EXPECT_EQ(rig.proxy->connections(), LocalTunnelProxy::kMaxConnections);
+    for (const auto& relay : relays) EXPECT_EQ(relay->socket().state(), QAbstractSocket::ConnectedState);
+    // One leaves: there is room again.
+    relays.front()->socket().disconnectFromHost();
+    ASSERT_TRUE(test::spinUntil([&] { return rig.proxy->connections() < LocalTunnelProxy::kMaxConnections; }));
+    ProxyClient next(rig.proxy->port());
+    EXPECT_EQ(statusOf(next.ask(connectHead("www.instagram.com:443", rig.auth()))),
+              "HTTP/1.1 200 Connection established");
+}
+
+TEST(LocalTunnelProxyTest, AHeadThatDoesNotComeWithinItsDeadlineIsAnsweredWithATimeoutAndClosed) {
+    Rig rig;
+    const std::vector<QByteArray> table = {
+        {},
+        "CONNECT www.instagram.com:443 HTTP/1.1\r\n",
+        "CONNECT www.instagram.com:443 HTTP/1.1\r\nProxy-Authorization: " + rig.auth() + "\r\n",
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (const QByteArray& part : table) {
+        slow.push_back(std::make_unique<QTcpSocket>());
+        slow.back()->connectToHost(QHostAddress::LocalHost, rig.proxy->port());
+        ASSERT_TRUE(slow.back()->waitForConnected(2000));
+        slow.back()->write(part);
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return rig.proxy->connections() == table.size(); }));
+    rig.clock->advance(LocalTunnelProxy::kHeadDeadline - std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.proxy->connections(), table.size()) << "not before the deadline";
+    EXPECT_EQ(stillConnected(slow), table.size());
+
+    rig.clock->advance(std::chrono::milliseconds(1));
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+        QByteArray got;
+        EXPECT_TRUE(test::spinUntil([&] {
+            got += slow[i]->readAll();
+            return slow[i]->state() == QAbstractSocket::UnconnectedState;
+        })) << i;
+        got += slow[i]->readAll();
+        EXPECT_EQ(statusOf(got), "HTTP/1.1 408 Request Timeout") << i;
+    }
+    EXPECT_EQ(rig.proxy->connections(), 0u);
+    EXPECT_TRUE(rig.tunnel->asked.empty());
+}
+
+TEST(LocalTunnelProxyTest, ARelayThatCarriesNothingForItsIdleLimitEnds) {
+    Rig rig;
+    ProxyClient client(rig.proxy->port());
+    ASSERT_EQ(statusOf(client.ask(connectHead("www.instagram.com:443", rig.auth()))),
+              "HTTP/1.1 200 Connection established");
+    ASSERT_TRUE(client.startTls(QStringLiteral("www.instagram.com")));
+    // Traffic halfway through puts the limit off.
+    rig.clock->advance(LocalTunnelProxy::kRelayIdle / 2);
+    ASSERT_EQ(client.echo("ping"), "ping");
+    rig.clock->advance(LocalTunnelProxy::kRelayIdle / 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(client.socket().state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(client.echo("pong"), "pong");
+    EXPECT_EQ(rig.proxy->connections(), 1u);
+
+    rig.clock->advance(LocalTunnelProxy::kRelayIdle);
+    EXPECT_TRUE(client.closedByProxy());
+    EXPECT_TRUE(test::spinUntil([&] { return rig.site.open() == 0; }));
+    EXPECT_EQ(rig.proxy->connections(), 0u);
 }
 
 // The whole way: proxy, the tunnel's upgrade at a loopback chat host, the site.
