@@ -38,6 +38,9 @@ inline constexpr const char* roomEncrypted = "m.room.encrypted";
 inline constexpr const char* roomRedaction = "m.room.redaction";
 inline constexpr const char* reaction = "m.reaction";
 inline constexpr const char* sticker = "m.sticker";
+// a poll's start, under its unstable name and its stable one
+inline constexpr const char* pollStart = "org.matrix.msc3381.poll.start";
+inline constexpr const char* pollStartStable = "m.poll.start";
 // a bridge's report of what became of a message it carried
 inline constexpr const char* messageSendStatus = "com.beeper.message_send_status";
 

@@ -35,7 +35,7 @@ inline constexpr int kMaxNestedText = 2 * 1024 * 1024;
 // tags keep none. The parser checks each attribute against all before it on
 // its tag, so distinct attributes would cost quadratic time.
 inline constexpr const char* kReadAttributes[] = {"href", "src", "alt", "start", "data-mx-spoiler",
-                                                  "data-mx-emoticon", "color", "face", "size"};
+                                                  "data-mx-emoticon", "color", "face", "size", "data-mx-color"};
 // Attributes kept in the whole body.
 inline constexpr int kMaxAttributes = 2048;
 

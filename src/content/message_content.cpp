@@ -269,12 +269,31 @@ std::optional<QString> formattedHtmlOf(const Json& content) {
     std::optional<Json> holder;
     const Json& c = unwrapped(content, holder);
     const QString msgtype = msgtypeOf(c);
-    if (msgtype != QLatin1String("m.text") && msgtype != QLatin1String("m.notice")) return std::nullopt;
+    if (msgtype != QLatin1String("m.text") && msgtype != QLatin1String("m.notice") &&
+        msgtype != QLatin1String("m.emote"))
+        return std::nullopt;
     if (json::text(c, "format") != QString(kHtmlFormat)) return std::nullopt;
     if (json::member(c, "com.vantor.contact")) return std::nullopt;
     const auto html = json::text(c, "formatted_body");
     if (!html || isBlank(*html)) return std::nullopt;
     return html;
+}
+
+bool isEmote(const Json& content) { return json::text(content, "msgtype") == QStringLiteral("m.emote"); }
+
+std::optional<QString> extensibleText(const Json& content) {
+    if (auto text = json::text(content, "org.matrix.msc1767.text"); text && !text->isEmpty()) return text;
+    for (const char* key : {"org.matrix.msc1767.message", "m.text"}) {
+        const Json* parts = json::member(content, key);
+        if (!parts || !parts->is_array()) continue;
+        for (const Json& part : *parts) {
+            if (!part.is_object()) continue;
+            const auto mime = json::text(part, "mimetype");
+            if (mime && *mime != QLatin1String("text/plain")) continue;
+            if (auto text = json::text(part, "body"); text && !text->isEmpty()) return text;
+        }
+    }
+    return std::nullopt;
 }
 
 QString messageBody(const QString& type, const Json& content) {
@@ -283,6 +302,8 @@ QString messageBody(const QString& type, const Json& content) {
     if (auto contact = SharedContact::of(c)) return contactBody(*contact);
     const auto body = json::text(c, "body");
     if (body && !body->isEmpty()) return *body;
+    // Events of newer kinds (a poll) carry their text fallback there.
+    if (auto text = extensibleText(c)) return *text;
     return QStringLiteral("Unknown message format of type \"") + type + QLatin1Char('"');
 }
 

@@ -82,7 +82,11 @@ bool kindHasFile(MessageKind kind);
 QString captionOf(const nlohmann::json& content);
 std::optional<QString> captionHtmlOf(const nlohmann::json& content);
 std::optional<QString> formattedHtmlOf(const nlohmann::json& content);
+// The body; without one, the plain text fallback of an extensible event
+// ("org.matrix.msc1767.text", or the text/plain part of its message).
 QString messageBody(const QString& type, const nlohmann::json& content);
+std::optional<QString> extensibleText(const nlohmann::json& content);
+bool isEmote(const nlohmann::json& content);
 QString textWithoutReply(const QString& type, const nlohmann::json& content);
 QString announcedText(const QString& type, const nlohmann::json& content, MessageKind kind);
 bool sentSilently(const nlohmann::json& content);

@@ -28,6 +28,11 @@ std::vector<TextRun> messageRuns(const QString& body, const std::optional<QStrin
     return linkifyText(body, rules);
 }
 
+QString formattedPlainText(const QString& body, const std::optional<QString>& richText) {
+    if (!richText) return body;
+    return copiedText(textBlocks(messageRuns(body, richText, LinkRules{})), 0, std::nullopt, false);
+}
+
 QString drawnText(const std::vector<TextBlock>& blocks) {
     QString out;
     for (size_t b = 0; b < blocks.size(); ++b) {

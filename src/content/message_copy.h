@@ -17,6 +17,9 @@ QString drawnText(const std::vector<TextBlock>& blocks);
 QString copiedText(const std::vector<TextBlock>& blocks, int start = 0, std::optional<int> end = std::nullopt,
                    bool expand = true);
 QString messageCopyText(const QString& body, const std::optional<QString>& richText, LinkRules rules);
+// The words a formatted body shows, without its markup (custom emoji by alt
+// text, links as shown); the body when there is no formatted one.
+QString formattedPlainText(const QString& body, const std::optional<QString>& richText);
 // One line of no more than 64 units before the ellipsis.
 QString copyReplyPreview(const QString& text);
 

@@ -242,7 +242,7 @@ private:
     bool full_ = false;
 };
 
-enum class Exit { none, block, code, quote, list, item, cell };
+enum class Exit { none, block, code, quote, list, item, cell, row };
 
 struct Frame {
     const GumboNode* node;
@@ -329,6 +329,13 @@ private:
         if (isDropped(tag)) return false;
         if (depth > kMaxHtmlDepth) return true;  // too deep: content only
         if (html::hasAttribute(f.node, "data-mx-spoiler")) f.style.spoiler = true;
+        if (tag == QLatin1String("font") || tag == QLatin1String("span")) {
+            // The colours formatted bodies may give; "color" only on font, as older clients write it.
+            auto color = hexColorOf(html::attribute(f.node, "data-mx-color").value_or(QString()));
+            if (!color && tag == QLatin1String("font"))
+                color = hexColorOf(html::attribute(f.node, "color").value_or(QString()));
+            if (color) f.style.color = color;
+        }
         const bool inListOrQuote = !lists_.empty() || writer_.quoteDepth > 0;
         if (tag == QLatin1String("b") || tag == QLatin1String("strong")) {
             f.style.bold = true;
@@ -353,7 +360,11 @@ private:
                    tag[1] <= QLatin1Char('6')) {
             f.style.bold = true;
             block(f, inListOrQuote ? 1 : 2);
-        } else if (tag == QLatin1String("div") || tag == QLatin1String("tr") || tag == QLatin1String("section") ||
+        } else if (tag == QLatin1String("tr")) {
+            block(f, 1);
+            f.exit = Exit::row;
+            cellsInRow_.push_back(0);
+        } else if (tag == QLatin1String("div") || tag == QLatin1String("section") ||
                    tag == QLatin1String("article") || tag == QLatin1String("header") ||
                    tag == QLatin1String("footer")) {
             block(f, 1);
@@ -387,6 +398,9 @@ private:
             writer_.prefix = QString(std::max(indent, 0) * 3, QLatin1Char(' ')) + marker;
             f.exit = Exit::item;
         } else if (tag == QLatin1String("td") || tag == QLatin1String("th")) {
+            // Cells of a row stand apart, so the row reads as its cells.
+            if (!cellsInRow_.empty() && cellsInRow_.back()++ > 0) writer_.writeText(QStringLiteral(" | "), RunStyle{});
+            if (tag == QLatin1String("th")) f.style.bold = true;
             f.exit = Exit::cell;
         }
         return true;
@@ -423,7 +437,11 @@ private:
             writer_.askBreaks(1);
             break;
         case Exit::cell:
-            writer_.writeText(QStringLiteral(" "), f.style);
+            writer_.writeText(QStringLiteral(" "), RunStyle{});
+            break;
+        case Exit::row:
+            cellsInRow_.pop_back();
+            writer_.askBreaks(f.breaks);
             break;
         }
     }
@@ -443,6 +461,7 @@ private:
 
     RunWriter writer_;
     std::vector<ListState> lists_;
+    std::vector<int> cellsInRow_;  // cells written so far in each open table row
     int shownEmoji_ = 0;
 };
 
@@ -469,6 +488,7 @@ QString RunStyle::toString() const {
     if (spoiler) parts << QStringLiteral("spoiler");
     if (link) parts << QStringLiteral("link: ") + link->toString();
     if (emoji) parts << QStringLiteral("emoji: ") + emoji->address;
+    if (color) parts << QStringLiteral("color: #%1").arg(*color, 6, 16, QLatin1Char('0'));
     return QStringLiteral("RunStyle(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
@@ -483,6 +503,22 @@ QString TextBlock::toString() const {
     for (const auto& r : runs) parts << r.toString();
     return QStringLiteral("TextBlock(") + (quote ? QStringLiteral("quote, ") : QString()) +
            parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+std::optional<unsigned> hexColorOf(const QString& text) {
+    const QString t = trimmedText(text);
+    if (t.size() != 7 || t[0] != QLatin1Char('#')) return std::nullopt;
+    unsigned value = 0;
+    for (int i = 1; i < 7; ++i) {
+        const char16_t u = t[i].unicode();
+        unsigned digit = 0;
+        if (u >= '0' && u <= '9') digit = u - '0';
+        else if (u >= 'a' && u <= 'f') digit = u - 'a' + 10;
+        else if (u >= 'A' && u <= 'F') digit = u - 'A' + 10;
+        else return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return value;
 }
 
 std::optional<QUrl> safeLinkOf(const QString& href) {

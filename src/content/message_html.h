@@ -24,6 +24,9 @@ struct RunStyle {
     bool spoiler = false;
     std::optional<QUrl> link;
     std::optional<InlineEmoji> emoji;
+    // A colour the sender gave the words (0xRRGGBB), drawn where no link
+    // colour takes its place.
+    std::optional<unsigned> color;
 
     bool operator==(const RunStyle&) const = default;
     bool isPlain() const { return *this == RunStyle{}; }
@@ -65,6 +68,9 @@ std::vector<TextRun> parseMessageHtml(const QString& html, LinkRules links = {})
 std::optional<std::vector<TextRun>> parseWholeMessageHtml(const QString& html, LinkRules links = {});
 std::vector<TextRun> linkifyText(const QString& text, LinkRules rules = {});
 std::vector<TextBlock> textBlocks(const std::vector<TextRun>& runs);
+
+// A colour written "#RRGGBB" (as formatted bodies give one), as 0xRRGGBB.
+std::optional<unsigned> hexColorOf(const QString& text);
 
 // The link of an href: http(s) with a host, or mailto with an address.
 std::optional<QUrl> safeLinkOf(const QString& href);

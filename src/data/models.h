@@ -221,6 +221,7 @@ struct ChatMessage {
     std::optional<ReplyPreview> replyTo;
     std::vector<Reaction> reactions;
     std::optional<QString> html;
+    bool emote = false;  // an action in the third person: shown after the sender's name
     std::optional<UpdateAnnouncement> update;
     bool asLine = false;
     std::optional<TelegramService> service;

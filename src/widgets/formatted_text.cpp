@@ -343,6 +343,7 @@ void FormattedText::build() {
             if (rs.strike) f.setFontStrikeOut(true);
             if (rs.underline || (rs.link && st.underlineLinks)) f.setFontUnderline(true);
             if (rs.link) f.setForeground(st.link);
+            else if (rs.color) f.setForeground(QColor::fromRgb(*rs.color));
             if (!f.isEmpty()) formats.push_back({s, e - s, f});
             if (rs.emoji && !b.emoji.empty()) {
                 const QFont font = runFont(st.font, rs, st.codeFamilies);
@@ -390,7 +391,9 @@ void FormattedText::layoutBlock(Block& b, qreal width) const {
     b.decorations.clear();
     for (const Span& s : b.spans) {
         if (s.end <= s.start) continue;
-        const std::optional<QColor> color = s.run->style.link ? std::optional(st.link) : std::nullopt;
+        const std::optional<QColor> color = s.run->style.link    ? std::optional(st.link)
+                                             : s.run->style.color ? std::optional(QColor::fromRgb(*s.run->style.color))
+                                                                  : std::nullopt;
         for (QGlyphRun& run : l.glyphRuns(s.start, s.end - s.start)) b.glyphs.emplace_back(std::move(run), color);
         const RunStyle& rs = s.run->style;
         const bool under = rs.underline || (rs.link && st.underlineLinks);

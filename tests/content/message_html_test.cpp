@@ -70,6 +70,38 @@ TEST(ParseMessageHtml, BlocksQuotesAndLists) {
               QStringLiteral("hi"));
 }
 
+TEST(ParseMessageHtml, OnlyHexColoursOfFontAndSpanAreKept) {
+    struct Case {
+        const char* html;
+        std::optional<unsigned> color;  // of the word "w"
+    };
+    const Case cases[] = {
+        {"<font data-mx-color=\"#FF8000\">w</font>", 0xFF8000u},
+        {"<span data-mx-color=\"#00ff00\">w</span>", 0x00FF00u},
+        {"<font color=\"#0000ff\">w</font>", 0x0000FFu},
+        {"<font data-mx-color=\"#123456\" color=\"#654321\">w</font>", 0x123456u},
+        {"<span color=\"#0000ff\">w</span>", std::nullopt},
+        {"<font data-mx-color=\"red\">w</font>", std::nullopt},
+        {"<font data-mx-color=\"#fff\">w</font>", std::nullopt},
+        {"<font data-mx-color=\"#12345g\">w</font>", std::nullopt},
+        {"<font data-mx-color=\"#1234567\">w</font>", std::nullopt},
+        {"<p data-mx-color=\"#ff0000\">w</p>", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto runs = parseMessageHtml(QString::fromLatin1(c.html));
+        ASSERT_EQ(runs.size(), 1u) << c.html;
+        EXPECT_EQ(runs[0].style.color, c.color) << c.html;
+    }
+}
+
+TEST(ParseMessageHtml, TableRowsReadAsTheirCells) {
+    const auto runs = parseMessageHtml(QStringLiteral(
+        "<table><tr><th>City</th><th>Team</th></tr><tr><td>New York</td><td><b>Mets</b></td></tr>"
+        "<tr><td></td><td>x</td></tr></table>after"));
+    EXPECT_EQ(textOf(runs), QStringLiteral("City | Team\nNew York | Mets\n| x\nafter"));
+    EXPECT_EQ(runs[0], (TextRun{QStringLiteral("City"), style({"bold"})}));
+}
+
 TEST(ParseMessageHtml, OnlySafeLinksSurvive) {
     const auto tg = parseMessageHtml(QStringLiteral("<a href=\"tg://resolve?domain=x\">t</a>"));
     ASSERT_EQ(tg.size(), 1u);

@@ -1212,25 +1212,7 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
         reading.bridge = bridge;
         reading.kind = mapper.kind(*event);
         reading.isMine = mapper.isMine(event->senderId());
-        const auto& content = event->shownContent();
-        switch (reading.kind) {
-        case MessageKind::text:
-            reading.text = maskSpoilers(plainTextOf(*event, true, true), formattedHtmlOf(content));
-            break;
-        case MessageKind::telegramService:
-        case MessageKind::encrypted:
-        case MessageKind::location:
-            break;
-        case MessageKind::other:
-            if (event->type() == kMessage) reading.text = mx::jsonText(content, "body");
-            break;
-        case MessageKind::sticker:
-            reading.text = mx::jsonText(content, "body");
-            break;
-        default:
-            reading.text = captionOf(content);
-            break;
-        }
+        reading.text = listTextOf(*event, reading.kind);
         kept = std::move(reading);
     }
     LastMessage last;

@@ -4,6 +4,7 @@
 #include "base/json_read.h"
 #include "content/link_preview.h"
 #include "content/message_content.h"
+#include "content/message_copy.h"
 #include "content/shared_contact.h"
 #include "content/spoiler_text.h"
 #include "data/matrix/core.h"
@@ -282,6 +283,7 @@ QString libraryBody(const mx::Event& event) {
     if (event.redacted()) return QStringLiteral("Redacted");
     QString body = event.body();
     if (!body.isEmpty()) return body;
+    if (auto text = extensibleText(event.content())) return *text;
     return QStringLiteral("Unknown message format of type \"") + event.type() + QLatin1Char('"');
 }
 
@@ -317,12 +319,49 @@ QString shownTextOf(const mx::Event& shown, MessageKind kind) {
     }
 }
 
+QString listTextOf(const mx::Event& event, MessageKind kind) {
+    const Json& content = event.shownContent();
+    switch (kind) {
+    case MessageKind::text: {
+        // A formatted message reads as its words, not as the source it was written in.
+        const auto html = formattedHtmlOf(content);
+        const QString plain = plainTextOf(event, true, true);
+        return maskSpoilers(html ? formattedPlainText(plain, html) : plain, html);
+    }
+    case MessageKind::telegramService: case MessageKind::encrypted: case MessageKind::location:
+        return QString();
+    case MessageKind::other:
+        if (event.type() == kMessageEvent) return json::text(content, "body").value_or(QString());
+        if (isPollStart(event)) return extensibleText(content).value_or(QString());
+        return QString();
+    case MessageKind::sticker:
+        return json::text(content, "body").value_or(QString());
+    default: {
+        const QString caption = captionOf(content);
+        if (const auto html = captionHtmlOf(content)) return formattedPlainText(caption, html);
+        return caption;
+    }
+    }
+}
+
 std::optional<std::int64_t> roundedIntOf(const Json* map, const char* key) {
     if (!map) return std::nullopt;
     const auto n = json::number(*map, key);
     if (!n || !std::isfinite(*n) || std::fabs(*n) > 9.0e18) return std::nullopt;
     return std::int64_t(std::llround(*n));
 }
+
+namespace {
+
+std::optional<Venue> placeNameOf(const Json& content) {
+    for (const char* key : {"m.location", "org.matrix.msc3488.location"}) {
+        const auto description = json::text(objectAt(content, key), "description");
+        if (description && !description->trimmed().isEmpty()) return Venue{oneLine(*description, 256), QString()};
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 bool isSpoiler(const Json& content) {
     if (json::isTrue(content, "page.codeberg.everypizza.msc4193.spoiler")) return true;
@@ -389,7 +428,13 @@ bool isCallInvite(const mx::Event& event) {
     return json::text(content, "call_id").has_value();
 }
 
-bool isShownEvent(const mx::Event& event) { return isMessageEvent(event) || isCallInvite(event); }
+bool isPollStart(const mx::Event& event) {
+    const QString& type = event.type();
+    return !event.redacted() && (type == QLatin1String(mx::event_type::pollStart) ||
+                                 type == QLatin1String(mx::event_type::pollStartStable));
+}
+
+bool isShownEvent(const mx::Event& event) { return isMessageEvent(event) || isCallInvite(event) || isPollStart(event); }
 
 // --- The mapper ---------------------------------------------------------------------------
 
@@ -494,7 +539,12 @@ std::optional<ReplyPreview> MessageMapper::replyPreview(const mx::Event& event, 
     const MessageKind repliedKind = kind(*shownReplied);
     ReplyPreview preview;
     preview.text = shownTextOf(*shownReplied, repliedKind);
-    if (repliedKind == MessageKind::text) preview.text = maskSpoilers(preview.text, formattedHtmlOf(shownReplied->content()));
+    if (repliedKind == MessageKind::text) {
+        // The quote reads the words of a formatted original, not its source.
+        const auto html = formattedHtmlOf(shownReplied->content());
+        if (html) preview.text = formattedPlainText(preview.text, html);
+        preview.text = maskSpoilers(preview.text, html);
+    }
     if (repliedKind == MessageKind::telegramService) preview.service = service(*shownReplied);
     if (isPortalOf(ChatNetwork::telegram)) preview.quote = fieldReaders().quote(event.shownContent());
     preview.eventId = id;
@@ -586,6 +636,7 @@ ChatMessagePtr MessageMapper::message(const mx::EventPtr& eventPtr, const Timeli
     m->text = shownTextOf(shown, kind);
     if (kind == MessageKind::text) {
         m->html = formattedHtmlOf(content);
+        m->emote = isEmote(content);
         m->update = readers.update(sender, content);
     } else if (kindHasFile(kind) && kind != MessageKind::sticker) {
         m->html = captionHtmlOf(content);
@@ -641,6 +692,11 @@ ChatMessagePtr MessageMapper::message(const mx::EventPtr& eventPtr, const Timeli
         if (auto geo = json::text(content, "geo_uri"); geo && geo->startsWith(QLatin1String("geo:"))) m->geoUri = geo;
         m->venue = readers.venue(content);
         m->isLive = json::isTrue(content, "com.vantor.live");
+        if (!m->venue) {
+            // Other clients name the place in the location block and describe it in the body.
+            m->venue = placeNameOf(content);
+            m->text = json::text(content, "body").value_or(QString());
+        }
     }
     if (kind == MessageKind::text) m->contact = SharedContact::of(content);
     if (kind == MessageKind::sticker) m->sticker = stickerRefOf(content);

@@ -263,6 +263,8 @@ QString plainTextOf(const mx::Event& event, bool hideReply, bool hideEdit = fals
 QString textOf(const mx::Event& event);
 // The text a message shows for its kind (captions for media, empty for lines).
 QString shownTextOf(const mx::Event& shown, MessageKind kind);
+// The words the chat list shows for a chat's last message of this kind.
+QString listTextOf(const mx::Event& event, MessageKind kind);
 Attachment attachmentOf(const mx::Event& event);
 bool isSpoiler(const nlohmann::json& content);
 // A JSON number of map[key] rounded to the nearest integer; none otherwise.
@@ -272,6 +274,8 @@ std::optional<QString> reactionKeyOf(const mx::Event& event);
 // Event filters of the lists.
 bool isMessageEvent(const mx::Event& event);
 bool isCallInvite(const mx::Event& event);
+// A poll's start: shown by its text fallback.
+bool isPollStart(const mx::Event& event);
 bool isShownEvent(const mx::Event& event);
 
 // --- Read marks and deliveries of a list build ---------------------------------------

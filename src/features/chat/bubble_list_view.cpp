@@ -294,6 +294,17 @@ void BubbleListView::setPictures(PictureSource pictures, std::function<void(cons
     viewport()->update();
 }
 
+void BubbleListView::setPictureShapes(std::function<std::optional<QSize>(const QString& eventId)> shapes) {
+    pictureShapes_ = std::move(shapes);
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
+void BubbleListView::pictureShapeKnown() {
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
 void BubbleListView::setVoiceStates(VoiceStates states) {
     voice_ = std::move(states);
     viewport()->update();
@@ -581,6 +592,7 @@ RowContext BubbleListView::context() const {
     c.searchFound = searchFound_;
     c.searchText = searchText_;
     c.pictures = pictures_;
+    c.pictureShapes = pictureShapes_;
     c.media = media_;
     c.voice = voice_;
     c.postViews = postViews_;

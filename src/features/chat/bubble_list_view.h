@@ -106,6 +106,10 @@ public:
     // released: told the event ids of a row that left the view, so a
     // picture still decoding for it is dropped.
     void setPictures(PictureSource pictures, std::function<void(const QString&)> released = {});
+    // The shapes decoded pictures gave (RowContext::pictureShapes); a newly
+    // learnt one measures its row again.
+    void setPictureShapes(std::function<std::optional<QSize>(const QString& eventId)> shapes);
+    void pictureShapeKnown();
     // The media states drawn over the rows (the policy, downloads, GIF
     // frames, the voice note that plays); a change repaints.
     void setMediaStates(MediaStates states);
@@ -317,6 +321,7 @@ private:
     const Theme* measuredTheme_ = nullptr;
     bool russian_ = false;
     PictureSource pictures_;
+    std::function<std::optional<QSize>(const QString& eventId)> pictureShapes_;
     std::function<void(const QString&)> picturesReleased_;
     MediaStates media_;
     VoiceStates voice_;

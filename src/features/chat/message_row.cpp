@@ -608,7 +608,16 @@ bool MessageRow::viewsMoved(const RowContext& context) const {
         return true;
     // A round video's circle grows and shrinks row by row of the motion.
     if (message().kind == MessageKind::roundVideo && roundGrowthOf(context) != laidGrowth_) return true;
+    if (learntShape(context) != laidShape_) return true;
     return views != laidViews_;
+}
+
+std::optional<QSize> MessageRow::learntShape(const RowContext& context) const {
+    const ChatMessage& m = message();
+    if (!context.pictureShapes || items_.size() >= 2 || !m.attachment || !isPicture(m)) return std::nullopt;
+    const Attachment& a = *m.attachment;
+    if (a.width && a.height && *a.width >= 1 && *a.height >= 1) return std::nullopt;
+    return context.pictureShapes(m.id);
 }
 
 double MessageRow::resizeGetHeight(double width, const RowContext& context) {
@@ -618,6 +627,7 @@ double MessageRow::resizeGetHeight(double width, const RowContext& context) {
         context.window != laidWindow_ || viewsMoved(context) || !(colors == laidTextColors_)) {
         released_ = false;
         laidViews_ = context.postViews ? context.postViews(message().id) : std::nullopt;
+        laidShape_ = learntShape(context);
         laidTranscript_ = laidTranscriptOf(message(), context);
         laidGrowth_ = message().kind == MessageKind::roundVideo ? roundGrowthOf(context) : 0;
         laidWidth_ = width;
@@ -694,7 +704,7 @@ void MessageRow::build(const RowContext& ctx) {
         buildSticker(f);
         return;
     }
-    if (f.ctx.largeEmoji && !f.album) {
+    if (f.ctx.largeEmoji && !f.album && !f.m.emote) {
         EmojiCandidate candidate{f.m.kind, f.m.attachment.has_value(), f.m.asLine, f.m.update.has_value(), f.m.text,
                                  f.m.html};
         // Custom emoji keep their bubble: their pictures draw in the text.
@@ -773,7 +783,7 @@ MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
     f.picture = f.album || isPicture(m);
     f.caption = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice || m.kind == MessageKind::audio
                     ? captionOf(m)
-                    : QString();
+                    : m.kind == MessageKind::location ? m.text : QString();
     f.bottomInset = (f.desk ? 5.5 : 6.5) * k;
     return f;
 }
@@ -954,8 +964,13 @@ void MessageRow::addAlbum(Frame& f) {
 
 void MessageRow::addPicture(Frame& f) const {
     const ChatMessage& m = f.m;
-    const std::optional<int> width = m.attachment ? m.attachment->width : m.gif->mp4.width;
-    const std::optional<int> height = m.attachment ? m.attachment->height : m.gif->mp4.height;
+    std::optional<int> width = m.attachment ? m.attachment->width : m.gif->mp4.width;
+    std::optional<int> height = m.attachment ? m.attachment->height : m.gif->mp4.height;
+    // A picture sent without its size takes the shape its bytes gave.
+    if (laidShape_) {
+        width = laidShape_->width();
+        height = laidShape_->height();
+    }
     const QSizeF size = pictureSize(width, height, f.group, f.ctx.window, f.metaW + 20, f.ctx.pixelRatio);
     const double w = std::max(1.0, std::min(size.width(), std::min(f.maxW, f.innerMax) - 2 * kPictureInset * f.k));
     const QSizeF drawn(w, size.height() * (size.width() > 0 ? w / size.width() : 1));
@@ -1038,6 +1053,9 @@ void MessageRow::addText(Frame& f) {
                                  : (m.kind == MessageKind::text ? m.text : kindPreview(m, f.ctx.russian));
     if (bodyText.isEmpty()) return;
     if (!text_) {
+        // A caption keeps its formatting as a text does; other words are plain.
+        const bool own = m.kind == MessageKind::text || (!f.caption.isEmpty() && bodyText == m.text);
+        const std::optional<QString> html = own ? m.html : std::nullopt;
         const ThemeColors& tc = f.tc;
         FormattedTextStyle style;
         style.font = keptFont(f.bubbleText);
@@ -1045,9 +1063,16 @@ void MessageRow::addText(Frame& f) {
         style.link = f.own ? tc.bubbleOutLink : tc.bubbleInLink;
         style.quoteLine = f.own ? tc.bubbleOutLink : tc.bubbleInLink;
         style.quoteFill = f.own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill;
-        text_ = std::make_unique<FormattedText>(
-            m.kind == MessageKind::text ? FormattedText::fromMessage(bodyText, m.html, style, LinkRules{f.desk, false})
-                                        : FormattedText::fromMessage(bodyText, std::nullopt, style, LinkRules{f.desk, false}));
+        if (m.emote) {
+            // "* Name waves", as the action was written.
+            const QString lead = QStringLiteral("* ") + m.senderName + QLatin1Char(' ');
+            text_ = std::make_unique<FormattedText>(FormattedText::fromMessage(
+                lead + bodyText, html ? std::optional<QString>(lead.toHtmlEscaped() + *html) : std::nullopt, style,
+                LinkRules{f.desk, false}));
+        } else {
+            text_ = std::make_unique<FormattedText>(
+                FormattedText::fromMessage(bodyText, html, style, LinkRules{f.desk, false}));
+        }
         if (f.ctx.customEmoji) text_->setEmojiPainter(f.ctx.customEmoji);
     }
     const QSizeF size = text_->layout(f.textMax);

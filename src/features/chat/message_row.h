@@ -73,6 +73,9 @@ struct RowContext {
     double radius = 17;        // the bubble corner setting
     double textSize = 16;      // the message text size setting (at the 16-px base)
     PictureSource pictures;
+    // The size a picture's own bytes gave once decoded, by event id: the
+    // shape of a picture whose message names none; none while unknown.
+    std::function<std::optional<QSize>(const QString& eventId)> pictureShapes;
     MediaStates media;
     VoiceStates voice;  // the one playback, for voice and music bodies
     // Decoded avatars by address at a pixel side; none: the initials.
@@ -273,12 +276,14 @@ private:
     double laidRadius_ = 17;
     QSizeF laidWindow_;
     std::optional<std::int64_t> laidViews_;  // the views the meta was measured with
+    std::optional<QSize> laidShape_;          // a picture's learnt shape it was measured with
     LaidTranscript laidTranscript_;
     double laidGrowth_ = 0;  // the round video's growth the layout was built with
     double roundGrowthOf(const RowContext& context) const;
     std::optional<MetaViews> metaViewsOf(const TextStyle& style) const;
     // The post's view count differs from the one the layout was built with.
     bool viewsMoved(const RowContext& context) const;
+    std::optional<QSize> learntShape(const RowContext& context) const;
     std::unique_ptr<FormattedText> text_;
     // The meta's time as laid out, kept while the row is in view: a paint
     // draws it without laying it out again. Rows of the same time and style

@@ -472,6 +472,8 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
                            if (media_) media_->released(id);
                        });
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
+    list_->setPictureShapes([pictures = pictures_](const QString& id) { return pictures->shapeOf(id); });
+    connect(pictures_, &MessagePictures::shapeKnown, list_, [this] { list_->pictureShapeKnown(); });
     voice_ = new ConversationVoice(*list_, container_, chatId_, [this] { return &shownMessages(); }, clock_, this);
     voice_->setTranscribing(service_->offers(ChatGroup::transcription));
     posts_ = new ConversationPosts(*list_, service_, chatId_, clock_,

@@ -158,6 +158,8 @@ ChatPreview::ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, Q
     list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
                        [pictures = pictures_](const QString& id) { pictures->release(id); });
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
+    list_->setPictureShapes([pictures = pictures_](const QString& id) { return pictures->shapeOf(id); });
+    connect(pictures_, &MessagePictures::shapeKnown, list_, [this] { list_->pictureShapeKnown(); });
     // A double click on a message opens the chat there.
     connect(list_, &MessageListView::doubleClicked, this, [this](const QString& eventId) {
         finish(ChatPreviewChoice{ChatPreviewChoice::Kind::open, eventId, false});

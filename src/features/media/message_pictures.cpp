@@ -15,7 +15,7 @@ QString keyOf(const QString& eventId, QSize size) {
 }
 
 // Decodes at the drawn size; a broken or huge picture gives none.
-std::optional<QImage> decode(const QByteArray& bytes, QSize size) {
+std::optional<std::pair<QImage, QSize>> decode(const QByteArray& bytes, QSize size) {
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
@@ -26,7 +26,7 @@ std::optional<QImage> decode(const QByteArray& bytes, QSize size) {
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    return image;
+    return std::make_pair(std::move(image), source);
 }
 
 } // namespace
@@ -101,33 +101,42 @@ QCoro::Task<void> MessagePictures::drainDecodes() {
         }
         auto decoding =
             tasks_.run(decoder_->run([bytes = next.bytes, size = next.size] { return decode(bytes, size); }));
-        std::optional<QImage> image;
+        std::optional<Decoded> decoded;
         try {
-            image = co_await std::move(decoding);
+            if (auto done = co_await std::move(decoding)) decoded = Decoded{std::move(done->first), done->second};
         } catch (const TaskCancelled&) {
             throw;
         } catch (...) {
-            image.reset();  // out of memory: drawn as the placeholder
+            decoded.reset();  // out of memory: drawn as the placeholder
         }
-        finishDecode(next.eventId, next.key, std::move(image));
+        finishDecode(next.eventId, next.key, std::move(decoded));
     }
     draining_ = false;
 }
 
-void MessagePictures::finishDecode(const QString& eventId, const QString& key, std::optional<QImage> image) {
+void MessagePictures::finishDecode(const QString& eventId, const QString& key, std::optional<Decoded> decoded) {
     decoding_.remove(key);
     // A row that scrolled away meanwhile does not want it any more.
     if (!wanted_.contains(eventId))
         return;
-    if (!image) {
+    if (!decoded) {
         broken_.insert(key);
         return;
     }
-    const qint64 cost = std::max<qint64>(1, image->sizeInBytes());
-    if (decoded_.insert(key, new QImage(std::move(*image)), cost)) {
+    const bool newShape = !shapes_.contains(eventId) && !decoded->source.isEmpty();
+    if (newShape) shapes_.insert(eventId, decoded->source);
+    const qint64 cost = std::max<qint64>(1, decoded->image.sizeInBytes());
+    if (decoded_.insert(key, new QImage(std::move(decoded->image)), cost)) {
         keysOf_[eventId].insert(key);
         Q_EMIT changed(eventId);
     }
+    if (newShape) Q_EMIT shapeKnown(eventId);
+}
+
+std::optional<QSize> MessagePictures::shapeOf(const QString& eventId) const {
+    const auto it = shapes_.constFind(eventId);
+    if (it == shapes_.constEnd()) return std::nullopt;
+    return *it;
 }
 
 void MessagePictures::load(const QString& eventId) {

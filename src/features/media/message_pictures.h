@@ -43,6 +43,9 @@ public:
     // Whether a decoded picture of the message is held now, at any size.
     bool holds(const QString& eventId) const;
     bool decoding(const QString& eventId, QSize size) const;
+    // The size of the message's picture as its bytes give it, once one was
+    // decoded: the shape of a picture whose message names no size.
+    std::optional<QSize> shapeOf(const QString& eventId) const;
     // Blocks until the decode on the worker, if any, has ended; its answer
     // then waits on this thread's event loop.
     void awaitDecoder();
@@ -56,12 +59,18 @@ public:
 
 Q_SIGNALS:
     void changed(const QString& eventId);
+    // The first decode of the message's picture told its shape.
+    void shapeKnown(const QString& eventId);
 
 private:
     QCoro::Task<void> fetch(QString eventId);
     void startDecode(const QString& eventId, QSize size, const QByteArray& bytes);
     QCoro::Task<void> drainDecodes();
-    void finishDecode(const QString& eventId, const QString& key, std::optional<QImage> image);
+    struct Decoded {
+        QImage image;
+        QSize source;  // the picture's own size
+    };
+    void finishDecode(const QString& eventId, const QString& key, std::optional<Decoded> decoded);
 
     MediaOps& media_;
     ByteCache& thumbnails_;
@@ -82,6 +91,7 @@ private:
     QSet<QString> decoding_;  // keys queued or on the worker
     QSet<QString> broken_;    // keys whose bytes are no picture
     QSet<QString> wanted_;    // event ids whose rows are in view
+    QHash<QString, QSize> shapes_;  // the pictures' own sizes by event id
     std::unique_ptr<Worker> decoder_;  // made at the first decode
     TaskScope tasks_;  // last: cancelled first
 };

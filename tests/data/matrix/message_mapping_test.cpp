@@ -57,7 +57,7 @@ TEST(MessageMapping, EachKindWithItsTextAndFile) {
         {"roundVideo", eventJson("$r", kAnna, 1, round), MessageKind::roundVideo, "", true},
         {"sticker", eventJson("$s", kAnna, 1, sticker, "m.sticker"), MessageKind::sticker, "😺", true},
         {"gif", eventJson("$g", kTelegramUser, 1, gifVideo), MessageKind::gif, "", true, true},
-        {"location", eventJson("$l", kAnna, 1, location), MessageKind::location, "", false},
+        {"location", eventJson("$l", kAnna, 1, location), MessageKind::location, "Here", false},
         {"encrypted", eventJson("$e", kAnna, 1, {{"algorithm", "m.megolm.v1.aes-sha2"}}, "m.room.encrypted"),
          MessageKind::encrypted, "", false},
         {"telegramService", eventJson("$ts", kTelegramUser, 1, line), MessageKind::telegramService, "", false, true},

@@ -101,6 +101,29 @@ TEST(MessagePictures, LoadsOncePerEventWhenThePolicyAllowsAndDecodesAtTheDrawnSi
     EXPECT_FALSE(pictures.picture(QStringLiteral("$ok"), QSize(0, 0)));
 }
 
+TEST(MessagePictures, TheFirstDecodeTellsThePicturesOwnShapeOnce) {
+    FakeMedia media;
+    ByteCache cache(ByteCache::kThumbnails);
+    cache.put(QStringLiteral("$wide"), pictureBytes(QSize(300, 100)));
+    MessagePictures pictures(media, cache, QStringLiteral("!room"), [] { return MediaPolicy{}; });
+    QSignalSpy known(&pictures, &MessagePictures::shapeKnown);
+
+    EXPECT_FALSE(pictures.shapeOf(QStringLiteral("$wide")));
+    // Drawn as a square first, as a message without a size is.
+    pictures.picture(QStringLiteral("$wide"), QSize(150, 150));
+    ASSERT_TRUE(settledPictures(pictures));
+    EXPECT_EQ(pictures.shapeOf(QStringLiteral("$wide")), QSize(300, 100));
+    ASSERT_EQ(known.count(), 1);
+    EXPECT_EQ(known.at(0).at(0).toString(), QStringLiteral("$wide"));
+    // The row measured again asks at the new shape: no second report.
+    pictures.picture(QStringLiteral("$wide"), QSize(300, 100));
+    ASSERT_TRUE(settledPictures(pictures));
+    EXPECT_EQ(known.count(), 1);
+    // The shape outlives the decoded pictures, so a row coming back keeps it.
+    pictures.release(QStringLiteral("$wide"));
+    EXPECT_EQ(pictures.shapeOf(QStringLiteral("$wide")), QSize(300, 100));
+}
+
 TEST(MessagePictures, ADecodeForARowThatLeftTheViewIsDropped) {
     FakeMedia media;
     ByteCache cache(ByteCache::kThumbnails);
