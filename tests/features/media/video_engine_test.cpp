@@ -174,7 +174,6 @@ TEST(DeviceVideoEngine, PlaysAVideoWithASoundTrackMutedWithSoundAndSwitchedOffAn
         const auto& v = controller->value();
         ASSERT_TRUE(QTest::qWaitFor([&] { return v.ready || v.failed; }, 10000)) << c.name;
         ASSERT_FALSE(v.failed) << c.name;
-        EXPECT_EQ(v.size, QSizeF(64, 48)) << c.name;
         if (c.sound == Sound::offAndOn) {
             controller->setMuted(true);
             EXPECT_TRUE(QTest::qWaitFor([&] { return v.position.count() > 200 || v.finished; }, 5000)) << c.name;
@@ -189,6 +188,7 @@ TEST(DeviceVideoEngine, PlaysAVideoWithASoundTrackMutedWithSoundAndSwitchedOffAn
         }
         EXPECT_FALSE(v.failed) << c.name;
         EXPECT_GT(frames, 0) << c.name;
+        EXPECT_EQ(v.size, QSizeF(64, 48)) << c.name;
         controller.reset();
     }
 #endif
