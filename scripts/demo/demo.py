@@ -22,6 +22,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.error
@@ -225,16 +226,16 @@ class Client:
         return self.send(room, {"msgtype": "m.image", "body": caption + ".png", "url": mxc,
                                 "info": {"mimetype": "image/png", "w": 320, "h": 200, "size": len(png)}})
 
-    def video(self, room, name, colour, round_message=False):
+    def video(self, room, name, colour, pitch, round_message=False):
         w, h = (120, 120) if round_message else (160, 96)
-        frames, fps = 20, 10
-        avi = make_avi(w, h, frames, fps, colour)
+        seconds = 2
+        clip = make_video(w, h, seconds, colour, pitch)
         mxc = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(name),
-                        raw=avi, content_type="video/x-msvideo")["content_uri"]
+                        raw=clip, content_type="video/mp4")["content_uri"]
         still = make_png(w, h, colour)
         thumb = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(name + ".png"),
                           raw=still, content_type="image/png")["content_uri"]
-        info = {"mimetype": "video/x-msvideo", "w": w, "h": h, "size": len(avi), "duration": frames * 1000 // fps,
+        info = {"mimetype": "video/mp4", "w": w, "h": h, "size": len(clip), "duration": seconds * 1000,
                 "thumbnail_url": thumb, "thumbnail_info": {"mimetype": "image/png", "w": w, "h": h, "size": len(still)}}
         if round_message:
             info["fi.mau.telegram.round_message"] = True
@@ -254,40 +255,30 @@ class Client:
         return self.send(room, content)
 
 
-def make_avi(w, h, frames, fps, colour):
-    """An uncompressed AVI (32-bit bottom-up frames): a square crossing a
-    plain ground, so that it is seen to move."""
-    r, g, b = colour
-    ground = bytes((b, g, r, 255)) * w
+def make_video(w, h, seconds, colour, pitch):
+    """An H.264 video with an AAC sound track, as phones send them: a square
+    crossing a plain ground, so that it is seen to move, over a tone. Made
+    with FFmpeg (the ffmpeg package); the argument list goes to the program
+    as it is, with no shell."""
     side = h // 3
-    square = bytes((240, 240, 250, 255)) * side
-    frame_size = w * h * 4
-    movi, index, offset = b"", b"", 4
-    for i in range(frames):
-        x = (w - side) * i // max(1, frames - 1)
-        rows = []
-        for y in range(h):
-            row = ground
-            if h // 3 <= y < h // 3 + side:
-                row = ground[:x * 4] + square + ground[(x + side) * 4:]
-            rows.append(row)
-        pixels = b"".join(rows)
-        movi += b"00db" + struct.pack("<I", frame_size) + pixels
-        index += b"00db" + struct.pack("<III", 0x10, offset, frame_size)
-        offset += 8 + frame_size
-
-    def chunk(tag, body):
-        return tag + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
-
-    def riff_list(kind, body):
-        return chunk(b"LIST", kind + body)
-
-    avih = struct.pack("<IIIIIIIIII", 1000000 // fps, frame_size * fps, 0, 0x10, frames, 0, 1, frame_size, w, h) + b"\0" * 16
-    strh = (b"vidsDIB " + struct.pack("<IHHIIIIIIIIhhhh", 0, 0, 0, 0, 1, fps, 0, frames, frame_size, 0xFFFFFFFF, 0,
-                                      0, 0, w, h))
-    strf = struct.pack("<IiiHHII", 40, w, h, 1, 32, 0, frame_size) + b"\0" * 16
-    hdrl = riff_list(b"hdrl", chunk(b"avih", avih) + riff_list(b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
-    return chunk(b"RIFF", b"AVI " + hdrl + riff_list(b"movi", movi) + chunk(b"idx1", index))
+    ground = "0x%02x%02x%02x" % colour
+    picture = (f"color=c={ground}:s={w}x{h}:r=10:d={seconds},"
+               f"drawbox=x='(iw-{side})*t/{seconds}':y={h // 3}:w={side}:h={side}:color=0xf0f0fa:t=fill")
+    with tempfile.TemporaryDirectory(prefix="tolm-demo-") as folder:
+        out = os.path.join(folder, "video.mp4")
+        try:
+            subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                            "-f", "lavfi", "-i", picture,
+                            "-f", "lavfi", "-i", f"sine=frequency={pitch}:duration={seconds}",
+                            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+                            "-movflags", "+faststart", out],
+                           check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        except FileNotFoundError:
+            raise RuntimeError("the demo's videos are made with ffmpeg: install the ffmpeg package") from None
+        except subprocess.CalledProcessError as e:
+            raise RuntimeError("ffmpeg could not make a demo video: " + e.stderr.decode(errors="replace")[:300]) from None
+        with open(out, "rb") as f:
+            return f.read()
 
 
 def make_wav(seconds, pitch, rate=8000):
@@ -351,8 +342,8 @@ def seed(base, jwt_secret):
     chloe.sound(room, "voice-2.wav", 2, 440, voice=True)
     chloe.sound(room, "Campfire song.wav", 6, 262, voice=False)
     me.react(room, plan, "❤️")
-    boris.video(room, "the way there.avi", (40, 120, 70))
-    chloe.video(room, "round.avi", (200, 110, 40), round_message=True)
+    boris.video(room, "the way there.mp4", (40, 120, 70), 330)
+    chloe.video(room, "round.mp4", (200, 110, 40), 523, round_message=True)
     chloe.picture(room, "the lake", (60, 130, 200))
     typo = me.text(room, "See you all tomorow")
     me.edit(room, typo, "See you all tomorrow")

@@ -1,6 +1,7 @@
 #include "data/media_still.h"
 
 #include "base/completion.h"
+#include "platform/media_back_end.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -10,8 +11,6 @@
 #include <QUrl>
 
 #ifdef TOLM_HAVE_MULTIMEDIA
-#include <QDir>
-#include <QLibraryInfo>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -34,20 +33,6 @@ QByteArray jpegOf(const QImage& image) {
 }
 
 #ifdef TOLM_HAVE_MULTIMEDIA
-
-// Qt Multimedia picks its back-end once per process. The FFmpeg one decodes
-// by itself; the GStreamer one needs the system's plugins for every format.
-void preferOwnDecoders() {
-    static const bool once = [] {
-        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
-            const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/multimedia"));
-            if (!plugins.entryList({QStringLiteral("*ffmpeg*")}, QDir::Files).isEmpty())
-                qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        }
-        return true;
-    }();
-    (void)once;
-}
 
 // One reading: the player, its sink and the outcome, kept alive until the
 // first frame, a failure or the time limit.
@@ -76,7 +61,8 @@ QCoro::Task<VideoFacts> readVideoFacts(QString path, std::chrono::milliseconds l
     if (!path.isEmpty()) throw VideoFactsFailed(Why::noDecoder, QStringLiteral("video: no video decoder in this build"));
     co_return VideoFacts{};
 #else
-    preferOwnDecoders();
+    if (!mediaBackEndLoads())
+        throw VideoFactsFailed(Why::noDecoder, QStringLiteral("video: no video decoder is available"));
     auto reading = std::make_unique<Reading>();
     Reading* r = reading.get();
     if (!r->player.isAvailable())

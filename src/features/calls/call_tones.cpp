@@ -1,6 +1,7 @@
 #include "features/calls/call_tones.h"
 
 #include "platform/files.h"
+#include "platform/media_back_end.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -10,7 +11,9 @@
 #include <numbers>
 
 #ifdef TOLM_HAVE_MULTIMEDIA
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #endif
 
@@ -80,9 +83,17 @@ MediaSoundPlayer::~MediaSoundPlayer() = default;
 
 void MediaSoundPlayer::play(const QString& path, bool repeat) {
 #ifdef TOLM_HAVE_MULTIMEDIA
+    // A back end that does not load, or an output with no sound device under
+    // it (its audio thread writes to a sink that never opened), takes the
+    // process down: then there is no tone.
+    if (!mediaBackEndLoads() || QMediaDevices::audioOutputs().isEmpty()) {
+        stop();
+        return;
+    }
     // The back end starts on the first sound, never before the first frame.
     if (!engine_) engine_ = std::make_unique<Engine>();
     engine_->player.stop();
+    engine_->output.setDevice(QMediaDevices::defaultAudioOutput());
     engine_->player.setLoops(repeat ? QMediaPlayer::Infinite : 1);
     engine_->player.setSource(QUrl::fromLocalFile(path));
     engine_->player.play();

@@ -4,6 +4,7 @@
 #include "widgets/glyphs.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/media_back_end.h"
 #include "widgets/dialogs.h"
 #include "widgets/theme/theme.h"
 
@@ -37,6 +38,8 @@ public:
     PreviewVideo(const QString& path, QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("gallery-preview-video"));
 #ifdef QT_MULTIMEDIA_LIB
+        // Without a back end that loads the preview shows no frames.
+        if (!mediaBackEndLoads()) return;
         player_ = new QMediaPlayer(this);
         sink_ = new QVideoSink(this);
         player_->setVideoSink(sink_);

@@ -1,8 +1,13 @@
 #include "features/media/video_playback.h"
-#include "features/media/voice_player.h"
+#include "platform/media_back_end.h"
+
+#include <QObject>
+#include <QTimer>
 
 #ifdef TOLM_HAVE_MULTIMEDIA
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -10,9 +15,42 @@
 
 namespace tolm {
 
+namespace {
+
+// A player that cannot play: it fails once create has returned (the caller
+// holds it then), and does nothing else.
+class FailedVideoEnginePlayer final : public VideoEnginePlayer {
+public:
+    FailedVideoEnginePlayer(VideoEngineRequest request, QString why) {
+        QTimer::singleShot(0, &guard_, [told = std::move(request.onReport), why = std::move(why)] {
+            VideoPlayerReport failed;
+            failed.error = why;
+            if (told) told(failed);
+        });
+    }
+    void play() override {}
+    void pause() override {}
+    void seek(std::chrono::milliseconds) override {}
+    void setVolume(double) override {}
+    void setLooping(bool) override {}
+    void setSpeed(double) override {}
+    void setAudioTrack(bool) override {}
+
+private:
+    QObject guard_;  // the report dies with the player
+};
+
+} // namespace
+
 #ifdef TOLM_HAVE_MULTIMEDIA
 
 namespace {
+
+// Sound is turned off at the output, never by changing the active audio
+// track: the FFmpeg back end crashes when a track is switched on a player
+// without an output, and a muted player has none. An output with no sound
+// device under it crashes that back end as well, so a player gets one only
+// where the computer has a sound output; elsewhere it plays without sound.
 
 // What the Qt objects' signals reach: it lives as long as the media player,
 // which is deleted later, so a report that drops the engine player while it
@@ -67,7 +105,6 @@ struct QtVideoCore : QObject {
         default:
             break;
         }
-        if (silent && s == QMediaPlayer::LoadedMedia) player->setActiveAudioTrack(-1);
         tell();
     }
 };
@@ -75,7 +112,6 @@ struct QtVideoCore : QObject {
 class QtVideoEnginePlayer final : public VideoEnginePlayer {
 public:
     explicit QtVideoEnginePlayer(VideoEngineRequest request) {
-        preferOwnMediaDecoders();
         auto* player = new QMediaPlayer;
         core_ = new QtVideoCore;
         core_->setParent(player);
@@ -85,8 +121,8 @@ public:
         c->request = std::move(request);
         c->sink = new QVideoSink(player);
         player->setVideoSink(c->sink);
-        if (!c->silent) {
-            c->audio = new QAudioOutput(player);
+        if (!c->silent && !QMediaDevices::audioOutputs().isEmpty()) {
+            c->audio = new QAudioOutput(QMediaDevices::defaultAudioOutput(), player);
             player->setAudioOutput(c->audio);
         }
         QObject::connect(player, &QMediaPlayer::mediaStatusChanged, c, [c](QMediaPlayer::MediaStatus s) { c->status(s); });
@@ -138,8 +174,7 @@ public:
     }
     void setSpeed(double speed) override { core_->player->setPlaybackRate(speed); }
     void setAudioTrack(bool on) override {
-        if (core_->silent) return;  // a silent player never gets a track
-        core_->player->setActiveAudioTrack(on ? 0 : -1);
+        if (core_->audio) core_->audio->setMuted(!on);
     }
 
 private:
@@ -149,33 +184,16 @@ private:
 } // namespace
 
 std::unique_ptr<VideoEnginePlayer> DeviceVideoEngine::create(VideoEngineRequest request) {
+    if (!mediaBackEndLoads())
+        return std::make_unique<FailedVideoEnginePlayer>(std::move(request), QStringLiteral("no video player is available"));
     return std::make_unique<QtVideoEnginePlayer>(std::move(request));
 }
 
 #else
 
-namespace {
-
-// Without a media back end every player fails at once.
-class NoVideoEnginePlayer final : public VideoEnginePlayer {
-public:
-    void play() override {}
-    void pause() override {}
-    void seek(std::chrono::milliseconds) override {}
-    void setVolume(double) override {}
-    void setLooping(bool) override {}
-    void setSpeed(double) override {}
-    void setAudioTrack(bool) override {}
-};
-
-} // namespace
-
+// Without a media back end every player fails.
 std::unique_ptr<VideoEnginePlayer> DeviceVideoEngine::create(VideoEngineRequest request) {
-    VideoPlayerReport failed;
-    failed.error = QStringLiteral("no video player is available");
-    auto player = std::make_unique<NoVideoEnginePlayer>();
-    if (request.onReport) request.onReport(failed);
-    return player;
+    return std::make_unique<FailedVideoEnginePlayer>(std::move(request), QStringLiteral("no video player is available"));
 }
 
 #endif

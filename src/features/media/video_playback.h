@@ -92,7 +92,8 @@ public:
     virtual void setVolume(double volume) = 0;  // 0 to 1
     virtual void setLooping(bool looping) = 0;
     virtual void setSpeed(double speed) = 0;
-    // Turns the audio track on or off where the engine can.
+    // Turns the sound on or off where the engine can (the device engine
+    // mutes its output and leaves the media's track choice alone).
     virtual void setAudioTrack(bool on) = 0;
 };
 
@@ -110,9 +111,10 @@ public:
     virtual std::unique_ptr<VideoEnginePlayer> create(VideoEngineRequest request) = 0;
 };
 
-// Over Qt Multimedia (a media player and a video sink); without it in the
-// build every player fails. It sends no request headers: files reach it
-// through the attachment downloads.
+// Over Qt Multimedia (a media player and a video sink, and an audio output
+// where the player has sound and the computer a sound output); without it
+// in the build, or without a back end that loads, every player fails. It
+// sends no request headers: files reach it through the attachment downloads.
 class DeviceVideoEngine final : public VideoEngine {
 public:
     std::unique_ptr<VideoEnginePlayer> create(VideoEngineRequest request) override;

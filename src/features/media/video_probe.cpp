@@ -1,7 +1,7 @@
 #include "features/media/video_probe.h"
 
 #include "base/completion.h"
-#include "features/media/voice_player.h"
+#include "platform/media_back_end.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -77,7 +77,7 @@ QCoro::Task<std::optional<VideoInfo>> EngineMediaProbe::video(QString path) {
 #ifndef TOLM_HAVE_MULTIMEDIA
     co_return std::nullopt;
 #else
-    preferOwnMediaDecoders();
+    if (!mediaBackEndLoads()) co_return std::nullopt;
     auto reading = std::make_unique<ProbeReading>();
     ProbeReading* r = reading.get();
     if (!r->player.isAvailable()) co_return std::nullopt;

@@ -1,9 +1,9 @@
 #include "features/media/voice_player.h"
 
 #include "base/completion.h"
+#include "platform/media_back_end.h"
 
 #include <QDir>
-#include <QLibraryInfo>
 
 #include <utility>
 
@@ -32,18 +32,6 @@ std::optional<QUrl> playableAddress(const QString& path) {
     }
     if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty()) return url;
     return std::nullopt;
-}
-
-void preferOwnMediaDecoders() {
-    static const bool once = [] {
-        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
-            const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/multimedia"));
-            if (!plugins.entryList({QStringLiteral("*ffmpeg*")}, QDir::Files).isEmpty())
-                qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        }
-        return true;
-    }();
-    (void)once;
 }
 
 #ifdef TOLM_HAVE_MULTIMEDIA
@@ -109,7 +97,7 @@ DeviceVoicePlayer::Engine* DeviceVoicePlayer::engine() {
 DeviceVoicePlayer::~DeviceVoicePlayer() { dispose(); }
 
 bool DeviceVoicePlayer::available() {
-    preferOwnMediaDecoders();
+    if (!mediaBackEndLoads()) return false;
     QMediaPlayer probe;
     return probe.isAvailable();
 }
@@ -118,6 +106,7 @@ QCoro::Task<void> DeviceVoicePlayer::play(QString path) {
     const std::optional<QUrl> address = playableAddress(path);
     if (!address) throw VoicePlayFailed("voice: only files and web addresses are played");
     if (disposed_) throw VoicePlayFailed("voice: the player is gone");
+    if (!mediaBackEndLoads()) throw VoicePlayFailed("voice: no audio player is available");
     Engine* e = engine();
     if (!e->player.isAvailable()) throw VoicePlayFailed("voice: no audio player is available");
     // Without an output the back end never moves through the file: say so

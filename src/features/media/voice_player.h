@@ -52,11 +52,6 @@ public:
 // devices, data) are refused, and so is a relative path.
 std::optional<QUrl> playableAddress(const QString& path);
 
-// Qt Multimedia picks its back end once per process; the FFmpeg one decodes
-// by itself, the GStreamer one needs the system's plugins for each format.
-// Every player calls this before its first Qt media object.
-void preferOwnMediaDecoders();
-
 // Over Qt Multimedia (a media player with an audio output); without it in
 // the build every play fails.
 class DeviceVoicePlayer final : public VoicePlayer {

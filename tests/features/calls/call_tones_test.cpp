@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,26 @@ TEST(CallTonesTest, AToneFileAlreadyThereIsPlayedUnchanged) {
     QFile again(folder + QStringLiteral("/busy.wav"));
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray("left from another build"));
+}
+
+// The real player, on this computer with or without a sound output: a tone
+// played and stopped never takes the process down.
+TEST(CallTonesTest, TheMediaPlayerPlaysAndStopsAToneWithoutCrashing) {
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("ringback.wav"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(toneWav(tonePattern(QStringLiteral("ringback"))));
+    }
+    MediaSoundPlayer player;
+    player.play(path, true);
+    QTest::qWait(1500);
+    player.play(path, false);
+    QTest::qWait(500);
+    player.stop();
+    QTest::qWait(200);
+    SUCCEED();
 }
 
 } // namespace tolm::call_tones_test

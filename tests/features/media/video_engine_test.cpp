@@ -1,10 +1,19 @@
 #include "features/media/video_playback.h"
 
+#include "data/media_still.h"
 #include "data/media_video_file.h"
+#include "data/sound_video_clip.h"
+#include "features/calls/call_tones.h"
+#include "features/media/video_probe.h"
+#include "features/media/voice_player.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,6 +139,109 @@ TEST(DeviceVideoEngine, ACutFileAMisnamedFileAndAnUnknownCodecEndWithoutACrash) 
         }
         controller.reset();
     }
+#endif
+}
+
+// Videos with a sound track, as the app plays them: muted inline (rationed,
+// looping), in the viewer with sound, and with the sound switched off and
+// on while it plays. None may take the process down; on a computer without
+// a sound output the ones with sound play silently.
+TEST(DeviceVideoEngine, PlaysAVideoWithASoundTrackMutedWithSoundAndSwitchedOffAndOn) {
+#if !__has_include(<QMediaPlayer>)
+    GTEST_SKIP() << "built without Qt Multimedia: no video engine to play with";
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("with sound.mp4"));
+    const QString made = test::writeSoundVideo(path);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    enum class Sound { mutedInline, withSound, offAndOn };
+    const struct {
+        const char* name;
+        Sound sound;
+    } cases[] = {
+        {"muted inline", Sound::mutedInline},
+        {"in the viewer with sound", Sound::withSound},
+        {"sound switched off and on", Sound::offAndOn},
+    };
+    DeviceVideoPlayback playback(PlayerAudio::audioTracks, std::make_shared<PlayerSlots>(6));
+    for (const auto& c : cases) {
+        const bool muted = c.sound == Sound::mutedInline;
+        auto controller = playback.open(VideoSource::file(path), true, muted, muted);
+        int frames = 0;
+        auto sub = controller->frames().listen([&](const QImage& picture) {
+            if (!picture.isNull()) ++frames;
+        });
+        const auto& v = controller->value();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v.ready || v.failed; }, 10000)) << c.name;
+        ASSERT_FALSE(v.failed) << c.name;
+        if (c.sound == Sound::offAndOn) {
+            controller->setMuted(true);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return v.position.count() > 200 || v.finished; }, 5000)) << c.name;
+            controller->setMuted(false);
+        }
+        if (muted) {
+            // It loops: it plays on past its first frames.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return v.position.count() > 300 && frames > 2; }, 8000)) << c.name;
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return v.finished || v.failed; }, 15000)) << c.name;
+            EXPECT_NEAR(double(v.position.count()), 1000.0, 150.0) << c.name;
+        }
+        EXPECT_FALSE(v.failed) << c.name;
+        EXPECT_GT(frames, 0) << c.name;
+        EXPECT_EQ(v.size, QSizeF(64, 48)) << c.name;
+        controller.reset();
+    }
+#endif
+}
+
+// Qt Multimedia ends the process when the back end it picks does not load
+// (here one named that does not exist). The media objects are never made
+// then: the players fail, the process lives on. Run in a child process of
+// its own, since the back end is picked once per process.
+TEST(DeviceVideoEngine, WithABackEndThatDoesNotLoadThePlayersFailAndTheProcessLivesOn) {
+#if !__has_include(<QMediaPlayer>)
+    GTEST_SKIP() << "built without Qt Multimedia: no back end to pick";
+#else
+    const char* const child = "TOLM_TEST_BROKEN_MEDIA_BACK_END";
+    if (!qEnvironmentVariableIsSet(child)) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(child), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("no-such-back-end"));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=DeviceVideoEngine.") +
+                   QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const QString output = QString::fromUtf8(run.readAll());
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.avi"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::rawAvi(32, 24, 5, 10, qRgb(30, 30, 200)));
+    }
+    DeviceVideoPlayback playback(PlayerAudio::audioTracks, std::make_shared<PlayerSlots>(6));
+    for (const bool muted : {true, false}) {
+        auto c = playback.open(VideoSource::file(path), true, muted, muted);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c->value().failed; }, 5000)) << muted;
+        EXPECT_FALSE(c->value().playing);
+    }
+    DeviceVoicePlayer voice;
+    EXPECT_FALSE(voice.available());
+    EXPECT_THROW(test::run(voice.play(path)), VoicePlayFailed);
+    EngineMediaProbe probe;
+    EXPECT_EQ(test::run(probe.video(path)), std::nullopt);
+    EXPECT_THROW(test::run(readVideoFacts(path, std::chrono::milliseconds(5000))), VideoFactsFailed);
+    MediaSoundPlayer tones;
+    tones.play(path, false);
+    tones.stop();
 #endif
 }
 
