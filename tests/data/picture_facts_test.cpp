@@ -18,7 +18,7 @@
 namespace tolm::test {
 namespace {
 
-QString putFile(const TempDir& dir, const QString& name, const QByteArray& bytes) {
+QString writePicture(const TempDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.file(name);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -26,7 +26,7 @@ QString putFile(const TempDir& dir, const QString& name, const QByteArray& bytes
     return path;
 }
 
-QByteArray encoded(const QImage& image, const char* format,
+QByteArray encodedAs(const QImage& image, const char* format,
                    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -37,13 +37,13 @@ QByteArray encoded(const QImage& image, const char* format,
     return bytes;
 }
 
-QImage filled(int w, int h, QColor colour, QImage::Format format = QImage::Format_RGB32) {
+QImage plainImage(int w, int h, QColor colour, QImage::Format format = QImage::Format_RGB32) {
     QImage image(w, h, format);
     image.fill(colour);
     return image;
 }
 
-QImage thumbnailOf(const PictureFacts& facts) { return QImage::fromData(facts.thumbnail, "JPEG"); }
+QImage decodedThumbnail(const PictureFacts& facts) { return QImage::fromData(facts.thumbnail, "JPEG"); }
 
 TEST(PictureFactsTest, APictureGivesItsSizeAndAThumbnailThatFitsTheBox) {
     TempDir dir;
@@ -52,19 +52,19 @@ TEST(PictureFactsTest, APictureGivesItsSizeAndAThumbnailThatFitsTheBox) {
         QByteArray bytes;
         int w, h, thumbW, thumbH;
     } cases[] = {
-        {"wide.png", encoded(filled(2000, 1000, Qt::blue), "PNG"), 2000, 1000, 800, 400},
-        {"tall.jpg", encoded(filled(900, 1800, Qt::green), "JPEG"), 900, 1800, 300, 600},
-        {"box.jpg", encoded(filled(1600, 1200, Qt::red), "JPEG"), 1600, 1200, 800, 600},
-        {"small.png", encoded(filled(64, 48, Qt::yellow), "PNG"), 64, 48, 64, 48},
+        {"wide.png", encodedAs(plainImage(2000, 1000, Qt::blue), "PNG"), 2000, 1000, 800, 400},
+        {"tall.jpg", encodedAs(plainImage(900, 1800, Qt::green), "JPEG"), 900, 1800, 300, 600},
+        {"box.jpg", encodedAs(plainImage(1600, 1200, Qt::red), "JPEG"), 1600, 1200, 800, 600},
+        {"small.png", encodedAs(plainImage(64, 48, Qt::yellow), "PNG"), 64, 48, 64, 48},
     };
     for (const auto& c : cases) {
-        const auto facts = readPictureFacts(putFile(dir, QString::fromLatin1(c.name), c.bytes));
+        const auto facts = readPictureFacts(writePicture(dir, QString::fromLatin1(c.name), c.bytes));
         ASSERT_TRUE(facts) << c.name;
         EXPECT_EQ(facts->width, c.w) << c.name;
         EXPECT_EQ(facts->height, c.h) << c.name;
         EXPECT_EQ(facts->thumbnailWidth, c.thumbW) << c.name;
         EXPECT_EQ(facts->thumbnailHeight, c.thumbH) << c.name;
-        const QImage thumb = thumbnailOf(*facts);
+        const QImage thumb = decodedThumbnail(*facts);
         ASSERT_FALSE(thumb.isNull()) << c.name << ": the thumbnail is a JPEG";
         EXPECT_EQ(thumb.size(), QSize(c.thumbW, c.thumbH)) << c.name;
     }
@@ -72,33 +72,33 @@ TEST(PictureFactsTest, APictureGivesItsSizeAndAThumbnailThatFitsTheBox) {
 
 TEST(PictureFactsTest, ATurnedPhotoIsMeasuredAsShown) {
     TempDir dir;
-    const QByteArray turned = encoded(filled(1200, 600, Qt::cyan), "JPEG", QImageIOHandler::TransformationRotate90);
-    const auto facts = readPictureFacts(putFile(dir, QStringLiteral("turned.jpg"), turned));
+    const QByteArray turned = encodedAs(plainImage(1200, 600, Qt::cyan), "JPEG", QImageIOHandler::TransformationRotate90);
+    const auto facts = readPictureFacts(writePicture(dir, QStringLiteral("turned.jpg"), turned));
     ASSERT_TRUE(facts);
     if (facts->width == 1200) GTEST_SKIP() << "this Qt writes no orientation into JPEG files";
     EXPECT_EQ(facts->width, 600);
     EXPECT_EQ(facts->height, 1200);
-    EXPECT_EQ(thumbnailOf(*facts).size(), QSize(300, 600));
+    EXPECT_EQ(decodedThumbnail(*facts).size(), QSize(300, 600));
 }
 
 TEST(PictureFactsTest, ClearPartsShowOnWhiteInTheThumbnail) {
     TempDir dir;
     const auto facts = readPictureFacts(
-        putFile(dir, QStringLiteral("clear.png"), encoded(filled(40, 30, Qt::transparent, QImage::Format_ARGB32), "PNG")));
+        writePicture(dir, QStringLiteral("clear.png"), encodedAs(plainImage(40, 30, Qt::transparent, QImage::Format_ARGB32), "PNG")));
     ASSERT_TRUE(facts);
-    const QColor pixel = thumbnailOf(*facts).pixelColor(20, 15);
+    const QColor pixel = decodedThumbnail(*facts).pixelColor(20, 15);
     EXPECT_GT(pixel.lightness(), 240) << pixel.name().toStdString();
 }
 
 TEST(PictureFactsTest, AHugeOrBrokenPictureGivesItsSizeAloneAndNoPictureNothing) {
     TempDir dir;
-    const auto huge = readPictureFacts(putFile(dir, QStringLiteral("huge.jpg"), jpegClaiming(QSize(30000, 20000))));
+    const auto huge = readPictureFacts(writePicture(dir, QStringLiteral("huge.jpg"), jpegClaiming(QSize(30000, 20000))));
     ASSERT_TRUE(huge) << "the header alone gives the size";
     EXPECT_EQ(huge->width, 30000);
     EXPECT_EQ(huge->height, 20000);
     EXPECT_TRUE(huge->thumbnail.isEmpty()) << "so many pixels are not decoded";
 
-    EXPECT_FALSE(readPictureFacts(putFile(dir, QStringLiteral("notes.png"), QByteArray("not a picture at all"))));
+    EXPECT_FALSE(readPictureFacts(writePicture(dir, QStringLiteral("notes.png"), QByteArray("not a picture at all"))));
     EXPECT_FALSE(readPictureFacts(dir.file(QStringLiteral("missing.png"))));
 }
 
