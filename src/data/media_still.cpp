@@ -1,6 +1,7 @@
 #include "data/media_still.h"
 
 #include "base/completion.h"
+#include "content/message_content.h"
 #include "platform/media_back_end.h"
 
 #include <QBuffer>
@@ -41,6 +42,20 @@ struct Reading {
     QVideoSink sink;
     QTimer limit;
     Completion<VideoFacts> done;
+
+    void fail(Why why, const QString& text) {
+        if (done.done()) return;
+        player.stop();
+        done.fail(std::make_exception_ptr(VideoFactsFailed(why, text)));
+    }
+};
+
+// One length reading: the player and the outcome, kept alive until the
+// length, a failure or the time limit.
+struct SoundReading {
+    QMediaPlayer player;
+    QTimer limit;
+    Completion<std::chrono::milliseconds> done;
 
     void fail(Why why, const QString& text) {
         if (done.done()) return;
@@ -104,6 +119,60 @@ QCoro::Task<VideoFacts> readVideoFacts(QString path, std::chrono::milliseconds l
     VideoFacts facts = co_await std::move(waiting);
     co_return facts;
 #endif
+}
+
+QCoro::Task<std::chrono::milliseconds> readSoundLength(QString path, std::chrono::milliseconds limit) {
+    if (!QFileInfo(path).isFile())
+        throw VideoFactsFailed(Why::unreadable, QStringLiteral("sound: no such file"));
+#ifndef TOLM_HAVE_MULTIMEDIA
+    (void)limit;
+    if (!path.isEmpty()) throw VideoFactsFailed(Why::noDecoder, QStringLiteral("sound: no decoder in this build"));
+    co_return std::chrono::milliseconds(0);
+#else
+    preferOwnDecoders();
+    auto reading = std::make_unique<SoundReading>();
+    SoundReading* r = reading.get();
+    if (!r->player.isAvailable())
+        throw VideoFactsFailed(Why::noDecoder, QStringLiteral("sound: no decoder is available"));
+    // Loading the file is enough: nothing is played.
+    QObject::connect(&r->player, &QMediaPlayer::durationChanged, &r->player, [r](qint64 ms) {
+        if (!r->done.done() && ms > 0) r->done.complete(std::chrono::milliseconds(ms));
+    });
+    QObject::connect(&r->player, &QMediaPlayer::errorOccurred, &r->player,
+                     [r](QMediaPlayer::Error error, const QString& text) {
+                         const Why why = error == QMediaPlayer::FormatError ? Why::noDecoder : Why::unreadable;
+                         r->fail(why, QStringLiteral("sound: ") + (text.isEmpty() ? QStringLiteral("cannot be read") : text));
+                     });
+    QObject::connect(&r->player, &QMediaPlayer::mediaStatusChanged, &r->player, [r](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia)
+            r->fail(Why::noDecoder, QStringLiteral("sound: the file cannot be decoded"));
+        else if (status == QMediaPlayer::LoadedMedia && r->player.duration() > 0)
+            r->done.complete(std::chrono::milliseconds(r->player.duration()));
+        else if (status == QMediaPlayer::LoadedMedia)
+            r->fail(Why::unreadable, QStringLiteral("sound: the file tells no length"));
+    });
+    r->limit.setSingleShot(true);
+    QObject::connect(&r->limit, &QTimer::timeout, &r->limit,
+                     [r] { r->fail(Why::timedOut, QStringLiteral("sound: no length in time")); });
+    r->limit.start(int(limit.count()));
+    r->player.setSource(QUrl::fromLocalFile(path));
+    auto waiting = r->done.wait();
+    const std::chrono::milliseconds length = co_await std::move(waiting);
+    co_return length;
+#endif
+}
+
+QCoro::Task<OutgoingFile> withMusicLengthOrSame(OutgoingFile file) {
+    QString mime = file.mimeType.value_or(QString());
+    if (mime.isEmpty()) mime = mimeOfName(file.name).value_or(QString());
+    if (file.asDocument || file.duration || !musicTypeOf(mime)) co_return file;
+    try {
+        auto reading = readSoundLength(file.path);
+        file.duration = co_await std::move(reading);
+    } catch (const VideoFactsFailed&) {
+        // Sent without its length, as other clients tolerate.
+    }
+    co_return file;
 }
 
 std::optional<QString> mimeOfName(const QString& name) {

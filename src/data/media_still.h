@@ -50,6 +50,15 @@ QCoro::Task<OutgoingFile> withVideoFacts(OutgoingFile file);
 // without its still).
 QCoro::Task<OutgoingFile> withVideoFactsOrSame(OutgoingFile file);
 
+// The length of the sound file at path, waiting no longer than limit; runs
+// on the calling thread's event loop. Throws VideoFactsFailed.
+QCoro::Task<std::chrono::milliseconds> readSoundLength(QString path,
+                                                       std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+// A music file (MP3 or MP4 audio, which goes as audio) that is not sent as a
+// document and has no duration gets its length; any other file, and one
+// whose length cannot be read, comes back unchanged.
+QCoro::Task<OutgoingFile> withMusicLengthOrSame(OutgoingFile file);
+
 // The MIME type that a file name's extension gives; none when it gives none.
 std::optional<QString> mimeOfName(const QString& name);
 // A file of this machine to send: its path, name and the type of its name.

@@ -65,6 +65,19 @@ EventPtr memberStateEvent(const QString& roomId, const QString& userId, nlohmann
 }
 nlohmann::json textContent(const QString& body) { return {{"msgtype", "m.text"}, {"body", toJson(body)}}; }
 nlohmann::json replyTarget(const QString& eventId) { return {{"event_id", toJson(eventId)}}; }
+// The reply relation to target, set into rel. A reply to a message of a
+// thread stays in that thread: clients that know threads file it there, and
+// is_falling_back false says the reply is meant, not the thread's fallback.
+void putReplyRelation(nlohmann::json& rel, const Event& target) {
+    if (!rel.is_object()) rel = nlohmann::json::object();
+    rel["m.in_reply_to"] = replyTarget(target.eventId());
+    if (!target.relatesAs("m.thread")) return;
+    const QString root = target.relationshipEventId();
+    if (root.isEmpty()) return;
+    rel["rel_type"] = "m.thread";
+    rel["event_id"] = toJson(root);
+    rel["is_falling_back"] = false;
+}
 nlohmann::json editRelation(const QString& eventId) {
     return {{"rel_type", "m.replace"}, {"event_id", toJson(eventId)}};
 }
@@ -792,11 +805,7 @@ QCoro::Task<std::optional<QString>> Room::sendEvent(nlohmann::json content, QStr
                                                     EventPtr inReplyTo, QString editEventId) {
     if (!content.is_object()) content = nlohmann::json::object();
     if (txid.isEmpty()) txid = client_.newTransactionId();
-    if (inReplyTo && !inReplyTo->eventId().isEmpty()) {
-        auto& rel = content["m.relates_to"];
-        if (!rel.is_object()) rel = nlohmann::json::object();
-        rel["m.in_reply_to"] = replyTarget(inReplyTo->eventId());
-    }
+    if (inReplyTo && !inReplyTo->eventId().isEmpty()) putReplyRelation(content["m.relates_to"], *inReplyTo);
     if (!editEventId.isEmpty()) {
         nlohmann::json newContent = content;
         newContent.erase("m.relates_to");
@@ -882,11 +891,7 @@ QCoro::Task<std::optional<QString>> Room::sendFileEvent(MatrixFile file, nlohman
     nlohmann::json content = fileContent(file);
     if (extraContent.is_object())
         for (auto it = extraContent.begin(); it != extraContent.end(); ++it) content[it.key()] = it.value();
-    if (inReplyTo && !inReplyTo->eventId().isEmpty()) {
-        auto& rel = content["m.relates_to"];
-        if (!rel.is_object()) rel = nlohmann::json::object();
-        rel["m.in_reply_to"] = replyTarget(inReplyTo->eventId());
-    }
+    if (inReplyTo && !inReplyTo->eventId().isEmpty()) putReplyRelation(content["m.relates_to"], *inReplyTo);
     auto send = std::make_shared<QueuedSend>();
     send->txid = txid;
     send->type = mx::event_text::roomMessage;

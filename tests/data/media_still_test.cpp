@@ -132,6 +132,45 @@ TEST(VideoFactsTest, OnlyAVideoSentAsAVideoWithoutAStillGetsOne) {
     }
 }
 
+// A constant-rate MP3 of frames frames of silence: MPEG-1 layer III at
+// 128 kbit/s and 44.1 kHz, 1152 samples in 417 bytes each.
+QByteArray silentMp3(int frames) {
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    frame[3] = char(0xC0);
+    return frame.repeated(frames);
+}
+
+TEST(SoundLengthTest, MusicGetsItsLengthAndAnythingElseGoesAsItIs) {
+    TempDir dir;
+    OutgoingFile song;
+    song.path = putFile(dir, QStringLiteral("song.mp3"), silentMp3(200));
+    song.name = QStringLiteral("song.mp3");
+    try {
+        const auto length = wait(readSoundLength(song.path, 5000ms));
+        EXPECT_NEAR(double(length.count()), 200 * 1152 * 1000.0 / 44100, 100.0);
+    } catch (const VideoFactsFailed& e) {
+        if (decoderPresent() || e.why() != VideoFactsFailed::Why::noDecoder) FAIL() << e.what();
+        return;
+    }
+    const OutgoingFile timed = wait(withMusicLengthOrSame(song));
+    ASSERT_TRUE(timed.duration) << "an MP3 by its name is music";
+    EXPECT_NEAR(double(timed.duration->count()), 5224.0, 100.0);
+
+    OutgoingFile document = song;
+    document.asDocument = true;
+    OutgoingFile known = song;
+    known.duration = 1234ms;
+    OutgoingFile notMusic = song;
+    notMusic.name = QStringLiteral("song.wav");
+    OutgoingFile broken = song;
+    broken.path = putFile(dir, QStringLiteral("broken.mp3"), QByteArray("no sound in here\n").repeated(30));
+    for (const OutgoingFile& unchanged : {document, known, notMusic, broken})
+        EXPECT_EQ(wait(withMusicLengthOrSame(unchanged)), unchanged) << unchanged.name.toStdString();
+}
+
 } // namespace
 TEST(VideoFactsTest, TypesByNameAndAnUnreadableVideoGoesAsItIs) {
     const struct {

@@ -9,6 +9,7 @@
 #include "data/matrix/send_queue.h"
 #include "data/matrix/write_guard.h"
 #include "data/part_uploader.h"
+#include "data/picture_facts.h"
 #include "matrix_client/api.h"
 #include "base/completion.h"
 #include "matrix_client/client.h"
@@ -53,6 +54,17 @@ mx::MatrixFile fileOf(const QByteArray& bytes, const QString& name, const QStrin
     f.mimeType = mime;
     f.msgtype = msgtype;
     return f;
+}
+
+// The still of the file as the library's thumbnail file.
+std::optional<mx::MatrixFile> thumbnailOf(const OutgoingFile& file) {
+    if (!file.still || file.still->isEmpty()) return std::nullopt;
+    QString stem = QFileInfo(nameOf(file)).completeBaseName();
+    if (stem.isEmpty()) stem = nameOf(file);
+    auto thumb = fileOf(*file.still, stem + QStringLiteral(".jpg"), QStringLiteral("image/jpeg"), QStringLiteral("m.image"));
+    thumb.info["w"] = file.stillWidth;
+    thumb.info["h"] = file.stillHeight;
+    return thumb;
 }
 
 // The info the library would give the file: its own keys, the size and the type.
@@ -224,9 +236,17 @@ QCoro::Task<void> MediaSending::sendImage(QString chatId, OutgoingFile file, std
         auto reuse = sendSent(chatId, file, *key, replyToId, txid);
         if (co_await std::move(reuse)) co_return;
     }
+    // Every send path gets the picture's size and thumbnail here, decoded on
+    // the file worker.
+    if (!file.still || !file.width || !file.height) {
+        auto reading = core.files().run([path = file.path] { return readPictureFacts(path); });
+        const std::optional<PictureFacts> facts = co_await core.tasks().run(std::move(reading));
+        if (facts) file = withPictureFacts(std::move(file), *facts);
+    }
     auto a = std::make_shared<Attachment>();
     a->chatId = chatId;
     a->file = file;
+    a->thumbnail = thumbnailOf(file);
     a->maker = [file](const QByteArray& bytes) {
         auto f = fileOf(bytes, nameOf(file), mimeOf(file), QStringLiteral("m.image"));
         if (file.width) f.info["w"] = *file.width;
@@ -277,14 +297,7 @@ QCoro::Task<void> MediaSending::sendFileAs(QString chatId, OutgoingFile file, st
     a->replyToId = replyToId;
     a->sentKey = sentKey;
     a->txid = txid;
-    if (file.still) {
-        QString stem = QFileInfo(nameOf(file)).completeBaseName();
-        if (stem.isEmpty()) stem = nameOf(file);
-        auto thumb = fileOf(*file.still, stem + QStringLiteral(".jpg"), QStringLiteral("image/jpeg"), QStringLiteral("m.image"));
-        thumb.info["w"] = file.stillWidth;
-        thumb.info["h"] = file.stillHeight;
-        a->thumbnail = std::move(thumb);
-    }
+    a->thumbnail = thumbnailOf(file);
     a->maker = [file](const QByteArray& bytes) {
         const QString name = nameOf(file);
         if (file.asDocument) return fileOf(bytes, name, mimeOf(file), QStringLiteral("m.file"));
@@ -296,7 +309,13 @@ QCoro::Task<void> MediaSending::sendFileAs(QString chatId, OutgoingFile file, st
             if (file.duration) f.info["duration"] = ms(*file.duration);
             return f;
         }
-        if (mime.startsWith(QLatin1String("image/"))) return fileOf(bytes, name, mime, QStringLiteral("m.image"));
+        if (mime.startsWith(QLatin1String("image/"))) {
+            // A photo sent again after a failed part upload keeps its size.
+            auto f = fileOf(bytes, name, mime, QStringLiteral("m.image"));
+            if (file.width) f.info["w"] = *file.width;
+            if (file.height) f.info["h"] = *file.height;
+            return f;
+        }
         if (mime.startsWith(QLatin1String("video/"))) {
             auto f = fileOf(bytes, name, mime, QStringLiteral("m.video"));
             if (file.width) f.info["w"] = *file.width;

@@ -19,6 +19,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace tolm::matrix_service {
@@ -27,6 +28,21 @@ namespace {
 
 constexpr int kMentionLimit = 500;
 const QString kMessageType = mx::event_text::roomMessage;
+
+// m.mentions of the ids, each once and never the own one.
+nlohmann::json mentionsOf(const std::vector<QString>& mentioned, const QString& me, bool room) {
+    std::vector<QString> ids;
+    for (const auto& id : mentioned)
+        if (id != me && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    nlohmann::json mentions = nlohmann::json::object();
+    if (!ids.empty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& id : ids) list.push_back(id.toStdString());
+        mentions["user_ids"] = std::move(list);
+    }
+    if (room) mentions["room"] = true;
+    return mentions;
+}
 
 } // namespace
 
@@ -109,21 +125,21 @@ QCoro::Task<void> Timeline::sendTextNow(mx::RoomPtr room, QString txid, MessageM
             }
         }
         if (repliedTo) mentioned.push_back(repliedTo->senderId());
-        std::vector<QString> ids;
-        for (const auto& id : mentioned)
-            if (id != me && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-        nlohmann::json mentions = nlohmann::json::object();
-        if (!ids.empty()) {
-            nlohmann::json list = nlohmann::json::array();
-            for (const auto& id : ids) list.push_back(id.toStdString());
-            mentions["user_ids"] = std::move(list);
-        }
-        if (markup.room) mentions["room"] = true;
         nlohmann::json content = {{"msgtype", "m.text"},
                                   {"body", markup.plain.toStdString()},
                                   {"format", "org.matrix.custom.html"},
                                   {"formatted_body", markup.html->toStdString()},
-                                  {"m.mentions", std::move(mentions)}};
+                                  {"m.mentions", mentionsOf(mentioned, me, markup.room)}};
+        json::mergeKeys(content, extras);
+        SendQueue::SendAction action = [room, content, txid, repliedTo]() {
+            return room->sendEvent(content, kMessageType, txid, repliedTo);
+        };
+        co_await core.sendQueue().send(room, txid, std::move(action));
+    } else if (repliedTo) {
+        // A plain reply names its author too, so that other clients notify them.
+        nlohmann::json content = {{"msgtype", "m.text"},
+                                  {"body", markup.plain.toStdString()},
+                                  {"m.mentions", mentionsOf({repliedTo->senderId()}, me, false)}};
         json::mergeKeys(content, extras);
         SendQueue::SendAction action = [room, content, txid, repliedTo]() {
             return room->sendEvent(content, kMessageType, txid, repliedTo);

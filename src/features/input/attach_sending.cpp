@@ -251,6 +251,9 @@ QCoro::Task<void> AttachFlow::picked(AttachSource source) {
     if (!media->image) {
         file = co_await tasks_.run(withVideoFactsOrSame(std::move(file)));
         if (!host_) co_return;
+        // Music goes as audio: its length is what other players show first.
+        file = co_await tasks_.run(withMusicLengthOrSame(std::move(file)));
+        if (!host_) co_return;
     }
     const std::optional<QString> answered = reply();
     if (media->image) co_await tasks_.run(service_.media().sendImage(chatId_, std::move(file), answered));

@@ -657,7 +657,8 @@ void ComposerBar::sendVoice(VoiceRecording recording) {
 void ComposerBar::submit(bool silent) {
     if (recordingNow()) return;
     const QString trimmed = trimmedText(text());
-    if (!trimmed.isEmpty() && !view_.editing) stopTyping();
+    // A sent edit ends the typing report too, or others see typing for its 30 s.
+    if (!trimmed.isEmpty()) stopTyping();
     if (onSend) {
         // A waiting forward goes even without a text.
         if (trimmed.isEmpty() && !view_.editing && !view_.forwarding) return;

@@ -139,6 +139,56 @@ TEST_F(SendingTest, AFailedTextIsSentAgainUnderItsTransactionAsOften) {
     EXPECT_EQ(http->requestsTo("PUT", kSendText).size(), 3u);
 }
 
+// What a reply puts on the wire: its author among the mentions, plain or
+// formatted, and a reply to a message of a thread stays in that thread.
+TEST_F(SendingTest, AReplyMentionsItsAuthorAndStaysInTheThreadOfItsTarget) {
+    json inThread = message(QStringLiteral("$inthread"), kBob, QStringLiteral("in the thread"), 2000);
+    inThread["content"]["m.relates_to"] = {{"rel_type", "m.thread"},
+                                           {"event_id", "$hello"},
+                                           {"is_falling_back", true},
+                                           {"m.in_reply_to", {{"event_id", "$hello"}}}};
+    apply({inThread, message(QStringLiteral("$mine"), kMe, QStringLiteral("my own"), 3000)});
+    ASSERT_TRUE(until([&] { return withText(QStringLiteral("my own")) != nullptr; }));
+    const json bob = {{"user_ids", {kBob.toStdString()}}};
+    const struct {
+        const char* name;
+        QString text;
+        QString to;
+        json mentions;
+        bool html;
+        bool thread;
+    } cases[] = {
+        {"plain reply", QStringLiteral("plain words"), QStringLiteral("$hello"), bob, false, false},
+        {"formatted reply", QStringLiteral("**bold** words"), QStringLiteral("$hello"), bob, true, false},
+        {"plain reply in a thread", QStringLiteral("thread words"), QStringLiteral("$inthread"), bob, false, true},
+        {"formatted reply in a thread", QStringLiteral("**thread** words"), QStringLiteral("$inthread"), bob, true, true},
+        {"plain reply to oneself", QStringLiteral("to me"), QStringLiteral("$mine"), json::object(), false, false},
+    };
+    for (const auto& c : cases) {
+        SendTextOptions options;
+        options.replyToId = c.to;
+        finish(service->timeline().sendText(kRoom, c.text, options));
+        const auto puts = http->requestsTo("PUT", kSendText);
+        ASSERT_FALSE(puts.empty()) << c.name;
+        const json content = json::parse(puts.back().body.toStdString());
+        EXPECT_EQ(content["m.mentions"], c.mentions) << c.name << ": " << content.dump();
+        EXPECT_EQ(content.contains("formatted_body"), c.html) << c.name;
+        const json& rel = content["m.relates_to"];
+        EXPECT_EQ(rel["m.in_reply_to"]["event_id"], c.to.toStdString()) << c.name;
+        if (c.thread) {
+            EXPECT_EQ(rel["rel_type"], "m.thread") << c.name;
+            EXPECT_EQ(rel["event_id"], "$hello") << c.name;
+            EXPECT_EQ(rel["is_falling_back"], false) << c.name << ": a meant reply, not the thread's fallback";
+        } else {
+            EXPECT_FALSE(rel.contains("rel_type")) << c.name << ": " << rel.dump();
+        }
+    }
+
+    finish(service->timeline().sendText(kRoom, QStringLiteral("no reply")));
+    const json plain = json::parse(http->requestsTo("PUT", kSendText).back().body.toStdString());
+    EXPECT_FALSE(plain.contains("m.mentions")) << "a plain text that answers nobody mentions nobody";
+}
+
 TEST_F(SendingTest, ASendThatRanOutOfTriesIsSentAgainWhileAnotherWaits) {
     for (int i = 0; i < 4; ++i)
         http->once("PUT", kSendText, [](const mx::HttpRequest&) {

@@ -658,6 +658,35 @@ TEST(ComposerBarTyping, ASendStopsTypingAndAShownDraftIsNoTyping) {
     EXPECT_FALSE(rig.bar->typingReported());
 }
 
+TEST(ComposerBarTyping, ASentEditStopsTyping) {
+    TypingRig rig;
+    std::vector<QString> edited;
+    rig.bar->onEdited = [&](const QString& text) { edited.push_back(text); };
+    ComposerView edit;
+    edit.editing = QStringLiteral("$e");
+    rig.bar->setView(edit);
+    rig.bar->setText(QStringLiteral("old words"));
+    QTest::keyClicks(rig.field(), QStringLiteral(" and new"));
+    ASSERT_EQ(rig.reports(), std::vector<bool>{true});
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(rig.reports(), (std::vector<bool>{true, false})) << "the edit goes with typing stopped";
+    EXPECT_FALSE(rig.bar->typingReported());
+}
+
+TEST(ComposerBarTyping, AnEditHandedToTheOwnerStopsTyping) {
+    TypingRig rig;
+    std::vector<QString> sent;
+    rig.bar->onSend = [&](QString text, StyleRanges) { sent.push_back(text); };
+    ComposerView edit;
+    edit.editing = QStringLiteral("$e");
+    rig.bar->setView(edit);
+    QTest::keyClicks(rig.field(), QStringLiteral("fixed"));
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    ASSERT_EQ(sent, std::vector<QString>{QStringLiteral("fixed")});
+    EXPECT_EQ(rig.reports(), (std::vector<bool>{true, false}));
+}
+
 TEST(ComposerBarTyping, TheOwnersHookHearsTheReportsInsteadOfTheService) {
     TypingRig rig;
     std::vector<bool> heard;
