@@ -129,7 +129,8 @@ QCoro::Task<std::chrono::milliseconds> readSoundLength(QString path, std::chrono
     if (!path.isEmpty()) throw VideoFactsFailed(Why::noDecoder, QStringLiteral("sound: no decoder in this build"));
     co_return std::chrono::milliseconds(0);
 #else
-    preferOwnDecoders();
+    if (!mediaBackEndLoads())
+        throw VideoFactsFailed(Why::noDecoder, QStringLiteral("sound: no decoder is available"));
     auto reading = std::make_unique<SoundReading>();
     SoundReading* r = reading.get();
     if (!r->player.isAvailable())
