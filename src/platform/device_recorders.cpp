@@ -1,5 +1,6 @@
 #include "base/task_scope.h"
 #include "platform/files.h"
+#include "platform/media_back_end.h"
 #include "platform/voice_recorder.h"
 
 #include <QDateTime>
@@ -372,6 +373,8 @@ public:
 
     void open(const QString& path) override {
         close();
+        // Without a back end the first media object would end the process.
+        if (!mediaBackEndLoads()) throw std::runtime_error("recorder: no media back end");
         const QAudioDevice device = QMediaDevices::defaultAudioInput();
         if (device.isNull()) throw std::runtime_error("recorder: no microphone");
         session_ = std::make_unique<QMediaCaptureSession>();
@@ -461,6 +464,7 @@ class QtCamera final : public RoundDevice {
 public:
     RoundStart open(const QString& path, bool front) override {
         close();
+        if (!mediaBackEndLoads()) return RoundStart::noCamera;
         const auto cameras = QMediaDevices::videoInputs();
         if (cameras.isEmpty()) return RoundStart::noCamera;
         session_ = std::make_unique<QMediaCaptureSession>();
@@ -498,6 +502,7 @@ public:
     }
 
     void flip(bool front) override {
+        if (!camera_) return;
         const auto cameras = QMediaDevices::videoInputs();
         if (camera_ && !cameras.isEmpty()) camera_->setCameraDevice(cameras.at(front ? 0 : cameras.size() - 1));
     }

@@ -138,6 +138,7 @@ class SwitchRow : public QWidget {
     Q_OBJECT
 public:
     SwitchRow(QString title, std::optional<QString> subtitle, bool value, QWidget* parent = nullptr);
+    const QString& title() const { return title_; }
 
     void setValue(bool value);
     bool value() const { return switch_->value(); }

@@ -120,9 +120,12 @@ TEST(DesktopSettingsTest, TheRowsNameWhatThisDesktopShows) {
         Rig rig(QLocale(russian ? QLocale::Russian : QLocale::English));
         for (const Case& c : cases) {
             SCOPED_TRACE(c.key);
-            auto* row = rig.screen->findChild<SettingsRowFrame*>(QString::fromLatin1(c.key));
-            ASSERT_NE(row, nullptr);
-            EXPECT_EQ(row->title(), QString::fromUtf8(russian ? c.russian : c.english));
+            // A switch row or a choice tile, each with its own title.
+            const QString key = QString::fromLatin1(c.key);
+            auto* tile = rig.screen->findChild<SettingsRowFrame*>(key);
+            auto* row = rig.switchOf(c.key);
+            ASSERT_TRUE(tile || row);
+            EXPECT_EQ(tile ? tile->title() : row->title(), QString::fromUtf8(russian ? c.russian : c.english));
         }
     }
     // The Mac keeps its own words.

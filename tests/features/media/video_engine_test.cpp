@@ -6,6 +6,7 @@
 #include "features/calls/call_tones.h"
 #include "features/media/video_probe.h"
 #include "features/media/voice_player.h"
+#include "platform/voice_recorder.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,12 @@ TEST(DeviceVideoEngine, WithABackEndThatDoesNotLoadThePlayersFailAndTheProcessLi
     MediaSoundPlayer tones;
     tones.play(path, false);
     tones.stop();
+    EXPECT_THROW(test::run(readSoundLength(path, std::chrono::milliseconds(5000))), VideoFactsFailed);
+    // The recorders ask the device only once the back end is known to load.
+    auto microphone = makeDeviceVoiceRecorder(
+        {[](double db) { return db; }, [](const std::vector<double>&) { return std::vector<int>{}; }});
+    EXPECT_THROW(test::run(microphone->start()), std::runtime_error);
+    EXPECT_EQ(test::run(makeDeviceRoundRecorder()->start()), RoundStart::noCamera);
 #endif
 }
 
