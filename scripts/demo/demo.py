@@ -262,14 +262,17 @@ def make_video(w, h, seconds, colour, pitch):
     as it is, with no shell."""
     side = h // 3
     ground = "0x%02x%02x%02x" % colour
-    picture = (f"color=c={ground}:s={w}x{h}:r=10:d={seconds},"
-               f"drawbox=x='(iw-{side})*t/{seconds}':y={h // 3}:w={side}:h={side}:color=0xf0f0fa:t=fill")
+    # The square is laid over the ground: drawbox's "t" is its line width,
+    # not the time, so a box drawn by it would stand still.
     with tempfile.TemporaryDirectory(prefix="tolm-demo-") as folder:
         out = os.path.join(folder, "video.mp4")
         try:
             subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
-                            "-f", "lavfi", "-i", picture,
+                            "-f", "lavfi", "-i", f"color=c={ground}:s={w}x{h}:r=10:d={seconds}",
+                            "-f", "lavfi", "-i", f"color=c=0xf0f0fa:s={side}x{side}:r=10:d={seconds}",
                             "-f", "lavfi", "-i", f"sine=frequency={pitch}:duration={seconds}",
+                            "-filter_complex", f"[0:v][1:v]overlay=x='(W-w)*t/{seconds}':y={h // 3}:shortest=1[v]",
+                            "-map", "[v]", "-map", "2:a",
                             "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
                             "-movflags", "+faststart", out],
                            check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)

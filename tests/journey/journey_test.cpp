@@ -805,6 +805,74 @@ TEST_F(Journey, OpensAPictureFromAMessageAndClosesTheViewer) {
     EXPECT_TRUE(lake().has_value());
 }
 
+// The group's videos have a sound track: the muted player in the row plays
+// the one in view (the square of its pictures moves across the bubble),
+// and the viewer plays it with its sound; the program lives on.
+TEST_F(Journey, PlaysAVideoWithASoundTrackInTheChatAndInTheViewer) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Weekend trip"))) << failureContext(QStringLiteral("open-trip"));
+    auto video = [] {
+        for (const PaintedBubble& b : paintedBubbles(messageList()))
+            if (b.kind == MessageKind::video && b.parts.count(QStringLiteral("media"))) return std::optional(b);
+        return std::optional<PaintedBubble>();
+    };
+    WAIT_FOR(video(), 20s, "the video's bubble");
+    // Where the picture of the video is painted, in the list's viewport.
+    auto mediaRect = [&]() -> std::optional<QRect> {
+        const auto b = video();
+        MessageListView* list = messageList();
+        if (!b || !list) return std::nullopt;
+        const auto rect = list->rowRect(b->id);
+        const bubble::MessageRow* row = list->messageRowAt(b->row);
+        if (!rect || !row) return std::nullopt;
+        return row->layout().rect(QStringLiteral("media")).translated(rect->topLeft()).toAlignedRect();
+    };
+    // Into view, as the user scrolls to it.
+    if (const auto r = mediaRect(); r && !messageList()->viewport()->rect().contains(*r))
+        messageList()->verticalScrollBar()->setValue(messageList()->verticalScrollBar()->value() + r->center().y() -
+                                                     messageList()->viewport()->height() / 2);
+    // The middle of the light square's pixels across one line of the picture;
+    // the still is the plain ground alone.
+    auto squareAt = [&]() -> std::optional<double> {
+        const auto r = mediaRect();
+        if (!r || !messageList()->viewport()->rect().contains(*r)) return std::nullopt;
+        const QImage picture = messageList()->viewport()->grab(*r).toImage();
+        const int y = picture.height() * 2 / 5;
+        double sum = 0;
+        int count = 0;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 200 && c.blue() > 200) {
+                sum += x;
+                ++count;
+            }
+        }
+        return count ? std::optional(sum / count) : std::nullopt;
+    };
+    std::optional<double> first;
+    WAIT_FOR((first = squareAt()), 20s, "the video's pictures in its bubble");
+    WAIT_FOR([&] {
+        const auto now = squareAt();
+        return now && std::abs(*now - *first) >= 3;
+    }(), 10s, "the video playing in its bubble");
+    ASSERT_FALSE(walk->app->ended()) << "the program has ended";
+
+    // The viewer plays it with sound, as far as this computer has a sound output.
+    const auto r = mediaRect();
+    ASSERT_TRUE(r.has_value());
+    clickAt(messageList()->viewport(), r->center());
+    WAIT_FOR(shown(QStringLiteral("image-viewer")), 10s, "the viewer");
+    auto seek = [] {
+        QWidget* viewer = shown(QStringLiteral("image-viewer"));
+        return viewer ? viewer->findChild<QSlider*>(QStringLiteral("video-seek")) : nullptr;
+    };
+    WAIT_FOR(seek() && seek()->maximum() > 0 && seek()->value() > 0, 15s, "the video playing in the viewer");
+    ASSERT_FALSE(walk->app->ended()) << "the program has ended";
+    QTest::keyClick(shown(QStringLiteral("image-viewer")), Qt::Key_Escape);
+    WAIT_FOR(!shown(QStringLiteral("image-viewer")), 10s, "the viewer closed");
+    EXPECT_TRUE(video().has_value());
+}
+
 TEST_F(Journey, SearchesInTheList) {
     needHome();
     // Typing in the field filters the rows to the match.
