@@ -97,7 +97,7 @@ QRect suggestionRect(QSize screen, QRect caret, int width) {
 int suggestionStripWidth(int rows) { return rows <= 7 ? 40 * rows + 16 : 256; }
 
 EmojiSuggestionsController::EmojiSuggestionsController(QTextEdit* field, Replace replace, QObject* parent)
-    : QObject(parent), field_(field), replace_(std::move(replace)) {
+    : QObject(parent), field_(field), fieldObject_(field), replace_(std::move(replace)) {
     if (!field_) return;
     text_ = field_->toPlainText();
     connect(field_, &QTextEdit::textChanged, this, [this] { onText(); });
@@ -191,8 +191,10 @@ bool EmojiSuggestionsController::handleKey(QKeyEvent* event) {
 }
 
 bool EmojiSuggestionsController::eventFilter(QObject* watched, QEvent* event) {
-    // Focus decides whether the strip is shown.
-    if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    // Focus decides whether the strip is shown. A field losing its focus as
+    // it is destroyed is no text edit any more: it is neither asked nor told.
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+        qobject_cast<QTextEdit*>(watched) && watched == fieldObject_)
         Q_EMIT changed();
     return QObject::eventFilter(watched, event);
 }

@@ -103,6 +103,8 @@ private:
     std::optional<EmojiSuggestionQuery> queryNow() const;
 
     QPointer<QTextEdit> field_;
+    // Only compared with what the filter sees, never followed.
+    const QObject* fieldObject_ = nullptr;
     Replace replace_;
     QSet<QString> known_;
     std::optional<EmojiSuggestionQuery> query_;

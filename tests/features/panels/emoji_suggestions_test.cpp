@@ -252,6 +252,30 @@ TEST(EmojiSuggestionsControllerTest, TypingStartsAQueryAndCaretMovesOnlyEndIt) {
     EXPECT_FALSE(rig.controller.query());
 }
 
+// A focused field that goes loses its focus in its destructor, when it is no
+// text edit any more: the strip is not told then, so nobody asks a field
+// half gone for its text.
+TEST(EmojiSuggestionsControllerTest, AFocusedFieldThatGoesIsNotReportedAsItDies) {
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* field = new QTextEdit(&window);
+    EmojiSuggestionsController controller(field, [](int, int, const RecentCustomEmoji&, int) {}, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus());
+    int told = 0;
+    QObject::connect(&controller, &EmojiSuggestionsController::changed, [&] { ++told; });
+    field->clearFocus();
+    EXPECT_EQ(told, 1) << "a live field's focus is still told";
+    field->setFocus();
+    QApplication::processEvents();
+    told = 0;
+    delete field;
+    EXPECT_EQ(told, 0);
+}
+
 TEST(EmojiSuggestionsControllerTest, NoQueryBeforeTheCatalogFilledTheKnownEmoji) {
     FieldRig rig;
     rig.controller.setKnownEmoji({});
