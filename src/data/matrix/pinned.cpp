@@ -191,6 +191,9 @@ QCoro::Task<void> Pinned::Watch::lookUp(mx::RoomPtr room, QString eventId) {
 }
 
 QCoro::Task<void> Pinned::Watch::start() {
+    // The feed may go while the server's list is asked: the watch stays
+    // until this ends, cancelled.
+    auto self = shared_from_this();
     if (!client->room(chatId))
         if (auto f = feed.lock()) f->emit(PinnedMessages{});
     auto following = followChat(shared_from_this());

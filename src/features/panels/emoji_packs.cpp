@@ -75,6 +75,9 @@ QCoro::Task<void> EmojiPacksNotifier::refresh() {
             QCoro::Task<void> taking = takeTelegrams();
             co_await tasks_.run(std::move(taking));
         } while (again_ && !tasks_.cancelled());
+    } catch (const TaskCancelled&) {
+        // The notifier is gone: nothing of it may be touched.
+        throw;
     } catch (const ChatException&) {
         // The list shows what could be loaded.
     } catch (...) {

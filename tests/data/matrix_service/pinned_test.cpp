@@ -87,5 +87,22 @@ TEST_F(PinnedTest, AnUnknownChatShowsNothingThenItsPins) {
     EXPECT_TRUE(seen.back().canPin);
 }
 
+// The chat closes while its pins are asked of the server: the answer that
+// comes after finds the watch cancelled, not gone, and nothing is shown.
+TEST_F(PinnedTest, AWatchDroppedWhileTheServersPinsAreAskedTakesTheLateAnswerQuietly) {
+    http->hold("GET", kState);
+    std::vector<PinnedMessages> seen;
+    auto feed = contract().pinnedMessages().watchPinnedMessages(kRoom);
+    auto sub = feed->listen([&](const PinnedMessages& p) { seen.push_back(p); });
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("GET", kState) == 1; }));
+    const auto shown = seen.size();
+    sub = {};
+    feed.reset();
+    http->onJson("GET", kState, {{"pinned", {"$m"}}});
+    http->release();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(seen.size(), shown);
+}
+
 } // namespace
 } // namespace tolm::test::pinned_cases

@@ -244,6 +244,25 @@ TEST(EmojiGroupsProviderTest, TheDesktopListsSearchRowOffersTheGroups) {
     EXPECT_EQ(list->query().words, QStringList{QStringLiteral("🎉")});
 }
 
+// The notifier goes while a pack is asked: the answer that comes after
+// ends the refresh without touching the notifier.
+TEST(EmojiPacksAccountsTest, ANotifierDroppedWhileAPackIsAskedIsNotTouchedByTheLateAnswer) {
+    auto service = std::make_shared<GroupsService>();
+    auto clock = std::make_shared<test::FakeClock>();
+    service->shelf.shelf.emoji = {QStringLiteral("Cats")};
+    service->server.packs[QStringLiteral("cats")] = test::fakePack(QStringLiteral("Cats"), 1);
+    test::Gate gate;
+    service->server.hold = gate;
+    auto notifier = std::make_unique<EmojiPacksNotifier>(service, clock);
+    notifier->refreshSoon();
+    QApplication::processEvents();
+    ASSERT_EQ(service->server.packAsks, 1);
+    notifier.reset();
+    gate.open();
+    QApplication::processEvents();
+    EXPECT_EQ(service->server.packAsks, 1);
+}
+
 // ---- Telegram accounts other than the bridge's default
 
 TEST(EmojiPacksAccountsTest, TwoAccountsAreAskedEachAndKeepTheirOwnPremium) {

@@ -3,9 +3,11 @@
 // sticker screens' tests and pictures.
 
 #include "data/chat_exception.h"
+#include "support/gate.h"
 #include "support/not_built.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -77,8 +79,11 @@ public:
     }
     QCoro::Task<StickerPackState> stickerPack(QString name) override {
         ++packAsks;
+        // Set: every ask waits until the test opens it.
+        if (hold) co_await *hold;
         co_return state(name);
     }
+    std::optional<Gate> hold;
     QCoro::Task<StickerCatalog> stickerCatalog() override {
         if (catalogFails) throw *catalogFails;
         StickerCatalog c{catalog};
