@@ -1,21 +1,24 @@
 # Fails when a file under src/ includes a file of a layer its own layer does
 # not stand on (cmake/layers.cmake) -- above all a higher layer -- or lies in a
 # folder that belongs to no layer (the rule "layers"); or when folders inside
-# a layer include each other around a cycle or against their one-way pairs
-# (the rule "folders": TOLM_CYCLE_FREE_FOLDER, TOLM_FOLDERS_ONE_WAY).
-#   cmake -DSOURCE_DIR=<folder holding the layer folders> [-DRULES=layers|folders]
-#         -P cmake/check_layers.cmake
-# Without RULES both rules are checked.
+# a layer include each other around a cycle (the rule "cycles":
+# TOLM_CYCLE_FREE_FOLDER) or against their one-way pairs (the rule "one_way":
+# TOLM_FOLDERS_ONE_WAY, or the pairs ONE_WAY lists instead).
+#   cmake -DSOURCE_DIR=<folder holding the layer folders> [-DRULES=<rules>]
+#         [-DONE_WAY=<pairs>] -P cmake/check_layers.cmake
+# RULES and ONE_WAY are lists, their items apart by commas; without RULES
+# every rule is checked.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: set SOURCE_DIR")
 endif()
 if(NOT DEFINED RULES)
-  set(RULES layers folders)
+  set(RULES layers cycles one_way)
 endif()
+string(REPLACE "," ";" RULES "${RULES}")
 foreach(rule ${RULES})
-  if(NOT rule MATCHES "^(layers|folders)$")
-    message(FATAL_ERROR "check_layers: no rule ${rule} (the rules are layers and folders)")
+  if(NOT rule MATCHES "^(layers|cycles|one_way)$")
+    message(FATAL_ERROR "check_layers: no rule ${rule} (the rules are layers, cycles and one_way)")
   endif()
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
@@ -30,7 +33,24 @@ foreach(layer ${TOLM_LAYERS})
   tolm_layer_closure(${layer} allowed_${layer})
 endforeach()
 # The folders each folder of a one-way pair must never include.
-set(pairs ${TOLM_FOLDERS_ONE_WAY})
+if(DEFINED ONE_WAY)
+  string(REPLACE "," ";" pairs "${ONE_WAY}")
+else()
+  set(pairs ${TOLM_FOLDERS_ONE_WAY})
+endif()
+list(LENGTH pairs count)
+math(EXPR odd "${count} % 2")
+if(odd)
+  message(FATAL_ERROR "check_layers: the one-way pairs (${pairs}) do not pair up")
+endif()
+# A pair named here of a folder that is not there would hold without a word.
+if(DEFINED ONE_WAY)
+  foreach(folder ${pairs})
+    if(NOT IS_DIRECTORY ${SOURCE_DIR}/${folder})
+      message(FATAL_ERROR "check_layers: no folder ${folder} for a one-way pair")
+    endif()
+  endforeach()
+endif()
 while(pairs)
   list(POP_FRONT pairs upper lower)
   list(APPEND above_${lower} ${upper})
@@ -78,20 +98,20 @@ foreach(file ${files})
         math(EXPR faults "${faults} + 1")
       endif()
     endif()
-    if(NOT folders IN_LIST RULES)
+    if(NOT cycles IN_LIST RULES AND NOT one_way IN_LIST RULES)
       continue()
     endif()
     get_filename_component(to_dir "${target}" DIRECTORY)
     if(to_dir STREQUAL dir)
       continue()
     endif()
-    if(to_dir IN_LIST above_${dir})
+    if(one_way IN_LIST RULES AND to_dir IN_LIST above_${dir})
       message(SEND_ERROR "${file}: includes ${target}, but ${to_dir} stands on ${dir}, never the other way "
                          "(TOLM_FOLDERS_ONE_WAY in cmake/layers.cmake)")
       math(EXPR faults "${faults} + 1")
     endif()
     # The first include of each pair of folders tells where a cycle runs.
-    if(dir MATCHES "${cycle_free}" AND to_dir MATCHES "${cycle_free}" AND NOT to_dir IN_LIST uses_${dir})
+    if(cycles IN_LIST RULES AND dir MATCHES "${cycle_free}" AND to_dir MATCHES "${cycle_free}" AND NOT to_dir IN_LIST uses_${dir})
       list(APPEND uses_${dir} ${to_dir})
       list(APPEND nodes ${dir})
       set(why_${dir}+${to_dir} "${file} includes ${target}")
@@ -101,7 +121,7 @@ endforeach()
 
 # Each cycle once: a folder that reaches itself, with every folder it reaches
 # that reaches it back.
-if(folders IN_LIST RULES)
+if(cycles IN_LIST RULES)
   list(REMOVE_DUPLICATES nodes)
   list(SORT nodes)
   foreach(node ${nodes})
@@ -149,7 +169,9 @@ list(LENGTH files count)
 if(layers IN_LIST RULES)
   message(STATUS "check_layers: ${count} files, each including only its own layer and those below it")
 endif()
-if(folders IN_LIST RULES)
-  message(STATUS "check_layers: ${count} files, the folders of ${TOLM_CYCLE_FREE_FOLDER} in no cycle "
-                 "and each one-way pair included one way")
+if(cycles IN_LIST RULES)
+  message(STATUS "check_layers: ${count} files, the folders of ${TOLM_CYCLE_FREE_FOLDER} in no include cycle")
+endif()
+if(one_way IN_LIST RULES)
+  message(STATUS "check_layers: ${count} files, each one-way pair of folders included one way")
 endif()

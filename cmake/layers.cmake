@@ -35,7 +35,8 @@ set(TOLM_LAYER_app_USES features)
 # TOLM_CYCLE_FREE_FOLDER (each folder right under it) form no include cycle,
 # however long; and of each pair below, "upper lower", the files right in
 # lower (not in its subfolders) never include a file right in upper. The
-# layers test checks both (cmake/check_layers.cmake, RULES folders).
+# layers tests check both (cmake/check_layers.cmake, the rules cycles and
+# one_way).
 set(TOLM_CYCLE_FREE_FOLDER features)
 set(TOLM_FOLDERS_ONE_WAY
   features/chat features/media                # bubbles show media; media knows no bubble
