@@ -31,6 +31,18 @@ set(TOLM_LAYER_features_USES chat widgets)
 set(TOLM_LAYER_app_FOLDERS app)                      # start-up and the composition root
 set(TOLM_LAYER_app_USES features)
 
+# Inside a layer, folders too stand on one another one way. The folders of
+# TOLM_CYCLE_FREE_FOLDER (each folder right under it) form no include cycle,
+# however long; and of each pair below, "upper lower", the files right in
+# lower (not in its subfolders) never include a file right in upper. The
+# layers tests check both (cmake/check_layers.cmake, the rules cycles and
+# one_way).
+set(TOLM_CYCLE_FREE_FOLDER features)
+set(TOLM_FOLDERS_ONE_WAY
+  features/chat features/media                # bubbles show media; media knows no bubble
+  features/push features/notifications        # the push path builds notification centres
+  data/telegram data)                         # the bridge readers fill the service's records
+
 # The layer and every layer it stands on, into the variable out.
 function(tolm_layer_closure layer out)
   set(todo ${layer})

@@ -12,6 +12,7 @@
 #include "data/drafts_controller.h"
 #include "data/forwarding.h"
 #include "data/preference_stores.h"
+#include "data/telegram/telegram_documents.h"
 #include "data/settings_controller.h"
 #include "data/providers.h"
 #include "features/agent/agent_media_store.h"

@@ -15,6 +15,7 @@
 #include "features/media/media_policy.h"
 #include "features/media/media_providers.h"
 #include "features/notifications/notifications_host.h"
+#include "features/push/push_controller.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/wallpaper/wallpaper_host.h"
 #include "features/wallpaper/wallpaper_photos.h"
@@ -114,7 +115,7 @@ void VantorChatApp::bind(ProviderContainer& container) {
     layout()->addWidget(powerScope_);
     entryHost_ = new EntryHost(container, this);
     // Notifications follow the whole run, signed in or not.
-    notificationsHost_ = new NotificationsHost(container, this, service);
+    notificationsHost_ = new NotificationsHost(container, this, service, makeSessionPush);
 }
 
 void VantorChatApp::bindBridges(ProviderContainer& container, const std::shared_ptr<ChatService>& service) {

@@ -19,16 +19,6 @@ std::optional<QString> HiddenPinsCodec::encode(const std::map<QString, QString>&
     return encodeHiddenPins(pins);
 }
 
-std::optional<QString> TelegramFoldersCodec::encode(const TelegramFolders& f) {
-    if (f.folders.empty()) return std::nullopt;
-    return encodeTelegramFolders(f);
-}
-
-std::optional<QString> TelegramStoriesCodec::encode(const TelegramStories& s) {
-    if (s.peers.empty()) return std::nullopt;
-    return encodeTelegramStories(s);
-}
-
 } // namespace detail
 
 AppSettings readFreshSettingsNow(const PreferenceSource& source) {

@@ -3,12 +3,12 @@
 // Every document has a store interface (initial + save), an implementation over
 // the preference store and an in-memory twin. open() never fails: without a
 // usable preference store it hands back the twin, whose save keeps nothing.
+// The Telegram documents' stores are made the same way beside their records
+// (data/telegram/telegram_documents.h).
 
 #include "data/composer_memory.h"
 #include "data/preferences.h"
 #include "data/settings.h"
-#include "data/telegram/telegram_folders.h"
-#include "data/telegram/telegram_stories.h"
 
 #include <QCoroTask>
 #include <QLoggingCategory>
@@ -45,10 +45,6 @@ class AdminStore : public DocumentStore<std::optional<QString>> {};
 class DraftStore : public DocumentStore<std::optional<QString>, QString> {};
 class HiddenPinsStore : public DocumentStore<std::map<QString, QString>> {};
 class BotChatStore : public DocumentStore<std::optional<QString>, QString> {};
-// Saving a record without folders removes the key.
-class TelegramFoldersStore : public DocumentStore<TelegramFolders> {};
-// Saving a strip without peers removes the key.
-class TelegramStoriesStore : public DocumentStore<TelegramStories> {};
 
 namespace detail {
 
@@ -97,20 +93,6 @@ struct HiddenPinsCodec {
     static std::map<QString, QString> decode(const std::optional<QString>& t);
     static std::optional<QString> encode(const std::map<QString, QString>& pins);
     static std::map<QString, QString> twin() { return {}; }
-};
-struct TelegramFoldersCodec {
-    using Interface = TelegramFoldersStore;
-    static constexpr const char* key = "telegram_folders";
-    static TelegramFolders decode(const std::optional<QString>& t) { return decodeTelegramFolders(t); }
-    static std::optional<QString> encode(const TelegramFolders& f);
-    static TelegramFolders twin() { return {}; }
-};
-struct TelegramStoriesCodec {
-    using Interface = TelegramStoriesStore;
-    static constexpr const char* key = "telegram_stories";
-    static TelegramStories decode(const std::optional<QString>& t) { return decodeTelegramStories(t); }
-    static std::optional<QString> encode(const TelegramStories& s);
-    static TelegramStories twin() { return {}; }
 };
 
 template <class Codec>
@@ -202,9 +184,6 @@ TOLM_PREFERENCE_STORE(AdminStore, AdminCodec)
 TOLM_PREFERENCE_STORE(DraftStore, DraftCodec)
 TOLM_PREFERENCE_STORE(HiddenPinsStore, HiddenPinsCodec)
 TOLM_PREFERENCE_STORE(BotChatStore, BotChatCodec)
-TOLM_PREFERENCE_STORE(TelegramFoldersStore, TelegramFoldersCodec)
-TOLM_PREFERENCE_STORE(TelegramStoriesStore, TelegramStoriesCodec)
-
-#undef TOLM_PREFERENCE_STORE
+// Kept defined: data/telegram/telegram_documents.h makes its stores with it.
 
 } // namespace tolm

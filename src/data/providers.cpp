@@ -85,10 +85,6 @@ const Provider<std::shared_ptr<HiddenPinsStore>> hiddenPinsStoreProvider =
     storeSlot<HiddenPinsStore, MemoryHiddenPinsStore>("hiddenPinsStoreProvider");
 const Provider<std::shared_ptr<BotChatStore>> botChatStoreProvider =
     storeSlot<BotChatStore, MemoryBotChatStore>("botChatStoreProvider");
-const Provider<std::shared_ptr<TelegramFoldersStore>> telegramFoldersStoreProvider =
-    storeSlot<TelegramFoldersStore, MemoryTelegramFoldersStore>("telegramFoldersStoreProvider");
-const Provider<std::shared_ptr<TelegramStoriesStore>> telegramStoriesStoreProvider =
-    storeSlot<TelegramStoriesStore, MemoryTelegramStoriesStore>("telegramStoriesStoreProvider");
 
 const Provider<std::shared_ptr<DraftsController>> draftsControllerProvider(
     QStringLiteral("draftsControllerProvider"), [](Ref&) -> std::shared_ptr<DraftsController> { return nullptr; });

@@ -9,6 +9,7 @@
 #include "data/chat_exception.h"
 #include "support/not_built.h"
 #include "data/preference_stores.h"
+#include "data/telegram/telegram_documents.h"
 #include "data/composer_memory_controller.h"
 #include "data/drafts_controller.h"
 #include "data/forwarding.h"

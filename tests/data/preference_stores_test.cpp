@@ -1,4 +1,5 @@
 #include "data/preference_stores.h"
+#include "data/telegram/telegram_documents.h"
 #include "platform/files.h"
 #include "support/idle_loop.h"
 #include "support/run_task.h"

@@ -4,6 +4,7 @@
 #include "data/call_service.h"
 #include "support/not_built.h"
 #include "data/preference_stores.h"
+#include "data/telegram/telegram_documents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
+#include "data/telegram/telegram_documents.h"
+
 #include "base/json_read.h"
-#include "data/telegram/telegram_folders.h"
+#include "data/providers.h"
 
 namespace tolm {
 
@@ -50,5 +52,26 @@ QString encodeTelegramFolders(const TelegramFolders& folders) {
     doc["missing"] = missing;
     return QString::fromStdString(doc.dump());
 }
+
+namespace detail {
+
+std::optional<QString> TelegramFoldersCodec::encode(const TelegramFolders& f) {
+    if (f.folders.empty()) return std::nullopt;
+    return encodeTelegramFolders(f);
+}
+
+std::optional<QString> TelegramStoriesCodec::encode(const TelegramStories& s) {
+    if (s.peers.empty()) return std::nullopt;
+    return encodeTelegramStories(s);
+}
+
+} // namespace detail
+
+const Provider<std::shared_ptr<TelegramFoldersStore>> telegramFoldersStoreProvider(
+    QStringLiteral("telegramFoldersStoreProvider"),
+    [](Ref&) -> std::shared_ptr<TelegramFoldersStore> { return std::make_shared<MemoryTelegramFoldersStore>(); });
+const Provider<std::shared_ptr<TelegramStoriesStore>> telegramStoriesStoreProvider(
+    QStringLiteral("telegramStoriesStoreProvider"),
+    [](Ref&) -> std::shared_ptr<TelegramStoriesStore> { return std::make_shared<MemoryTelegramStoriesStore>(); });
 
 } // namespace tolm

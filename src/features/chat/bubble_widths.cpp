@@ -1,6 +1,7 @@
 #include "features/chat/bubble_widths.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace tolm::bubble {
@@ -11,6 +12,23 @@ double lo(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : st
 double hi(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::max(a, b); }
 double shortSide(QSizeF s) { return lo(s.width(), s.height()); }
 double longSide(QSizeF s) { return hi(s.width(), s.height()); }
+
+// A step in single precision, as the photo-size rules compute it. (Named
+// apart from album_layout.cpp's f32: the two may share a unity unit.)
+double single(double x) { return static_cast<double>(static_cast<float>(x)); }
+
+// Truncation that never overflows: NaN 0, infinities to the int range.
+int toInt(double x) {
+    if (std::isnan(x))
+        return 0;
+    if (x >= double(INT_MAX))
+        return INT_MAX;
+    if (x <= double(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(x);
+}
+
+int dp(double v, double ratio) { return v == 0 ? 0 : static_cast<int>(std::ceil(ratio * v)); }
 
 } // namespace
 
@@ -105,6 +123,54 @@ QSizeF stickerSize(double w, double h, double side) {
     const double d = h * side / w;
     // std::round takes halves away from zero.
     return d > side ? QSizeF(std::round(side * side / d), std::round(side)) : QSizeF(std::round(side), std::round(d));
+}
+
+std::pair<int, int> messagePictureSize(double width, double height, int maxWidth, int maxHeight, double ratio) {
+    const double scale = single(width / maxWidth);
+    int w = toInt(single(width / scale));
+    int h = toInt(single(height / scale));
+    if (w == 0)
+        w = dp(150, ratio);
+    if (h == 0)
+        h = dp(150, ratio);
+    if (h > maxHeight) {
+        const double s2 = single(double(h) / maxHeight);
+        w = toInt(single(w / s2));
+        h = maxHeight;
+    } else if (h < dp(120, ratio)) {
+        h = dp(120, ratio);
+        const double hs = single(height / h);
+        const double t = single(width / hs);
+        if (t < maxWidth)
+            w = toInt(t);
+    }
+    return {w, h};
+}
+
+QSizeF pictureSize(std::optional<int> width, std::optional<int> height, bool hasAvatar, QSizeF screen,
+                   double minWidth, double ratio) {
+    const bool known = width && height && *width >= 1 && *height >= 1;
+    const double pw = known ? *width : 0;
+    const double ph = known ? *height : 0;
+    const int shortest = static_cast<int>(std::lround(std::min(screen.width(), screen.height()) * ratio));
+    int maxW = 0, maxH = 0;
+    const auto capped = [&](double side) {
+        const int base = toInt(single(side * double(0.7f)));
+        maxW = std::min(base, 1280);
+        maxH = std::min(base + dp(100, ratio), 1280);
+    };
+    if (telegramTablet(screen))
+        capped(static_cast<double>(std::lround(telegramMinTabletSide(screen) * ratio)));
+    else if (!known || pw < ph)
+        capped(shortest);
+    else {
+        maxW = shortest - dp(64, ratio) - (hasAvatar ? dp(52, ratio) : 0);
+        maxH = shortest - dp(64, ratio) + dp(100, ratio);
+    }
+    auto [w, h] = messagePictureSize(pw, ph, maxW, maxH, ratio);
+    if (w == 0 || h == 0)
+        w = h = dp(150, ratio);
+    return {std::max(w / ratio, minWidth), h / ratio};
 }
 
 } // namespace tolm::bubble

@@ -6,6 +6,8 @@
 
 #include <QSizeF>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tolm::bubble {
@@ -37,5 +39,15 @@ double wantedKeyboardWidth(const std::vector<std::vector<double>>& rows);
 // Buttons under a bubble: never narrower than the bubble (its width without
 // the tail column), wider only up to the column's limit.
 double botKeyboardWidth(bool hasAvatar, QSizeF size, double bubbleWidth, double wanted);
+
+// The logical size of a photo in a bubble, after the photo-size rules of the
+// mobile client whose look the bubbles copy, single-precision steps included.
+// width and height are the picture's pixels (absent or below 1: unknown),
+// screen the logical view size, minWidth the narrowest width that holds the
+// time pill.
+QSizeF pictureSize(std::optional<int> width, std::optional<int> height, bool hasAvatar, QSizeF screen,
+                   double minWidth, double pixelRatio);
+// The fitting step of pictureSize, in physical pixels; dp converts logical to physical.
+std::pair<int, int> messagePictureSize(double width, double height, int maxWidth, int maxHeight, double pixelRatio);
 
 } // namespace tolm::bubble

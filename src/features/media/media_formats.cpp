@@ -1,11 +1,8 @@
 #include "features/media/media_formats.h"
 
-#include "features/chat/bubble_widths.h"
-
 #include <QLocale>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace tolm {
@@ -19,19 +16,6 @@ double halfUp(int digits, double x) {
     const double y = QString::number(x * p, 'g', 15).toDouble();
     return std::floor(y + 0.5) / p;
 }
-
-// Truncation that never overflows: NaN 0, infinities to the int range.
-int toInt(double x) {
-    if (std::isnan(x))
-        return 0;
-    if (x >= double(INT_MAX))
-        return INT_MAX;
-    if (x <= double(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(x);
-}
-
-int dp(double v, double ratio) { return v == 0 ? 0 : static_cast<int>(std::ceil(ratio * v)); }
 
 } // namespace
 
@@ -72,54 +56,6 @@ QString formatFileSize(std::int64_t bytes, bool russian) {
 
 QString formatGigabytes(std::int64_t bytes) {
     return QString::number(std::max<std::int64_t>(0, bytes) / 1073741824) + QStringLiteral(" GB");
-}
-
-std::pair<int, int> messagePictureSize(double width, double height, int maxWidth, int maxHeight, double ratio) {
-    const double scale = f32(width / maxWidth);
-    int w = toInt(f32(width / scale));
-    int h = toInt(f32(height / scale));
-    if (w == 0)
-        w = dp(150, ratio);
-    if (h == 0)
-        h = dp(150, ratio);
-    if (h > maxHeight) {
-        const double s2 = f32(double(h) / maxHeight);
-        w = toInt(f32(w / s2));
-        h = maxHeight;
-    } else if (h < dp(120, ratio)) {
-        h = dp(120, ratio);
-        const double hs = f32(height / h);
-        const double t = f32(width / hs);
-        if (t < maxWidth)
-            w = toInt(t);
-    }
-    return {w, h};
-}
-
-QSizeF pictureSize(std::optional<int> width, std::optional<int> height, bool hasAvatar, QSizeF screen,
-                   double minWidth, double ratio) {
-    const bool known = width && height && *width >= 1 && *height >= 1;
-    const double pw = known ? *width : 0;
-    const double ph = known ? *height : 0;
-    const int shortest = static_cast<int>(std::lround(std::min(screen.width(), screen.height()) * ratio));
-    int maxW = 0, maxH = 0;
-    const auto capped = [&](double side) {
-        const int base = toInt(f32(side * double(0.7f)));
-        maxW = std::min(base, 1280);
-        maxH = std::min(base + dp(100, ratio), 1280);
-    };
-    if (bubble::telegramTablet(screen))
-        capped(static_cast<double>(std::lround(bubble::telegramMinTabletSide(screen) * ratio)));
-    else if (!known || pw < ph)
-        capped(shortest);
-    else {
-        maxW = shortest - dp(64, ratio) - (hasAvatar ? dp(52, ratio) : 0);
-        maxH = shortest - dp(64, ratio) + dp(100, ratio);
-    }
-    auto [w, h] = messagePictureSize(pw, ph, maxW, maxH, ratio);
-    if (w == 0 || h == 0)
-        w = h = dp(150, ratio);
-    return {std::max(w / ratio, minWidth), h / ratio};
 }
 
 std::vector<int> waveformSamples(const std::vector<double>& levels) {

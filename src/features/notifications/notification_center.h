@@ -19,7 +19,6 @@
 #include "features/notifications/notification_memory.h"
 #include "features/notifications/notification_records.h"
 #include "features/notifications/system_notifier.h"
-#include "features/push/push_controller.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>

@@ -5,6 +5,16 @@
 
 namespace tolm {
 
+QString pushModeName(PushMode mode) {
+    switch (mode) {
+    case PushMode::unknown: return QStringLiteral("unknown");
+    case PushMode::push: return QStringLiteral("push");
+    case PushMode::noPlayServices: return QStringLiteral("noPlayServices");
+    case PushMode::unavailable: return QStringLiteral("unavailable");
+    }
+    return QStringLiteral("unknown");
+}
+
 std::optional<NotificationAnswer> NotificationAnswer::fromAction(const QString& actionId, const QString& payload,
                                                                  const std::optional<QString>& input) {
     if (payload.isEmpty()) return std::nullopt;

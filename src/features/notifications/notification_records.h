@@ -2,7 +2,8 @@
 // The values the notification centre, the system notifier, the memory and
 // the answer paths hand each other, and the small interfaces around the
 // centre with their do-nothing defaults: the background keeper, which chat
-// screens are open (ChatVisibility) and whether the app is in front.
+// screens are open (ChatVisibility), whether the app is in front, and the
+// session's pusher that tells how pushes reach the device.
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
@@ -104,6 +105,24 @@ public:
     // True when the reply was taken.
     virtual QCoro::Task<bool> reply(QString roomId, QString text, std::optional<NewestMessage> newest) = 0;
     virtual QCoro::Task<void> read(QString roomId, std::optional<NewestMessage> newest) = 0;
+};
+
+// How pushes reach the device; noPlayServices and unavailable mean push does not work.
+enum class PushMode { unknown, push, noPlayServices, unavailable };
+QString pushModeName(PushMode mode);
+
+// The session's pusher as the notifications host drives it: it follows
+// sign-in and the connection and publishes the push mode. The push
+// controller is the one; the composition root makes it for the host.
+class SessionPush {
+public:
+    virtual ~SessionPush() = default;
+    virtual QCoro::Task<void> start() = 0;
+    virtual void onSignedIn(bool signedIn) = 0;
+    virtual void onConnected() = 0;
+    virtual PushMode mode() const = 0;
+    virtual EventStream<PushMode>& modes() = 0;
+    virtual void dispose() = 0;
 };
 
 // Keeps the app running in the background with a notice; none on the desktop.

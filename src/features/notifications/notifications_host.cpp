@@ -1,8 +1,6 @@
 #include "features/notifications/notifications_host.h"
 
-#include "data/matrix/matrix_chat_service.h"
 #include "data/passcode/passcode_controller.h"
-#include "matrix_client/client.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/notifications/desktop_notifier.h"
@@ -77,7 +75,8 @@ MacNotificationWords wordsFor(const AppLocalizations& strings) {
 
 } // namespace
 
-NotificationsHost::NotificationsHost(ProviderContainer& container, QWidget* root, std::shared_ptr<ChatService> service)
+NotificationsHost::NotificationsHost(ProviderContainer& container, QWidget* root, std::shared_ptr<ChatService> service,
+                                     const SessionPushMaker& makePush)
     : QObject(root), container_(container), root_(root), service_(std::move(service)) {
     notifier_ = container_.read(systemNotifierProvider);
     visibility_ = container_.read(chatVisibilityProvider);
@@ -111,18 +110,7 @@ NotificationsHost::NotificationsHost(ProviderContainer& container, QWidget* root
         if (auto settings = container_.notifier(settingsProvider)) settings->markNotificationPermissionAsked();
     };
     // The pusher of the session, where the platform has a push service.
-    PushController::Uses pushUses;
-    pushUses.messaging = container_.read(pushMessagingProvider);
-    pushUses.service = service_;
-    pushUses.store = container_.read(pushRecordStoreProvider);
-    pushUses.clock = container_.read(clockProvider);
-    pushUses.language = [this] { return strings().localeName(); };
-    if (auto* matrix = dynamic_cast<MatrixChatService*>(service_.get()))
-        pushUses.identity = [matrix]() -> std::optional<PusherIdentity> {
-            const auto& client = matrix->client();
-            return PusherIdentity{client.userId(), client.deviceId()};
-        };
-    push_ = std::make_unique<PushController>(pushUses);
+    push_ = makePush(container_, service_, [this] { return strings().localeName(); });
     tasks_.spawn(push_->start());
 
     centre_ = std::make_unique<NotificationCenter>(uses, prefsNow(), push_->mode(),

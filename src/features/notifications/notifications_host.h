@@ -5,7 +5,8 @@
 // chat alerts and the passcode lock; carries the notifier's answers out
 // through the chat service; opens the chat of a clicked notification; and
 // moves the app-in-front flag with the application's state (on the desktop
-// losing focus counts as leaving the front).
+// losing focus counts as leaving the front). The session's pusher comes
+// from the maker the composition root hands it.
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
@@ -49,15 +50,21 @@ private:
     TaskScope tasks_;
 };
 
+// Makes the session's pusher for the chat service; language gives the app's
+// language at the time it asks.
+using SessionPushMaker = std::function<std::unique_ptr<SessionPush>(
+    ProviderContainer& container, std::shared_ptr<ChatService> service, std::function<QString()> language)>;
+
 class NotificationsHost final : public QObject {
     Q_OBJECT
 public:
     // root: where a clicked chat opens from, and whose language the texts take.
-    NotificationsHost(ProviderContainer& container, QWidget* root, std::shared_ptr<ChatService> service);
+    NotificationsHost(ProviderContainer& container, QWidget* root, std::shared_ptr<ChatService> service,
+                      const SessionPushMaker& makePush);
     ~NotificationsHost() override;
 
     NotificationCenter* centre() const { return centre_.get(); }
-    PushController* push() const { return push_.get(); }
+    SessionPush* push() const { return push_.get(); }
     // The application's state: in front when active.
     void applicationActive(bool active);
     // Texts again (the language changed).
@@ -78,7 +85,7 @@ private:
     std::shared_ptr<AppInFront> inFront_;
     std::shared_ptr<ServiceAnswers> answers_;
     std::unique_ptr<NotificationCenter> centre_;
-    std::unique_ptr<PushController> push_;
+    std::unique_ptr<SessionPush> push_;
     std::shared_ptr<ChatRowsFeed> chats_;
     ChatRows lastChats_;
     std::optional<QString> pendingRoom_;

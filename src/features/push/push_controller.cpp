@@ -1,22 +1,15 @@
 #include "features/push/push_controller.h"
 
 #include "data/chat_service.h"
+#include "data/matrix/matrix_chat_service.h"
+#include "data/providers.h"
+#include "matrix_client/client.h"
 
 #include <QtDebug>
 
 #include <stdexcept>
 
 namespace tolm {
-
-QString pushModeName(PushMode mode) {
-    switch (mode) {
-    case PushMode::unknown: return QStringLiteral("unknown");
-    case PushMode::push: return QStringLiteral("push");
-    case PushMode::noPlayServices: return QStringLiteral("noPlayServices");
-    case PushMode::unavailable: return QStringLiteral("unavailable");
-    }
-    return QStringLiteral("unknown");
-}
 
 QCoro::Task<QString> NoPushMessaging::currentToken() {
     throw std::runtime_error("no push on this platform");
@@ -283,5 +276,21 @@ void PushController::dispose() {
 
 const Provider<std::shared_ptr<PushMessaging>> pushMessagingProvider(
     QStringLiteral("pushMessagingProvider"), [](Ref&) -> std::shared_ptr<PushMessaging> { return std::make_shared<NoPushMessaging>(); });
+
+std::unique_ptr<SessionPush> makeSessionPush(ProviderContainer& container, std::shared_ptr<ChatService> service,
+                                             std::function<QString()> language) {
+    PushController::Uses pushUses;
+    pushUses.messaging = container.read(pushMessagingProvider);
+    pushUses.service = service;
+    pushUses.store = container.read(pushRecordStoreProvider);
+    pushUses.clock = container.read(clockProvider);
+    pushUses.language = std::move(language);
+    if (auto* matrix = dynamic_cast<MatrixChatService*>(service.get()))
+        pushUses.identity = [matrix]() -> std::optional<PusherIdentity> {
+            const auto& client = matrix->client();
+            return PusherIdentity{client.userId(), client.deviceId()};
+        };
+    return std::make_unique<PushController>(pushUses);
+}
 
 } // namespace tolm

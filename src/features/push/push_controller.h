@@ -12,6 +12,7 @@
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
 #include "data/models.h"
+#include "features/notifications/notification_records.h"
 #include "features/push/push_record_store.h"
 
 #include <QCoroTask>
@@ -29,10 +30,6 @@
 namespace tolm {
 
 class ChatService;
-
-// How pushes reach the device; noPlayServices and unavailable mean push does not work.
-enum class PushMode { unknown, push, noPlayServices, unavailable };
-QString pushModeName(PushMode mode);
 
 enum class PushAvailability { available, notConfigured, noPlayServices };
 
@@ -72,7 +69,7 @@ struct PusherIdentity {
     QString deviceId;
 };
 
-class PushController {
+class PushController final : public SessionPush {
 public:
     static constexpr std::chrono::milliseconds kStepLimit{20000};
     static constexpr std::chrono::milliseconds kStartLimit{10000};
@@ -91,16 +88,16 @@ public:
     };
 
     explicit PushController(Uses uses);
-    ~PushController();
+    ~PushController() override;
 
-    QCoro::Task<void> start();
-    void onSignedIn(bool signedIn);
-    void onConnected();
-    PushMode mode() const { return mode_; }
-    EventStream<PushMode>& modes() { return modes_; }
+    QCoro::Task<void> start() override;
+    void onSignedIn(bool signedIn) override;
+    void onConnected() override;
+    PushMode mode() const override { return mode_; }
+    EventStream<PushMode>& modes() override { return modes_; }
     // The current mode first, then every change.
     Subscription watchMode(std::function<void(const PushMode&)> onMode);
-    void dispose();
+    void dispose() override;
     // Resolves when the queued steps so far have run.
     QCoro::Task<void> settled();
 
@@ -144,5 +141,11 @@ private:
 
 // The platform's push messaging service; none on the desktop.
 extern const Provider<std::shared_ptr<PushMessaging>> pushMessagingProvider;
+
+// The running app's pusher of the session: a push controller on the
+// container's messaging service, record store and clock, identified by the
+// Matrix session of service.
+std::unique_ptr<SessionPush> makeSessionPush(ProviderContainer& container, std::shared_ptr<ChatService> service,
+                                             std::function<QString()> language);
 
 } // namespace tolm

@@ -111,5 +111,35 @@ TEST(BubbleWidths, NotANumberStaysNotANumber) {
     EXPECT_TRUE(std::isnan(albumMaxWidth(bad, false)));
 }
 
+TEST(BubbleWidths, PictureSizes) {
+    const QSizeF phone(390, 844);
+    struct Case {
+        const char* name;
+        std::optional<int> w, h;
+        bool avatar;
+        QSizeF screen;
+        double minWidth;
+        QSizeF want;
+    };
+    const Case cases[] = {
+        {"unknown size", std::nullopt, std::nullopt, false, phone, 0, {150, 150}},
+        {"unknown size, wide time pill", std::nullopt, std::nullopt, false, phone, 180, {180, 150}},
+        {"zero size", 0, 0, false, phone, 0, {150, 150}},
+        // Landscape on the phone: the width minus 64, without the 1280 cap.
+        {"landscape", 1600, 1200, false, phone, 0, {326, 244.5}},
+        {"landscape beside the avatar", 1600, 1200, true, phone, 0, {274, 205.5}},
+        // Portrait: 70 % of the shorter side across, the height 100 more.
+        {"portrait", 1200, 1600, false, phone, 0, {273, 364}},
+        {"very tall", 100, 4000, false, phone, 0, {9.5, 373}},
+        {"very flat", 4000, 100, false, phone, 0, {326, 120}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSizeF got = pictureSize(c.w, c.h, c.avatar, c.screen, c.minWidth, 2.0);
+        EXPECT_NEAR(got.width(), c.want.width(), 0.51);
+        EXPECT_NEAR(got.height(), c.want.height(), 0.51);
+    }
+}
+
 } // namespace
 } // namespace tolm::bubble

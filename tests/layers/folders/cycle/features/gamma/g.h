@@ -1,0 +1,3 @@
+#pragma once
+// Stands on the cycle without being part of it.
+#include "features/alpha/a.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "features/beta/b.h"
+#include "features/chat/widths.h"

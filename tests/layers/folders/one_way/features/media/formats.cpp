@@ -1,0 +1,2 @@
+// Media reaching into the bubbles: refused.
+#include "features/chat/widths.h"
