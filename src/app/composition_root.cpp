@@ -27,6 +27,7 @@
 #include "features/location/map_tiles.h"
 #include "features/media/media_slots.h"
 #include "features/panels/tabbed_selector.h"
+#include "features/stickers/panel_sending.h"
 #include "features/media/video_probe.h"
 #include "features/notifications/desktop_notifier.h"
 #include "features/notifications/notification_memory.h"
@@ -35,6 +36,7 @@
 #include "features/push/push_record_store.h"
 #include "features/updates/update_installer.h"
 #include "features/wallpaper/wallpaper_photos.h"
+#include "matrix_client/http_client.h"
 #include "platform/app_places.h"
 #include "platform/autostart.h"
 #include "platform/desktop_notifications.h"
@@ -340,8 +342,14 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     // the passcode's first.
     std::vector<Override> overrides = co_await securityOverrides(prefs);
     overrides.push_back(chatServiceProvider.overrideWithValue(backEnd.service));
-    overrides.push_back(panels::tabbedPagesProvider.overrideWith(
-        [](Ref& ref) { return panels::mediaTabbedPages(ref.watch(chatServiceProvider)); }));
+    // One client of the outside GIF service for the panel and the inline "@gif" results.
+    overrides.push_back(gifServiceProvider.overrideWith(
+        [http = std::shared_ptr<mx::HttpClient>(std::make_shared<mx::QtHttpClient>())](Ref& ref) {
+            return gifServiceOf(ref, http);
+        }));
+    overrides.push_back(panels::tabbedPagesProvider.overrideWith([](Ref& ref) {
+        return panels::mediaTabbedPages(ref.watch(chatServiceProvider), ref.watch(gifServiceProvider));
+    }));
     overrides.push_back(
         callServiceProvider.overrideWithValue(backEnd.calls ? backEnd.calls : std::make_shared<NoCallService>()));
     overrides.push_back(telegramCallsProvider.overrideWithValue(false));

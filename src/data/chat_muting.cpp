@@ -51,6 +51,18 @@ QCoro::Task<void> ChatMuting::mute(QString chatId, MuteChoice choice, bool direc
     muteOnTelegram(chatId, muted, std::nullopt);
 }
 
+QCoro::Task<int> muteEachChat(MuteOps& mutes, std::vector<MuteTarget> chats, MuteChoice choice,
+                              std::optional<CancelToken> stop) {
+    int done = 0;
+    for (const MuteTarget& chat : chats) {
+        auto step = mutes.muteChat(chat.chatId, choice, chat.direct);
+        if (stop) co_await stop->run(std::move(step));
+        else co_await std::move(step);
+        ++done;
+    }
+    co_return done;
+}
+
 void ChatMuting::muteOnTelegram(const QString& chatId, bool muted, std::optional<QDateTime> until) {
     TelegramGroupOps* telegram = links_.telegram ? links_.telegram() : nullptr;
     if (!telegram) return;

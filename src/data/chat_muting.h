@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tolm {
 
@@ -64,5 +65,18 @@ private:
     Links links_;
     TaskScope tasks_;  // last: waits end before the links go; Telegram's mutes still running
 };
+
+// One chat of a mute of many.
+struct MuteTarget {
+    QString chatId;
+    bool direct = false;  // a one-to-one chat
+};
+
+// The same choice for each chat in turn, each through the service's whole
+// mute (MuteOps::muteChat); the first failure stops the rest (those done
+// stay done) and goes on. With stop, the loop also ends at its next chat
+// once that scope is cancelled. Answers how many chats were muted.
+QCoro::Task<int> muteEachChat(MuteOps& mutes, std::vector<MuteTarget> chats, MuteChoice choice,
+                              std::optional<CancelToken> stop = std::nullopt);
 
 } // namespace tolm

@@ -44,11 +44,7 @@ std::vector<std::chrono::milliseconds> rememberedMutePeriods(const std::vector<s
 }
 
 SettingsController::SettingsController(Links links)
-    : Notifier<AppSettings>(links.store ? links.store->initial() : AppSettings{}), links_(std::move(links)),
-      muting_({[this]() -> MuteOps& { return links_.service().mutes(); },
-               [this]() -> TelegramGroupOps* { return links_.service ? &links_.service().telegramGroups() : nullptr; },
-               [this]() -> MuteSettings* { return this; }, links_.isChannel,
-               [this] { return links_.clock ? links_.clock->now() : QDateTime::currentDateTimeUtc(); }}) {}
+    : Notifier<AppSettings>(links.store ? links.store->initial() : AppSettings{}), links_(std::move(links)) {}
 
 void SettingsController::set(AppSettings next) {
     if (next == state()) return;
@@ -211,12 +207,13 @@ void SettingsController::setShowOnline(bool on) {
 
 QCoro::Task<void> SettingsController::setChatMuted(QString chatId, bool direct, bool muted) {
     const MuteChoice choice{muted ? MuteChoice::Kind::forever : MuteChoice::Kind::unmute};
-    auto mute = tasks_.run(muting_.mute(std::move(chatId), choice, direct));
+    auto mute = tasks_.run(links_.service().mutes().muteChat(std::move(chatId), choice, direct));
     co_await std::move(mute);
 }
 
 QCoro::Task<void> SettingsController::muteChatFor(QString chatId, std::chrono::milliseconds period, bool remember) {
-    auto mute = tasks_.run(muting_.mute(std::move(chatId), MuteChoice{MuteChoice::Kind::forPeriod, period, remember}, false));
+    const MuteChoice choice{MuteChoice::Kind::forPeriod, period, remember};
+    auto mute = tasks_.run(links_.service().mutes().muteChat(std::move(chatId), choice, false));
     co_await std::move(mute);
 }
 
@@ -228,17 +225,20 @@ void SettingsController::rememberMutePeriod(std::chrono::milliseconds period) {
     edit([&](AppSettings& s) { s.mutePeriods = rememberedMutePeriods(s.mutePeriods, period); });
 }
 
-QCoro::Task<void> SettingsController::clearChatException(QString chatId) {
-    auto unmute = tasks_.run(links_.service().mutes().setMuted(chatId, false));
-    co_await std::move(unmute);
-    edit([&](AppSettings& s) { s.notify = s.notify.withAlways(chatId, false); });
+QCoro::Task<void> SettingsController::clearChatException(QString chatId, bool direct) {
+    // Where the kind notifies that is an unmute; where it is off, the mute
+    // that leaves the server unmuted and drops the always-notify mark.
+    const bool channel = !direct && links_.isChannel && links_.isChannel(chatId);
+    const bool kindOn = state().notify.of(channel, direct).enabled;
+    const MuteChoice choice{kindOn ? MuteChoice::Kind::unmute : MuteChoice::Kind::forever};
+    auto clearing = tasks_.run(links_.service().mutes().muteChat(std::move(chatId), choice, direct));
+    co_await std::move(clearing);
 }
 
-QCoro::Task<void> SettingsController::resetNotifications(std::vector<QString> chatIds) {
-    for (const auto& id : chatIds) {
-        auto unmute = tasks_.run(links_.service().mutes().setMuted(id, false));
-        co_await std::move(unmute);
-    }
+QCoro::Task<void> SettingsController::resetNotifications(std::vector<MuteTarget> chats) {
+    auto unmuting = tasks_.run(muteEachChat(links_.service().mutes(), std::move(chats),
+                                            MuteChoice{MuteChoice::Kind::unmute}, tasks_.token()));
+    co_await std::move(unmuting);
     edit([](AppSettings& s) { s.notify = NotifyRules{}; });
 }
 

@@ -107,13 +107,15 @@ public:
 
     // Also switches presence sharing of the chat service, without waiting.
     void setShowOnline(bool on);
-    // The whole mute of a chat (data/chat_muting.h) with these settings;
-    // the screens reach the same action through the chat service's mutes.
+    // Through the chat service's whole mute of a chat (MuteOps::muteChat,
+    // data/chat_muting.h), the one every screen takes; it records what it
+    // changes in these settings.
     QCoro::Task<void> setChatMuted(QString chatId, bool direct, bool muted);
     QCoro::Task<void> muteChatFor(QString chatId, std::chrono::milliseconds period, bool remember);
-    QCoro::Task<void> clearChatException(QString chatId);
+    // Back to what the chat's kind says: unmuted with no always-notify mark.
+    QCoro::Task<void> clearChatException(QString chatId, bool direct);
     // Unmutes each chat in order, then every kind back on with no exceptions.
-    QCoro::Task<void> resetNotifications(std::vector<QString> chatIds);
+    QCoro::Task<void> resetNotifications(std::vector<MuteTarget> chats);
 
     // What a chat's mute reads and records here.
     const NotifyRules& notifyRules() const override { return state().notify; }
@@ -133,7 +135,6 @@ private:
     Links links_;
     int saves_ = 0;
     TaskScope writes_;  // saves under way; each runs to its end
-    ChatMuting muting_;
     TaskScope tasks_;   // presence sharing still running
 };
 

@@ -84,7 +84,8 @@ private:
 
 const QStringList kFullTable = {
     "passcodeStoreProvider",       "chatAlertStoreProvider",       "passcodeAtEveryStartProvider",
-    "chatServiceProvider",         "tabbedPagesProvider",          "callServiceProvider",          "telegramCallsProvider",
+    "chatServiceProvider",         "gifServiceProvider",           "tabbedPagesProvider",          "callServiceProvider",
+    "telegramCallsProvider",
     "telegramCallChatsProvider",   "callSystemProvider",           "incomingLinksProvider",
     "settingsStoreProvider",       "composerStoreProvider",        "verifiedStoreProvider",
     "adminStoreProvider",          "draftStoreProvider",           "draftsControllerProvider",
@@ -132,17 +133,17 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 47u);
+        EXPECT_EQ(scope->container().overrides().size(), 48u);
     }
     {
         auto scope = startScope({log, window, nullptr});
         QStringList without = kFullTable;
         without.removeAll(QStringLiteral("runWatchProvider"));
-        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 46 entries";
+        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 47 entries";
     }
     {
         auto scope = startScope({log, nullptr, runWatch});
-        QStringList noWindow = kFullTable.mid(0, 35);
+        QStringList noWindow = kFullTable.mid(0, 36);
         noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }

@@ -7,6 +7,7 @@
 #include "base/completion.h"
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
+#include "data/chat_muting.h"
 #include "data/chat_service.h"
 #include "support/not_built.h"
 #include "data/preference_stores.h"
@@ -41,7 +42,19 @@ struct Saving final : SettingsStore {
     }
 };
 
+// The server's mutes, and the whole mute over them as the chat service runs
+// it: with Telegram's own mute and the settings the fixture links.
 struct Mutes final : NotBuiltMute {
+    TelegramGroupOps* telegram = nullptr;
+    std::function<MuteSettings*()> settings;
+    std::function<bool(const QString&)> isChannel;
+    std::function<QDateTime()> now;
+    QCoro::Task<void> muteChat(QString chatId, MuteChoice choice, bool direct) override {
+        ChatMuting muting({[this]() -> MuteOps& { return *this; }, [this] { return telegram; }, settings, isChannel, now});
+        auto mute = muting.mute(std::move(chatId), choice, direct);
+        co_await std::move(mute);
+    }
+
     std::vector<std::pair<QString, bool>> set;
     std::vector<std::pair<QString, std::chrono::milliseconds>> timed;
     std::optional<QString> failFor;
@@ -164,6 +177,10 @@ protected:
         links.isChannel = [this](const QString& id) { return channels.count(id) > 0; };
         links.clock = clock;
         controller = std::make_unique<SettingsController>(links);
+        service.mutes.telegram = &service.telegram;
+        service.mutes.settings = [this]() -> MuteSettings* { return controller.get(); };
+        service.mutes.isChannel = links.isChannel;
+        service.mutes.now = [this] { return clock->now(); };
     }
     void settle() { EXPECT_TRUE(runUntilIdle()); }
 
@@ -316,9 +333,9 @@ TEST_F(SettingsControllerTest, AMuteAnsweredAfterTheControllerWentEndsCancelled)
     const std::vector<Case> cases = {
         {"mute", [](SettingsController& c) { return c.setChatMuted(QStringLiteral("!a:s"), true, true); }},
         {"mute for a while", [](SettingsController& c) { return c.muteChatFor(QStringLiteral("!a:s"), 1h, true); }},
-        {"exception cleared", [](SettingsController& c) { return c.clearChatException(QStringLiteral("!a:s")); }},
+        {"exception cleared", [](SettingsController& c) { return c.clearChatException(QStringLiteral("!a:s"), false); }},
         {"notifications reset",
-         [](SettingsController& c) { return c.resetNotifications({QStringLiteral("!a:s"), QStringLiteral("!b:s")}); }},
+         [](SettingsController& c) { return c.resetNotifications({{QStringLiteral("!a:s"), false}, {QStringLiteral("!b:s"), false}}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +344,8 @@ TEST_F(SettingsControllerTest, AMuteAnsweredAfterTheControllerWentEndsCancelled)
         links.service = [this]() -> ChatService& { return service; };
         links.clock = clock;
         auto owner = std::make_unique<SettingsController>(links);
+        // The service's mute records in the settings that stand at each step.
+        service.mutes.settings = [&owner]() -> MuteSettings* { return owner.get(); };
         service.mutes.gate.emplace();
         bool ended = false;
         bool cancelled = false;
@@ -348,6 +367,7 @@ TEST_F(SettingsControllerTest, AMuteAnsweredAfterTheControllerWentEndsCancelled)
         EXPECT_TRUE(cancelled);
         EXPECT_EQ(store->saved.size(), saves) << "a gone controller saved";
     }
+    service.mutes.settings = [this]() -> MuteSettings* { return controller.get(); };
 }
 
 TEST_F(SettingsControllerTest, TelegramsMuteIsNotWaitedFor) {
@@ -418,11 +438,11 @@ TEST_F(SettingsControllerTest, ResettingNotificationsStopsAtTheFirstFailedUnmute
     controller->setNotifyType(NotifyType::private_, NotifyTypeSettings{false, false, false});
     const NotifyRules before = controller->state().notify;
     service.mutes.failFor = QStringLiteral("!b:s");
-    EXPECT_THROW(run(controller->resetNotifications({QStringLiteral("!a:s"), QStringLiteral("!b:s"), QStringLiteral("!c:s")})), ChatException);
+    EXPECT_THROW(run(controller->resetNotifications({{QStringLiteral("!a:s"), false}, {QStringLiteral("!b:s"), false}, {QStringLiteral("!c:s"), false}})), ChatException);
     EXPECT_EQ(service.mutes.set, (std::vector<std::pair<QString, bool>>{{QStringLiteral("!a:s"), false}}));
     EXPECT_EQ(controller->state().notify, before);
     service.mutes.failFor.reset();
-    run(controller->resetNotifications({QStringLiteral("!b:s")}));
+    run(controller->resetNotifications({{QStringLiteral("!b:s"), false}}));
     EXPECT_EQ(controller->state().notify, NotifyRules{});
 }
 

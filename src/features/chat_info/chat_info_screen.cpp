@@ -16,7 +16,7 @@
 #include "features/media/media_providers.h"
 #include "features/media/media_slots.h"
 #include "features/media/message_pictures.h"
-#include "features/media/viewer_screen.h"
+#include "features/media/viewer_opener.h"
 #include "features/telegram_manage/member_actions.h"
 #include "features/telegram_manage/telegram_join.h"
 #include "l10n/app_localizations.h"
@@ -476,13 +476,8 @@ QCoro::Task<void> ChatInfoScreen::rename() {
 
 void ChatInfoScreen::openMedia(const ChatMessagePtr& message) {
     if (!message || !window() || !service_) return;
-    ImageViewerUses uses;
-    uses.service = service_;
-    uses.clock = clock_;
-    uses.opener = container_.read(fileOpenerProvider);
-    ImageViewerOpen open = ImageViewerOpen::at(chatId_, message);
-    if (thumbnails_) open.preview = thumbnails_->get(message->id);
-    new ImageViewerScreen(std::move(uses), std::move(open), window());
+    if (auto viewers = container_.read(viewerOpenerProvider))
+        viewers->open(ImageViewerOpen::at(chatId_, message), window());
 }
 
 void ChatInfoScreen::openFile(const ChatMessagePtr& message) {

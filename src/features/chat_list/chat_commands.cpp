@@ -1,6 +1,7 @@
 #include "features/chat_list/chat_commands.h"
 
 #include "data/chat_deletion.h"
+#include "data/chat_muting.h"
 #include "data/folder_texts.h"
 #include "widgets/texts/mute_text.h"
 #include "widgets/texts/chat_text.h"
@@ -315,14 +316,12 @@ QCoro::Task<void> ChatCommands::muteChats(ChatRowsList chats, bool ask) {
         if (!picked || !host_.isShown()) co_return;
         choice = *picked;
     }
-    ChatRowsList changing;
+    std::vector<MuteTarget> changing;
     for (const auto& c : chats)
-        if (c->isMuted == unmute) changing.push_back(c);
+        if (c->isMuted == unmute) changing.push_back({c->id, c->isDirect});
     std::function<QCoro::Task<void>()> work = [this, changing, choice]() -> QCoro::Task<void> {
-        for (const auto& c : changing) {
-            auto step = service_.mutes().muteChat(c->id, choice, c->isDirect);
-            co_await std::move(step);
-        }
+        auto muting = muteEachChat(service_.mutes(), changing, choice);
+        co_await std::move(muting);
     };
     auto run = guarded(std::move(work));
     const bool ok = co_await std::move(run);

@@ -13,6 +13,7 @@
 #include "data/folder_changes.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/providers.h"
+#include "data/chat_muting.h"
 #include "data/settings_controller.h"
 #include "features/chat_list/archive_row.h"
 #include "features/chat_list/chat_commands.h"
@@ -1145,13 +1146,12 @@ struct MutedChats {
 QCoro::Task<MutedChats> muteEach(std::shared_ptr<ChatService> service, std::vector<ChatSummaryPtr> all, bool target) {
     MutedChats done;
     const MuteChoice choice{target ? MuteChoice::Kind::forever : MuteChoice::Kind::unmute};
+    std::vector<MuteTarget> changing;
+    for (const ChatSummaryPtr& c : all)
+        if (c->isMuted != target) changing.push_back({c->id, c->isDirect});
     try {
-        for (const ChatSummaryPtr& c : all) {
-            if (c->isMuted == target) continue;
-            auto step = service->mutes().muteChat(c->id, choice, c->isDirect);
-            co_await std::move(step);
-            ++done.changed;
-        }
+        auto muting = muteEachChat(service->mutes(), std::move(changing), choice);
+        done.changed = co_await std::move(muting);
     } catch (const ChatException& e) {
         done.error = e.error();
     }

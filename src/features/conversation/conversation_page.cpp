@@ -10,6 +10,8 @@
 #include "features/media/desktop_file_actions.h"
 #include "features/media/media_providers.h"
 #include "features/media/media_slots.h"
+#include "features/media/viewer_opener.h"
+#include "features/stickers/panel_sending.h"
 
 namespace tolm {
 
@@ -71,6 +73,8 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.fileOpener = container.read(fileOpenerProvider);
     uses.mediaSaver = container.read(mediaSaverProvider);
     uses.videoPlayback = container.read(videoPlaybackProvider);
+    uses.viewers = container.read(viewerOpenerProvider);
+    uses.gifs = container.read(gifServiceProvider);
     uses.stickers = container.read(stickerCacheProvider);
     uses.lottie = container.read(lottieLibraryProvider);
     uses.animations = container.read(animationBudgetProvider);

@@ -79,6 +79,7 @@
 #include "features/panels/corner_reaction.h"
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
+#include "features/media/viewer_opener.h"
 #include "features/media/viewer_screen.h"
 #include "data/passcode/passcode_controller.h"
 #include "features/media/video_probe.h"
@@ -88,7 +89,6 @@
 #include "features/conversation/conversation_posts.h"
 #include "features/input/forward_box.h"
 #include "features/stickers/gif_page.h"
-#include "matrix_client/http_client.h"
 #include "features/stickers/pack_sheet.h"
 #include "features/stickers/panel_sending.h"
 #include "features/stickers/sticker_art.h"
@@ -185,7 +185,8 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
       thumbnails_(std::move(uses.thumbnails)), forwards_(std::move(uses.forwards)),
       downloads_(std::move(uses.downloads)), composerMemory_(std::move(uses.composerMemory)),
       fileActions_(std::move(uses.fileActions)), fileOpener_(std::move(uses.fileOpener)),
-      mediaSaver_(std::move(uses.mediaSaver)), videoPlayback_(std::move(uses.videoPlayback)), stickers_(std::move(uses.stickers)), lottie_(std::move(uses.lottie)),
+      mediaSaver_(std::move(uses.mediaSaver)), videoPlayback_(std::move(uses.videoPlayback)),
+      viewers_(std::move(uses.viewers)), gifs_(std::move(uses.gifs)), stickers_(std::move(uses.stickers)), lottie_(std::move(uses.lottie)),
       animations_(std::move(uses.animations)) {
     setObjectName(QStringLiteral("conversation-screen"));
     askWithDialogs();
@@ -1892,16 +1893,8 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
 ImageViewerScreen* ConversationScreen::viewer() const { return viewer_.data(); }
 
 void ConversationScreen::openViewer(const ChatMessagePtr& message) {
-    if (!message || !window() || viewer_) return;
-    ImageViewerUses uses;
-    uses.service = service_;
-    uses.clock = clock_;
-    uses.saver = mediaSaver_;
-    uses.fileActions = fileActions_;
-    uses.playback = videoPlayback_;
-    uses.opener = container_.read(fileOpenerProvider);
+    if (!message || !window() || viewer_ || !viewers_) return;
     ImageViewerOpen open = ImageViewerOpen::at(chatId_, message);
-    if (thumbnails_) open.preview = thumbnails_->get(message->id);
     open.onAction = [self = QPointer<ConversationScreen>(this)](ViewerAction action, QString eventId) {
         if (!self) return;
         const ChatMessagePtr m = self->find(eventId);
@@ -1922,7 +1915,7 @@ void ConversationScreen::openViewer(const ChatMessagePtr& message) {
             break;
         }
     };
-    viewer_ = new ImageViewerScreen(std::move(uses), std::move(open), window());
+    viewer_ = viewers_->open(std::move(open), window());
     // Keys go back to the chat once the viewer is gone.
     // A closed viewer goes later; the next picture may open at once.
     connect(viewer_, &ImageViewerScreen::closed, this, [this] {
@@ -2167,9 +2160,9 @@ void ConversationScreen::showInlineGifs(const std::optional<QString>& query) {
         return;
     }
     if (!inlineGifs_) {
-        std::shared_ptr<GifSource> gifs = makeGifSource(service_, std::make_shared<mx::QtHttpClient>());
-        auto pictures = std::make_shared<GifPictures>(GifPictures::httpFetch(std::make_shared<mx::QtHttpClient>()));
-        inlineGifs_ = new GifPage(gifs, pictures, clock_, *query, this);
+        if (!gifs_.source || !gifs_.pictures) return;
+        std::shared_ptr<GifSource> gifs = gifs_.source;
+        inlineGifs_ = new GifPage(gifs, gifs_.pictures, clock_, *query, this);
         inlineGifs_->setObjectName(QStringLiteral("inline-gifs"));
         connect(inlineGifs_, &GifPage::gifChosen, this, [this, gifs](const Gif& gif, const QString& found) {
             input_->setText(QString());

@@ -42,6 +42,7 @@
 #include "features/input/send_files_box.h"
 #include "data/forwarding.h"
 #include "features/input/send_menu.h"
+#include "features/stickers/panel_sending.h"
 #include "platform/voice_recorder.h"
 #include "widgets/link_opener.h"
 
@@ -95,6 +96,7 @@ class DraftsController;
 class ByteCache;
 class MediaSaver;
 class VideoPlayback;
+class ViewerOpener;
 class MessageListView;
 class ImageViewerScreen;
 class MentionPanel;
@@ -132,7 +134,9 @@ struct ConversationUses {
     std::shared_ptr<DesktopFileActions> fileActions;
     std::shared_ptr<FileOpener> fileOpener;
     std::shared_ptr<MediaSaver> mediaSaver;
-    std::shared_ptr<VideoPlayback> videoPlayback;  // none: videos show their still in the viewer
+    std::shared_ptr<VideoPlayback> videoPlayback;  // none: videos in the chat show their still
+    std::shared_ptr<ViewerOpener> viewers;  // none: pictures do not open the viewer
+    GifService gifs;  // none: no inline "@gif" results
     // Animated stickers: their bytes and the shared library they play in.
     std::shared_ptr<ByteCache> stickers;
     std::shared_ptr<LottieLibrary> lottie;
@@ -481,6 +485,8 @@ private:
     std::shared_ptr<FileOpener> fileOpener_;
     std::shared_ptr<MediaSaver> mediaSaver_;
     std::shared_ptr<VideoPlayback> videoPlayback_;
+    std::shared_ptr<ViewerOpener> viewers_;
+    GifService gifs_;
     MessagePictures* pictures_ = nullptr;
     QPointer<ImageViewerScreen> viewer_;
     ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child

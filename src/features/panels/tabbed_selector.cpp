@@ -9,7 +9,6 @@
 #include "features/stickers/sticker_art.h"
 #include "features/stickers/sticker_page.h"
 #include "features/stickers/sticker_source.h"
-#include "matrix_client/http_client.h"
 #include "l10n/app_localizations.h"
 #include "widgets/scaled_size.h"
 #include "widgets/animation_ticker.h"
@@ -36,7 +35,7 @@ const Provider<TabbedPages> tabbedPagesProvider(QStringLiteral("tabbedPagesProvi
     return pages;
 });
 
-TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service) {
+TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service, const GifService& gifs) {
     TabbedPages pages;
     pages.emoji = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {
         return desktopEmojiPage(selector, parent);
@@ -60,11 +59,10 @@ TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service) {
         // stickerChosen: a second one here would stay behind the first.
         return page;
     };
-    pages.gifs = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {
+    if (!gifs.source || !gifs.pictures) return pages;
+    pages.gifs = [gifs](TabbedSelector& selector, QWidget* parent) -> QWidget* {
         ProviderContainer& container = selector.container();
-        auto pictures = std::make_shared<GifPictures>(GifPictures::httpFetch(std::make_shared<mx::QtHttpClient>()));
-        auto* page = new GifPage(container.read(gifSourceProvider), pictures, container.read(clockProvider),
-                                 std::nullopt, parent);
+        auto* page = new GifPage(gifs.source, gifs.pictures, container.read(clockProvider), std::nullopt, parent);
         page->setObjectName(QStringLiteral("tabbed-gifs"));
         QObject::connect(page, &GifPage::gifChosen, page, [&selector](const Gif& gif, const QString& query) {
             if (selector.target().sendGif) selector.target().sendGif(GifPick{gif.message(), query});

@@ -11,6 +11,7 @@
 #include "data/composer_memory.h"
 #include "features/panels/compose_target.h"
 #include "features/panels/panel_motion.h"
+#include "features/stickers/panel_sending.h"
 
 #include <QRectF>
 #include <QWidget>
@@ -44,8 +45,9 @@ struct TabbedPages {
 // By default the desktop emoji list only.
 extern const Provider<TabbedPages> tabbedPagesProvider;
 // The emoji list, and the sticker and GIF pages where service has the
-// sticker shelves and catalogues (the app's pages).
-TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service);
+// sticker shelves and catalogues (the app's pages); the GIF page only with
+// the GIF service.
+TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service, const GifService& gifs = {});
 
 // Whether the home server's GIF configuration is on, asked once it is
 // wanted; a failed ask is made again on the next want.

@@ -243,9 +243,9 @@ QCoro::Task<void> NotificationsSettingsScreen::reset(std::vector<ChatSummaryPtr>
     options.detail = accountText(l10n, "notifyResetAsk");
     auto asking = confirm(this, accountText(l10n, "notifyReset"), accountText(l10n, "notifyResetAll"), options);
     if (!co_await tasks_.run(std::move(asking))) co_return;
-    std::vector<QString> muted;
+    std::vector<MuteTarget> muted;
     for (const auto& chat : chats)
-        if (chat && chat->isMuted) muted.push_back(chat->id);
+        if (chat && chat->isMuted) muted.push_back({chat->id, chat->isDirect});
     auto controller = container_.notifier(settingsProvider);
     auto resetting = run(controller->resetNotifications(std::move(muted)));
     if (co_await std::move(resetting)) showSnack(this, accountText(l10n, "notifyResetDone"));
@@ -395,7 +395,7 @@ QCoro::Task<void> NotifyTypeScreen::options(NotifyException exception) {
     auto controller = container_.notifier(settingsProvider);
     const QString id = exception.chat->id;
     if (*chosen == 1) {
-        auto clearing = run(controller->clearChatException(id));
+        auto clearing = run(controller->clearChatException(id, exception.chat->isDirect));
         co_await std::move(clearing);
     } else {
         auto toggling = mute(id, exception.chat->isDirect, exception.enabled);
@@ -412,7 +412,7 @@ QCoro::Task<void> NotifyTypeScreen::deleteAll(std::vector<NotifyException> excep
     if (!co_await tasks_.run(std::move(asking)) || !isVisible()) co_return;
     auto controller = container_.notifier(settingsProvider);
     for (const NotifyException& exception : exceptions) {
-        auto clearing = run(controller->clearChatException(exception.chat->id));
+        auto clearing = run(controller->clearChatException(exception.chat->id, exception.chat->isDirect));
         // The first failure ends the loop; those cleared stay cleared.
         if (!co_await std::move(clearing)) co_return;
     }

@@ -4,6 +4,7 @@
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
+#include "features/stickers/gif_page.h"
 #include "features/stickers/sticker_source.h"
 #include "matrix_client/http_client.h"
 #include "widgets/snack_bar.h"
@@ -80,11 +81,12 @@ std::shared_ptr<KlipyClient> makeGifSource(std::shared_ptr<ChatService> service,
     return std::make_shared<KlipyClient>(std::move(reader), std::move(http));
 }
 
-const Provider<std::shared_ptr<GifSource>> gifSourceProvider(
-    QStringLiteral("gifSourceProvider"), [](Ref& ref) -> std::shared_ptr<GifSource> {
-        auto client = makeGifSource(ref.watch(chatServiceProvider), std::make_shared<mx::QtHttpClient>());
-        ref.onDispose([client] { client->close(); });
-        return client;
-    });
+GifService gifServiceOf(Ref& ref, std::shared_ptr<mx::HttpClient> http) {
+    auto client = makeGifSource(ref.watch(chatServiceProvider), http);
+    ref.onDispose([client] { client->close(); });
+    return GifService{client, std::make_shared<GifPictures>(GifPictures::httpFetch(std::move(http)))};
+}
+
+const Provider<GifService> gifServiceProvider(QStringLiteral("gifServiceProvider"), [](Ref&) { return GifService{}; });
 
 } // namespace tolm

@@ -21,6 +21,7 @@
 namespace tolm {
 
 class ChatService;
+class GifPictures;
 class StickerSource;
 
 namespace mx {
@@ -45,7 +46,17 @@ QCoro::Task<void> sendPanelGifTold(std::shared_ptr<ChatService> service, std::sh
 // The GIF client over the chat service's GIF configuration.
 std::shared_ptr<KlipyClient> makeGifSource(std::shared_ptr<ChatService> service, std::shared_ptr<mx::HttpClient> http);
 
-// Over the chat service of the registry (a new service brings a new client, the old one closed).
-extern const Provider<std::shared_ptr<GifSource>> gifSourceProvider;
+// The outside GIF service as the panel's GIF page and the inline "@gif"
+// results both use it: one client, whose pages are kept, and one cache of
+// tile pictures, over one HTTP client.
+struct GifService {
+    std::shared_ptr<GifSource> source;
+    std::shared_ptr<GifPictures> pictures;
+};
+// Over the chat service of ref (a new service brings a new client, the old
+// one closed), through http.
+GifService gifServiceOf(Ref& ref, std::shared_ptr<mx::HttpClient> http);
+// None (no GIFs offered) until the composition root binds gifServiceOf.
+extern const Provider<GifService> gifServiceProvider;
 
 } // namespace tolm

@@ -9,6 +9,7 @@
 #include "features/chat_info/telegram_members.h"
 #include "features/conversation/conversation_page.h"
 #include "features/conversation/conversation_screen.h"
+#include "features/media/viewer_screen.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
@@ -34,6 +35,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -1167,6 +1169,39 @@ TEST(ChatInfoScreen, AManagedTelegramGroupOffersEditInsteadOfRename) {
         settle();
         ASSERT_NE(rig.stack->top(), nullptr);
         EXPECT_EQ(rig.stack->top()->objectName(), QStringLiteral("tg-edit"));
+    }
+}
+
+
+// A tile of the shared media opens the same viewer the chat opens: a photo
+// can be saved, a video has its player.
+TEST(ChatInfoScreen, ASharedTileOpensTheViewerWithSaveAndVideoPlayback) {
+    struct Case {
+        const char* name;
+        MessageKind kind;
+    };
+    const Case cases[] = {{"a photo", MessageKind::image}, {"a video", MessageKind::video}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.service->mediaPages = {pageOf(1, 1, c.kind, false)};
+        rig.open();
+        SharedContent* content = rig.screen->sharedMedia()->content();
+        const std::optional<QRectF> tile = content->rectOf(QStringLiteral("shared-media-$e1"));
+        ASSERT_TRUE(tile);
+        QTest::mouseClick(content, Qt::LeftButton, {}, tile->center().toPoint());
+        settle();
+        const auto viewers = rig.scope->findChildren<ImageViewerScreen*>();
+        ASSERT_EQ(viewers.size(), 1);
+        ImageViewerScreen* viewer = viewers.front();
+        EXPECT_EQ(viewer->current(), QStringLiteral("$e1"));
+        EXPECT_TRUE(viewer->menuKeys().contains(QStringLiteral("save")));
+        if (c.kind == MessageKind::video) {
+            EXPECT_NE(viewer->video(), nullptr) << "it plays, not only its still";
+            EXPECT_NE(viewer->findChild<QToolButton*>(QStringLiteral("video-toggle")), nullptr);
+        }
+        viewer->close();
+        settle();
     }
 }
 

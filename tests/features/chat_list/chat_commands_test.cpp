@@ -4,6 +4,7 @@
 
 #include "features/chat_list/chat_commands.h"
 
+#include "data/settings_controller.h"
 #include "support/fake_folder_ops.h"
 #include "support/run_task.h"
 
@@ -396,6 +397,33 @@ TEST_F(ChatCommandsTest, MutingGoesThroughTheWholeMute) {
     run(en.muteChats({chat("x")}, false));
     EXPECT_EQ(host.errors, (std::vector<ChatError>{ChatError::network}));
     EXPECT_EQ(host.notices.size(), notices);
+}
+
+// Settings mute a chat, clear its exception and reset every mute by the
+// same whole mute the selection takes, with the same server calls.
+TEST_F(ChatCommandsTest, SettingsAndTheSelectionMuteThroughTheSamePath) {
+    using K = MuteChoice::Kind;
+    SettingsController::Links links;
+    links.service = [this]() -> ChatService& { return service; };
+    SettingsController settings(links);
+    host.mute = MuteChoice{K::forever};
+    run(en.run(q("menu-mute"), {chat("g", group)}, false));
+    run(settings.setChatMuted(q("g"), false, true));
+    run(en.run(q("menu-mute"), {chat("g", [](ChatSummary& s) { s.isDirect = false, s.isMuted = true; })}, false));
+    run(settings.setChatMuted(q("g"), false, false));
+    run(settings.muteChatFor(q("g"), 8h, false));
+    run(settings.clearChatException(q("a"), true));
+    run(settings.resetNotifications({{q("a"), true}, {q("g"), false}}));
+    EXPECT_EQ(mutes.whole, (std::vector<WholeMute>{{q("g"), {K::forever}, false},
+                                                   {q("g"), {K::forever}, false},
+                                                   {q("g"), {K::unmute}, false},
+                                                   {q("g"), {K::unmute}, false},
+                                                   {q("g"), {K::forPeriod, 8h}, false},
+                                                   {q("a"), {K::unmute}, true},
+                                                   {q("a"), {K::unmute}, true},
+                                                   {q("g"), {K::unmute}, false}}));
+    EXPECT_EQ(calls.list, (Ids{q("mute g"), q("mute g"), q("unmute g"), q("unmute g"), q("mute8h g"), q("unmute a"),
+                               q("unmute a"), q("unmute g")}));
 }
 
 TEST_F(ChatCommandsTest, MuteReadAndUnread) {

@@ -72,6 +72,18 @@ public:
 
     // ---- chat list and mutes
     std::shared_ptr<ChatRowsFeed> watchChats() override { return chats; }
+    // The whole mute as the service runs it, recording in the settings the rig links.
+    std::function<MuteSettings*()> muteSettings;
+    QCoro::Task<void> muteChat(QString chatId, MuteChoice choice, bool direct) override {
+        auto channel = [this](const QString& id) {
+            for (const auto& row : chats->value().value_or(std::vector<ChatSummaryPtr>{}))
+                if (row && row->id == id) return row->isBroadcast;
+            return false;
+        };
+        ChatMuting muting({[this]() -> MuteOps& { return *this; }, {}, muteSettings, channel, {}});
+        auto mute = muting.mute(std::move(chatId), choice, direct);
+        co_await std::move(mute);
+    }
     QCoro::Task<void> setMuted(QString chatId, bool muted) override {
         mutesSent.emplace_back(chatId, muted);
         if (muteFails) throw ChatException(ChatError::network);
@@ -213,6 +225,7 @@ struct Rig {
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))};
         for (auto& o : more) overrides.push_back(std::move(o));
         scope = std::make_unique<ProviderScope>(std::move(overrides));
+        service->muteSettings = [this]() -> MuteSettings* { return container().notifier(settingsProvider).get(); };
         auto* theme = new ThemeScope(Theme::light(false));
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
