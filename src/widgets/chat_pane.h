@@ -11,7 +11,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <QStringList>
+
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <optional>
 
 class QStackedLayout;
@@ -128,5 +132,50 @@ void openChat(QWidget* from, ProviderContainer& container, const QString& roomId
               const std::optional<QString>& title = std::nullopt);
 // Opens a full-height section the same way; in the pane it closes the chat.
 void openSection(QWidget* from, ProviderContainer& container, const PageBuilder& builder);
+
+// The sections one screen opens over another, named by what they show, so
+// that no screen includes the header of a screen it opens.
+enum class SectionKind {
+    chatInfo,           // id: the room
+    editContact,        // id: the person; values: first and last name to start with; flag: already a contact
+    groupRights,        // id: the room
+    addMember,          // id: the room; values: the people already in it
+    newGroup,
+    accountPage,        // id: the network's name
+    telegramEdit,       // id: the room
+    telegramNewGroup,   // id: the account (empty: the only one)
+    telegramNewChannel, // id: the account (empty: the only one)
+    settings,
+    profilePhotos,      // id: the person; values: the avatar shown first, if any
+};
+
+struct Section {
+    SectionKind kind = SectionKind::chatInfo;
+    QString id;
+    QStringList values;
+    bool flag = false;
+    bool operator==(const Section&) const = default;
+};
+
+// Opens a section from a screen the way that section always has: its page
+// name and argument on the nearest stack, the pane otherwise, its own back.
+// The composition root binds one per kind.
+using SectionOpener = std::function<void(QWidget* from, ProviderContainer&, const Section&)>;
+class SectionOpeners {
+public:
+    SectionOpeners() = default;
+    SectionOpeners(std::initializer_list<std::pair<const SectionKind, SectionOpener>> openers) : openers_(openers) {}
+    // The opener bound for kind; empty when there is none.
+    SectionOpener of(SectionKind kind) const;
+    bool has(SectionKind kind) const { return static_cast<bool>(of(kind)); }
+
+private:
+    std::map<SectionKind, SectionOpener> openers_;
+};
+extern const Provider<SectionOpeners> sectionOpenersProvider;
+
+// Opens what is bound for the section's kind; false (and nothing opens) when
+// nothing is.
+bool openSection(QWidget* from, ProviderContainer& container, const Section& section);
 
 } // namespace tolm

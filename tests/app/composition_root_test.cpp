@@ -27,6 +27,7 @@
 #include "support/posted_events.h"
 #include "support/temp_home.h"
 #include "vantor_net/vless_controller.h"
+#include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
 
 #include <QFileInfo>
@@ -97,7 +98,7 @@ const QStringList kFullTable = {
     "updateInstallerProvider",     "callPermissionsProvider",      "mediaProbeProvider",
     "videoPlaybackProvider",       "voicePlayerProvider",          "autostartProvider",
     "fileOpenerProvider",          "mediaSaverProvider",           "wallpaperPhotosProvider",
-    "chatScreenFactoryProvider",
+    "chatScreenFactoryProvider",   "sectionOpenersProvider",
 };
 
 QStringList namesOf(ProviderScope& scope) {
@@ -131,20 +132,33 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 47u);
+        EXPECT_EQ(scope->container().overrides().size(), 48u);
     }
     {
         auto scope = startScope({log, window, nullptr});
         QStringList without = kFullTable;
         without.removeAll(QStringLiteral("runWatchProvider"));
-        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 46 entries";
+        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 47 entries";
     }
     {
         auto scope = startScope({log, nullptr, runWatch});
         QStringList noWindow = kFullTable.mid(0, 35);
-        noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider");
+        noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider")
+                 << QStringLiteral("sectionOpenersProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }
+}
+
+// A screen that opens another through the pane finds its kind bound at the root.
+TEST_F(CompositionRootTest, EverySectionKindIsBound) {
+    auto scope = startScope({log, window, runWatch});
+    ASSERT_TRUE(scope);
+    const SectionOpeners openers = scope->container().read(sectionOpenersProvider);
+    for (SectionKind kind :
+         {SectionKind::chatInfo, SectionKind::editContact, SectionKind::groupRights, SectionKind::addMember,
+          SectionKind::newGroup, SectionKind::accountPage, SectionKind::telegramEdit, SectionKind::telegramNewGroup,
+          SectionKind::telegramNewChannel, SectionKind::settings, SectionKind::profilePhotos})
+        EXPECT_TRUE(openers.has(kind)) << static_cast<int>(kind);
 }
 
 TEST_F(CompositionRootTest, ProvidersReadWhatTheRootMade) {

@@ -152,4 +152,15 @@ QCoro::Task<void> EditContactScreen::remove() {
     if (deleted) close();
 }
 
+void openEditContact(QWidget* from, ProviderContainer& container, std::shared_ptr<ChatService> service,
+                     const QString& userId, const ContactName& initial, bool saved) {
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(new EditContactScreen(service, userId, initial, saved), QStringLiteral("edit-contact"), userId);
+        return;
+    }
+    openSection(from, container, [service, userId, initial, saved](QWidget* parent) -> QWidget* {
+        return new EditContactScreen(service, userId, initial, saved, parent);
+    });
+}
+
 } // namespace tolm

@@ -2,7 +2,6 @@
 #include "base/running_count.h"
 #include "features/groups/group_links.h"
 #include "features/telegram_manage/telegram_join.h"
-#include "features/chat_info/edit_contact_screen.h"
 
 #include "features/notifications/notification_records.h"
 
@@ -1945,13 +1944,7 @@ void ConversationScreen::addContact(const QString& userId, const SharedContact& 
     }
     const ContactName initial = saved.value_or(ContactName{contact.firstName, contact.lastName});
     const bool known = saved.has_value();
-    if (PageStack* stack = PageStack::of(this)) {
-        stack->push(new EditContactScreen(service_, userId, initial, known), QStringLiteral("edit-contact"), userId);
-        return;
-    }
-    openSection(this, container_, [service = service_, userId, initial, known](QWidget* parent) -> QWidget* {
-        return new EditContactScreen(service, userId, initial, known, parent);
-    });
+    openSection(this, container_, Section{SectionKind::editContact, userId, {initial.firstName, initial.lastName}, known});
 }
 
 void ConversationScreen::openForwarded(const ForwardedFrom& origin) {

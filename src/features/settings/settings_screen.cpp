@@ -326,4 +326,8 @@ QCoro::Task<void> SettingsScreen::loggingOut() {
     co_await std::move(leaving);
 }
 
+void openSettingsScreen(QWidget* from, ProviderContainer& container) {
+    openSection(from, container, [&container](QWidget* parent) { return new SettingsScreen(container, parent); });
+}
+
 } // namespace tolm
