@@ -19,7 +19,7 @@
 #include "features/calls/call_slots.h"
 #include "features/connection/connection_providers.h"
 #include "features/conversation/conversation_page.h"
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/groups/incoming_links.h"
 #include "features/auth/sign_in.h"

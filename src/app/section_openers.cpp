@@ -10,6 +10,7 @@
 #include "features/groups/new_group_screens.h"
 #include "features/profile/profile_photos_screen.h"
 #include "features/settings/settings_screen.h"
+#include "features/telegram_manage/group_links.h"
 #include "features/telegram_manage/telegram_edit_screen.h"
 #include "features/telegram_manage/telegram_new_chat.h"
 
@@ -20,7 +21,7 @@ namespace tolm {
 namespace {
 
 std::optional<QString> accountOf(const Section& section) {
-    return section.id.isEmpty() ? std::nullopt : std::optional<QString>(section.id);
+    return section.flag ? std::optional<QString>(section.id) : std::nullopt;
 }
 
 } // namespace
@@ -36,6 +37,8 @@ SectionOpeners sectionOpeners() {
          }},
         {SectionKind::groupRights,
          [](QWidget* from, ProviderContainer& c, const Section& s) { openGroupRights(from, c, s.id); }},
+        {SectionKind::groupInviteLink,
+         [](QWidget* from, ProviderContainer& c, const Section& s) { openGroupInviteLink(from, c, s.id); }},
         {SectionKind::addMember,
          [](QWidget* from, ProviderContainer& c, const Section& s) {
              openAddMember(from, c, s.id, std::set<QString>(s.values.begin(), s.values.end()));

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 
 class QStackedLayout;
 
@@ -139,12 +140,13 @@ enum class SectionKind {
     chatInfo,           // id: the room
     editContact,        // id: the person; values: first and last name to start with; flag: already a contact
     groupRights,        // id: the room
+    groupInviteLink,    // id: the room
     addMember,          // id: the room; values: the people already in it
     newGroup,
     accountPage,        // id: the network's name
     telegramEdit,       // id: the room
-    telegramNewGroup,   // id: the account (empty: the only one)
-    telegramNewChannel, // id: the account (empty: the only one)
+    telegramNewGroup,   // id: the account, when flag (telegramNewChatSection)
+    telegramNewChannel, // id: the account, when flag (telegramNewChatSection)
     settings,
     profilePhotos,      // id: the person; values: the avatar shown first, if any
 };
@@ -156,6 +158,21 @@ struct Section {
     bool flag = false;
     bool operator==(const Section&) const = default;
 };
+
+// The add-member page of a room, beside the people already in it.
+inline Section addMemberSection(const QString& roomId, const std::set<QString>& present) {
+    return Section{SectionKind::addMember, roomId, QStringList(present.begin(), present.end()), false};
+}
+
+// A person's profile photos, starting at the avatar shown.
+inline Section profilePhotosSection(const QString& userId, const std::optional<QString>& avatar) {
+    return Section{SectionKind::profilePhotos, userId, avatar ? QStringList{*avatar} : QStringList(), false};
+}
+
+// A new Telegram group or channel for the account, or for the only one.
+inline Section telegramNewChatSection(SectionKind kind, const std::optional<QString>& account) {
+    return Section{kind, account.value_or(QString()), {}, account.has_value()};
+}
 
 // Opens a section from a screen the way that section always has: its page
 // name and argument on the nearest stack, the pane otherwise, its own back.

@@ -15,7 +15,7 @@
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
 #include "features/desktop/desktop_host.h"
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
 #include "features/passcode/passcode_store.h"
@@ -155,7 +155,8 @@ TEST_F(CompositionRootTest, EverySectionKindIsBound) {
     ASSERT_TRUE(scope);
     const SectionOpeners openers = scope->container().read(sectionOpenersProvider);
     for (SectionKind kind :
-         {SectionKind::chatInfo, SectionKind::editContact, SectionKind::groupRights, SectionKind::addMember,
+         {SectionKind::chatInfo, SectionKind::editContact, SectionKind::groupRights, SectionKind::groupInviteLink,
+          SectionKind::addMember,
           SectionKind::newGroup, SectionKind::accountPage, SectionKind::telegramEdit, SectionKind::telegramNewGroup,
           SectionKind::telegramNewChannel, SectionKind::settings, SectionKind::profilePhotos})
         EXPECT_TRUE(openers.has(kind)) << static_cast<int>(kind);

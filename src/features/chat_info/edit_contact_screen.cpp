@@ -1,6 +1,6 @@
 #include "features/chat_info/edit_contact_screen.h"
 
-#include "features/chat_info/copy_row.h"
+#include "widgets/copy_row.h"
 
 #include "data/chat_service.h"
 #include "l10n/app_localizations.h"

@@ -1,6 +1,6 @@
 #include "features/conversation/conversation_screen.h"
 #include "base/running_count.h"
-#include "features/groups/group_links.h"
+#include "features/telegram_manage/group_links.h"
 #include "features/telegram_manage/telegram_join.h"
 
 #include "features/notifications/notification_records.h"
@@ -29,7 +29,7 @@
 #include "data/providers.h"
 #include "data/chat_deletion.h"
 #include "data/settings_controller.h"
-#include "features/chat_list/chat_list_model.h"
+#include "data/folder_rules.h"
 #include "features/chat/chat_items.h"
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
@@ -70,7 +70,7 @@
 #include "features/input/schedule_picker.h"
 #include "features/media/attachment_downloads.h"
 #include "features/media/desktop_file_actions.h"
-#include "features/panels/conversation_panels.h"
+#include "features/conversation/conversation_panels.h"
 #include "features/panels/emoji_packs.h"
 #include "features/panels/emoji_suggestions.h"
 #include "features/panels/emoji_suggestions_layer.h"
@@ -2471,7 +2471,7 @@ void ConversationScreen::openChatMenu(QPoint at) {
     if (exportOffered_ && summary_->network == ChatNetwork::telegram) keys << QStringLiteral("chatMenuExport");
     if (onRights && !summary_->isDirect && !summary_->isSaved && summary_->network == ChatNetwork::vantor)
         keys << QStringLiteral("chatMenuRights");
-    if (chatlist::canDeleteChat(*summary_))
+    if (canDeleteChat(*summary_))
         keys << (summary_->isDirect ? QStringLiteral("chatMenuDelete") : QStringLiteral("chatMenuLeave"));
     const auto choice = questions_.chatMenu(keys, at);
     if (!choice) return;
