@@ -14,7 +14,7 @@
 
 #include "content/emoji_catalog.h"
 #include "data/providers.h"
-#include "features/input/custom_emoji_field.h"
+#include "features/panels/custom_emoji_field.h"
 #include "features/panels/desktop_emoji_list.h"
 #include "features/panels/desktop_emoji_model.h"
 #include "features/panels/emoji_suggestions.h"

@@ -3,7 +3,7 @@
 // confirmation sheet, an own group's member list and a Telegram group's
 // members section with its administrators and count row.
 
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 #include "features/contacts/contact_picker.h"
 #include "features/contacts/contacts_screen.h"
 #include "groups_samples.h"

@@ -10,7 +10,7 @@
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "features/contacts/people_search.h"
-#include "features/groups/group_links.h"
+#include "features/telegram_manage/group_links.h"
 #include "features/groups/group_rights_screen.h"
 #include "features/groups/new_group_screens.h"
 #include "features/telegram_manage/telegram_join.h"

@@ -10,7 +10,7 @@
 #include "features/chat/message_list.h"
 #include "features/conversation/history_selection_area.h"
 #include "features/conversation/telegram_export_sheet.h"
-#include "features/desktop/chat_preview.h"
+#include "features/chat_list/chat_preview.h"
 #include "features/input/send_files_box.h"
 #include "widgets/chat_avatar.h"
 #include "support/not_built.h"

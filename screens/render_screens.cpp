@@ -39,7 +39,7 @@
 #include "features/desktop/main_menu.h"
 #include "features/home/home_screen.h"
 #include "features/chat_list/archive_help_sheet.h"
-#include "features/chat_list/chat_list_providers.h"
+#include "data/folder_changes_provider.h"
 #include "features/chat_list/archive_settings_screen.h"
 #include "features/chat_list/new_message_screen.h"
 #include "groups_samples.h"

@@ -7,7 +7,7 @@
 #include "features/chat/bubble_list_view.h"
 #include "widgets/link_tooltip.h"
 #include "features/conversation/chat_drop_area.h"
-#include "features/desktop/desktop_settings_screen.h"
+#include "features/settings/desktop_settings_screen.h"
 #include "features/updates/update_card.h"
 #include "features/updates/update_controller.h"
 #include "features/updates/update_download.h"

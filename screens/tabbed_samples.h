@@ -4,7 +4,7 @@
 
 #include "conversation_samples.h"
 
-#include "features/panels/conversation_panels.h"
+#include "features/conversation/conversation_panels.h"
 #include "features/panels/desktop_emoji_list.h"
 #include "features/panels/emoji_groups.h"
 #include "features/panels/tabbed_panel.h"

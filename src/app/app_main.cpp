@@ -14,7 +14,7 @@
 #include "data/preference_stores.h"
 #include "features/auth/sign_in.h"
 #include "features/desktop/desktop_fonts.h"
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
 #include "platform/app_links.h"

@@ -11,7 +11,7 @@
 #include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
 #include "features/settings/media_cache_keeper.h"
-#include "features/groups/group_links.h"
+#include "features/telegram_manage/group_links.h"
 #include "widgets/busy_ring.h"
 
 #include <QEvent>

@@ -1,6 +1,7 @@
 #include "app/composition_root.h"
 
 #include "app/desktop_slots.h"
+#include "app/section_openers.h"
 #include "app/signed_out_chat_service.h"
 #include "app/vantor_chat_app.h"
 #include "base/async_errors.h"
@@ -19,7 +20,7 @@
 #include "features/calls/call_slots.h"
 #include "features/connection/connection_providers.h"
 #include "features/conversation/conversation_page.h"
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/groups/incoming_links.h"
 #include "features/auth/sign_in.h"
@@ -415,6 +416,8 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     overrides.push_back(wallpaperPhotosProvider.overrideWithValue(std::make_shared<FileWallpaperPhotos>(places.wallpapers)));
     // An open chat's page is the conversation screen.
     overrides.push_back(chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory()));
+    // A screen opens another as a section through the pane, by kind.
+    overrides.push_back(sectionOpenersProvider.overrideWithValue(sectionOpeners()));
 
     auto scope = std::make_unique<ProviderScope>(std::move(overrides));
     scope->setObjectName(QStringLiteral("root-scope"));

@@ -11,7 +11,7 @@
 #include "data/settings.h"
 #include "features/connection/entry_host.h"
 #include "features/desktop/desktop_host.h"
-#include "features/desktop/interface_scale.h"
+#include "features/window/interface_scale.h"
 #include "features/media/media_policy.h"
 #include "features/media/media_providers.h"
 #include "features/notifications/notifications_host.h"

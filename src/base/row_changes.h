@@ -56,6 +56,12 @@ struct RowChanges {
     }
 };
 
+// Where each row of a new list stood in the one before it (SIZE_MAX for a
+// row that came), from the changes between them: moved and inserted rows at
+// their places, the others in their old order between them. Empty when the
+// changes do not fit lists of those sizes.
+std::vector<std::size_t> placesBefore(const RowChanges& changes, std::size_t before, std::size_t after);
+
 // The staying rows, as (old index, new index) in new order, that left the
 // order of the others: all but the longest run of rising old indices.
 inline std::vector<RowChanges::Move> movedAmong(const std::vector<std::pair<std::size_t, std::size_t>>& staying) {

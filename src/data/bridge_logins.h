@@ -43,6 +43,14 @@ struct BridgeStatus {
     bool operator==(const BridgeStatus&) const = default;
 };
 
+// The login a bridge status gives for an account: the login with that id,
+// else the current one when it is the only login, else none.
+inline std::optional<BridgeLogin> loginFor(const BridgeStatus& status, const QString& account) {
+    if (const BridgeLogin* login = status.loginOf(account)) return *login;
+    if (status.logins.size() == 1) return status.logins.front();
+    return std::nullopt;
+}
+
 // A Telegram login's steps: phone number, code (again after a wrong one),
 // the cloud password (again after a wrong one), done.
 enum class TelegramStepKind { phone, code, codeWrong, password, passwordWrong, done };

@@ -28,6 +28,9 @@ ChatKindOf kindsFor(ServiceAccountIds ids);
 // Rows that stand for one topic of a forum take part in no list.
 inline bool isTopicRow(const ChatSummary& chat) { return chat.forumId.has_value(); }
 inline bool isUnread(const ChatSummary& chat) { return chat.unreadCount >= 1 || chat.markedUnread; }
+// Saved messages cannot be deleted; a forum and a topic row have no one history to clear.
+inline bool canDeleteChat(const ChatSummary& chat) { return !chat.isSaved && !chat.isTelegramSaved; }
+inline bool canClearHistory(const ChatSummary& chat) { return !chat.isForum && !isTopicRow(chat); }
 
 // The inclusion rule of one folder, made once per pass.
 class FolderRule {

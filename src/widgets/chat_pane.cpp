@@ -80,6 +80,14 @@ const Provider<ChatScreenFactory> chatScreenFactoryProvider(
         };
     });
 
+SectionOpener SectionOpeners::of(SectionKind kind) const {
+    const auto found = openers_.find(kind);
+    return found == openers_.end() ? SectionOpener() : found->second;
+}
+
+const Provider<SectionOpeners> sectionOpenersProvider(QStringLiteral("sectionOpenersProvider"),
+                                                       [](Ref&) { return SectionOpeners(); });
+
 // ---- PageStack
 
 PageStack::PageStack(QWidget* parent) : QWidget(parent), stack_(new QStackedLayout(this)) {
@@ -276,6 +284,13 @@ void openSection(QWidget* from, ProviderContainer& container, const PageBuilder&
         return;
     }
     pushPage(from, builder(nullptr), QStringLiteral("section"), {});
+}
+
+bool openSection(QWidget* from, ProviderContainer& container, const Section& section) {
+    const SectionOpener open = container.read(sectionOpenersProvider).of(section.kind);
+    if (!open) return false;
+    open(from, container, section);
+    return true;
 }
 
 } // namespace tolm

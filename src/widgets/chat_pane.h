@@ -11,8 +11,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <QStringList>
+
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <optional>
+#include <set>
 
 class QStackedLayout;
 
@@ -128,5 +133,66 @@ void openChat(QWidget* from, ProviderContainer& container, const QString& roomId
               const std::optional<QString>& title = std::nullopt);
 // Opens a full-height section the same way; in the pane it closes the chat.
 void openSection(QWidget* from, ProviderContainer& container, const PageBuilder& builder);
+
+// The sections one screen opens over another, named by what they show, so
+// that no screen includes the header of a screen it opens.
+enum class SectionKind {
+    chatInfo,           // id: the room
+    editContact,        // id: the person; values: first and last name to start with; flag: already a contact
+    groupRights,        // id: the room
+    groupInviteLink,    // id: the room
+    addMember,          // id: the room; values: the people already in it
+    newGroup,
+    accountPage,        // id: the network's name
+    telegramEdit,       // id: the room
+    telegramNewGroup,   // id: the account, when flag (telegramNewChatSection)
+    telegramNewChannel, // id: the account, when flag (telegramNewChatSection)
+    settings,
+    profilePhotos,      // id: the person; values: the avatar shown first, if any
+};
+
+struct Section {
+    SectionKind kind = SectionKind::chatInfo;
+    QString id;
+    QStringList values;
+    bool flag = false;
+    bool operator==(const Section&) const = default;
+};
+
+// The add-member page of a room, beside the people already in it.
+inline Section addMemberSection(const QString& roomId, const std::set<QString>& present) {
+    return Section{SectionKind::addMember, roomId, QStringList(present.begin(), present.end()), false};
+}
+
+// A person's profile photos, starting at the avatar shown.
+inline Section profilePhotosSection(const QString& userId, const std::optional<QString>& avatar) {
+    return Section{SectionKind::profilePhotos, userId, avatar ? QStringList{*avatar} : QStringList(), false};
+}
+
+// A new Telegram group or channel for the account, or for the only one.
+inline Section telegramNewChatSection(SectionKind kind, const std::optional<QString>& account) {
+    return Section{kind, account.value_or(QString()), {}, account.has_value()};
+}
+
+// Opens a section from a screen the way that section always has: its page
+// name and argument on the nearest stack, the pane otherwise, its own back.
+// The composition root binds one per kind.
+using SectionOpener = std::function<void(QWidget* from, ProviderContainer&, const Section&)>;
+class SectionOpeners {
+public:
+    SectionOpeners() = default;
+    SectionOpeners(std::initializer_list<std::pair<const SectionKind, SectionOpener>> openers) : openers_(openers) {}
+    // The opener bound for kind; empty when there is none.
+    SectionOpener of(SectionKind kind) const;
+    bool has(SectionKind kind) const { return static_cast<bool>(of(kind)); }
+
+private:
+    std::map<SectionKind, SectionOpener> openers_;
+};
+extern const Provider<SectionOpeners> sectionOpenersProvider;
+
+// Opens what is bound for the section's kind; false (and nothing opens) when
+// nothing is.
+bool openSection(QWidget* from, ProviderContainer& container, const Section& section);
 
 } // namespace tolm

@@ -16,7 +16,7 @@
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
 #include "features/desktop/desktop_host.h"
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
 #include "features/passcode/passcode_store.h"
@@ -28,6 +28,7 @@
 #include "support/posted_events.h"
 #include "support/temp_home.h"
 #include "vantor_net/vless_controller.h"
+#include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
 
 #include <QFileInfo>
@@ -99,7 +100,7 @@ const QStringList kFullTable = {
     "updateInstallerProvider",     "callPermissionsProvider",      "mediaProbeProvider",
     "videoPlaybackProvider",       "voicePlayerProvider",          "autostartProvider",
     "fileOpenerProvider",          "mediaSaverProvider",           "wallpaperPhotosProvider",
-    "chatScreenFactoryProvider",
+    "chatScreenFactoryProvider",   "sectionOpenersProvider",
 };
 
 QStringList namesOf(ProviderScope& scope) {
@@ -144,9 +145,23 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
     {
         auto scope = startScope({log, nullptr, runWatch});
         QStringList noWindow = kFullTable.mid(0, 36);
-        noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider");
+        noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider")
+                 << QStringLiteral("sectionOpenersProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }
+}
+
+// A screen that opens another through the pane finds its kind bound at the root.
+TEST_F(CompositionRootTest, EverySectionKindIsBound) {
+    auto scope = startScope({log, window, runWatch});
+    ASSERT_TRUE(scope);
+    const SectionOpeners openers = scope->container().read(sectionOpenersProvider);
+    for (SectionKind kind :
+         {SectionKind::chatInfo, SectionKind::editContact, SectionKind::groupRights, SectionKind::groupInviteLink,
+          SectionKind::addMember,
+          SectionKind::newGroup, SectionKind::accountPage, SectionKind::telegramEdit, SectionKind::telegramNewGroup,
+          SectionKind::telegramNewChannel, SectionKind::settings, SectionKind::profilePhotos})
+        EXPECT_TRUE(openers.has(kind)) << static_cast<int>(kind);
 }
 
 TEST_F(CompositionRootTest, ProvidersReadWhatTheRootMade) {

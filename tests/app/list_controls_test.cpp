@@ -4,6 +4,7 @@
 // leads to the passcode's page while none is set and locks once one is; the
 // archive opens its settings over itself and closes when its last chat left.
 #include "app/auth_gate.h"
+#include "app/section_openers.h"
 #include "support/settle.h"
 #include "support/named_chat_page.h"
 #include "support/not_built.h"
@@ -106,6 +107,7 @@ struct Rig {
             std::make_shared<AssumedNetwork>())));
         overrides.push_back(desktopProvider.overrideWithValue(true));
         overrides.push_back(chatScreenFactoryProvider.overrideWithValue(namedChatPage()));
+        overrides.push_back(sectionOpenersProvider.overrideWithValue(sectionOpeners()));
         // Light key strength: the tests make passcodes.
         overrides.push_back(passcodeProvider.overrideWith([store = passcodes, c = clock](Ref&) {
             return std::make_shared<PasscodeController>(store, c, false, 10);

@@ -9,7 +9,7 @@
 #include "journey/journey_rig.h"
 #include "features/conversation/message_menu.h"
 #include "features/chat_info/shared_media_section.h"
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 #include "features/contacts/people_search.h"
 #include "widgets/settings_kit.h"
 

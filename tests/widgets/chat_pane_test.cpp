@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QSignalSpy>
 
+#include <vector>
+
 namespace tolm::chat_pane_cases {
 namespace {
 
@@ -88,6 +90,69 @@ TEST(PageStack, TheFirstPageStaysAndPopsSayWhichPageLeft) {
     stack.popToFirst();
     EXPECT_EQ(stack.count(), 1);
     EXPECT_EQ(stack.top(), first);
+}
+
+// A screen opens another through the seam; the bound opener puts its page on
+// the opener's stack as the real ones do.
+struct SectionRig {
+    std::vector<Section> asked;
+    std::vector<QWidget*> froms;
+    SectionOpeners openers() {
+        return {{SectionKind::chatInfo, [this](QWidget* from, ProviderContainer&, const Section& section) {
+                     asked.push_back(section);
+                     froms.push_back(from);
+                     auto* page = new QWidget;
+                     page->setObjectName(QStringLiteral("made ") + section.id);
+                     PageStack::of(from)->push(page, QStringLiteral("chat-info"), section.id);
+                 }}};
+    }
+};
+
+TEST(ChatPaneSection, ABoundKindPushesItsPageWithItsNameAndArgumentAndBackPopsIt) {
+    SectionRig rig;
+    ProviderScope scope{{sectionOpenersProvider.overrideWithValue(rig.openers())}};
+    auto* stack = new PageStack;
+    scope.setChild(stack);
+    auto* from = new QWidget;
+    stack->push(from, QStringLiteral("chat"), QStringLiteral("!a:x"));
+    Section section{SectionKind::chatInfo, QStringLiteral("!a:x")};
+    EXPECT_TRUE(openSection(from, scope.container(), section));
+    ASSERT_EQ(rig.asked.size(), 1u);
+    EXPECT_EQ(rig.asked[0], section);
+    EXPECT_EQ(rig.froms[0], from);
+    ASSERT_EQ(stack->count(), 2);
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("made !a:x"));
+    EXPECT_EQ(stack->nameAt(1), QStringLiteral("chat-info"));
+    EXPECT_EQ(stack->argumentAt(1), QStringLiteral("!a:x"));
+    QSignalSpy popped(stack, &PageStack::popped);
+    EXPECT_TRUE(PageStack::popPageOf(stack->top()));
+    ASSERT_EQ(popped.count(), 1);
+    EXPECT_EQ(popped.at(0).at(0).toString(), QStringLiteral("chat-info"));
+    EXPECT_EQ(stack->count(), 1);
+    EXPECT_EQ(stack->top(), from);
+}
+
+TEST(ChatPaneSection, AnUnboundKindOpensNothing) {
+    struct Case {
+        const char* what;
+        SectionOpeners openers;
+    };
+    SectionRig rig;
+    const std::vector<Case> cases{
+        {"nothing bound", {}},
+        {"another kind bound", rig.openers()},
+        {"an empty opener", {{SectionKind::newGroup, SectionOpener()}}},
+    };
+    for (const Case& c : cases) {
+        ProviderScope scope{{sectionOpenersProvider.overrideWithValue(c.openers)}};
+        auto* stack = new PageStack;
+        scope.setChild(stack);
+        auto* from = new QWidget;
+        stack->push(from);
+        EXPECT_FALSE(openSection(from, scope.container(), Section{SectionKind::newGroup})) << c.what;
+        EXPECT_EQ(stack->count(), 1) << c.what;
+    }
+    EXPECT_TRUE(rig.asked.empty());
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "features/accounts/source_note.h"
 #include "features/accounts/telegram_login_screen.h"
 #include "features/accounts/telegram_stickers_screen.h"
-#include "features/chat_list/chat_list_providers.h"
+#include "data/folder_changes_provider.h"
 #include "l10n/app_localizations.h"
 #include "widgets/accent_button.h"
 #include "widgets/avatar.h"

@@ -1,12 +1,12 @@
 #include "features/chat_info/chat_info_screen.h"
 
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 
 #include "base/clock.h"
 #include "base/registry/registry.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
-#include "features/chat_info/copy_row.h"
+#include "widgets/copy_row.h"
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/chat_info/member_list_view.h"
 #include "features/chat_info/shared_media_section.h"
@@ -526,7 +526,9 @@ void ChatInfoScreen::rebuild() {
         auto* edit = new GlyphButton(Glyph::edit, [](const Theme& theme) { return theme.colors.headerIcon; }, actions_);
         edit->setObjectName(QStringLiteral("info-edit"));
         edit->setToolTip(l10n.isRussian() ? QStringLiteral("Изменить") : QStringLiteral("Edit"));
-        connect(edit, &QToolButton::clicked, this, [this] { openTelegramEdit(this, container_, chatId_); });
+        connect(edit, &QToolButton::clicked, this, [this] {
+            openSection(this, container_, Section{SectionKind::telegramEdit, chatId_});
+        });
         row->addWidget(edit);
     } else if (details_ && !direct && details_->canRename) {
         auto* edit = new GlyphButton(Glyph::edit, [](const Theme& theme) { return theme.colors.headerIcon; }, actions_);
@@ -715,7 +717,7 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
         std::set<QString> ids;
         for (const ChatMember& m : d.members) ids.insert(m.userId);
         auto* add = membersCard->add(
-            new AddMemberRow([this, ids] { openAddMember(this, container_, chatId_, ids); }, membersCard));
+            new AddMemberRow([this, ids] { openSection(this, container_, addMemberSection(chatId_, ids)); }, membersCard));
         add->setObjectName(QStringLiteral("info-add-member"));
     }
     members_ = membersCard->add(new MemberListView(membersCard));

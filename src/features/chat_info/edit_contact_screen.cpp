@@ -1,6 +1,6 @@
 #include "features/chat_info/edit_contact_screen.h"
 
-#include "features/chat_info/copy_row.h"
+#include "widgets/copy_row.h"
 
 #include "data/chat_service.h"
 #include "l10n/app_localizations.h"
@@ -150,6 +150,17 @@ QCoro::Task<void> EditContactScreen::remove() {
     auto asking = deleteContact(this, service_, userId_);
     const bool deleted = co_await tasks_.run(std::move(asking));
     if (deleted) close();
+}
+
+void openEditContact(QWidget* from, ProviderContainer& container, std::shared_ptr<ChatService> service,
+                     const QString& userId, const ContactName& initial, bool saved) {
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(new EditContactScreen(service, userId, initial, saved), QStringLiteral("edit-contact"), userId);
+        return;
+    }
+    openSection(from, container, [service, userId, initial, saved](QWidget* parent) -> QWidget* {
+        return new EditContactScreen(service, userId, initial, saved, parent);
+    });
 }
 
 } // namespace tolm

@@ -20,6 +20,7 @@ namespace tolm {
 
 class ChatService;
 class GroupedScaffold;
+class ProviderContainer;
 
 // The shown name split at its first blank: the first word, then the rest.
 ContactName splitShownName(const QString& shown);
@@ -56,5 +57,10 @@ private:
     QToolButton* done_ = nullptr;
     TaskScope tasks_;
 };
+
+// Pushes the page over from's stack ("edit-contact", the person), or opens it
+// as a section where there is none.
+void openEditContact(QWidget* from, ProviderContainer& container, std::shared_ptr<ChatService> service,
+                     const QString& userId, const ContactName& initial, bool saved);
 
 } // namespace tolm

@@ -8,7 +8,7 @@
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/chat_list/chat_commands.h"
-#include "features/chat_list/chat_list_providers.h"
+#include "data/folder_changes_provider.h"
 #include "features/chat_list/archive_help_sheet.h"
 #include "features/chat_list/archive_settings_screen.h"
 #include "features/chat_list/chat_rows_view.h"

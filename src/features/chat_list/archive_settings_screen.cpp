@@ -3,7 +3,7 @@
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
 #include "data/folder_changes.h"
-#include "features/chat_list/chat_list_providers.h"
+#include "data/folder_changes_provider.h"
 #include "l10n/app_localizations.h"
 #include "widgets/panels.h"
 #include "widgets/snack_bar.h"

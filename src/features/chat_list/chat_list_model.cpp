@@ -104,34 +104,6 @@ std::vector<RowEntry> pageRows(const TabChats& chats, const ChatListPlace& place
     return rows;
 }
 
-std::vector<std::size_t> placesBefore(const RowChanges& changes, std::size_t before, std::size_t after) {
-    if (before + changes.inserted.size() != after + changes.removed.size()) return {};
-    std::vector<std::size_t> out(after, SIZE_MAX);
-    std::vector<char> taken(before, 0), fixed(after, 0);
-    for (std::size_t j : changes.inserted) {
-        if (j >= after) return {};
-        fixed[j] = 1;
-    }
-    for (std::size_t i : changes.removed) {
-        if (i >= before) return {};
-        taken[i] = 1;
-    }
-    for (const auto& m : changes.moved) {
-        if (m.to >= after || m.from >= before) return {};
-        fixed[m.to] = 1;
-        taken[m.from] = 1;
-        out[m.to] = m.from;
-    }
-    for (std::size_t i = 0, j = 0; j < after; ++j) {
-        if (fixed[j]) continue;
-        while (i < before && taken[i]) ++i;
-        if (i < before) out[j] = i++;
-    }
-    for (std::size_t j : changes.updated)
-        if (j >= after || out[j] == SIZE_MAX) return {};
-    return out;
-}
-
 RowEntry pageRow(const TabChats& chats, const ChatListPlace& place, ChatSwipe setting,
                  const std::function<bool(const ChatSummary&)>& canArchive, std::size_t at) {
     const bool pinned = at < chats.pinned.size();
@@ -235,8 +207,6 @@ std::vector<ChatSummaryPtr> chosenOf(const std::vector<ChatSummaryPtr>& chats, c
     return out;
 }
 
-bool canDeleteChat(const ChatSummary& chat) { return !chat.isSaved && !chat.isTelegramSaved; }
-bool canClearHistory(const ChatSummary& chat) { return !chat.isForum && !isTopicRow(chat); }
 
 SelectionOffers selectionOffers(const std::vector<ChatSummaryPtr>& chosen, const SelectionInputs& in) {
     const auto any = [&](auto rule) { return std::any_of(chosen.begin(), chosen.end(), [&](const auto& c) { return rule(*c); }); };

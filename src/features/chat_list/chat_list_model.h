@@ -59,11 +59,7 @@ std::vector<RowEntry> pageRows(const TabChats& chats, const ChatListPlace& place
 std::vector<RowEntry> pageRows(const TabChats& chats, const ChatListPlace& place, bool selecting, ChatSwipe setting,
                                const std::function<bool(const ChatSummary&)>& canArchive);
 
-// Where each row of a new list stood in the one before it (SIZE_MAX for a
-// row that came), from the changes between them: moved and inserted rows at
-// their places, the others in their old order between them. Empty when the
-// changes do not fit lists of those sizes.
-std::vector<std::size_t> placesBefore(const RowChanges& changes, std::size_t before, std::size_t after);
+using tolm::placesBefore;
 
 // The row at one place of a flat page while nothing is selected: the one
 // pageRows gives there.
@@ -101,8 +97,8 @@ std::optional<QString> slideNeighbour(const std::vector<QString>& tabIds, const 
 // order that still have a chat in the feed.
 std::vector<ChatSummaryPtr> chosenOf(const std::vector<ChatSummaryPtr>& chats, const std::vector<QString>& selected);
 
-bool canDeleteChat(const ChatSummary& chat);
-bool canClearHistory(const ChatSummary& chat);
+using tolm::canClearHistory;
+using tolm::canDeleteChat;
 
 // What the selection bar offers for the chosen chats: its buttons and the
 // entries of its More menu, by element key, in order.

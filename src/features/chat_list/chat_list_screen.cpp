@@ -2,7 +2,7 @@
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
 
-#include "features/desktop/chat_preview.h"
+#include "features/chat_list/chat_preview.h"
 
 #include "base/async_errors.h"
 #include "base/registry/registry.h"
@@ -17,7 +17,7 @@
 #include "data/settings_controller.h"
 #include "features/chat_list/archive_row.h"
 #include "features/chat_list/chat_commands.h"
-#include "features/chat_list/chat_list_providers.h"
+#include "data/folder_changes_provider.h"
 #include "features/chat_list/dialog_host.h"
 #include "features/chat_list/selection_bar.h"
 #include "features/chat_list/tile_glyphs.h"
@@ -29,13 +29,11 @@
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
 #include "features/contacts/contacts_screen.h"
-#include "features/groups/new_group_screens.h"
 #include "widgets/glyph_font.h"
 #include "widgets/glyphs.h"
 #include "widgets/avatar.h"
 #include "widgets/animation_ticker.h"
 #include "features/telegram_manage/manage_off.h"
-#include "features/telegram_manage/telegram_new_chat.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/dialogs.h"
 #include "widgets/search_pill.h"
@@ -1385,11 +1383,12 @@ void ChatListScreen::runHeaderAction(const QString& key) {
         openArchive();
     } else if (key == QLatin1String("menu-new-group")) {
         if (telegramTab_)
-            openTelegramNewGroup(this, container_, telegramTab_->loginId);
+            openSection(this, container_, telegramNewChatSection(SectionKind::telegramNewGroup, telegramTab_->loginId));
         else
-            openNewGroup(this, container_);
+            openSection(this, container_, Section{SectionKind::newGroup});
     } else if (key == QLatin1String("menu-new-channel")) {
-        if (telegramTab_) openTelegramNewChannel(this, container_, telegramTab_->loginId);
+        if (telegramTab_)
+            openSection(this, container_, telegramNewChatSection(SectionKind::telegramNewChannel, telegramTab_->loginId));
     } else if (key == QLatin1String("menu-theme")) {
         container_.notifier(settingsProvider)
             ->setThemeMode(Theme::of(this).isDark() ? AppThemeMode::light : AppThemeMode::dark);

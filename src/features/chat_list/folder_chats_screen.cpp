@@ -5,7 +5,7 @@
 #include "data/folder_rules.h"
 #include "data/folder_texts.h"
 #include "data/providers.h"
-#include "features/chat_list/chat_list_providers.h"
+#include "data/folder_changes_provider.h"
 #include "features/chat_list/folder_parts.h"
 #include "widgets/chat_pane.h"
 #include "widgets/avatar.h"

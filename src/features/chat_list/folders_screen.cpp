@@ -5,10 +5,11 @@
 #include "data/chat_exception.h"
 #include "data/folder_texts.h"
 #include "data/providers.h"
-#include "features/chat_list/chat_list_providers.h"
+#include "data/folder_changes_provider.h"
 #include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folder_parts.h"
 #include "features/chat_list/tile_glyphs.h"
+#include "features/settings/settings_pages.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"
@@ -489,5 +490,14 @@ void openFolderScreens(QWidget* from, ProviderContainer& container, const std::o
     }
     openFoldersScreen(from, container);
 }
+
+namespace {
+
+// The settings tab and its search open the folders page by its name.
+const SettingsPageRegistration kSettingsFoldersPage{
+    SettingsPage::folders,
+    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new FoldersScreen(container, parent); }};
+
+} // namespace
 
 } // namespace tolm::chatlist

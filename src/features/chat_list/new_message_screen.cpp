@@ -5,7 +5,6 @@
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
-#include "features/groups/new_group_screens.h"
 #include "widgets/chat_pane.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
@@ -313,10 +312,10 @@ void openNewMessage(QWidget* from, ProviderContainer& container) {
             auto active = container.notifier(chatPaneActiveProvider);
             PageStack* stack = PageStack::of(screen);
             if (!(active->state() && active->column()) && stack && PageStack::popPageOf(screen) && stack->top()) {
-                openNewGroup(stack->top(), container);
+                openSection(stack->top(), container, Section{SectionKind::newGroup});
                 return;
             }
-            openNewGroup(screen, container);
+            openSection(screen, container, Section{SectionKind::newGroup});
         });
         QObject::connect(screen, &NewMessageScreen::openChatRequested, screen,
                          [screen, &container](const QString& id, const QString& title) {

@@ -6,7 +6,7 @@
 #include "data/folder_changes.h"
 #include "data/folder_rules.h"
 #include "data/providers.h"
-#include "features/chat_list/chat_list_providers.h"
+#include "data/folder_changes_provider.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "l10n/app_localizations.h"
 #include "widgets/snack_bar.h"

@@ -93,13 +93,6 @@ TabChats telegramFolderChats(const std::vector<ChatSummaryPtr>& accountChats, co
     return folderTab(telegramOnly(accountChats), telegramFolder, telegramKindOf(folders));
 }
 
-std::optional<BridgeLogin> loginFor(const BridgeStatus& status, const QString& account) {
-    for (const BridgeLogin& login : status.logins)
-        if (login.id == account) return login;
-    if (status.logins.size() == 1) return status.logins.front();
-    return std::nullopt;
-}
-
 bool offersTelegramChats(const std::set<QString>& manageOff, const std::optional<BridgeStatus>& status,
                          const QString& account) {
     if (manageOff.count(QStringLiteral("*"))) return false;

@@ -67,9 +67,7 @@ std::vector<FolderTab> telegramTabs(const AppLocalizations& l10n, const std::vec
                                     const std::vector<ChatFolder>& list, const ChatKindOf& kind,
                                     const std::optional<std::vector<QString>>& order);
 
-// The login a bridge status gives for an account: the login with that id,
-// else the current one when it is the only login, else none.
-std::optional<BridgeLogin> loginFor(const BridgeStatus& status, const QString& account);
+using tolm::loginFor;
 // Creating Telegram groups and channels is offered for the account: the
 // management routes are not off for every chat ("*" in manageOff) and the
 // bridge has a login for it. No status yet offers nothing.

@@ -1,6 +1,6 @@
 #include "features/conversation/conversation_dialogs.h"
 
-#include "features/chat_list/chat_list_model.h"
+#include "data/folder_rules.h"
 #include "l10n/app_localizations.h"
 #include "widgets/panels.h"
 #include "widgets/scaled_layout.h"
@@ -110,7 +110,7 @@ QCheckBox* dialogCheckRow(const QString& key, const QString& label, QWidget* par
 
 } // namespace
 
-bool canClearChatHistory(const ChatSummary& chat) { return chatlist::canClearHistory(chat); }
+bool canClearChatHistory(const ChatSummary& chat) { return canClearHistory(chat); }
 
 bool offersClearForAll(const ChatSummary& chat) {
     return chat.network == ChatNetwork::telegram && chat.isDirect && !isAnySavedChat(chat);

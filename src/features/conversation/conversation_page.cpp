@@ -1,11 +1,8 @@
 #include "features/conversation/conversation_page.h"
 
-#include "features/groups/group_rights_screen.h"
-
 #include "data/bridges/bridge_providers.h"
 #include "data/providers.h"
 #include "features/accounts/account_pages.h"
-#include "features/chat_info/chat_info_screen.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/media/desktop_file_actions.h"
 #include "features/media/media_providers.h"
@@ -88,12 +85,14 @@ ChatScreenFactory conversationScreenFactory() {
         screen->setProperty("roomId", roomId);
         // The banner of an ended login leads to the network's account page.
         screen->onAccount = [screen, &container](ChatNetwork network) {
-            openAccountPage(screen, container, network);
+            openSection(screen, container, Section{SectionKind::accountPage, chatNetworkName(network)});
         };
         // The header and "Info" lead to the chat's info page, pushed over the chat.
-        screen->onInfo = [screen, &container](const QString& chatId) { openChatInfo(screen, container, chatId); };
+        screen->onInfo = [screen, &container](const QString& chatId) { openSection(screen, container, Section{SectionKind::chatInfo, chatId});
+        };
         new LoginStateWatch(container, screen);
-        screen->onRights = [screen, &container](const QString& id) { openGroupRights(screen, container, id); };
+        screen->onRights = [screen, &container](const QString& id) { openSection(screen, container, Section{SectionKind::groupRights, id});
+        };
         // A chat that is gone closes its page; the pane forgets it then.
         QObject::connect(screen, &ConversationScreen::closed, screen, [screen] {
             if (!PageStack::popPageOf(screen)) screen->close();

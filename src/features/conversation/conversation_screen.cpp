@@ -1,8 +1,7 @@
 #include "features/conversation/conversation_screen.h"
 #include "base/running_count.h"
-#include "features/groups/group_links.h"
+#include "features/telegram_manage/group_links.h"
 #include "features/telegram_manage/telegram_join.h"
-#include "features/chat_info/edit_contact_screen.h"
 
 #include "features/notifications/notification_records.h"
 
@@ -30,7 +29,7 @@
 #include "data/providers.h"
 #include "data/chat_deletion.h"
 #include "data/settings_controller.h"
-#include "features/chat_list/chat_list_model.h"
+#include "data/folder_rules.h"
 #include "features/chat/chat_items.h"
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
@@ -71,7 +70,7 @@
 #include "features/input/schedule_picker.h"
 #include "features/media/attachment_downloads.h"
 #include "features/media/desktop_file_actions.h"
-#include "features/panels/conversation_panels.h"
+#include "features/conversation/conversation_panels.h"
 #include "features/panels/emoji_packs.h"
 #include "features/panels/emoji_suggestions.h"
 #include "features/panels/emoji_suggestions_layer.h"
@@ -1938,13 +1937,7 @@ void ConversationScreen::addContact(const QString& userId, const SharedContact& 
     }
     const ContactName initial = saved.value_or(ContactName{contact.firstName, contact.lastName});
     const bool known = saved.has_value();
-    if (PageStack* stack = PageStack::of(this)) {
-        stack->push(new EditContactScreen(service_, userId, initial, known), QStringLiteral("edit-contact"), userId);
-        return;
-    }
-    openSection(this, container_, [service = service_, userId, initial, known](QWidget* parent) -> QWidget* {
-        return new EditContactScreen(service, userId, initial, known, parent);
-    });
+    openSection(this, container_, Section{SectionKind::editContact, userId, {initial.firstName, initial.lastName}, known});
 }
 
 void ConversationScreen::openForwarded(const ForwardedFrom& origin) {
@@ -2471,7 +2464,7 @@ void ConversationScreen::openChatMenu(QPoint at) {
     if (exportOffered_ && summary_->network == ChatNetwork::telegram) keys << QStringLiteral("chatMenuExport");
     if (onRights && !summary_->isDirect && !summary_->isSaved && summary_->network == ChatNetwork::vantor)
         keys << QStringLiteral("chatMenuRights");
-    if (chatlist::canDeleteChat(*summary_))
+    if (canDeleteChat(*summary_))
         keys << (summary_->isDirect ? QStringLiteral("chatMenuDelete") : QStringLiteral("chatMenuLeave"));
     const auto choice = questions_.chatMenu(keys, at);
     if (!choice) return;

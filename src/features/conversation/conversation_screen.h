@@ -31,7 +31,7 @@
 #include "data/scheduled.h"
 #include "features/chat/message_list_index.h"
 #include "features/chat/row_target.h"
-#include "features/chat_list/chat_commands.h"
+#include "widgets/mute_sheet.h"
 #include "features/conversation/reply_edit_strip.h"
 #include "features/conversation/conversation_chrome.h"
 #include "features/conversation/conversation_dialogs.h"

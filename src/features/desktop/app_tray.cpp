@@ -1,15 +1,11 @@
 #include "features/desktop/app_tray.h"
 
-#include "features/desktop/tray_icon.h"
+#include "features/window/tray_icon.h"
 #include "platform/tray_facility.h"
 
 #include <QImage>
 
 namespace tolm {
-
-const Provider<std::shared_ptr<DesktopWindow>> desktopWindowProvider(
-    QStringLiteral("desktopWindowProvider"),
-    [](Ref&) -> std::shared_ptr<DesktopWindow> { return std::make_shared<NoDesktopWindow>(); });
 
 const Provider<std::shared_ptr<AppTray>> appTrayProvider(
     QStringLiteral("appTrayProvider"), [](Ref&) -> std::shared_ptr<AppTray> { return std::make_shared<NoAppTray>(); });

@@ -5,7 +5,7 @@
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -96,9 +96,8 @@ private:
     Subscription events_;
 };
 
-// NoDesktopWindow and NoAppTray by default; the composition root binds the
-// window the entry started and the tray over the host program's facility.
-extern const Provider<std::shared_ptr<DesktopWindow>> desktopWindowProvider;
+// NoAppTray by default; the composition root binds the tray over the host
+// program's facility.
 extern const Provider<std::shared_ptr<AppTray>> appTrayProvider;
 
 } // namespace tolm

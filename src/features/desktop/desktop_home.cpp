@@ -8,7 +8,7 @@
 #include "data/settings.h"
 #include "data/settings_controller.h"
 #include "widgets/chat_pane.h"
-#include "features/desktop/desktop_columns.h"
+#include "features/window/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/folder_bar.h"
 #include "features/desktop/main_menu.h"

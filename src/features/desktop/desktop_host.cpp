@@ -1,5 +1,5 @@
 #include "features/desktop/desktop_host.h"
-#include "features/desktop/interface_scale.h"
+#include "features/window/interface_scale.h"
 
 #include "base/clock.h"
 #include "data/providers.h"

@@ -11,7 +11,7 @@
 #include "base/task_scope.h"
 #include "data/chat_service.h"
 #include "features/desktop/app_tray.h"
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 #include "platform/platform_kind.h"
 
 #include <QDateTime>

@@ -1,12 +1,9 @@
 #include "features/desktop/main_menu.h"
-#include "features/groups/new_group_screens.h"
 #include "features/chat_list/telegram_tabs.h"
-#include "features/telegram_manage/telegram_new_chat.h"
 
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
-#include "features/settings/settings_screen.h"
 #include "widgets/chat_pane.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
@@ -212,10 +209,10 @@ MainMenu::MainMenu(ProviderContainer& container, std::shared_ptr<ChatService> se
                 QPointer<QWidget> opener = opener_;
                 ProviderContainer& registry = container_;
                 dismiss();
-                if (channel)
-                    openTelegramNewChannel(opener, registry, login);
-                else
-                    openTelegramNewGroup(opener, registry, login);
+                openSection(opener, registry,
+                            telegramNewChatSection(channel ? SectionKind::telegramNewChannel
+                                                           : SectionKind::telegramNewGroup,
+                                                   login));
             };
             auto* tgGroup = new MainMenuItem(QStringLiteral("menu-new-telegram-group"), MainMenuItem::Glyph::group,
                                              l10n.isRussian() ? QStringLiteral("Новая группа Telegram")
@@ -411,7 +408,7 @@ void MainMenu::openSettings() {
     QPointer<QWidget> from = opener_;
     ProviderContainer& container = container_;
     dismiss();
-    openSection(from, container, [&container](QWidget* parent) { return new SettingsScreen(container, parent); });
+    openSection(from, container, Section{SectionKind::settings});
 }
 
 void MainMenu::openNewGroup() {
@@ -419,7 +416,7 @@ void MainMenu::openNewGroup() {
     QPointer<QWidget> from = opener_;
     ProviderContainer& container = container_;
     dismiss();
-    tolm::openNewGroup(from, container);
+    openSection(from, container, Section{SectionKind::newGroup});
 }
 
 QCoro::Task<void> MainMenu::openingSaved() {

@@ -4,7 +4,6 @@
 #include "data/chat_exception.h"
 #include "data/providers.h"
 #include "features/contacts/people_search.h"
-#include "features/groups/group_links.h"
 #include "features/groups/new_group_screens.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
@@ -319,7 +318,7 @@ void GroupRightsScreen::rebuild() {
         auto* links = list->add(new SectionCard);
         auto* row = links->add(new SettingsRow(rightsText(this, "Invite Link", "Ссылка-приглашение")));
         row->setObjectName(QStringLiteral("rights-invite-link"));
-        row->setOnTap([this] { openGroupInviteLink(this, container_, chatId_); });
+        row->setOnTap([this] { openSection(this, container_, Section{SectionKind::groupInviteLink, chatId_}); });
     }
 
     list->add(new SectionHeader(rightsText(this, "Members", "Участники")));

@@ -15,7 +15,7 @@
 #include "features/input/composer_strips.h"
 #include "features/input/emoji_button.h"
 #include "features/input/composer_controller.h"
-#include "features/input/custom_emoji_field.h"
+#include "features/panels/custom_emoji_field.h"
 #include "features/input/emoji_presentation.h"
 #include "features/input/attach_sending.h"
 #include "features/input/scheduled_screen.h"

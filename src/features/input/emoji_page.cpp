@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "data/composer_memory_controller.h"
 #include "features/input/composer_controller.h"
-#include "features/input/custom_emoji_field.h"
+#include "features/panels/custom_emoji_field.h"
 #include "features/panels/desktop_emoji_model.h"
 #include "features/stickers/sticker_art.h"
 #include "l10n/app_localizations.h"

@@ -2,7 +2,7 @@
 
 #include "data/composer_memory_controller.h"
 #include "data/providers.h"
-#include "features/input/custom_emoji_field.h"
+#include "features/panels/custom_emoji_field.h"
 #include "features/panels/desktop_emoji_footer.h"
 #include "features/panels/emoji_groups.h"
 #include "features/panels/emoji_packs.h"

@@ -2,7 +2,7 @@
 
 #include "base/registry/registry.h"
 #include "content/emoji_catalog.h"
-#include "features/input/custom_emoji_field.h"
+#include "features/panels/custom_emoji_field.h"
 #include "features/panels/emoji_packs.h"
 #include "features/panels/emoji_suggestions.h"
 #include "features/stickers/sticker_art.h"

@@ -4,7 +4,7 @@
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "features/media/gallery.h"
-#include "features/profile/own_identity.h"
+#include "features/settings/own_identity.h"
 #include "features/profile/profile_photos_screen.h"
 #include "features/settings/account_texts.h"
 #include "features/settings/settings_pages.h"

@@ -3,11 +3,11 @@
 #include "widgets/scaled_layout.h"
 
 #include "data/settings_controller.h"
-#include "features/desktop/desktop_settings_screen.h"
+#include "features/settings/desktop_settings_screen.h"
 #include "features/settings/message_preview.h"
 #include "features/settings/settings_glyphs.h"
 #include "features/settings/settings_pages.h"
-#include "features/settings/settings_slider.h"
+#include "widgets/settings_slider.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"

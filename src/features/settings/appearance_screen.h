@@ -16,7 +16,7 @@
 #include "base/feed.h"
 #include "data/settings.h"
 #include "features/settings/message_preview.h"
-#include "features/settings/settings_slider.h"
+#include "widgets/settings_slider.h"
 
 #include <QDialog>
 #include <QPointer>

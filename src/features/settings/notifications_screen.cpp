@@ -5,7 +5,7 @@
 #include "data/chat_exception.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
-#include "features/desktop/desktop_settings_screen.h"
+#include "features/settings/desktop_settings_screen.h"
 #include "features/notifications/system_notifier.h"
 #include "features/settings/account_texts.h"
 #include "features/settings/settings_pages.h"

@@ -5,7 +5,7 @@
 #include "features/media/media_providers.h"
 #include "features/settings/settings_glyphs.h"
 #include "features/settings/settings_pages.h"
-#include "features/settings/settings_slider.h"
+#include "widgets/settings_slider.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/chat_pane.h"

@@ -3,9 +3,8 @@
 
 #include "data/providers.h"
 #include "features/accounts/account_pages.h"
-#include "features/chat_list/folders_screen.h"
 #include "features/connection/connection_screen.h"
-#include "features/desktop/desktop_settings_screen.h"
+#include "features/settings/desktop_settings_screen.h"
 #include "features/settings/settings_pages.h"
 #include "widgets/chat_pane.h"
 
@@ -25,9 +24,6 @@ QWidget* makeAccountPage(ChatNetwork network, ProviderContainer& container, QWid
 }
 
 const SettingsPageRegistration kSettingsConnectionPage{SettingsPage::connection, makeConnectionPage};
-const SettingsPageRegistration kSettingsFoldersPage{
-    SettingsPage::folders,
-    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new chatlist::FoldersScreen(container, parent); }};
 const SettingsPageRegistration kSettingsAdvancedPage{
     SettingsPage::advanced,
     [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new DesktopSettingsScreen(container, parent); }};

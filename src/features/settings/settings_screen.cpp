@@ -7,8 +7,8 @@
 #include "data/verified_people.h"
 #include "data/settings_controller.h"
 #include "features/accounts/account_pages.h"
-#include "features/desktop/interface_scale.h"
-#include "features/profile/own_identity.h"
+#include "features/window/interface_scale.h"
+#include "features/settings/own_identity.h"
 #include "features/settings/settings_networks.h"
 #include "features/settings/settings_glyphs.h"
 #include "features/settings/settings_pages.h"
@@ -277,7 +277,9 @@ void SettingsScreen::rebuild() {
         item->setValue(settingsNetworkValue(l10n, controller->view(),
                                             [&countries](const QString& phone) { return maskedPhone(phone, countries); }));
         const ChatNetwork network = row.network;
-        item->setOnTap([this, network] { openAccountPage(this, container_, network); });
+        item->setOnTap([this, network] {
+            openSection(this, container_, Section{SectionKind::accountPage, chatNetworkName(network)});
+        });
     }
     if (settingsPageBuilt(SettingsPage::licenses)) {
         list->add(new SectionGap(list));
@@ -324,6 +326,10 @@ QCoro::Task<void> SettingsScreen::loggingOut() {
     if (!service_) co_return;
     auto leaving = service_->session().logout();
     co_await std::move(leaving);
+}
+
+void openSettingsScreen(QWidget* from, ProviderContainer& container) {
+    openSection(from, container, [&container](QWidget* parent) { return new SettingsScreen(container, parent); });
 }
 
 } // namespace tolm

@@ -89,4 +89,7 @@ private:
     TaskScope tasks_;
 };
 
+// Opens the settings screen as a section from a screen.
+void openSettingsScreen(QWidget* from, ProviderContainer& container);
+
 } // namespace tolm

@@ -4,7 +4,7 @@
 
 #include "base/registry/registry.h"
 #include "data/identity.h"
-#include "features/profile/own_identity.h"
+#include "features/settings/own_identity.h"
 #include "data/providers.h"
 #include "features/settings/account_texts.h"
 #include "features/settings/settings_pages.h"

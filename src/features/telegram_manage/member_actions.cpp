@@ -2,12 +2,11 @@
 
 #include "base/registry/registry.h"
 #include "data/bridges/bridge.h"
+#include "data/bridge_logins.h"
 #include "data/bridges/bridge_providers.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "data/telegram/telegram_contacts.h"
-#include "features/chat_info/chat_info_screen.h"
-#include "features/chat_list/telegram_tabs.h"
 #include "features/telegram_manage/run_manage.h"
 #include "features/telegram_manage/telegram_person_screen.h"
 #include "features/contacts/people_search.h"
@@ -69,12 +68,12 @@ bool isSelfMember(ProviderContainer& container, const ChatService& service, cons
     const std::shared_ptr<BridgeController> telegram = container.read(telegramProvider);
     if (!telegram || !telegram->view().status) return false;
     const std::optional<BridgeLogin> login =
-        chatlist::loginFor(*telegram->view().status, accountOfChat(service, chatId).value_or(QString()));
+        loginFor(*telegram->view().status, accountOfChat(service, chatId).value_or(QString()));
     return login && login->id == member.peer;
 }
 
 void pushChatInfo(QWidget* from, ProviderContainer& container, const QString& room) {
-    if (from) openChatInfo(from, container, room);
+    if (from) openSection(from, container, Section{SectionKind::chatInfo, room});
 }
 
 // Resumes from the event loop once the page is destroyed, never inside its

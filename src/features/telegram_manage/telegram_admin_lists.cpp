@@ -5,7 +5,7 @@
 #include "data/chat_service.h"
 #include "data/own_levels.h"
 #include "data/providers.h"
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 #include "features/telegram_manage/manage_labels.h"
 #include "features/telegram_manage/member_actions.h"
 #include "features/telegram_manage/run_manage.h"

@@ -8,7 +8,7 @@
 #include "features/telegram_manage/telegram_link_screen.h"
 #include "features/telegram_manage/telegram_permissions_screen.h"
 #include "features/telegram_manage/telegram_admin_lists.h"
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "features/profile/profile_screen.h"

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/registry/registry.h"
+#include "data/bridge_logins.h"
 #include "data/bridges/bridge_providers.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
@@ -10,8 +11,7 @@
 #include "data/providers.h"
 #include "data/telegram/telegram_bot_link.h"
 #include "data/telegram/telegram_text.h"
-#include "features/chat_list/telegram_tabs.h"
-#include "features/groups/group_links.h"
+#include "features/telegram_manage/group_links.h"
 #include "features/telegram_manage/manage_labels.h"
 #include "features/telegram_manage/manage_off.h"
 #include "features/telegram_manage/member_actions.h"
@@ -273,7 +273,7 @@ QCoro::Task<bool> openTelegramLink(QWidget* context, ProviderContainer& containe
     }
     const std::optional<BridgeStatus> status = telegram->view().status;
     if (!status) co_return false;
-    std::optional<BridgeLogin> login = chatlist::loginFor(*status, account.value_or(QString()));
+    std::optional<BridgeLogin> login = loginFor(*status, account.value_or(QString()));
     if (!login && status->current()) login = *status->current();
     if (!login) co_return false;
     // With several logins the bridge is told which one; with one it picks it.

@@ -1,6 +1,6 @@
 #include "features/telegram_manage/telegram_permissions_screen.h"
 
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 #include "features/telegram_manage/member_actions.h"
 
 #include "base/clock.h"
@@ -11,7 +11,7 @@
 #include "features/telegram_manage/telegram_admin_lists.h"
 #include "features/telegram_manage/telegram_info.h"
 #include "data/telegram/telegram_manage_rules.h"
-#include "features/settings/settings_slider.h"
+#include "widgets/settings_slider.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/chat_pane.h"

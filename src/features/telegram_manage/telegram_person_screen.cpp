@@ -5,8 +5,7 @@
 #include "data/bridges/bridge.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
-#include "features/chat_info/copy_row.h"
-#include "features/profile/profile_photos_screen.h"
+#include "widgets/copy_row.h"
 #include "features/telegram_manage/run_manage.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
@@ -215,7 +214,7 @@ void TelegramPersonScreen::rebuild() {
     if (v.avatar) {
         header.avatarLabel = personText(l10n, "Profile photos", "Фото профиля");
         header.onAvatarTap = [this, avatar = v.avatar] {
-            openProfilePhotos(this, container_, avatar, open_.profile.mxid);
+            openSection(this, container_, profilePhotosSection(open_.profile.mxid, avatar));
         };
     }
     list->add(new ProfileHeader(avatar, header));

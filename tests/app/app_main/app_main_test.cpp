@@ -3,7 +3,7 @@
 
 #include "data/chat_service.h"
 #include "data/preferences.h"
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "platform/app_places.h"
 #include "platform/error_log.h"

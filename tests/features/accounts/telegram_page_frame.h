@@ -3,6 +3,7 @@
 // whose answer the test sets (the first answers may fail), a fake clock and
 // the chat service, over a page stack shown in a provider scope.
 
+#include "app/section_openers.h"
 #include "data/bridges/bridge_providers.h"
 #include "data/chat_exception.h"
 #include "data/providers.h"
@@ -37,7 +38,8 @@ struct TelegramPageFrame {
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::move(chat)),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-            telegramProvider.overrideWithValue(controller)});
+            telegramProvider.overrideWithValue(controller),
+            sectionOpenersProvider.overrideWithValue(sectionOpeners())});
         stack = new PageStack;
         stack->push(new QWidget, QStringLiteral("first"));
         scope->setChild(stack);

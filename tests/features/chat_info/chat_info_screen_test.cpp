@@ -1,12 +1,14 @@
 #include "features/chat_info/chat_info_screen.h"
 
+#include "app/section_openers.h"
+
 #include "base/registry/registry.h"
 #include "data/providers.h"
-#include "features/chat_info/copy_row.h"
+#include "widgets/copy_row.h"
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/chat_info/member_list_view.h"
 #include "features/chat_info/shared_media_section.h"
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 #include "features/conversation/conversation_page.h"
 #include "features/conversation/conversation_screen.h"
 #include "features/media/viewer_screen.h"
@@ -223,7 +225,8 @@ struct Rig {
     explicit Rig(double scale = 1) {
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
-            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))});
+            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+            sectionOpenersProvider.overrideWithValue(sectionOpeners())});
         theme = new ThemeScope(scaledTheme(Theme::light(false), scale));
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);

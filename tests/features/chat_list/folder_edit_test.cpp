@@ -5,7 +5,7 @@
 #include "features/chat_list/folder_edit_screen.h"
 
 #include "data/providers.h"
-#include "features/chat_list/chat_list_providers.h"
+#include "data/folder_changes_provider.h"
 #include "support/fake_folder_ops.h"
 #include "support/idle_loop.h"
 #include "support/run_task.h"

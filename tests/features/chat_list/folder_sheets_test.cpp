@@ -10,7 +10,7 @@
 #include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "data/providers.h"
-#include "features/chat_list/chat_list_providers.h"
+#include "data/folder_changes_provider.h"
 #include "widgets/provider_scope.h"
 
 #include <QApplication>

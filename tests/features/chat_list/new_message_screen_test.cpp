@@ -4,6 +4,8 @@
 // leaving the page for another try, and the page opened as a section.
 
 #include "features/chat_list/new_message_screen.h"
+
+#include "app/section_openers.h"
 #include "features/groups/new_group_screens.h"
 
 #include "support/settle.h"
@@ -189,7 +191,8 @@ protected:
     Names names;
     std::shared_ptr<Service> service = std::make_shared<Service>(people, names);
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
-                         chatScreenFactoryProvider.overrideWithValue(namedChatPage())}};
+                         chatScreenFactoryProvider.overrideWithValue(namedChatPage()),
+                         sectionOpenersProvider.overrideWithValue(sectionOpeners())}};
     PageStack* stack = new PageStack;
     QWidget* home = new QWidget;
 };

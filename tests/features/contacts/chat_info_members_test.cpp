@@ -5,7 +5,7 @@
 
 #include "features/chat_info/chat_info_screen.h"
 #include "features/chat_info/member_list_view.h"
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 #include "features/contacts/people_search.h"
 
 #include "data/providers.h"

@@ -4,7 +4,7 @@
 // section's count row, channels, hidden members and the add row; the row
 // texts as a table.
 
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 
 #include "data/chat_exception.h"
 #include "data/providers.h"

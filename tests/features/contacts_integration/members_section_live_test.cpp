@@ -6,7 +6,7 @@
 
 #include "data/providers.h"
 #include "data/verified_people.h"
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 #include "matrix_client/room.h"
 #include "widgets/provider_scope.h"
 

@@ -4,7 +4,7 @@
 // a dismissal does nothing), the pictures it shows through the open chat's
 // sources, and its fade in and out.
 
-#include "features/desktop/chat_preview.h"
+#include "features/chat_list/chat_preview.h"
 
 #include "base/task_scope.h"
 #include "data/providers.h"

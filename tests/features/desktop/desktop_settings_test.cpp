@@ -1,6 +1,6 @@
-#include "features/desktop/desktop_settings_screen.h"
-#include "features/desktop/interface_scale.h"
-#include "features/settings/settings_slider.h"
+#include "features/settings/desktop_settings_screen.h"
+#include "features/window/interface_scale.h"
+#include "widgets/settings_slider.h"
 #include "widgets/theme/theme_scale.h"
 
 #include "data/settings.h"

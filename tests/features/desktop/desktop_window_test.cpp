@@ -1,4 +1,4 @@
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 
 #include "base/pause.h"
 #include "platform/qt_window_manager.h"

@@ -3,7 +3,7 @@
 // folders and a connection status the test feeds, and a window that only
 // keeps its frame.
 
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 #include "support/not_built.h"
 
 #include <optional>

@@ -1,5 +1,6 @@
 #include "features/desktop/main_menu.h"
 
+#include "app/section_openers.h"
 #include "data/chat_exception.h"
 #include "support/not_built.h"
 #include "data/providers.h"
@@ -74,7 +75,8 @@ struct Rig {
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-                         chatListFactoryProvider.overrideWithValue(plainChatListFactory())}};
+                         chatListFactoryProvider.overrideWithValue(plainChatListFactory()),
+                         sectionOpenersProvider.overrideWithValue(sectionOpeners())}};
     DesktopHome* home = nullptr;
     Rig() {
         home = new DesktopHome(scope.container(), DesktopHome::Uses{service});

@@ -4,7 +4,7 @@
 #include "features/conversation/conversation_page.h"
 #include "features/conversation/conversation_screen.h"
 #include "widgets/chat_pane.h"
-#include "features/desktop/desktop_columns.h"
+#include "features/window/desktop_columns.h"
 #include "features/desktop/desktop_home.h"
 
 #include "features/desktop/home_fakes.h"

@@ -5,7 +5,7 @@
 // newest of several, sign-in callbacks passed over) and the host taking one
 // link at a time.
 
-#include "features/groups/group_links.h"
+#include "features/telegram_manage/group_links.h"
 
 #include "data/host_settings.h"
 #include "data/own_group_links.h"

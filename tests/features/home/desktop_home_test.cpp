@@ -1,9 +1,9 @@
 #include "widgets/chat_pane.h"
-#include "features/desktop/desktop_columns.h"
+#include "features/window/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/desktop_home.h"
 #include "features/desktop/folder_bar.h"
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 
 #include "features/desktop/home_fakes.h"
 #include "support/not_built.h"

@@ -1,7 +1,7 @@
 #include "features/chat_list/chat_list_screen.h"
 #include "features/conversation/conversation_page.h"
 #include "widgets/chat_pane.h"
-#include "features/desktop/desktop_columns.h"
+#include "features/window/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/desktop_home.h"
 

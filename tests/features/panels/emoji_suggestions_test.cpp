@@ -4,7 +4,7 @@
 #include "features/panels/suggest_emoji_view.h"
 #include "features/panels/tabbed_selector.h"
 #include "features/panels/desktop_emoji_model.h"
-#include "features/input/custom_emoji_field.h"
+#include "features/panels/custom_emoji_field.h"
 
 #include "content/message_markup.h"
 #include "data/draft_fields.h"

@@ -4,9 +4,9 @@
 
 #include "features/conversation/conversation_page.h"
 #include "features/desktop/app_tray.h"
-#include "features/desktop/desktop_columns.h"
+#include "features/window/desktop_columns.h"
 #include "features/desktop/desktop_home.h"
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 #include "features/panels/compose_target.h"
 #include "features/panels/tabbed_panel.h"
 #include "features/panels/tabbed_section.h"

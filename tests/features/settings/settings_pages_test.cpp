@@ -5,7 +5,7 @@
 #include "features/settings/data_storage_screen.h"
 #include "features/settings/settings_pages.h"
 #include "features/settings/settings_screen.h"
-#include "features/settings/settings_slider.h"
+#include "widgets/settings_slider.h"
 #include "features/settings/wallpaper_pages.h"
 
 #include "data/preference_stores.h"

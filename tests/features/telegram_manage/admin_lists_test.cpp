@@ -6,7 +6,7 @@
 #include "screens_fake.h"
 
 #include "data/own_levels.h"
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 #include "features/telegram_manage/telegram_admin_lists.h"
 #include "features/telegram_manage/telegram_edit_screen.h"
 #include "features/telegram_manage/telegram_permissions_screen.h"

@@ -2,6 +2,7 @@
 // The chat service as the person page and the member routines use it, each
 // answer scripted, and a page stack to open pages on.
 
+#include "app/section_openers.h"
 #include "base/registry/registry.h"
 #include "data/bridges/bridge_errors.h"
 #include "data/providers.h"
@@ -153,7 +154,8 @@ struct Rig {
     Rig() {
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
-            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))});
+            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+            sectionOpenersProvider.overrideWithValue(sectionOpeners())});
         theme = new ThemeScope(Theme::light(false));
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);

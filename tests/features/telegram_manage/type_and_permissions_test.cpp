@@ -6,7 +6,7 @@
 
 #include "screens_fake.h"
 
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 
 #include "features/telegram_manage/telegram_chat_type_screen.h"
 #include "features/telegram_manage/telegram_link_screen.h"

@@ -1,6 +1,6 @@
-#include "features/desktop/desktop_columns.h"
+#include "features/window/desktop_columns.h"
 
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 
 
 #include <algorithm>

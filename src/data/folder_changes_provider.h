@@ -1,6 +1,5 @@
 #pragma once
-// What the chat list screens read beside the chat service: the one
-// FolderChanges through which every screen changes the folder set. The
+// The one FolderChanges through which every screen changes the folder set. The
 // service's own account ids come with the verified people.
 
 #include "base/registry/registry.h"

@@ -1,4 +1,4 @@
-#include "features/desktop/desktop_settings_screen.h"
+#include "features/settings/desktop_settings_screen.h"
 
 #include "base/registry/registry.h"
 #include "data/settings_controller.h"

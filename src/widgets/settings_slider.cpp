@@ -1,4 +1,4 @@
-#include "features/settings/settings_slider.h"
+#include "widgets/settings_slider.h"
 
 #include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"

@@ -1,4 +1,4 @@
-#include "features/profile/own_identity.h"
+#include "features/settings/own_identity.h"
 
 #include "data/chat_service.h"
 #include "data/providers.h"

@@ -3,7 +3,7 @@
 // number: a counter layer laid over the icon, and a small icon with the
 // counter drawn in. Both are PNG squares with a transparent background.
 
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,8 @@
-#include "features/chat_list/chat_list_providers.h"
+#include "data/folder_changes_provider.h"
 
 #include "base/row_changes.h"
 #include "data/bridges/bridge_providers.h"
 #include "data/folder_rules.h"
-#include "features/chat_list/chat_list_model.h"
 #include "data/providers.h"
 #include "data/shown_folders.h"
 
@@ -84,7 +83,7 @@ const Provider<std::shared_ptr<FolderChanges>> folderChangesProvider(
                 const auto ordered = [&](const ChatSummaryPtr& c) {
                     return bridged(c) && (c->isPinned || (c->receiver && !c->receiver->isEmpty()));
                 };
-                const auto was = chatlist::placesBefore(told, raw->chats.size(), rows.size());
+                const auto was = placesBefore(told, raw->chats.size(), rows.size());
                 bool reread = !raw->chatsKnown || was.size() != rows.size();
                 if (!reread) {
                     for (std::size_t i : told.removed) reread = reread || bridged(raw->chats[i]);

@@ -1,4 +1,4 @@
-#include "features/input/custom_emoji_field.h"
+#include "features/panels/custom_emoji_field.h"
 
 #include "content/stickers.h"
 #include "features/stickers/sticker_art.h"

@@ -1,4 +1,4 @@
-#include "features/desktop/tray_icon.h"
+#include "features/window/tray_icon.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

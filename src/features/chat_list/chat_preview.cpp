@@ -1,4 +1,4 @@
-#include "features/desktop/chat_preview.h"
+#include "features/chat_list/chat_preview.h"
 
 #include "base/clock.h"
 #include "base/registry/registry.h"

@@ -1,4 +1,4 @@
-#include "features/groups/group_links.h"
+#include "features/telegram_manage/group_links.h"
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"

@@ -1,7 +1,7 @@
-#include "features/desktop/desktop_window.h"
+#include "features/window/desktop_window.h"
 
 #include "base/clock.h"
-#include "features/desktop/tray_icon.h"
+#include "features/window/tray_icon.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -10,6 +10,10 @@
 #include <coroutine>
 
 namespace tolm {
+
+const Provider<std::shared_ptr<DesktopWindow>> desktopWindowProvider(
+    QStringLiteral("desktopWindowProvider"),
+    [](Ref&) -> std::shared_ptr<DesktopWindow> { return std::make_shared<NoDesktopWindow>(); });
 
 QString dockBadgeLabel(const WindowBadge& badge) {
     return badge.count > 0 ? QString::number(badge.count) : QString();

@@ -3,6 +3,7 @@
 // main window of the host program (show, hide, bounds, title, badge, quit).
 
 #include "base/feed.h"
+#include "base/registry/registry.h"
 #include "base/host.h"
 #include "base/task_scope.h"
 #include "platform/window_manager.h"
@@ -196,5 +197,9 @@ public:
 protected:
     void bringToFront() override;
 };
+
+// NoDesktopWindow by default; the composition root binds the window the
+// entry started.
+extern const Provider<std::shared_ptr<DesktopWindow>> desktopWindowProvider;
 
 } // namespace tolm

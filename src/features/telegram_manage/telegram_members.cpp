@@ -1,4 +1,4 @@
-#include "features/chat_info/telegram_members.h"
+#include "features/telegram_manage/telegram_members.h"
 
 #include "base/clock.h"
 #include "base/registry/registry.h"
@@ -6,7 +6,6 @@
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
-#include "features/groups/new_group_screens.h"
 #include "features/telegram_manage/member_actions.h"
 #include "features/telegram_manage/telegram_add_members.h"
 #include "l10n/app_localizations.h"
@@ -713,7 +712,7 @@ void TelegramMembersSection::add() {
     std::set<QString> ids;
     if (page_)
         for (const TelegramMember& member : page_->members) ids.insert(member.mxid.value_or(member.peer));
-    openAddMember(this, container_, chatId_, ids);
+    openSection(this, container_, addMemberSection(chatId_, ids));
     // The add screen's end shows in the details, which reload an own group.
 }
 

@@ -1,4 +1,4 @@
-#include "features/chat_info/copy_row.h"
+#include "widgets/copy_row.h"
 
 #include "widgets/badges.h"
 #include "widgets/snack_bar.h"

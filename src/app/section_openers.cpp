@@ -1,0 +1,68 @@
+#include "app/section_openers.h"
+
+#include "content/model_enums.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "features/accounts/account_pages.h"
+#include "features/chat_info/chat_info_screen.h"
+#include "features/chat_info/edit_contact_screen.h"
+#include "features/groups/group_rights_screen.h"
+#include "features/groups/new_group_screens.h"
+#include "features/profile/profile_photos_screen.h"
+#include "features/settings/settings_screen.h"
+#include "features/telegram_manage/group_links.h"
+#include "features/telegram_manage/telegram_edit_screen.h"
+#include "features/telegram_manage/telegram_new_chat.h"
+
+#include <set>
+
+namespace tolm {
+
+namespace {
+
+std::optional<QString> accountOf(const Section& section) {
+    return section.flag ? std::optional<QString>(section.id) : std::nullopt;
+}
+
+} // namespace
+
+SectionOpeners sectionOpeners() {
+    return {
+        {SectionKind::chatInfo,
+         [](QWidget* from, ProviderContainer& c, const Section& s) { openChatInfo(from, c, s.id); }},
+        {SectionKind::editContact,
+         [](QWidget* from, ProviderContainer& c, const Section& s) {
+             const ContactName initial{s.values.value(0), s.values.value(1)};
+             openEditContact(from, c, c.read(chatServiceProvider), s.id, initial, s.flag);
+         }},
+        {SectionKind::groupRights,
+         [](QWidget* from, ProviderContainer& c, const Section& s) { openGroupRights(from, c, s.id); }},
+        {SectionKind::groupInviteLink,
+         [](QWidget* from, ProviderContainer& c, const Section& s) { openGroupInviteLink(from, c, s.id); }},
+        {SectionKind::addMember,
+         [](QWidget* from, ProviderContainer& c, const Section& s) {
+             openAddMember(from, c, s.id, std::set<QString>(s.values.begin(), s.values.end()));
+         }},
+        {SectionKind::newGroup, [](QWidget* from, ProviderContainer& c, const Section&) { openNewGroup(from, c); }},
+        {SectionKind::accountPage,
+         [](QWidget* from, ProviderContainer& c, const Section& s) {
+             if (const auto network = chatNetworkByName(s.id)) openAccountPage(from, c, *network);
+         }},
+        {SectionKind::telegramEdit,
+         [](QWidget* from, ProviderContainer& c, const Section& s) { openTelegramEdit(from, c, s.id); }},
+        {SectionKind::telegramNewGroup,
+         [](QWidget* from, ProviderContainer& c, const Section& s) { openTelegramNewGroup(from, c, accountOf(s)); }},
+        {SectionKind::telegramNewChannel,
+         [](QWidget* from, ProviderContainer& c, const Section& s) {
+             openTelegramNewChannel(from, c, accountOf(s));
+         }},
+        {SectionKind::settings, [](QWidget* from, ProviderContainer& c, const Section&) { openSettingsScreen(from, c); }},
+        {SectionKind::profilePhotos,
+         [](QWidget* from, ProviderContainer& c, const Section& s) {
+             const std::optional<QString> avatar = s.values.isEmpty() ? std::nullopt : std::optional(s.values.first());
+             openProfilePhotos(from, c, avatar, s.id);
+         }},
+    };
+}
+
+} // namespace tolm

@@ -1,0 +1,12 @@
+#pragma once
+// The screens behind each section kind of the pane seam, bound at the root
+// so that no screen includes another screen's header.
+
+#include "widgets/chat_pane.h"
+
+namespace tolm {
+
+// Every kind, opened as its own screen always opens.
+SectionOpeners sectionOpeners();
+
+} // namespace tolm
