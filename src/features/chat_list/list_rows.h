@@ -1,0 +1,79 @@
+#pragma once
+// The chat list's two pages of painted rows: the shown page and the one a
+// slide brings in. It sets them up (clock, scroll bar, row lines, avatars
+// fetched through the chat service), tells the service which chats the
+// shown page has in view, and turns the rows' taps, presses, drags, swipes
+// and scrolling into the screen's actions through Uses.
+
+#include "base/clock.h"
+#include "base/task_scope.h"
+#include "data/models.h"
+#include "features/chat_list/chat_list_model.h"
+
+#include <QPoint>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QWidget;
+
+namespace tolm {
+class AvatarCache;
+class ChatService;
+} // namespace tolm
+
+namespace tolm::chatlist {
+
+class ChatRowsView;
+
+class ListRows {
+public:
+    struct Uses {
+        bool desktop = false;
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<ChatService> service;
+        std::shared_ptr<AvatarCache> avatars;
+        bool threeLines = false;
+        std::function<void(const QString& id)> onTap;
+        // The desktop's look into a chat (global position); the phone has none.
+        std::function<void(const QString& id, QPoint at)> onPreview;
+        std::function<void(const QString& id)> onLongPress;
+        std::function<void(const std::optional<QString>& id)> onHover;
+        std::function<void(const std::vector<QString>& ids)> onReorder;
+        std::function<void(const QString& id, RowSwipe swipe)> onSwipe;
+        std::function<void(const QString& id)> onSection;
+        // A page scrolled: true towards its start or at it, false towards its
+        // end, none when it stayed.
+        std::function<void(std::optional<bool> towardsStart)> onScrolled;
+        // The shown page reached its end.
+        std::function<void()> onEnd;
+    };
+
+    // Makes both pages as children of pages.
+    ListRows(QWidget& pages, Uses uses);
+
+    ChatRowsView* current() const { return current_; }
+    ChatRowsView* target() const { return target_; }
+
+    void setThreeLines(bool threeLines);
+    void setVerified(const std::set<QString>& people, const ServiceAccountIds& ids);
+    void setOpenChat(const std::optional<QString>& id);
+
+private:
+    ChatRowsView* makeRows();
+
+    QWidget& pages_;
+    // The receiver of the widgets' signals: none reaches a gone controller.
+    QObject context_;
+    Uses uses_;
+    ChatRowsView* current_ = nullptr;
+    ChatRowsView* target_ = nullptr;
+    TaskScope tasks_;
+};
+
+} // namespace tolm::chatlist
