@@ -139,39 +139,15 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    buildHeader();
+    header_ = std::make_unique<ListHeader>(*this, headerUses());
+    search_ = header_->search();
+    desktopSearch_ = header_->desktopSearch();
     column->addWidget(header_->widget());
-    SelectionActions::Uses selectionUses;
-    selectionUses.commands = commands_.get();
-    selectionUses.chosen = [this] { return chosen(); };
-    selectionUses.inputs = [this] { return selectionInputs(); };
-    selectionUses.chat = [this](const QString& id) {
-        ChatSummaryPtr chat;
-        for (const ChatSummaryPtr& c : chats_)
-            if (c->id == id) chat = c;
-        return chat;
-    };
-    selectionUses.onLeaving = [this] { rebuild(); };
-    selectionUses.onClose = [this] { endSelection(); };
-    selection_ = std::make_unique<SelectionActions>(*this, std::move(selectionUses));
+    selection_ = std::make_unique<SelectionActions>(*this, selectionUses());
     selectionBar_ = selection_->bar();
     selectionBar_->setFixedHeight(header_->widget()->height());
     column->addWidget(selectionBar_);
-    ListTabs::Uses tabUses;
-    tabUses.onSelect = [this](const QString& id) {
-        if (!searchOpen_ && !selecting()) slideToTab(id);
-    };
-    tabUses.onRemove = [this](const QString& id) { deleteFolder(id); };
-    tabUses.onReorder = [this](const std::vector<QString>& ids) { setTabOrder(ids); };
-    tabUses.menu = [this](const QString& tab) { return tabMenu(tab); };
-    tabUses.someLoud = [this](const QString& tab) {
-        return tabSomeLoud(tabChatsOf(tab, chats_, shownFolders_, kind_));
-    };
-    tabUses.onAction = [this](const QString& tab, const QString& key) { runTabAction(tab, key); };
-    tabUses.onSubSelect = [this](const QString& id) { selectTelegramSubTab(id); };
-    tabUses.onSubReorder = [this](const std::vector<QString>& ids) { setTelegramOrder(ids); };
-    tabUses.onSubOrder = [this] { startTelegramOrder(); };
-    tabStrips_ = std::make_unique<ListTabs>(*this, std::move(tabUses));
+    tabStrips_ = std::make_unique<ListTabs>(*this, tabUses());
     tabs_ = tabStrips_->tabs();
     subTabs_ = tabStrips_->subTabs();
     column->addWidget(tabs_);
@@ -180,33 +156,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     pages_->setObjectName(QStringLiteral("pages"));
     column->addWidget(pages_, 1);
 
-    ListRows::Uses rowUses;
-    rowUses.desktop = options_.desktop;
-    rowUses.clock = clock_;
-    rowUses.service = service_;
-    rowUses.avatars = container_.read(avatarCacheProvider);
-    rowUses.threeLines = settings_.chatListThreeLines;
-    rowUses.onTap = [this](const QString& id) { tapped(id); };
-    rowUses.onPreview = [this](const QString& id, QPoint at) { previewChat(id, at); };
-    rowUses.onLongPress = [this](const QString& id) { toggleSelected(id); };
-    rowUses.onHover = [this](const std::optional<QString>& id) { hovered_ = id; };
-    rowUses.onReorder = [this](const std::vector<QString>& ids) { reorderPins(ids); };
-    rowUses.onSwipe = [this](const QString& id, RowSwipe swipe) { swiped(id, swipe); };
-    // Headers fold only while nothing is selected.
-    rowUses.onSection = [this](const QString& id) {
-        if (!selecting()) toggleSection(id);
-    };
-    rowUses.onScrolled = [this](std::optional<bool> towardsStart) {
-        const bool shown = towardsStart.value_or(buttonsShown_);
-        if (shown == buttonsShown_) return;
-        buttonsShown_ = shown;
-        if (newChat_) newChat_->setVisible(buttonsShown_ && !searchOpen_ && !selecting());
-    };
-    // Reaching the end of the search results loads the next page of messages.
-    rowUses.onEnd = [this] {
-        if (searchOpen_) found_->more();
-    };
-    pageRows_ = std::make_unique<ListRows>(*pages_, std::move(rowUses));
+    pageRows_ = std::make_unique<ListRows>(*pages_, rowUses());
     current_ = pageRows_->current();
     target_ = pageRows_->target();
     verifiedWatch_ = container_.listen<AsyncValue<std::set<QString>>>(
@@ -215,13 +165,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
             pageRows_->setVerified(people.value().value_or(std::set<QString>{}), ids_);
         },
         true);
-    ArchiveEntry::Uses archiveUses;
-    archiveUses.commands = commands_.get();
-    archiveUses.hidden = [this] { return settings_.archiveHidden; };
-    archiveUses.storeHidden = [this](bool hidden) { container_.notifier(settingsProvider)->setArchiveHidden(hidden); };
-    archiveUses.noFolders = [this] { return shownFolders_.folders.empty(); };
-    archiveUses.onOpen = [this] { openArchive(); };
-    archiveEntry_ = std::make_unique<ArchiveEntry>(*this, *pages_, std::move(archiveUses));
+    archiveEntry_ = std::make_unique<ArchiveEntry>(*this, *pages_, archiveUses());
     archiveRow_ = archiveEntry_->row();
     if (telegramFolders_) {
         // Bringing in a folder's missing chats needs the bridge's folders.
@@ -280,7 +224,81 @@ ChatListScreen::~ChatListScreen() {
     if (options_.desktop) qApp->removeEventFilter(this);
 }
 
-void ChatListScreen::buildHeader() {
+SelectionActions::Uses ChatListScreen::selectionUses() {
+    SelectionActions::Uses uses;
+    uses.commands = commands_.get();
+    uses.chosen = [this] { return chosen(); };
+    uses.inputs = [this] { return selectionInputs(); };
+    uses.chat = [this](const QString& id) {
+        ChatSummaryPtr chat;
+        for (const ChatSummaryPtr& c : chats_)
+            if (c->id == id) chat = c;
+        return chat;
+    };
+    uses.onLeaving = [this] { rebuild(); };
+    uses.onClose = [this] { endSelection(); };
+    return uses;
+}
+
+ListTabs::Uses ChatListScreen::tabUses() {
+    ListTabs::Uses uses;
+    uses.onSelect = [this](const QString& id) {
+        if (!searchOpen_ && !selecting()) slideToTab(id);
+    };
+    uses.onRemove = [this](const QString& id) { deleteFolder(id); };
+    uses.onReorder = [this](const std::vector<QString>& ids) { setTabOrder(ids); };
+    uses.menu = [this](const QString& tab) { return tabMenu(tab); };
+    uses.someLoud = [this](const QString& tab) {
+        return tabSomeLoud(tabChatsOf(tab, chats_, shownFolders_, kind_));
+    };
+    uses.onAction = [this](const QString& tab, const QString& key) { runTabAction(tab, key); };
+    uses.onSubSelect = [this](const QString& id) { selectTelegramSubTab(id); };
+    uses.onSubReorder = [this](const std::vector<QString>& ids) { setTelegramOrder(ids); };
+    uses.onSubOrder = [this] { startTelegramOrder(); };
+    return uses;
+}
+
+ListRows::Uses ChatListScreen::rowUses() {
+    ListRows::Uses uses;
+    uses.desktop = options_.desktop;
+    uses.clock = clock_;
+    uses.service = service_;
+    uses.avatars = container_.read(avatarCacheProvider);
+    uses.threeLines = settings_.chatListThreeLines;
+    uses.onTap = [this](const QString& id) { tapped(id); };
+    uses.onPreview = [this](const QString& id, QPoint at) { previewChat(id, at); };
+    uses.onLongPress = [this](const QString& id) { toggleSelected(id); };
+    uses.onHover = [this](const std::optional<QString>& id) { hovered_ = id; };
+    uses.onReorder = [this](const std::vector<QString>& ids) { reorderPins(ids); };
+    uses.onSwipe = [this](const QString& id, RowSwipe swipe) { swiped(id, swipe); };
+    // Headers fold only while nothing is selected.
+    uses.onSection = [this](const QString& id) {
+        if (!selecting()) toggleSection(id);
+    };
+    uses.onScrolled = [this](std::optional<bool> towardsStart) {
+        const bool shown = towardsStart.value_or(buttonsShown_);
+        if (shown == buttonsShown_) return;
+        buttonsShown_ = shown;
+        if (newChat_) newChat_->setVisible(buttonsShown_ && !searchOpen_ && !selecting());
+    };
+    // Reaching the end of the search results loads the next page of messages.
+    uses.onEnd = [this] {
+        if (searchOpen_) found_->more();
+    };
+    return uses;
+}
+
+ArchiveEntry::Uses ChatListScreen::archiveUses() {
+    ArchiveEntry::Uses uses;
+    uses.commands = commands_.get();
+    uses.hidden = [this] { return settings_.archiveHidden; };
+    uses.storeHidden = [this](bool hidden) { container_.notifier(settingsProvider)->setArchiveHidden(hidden); };
+    uses.noFolders = [this] { return shownFolders_.folders.empty(); };
+    uses.onOpen = [this] { openArchive(); };
+    return uses;
+}
+
+ListHeader::Uses ChatListScreen::headerUses() {
     ListHeader::Uses uses;
     uses.desktop = options_.desktop;
     uses.makeTitle = [this](QWidget* parent) -> QWidget* {
@@ -310,9 +328,7 @@ void ChatListScreen::buildHeader() {
     uses.moreMenu = [this] { return moreMenu(); };
     uses.savedOpening = [this] { return savedOpening_; };
     uses.onAction = [this](const QString& key) { runHeaderAction(key); };
-    header_ = std::make_unique<ListHeader>(*this, std::move(uses));
-    search_ = header_->search();
-    desktopSearch_ = header_->desktopSearch();
+    return uses;
 }
 
 void ChatListScreen::takeChats(const std::vector<ChatSummaryPtr>& chats, const RowChanges& changes) {

@@ -19,8 +19,13 @@
 #include "data/folder_changes.h"
 #include "data/folder_rules.h"
 #include "data/settings.h"
+#include "features/chat_list/archive_entry.h"
 #include "features/chat_list/chat_list_model.h"
 #include "features/chat_list/chat_rows_view.h"
+#include "features/chat_list/list_header.h"
+#include "features/chat_list/list_rows.h"
+#include "features/chat_list/list_tabs.h"
+#include "features/chat_list/selection_actions.h"
 #include "features/chat_list/telegram_tabs.h"
 
 #include <QWidget>
@@ -52,14 +57,9 @@ class SearchPill;
 
 namespace tolm::chatlist {
 
-class ArchiveEntry;
 class ArchiveRow;
 class FoundMessagesController;
 class FilterTabs;
-class ListHeader;
-class ListRows;
-class ListTabs;
-class SelectionActions;
 class SelectionBar;
 class StoriesSlot;
 
@@ -200,7 +200,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void buildHeader();
+    // What the screen's parts use: its state and actions.
+    ListHeader::Uses headerUses();
+    SelectionActions::Uses selectionUses();
+    ListTabs::Uses tabUses();
+    ListRows::Uses rowUses();
+    ArchiveEntry::Uses archiveUses();
     // The passcode lock of the header row, which also leads to its page.
     void addLockButton(QBoxLayout* row, QWidget* parent);
     void takeChats(const std::vector<ChatSummaryPtr>& chats, const RowChanges& changes);
