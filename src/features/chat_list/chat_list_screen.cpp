@@ -752,34 +752,15 @@ void ChatListScreen::tapped(const QString& id) {
 }
 
 void ChatListScreen::openChat(const QString& id) {
-    if (const auto it = foundRows_.find(id); it != foundRows_.end()) {
-        if (const ChatSummary* chat = chatById(it->second.first))
-            Q_EMIT openFoundRequested(it->second.first, chatTitle(l10n_, *chat), it->second.second);
+    const auto opening = openingOf(id, chats_, foundRows_, forumOpens_, l10n_);
+    if (!opening) return;
+    switch (opening->kind) {
+    case ChatOpening::Kind::found:
+        Q_EMIT openFoundRequested(opening->chatId, opening->title, opening->messageId);
         return;
+    case ChatOpening::Kind::forum: Q_EMIT openForumRequested(opening->chatId, opening->title); return;
+    case ChatOpening::Kind::chat: Q_EMIT openChatRequested(opening->chatId, opening->title); return;
     }
-    const ChatSummary* chat = chatById(id);
-    if (!chat) return;
-    if (!chat->isForum) {
-        Q_EMIT openChatRequested(id, chatTitle(l10n_, *chat));
-        return;
-    }
-    if (forumOpens_) {
-        Q_EMIT openForumRequested(id, chatTitle(l10n_, *chat));
-        return;
-    }
-    // The forum's topics have no screen yet: its general topic opens, or
-    // its newest topic when it has no general one.
-    const ChatSummary* topic = nullptr;
-    for (const ChatSummaryPtr& c : chats_) {
-        if (!c || c->forumId != id) continue;
-        if (c->isGeneralTopic) {
-            topic = c.get();
-            break;
-        }
-        if (!topic || (c->lastActivity && (!topic->lastActivity || *c->lastActivity > *topic->lastActivity)))
-            topic = c.get();
-    }
-    if (topic) Q_EMIT openChatRequested(topic->id, chatTitle(l10n_, *chat));
 }
 
 bool ChatListScreen::back() {

@@ -316,7 +316,7 @@ private:
 
     std::unique_ptr<FoundMessagesController> found_;
     // Rows of found messages by row id: the chat and the message.
-    std::unordered_map<QString, std::pair<QString, QString>> foundRows_;
+    FoundRows foundRows_;
     std::unique_ptr<ChatCommandsHost> host_;
     std::unique_ptr<ChatCommands> commands_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;

@@ -4,10 +4,44 @@
 #include "data/chat_service.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "widgets/avatar_cache.h"
+#include "widgets/texts/chat_text.h"
 
 #include <QScrollBar>
 
 namespace tolm::chatlist {
+
+std::optional<ChatOpening> openingOf(const QString& id, const std::vector<ChatSummaryPtr>& chats,
+                                     const FoundRows& found, bool forumOpens, const AppLocalizations& l10n) {
+    const auto chatById = [&chats](const QString& chatId) -> const ChatSummary* {
+        for (const ChatSummaryPtr& c : chats)
+            if (c->id == chatId) return c.get();
+        return nullptr;
+    };
+    using Kind = ChatOpening::Kind;
+    if (const auto it = found.find(id); it != found.end()) {
+        if (const ChatSummary* chat = chatById(it->second.first))
+            return ChatOpening{Kind::found, it->second.first, chatTitle(l10n, *chat), it->second.second};
+        return std::nullopt;
+    }
+    const ChatSummary* chat = chatById(id);
+    if (!chat) return std::nullopt;
+    if (!chat->isForum) return ChatOpening{Kind::chat, id, chatTitle(l10n, *chat), {}};
+    if (forumOpens) return ChatOpening{Kind::forum, id, chatTitle(l10n, *chat), {}};
+    // The forum's topics have no screen yet: its general topic opens, or
+    // its newest topic when it has no general one.
+    const ChatSummary* topic = nullptr;
+    for (const ChatSummaryPtr& c : chats) {
+        if (!c || c->forumId != id) continue;
+        if (c->isGeneralTopic) {
+            topic = c.get();
+            break;
+        }
+        if (!topic || (c->lastActivity && (!topic->lastActivity || *c->lastActivity > *topic->lastActivity)))
+            topic = c.get();
+    }
+    if (topic) return ChatOpening{Kind::chat, topic->id, chatTitle(l10n, *chat), {}};
+    return std::nullopt;
+}
 
 ListRows::ListRows(QWidget& pages, Uses uses) : pages_(pages), uses_(std::move(uses)) {
     current_ = makeRows();

@@ -3,12 +3,14 @@
 // slide brings in. It sets them up (clock, scroll bar, row lines, avatars
 // fetched through the chat service), tells the service which chats the
 // shown page has in view, and turns the rows' taps, presses, drags, swipes
-// and scrolling into the screen's actions through Uses.
+// and scrolling into the screen's actions through Uses; a tapped row
+// opens what openingOf says.
 
 #include "base/clock.h"
 #include "base/task_scope.h"
 #include "data/models.h"
 #include "features/chat_list/chat_list_model.h"
+#include "l10n/app_localizations.h"
 
 #include <QPoint>
 #include <QObject>
@@ -18,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -30,6 +34,26 @@ class ChatService;
 namespace tolm::chatlist {
 
 class ChatRowsView;
+
+// What a tapped row opens: a chat, a forum's topics, or a found message in
+// its chat.
+struct ChatOpening {
+    enum class Kind { chat, forum, found };
+    Kind kind = Kind::chat;
+    QString chatId;
+    QString title;
+    QString messageId;  // a found message
+    bool operator==(const ChatOpening&) const = default;
+};
+
+// The rows of found messages by row id: their chat and message.
+using FoundRows = std::unordered_map<QString, std::pair<QString, QString>>;
+
+// What the row opens: a found message's chat at it; a chat; a forum's topics
+// when the owner shows them (forumOpens), else its general topic or, without
+// one, its newest topic. None when the row's chat is not in the feed.
+std::optional<ChatOpening> openingOf(const QString& rowId, const std::vector<ChatSummaryPtr>& chats,
+                                     const FoundRows& found, bool forumOpens, const AppLocalizations& l10n);
 
 class ListRows {
 public:

@@ -105,4 +105,51 @@ TEST_F(ListRowsTest, ScrollingTellsItsDirectionAndTheShownPagesEnd) {
     EXPECT_EQ(scrolls.size(), 5u);
 }
 
+ChatSummaryPtr summary(const char* id, std::function<void(ChatSummary&)> set = {}) {
+    ChatSummary s;
+    s.id = q(id);
+    s.title = q(id);
+    if (set) set(s);
+    return std::make_shared<const ChatSummary>(s);
+}
+
+TEST(ChatOpeningTest, ARowOpensItsChatAForumsTopicOrAFoundMessage) {
+    const QDateTime noon(QDate(2026, 1, 1), QTime(12, 0));
+    const auto forum = [](ChatSummary& s) { s.isForum = true; };
+    const auto topicAt = [noon](int minutes, bool general = false) {
+        return [noon, minutes, general](ChatSummary& s) {
+            s.forumId = q("forum");
+            s.isGeneralTopic = general;
+            s.lastActivity = noon.addSecs(minutes * 60);
+        };
+    };
+    const std::vector<ChatSummaryPtr> withGeneral = {summary("plain"), summary("forum", forum),
+                                                     summary("t-new", topicAt(30)), summary("t-gen", topicAt(1, true))};
+    const std::vector<ChatSummaryPtr> noGeneral = {summary("forum", forum), summary("t-old", topicAt(1)),
+                                                   summary("t-new", topicAt(30))};
+    const FoundRows found = {{q("found-plain-$m"), {q("plain"), q("$m")}}, {q("found-gone-$m"), {q("gone"), q("$m")}}};
+    using K = ChatOpening::Kind;
+    struct Case {
+        const char* name;
+        const char* row;
+        const std::vector<ChatSummaryPtr>* chats;
+        bool forumOpens;
+        std::optional<ChatOpening> opens;
+    };
+    const Case cases[] = {
+        {"a chat", "plain", &withGeneral, false, ChatOpening{K::chat, q("plain"), q("plain"), {}}},
+        {"a forum shown by its owner", "forum", &withGeneral, true, ChatOpening{K::forum, q("forum"), q("forum"), {}}},
+        {"a forum's general topic", "forum", &withGeneral, false, ChatOpening{K::chat, q("t-gen"), q("forum"), {}}},
+        {"else its newest topic", "forum", &noGeneral, false, ChatOpening{K::chat, q("t-new"), q("forum"), {}}},
+        {"a found message", "found-plain-$m", &withGeneral, false,
+         ChatOpening{K::found, q("plain"), q("plain"), q("$m")}},
+        {"a found message of a chat gone", "found-gone-$m", &withGeneral, false, std::nullopt},
+        {"a chat gone", "gone", &withGeneral, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(openingOf(q(c.row), *c.chats, found, c.forumOpens, AppLocalizationsEn()), c.opens);
+    }
+}
+
 } // namespace tolm::test::list_rows
