@@ -7,6 +7,7 @@
 #include "features/chat/kind_bodies.h"
 #include "features/chat/reaction_chips.h"
 #include "features/chat/row_gaps.h"
+#include "features/chat/row_painters.h"
 #include "content/shared_contact.h"
 #include "features/media/media_formats.h"
 #include "data/telegram/telegram_text.h"
@@ -99,10 +100,6 @@ double textWidth(const TextStyle& style, const QString& text) {
     if (kept.size() >= kKeptWidths) kept.clear();
     kept.insert(key, width);
     return width;
-}
-
-QString elided(const TextStyle& style, const QString& text, double width) {
-    return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, width);
 }
 
 // The rounded block of a reply quote or link preview with its bar on the
@@ -693,6 +690,7 @@ void MessageRow::build(const RowContext& ctx) {
     albumTiles_.clear();
     kindPieces_.clear();
     kindBodyName_.clear();
+    bodyKind_ = BodyKind::none;
     if (message().asLine) {
         buildLine(ctx);
         return;
@@ -701,6 +699,7 @@ void MessageRow::build(const RowContext& ctx) {
     laidTime_ = f.time;
     // Bubbleless sticker: the time pill stands over its lower right corner.
     if ((f.m.kind == MessageKind::sticker || f.m.kind == MessageKind::roundVideo) && f.m.attachment) {
+        bodyKind_ = f.m.kind == MessageKind::roundVideo ? BodyKind::roundVideo : BodyKind::sticker;
         buildSticker(f);
         return;
     }
@@ -709,17 +708,18 @@ void MessageRow::build(const RowContext& ctx) {
                                  f.m.html};
         // Custom emoji keep their bubble: their pictures draw in the text.
         if (const auto big = bigEmojiOf(candidate); big && big->custom == 0) {
+            bodyKind_ = BodyKind::emoji;
             buildEmoji(f, big->count);
             return;
         }
     }
     addHeaderParts(f);
     // The body, by its kind.
-    if (f.album) addAlbum(f);
-    else if (isPicture(f.m)) addPicture(f);
-    else if (f.m.kind == MessageKind::file && f.m.attachment) addFile(f);
-    else if (f.m.kind == MessageKind::voice) addVoice(f);
-    else addKindBody(f);
+    if (f.album) addAlbum(f), bodyKind_ = BodyKind::album;
+    else if (isPicture(f.m)) addPicture(f), bodyKind_ = BodyKind::picture;
+    else if (f.m.kind == MessageKind::file && f.m.attachment) addFile(f), bodyKind_ = BodyKind::file;
+    else if (f.m.kind == MessageKind::voice) addVoice(f), bodyKind_ = BodyKind::voice;
+    else addKindBody(f), bodyKind_ = BodyKind::kinds;
     if (!addCard(f)) {
         addText(f);
         addPreview(f);
@@ -1669,17 +1669,6 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
     }
 }
 
-static VoicePaint voicePaintOf(const RowContext& ctx, const ChatMessage& m) {
-    VoicePaint v;
-    v.theme = ctx.theme;
-    v.message = &m;
-    v.state = ctx.voice.stateOf(m.id);
-    v.voiceSpeed = ctx.voice.voiceSpeed;
-    v.russian = ctx.russian;
-    v.spin = ctx.voice.spin;
-    return v;
-}
-
 void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
@@ -1688,7 +1677,6 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     const bool own = m.isMine;
     const QColor text = own ? tc.bubbleOutText : tc.bubbleInText;
     const QColor accent = own ? tc.bubbleOutLink : tc.bubbleInName;
-    const QColor subtext = own ? tc.bubbleOutMeta : tc.bubbleInSubtext;
     const double k = th.metrics.appScale();
 
     auto picture = [&](const ChatMessage& item, const QRectF& r, double radius) {
@@ -1707,21 +1695,11 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.restore();
     };
 
-    if (const QRectF emoji = layout_.rect(QStringLiteral("emoji-text")); !emoji.isNull()) {
-        const double count = double(emojiOnlyCount(m.text));
-        const double size = (th.desktop ? desktopEmojiFontSize(int(count)) : emojiFontSize(int(count))) * k;
-        p.setFont(ts.bubbleText.withSize(size).font());
-        p.setPen(own ? tc.bubbleOutText : tc.bubbleInText);
-        p.drawText(emoji, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, m.text.trimmed());
-        if (const QRectF pill = layout_.rect(QStringLiteral("sender")); !pill.isNull()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(tc.servicePill);
-            p.drawRoundedRect(pill, 10 * k, 10 * k);
-            p.setFont(ts.bubbleSender.font());
-            p.setPen(tc.onServicePill);
-            p.drawText(pill.adjusted(8 * k, 2 * k, -8 * k, -2 * k), Qt::AlignLeft | Qt::AlignVCenter,
-                       elided(ts.bubbleSender, m.senderName, pill.width() - 16 * k));
-        }
+    const BodyPaint bodyPaint{p, ctx, layout_, m, items_, picture};
+    const BodyPainter paintKindBody = bodyPainter(bodyKind_);
+    // Big emoji paint their sender in a pill of their own.
+    if (bodyKind_ == BodyKind::emoji) {
+        paintKindBody(bodyPaint);
     } else if (const QRectF r = layout_.rect(QStringLiteral("sender")); !r.isNull()) {
         p.setFont(ts.bubbleSender.font());
         p.setPen(tc.nameColor(int(qHash(m.senderId) % 7)));
@@ -1751,94 +1729,8 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
                    Qt::AlignLeft | Qt::AlignVCenter,
                    elided(ts.quoteText, replyBlockLine(*m.replyTo, ctx.russian).simplified(), inner.width()));
     }
-    if (items_.size() >= 2) {
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            picture(items_[i], layout_.rect(QStringLiteral("album-%1").arg(i)), 4 * k);
-    } else if (const QRectF r = layout_.rect(QStringLiteral("media")); !r.isNull()) {
-        picture(m, r, std::min(ctx.radius, 14.0) * k);
-    }
-    if (const QRectF r = layout_.rect(QStringLiteral("file")); !r.isNull() && m.attachment) {
-        const QRectF disc = layout_.rect(QStringLiteral("file-disc"));
-        p.setPen(Qt::NoPen);
-        p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
-        p.drawEllipse(disc);
-        const QColor ringColor = own ? tc.bubbleOutAccent : tc.bubbleIn;
-        const std::optional<double> download = ctx.media.progress ? ctx.media.progress(m.id) : std::nullopt;
-        if (m.status == MessageStatus::sending) {
-            // The upload ring, with its cancel cross.
-            paintRadialProgress(p, disc, m.progress ? std::clamp(m.progress->fraction, 0.0, 1.0) : 0, 112,
-                                {Qt::transparent, ringColor});
-        } else if (download) {
-            // Fetched to be opened: the download ring inside the disc.
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(ringColor, 2.5 * k, Qt::SolidLine, Qt::RoundCap));
-            const double fraction = std::clamp(*download, 0.0, 1.0);
-            p.drawArc(disc.adjusted(11 * k, 11 * k, -11 * k, -11 * k), 90 * 16,
-                      int(std::lround(-360 * 16 * std::max(fraction, 0.08))));
-        } else {
-            // The file glyph: a sheet with a folded corner.
-            const QRectF sheet = QRectF(disc.center() - QPointF(7, 9) * k, QSizeF(14, 18) * k);
-            QPainterPath glyph;
-            glyph.moveTo(sheet.topLeft());
-            glyph.lineTo(sheet.right() - 5 * k, sheet.top());
-            glyph.lineTo(sheet.right(), sheet.top() + 5 * k);
-            glyph.lineTo(sheet.bottomRight());
-            glyph.lineTo(sheet.bottomLeft());
-            glyph.closeSubpath();
-            p.fillPath(glyph, ringColor);
-        }
-        const double x = disc.right() + 10 * k;
-        const double w = r.right() - x;
-        const QString name = m.attachment->name.isEmpty() ? bubble_text::file(ctx.russian) : m.attachment->name;
-        p.setFont(ts.bubbleFileName.font());
-        p.setPen(text);
-        p.drawText(QRectF(x, r.top() + 2 * k, w, ts.bubbleFileName.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
-                   elided(ts.bubbleFileName, name, w));
-        if (const QString sizeText = fileSizeLine(m, ctx.russian); !sizeText.isEmpty()) {
-            p.setFont(ts.bubbleInfo.font());
-            p.setPen(subtext);
-            p.drawText(QRectF(x, r.top() + 5 * k + ts.bubbleFileName.lineHeight(), w, ts.bubbleInfo.lineHeight()),
-                       Qt::AlignLeft | Qt::AlignVCenter, sizeText);
-        }
-    }
-    if (const QRectF r = layout_.rect(QStringLiteral("voice")); !r.isNull()) {
-        const VoicePaint voice = voicePaintOf(ctx, m);
-        paintVoiceBody(p, voice, layout_.rect(QStringLiteral("voice-toggle")), layout_.rect(QStringLiteral("waveform")),
-                       layout_.rect(QStringLiteral("voice-speed")));
-        const QColor played = own ? tc.bubbleOutProgress : tc.bubbleInProgress;
-        if (const QRectF button = layout_.rect(QStringLiteral("voice-transcribe")); !button.isNull()) {
-            const std::optional<TranscriptState> t = ctx.voice.transcriptOf(m.id);
-            TranscribeLook look;
-            look.accent = played;
-            look.radius = 8 * k;
-            look.scale = k;
-            look.open = t && t->open;
-            look.loading = t && t->loading;
-            look.spin = ctx.voice.transcribeSpin;
-            paintTranscribeButton(p, button, look);
-        }
-        if (const QRectF words = layout_.rect(QStringLiteral("transcription-text")); !words.isNull()) {
-            const std::optional<TranscriptState> t = ctx.voice.transcriptOf(m.id);
-            const bool none = t && t->done && t->text.trimmed().isEmpty();
-            p.setFont(transcriptStyleOf(ts.bubbleText, t).font());
-            p.setPen(none ? (own ? tc.bubbleOutMeta : tc.bubbleInSubtext) : text);
-            p.drawText(words, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                       t ? transcriptText(*t, ctx.russian) : QString());
-        }
-    }
-    if (const QRectF r = layout_.rect(QStringLiteral("sticker"));
-        !r.isNull() && !(ctx.media.stickerMoving && ctx.media.stickerMoving(m.id))) {
-        std::optional<QImage> image;
-        if (ctx.pictures)
-            image = ctx.pictures(m.id, r.size().toSize());
-        if (image && !image->isNull()) {
-            p.drawImage(r, *image);
-        } else {
-            p.setPen(Qt::NoPen);
-            p.setBrush(tc.mediaPlaceholder);
-            p.drawRoundedRect(r, 16 * k, 16 * k);
-        }
-    }
+    // The body, by its kind.
+    if (paintKindBody && bodyKind_ != BodyKind::emoji) paintKindBody(bodyPaint);
     if (const QRectF r = layout_.rect(QStringLiteral("text")); !r.isNull() && text_) {
         FormattedTextPaint shown;
         shown.revealed = !textCovered() && !rippleCentre_;
@@ -1878,7 +1770,6 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         if (!pictureBox.isNull())
             paintPreviewPicture(p, ctx, lp, pictureBox);
     }
-    paintKindBodies(p, layout_, m, ctx);
     for (const Reaction& r : m.reactions) {
         ReactionChip chip;
         chip.key = r.key;

@@ -6,6 +6,7 @@
 
 #include "data/models.h"
 #include "features/chat/bubble_shape.h"
+#include "features/chat/row_painters.h"
 #include "features/chat/row_target.h"
 #include "features/chat/status_mark.h"
 #include "features/chat/video_bodies.h"
@@ -295,6 +296,7 @@ private:
     const MetaTime& metaTime(QPainter& p, const TextStyle& style) const;
     std::vector<std::pair<QString, QRectF>> albumTiles_;
     std::map<QString, std::vector<Person>> chipFaces_;  // by reaction key
+    BodyKind bodyKind_ = BodyKind::none;  // the body it was built with, painted by its painter
     QString kindBodyName_;  // the part of a kind body, and its pieces relative to it
     std::vector<std::pair<QString, QRectF>> kindPieces_;
     bool uncovered_ = false;

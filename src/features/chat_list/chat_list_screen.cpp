@@ -15,6 +15,7 @@
 #include "data/providers.h"
 #include "data/chat_muting.h"
 #include "data/settings_controller.h"
+#include "features/chat_list/archive_entry.h"
 #include "features/chat_list/archive_row.h"
 #include "features/chat_list/chat_commands.h"
 #include "data/folder_changes_provider.h"
@@ -23,6 +24,11 @@
 #include "features/chat_list/tile_glyphs.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/found_messages.h"
+#include "features/chat_list/list_header.h"
+#include "features/chat_list/list_rows.h"
+#include "features/chat_list/list_tabs.h"
+#include "features/chat_list/selection_actions.h"
+#include "features/chat_list/stories_slot.h"
 #include "features/chat_list/network_sections.h"
 #include "features/chat_list/new_message_screen.h"
 #include "features/connection/connection_title_view.h"
@@ -65,8 +71,6 @@ namespace tolm::chatlist {
 
 namespace {
 
-constexpr double kHeaderHeight = 56;
-
 // The round new-chat button of the phone list.
 class NewChatButton final : public QAbstractButton {
 public:
@@ -91,98 +95,6 @@ protected:
         paintNewChatGlyph(p, QRectF(12, 12, 24, 24), theme.colors.onAccent);
     }
 };
-constexpr double kDesktopHeaderHeight = 54;
-
-// The new-chat glyph as an icon button of the desktop row.
-class DesktopNewChatButton final : public QAbstractButton {
-public:
-    explicit DesktopNewChatButton(QWidget* parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("new-chat"));
-        setToolTip(AppLocalizations::of(this).text("chatListNewMessage"));
-        setScaledFixedSize(this, QSizeF(40, 40));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const Theme& theme = Theme::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isDown() || underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(theme.colors.headerIconOverlay);
-            p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-        }
-        // The glyph in app pixels: the button is sized at the interface scale.
-        const double k = interfaceScaleOf(this);
-        p.scale(k, k);
-        paintNewChatGlyph(p, QRectF(8, 8, 24, 24), theme.colors.headerIcon);
-    }
-    void enterEvent(QEnterEvent* event) override {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent* event) override {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
-};
-
-// The desktop row's menu button: its glyph drawn at the interface scale (a
-// glyph font set once would keep its 100 % size).
-class DesktopMenuButton final : public QToolButton {
-public:
-    explicit DesktopMenuButton(QWidget* parent) : QToolButton(parent) {
-        setObjectName(QStringLiteral("desktop-menu"));
-        setAutoRaise(true);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        // The glyph's text stays for accessibility and for tests that read it.
-        setButtonGlyph(this, Glyph::menu);
-        setScaledFixedSize(this, QSizeF(40, 40));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const Theme& theme = Theme::of(this);
-        QPainter p(this);
-        paintGlyphFace(p, *this, Glyph::menu, 24 * interfaceScaleOf(this), theme.colors.headerIcon,
-                       theme.colors.headerIconOverlay);
-    }
-};
-
-// The own avatar at the start of the phone header: 32 in a 34 round tap area.
-class HeaderAvatar final : public QAbstractButton {
-public:
-    HeaderAvatar(std::shared_ptr<ChatService> service, QWidget* parent) : QAbstractButton(parent) {
-        setObjectName(QStringLiteral("header-avatar"));
-        setToolTip(AppLocalizations::of(this).text("headerProfile"));
-        setFixedSize(34, 34);
-        setCursor(Qt::PointingHandCursor);
-        feed_ = service->profile().watchOwnProfile();
-        watch_ = feed_->listen([this](const UserProfile& profile) {
-            profile_ = profile;
-            update();
-        });
-    }
-    const UserProfile& profile() const { return profile_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        // The name falls back to the id while the profile has none.
-        const QString name = profile_.name.isEmpty() ? profile_.userId : profile_.name;
-        paintAvatar(p, QRectF(1, 1, 32, 32), Theme::of(this), profile_.userId, name, QImage());
-    }
-
-private:
-    FeedPtr<UserProfile> feed_;
-    Subscription watch_;
-    UserProfile profile_;
-};
-
 // A character typed with no text field to take it: printable, no shortcut
 // modifier, and aimed at a widget that edits no text.
 bool typedCharacter(const QWidget& receiver, const QKeyEvent& key) {
@@ -190,16 +102,6 @@ bool typedCharacter(const QWidget& receiver, const QKeyEvent& key) {
     const QString text = key.text();
     if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); })) return false;
     return !receiver.testAttribute(Qt::WA_InputMethodEnabled);
-}
-
-QToolButton* headerButton(const QString& key, const QString& text, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(key);
-    button->setText(text);
-    button->setToolTip(text);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
 }
 
 } // namespace
@@ -223,135 +125,47 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         if (searchOpen_) showPage();
     });
     commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n_, ids_);
+    stories_ = std::make_unique<StoriesSlot>();
     telegramFolders_ = container_.read(telegramFoldersProvider);
     settings_ = container_.read(settingsProvider);
     settingsWatch_ = container_.listen(
         settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
             settings_ = s;
-            if (current_) current_->setThreeLines(s.chatListThreeLines);
-            if (target_) target_->setThreeLines(s.chatListThreeLines);
+            if (pageRows_) pageRows_->setThreeLines(s.chatListThreeLines);
             if (archiveRow_) rebuild();
         }));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    buildHeader();
-    column->addWidget(header_);
-    selectionBar_ = new SelectionBar(this);
-    selectionBar_->setFixedHeight(header_->height());
-    selectionBar_->hide();
+    header_ = std::make_unique<ListHeader>(*this, headerUses());
+    search_ = header_->search();
+    desktopSearch_ = header_->desktopSearch();
+    column->addWidget(header_->widget());
+    selection_ = std::make_unique<SelectionActions>(*this, selectionUses());
+    selectionBar_ = selection_->bar();
+    selectionBar_->setFixedHeight(header_->widget()->height());
     column->addWidget(selectionBar_);
-    connect(selectionBar_, &SelectionBar::closeRequested, this, &ChatListScreen::endSelection);
-    connect(selectionBar_, &SelectionBar::commandChosen, this, &ChatListScreen::runCommand);
-    tabs_ = new FilterTabs(this);
+    tabStrips_ = std::make_unique<ListTabs>(*this, tabUses());
+    tabs_ = tabStrips_->tabs();
+    subTabs_ = tabStrips_->subTabs();
     column->addWidget(tabs_);
-    subTabs_ = new FilterTabs(this);
-    subTabs_->setObjectName(QStringLiteral("telegram-folder-tabs"));
-    subTabs_->hide();
     column->addWidget(subTabs_);
-    connect(subTabs_, &FilterTabs::selectRequested, this, &ChatListScreen::selectTelegramSubTab);
-    connect(subTabs_, &FilterTabs::reorderRequested, this, &ChatListScreen::setTelegramOrder);
-    connect(subTabs_, &FilterTabs::menuRequested, this, [this](const FolderTab&, QRect) { startTelegramOrder(); });
-    connect(tabs_, &FilterTabs::selectRequested, this, [this](const QString& id) {
-        if (!searchOpen_ && !selecting()) slideToTab(id);
-    });
-    connect(tabs_, &FilterTabs::removeRequested, this, &ChatListScreen::deleteFolder);
-    connect(tabs_, &FilterTabs::reorderRequested, this, &ChatListScreen::setTabOrder);
-    connect(tabs_, &FilterTabs::menuRequested, this, [this](const FolderTab& tab, QRect bounds) {
-        const auto keys = tabMenu(tab.id);
-        if (keys.empty()) return;
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->setMinimumWidth(std::max(196, bounds.width()));
-        for (const QString& key : keys) {
-            const char* text = key == QLatin1String("tab-menu-reorder") ? "tabMenuReorder"
-                               : key == QLatin1String("tab-menu-edit")
-                                   ? (tab.id == kAllTab ? "tabMenuEditFolders" : "tabMenuEditFolder")
-                               : key == QLatin1String("tab-menu-mute")
-                                   ? (tabSomeLoud(tabChatsOf(tab.id, chats_, shownFolders_, kind_)) ? "tabMenuMuteAll"
-                                                                                                     : "tabMenuUnmuteAll")
-                               : key == QLatin1String("tab-menu-read") ? "tabMenuReadAll"
-                                                                       : "tabMenuDelete";
-            QAction* action = menu->addAction(l10n_.text(text));
-            action->setObjectName(key);
-            connect(action, &QAction::triggered, this, [this, id = tab.id, key] { runTabAction(id, key); });
-        }
-        menu->popup(bounds.bottomLeft());
-    });
     pages_ = new QWidget(this);
     pages_->setObjectName(QStringLiteral("pages"));
     column->addWidget(pages_, 1);
 
-    auto makeRows = [this] {
-        auto* view = new ChatRowsView(pages_);
-        view->setClock(clock_);
-        // A phone list scrolls by touch; only the desktop shows a bar.
-        if (!options_.desktop) view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // The floating buttons step aside while the list scrolls towards its end
-        // and come back when it scrolls back or reaches its start.
-        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                [this, last = std::make_shared<int>(0)](int value) {
-                    const bool shown = value <= 0 || value < *last ? true : value > *last ? false : buttonsShown_;
-                    *last = value;
-                    if (shown == buttonsShown_) return;
-                    buttonsShown_ = shown;
-                    if (newChat_) newChat_->setVisible(buttonsShown_ && !searchOpen_ && !selecting());
-                });
-        view->setThreeLines(settings_.chatListThreeLines);
-        auto cache = container_.read(avatarCacheProvider);
-        std::weak_ptr<ChatService> service = service_;
-        view->setAvatars(cache, [this, cache, service](const QString& address, std::function<void()> done) {
-            tasks_.spawn([](std::weak_ptr<ChatService> weak, std::shared_ptr<AvatarCache> c, QString a,
-                            std::function<void()> then) -> QCoro::Task<> {
-                auto s = weak.lock();
-                if (!s) co_return;
-                try {
-                    auto load = s->media().loadAvatar(a);
-                    auto bytes = co_await std::move(load);
-                    if (bytes && !bytes->isEmpty()) c->put(a, *bytes);
-                } catch (const ChatException&) {
-                    co_return;  // the initials stay
-                }
-                then();
-            }(service, cache, address, std::move(done)));
-        });
-        connect(view, &ChatRowsView::tapped, this, &ChatListScreen::tapped);
-        // The desktop looks into a chat without opening it (Alt-press, or a hold on the picture).
-        if (options_.desktop) view->setPreviewAction([this](const QString& id, QPoint at) { previewChat(id, at); });
-        connect(view, &ChatRowsView::longPressed, this, [this](const QString& id, QPoint) { toggleSelected(id); });
-        connect(view, &ChatRowsView::hoveredChanged, this,
-                [this](const std::optional<QString>& id) { hovered_ = id; });
-        connect(view, &ChatRowsView::reordered, this,
-                [this](const std::vector<QString>& ids) { reorderPins(ids); });
-        connect(view, &ChatRowsView::swiped, this, &ChatListScreen::swiped);
-        // The page shown tells the service which chats the user sees.
-        connect(view, &ChatRowsView::rowsInViewChanged, this, [this, view](const std::vector<QString>& ids) {
-            if (view == current_) service_->chatList().chatsInView(ids);
-        });
-        // Headers fold only while nothing is selected.
-        connect(view, &ChatRowsView::sectionTapped, this, [this](const QString& id) {
-            if (!selecting()) toggleSection(id);
-        });
-        return view;
-    };
-    current_ = makeRows();
-    target_ = makeRows();
+    pageRows_ = std::make_unique<ListRows>(*pages_, rowUses());
+    current_ = pageRows_->current();
+    target_ = pageRows_->target();
     verifiedWatch_ = container_.listen<AsyncValue<std::set<QString>>>(
         verifiedPeopleProvider,
         [this](const AsyncValue<std::set<QString>>& people) {
-            const std::set<QString> ids = people.value().value_or(std::set<QString>{});
-            current_->setVerified(ids, ids_);
-            target_->setVerified(ids, ids_);
+            pageRows_->setVerified(people.value().value_or(std::set<QString>{}), ids_);
         },
         true);
-    // Reaching the end of the search results loads the next page of messages.
-    connect(current_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (searchOpen_ && value >= current_->verticalScrollBar()->maximum()) found_->more();
-    });
-    target_->hide();
-    archiveRow_ = new ArchiveRow(pages_);
-    archiveRow_->hide();
+    archiveEntry_ = std::make_unique<ArchiveEntry>(*this, *pages_, archiveUses());
+    archiveRow_ = archiveEntry_->row();
     if (telegramFolders_) {
         // Bringing in a folder's missing chats needs the bridge's folders.
         if (service_->offers(ChatGroup::telegramFolderLists)) {
@@ -370,21 +184,6 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
                                                 [this](const std::set<QString>&) { rebuild(); }),
                                             false);
     }
-    connect(archiveRow_, &ArchiveRow::tapped, this, &ChatListScreen::openArchive);
-    connect(archiveRow_, &ArchiveRow::swiped, this, [this] { setArchiveHidden(!settings_.archiveHidden); });
-    connect(archiveRow_, &ArchiveRow::menuRequested, this, [this](QPoint at) {
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        for (const QString& key : archiveMenu()) {
-            const char* text = key == QLatin1String("archive-menu-read") ? "archiveMenuRead"
-                               : key == QLatin1String("archive-menu-pin") ? "archiveMenuPin"
-                                                                          : "archiveMenuHide";
-            QAction* action = menu->addAction(l10n_.text(text));
-            action->setObjectName(key);
-            connect(action, &QAction::triggered, this, [this, key] { runArchiveAction(key); });
-        }
-        menu->popup(at);
-    });
     if (!options_.desktop) {
         newChat_ = new NewChatButton(this);
         connect(static_cast<NewChatButton*>(newChat_), &QAbstractButton::clicked, this,
@@ -424,132 +223,111 @@ ChatListScreen::~ChatListScreen() {
     if (options_.desktop) qApp->removeEventFilter(this);
 }
 
-void ChatListScreen::buildHeader() {
-    header_ = new QWidget(this);
-    header_->setObjectName(QStringLiteral("chat-list-header"));
-    QPalette palette = header_->palette();
-    palette.setColor(QPalette::ButtonText, Theme::of(this).colors.headerIcon);
-    header_->setPalette(palette);
-    auto* row = new QHBoxLayout(header_);
-    setScaledMargins(header_, row, QMarginsF(7, 0, 11, 0));
-    setScaledSpacing(header_, row, 7);
-    if (options_.desktop) {
-        setScaledFixedHeight(header_, kDesktopHeaderHeight);
-        // The row's buttons never hold the column wide: below 100 only the
-        // menu button stays.
-        header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        auto* menu = new DesktopMenuButton(header_);
-        connect(menu, &QToolButton::clicked, this, [this] {
-            if (options_.onMainMenu) options_.onMainMenu();
-        });
-        row->addWidget(menu);
-        desktopSearch_ = new QLineEdit(header_);
-        // Focus by a click or a typed key only (see eventFilter): a field that
-        // took the window's first focus would blink its caret for ever.
-        desktopSearch_->setFocusPolicy(Qt::ClickFocus);
-        search_ = new SearchPill(l10n_.text("chatListSearch"), desktopSearch_, header_);
-        search_->setObjectName(QStringLiteral("chat-search"));
-        search_->setOnChanged([this](const QString& text) { setSearchText(text); });
-        row->addWidget(search_, 1);
-        // Not in the phone's place (a floating button): the desktop has its
-        // new-chat button in the row.
-        desktopNewChat_ = new DesktopNewChatButton(header_);
-        connect(static_cast<DesktopNewChatButton*>(desktopNewChat_), &QAbstractButton::clicked, this,
-                &ChatListScreen::openNewMessage);
-        row->addWidget(desktopNewChat_);
-        addLockButton(row, header_);
-        auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), header_);
-        connect(done, &QToolButton::clicked, this, [this] { ordering() ? endTabOrder() : endTelegramOrder(); });
-        done->hide();
-        doneButton_ = done;
-        row->addWidget(done);
-        return;
-    }
-    setScaledFixedHeight(header_, kHeaderHeight);
-    phoneBar_ = new QWidget(header_);
-    auto* bar = new QHBoxLayout(phoneBar_);
-    bar->setContentsMargins(5, 0, 0, 0);
-    if (options_.onProfile) {
-        auto* avatar = new HeaderAvatar(service_, phoneBar_);
-        connect(avatar, &QAbstractButton::clicked, this, [this] { options_.onProfile(); });
-        bar->addWidget(avatar);
-        bar->addSpacing(14);
-    }
-    auto* title = new ConnectionTitleView(
-        container_,
-        [this] {
-            auto* mark = new QLabel(l10n_.text("appTitle"));
-            const TextStyle& style = Theme::of(this).text.brandTitle;
-            mark->setFont(style.font());
-            return mark;
-        },
-        Theme::of(this).text.headerTitle, phoneBar_);
-    bar->addWidget(title, 1);
-    auto* searchButton = headerButton(QStringLiteral("header-search"), l10n_.text("chatListSearch"), phoneBar_);
-    // The magnifier of the search pill, not a word: the header's buttons are icons.
-    {
-        constexpr int kSide = 24;
-        const qreal ratio = devicePixelRatioF();
-        QPixmap glyph(QSize(kSide, kSide) * ratio);
-        glyph.setDevicePixelRatio(ratio);
-        glyph.fill(Qt::transparent);
-        QPainter painter(&glyph);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintSearchIcon(painter, QRectF(2, 2, kSide - 4, kSide - 4), Theme::of(this).colors.headerIcon);
-        painter.end();
-        searchButton->setIcon(QIcon(glyph));
-        searchButton->setIconSize(QSize(kSide, kSide));
-        searchButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    }
-    connect(searchButton, &QToolButton::clicked, this, &ChatListScreen::openSearch);
-    addLockButton(bar, phoneBar_);
-    bar->addWidget(searchButton);
-    auto* more = headerButton(QStringLiteral("header-more"), l10n_.text("headerMore"), phoneBar_);
-    setButtonGlyph(more, Glyph::more_vert);
-    connect(more, &QToolButton::clicked, this, [this, more] {
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->setMinimumWidth(196);
-        const bool dark = Theme::of(this).isDark();
-        for (const QString& key : moreMenu()) {
-            if (key == QLatin1String("menu-theme")) menu->addSeparator();
-            const char* text = key == QLatin1String("menu-new-group")      ? "menuNewGroup"
-                               : key == QLatin1String("menu-new-channel")  ? "menuNewChannel"
-                               : key == QLatin1String("menu-saved")        ? "menuSaved"
-                               : key == QLatin1String("menu-archive-open") ? "archiveName"
-                               : dark                                      ? "menuLightTheme"
-                                                                           : "menuDarkTheme";
-            QAction* action = menu->addAction(l10n_.text(text));
-            action->setObjectName(key);
-            action->setEnabled(key != QLatin1String("menu-saved") || !savedOpening_);
-            connect(action, &QAction::triggered, this, [this, key] { runHeaderAction(key); });
-        }
-        menu->popup(more->mapToGlobal(QPoint(more->width(), more->height())));
-    });
-    moreButton_ = more;
-    bar->addWidget(more);
-    auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), phoneBar_);
-    connect(done, &QToolButton::clicked, this, [this] { ordering() ? endTabOrder() : endTelegramOrder(); });
-    done->hide();
-    doneButton_ = done;
-    bar->addWidget(done);
-    row->addWidget(phoneBar_, 1);
+SelectionActions::Uses ChatListScreen::selectionUses() {
+    SelectionActions::Uses uses;
+    uses.commands = commands_.get();
+    uses.chosen = [this] { return chosen(); };
+    uses.inputs = [this] { return selectionInputs(); };
+    uses.chat = [this](const QString& id) {
+        ChatSummaryPtr chat;
+        for (const ChatSummaryPtr& c : chats_)
+            if (c->id == id) chat = c;
+        return chat;
+    };
+    uses.onLeaving = [this] { rebuild(); };
+    uses.onClose = [this] { endSelection(); };
+    return uses;
+}
 
-    searchBar_ = new QWidget(header_);
-    auto* searchRow = new QHBoxLayout(searchBar_);
-    searchRow->setContentsMargins(0, 0, 8, 0);
-    auto* close = headerButton(QStringLiteral("chat-search-close"), QString(), searchBar_);
-    setButtonGlyph(close, Glyph::arrow_back);
-    setScaledFixedWidth(close, 56);
-    connect(close, &QToolButton::clicked, this, &ChatListScreen::closeSearch);
-    searchRow->addWidget(close);
-    search_ = new SearchPill(l10n_.text("chatListSearch"), nullptr, searchBar_);
-    search_->setObjectName(QStringLiteral("chat-search"));
-    search_->setClearKey(QStringLiteral("chat-search-clear"));
-    search_->setOnChanged([this](const QString& text) { setSearchText(text); });
-    searchRow->addWidget(search_, 1);
-    row->addWidget(searchBar_, 1);
-    searchBar_->hide();
+ListTabs::Uses ChatListScreen::tabUses() {
+    ListTabs::Uses uses;
+    uses.onSelect = [this](const QString& id) {
+        if (!searchOpen_ && !selecting()) slideToTab(id);
+    };
+    uses.onRemove = [this](const QString& id) { deleteFolder(id); };
+    uses.onReorder = [this](const std::vector<QString>& ids) { setTabOrder(ids); };
+    uses.menu = [this](const QString& tab) { return tabMenu(tab); };
+    uses.someLoud = [this](const QString& tab) {
+        return tabSomeLoud(tabChatsOf(tab, chats_, shownFolders_, kind_));
+    };
+    uses.onAction = [this](const QString& tab, const QString& key) { runTabAction(tab, key); };
+    uses.onSubSelect = [this](const QString& id) { selectTelegramSubTab(id); };
+    uses.onSubReorder = [this](const std::vector<QString>& ids) { setTelegramOrder(ids); };
+    uses.onSubOrder = [this] { startTelegramOrder(); };
+    return uses;
+}
+
+ListRows::Uses ChatListScreen::rowUses() {
+    ListRows::Uses uses;
+    uses.desktop = options_.desktop;
+    uses.clock = clock_;
+    uses.service = service_;
+    uses.avatars = container_.read(avatarCacheProvider);
+    uses.threeLines = settings_.chatListThreeLines;
+    uses.onTap = [this](const QString& id) { tapped(id); };
+    uses.onPreview = [this](const QString& id, QPoint at) { previewChat(id, at); };
+    uses.onLongPress = [this](const QString& id) { toggleSelected(id); };
+    uses.onHover = [this](const std::optional<QString>& id) { hovered_ = id; };
+    uses.onReorder = [this](const std::vector<QString>& ids) { reorderPins(ids); };
+    uses.onSwipe = [this](const QString& id, RowSwipe swipe) { swiped(id, swipe); };
+    // Headers fold only while nothing is selected.
+    uses.onSection = [this](const QString& id) {
+        if (!selecting()) toggleSection(id);
+    };
+    uses.onScrolled = [this](std::optional<bool> towardsStart) {
+        const bool shown = towardsStart.value_or(buttonsShown_);
+        if (shown == buttonsShown_) return;
+        buttonsShown_ = shown;
+        if (newChat_) newChat_->setVisible(buttonsShown_ && !searchOpen_ && !selecting());
+    };
+    // Reaching the end of the search results loads the next page of messages.
+    uses.onEnd = [this] {
+        if (searchOpen_) found_->more();
+    };
+    return uses;
+}
+
+ArchiveEntry::Uses ChatListScreen::archiveUses() {
+    ArchiveEntry::Uses uses;
+    uses.commands = commands_.get();
+    uses.hidden = [this] { return settings_.archiveHidden; };
+    uses.storeHidden = [this](bool hidden) { container_.notifier(settingsProvider)->setArchiveHidden(hidden); };
+    uses.noFolders = [this] { return shownFolders_.folders.empty(); };
+    uses.onOpen = [this] { openArchive(); };
+    return uses;
+}
+
+ListHeader::Uses ChatListScreen::headerUses() {
+    ListHeader::Uses uses;
+    uses.desktop = options_.desktop;
+    uses.makeTitle = [this](QWidget* parent) -> QWidget* {
+        return new ConnectionTitleView(
+            container_,
+            [this] {
+                auto* mark = new QLabel(l10n_.text("appTitle"));
+                const TextStyle& style = Theme::of(this).text.brandTitle;
+                mark->setFont(style.font());
+                return mark;
+            },
+            Theme::of(this).text.headerTitle, parent);
+    };
+    uses.addLock = [this](QBoxLayout* row, QWidget* parent) { addLockButton(row, parent); };
+    if (options_.onProfile) {
+        uses.ownProfile = service_->profile().watchOwnProfile();
+        uses.onProfile = [this] { options_.onProfile(); };
+    }
+    uses.onMainMenu = [this] {
+        if (options_.onMainMenu) options_.onMainMenu();
+    };
+    uses.onNewChat = [this] { openNewMessage(); };
+    uses.onOpenSearch = [this] { openSearch(); };
+    uses.onCloseSearch = [this] { closeSearch(); };
+    uses.onSearchText = [this](const QString& text) { setSearchText(text); };
+    uses.onDone = [this] { ordering() ? endTabOrder() : endTelegramOrder(); };
+    uses.moreMenu = [this] { return moreMenu(); };
+    uses.savedOpening = [this] { return savedOpening_; };
+    uses.onAction = [this](const QString& key) { runHeaderAction(key); };
+    return uses;
 }
 
 void ChatListScreen::takeChats(const std::vector<ChatSummaryPtr>& chats, const RowChanges& changes) {
@@ -615,7 +393,7 @@ void ChatListScreen::rebuild() {
     // The page takes only the rows the feed's change touched while it shows
     // the tab's rows as they stand.
     const RowChanges* tabChanges = selectedTab_ == kAllTab ? contents_.mainChanges() : contents_.folderChanges(selectedTab_);
-    const bool plainTab = leaving_.empty() && !pendingPins_ && !telegramAccount();
+    const bool plainTab = selection_->leaving().empty() && !pendingPins_ && !telegramAccount();
     const RowChanges* pageChanges = fromFeed && pagePlain_ && plainTab && wasSelected == selectedTab_ ? tabChanges : nullptr;
     tabList_ = tabList(l10n_, all, shownFolders_, tabOrder_);
     place_ = placeOf(selectedTab_, shownFolders_);
@@ -624,7 +402,7 @@ void ChatListScreen::rebuild() {
         for (const AllTabs::Folder& f : all.folders)
             if (f.id == selectedTab_) tab = f.chats;
     showTelegram(chats_, tab);
-    shown_ = withPinOrder(withoutLeaving(std::move(tab), leaving_), pendingPins_);
+    shown_ = withPinOrder(selection_->withoutLeaving(std::move(tab)), pendingPins_);
     // Selected chats that left the feed leave the selection.
     std::erase_if(selectionOrder_, [this](const QString& id) { return !chatById(id); });
     selected_ = std::set<QString>(selectionOrder_.begin(), selectionOrder_.end());
@@ -632,19 +410,16 @@ void ChatListScreen::rebuild() {
     commands_->setShown(shown_);
     // The archive changes only with an archived row.
     if (archiveTouched || !pageChanges)
-        archive_ = place_.telegramFolder ? TabChats{}
-                                         : archiveTab(chats_, false, place_.folder ? &*place_.folder : nullptr, kind_);
+        archiveEntry_->setArchive(place_.telegramFolder ? TabChats{}
+                                                        : archiveTab(chats_, false,
+                                                                     place_.folder ? &*place_.folder : nullptr, kind_));
     showHeader();
 
     tabs_->setTabs(tabList_);
     tabs_->setSelected(selectedTab_);
     tabs_->setEditing(ordering(), true);
-    if (doneButton_) doneButton_->setVisible(ordering() || telegramOrder_.has_value());
     // While tabs are reordered only "Done" stands in the phone header.
-    if (moreButton_ && phoneBar_)
-        for (const char* key : {"header-more", "header-search"})
-            if (auto* button = phoneBar_->findChild<QWidget*>(QLatin1String(key)))
-                button->setVisible(!ordering() && !telegramOrder_);
+    header_->showOrdering(ordering() || telegramOrder_.has_value());
     tabs_->setVisible(tabList_.size() >= 2 && !searchOpen_);
     pageChanges_ = pageChanges;
     showPage();
@@ -712,9 +487,7 @@ void ChatListScreen::showPage() {
         if (shown_.isEmpty() && loaded_)
             empty = l10n_.text(chats_.empty() ? "chatListStartFirst" : "chatListNoChatsHere");
     }
-    const bool archiveShown = !archive_.isEmpty() && !searchOpen_ && !failed_ && !settings_.archiveHidden;
-    if (archiveShown) archiveRow_->setArchive(archive_, settings_.archiveHidden);
-    archiveRow_->setVisible(archiveShown);
+    const bool archiveShown = archiveEntry_->show(!searchOpen_ && !failed_);
     if (archiveShown && empty == l10n_.text("chatListNoChatsHere")) empty.clear();
     note_->setText(empty);
     note_->setVisible(!empty.isEmpty());
@@ -786,10 +559,9 @@ void ChatListScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (newChat_) newChat_->move(width() - 20 - 48, height() - 78 - 48);
     // The collapsed desktop column keeps only its menu button.
-    if (options_.desktop && search_) search_->setVisible(width() >= 100);
-    if (desktopNewChat_) desktopNewChat_->setVisible(width() >= 100);
-    if (options_.desktop && header_)
-        if (auto* lock = header_->findChild<PasscodeLockButton*>(QStringLiteral("header-lock")))
+    header_->setNarrow(width() < 100);
+    if (options_.desktop)
+        if (auto* lock = header_->widget()->findChild<PasscodeLockButton*>(QStringLiteral("header-lock")))
             lock->setCrowded(width() < 100);
     placePages();
 }
@@ -801,8 +573,7 @@ void ChatListScreen::changeEvent(QEvent* event) {
 
 void ChatListScreen::setOpenChat(std::optional<QString> id) {
     openChat_ = std::move(id);
-    current_->setOpenChat(openChat_);
-    target_->setOpenChat(openChat_);
+    pageRows_->setOpenChat(openChat_);
 }
 
 void ChatListScreen::selectTab(const QString& id) {
@@ -814,7 +585,7 @@ void ChatListScreen::selectTab(const QString& id) {
     pendingPins_.reset();
     rebuild();
     current_->verticalScrollBar()->setValue(0);
-    stillStories(stories_);
+    stories_->tabChanged();
     // A Telegram account's tab asks for its folders and the contact book.
     if (const ChatFolder* folder = shownFolders_.folder(id)) {
         if (const auto account = telegramAccountOf(*folder)) {
@@ -917,11 +688,7 @@ void ChatListScreen::openSearch() {
     endSelection();
     searchOpen_ = true;
     query_.clear();
-    if (phoneBar_) {
-        phoneBar_->hide();
-        searchBar_->show();
-        search_->field()->setFocus();
-    }
+    header_->showSearchBar();
     rebuild();
 }
 
@@ -932,10 +699,7 @@ void ChatListScreen::closeSearch() {
     buttonsShown_ = true;  // the floating buttons come back with the list
     query_.clear();
     found_->search(QString());
-    if (phoneBar_) {
-        searchBar_->hide();
-        phoneBar_->show();
-    }
+    header_->hideSearchBar();
     rebuild();
 }
 
@@ -987,34 +751,15 @@ void ChatListScreen::tapped(const QString& id) {
 }
 
 void ChatListScreen::openChat(const QString& id) {
-    if (const auto it = foundRows_.find(id); it != foundRows_.end()) {
-        if (const ChatSummary* chat = chatById(it->second.first))
-            Q_EMIT openFoundRequested(it->second.first, chatTitle(l10n_, *chat), it->second.second);
+    const auto opening = openingOf(id, chats_, foundRows_, forumOpens_, l10n_);
+    if (!opening) return;
+    switch (opening->kind) {
+    case ChatOpening::Kind::found:
+        Q_EMIT openFoundRequested(opening->chatId, opening->title, opening->messageId);
         return;
+    case ChatOpening::Kind::forum: Q_EMIT openForumRequested(opening->chatId, opening->title); return;
+    case ChatOpening::Kind::chat: Q_EMIT openChatRequested(opening->chatId, opening->title); return;
     }
-    const ChatSummary* chat = chatById(id);
-    if (!chat) return;
-    if (!chat->isForum) {
-        Q_EMIT openChatRequested(id, chatTitle(l10n_, *chat));
-        return;
-    }
-    if (forumOpens_) {
-        Q_EMIT openForumRequested(id, chatTitle(l10n_, *chat));
-        return;
-    }
-    // The forum's topics have no screen yet: its general topic opens, or
-    // its newest topic when it has no general one.
-    const ChatSummary* topic = nullptr;
-    for (const ChatSummaryPtr& c : chats_) {
-        if (!c || c->forumId != id) continue;
-        if (c->isGeneralTopic) {
-            topic = c.get();
-            break;
-        }
-        if (!topic || (c->lastActivity && (!topic->lastActivity || *c->lastActivity > *topic->lastActivity)))
-            topic = c.get();
-    }
-    if (topic) Q_EMIT openChatRequested(topic->id, chatTitle(l10n_, *chat));
 }
 
 bool ChatListScreen::back() {
@@ -1166,25 +911,11 @@ QCoro::Task<void> ChatListScreen::muteTab(std::vector<ChatSummaryPtr> all, bool 
         showSnack(this, target ? l10n_.mutedHintChats(done.changed) : l10n_.unmutedHintChats(done.changed));
 }
 
-std::vector<QString> ChatListScreen::archiveMenu() const {
-    std::vector<QString> keys;
-    if (archiveUnread(archive_) > 0) keys.push_back(QStringLiteral("archive-menu-read"));
-    keys.push_back(settings_.archiveHidden ? QStringLiteral("archive-menu-pin") : QStringLiteral("archive-menu-hide"));
-    return keys;
-}
+std::vector<QString> ChatListScreen::archiveMenu() const { return archiveEntry_->menu(); }
 
-void ChatListScreen::runArchiveAction(const QString& key) {
-    if (key == QLatin1String("archive-menu-pin")) {
-        setArchiveHidden(false);
-    } else if (key == QLatin1String("archive-menu-hide")) {
-        setArchiveHidden(true);
-    } else if (key == QLatin1String("archive-menu-read")) {
-        std::vector<ChatSummaryPtr> unread;
-        for (const ChatSummaryPtr& c : archive_.all())
-            if (isUnread(*c)) unread.push_back(c);
-        tasks_.spawn(commands_->readChats(std::move(unread)));
-    }
-}
+void ChatListScreen::runArchiveAction(const QString& key) { archiveEntry_->run(key); }
+
+const TabChats& ChatListScreen::archiveChats() const { return archiveEntry_->archive(); }
 
 std::optional<QString> ChatListScreen::archiveFolder() const {
     if (selectedTab_ == kAllTab) return std::nullopt;
@@ -1196,13 +927,9 @@ void ChatListScreen::openArchive() {
     Q_EMIT openArchiveRequested(archiveFolder());
 }
 
-void ChatListScreen::setArchiveHidden(bool hidden) {
-    container_.notifier(settingsProvider)->setArchiveHidden(hidden);
-    QString text = l10n_.text(hidden ? "archiveHiddenToast" : "archivePinnedToast");
-    if (hidden) text += QLatin1Char('\n') + l10n_.text("archiveHiddenHint");
-    else if (shownFolders_.folders.empty()) text += QLatin1Char('\n') + l10n_.text("archivePinnedHint");
-    showSnack(this, text);
-}
+void ChatListScreen::setArchiveHidden(bool hidden) { archiveEntry_->setHidden(hidden); }
+
+const std::set<QString>& ChatListScreen::leavingIds() const { return selection_->leaving(); }
 
 std::vector<ChatSummaryPtr> ChatListScreen::chosen() const { return chosenOf(chats_, selectionOrder_); }
 
@@ -1219,57 +946,17 @@ SelectionInputs ChatListScreen::selectionInputs() const {
 void ChatListScreen::showHeader() {
     if (!selectionBar_) return;
     const bool bar = selecting();
-    if (bar) {
-        const auto chats = chosen();
-        selectionBar_->show(chats.size(), selectionOffers(chats, selectionInputs()));
-    }
-    selectionBar_->setVisible(bar);
-    header_->setVisible(!bar);
+    selection_->show(bar);
+    header_->widget()->setVisible(!bar);
     if (newChat_) {
         newChat_->setVisible(buttonsShown_ && !searchOpen_ && !bar);
         newChat_->raise();
     }
 }
 
-void ChatListScreen::runCommand(const QString& key) {
-    const auto chats = chosen();
-    if (chats.empty()) return;
-    const SelectionOffers offers = selectionOffers(chats, selectionInputs());
-    tasks_.spawn(commands_->run(key, chats, offers.allOnMain));
-}
+void ChatListScreen::runCommand(const QString& key) { selection_->run(key); }
 
-void ChatListScreen::swiped(const QString& id, RowSwipe swipe) {
-    const ChatSummary* found = chatById(id);
-    if (!found) return;
-    ChatSummaryPtr chat;
-    for (const ChatSummaryPtr& c : chats_)
-        if (c->id == id) chat = c;
-    ChatCommands& c = *commands_;
-    switch (swipe) {
-    case RowSwipe::archive:
-    case RowSwipe::unarchive:
-        // The row leaves at once and comes back only when the step fails.
-        leaving_.insert(id);
-        rebuild();
-        tasks_.spawn(archiveSwiped(chat, swipe == RowSwipe::archive));
-        return;
-    case RowSwipe::pin:
-    case RowSwipe::unpin: tasks_.spawn(c.pinChats({chat})); return;
-    case RowSwipe::read: tasks_.spawn(c.readChats({chat})); return;
-    case RowSwipe::unread: tasks_.spawn(c.unreadChats({chat})); return;
-    case RowSwipe::mute:
-    case RowSwipe::unmute: tasks_.spawn(c.muteChats({chat}, false)); return;
-    case RowSwipe::delete_: tasks_.spawn(c.deleteChats({chat})); return;
-    case RowSwipe::none: return;
-    }
-}
-
-QCoro::Task<void> ChatListScreen::archiveSwiped(ChatSummaryPtr chat, bool archive) {
-    auto step = tasks_.run(commands_->setArchived({chat}, archive));
-    if (co_await std::move(step)) co_return;
-    leaving_.erase(chat->id);
-    rebuild();
-}
+void ChatListScreen::swiped(const QString& id, RowSwipe swipe) { selection_->swiped(id, swipe); }
 
 bool ChatListScreen::desktopKey(const KeyPress& press) {
     const KeyAction action = keyAction(press);
@@ -1323,7 +1010,7 @@ bool ChatListScreen::desktopKey(const KeyPress& press) {
         return true;
     }
     case K::archive:
-        if (!archive_.isEmpty()) openArchive();
+        if (!archiveChats().isEmpty()) openArchive();
         return true;
     }
     return false;
@@ -1371,7 +1058,7 @@ std::vector<QString> ChatListScreen::moreMenu() const {
     if (telegramTab_) keys.push_back(QStringLiteral("menu-new-channel"));
     keys.push_back(QStringLiteral("menu-saved"));
     // The archive is reached here while its row is hidden.
-    if (!archive_.isEmpty() && settings_.archiveHidden) keys.push_back(QStringLiteral("menu-archive-open"));
+    if (!archiveChats().isEmpty() && settings_.archiveHidden) keys.push_back(QStringLiteral("menu-archive-open"));
     keys.push_back(QStringLiteral("menu-theme"));
     return keys;
 }

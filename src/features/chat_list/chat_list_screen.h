@@ -19,9 +19,13 @@
 #include "data/folder_changes.h"
 #include "data/folder_rules.h"
 #include "data/settings.h"
+#include "features/chat_list/archive_entry.h"
 #include "features/chat_list/chat_list_model.h"
 #include "features/chat_list/chat_rows_view.h"
-#include "features/chat_list/stories_strip.h"
+#include "features/chat_list/list_header.h"
+#include "features/chat_list/list_rows.h"
+#include "features/chat_list/list_tabs.h"
+#include "features/chat_list/selection_actions.h"
 #include "features/chat_list/telegram_tabs.h"
 
 #include <QWidget>
@@ -57,6 +61,7 @@ class ArchiveRow;
 class FoundMessagesController;
 class FilterTabs;
 class SelectionBar;
+class StoriesSlot;
 
 struct ChatListOptions {
     bool desktop = false;
@@ -93,10 +98,10 @@ public:
     SelectionBar* selectionBar() const { return selectionBar_; }
     ArchiveRow* archiveRow() const { return archiveRow_; }
     // The selected tab's archive.
-    const TabChats& archiveChats() const { return archive_; }
+    const TabChats& archiveChats() const;
     // The archive of the selected tab: its folder id, none on "All".
     std::optional<QString> archiveFolder() const;
-    const std::set<QString>& leavingIds() const { return leaving_; }
+    const std::set<QString>& leavingIds() const;
 
     // The chat shown beside the list on the desktop (the open row).
     void setOpenChat(std::optional<QString> id);
@@ -195,7 +200,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void buildHeader();
+    // What the screen's parts use: its state and actions.
+    ListHeader::Uses headerUses();
+    SelectionActions::Uses selectionUses();
+    ListTabs::Uses tabUses();
+    ListRows::Uses rowUses();
+    ArchiveEntry::Uses archiveUses();
     // The passcode lock of the header row, which also leads to its page.
     void addLockButton(QBoxLayout* row, QWidget* parent);
     void takeChats(const std::vector<ChatSummaryPtr>& chats, const RowChanges& changes);
@@ -227,7 +237,6 @@ private:
     QCoro::Task<void> writePins(std::vector<QString> order, ChatListPlace place);
     QCoro::Task<void> deletingFolder(QString folderId);
     QCoro::Task<void> muteTab(std::vector<ChatSummaryPtr> all, bool target);
-    QCoro::Task<void> archiveSwiped(ChatSummaryPtr chat, bool archive);
     QCoro::Task<void> openingSaved();
 
     ProviderContainer& container_;
@@ -269,7 +278,6 @@ private:
     QString query_;
     std::set<QString> selected_;
     std::vector<QString> selectionOrder_;  // as the chats were selected
-    std::set<QString> leaving_;
     std::optional<QString> openChat_;
     std::optional<QString> hovered_;
     std::optional<QString> slideTarget_;
@@ -280,10 +288,7 @@ private:
     bool sliderRunning_ = false;
 
     // Widgets.
-    QWidget* header_ = nullptr;
     SelectionBar* selectionBar_ = nullptr;
-    QWidget* phoneBar_ = nullptr;
-    QWidget* searchBar_ = nullptr;
     SearchPill* search_ = nullptr;
     QLineEdit* desktopSearch_ = nullptr;
     FilterTabs* tabs_ = nullptr;
@@ -291,12 +296,8 @@ private:
     ChatRowsView* current_ = nullptr;
     ChatRowsView* target_ = nullptr;
     QLabel* note_ = nullptr;
-    QWidget* doneButton_ = nullptr;
-    QWidget* moreButton_ = nullptr;
     QWidget* newChat_ = nullptr;  // the phone's floating button
-    QWidget* desktopNewChat_ = nullptr;
     ArchiveRow* archiveRow_ = nullptr;
-    TabChats archive_;
 
     std::shared_ptr<TelegramFoldersHub> telegramFolders_;
     Subscription telegramWatch_;
@@ -312,12 +313,10 @@ private:
     FilterTabs* subTabs_ = nullptr;
     TelegramPullRow* pullRow_ = nullptr;
     bool savedOpening_ = false;
-    // The stories strips of the tabs (no tab has story peers yet).
-    StoriesCollapses stories_;
 
     std::unique_ptr<FoundMessagesController> found_;
     // Rows of found messages by row id: the chat and the message.
-    std::unordered_map<QString, std::pair<QString, QString>> foundRows_;
+    FoundRows foundRows_;
     std::unique_ptr<ChatCommandsHost> host_;
     std::unique_ptr<ChatCommands> commands_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
@@ -326,6 +325,14 @@ private:
     Subscription settingsWatch_;
     Subscription verifiedWatch_;
     bool forumOpens_ = false;
+    // The parts of the screen; they outlive its own tasks and end before
+    // the commands they use.
+    std::unique_ptr<ListHeader> header_;
+    std::unique_ptr<ListTabs> tabStrips_;
+    std::unique_ptr<ListRows> pageRows_;
+    std::unique_ptr<SelectionActions> selection_;
+    std::unique_ptr<ArchiveEntry> archiveEntry_;
+    std::unique_ptr<StoriesSlot> stories_;
     TaskScope tasks_;
 };
 

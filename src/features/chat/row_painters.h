@@ -1,0 +1,51 @@
+#pragma once
+// The painters of a message row's bodies, one per body kind, as the row has
+// one builder per kind: the row builds its layout with the builder of its
+// kind, keeps the kind, and paints the body with that kind's painter from
+// the rectangles the builder laid. What every row shares (the sender, the
+// forward and reply blocks, the text, the link preview, the reactions)
+// stays the row's own.
+
+#include "data/models.h"
+
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+
+namespace tolm {
+
+struct TextStyle;
+
+namespace bubble {
+
+struct RowContext;
+struct RowLayout;
+
+// The body a row was built with.
+enum class BodyKind { none, emoji, sticker, roundVideo, album, picture, file, voice, kinds };
+
+// What a body painter paints from.
+struct BodyPaint {
+    QPainter& p;
+    const RowContext& ctx;
+    const RowLayout& layout;
+    const ChatMessage& message;
+    const std::vector<ChatMessage>& items;  // an album's messages
+    // A picture in its rounded box with the row's media overlay over it.
+    std::function<void(const ChatMessage& item, const QRectF& box, double radius)> picture;
+};
+
+using BodyPainter = void (*)(const BodyPaint& body);
+
+// The painter of a body kind; none for a row without a body.
+BodyPainter bodyPainter(BodyKind kind);
+
+// Text cut to the width with an ellipsis.
+QString elided(const TextStyle& style, const QString& text, double width);
+
+} // namespace bubble
+} // namespace tolm
