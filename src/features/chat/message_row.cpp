@@ -584,13 +584,6 @@ static MessageRow::LaidTranscript laidTranscriptOf(const ChatMessage& m, const R
     return out;
 }
 
-// A voice note's transcript in the text style; the note that no words were
-// recognised a fifth smaller.
-static TextStyle transcriptStyleOf(const TextStyle& text, const std::optional<TranscriptState>& state) {
-    if (state && state->done && state->text.trimmed().isEmpty()) return text.withSize(0.8 * text.size.value_or(16));
-    return text;
-}
-
 double MessageRow::roundGrowthOf(const RowContext& context) const {
     // The desktop look keeps its circle whatever plays.
     if (!context.media.roundGrowth || !context.theme || context.theme->desktop) return 0;

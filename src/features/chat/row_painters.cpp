@@ -4,6 +4,7 @@
 #include "features/chat/kind_bodies.h"
 #include "features/chat/message_row.h"
 #include "features/chat/voice_bodies.h"
+#include "features/media/voice_transcriptions.h"
 #include "widgets/progress_ring.h"
 #include "widgets/texts/bubble_text.h"
 #include "widgets/theme/theme.h"
@@ -198,6 +199,11 @@ void paintSticker(const BodyPaint& b) {
 void paintKinds(const BodyPaint& b) { paintKindBodies(b.p, b.layout, b.message, b.ctx); }
 
 } // namespace
+
+TextStyle transcriptStyleOf(const TextStyle& text, const std::optional<TranscriptState>& state) {
+    if (state && state->done && state->text.trimmed().isEmpty()) return text.withSize(0.8 * text.size.value_or(16));
+    return text;
+}
 
 BodyPainter bodyPainter(BodyKind kind) {
     switch (kind) {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -19,6 +20,7 @@ class QPainter;
 namespace tolm {
 
 struct TextStyle;
+struct TranscriptState;
 
 namespace bubble {
 
@@ -46,6 +48,10 @@ BodyPainter bodyPainter(BodyKind kind);
 
 // Text cut to the width with an ellipsis.
 QString elided(const TextStyle& style, const QString& text, double width);
+
+// A voice note's transcript in the text style; the note that no words were
+// recognised a fifth smaller.
+TextStyle transcriptStyleOf(const TextStyle& text, const std::optional<TranscriptState>& state);
 
 } // namespace bubble
 } // namespace tolm

@@ -35,6 +35,7 @@
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
 #include "features/contacts/contacts_screen.h"
+#include "widgets/chat_pane.h"
 #include "widgets/glyph_font.h"
 #include "widgets/glyphs.h"
 #include "widgets/avatar.h"
