@@ -86,6 +86,7 @@
 #include "features/media/voice_playback.h"
 #include "features/conversation/conversation_voice.h"
 #include "features/conversation/conversation_posts.h"
+#include "features/conversation/conversation_reactions.h"
 #include "features/input/forward_box.h"
 #include "features/stickers/gif_page.h"
 #include "features/stickers/pack_sheet.h"
@@ -189,6 +190,16 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
       animations_(std::move(uses.animations)) {
     setObjectName(QStringLiteral("conversation-screen"));
     askWithDialogs();
+    ConversationReactions::Uses reactionUses;
+    reactionUses.toggle = [this](QString eventId, QString key) {
+        return [](ConversationScreen* self, QString id, QString k) -> QCoro::Task<> {
+            co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, k));
+        }(this, std::move(eventId), std::move(key));
+    };
+    reactionUses.memory = composerMemory_;
+    reactionUses.summary = [this] { return summary_; };
+    reactionUses.quickReaction = [this] { return container_.read(settingsProvider).quickReaction; };
+    reactions_ = std::make_unique<ConversationReactions>(std::move(reactionUses));
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
@@ -610,12 +621,11 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     // The desktop's quick reaction at the corner of a hovered bubble.
     if (Theme::of(this).desktop && list_) {
         corner_ = new panels::CornerReactionArea(
-            list_, [this](const ChatMessagePtr& message, const QString& key) { react(find(message->id), key); },
-            [this] {
-                if (summary_ && !summary_->canReact) return std::vector<QString>();
-                return quickReactions(composerMemory_ ? composerMemory_->memory().recentReactions
-                                                      : std::vector<QString>{});
+            list_,
+            [this](const ChatMessagePtr& message, const QString& key) {
+                reactions_->react(find(message->id), key, ReactionSource::corner);
             },
+            [this] { return reactions_->offered(); },
             AnimationTicker::of(this).clock());
         corner_->setEnabled(!selecting());
     }
@@ -1378,10 +1388,7 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
         in.stickerFavorite = stickerFavorites_ ? stickerFavorites_->isFavorite(message->sticker) : std::nullopt;
         actions = offeredActions(*message, in);
         // Reactions go to messages on the server only.
-        if (isDelivered(*message) && (!summary_ || summary_->canReact)) {
-            const auto& memory = composerMemory_;
-            menuReactions_ = quickReactions(memory ? memory->memory().recentReactions : std::vector<QString>{});
-        }
+        if (isDelivered(*message)) menuReactions_ = reactions_->offered();
         const bool saved = summary_ && (summary_->isSaved || summary_->isTelegramSaved);
         menuIsGroup_ = summary_ && !summary_->isDirect && !saved;
         // Who has seen one's own message in a group, told to the menu when known.
@@ -1432,34 +1439,15 @@ QCoro::Task<std::optional<MenuChoice>> ConversationScreen::askMenu(std::vector<M
     co_return choice;
 }
 
-void ConversationScreen::react(const ChatMessagePtr& message, const QString& key) {
-    if (!message || key.isEmpty()) return;
-    if (composerMemory_) composerMemory_->useReaction(key);
-    tasks_.spawn([](ConversationScreen* self, QString id, QString k) -> QCoro::Task<> {
-        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, k));
-    }(this, message->id, key));
-}
-
-void ConversationScreen::doubleTap(const ChatMessagePtr& message) {
-    if (!message || !isDelivered(*message)) return;
-    if (summary_ && !summary_->canReact) return;
-    tasks_.spawn([](ConversationScreen* self, QString id, QString key) -> QCoro::Task<> {
-        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
-    }(this, message->id, container_.read(settingsProvider).quickReaction));
-}
+void ConversationScreen::doubleTap(const ChatMessagePtr& message) { reactions_->doubleTap(message); }
 
 void ConversationScreen::doubleClick(const ChatMessagePtr& message) {
     if (!message || message->status == MessageStatus::error || message->status == MessageStatus::failed) return;
-    const AppSettings& settings = container_.read(settingsProvider);
-    if (!settings.doubleClickReaction) {
+    if (!container_.read(settingsProvider).doubleClickReaction) {
         startReply(message);
         return;
     }
-    // The reaction setting never falls back to a reply.
-    if (summary_ && !summary_->canReact) return;
-    tasks_.spawn([](ConversationScreen* self, QString id, QString key) -> QCoro::Task<> {
-        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
-    }(this, message->id, settings.quickReaction));
+    reactions_->doubleClick(message);
 }
 
 void ConversationScreen::copyMessage(const ChatMessagePtr& message) {
@@ -1473,7 +1461,7 @@ void ConversationScreen::copyMessage(const ChatMessagePtr& message) {
 
 void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
     if (choice.reaction) {
-        react(message, *choice.reaction);
+        reactions_->react(message, *choice.reaction, ReactionSource::menuStrip);
         return;
     }
     if (!choice.action) return;
@@ -1811,9 +1799,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             }(this, target.value));
         break;
     case bubble::RowScope::reaction:
-        if (m) tasks_.spawn([](ConversationScreen* self, QString id, QString key) -> QCoro::Task<> {
-                co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
-            }(this, m->id, target.value));
+        reactions_->react(m, target.value, ReactionSource::chip);
         break;
     case bubble::RowScope::file:
         // A file on its way up: the tap on its upload ring withdraws the send.

@@ -80,6 +80,7 @@ class SearchArrows;
 class ChatJumps;
 class ChatService;
 class ConversationVoice;
+class ConversationReactions;
 class ConversationPosts;
 class Clock;
 class TimerHandle;
@@ -418,7 +419,6 @@ private:
     void closeGone();
     void openFile(const ChatMessagePtr& message);
     void copyMessage(const ChatMessagePtr& message);
-    void react(const ChatMessagePtr& message, const QString& key);
     // The message's file on this computer; none when its download was cancelled.
     QCoro::Task<std::optional<QString>> fetchFile(ChatMessagePtr message);
     QCoro::Task<void> saveAs(ChatMessagePtr message);
@@ -658,6 +658,9 @@ private:
     panels::SuggestEmojiView* suggestBubble_ = nullptr;  // phone only
     panels::CornerReactionArea* corner_ = nullptr;  // the desktop's, a child of the list
     TaskScope tasks_;
+    // Controllers whose tasks run through the screen's error wrapper: they
+    // go first.
+    std::unique_ptr<ConversationReactions> reactions_;
 };
 
 } // namespace tolm
