@@ -87,6 +87,7 @@
 #include "features/conversation/conversation_voice.h"
 #include "features/conversation/conversation_posts.h"
 #include "features/conversation/conversation_reactions.h"
+#include "features/conversation/message_menu_flow.h"
 #include "features/input/forward_box.h"
 #include "features/stickers/gif_page.h"
 #include "features/stickers/pack_sheet.h"
@@ -175,6 +176,9 @@ void replaceSnack(QWidget* widget, const QString& text) {
     host->show(text);
 }
 
+// The menu question's answer when no one asks: dismissed.
+QCoro::Task<std::optional<MenuChoice>> noMenuChoice() { co_return std::nullopt; }
+
 } // namespace
 
 ConversationScreen::ConversationScreen(ProviderContainer& container, ConversationUses uses, QString chatId,
@@ -200,6 +204,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     reactionUses.summary = [this] { return summary_; };
     reactionUses.quickReaction = [this] { return container_.read(settingsProvider).quickReaction; };
     reactions_ = std::make_unique<ConversationReactions>(std::move(reactionUses));
+    buildMenu();
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
@@ -268,7 +273,7 @@ ConversationScreen::~ConversationScreen() {
     // The viewer over the window pages through this chat only.
     if (viewer_) viewer_->close();
     // An open message menu belongs to this chat.
-    if (openedMenu_) delete openedMenu_.data();
+    if (menu_) menu_->close();
     // A waiting forward stays for the next opening on the desktop only.
     if (forwards_ && !Theme::of(this).desktop) forwards_->drop(chatId_);
     // The field's last signals find no mention list to update.
@@ -376,6 +381,80 @@ void ConversationScreen::askWithDialogs() {
 void ConversationScreen::setQuestions(Questions questions) { questions_ = std::move(questions); }
 
 const std::set<QString>& ConversationScreen::chosen() const { return selection_->chosen(); }
+
+// What the message menu offers comes from the screen's parts; what its
+// entries do goes back to them.
+void ConversationScreen::buildMenu() {
+    MessageMenuFlow::Uses uses;
+    uses.host = this;
+    uses.desktop = Theme::of(this).desktop;
+    uses.summary = [this] { return summary_; };
+    uses.readers = [this](QString eventId) { return service_->timeline().readers(chatId_, std::move(eventId)); };
+    uses.question = [this](const std::vector<MessageAction>& actions, QPoint at) {
+        return questions_.menu ? questions_.menu(actions, at) : noMenuChoice();
+    };
+    uses.reactions = [this] { return reactions_->offered(); };
+    uses.downloading = [this](const QString& eventId) { return downloads_ && downloads_->entry(eventId).has_value(); };
+    uses.canPin = [this] { return pins_->pinned().canPin; };
+    uses.pinned = [this](const QString& eventId) {
+        const auto barPins = pins_->shownPins();
+        return std::any_of(barPins.begin(), barPins.end(), [&](const ChatMessagePtr& p) { return p->id == eventId; });
+    };
+    uses.canTranslate = [this] { return service_->offers(ChatGroup::translation); };
+    uses.stickerFavorite = [this](const ChatMessagePtr& message) -> std::optional<bool> {
+        return stickerFavorites_ ? stickerFavorites_->isFavorite(message->sticker) : std::nullopt;
+    };
+    uses.isChosen = [this](const QString& eventId) { return selecting() && selection_->has(eventId); };
+    uses.chosen = [this] { return chosenMessages(); };
+    uses.album = [this](const ChatMessagePtr& message) { return albumOf(message); };
+    uses.selectionUnder = [this](const QString& eventId, QPointF pointer) -> std::optional<MessageMenuFlow::Selected> {
+        if (!historySelection_ || !historySelection_->hasText() || historySelection_->selectedKey() != eventId ||
+            !historySelection_->isOverSelection(pointer))
+            return std::nullopt;
+        return MessageMenuFlow::Selected{historySelection_->selectedWords(), historySelection_->selectedText()};
+    };
+    uses.targetAt = [this](QPointF pointer) -> std::optional<bubble::RowTarget> {
+        const auto hit = list_->targetAt(pointer);
+        if (!hit) return std::nullopt;
+        return hit->second;
+    };
+    uses.listOffset = [this] { return QPointF(list_->viewport()->mapTo(window(), QPoint(0, 0))); };
+    uses.bottomInset = [this] { return inset_; };
+    MessageMenuFlow::Acts& acts = uses.acts;
+    acts.react = [this](const ChatMessagePtr& message, const QString& key) {
+        reactions_->react(message, key, ReactionSource::menuStrip);
+    };
+    acts.reply = [this](const ChatMessagePtr& message) {
+        // A plain reply from the menu quotes nothing.
+        quoted_.reset();
+        startReply(message);
+    };
+    acts.quote = [this](ChatMessagePtr message, QString words) {
+        tasks_.spawn(quoteReply(std::move(message), std::move(words)));
+    };
+    acts.copy = [this](const ChatMessagePtr& message) { copyMessage(message); };
+    acts.forward = [this](std::vector<ChatMessagePtr> messages) { tasks_.spawn(forwardMessages(std::move(messages))); };
+    acts.pin = [this](ChatMessagePtr message, bool pin) { tasks_.spawn(togglePin(std::move(message), pin)); };
+    acts.edit = [this](const ChatMessagePtr& message) { startEdit(message); };
+    acts.remove = [this](std::vector<ChatMessagePtr> messages) { tasks_.spawn(deleteMessages(std::move(messages))); };
+    acts.select = [this](const QString& eventId) { toggleChosen(eventId); };
+    acts.translate = [this](ChatMessagePtr message) { tasks_.spawn(translate(std::move(message))); };
+    acts.cancelDownload = [this](const QString& eventId) {
+        if (downloads_) downloads_->cancel(eventId);
+    };
+    acts.saveAs = [this](ChatMessagePtr message) { tasks_.spawn(saveAs(std::move(message))); };
+    acts.copyImage = [this](ChatMessagePtr message) { tasks_.spawn(copyImage(std::move(message))); };
+    acts.showInFolder = [this](ChatMessagePtr message) { tasks_.spawn(showInFolder(std::move(message))); };
+    acts.save = [this](ChatMessagePtr message) { tasks_.spawn(saveToDevice(std::move(message))); };
+    acts.chosenCopy = [this] {
+        return chosenCopyText(chosenMessages(), AppLocalizations::of(this), Theme::of(this).desktop);
+    };
+    acts.clearChosen = [this] { clearChosen(); };
+    acts.faveSticker = [this](const StickerRef& sticker, bool favorite) {
+        if (stickerFavorites_) stickerFavorites_->change(sticker, favorite);
+    };
+    menu_ = std::make_unique<MessageMenuFlow>(std::move(uses));
+}
 
 bool ConversationScreen::selecting() const { return selection_ && selection_->active(); }
 
@@ -1330,114 +1409,18 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
 
 void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std::optional<QPointF> pointer,
                                   QPainterPath outline) {
-    // One menu at a time; one that is fading out no longer counts.
-    if (!message || (openedMenu_ && !openedMenu_->done())) return;
-    std::vector<MessageAction> actions;
-    menuReactions_.clear();
-    menuReaders_.clear();
-    menuIsGroup_ = false;
-    menuMessage_ = message;
-    menuOutline_ = std::move(outline);
-    menuPointer_ = pointer;
-    menuOverSelection_ = false;
-    menuSelectedWords_.clear();
-    menuSelectedCopy_.clear();
-    const int generation = ++menuGeneration_;
-    const bool desktop = Theme::of(this).desktop;
-    if (desktop && selecting() && selection_->has(message->id)) {
-        // The chosen form: no reactions, the actions on every chosen message.
-        const auto chosen = chosenMessages();
-        ChosenMenuInputs in;
-        in.anyText = std::any_of(chosen.begin(), chosen.end(), [](const auto& m) { return hasCopyableText(*m); });
-        in.allDelivered = !chosen.empty() &&
-                          std::all_of(chosen.begin(), chosen.end(), [](const auto& m) { return isDelivered(*m); });
-        actions = offeredChosenActions(in);
-    } else {
-        // The desktop text selection under the pointer, inside this message.
-        if (pointer && desktop && historySelection_ && historySelection_->hasText() &&
-            historySelection_->selectedKey() == message->id && historySelection_->isOverSelection(*pointer)) {
-            menuOverSelection_ = true;
-            menuSelectedWords_ = historySelection_->selectedWords();
-            menuSelectedCopy_ = historySelection_->selectedText();
-        }
-        // The link under the pointer, when it is one to copy.
-        menuLink_.reset();
-        if (pointer && desktop)
-            if (const auto hit = list_->targetAt(*pointer); hit && hit->second.eventId == message->id) {
-                const bubble::RowTarget& t = hit->second;
-                if (t.scope == bubble::RowScope::link) menuLink_ = linkUnderOf(t.link);
-                else if (t.scope == bubble::RowScope::hashtag && !t.value.isEmpty())
-                    menuLink_ = LinkUnder{LinkCopy::hashtag, t.value};
-                else if (t.scope == bubble::RowScope::mention && !t.value.isEmpty() && !t.value.contains(u':'))
-                    menuLink_ = LinkUnder{LinkCopy::mention,
-                                          t.value.startsWith(u'@') ? t.value : QLatin1Char('@') + t.value};
-            }
-        MessageMenuInputs in;
-        in.desktop = desktop;
-        in.linkUnderPointer = menuLink_.has_value();
-        in.downloading = downloads_ && downloads_->entry(message->id).has_value();
-        in.canPost = !summary_ || summary_->canSend;
-        in.canPin = pins_->pinned().canPin;
-        const auto barPins = pins_->shownPins();
-        in.pinned = std::any_of(barPins.begin(), barPins.end(), [&](const ChatMessagePtr& p) { return p->id == message->id; });
-        // Replies quote parts of messages in Telegram chats.
-        in.canQuote = summary_ && summary_->network == ChatNetwork::telegram;
-        in.copySelected = menuOverSelection_;
-        in.canTranslate = service_->offers(ChatGroup::translation);
-        // Poll votes belong to a panel this screen does not have yet: off, so not offered.
-        in.stickerFavorite = stickerFavorites_ ? stickerFavorites_->isFavorite(message->sticker) : std::nullopt;
-        actions = offeredActions(*message, in);
-        // Reactions go to messages on the server only.
-        if (isDelivered(*message)) menuReactions_ = reactions_->offered();
-        const bool saved = summary_ && (summary_->isSaved || summary_->isTelegramSaved);
-        menuIsGroup_ = summary_ && !summary_->isDirect && !saved;
-        // Who has seen one's own message in a group, told to the menu when known.
-        if (menuIsGroup_ && message->isMine && isDelivered(*message))
-            tasks_.spawn([](ConversationScreen* self, int asked, QString id) -> QCoro::Task<> {
-                std::vector<Person> people;
-                try {
-                    auto asking = self->tasks_.run(self->service_->timeline().readers(self->chatId_, id));
-                    people = co_await std::move(asking);
-                } catch (const TaskCancelled&) {
-                    throw;
-                } catch (...) {
-                    // The menu works without the seen row.
-                    co_return;
-                }
-                if (asked != self->menuGeneration_ || people.empty()) co_return;
-                self->menuReaders_ = people;
-                if (self->openedMenu_) self->openedMenu_->setReaders(std::move(people));
-            }(this, generation, message->id));
-    }
-    tasks_.spawn([](ConversationScreen* self, ChatMessagePtr m, std::vector<MessageAction> offered,
-                    QPoint where) -> QCoro::Task<> {
-        if (!self->questions_.menu) co_return;
-        auto asked = self->tasks_.run(self->questions_.menu(offered, where));
-        const std::optional<MenuChoice> choice = co_await std::move(asked);
-        self->menuReactions_.clear();
-        if (choice) self->act(m, *choice);
-    }(this, message, std::move(actions), at));
+    menu_->open(message, at, pointer, std::move(outline));
 }
 
 QCoro::Task<std::optional<MenuChoice>> ConversationScreen::askMenu(std::vector<MessageAction> actions) {
-    MessageMenuSetup setup;
-    setup.message = menuMessage_;
-    setup.actions = std::move(actions);
-    setup.reactions = menuReactions_;
-    setup.desktop = Theme::of(this).desktop;
-    if (menuLink_) setup.link = menuLink_->kind;
-    setup.overSelection = menuOverSelection_;
-    setup.isGroup = menuIsGroup_;
-    // The list's viewport coordinates, moved into the window the menu covers.
-    const QPointF offset = list_->viewport()->mapTo(window(), QPoint(0, 0));
-    setup.bubble = menuOutline_.translated(offset);
-    if (menuPointer_) setup.pointer = *menuPointer_ + offset;
-    setup.bottomInset = inset_;
-    auto shown = showMessageMenu(this, std::move(setup), &openedMenu_);
-    if (openedMenu_ && !menuReaders_.empty()) openedMenu_->setReaders(menuReaders_);
-    std::optional<MenuChoice> choice = co_await std::move(shown);
-    co_return choice;
+    return menu_->ask(std::move(actions));
 }
+
+const std::vector<QString>& ConversationScreen::menuReactions() const { return menu_->reactions(); }
+const std::optional<LinkUnder>& ConversationScreen::menuLink() const { return menu_->link(); }
+const std::vector<Person>& ConversationScreen::menuReaders() const { return menu_->readers(); }
+bool ConversationScreen::menuIsGroup() const { return menu_->isGroup(); }
+MessageMenu* ConversationScreen::openedMenu() const { return menu_->opened(); }
 
 void ConversationScreen::doubleTap(const ChatMessagePtr& message) { reactions_->doubleTap(message); }
 
@@ -1459,89 +1442,7 @@ void ConversationScreen::copyMessage(const ChatMessagePtr& message) {
     QApplication::clipboard()->setText(texts.size() == 1 ? texts.front() : message->text);
 }
 
-void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
-    if (choice.reaction) {
-        reactions_->react(message, *choice.reaction, ReactionSource::menuStrip);
-        return;
-    }
-    if (!choice.action) return;
-    switch (*choice.action) {
-    case MessageAction::reply:
-        // A plain reply from the menu quotes nothing.
-        quoted_.reset();
-        startReply(message);
-        break;
-    case MessageAction::quote:
-        if (message) tasks_.spawn(quoteReply(message, menuSelectedWords_));
-        break;
-    case MessageAction::copySelected:
-        if (!menuSelectedCopy_.isEmpty()) QApplication::clipboard()->setText(menuSelectedCopy_);
-        break;
-    case MessageAction::copy: copyMessage(message); break;
-    case MessageAction::forward: tasks_.spawn(forwardMessages(albumOf(message))); break;
-    case MessageAction::pin:
-    case MessageAction::unpin:
-        if (message) tasks_.spawn(togglePin(message, *choice.action == MessageAction::pin));
-        break;
-    case MessageAction::edit: startEdit(message); break;
-    case MessageAction::delete_: tasks_.spawn(deleteMessages(albumOf(message))); break;
-    case MessageAction::select:
-        if (message) toggleChosen(message->id);
-        break;
-    case MessageAction::translate:
-        if (message) tasks_.spawn(translate(message));
-        break;
-    case MessageAction::copyLink:
-        if (menuLink_) QApplication::clipboard()->setText(menuLink_->copied);
-        break;
-    case MessageAction::copyFilename:
-        if (message)
-            QApplication::clipboard()->setText(message->attachment ? message->attachment->name : QString());
-        break;
-    case MessageAction::copyPhone:
-        if (message) QApplication::clipboard()->setText(message->contact ? message->contact->phone : QString());
-        break;
-    case MessageAction::cancelDownload:
-        if (message && downloads_) downloads_->cancel(message->id);
-        break;
-    case MessageAction::saveAs:
-        if (message) tasks_.spawn(saveAs(message));
-        break;
-    case MessageAction::copyImage:
-        if (message) tasks_.spawn(copyImage(message));
-        break;
-    case MessageAction::showInFolder:
-        if (message) tasks_.spawn(showInFolder(message));
-        break;
-    case MessageAction::save:
-        if (message) tasks_.spawn(saveToDevice(message));
-        break;
-    case MessageAction::copyChosen: {
-        const QString text =
-            chosenCopyText(chosenMessages(), AppLocalizations::of(this), Theme::of(this).desktop);
-        // Nothing to copy keeps the selection.
-        if (text.isEmpty()) break;
-        QApplication::clipboard()->setText(text);
-        clearChosen();
-        break;
-    }
-    case MessageAction::forwardChosen: {
-        auto chosen = chosenMessages();
-        clearChosen();
-        tasks_.spawn(forwardMessages(std::move(chosen)));
-        break;
-    }
-    case MessageAction::deleteChosen: tasks_.spawn(deleteMessages(chosenMessages())); break;
-    case MessageAction::clearChosen: clearChosen(); break;
-    case MessageAction::faveSticker:
-    case MessageAction::unfaveSticker:
-        if (message && message->sticker && stickerFavorites_)
-            stickerFavorites_->change(*message->sticker, *choice.action == MessageAction::faveSticker);
-        break;
-    // Never offered: poll votes are not in this screen yet.
-    case MessageAction::retractVote: break;
-    }
-}
+void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) { menu_->act(message, choice); }
 
 namespace {
 

@@ -81,6 +81,7 @@ class ChatJumps;
 class ChatService;
 class ConversationVoice;
 class ConversationReactions;
+class MessageMenuFlow;
 class ConversationPosts;
 class Clock;
 class TimerHandle;
@@ -211,15 +212,15 @@ public:
     // The forward that waits in this chat's composer, if any.
     const std::optional<ForwardDraft>& pendingForward() const { return forward_; }
     // The quick reactions the open menu shows; empty: no strip.
-    const std::vector<QString>& menuReactions() const { return menuReactions_; }
+    const std::vector<QString>& menuReactions() const;
     // The link under the pointer when the menu opened.
-    const std::optional<LinkUnder>& menuLink() const { return menuLink_; }
+    const std::optional<LinkUnder>& menuLink() const;
     // Who has seen the message of the open menu, once the service told.
-    const std::vector<Person>& menuReaders() const { return menuReaders_; }
+    const std::vector<Person>& menuReaders() const;
     // The menu offers who reacted (a group).
-    bool menuIsGroup() const { return menuIsGroup_; }
+    bool menuIsGroup() const;
     // The message menu while it is open.
-    MessageMenu* openedMenu() const { return openedMenu_; }
+    MessageMenu* openedMenu() const;
     // The screen's own message menu over its window, with the strip and the
     // rows of the message openMenu() prepared; what the menu question asks by
     // default.
@@ -396,6 +397,7 @@ protected:
 
 private:
     void askWithDialogs();
+    void buildMenu();
     void build();
     void buildTop(QVBoxLayout* column);
     void buildList(QVBoxLayout* column);
@@ -544,16 +546,6 @@ private:
     Subscription draftsSub_;
     Subscription forwardSub_;
     std::optional<ForwardDraft> forward_;
-    std::vector<QString> menuReactions_;
-    std::optional<LinkUnder> menuLink_;
-    ChatMessagePtr menuMessage_;
-    std::vector<Person> menuReaders_;
-    bool menuIsGroup_ = false;
-    QPainterPath menuOutline_;
-    std::optional<QPointF> menuPointer_;
-    // Answers of an older menu's readers are dropped.
-    int menuGeneration_ = 0;
-    QPointer<MessageMenu> openedMenu_;
     FeedPtr<std::optional<ChatDetails>> detailsFeed_;
     Subscription detailsSub_;
     std::optional<ChatDetails> details_;
@@ -570,10 +562,6 @@ private:
     ChatMessagePtr replyTo_;
     // The quote picked for a reply: the quoted message's id and the quote.
     std::optional<std::pair<QString, TelegramQuote>> quoted_;
-    // The desktop text selection the menu opened over, in this message.
-    bool menuOverSelection_ = false;
-    QString menuSelectedWords_;
-    QString menuSelectedCopy_;
     ChatMessagePtr editing_;
     // The reply target of the kept draft until its message is loaded.
     std::optional<QString> draftReply_;
@@ -661,6 +649,7 @@ private:
     // Controllers whose tasks run through the screen's error wrapper: they
     // go first.
     std::unique_ptr<ConversationReactions> reactions_;
+    std::unique_ptr<MessageMenuFlow> menu_;
 };
 
 } // namespace tolm
