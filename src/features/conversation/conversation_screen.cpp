@@ -88,6 +88,7 @@
 #include "features/conversation/conversation_posts.h"
 #include "features/conversation/conversation_reactions.h"
 #include "features/conversation/message_menu_flow.h"
+#include "features/conversation/compose_hand_off.h"
 #include "features/input/forward_box.h"
 #include "features/stickers/gif_page.h"
 #include "features/stickers/pack_sheet.h"
@@ -205,6 +206,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     reactionUses.quickReaction = [this] { return container_.read(settingsProvider).quickReaction; };
     reactions_ = std::make_unique<ConversationReactions>(std::move(reactionUses));
     buildMenu();
+    buildHandOff();
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
@@ -253,7 +255,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     if (forwards_)
         forwardSub_ = forwards_->drafts().listen([this](const std::map<QString, ForwardDraft>& all) {
             const auto it = all.find(chatId_);
-            onForward(it == all.end() ? std::nullopt : std::optional<ForwardDraft>(it->second));
+            handOff_->forwardChanged(it == all.end() ? std::nullopt : std::optional<ForwardDraft>(it->second));
         });
     goneSub_ = service_->leaving().goneChats().listen([this](const QString& id) {
         if (id == chatId_) closeGone();
@@ -426,8 +428,7 @@ void ConversationScreen::buildMenu() {
     };
     acts.reply = [this](const ChatMessagePtr& message) {
         // A plain reply from the menu quotes nothing.
-        quoted_.reset();
-        startReply(message);
+        handOff_->plainReply(message);
     };
     acts.quote = [this](ChatMessagePtr message, QString words) {
         tasks_.spawn(quoteReply(std::move(message), std::move(words)));
@@ -758,7 +759,7 @@ void ConversationScreen::wireComposer() {
     // bar's own attachment sheet.
     if (Theme::of(this).desktop) input_->onAttach = [this] { tasks_.spawn(attach()); };
     input_->onTyping = [this](bool typing) { tasks_.spawn(service_->timeline().setTyping(chatId_, typing)); };
-    draftReply_ = input_->view().replyTo;
+    handOff_->setDraftReply(input_->view().replyTo);
 }
 
 void ConversationScreen::buildVeils() {
@@ -873,16 +874,16 @@ void ConversationScreen::escape() {
         closeSearch();
         return;
     }
-    if (editing_ || replyTo_) {
+    if (handOff_->editing() || handOff_->replyTo()) {
         cancelCompose();
         return;
     }
     // A waiting forward goes with Escape only from an empty field.
-    if (forward_) {
+    if (handOff_->forward()) {
         if (forwards_ && input_->text().trimmed().isEmpty()) forwards_->drop(chatId_);
         return;
     }
-    if (draftReply_) {
+    if (handOff_->draftReply()) {
         cancelCompose();
         return;
     }
@@ -983,43 +984,14 @@ QCoro::Task<void> ConversationScreen::startUp() {
             std::optional<ChatDraft> next = it == all.end() ? std::nullopt : std::optional<ChatDraft>(it->second);
             if (next == keptDraft_) return;
             std::optional<ChatDraft> previous = std::exchange(keptDraft_, next);
-            onDraft(previous, next);
+            // The field shows a kept draft that arrives, unless the user changed it.
+            if (input_) handOff_->draftChanged(previous, next);
         });
     }
     // Leaving the app keeps the field's draft and sends it out at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive && input_) input_->releaseDraft();
     });
-}
-
-ChatDraft ConversationScreen::fieldDraft() const {
-    std::optional<QString> reply;
-    if (!editing_) reply = replyTo_ ? std::optional<QString>(replyTo_->id) : draftReply_;
-    return draftOfField({}, input_->mentions(), reply, input_->styles(), input_->text(), clock_->now());
-}
-
-void ConversationScreen::onDraft(const std::optional<ChatDraft>& previous, const std::optional<ChatDraft>& next) {
-    // The text of an edit is not the draft's to replace.
-    if (editing_ || !input_) return;
-    const ChatDraft field = fieldDraft();
-    const bool differs = next ? !field.sameAs(*next) : field.hasContent();
-    const bool showsPrevious = previous ? field.sameAs(*previous) : !field.hasContent();
-    // A field the user changed since the last kept draft is never overwritten.
-    if (!differs || !showsPrevious) return;
-    replyTo_.reset();
-    draftReply_ = next ? next->replyTo : std::nullopt;
-    input_->showDraft(next);
-    // The reply target comes back once its message is loaded.
-    findDraftReply();
-    refreshCompose();
-}
-
-void ConversationScreen::findDraftReply() {
-    if (!draftReply_ || replyTo_ || editing_) return;
-    if (const ChatMessagePtr m = find(*draftReply_); m && isDelivered(*m)) {
-        replyTo_ = m;
-        draftReply_.reset();
-    }
 }
 
 void ConversationScreen::messagesFailed(std::exception_ptr error) {
@@ -1066,12 +1038,7 @@ void ConversationScreen::setMessages(const MessageList& messages, const RowChang
     if (!nextDay_ || !nextDay_->isActive()) armNextDay();
     // What arrives while the user sits at the newest message is read at once.
     if (atEnd_) readEnd();
-    // A message being answered or edited that went away takes its strip with it.
-    if (replyTo_ && !find(replyTo_->id)) replyTo_.reset();
-    if (editing_ && !find(editing_->id)) editing_.reset();
-    if (replyTo_) replyTo_ = find(replyTo_->id);
-    if (editing_) editing_ = find(editing_->id);
-    findDraftReply();
+    handOff_->messagesChanged();
     selection_->keepOnly([this](const QString& id) { return find(id) != nullptr; });
     refreshCompose();
     refreshKeyboard();
@@ -1126,14 +1093,12 @@ std::optional<QString> ConversationScreen::shownPin() const { return pins_->show
 
 void ConversationScreen::refreshPins() { pins_->setSuppressed(selecting()); }
 
-ComposeTarget ConversationScreen::composeTarget() const {
-    return ComposeTarget{editing_, replyTo_, draftReply_, forward_, replyQuote()};
-}
+ComposeTarget ConversationScreen::composeTarget() const { return handOff_->target(); }
 
-std::optional<TelegramQuote> ConversationScreen::replyQuote() const {
-    if (!quoted_ || !replyTo_ || quoted_->first != replyTo_->id) return std::nullopt;
-    return quoted_->second;
-}
+std::optional<TelegramQuote> ConversationScreen::replyQuote() const { return handOff_->replyQuote(); }
+const ChatMessagePtr& ConversationScreen::replyTo() const { return handOff_->replyTo(); }
+const ChatMessagePtr& ConversationScreen::editing() const { return handOff_->editing(); }
+const std::optional<ForwardDraft>& ConversationScreen::pendingForward() const { return handOff_->forward(); }
 
 void ConversationScreen::showCompose() {
     if (!input_) return;
@@ -1290,16 +1255,7 @@ void ConversationScreen::closeGone() {
 
 // ---- composing and sending
 
-void ConversationScreen::startReply(const ChatMessagePtr& message) {
-    if (!message || !isDelivered(*message)) return;
-    if (summary_ && !summary_->canSend) return;
-    leaveSearch();
-    replyTo_ = message;
-    draftReply_.reset();
-    editing_.reset();
-    refreshCompose();
-    input_->focusField();
-}
+void ConversationScreen::startReply(const ChatMessagePtr& message) { handOff_->reply(message); }
 
 QCoro::Task<void> ConversationScreen::quoteReply(ChatMessagePtr message, QString words) {
     // Words selected in the message are the quote; else the user marks it.
@@ -1312,20 +1268,10 @@ QCoro::Task<void> ConversationScreen::quoteReply(ChatMessagePtr message, QString
     // The message may have gone while the picker was open.
     const ChatMessagePtr now = find(message->id);
     if (!now) co_return;
-    quoted_ = std::make_pair(now->id, *quote);
-    startReply(now);
+    handOff_->quoteReply(now, *quote);
 }
 
-void ConversationScreen::startEdit(const ChatMessagePtr& message) {
-    if (!message || !message->isMine || !isDelivered(*message)) return;
-    leaveSearch();
-    editing_ = message;
-    replyTo_.reset();
-    // The view first: the bar keeps no draft of an edit's text.
-    refreshCompose();
-    input_->setText(message->text);
-    input_->focusField();
-}
+void ConversationScreen::startEdit(const ChatMessagePtr& message) { handOff_->edit(message); }
 
 void ConversationScreen::editLast() {
     // The newest own text that the server has; on equal times the one nearer
@@ -1333,45 +1279,34 @@ void ConversationScreen::editLast() {
     if (const ChatMessagePtr last = newestEditable(shownMessages())) startEdit(last);
 }
 
-void ConversationScreen::cancelCompose() {
-    // The strip's close: with no reply and no edit it is the forward's.
-    if (!editing_ && !replyTo_ && forward_) {
-        if (forwards_) forwards_->drop(chatId_);
-        return;
-    }
-    // The bar takes the edited text out of its field when the edit ends.
-    editing_.reset();
-    replyTo_.reset();
-    draftReply_.reset();
-    refreshCompose();
-}
+void ConversationScreen::cancelCompose() { handOff_->cancel(); }
 
 QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, SendOptions how,
                                           std::vector<Mention> mentions, CustomEmojiMap emoji) {
     const QString given = text;
     text = text.trimmed();
-    if (text.isEmpty() && (editing_ || !forward_)) co_return;
+    if (text.isEmpty() && (handOff_->editing() || !handOff_->forward())) co_return;
     if (panels_) panels_->sent();
     // Styles belong to the text they were taken with.
     if (given != text) styles.clear();
-    if (editing_) {
+    if (handOff_->editing()) {
         // An edit carries no custom emoji: they go as their alt texts.
         for (const auto& [unit, custom] : emoji) text.replace(unit, custom.alt);
-        const ChatMessagePtr target = editing_;
+        const ChatMessagePtr target = handOff_->editing();
         if (text == target->text && styles.empty()) {
             cancelCompose();
             co_return;
         }
         if (co_await run(service_->timeline().editText(chatId_, target->id, text, std::move(styles)))) {
-            if (editing_ == target || (editing_ && editing_->id == target->id)) cancelCompose();
+            const ChatMessagePtr& editing = handOff_->editing();
+            if (editing == target || (editing && editing->id == target->id)) cancelCompose();
         }
         co_return;
     }
     SendTextOptions options;
-    if (replyTo_) options.replyToId = replyTo_->id;
+    if (handOff_->replyTo()) options.replyToId = handOff_->replyTo()->id;
     // The picked quote goes with this send only.
-    options.quote = replyQuote();
-    quoted_.reset();
+    options.quote = handOff_->takeQuote();
     options.styles = std::move(styles);
     options.silent = how.silent;
     options.noPreview = how.noPreview;
@@ -1380,8 +1315,8 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     options.mentions = std::move(mentions);
     options.emoji = std::move(emoji);
     SendTimings::shared().note((summary_ ? chatNetworkName(summary_->network) : QStringLiteral("chat")) +
-                               (replyTo_ ? QStringLiteral(", reply") : QString()));
-    const ChatMessagePtr answered = replyTo_;
+                               (handOff_->replyTo() ? QStringLiteral(", reply") : QString()));
+    const ChatMessagePtr answered = handOff_->replyTo();
     // The waiting forward goes right after the text, and leaves the store at once.
     std::optional<ForwardDraft> forward = forwards_ ? forwards_->take(chatId_) : std::nullopt;
     if (text.isEmpty()) {
@@ -1396,11 +1331,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
         input_->clearMentions();
         input_->clearDraftSoon();
     }
-    if (!answered) draftReply_.reset();
-    if (answered && replyTo_ == answered) {
-        replyTo_.reset();
-        refreshCompose();
-    }
+    handOff_->sent(answered);
     list_->scrollToBottom();
     if (forward) co_await run(sendWaiting(service_->timeline(), *forward, chatId_));
 }
@@ -1581,27 +1512,6 @@ QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr
     });
 }
 
-void ConversationScreen::onForward(const std::optional<ForwardDraft>& next) {
-    auto idsOf = [](const std::optional<ForwardDraft>& f) {
-        QStringList ids;
-        if (f) {
-            ids << f->fromChatId;
-            for (const ChatMessage& m : f->messages) ids << m.id;
-        }
-        return ids;
-    };
-    const bool changed = idsOf(next) != idsOf(forward_);
-    forward_ = next;
-    // A new forward takes the place of a reply or an edit.
-    if (changed && next && (replyTo_ || editing_)) {
-        const bool wasEditing = editing_ != nullptr;
-        replyTo_.reset();
-        editing_.reset();
-        if (wasEditing) input_->setText(QString());
-    }
-    refreshCompose();
-}
-
 void ConversationScreen::toggleChosen(const QString& eventId) {
     const ChatMessagePtr m = find(eventId);
     if (!m || m->asLine) return;
@@ -1774,6 +1684,25 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     default: break;
     }
+}
+
+// The reply, the edit, the kept draft and the waiting forward: the field
+// and the strip show what the hand-off holds.
+void ConversationScreen::buildHandOff() {
+    ComposeHandOff::Uses uses;
+    uses.summary = [this] { return summary_; };
+    uses.find = [this](const QString& eventId) { return find(eventId); };
+    uses.forwards = forwards_;
+    uses.chatId = chatId_;
+    uses.fieldDraft = [this](std::optional<QString> reply) {
+        return draftOfField({}, input_->mentions(), reply, input_->styles(), input_->text(), clock_->now());
+    };
+    uses.showDraft = [this](const std::optional<ChatDraft>& draft) { input_->showDraft(draft); };
+    uses.setText = [this](const QString& text) { input_->setText(text); };
+    uses.focusField = [this] { input_->focusField(); };
+    uses.leaveSearch = [this] { leaveSearch(); };
+    uses.refresh = [this] { refreshCompose(); };
+    handOff_ = std::make_unique<ComposeHandOff>(std::move(uses));
 }
 
 ImageViewerScreen* ConversationScreen::viewer() const { return viewer_.data(); }
@@ -2644,13 +2573,13 @@ QCoro::Task<bool> ConversationScreen::schedule(QString text) {
     // The styles belong to the field's text only when that is what goes.
     const QString field = input_->text();
     const StyleRanges styles = field.trimmed() == text ? stylesOfTrimmed(field, input_->styles()) : StyleRanges{};
-    const std::optional<QString> reply = replyTo_ ? std::optional<QString>(replyTo_->id) : std::nullopt;
+    const std::optional<QString> reply =
+        handOff_->replyTo() ? std::optional<QString>(handOff_->replyTo()->id) : std::nullopt;
     CustomEmojiMap emoji = input_->customEmoji(text);
     const bool ok =
         co_await run(service_->scheduled().scheduleText(chatId_, text, *at, std::move(emoji), {}, reply, styles));
     if (!ok) co_return false;
-    replyTo_.reset();
-    draftReply_.reset();
+    handOff_->scheduled();
     if (input_->text().trimmed() == text) input_->setText(QString());
     refreshCompose();
     if (drafts_ && drafts_->of(chatId_)) drafts_->save(chatId_, ChatDraft(QString(), std::nullopt, clock_->now()), true);
@@ -2764,16 +2693,7 @@ QCoro::Task<void> ConversationScreen::sendDesktopFiles(std::vector<DesktopFile> 
     }
 }
 
-std::optional<QString> ConversationScreen::takeReply() {
-    std::optional<QString> reply;
-    if (replyTo_) {
-        reply = replyTo_->id;
-        replyTo_.reset();
-        refreshCompose();
-    }
-    draftReply_.reset();
-    return reply;
-}
+std::optional<QString> ConversationScreen::takeReply() { return handOff_->takeReply(); }
 
 QCoro::Task<void> ConversationScreen::sendVoice(QString path, std::chrono::milliseconds duration,
                                                 std::vector<int> waveform) {

@@ -82,6 +82,7 @@ class ChatService;
 class ConversationVoice;
 class ConversationReactions;
 class MessageMenuFlow;
+class ComposeHandOff;
 class ConversationPosts;
 class Clock;
 class TimerHandle;
@@ -203,14 +204,14 @@ public:
     void setQuestions(Questions questions);
 
     // The state, for the owner and for tests.
-    const ChatMessagePtr& replyTo() const { return replyTo_; }
-    const ChatMessagePtr& editing() const { return editing_; }
+    const ChatMessagePtr& replyTo() const;
+    const ChatMessagePtr& editing() const;
     // The quote picked for the reply target; none without one, or when the
     // picked quote belongs to another message.
     std::optional<TelegramQuote> replyQuote() const;
     const std::set<QString>& chosen() const;
     // The forward that waits in this chat's composer, if any.
-    const std::optional<ForwardDraft>& pendingForward() const { return forward_; }
+    const std::optional<ForwardDraft>& pendingForward() const;
     // The quick reactions the open menu shows; empty: no strip.
     const std::vector<QString>& menuReactions() const;
     // The link under the pointer when the menu opened.
@@ -398,6 +399,7 @@ protected:
 private:
     void askWithDialogs();
     void buildMenu();
+    void buildHandOff();
     void build();
     void buildTop(QVBoxLayout* column);
     void buildList(QVBoxLayout* column);
@@ -428,7 +430,6 @@ private:
     QCoro::Task<void> showInFolder(ChatMessagePtr message);
     QCoro::Task<void> saveToDevice(ChatMessagePtr message);
     QCoro::Task<void> translate(ChatMessagePtr message);
-    void onForward(const std::optional<ForwardDraft>& next);
     void takeJump();
     void reading(const ChatMessagePtr& message, bool atEnd);
     // The newest message read when the list sits at its newest end.
@@ -444,9 +445,6 @@ private:
     void refreshBanner();
     void placeVeils();
     void watchKeyboard(double inset);
-    void onDraft(const std::optional<ChatDraft>& previous, const std::optional<ChatDraft>& next);
-    ChatDraft fieldDraft() const;
-    void findDraftReply();
     // The reply target for something sent besides text; it goes with it.
     std::optional<QString> takeReply();
     void rememberKeyboard();
@@ -545,7 +543,6 @@ private:
     Subscription settingsSub_;
     Subscription draftsSub_;
     Subscription forwardSub_;
-    std::optional<ForwardDraft> forward_;
     FeedPtr<std::optional<ChatDetails>> detailsFeed_;
     Subscription detailsSub_;
     std::optional<ChatDetails> details_;
@@ -559,12 +556,8 @@ private:
     std::optional<ChatDraft> keptDraft_;
 
     ChatSummaryPtr summary_;
-    ChatMessagePtr replyTo_;
-    // The quote picked for a reply: the quoted message's id and the quote.
-    std::optional<std::pair<QString, TelegramQuote>> quoted_;
-    ChatMessagePtr editing_;
-    // The reply target of the kept draft until its message is loaded.
-    std::optional<QString> draftReply_;
+    // The reply, the edit, the kept draft's reply target and the waiting forward.
+    std::unique_ptr<ComposeHandOff> handOff_;
     bool sendByCtrlEnter_ = false;
     bool closing_ = false;
     bool started_ = false;
