@@ -89,6 +89,11 @@
 #include "features/conversation/conversation_reactions.h"
 #include "features/conversation/message_menu_flow.h"
 #include "features/conversation/compose_hand_off.h"
+#include "features/conversation/conversation_bots.h"
+#include "features/conversation/conversation_call_button.h"
+#include "features/conversation/conversation_comments.h"
+#include "features/conversation/conversation_polls.h"
+#include "features/conversation/conversation_translation.h"
 #include "features/input/forward_box.h"
 #include "features/stickers/gif_page.h"
 #include "features/stickers/pack_sheet.h"
@@ -207,6 +212,12 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     reactions_ = std::make_unique<ConversationReactions>(std::move(reactionUses));
     buildMenu();
     buildHandOff();
+    // Subsystems still to come: owned here, with nothing to show yet.
+    bots_ = std::make_unique<ConversationBots>(ConversationBots::Uses{});
+    polls_ = std::make_unique<ConversationPolls>(ConversationPolls::Uses{});
+    comments_ = std::make_unique<ConversationComments>(ConversationComments::Uses{});
+    callButton_ = std::make_unique<ConversationCallButton>(ConversationCallButton::Uses{});
+    translation_ = std::make_unique<ConversationTranslation>(ConversationTranslation::Uses{});
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;

@@ -83,6 +83,11 @@ class ConversationVoice;
 class ConversationReactions;
 class MessageMenuFlow;
 class ComposeHandOff;
+class ConversationBots;
+class ConversationPolls;
+class ConversationComments;
+class ConversationCallButton;
+class ConversationTranslation;
 class ConversationPosts;
 class Clock;
 class TimerHandle;
@@ -643,6 +648,11 @@ private:
     // go first.
     std::unique_ptr<ConversationReactions> reactions_;
     std::unique_ptr<MessageMenuFlow> menu_;
+    std::unique_ptr<ConversationBots> bots_;
+    std::unique_ptr<ConversationPolls> polls_;
+    std::unique_ptr<ConversationComments> comments_;
+    std::unique_ptr<ConversationCallButton> callButton_;
+    std::unique_ptr<ConversationTranslation> translation_;
 };
 
 } // namespace tolm
