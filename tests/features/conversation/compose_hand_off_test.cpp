@@ -3,6 +3,7 @@
 // target once loaded, and a reply's quote goes with one send.
 
 #include "features/conversation/compose_hand_off.h"
+#include "features/conversation/conversation_screen_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -198,3 +199,189 @@ TEST(ComposeHandOff, AQuoteGoesWithOneSendAndTheReplyWithWhatIsSent) {
 
 } // namespace
 } // namespace tolm::compose_hand_off_cases
+
+// Through the whole screen over a fake chat.
+namespace tolm::conversation_screen_cases {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ConversationScreen, SendsRepliesAndEditsThroughTheInput) {
+    Rig rig(MessageList{message(3, true), message(2), message(1)});
+    EXPECT_EQ(rig.find<QLabel>("chat-title")->text(), QStringLiteral("Ann Lee"));
+
+    rig.type(QStringLiteral("  hello  "));
+    ASSERT_EQ(rig.service->messages.front()->text, QStringLiteral("hello"));
+    EXPECT_TRUE(rig.field()->toPlainText().isEmpty());
+
+    rig.screen->startReply(rig.service->messages[2]);  // $2
+    EXPECT_TRUE(rig.find<QWidget>("compose-strip")->isVisible());
+    rig.type(QStringLiteral("answer"));
+    ASSERT_TRUE(rig.service->messages.front()->replyTo);
+    EXPECT_EQ(rig.service->messages.front()->replyTo->eventId, QStringLiteral("$2"));
+    EXPECT_FALSE(rig.screen->replyTo());
+    EXPECT_FALSE(rig.find<QWidget>("compose-strip")->isVisible());
+
+    rig.screen->startEdit(rig.service->messages.back());  // not own: no edit
+    EXPECT_FALSE(rig.screen->editing());
+    const QString own = QStringLiteral("$3");
+    for (const auto& m : rig.service->messages)
+        if (m->id == own) rig.screen->startEdit(m);
+    ASSERT_TRUE(rig.screen->editing());
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("text 3"));
+    rig.type(QStringLiteral("text 3, fixed"));
+    for (const auto& m : rig.service->messages) {
+        if (m->id == own) {
+            EXPECT_EQ(m->text, QStringLiteral("text 3, fixed"));
+        }
+    }
+    EXPECT_FALSE(rig.screen->editing());
+}
+
+TEST(ConversationScreen, TheDraftAndItsReplyOutliveLeavingTheChat) {
+    KeptDrafts store;
+    auto drafts = std::make_shared<DraftsController>(store);
+    drafts->start(QStringLiteral("@me:vantor.chat"));
+    Rig rig(MessageList{message(3, true), message(2), message(1)}, true, drafts);
+
+    rig.screen->startReply(rig.service->messages[1]);  // $2
+    rig.screen->input()->setText(QStringLiteral("half written"));
+    rig.reopen();
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("half written"));
+    ASSERT_TRUE(rig.screen->replyTo());
+    EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2"));
+    EXPECT_TRUE(rig.find<QWidget>("compose-strip")->isVisible());
+    EXPECT_EQ(drafts->drafts().value()->count(kChat), 1u) << "released when the chat was left";
+
+    // An edit started over a draft leaves the draft as it was typed.
+    rig.screen->input()->setText(QStringLiteral("second thought"));
+    rig.screen->startEdit(rig.service->messages[0]);  // $3
+    rig.reopen();
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("second thought"));
+    EXPECT_FALSE(rig.screen->editing());
+
+    // A sent draft is gone, with its reply.
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    rig.settle();
+    ASSERT_EQ(rig.service->sent.size(), 1u);
+    EXPECT_EQ(rig.service->sent[0].replyToId, std::optional<QString>(QStringLiteral("$2")));
+    rig.reopen();
+    EXPECT_TRUE(rig.field()->toPlainText().isEmpty());
+    EXPECT_FALSE(rig.screen->replyTo());
+    EXPECT_FALSE(drafts->of(kChat));
+
+    // When an edit ends the draft comes back into the field.
+    rig.screen->input()->setText(QStringLiteral("third try"));
+    for (const auto& m : rig.service->messages)
+        if (m->id == QStringLiteral("$3")) rig.screen->startEdit(m);
+    ASSERT_TRUE(rig.screen->editing());
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("text 3"));
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_FALSE(rig.screen->editing());
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("third try"));
+}
+
+// Forwarding to one ordinary chat leaves the forward waiting in that chat's
+// composer; its next send goes first and the forward follows.
+TEST(ConversationScreen, AForwardToOneChatWaitsForItsNextSend) {
+    Rig rig(MessageList{message(2), message(1)});
+    auto forwards = rig.scope->container().read(forwardDraftsProvider);
+    rig.forwardAnswer = ForwardChoice{{rig.other}, QString(), false};
+    rig.menuAnswer = MessageAction::forward;
+    rig.screen->openMenu(rig.service->messages[1], QPoint());
+    rig.settle();
+    ASSERT_EQ(rig.forwardAsked, 1);
+    EXPECT_TRUE(rig.service->forwarded.isEmpty()) << "nothing goes yet";
+    ASSERT_EQ(forwards->current().count(rig.other->id), 1u);
+
+    // The picked chat opens with the forward in its strip.
+    auto* target = new ConversationScreen(rig.scope->container(),
+                                          conversationUsesOf(rig.scope->container()), rig.other->id, rig.theme);
+    rig.theme->layout()->addWidget(target);
+    target->show();
+    rig.settle();
+    ASSERT_TRUE(target->pendingForward());
+    auto* strip = target->findChild<QWidget*>(QStringLiteral("compose-strip"));
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_FALSE(target->findChild<QLabel*>(QStringLiteral("compose-strip-title"))->text().isEmpty());
+    target->input()->setText(QStringLiteral("look"));
+    QTest::keyClick(target->findChild<QTextEdit*>(QStringLiteral("message-field")), Qt::Key_Return);
+    rig.settle();
+    ASSERT_FALSE(rig.service->sent.empty());
+    EXPECT_EQ(rig.service->messages.front()->text, QStringLiteral("look"));
+    EXPECT_EQ(rig.service->forwarded, QStringList{QStringLiteral("$1 -> !other:vantor.chat")});
+    EXPECT_FALSE(target->pendingForward());
+    EXPECT_FALSE(strip->isVisible());
+    delete target;
+}
+
+// A forward into the open chat itself waits there; an empty send forwards
+// alone, and the strip's close drops it.
+TEST(ConversationScreen, AForwardIntoThisChatSendsAloneOrIsDropped) {
+    Rig rig(MessageList{message(2), message(1)});
+    auto self = std::make_shared<ChatSummary>(*rig.service->summary);
+    rig.forwardAnswer = ForwardChoice{{self}, QString(), false};
+    rig.screen->act(rig.service->messages[0], MessageAction::forward);
+    rig.settle();
+    ASSERT_TRUE(rig.screen->pendingForward());
+    EXPECT_TRUE(rig.find<QWidget>("compose-strip")->isVisible());
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    rig.settle();
+    EXPECT_TRUE(rig.service->sent.empty()) << "no text goes";
+    EXPECT_EQ(rig.service->forwarded, QStringList{QStringLiteral("$2 -> ") + kChat});
+    EXPECT_FALSE(rig.screen->pendingForward());
+
+    rig.screen->act(rig.service->messages[0], MessageAction::forward);
+    rig.settle();
+    ASSERT_TRUE(rig.screen->pendingForward());
+    rig.find<QPushButton>("compose-strip-cancel")->click();
+    rig.settle();
+    EXPECT_FALSE(rig.screen->pendingForward());
+    EXPECT_FALSE(rig.find<QWidget>("compose-strip")->isVisible());
+    rig.type(QStringLiteral("plain"));
+    EXPECT_EQ(rig.service->forwarded.size(), 1) << "a dropped forward never goes";
+
+    // Escape drops a waiting forward only from an empty field.
+    rig.screen->act(rig.service->messages[0], MessageAction::forward);
+    rig.settle();
+    rig.screen->input()->setText(QStringLiteral("draft"));
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_TRUE(rig.screen->pendingForward());
+    rig.screen->input()->setText(QString());
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_FALSE(rig.screen->pendingForward());
+}
+
+// Sending to several chosen chats forwards at once, the comment first, and
+// tells where the messages went; a failure tells its error instead.
+TEST(ConversationScreen, AForwardToSeveralChatsGoesAtOnceWithItsComment) {
+    Rig rig(MessageList{message(3), message(2), message(1)});
+    auto third = std::make_shared<ChatSummary>(*rig.other);
+    third->id = QStringLiteral("!third:vantor.chat");
+    third->title = QStringLiteral("Cy");
+    rig.forwardAnswer = ForwardChoice{{rig.other, third}, QStringLiteral("for you"), true};
+    rig.screen->toggleChosen(QStringLiteral("$1"));
+    rig.screen->toggleChosen(QStringLiteral("$2"));
+    rig.find<QPushButton>("selection-forward-bar")->click();
+    rig.settle();
+    EXPECT_EQ(rig.service->sent.size(), 2u) << "the comment, once into each chat";
+    EXPECT_EQ(rig.service->forwarded.size(), 4);
+    EXPECT_TRUE(rig.service->forwarded.contains(QStringLiteral("$1 -> !third:vantor.chat")));
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Messages forwarded to Bob and Cy."));
+
+    SnackHost::of(rig.screen)->next();
+    rig.service->failNext(ChatError::network);
+    rig.screen->act(rig.service->messages[0], MessageAction::forward);
+    rig.settle();
+    const auto told = SnackHost::of(rig.screen)->current();
+    ASSERT_TRUE(told);
+    EXPECT_NE(*told, QStringLiteral("Messages forwarded to Bob and Cy.")) << "the error, not the notice";
+    rig.forwardAnswer.reset();
+    const int before = rig.forwardAsked;
+    rig.screen->act(rig.service->messages[0], MessageAction::forward);
+    rig.settle();
+    EXPECT_EQ(rig.forwardAsked, before + 1);
+}
+
+} // namespace
+} // namespace tolm::conversation_screen_cases

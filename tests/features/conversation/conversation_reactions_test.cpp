@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_reactions.h"
+#include "features/conversation/conversation_screen_rig.h"
 
 #include "data/composer_memory_controller.h"
 #include "data/preference_stores.h"
@@ -122,3 +123,127 @@ TEST(ConversationReactions, NothingIsOfferedWithoutTheRight) {
 
 } // namespace
 } // namespace tolm::conversation_reactions_cases
+
+// Through the whole screen over a fake chat.
+namespace tolm::conversation_screen_cases {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ConversationScreen, TapsOnReactionsAndFailedStatusReachTheService) {
+    Rig rig(MessageList{message(2, true, MessageStatus::error), message(1)});
+    bubble::RowTarget reaction;
+    reaction.scope = bubble::RowScope::reaction;
+    reaction.eventId = QStringLiteral("$1");
+    reaction.value = QStringLiteral("👍");
+    Q_EMIT rig.screen->list()->tapped(0, reaction);
+    rig.settle();
+    EXPECT_EQ(rig.service->reactions, QStringList{QStringLiteral("$1 👍")});
+    bubble::RowTarget status;
+    status.scope = bubble::RowScope::status;
+    for (const char* id : {"$2", "$1"}) {  // only the failed one retries
+        status.eventId = QLatin1String(id);
+        Q_EMIT rig.screen->list()->tapped(0, status);
+    }
+    rig.settle();
+    EXPECT_EQ(rig.service->retried, QStringList{QStringLiteral("$2")});
+}
+
+// The message menu's strip adds a reaction, remembers it for the next strip,
+// and shows only where the user may react.
+TEST(ConversationScreen, TheMenuStripAddsAReactionAndRemembersIt) {
+    Rig rig(MessageList{message(2), message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.canReact = true; });
+    rig.settle();
+    const QString fire = QStringLiteral("\U0001F525");
+    rig.menuAnswer = MenuChoice::react(fire);
+    rig.screen->openMenu(rig.service->messages[1], QPoint());
+    rig.settle();
+    ASSERT_EQ(rig.menuReactions.size(), 1u);
+    ASSERT_EQ(rig.menuReactions[0].size(), 7u);
+    EXPECT_EQ(rig.menuReactions[0].front(), QStringLiteral("\U0001F44D"));
+    EXPECT_EQ(rig.service->reactions, QStringList{QStringLiteral("$1 ") + fire});
+
+    rig.menuAnswer.reset();
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    ASSERT_EQ(rig.menuReactions.size(), 2u);
+    EXPECT_EQ(rig.menuReactions[1].front(), fire) << "the reaction used leads the strip";
+
+    rig.service->setSummary([](ChatSummary& s) { s.canReact = false; });
+    rig.settle();
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    ASSERT_EQ(rig.menuReactions.size(), 3u);
+    EXPECT_TRUE(rig.menuReactions[2].empty()) << "no strip without the right to react";
+}
+
+// Reactions go to messages on the server only; one the server refuses shows
+// its error and the reaction is not counted as sent.
+TEST(ConversationScreen, TheStripIsForDeliveredMessagesAndARefusalIsTold) {
+    Rig rig(MessageList{message(3, true, MessageStatus::failed), message(2, true, MessageStatus::sending), message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.canReact = true; });
+    rig.settle();
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.screen->openMenu(rig.service->messages[1], QPoint());
+    rig.screen->openMenu(rig.service->messages[2], QPoint());
+    ASSERT_EQ(rig.menuReactions.size(), 3u);
+    EXPECT_TRUE(rig.menuReactions[0].empty()) << "failed";
+    EXPECT_TRUE(rig.menuReactions[1].empty()) << "still sending";
+    EXPECT_EQ(rig.menuReactions[2].size(), 7u);
+
+    const QString thumb = QStringLiteral("\U0001F44D");
+    rig.menuAnswer = MenuChoice::react(thumb);
+    rig.service->failNext(ChatError::network);
+    rig.screen->openMenu(rig.service->messages[2], QPoint());
+    rig.settle();
+    EXPECT_TRUE(rig.service->reactions.isEmpty());
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(),
+              chatErrorText(AppLocalizations::forLanguageTag(u"en"), ChatError::network));
+}
+
+// The phone's double tap and the desktop's double click send the quick
+// reaction (the click only by the setting; otherwise it replies).
+TEST(ConversationScreen, ADoubleTapOrClickSendsTheQuickReaction) {
+    struct Case {
+        const char* name;
+        bool desktop;
+        bool reactionSetting;
+        MessageStatus status;
+        bool canReact;
+        bool reacts;
+        bool replies;
+    };
+    const Case cases[] = {
+        {"phone double tap", false, false, MessageStatus::sent, true, true, false},
+        {"phone double tap on a message still sending", false, false, MessageStatus::sending, true, false, false},
+        {"phone double tap without the right", false, false, MessageStatus::sent, false, false, false},
+        {"desktop double click replies", true, false, MessageStatus::sent, true, false, true},
+        {"desktop double click with the setting", true, true, MessageStatus::read, true, true, false},
+        {"the setting without the right neither reacts nor replies", true, true, MessageStatus::sent, false, false,
+         false},
+        {"a failed message does nothing", true, false, MessageStatus::failed, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(MessageList{message(2, false, c.status), message(1)}, c.desktop);
+        rig.service->setSummary([&c](ChatSummary& s) { s.canReact = c.canReact; });
+        rig.scope->container().notifier(settingsProvider)->setDoubleClickReaction(c.reactionSetting);
+        rig.scope->container().notifier(settingsProvider)->setQuickReaction(QStringLiteral("\u2764\uFE0F"));
+        rig.settle();
+        if (c.desktop) {
+            Q_EMIT rig.screen->list()->doubleClicked(QStringLiteral("$2"));
+        } else {
+            int row = -1;
+            for (int i = 0; i < 8 && row < 0; ++i)
+                if (const auto m = rig.screen->list()->messageAt(i); m && m->id == QStringLiteral("$2")) row = i;
+            ASSERT_GE(row, 0);
+            Q_EMIT rig.screen->list()->doubleTapped(row);
+        }
+        rig.settle();
+        EXPECT_EQ(rig.service->reactions,
+                  c.reacts ? QStringList{QStringLiteral("$2 \u2764\uFE0F")} : QStringList{});
+        EXPECT_EQ(rig.screen->replyTo() != nullptr, c.replies);
+    }
+}
+
+} // namespace
+} // namespace tolm::conversation_screen_cases

@@ -3,6 +3,7 @@
 // goes.
 
 #include "features/conversation/message_menu_flow.h"
+#include "features/conversation/conversation_screen_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -241,3 +242,160 @@ TEST(MessageMenuFlow, TheDesktopOffersTheChosenFormAndTheLinkUnderThePointer) {
 
 } // namespace
 } // namespace tolm::message_menu_flow_cases
+
+// Through the whole screen over a fake chat.
+namespace tolm::conversation_screen_cases {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ConversationScreen, TheMenuOffersByDeliveryAndActsOnTheChoice) {
+    struct Case {
+        const char* name;
+        MessageStatus status;
+        bool mine;
+        MessageAction answer;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"reply to a delivered message", MessageStatus::sent, false, MessageAction::reply, true},
+        {"no reply while sending", MessageStatus::sending, true, MessageAction::reply, false},
+        {"edit an own message", MessageStatus::read, true, MessageAction::edit, true},
+        {"pin", MessageStatus::sent, false, MessageAction::pin, true},
+        {"select", MessageStatus::sending, false, MessageAction::select, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(MessageList{message(2, c.mine, c.status), message(1)});
+        rig.service->pins->emit(PinnedMessages{{}, true});
+        rig.menuAnswer = c.answer;
+        const auto rect = rig.screen->list()->rowRect(QStringLiteral("$2"));
+        ASSERT_TRUE(rect);
+        // A right click on the row opens the menu over it.
+        const QPoint at(rig.screen->list()->viewport()->width() / 2, int(rect->center().y()));
+        QTest::mouseClick(rig.screen->list()->viewport(), Qt::RightButton, {}, at);
+        rig.settle();
+        if (rig.menus.empty()) {
+            // The desktop look opens the menu only over the bubble itself.
+            const QPoint side(c.mine ? rig.screen->list()->viewport()->width() - 40 : 60, at.y());
+            QTest::mouseClick(rig.screen->list()->viewport(), Qt::RightButton, {}, side);
+            rig.settle();
+        }
+        ASSERT_EQ(rig.menus.size(), 1u);
+        const auto& offered = rig.menus.front();
+        EXPECT_EQ(std::find(offered.begin(), offered.end(), c.answer) != offered.end(), c.offered);
+        if (!c.offered) continue;
+        switch (c.answer) {
+        case MessageAction::reply: EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2")); break;
+        case MessageAction::edit: EXPECT_EQ(rig.screen->editing()->id, QStringLiteral("$2")); break;
+        case MessageAction::pin: EXPECT_EQ(rig.service->pinChanges, QStringList{QStringLiteral("+$2")}); break;
+        case MessageAction::select: EXPECT_EQ(rig.screen->chosen(), std::set<QString>{QStringLiteral("$2")}); break;
+        default: break;
+        }
+    }
+}
+
+// What the screen cannot carry out yet is not offered: quoting (no quote
+// picker, no selected words), sticker favourites, votes taken back.
+TEST(ConversationScreen, TheMenuOffersNothingTheScreenCannotDo) {
+    Rig rig(MessageList{message(2), message(1)});
+    rig.service->setSummary([](ChatSummary& s) {
+        s.network = ChatNetwork::telegram;
+        s.isDirect = false;
+    });
+    rig.service->pins->emit(PinnedMessages{{}, true});
+    rig.settle();
+    rig.screen->openMenu(rig.service->messages[1], QPoint());
+    ASSERT_EQ(rig.menus.size(), 1u);
+    for (MessageAction never : {MessageAction::copySelected, MessageAction::faveSticker,
+                                MessageAction::unfaveSticker, MessageAction::retractVote})
+        EXPECT_EQ(std::count(rig.menus[0].begin(), rig.menus[0].end(), never), 0) << int(never);
+    EXPECT_EQ(std::count(rig.menus[0].begin(), rig.menus[0].end(), MessageAction::pin), 1);
+    EXPECT_EQ(std::count(rig.menus[0].begin(), rig.menus[0].end(), MessageAction::quote), 1);
+}
+
+// In a group the menu of one's own delivered message learns who has seen it;
+// a direct chat, someone else's message or a failing answer give no seen row.
+TEST(ConversationScreen, TheMenuOfAnOwnGroupMessageLearnsItsReaders) {
+    Rig rig(MessageList{message(3, true), message(2), message(1, true, MessageStatus::sending)});
+    const Person ann{QStringLiteral("@ann:vantor.chat"), QStringLiteral("Ann"), std::nullopt, std::nullopt};
+    rig.service->readersAnswer = {ann};
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    EXPECT_TRUE(rig.service->readersAsked.isEmpty()) << "a direct chat";
+    EXPECT_FALSE(rig.screen->menuIsGroup());
+
+    rig.service->setSummary([](ChatSummary& s) { s.isDirect = false; });
+    rig.settle();
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    EXPECT_TRUE(rig.screen->menuIsGroup());
+    EXPECT_EQ(rig.service->readersAsked, QStringList{QStringLiteral("$3")});
+    ASSERT_EQ(rig.screen->menuReaders().size(), 1u);
+    EXPECT_EQ(rig.screen->menuReaders().front().mxid, ann.mxid);
+
+    rig.screen->openMenu(rig.service->messages[1], QPoint());
+    rig.screen->openMenu(rig.service->messages[2], QPoint());
+    rig.settle();
+    EXPECT_EQ(rig.service->readersAsked.size(), 1) << "not someone else's, not one still sending";
+    EXPECT_TRUE(rig.screen->menuReaders().empty());
+
+    rig.service->readersFail = true;
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    EXPECT_EQ(rig.service->readersAsked.size(), 2);
+    EXPECT_TRUE(rig.screen->menuReaders().empty()) << "the menu works without the seen row";
+
+    // The saved chat is no group.
+    rig.service->setSummary([](ChatSummary& s) { s.isSaved = true; });
+    rig.settle();
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    EXPECT_FALSE(rig.screen->menuIsGroup());
+}
+
+// The screen's own menu over its window: it leaves the bubble unveiled,
+// sends the strip's reaction, runs the chosen action, and a dismissal does
+// nothing.
+TEST(ConversationScreen, TheMenuOverTheWindowReactsFromItsStripAndActs) {
+    Rig rig(MessageList{message(2), message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.canReact = true; });
+    rig.settle();
+    rig.realMenu = true;
+    auto* list = rig.screen->list();
+    const auto rightClick = [&](const QString& id) -> MessageMenu* {
+        const auto bubble = list->partRect(id, QStringLiteral("bubble"));
+        if (!bubble) return nullptr;
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, bubble->center().toPoint());
+        return rig.screen->openedMenu();
+    };
+    MessageMenu* menu = rightClick(QStringLiteral("$1"));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->parentWidget(), rig.screen->window());
+    EXPECT_EQ(menu->geometry(), rig.screen->window()->rect());
+    const QString thumb = QStringLiteral("\U0001F44D");
+    const auto strip = menu->partRect(QStringLiteral("quick-reaction-") + thumb);
+    ASSERT_TRUE(strip);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, strip->center().toPoint());
+    rig.settle();
+    EXPECT_EQ(rig.service->reactions, QStringList{QStringLiteral("$1 ") + thumb});
+
+    menu = rightClick(QStringLiteral("$2"));
+    ASSERT_TRUE(menu) << "a menu that fades out lets the next one open";
+    const auto reply = menu->partRect(QStringLiteral("message-menu-reply"));
+    ASSERT_TRUE(reply);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, reply->center().toPoint());
+    rig.settle();
+    ASSERT_TRUE(rig.screen->replyTo());
+    EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2"));
+
+    rig.screen->cancelCompose();
+    menu = rightClick(QStringLiteral("$2"));
+    ASSERT_TRUE(menu);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    rig.settle();
+    EXPECT_FALSE(rig.screen->replyTo());
+    EXPECT_EQ(rig.service->reactions.size(), 1);
+}
+
+} // namespace
+} // namespace tolm::conversation_screen_cases
