@@ -86,6 +86,14 @@
 #include "features/media/voice_playback.h"
 #include "features/conversation/conversation_voice.h"
 #include "features/conversation/conversation_posts.h"
+#include "features/conversation/conversation_reactions.h"
+#include "features/conversation/message_menu_flow.h"
+#include "features/conversation/compose_hand_off.h"
+#include "features/conversation/conversation_bots.h"
+#include "features/conversation/conversation_call_button.h"
+#include "features/conversation/conversation_comments.h"
+#include "features/conversation/conversation_polls.h"
+#include "features/conversation/conversation_translation.h"
 #include "features/input/forward_box.h"
 #include "features/stickers/gif_page.h"
 #include "features/stickers/pack_sheet.h"
@@ -174,6 +182,9 @@ void replaceSnack(QWidget* widget, const QString& text) {
     host->show(text);
 }
 
+// The menu question's answer when no one asks: dismissed.
+QCoro::Task<std::optional<MenuChoice>> noMenuChoice() { co_return std::nullopt; }
+
 } // namespace
 
 ConversationScreen::ConversationScreen(ProviderContainer& container, ConversationUses uses, QString chatId,
@@ -189,6 +200,24 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
       animations_(std::move(uses.animations)) {
     setObjectName(QStringLiteral("conversation-screen"));
     askWithDialogs();
+    ConversationReactions::Uses reactionUses;
+    reactionUses.toggle = [this](QString eventId, QString key) {
+        return [](ConversationScreen* self, QString id, QString k) -> QCoro::Task<> {
+            co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, k));
+        }(this, std::move(eventId), std::move(key));
+    };
+    reactionUses.memory = composerMemory_;
+    reactionUses.summary = [this] { return summary_; };
+    reactionUses.quickReaction = [this] { return container_.read(settingsProvider).quickReaction; };
+    reactions_ = std::make_unique<ConversationReactions>(std::move(reactionUses));
+    buildMenu();
+    buildHandOff();
+    // Subsystems still to come: owned here, with nothing to show yet.
+    bots_ = std::make_unique<ConversationBots>(ConversationBots::Uses{});
+    polls_ = std::make_unique<ConversationPolls>(ConversationPolls::Uses{});
+    comments_ = std::make_unique<ConversationComments>(ConversationComments::Uses{});
+    callButton_ = std::make_unique<ConversationCallButton>(ConversationCallButton::Uses{});
+    translation_ = std::make_unique<ConversationTranslation>(ConversationTranslation::Uses{});
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
@@ -237,7 +266,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     if (forwards_)
         forwardSub_ = forwards_->drafts().listen([this](const std::map<QString, ForwardDraft>& all) {
             const auto it = all.find(chatId_);
-            onForward(it == all.end() ? std::nullopt : std::optional<ForwardDraft>(it->second));
+            handOff_->forwardChanged(it == all.end() ? std::nullopt : std::optional<ForwardDraft>(it->second));
         });
     goneSub_ = service_->leaving().goneChats().listen([this](const QString& id) {
         if (id == chatId_) closeGone();
@@ -257,7 +286,7 @@ ConversationScreen::~ConversationScreen() {
     // The viewer over the window pages through this chat only.
     if (viewer_) viewer_->close();
     // An open message menu belongs to this chat.
-    if (openedMenu_) delete openedMenu_.data();
+    if (menu_) menu_->close();
     // A waiting forward stays for the next opening on the desktop only.
     if (forwards_ && !Theme::of(this).desktop) forwards_->drop(chatId_);
     // The field's last signals find no mention list to update.
@@ -365,6 +394,79 @@ void ConversationScreen::askWithDialogs() {
 void ConversationScreen::setQuestions(Questions questions) { questions_ = std::move(questions); }
 
 const std::set<QString>& ConversationScreen::chosen() const { return selection_->chosen(); }
+
+// What the message menu offers comes from the screen's parts; what its
+// entries do goes back to them.
+void ConversationScreen::buildMenu() {
+    MessageMenuFlow::Uses uses;
+    uses.host = this;
+    uses.desktop = Theme::of(this).desktop;
+    uses.summary = [this] { return summary_; };
+    uses.readers = [this](QString eventId) { return service_->timeline().readers(chatId_, std::move(eventId)); };
+    uses.question = [this](const std::vector<MessageAction>& actions, QPoint at) {
+        return questions_.menu ? questions_.menu(actions, at) : noMenuChoice();
+    };
+    uses.reactions = [this] { return reactions_->offered(); };
+    uses.downloading = [this](const QString& eventId) { return downloads_ && downloads_->entry(eventId).has_value(); };
+    uses.canPin = [this] { return pins_->pinned().canPin; };
+    uses.pinned = [this](const QString& eventId) {
+        const auto barPins = pins_->shownPins();
+        return std::any_of(barPins.begin(), barPins.end(), [&](const ChatMessagePtr& p) { return p->id == eventId; });
+    };
+    uses.canTranslate = [this] { return service_->offers(ChatGroup::translation); };
+    uses.stickerFavorite = [this](const ChatMessagePtr& message) -> std::optional<bool> {
+        return stickerFavorites_ ? stickerFavorites_->isFavorite(message->sticker) : std::nullopt;
+    };
+    uses.isChosen = [this](const QString& eventId) { return selecting() && selection_->has(eventId); };
+    uses.chosen = [this] { return chosenMessages(); };
+    uses.album = [this](const ChatMessagePtr& message) { return albumOf(message); };
+    uses.selectionUnder = [this](const QString& eventId, QPointF pointer) -> std::optional<MessageMenuFlow::Selected> {
+        if (!historySelection_ || !historySelection_->hasText() || historySelection_->selectedKey() != eventId ||
+            !historySelection_->isOverSelection(pointer))
+            return std::nullopt;
+        return MessageMenuFlow::Selected{historySelection_->selectedWords(), historySelection_->selectedText()};
+    };
+    uses.targetAt = [this](QPointF pointer) -> std::optional<bubble::RowTarget> {
+        const auto hit = list_->targetAt(pointer);
+        if (!hit) return std::nullopt;
+        return hit->second;
+    };
+    uses.listOffset = [this] { return QPointF(list_->viewport()->mapTo(window(), QPoint(0, 0))); };
+    uses.bottomInset = [this] { return inset_; };
+    MessageMenuFlow::Acts& acts = uses.acts;
+    acts.react = [this](const ChatMessagePtr& message, const QString& key) {
+        reactions_->react(message, key, ReactionSource::menuStrip);
+    };
+    acts.reply = [this](const ChatMessagePtr& message) {
+        // A plain reply from the menu quotes nothing.
+        handOff_->plainReply(message);
+    };
+    acts.quote = [this](ChatMessagePtr message, QString words) {
+        tasks_.spawn(quoteReply(std::move(message), std::move(words)));
+    };
+    acts.copy = [this](const ChatMessagePtr& message) { copyMessage(message); };
+    acts.forward = [this](std::vector<ChatMessagePtr> messages) { tasks_.spawn(forwardMessages(std::move(messages))); };
+    acts.pin = [this](ChatMessagePtr message, bool pin) { tasks_.spawn(togglePin(std::move(message), pin)); };
+    acts.edit = [this](const ChatMessagePtr& message) { startEdit(message); };
+    acts.remove = [this](std::vector<ChatMessagePtr> messages) { tasks_.spawn(deleteMessages(std::move(messages))); };
+    acts.select = [this](const QString& eventId) { toggleChosen(eventId); };
+    acts.translate = [this](ChatMessagePtr message) { tasks_.spawn(translate(std::move(message))); };
+    acts.cancelDownload = [this](const QString& eventId) {
+        if (downloads_) downloads_->cancel(eventId);
+    };
+    acts.saveAs = [this](ChatMessagePtr message) { tasks_.spawn(saveAs(std::move(message))); };
+    acts.copyImage = [this](ChatMessagePtr message) { tasks_.spawn(copyImage(std::move(message))); };
+    acts.showInFolder = [this](ChatMessagePtr message) { tasks_.spawn(showInFolder(std::move(message))); };
+    acts.save = [this](ChatMessagePtr message) { tasks_.spawn(saveToDevice(std::move(message))); };
+    acts.chosenCopy = [this] {
+        return chosenCopyText(chosenMessages(), AppLocalizations::of(this), Theme::of(this).desktop);
+    };
+    acts.clearChosen = [this] { clearChosen(); };
+    acts.faveSticker = [this](const StickerRef& sticker, bool favorite) {
+        if (stickerFavorites_) stickerFavorites_->change(sticker, favorite);
+    };
+    menu_ = std::make_unique<MessageMenuFlow>(std::move(uses));
+}
 
 bool ConversationScreen::selecting() const { return selection_ && selection_->active(); }
 
@@ -610,12 +712,11 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     // The desktop's quick reaction at the corner of a hovered bubble.
     if (Theme::of(this).desktop && list_) {
         corner_ = new panels::CornerReactionArea(
-            list_, [this](const ChatMessagePtr& message, const QString& key) { react(find(message->id), key); },
-            [this] {
-                if (summary_ && !summary_->canReact) return std::vector<QString>();
-                return quickReactions(composerMemory_ ? composerMemory_->memory().recentReactions
-                                                      : std::vector<QString>{});
+            list_,
+            [this](const ChatMessagePtr& message, const QString& key) {
+                reactions_->react(find(message->id), key, ReactionSource::corner);
             },
+            [this] { return reactions_->offered(); },
             AnimationTicker::of(this).clock());
         corner_->setEnabled(!selecting());
     }
@@ -669,7 +770,7 @@ void ConversationScreen::wireComposer() {
     // bar's own attachment sheet.
     if (Theme::of(this).desktop) input_->onAttach = [this] { tasks_.spawn(attach()); };
     input_->onTyping = [this](bool typing) { tasks_.spawn(service_->timeline().setTyping(chatId_, typing)); };
-    draftReply_ = input_->view().replyTo;
+    handOff_->setDraftReply(input_->view().replyTo);
 }
 
 void ConversationScreen::buildVeils() {
@@ -784,16 +885,16 @@ void ConversationScreen::escape() {
         closeSearch();
         return;
     }
-    if (editing_ || replyTo_) {
+    if (handOff_->editing() || handOff_->replyTo()) {
         cancelCompose();
         return;
     }
     // A waiting forward goes with Escape only from an empty field.
-    if (forward_) {
+    if (handOff_->forward()) {
         if (forwards_ && input_->text().trimmed().isEmpty()) forwards_->drop(chatId_);
         return;
     }
-    if (draftReply_) {
+    if (handOff_->draftReply()) {
         cancelCompose();
         return;
     }
@@ -894,43 +995,14 @@ QCoro::Task<void> ConversationScreen::startUp() {
             std::optional<ChatDraft> next = it == all.end() ? std::nullopt : std::optional<ChatDraft>(it->second);
             if (next == keptDraft_) return;
             std::optional<ChatDraft> previous = std::exchange(keptDraft_, next);
-            onDraft(previous, next);
+            // The field shows a kept draft that arrives, unless the user changed it.
+            if (input_) handOff_->draftChanged(previous, next);
         });
     }
     // Leaving the app keeps the field's draft and sends it out at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive && input_) input_->releaseDraft();
     });
-}
-
-ChatDraft ConversationScreen::fieldDraft() const {
-    std::optional<QString> reply;
-    if (!editing_) reply = replyTo_ ? std::optional<QString>(replyTo_->id) : draftReply_;
-    return draftOfField({}, input_->mentions(), reply, input_->styles(), input_->text(), clock_->now());
-}
-
-void ConversationScreen::onDraft(const std::optional<ChatDraft>& previous, const std::optional<ChatDraft>& next) {
-    // The text of an edit is not the draft's to replace.
-    if (editing_ || !input_) return;
-    const ChatDraft field = fieldDraft();
-    const bool differs = next ? !field.sameAs(*next) : field.hasContent();
-    const bool showsPrevious = previous ? field.sameAs(*previous) : !field.hasContent();
-    // A field the user changed since the last kept draft is never overwritten.
-    if (!differs || !showsPrevious) return;
-    replyTo_.reset();
-    draftReply_ = next ? next->replyTo : std::nullopt;
-    input_->showDraft(next);
-    // The reply target comes back once its message is loaded.
-    findDraftReply();
-    refreshCompose();
-}
-
-void ConversationScreen::findDraftReply() {
-    if (!draftReply_ || replyTo_ || editing_) return;
-    if (const ChatMessagePtr m = find(*draftReply_); m && isDelivered(*m)) {
-        replyTo_ = m;
-        draftReply_.reset();
-    }
 }
 
 void ConversationScreen::messagesFailed(std::exception_ptr error) {
@@ -977,12 +1049,7 @@ void ConversationScreen::setMessages(const MessageList& messages, const RowChang
     if (!nextDay_ || !nextDay_->isActive()) armNextDay();
     // What arrives while the user sits at the newest message is read at once.
     if (atEnd_) readEnd();
-    // A message being answered or edited that went away takes its strip with it.
-    if (replyTo_ && !find(replyTo_->id)) replyTo_.reset();
-    if (editing_ && !find(editing_->id)) editing_.reset();
-    if (replyTo_) replyTo_ = find(replyTo_->id);
-    if (editing_) editing_ = find(editing_->id);
-    findDraftReply();
+    handOff_->messagesChanged();
     selection_->keepOnly([this](const QString& id) { return find(id) != nullptr; });
     refreshCompose();
     refreshKeyboard();
@@ -1037,14 +1104,12 @@ std::optional<QString> ConversationScreen::shownPin() const { return pins_->show
 
 void ConversationScreen::refreshPins() { pins_->setSuppressed(selecting()); }
 
-ComposeTarget ConversationScreen::composeTarget() const {
-    return ComposeTarget{editing_, replyTo_, draftReply_, forward_, replyQuote()};
-}
+ComposeTarget ConversationScreen::composeTarget() const { return handOff_->target(); }
 
-std::optional<TelegramQuote> ConversationScreen::replyQuote() const {
-    if (!quoted_ || !replyTo_ || quoted_->first != replyTo_->id) return std::nullopt;
-    return quoted_->second;
-}
+std::optional<TelegramQuote> ConversationScreen::replyQuote() const { return handOff_->replyQuote(); }
+const ChatMessagePtr& ConversationScreen::replyTo() const { return handOff_->replyTo(); }
+const ChatMessagePtr& ConversationScreen::editing() const { return handOff_->editing(); }
+const std::optional<ForwardDraft>& ConversationScreen::pendingForward() const { return handOff_->forward(); }
 
 void ConversationScreen::showCompose() {
     if (!input_) return;
@@ -1201,16 +1266,7 @@ void ConversationScreen::closeGone() {
 
 // ---- composing and sending
 
-void ConversationScreen::startReply(const ChatMessagePtr& message) {
-    if (!message || !isDelivered(*message)) return;
-    if (summary_ && !summary_->canSend) return;
-    leaveSearch();
-    replyTo_ = message;
-    draftReply_.reset();
-    editing_.reset();
-    refreshCompose();
-    input_->focusField();
-}
+void ConversationScreen::startReply(const ChatMessagePtr& message) { handOff_->reply(message); }
 
 QCoro::Task<void> ConversationScreen::quoteReply(ChatMessagePtr message, QString words) {
     // Words selected in the message are the quote; else the user marks it.
@@ -1223,20 +1279,10 @@ QCoro::Task<void> ConversationScreen::quoteReply(ChatMessagePtr message, QString
     // The message may have gone while the picker was open.
     const ChatMessagePtr now = find(message->id);
     if (!now) co_return;
-    quoted_ = std::make_pair(now->id, *quote);
-    startReply(now);
+    handOff_->quoteReply(now, *quote);
 }
 
-void ConversationScreen::startEdit(const ChatMessagePtr& message) {
-    if (!message || !message->isMine || !isDelivered(*message)) return;
-    leaveSearch();
-    editing_ = message;
-    replyTo_.reset();
-    // The view first: the bar keeps no draft of an edit's text.
-    refreshCompose();
-    input_->setText(message->text);
-    input_->focusField();
-}
+void ConversationScreen::startEdit(const ChatMessagePtr& message) { handOff_->edit(message); }
 
 void ConversationScreen::editLast() {
     // The newest own text that the server has; on equal times the one nearer
@@ -1244,45 +1290,34 @@ void ConversationScreen::editLast() {
     if (const ChatMessagePtr last = newestEditable(shownMessages())) startEdit(last);
 }
 
-void ConversationScreen::cancelCompose() {
-    // The strip's close: with no reply and no edit it is the forward's.
-    if (!editing_ && !replyTo_ && forward_) {
-        if (forwards_) forwards_->drop(chatId_);
-        return;
-    }
-    // The bar takes the edited text out of its field when the edit ends.
-    editing_.reset();
-    replyTo_.reset();
-    draftReply_.reset();
-    refreshCompose();
-}
+void ConversationScreen::cancelCompose() { handOff_->cancel(); }
 
 QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, SendOptions how,
                                           std::vector<Mention> mentions, CustomEmojiMap emoji) {
     const QString given = text;
     text = text.trimmed();
-    if (text.isEmpty() && (editing_ || !forward_)) co_return;
+    if (text.isEmpty() && (handOff_->editing() || !handOff_->forward())) co_return;
     if (panels_) panels_->sent();
     // Styles belong to the text they were taken with.
     if (given != text) styles.clear();
-    if (editing_) {
+    if (handOff_->editing()) {
         // An edit carries no custom emoji: they go as their alt texts.
         for (const auto& [unit, custom] : emoji) text.replace(unit, custom.alt);
-        const ChatMessagePtr target = editing_;
+        const ChatMessagePtr target = handOff_->editing();
         if (text == target->text && styles.empty()) {
             cancelCompose();
             co_return;
         }
         if (co_await run(service_->timeline().editText(chatId_, target->id, text, std::move(styles)))) {
-            if (editing_ == target || (editing_ && editing_->id == target->id)) cancelCompose();
+            const ChatMessagePtr& editing = handOff_->editing();
+            if (editing == target || (editing && editing->id == target->id)) cancelCompose();
         }
         co_return;
     }
     SendTextOptions options;
-    if (replyTo_) options.replyToId = replyTo_->id;
+    if (handOff_->replyTo()) options.replyToId = handOff_->replyTo()->id;
     // The picked quote goes with this send only.
-    options.quote = replyQuote();
-    quoted_.reset();
+    options.quote = handOff_->takeQuote();
     options.styles = std::move(styles);
     options.silent = how.silent;
     options.noPreview = how.noPreview;
@@ -1291,8 +1326,8 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     options.mentions = std::move(mentions);
     options.emoji = std::move(emoji);
     SendTimings::shared().note((summary_ ? chatNetworkName(summary_->network) : QStringLiteral("chat")) +
-                               (replyTo_ ? QStringLiteral(", reply") : QString()));
-    const ChatMessagePtr answered = replyTo_;
+                               (handOff_->replyTo() ? QStringLiteral(", reply") : QString()));
+    const ChatMessagePtr answered = handOff_->replyTo();
     // The waiting forward goes right after the text, and leaves the store at once.
     std::optional<ForwardDraft> forward = forwards_ ? forwards_->take(chatId_) : std::nullopt;
     if (text.isEmpty()) {
@@ -1307,11 +1342,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
         input_->clearMentions();
         input_->clearDraftSoon();
     }
-    if (!answered) draftReply_.reset();
-    if (answered && replyTo_ == answered) {
-        replyTo_.reset();
-        refreshCompose();
-    }
+    handOff_->sent(answered);
     list_->scrollToBottom();
     if (forward) co_await run(sendWaiting(service_->timeline(), *forward, chatId_));
 }
@@ -1320,146 +1351,28 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
 
 void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std::optional<QPointF> pointer,
                                   QPainterPath outline) {
-    // One menu at a time; one that is fading out no longer counts.
-    if (!message || (openedMenu_ && !openedMenu_->done())) return;
-    std::vector<MessageAction> actions;
-    menuReactions_.clear();
-    menuReaders_.clear();
-    menuIsGroup_ = false;
-    menuMessage_ = message;
-    menuOutline_ = std::move(outline);
-    menuPointer_ = pointer;
-    menuOverSelection_ = false;
-    menuSelectedWords_.clear();
-    menuSelectedCopy_.clear();
-    const int generation = ++menuGeneration_;
-    const bool desktop = Theme::of(this).desktop;
-    if (desktop && selecting() && selection_->has(message->id)) {
-        // The chosen form: no reactions, the actions on every chosen message.
-        const auto chosen = chosenMessages();
-        ChosenMenuInputs in;
-        in.anyText = std::any_of(chosen.begin(), chosen.end(), [](const auto& m) { return hasCopyableText(*m); });
-        in.allDelivered = !chosen.empty() &&
-                          std::all_of(chosen.begin(), chosen.end(), [](const auto& m) { return isDelivered(*m); });
-        actions = offeredChosenActions(in);
-    } else {
-        // The desktop text selection under the pointer, inside this message.
-        if (pointer && desktop && historySelection_ && historySelection_->hasText() &&
-            historySelection_->selectedKey() == message->id && historySelection_->isOverSelection(*pointer)) {
-            menuOverSelection_ = true;
-            menuSelectedWords_ = historySelection_->selectedWords();
-            menuSelectedCopy_ = historySelection_->selectedText();
-        }
-        // The link under the pointer, when it is one to copy.
-        menuLink_.reset();
-        if (pointer && desktop)
-            if (const auto hit = list_->targetAt(*pointer); hit && hit->second.eventId == message->id) {
-                const bubble::RowTarget& t = hit->second;
-                if (t.scope == bubble::RowScope::link) menuLink_ = linkUnderOf(t.link);
-                else if (t.scope == bubble::RowScope::hashtag && !t.value.isEmpty())
-                    menuLink_ = LinkUnder{LinkCopy::hashtag, t.value};
-                else if (t.scope == bubble::RowScope::mention && !t.value.isEmpty() && !t.value.contains(u':'))
-                    menuLink_ = LinkUnder{LinkCopy::mention,
-                                          t.value.startsWith(u'@') ? t.value : QLatin1Char('@') + t.value};
-            }
-        MessageMenuInputs in;
-        in.desktop = desktop;
-        in.linkUnderPointer = menuLink_.has_value();
-        in.downloading = downloads_ && downloads_->entry(message->id).has_value();
-        in.canPost = !summary_ || summary_->canSend;
-        in.canPin = pins_->pinned().canPin;
-        const auto barPins = pins_->shownPins();
-        in.pinned = std::any_of(barPins.begin(), barPins.end(), [&](const ChatMessagePtr& p) { return p->id == message->id; });
-        // Replies quote parts of messages in Telegram chats.
-        in.canQuote = summary_ && summary_->network == ChatNetwork::telegram;
-        in.copySelected = menuOverSelection_;
-        in.canTranslate = service_->offers(ChatGroup::translation);
-        // Poll votes belong to a panel this screen does not have yet: off, so not offered.
-        in.stickerFavorite = stickerFavorites_ ? stickerFavorites_->isFavorite(message->sticker) : std::nullopt;
-        actions = offeredActions(*message, in);
-        // Reactions go to messages on the server only.
-        if (isDelivered(*message) && (!summary_ || summary_->canReact)) {
-            const auto& memory = composerMemory_;
-            menuReactions_ = quickReactions(memory ? memory->memory().recentReactions : std::vector<QString>{});
-        }
-        const bool saved = summary_ && (summary_->isSaved || summary_->isTelegramSaved);
-        menuIsGroup_ = summary_ && !summary_->isDirect && !saved;
-        // Who has seen one's own message in a group, told to the menu when known.
-        if (menuIsGroup_ && message->isMine && isDelivered(*message))
-            tasks_.spawn([](ConversationScreen* self, int asked, QString id) -> QCoro::Task<> {
-                std::vector<Person> people;
-                try {
-                    auto asking = self->tasks_.run(self->service_->timeline().readers(self->chatId_, id));
-                    people = co_await std::move(asking);
-                } catch (const TaskCancelled&) {
-                    throw;
-                } catch (...) {
-                    // The menu works without the seen row.
-                    co_return;
-                }
-                if (asked != self->menuGeneration_ || people.empty()) co_return;
-                self->menuReaders_ = people;
-                if (self->openedMenu_) self->openedMenu_->setReaders(std::move(people));
-            }(this, generation, message->id));
-    }
-    tasks_.spawn([](ConversationScreen* self, ChatMessagePtr m, std::vector<MessageAction> offered,
-                    QPoint where) -> QCoro::Task<> {
-        if (!self->questions_.menu) co_return;
-        auto asked = self->tasks_.run(self->questions_.menu(offered, where));
-        const std::optional<MenuChoice> choice = co_await std::move(asked);
-        self->menuReactions_.clear();
-        if (choice) self->act(m, *choice);
-    }(this, message, std::move(actions), at));
+    menu_->open(message, at, pointer, std::move(outline));
 }
 
 QCoro::Task<std::optional<MenuChoice>> ConversationScreen::askMenu(std::vector<MessageAction> actions) {
-    MessageMenuSetup setup;
-    setup.message = menuMessage_;
-    setup.actions = std::move(actions);
-    setup.reactions = menuReactions_;
-    setup.desktop = Theme::of(this).desktop;
-    if (menuLink_) setup.link = menuLink_->kind;
-    setup.overSelection = menuOverSelection_;
-    setup.isGroup = menuIsGroup_;
-    // The list's viewport coordinates, moved into the window the menu covers.
-    const QPointF offset = list_->viewport()->mapTo(window(), QPoint(0, 0));
-    setup.bubble = menuOutline_.translated(offset);
-    if (menuPointer_) setup.pointer = *menuPointer_ + offset;
-    setup.bottomInset = inset_;
-    auto shown = showMessageMenu(this, std::move(setup), &openedMenu_);
-    if (openedMenu_ && !menuReaders_.empty()) openedMenu_->setReaders(menuReaders_);
-    std::optional<MenuChoice> choice = co_await std::move(shown);
-    co_return choice;
+    return menu_->ask(std::move(actions));
 }
 
-void ConversationScreen::react(const ChatMessagePtr& message, const QString& key) {
-    if (!message || key.isEmpty()) return;
-    if (composerMemory_) composerMemory_->useReaction(key);
-    tasks_.spawn([](ConversationScreen* self, QString id, QString k) -> QCoro::Task<> {
-        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, k));
-    }(this, message->id, key));
-}
+const std::vector<QString>& ConversationScreen::menuReactions() const { return menu_->reactions(); }
+const std::optional<LinkUnder>& ConversationScreen::menuLink() const { return menu_->link(); }
+const std::vector<Person>& ConversationScreen::menuReaders() const { return menu_->readers(); }
+bool ConversationScreen::menuIsGroup() const { return menu_->isGroup(); }
+MessageMenu* ConversationScreen::openedMenu() const { return menu_->opened(); }
 
-void ConversationScreen::doubleTap(const ChatMessagePtr& message) {
-    if (!message || !isDelivered(*message)) return;
-    if (summary_ && !summary_->canReact) return;
-    tasks_.spawn([](ConversationScreen* self, QString id, QString key) -> QCoro::Task<> {
-        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
-    }(this, message->id, container_.read(settingsProvider).quickReaction));
-}
+void ConversationScreen::doubleTap(const ChatMessagePtr& message) { reactions_->doubleTap(message); }
 
 void ConversationScreen::doubleClick(const ChatMessagePtr& message) {
     if (!message || message->status == MessageStatus::error || message->status == MessageStatus::failed) return;
-    const AppSettings& settings = container_.read(settingsProvider);
-    if (!settings.doubleClickReaction) {
+    if (!container_.read(settingsProvider).doubleClickReaction) {
         startReply(message);
         return;
     }
-    // The reaction setting never falls back to a reply.
-    if (summary_ && !summary_->canReact) return;
-    tasks_.spawn([](ConversationScreen* self, QString id, QString key) -> QCoro::Task<> {
-        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
-    }(this, message->id, settings.quickReaction));
+    reactions_->doubleClick(message);
 }
 
 void ConversationScreen::copyMessage(const ChatMessagePtr& message) {
@@ -1471,89 +1384,7 @@ void ConversationScreen::copyMessage(const ChatMessagePtr& message) {
     QApplication::clipboard()->setText(texts.size() == 1 ? texts.front() : message->text);
 }
 
-void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
-    if (choice.reaction) {
-        react(message, *choice.reaction);
-        return;
-    }
-    if (!choice.action) return;
-    switch (*choice.action) {
-    case MessageAction::reply:
-        // A plain reply from the menu quotes nothing.
-        quoted_.reset();
-        startReply(message);
-        break;
-    case MessageAction::quote:
-        if (message) tasks_.spawn(quoteReply(message, menuSelectedWords_));
-        break;
-    case MessageAction::copySelected:
-        if (!menuSelectedCopy_.isEmpty()) QApplication::clipboard()->setText(menuSelectedCopy_);
-        break;
-    case MessageAction::copy: copyMessage(message); break;
-    case MessageAction::forward: tasks_.spawn(forwardMessages(albumOf(message))); break;
-    case MessageAction::pin:
-    case MessageAction::unpin:
-        if (message) tasks_.spawn(togglePin(message, *choice.action == MessageAction::pin));
-        break;
-    case MessageAction::edit: startEdit(message); break;
-    case MessageAction::delete_: tasks_.spawn(deleteMessages(albumOf(message))); break;
-    case MessageAction::select:
-        if (message) toggleChosen(message->id);
-        break;
-    case MessageAction::translate:
-        if (message) tasks_.spawn(translate(message));
-        break;
-    case MessageAction::copyLink:
-        if (menuLink_) QApplication::clipboard()->setText(menuLink_->copied);
-        break;
-    case MessageAction::copyFilename:
-        if (message)
-            QApplication::clipboard()->setText(message->attachment ? message->attachment->name : QString());
-        break;
-    case MessageAction::copyPhone:
-        if (message) QApplication::clipboard()->setText(message->contact ? message->contact->phone : QString());
-        break;
-    case MessageAction::cancelDownload:
-        if (message && downloads_) downloads_->cancel(message->id);
-        break;
-    case MessageAction::saveAs:
-        if (message) tasks_.spawn(saveAs(message));
-        break;
-    case MessageAction::copyImage:
-        if (message) tasks_.spawn(copyImage(message));
-        break;
-    case MessageAction::showInFolder:
-        if (message) tasks_.spawn(showInFolder(message));
-        break;
-    case MessageAction::save:
-        if (message) tasks_.spawn(saveToDevice(message));
-        break;
-    case MessageAction::copyChosen: {
-        const QString text =
-            chosenCopyText(chosenMessages(), AppLocalizations::of(this), Theme::of(this).desktop);
-        // Nothing to copy keeps the selection.
-        if (text.isEmpty()) break;
-        QApplication::clipboard()->setText(text);
-        clearChosen();
-        break;
-    }
-    case MessageAction::forwardChosen: {
-        auto chosen = chosenMessages();
-        clearChosen();
-        tasks_.spawn(forwardMessages(std::move(chosen)));
-        break;
-    }
-    case MessageAction::deleteChosen: tasks_.spawn(deleteMessages(chosenMessages())); break;
-    case MessageAction::clearChosen: clearChosen(); break;
-    case MessageAction::faveSticker:
-    case MessageAction::unfaveSticker:
-        if (message && message->sticker && stickerFavorites_)
-            stickerFavorites_->change(*message->sticker, *choice.action == MessageAction::faveSticker);
-        break;
-    // Never offered: poll votes are not in this screen yet.
-    case MessageAction::retractVote: break;
-    }
-}
+void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) { menu_->act(message, choice); }
 
 namespace {
 
@@ -1692,27 +1523,6 @@ QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr
     });
 }
 
-void ConversationScreen::onForward(const std::optional<ForwardDraft>& next) {
-    auto idsOf = [](const std::optional<ForwardDraft>& f) {
-        QStringList ids;
-        if (f) {
-            ids << f->fromChatId;
-            for (const ChatMessage& m : f->messages) ids << m.id;
-        }
-        return ids;
-    };
-    const bool changed = idsOf(next) != idsOf(forward_);
-    forward_ = next;
-    // A new forward takes the place of a reply or an edit.
-    if (changed && next && (replyTo_ || editing_)) {
-        const bool wasEditing = editing_ != nullptr;
-        replyTo_.reset();
-        editing_.reset();
-        if (wasEditing) input_->setText(QString());
-    }
-    refreshCompose();
-}
-
 void ConversationScreen::toggleChosen(const QString& eventId) {
     const ChatMessagePtr m = find(eventId);
     if (!m || m->asLine) return;
@@ -1811,9 +1621,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             }(this, target.value));
         break;
     case bubble::RowScope::reaction:
-        if (m) tasks_.spawn([](ConversationScreen* self, QString id, QString key) -> QCoro::Task<> {
-                co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
-            }(this, m->id, target.value));
+        reactions_->react(m, target.value, ReactionSource::chip);
         break;
     case bubble::RowScope::file:
         // A file on its way up: the tap on its upload ring withdraws the send.
@@ -1887,6 +1695,25 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     default: break;
     }
+}
+
+// The reply, the edit, the kept draft and the waiting forward: the field
+// and the strip show what the hand-off holds.
+void ConversationScreen::buildHandOff() {
+    ComposeHandOff::Uses uses;
+    uses.summary = [this] { return summary_; };
+    uses.find = [this](const QString& eventId) { return find(eventId); };
+    uses.forwards = forwards_;
+    uses.chatId = chatId_;
+    uses.fieldDraft = [this](std::optional<QString> reply) {
+        return draftOfField({}, input_->mentions(), reply, input_->styles(), input_->text(), clock_->now());
+    };
+    uses.showDraft = [this](const std::optional<ChatDraft>& draft) { input_->showDraft(draft); };
+    uses.setText = [this](const QString& text) { input_->setText(text); };
+    uses.focusField = [this] { input_->focusField(); };
+    uses.leaveSearch = [this] { leaveSearch(); };
+    uses.refresh = [this] { refreshCompose(); };
+    handOff_ = std::make_unique<ComposeHandOff>(std::move(uses));
 }
 
 ImageViewerScreen* ConversationScreen::viewer() const { return viewer_.data(); }
@@ -2757,13 +2584,13 @@ QCoro::Task<bool> ConversationScreen::schedule(QString text) {
     // The styles belong to the field's text only when that is what goes.
     const QString field = input_->text();
     const StyleRanges styles = field.trimmed() == text ? stylesOfTrimmed(field, input_->styles()) : StyleRanges{};
-    const std::optional<QString> reply = replyTo_ ? std::optional<QString>(replyTo_->id) : std::nullopt;
+    const std::optional<QString> reply =
+        handOff_->replyTo() ? std::optional<QString>(handOff_->replyTo()->id) : std::nullopt;
     CustomEmojiMap emoji = input_->customEmoji(text);
     const bool ok =
         co_await run(service_->scheduled().scheduleText(chatId_, text, *at, std::move(emoji), {}, reply, styles));
     if (!ok) co_return false;
-    replyTo_.reset();
-    draftReply_.reset();
+    handOff_->scheduled();
     if (input_->text().trimmed() == text) input_->setText(QString());
     refreshCompose();
     if (drafts_ && drafts_->of(chatId_)) drafts_->save(chatId_, ChatDraft(QString(), std::nullopt, clock_->now()), true);
@@ -2877,16 +2704,7 @@ QCoro::Task<void> ConversationScreen::sendDesktopFiles(std::vector<DesktopFile> 
     }
 }
 
-std::optional<QString> ConversationScreen::takeReply() {
-    std::optional<QString> reply;
-    if (replyTo_) {
-        reply = replyTo_->id;
-        replyTo_.reset();
-        refreshCompose();
-    }
-    draftReply_.reset();
-    return reply;
-}
+std::optional<QString> ConversationScreen::takeReply() { return handOff_->takeReply(); }
 
 QCoro::Task<void> ConversationScreen::sendVoice(QString path, std::chrono::milliseconds duration,
                                                 std::vector<int> waveform) {

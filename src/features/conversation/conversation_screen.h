@@ -80,6 +80,14 @@ class SearchArrows;
 class ChatJumps;
 class ChatService;
 class ConversationVoice;
+class ConversationReactions;
+class MessageMenuFlow;
+class ComposeHandOff;
+class ConversationBots;
+class ConversationPolls;
+class ConversationComments;
+class ConversationCallButton;
+class ConversationTranslation;
 class ConversationPosts;
 class Clock;
 class TimerHandle;
@@ -201,24 +209,24 @@ public:
     void setQuestions(Questions questions);
 
     // The state, for the owner and for tests.
-    const ChatMessagePtr& replyTo() const { return replyTo_; }
-    const ChatMessagePtr& editing() const { return editing_; }
+    const ChatMessagePtr& replyTo() const;
+    const ChatMessagePtr& editing() const;
     // The quote picked for the reply target; none without one, or when the
     // picked quote belongs to another message.
     std::optional<TelegramQuote> replyQuote() const;
     const std::set<QString>& chosen() const;
     // The forward that waits in this chat's composer, if any.
-    const std::optional<ForwardDraft>& pendingForward() const { return forward_; }
+    const std::optional<ForwardDraft>& pendingForward() const;
     // The quick reactions the open menu shows; empty: no strip.
-    const std::vector<QString>& menuReactions() const { return menuReactions_; }
+    const std::vector<QString>& menuReactions() const;
     // The link under the pointer when the menu opened.
-    const std::optional<LinkUnder>& menuLink() const { return menuLink_; }
+    const std::optional<LinkUnder>& menuLink() const;
     // Who has seen the message of the open menu, once the service told.
-    const std::vector<Person>& menuReaders() const { return menuReaders_; }
+    const std::vector<Person>& menuReaders() const;
     // The menu offers who reacted (a group).
-    bool menuIsGroup() const { return menuIsGroup_; }
+    bool menuIsGroup() const;
     // The message menu while it is open.
-    MessageMenu* openedMenu() const { return openedMenu_; }
+    MessageMenu* openedMenu() const;
     // The screen's own message menu over its window, with the strip and the
     // rows of the message openMenu() prepared; what the menu question asks by
     // default.
@@ -395,6 +403,8 @@ protected:
 
 private:
     void askWithDialogs();
+    void buildMenu();
+    void buildHandOff();
     void build();
     void buildTop(QVBoxLayout* column);
     void buildList(QVBoxLayout* column);
@@ -418,7 +428,6 @@ private:
     void closeGone();
     void openFile(const ChatMessagePtr& message);
     void copyMessage(const ChatMessagePtr& message);
-    void react(const ChatMessagePtr& message, const QString& key);
     // The message's file on this computer; none when its download was cancelled.
     QCoro::Task<std::optional<QString>> fetchFile(ChatMessagePtr message);
     QCoro::Task<void> saveAs(ChatMessagePtr message);
@@ -426,7 +435,6 @@ private:
     QCoro::Task<void> showInFolder(ChatMessagePtr message);
     QCoro::Task<void> saveToDevice(ChatMessagePtr message);
     QCoro::Task<void> translate(ChatMessagePtr message);
-    void onForward(const std::optional<ForwardDraft>& next);
     void takeJump();
     void reading(const ChatMessagePtr& message, bool atEnd);
     // The newest message read when the list sits at its newest end.
@@ -442,9 +450,6 @@ private:
     void refreshBanner();
     void placeVeils();
     void watchKeyboard(double inset);
-    void onDraft(const std::optional<ChatDraft>& previous, const std::optional<ChatDraft>& next);
-    ChatDraft fieldDraft() const;
-    void findDraftReply();
     // The reply target for something sent besides text; it goes with it.
     std::optional<QString> takeReply();
     void rememberKeyboard();
@@ -543,17 +548,6 @@ private:
     Subscription settingsSub_;
     Subscription draftsSub_;
     Subscription forwardSub_;
-    std::optional<ForwardDraft> forward_;
-    std::vector<QString> menuReactions_;
-    std::optional<LinkUnder> menuLink_;
-    ChatMessagePtr menuMessage_;
-    std::vector<Person> menuReaders_;
-    bool menuIsGroup_ = false;
-    QPainterPath menuOutline_;
-    std::optional<QPointF> menuPointer_;
-    // Answers of an older menu's readers are dropped.
-    int menuGeneration_ = 0;
-    QPointer<MessageMenu> openedMenu_;
     FeedPtr<std::optional<ChatDetails>> detailsFeed_;
     Subscription detailsSub_;
     std::optional<ChatDetails> details_;
@@ -567,16 +561,8 @@ private:
     std::optional<ChatDraft> keptDraft_;
 
     ChatSummaryPtr summary_;
-    ChatMessagePtr replyTo_;
-    // The quote picked for a reply: the quoted message's id and the quote.
-    std::optional<std::pair<QString, TelegramQuote>> quoted_;
-    // The desktop text selection the menu opened over, in this message.
-    bool menuOverSelection_ = false;
-    QString menuSelectedWords_;
-    QString menuSelectedCopy_;
-    ChatMessagePtr editing_;
-    // The reply target of the kept draft until its message is loaded.
-    std::optional<QString> draftReply_;
+    // The reply, the edit, the kept draft's reply target and the waiting forward.
+    std::unique_ptr<ComposeHandOff> handOff_;
     bool sendByCtrlEnter_ = false;
     bool closing_ = false;
     bool started_ = false;
@@ -658,6 +644,15 @@ private:
     panels::SuggestEmojiView* suggestBubble_ = nullptr;  // phone only
     panels::CornerReactionArea* corner_ = nullptr;  // the desktop's, a child of the list
     TaskScope tasks_;
+    // Controllers whose tasks run through the screen's error wrapper: they
+    // go first.
+    std::unique_ptr<ConversationReactions> reactions_;
+    std::unique_ptr<MessageMenuFlow> menu_;
+    std::unique_ptr<ConversationBots> bots_;
+    std::unique_ptr<ConversationPolls> polls_;
+    std::unique_ptr<ConversationComments> comments_;
+    std::unique_ptr<ConversationCallButton> callButton_;
+    std::unique_ptr<ConversationTranslation> translation_;
 };
 
 } // namespace tolm

@@ -1,0 +1,9 @@
+#include "features/conversation/conversation_bots.h"
+
+#include <utility>
+
+namespace tolm {
+
+ConversationBots::ConversationBots(Uses uses) : uses_(std::move(uses)) {}
+
+} // namespace tolm
