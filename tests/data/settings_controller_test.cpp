@@ -7,7 +7,7 @@
 #include "base/completion.h"
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"

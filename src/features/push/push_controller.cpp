@@ -1,6 +1,8 @@
 #include "features/push/push_controller.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/incoming_ops.h"
+#include "data/ops/pusher_ops.h"
 
 #include <QtDebug>
 
