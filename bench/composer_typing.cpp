@@ -8,7 +8,7 @@
 
 #include "content/link_preview.h"
 #include "content/text_styles.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "data/draft_codec.h"
 #include "data/draft_fields.h"

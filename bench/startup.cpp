@@ -9,6 +9,7 @@
 //   start on that stored profile to the first painted frame of the desktop
 //   home whose chat list shows its rows.
 #include "app/composition_root.h"
+#include "data/ops/session_ops.h"
 #include "features/desktop/desktop_home.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "matrix_client/client.h"

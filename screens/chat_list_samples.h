@@ -4,9 +4,10 @@
 // send, typing), three folders, on a clock stopped at a fixed time.
 
 #include "base/clock.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "still_clock.h"
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "features/chat_list/chat_list_screen.h"

@@ -1,6 +1,6 @@
+#include "data/chat_service_core.h"
 #include "element_gallery.h"
 #include "still_clock.h"
-#include "data/chat_service.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "features/input/composer_bar.h"

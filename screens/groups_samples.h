@@ -6,7 +6,8 @@
 
 #include "base/clock.h"
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "features/contacts/people_search.h"

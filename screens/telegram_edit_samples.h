@@ -6,7 +6,7 @@
 // removed-users lists.
 
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "features/telegram_manage/telegram_admin_lists.h"
 #include "features/telegram_manage/telegram_chat_type_screen.h"

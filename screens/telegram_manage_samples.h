@@ -5,7 +5,8 @@
 // typed username.
 
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "features/telegram_manage/telegram_add_members.h"
 #include "features/telegram_manage/telegram_new_chat.h"

@@ -10,7 +10,7 @@
 #include "base/registry/registry.h"
 #include "data/bridges/bridge_providers.h"
 #include "data/bridges/bridge_status.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "features/accounts/instagram_account_screen.h"
 #include "features/accounts/instagram_web_login.h"

@@ -8,7 +8,7 @@
 #include "app/root_view.h"
 #include "base/async_errors.h"
 #include "base/pause.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/deployment.h"
 #include "data/host_settings.h"
 #include "data/preference_stores.h"

@@ -1,8 +1,9 @@
 #include "app/auth_gate.h"
 
 #include "app/root_view.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/ops/session_ops.h"
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
 #include "platform/network_monitor.h"

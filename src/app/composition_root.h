@@ -4,7 +4,7 @@
 // defaults. Its result is the registry's root scope around the root view.
 
 #include "app/startup_failed.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/preferences.h"
 #include "platform/device_network_monitor.h"
 

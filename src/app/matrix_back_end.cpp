@@ -4,6 +4,8 @@
 #include "data/client_info.h"
 #include "data/deployment.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/ops/profile_ops.h"
+#include "data/ops/session_ops.h"
 #include "data/push_handoff.h"
 #include "data/settings.h"
 #include "data/telegram/telegram_contacts.h"

@@ -4,7 +4,8 @@
 // every other group is absent. The composition root binds it until the
 // Matrix chat service takes its place.
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/session_ops.h"
 
 namespace tolm {
 

@@ -1,6 +1,8 @@
 #include "data/chat_deletion.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/group_ops.h"
+#include "data/ops/leaving_ops.h"
 
 namespace tolm {
 

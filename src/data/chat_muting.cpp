@@ -1,7 +1,8 @@
 #include "data/chat_muting.h"
 
 #include "base/async_errors.h"
-#include "data/chat_service.h"
+#include "data/ops/mute_ops.h"
+#include "data/ops/telegram_group_ops.h"
 
 namespace tolm {
 

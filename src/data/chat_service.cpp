@@ -1,4 +1,5 @@
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 
 namespace tolm {
 

@@ -1,8 +1,8 @@
 #include "data/drafts_controller.h"
 
 #include "base/json_read.h"
-#include "data/chat_service.h"
 #include "data/draft_codec.h"
+#include "data/ops/draft_ops.h"
 #include "data/preference_stores.h"
 
 #include <algorithm>

@@ -8,7 +8,8 @@
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/chat_folders.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/folder_ops.h"
 
 #include <QCoroTask>
 

@@ -2,7 +2,9 @@
 
 #include "base/row_changes.h"
 #include "data/bridges/bridge_providers.h"
+#include "data/chat_feeds.h"
 #include "data/folder_rules.h"
+#include "data/ops/chat_list_ops.h"
 #include "data/providers.h"
 #include "data/shown_folders.h"
 

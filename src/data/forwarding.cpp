@@ -1,7 +1,7 @@
 #include "data/forwarding.h"
 
 #include "content/text_styles.h"
-#include "data/chat_service.h"
+#include "data/ops/timeline_ops.h"
 
 #include <exception>
 #include <memory>

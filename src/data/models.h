@@ -9,12 +9,12 @@
 #include "content/shared_contact.h"
 #include "content/stickers.h"
 #include "data/drafts.h"
+#include "data/message_poll.h"
+#include "data/message_story.h"
 #include "data/places.h"
 #include "data/rates.h"
-#include "data/telegram/telegram_poll.h"
-#include "data/telegram/telegram_service.h"
-#include "data/telegram/telegram_stories.h"
 #include "data/telegram_bots.h"
+#include "data/telegram_service.h"
 #include "data/update_announcement.h"
 
 #include <QByteArray>

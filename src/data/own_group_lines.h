@@ -4,7 +4,7 @@
 // ones that matter as centred lines, worded like the lines of bridged
 // Telegram groups.
 
-#include "data/telegram/telegram_service.h"
+#include "data/telegram_service.h"
 
 #include <QString>
 

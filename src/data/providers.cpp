@@ -2,10 +2,11 @@
 
 #include "base/clock.h"
 #include "data/call_service.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/composer_memory_controller.h"
 #include "data/drafts_controller.h"
 #include "data/forwarding.h"
+#include "data/ops/session_ops.h"
 #include "data/preference_stores.h"
 
 namespace tolm {

@@ -2,7 +2,11 @@
 
 #include "base/async_errors.h"
 #include "base/clock.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/mute_ops.h"
+#include "data/ops/profile_ops.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 

@@ -1,6 +1,7 @@
 #include "data/telegram_chats.h"
 
 #include "data/models.h"
+#include "data/ops/chat_list_ops.h"
 #include "data/providers.h"
 
 #include <exception>

@@ -6,7 +6,8 @@
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,8 @@
 #include "data/verified_people.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/deployment.h"
+#include "data/ops/directory_ops.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 

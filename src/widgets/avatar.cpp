@@ -2,7 +2,9 @@
 
 #include "content/text_cut.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/media_ops.h"
+#include "data/ops/translation_ops.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/provider_scope.h"
 #include "widgets/scaled_size.h"

@@ -1,6 +1,7 @@
 #include "widgets/chat_avatar.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/profile_ops.h"
 #include "widgets/badges.h"
 
 #include <QPainter>

@@ -1,7 +1,9 @@
 #include "widgets/chat_pane.h"
 
 #include "base/feed.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
+#include "data/ops/chat_list_ops.h"
 #include "data/providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/app_places.h"

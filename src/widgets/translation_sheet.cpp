@@ -2,8 +2,9 @@
 #include "widgets/scaled_size.h"
 #include "widgets/scaled_layout.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/identity.h"
+#include "data/ops/translation_ops.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/dialogs.h"

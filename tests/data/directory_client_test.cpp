@@ -8,6 +8,7 @@
 #include "data/admin_client.h"
 #include "data/directory_client.h"
 #include "data/matrix/forwarders.h"
+#include "data/ops/own_group_ops.h"
 #include "support/failure_of.h"
 #include "support/fake_clock.h"
 

@@ -6,8 +6,9 @@
 
 #include "base/async_errors.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/draft_codec.h"
+#include "data/ops/draft_ops.h"
 #include "data/preference_stores.h"
 #include "support/gate.h"
 #include "support/temp_home.h"

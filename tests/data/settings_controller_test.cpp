@@ -9,6 +9,7 @@
 #include "data/chat_exception.h"
 #include "data/chat_muting.h"
 #include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"

@@ -1,7 +1,7 @@
 #include "data/verified_people.h"
 
 #include "base/pause.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"

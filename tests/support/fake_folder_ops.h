@@ -5,7 +5,9 @@
 // be made to fail.
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
+#include "data/ops/folder_ops.h"
 #include "support/gate.h"
 #include "support/not_built.h"
 

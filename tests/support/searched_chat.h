@@ -7,8 +7,10 @@
 #include "support/not_built.h"
 
 #include "base/feed.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "data/models.h"
+#include "data/ops/session_ops.h"
 
 #include <QString>
 

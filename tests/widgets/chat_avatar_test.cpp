@@ -1,6 +1,6 @@
 #include "widgets/chat_avatar.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "widgets/badges.h"

@@ -1,7 +1,7 @@
 #include "widgets/translation_sheet.h"
 
 #include "base/pause.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "support/posted_events.h"
 

@@ -1,6 +1,8 @@
 #include "data/bridges/bridge_providers.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/session_ops.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
 
 namespace tolm {

@@ -5,9 +5,11 @@
 // ("com.vantor.privacy"). Each is written read-modify-write through its own
 // queue, applied locally as soon as the server took it, and offered as a feed.
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/matrix/part.h"
 #include "data/matrix/write_queue.h"
+#include "data/ops/blocking_ops.h"
+#include "data/ops/privacy_ops.h"
 
 #include <QString>
 

@@ -8,10 +8,10 @@
 // rewrite; a document of version 2 or later is read but never written.
 
 #include "base/feed.h"
-#include "data/chat_service.h"
 #include "data/chat_service_types.h"
 #include "data/matrix/write_queue.h"
 #include "data/matrix/part.h"
+#include "data/ops/contact_ops.h"
 #include "data/telegram/telegram_contacts.h"
 
 #include <QCoroTask>

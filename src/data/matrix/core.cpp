@@ -15,6 +15,7 @@
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/send_queue.h"
+#include "data/ops/session_ops.h"
 #include "data/part_uploader.h"
 #include "data/push_handoff.h"
 #include "data/stickers_client.h"

@@ -6,10 +6,11 @@
 // The Telegram bridge's client has no draft route yet, so drafts of Telegram
 // chats are kept on the home server only.
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/draft_codec.h"
 #include "data/drafts.h"
 #include "data/matrix/part.h"
+#include "data/ops/draft_ops.h"
 
 #include <QString>
 

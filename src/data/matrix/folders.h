@@ -7,9 +7,10 @@
 // to keep it there.
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/matrix/write_queue.h"
 #include "data/matrix/part.h"
+#include "data/ops/folder_ops.h"
 
 #include <QString>
 

@@ -4,8 +4,9 @@
 // arguments to the clients the core owns; the clients report their own
 // failures ("directory: ...", "admin: ...").
 
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/admin_ops.h"
+#include "data/ops/directory_ops.h"
 
 #include <QString>
 

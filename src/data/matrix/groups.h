@@ -5,8 +5,9 @@
 // bridge, and the memory report and trimming. (Muting is answered by the
 // push part.)
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/matrix/part.h"
+#include "data/ops/group_ops.h"
 
 namespace tolm::matrix_service {
 

@@ -10,8 +10,9 @@
 
 #include "base/completion.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/matrix/part.h"
+#include "data/ops/history_mark_ops.h"
 
 #include <QString>
 

@@ -8,8 +8,8 @@
 
 #include "base/completion.h"
 #include "base/feed.h"
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/incoming_ops.h"
 #include "matrix_client/event.h"
 #include "matrix_client/text_keys.h"
 

@@ -4,8 +4,8 @@
 // vanished chats are removed locally and announced on goneChats.
 
 #include "base/feed.h"
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/leaving_ops.h"
 
 #include <QCoroTask>
 #include <QString>

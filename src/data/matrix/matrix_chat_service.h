@@ -5,7 +5,7 @@
 // its groups of the contract itself and is handed out as them; groups
 // without a built part are absent (ChatService::offers).
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/client_info.h"
 #include "data/service_settings.h"
 

@@ -12,8 +12,8 @@
 
 #include "base/completion.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/media_ops.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -5,8 +5,9 @@
 // then sent here. Content uploaded before (the sent-files memory) is sent
 // again without an upload while the server still has it.
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/matrix/part.h"
+#include "data/models.h"
 #include "data/sent_files.h"
 #include "matrix_client/http_client.h"
 

@@ -8,9 +8,9 @@
 // push part's (push.h).
 
 #include "data/chat_muting.h"
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
 #include "data/matrix/push.h"
+#include "data/ops/mute_ops.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -10,8 +10,8 @@
 // BridgeController (data/bridges/bridge_providers.h) to refresh().
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/network_login_ops.h"
 #include "data/service_auth.h"
 
 #include <QUrl>

@@ -7,8 +7,9 @@
 // to the Telegram bridge. Invite links are issued and checked by the
 // directory; a link works while the room's join rule is public.
 
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/own_group_ops.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/own_levels.h"
 
 #include <QDateTime>

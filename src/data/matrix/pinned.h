@@ -5,8 +5,9 @@
 // of an open chat.
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/matrix/part.h"
+#include "data/ops/pinned_message_ops.h"
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 #include "data/matrix/core.h"
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
+#include "data/ops/directory_ops.h"
 #include "matrix_client/client.h"
 #include "matrix_client/devices.h"
 #include "matrix_client/matrix_error.h"

@@ -6,9 +6,10 @@
 
 #include "base/completion.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/matrix/part.h"
 #include "data/models.h"
+#include "data/ops/profile_ops.h"
 #include "matrix_client/presence.h"
 #include "matrix_client/profile.h"
 

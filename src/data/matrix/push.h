@@ -5,8 +5,8 @@
 // server (ringing calls, sticker sound, loud messages).
 
 #include "base/clock.h"
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/pusher_ops.h"
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
 #include "matrix_client/event.h"

@@ -10,8 +10,8 @@
 // rest of the run.
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/scheduled_ops.h"
 #include "data/places.h"
 #include "data/scheduled.h"
 #include "matrix_client/delayed_events.h"

@@ -6,8 +6,8 @@
 // (hidden, cleared, sponsored) applies.
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/search_ops.h"
 #include "matrix_client/event.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 
 #include "data/matrix/send_queue.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/matrix/core.h"
 #include "data/matrix/write_guard.h"
 #include "matrix_client/client.h"

@@ -6,7 +6,7 @@
 // The one owner of that state; the parts change it through these methods.
 
 #include "base/clock.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/models.h"
 
 #include <QCoroTask>

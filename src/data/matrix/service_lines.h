@@ -5,7 +5,7 @@
 // fed from every sync and from every list build.
 
 #include "data/bridges/bridge_room.h"
-#include "data/telegram/telegram_service.h"
+#include "data/telegram_service.h"
 #include "matrix_client/event.h"
 
 #include <QHash>

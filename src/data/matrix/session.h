@@ -5,10 +5,10 @@
 
 #include "base/feed.h"
 #include "content/model_enums.h"
-#include "data/chat_service.h"
 #include "data/chat_service_types.h"
 #include "data/client_info.h"
 #include "data/matrix/part.h"
+#include "data/ops/session_ops.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -4,8 +4,8 @@
 // service's event cache so that later operations on them need no request.
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/shared_media_ops.h"
 
 #include <QString>
 

@@ -8,8 +8,9 @@
 #include "content/message_content.h"
 #include "content/model_enums.h"
 #include "content/stickers.h"
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/sticker_catalog_ops.h"
+#include "data/ops/sticker_ops.h"
 
 #include <QString>
 

@@ -6,8 +6,8 @@
 // quietly with the part.
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/ops/telegram_folder_ops.h"
 
 namespace tolm::matrix_service {
 

@@ -12,12 +12,13 @@
 #include "base/feed.h"
 #include "base/row_changes.h"
 #include "data/agent_command.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
 #include "data/matrix/books.h"
 #include "data/matrix/delivery_marks.h"
 #include "data/matrix/first_read.h"
 #include "data/matrix/part.h"
 #include "data/models.h"
+#include "data/ops/timeline_ops.h"
 #include "matrix_client/text_keys.h"
 
 #include <QCoroTask>

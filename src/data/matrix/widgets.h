@@ -4,8 +4,9 @@
 // answer the bot sends into the chat naming the question's event id.
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/matrix/part.h"
+#include "data/ops/widget_ops.h"
 
 #include <QString>
 

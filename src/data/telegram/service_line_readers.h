@@ -29,7 +29,7 @@
 // empty, unsupported, story, story_mention, otp, album, live_location,
 // history_sent, event, event_canceled, undecryptable, invite.
 
-#include "data/telegram/telegram_service.h"
+#include "data/telegram_service.h"
 
 #include <QString>
 

@@ -1,7 +1,8 @@
 #pragma once
-// A Telegram poll carried by a message ("com.vantor.tg_poll").
+// The votes and voters of a Telegram poll a message carries.
 
 #include "base/feed.h"
+#include "data/message_poll.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,29 +16,6 @@
 #include <vector>
 
 namespace tolm {
-
-struct TelegramPollAnswer {
-    QString option;  // the option id
-    QString text;
-
-    bool operator==(const TelegramPollAnswer&) const = default;
-};
-
-struct TelegramPoll {
-    QString id;
-    QString question;
-    std::vector<TelegramPollAnswer> answers;  // 2 to 32, distinct option ids
-    bool multiple = false;
-    bool quiz = false;
-    bool isPublic = false;  // voters visible; otherwise anonymous
-    bool closed = false;
-    std::optional<QDateTime> closeDate;
-
-    bool operator==(const TelegramPoll&) const = default;
-
-    // The poll of a message content ("com.vantor.tg_poll"), or none.
-    static std::optional<TelegramPoll> of(const nlohmann::json& content);
-};
 
 // One voter of a public poll, as the bridge lists them.
 struct TelegramVoter {

@@ -50,7 +50,7 @@ std::optional<QString> mxidOf(const Json& o, const char* key) {
     return t;
 }
 
-StoryMedia mediaOf(const Json& o) {
+StoryMedia storyMediaOf(const Json& o) {
     const QString m = textOr(o, "media");
     if (m == QLatin1String("photo")) return StoryMedia::photo;
     if (m == QLatin1String("video")) return StoryMedia::video;
@@ -333,7 +333,7 @@ std::optional<TelegramStory> TelegramStory::tryParse(const Json& value) {
     s.isPublic = json::isTrue(value, "public");
     s.noForwards = json::isTrue(value, "no_forwards");
     s.expired = json::isTrue(value, "expired");
-    s.media = mediaOf(value);
+    s.media = storyMediaOf(value);
     if (auto d = finite(value, "duration"); d && *d > 0 && *d < 1.0e9)
         if (const auto ms = std::llround(*d * 1000.0); ms > 0) s.duration = std::chrono::milliseconds(ms);
     s.caption = textOr(value, "caption");

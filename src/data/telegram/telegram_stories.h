@@ -23,6 +23,8 @@
 // Every reader is tolerant: a bad field takes its default, a bad entry of a
 // list is dropped, and a record without its required fields is none.
 
+#include "data/message_story.h"
+
 #include <QDateTime>
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -35,27 +37,6 @@
 #include <vector>
 
 namespace tolm {
-
-enum class StoryMedia { unknown, photo, video };
-
-// One story referred to by a message ("com.vantor.tg_story").
-struct StoryRef {
-    std::int64_t peer = 0;  // non-zero
-    std::int64_t id = 0;    // above 0
-    bool mention = false;
-    bool own = false;
-    QString name;                   // the author's name
-    std::optional<QString> mxid;    // the author's Matrix id
-    QString with;                   // the mentioned person's name, trimmed
-    StoryMedia media = StoryMedia::unknown;
-    int width = 0;
-    int height = 0;
-    std::optional<std::chrono::milliseconds> duration;  // only when above 0
-    QString caption;
-    bool expired = false;
-
-    bool operator==(const StoryRef&) const = default;
-};
 
 // An emoji (1 to 16 characters) or a custom emoji id (1 to 20 digits, kept as text).
 struct StoryReaction {

@@ -1,6 +1,7 @@
 #include "features/accounts/instagram_account_model.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/network_login_ops.h"
 
 namespace tolm::accounts {
 

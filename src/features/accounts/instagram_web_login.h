@@ -16,7 +16,7 @@
 // name that one certificate by the hex SHA-256 of its DER form.
 
 #include "data/bridge_logins.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "features/accounts/instagram_web_login_protocol.h"
 #include "features/auth/sign_in_browser.h"
 

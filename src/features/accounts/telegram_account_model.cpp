@@ -1,6 +1,7 @@
 #include "features/accounts/telegram_account_model.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/network_login_ops.h"
 #include "l10n/app_localizations.h"
 
 namespace tolm {

@@ -1,6 +1,6 @@
 #include "features/accounts/telegram_login_flow.h"
 
-#include "data/chat_service.h"
+#include "data/ops/network_login_ops.h"
 #include "l10n/app_localizations.h"
 #include "widgets/texts/error_text.h"
 

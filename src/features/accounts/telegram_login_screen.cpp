@@ -1,6 +1,7 @@
 #include "features/accounts/telegram_login_screen.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/network_login_ops.h"
 #include "features/accounts/country_screen.h"
 #include "features/accounts/login_elements.h"
 #include "features/accounts/phone_view.h"

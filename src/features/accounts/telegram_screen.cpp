@@ -4,7 +4,7 @@
 #include "data/bridges/bridge.h"
 #include "data/bridges/bridge_providers.h"
 #include "data/chat_folders.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/countries.h"
 #include "data/folder_changes.h"
 #include "data/host_settings.h"

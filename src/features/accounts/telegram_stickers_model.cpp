@@ -1,6 +1,6 @@
 #include "features/accounts/telegram_stickers_model.h"
 
-#include "data/chat_service.h"
+#include "data/ops/network_login_ops.h"
 #include "features/accounts/telegram_stickers_source.h"
 #include "l10n/app_localizations.h"
 

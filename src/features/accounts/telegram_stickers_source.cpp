@@ -2,7 +2,9 @@
 
 #include "base/completion.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/sticker_catalog_ops.h"
+#include "data/ops/sticker_ops.h"
 
 #include <algorithm>
 #include <variant>

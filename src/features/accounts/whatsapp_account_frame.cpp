@@ -4,7 +4,7 @@
 #include "base/completion.h"
 #include "base/registry/registry.h"
 #include "data/bridges/bridge.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/host_settings.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"

@@ -3,7 +3,7 @@
 #include "base/completion.h"
 #include "base/registry/registry.h"
 #include "data/bridges/bridge_providers.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/accounts/whatsapp_login_screen.h"

@@ -1,7 +1,8 @@
 #include "features/accounts/whatsapp_login_model.h"
 
 #include "base/clock.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/network_login_ops.h"
 
 #include <QTimer>
 

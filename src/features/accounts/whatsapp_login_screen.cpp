@@ -1,7 +1,7 @@
 #include "features/accounts/whatsapp_login_screen.h"
 
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "features/accounts/country_screen.h"
 #include "features/accounts/phone_view.h"

@@ -1,9 +1,10 @@
 #include "features/auth/login_screen.h"
 
 #include "base/async_errors.h"
+#include "data/chat_service_core.h"
+#include "data/ops/session_ops.h"
 #include "platform/error_log.h"
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
 #include "data/providers.h"
 #include "features/auth/sign_in.h"
 #include "l10n/app_localizations.h"

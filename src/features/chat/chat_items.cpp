@@ -1,5 +1,6 @@
 #include "features/chat/chat_items.h"
 
+#include "data/chat_feeds.h"
 #include "widgets/texts/local_time.h"
 #include "widgets/touched_rows.h"
 

@@ -4,7 +4,7 @@
 // local calendar day.
 
 #include "base/row_changes.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/models.h"
 
 #include <QDate>

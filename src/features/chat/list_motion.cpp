@@ -1,5 +1,6 @@
 #include "features/chat/list_motion.h"
 
+#include "data/chat_feeds.h"
 #include "features/chat/bubble_shape.h"
 
 #include <algorithm>

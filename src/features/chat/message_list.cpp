@@ -1,6 +1,9 @@
 #include "features/chat/message_list.h"
 
 #include "base/pause.h"
+#include "data/chat_service_types.h"
+#include "data/ops/timeline_ops.h"
+#include "data/ops/translation_ops.h"
 #include "features/chat/message_flight.h"
 #include "features/diagnostics/send_timings.h"
 #include "l10n/app_localizations.h"

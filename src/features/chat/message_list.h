@@ -13,6 +13,7 @@
 #include "base/row_changes.h"
 #include "base/task_scope.h"
 #include "content/model_enums.h"
+#include "data/chat_service_types.h"
 #include "features/chat/bubble_list_view.h"
 #include "features/chat/chat_items.h"
 #include "features/chat/down_buttons.h"

@@ -16,7 +16,8 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/chat_service_types.h"
 #include "data/mute_choice.h"
 #include "data/directory.h"
 #include "data/models.h"

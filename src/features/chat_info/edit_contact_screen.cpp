@@ -2,7 +2,8 @@
 
 #include "widgets/copy_row.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/contact_ops.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"

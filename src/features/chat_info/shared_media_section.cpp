@@ -2,7 +2,8 @@
 
 #include "base/clock.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/shared_media_ops.h"
 #include "features/media/message_pictures.h"
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"

@@ -3,8 +3,9 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
 #include "data/folder_changes.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/folder_ops.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/chat_list/chat_commands.h"

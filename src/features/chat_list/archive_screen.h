@@ -9,7 +9,8 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "data/folder_rules.h"
 #include "features/chat_list/chat_list_model.h"
 

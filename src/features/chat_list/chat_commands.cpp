@@ -3,6 +3,9 @@
 #include "data/chat_deletion.h"
 #include "data/chat_muting.h"
 #include "data/folder_texts.h"
+#include "data/ops/history_mark_ops.h"
+#include "data/ops/mute_ops.h"
+#include "data/ops/timeline_ops.h"
 #include "widgets/texts/mute_text.h"
 #include "widgets/texts/chat_text.h"
 

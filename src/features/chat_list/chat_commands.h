@@ -10,7 +10,7 @@
 
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/folder_changes.h"
 #include "data/folder_rules.h"
 #include "l10n/app_localizations.h"

@@ -2,6 +2,11 @@
 
 #include "base/clock.h"
 #include "base/registry/registry.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/history_mark_ops.h"
+#include "data/ops/leaving_ops.h"
+#include "data/ops/media_ops.h"
+#include "data/ops/timeline_ops.h"
 #include "data/providers.h"
 #include "features/chat/chat_items.h"
 #include "data/verified_people.h"

@@ -4,6 +4,7 @@
 #include "data/folder_changes.h"
 #include "data/folder_rules.h"
 #include "data/folder_texts.h"
+#include "data/ops/chat_list_ops.h"
 #include "data/providers.h"
 #include "data/folder_changes_provider.h"
 #include "features/chat_list/folder_parts.h"

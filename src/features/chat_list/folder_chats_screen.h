@@ -7,8 +7,9 @@
 // "folder-chats-search", "folder-chats-list".
 
 #include "base/feed.h"
+#include "data/chat_feeds.h"
 #include "data/chat_folders.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/models.h"
 #include "l10n/app_localizations.h"
 

@@ -3,6 +3,7 @@
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
 #include "data/folder_texts.h"
+#include "data/ops/chat_list_ops.h"
 #include "data/providers.h"
 #include "data/folder_changes_provider.h"
 #include "features/chat_list/folder_parts.h"

@@ -11,8 +11,9 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/chat_feeds.h"
 #include "data/chat_folders.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/folder_changes.h"
 #include "features/chat_list/folder_chats_screen.h"
 #include "l10n/app_localizations.h"

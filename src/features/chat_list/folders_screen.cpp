@@ -1,4 +1,5 @@
 #include "features/chat_list/folders_screen.h"
+#include "data/ops/chat_list_ops.h"
 #include "features/chat_list/sections_order_screen.h"
 
 #include "base/registry/registry.h"

@@ -13,8 +13,9 @@
 #include "base/clock.h"
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/chat_feeds.h"
 #include "data/chat_folders.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/folder_changes.h"
 #include "l10n/app_localizations.h"
 

@@ -1,7 +1,9 @@
 #include "features/chat_list/forum_screen.h"
 
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/conversation/chat_header.h"

@@ -11,8 +11,10 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "data/models.h"
+#include "data/telegram/telegram_chat_info.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,8 @@
 #include "features/chat_list/found_messages.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/search_ops.h"
 
 #include <set>
 

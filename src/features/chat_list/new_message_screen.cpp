@@ -2,7 +2,9 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/contact_ops.h"
+#include "data/ops/translation_ops.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "widgets/chat_pane.h"

@@ -9,7 +9,7 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/chat_service_types.h"
 #include "data/models.h"
 

@@ -2,9 +2,9 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
 #include "data/folder_changes.h"
 #include "data/folder_rules.h"
+#include "data/ops/chat_list_ops.h"
 #include "data/providers.h"
 #include "data/folder_changes_provider.h"
 #include "features/chat_list/chat_rows_view.h"

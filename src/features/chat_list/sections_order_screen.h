@@ -6,8 +6,9 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/chat_feeds.h"
 #include "data/chat_folders.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/models.h"
 
 #include <QWidget>

@@ -1,7 +1,8 @@
 #include "features/chat_list/telegram_tabs.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/telegram_folder_ops.h"
 #include "data/providers.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"

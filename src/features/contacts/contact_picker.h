@@ -13,7 +13,8 @@
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
 #include "content/shared_contact.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "data/models.h"
 #include "data/telegram/telegram_contacts.h"
 

@@ -2,7 +2,8 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/chat_list_ops.h"
 #include "data/providers.h"
 #include "features/contacts/people_search.h"
 #include "l10n/app_localizations.h"

@@ -10,7 +10,8 @@
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "data/directory.h"
 #include "data/models.h"
 

@@ -2,7 +2,8 @@
 
 #include "content/text_cut.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/search_ops.h"
 #include "l10n/app_localizations.h"
 
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 
 #include "base/pause.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/ops/media_ops.h"
 #include "features/chat/bubble_list_view.h"
 #include "features/media/attachment_downloads.h"
 #include "features/media/byte_cache.h"

@@ -2,8 +2,9 @@
 
 #include "base/clock.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/hidden_pins.h"
+#include "data/ops/pinned_message_ops.h"
 #include "features/conversation/pin_watch.h"
 #include "features/conversation/pinned_bar.h"
 #include "l10n/app_localizations.h"

@@ -1,6 +1,7 @@
 #include "features/conversation/conversation_posts.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/telegram_group_ops.h"
 #include "features/chat/bubble_list_view.h"
 #include "features/conversation/post_counters.h"
 

@@ -1,5 +1,6 @@
 #include "features/conversation/history_selection_area.h"
 
+#include "data/chat_feeds.h"
 #include "features/chat/message_list.h"
 #include "widgets/formatted_text.h"
 #include "widgets/theme/theme.h"

@@ -2,7 +2,9 @@
 
 #include "content/emoji_refs.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/media_ops.h"
+#include "data/ops/translation_ops.h"
 #include "data/providers.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"

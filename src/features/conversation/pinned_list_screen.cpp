@@ -1,7 +1,8 @@
 #include "features/conversation/pinned_list_screen.h"
 
 #include "base/clock.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/pinned_message_ops.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/conversation_chrome.h"
 #include "l10n/app_localizations.h"

@@ -10,7 +10,7 @@
 // "pinned-list-messages", "pinned-drop-all".
 
 #include "base/feed.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/chat_service_types.h"
 #include "features/conversation/conversation_pins.h"
 

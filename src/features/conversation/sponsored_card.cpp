@@ -1,5 +1,9 @@
 #include "features/conversation/sponsored_card.h"
 
+#include "data/ops/history_mark_ops.h"
+#include "data/ops/media_ops.h"
+#include "data/ops/translation_ops.h"
+#include "data/telegram/sponsored.h"
 #include "l10n/app_localizations.h"
 #include "widgets/dialogs.h"
 #include "widgets/glyph_font.h"

@@ -14,7 +14,8 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/telegram/sponsored.h"
 #include "features/chat/bubble_list_view.h"
 #include "widgets/link_opener.h"
 

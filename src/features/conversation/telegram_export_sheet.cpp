@@ -1,6 +1,7 @@
 #include "features/conversation/telegram_export_sheet.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/history_mark_ops.h"
 #include "features/media/media_formats.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"

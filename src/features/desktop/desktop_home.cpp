@@ -3,7 +3,8 @@
 #include "features/desktop/chat_list_column.h"
 #include "features/chat_list/folders_screen.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/folder_ops.h"
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"

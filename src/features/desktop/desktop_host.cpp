@@ -1,4 +1,6 @@
 #include "features/desktop/desktop_host.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/session_ops.h"
 #include "features/window/interface_scale.h"
 
 #include "base/clock.h"

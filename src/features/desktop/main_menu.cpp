@@ -1,4 +1,8 @@
 #include "features/desktop/main_menu.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/profile_ops.h"
+#include "data/ops/session_ops.h"
+#include "data/ops/translation_ops.h"
 #include "features/chat_list/telegram_tabs.h"
 
 #include "data/providers.h"

@@ -14,7 +14,8 @@
 #include "base/feed.h"
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/models.h"
 
 #include <QPointer>
 #include <QWidget>

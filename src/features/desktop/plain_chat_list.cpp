@@ -1,6 +1,9 @@
 #include "features/desktop/plain_chat_list.h"
 
 #include "data/folder_rules.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/folder_ops.h"
+#include "data/ops/session_ops.h"
 #include "data/providers.h"
 #include "widgets/chat_pane.h"
 #include "features/desktop/desktop_home.h"

@@ -2,6 +2,9 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
+#include "data/ops/group_ops.h"
+#include "data/ops/profile_ops.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
 #include "features/contacts/people_search.h"
 #include "features/groups/new_group_screens.h"

@@ -15,7 +15,8 @@
 // is read again when the page shows again).
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/models.h"
 #include "data/own_levels.h"
 #include "data/telegram/telegram_chat_info.h"
 #include "widgets/panels.h"

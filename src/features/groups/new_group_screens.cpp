@@ -2,6 +2,7 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
+#include "data/ops/group_ops.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "features/contacts/people_search.h"

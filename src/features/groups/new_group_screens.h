@@ -11,7 +11,7 @@
 // "new-group-create", "add-member", "add-member-row".
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/models.h"
 #include "widgets/avatar_source_sheet.h"
 

@@ -2,8 +2,11 @@
 
 #include "features/chat/bubble_shape.h"
 
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "data/folder_rules.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/profile_ops.h"
 #include "data/providers.h"
 #include "features/desktop/desktop_home.h"
 #include "features/contacts/contacts_screen.h"

@@ -5,8 +5,11 @@
 
 #include "content/message_content.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/media_still.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/media_ops.h"
+#include "data/ops/scheduled_ops.h"
 #include "features/input/scheduled_list.h"
 #include "features/input/scheduled_screen.h"
 #include "l10n/app_localizations.h"

@@ -7,10 +7,12 @@
 
 #include "content/text_styles.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/identity.h"
 #include "data/draft_fields.h"
 #include "data/drafts_controller.h"
+#include "data/ops/media_ops.h"
+#include "data/ops/timeline_ops.h"
 #include "features/chat/message_flight.h"
 #include "features/input/composer_strips.h"
 #include "features/input/emoji_button.h"

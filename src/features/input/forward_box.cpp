@@ -4,6 +4,8 @@
 #include "data/chat_exception.h"
 #include "data/folder_texts.h"
 #include "data/forward_targets.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/folder_ops.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "data/verified_people.h"

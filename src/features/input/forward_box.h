@@ -15,8 +15,9 @@
 // followed by the chat id, or "saved" for the placeholder, in its data.
 
 #include "base/feed.h"
+#include "data/chat_feeds.h"
 #include "data/chat_folders.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "features/input/forward_picking.h"
 #include "widgets/dialogs.h"
 

@@ -1,7 +1,7 @@
 #include "features/input/scheduled_list.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/ops/scheduled_ops.h"
 #include "l10n/app_localizations.h"
 #include "widgets/texts/error_text.h"
 

@@ -1,7 +1,9 @@
 #include "features/media/animated_emoji.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/media_ops.h"
+#include "data/ops/sticker_catalog_ops.h"
 #include "data/providers.h"
 
 namespace tolm {

@@ -2,7 +2,7 @@
 
 #include "base/completion.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/ops/media_ops.h"
 
 #include <algorithm>
 

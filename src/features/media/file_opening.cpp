@@ -1,7 +1,7 @@
 #include "features/media/file_opening.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/ops/media_ops.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "data/verified_people.h"

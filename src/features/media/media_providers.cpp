@@ -1,6 +1,7 @@
 #include "features/media/media_providers.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/media_ops.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/connection/connection_providers.h"

@@ -1,6 +1,6 @@
 #include "features/media/message_pictures.h"
 
-#include "data/chat_service.h"
+#include "data/ops/media_ops.h"
 #include "platform/picture_limits.h"
 
 #include <QBuffer>

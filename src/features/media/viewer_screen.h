@@ -20,7 +20,8 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "data/models.h"
 #include "features/media/viewer_pager.h"
 #include "features/media/viewer_set.h"

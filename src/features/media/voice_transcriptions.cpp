@@ -2,7 +2,7 @@
 
 #include "base/completion.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/ops/transcription_ops.h"
 #include "data/providers.h"
 
 namespace tolm {

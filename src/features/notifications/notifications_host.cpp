@@ -1,5 +1,12 @@
 #include "features/notifications/notifications_host.h"
 
+#include "data/chat_service_types.h"
+#include "data/matrix/matrix_chat_service.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/incoming_ops.h"
+#include "data/ops/profile_ops.h"
+#include "data/ops/session_ops.h"
+#include "data/ops/timeline_ops.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"

@@ -11,7 +11,8 @@
 #include "base/feed.h"
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "features/notifications/notification_center.h"
 
 #include <QObject>

@@ -1,5 +1,6 @@
 #include "features/panels/corner_reaction.h"
 
+#include "data/ops/translation_ops.h"
 #include "features/chat/message_list.h"
 #include "widgets/reaction_glyph.h"
 #include "widgets/theme/theme.h"

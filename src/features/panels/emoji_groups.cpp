@@ -2,7 +2,8 @@
 
 #include "base/clock.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/network_login_ops.h"
 #include "data/providers.h"
 #include "data/telegram_chats.h"
 

@@ -1,8 +1,11 @@
 #include "features/panels/emoji_packs.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/models.h"
+#include "data/ops/network_login_ops.h"
+#include "data/ops/sticker_catalog_ops.h"
+#include "data/ops/sticker_ops.h"
 #include "data/providers.h"
 #include "data/telegram_chats.h"
 

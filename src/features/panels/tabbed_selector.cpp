@@ -1,7 +1,10 @@
 #include "features/panels/tabbed_selector.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/composer_memory_controller.h"
+#include "data/ops/group_ops.h"
+#include "data/ops/sticker_catalog_ops.h"
+#include "data/ops/sticker_ops.h"
 #include "data/providers.h"
 #include "features/panels/desktop_emoji_list.h"
 #include "features/stickers/gif_page.h"

@@ -2,7 +2,7 @@
 
 #include "base/async_errors.h"
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/ops/session_ops.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/providers.h"
 #include "features/passcode/passcode_entry.h"

@@ -1,6 +1,9 @@
 #include "features/profile/profile_photos_screen.h"
 
 #include "data/chat_exception.h"
+#include "data/models.h"
+#include "data/ops/media_ops.h"
+#include "data/ops/profile_ops.h"
 #include "data/providers.h"
 #include "features/settings/account_texts.h"
 #include "l10n/app_localizations.h"

@@ -9,7 +9,8 @@
 // "photo-delete-confirm").
 
 #include "base/worker.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/models.h"
 #include "features/settings/account_page.h"
 
 #include <QImage>

@@ -1,6 +1,7 @@
 #include "features/profile/profile_screen.h"
 
 #include "data/chat_exception.h"
+#include "data/ops/profile_ops.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "features/media/gallery.h"

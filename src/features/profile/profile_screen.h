@@ -8,7 +8,7 @@
 // "account-name", "profile-action-photo", "profile-action-name",
 // "account-username", "account-id", "account-about".
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/directory.h"
 #include "features/settings/account_page.h"
 #include "widgets/avatar_source_sheet.h"

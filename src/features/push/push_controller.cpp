@@ -1,7 +1,10 @@
 #include "features/push/push_controller.h"
 
 #include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/ops/incoming_ops.h"
+#include "data/ops/pusher_ops.h"
 #include "data/providers.h"
 #include "matrix_client/client.h"
 

@@ -1,4 +1,7 @@
 #include "features/settings/blocked_users_screen.h"
+#include "data/ops/blocking_ops.h"
+#include "data/ops/directory_ops.h"
+#include "data/ops/profile_ops.h"
 #include "widgets/scaled_size.h"
 #include "widgets/scaled_layout.h"
 

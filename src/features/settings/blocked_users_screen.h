@@ -8,7 +8,8 @@
 // "blocked-empty", "blocked-unblock", "block-picker", "block-search",
 // "block-pick-<id>".
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/models.h"
 #include "features/settings/account_page.h"
 
 #include <QPointer>

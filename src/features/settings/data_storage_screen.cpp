@@ -3,7 +3,8 @@
 #include "widgets/scaled_layout.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/media_ops.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/media/media_formats.h"

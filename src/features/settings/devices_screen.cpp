@@ -1,5 +1,8 @@
 #include "features/settings/devices_screen.h"
 
+#include "data/models.h"
+#include "data/ops/profile_ops.h"
+#include "data/ops/session_ops.h"
 #include "data/providers.h"
 #include "features/settings/account_texts.h"
 #include "features/settings/settings_pages.h"

@@ -10,7 +10,8 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/models.h"
 #include "features/settings/account_page.h"
 #include "features/settings/pull_refresh.h"
 

@@ -1,7 +1,8 @@
 #include "features/settings/media_cache_keeper.h"
 
 #include "base/clock.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/media_ops.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 

@@ -1,4 +1,5 @@
 #include "features/settings/notifications_screen.h"
+#include "data/ops/chat_list_ops.h"
 #include "widgets/scaled_size.h"
 
 #include "base/registry/registry.h"

@@ -15,7 +15,7 @@
 // "notify-exception-<room>", "notify-delete-exceptions", "exception-picker",
 // "notify-pick-<room>".
 
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
 #include "data/notify_rules.h"
 #include "features/push/push_controller.h"
 #include "features/settings/account_page.h"

@@ -1,6 +1,7 @@
 #include "features/settings/own_identity.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/directory_ops.h"
 #include "data/providers.h"
 
 namespace tolm {

@@ -1,6 +1,9 @@
 #include "features/settings/privacy_screen.h"
 
 #include "base/registry/registry.h"
+#include "data/chat_service_types.h"
+#include "data/ops/blocking_ops.h"
+#include "data/ops/privacy_ops.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"

@@ -9,7 +9,8 @@
 // "last-seen-nobody", "group-invites", "group-invites-<value>" (check marks
 // keyed "chosen").
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/chat_service_types.h"
 #include "features/settings/account_page.h"
 
 #include <set>

@@ -1,4 +1,6 @@
 #include "features/settings/settings_screen.h"
+#include "data/ops/profile_ops.h"
+#include "data/ops/session_ops.h"
 #include "widgets/scaled_size.h"
 
 #include "data/bridges/bridge_providers.h"

@@ -17,9 +17,10 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/countries.h"
 #include "data/directory.h"
+#include "data/models.h"
 
 #include <QPointer>
 #include <QWidget>

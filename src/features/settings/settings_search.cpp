@@ -3,7 +3,7 @@
 #include "widgets/scaled_layout.h"
 
 #include "data/bridges/bridge_providers.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "features/settings/data_storage_screen.h"
 #include "features/settings/settings_networks.h"

@@ -1,4 +1,5 @@
 #include "features/settings/username_screen.h"
+#include "data/ops/directory_ops.h"
 #include "widgets/scaled_size.h"
 #include "widgets/scaled_layout.h"
 

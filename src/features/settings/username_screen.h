@@ -8,7 +8,7 @@
 // "username-help", "username-save", "username-error".
 
 #include "base/clock.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "features/settings/account_page.h"
 
 #include <QPointer>

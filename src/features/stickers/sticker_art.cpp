@@ -2,7 +2,8 @@
 
 #include "base/worker.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/media_ops.h"
 #include "features/media/byte_cache.h"
 #include "features/media/lottie_library.h"
 #include "features/media/sticker_format.h"

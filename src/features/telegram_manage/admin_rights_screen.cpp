@@ -1,7 +1,8 @@
 #include "features/telegram_manage/admin_rights_screen.h"
 
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
 #include "features/telegram_manage/manage_labels.h"
 #include "features/telegram_manage/member_actions.h"

@@ -5,7 +5,7 @@
 // the server has closed already is no error.
 // Element keys: "topic-menu", "topic-edit", "topic-close", "topic-reopen".
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/models.h"
 
 #include <QCoroTask>

@@ -2,7 +2,11 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
+#include "data/chat_feeds.h"
 #include "data/host_settings.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/own_group_ops.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/own_group_links.h"
 #include "data/providers.h"
 #include "features/groups/incoming_links.h"

@@ -14,7 +14,7 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/directory.h"
 
 #include <QObject>

@@ -2,7 +2,8 @@
 
 #include "base/clock.h"
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
 #include "features/telegram_manage/member_actions.h"
 #include "features/telegram_manage/run_manage.h"

@@ -1,7 +1,10 @@
 #include "features/telegram_manage/telegram_add_members.h"
 
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
 #include "features/groups/group_fab.h"
 #include "features/telegram_manage/manage_labels.h"

@@ -2,7 +2,8 @@
 
 #include "base/completion.h"
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/own_levels.h"
 #include "data/providers.h"
 #include "features/telegram_manage/telegram_members.h"

@@ -1,6 +1,7 @@
 #include "features/telegram_manage/telegram_chat_type_screen.h"
 
 #include "base/registry/registry.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
 #include "features/telegram_manage/run_manage.h"
 #include "features/telegram_manage/telegram_info.h"

@@ -9,7 +9,7 @@
 // "tg-type-name", "tg-type-fault".
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/telegram/telegram_chat_info.h"
 #include "data/telegram/telegram_manage_rules.h"
 

@@ -1,6 +1,7 @@
 #include "features/telegram_manage/telegram_info.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
 #include "features/telegram_manage/manage_off.h"
 #include "widgets/chat_pane.h"

@@ -1,7 +1,12 @@
 #include "features/telegram_manage/telegram_link_screen.h"
 
 #include "base/registry/registry.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/own_group_ops.h"
+#include "data/ops/telegram_group_ops.h"
+#include "data/ops/timeline_ops.h"
 #include "data/providers.h"
+#include "data/telegram/telegram_chat_info.h"
 #include "features/telegram_manage/manage_off.h"
 #include "features/telegram_manage/run_manage.h"
 #include "features/input/forward_box.h"

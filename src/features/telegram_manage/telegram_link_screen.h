@@ -9,7 +9,7 @@
 // "own-link-close-confirm", "tg-link-screen".
 
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "features/telegram_manage/telegram_missed.h"
 
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
 #include "features/telegram_manage/manage_labels.h"
 #include "features/telegram_manage/run_manage.h"

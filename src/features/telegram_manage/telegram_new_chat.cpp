@@ -2,7 +2,11 @@
 
 #include "base/completion.h"
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/group_ops.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
 #include "features/contacts/people_search.h"
 #include "features/groups/group_fab.h"

@@ -1,7 +1,9 @@
 #include "features/telegram_manage/telegram_people_picker.h"
 
 #include "base/registry/registry.h"
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
+#include "data/ops/chat_list_ops.h"
 #include "data/providers.h"
 #include "features/contacts/people_search.h"
 #include "features/groups/new_group_screens.h"

@@ -1,5 +1,6 @@
 #include "features/telegram_manage/telegram_permissions_screen.h"
 
+#include "data/ops/telegram_group_ops.h"
 #include "features/telegram_manage/telegram_members.h"
 #include "features/telegram_manage/member_actions.h"
 

@@ -13,7 +13,7 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/telegram/telegram_chat_info.h"
 
 #include <QPointer>

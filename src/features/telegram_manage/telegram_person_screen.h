@@ -8,8 +8,8 @@
 // "info-telegram", "info-username", "info-id", "info-about".
 
 #include "base/feed.h"
-#include "data/chat_service.h"
 #include "base/task_scope.h"
+#include "data/chat_service_core.h"
 #include "data/directory.h"
 #include "data/models.h"
 #include "data/telegram/telegram_chat_info.h"

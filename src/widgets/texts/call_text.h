@@ -2,7 +2,7 @@
 // Call titles and lengths of bridged call notices, video-chat lengths and
 // auto-delete periods.
 
-#include "data/telegram/telegram_service.h"
+#include "data/telegram_service.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The shown text of a service line of a bridged or own group.
 
-#include "data/telegram/telegram_service.h"
+#include "data/telegram_service.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // appMain installs process-wide hooks, so it has a test program of its own.
 #include "app/app_main.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/preferences.h"
 #include "features/window/desktop_window.h"
 #include "features/diagnostics/run_watch.h"

@@ -2,7 +2,8 @@
 // screen that calls it: neither compiles, as the group's interface is made
 // from the listing alone.
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/mute_ops.h"
 
 #include <chrono>
 

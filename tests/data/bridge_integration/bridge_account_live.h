@@ -2,7 +2,9 @@
 // A signed-in service on the real home server with the loopback fake bridge
 // as its chat host, and the chat list as its last sync gave it.
 
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/session_ops.h"
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"

@@ -4,7 +4,8 @@
 // by step, and the new account's chats arrive through real syncs.
 
 #include "data/bridge_integration/bridge_account_live.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/network_login_ops.h"
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"

@@ -5,7 +5,9 @@
 // list holds them.
 
 #include "data/bridge_integration/bridge_account_live.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/network_login_ops.h"
+#include "data/ops/telegram_folder_ops.h"
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"

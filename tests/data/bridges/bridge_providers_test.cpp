@@ -4,7 +4,7 @@
 #include "base/registry/registry.h"
 #include "data/bridges/bridge_providers.h"
 #include "data/bridges/bridge_status.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "support/idle_loop.h"

@@ -6,7 +6,11 @@
 #include "service_fixture.h"
 
 #include "content/stickers.h"
-#include "data/chat_service.h"
+#include "data/ops/chat_list_ops.h"
+#include "data/ops/media_ops.h"
+#include "data/ops/scheduled_ops.h"
+#include "data/ops/sticker_ops.h"
+#include "data/ops/timeline_ops.h"
 #include "matrix_client/timeline.h"
 
 #include <QFile>

@@ -1,6 +1,7 @@
 // When the service looks for chats that left the account, what survives a
 // restart, and the small bookkeeping of uploads and feeds.
 
+#include "data/ops/translation_ops.h"
 #include "service_fixture.h"
 #include "support/told.h"
 

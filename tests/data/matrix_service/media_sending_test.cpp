@@ -4,6 +4,7 @@
 #include "data/matrix/media_sending.h"
 
 #include "content/message_content.h"
+#include "data/models.h"
 #include "matrix_client/matrix_error.h"
 #include "support/run_task.h"
 

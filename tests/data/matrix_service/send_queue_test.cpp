@@ -6,7 +6,9 @@
 
 #include "matrix_client/store_worker.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
+#include "data/ops/session_ops.h"
+#include "data/ops/timeline_ops.h"
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
 #include "matrix_client/matrix_error.h"

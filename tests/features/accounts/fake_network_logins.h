@@ -4,7 +4,7 @@
 // test opens it, and every call is recorded with what it carried.
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/gate.h"
 #include "support/not_built.h"
 

@@ -6,7 +6,7 @@
 
 #include "data/bridges/bridge_status.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/gate.h"
 #include "support/not_built.h"
 

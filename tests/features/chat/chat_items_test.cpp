@@ -1,5 +1,7 @@
 #include "features/chat/chat_items.h"
 
+#include "data/chat_feeds.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // that every row is measured: rows far above the view take guessed heights.)
 #include "features/chat/message_list.h"
 
+#include "data/chat_feeds.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/theme.h"
 

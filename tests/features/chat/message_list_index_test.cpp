@@ -1,6 +1,6 @@
 #include "features/chat/message_list_index.h"
 
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "features/chat/message_list.h"
 
+#include "data/chat_service_types.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"

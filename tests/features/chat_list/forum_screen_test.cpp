@@ -1,6 +1,7 @@
 #include "features/chat_list/forum_screen.h"
 
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/conversation/chat_header.h"

@@ -5,7 +5,7 @@
 
 #include "features/conversation/conversation_voice.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/chat/bubble_list_view.h"

@@ -1,6 +1,6 @@
 #include "features/conversation/keyboard_room.h"
 
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
 #include "data/composer_memory.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"

@@ -1,6 +1,6 @@
 #include "features/conversation/pinned_list_screen.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "features/chat/message_list.h"
 #include "support/fake_clock.h"

@@ -3,6 +3,9 @@
 // backspace key's repeat, the tab bar, the grid's sections and the page's
 // clicks, searches and skin tones.
 
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
+#include "data/ops/group_ops.h"
 #include "features/conversation/conversation_page.h"
 #include "features/conversation/conversation_screen.h"
 #include "features/input/composer_bar.h"
@@ -12,7 +15,6 @@
 #include "data/composer_memory_controller.h"
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
-#include "data/chat_service.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
 #include "support/idle_loop.h"

@@ -6,7 +6,7 @@
 #include "features/input/attach_sending.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "support/fake_clock.h"
 #include "support/idle_loop.h"

@@ -7,8 +7,8 @@
 #include "features/input/send_slot.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
 #include "data/drafts_controller.h"
+#include "data/ops/draft_ops.h"
 #include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"

@@ -4,7 +4,7 @@
 
 #include "features/input/format_menu.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "features/input/composer_bar.h"
 

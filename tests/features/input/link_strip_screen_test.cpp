@@ -6,7 +6,8 @@
 #include "features/conversation/conversation_page.h"
 #include "features/input/composer_bar.h"
 
-#include "data/chat_service.h"
+#include "data/chat_feeds.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"

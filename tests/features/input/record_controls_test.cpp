@@ -4,7 +4,7 @@
 // microphone button recording a voice message that reaches the chat, and a
 // microphone slow to open, failing, or let go while it opens.
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "features/input/composer_bar.h"

@@ -5,7 +5,7 @@
 #include "features/input/scheduled_list.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"

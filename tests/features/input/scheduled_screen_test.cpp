@@ -9,7 +9,7 @@
 #include "features/input/send_menu.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "features/input/scheduled_list.h"

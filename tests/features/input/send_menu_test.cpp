@@ -3,7 +3,7 @@
 
 #include "features/input/send_menu.h"
 
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/not_built.h"
 #include "features/input/composer_bar.h"
 #include "support/gate.h"

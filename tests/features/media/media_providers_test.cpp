@@ -1,7 +1,7 @@
 #include "features/media/media_providers.h"
 
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "support/idle_loop.h"
 #include "support/not_built.h"
 #include "data/providers.h"

@@ -7,7 +7,7 @@
 
 #include "base/completion.h"
 #include "data/chat_exception.h"
-#include "data/chat_service.h"
+#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/media/attachment_downloads.h"

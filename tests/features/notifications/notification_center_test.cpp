@@ -1,4 +1,5 @@
 #include "data/matrix/push.h"
+#include "data/ops/session_ops.h"
 #include "features/notifications/notification_center.h"
 #include "support/fake_clock.h"
 #include "support/idle_loop.h"

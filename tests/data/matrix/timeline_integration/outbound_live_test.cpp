@@ -4,8 +4,10 @@
 // ends the typing report, music as audio and a forward's origin.
 #include "support/service_rig.h"
 
-#include "data/chat_service.h"
 #include "data/media_still.h"
+#include "data/ops/media_ops.h"
+#include "data/ops/session_ops.h"
+#include "data/ops/timeline_ops.h"
 #include "features/input/attach_sending.h"
 #include "features/input/composer_bar.h"
 #include "features/media/gallery.h"

@@ -1,4 +1,4 @@
-#include "data/telegram/telegram_service.h"
+#include "data/telegram_service.h"
 
 namespace tolm {
 
