@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include <map>
+#include <set>
 
 class QLabel;
 class QToolButton;
