@@ -51,11 +51,15 @@ QCoro::Task<void> ServerAnimatedEmoji::loadBytes(QString mxc, Completion<std::op
 
 QCoro::Task<std::optional<AnimatedEmoji>> ServerAnimatedEmoji::animationOf(QString emoji) {
     if (!set_ && blockedUntil_ && clock_->now() < *blockedUntil_) co_return std::nullopt;
-    if (!set_) {
-        set_.emplace();
-        tasks_.spawn(loadSet(*set_));
+    // Taken before the load starts: a load that fails at once forgets set_
+    // before spawn returns.
+    Completion<Set> pending;
+    if (set_) {
+        pending = *set_;
+    } else {
+        set_ = pending;
+        tasks_.spawn(loadSet(pending));
     }
-    const Completion<Set> pending = *set_;
     auto waiting = tasks_.run(pending.wait());
     const Set set = co_await std::move(waiting);
     const auto found = set.find(plainEmoji(emoji));
