@@ -9,6 +9,7 @@
 #include "features/conversation/history_selection_area.h"
 
 #include "data/chat_exception.h"
+#include "l10n/app_localizations.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
