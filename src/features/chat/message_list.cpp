@@ -746,7 +746,10 @@ QCoro::Task<OlderMessages> MessageListView::runLoad() {
     loading_ = true;
     OlderMessages answer = OlderMessages::failed;
     try {
-        answer = co_await callbacks_.loadOlder();
+        // Through the view's scope: a view gone while the page loads is
+        // not touched when the answer comes.
+        auto loading = tasks_.run(callbacks_.loadOlder());
+        answer = co_await std::move(loading);
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {

@@ -111,7 +111,7 @@ TEST_F(AppMainTest, PutsTheRootViewIntoTheWindowAndShowsIt) {
     EXPECT_EQ(windowManager->shown, 1);
     EXPECT_FALSE(windowManager->bounds) << "no saved bounds: default size, centred";
     EXPECT_EQ(runWatchFolder, support);
-    EXPECT_EQ(scope->container().overrides().size(), 47u);
+    EXPECT_EQ(scope->container().overrides().size(), 49u);
 }
 
 TEST_F(AppMainTest, StartsTheWindowAtItsSavedBounds) {
@@ -170,7 +170,7 @@ TEST_F(AppMainTest, WithoutARunWatchTheTableLacksItsEntry) {
     run({}, false);
     auto* scope = window.findChild<ProviderScope*>(QStringLiteral("root-scope"));
     ASSERT_NE(scope, nullptr);
-    EXPECT_EQ(scope->container().overrides().size(), 46u);
+    EXPECT_EQ(scope->container().overrides().size(), 48u);
     QCoro::waitFor(processDesktopWindow()->quit());
     EXPECT_EQ(runWatch->ended, 0);
 }

@@ -376,6 +376,22 @@ TEST(MessageListView, ANewerRequestEndsTheOlderOne) {
     EXPECT_EQ(rig.loads, 1);
 }
 
+// The view goes while an older page loads (the chat closed): the page that
+// comes after finds nothing of the view to touch.
+TEST(MessageListView, AViewGoneWhileAnOlderPageLoadsIsNotTouchedByItsAnswer) {
+    Rig rig(range(100, 140));
+    test::Gate page;
+    rig.gate = &page;
+    rig.pages.push_back([] { return OlderMessages::more; });
+    auto asked = rig.list->showMessage(QStringLiteral("$1"));
+    ASSERT_TRUE(rig.list->loading());
+    delete rig.list;
+    rig.list = nullptr;
+    page.open();
+    rig.settle();
+    EXPECT_EQ(rig.loads, 1);
+}
+
 // ---- gestures and buttons
 
 TEST(MessageListView, SwipingLeftPastTheThresholdReplies) {
