@@ -73,14 +73,9 @@ struct Rig {
         callbacks.reading = [this](const ChatMessagePtr& m, bool atEnd) {
             reads.emplace_back(m ? m->id : QStringLiteral("-"), atEnd);
         };
-        callbacks.loadOlder = [this]() -> QCoro::Task<OlderMessages> {
-            ++loads;
-            if (test::Gate* g = std::exchange(gate, nullptr)) co_await *g;
-            if (pages.empty()) co_return OlderMessages::end;
-            auto page = std::move(pages.front());
-            pages.pop_front();
-            co_return page();
-        };
+        // Not a coroutine itself, as the screens' are: the view owns this
+        // closure, and a page may outlive the view.
+        callbacks.loadOlder = [this] { return loadPage(); };
         callbacks.historyFailed = [this] { historyFailures.push_back(int(list->shown().size())); };
         list->setCallbacks(callbacks);
         if (show) {
@@ -88,6 +83,14 @@ struct Rig {
             scope.show();
         }
         set(std::move(initial));
+    }
+    QCoro::Task<OlderMessages> loadPage() {
+        ++loads;
+        if (test::Gate* g = std::exchange(gate, nullptr)) co_await *g;
+        if (pages.empty()) co_return OlderMessages::end;
+        auto page = std::move(pages.front());
+        pages.pop_front();
+        co_return page();
     }
     void set(MessageList m) {
         messages = std::move(m);
