@@ -16,6 +16,15 @@ const Provider<std::shared_ptr<ChatService>> chatServiceProvider(
         throw UnimplementedError("chatServiceProvider must be overridden");
     });
 
+const Provider<std::shared_ptr<ChatService>> chatServiceOrNoneProvider(
+    QStringLiteral("chatServiceOrNoneProvider"), [](Ref& ref) -> std::shared_ptr<ChatService> {
+        try {
+            return ref.watch(chatServiceProvider);
+        } catch (const UnimplementedError&) {
+            return nullptr;
+        }
+    });
+
 const Provider<std::shared_ptr<CallService>> callServiceProvider(
     QStringLiteral("callServiceProvider"),
     [](Ref&) -> std::shared_ptr<CallService> { return std::make_shared<NoCallService>(); });

@@ -35,6 +35,9 @@ class ForwardDrafts;
 // Fails with "chatServiceProvider must be overridden" until the composition
 // root binds the chat service.
 extern const Provider<std::shared_ptr<ChatService>> chatServiceProvider;
+// The bound chat service, or none in a scope that binds none (a test of a
+// part that works without one): for providers that have a use without it.
+extern const Provider<std::shared_ptr<ChatService>> chatServiceOrNoneProvider;
 // NoCallService until the composition root binds the call router.
 extern const Provider<std::shared_ptr<CallService>> callServiceProvider;
 // The system clock; a test may bind a fake one.
