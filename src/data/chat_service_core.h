@@ -60,6 +60,9 @@ TOLM_CHAT_GROUPS(TOLM_FORWARD_GROUP)
 
 // The interface of one group (a group's header declares it from its list):
 // each operation pure, but for those the interface answers itself.
+// A default argument of an operation: the interface declares it; a file that
+// expands the lists into out-of-line definitions redefines it as nothing.
+#define TOLM_DEFAULT(...) = __VA_ARGS__
 #define TOLM_CHAT_OPERATION(answer, name, params, ...) virtual auto name params -> __VA_ARGS__ TOLM_CHAT_PURE_##answer;
 #define TOLM_CHAT_PURE_fails = 0
 #define TOLM_CHAT_PURE_empty = 0

@@ -23,12 +23,12 @@ namespace tolm {
     /* The local path of the media file. */ \
     OP(fails, downloadMedia, (QString mxc), QCoro::Task<QString>) \
     /* The local path of the message's full file. */ \
-    OP(fails, downloadAttachment, (QString chatId, QString eventId, ProgressCallback onProgress = {}), \
+    OP(fails, downloadAttachment, (QString chatId, QString eventId, ProgressCallback onProgress TOLM_DEFAULT({})), \
        QCoro::Task<QString>) \
     /* Stops that event's streamed download; it fails with cancelled. */ \
     OP(empty, cancelDownload, (QString eventId), void) \
     OP(fails, cachedAttachment, (QString chatId, QString eventId), QCoro::Task<std::optional<QString>>) \
-    OP(fails, loadImage, (QString chatId, QString eventId, bool full = false, bool onlyCached = false), \
+    OP(fails, loadImage, (QString chatId, QString eventId, bool full TOLM_DEFAULT(false), bool onlyCached TOLM_DEFAULT(false)), \
        QCoro::Task<std::optional<QByteArray>>) \
     OP(empty, mediaCacheSize, (), QCoro::Task<std::int64_t>) \
     /* The bytes removed. */ \
@@ -36,10 +36,10 @@ namespace tolm {
         std::optional<std::int64_t> maxBytes), \
        QCoro::Task<std::int64_t>) \
     OP(empty, clearMediaCache, (), QCoro::Task<void>) \
-    OP(fails, sendImage, (QString chatId, OutgoingFile file, std::optional<QString> replyToId = std::nullopt), \
+    OP(fails, sendImage, (QString chatId, OutgoingFile file, std::optional<QString> replyToId TOLM_DEFAULT(std::nullopt)), \
        QCoro::Task<void>) \
     /* A video file goes as a video (with the round mark when file.round), others as files. */ \
-    OP(fails, sendFile, (QString chatId, OutgoingFile file, std::optional<QString> replyToId = std::nullopt), \
+    OP(fails, sendFile, (QString chatId, OutgoingFile file, std::optional<QString> replyToId TOLM_DEFAULT(std::nullopt)), \
        QCoro::Task<void>) \
     OP(fails, sendVoice, (QString chatId, OutgoingFile file, std::chrono::milliseconds duration, \
         std::optional<QString> replyToId, std::vector<int> waveform), \

@@ -17,7 +17,7 @@ namespace tolm {
     OP(fails, stickerPack, (QString name), QCoro::Task<StickerPackState>) \
     OP(fails, addStickerPack, (QString linkOrName), QCoro::Task<StickerPackState>) \
     OP(fails, animatedEmojiStickers, (), QCoro::Task<std::map<QString, Sticker>>) \
-    OP(fails, gifConfig, (bool refresh = false), QCoro::Task<GifConfig>)
+    OP(fails, gifConfig, (bool refresh TOLM_DEFAULT(false)), QCoro::Task<GifConfig>)
 
 TOLM_CHAT_GROUP_INTERFACE(StickerCatalog, TOLM_STICKER_CATALOG_OPS)
 

@@ -21,7 +21,7 @@ namespace tolm {
     OP(empty, watchMessages, (QString chatId), std::shared_ptr<MessageListFeed>) \
     OP(fails, loadOlder, (QString chatId), QCoro::Task<OlderMessages>) \
     /* Completes when the send ended; a local echo shows at once. */ \
-    OP(fails, sendText, (QString chatId, QString text, SendTextOptions options = {}), QCoro::Task<void>) \
+    OP(fails, sendText, (QString chatId, QString text, SendTextOptions options TOLM_DEFAULT({})), QCoro::Task<void>) \
     OP(fails, editText, (QString chatId, QString eventId, QString text, StyleRanges styles), QCoro::Task<void>) \
     OP(fails, forwardMessage, (QString fromChatId, QString eventId, QString toChatId), QCoro::Task<void>) \
     OP(fails, retrySend, (QString chatId, QString eventId), QCoro::Task<void>) \
