@@ -16,6 +16,7 @@
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
 #include "data/directory.h"
+#include "data/group_ref.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,7 +29,9 @@ namespace tolm {
 
 class GroupedScaffold;
 class InfoRow;
+class OwnGroupOps;
 class ProviderContainer;
+class TelegramGroupOps;
 
 // The token of a group link on this build's chat host, or none.
 std::optional<QString> groupLinkTokenOf(const QUrl& url);
@@ -63,7 +66,14 @@ private:
 class GroupInviteLinkScreen : public QWidget {
     Q_OBJECT
 public:
-    GroupInviteLinkScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+    struct Uses {
+        // Reads and renews the link.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        // Closes the link.
+        GroupRef<OwnGroupOps> ownGroups;
+    };
+
+    GroupInviteLinkScreen(Uses uses, QString chatId, QWidget* parent = nullptr);
     ~GroupInviteLinkScreen() override;
 
     void copy();
@@ -82,7 +92,7 @@ private:
     QCoro::Task<void> revoking();
     QCoro::Task<void> closing();
 
-    std::shared_ptr<ChatService> service_;
+    Uses uses_;
     QString chatId_;
     std::optional<QString> link_;
     bool loaded_ = false;
@@ -90,6 +100,9 @@ private:
     GroupedScaffold* scaffold_ = nullptr;
     TaskScope tasks_;
 };
+
+// The page's uses as the container holds them.
+GroupInviteLinkScreen::Uses groupInviteLinkUses(ProviderContainer& container);
 
 void openGroupInviteLink(QWidget* from, ProviderContainer& container, const QString& chatId);
 

@@ -63,7 +63,7 @@ TelegramChatInfo publicGroup() {
 
 TEST(TelegramChatTypeScreen, APublicChatMadePrivateSendsAnEmptyName) {
     Rig rig;
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, publicGroup()));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, publicGroup()));
     EXPECT_TRUE(s->isPublic());
     EXPECT_EQ(s->nameField()->text(), QStringLiteral("weekend_trip"));
     s->setPublic(false);
@@ -77,7 +77,7 @@ TEST(TelegramChatTypeScreen, APublicChatMadePrivateSendsAnEmptyName) {
 
 TEST(TelegramChatTypeScreen, TheUnchangedNameClosesWithoutARequest) {
     Rig rig;
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, publicGroup()));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, publicGroup()));
     s->save();
     settle();
     EXPECT_TRUE(rig.service->manage.edits.empty());
@@ -87,7 +87,8 @@ TEST(TelegramChatTypeScreen, TheUnchangedNameClosesWithoutARequest) {
 TEST(TelegramChatTypeScreen, AnEmptyPublicNameCannotBeSavedAndShowsNoFault) {
     Rig rig;
     auto* s = rig.push(
-        new TelegramChatTypeScreen(rig.scope->container(), kChat, managedInfo(TelegramChatKind::supergroup)));
+        new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat,
+                                   managedInfo(TelegramChatKind::supergroup)));
     EXPECT_FALSE(s->isPublic());
     s->setPublic(true);
     settle();
@@ -98,7 +99,7 @@ TEST(TelegramChatTypeScreen, AnEmptyPublicNameCannotBeSavedAndShowsNoFault) {
 
 TEST(TelegramChatTypeScreen, TheFaultFollowsTheTyping) {
     Rig rig;
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, publicGroup()));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, publicGroup()));
     struct Case {
         const char* typed;
         std::optional<const char*> fault;
@@ -124,7 +125,7 @@ TEST(TelegramChatTypeScreen, TheFaultFollowsTheTyping) {
 
 TEST(TelegramChatTypeScreen, TheServersNameFaultShowsUntilTheNextEdit) {
     Rig rig;
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, publicGroup()));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, publicGroup()));
     rig.service->faults.fail("telegramEditChat", ChatError::telegramUsernameTaken);
     s->nameField()->setText(QStringLiteral("taken_name"));
     s->save();
@@ -143,7 +144,7 @@ TEST(TelegramChatTypeScreen, TheServersNameFaultShowsUntilTheNextEdit) {
 
 TEST(TelegramChatTypeScreen, OtherRefusalsAreASnackAndTheChoiceStays) {
     Rig rig;
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, publicGroup()));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, publicGroup()));
     rig.service->faults.refuse("telegramEditChat", "CHANNELS_TOO_MUCH");
     s->setPublic(false);
     s->save();
@@ -157,13 +158,13 @@ TEST(TelegramChatTypeScreen, OtherRefusalsAreASnackAndTheChoiceStays) {
 TEST(TelegramChatTypeScreen, TheInviteLinkShowsOnlyWhilePrivateWithTheRight) {
     Rig rig;
     TelegramChatInfo info = managedInfo(TelegramChatKind::supergroup);
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, info));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, info));
     EXPECT_NE(s->findChild<TelegramInviteLink*>(), nullptr);
     s->setPublic(true);
     settle();
     EXPECT_EQ(s->findChild<TelegramInviteLink*>(), nullptr);
     info.can.invite = false;
-    auto* without = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, info));
+    auto* without = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, info));
     EXPECT_EQ(without->findChild<TelegramInviteLink*>(), nullptr);
 }
 
