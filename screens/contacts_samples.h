@@ -69,7 +69,7 @@ inline ProviderContainer& telegramSampleContainer() {
 }
 
 inline QWidget* contactsSample(QWidget* parent) {
-    auto* screen = new contacts::ContactsScreen(groupsContainer(), false, parent);
+    auto* screen = new contacts::ContactsScreen(contacts::contactsUses(groupsContainer()), false, parent);
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     return screen;
 }

@@ -133,7 +133,8 @@ inline QWidget* tgEditSample(QWidget* parent, bool channel) {
 inline QWidget* tgChatTypeSample(QWidget* parent, bool open) {
     tolm::TelegramChatInfo info = tgManageInfo(false);
     if (open) info.username = QStringLiteral("weekend_trip");
-    auto* screen = new tolm::TelegramChatTypeScreen(tgManageContainer(), kTgManageGroup, info, parent);
+    auto* screen =
+        new tolm::TelegramChatTypeScreen(tolm::telegramChatTypeUses(tgManageContainer()), kTgManageGroup, info, parent);
     if (open) {
         screen->nameField()->setText(QStringLiteral("1weekend"));
         Q_EMIT screen->nameField()->textEdited(screen->nameField()->text());
@@ -160,7 +161,8 @@ inline QWidget* tgBlacklistSample(QWidget* parent) {
 }
 
 inline QWidget* tgInviteLinkSample(QWidget* parent) {
-    return new tolm::TelegramInviteLinkScreen(tgManageContainer(), kTgManageGroup, false, parent);
+    return new tolm::TelegramInviteLinkScreen(tolm::telegramInviteLinkUses(tgManageContainer()), kTgManageGroup, false,
+                                              parent);
 }
 
 } // namespace tolm::screens

@@ -148,7 +148,7 @@ void WhatsAppLoginScreen::onCodeChanged() {
 }
 
 void WhatsAppLoginScreen::pickCountry() {
-    auto* picker = new TelegramCountryScreen(container_);
+    auto* picker = new TelegramCountryScreen(countryScreenUses(container_));
     QPointer<WhatsAppLoginScreen> self = this;
     QPointer<TelegramCountryScreen> page = picker;
     picker->setOnClosed([self, page](std::optional<Country> chosen) {
