@@ -75,7 +75,7 @@ inline QWidget* contactsSample(QWidget* parent) {
 }
 
 inline QWidget* contactPickerSample(QWidget* parent) {
-    auto* screen = new contacts::ContactPickerScreen(groupsContainer(), true, parent);
+    auto* screen = new contacts::ContactPickerScreen(contacts::contactPickerUses(groupsContainer()), true, parent);
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     return screen;
 }

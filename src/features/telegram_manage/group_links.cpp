@@ -93,10 +93,16 @@ QCoro::Task<bool> openGroupLink(QWidget* context, ProviderContainer& container, 
 
 // ---- the link host
 
-GroupLinkHost::GroupLinkHost(ProviderContainer& container, QWidget* home)
-    : QObject(home), container_(container), home_(home) {
+GroupLinkHost::Uses groupLinkHostUses(ProviderContainer& container) {
+    GroupLinkHost::Uses uses;
+    uses.links = container.read(incomingLinksProvider);
+    uses.open = [&container](QWidget* home, QUrl url) { return openGroupLink(home, container, std::move(url)); };
+    return uses;
+}
+
+GroupLinkHost::GroupLinkHost(Uses uses, QWidget* home) : QObject(home), uses_(std::move(uses)), home_(home) {
     setObjectName(QStringLiteral("group-link-host"));
-    std::shared_ptr<IncomingLinks> links = container_.read(incomingLinksProvider);
+    std::shared_ptr<IncomingLinks> links = uses_.links;
     if (!links) return;
     links_ = links->listen([this](const QUrl& url) { take(url); });
     // A link that came before the home was shown opens right after its start.
@@ -111,14 +117,14 @@ GroupLinkHost::~GroupLinkHost() = default;
 
 void GroupLinkHost::take(const QUrl& url) {
     if (url.scheme().toLower() != QLatin1String("com.vantor.chat") || !groupLinkTokenOf(url)) return;
-    if (busy_ || !home_) return;  // one link at a time; a later one is dropped
+    if (busy_ || !home_ || !uses_.open) return;  // one link at a time; a later one is dropped
     busy_ = true;
     tasks_.spawn(opening(url));
 }
 
 QCoro::Task<void> GroupLinkHost::opening(QUrl url) {
     try {
-        auto open = tasks_.run(openGroupLink(home_, container_, url));
+        auto open = tasks_.run(uses_.open(home_, url));
         co_await std::move(open);
     } catch (...) {
         busy_ = false;

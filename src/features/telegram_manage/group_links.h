@@ -23,11 +23,14 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tolm {
 
 class GroupedScaffold;
+class IncomingLinks;
 class InfoRow;
 class OwnGroupOps;
 class ProviderContainer;
@@ -46,7 +49,14 @@ QCoro::Task<bool> openGroupLink(QWidget* context, ProviderContainer& container, 
 class GroupLinkHost : public QObject {
     Q_OBJECT
 public:
-    GroupLinkHost(ProviderContainer& container, QWidget* home);
+    struct Uses {
+        // The links handed to the app; none: nothing is taken.
+        std::shared_ptr<IncomingLinks> links;
+        // Opens one group link over the home (see openGroupLink).
+        std::function<QCoro::Task<bool>(QWidget* home, QUrl url)> open;
+    };
+
+    GroupLinkHost(Uses uses, QWidget* home);
     ~GroupLinkHost() override;
 
     void take(const QUrl& url);
@@ -55,12 +65,15 @@ public:
 private:
     QCoro::Task<void> opening(QUrl url);
 
-    ProviderContainer& container_;
+    Uses uses_;
     QPointer<QWidget> home_;
     bool busy_ = false;
     Subscription links_;
     TaskScope tasks_;
 };
+
+// The host's uses as the container holds them.
+GroupLinkHost::Uses groupLinkHostUses(ProviderContainer& container);
 
 // The invite link of an own group the user may link to.
 class GroupInviteLinkScreen : public QWidget {
