@@ -143,7 +143,8 @@ inline QWidget* tgChatTypeSample(QWidget* parent, bool open) {
 }
 
 inline QWidget* tgPermissionsSample(QWidget* parent) {
-    auto* screen = new tolm::TelegramPermissionsScreen(tgManageContainer(), kTgManageGroup, parent);
+    auto* screen = new tolm::TelegramPermissionsScreen(
+        tolm::telegramPermissionsUses(tgManageContainer(), kTgManageGroup), kTgManageGroup, parent);
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     return screen;
 }

@@ -337,7 +337,8 @@ void TelegramEditScreen::openRow(const QString& key) {
         push(new TelegramInviteLinkScreen(telegramInviteLinkUses(container_), chatId_, channel),
              QStringLiteral("tg-link-screen"));
     } else if (key == QLatin1String("tg-edit-permissions")) {
-        push(new TelegramPermissionsScreen(container_, chatId_), QStringLiteral("tg-permissions"));
+        push(new TelegramPermissionsScreen(telegramPermissionsUses(container_, chatId_), chatId_),
+             QStringLiteral("tg-permissions"));
     } else if (key == QLatin1String("tg-edit-admins")) {
         auto* page = new TelegramAdminsScreen(container_, chatId_);
         connect(page, &TelegramManagedList::backRequested, page, [page] { PageStack::popPageOf(page); });

@@ -89,7 +89,7 @@ std::vector<Action> actions() {
          }},
         {"permissions", "telegramSetPermissions",
          [](Rig& rig) -> QWidget* {
-             auto* s = new TelegramPermissionsScreen(rig.scope->container(), kChat);
+             auto* s = new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat);
              rig.stack->push(s);
              settle();
              s->setRight(TelegramMemberRight::pin, false);

@@ -230,7 +230,8 @@ TEST(TelegramPermissionsScreen, EachKindOfChatHasItsSwitchesAndSlowMode) {
     for (const Case& c : cases) {
         Rig rig;
         rig.service->manage.infos[kChat] = c.info;
-        auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+        auto* s =
+            rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
         ASSERT_TRUE(s->info().has_value()) << c.what;
         EXPECT_EQ(switchKeys(*s), c.keys) << c.what;
         EXPECT_EQ(s->slider() != nullptr, c.slow) << c.what;
@@ -265,7 +266,8 @@ TEST(TelegramPermissionsScreen, SupergroupsAndForumsListTheirExceptions) {
         Rig rig;
         rig.service->manage.infos[kChat] = c.info;
         rig.service->manage.restricted = {restrictedMember("1", "Olga"), restrictedMember("2", "Ivan")};
-        auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+        auto* s =
+            rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
         EXPECT_EQ(s->findChild<QWidget*>(QStringLiteral("permissions-add-exception")) != nullptr, c.section)
             << c.what;
         auto* rows = s->findChild<TelegramMemberRows*>(QStringLiteral("permissions-exceptions"));
@@ -286,7 +288,8 @@ TEST(TelegramPermissionsScreen, AFailedExceptionsLoadShowsNothingAndAnExceptionO
         rig.service->manage.infos[kChat] = managedInfo(TelegramChatKind::supergroup);
         rig.service->manage.restricted = {restrictedMember("1", "Olga")};
         rig.service->faults.fail("telegramChatMembers", ChatError::network);
-        auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+        auto* s =
+            rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
         EXPECT_NE(s->findChild<QWidget*>(QStringLiteral("permissions-add-exception")), nullptr);
         EXPECT_TRUE(s->exceptions().empty());
         EXPECT_EQ(rig.snack(), std::nullopt);
@@ -294,7 +297,7 @@ TEST(TelegramPermissionsScreen, AFailedExceptionsLoadShowsNothingAndAnExceptionO
     Rig rig;
     rig.service->manage.infos[kChat] = managedInfo(TelegramChatKind::supergroup);
     rig.service->manage.restricted = {restrictedMember("1", "Olga")};
-    auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+    auto* s = rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
     auto* rows = s->findChild<TelegramMemberRows*>(QStringLiteral("permissions-exceptions"));
     ASSERT_NE(rows, nullptr);
     Q_EMIT rows->tapped(rows->members().front());
@@ -308,7 +311,7 @@ TEST(TelegramPermissionsScreen, SendOffTakesTheOthersAlongAndDoneSendsTheWholeSe
     TelegramChatInfo info = managedInfo(TelegramChatKind::supergroup);
     info.permissions = TelegramMemberRights{R::send, R::media, R::polls, R::invite, R::topics};
     rig.service->manage.infos[kChat] = info;
-    auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+    auto* s = rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
     settle();
     ASSERT_TRUE(s->info().has_value()) << "the managed info arrives by itself";
     s->setRight(R::send, false);
@@ -332,7 +335,7 @@ TEST(TelegramPermissionsScreen, TheSlowModeStartsAtTheNearestStepAndARefusalKeep
     TelegramChatInfo info = managedInfo(TelegramChatKind::supergroup);
     info.slowMode = seconds(45);
     rig.service->manage.infos[kChat] = info;
-    auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+    auto* s = rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
     settle();
     ASSERT_NE(s->slider(), nullptr);
     EXPECT_EQ(s->slider()->value(), 2);
