@@ -82,7 +82,7 @@ void BM_TelegramLoginStepToPainted(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         QPointer<TelegramLoginScreen> screen =
-            new TelegramLoginScreen(scope.container(), service, test::tgStep(road.from), QString());
+            new TelegramLoginScreen(telegramLoginUses(scope.container(), service), test::tgStep(road.from), QString());
         stack->push(screen, QStringLiteral("telegram-login"));
         settle();
         service->logins.hold = true;

@@ -116,7 +116,8 @@ inline std::vector<BridgeLogin> twoTelegramLogins() {
 // password is typed and answered as the bridge answers it.
 inline QWidget* telegramLoginSample(AccountSample& sample, TelegramStepKind kind, bool wrong, QWidget* parent) {
     TelegramStep first{QStringLiteral("login-1"), QStringLiteral("step"), QStringLiteral("txn"), kind, {}};
-    auto* screen = new TelegramLoginScreen(*sample.container, sample.service, first, QString(), parent);
+    auto* screen =
+        new TelegramLoginScreen(telegramLoginUses(*sample.container, sample.service), first, QString(), parent);
     if (wrong && kind == TelegramStepKind::code) {
         sample.service->steps = {TelegramStep{first.loginId, first.stepId, first.txnId, TelegramStepKind::codeWrong, {}}};
         screen->flow().setCode(QStringLiteral("11111"));

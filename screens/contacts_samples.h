@@ -69,13 +69,13 @@ inline ProviderContainer& telegramSampleContainer() {
 }
 
 inline QWidget* contactsSample(QWidget* parent) {
-    auto* screen = new contacts::ContactsScreen(groupsContainer(), false, parent);
+    auto* screen = new contacts::ContactsScreen(contacts::contactsUses(groupsContainer()), false, parent);
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     return screen;
 }
 
 inline QWidget* contactPickerSample(QWidget* parent) {
-    auto* screen = new contacts::ContactPickerScreen(groupsContainer(), true, parent);
+    auto* screen = new contacts::ContactPickerScreen(contacts::contactPickerUses(groupsContainer()), true, parent);
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     return screen;
 }

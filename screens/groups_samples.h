@@ -158,7 +158,7 @@ inline tolm::ProviderContainer& groupsContainer() {
 }
 
 inline QWidget* newGroupMembersSample(QWidget* parent) {
-    auto* screen = new tolm::NewGroupMembersScreen(groupsContainer(), parent);
+    auto* screen = new tolm::NewGroupMembersScreen(tolm::newGroupMembersUses(groupsContainer()), parent);
     const auto people = groupPeople();
     screen->toggle(people[0]);
     screen->toggle(people[2]);
@@ -168,14 +168,14 @@ inline QWidget* newGroupMembersSample(QWidget* parent) {
 
 inline QWidget* newGroupSample(QWidget* parent) {
     const auto people = groupPeople();
-    auto* screen = new tolm::NewGroupScreen(groupsContainer(), {people[0], people[2]}, parent);
+    auto* screen = new tolm::NewGroupScreen(tolm::newGroupUses(groupsContainer()), {people[0], people[2]}, parent);
     screen->nameField()->setText(QStringLiteral("Weekend hikers"));
     Q_EMIT screen->nameField()->textEdited(screen->nameField()->text());
     return screen;
 }
 
 inline QWidget* addMemberSample(QWidget* parent) {
-    return new tolm::AddMemberScreen(groupsContainer(), QStringLiteral("!grp:vantor.example"),
+    return new tolm::AddMemberScreen(tolm::addMemberUses(groupsContainer()), QStringLiteral("!grp:vantor.example"),
                                      {QStringLiteral("@anna:vantor.example"), QStringLiteral("@boris:vantor.example")},
                                      parent);
 }
@@ -185,7 +185,7 @@ inline QWidget* peopleSearchSample(QWidget* parent) {
     options.selected = {QStringLiteral("@dana:vantor.example")};
     // On a grouped page, as every screen that embeds it shows it.
     auto* page = new tolm::GroupedScaffold(QStringLiteral("Add member"), parent);
-    auto* search = new tolm::contacts::PeopleSearch(groupsContainer(), options, page);
+    auto* search = new tolm::contacts::PeopleSearch(tolm::contacts::peopleSearchUses(groupsContainer()), options, page);
     search->field()->field()->setText(QStringLiteral("an"));
     search->setQuery(QStringLiteral("an"));
     page->setBody(search);
@@ -193,11 +193,13 @@ inline QWidget* peopleSearchSample(QWidget* parent) {
 }
 
 inline QWidget* groupRightsSample(QWidget* parent) {
-    return new tolm::GroupRightsScreen(groupsContainer(), QStringLiteral("!grp:vantor.example"), parent);
+    return new tolm::GroupRightsScreen(tolm::groupRightsUses(groupsContainer()), QStringLiteral("!grp:vantor.example"),
+                                     parent);
 }
 
 inline QWidget* groupInviteLinkSample(QWidget* parent) {
-    return new tolm::GroupInviteLinkScreen(groupsContainer(), QStringLiteral("!grp:vantor.example"), parent);
+    return new tolm::GroupInviteLinkScreen(tolm::groupInviteLinkUses(groupsContainer()),
+                                         QStringLiteral("!grp:vantor.example"), parent);
 }
 
 // The join sheet at the bottom of a dimmed window, as it shows.

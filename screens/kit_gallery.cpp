@@ -134,8 +134,8 @@ std::unique_ptr<QWidget> countryPicker(const Theme& theme) {
     auto* columns = new QHBoxLayout(row);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(1);
-    columns->addWidget(new accounts::TelegramCountryScreen(sheet->container, row), 1);
-    auto* searched = new accounts::TelegramCountryScreen(sheet->container, row);
+    columns->addWidget(new accounts::TelegramCountryScreen(accounts::countryScreenUses(sheet->container), row), 1);
+    auto* searched = new accounts::TelegramCountryScreen(accounts::countryScreenUses(sheet->container), row);
     searched->setQuery(QStringLiteral("uni"));
     columns->addWidget(searched, 1);
     sheet->set(row);

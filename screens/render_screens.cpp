@@ -543,16 +543,16 @@ int main(int argc, char** argv) {
                                                  parent);
          }},
         {QStringLiteral("whatsapp-login-phone"), [](QWidget* parent, bool) {
-             return new accounts::WhatsAppLoginScreen(screens::loginContainer(), screens::samplePhoneStep(), QString(),
-                                                      std::nullopt, parent);
+             return new accounts::WhatsAppLoginScreen(accounts::whatsappLoginUses(screens::loginContainer()),
+                                                      screens::samplePhoneStep(), QString(), std::nullopt, parent);
          }},
         {QStringLiteral("whatsapp-login-code"), [](QWidget* parent, bool) {
-             return new accounts::WhatsAppLoginScreen(screens::loginContainer(), screens::sampleCodeStep(), QString(),
-                                                      std::nullopt, parent);
+             return new accounts::WhatsAppLoginScreen(accounts::whatsappLoginUses(screens::loginContainer()),
+                                                      screens::sampleCodeStep(), QString(), std::nullopt, parent);
          }},
         {QStringLiteral("whatsapp-login-expired"), [](QWidget* parent, bool) {
-             return new accounts::WhatsAppLoginScreen(screens::loginContainer(true), screens::sampleCodeStep(),
-                                                      QString(), std::nullopt, parent);
+             return new accounts::WhatsAppLoginScreen(accounts::whatsappLoginUses(screens::loginContainer(true)),
+                                                      screens::sampleCodeStep(), QString(), std::nullopt, parent);
          }},
         {QStringLiteral("instagram-intro"), [](QWidget* parent, bool) {
              return new accounts::InstagramScreen(screens::accountContainer(ChatNetwork::instagram, std::nullopt), parent);

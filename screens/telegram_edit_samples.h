@@ -133,7 +133,8 @@ inline QWidget* tgEditSample(QWidget* parent, bool channel) {
 inline QWidget* tgChatTypeSample(QWidget* parent, bool open) {
     tolm::TelegramChatInfo info = tgManageInfo(false);
     if (open) info.username = QStringLiteral("weekend_trip");
-    auto* screen = new tolm::TelegramChatTypeScreen(tgManageContainer(), kTgManageGroup, info, parent);
+    auto* screen =
+        new tolm::TelegramChatTypeScreen(tolm::telegramChatTypeUses(tgManageContainer()), kTgManageGroup, info, parent);
     if (open) {
         screen->nameField()->setText(QStringLiteral("1weekend"));
         Q_EMIT screen->nameField()->textEdited(screen->nameField()->text());
@@ -142,7 +143,8 @@ inline QWidget* tgChatTypeSample(QWidget* parent, bool open) {
 }
 
 inline QWidget* tgPermissionsSample(QWidget* parent) {
-    auto* screen = new tolm::TelegramPermissionsScreen(tgManageContainer(), kTgManageGroup, parent);
+    auto* screen = new tolm::TelegramPermissionsScreen(
+        tolm::telegramPermissionsUses(tgManageContainer(), kTgManageGroup), kTgManageGroup, parent);
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     return screen;
 }
@@ -160,7 +162,8 @@ inline QWidget* tgBlacklistSample(QWidget* parent) {
 }
 
 inline QWidget* tgInviteLinkSample(QWidget* parent) {
-    return new tolm::TelegramInviteLinkScreen(tgManageContainer(), kTgManageGroup, false, parent);
+    return new tolm::TelegramInviteLinkScreen(tolm::telegramInviteLinkUses(tgManageContainer()), kTgManageGroup, false,
+                                              parent);
 }
 
 } // namespace tolm::screens

@@ -87,22 +87,24 @@ inline std::vector<tolm::PickedPerson> telegramPickedSample() {
 }
 
 inline QWidget* telegramNewGroupSample(QWidget* parent) {
-    auto* screen = new tolm::TelegramNewGroupScreen(telegramCreateContainer(), QStringLiteral("42"), parent);
+    auto* screen = new tolm::TelegramNewGroupScreen(tolm::telegramNewGroupUses(telegramCreateContainer()),
+                                                    QStringLiteral("42"), parent);
     for (const tolm::PickedPerson& person : telegramPickedSample()) screen->toggle(person);
     return screen;
 }
 
 inline QWidget* telegramNewGroupChatSample(QWidget* parent) {
-    auto* screen = new tolm::TelegramNewChatScreen(telegramCreateContainer(), tolm::TelegramNewChat::group,
-                                                   telegramPickedSample(), QStringLiteral("42"), parent);
+    auto* screen = new tolm::TelegramNewChatScreen(tolm::telegramNewChatUses(telegramCreateContainer()),
+                                                   tolm::TelegramNewChat::group, telegramPickedSample(),
+                                                   QStringLiteral("42"), parent);
     screen->nameField()->setText(QStringLiteral("Book club"));
     Q_EMIT screen->nameField()->textEdited(screen->nameField()->text());
     return screen;
 }
 
 inline QWidget* telegramNewChannelSample(QWidget* parent) {
-    auto* screen = new tolm::TelegramNewChatScreen(telegramCreateContainer(), tolm::TelegramNewChat::channel, {},
-                                                   QStringLiteral("42"), parent);
+    auto* screen = new tolm::TelegramNewChatScreen(tolm::telegramNewChatUses(telegramCreateContainer()),
+                                                   tolm::TelegramNewChat::channel, {}, QStringLiteral("42"), parent);
     screen->nameField()->setText(QStringLiteral("Hiking news"));
     Q_EMIT screen->nameField()->textEdited(screen->nameField()->text());
     screen->aboutField()->setPlainText(QStringLiteral("Trails, weather and meeting points for the weekend."));
@@ -113,8 +115,8 @@ inline QWidget* telegramAddMembersSample(QWidget* parent) {
     tolm::TelegramChatInfo info;
     info.kind = tolm::TelegramChatKind::supergroup;
     info.manage = true;
-    auto* screen = new tolm::TelegramAddMembersScreen(telegramCreateContainer(), QStringLiteral("!club:vantor.example"),
-                                                      info, parent);
+    auto* screen = new tolm::TelegramAddMembersScreen(tolm::telegramAddMembersUses(telegramCreateContainer()),
+                                                      QStringLiteral("!club:vantor.example"), info, parent);
     screen->picker()->field()->field()->setText(QStringLiteral("@olga_s"));
     screen->picker()->setQuery(QStringLiteral("@olga_s"));
     screen->toggle(telegramPickedSample().front());

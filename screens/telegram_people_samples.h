@@ -53,7 +53,8 @@ inline QWidget* telegramPersonSample(QWidget* parent, bool own) {
 }
 
 inline QWidget* adminRightsSample(QWidget* parent) {
-    return new tolm::TelegramAdminRightsScreen(groupsContainer(), QStringLiteral("!tg:vantor.example"),
+    return new tolm::TelegramAdminRightsScreen(tolm::telegramAdminRightsUses(groupsContainer()),
+                                               QStringLiteral("!tg:vantor.example"),
                                                telegramPeopleChat(tolm::TelegramChatKind::supergroup),
                                                telegramPeopleMember(tolm::TelegramMemberRole::member), parent);
 }
@@ -66,7 +67,8 @@ inline QWidget* adminEditSample(QWidget* parent) {
                                                   tolm::TelegramAdminRight::pin};
     admin.rank = QStringLiteral("Editor");
     admin.promotedBy = QStringLiteral("Boris Orlov");
-    return new tolm::TelegramAdminRightsScreen(groupsContainer(), QStringLiteral("!tg:vantor.example"),
+    return new tolm::TelegramAdminRightsScreen(tolm::telegramAdminRightsUses(groupsContainer()),
+                                               QStringLiteral("!tg:vantor.example"),
                                                telegramPeopleChat(tolm::TelegramChatKind::supergroup), admin, parent);
 }
 
@@ -74,7 +76,8 @@ inline QWidget* restrictSample(QWidget* parent) {
     tolm::TelegramMember member = telegramPeopleMember(tolm::TelegramMemberRole::restricted);
     member.memberRights = tolm::TelegramMemberRights{tolm::TelegramMemberRight::send, tolm::TelegramMemberRight::invite};
     member.until = StillClock::at().addDays(3);
-    return new tolm::TelegramRestrictScreen(groupsContainer(), QStringLiteral("!tg:vantor.example"),
+    return new tolm::TelegramRestrictScreen(tolm::telegramRestrictUses(groupsContainer()),
+                                            QStringLiteral("!tg:vantor.example"),
                                             telegramPeopleChat(tolm::TelegramChatKind::forum), member, parent);
 }
 

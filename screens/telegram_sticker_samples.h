@@ -86,7 +86,7 @@ inline QWidget* telegramStickersSample(StickerSample sample, QWidget* parent) {
         chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(std::make_shared<SampleStickers>(sample))),
         telegramProvider.overrideWithValue(controller)});
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    auto* screen = new TelegramStickersScreen(*kept->container, nullptr, parent);
+    auto* screen = new TelegramStickersScreen(telegramStickersUses(*kept->container), parent);
     kept->setParent(screen);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     if (sample == StickerSample::afterRun) {

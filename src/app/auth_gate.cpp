@@ -31,7 +31,7 @@ const Provider<HomeFactory> homeViewProvider(QStringLiteral("homeViewProvider"),
                             : new HomeScreen(container, HomeScreen::Uses{service}, root);
         root->push(home, QStringLiteral("home"));
         // Group links handed to the app open over the signed-in home.
-        new GroupLinkHost(container, home);
+        new GroupLinkHost(groupLinkHostUses(container), home);
         return root;
     };
 });

@@ -160,7 +160,11 @@ void CountryList::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-TelegramCountryScreen::TelegramCountryScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+TelegramCountryScreen::Uses countryScreenUses(ProviderContainer& container) {
+    return {watched(container, countriesProvider)};
+}
+
+TelegramCountryScreen::TelegramCountryScreen(Uses uses, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("country-screen"));
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
@@ -195,13 +199,13 @@ TelegramCountryScreen::TelegramCountryScreen(ProviderContainer& container, QWidg
     nothing_->setObjectName(QStringLiteral("country-nothing-found"));
     column->addWidget(nothing_, 1);
 
-    watch_ = container.listen<AsyncValue<Countries>>(
-        countriesProvider,
-        [this](const AsyncValue<Countries>& value) {
-            all_ = value.valueOr({});
-            rebuild();
-        },
-        true);
+    if (!uses.countries) return;
+    const auto onCountries = [this](const AsyncValue<Countries>& value) {
+        all_ = value.valueOr({});
+        rebuild();
+    };
+    watch_ = uses.countries.listen(onCountries);
+    onCountries(uses.countries());
 }
 
 TelegramCountryScreen::~TelegramCountryScreen() = default;

@@ -5,7 +5,9 @@
 // with none when the user goes back.
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "data/countries.h"
 
 #include <QAbstractScrollArea>
@@ -64,7 +66,12 @@ private:
 class TelegramCountryScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit TelegramCountryScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        // The countries' table as it loads.
+        Watched<AsyncValue<Countries>> countries;
+    };
+
+    explicit TelegramCountryScreen(Uses uses, QWidget* parent = nullptr);
     ~TelegramCountryScreen() override;
 
     // Called once, with the chosen country or with none (back).
@@ -95,5 +102,8 @@ private:
     bool closed_ = false;
     std::function<void(std::optional<Country>)> onClosed_;
 };
+
+// The screen's uses as the container holds them.
+TelegramCountryScreen::Uses countryScreenUses(ProviderContainer& container);
 
 } // namespace tolm::accounts

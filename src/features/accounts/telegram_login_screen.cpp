@@ -290,9 +290,13 @@ void TelegramPasswordView::showEvent(QShowEvent* event) {
 
 // ---- the screen
 
-TelegramLoginScreen::TelegramLoginScreen(ProviderContainer& container, std::shared_ptr<ChatService> service,
-                                         TelegramStep step, QString phone, QWidget* parent)
-    : QWidget(parent), container_(&container), service_(std::move(service)), phone_(std::move(phone)) {
+TelegramLoginScreen::Uses telegramLoginUses(ProviderContainer& container, std::shared_ptr<ChatService> service) {
+    return {groupRef<NetworkLoginOps>(std::move(service), &ChatService::networkLogins),
+            watched(container, countriesProvider)};
+}
+
+TelegramLoginScreen::TelegramLoginScreen(Uses uses, TelegramStep step, QString phone, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), phone_(std::move(phone)) {
     setObjectName(QStringLiteral("telegram-login"));
     setAutoFillBackground(true);
     colour(this, QPalette::Window, Theme::of(this).colors.background);
@@ -322,17 +326,17 @@ TelegramLoginScreen::TelegramLoginScreen(ProviderContainer& container, std::shar
         else flow_->submitPhone();
     });
 
-    flow_ = std::make_unique<TelegramLoginFlow>(service_->networkLogins(), std::move(step));
+    flow_ = std::make_unique<TelegramLoginFlow>(*uses_.networkLogins, std::move(step));
     flow_->onChanged = [this] { changed(); };
     flow_->onClosed = [this](bool done) { leave(done); };
     changed();
-    countriesWatch_ = container.listen<AsyncValue<Countries>>(
-        countriesProvider,
-        [this](const AsyncValue<Countries>& value) {
-            countries_ = value.valueOr({});
-            prefill();
-        },
-        true);
+    if (!uses_.countries) return;
+    const auto onCountries = [this](const AsyncValue<Countries>& value) {
+        countries_ = value.valueOr({});
+        prefill();
+    };
+    countriesWatch_ = uses_.countries.listen(onCountries);
+    onCountries(uses_.countries());
 }
 
 std::optional<Country> TelegramLoginScreen::country() const {
@@ -370,8 +374,8 @@ void TelegramLoginScreen::regroupNational() {
 
 void TelegramLoginScreen::pickCountry() {
     PageStack* stack = PageStack::of(this);
-    if (!stack || !container_) return;
-    auto* picker = new accounts::TelegramCountryScreen(*container_, stack);
+    if (!stack) return;
+    auto* picker = new accounts::TelegramCountryScreen({uses_.countries}, stack);
     QPointer<TelegramLoginScreen> self = this;
     picker->setOnClosed([self, picker](std::optional<Country> chosen) {
         if (!PageStack::popPageOf(picker)) picker->deleteLater();

@@ -12,9 +12,12 @@
 // keys of the shared phone elements).
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/countries.h"
 #include "data/bridge_logins.h"
+#include "data/group_ref.h"
 #include "features/accounts/telegram_login_flow.h"
 
 #include <QLineEdit>
@@ -117,9 +120,15 @@ private:
 class TelegramLoginScreen : public QWidget {
     Q_OBJECT
 public:
+    struct Uses {
+        // Where the login's steps go.
+        GroupRef<NetworkLoginOps> networkLogins;
+        // The countries' table, for the prefill and the country page.
+        Watched<AsyncValue<Countries>> countries;
+    };
+
     // step: the first step of the login; phone: a number to prefill ("": none).
-    TelegramLoginScreen(ProviderContainer& container, std::shared_ptr<ChatService> service, TelegramStep step,
-                        QString phone, QWidget* parent = nullptr);
+    TelegramLoginScreen(Uses uses, TelegramStep step, QString phone, QWidget* parent = nullptr);
     ~TelegramLoginScreen() override;
 
     const TelegramLoginState& state() const { return flow_->state(); }
@@ -153,8 +162,7 @@ private:
     void regroupNational();
     void pickCountry();
 
-    ProviderContainer* container_;
-    std::shared_ptr<ChatService> service_;
+    Uses uses_;
     QString phone_;
     std::unique_ptr<TelegramLoginFlow> flow_;
     QVBoxLayout* body_ = nullptr;
@@ -168,5 +176,8 @@ private:
     bool leaving_ = false;
     TaskScope tasks_;  // last: cancelled first
 };
+
+// The screen's uses as the container holds them, the login going to service.
+TelegramLoginScreen::Uses telegramLoginUses(ProviderContainer& container, std::shared_ptr<ChatService> service);
 
 } // namespace tolm

@@ -126,7 +126,7 @@ TelegramScreen::~TelegramScreen() {
 }
 
 void TelegramScreen::openStickers() {
-    auto* screen = new TelegramStickersScreen(container_);
+    auto* screen = new TelegramStickersScreen(telegramStickersUses(container_));
     if (PageStack* stack = PageStack::of(this)) {
         stack->push(screen, QStringLiteral("telegram-stickers"));
     } else {
@@ -139,7 +139,7 @@ void TelegramScreen::openStickers() {
 QCoro::Task<void> TelegramScreen::openLogin(TelegramStep step, QString phone) {
     PageStack* stack = PageStack::of(this);
     auto service = container_.read(chatServiceProvider);
-    auto* screen = new TelegramLoginScreen(container_, service, std::move(step), std::move(phone));
+    auto* screen = new TelegramLoginScreen(telegramLoginUses(container_, service), std::move(step), std::move(phone));
     Completion<void> closed;
     QObject::connect(screen, &QObject::destroyed, [closed]() mutable { closed.complete(); });
     if (stack) {

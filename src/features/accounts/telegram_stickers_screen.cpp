@@ -23,9 +23,17 @@
 
 namespace tolm {
 
-TelegramStickersScreen::TelegramStickersScreen(ProviderContainer& container,
-                                               std::shared_ptr<StickerPanelSource> source, QWidget* parent)
-    : QWidget(parent) {
+TelegramStickersModel::Uses telegramStickersUses(ProviderContainer& container,
+                                                 std::shared_ptr<StickerPanelSource> source) {
+    TelegramStickersModel::Uses uses;
+    uses.service = container.read(chatServiceProvider);
+    uses.controller = container.read(telegramProvider);
+    uses.source = source ? std::move(source)
+                         : std::make_shared<ServiceStickerSource>(uses.service, container.read(clockProvider));
+    return uses;
+}
+
+TelegramStickersScreen::TelegramStickersScreen(TelegramStickersModel::Uses uses, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("telegram-stickers-screen"));
     rebuild_ = new PageRebuild(this, [this] { rebuild(); });
     auto* column = new QVBoxLayout(this);
@@ -34,11 +42,6 @@ TelegramStickersScreen::TelegramStickersScreen(ProviderContainer& container,
     column->addWidget(scaffold_);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
 
-    TelegramStickersModel::Uses uses;
-    uses.service = container.read(chatServiceProvider);
-    uses.controller = container.read(telegramProvider);
-    uses.source = source ? std::move(source)
-                         : std::make_shared<ServiceStickerSource>(uses.service, container.read(clockProvider));
     model_ = std::make_unique<TelegramStickersModel>(std::move(uses));
     // A change often comes from a tap on a row a rebuild replaces: on the next turn.
     model_->onChanged = [this] { rebuild_->later(); };

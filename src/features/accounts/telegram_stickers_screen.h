@@ -25,9 +25,7 @@ class StickerPanelSource;
 class TelegramStickersScreen : public QWidget {
     Q_OBJECT
 public:
-    // source: the sticker panel; none: the chat service's sticker catalogue.
-    explicit TelegramStickersScreen(ProviderContainer& container, std::shared_ptr<StickerPanelSource> source = nullptr,
-                                    QWidget* parent = nullptr);
+    explicit TelegramStickersScreen(TelegramStickersModel::Uses uses, QWidget* parent = nullptr);
     ~TelegramStickersScreen() override;
 
     TelegramStickersModel& model() { return *model_; }
@@ -40,5 +38,10 @@ private:
     std::unique_ptr<TelegramStickersModel> model_;
     PageRebuild* rebuild_ = nullptr;
 };
+
+// The page's uses as the container holds them. source: the sticker panel;
+// none: the chat service's sticker catalogue.
+TelegramStickersModel::Uses telegramStickersUses(ProviderContainer& container,
+                                                 std::shared_ptr<StickerPanelSource> source = nullptr);
 
 } // namespace tolm

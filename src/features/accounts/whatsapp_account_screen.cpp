@@ -70,7 +70,8 @@ WhatsAppAccountModel& WhatsAppScreen::whatsapp() const { return static_cast<What
 
 QCoro::Task<void> WhatsAppScreen::openLogin(WhatsAppStep step, QString phone, std::optional<QString> reconnectId) {
     Completion<void> gone;
-    auto* page = new WhatsAppLoginScreen(container(), std::move(step), std::move(phone), std::move(reconnectId));
+    auto* page = new WhatsAppLoginScreen(whatsappLoginUses(container()), std::move(step), std::move(phone),
+                                         std::move(reconnectId));
     QObject::connect(page, &QObject::destroyed, [gone]() mutable { gone.complete(); });
     if (PageStack* stack = PageStack::of(this)) {
         stack->push(page, QStringLiteral("whatsapp-login"));

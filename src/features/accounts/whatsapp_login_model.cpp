@@ -43,10 +43,10 @@ private:
     std::chrono::milliseconds delay_;
 };
 
-// Runs on after the page went: it holds only the service.
-QCoro::Task<void> cancelAtBridge(std::shared_ptr<ChatService> service, WhatsAppStep step) {
+// Runs on after the page went: it holds only the service's logins.
+QCoro::Task<void> cancelAtBridge(GroupRef<NetworkLoginOps> logins, WhatsAppStep step) {
     try {
-        co_await service->networkLogins().whatsappCancel(std::move(step));
+        co_await logins->whatsappCancel(std::move(step));
     } catch (const ChatException&) {
         // Leaving never shows an error.
     }
@@ -70,9 +70,9 @@ QCoro::Task<void> pauseOn(std::shared_ptr<Clock> clock, std::chrono::millisecond
     co_await wait;
 }
 
-WhatsAppLoginModel::WhatsAppLoginModel(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock,
+WhatsAppLoginModel::WhatsAppLoginModel(GroupRef<NetworkLoginOps> logins, std::shared_ptr<Clock> clock,
                                        WhatsAppStep first, QString phone, std::optional<QString> reconnectId)
-    : service_(std::move(service)),
+    : logins_(std::move(logins)),
       clock_(std::move(clock)),
       first_(std::move(first)),
       phone_(std::move(phone)),
@@ -88,7 +88,7 @@ WhatsAppLoginModel::~WhatsAppLoginModel() {
     // A closed page leaves no login open at the bridge.
     onChanged_ = nullptr;
     onFinished_ = nullptr;
-    if (held_) tasks_.spawn(cancelAtBridge(service_, *held_));
+    if (held_) tasks_.spawn(cancelAtBridge(logins_, *held_));
     tasks_.cancel();
 }
 
@@ -108,7 +108,7 @@ void WhatsAppLoginModel::finish(bool linked) {
 }
 
 void WhatsAppLoginModel::drop() {
-    if (held_) tasks_.spawn(cancelAtBridge(service_, *held_));
+    if (held_) tasks_.spawn(cancelAtBridge(logins_, *held_));
     held_.reset();
 }
 
@@ -144,16 +144,16 @@ QCoro::Task<void> WhatsAppLoginModel::sending(QString number) {
     message_.reset();
     changed();
     try {
-        std::shared_ptr<ChatService> service = service_;
+        GroupRef<NetworkLoginOps> logins = logins_;
         Held s = held_;
         if (!s || s->kind != WhatsAppStepKind::phone) {
-            const WhatsAppStep started = co_await tasks_.run(service->networkLogins().whatsappStart(std::nullopt));
+            const WhatsAppStep started = co_await tasks_.run(logins->whatsappStart(std::nullopt));
             s = std::make_shared<const WhatsAppStep>(started);
             held_ = s;
         }
         WhatsAppStep next = *s;
         if (s->kind == WhatsAppStepKind::phone)
-            next = co_await tasks_.run(service->networkLogins().whatsappSubmitPhone(*s, number));
+            next = co_await tasks_.run(logins->whatsappSubmitPhone(*s, number));
         phoneSent_ = number;
         show(next);
     } catch (const ChatException& e) {
@@ -178,13 +178,13 @@ void WhatsAppLoginModel::refuse(ChatError kind) {
 }
 
 QCoro::Task<void> WhatsAppLoginModel::waitingFor(Held s) {
-    std::shared_ptr<ChatService> service = service_;
+    GroupRef<NetworkLoginOps> logins = logins_;
     std::shared_ptr<Clock> clock = clock_;
     while (held_ == s) {
         std::optional<WhatsAppStep> next;
         std::optional<ChatError> failure;
         try {
-            next = co_await tasks_.run(service->networkLogins().whatsappWaitForCode(*s));
+            next = co_await tasks_.run(logins->whatsappWaitForCode(*s));
         } catch (const ChatException& e) {
             failure = e.error();
         }
@@ -231,8 +231,8 @@ QCoro::Task<void> WhatsAppLoginModel::renewing() {
     message_.reset();
     changed();
     try {
-        std::shared_ptr<ChatService> service = service_;
-        const WhatsAppStep s = co_await tasks_.run(service->networkLogins().whatsappStart(reconnectId_));
+        GroupRef<NetworkLoginOps> logins = logins_;
+        const WhatsAppStep s = co_await tasks_.run(logins->whatsappStart(reconnectId_));
         show(s);
     } catch (const ChatException& e) {
         refuse(e.error());

@@ -11,6 +11,7 @@
 #include "base/task_scope.h"
 #include "data/bridge_logins.h"
 #include "data/chat_exception.h"
+#include "data/group_ref.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -34,7 +35,7 @@ class WhatsAppLoginModel {
 public:
     // phone: the number of the login linked again as the bridge gave it, or
     // "" for a new link; reconnectId: that login's id.
-    WhatsAppLoginModel(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock, WhatsAppStep first,
+    WhatsAppLoginModel(GroupRef<NetworkLoginOps> logins, std::shared_ptr<Clock> clock, WhatsAppStep first,
                        QString phone, std::optional<QString> reconnectId);
     ~WhatsAppLoginModel();
     WhatsAppLoginModel(const WhatsAppLoginModel&) = delete;
@@ -81,7 +82,7 @@ private:
     QCoro::Task<void> renewing();
     QCoro::Task<void> waitingFor(Held step);
 
-    std::shared_ptr<ChatService> service_;
+    GroupRef<NetworkLoginOps> logins_;
     std::shared_ptr<Clock> clock_;
     WhatsAppStep first_;
     QString phone_;

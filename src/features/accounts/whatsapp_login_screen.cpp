@@ -36,9 +36,17 @@ constexpr int kFabMargin = 16;
 const QString kFirstCode = QStringLiteral("7");
 } // namespace
 
-WhatsAppLoginScreen::WhatsAppLoginScreen(ProviderContainer& container, WhatsAppStep step, QString phone,
+WhatsAppLoginScreen::Uses whatsappLoginUses(ProviderContainer& container) {
+    WhatsAppLoginScreen::Uses uses;
+    uses.networkLogins = groupRef<NetworkLoginOps>(container.read(chatServiceProvider), &ChatService::networkLogins);
+    uses.clock = container.read(clockProvider);
+    uses.countries = watched(container, countriesProvider);
+    return uses;
+}
+
+WhatsAppLoginScreen::WhatsAppLoginScreen(Uses screenUses, WhatsAppStep step, QString phone,
                                          std::optional<QString> reconnectId, QWidget* parent)
-    : QWidget(parent), container_(container) {
+    : QWidget(parent), uses_(std::move(screenUses)) {
     setObjectName(QStringLiteral("whatsapp-login-screen"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -88,21 +96,22 @@ WhatsAppLoginScreen::WhatsAppLoginScreen(ProviderContainer& container, WhatsAppS
     next_->setObjectName(QStringLiteral("whatsapp-login-next"));
     connect(next_, &QAbstractButton::clicked, this, [this] { submitPhone(); });
 
-    model_ = std::make_unique<WhatsAppLoginModel>(container_.read(chatServiceProvider), container_.read(clockProvider),
-                                                  std::move(step), std::move(phone), std::move(reconnectId));
+    model_ = std::make_unique<WhatsAppLoginModel>(uses_.networkLogins, uses_.clock, std::move(step), std::move(phone),
+                                                  std::move(reconnectId));
     model_->setOnChanged([this] { render(); });
     model_->setOnFinished([this](bool linked) { close(linked); });
 
-    countriesWatch_ = container_.listen(
-        countriesProvider,
-        std::function<void(const AsyncValue<Countries>&)>([this](const AsyncValue<Countries>& value) {
+    if (uses_.countries) {
+        const auto onCountries = [this](const AsyncValue<Countries>& value) {
             countries_ = value.valueOr({});
             if (!prefilled_ && !countries_.empty()) {
                 prefill(countries_);
                 render();
             }
-        }),
-        true);
+        };
+        countriesWatch_ = uses_.countries.listen(onCountries);
+        onCountries(uses_.countries());
+    }
     model_->start();
 }
 
@@ -148,7 +157,7 @@ void WhatsAppLoginScreen::onCodeChanged() {
 }
 
 void WhatsAppLoginScreen::pickCountry() {
-    auto* picker = new TelegramCountryScreen(container_);
+    auto* picker = new TelegramCountryScreen({uses_.countries});
     QPointer<WhatsAppLoginScreen> self = this;
     QPointer<TelegramCountryScreen> page = picker;
     picker->setOnClosed([self, page](std::optional<Country> chosen) {

@@ -11,6 +11,8 @@
 // "whatsapp-login-next", and those of the code view.
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
 #include "data/bridge_logins.h"
 #include "data/countries.h"
 #include "features/accounts/whatsapp_login_model.h"
@@ -38,8 +40,16 @@ class NextFab;
 class WhatsAppLoginScreen : public QWidget {
     Q_OBJECT
 public:
-    WhatsAppLoginScreen(ProviderContainer& container, WhatsAppStep step, QString phone,
-                        std::optional<QString> reconnectId, QWidget* parent = nullptr);
+    struct Uses {
+        // Where the login's steps go.
+        GroupRef<NetworkLoginOps> networkLogins;
+        std::shared_ptr<Clock> clock;
+        // The countries' table, for the prefill and the country page.
+        Watched<AsyncValue<Countries>> countries;
+    };
+
+    WhatsAppLoginScreen(Uses uses, WhatsAppStep step, QString phone, std::optional<QString> reconnectId,
+                        QWidget* parent = nullptr);
     ~WhatsAppLoginScreen() override;
 
     WhatsAppLoginModel& model() const { return *model_; }
@@ -66,7 +76,7 @@ private:
     void close(bool linked);
     void placeFab();
 
-    ProviderContainer& container_;
+    Uses uses_;
     std::unique_ptr<WhatsAppLoginModel> model_;
     Countries countries_;
     std::optional<Country> picked_;
@@ -81,5 +91,8 @@ private:
     NextFab* next_ = nullptr;
     Subscription countriesWatch_;
 };
+
+// The page's uses as the container holds them.
+WhatsAppLoginScreen::Uses whatsappLoginUses(ProviderContainer& container);
 
 } // namespace tolm::accounts

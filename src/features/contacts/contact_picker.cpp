@@ -277,12 +277,21 @@ void ContactRows::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- the picker
 
-ContactPickerScreen::ContactPickerScreen(ProviderContainer& container, bool people, QWidget* parent)
-    : QWidget(parent), people_(people) {
+ContactPickerScreen::Uses contactPickerUses(ProviderContainer& container) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    ContactPickerScreen::Uses uses;
+    uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
+    uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.directory = groupRef<DirectoryOps>(service, &ChatService::directory);
+    uses.book = container.read(phoneBookProvider);
+    uses.accounts = container.read(serviceAccountsProvider);
+    return uses;
+}
+
+ContactPickerScreen::ContactPickerScreen(Uses uses, bool people, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), people_(people) {
     setObjectName(QStringLiteral("contact-picker"));
-    service_ = container.read(chatServiceProvider);
-    book_ = container.read(phoneBookProvider);
-    server_ = serverOfPickerId(container.read(serviceAccountsProvider).officialBot);
+    server_ = serverOfPickerId(uses_.accounts.officialBot);
     const Theme& theme = Theme::of(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -322,12 +331,12 @@ ContactPickerScreen::ContactPickerScreen(ProviderContainer& container, bool peop
     scaffold_->setBody(body);
 
     if (people_) {
-        chatsFeed_ = service_->chatList().watchChats();
+        chatsFeed_ = uses_.chatList->watchChats();
         chatsWatch_ = chatsFeed_->listen([this](const ChatRows& chats) {
             chats_ = chats;
             refresh();
         });
-        ownProfile_ = service_->profile().watchOwnProfile();
+        ownProfile_ = uses_.profile->watchOwnProfile();
         if (ownProfile_)
             ownWatch_ = ownProfile_->listen([this](const UserProfile& profile) {
                 ownId_ = profile.userId;
@@ -347,7 +356,7 @@ bool ContactPickerScreen::isGhost(const QString& id) const {
 
 QCoro::Task<void> ContactPickerScreen::loadingDirectory() {
     try {
-        auto ask = tasks_.run(service_->directory().everybody());
+        auto ask = tasks_.run(uses_.directory->everybody());
         std::vector<Person> people = co_await std::move(ask);
         directory_ = std::move(people);
     } catch (const ChatException&) {
@@ -373,10 +382,10 @@ void ContactPickerScreen::refresh() {
 
 QCoro::Task<void> ContactPickerScreen::ask() {
     refresh();
-    auto asking = tasks_.run(book_->access());
+    auto asking = tasks_.run(uses_.book->access());
     const PhoneBookAccess answer = co_await std::move(asking);
     if (answer == PhoneBookAccess::granted) {
-        auto listing = tasks_.run(book_->list());
+        auto listing = tasks_.run(uses_.book->list());
         std::vector<PhoneContact> listed = co_await std::move(listing);
         access_ = answer;
         phoneContacts_ = std::move(listed);
@@ -403,7 +412,7 @@ QCoro::Task<void> ContactPickerScreen::offerSettings() {
         go = co_await std::move(asking);
     }
     if (!go) co_return;
-    auto opening = tasks_.run(book_->openSettings());
+    auto opening = tasks_.run(uses_.book->openSettings());
     co_await std::move(opening);
 }
 
@@ -425,7 +434,7 @@ QCoro::Task<std::optional<SharedContact>> pickContact(QWidget* from, bool people
     ProviderContainer* container = ProviderScope::containerOf(from);
     PageStack* stack = PageStack::of(from);
     if (!container || !stack) co_return std::nullopt;
-    auto* screen = new ContactPickerScreen(*container, people);
+    auto* screen = new ContactPickerScreen(contactPickerUses(*container), people);
     QObject::connect(screen, &ContactPickerScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
     QPointer<ContactPickerScreen> guard(screen);
     stack->push(screen, QStringLiteral("contact-picker"));

@@ -15,6 +15,7 @@
 #include "content/shared_contact.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "data/telegram/telegram_contacts.h"
 
@@ -128,7 +129,19 @@ private:
 class ContactPickerScreen : public QWidget {
     Q_OBJECT
 public:
-    ContactPickerScreen(ProviderContainer& container, bool people, QWidget* parent = nullptr);
+    struct Uses {
+        // The direct chats whose partners are offered.
+        GroupRef<ChatListOps> chatList;
+        // Who the user is.
+        GroupRef<ProfileOps> profile;
+        // Everybody the directory knows.
+        GroupRef<DirectoryOps> directory;
+        std::shared_ptr<PhoneBook> book;
+        // The service's two accounts, from whose server ghosts are told.
+        ServiceAccountIds accounts;
+    };
+
+    ContactPickerScreen(Uses uses, bool people, QWidget* parent = nullptr);
     ~ContactPickerScreen() override;
 
     void setFilter(const QString& text);
@@ -160,8 +173,7 @@ private:
     QCoro::Task<void> loadingDirectory();
     bool isGhost(const QString& id) const;
 
-    std::shared_ptr<ChatService> service_;
-    std::shared_ptr<PhoneBook> book_;
+    Uses uses_;
     bool people_ = true;
     QString filter_;
     QString ownId_;
@@ -185,5 +197,8 @@ private:
 // Pushes the picker over from's page and waits: the chosen card, or none
 // when the user leaves it.
 QCoro::Task<std::optional<SharedContact>> pickContact(QWidget* from, bool people);
+
+// The picker's uses as the container holds them.
+ContactPickerScreen::Uses contactPickerUses(ProviderContainer& container);
 
 } // namespace tolm::contacts

@@ -51,8 +51,17 @@ QCoro::Task<bool> openDirectChat(QWidget* from, ProviderContainer& container, Pe
     co_return true;
 }
 
-ContactsScreen::ContactsScreen(ProviderContainer& container, bool section, QWidget* parent)
-    : QWidget(parent), container_(container) {
+ContactsScreen::Uses contactsUses(ProviderContainer& container) {
+    ContactsScreen::Uses uses;
+    uses.people = peopleSearchUses(container);
+    // The tab stays under the chat, so the chat goes on top of it.
+    uses.openDirect = [&container](QWidget* from, Person person) {
+        return openDirectChat(from, container, std::move(person), false);
+    };
+    return uses;
+}
+
+ContactsScreen::ContactsScreen(Uses uses, bool section, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("contacts-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -63,21 +72,20 @@ ContactsScreen::ContactsScreen(ProviderContainer& container, bool section, QWidg
     PeopleSearchOptions options;
     options.onPick = [this](const Person& person) { open(person); };
     options.autofocus = false;
-    search_ = new PeopleSearch(container, std::move(options), scaffold_);
+    search_ = new PeopleSearch(uses_.people, std::move(options), scaffold_);
     scaffold_->setBody(search_);
 }
 
 ContactsScreen::~ContactsScreen() = default;
 
 void ContactsScreen::open(const Person& person) {
-    if (busy_) return;
+    if (busy_ || !uses_.openDirect) return;
     busy_ = true;
     tasks_.spawn(opening(person));
 }
 
 QCoro::Task<void> ContactsScreen::opening(Person person) {
-    // The tab stays under the chat, so the chat goes on top of it.
-    auto opened = tasks_.run(openDirectChat(this, container_, std::move(person), false));
+    auto opened = tasks_.run(uses_.openDirect(this, std::move(person)));
     try {
         co_await std::move(opened);
     } catch (const TaskCancelled&) {
@@ -91,7 +99,7 @@ QCoro::Task<void> ContactsScreen::opening(Person person) {
 
 void openContacts(QWidget* from, ProviderContainer& container) {
     openSection(from, container, [&container](QWidget* parent) -> QWidget* {
-        auto* screen = new ContactsScreen(container, true, parent);
+        auto* screen = new ContactsScreen(contactsUses(container), true, parent);
         QObject::connect(screen, &ContactsScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
         return screen;
     });

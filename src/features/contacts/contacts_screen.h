@@ -6,11 +6,13 @@
 
 #include "base/task_scope.h"
 #include "data/models.h"
+#include "features/contacts/people_search.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace tolm {
@@ -21,8 +23,6 @@ class ProviderContainer;
 
 namespace tolm::contacts {
 
-class PeopleSearch;
-
 // Finds or makes the direct chat with person and opens it: in the desktop
 // pane when one is mounted, else as a page over from's page (replacing it
 // when replace is set). A refusal is shown as a snack; false then.
@@ -31,8 +31,14 @@ QCoro::Task<bool> openDirectChat(QWidget* from, ProviderContainer& container, Pe
 class ContactsScreen : public QWidget {
     Q_OBJECT
 public:
+    struct Uses {
+        PeopleSearch::Uses people;
+        // Opens the person's direct chat over from (see openDirectChat).
+        std::function<QCoro::Task<bool>(QWidget* from, Person person)> openDirect;
+    };
+
     // A section (not a tab) gets a back arrow.
-    ContactsScreen(ProviderContainer& container, bool section = false, QWidget* parent = nullptr);
+    ContactsScreen(Uses uses, bool section = false, QWidget* parent = nullptr);
     ~ContactsScreen() override;
 
     // Opens the person's chat; ignored while one is being opened.
@@ -47,12 +53,15 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> opening(Person person);
 
-    ProviderContainer& container_;
+    Uses uses_;
     GroupedScaffold* scaffold_ = nullptr;
     PeopleSearch* search_ = nullptr;
     bool busy_ = false;
     TaskScope tasks_;
 };
+
+// The screen's uses as the container holds them.
+ContactsScreen::Uses contactsUses(ProviderContainer& container);
 
 // Opens the contacts as a section (the desktop's Ctrl+J).
 void openContacts(QWidget* from, ProviderContainer& container);

@@ -234,21 +234,25 @@ QImage TilePictures::of(QWidget* target, const Person& person) {
 
 TilePictures::Fetch serviceAvatarFetch(std::shared_ptr<ChatService> service, std::shared_ptr<AvatarCache> cache,
                                        TaskScope& scope) {
-    if (!service || !cache || !service->offers(ChatGroup::media)) return {};
+    return serviceAvatarFetch(groupRef<MediaOps>(std::move(service), &ChatService::media), std::move(cache), scope);
+}
+
+TilePictures::Fetch serviceAvatarFetch(GroupRef<MediaOps> media, std::shared_ptr<AvatarCache> cache, TaskScope& scope) {
+    if (!cache || !media.offered(ChatGroup::media)) return {};
     const CancelToken token = scope.token();
-    return [service, cache, token, &scope](const QString& address, std::function<void()> done) {
+    return [media, cache, token, &scope](const QString& address, std::function<void()> done) {
         if (token.cancelled()) return;
-        scope.spawn([](std::shared_ptr<ChatService> s, std::shared_ptr<AvatarCache> c, QString a,
-                       std::function<void()> then, CancelToken t) -> QCoro::Task<void> {
+        scope.spawn([](GroupRef<MediaOps> m, std::shared_ptr<AvatarCache> c, QString a, std::function<void()> then,
+                       CancelToken t) -> QCoro::Task<void> {
             try {
-                auto load = t.run(s->media().loadAvatar(a));
+                auto load = t.run(m->loadAvatar(a));
                 std::optional<QByteArray> bytes = co_await std::move(load);
                 if (bytes && !bytes->isEmpty()) c->put(a, *bytes);
             } catch (const ChatException&) {
                 co_return;  // the initials stay
             }
             then();
-        }(service, cache, address, std::move(done), token));
+        }(media, cache, address, std::move(done), token));
     };
 }
 
@@ -360,13 +364,24 @@ void PersonTiles::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- the search
 
-PeopleSearch::PeopleSearch(ProviderContainer& container, PeopleSearchOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)) {
+PeopleSearch::Uses peopleSearchUses(ProviderContainer& container) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    PeopleSearch::Uses uses;
+    uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
+    uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.directory = groupRef<DirectoryOps>(service, &ChatService::directory);
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
+    uses.clock = container.read(clockProvider);
+    uses.accounts = container.read(serviceAccountsProvider);
+    uses.verified = watched(container, verifiedPeopleProvider);
+    uses.avatarCache = container.read(avatarCacheProvider);
+    return uses;
+}
+
+PeopleSearch::PeopleSearch(Uses uses, PeopleSearchOptions options, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), options_(std::move(options)) {
     setObjectName(QStringLiteral("people-search"));
-    service_ = container.read(chatServiceProvider);
-    clock_ = container.read(clockProvider);
-    accounts_ = container.read(serviceAccountsProvider);
-    server_ = serverOfId(accounts_.officialBot);
+    server_ = serverOfId(uses_.accounts.officialBot);
     const Theme& theme = Theme::of(this);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -386,13 +401,13 @@ PeopleSearch::PeopleSearch(ProviderContainer& container, PeopleSearchOptions opt
         if (options_.onPick) options_.onPick(person);
     });
 
-    chatsFeed_ = service_->chatList().watchChats();
+    chatsFeed_ = uses_.chatList->watchChats();
     chatsWatch_ = chatsFeed_->listen([this](const ChatRows& chats) {
         chats_ = chats;
         contacts_ = ownContacts(chats_, directory_, ownId_, [this](const QString& id) { return isGhost(id); });
         refreshRows();
     });
-    ownProfile_ = service_->profile().watchOwnProfile();
+    ownProfile_ = uses_.profile->watchOwnProfile();
     if (ownProfile_) {
         ownWatch_ = ownProfile_->listen([this](const UserProfile& profile) {
             ownId_ = profile.userId;
@@ -401,15 +416,16 @@ PeopleSearch::PeopleSearch(ProviderContainer& container, PeopleSearchOptions opt
             refreshRows();
         });
     }
-    verifiedWatch_ = container.listen<AsyncValue<std::set<QString>>>(
-        verifiedPeopleProvider,
-        [this](const AsyncValue<std::set<QString>>& people) {
+    if (uses_.verified) {
+        const auto onVerified = [this](const AsyncValue<std::set<QString>>& people) {
             verified_ = people.value().value_or(std::set<QString>{});
             refreshRows();
-        },
-        true);
-    if (auto cache = container.read(avatarCacheProvider))
-        tiles_->setAvatars(cache, serviceAvatarFetch(service_, cache, tasks_));
+        };
+        verifiedWatch_ = uses_.verified.listen(onVerified);
+        onVerified(uses_.verified());
+    }
+    if (uses_.avatarCache)
+        tiles_->setAvatars(uses_.avatarCache, serviceAvatarFetch(uses_.media, uses_.avatarCache, tasks_));
     tasks_.spawn(loadingDirectory());
     refreshRows();
 }
@@ -417,13 +433,13 @@ PeopleSearch::PeopleSearch(ProviderContainer& container, PeopleSearchOptions opt
 PeopleSearch::~PeopleSearch() = default;
 
 void PeopleSearch::watchPresence(const std::vector<PersonTileRow>& rows) {
-    if (!service_->offers(ChatGroup::profile)) return;
+    if (!uses_.profile.offered(ChatGroup::profile)) return;
     // The first screens of rows only: a long directory asks for no more.
     constexpr std::size_t kWatched = 100;
     for (std::size_t i = 0; i < rows.size() && i < kWatched; ++i) {
         const QString& id = rows[i].person.mxid;
         if (!rows[i].dot || presenceWatch_.count(id)) continue;
-        auto feed = service_->profile().watchPresence(id);
+        auto feed = uses_.profile->watchPresence(id);
         if (!feed) continue;
         auto& slot = presenceWatch_[id];
         slot.first = feed;
@@ -476,7 +492,7 @@ void PeopleSearch::setQuery(const QString& text) {
     error_.reset();
     refreshRows();
     if (query_.isEmpty()) return;
-    timer_ = clock_->startTimer(kPause, [this, query = query_] {
+    timer_ = uses_.clock->startTimer(kPause, [this, query = query_] {
         timer_.reset();
         tasks_.spawn(searching(query));
     });
@@ -484,7 +500,7 @@ void PeopleSearch::setQuery(const QString& text) {
 
 QCoro::Task<void> PeopleSearch::searching(QString query) {
     try {
-        auto ask = tasks_.run(service_->chatList().searchPeople(query));
+        auto ask = tasks_.run(uses_.chatList->searchPeople(query));
         std::vector<Person> found = co_await std::move(ask);
         if (query != query_) co_return;  // an answer to an older query
         results_ = std::move(found);
@@ -498,7 +514,7 @@ QCoro::Task<void> PeopleSearch::searching(QString query) {
 
 QCoro::Task<void> PeopleSearch::loadingDirectory() {
     try {
-        auto ask = tasks_.run(service_->directory().everybody());
+        auto ask = tasks_.run(uses_.directory->everybody());
         std::vector<Person> people = co_await std::move(ask);
         directory_ = std::move(people);
     } catch (const ChatException&) {
@@ -517,7 +533,7 @@ void PeopleSearch::fetchIdentities(const std::vector<Person>& people) {
 
 QCoro::Task<void> PeopleSearch::loadingIdentities(std::vector<QString> ids) {
     try {
-        auto ask = tasks_.run(service_->directory().getIdentities(std::move(ids)));
+        auto ask = tasks_.run(uses_.directory->getIdentities(std::move(ids)));
         std::map<QString, UserIdentity> found = co_await std::move(ask);
         for (auto& [id, identity] : found) identities_[id] = identity;
     } catch (const ChatException&) {
@@ -535,11 +551,11 @@ PersonTileRow PeopleSearch::rowOf(const Person& person, const QString& query) co
     facts.ghost = ghost;
     if (const auto it = identities_.find(person.mxid); it != identities_.end()) facts.identity = it->second;
     if (const auto it = presence_.find(person.mxid); it != presence_.end()) facts.presence = it->second;
-    facts.now = clock_ ? clock_->now() : QDateTime::currentDateTime();
-    row.status = personStatus(AppLocalizations::of(this), accounts_, person, facts);
+    facts.now = uses_.clock ? uses_.clock->now() : QDateTime::currentDateTime();
+    row.status = personStatus(AppLocalizations::of(this), uses_.accounts, person, facts);
     row.picked = options_.selected.count(person.mxid) > 0;
-    row.verified = wearsVerifiedBadge(person.mxid, verified_, accounts_);
-    row.dot = !ghost && !isVerifiedAccount(accounts_, person.mxid);
+    row.verified = wearsVerifiedBadge(person.mxid, verified_, uses_.accounts);
+    row.dot = !ghost && !isVerifiedAccount(uses_.accounts, person.mxid);
     row.online = row.dot && facts.presence && facts.presence->online;
     return row;
 }

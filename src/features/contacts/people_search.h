@@ -8,11 +8,14 @@
 // "people-rows" (rows are rectangles of the painted list), "people-note".
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
 #include "data/directory.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 
 #include <QAbstractScrollArea>
@@ -112,6 +115,7 @@ private:
 // its work in scope; none when the service has no media.
 TilePictures::Fetch serviceAvatarFetch(std::shared_ptr<ChatService> service, std::shared_ptr<AvatarCache> cache,
                                        TaskScope& scope);
+TilePictures::Fetch serviceAvatarFetch(GroupRef<MediaOps> media, std::shared_ptr<AvatarCache> cache, TaskScope& scope);
 
 // The painted list: rows of 72, or a note, or a spinner at the top.
 class PersonTiles : public QAbstractScrollArea {
@@ -168,7 +172,23 @@ class PeopleSearch : public QWidget {
 public:
     static constexpr std::chrono::milliseconds kPause{300};
 
-    PeopleSearch(ProviderContainer& container, PeopleSearchOptions options, QWidget* parent = nullptr);
+    struct Uses {
+        // The direct chats and the people search.
+        GroupRef<ChatListOps> chatList;
+        // Who the user is, and the people's presence.
+        GroupRef<ProfileOps> profile;
+        // Everybody, and the people's identities.
+        GroupRef<DirectoryOps> directory;
+        // The tiles' avatars.
+        GroupRef<MediaOps> media;
+        std::shared_ptr<Clock> clock;
+        ServiceAccountIds accounts;
+        // The directory's verified people.
+        Watched<AsyncValue<std::set<QString>>> verified;
+        std::shared_ptr<AvatarCache> avatarCache;
+    };
+
+    PeopleSearch(Uses uses, PeopleSearchOptions options, QWidget* parent = nullptr);
     ~PeopleSearch() override;
 
     // Shown between the field and the list (none: nothing).
@@ -197,9 +217,7 @@ private:
     bool isGhost(const QString& id) const;
     PersonTileRow rowOf(const Person& person, const QString& query) const;
 
-    std::shared_ptr<ChatService> service_;
-    std::shared_ptr<Clock> clock_;
-    ServiceAccountIds accounts_;
+    Uses uses_;
     PeopleSearchOptions options_;
     QString ownId_;
     QString server_;
@@ -227,5 +245,8 @@ private:
     bool presenceChanged_ = false;
     TaskScope tasks_;
 };
+
+// The search's uses as the container holds them.
+PeopleSearch::Uses peopleSearchUses(ProviderContainer& container);
 
 } // namespace tolm::contacts

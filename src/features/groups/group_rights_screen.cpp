@@ -75,10 +75,22 @@ TelegramAdminRights plainAdminRights() {
             TelegramAdminRight::invite, TelegramAdminRight::pin};
 }
 
-GroupRightsScreen::GroupRightsScreen(ProviderContainer& container, QString chatId, QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+GroupRightsScreen::Uses groupRightsUses(ProviderContainer& container) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    GroupRightsScreen::Uses uses;
+    uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.groups = groupRef<GroupOps>(service, &ChatService::groups);
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.openSection = [&container](QWidget* from, const Section& section) { openSection(from, container, section); };
+    uses.addMember = [&container](QWidget* from, const QString& chatId, const std::set<QString>& memberIds) {
+        openAddMember(from, container, chatId, memberIds);
+    };
+    return uses;
+}
+
+GroupRightsScreen::GroupRightsScreen(Uses uses, QString chatId, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("group-rights"));
-    service_ = container.read(chatServiceProvider);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new GroupedScaffold(rightsText(this, "Permissions", "Разрешения"), this);
@@ -94,7 +106,7 @@ GroupRightsScreen::GroupRightsScreen(ProviderContainer& container, QString chatI
     connect(done, &QPushButton::clicked, this, &GroupRightsScreen::done);
     doneButton_ = done;
     scaffold_->addAction(done);
-    ownProfile_ = service_->profile().watchOwnProfile();
+    ownProfile_ = uses_.profile->watchOwnProfile();
     if (ownProfile_) {
         ownWatch_ = ownProfile_->listen([this](const UserProfile& profile) {
             if (profile.userId == ownId_) return;
@@ -102,7 +114,7 @@ GroupRightsScreen::GroupRightsScreen(ProviderContainer& container, QString chatI
             if (loaded_) rebuild();
         });
     }
-    details_ = service_->groups().watchChatDetails(chatId_);
+    details_ = uses_.groups->watchChatDetails(chatId_);
     if (details_) {
         detailsWatch_ = details_->listen([this](const std::optional<ChatDetails>&) {
             if (!loaded_) return;
@@ -148,9 +160,9 @@ void GroupRightsScreen::setBusy(bool busy) {
 QCoro::Task<void> GroupRightsScreen::loading() {
     setBusy(true);
     try {
-        auto ask = tasks_.run(service_->telegramGroups().telegramChatInfo(chatId_, std::nullopt));
+        auto ask = tasks_.run(uses_.telegramGroups->telegramChatInfo(chatId_, std::nullopt));
         std::optional<TelegramChatInfo> info = co_await std::move(ask);
-        auto list = tasks_.run(service_->telegramGroups().telegramChatMembers(
+        auto list = tasks_.run(uses_.telegramGroups->telegramChatMembers(
             chatId_, 200, TelegramMemberFilter::all, 0, std::nullopt, std::nullopt));
         std::optional<TelegramMembers> members = co_await std::move(list);
         info_ = std::move(info);
@@ -189,7 +201,7 @@ QCoro::Task<void> GroupRightsScreen::saving(TelegramMemberRights rights) {
     setBusy(true);
     rebuild();
     try {
-        auto write = tasks_.run(service_->telegramGroups().telegramSetPermissions(chatId_, rights, std::nullopt,
+        auto write = tasks_.run(uses_.telegramGroups->telegramSetPermissions(chatId_, rights, std::nullopt,
                                                                                   std::nullopt));
         co_await std::move(write);
         setBusy(false);
@@ -210,7 +222,7 @@ void GroupRightsScreen::promote(const TelegramMember& member) {
     tasks_.spawn(acting([this, peer, admin]() -> QCoro::Task<void> {
         std::optional<TelegramAdminRights> rights;
         if (!admin) rights = plainAdminRights();
-        auto write = service_->telegramGroups().telegramSetAdmin(chatId_, peer, rights, std::nullopt, std::nullopt);
+        auto write = uses_.telegramGroups->telegramSetAdmin(chatId_, peer, rights, std::nullopt, std::nullopt);
         co_await std::move(write);
     }));
 }
@@ -232,7 +244,7 @@ QCoro::Task<void> GroupRightsScreen::confirmRemove(TelegramMember member) {
     if (!yes) co_return;
     const TelegramPeerRef peer{member.peer, std::nullopt, std::nullopt};
     auto act = acting([this, peer]() -> QCoro::Task<void> {
-        auto write = service_->telegramGroups().telegramRemoveMember(chatId_, peer, false, std::nullopt);
+        auto write = uses_.telegramGroups->telegramRemoveMember(chatId_, peer, false, std::nullopt);
         co_await std::move(write);
     });
     co_await std::move(act);
@@ -321,7 +333,9 @@ void GroupRightsScreen::rebuild() {
         auto* links = list->add(new SectionCard);
         auto* row = links->add(new SettingsRow(rightsText(this, "Invite Link", "Ссылка-приглашение")));
         row->setObjectName(QStringLiteral("rights-invite-link"));
-        row->setOnTap([this] { openSection(this, container_, Section{SectionKind::groupInviteLink, chatId_}); });
+        row->setOnTap([this] {
+            if (uses_.openSection) uses_.openSection(this, Section{SectionKind::groupInviteLink, chatId_});
+        });
     }
 
     list->add(new SectionHeader(rightsText(this, "Members", "Участники")));
@@ -330,7 +344,9 @@ void GroupRightsScreen::rebuild() {
     if (info_->can.invite) {
         std::set<QString> present;
         for (const TelegramMember& m : members_) present.insert(m.mxid.value_or(m.peer));
-        people->add(new AddMemberRow([this, present] { openAddMember(this, container_, chatId_, present); }));
+        people->add(new AddMemberRow([this, present] {
+            if (uses_.addMember) uses_.addMember(this, chatId_, present);
+        }));
     }
     for (const TelegramMember& member : members_) {
         contacts::PersonTileRow tile;
@@ -381,7 +397,7 @@ void GroupRightsScreen::rebuild() {
 }
 
 void openGroupRights(QWidget* from, ProviderContainer& container, const QString& chatId) {
-    auto* screen = new GroupRightsScreen(container, chatId);
+    auto* screen = new GroupRightsScreen(groupRightsUses(container), chatId);
     QObject::connect(screen, &GroupRightsScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
     if (PageStack* stack = PageStack::of(from)) {
         stack->push(screen, QStringLiteral("group-rights"), chatId);

@@ -16,6 +16,7 @@
 
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "data/own_levels.h"
 #include "data/telegram/telegram_chat_info.h"
@@ -28,6 +29,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tolm {
@@ -35,6 +37,7 @@ namespace tolm {
 class GroupedScaffold;
 class GroupedList;
 class ProviderContainer;
+struct Section;
 
 // What the user may do to one member of an own group: nothing to oneself or
 // a creator; else only to a member of a known level below the user's own,
@@ -55,7 +58,20 @@ TelegramAdminRights plainAdminRights();
 class GroupRightsScreen : public QWidget {
     Q_OBJECT
 public:
-    GroupRightsScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+    struct Uses {
+        // Who the user is.
+        GroupRef<ProfileOps> profile;
+        // The room as the last sync has it.
+        GroupRef<GroupOps> groups;
+        // The group's rights and members, read and changed.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        // Opens the invite-link page over from.
+        std::function<void(QWidget* from, const Section& section)> openSection;
+        // Opens the add-member page of the group beside the people in it.
+        std::function<void(QWidget* from, const QString& chatId, const std::set<QString>& memberIds)> addMember;
+    };
+
+    GroupRightsScreen(Uses uses, QString chatId, QWidget* parent = nullptr);
     ~GroupRightsScreen() override;
 
     // Reads the group and its members again.
@@ -97,8 +113,7 @@ private:
     QCoro::Task<void> acting(std::function<QCoro::Task<void>()> action);
     QCoro::Task<void> confirmRemove(TelegramMember member);
 
-    ProviderContainer& container_;
-    std::shared_ptr<ChatService> service_;
+    Uses uses_;
     QString chatId_;
     QString ownId_;
     std::optional<TelegramChatInfo> info_;
@@ -119,6 +134,9 @@ private:
     bool stale_ = false;
     TaskScope tasks_;
 };
+
+// The page's uses as the container holds them.
+GroupRightsScreen::Uses groupRightsUses(ProviderContainer& container);
 
 // Opens the rights page of an own group over from's stack (or as a section).
 void openGroupRights(QWidget* from, ProviderContainer& container, const QString& chatId);

@@ -42,8 +42,7 @@ QString groupsText(const QWidget* w, const char* en, const char* ru) {
     return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
 }
 
-std::set<QString> serviceIds(ProviderContainer& container) {
-    const ServiceAccountIds ids = container.read(serviceAccountsProvider);
+std::set<QString> serviceIds(const ServiceAccountIds& ids) {
     std::set<QString> out;
     if (!ids.officialBot.isEmpty()) out.insert(ids.officialBot);
     if (!ids.agent.isEmpty()) out.insert(ids.agent);
@@ -156,8 +155,7 @@ void ChipFlow::resizeEvent(QResizeEvent* event) {
 
 // ---- step one
 
-NewGroupMembersScreen::NewGroupMembersScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+NewGroupMembersScreen::NewGroupMembersScreen(Uses uses, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("new-group-members"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -173,9 +171,9 @@ NewGroupMembersScreen::NewGroupMembersScreen(ProviderContainer& container, QWidg
     inner->addWidget(count_);
     contacts::PeopleSearchOptions options;
     options.onPick = [this](const Person& person) { toggle(person); };
-    options.excluded = serviceIds(container_);
+    options.excluded = serviceIds(uses.people.accounts);
     options.autofocus = true;
-    search_ = new contacts::PeopleSearch(container_, std::move(options), body);
+    search_ = new contacts::PeopleSearch(std::move(uses.people), std::move(options), body);
     inner->addWidget(search_, 1);
     chips_ = new ChipFlow(search_);
     search_->setHeader(chips_);
@@ -260,10 +258,9 @@ void GroupPhotoButton::paintEvent(QPaintEvent*) {
 }
 
 
-NewGroupScreen::NewGroupScreen(ProviderContainer& container, std::vector<Person> members, QWidget* parent)
-    : QWidget(parent), container_(container), members_(std::move(members)), picking_(container.read(avatarPickingProvider)) {
+NewGroupScreen::NewGroupScreen(Uses uses, std::vector<Person> members, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), members_(std::move(members)) {
     setObjectName(QStringLiteral("new-group"));
-    service_ = container.read(chatServiceProvider);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new GroupedScaffold(groupsText(this, "New group", "Новая группа"), this);
@@ -294,7 +291,7 @@ NewGroupScreen::NewGroupScreen(ProviderContainer& container, std::vector<Person>
         people->setObjectName(QStringLiteral("new-group-people"));
         people->setTappable(false);
         people->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        const ServiceAccountIds ids = container.read(serviceAccountsProvider);
+        const ServiceAccountIds& ids = uses_.accounts;
         std::vector<contacts::PersonTileRow> rows;
         for (const Person& person : members_) {
             contacts::PersonTileRow tile;
@@ -342,7 +339,7 @@ void NewGroupScreen::choosePhoto() {
 }
 
 QCoro::Task<void> NewGroupScreen::choosing() {
-    auto sheet = tasks_.run(chooseAvatar(this, photo_.has_value(), *picking_));
+    auto sheet = tasks_.run(chooseAvatar(this, photo_.has_value(), *uses_.picking));
     std::optional<AvatarChoice> choice = co_await std::move(sheet);
     if (!choice || busy_) co_return;
     setPhoto(choice->file);
@@ -359,7 +356,7 @@ QCoro::Task<void> NewGroupScreen::creating(QString name) {
     std::vector<QString> ids;
     for (const Person& person : members_) ids.push_back(person.mxid);
     try {
-        auto make = tasks_.run(service_->groups().createGroup(name, std::move(ids), photo_));
+        auto make = tasks_.run(uses_.groups->createGroup(name, std::move(ids), photo_));
         const QString roomId = co_await std::move(make);
         // Busy stays: the page goes.
         Q_EMIT createdRequested(roomId, name);
@@ -372,11 +369,9 @@ QCoro::Task<void> NewGroupScreen::creating(QString name) {
 
 // ---- adding one member
 
-AddMemberScreen::AddMemberScreen(ProviderContainer& container, QString chatId, std::set<QString> memberIds,
-                                 QWidget* parent)
-    : QWidget(parent), chatId_(std::move(chatId)) {
+AddMemberScreen::AddMemberScreen(Uses uses, QString chatId, std::set<QString> memberIds, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("add-member"));
-    service_ = container.read(chatServiceProvider);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* scaffold = new GroupedScaffold(groupsText(this, "Add member", "Добавить участника"), this);
@@ -385,9 +380,9 @@ AddMemberScreen::AddMemberScreen(ProviderContainer& container, QString chatId, s
     contacts::PeopleSearchOptions options;
     options.onPick = [this](const Person& person) { add(person); };
     options.excluded = std::move(memberIds);
-    for (const QString& id : serviceIds(container)) options.excluded.insert(id);
+    for (const QString& id : serviceIds(uses_.people.accounts)) options.excluded.insert(id);
     options.autofocus = false;
-    search_ = new contacts::PeopleSearch(container, std::move(options), scaffold);
+    search_ = new contacts::PeopleSearch(uses_.people, std::move(options), scaffold);
     scaffold->setBody(search_);
 }
 
@@ -401,7 +396,7 @@ void AddMemberScreen::add(const Person& person) {
 
 QCoro::Task<void> AddMemberScreen::adding(Person person) {
     try {
-        auto invite = tasks_.run(service_->groups().addMember(chatId_, person.mxid));
+        auto invite = tasks_.run(uses_.groups->addMember(chatId_, person.mxid));
         co_await std::move(invite);
         busy_ = false;
         Q_EMIT doneRequested();
@@ -455,6 +450,25 @@ void AddMemberRow::paintEvent(QPaintEvent*) {
 
 // ---- opening
 
+NewGroupMembersScreen::Uses newGroupMembersUses(ProviderContainer& container) {
+    return {contacts::peopleSearchUses(container)};
+}
+
+NewGroupScreen::Uses newGroupUses(ProviderContainer& container) {
+    NewGroupScreen::Uses uses;
+    uses.groups = groupRef<GroupOps>(container.read(chatServiceProvider), &ChatService::groups);
+    uses.picking = container.read(avatarPickingProvider);
+    uses.accounts = container.read(serviceAccountsProvider);
+    return uses;
+}
+
+AddMemberScreen::Uses addMemberUses(ProviderContainer& container) {
+    AddMemberScreen::Uses uses;
+    uses.groups = groupRef<GroupOps>(container.read(chatServiceProvider), &ChatService::groups);
+    uses.people = contacts::peopleSearchUses(container);
+    return uses;
+}
+
 void openCreatedChat(QWidget* from, ProviderContainer& container, const QString& id, const QString& name) {
     auto active = container.notifier(chatPaneActiveProvider);
     if (active->state() && active->column()) {
@@ -468,13 +482,13 @@ void openCreatedChat(QWidget* from, ProviderContainer& container, const QString&
 
 void openNewGroup(QWidget* from, ProviderContainer& container) {
     openSection(from, container, [&container](QWidget* parent) -> QWidget* {
-        auto* step = new NewGroupMembersScreen(container, parent);
+        auto* step = new NewGroupMembersScreen(newGroupMembersUses(container), parent);
         QObject::connect(step, &NewGroupMembersScreen::backRequested, step, [step] { PageStack::popPageOf(step); });
         QObject::connect(step, &NewGroupMembersScreen::nextRequested, step,
                          [step, &container](const std::vector<Person>& people) {
                              PageStack* stack = PageStack::of(step);
                              if (!stack) return;
-                             auto* next = new NewGroupScreen(container, people);
+                             auto* next = new NewGroupScreen(newGroupUses(container), people);
                              QObject::connect(next, &NewGroupScreen::backRequested, next,
                                               [next] { PageStack::popPageOf(next); });
                              QObject::connect(next, &NewGroupScreen::createdRequested, next,
@@ -489,7 +503,7 @@ void openNewGroup(QWidget* from, ProviderContainer& container) {
 
 void openAddMember(QWidget* from, ProviderContainer& container, const QString& chatId,
                    const std::set<QString>& memberIds) {
-    auto* screen = new AddMemberScreen(container, chatId, memberIds);
+    auto* screen = new AddMemberScreen(addMemberUses(container), chatId, memberIds);
     QObject::connect(screen, &AddMemberScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
     QObject::connect(screen, &AddMemberScreen::doneRequested, screen, [screen] { PageStack::popPageOf(screen); });
     if (PageStack* stack = PageStack::of(from)) {

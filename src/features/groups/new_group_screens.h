@@ -12,7 +12,9 @@
 
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/models.h"
+#include "features/contacts/people_search.h"
 #include "widgets/avatar_source_sheet.h"
 
 #include <QAbstractButton>
@@ -33,10 +35,6 @@ class GroupFab;
 class GroupedScaffold;
 class ProviderContainer;
 class SectionHeader;
-namespace contacts {
-class PeopleSearch;
-class PersonTiles;
-} // namespace contacts
 
 // A picked person as a pill: avatar 24, the name cut at 160, a close button.
 class PersonChip : public QWidget {
@@ -79,7 +77,11 @@ private:
 class NewGroupMembersScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit NewGroupMembersScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        contacts::PeopleSearch::Uses people;
+    };
+
+    explicit NewGroupMembersScreen(Uses uses, QWidget* parent = nullptr);
     ~NewGroupMembersScreen() override;
 
     // Picks the person, or drops them when already picked.
@@ -98,7 +100,6 @@ Q_SIGNALS:
 private:
     void refresh();
 
-    ProviderContainer& container_;
     std::vector<Person> picked_;
     GroupedScaffold* scaffold_ = nullptr;
     QLabel* count_ = nullptr;
@@ -129,7 +130,16 @@ class NewGroupScreen : public QWidget {
 public:
     static constexpr int kNameLimit = 64;
 
-    NewGroupScreen(ProviderContainer& container, std::vector<Person> members, QWidget* parent = nullptr);
+    struct Uses {
+        // Creates the group.
+        GroupRef<GroupOps> groups;
+        // Picks the group's photo.
+        std::shared_ptr<AvatarPicking> picking;
+        // The service's two accounts, whose tiles wear their badge.
+        ServiceAccountIds accounts;
+    };
+
+    NewGroupScreen(Uses uses, std::vector<Person> members, QWidget* parent = nullptr);
     ~NewGroupScreen() override;
 
     // Creates the group when the trimmed name is not empty and nothing runs.
@@ -155,8 +165,7 @@ private:
     QCoro::Task<void> creating(QString name);
     QCoro::Task<void> choosing();
 
-    ProviderContainer& container_;
-    std::shared_ptr<ChatService> service_;
+    Uses uses_;
     std::vector<Person> members_;
     std::optional<OutgoingFile> photo_;
     bool busy_ = false;
@@ -165,15 +174,19 @@ private:
     GroupPhotoButton* photoButton_ = nullptr;
     QLineEdit* name_ = nullptr;
     GroupFab* create_ = nullptr;
-    std::shared_ptr<AvatarPicking> picking_;
     TaskScope tasks_;
 };
 
 class AddMemberScreen : public QWidget {
     Q_OBJECT
 public:
-    AddMemberScreen(ProviderContainer& container, QString chatId, std::set<QString> memberIds,
-                    QWidget* parent = nullptr);
+    struct Uses {
+        // Invites the person.
+        GroupRef<GroupOps> groups;
+        contacts::PeopleSearch::Uses people;
+    };
+
+    AddMemberScreen(Uses uses, QString chatId, std::set<QString> memberIds, QWidget* parent = nullptr);
     ~AddMemberScreen() override;
 
     // Invites the person; ignored while an invitation runs.
@@ -189,7 +202,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> adding(Person person);
 
-    std::shared_ptr<ChatService> service_;
+    Uses uses_;
     QString chatId_;
     bool busy_ = false;
     contacts::PeopleSearch* search_ = nullptr;
@@ -211,6 +224,11 @@ protected:
 private:
     std::function<void()> action_;
 };
+
+// The pages' uses as the container holds them.
+NewGroupMembersScreen::Uses newGroupMembersUses(ProviderContainer& container);
+NewGroupScreen::Uses newGroupUses(ProviderContainer& container);
+AddMemberScreen::Uses addMemberUses(ProviderContainer& container);
 
 // Opens step one as a section; its "Next" pushes step two, whose new group
 // opens in the pane (desktop) or as the only page over the list (phone).

@@ -382,7 +382,7 @@ QWidget* HomeScreen::contactsTabPage() {
     auto* holder = new QWidget(pagesBox_);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new contacts::ContactsScreen(container_, false, holder));
+    column->addWidget(new contacts::ContactsScreen(contacts::contactsUses(container_), false, holder));
     return holder;
 }
 

@@ -65,12 +65,18 @@ TelegramAdminRights adminRightsToStart(const TelegramChatInfo& info, const Teleg
     return telegramDefaultAdminRights(info.kind);
 }
 
-TelegramAdminRightsScreen::TelegramAdminRightsScreen(ProviderContainer& container, QString chatId,
-                                                     TelegramChatInfo info, TelegramMember member, QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)), info_(std::move(info)),
+TelegramAdminRightsScreen::Uses telegramAdminRightsUses(ProviderContainer& container) {
+    TelegramAdminRightsScreen::Uses uses;
+    uses.telegramGroups = groupRef<TelegramGroupOps>(container.read(chatServiceProvider), &ChatService::telegramGroups);
+    uses.manage = manageUses(container);
+    return uses;
+}
+
+TelegramAdminRightsScreen::TelegramAdminRightsScreen(Uses uses, QString chatId, TelegramChatInfo info,
+                                                     TelegramMember member, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)), info_(std::move(info)),
       member_(std::move(member)) {
     setObjectName(QStringLiteral("admin-rights-screen"));
-    service_ = container.read(chatServiceProvider);
     rights_ = adminRightsToStart(info_, member_);
     rankText_ = member_.rank.value_or(QString());
     auto* column = new QVBoxLayout(this);
@@ -125,11 +131,11 @@ QCoro::Task<void> TelegramAdminRightsScreen::saving() {
     peer.peer = member_.peer;
     const std::optional<QString> rank =
         info_.kind == TelegramChatKind::channel ? std::nullopt : std::optional<QString>(title);
-    std::shared_ptr<ChatService> service = service_;
+    GroupRef<TelegramGroupOps> groups = uses_.telegramGroups;
     const QString chatId = chatId_;
     const TelegramAdminRights rights = rights_;
-    auto running = runManage(this, container_, chatId_, [service, chatId, peer, rights, rank]() {
-        return service->telegramGroups().telegramSetAdmin(chatId, peer, rights, rank, std::nullopt);
+    auto running = runManage(this, uses_.manage, chatId_, [groups, chatId, peer, rights, rank]() {
+        return groups->telegramSetAdmin(chatId, peer, rights, rank, std::nullopt);
     });
     const bool done = co_await tasks_.run(std::move(running));
     if (!done) {
@@ -157,10 +163,10 @@ QCoro::Task<void> TelegramAdminRightsScreen::dismissing() {
     setBusy(true);
     TelegramPeerRef peer;
     peer.peer = member_.peer;
-    std::shared_ptr<ChatService> service = service_;
+    GroupRef<TelegramGroupOps> groups = uses_.telegramGroups;
     const QString chatId = chatId_;
-    auto running = runManage(this, container_, chatId_, [service, chatId, peer]() {
-        return service->telegramGroups().telegramSetAdmin(chatId, peer, std::nullopt, std::nullopt, std::nullopt);
+    auto running = runManage(this, uses_.manage, chatId_, [groups, chatId, peer]() {
+        return groups->telegramSetAdmin(chatId, peer, std::nullopt, std::nullopt, std::nullopt);
     });
     const bool done = co_await tasks_.run(std::move(running));
     if (!done) {

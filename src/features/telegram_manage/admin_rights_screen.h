@@ -9,7 +9,9 @@
 // "admin-promoted-by", "admin-dismiss", "admin-dismiss-confirm".
 
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "features/telegram_manage/run_manage.h"
 
 #include <QWidget>
 
@@ -21,10 +23,10 @@ class QLineEdit;
 
 namespace tolm {
 
-class ChatService;
 class GroupedScaffold;
 class PageRebuild;
 class ProviderContainer;
+class TelegramGroupOps;
 
 // The admin rights a kind of chat offers, in their order: a channel's
 // posting rights, a group's moderation rights (topics in a forum), then
@@ -41,8 +43,14 @@ TelegramAdminRights adminRightsToStart(const TelegramChatInfo& info, const Teleg
 class TelegramAdminRightsScreen : public QWidget {
     Q_OBJECT
 public:
-    TelegramAdminRightsScreen(ProviderContainer& container, QString chatId, TelegramChatInfo info,
-                              TelegramMember member, QWidget* parent = nullptr);
+    struct Uses {
+        // Sends the rights and the dismissal.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        ManageUses manage;
+    };
+
+    TelegramAdminRightsScreen(Uses uses, QString chatId, TelegramChatInfo info, TelegramMember member,
+                              QWidget* parent = nullptr);
     ~TelegramAdminRightsScreen() override;
 
     // Set to true when the page saved or dismissed; it outlives the page.
@@ -63,8 +71,7 @@ private:
     QCoro::Task<void> saving();
     QCoro::Task<void> dismissing();
 
-    ProviderContainer& container_;
-    std::shared_ptr<ChatService> service_;
+    Uses uses_;
     QString chatId_;
     TelegramChatInfo info_;
     TelegramMember member_;
@@ -78,5 +85,8 @@ private:
     PageRebuild* rebuild_ = nullptr;
     TaskScope tasks_;
 };
+
+// The page's uses as the container holds them.
+TelegramAdminRightsScreen::Uses telegramAdminRightsUses(ProviderContainer& container);
 
 } // namespace tolm

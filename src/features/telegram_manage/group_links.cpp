@@ -93,10 +93,16 @@ QCoro::Task<bool> openGroupLink(QWidget* context, ProviderContainer& container, 
 
 // ---- the link host
 
-GroupLinkHost::GroupLinkHost(ProviderContainer& container, QWidget* home)
-    : QObject(home), container_(container), home_(home) {
+GroupLinkHost::Uses groupLinkHostUses(ProviderContainer& container) {
+    GroupLinkHost::Uses uses;
+    uses.links = container.read(incomingLinksProvider);
+    uses.open = [&container](QWidget* home, QUrl url) { return openGroupLink(home, container, std::move(url)); };
+    return uses;
+}
+
+GroupLinkHost::GroupLinkHost(Uses uses, QWidget* home) : QObject(home), uses_(std::move(uses)), home_(home) {
     setObjectName(QStringLiteral("group-link-host"));
-    std::shared_ptr<IncomingLinks> links = container_.read(incomingLinksProvider);
+    std::shared_ptr<IncomingLinks> links = uses_.links;
     if (!links) return;
     links_ = links->listen([this](const QUrl& url) { take(url); });
     // A link that came before the home was shown opens right after its start.
@@ -111,14 +117,14 @@ GroupLinkHost::~GroupLinkHost() = default;
 
 void GroupLinkHost::take(const QUrl& url) {
     if (url.scheme().toLower() != QLatin1String("com.vantor.chat") || !groupLinkTokenOf(url)) return;
-    if (busy_ || !home_) return;  // one link at a time; a later one is dropped
+    if (busy_ || !home_ || !uses_.open) return;  // one link at a time; a later one is dropped
     busy_ = true;
     tasks_.spawn(opening(url));
 }
 
 QCoro::Task<void> GroupLinkHost::opening(QUrl url) {
     try {
-        auto open = tasks_.run(openGroupLink(home_, container_, url));
+        auto open = tasks_.run(uses_.open(home_, url));
         co_await std::move(open);
     } catch (...) {
         busy_ = false;
@@ -129,10 +135,9 @@ QCoro::Task<void> GroupLinkHost::opening(QUrl url) {
 
 // ---- the invite link page
 
-GroupInviteLinkScreen::GroupInviteLinkScreen(ProviderContainer& container, QString chatId, QWidget* parent)
-    : QWidget(parent), chatId_(std::move(chatId)) {
+GroupInviteLinkScreen::GroupInviteLinkScreen(Uses uses, QString chatId, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("group-invite-link"));
-    service_ = container.read(chatServiceProvider);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new GroupedScaffold(linksText(this, "Invite Link", "Ссылка-приглашение"), this);
@@ -152,7 +157,7 @@ void GroupInviteLinkScreen::setBusy(bool busy) {
 QCoro::Task<void> GroupInviteLinkScreen::loading() {
     setBusy(true);
     try {
-        auto ask = tasks_.run(service_->telegramGroups().telegramChatLink(chatId_));
+        auto ask = tasks_.run(uses_.telegramGroups->telegramChatLink(chatId_));
         std::optional<QString> link = co_await std::move(ask);
         link_ = std::move(link);
     } catch (const ChatException& e) {
@@ -224,7 +229,7 @@ QCoro::Task<void> GroupInviteLinkScreen::revoking() {
     if (!co_await std::move(ask)) co_return;
     setBusy(true);
     try {
-        auto renew = tasks_.run(service_->telegramGroups().telegramRevokeLink(chatId_));
+        auto renew = tasks_.run(uses_.telegramGroups->telegramRevokeLink(chatId_));
         const QString fresh = co_await std::move(renew);
         link_ = fresh;
         showSnack(this, linksText(this, "The previous invite link is now inactive. A new link has been generated.",
@@ -255,7 +260,7 @@ QCoro::Task<void> GroupInviteLinkScreen::closing() {
     if (!co_await std::move(ask)) co_return;
     setBusy(true);
     try {
-        auto close = tasks_.run(service_->ownGroups().closeGroupLink(chatId_));
+        auto close = tasks_.run(uses_.ownGroups->closeGroupLink(chatId_));
         co_await std::move(close);
         link_.reset();
         showSnack(this, linksText(this, "The link is closed. Nobody can join the group with it any more.",
@@ -267,8 +272,14 @@ QCoro::Task<void> GroupInviteLinkScreen::closing() {
     rebuild();
 }
 
+GroupInviteLinkScreen::Uses groupInviteLinkUses(ProviderContainer& container) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    return {groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups),
+            groupRef<OwnGroupOps>(service, &ChatService::ownGroups)};
+}
+
 void openGroupInviteLink(QWidget* from, ProviderContainer& container, const QString& chatId) {
-    auto* screen = new GroupInviteLinkScreen(container, chatId);
+    auto* screen = new GroupInviteLinkScreen(groupInviteLinkUses(container), chatId);
     QObject::connect(screen, &GroupInviteLinkScreen::backRequested, screen,
                      [screen] { PageStack::popPageOf(screen); });
     if (PageStack* stack = PageStack::of(from)) {

@@ -16,19 +16,25 @@
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
 #include "data/directory.h"
+#include "data/group_ref.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tolm {
 
 class GroupedScaffold;
+class IncomingLinks;
 class InfoRow;
+class OwnGroupOps;
 class ProviderContainer;
+class TelegramGroupOps;
 
 // The token of a group link on this build's chat host, or none.
 std::optional<QString> groupLinkTokenOf(const QUrl& url);
@@ -43,7 +49,14 @@ QCoro::Task<bool> openGroupLink(QWidget* context, ProviderContainer& container, 
 class GroupLinkHost : public QObject {
     Q_OBJECT
 public:
-    GroupLinkHost(ProviderContainer& container, QWidget* home);
+    struct Uses {
+        // The links handed to the app; none: nothing is taken.
+        std::shared_ptr<IncomingLinks> links;
+        // Opens one group link over the home (see openGroupLink).
+        std::function<QCoro::Task<bool>(QWidget* home, QUrl url)> open;
+    };
+
+    GroupLinkHost(Uses uses, QWidget* home);
     ~GroupLinkHost() override;
 
     void take(const QUrl& url);
@@ -52,18 +65,28 @@ public:
 private:
     QCoro::Task<void> opening(QUrl url);
 
-    ProviderContainer& container_;
+    Uses uses_;
     QPointer<QWidget> home_;
     bool busy_ = false;
     Subscription links_;
     TaskScope tasks_;
 };
 
+// The host's uses as the container holds them.
+GroupLinkHost::Uses groupLinkHostUses(ProviderContainer& container);
+
 // The invite link of an own group the user may link to.
 class GroupInviteLinkScreen : public QWidget {
     Q_OBJECT
 public:
-    GroupInviteLinkScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+    struct Uses {
+        // Reads and renews the link.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        // Closes the link.
+        GroupRef<OwnGroupOps> ownGroups;
+    };
+
+    GroupInviteLinkScreen(Uses uses, QString chatId, QWidget* parent = nullptr);
     ~GroupInviteLinkScreen() override;
 
     void copy();
@@ -82,7 +105,7 @@ private:
     QCoro::Task<void> revoking();
     QCoro::Task<void> closing();
 
-    std::shared_ptr<ChatService> service_;
+    Uses uses_;
     QString chatId_;
     std::optional<QString> link_;
     bool loaded_ = false;
@@ -90,6 +113,9 @@ private:
     GroupedScaffold* scaffold_ = nullptr;
     TaskScope tasks_;
 };
+
+// The page's uses as the container holds them.
+GroupInviteLinkScreen::Uses groupInviteLinkUses(ProviderContainer& container);
 
 void openGroupInviteLink(QWidget* from, ProviderContainer& container, const QString& chatId);
 

@@ -346,7 +346,8 @@ QCoro::Task<bool> restrictTelegramMember(QPointer<QWidget> from, ProviderContain
                                          TelegramChatInfo info, TelegramMember member) {
     PageStack* stack = from ? PageStack::of(from) : nullptr;
     if (!stack) co_return false;
-    auto* page = new TelegramRestrictScreen(container, chatId, std::move(info), std::move(member));
+    auto* page =
+        new TelegramRestrictScreen(telegramRestrictUses(container), chatId, std::move(info), std::move(member));
     const std::shared_ptr<bool> outcome = page->outcome();
     stack->push(page, QStringLiteral("tg-restrict"), chatId);
     auto waiting = untilPageGone(page);
@@ -361,7 +362,8 @@ QCoro::Task<bool> editTelegramAdmin(QPointer<QWidget> from, ProviderContainer& c
     if (info.kind != TelegramChatKind::group) {
         PageStack* stack = PageStack::of(from);
         if (!stack) co_return false;
-        auto* page = new TelegramAdminRightsScreen(container, chatId, std::move(info), std::move(member));
+        auto* page = new TelegramAdminRightsScreen(telegramAdminRightsUses(container), chatId, std::move(info),
+                                                   std::move(member));
         const std::shared_ptr<bool> outcome = page->outcome();
         stack->push(page, QStringLiteral("tg-admin-rights"), chatId);
         auto waiting = untilPageGone(page);

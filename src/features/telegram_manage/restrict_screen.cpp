@@ -68,13 +68,23 @@ QString restrictDurationLabel(const AppLocalizations& l10n, std::optional<Restri
     return tgmDays(l10n, days);
 }
 
-TelegramRestrictScreen::TelegramRestrictScreen(ProviderContainer& container, QString chatId, TelegramChatInfo info,
-                                               TelegramMember member, QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)), info_(std::move(info)),
+TelegramRestrictScreen::Uses telegramRestrictUses(ProviderContainer& container) {
+    TelegramRestrictScreen::Uses uses;
+    uses.telegramGroups = groupRef<TelegramGroupOps>(container.read(chatServiceProvider), &ChatService::telegramGroups);
+    uses.clock = container.read(clockProvider);
+    uses.manage = manageUses(container);
+    uses.ban = [&container](QPointer<QWidget> from, QString chatId, TelegramChatInfo info, TelegramMember member) {
+        return removeTelegramMember(std::move(from), container, std::move(chatId), std::move(info), std::move(member),
+                                    true);
+    };
+    return uses;
+}
+
+TelegramRestrictScreen::TelegramRestrictScreen(Uses uses, QString chatId, TelegramChatInfo info, TelegramMember member,
+                                               QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)), info_(std::move(info)),
       member_(std::move(member)) {
     setObjectName(QStringLiteral("restrict-screen"));
-    service_ = container.read(chatServiceProvider);
-    clock_ = container.read(clockProvider);
     group_ = info_.permissions.value_or(allMemberRights());
     rights_ = heldBy(member_.memberRights.value_or(group_), group_);
     until_ = member_.until;
@@ -100,7 +110,7 @@ TelegramRestrictScreen::~TelegramRestrictScreen() { tasks_.cancel(); }
 
 QString TelegramRestrictScreen::durationLabel() const {
     return restrictDurationLabel(AppLocalizations::of(this), picked_, until_,
-                                 clock_ ? clock_->now() : QDateTime::currentDateTime());
+                                 uses_.clock ? uses_.clock->now() : QDateTime::currentDateTime());
 }
 
 void TelegramRestrictScreen::setRight(TelegramMemberRight right, bool on) {
@@ -111,7 +121,7 @@ void TelegramRestrictScreen::setRight(TelegramMemberRight right, bool on) {
 
 void TelegramRestrictScreen::pick(RestrictFor period) {
     picked_ = period;
-    until_ = restrictUntil(period, clock_ ? clock_->now() : QDateTime::currentDateTime());
+    until_ = restrictUntil(period, uses_.clock ? uses_.clock->now() : QDateTime::currentDateTime());
     rebuild_->now();
 }
 
@@ -139,11 +149,11 @@ QCoro::Task<void> TelegramRestrictScreen::saving() {
     const TelegramMemberRights rights = lift ? allMemberRights() : rights_;
     TelegramPeerRef peer;
     peer.peer = member_.peer;
-    std::shared_ptr<ChatService> service = service_;
+    GroupRef<TelegramGroupOps> groups = uses_.telegramGroups;
     const QString chatId = chatId_;
     const std::optional<QDateTime> until = until_;
-    auto running = runManage(this, container_, chatId_, [service, chatId, peer, rights, until]() {
-        return service->telegramGroups().telegramRestrictMember(chatId, peer, rights, until, std::nullopt);
+    auto running = runManage(this, uses_.manage, chatId_, [groups, chatId, peer, rights, until]() {
+        return groups->telegramRestrictMember(chatId, peer, rights, until, std::nullopt);
     });
     const bool done = co_await tasks_.run(std::move(running));
     if (!done) {
@@ -154,12 +164,12 @@ QCoro::Task<void> TelegramRestrictScreen::saving() {
 }
 
 void TelegramRestrictScreen::ban() {
-    if (busy_) return;
+    if (busy_ || !uses_.ban) return;
     tasks_.spawn(banning());
 }
 
 QCoro::Task<void> TelegramRestrictScreen::banning() {
-    auto removing = removeTelegramMember(QPointer<QWidget>(this), container_, chatId_, info_, member_, true);
+    auto removing = uses_.ban(QPointer<QWidget>(this), chatId_, info_, member_);
     const bool done = co_await tasks_.run(std::move(removing));
     if (done) closeWith(true);
 }

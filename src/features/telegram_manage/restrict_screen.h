@@ -8,10 +8,14 @@
 // week or month, "restrict-ban".
 
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/telegram/telegram_chat_info.h"
 #include "features/telegram_manage/manage_labels.h"
+#include "features/telegram_manage/run_manage.h"
 
+#include <QCoroTask>
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -20,11 +24,11 @@
 
 namespace tolm {
 
-class ChatService;
 class Clock;
 class GroupedScaffold;
 class PageRebuild;
 class ProviderContainer;
+class TelegramGroupOps;
 
 // A copy with the right turned on or off; media, stickers, polls and links
 // bring send along, and without send none of them stays.
@@ -37,7 +41,19 @@ QString restrictDurationLabel(const AppLocalizations& l10n, std::optional<Restri
 class TelegramRestrictScreen : public QWidget {
     Q_OBJECT
 public:
-    TelegramRestrictScreen(ProviderContainer& container, QString chatId, TelegramChatInfo info, TelegramMember member,
+    struct Uses {
+        // Sends the member's rights.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        // The periods' start; none: the system's time.
+        std::shared_ptr<Clock> clock;
+        ManageUses manage;
+        // Bans the member after the question; true when done.
+        std::function<QCoro::Task<bool>(QPointer<QWidget> from, QString chatId, TelegramChatInfo info,
+                                        TelegramMember member)>
+            ban;
+    };
+
+    TelegramRestrictScreen(Uses uses, QString chatId, TelegramChatInfo info, TelegramMember member,
                            QWidget* parent = nullptr);
     ~TelegramRestrictScreen() override;
 
@@ -68,9 +84,7 @@ private:
     QCoro::Task<void> picking();
     QCoro::Task<std::optional<RestrictFor>> durationDialog();
 
-    ProviderContainer& container_;
-    std::shared_ptr<ChatService> service_;
-    std::shared_ptr<Clock> clock_;
+    Uses uses_;
     QString chatId_;
     TelegramChatInfo info_;
     TelegramMember member_;
@@ -85,5 +99,8 @@ private:
     PageRebuild* rebuild_ = nullptr;
     TaskScope tasks_;
 };
+
+// The page's uses as the container holds them.
+TelegramRestrictScreen::Uses telegramRestrictUses(ProviderContainer& container);
 
 } // namespace tolm

@@ -64,10 +64,18 @@ QString manageErrorText(const AppLocalizations& l10n, const ChatException& error
     return general + QLatin1Char('\n') + code;
 }
 
-void showManageError(QWidget* screen, ProviderContainer& container, const QString& chatId,
-                     const ChatException& error) {
-    if (error.error() == ChatError::telegramNoRoute) {
+ManageUses manageUses(ProviderContainer& container) {
+    ManageUses uses;
+    uses.switchOff = [&container](const QString& chatId) {
         container.notifier(telegramManageOffProvider)->add(chatId);
+    };
+    uses.refreshInfo = [&container](const QString& chatId) { refreshTelegramInfo(container, chatId); };
+    return uses;
+}
+
+void showManageError(QWidget* screen, const ManageUses& uses, const QString& chatId, const ChatException& error) {
+    if (error.error() == ChatError::telegramNoRoute) {
+        if (uses.switchOff) uses.switchOff(chatId);
         return;
     }
     if (!screen) return;
@@ -77,26 +85,35 @@ void showManageError(QWidget* screen, ProviderContainer& container, const QStrin
     showKeyedSnack(screen, text, kManageErrorKey);
 }
 
+void showManageError(QWidget* screen, ProviderContainer& container, const QString& chatId,
+                     const ChatException& error) {
+    showManageError(screen, manageUses(container), chatId, error);
+}
+
 void manageBulletin(QWidget* screen, const QString& text) { showKeyedSnack(screen, text, kManageBulletinKey); }
 
-QCoro::Task<bool> runManage(QWidget* screen, ProviderContainer& container, QString chatId,
+QCoro::Task<bool> runManage(QWidget* screen, ManageUses uses, QString chatId,
                             std::function<QCoro::Task<void>()> action) {
     // Whether the screen is still shown is asked after the action, never before.
     QPointer<QWidget> shown(screen);
-    ProviderContainer* registry = &container;
     try {
         QCoro::Task<void> running = action();
         co_await std::move(running);
     } catch (const ChatException& error) {
         // By reference: a TelegramRefusal keeps its code.
         if (shown)
-            showManageError(shown, *registry, chatId, error);
-        else if (error.error() == ChatError::telegramNoRoute)
-            registry->notifier(telegramManageOffProvider)->add(chatId);
+            showManageError(shown, uses, chatId, error);
+        else if (error.error() == ChatError::telegramNoRoute && uses.switchOff)
+            uses.switchOff(chatId);
         co_return false;
     }
-    if (shown) refreshTelegramInfo(*registry, chatId);
+    if (shown && uses.refreshInfo) uses.refreshInfo(chatId);
     co_return true;
+}
+
+QCoro::Task<bool> runManage(QWidget* screen, ProviderContainer& container, QString chatId,
+                            std::function<QCoro::Task<void>()> action) {
+    return runManage(screen, manageUses(container), std::move(chatId), std::move(action));
 }
 
 } // namespace tolm

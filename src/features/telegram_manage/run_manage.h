@@ -20,6 +20,18 @@ namespace tolm {
 class AppLocalizations;
 class ProviderContainer;
 
+// What the routine changes besides the screen. Both are asked at each call:
+// the set of unmanaged chats is made again at every sign-in.
+struct ManageUses {
+    // Notes a chat (or "*") whose management routes are missing.
+    std::function<void(const QString& chatId)> switchOff;
+    // Asks the chat's cached information again.
+    std::function<void(const QString& chatId)> refreshInfo;
+};
+
+// The routine's uses as the container holds them; container must outlive them.
+ManageUses manageUses(ProviderContainer& container);
+
 inline constexpr const char* kManageErrorKey = "manage-error";
 inline constexpr const char* kManageBulletinKey = "manage-bulletin";
 
@@ -29,12 +41,15 @@ inline constexpr const char* kManageBulletinKey = "manage-bulletin";
 // only a missing route is noted. Any other exception passes on. Keeps no
 // busy state: the caller disables its controls until this completes, and
 // awaits it through its own task scope. container must outlive the call.
+QCoro::Task<bool> runManage(QWidget* screen, ManageUses uses, QString chatId,
+                            std::function<QCoro::Task<void>()> action);
 QCoro::Task<bool> runManage(QWidget* screen, ProviderContainer& container, QString chatId,
                             std::function<QCoro::Task<void>()> action);
 
 // A failed action's feedback: a missing route (telegramNoRoute) adds chatId
 // ("*" for actions of no one chat) to TelegramManageOff and shows nothing;
 // anything else replaces the current snack with manageErrorText.
+void showManageError(QWidget* screen, const ManageUses& uses, const QString& chatId, const ChatException& error);
 void showManageError(QWidget* screen, ProviderContainer& container, const QString& chatId,
                      const ChatException& error);
 

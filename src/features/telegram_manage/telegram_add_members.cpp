@@ -23,15 +23,9 @@
 
 namespace tolm {
 
-TelegramAddMembersScreen::TelegramAddMembersScreen(ProviderContainer& container, QString chatId, TelegramChatInfo info,
-                                                   QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)), info_(std::move(info)) {
+TelegramAddMembersScreen::TelegramAddMembersScreen(Uses uses, QString chatId, TelegramChatInfo info, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)), info_(std::move(info)) {
     setObjectName(QStringLiteral("tg-add-members"));
-    try {
-        service_ = container.read(chatServiceProvider);
-    } catch (const std::exception&) {
-        // No service: nothing can be sent; the page still shows.
-    }
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -59,8 +53,8 @@ TelegramAddMembersScreen::TelegramAddMembersScreen(ProviderContainer& container,
     done_->setObjectName(QStringLiteral("tg-add-done"));
     scaffold_->setFab(done_);
     // The picker offers the people of the chat's own login, which the chat list tells.
-    if (service_ && service_->offers(ChatGroup::chatList)) {
-        auto feed = service_->chatList().watchChats();
+    if (uses_.chatList.offered(ChatGroup::chatList)) {
+        auto feed = uses_.chatList->watchChats();
         chatsWatch_ = feed->listen([this, feed](const ChatRows& chats) {
             std::optional<QString> login;
             for (const ChatSummaryPtr& chat : chats)
@@ -79,7 +73,7 @@ TelegramAddMembersScreen::~TelegramAddMembersScreen() = default;
 
 void TelegramAddMembersScreen::makePicker() {
     delete picker_;
-    picker_ = new TelegramPeoplePicker(container_, account_, [this](const PickedPerson& p) { toggle(p); }, body_);
+    picker_ = new TelegramPeoplePicker({uses_.chatList}, account_, [this](const PickedPerson& p) { toggle(p); }, body_);
     static_cast<QVBoxLayout*>(body_->layout())->addWidget(picker_, 1);
     picker_->setPicked(picked_);
 }
@@ -108,7 +102,7 @@ void TelegramAddMembersScreen::refresh() {
 }
 
 void TelegramAddMembersScreen::add() {
-    if (busy_ || picked_.empty() || !service_) return;
+    if (busy_ || picked_.empty() || !uses_.telegramGroups) return;
     busy_ = true;
     refresh();
     tasks_.spawn(adding());
@@ -119,13 +113,13 @@ QCoro::Task<void> TelegramAddMembersScreen::adding() {
     for (const PickedPerson& person : picked_) refs.push_back(person.ref);
     const std::size_t asked = refs.size();
     auto missed = std::make_shared<std::vector<TelegramMissed>>();
-    std::shared_ptr<ChatService> service = service_;
+    GroupRef<TelegramGroupOps> groups = uses_.telegramGroups;
     const QString chatId = chatId_;
-    auto action = [service, chatId, refs, missed]() -> QCoro::Task<void> {
-        auto sending = service->telegramGroups().telegramAddMembers(chatId, refs, std::nullopt);
+    auto action = [groups, chatId, refs, missed]() -> QCoro::Task<void> {
+        auto sending = groups->telegramAddMembers(chatId, refs, std::nullopt);
         *missed = co_await std::move(sending);
     };
-    auto running = tasks_.run(runManage(this, container_, chatId, std::move(action)));
+    auto running = tasks_.run(runManage(this, uses_.manage, chatId, std::move(action)));
     const bool ok = co_await std::move(running);
     if (!ok) {
         busy_ = false;
@@ -135,15 +129,24 @@ QCoro::Task<void> TelegramAddMembersScreen::adding() {
     if (!missed->empty()) {
         busy_ = false;
         refresh();
-        auto telling = tasks_.run(showTelegramMissed(this, container_, *missed, chatId_));
+        auto telling = tasks_.run(showTelegramMissed(this, uses_.telegramGroups, *missed, chatId_));
         co_await std::move(telling);
     }
     Q_EMIT finished(missed->size() < asked);
 }
 
+TelegramAddMembersScreen::Uses telegramAddMembersUses(ProviderContainer& container) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceOrNoneProvider);
+    TelegramAddMembersScreen::Uses uses;
+    uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.manage = manageUses(container);
+    return uses;
+}
+
 void openTelegramAddMembers(QWidget* from, ProviderContainer& container, const QString& chatId,
                             const TelegramChatInfo& info, std::function<void(bool)> done) {
-    auto* screen = new TelegramAddMembersScreen(container, chatId, info);
+    auto* screen = new TelegramAddMembersScreen(telegramAddMembersUses(container), chatId, info);
     QObject::connect(screen, &TelegramAddMembersScreen::backRequested, screen,
                      [screen] { PageStack::popPageOf(screen); });
     QObject::connect(screen, &TelegramAddMembersScreen::finished, screen, [screen, done](bool added) {

@@ -7,7 +7,9 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "features/telegram_manage/run_manage.h"
 #include "features/telegram_manage/telegram_people.h"
 
 #include <QWidget>
@@ -21,17 +23,25 @@ class QLabel;
 
 namespace tolm {
 
-class ChatService;
+class ChatListOps;
 class GroupFab;
 class GroupedScaffold;
 class ProviderContainer;
+class TelegramGroupOps;
 class TelegramPeoplePicker;
 
 class TelegramAddMembersScreen : public QWidget {
     Q_OBJECT
 public:
-    TelegramAddMembersScreen(ProviderContainer& container, QString chatId, TelegramChatInfo info,
-                             QWidget* parent = nullptr);
+    struct Uses {
+        // Tells the chat's own login; empty: the picker offers the people of every login.
+        GroupRef<ChatListOps> chatList;
+        // Sends the picks; empty: nothing can be sent, the page still shows.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        ManageUses manage;
+    };
+
+    TelegramAddMembersScreen(Uses uses, QString chatId, TelegramChatInfo info, QWidget* parent = nullptr);
     ~TelegramAddMembersScreen() override;
 
     void toggle(const PickedPerson& person);
@@ -55,8 +65,7 @@ private:
     void makePicker();
     QCoro::Task<void> adding();
 
-    ProviderContainer& container_;
-    std::shared_ptr<ChatService> service_;
+    Uses uses_;
     QString chatId_;
     TelegramChatInfo info_;
     std::optional<QString> account_;
@@ -71,6 +80,9 @@ private:
     Subscription chatsWatch_;
     TaskScope tasks_;
 };
+
+// The screen's uses as the container holds them.
+TelegramAddMembersScreen::Uses telegramAddMembersUses(ProviderContainer& container);
 
 // Pushes the screen over from's stack (or opens it as a section); done is
 // called with its result when it ends with one (not when the user leaves).

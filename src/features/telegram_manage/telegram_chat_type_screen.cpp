@@ -48,11 +48,17 @@ QString telegramNameFaultText(TelegramNameFault fault, bool russian) {
     return {};
 }
 
-TelegramChatTypeScreen::TelegramChatTypeScreen(ProviderContainer& container, QString chatId, TelegramChatInfo info,
-                                               QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)), info_(std::move(info)) {
+TelegramChatTypeScreen::Uses telegramChatTypeUses(ProviderContainer& container) {
+    TelegramChatTypeScreen::Uses uses;
+    uses.telegramGroups = groupRef<TelegramGroupOps>(container.read(chatServiceProvider), &ChatService::telegramGroups);
+    uses.manage = manageUses(container);
+    uses.link = telegramInviteLinkUses(container);
+    return uses;
+}
+
+TelegramChatTypeScreen::TelegramChatTypeScreen(Uses uses, QString chatId, TelegramChatInfo info, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)), info_(std::move(info)) {
     setObjectName(QStringLiteral("tg-type"));
-    service_ = container.read(chatServiceProvider);
     public_ = info_.username.has_value();
     const bool russian = AppLocalizations::of(this).isRussian();
     const bool channel = info_.kind == TelegramChatKind::channel;
@@ -209,7 +215,7 @@ void TelegramChatTypeScreen::rebuild() {
         linkNote->setObjectName(QStringLiteral("tg-type-note"));
         list->add(linkNote);
     } else if (info_.can.invite) {
-        list->add(new TelegramInviteLink(container_, chatId_, channel));
+        list->add(new TelegramInviteLink(uses_.link, chatId_, channel));
     }
     scaffold_->setBody(list);
 }
@@ -236,18 +242,18 @@ QCoro::Task<void> TelegramChatTypeScreen::saving() {
     rebuild();
     const QString name = public_ ? name_->text().trimmed() : QString();
     try {
-        auto editing = tasks_.run(service_->telegramGroups().telegramEditChat(chatId_, std::nullopt, name, std::nullopt));
+        auto editing = tasks_.run(uses_.telegramGroups->telegramEditChat(chatId_, std::nullopt, name, std::nullopt));
         co_await std::move(editing);
     } catch (const ChatException& e) {
         busy_ = false;
         if (e.error() == ChatError::telegramUsernameTaken || e.error() == ChatError::telegramUsernameInvalid)
             answerFault_ = manageErrorText(AppLocalizations::of(this), e);
         else
-            showManageError(this, container_, chatId_, e);
+            showManageError(this, uses_.manage, chatId_, e);
         rebuild();
         co_return;
     }
-    refreshTelegramInfo(container_, chatId_);
+    if (uses_.manage.refreshInfo) uses_.manage.refreshInfo(chatId_);
     close();
 }
 

@@ -12,6 +12,7 @@
 #include "data/chat_service_core.h"
 #include "data/telegram/telegram_chat_info.h"
 #include "data/telegram/telegram_manage_rules.h"
+#include "features/telegram_manage/telegram_link_screen.h"
 
 #include <QWidget>
 
@@ -33,8 +34,15 @@ QString telegramNameFaultText(TelegramNameFault fault, bool russian);
 class TelegramChatTypeScreen : public QWidget {
     Q_OBJECT
 public:
-    TelegramChatTypeScreen(ProviderContainer& container, QString chatId, TelegramChatInfo info,
-                           QWidget* parent = nullptr);
+    struct Uses {
+        // Sends the public name.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        ManageUses manage;
+        // The invite link block of a private chat.
+        TelegramInviteLink::Uses link;
+    };
+
+    TelegramChatTypeScreen(Uses uses, QString chatId, TelegramChatInfo info, QWidget* parent = nullptr);
     ~TelegramChatTypeScreen() override;
 
     bool isPublic() const { return public_; }
@@ -55,10 +63,9 @@ private:
     void close();
     QCoro::Task<void> saving();
 
-    ProviderContainer& container_;
+    Uses uses_;
     QString chatId_;
     TelegramChatInfo info_;
-    std::shared_ptr<ChatService> service_;
     bool public_ = false;
     bool busy_ = false;
     bool closed_ = false;
@@ -70,5 +77,8 @@ private:
     PageRebuild* rebuild_ = nullptr;
     TaskScope tasks_;
 };
+
+// The page's uses as the container holds them.
+TelegramChatTypeScreen::Uses telegramChatTypeUses(ProviderContainer& container);
 
 } // namespace tolm

@@ -332,11 +332,13 @@ void TelegramEditScreen::openRow(const QString& key) {
     if (!info_) return;
     const bool channel = info_->kind == TelegramChatKind::channel;
     if (key == QLatin1String("tg-edit-type")) {
-        push(new TelegramChatTypeScreen(container_, chatId_, *info_), QStringLiteral("tg-type"));
+        push(new TelegramChatTypeScreen(telegramChatTypeUses(container_), chatId_, *info_), QStringLiteral("tg-type"));
     } else if (key == QLatin1String("tg-edit-link")) {
-        push(new TelegramInviteLinkScreen(container_, chatId_, channel), QStringLiteral("tg-link-screen"));
+        push(new TelegramInviteLinkScreen(telegramInviteLinkUses(container_), chatId_, channel),
+             QStringLiteral("tg-link-screen"));
     } else if (key == QLatin1String("tg-edit-permissions")) {
-        push(new TelegramPermissionsScreen(container_, chatId_), QStringLiteral("tg-permissions"));
+        push(new TelegramPermissionsScreen(telegramPermissionsUses(container_, chatId_), chatId_),
+             QStringLiteral("tg-permissions"));
     } else if (key == QLatin1String("tg-edit-admins")) {
         auto* page = new TelegramAdminsScreen(container_, chatId_);
         connect(page, &TelegramManagedList::backRequested, page, [page] { PageStack::popPageOf(page); });

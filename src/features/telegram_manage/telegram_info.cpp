@@ -89,18 +89,19 @@ Subscription watchManagedTelegramInfo(ProviderContainer& container, const QStrin
 }
 
 void closeWhenUnmanaged(QWidget* screen, ProviderContainer& container, const QString& chatId) {
-    if (!screen) return;
-    auto previous = std::make_shared<std::optional<std::set<QString>>>(container.read(telegramManageOffProvider));
+    closeWhenUnmanaged(screen, watched(container, telegramManageOffProvider), chatId);
+}
+
+void closeWhenUnmanaged(QWidget* screen, const Watched<std::set<QString>>& manageOff, const QString& chatId) {
+    if (!screen || !manageOff) return;
+    auto previous = std::make_shared<std::optional<std::set<QString>>>(manageOff());
     QPointer<QWidget> shown(screen);
-    Subscription listening = container.listen(
-        telegramManageOffProvider,
-        std::function<void(const std::set<QString>&)>([previous, shown, chatId](const std::set<QString>& next) {
-            const bool was = *previous && (*previous)->count(chatId) > 0;
-            *previous = next;
-            if (was || !next.count(chatId) || !shown) return;
-            PageStack::popPageOf(shown);
-        }),
-        false);
+    Subscription listening = manageOff.listen([previous, shown, chatId](const std::set<QString>& next) {
+        const bool was = *previous && (*previous)->count(chatId) > 0;
+        *previous = next;
+        if (was || !next.count(chatId) || !shown) return;
+        PageStack::popPageOf(shown);
+    });
     new HeldSubscription(screen, std::move(listening));
 }
 

@@ -6,12 +6,14 @@
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "data/telegram/telegram_chat_info.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QWidget;
@@ -48,5 +50,7 @@ std::optional<TelegramChatInfo> managedTelegramInfo(ProviderContainer& container
 // first) the moment the chat is added to TelegramManageOff; a set that
 // already held the chat closes nothing. Lives as long as screen.
 void closeWhenUnmanaged(QWidget* screen, ProviderContainer& container, const QString& chatId);
+// The same, following the set of unmanaged chats a screen's Uses holds.
+void closeWhenUnmanaged(QWidget* screen, const Watched<std::set<QString>>& manageOff, const QString& chatId);
 
 } // namespace tolm

@@ -7,7 +7,6 @@
 #include "data/ops/timeline_ops.h"
 #include "data/providers.h"
 #include "data/telegram/telegram_chat_info.h"
-#include "features/telegram_manage/manage_off.h"
 #include "features/telegram_manage/run_manage.h"
 #include "features/input/forward_box.h"
 #include "features/input/forward_picking.h"
@@ -43,14 +42,25 @@ QString telegramShownLink(const QString& link) {
     return shown;
 }
 
-TelegramInviteLink::TelegramInviteLink(ProviderContainer& container, QString chatId, bool channel, QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)), channel_(channel) {
+TelegramInviteLink::Uses telegramInviteLinkUses(ProviderContainer& container) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    TelegramInviteLink::Uses uses;
+    uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
+    uses.timeline = groupRef<TimelineOps>(service, &ChatService::timeline);
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.ownGroups = groupRef<OwnGroupOps>(service, &ChatService::ownGroups);
+    uses.manage = manageUses(container);
+    uses.forwardBox = [&container](QWidget* over) { return showForwardBox(over, container, true); };
+    return uses;
+}
+
+TelegramInviteLink::TelegramInviteLink(Uses uses, QString chatId, bool channel, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)), channel_(channel) {
     setObjectName(QStringLiteral("tg-link"));
-    service_ = container.read(chatServiceProvider);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    pickTargets = [this]() { return showForwardBox(this, container_, true); };
+    if (uses_.forwardBox) pickTargets = [this]() { return uses_.forwardBox(this); };
     rebuild();
 }
 
@@ -68,22 +78,22 @@ void TelegramInviteLink::showEvent(QShowEvent* event) {
 
 QCoro::Task<void> TelegramInviteLink::loading() {
     try {
-        auto asking = tasks_.run(service_->telegramGroups().telegramChatInfo(chatId_, std::nullopt));
+        auto asking = tasks_.run(uses_.telegramGroups->telegramChatInfo(chatId_, std::nullopt));
         std::optional<TelegramChatInfo> info = co_await std::move(asking);
         own_ = info && info->own;
     } catch (const ChatException&) {
         // Only the close row depends on it: a Telegram chat has none.
     }
     try {
-        auto fetching = tasks_.run(service_->telegramGroups().telegramChatLink(chatId_));
+        auto fetching = tasks_.run(uses_.telegramGroups->telegramChatLink(chatId_));
         std::optional<QString> link = co_await std::move(fetching);
         if (!link) {
-            container_.notifier(telegramManageOffProvider)->add(chatId_);
+            if (uses_.manage.switchOff) uses_.manage.switchOff(chatId_);
             co_return;
         }
         link_ = std::move(link);
     } catch (const ChatException& e) {
-        showManageError(this, container_, chatId_, e);
+        showManageError(this, uses_.manage, chatId_, e);
         co_return;
     }
     rebuild();
@@ -157,7 +167,7 @@ void TelegramInviteLink::copy() {
 }
 
 void TelegramInviteLink::share() {
-    if (!link_) return;
+    if (!link_ || !pickTargets) return;
     tasks_.spawn(sharing());
 }
 
@@ -169,23 +179,24 @@ QCoro::Task<void> TelegramInviteLink::sharing() {
     const QString comment = choice->comment.trimmed();
     std::vector<QString> targets;
     for (const ChatSummaryPtr& chat : choice->chats) targets.push_back(chat ? chat->id : QString());
-    std::shared_ptr<ChatService> service = service_;
-    auto action = [service, targets, comment, link]() -> QCoro::Task<void> {
+    GroupRef<ChatListOps> chatList = uses_.chatList;
+    GroupRef<TimelineOps> timeline = uses_.timeline;
+    auto action = [chatList, timeline, targets, comment, link]() -> QCoro::Task<void> {
         for (const QString& target : targets) {
             QString chat = target;
             if (chat.isEmpty()) {
-                auto saved = service->chatList().openSavedMessages();
+                auto saved = chatList->openSavedMessages();
                 chat = co_await std::move(saved);
             }
             if (!comment.isEmpty()) {
-                auto sendingComment = service->timeline().sendText(chat, comment);
+                auto sendingComment = timeline->sendText(chat, comment);
                 co_await std::move(sendingComment);
             }
-            auto sendingLink = service->timeline().sendText(chat, link);
+            auto sendingLink = timeline->sendText(chat, link);
             co_await std::move(sendingLink);
         }
     };
-    auto running = tasks_.run(runManage(this, container_, chatId_, std::move(action)));
+    auto running = tasks_.run(runManage(this, uses_.manage, chatId_, std::move(action)));
     co_await std::move(running);
 }
 
@@ -210,13 +221,13 @@ QCoro::Task<void> TelegramInviteLink::revoking() {
     busy_ = true;
     rebuild();
     auto fresh = std::make_shared<QString>();
-    std::shared_ptr<ChatService> service = service_;
+    GroupRef<TelegramGroupOps> groups = uses_.telegramGroups;
     const QString chatId = chatId_;
-    auto action = [service, chatId, fresh]() -> QCoro::Task<void> {
-        auto renewing = service->telegramGroups().telegramRevokeLink(chatId);
+    auto action = [groups, chatId, fresh]() -> QCoro::Task<void> {
+        auto renewing = groups->telegramRevokeLink(chatId);
         *fresh = co_await std::move(renewing);
     };
-    auto running = tasks_.run(runManage(this, container_, chatId_, std::move(action)));
+    auto running = tasks_.run(runManage(this, uses_.manage, chatId_, std::move(action)));
     const bool done = co_await std::move(running);
     busy_ = false;
     if (done) link_ = *fresh;
@@ -246,13 +257,13 @@ QCoro::Task<void> TelegramInviteLink::closing() {
     if (!co_await std::move(asking) || gone_) co_return;
     busy_ = true;
     rebuild();
-    std::shared_ptr<ChatService> service = service_;
+    GroupRef<OwnGroupOps> ownGroups = uses_.ownGroups;
     const QString chatId = chatId_;
-    auto action = [service, chatId]() -> QCoro::Task<void> {
-        auto closingLink = service->ownGroups().closeGroupLink(chatId);
+    auto action = [ownGroups, chatId]() -> QCoro::Task<void> {
+        auto closingLink = ownGroups->closeGroupLink(chatId);
         co_await std::move(closingLink);
     };
-    auto running = tasks_.run(runManage(this, container_, chatId_, std::move(action)));
+    auto running = tasks_.run(runManage(this, uses_.manage, chatId_, std::move(action)));
     const bool done = co_await std::move(running);
     busy_ = false;
     if (done) link_.reset();
@@ -268,7 +279,7 @@ QCoro::Task<void> TelegramInviteLink::closing() {
         }
 }
 
-TelegramInviteLinkScreen::TelegramInviteLinkScreen(ProviderContainer& container, QString chatId, bool channel,
+TelegramInviteLinkScreen::TelegramInviteLinkScreen(TelegramInviteLink::Uses uses, QString chatId, bool channel,
                                                    QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("tg-link-screen"));
@@ -281,7 +292,7 @@ TelegramInviteLinkScreen::TelegramInviteLinkScreen(ProviderContainer& container,
     });
     column->addWidget(scaffold_);
     auto* list = new GroupedList;
-    block_ = list->add(new TelegramInviteLink(container, std::move(chatId), channel));
+    block_ = list->add(new TelegramInviteLink(std::move(uses), std::move(chatId), channel));
     scaffold_->setBody(list);
 }
 

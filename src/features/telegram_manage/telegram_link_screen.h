@@ -10,6 +10,8 @@
 
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
+#include "features/telegram_manage/run_manage.h"
 
 #include <QWidget>
 
@@ -21,8 +23,12 @@ class QVBoxLayout;
 
 namespace tolm {
 
+class ChatListOps;
 class GroupedScaffold;
+class OwnGroupOps;
 class ProviderContainer;
+class TelegramGroupOps;
+class TimelineOps;
 struct ForwardChoice;
 
 // The link as shown: its first "https://" dropped.
@@ -31,7 +37,23 @@ QString telegramShownLink(const QString& link);
 class TelegramInviteLink : public QWidget {
     Q_OBJECT
 public:
-    TelegramInviteLink(ProviderContainer& container, QString chatId, bool channel, QWidget* parent = nullptr);
+    using PickTargets = std::function<QCoro::Task<std::optional<ForwardChoice>>()>;
+
+    struct Uses {
+        // Where a share goes: the saved messages of a pick without a chat.
+        GroupRef<ChatListOps> chatList;
+        // Sends the shared link.
+        GroupRef<TimelineOps> timeline;
+        // Reads, renews the link and tells whether the group is own.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        // Closes an own group's link.
+        GroupRef<OwnGroupOps> ownGroups;
+        ManageUses manage;
+        // The forward box over the block, to pick the chats to share into.
+        std::function<QCoro::Task<std::optional<ForwardChoice>>(QWidget* over)> forwardBox;
+    };
+
+    TelegramInviteLink(Uses uses, QString chatId, bool channel, QWidget* parent = nullptr);
     ~TelegramInviteLink() override;
 
     const std::optional<QString>& link() const { return link_; }
@@ -44,7 +66,7 @@ public:
     void closeLink();
 
     // Picks the chats to share into; the forward box unless a test says.
-    std::function<QCoro::Task<std::optional<ForwardChoice>>()> pickTargets;
+    PickTargets pickTargets;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,10 +78,9 @@ private:
     QCoro::Task<void> revoking();
     QCoro::Task<void> closing();
 
-    ProviderContainer& container_;
+    Uses uses_;
     QString chatId_;
     bool channel_;
-    std::shared_ptr<ChatService> service_;
     std::optional<QString> link_;
     bool own_ = false;
     bool busy_ = false;
@@ -72,7 +93,7 @@ private:
 class TelegramInviteLinkScreen : public QWidget {
     Q_OBJECT
 public:
-    TelegramInviteLinkScreen(ProviderContainer& container, QString chatId, bool channel, QWidget* parent = nullptr);
+    TelegramInviteLinkScreen(TelegramInviteLink::Uses uses, QString chatId, bool channel, QWidget* parent = nullptr);
 
     TelegramInviteLink* block() const { return block_; }
 
@@ -83,5 +104,8 @@ private:
     GroupedScaffold* scaffold_ = nullptr;
     TelegramInviteLink* block_ = nullptr;
 };
+
+// The block's uses as the container holds them.
+TelegramInviteLink::Uses telegramInviteLinkUses(ProviderContainer& container);
 
 } // namespace tolm

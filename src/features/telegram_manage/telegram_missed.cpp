@@ -1,8 +1,6 @@
 #include "features/telegram_manage/telegram_missed.h"
 
-#include "base/registry/registry.h"
 #include "data/ops/telegram_group_ops.h"
-#include "data/providers.h"
 #include "features/telegram_manage/manage_labels.h"
 #include "features/telegram_manage/run_manage.h"
 #include "l10n/app_localizations.h"
@@ -44,14 +42,13 @@ QString telegramMissedText(const AppLocalizations& l10n, const std::vector<Teleg
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
-QCoro::Task<void> showTelegramMissed(QWidget* screen, ProviderContainer& container,
+QCoro::Task<void> showTelegramMissed(QWidget* screen, GroupRef<TelegramGroupOps> telegramGroups,
                                      std::vector<TelegramMissed> missed, std::optional<QString> chatId) {
     QPointer<QWidget> shown(screen);
     std::optional<QString> link;
-    if (chatId) {
+    if (chatId && telegramGroups) {
         try {
-            auto service = container.read(chatServiceProvider);
-            auto asking = service->telegramGroups().telegramChatLink(*chatId);
+            auto asking = telegramGroups->telegramChatLink(*chatId);
             link = co_await std::move(asking);
         } catch (const ChatException&) {
             // No link: the sheet goes without its copy button.

@@ -80,8 +80,7 @@ std::optional<ChatSummaryPtr> arrivedChat(const std::set<QString>& known, const 
 
 // ---- the member pick
 
-TelegramNewGroupScreen::TelegramNewGroupScreen(ProviderContainer& container, std::optional<QString> account,
-                                               QWidget* parent)
+TelegramNewGroupScreen::TelegramNewGroupScreen(Uses uses, std::optional<QString> account, QWidget* parent)
     : QWidget(parent), account_(std::move(account)) {
     setObjectName(QStringLiteral("tg-new-group"));
     auto* column = new QVBoxLayout(this);
@@ -96,7 +95,7 @@ TelegramNewGroupScreen::TelegramNewGroupScreen(ProviderContainer& container, std
     count_ = pickCountLabel(body);
     count_->setObjectName(QStringLiteral("tg-group-count"));
     inner->addWidget(count_);
-    picker_ = new TelegramPeoplePicker(container, account_, [this](const PickedPerson& p) { toggle(p); }, body);
+    picker_ = new TelegramPeoplePicker({uses.chatList}, account_, [this](const PickedPerson& p) { toggle(p); }, body);
     inner->addWidget(picker_, 1);
     scaffold->setBody(body);
     // Always on: a group of the user alone can be made too.
@@ -130,14 +129,10 @@ void TelegramNewGroupScreen::refresh() {
 
 // ---- the chat page
 
-TelegramNewChatScreen::TelegramNewChatScreen(ProviderContainer& container, TelegramNewChat kind,
-                                             std::vector<PickedPerson> members, std::optional<QString> account,
-                                             QWidget* parent)
-    : QWidget(parent), container_(container), kind_(kind), members_(std::move(members)), account_(std::move(account)) {
+TelegramNewChatScreen::TelegramNewChatScreen(Uses uses, TelegramNewChat kind, std::vector<PickedPerson> members,
+                                             std::optional<QString> account, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), kind_(kind), members_(std::move(members)), account_(std::move(account)) {
     setObjectName(QStringLiteral("tg-new-chat"));
-    service_ = container.read(chatServiceProvider);
-    clock_ = container.read(clockProvider);
-    picking_ = container.read(avatarPickingProvider);
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -218,8 +213,8 @@ TelegramNewChatScreen::TelegramNewChatScreen(ProviderContainer& container, Teleg
     create_ = new GroupFab(manageText(l10n, "Create", "Создать"), Glyph::check, [this] { create(); });
     create_->setObjectName(QStringLiteral("tg-new-create"));
     scaffold_->setFab(create_);
-    if (service_ && service_->offers(ChatGroup::chatList)) {
-        auto feed = service_->chatList().watchChats();
+    if (uses_.chatList.offered(ChatGroup::chatList)) {
+        auto feed = uses_.chatList->watchChats();
         chatsWatch_ = feed->listen([this, feed](const ChatRows& chats) { chats_ = chats; });
     }
     refresh();
@@ -250,12 +245,12 @@ void TelegramNewChatScreen::setPhoto(std::optional<OutgoingFile> photo) {
 }
 
 void TelegramNewChatScreen::choosePhoto() {
-    if (busy_ || !picking_) return;
+    if (busy_ || !uses_.picking) return;
     tasks_.spawn(choosing());
 }
 
 QCoro::Task<void> TelegramNewChatScreen::choosing() {
-    auto sheet = tasks_.run(chooseAvatar(this, photo_.has_value(), *picking_));
+    auto sheet = tasks_.run(chooseAvatar(this, photo_.has_value(), *uses_.picking));
     std::optional<AvatarChoice> choice = co_await std::move(sheet);
     if (!choice) co_return;
     setPhoto(choice->file);
@@ -263,7 +258,7 @@ QCoro::Task<void> TelegramNewChatScreen::choosing() {
 
 void TelegramNewChatScreen::create() {
     const QString name = name_->text().trimmed();
-    if (busy_ || done_ || name.isEmpty() || !service_) return;
+    if (busy_ || done_ || name.isEmpty() || !uses_.telegramGroups) return;
     busy_ = true;
     refresh();
     tasks_.spawn(creating(name));
@@ -283,12 +278,12 @@ QCoro::Task<void> TelegramNewChatScreen::creating(QString name) {
     TelegramCreated created;
     try {
         auto making =
-            tasks_.run(service_->telegramGroups().telegramCreateChat(kind_, name, about, account_, std::move(refs)));
+            tasks_.run(uses_.telegramGroups->telegramCreateChat(kind_, name, about, account_, std::move(refs)));
         created = co_await std::move(making);
     } catch (const ChatException& e) {
         busy_ = false;
         refresh();
-        showManageError(this, container_, QString::fromLatin1(kManageOffAll), e);
+        showManageError(this, uses_.manage, QString::fromLatin1(kManageOffAll), e);
         if (e.error() == ChatError::telegramNoRoute) Q_EMIT closeRequested();
         co_return;
     }
@@ -296,18 +291,18 @@ QCoro::Task<void> TelegramNewChatScreen::creating(QString name) {
     const std::optional<QString> room = co_await std::move(waiting);
     if (room && photo_) {
         try {
-            auto setting = tasks_.run(service_->groups().setChatAvatar(*room, photo_));
+            auto setting = tasks_.run(uses_.groups->setChatAvatar(*room, photo_));
             co_await std::move(setting);
         } catch (const ChatException& e) {
             // The chat opens all the same.
-            showManageError(this, container_, *room, e);
+            showManageError(this, uses_.manage, *room, e);
         }
     }
     if (!created.missed.empty()) {
         busy_ = false;
         done_ = true;
         refresh();
-        auto telling = tasks_.run(showTelegramMissed(this, container_, created.missed, room));
+        auto telling = tasks_.run(showTelegramMissed(this, uses_.telegramGroups, created.missed, room));
         co_await std::move(telling);
     }
     if (!room) {
@@ -334,16 +329,16 @@ QCoro::Task<std::optional<QString>> TelegramNewChatScreen::roomOf(TelegramCreate
         return (*chat)->id;
     };
     if (auto now = found(chats_)) co_return now;
-    if (!service_->offers(ChatGroup::chatList) || !clock_) co_return std::nullopt;
+    if (!uses_.chatList.offered(ChatGroup::chatList) || !uses_.clock) co_return std::nullopt;
     // The first chat list that holds the room ends the wait, else 10 s do;
     // both end with it. Nothing here touches the screen after the wait.
     Completion<std::optional<QString>> arrival;
-    auto feed = service_->chatList().watchChats();
+    auto feed = uses_.chatList->watchChats();
     Subscription watching = feed->listen([arrival, found](const ChatRows& chats) mutable {
         if (auto room = found(chats)) arrival.complete(room);
     });
     std::unique_ptr<TimerHandle> timer =
-        clock_->startTimer(kArrival, [arrival]() mutable { arrival.complete(std::nullopt); });
+        uses_.clock->startTimer(kArrival, [arrival]() mutable { arrival.complete(std::nullopt); });
     auto waiting = arrival.wait();
     std::optional<QString> room = co_await std::move(waiting);
     watching.cancel();
@@ -352,6 +347,22 @@ QCoro::Task<std::optional<QString>> TelegramNewChatScreen::roomOf(TelegramCreate
 }
 
 // ---- opening
+
+TelegramNewGroupScreen::Uses telegramNewGroupUses(ProviderContainer& container) {
+    return {groupRef<ChatListOps>(container.read(chatServiceOrNoneProvider), &ChatService::chatList)};
+}
+
+TelegramNewChatScreen::Uses telegramNewChatUses(ProviderContainer& container) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceOrNoneProvider);
+    TelegramNewChatScreen::Uses uses;
+    uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.groups = groupRef<GroupOps>(service, &ChatService::groups);
+    uses.clock = container.read(clockProvider);
+    uses.picking = container.read(avatarPickingProvider);
+    uses.manage = manageUses(container);
+    return uses;
+}
 
 namespace {
 
@@ -370,13 +381,14 @@ void wireNewChat(TelegramNewChatScreen* screen, ProviderContainer& container) {
 
 void openTelegramNewGroup(QWidget* from, ProviderContainer& container, const std::optional<QString>& account) {
     openSection(from, container, [&container, account](QWidget* parent) -> QWidget* {
-        auto* step = new TelegramNewGroupScreen(container, account, parent);
+        auto* step = new TelegramNewGroupScreen(telegramNewGroupUses(container), account, parent);
         QObject::connect(step, &TelegramNewGroupScreen::backRequested, step, [step] { PageStack::popPageOf(step); });
         QObject::connect(step, &TelegramNewGroupScreen::nextRequested, step,
                          [step, &container, account](const std::vector<PickedPerson>& members) {
                              PageStack* stack = PageStack::of(step);
                              if (!stack) return;
-                             auto* next = new TelegramNewChatScreen(container, TelegramNewChat::group, members, account);
+                             auto* next = new TelegramNewChatScreen(telegramNewChatUses(container),
+                                                                   TelegramNewChat::group, members, account);
                              wireNewChat(next, container);
                              stack->push(next, QStringLiteral("tg-new-chat"));
                          });
@@ -386,7 +398,8 @@ void openTelegramNewGroup(QWidget* from, ProviderContainer& container, const std
 
 void openTelegramNewChannel(QWidget* from, ProviderContainer& container, const std::optional<QString>& account) {
     openSection(from, container, [&container, account](QWidget* parent) -> QWidget* {
-        auto* screen = new TelegramNewChatScreen(container, TelegramNewChat::channel, {}, account, parent);
+        auto* screen = new TelegramNewChatScreen(telegramNewChatUses(container), TelegramNewChat::channel, {}, account,
+                                                     parent);
         wireNewChat(screen, container);
         return screen;
     });

@@ -12,8 +12,10 @@
 #include "base/clock.h"
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "data/telegram/telegram_chat_answers.h"
+#include "features/telegram_manage/run_manage.h"
 #include "features/telegram_manage/telegram_people.h"
 
 #include <QWidget>
@@ -31,11 +33,13 @@ class QPlainTextEdit;
 namespace tolm {
 
 class AvatarPicking;
-class ChatService;
+class ChatListOps;
 class GroupFab;
+class GroupOps;
 class GroupPhotoButton;
 class GroupedScaffold;
 class ProviderContainer;
+class TelegramGroupOps;
 class TelegramPeoplePicker;
 
 // The chat that came of a creation the bridge answered without a room: with
@@ -49,7 +53,12 @@ std::optional<ChatSummaryPtr> arrivedChat(const std::set<QString>& known, const 
 class TelegramNewGroupScreen : public QWidget {
     Q_OBJECT
 public:
-    TelegramNewGroupScreen(ProviderContainer& container, std::optional<QString> account, QWidget* parent = nullptr);
+    struct Uses {
+        // The people offered; empty: only typed names.
+        GroupRef<ChatListOps> chatList;
+    };
+
+    TelegramNewGroupScreen(Uses uses, std::optional<QString> account, QWidget* parent = nullptr);
     ~TelegramNewGroupScreen() override;
 
     void toggle(const PickedPerson& person);
@@ -80,7 +89,19 @@ public:
     static constexpr int kAboutLimit = 255;
     static constexpr std::chrono::seconds kArrival{10};
 
-    TelegramNewChatScreen(ProviderContainer& container, TelegramNewChat kind, std::vector<PickedPerson> members,
+    struct Uses {
+        // Where the new chat's room arrives.
+        GroupRef<ChatListOps> chatList;
+        // Makes the chat; empty: nothing is made.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        // Gives the new chat its photo.
+        GroupRef<GroupOps> groups;
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<AvatarPicking> picking;
+        ManageUses manage;
+    };
+
+    TelegramNewChatScreen(Uses uses, TelegramNewChat kind, std::vector<PickedPerson> members,
                           std::optional<QString> account, QWidget* parent = nullptr);
     ~TelegramNewChatScreen() override;
 
@@ -113,9 +134,7 @@ private:
     QCoro::Task<std::optional<QString>> roomOf(TelegramCreated created, std::set<QString> known, QString title);
     QCoro::Task<void> choosing();
 
-    ProviderContainer& container_;
-    std::shared_ptr<ChatService> service_;
-    std::shared_ptr<Clock> clock_;
+    Uses uses_;
     TelegramNewChat kind_;
     std::vector<PickedPerson> members_;
     std::optional<QString> account_;
@@ -124,7 +143,6 @@ private:
     bool done_ = false;
     bool focused_ = false;
     std::vector<ChatSummaryPtr> chats_;
-    std::shared_ptr<AvatarPicking> picking_;
     GroupedScaffold* scaffold_ = nullptr;
     GroupPhotoButton* photoButton_ = nullptr;
     QLineEdit* name_ = nullptr;
@@ -133,6 +151,10 @@ private:
     Subscription chatsWatch_;
     TaskScope tasks_;
 };
+
+// The pages' uses as the container holds them.
+TelegramNewGroupScreen::Uses telegramNewGroupUses(ProviderContainer& container);
+TelegramNewChatScreen::Uses telegramNewChatUses(ProviderContainer& container);
 
 // The flow's first page: the member pick of a group (whose "Next" pushes the
 // chat page), or the chat page of a channel, opened as a section over from.

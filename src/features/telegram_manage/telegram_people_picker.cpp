@@ -1,10 +1,8 @@
 #include "features/telegram_manage/telegram_people_picker.h"
 
-#include "base/registry/registry.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
 #include "data/ops/chat_list_ops.h"
-#include "data/providers.h"
 #include "features/contacts/people_search.h"
 #include "features/groups/new_group_screens.h"
 #include "features/telegram_manage/manage_labels.h"
@@ -21,9 +19,9 @@
 
 namespace tolm {
 
-TelegramPeoplePicker::TelegramPeoplePicker(ProviderContainer& container, std::optional<QString> account,
+TelegramPeoplePicker::TelegramPeoplePicker(Uses uses, std::optional<QString> account,
                                            std::function<void(const PickedPerson&)> onToggle, QWidget* parent)
-    : QWidget(parent), account_(std::move(account)), onToggle_(std::move(onToggle)) {
+    : QWidget(parent), uses_(std::move(uses)), account_(std::move(account)), onToggle_(std::move(onToggle)) {
     setObjectName(QStringLiteral("tg-people"));
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* column = new QVBoxLayout(this);
@@ -56,13 +54,9 @@ TelegramPeoplePicker::TelegramPeoplePicker(ProviderContainer& container, std::op
     none_->setAlignment(Qt::AlignCenter);
     none_->setWordWrap(true);
     column->addWidget(none_, 1);
-    try {
-        service_ = container.read(chatServiceProvider);
-    } catch (const std::exception&) {
-        // No service: nobody to offer but typed names.
-    }
-    if (service_ && service_->offers(ChatGroup::chatList)) {
-        auto feed = service_->chatList().watchChats();
+    // No chat list: nobody to offer but typed names.
+    if (uses_.chatList.offered(ChatGroup::chatList)) {
+        auto feed = uses_.chatList->watchChats();
         chatsWatch_ = feed->listen([this, feed](const ChatRows& chats) {
             chats_ = chats;
             refresh();

@@ -8,6 +8,7 @@
 // typed row first when there is one), "tg-people-none".
 
 #include "base/feed.h"
+#include "data/group_ref.h"
 #include "features/telegram_manage/telegram_people.h"
 
 #include <QWidget>
@@ -21,9 +22,8 @@ class QLabel;
 
 namespace tolm {
 
+class ChatListOps;
 class ChipFlow;
-class ChatService;
-class ProviderContainer;
 class SearchPill;
 namespace contacts {
 class PersonTiles;
@@ -32,7 +32,12 @@ class PersonTiles;
 class TelegramPeoplePicker : public QWidget {
     Q_OBJECT
 public:
-    TelegramPeoplePicker(ProviderContainer& container, std::optional<QString> account,
+    struct Uses {
+        // The chats whose partners are offered; empty: only typed names.
+        GroupRef<ChatListOps> chatList;
+    };
+
+    TelegramPeoplePicker(Uses uses, std::optional<QString> account,
                          std::function<void(const PickedPerson&)> onToggle, QWidget* parent = nullptr);
     ~TelegramPeoplePicker() override;
 
@@ -50,7 +55,7 @@ public:
 private:
     void refresh();
 
-    std::shared_ptr<ChatService> service_;
+    Uses uses_;
     std::optional<QString> account_;
     std::function<void(const PickedPerson&)> onToggle_;
     std::vector<PickedPerson> picked_;

@@ -60,10 +60,32 @@ std::optional<TelegramPermissionsChange> telegramPermissionsChange(const Telegra
     return change;
 }
 
-TelegramPermissionsScreen::TelegramPermissionsScreen(ProviderContainer& container, QString chatId, QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+TelegramPermissionsScreen::Uses telegramPermissionsUses(ProviderContainer& container, const QString& chatId) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    TelegramPermissionsScreen::Uses uses;
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
+    uses.avatarCache = container.read(avatarCacheProvider);
+    uses.clock = container.read(clockProvider);
+    uses.ghostServer = telegramGhostServer(container);
+    uses.manage = manageUses(container);
+    uses.info = watched(container, managedTelegramInfoProvider(chatId));
+    uses.manageOff = watched(container, telegramManageOffProvider);
+    uses.blacklist = [&container](const QString& id) -> TelegramManagedList* {
+        return new TelegramBlacklistScreen(container, id);
+    };
+    uses.pickMember = [&container](QPointer<QWidget> from, QString id) {
+        return pickTelegramMember(std::move(from), container, std::move(id));
+    };
+    uses.restrict = [&container](QPointer<QWidget> from, QString id, TelegramChatInfo info, TelegramMember member) {
+        return restrictTelegramMember(std::move(from), container, std::move(id), std::move(info), std::move(member));
+    };
+    return uses;
+}
+
+TelegramPermissionsScreen::TelegramPermissionsScreen(Uses uses, QString chatId, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("tg-permissions"));
-    service_ = container.read(chatServiceProvider);
     const bool russian = AppLocalizations::of(this).isRussian();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -78,9 +100,12 @@ TelegramPermissionsScreen::TelegramPermissionsScreen(ProviderContainer& containe
     connect(done, &QToolButton::clicked, this, &TelegramPermissionsScreen::save);
     scaffold_->addAction(done);
     save_ = done;
-    infoWatch_ = watchManagedTelegramInfo(
-        container_, chatId_, [this](const std::optional<TelegramChatInfo>& info) { setInfo(info); }, true);
-    closeWhenUnmanaged(this, container_, chatId_);
+    if (uses_.info) {
+        const auto onInfo = [this](const std::optional<TelegramChatInfo>& info) { setInfo(info); };
+        infoWatch_ = uses_.info.listen(onInfo);
+        onInfo(uses_.info());
+    }
+    closeWhenUnmanaged(this, uses_.manageOff, chatId_);
     rebuild();
     tasks_.spawn(loadExceptions());
 }
@@ -210,8 +235,8 @@ void TelegramPermissionsScreen::rebuild() {
         row->setObjectName(QStringLiteral("permissions-blacklist"));
         row->setLeading(new RowGlyph(Glyph::block, [](const Theme& t) { return t.colors.textSecondary; }, row));
         row->setOnTap([this] {
-            pushTelegramList(this, new TelegramBlacklistScreen(container_, chatId_), QStringLiteral("tg-blacklist"),
-                             chatId_);
+            if (uses_.blacklist)
+                pushTelegramList(this, uses_.blacklist(chatId_), QStringLiteral("tg-blacklist"), chatId_);
         });
     }
     if (info.kind != TelegramChatKind::group && !info.own) {
@@ -225,10 +250,10 @@ void TelegramPermissionsScreen::rebuild() {
         if (!exceptions_.empty()) {
             auto* rows = exceptionsCard->add(new TelegramMemberRows(false, exceptionsCard));
             rows->setObjectName(QStringLiteral("permissions-exceptions"));
-            if (auto cache = container_.read(avatarCacheProvider))
-                rows->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
-            const QString ghosts = telegramGhostServer(container_);
-            const std::shared_ptr<Clock> clock = container_.read(clockProvider);
+            if (auto cache = uses_.avatarCache)
+                rows->setAvatars(cache, contacts::serviceAvatarFetch(uses_.media, cache, tasks_));
+            const QString ghosts = uses_.ghostServer;
+            const std::shared_ptr<Clock> clock = uses_.clock;
             const QDateTime now = clock ? clock->now() : QDateTime::currentDateTime();
             std::vector<contacts::PersonTileRow> painted;
             for (const TelegramMember& member : exceptions_)
@@ -244,8 +269,8 @@ void TelegramPermissionsScreen::rebuild() {
 QCoro::Task<void> TelegramPermissionsScreen::loadExceptions() {
     std::optional<TelegramMembers> page;
     try {
-        auto asking = service_->telegramGroups().telegramChatMembers(chatId_, 50, TelegramMemberFilter::restricted, 0,
-                                                                     std::nullopt, std::nullopt);
+        auto asking = uses_.telegramGroups->telegramChatMembers(chatId_, 50, TelegramMemberFilter::restricted, 0,
+                                                                std::nullopt, std::nullopt);
         auto guarded = tasks_.run(std::move(asking));
         page = co_await std::move(guarded);
     } catch (const ChatException&) {
@@ -257,7 +282,8 @@ QCoro::Task<void> TelegramPermissionsScreen::loadExceptions() {
 }
 
 QCoro::Task<void> TelegramPermissionsScreen::addException() {
-    auto picking = pickTelegramMember(this, container_, chatId_);
+    if (!uses_.pickMember) co_return;
+    auto picking = uses_.pickMember(this, chatId_);
     auto guarded = tasks_.run(std::move(picking));
     const std::optional<TelegramMember> picked = co_await std::move(guarded);
     if (!picked) co_return;
@@ -266,8 +292,8 @@ QCoro::Task<void> TelegramPermissionsScreen::addException() {
 }
 
 QCoro::Task<void> TelegramPermissionsScreen::openException(TelegramMember member) {
-    if (!info_) co_return;
-    auto restricting = restrictTelegramMember(this, container_, chatId_, *info_, std::move(member));
+    if (!info_ || !uses_.restrict) co_return;
+    auto restricting = uses_.restrict(this, chatId_, *info_, std::move(member));
     auto guarded = tasks_.run(std::move(restricting));
     const bool saved = co_await std::move(guarded);
     if (!saved) co_return;
@@ -294,15 +320,14 @@ QCoro::Task<void> TelegramPermissionsScreen::saving() {
     }
     busy_ = true;
     rebuild();
-    std::shared_ptr<ChatService> service = service_;
+    GroupRef<TelegramGroupOps> groups = uses_.telegramGroups;
     const QString chatId = chatId_;
     const TelegramPermissionsChange sent = *change;
-    auto action = [service, chatId, sent]() -> QCoro::Task<void> {
-        auto setting = service->telegramGroups().telegramSetPermissions(chatId, sent.rights, sent.slowMode,
-                                                                         std::nullopt);
+    auto action = [groups, chatId, sent]() -> QCoro::Task<void> {
+        auto setting = groups->telegramSetPermissions(chatId, sent.rights, sent.slowMode, std::nullopt);
         co_await std::move(setting);
     };
-    auto running = tasks_.run(runManage(this, container_, chatId_, std::move(action)));
+    auto running = tasks_.run(runManage(this, uses_.manage, chatId_, std::move(action)));
     const bool done = co_await std::move(running);
     if (done) {
         close();

@@ -12,16 +12,22 @@
 // "permissions-add-exception", "permissions-exceptions".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "features/telegram_manage/run_manage.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QLabel;
@@ -29,10 +35,13 @@ class QSlider;
 
 namespace tolm {
 
+class AvatarCache;
+class Clock;
 class GroupedScaffold;
 class ProviderContainer;
 class SectionNote;
 class SwitchRow;
+class TelegramManagedList;
 
 // What Done sends: the rights and the slow mode (none: unchanged), or
 // nothing at all when neither moved from what the chat has.
@@ -49,7 +58,31 @@ std::optional<TelegramPermissionsChange> telegramPermissionsChange(const Telegra
 class TelegramPermissionsScreen : public QWidget {
     Q_OBJECT
 public:
-    TelegramPermissionsScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+    struct Uses {
+        // Reads the exceptions and sends the rights.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        // The exceptions' avatars.
+        GroupRef<MediaOps> media;
+        std::shared_ptr<AvatarCache> avatarCache;
+        std::shared_ptr<Clock> clock;
+        // The server of the Telegram ghosts.
+        QString ghostServer;
+        ManageUses manage;
+        // The chat's information while it can be managed.
+        Watched<std::optional<TelegramChatInfo>> info;
+        // The chats whose management is off: the page closes when its chat joins them.
+        Watched<std::set<QString>> manageOff;
+        // The removed users' page of a chat.
+        std::function<TelegramManagedList*(const QString& chatId)> blacklist;
+        // Picks the member of an exception; none when the user went back.
+        std::function<QCoro::Task<std::optional<TelegramMember>>(QPointer<QWidget> from, QString chatId)> pickMember;
+        // Pushes the restrict page; true when it saved or banned.
+        std::function<QCoro::Task<bool>(QPointer<QWidget> from, QString chatId, TelegramChatInfo info,
+                                        TelegramMember member)>
+            restrict;
+    };
+
+    TelegramPermissionsScreen(Uses uses, QString chatId, QWidget* parent = nullptr);
     ~TelegramPermissionsScreen() override;
 
     const std::optional<TelegramChatInfo>& info() const { return info_; }
@@ -76,9 +109,8 @@ private:
     QCoro::Task<void> addException();
     QCoro::Task<void> openException(TelegramMember member);
 
-    ProviderContainer& container_;
+    Uses uses_;
     QString chatId_;
-    std::shared_ptr<ChatService> service_;
     std::optional<TelegramChatInfo> info_;
     std::optional<TelegramMemberRights> edited_;
     std::optional<int> step_;
@@ -94,5 +126,8 @@ private:
     Subscription infoWatch_;
     TaskScope tasks_;
 };
+
+// The page's uses for chatId as the container holds them.
+TelegramPermissionsScreen::Uses telegramPermissionsUses(ProviderContainer& container, const QString& chatId);
 
 } // namespace tolm

@@ -246,7 +246,7 @@ const char* const kList = R"([
 struct PickerRig {
     explicit PickerRig(const FutureProvider<Countries>::Create& load)
         : container({countriesProvider.overrideWith(load)}) {
-        screen = std::make_unique<TelegramCountryScreen>(container);
+        screen = std::make_unique<TelegramCountryScreen>(countryScreenUses(container));
         screen->setOnClosed([this](std::optional<Country> c) {
             ++closes;
             chosen = std::move(c);
@@ -330,7 +330,7 @@ TEST(TelegramCountryScreenTest, TheRussianTableSortsAndSearchesRussianNames) {
     ProviderContainer container({countriesProvider.overrideWith([](Ref&) { return listed(); })});
     QWidget host;
     host.setLocale(QLocale(QLocale::Russian));
-    auto* screen = new TelegramCountryScreen(container, &host);
+    auto* screen = new TelegramCountryScreen(countryScreenUses(container), &host);
     EXPECT_EQ(keys(*screen->list()), (QStringList{"country-BS", "country-GB", "country-RU", "country-US"}));
     screen->setQuery(QStringLiteral("рос"));
     EXPECT_EQ(keys(*screen->list()), (QStringList{"country-RU"}));

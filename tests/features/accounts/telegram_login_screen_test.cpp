@@ -39,7 +39,8 @@ struct Rig {
         stack = new PageStack;
         stack->push(new QWidget, QStringLiteral("first"));
         scope.setChild(stack);
-        screen = new TelegramLoginScreen(scope.container(), service, std::move(first), std::move(phone));
+        screen = new TelegramLoginScreen(telegramLoginUses(scope.container(), service), std::move(first),
+                                         std::move(phone));
         finished = std::make_unique<QSignalSpy>(screen.data(), &TelegramLoginScreen::finished);
         stack->push(screen, QStringLiteral("telegram-login"));
         scope.resize(400, 700);

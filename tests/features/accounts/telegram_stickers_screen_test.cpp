@@ -169,7 +169,7 @@ struct Rig : test::TelegramPageFrame {
         : TelegramPageFrame(made, std::move(logins), failures), service(std::move(made)) {}
     // Opens the sticker page itself.
     void open() {
-        screen = new TelegramStickersScreen(scope->container(), nullptr, stack);
+        screen = new TelegramStickersScreen(telegramStickersUses(scope->container()), stack);
         stack->push(screen, QStringLiteral("telegram-stickers"));
         settle(6);
     }

@@ -36,7 +36,7 @@ struct Page : scripted::LoginRig {
     std::unique_ptr<WhatsAppLoginModel> model;
 
     void open(WhatsAppStep first, QString phone = QString(), std::optional<QString> reconnectId = std::nullopt) {
-        model = std::make_unique<WhatsAppLoginModel>(chat(),
+        model = std::make_unique<WhatsAppLoginModel>(groupRef<NetworkLoginOps>(chat(), &ChatService::networkLogins),
                                                      clock, std::move(first), std::move(phone),
                                                      std::move(reconnectId));
         model->setOnFinished([this](bool linked) { finished.push_back(linked); });

@@ -63,7 +63,8 @@ struct Rig : scripted::LoginRig {
         stack.push(new QWidget, QStringLiteral("home"));
     }
     void open(WhatsAppStep step, QString phone = QString(), std::optional<QString> reconnectId = std::nullopt) {
-        page = new WhatsAppLoginScreen(*container, std::move(step), std::move(phone), std::move(reconnectId));
+        page = new WhatsAppLoginScreen(accounts::whatsappLoginUses(*container), std::move(step), std::move(phone),
+                                       std::move(reconnectId));
         stack.push(page, QStringLiteral("whatsapp-login"));
         stack.show();
         settle();
@@ -167,7 +168,8 @@ TEST(WhatsAppLoginScreen, ADoneStepClosesThePageWithTrue) {
     Rig rig;
     rig.service.logins.whatsappWaits.then(WhatsAppStep{QStringLiteral("L1"), QStringLiteral("done"), QString(),
                                                        WhatsAppStepKind::done});
-    auto* page = new WhatsAppLoginScreen(*rig.container, codeStep(), QString(), std::nullopt);
+    auto* page =
+        new WhatsAppLoginScreen(accounts::whatsappLoginUses(*rig.container), codeStep(), QString(), std::nullopt);
     QPointer<WhatsAppLoginScreen> alive = page;
     EXPECT_EQ(page->result(), true);
     rig.stack.push(page, QStringLiteral("whatsapp-login"));

@@ -179,7 +179,7 @@ struct Rig {
         scope->show();
     }
     ContactPickerScreen* picker(bool people) {
-        auto* screen = new ContactPickerScreen(scope->container(), people);
+        auto* screen = new ContactPickerScreen(contactPickerUses(scope->container()), people);
         stack->push(screen, q("contact-picker"));
         settle();
         return screen;

@@ -93,7 +93,7 @@ struct Rig {
         column->addWidget(stack);
     }
     ContactsScreen& make() {
-        screen = new ContactsScreen(scope->container());
+        screen = new ContactsScreen(contactsUses(scope->container()));
         stack->push(screen, q("home"));
         scope->resize(390, 800);
         scope->setAttribute(Qt::WA_DontShowOnScreen);

@@ -227,7 +227,7 @@ TEST_F(GroupLinksTest, TheHostTakesTheWaitingLinkAndOneLinkAtATime) {
     auto* page = new QWidget;
     inner.setChild(page);
     inner.show();
-    auto* linkHost = new GroupLinkHost(inner.container(), page);
+    auto* linkHost = new GroupLinkHost(groupLinkHostUses(inner.container()), page);
     settle();
     ASSERT_EQ(links.checked.size(), 1u) << "the waiting link opens after the start";
     EXPECT_TRUE(linkHost->busy());

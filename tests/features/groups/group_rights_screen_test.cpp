@@ -176,7 +176,7 @@ protected:
     GroupRightsScreen& make() {
         scope = std::make_unique<ProviderScope>(
             std::vector<Override>{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))});
-        screen = new GroupRightsScreen(scope->container(), q("!grp:hs"));
+        screen = new GroupRightsScreen(groupRightsUses(scope->container()), q("!grp:hs"));
         scope->setChild(screen);
         scope->resize(390, 900);
         scope->show();

@@ -172,7 +172,7 @@ TEST_F(NewGroupTest, BothStepsFollowTheInterfaceScale) {
         const auto px = [k](double v) { return int(std::lround(v * k)); };
         ThemeScope::setAppTheme(scaledTheme(Theme::light(false), k));
         {
-            NewGroupMembersScreen step(scope->container());
+            NewGroupMembersScreen step(newGroupMembersUses(scope->container()));
             step.resize(390, 700);
             step.toggle(person("@al:hs", "Al"));
             settle();
@@ -182,7 +182,7 @@ TEST_F(NewGroupTest, BothStepsFollowTheInterfaceScale) {
             EXPECT_EQ(chip->height(), px(32));
             EXPECT_GE(chip->height(), QFontMetrics(Theme::of(chip).text.rowSubtitle.font()).height());
         }
-        NewGroupScreen screen(scope->container(), {person("@cy:hs", "Cy"), person("@al:hs", "Al")});
+        NewGroupScreen screen(newGroupUses(scope->container()), {person("@cy:hs", "Cy"), person("@al:hs", "Al")});
         auto* photo = screen.findChild<QWidget*>(q("new-group-photo"));
         ASSERT_NE(photo, nullptr);
         EXPECT_EQ(photo->size(), QSize(px(64), px(64)));
@@ -195,7 +195,7 @@ TEST_F(NewGroupTest, BothStepsFollowTheInterfaceScale) {
 }
 
 TEST_F(NewGroupTest, CreateNeedsANameAndSendsItTrimmedWithThePicksInOrder) {
-    NewGroupScreen screen(scope->container(), {person("@cy:hs", "Cy"), person("@al:hs", "Al")});
+    NewGroupScreen screen(newGroupUses(scope->container()), {person("@cy:hs", "Cy"), person("@al:hs", "Al")});
     screen.show();
     struct Case {
         const char* typed;
@@ -223,7 +223,7 @@ TEST_F(NewGroupTest, CreateNeedsANameAndSendsItTrimmedWithThePicksInOrder) {
 }
 
 TEST_F(NewGroupTest, OneCreationAtATimeAndAFailureLeavesThePageForAnotherTry) {
-    NewGroupScreen screen(scope->container(), {});
+    NewGroupScreen screen(newGroupUses(scope->container()), {});
     screen.show();
     screen.nameField()->setText(q("Team"));
     Q_EMIT screen.nameField()->textEdited(q("Team"));

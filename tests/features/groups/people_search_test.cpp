@@ -161,7 +161,7 @@ protected:
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
             serviceAccountsProvider.overrideWithValue(ids)});
-        search = new PeopleSearch(scope->container(), std::move(options));
+        search = new PeopleSearch(peopleSearchUses(scope->container()), std::move(options));
         scope->setChild(search);
         scope->resize(390, 700);
         scope->show();

@@ -61,7 +61,7 @@ TEST_F(GroupScreensLive, AGroupMadeOnTheScreenReachesBothPeopleRenamedAndWithAPi
     auto scope = scopeOf(*owner);
     const std::vector<Person> picked{Person{ann->client().userId(), QStringLiteral("Ann"), {}, {}},
                                      Person{bob->client().userId(), QStringLiteral("Bob"), {}, {}}};
-    auto* screen = new NewGroupScreen(scope->container(), picked);
+    auto* screen = new NewGroupScreen(newGroupUses(scope->container()), picked);
     scope->setChild(screen);
     scope->setAttribute(Qt::WA_DontShowOnScreen);
     scope->show();
@@ -150,7 +150,7 @@ TEST_F(GroupScreensLive, RightsFromTheLevelsOfAVersion12RoomAndNoOneRaisedAboveT
     std::map<std::string, GroupRightsScreen*> pages;
     for (const char* viewer : {"aide", "guest"}) {
         scopes[viewer] = scopeOf(*rigs[viewer]);
-        pages[viewer] = new GroupRightsScreen(scopes[viewer]->container(), room);
+        pages[viewer] = new GroupRightsScreen(groupRightsUses(scopes[viewer]->container()), room);
         scopes[viewer]->setChild(pages[viewer]);
         scopes[viewer]->setAttribute(Qt::WA_DontShowOnScreen);
         scopes[viewer]->show();

@@ -79,7 +79,7 @@ std::vector<Action> actions() {
         {"make private", "telegramEditChat",
          [](Rig& rig) -> QWidget* {
              TelegramChatInfo info = rig.service->manage.infos[kChat];
-             auto* s = new TelegramChatTypeScreen(rig.scope->container(), kChat, info);
+             auto* s = new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, info);
              rig.stack->push(s);
              s->setPublic(false);
              settle();
@@ -89,7 +89,7 @@ std::vector<Action> actions() {
          }},
         {"permissions", "telegramSetPermissions",
          [](Rig& rig) -> QWidget* {
-             auto* s = new TelegramPermissionsScreen(rig.scope->container(), kChat);
+             auto* s = new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat);
              rig.stack->push(s);
              settle();
              s->setRight(TelegramMemberRight::pin, false);
@@ -99,7 +99,7 @@ std::vector<Action> actions() {
          }},
         {"revoke link", "telegramRevokeLink",
          [](Rig& rig) -> QWidget* {
-             auto* s = new TelegramInviteLinkScreen(rig.scope->container(), kChat, false);
+             auto* s = new TelegramInviteLinkScreen(telegramInviteLinkUses(rig.scope->container()), kChat, false);
              rig.stack->push(s);
              settle();
              s->block()->revoke();
@@ -108,7 +108,7 @@ std::vector<Action> actions() {
          }},
         {"share link", "sendText",
          [](Rig& rig) -> QWidget* {
-             auto* s = new TelegramInviteLinkScreen(rig.scope->container(), kChat, false);
+             auto* s = new TelegramInviteLinkScreen(telegramInviteLinkUses(rig.scope->container()), kChat, false);
              rig.stack->push(s);
              settle();
              s->block()->pickTargets = []() -> QCoro::Task<std::optional<ForwardChoice>> {

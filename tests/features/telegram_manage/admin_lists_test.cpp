@@ -390,7 +390,8 @@ TEST(TelegramPermissionsScreen, RemovedUsersEntryExceptInBasicGroups) {
                                                        {own, true}};
     for (const auto& [info, shown] : cases) {
         Rig rig(info);
-        auto* screen = rig.push(new TelegramPermissionsScreen(rig.container(), kChat), "tg-permissions");
+        auto* screen = rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.container(), kChat), kChat),
+                                 "tg-permissions");
         auto* row = screen->findChild<SettingsRow*>(u8("permissions-blacklist"));
         ASSERT_EQ(row != nullptr, shown);
         if (!row) continue;

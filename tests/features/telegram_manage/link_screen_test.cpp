@@ -47,7 +47,7 @@ struct Rig {
     }
     ProviderContainer& container() { return scope->container(); }
     TelegramInviteLink* openLink(bool channel = false) {
-        auto* screen = new TelegramInviteLinkScreen(container(), kChat, channel);
+        auto* screen = new TelegramInviteLinkScreen(telegramInviteLinkUses(container()), kChat, channel);
         page = screen;
         stack->push(screen, QStringLiteral("link"), kChat);
         settle();

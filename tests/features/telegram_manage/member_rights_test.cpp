@@ -201,13 +201,15 @@ TEST(MemberActions, EachActionsFailureIsShownAsItCame) {
              rig.answer(true);
          }, "dismiss 4242", false},
         {"save admin rights", [](Rig& rig, Keep&) {
-             auto* page = new TelegramAdminRightsScreen(rig.container(), kChat, chatOf(TelegramChatKind::channel), ann());
+             auto* page = new TelegramAdminRightsScreen(telegramAdminRightsUses(rig.container()), kChat,
+                                                        chatOf(TelegramChatKind::channel), ann());
              rig.stack->push(page, QStringLiteral("tg-admin-rights"));
              page->save();
              settle();
          }, "admin 4242 change_info,post,edit,delete,invite,stories,calls -", true},
         {"save restrictions", [](Rig& rig, Keep&) {
-             auto* page = new TelegramRestrictScreen(rig.container(), kChat, chatOf(TelegramChatKind::supergroup), ann());
+             auto* page = new TelegramRestrictScreen(telegramRestrictUses(rig.container()), kChat,
+                                                     chatOf(TelegramChatKind::supergroup), ann());
              rig.stack->push(page, QStringLiteral("tg-restrict"));
              page->save();
              settle();
@@ -305,7 +307,8 @@ std::vector<QString> switchesOn(QWidget* page, const std::vector<TelegramAdminRi
 
 TEST(AdminRightsScreen, StartsFromTheKindsDefaultsAndListsItsRights) {
     Rig rig;
-    auto* page = new TelegramAdminRightsScreen(rig.container(), kChat, chatOf(TelegramChatKind::supergroup), ann());
+    auto* page = new TelegramAdminRightsScreen(telegramAdminRightsUses(rig.container()), kChat,
+                                               chatOf(TelegramChatKind::supergroup), ann());
     rig.stack->push(page, QStringLiteral("tg-admin-rights"));
     settle();
     const auto listed = adminRightsListed(chatOf(TelegramChatKind::supergroup));
@@ -321,7 +324,8 @@ TEST(AdminRightsScreen, StartsFromTheKindsDefaultsAndListsItsRights) {
     const auto forum = telegramAdminRightsOf(TelegramChatKind::forum);
     EXPECT_EQ(forum[7], TelegramAdminRight::topics);
     EXPECT_EQ(forum.back(), TelegramAdminRight::promote);
-    auto* channel = new TelegramAdminRightsScreen(rig.container(), kChat, chatOf(TelegramChatKind::channel), ann());
+    auto* channel = new TelegramAdminRightsScreen(telegramAdminRightsUses(rig.container()), kChat,
+                                                  chatOf(TelegramChatKind::channel), ann());
     rig.stack->push(channel, QStringLiteral("tg-admin-rights"));
     settle();
     EXPECT_FALSE(channel->rankField());
@@ -333,7 +337,7 @@ TEST(AdminRightsScreen, AnOwnGroupMovesOnlyPromote) {
     TelegramChatInfo own = chatOf(TelegramChatKind::supergroup);
     own.own = true;
     own.ownLevel = 100;
-    auto* page = new TelegramAdminRightsScreen(rig.container(), kChat, own, ann());
+    auto* page = new TelegramAdminRightsScreen(telegramAdminRightsUses(rig.container()), kChat, own, ann());
     rig.stack->push(page, QStringLiteral("tg-admin-rights"));
     settle();
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("own-admin-info")));
@@ -361,7 +365,8 @@ TEST(AdminRightsScreen, SavingSendsTheTitleAndAnExistingAdminGetsNoBulletin) {
     TelegramMember admin = ann(TelegramMemberRole::admin);
     admin.adminRights = TelegramAdminRights{TelegramAdminRight::pin};
     admin.rank = QStringLiteral("boss");
-    auto* page = new TelegramAdminRightsScreen(rig.container(), kChat, chatOf(TelegramChatKind::supergroup), admin);
+    auto* page = new TelegramAdminRightsScreen(telegramAdminRightsUses(rig.container()), kChat,
+                                               chatOf(TelegramChatKind::supergroup), admin);
     rig.stack->push(page, QStringLiteral("tg-admin-rights"));
     settle();
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("admin-dismiss")));
@@ -380,7 +385,8 @@ TEST(AdminRightsScreen, SavingSendsTheTitleAndAnExistingAdminGetsNoBulletin) {
 
 TEST(AdminRightsScreen, DismissingAsksFirst) {
     Rig rig;
-    auto* page = new TelegramAdminRightsScreen(rig.container(), kChat, chatOf(TelegramChatKind::supergroup),
+    auto* page = new TelegramAdminRightsScreen(telegramAdminRightsUses(rig.container()), kChat,
+                                               chatOf(TelegramChatKind::supergroup),
                                                ann(TelegramMemberRole::admin));
     rig.stack->push(page, QStringLiteral("tg-admin-rights"));
     settle();
@@ -418,7 +424,8 @@ TEST(AdminRightsScreen, NamesWhoPromotedTheAdmin) {
         TelegramMember admin = ann(TelegramMemberRole::admin);
         admin.adminRights = TelegramAdminRights{TelegramAdminRight::pin};
         admin.promotedBy = c.promotedBy;
-        auto* page = new TelegramAdminRightsScreen(rig.container(), kChat, chatOf(c.kind), admin);
+        auto* page = new TelegramAdminRightsScreen(telegramAdminRightsUses(rig.container()), kChat,
+                                                   chatOf(c.kind), admin);
         page->setLocale(c.locale);
         rig.stack->push(page, QStringLiteral("tg-admin-rights"));
         settle();
@@ -437,7 +444,7 @@ TEST(RestrictScreen, RightsHangTogetherAndStayWithinTheChatsDefaults) {
     info.permissions = TelegramMemberRights{R::send, R::media, R::links, R::invite};
     TelegramMember member = ann(TelegramMemberRole::restricted);
     member.memberRights = TelegramMemberRights{R::invite, R::pin};
-    auto* page = new TelegramRestrictScreen(rig.container(), kChat, info, member);
+    auto* page = new TelegramRestrictScreen(telegramRestrictUses(rig.container()), kChat, info, member);
     rig.stack->push(page, QStringLiteral("tg-restrict"));
     settle();
     EXPECT_EQ(page->rights(), TelegramMemberRights{R::invite}) << "pin is not among the defaults";
@@ -456,7 +463,8 @@ TEST(RestrictScreen, RightsHangTogetherAndStayWithinTheChatsDefaults) {
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("restrict-right-topics")));
 
     // A forum shows topics last.
-    auto* forum = new TelegramRestrictScreen(rig.container(), kChat, chatOf(TelegramChatKind::forum), ann());
+    auto* forum = new TelegramRestrictScreen(telegramRestrictUses(rig.container()), kChat,
+                                             chatOf(TelegramChatKind::forum), ann());
     rig.stack->push(forum, QStringLiteral("tg-restrict"));
     settle();
     EXPECT_TRUE(forum->findChild<QWidget*>(QStringLiteral("restrict-right-topics")));
@@ -487,7 +495,8 @@ TEST(RestrictScreen, DurationsAndWhatSavingSends) {
     Rig rig;
     TelegramMember member = ann(TelegramMemberRole::restricted);
     member.until = now.addSecs(2 * 86400);
-    auto* page = new TelegramRestrictScreen(rig.container(), kChat, chatOf(TelegramChatKind::supergroup), member);
+    auto* page = new TelegramRestrictScreen(telegramRestrictUses(rig.container()), kChat,
+                                            chatOf(TelegramChatKind::supergroup), member);
     rig.stack->push(page, QStringLiteral("tg-restrict"));
     settle();
     EXPECT_EQ(page->durationLabel(), "2 days");
@@ -508,7 +517,8 @@ TEST(RestrictScreen, DurationsAndWhatSavingSends) {
 TEST(RestrictScreen, BanningAsksAndDecliningKeepsThePage) {
     Rig rig;
     rig.service->list({chatRow(kChat, ChatNetwork::telegram)});
-    auto* page = new TelegramRestrictScreen(rig.container(), kChat, chatOf(TelegramChatKind::supergroup), ann());
+    auto* page = new TelegramRestrictScreen(telegramRestrictUses(rig.container()), kChat,
+                                            chatOf(TelegramChatKind::supergroup), ann());
     rig.stack->push(page, QStringLiteral("tg-restrict"));
     settle();
     page->ban();

@@ -1,9 +1,11 @@
 #include "features/telegram_manage/telegram_add_members.h"
 
 #include "base/registry/registry.h"
+#include "base/task_scope.h"
 #include "data/bridges/bridge_errors.h"
 #include "data/providers.h"
 #include "features/groups/group_fab.h"
+#include "features/telegram_manage/telegram_missed.h"
 #include "features/telegram_manage/telegram_people_picker.h"
 #include "support/not_built.h"
 #include "widgets/chat_pane.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -161,6 +164,50 @@ TEST(TelegramAddMembersTest, EverybodyMissedIsToldAndEndsWithFalse) {
     sheet->findChild<DialogButton*>(QStringLiteral("tg-missed-skip"))->click();
     settle();
     EXPECT_EQ(rig.results, std::vector<bool>{false});
+}
+
+TEST(TelegramAddMembersTest, WithoutAServiceThePageOffersTypedNamesAndSendsNothing) {
+    ThemeScope theme(Theme::light(false));
+    auto* screen = new TelegramAddMembersScreen({}, kChat, TelegramChatInfo{}, &theme);
+    theme.resize(390, 800);
+    theme.setAttribute(Qt::WA_DontShowOnScreen);
+    theme.show();
+    settle();
+    EXPECT_FALSE(screen->account());
+    EXPECT_TRUE(screen->picker()->shown().empty());
+    EXPECT_TRUE(screen->picker()->none()->isVisibleTo(screen));
+    screen->picker()->setQuery(QStringLiteral("@ann_1"));
+    ASSERT_EQ(screen->picker()->shown().size(), 1u);
+    screen->toggle(screen->picker()->shown().front());
+    EXPECT_TRUE(screen->done()->isVisibleTo(screen));
+    screen->add();
+    settle();
+    EXPECT_FALSE(screen->busy());
+    EXPECT_EQ(screen->picked().size(), 1u);
+}
+
+QCoro::Task<void> tellMissedWithoutGroups(QWidget* over, bool* ended) {
+    auto sheet =
+        showTelegramMissed(over, {}, {TelegramMissed{QStringLiteral("Ann"), TelegramMissedWhy::limit}}, kChat);
+    co_await std::move(sheet);
+    *ended = true;
+}
+
+TEST(TelegramMissedSheetTest, WithoutTheGroupsTheSheetGoesWithoutItsCopyButton) {
+    ThemeScope theme(Theme::light(false));
+    theme.resize(390, 800);
+    theme.setAttribute(Qt::WA_DontShowOnScreen);
+    theme.show();
+    TaskScope tasks;
+    bool ended = false;
+    tasks.spawn(tellMissedWithoutGroups(&theme, &ended));
+    settle();
+    auto* sheet = theme.findChild<ThemedDialog*>(QStringLiteral("tg-missed"));
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->findChild<DialogButton*>(QStringLiteral("tg-missed-copy")));
+    sheet->findChild<DialogButton*>(QStringLiteral("tg-missed-skip"))->click();
+    settle();
+    EXPECT_TRUE(ended);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TelegramChatInfo publicGroup() {
 
 TEST(TelegramChatTypeScreen, APublicChatMadePrivateSendsAnEmptyName) {
     Rig rig;
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, publicGroup()));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, publicGroup()));
     EXPECT_TRUE(s->isPublic());
     EXPECT_EQ(s->nameField()->text(), QStringLiteral("weekend_trip"));
     s->setPublic(false);
@@ -77,7 +77,7 @@ TEST(TelegramChatTypeScreen, APublicChatMadePrivateSendsAnEmptyName) {
 
 TEST(TelegramChatTypeScreen, TheUnchangedNameClosesWithoutARequest) {
     Rig rig;
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, publicGroup()));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, publicGroup()));
     s->save();
     settle();
     EXPECT_TRUE(rig.service->manage.edits.empty());
@@ -87,7 +87,8 @@ TEST(TelegramChatTypeScreen, TheUnchangedNameClosesWithoutARequest) {
 TEST(TelegramChatTypeScreen, AnEmptyPublicNameCannotBeSavedAndShowsNoFault) {
     Rig rig;
     auto* s = rig.push(
-        new TelegramChatTypeScreen(rig.scope->container(), kChat, managedInfo(TelegramChatKind::supergroup)));
+        new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat,
+                                   managedInfo(TelegramChatKind::supergroup)));
     EXPECT_FALSE(s->isPublic());
     s->setPublic(true);
     settle();
@@ -98,7 +99,7 @@ TEST(TelegramChatTypeScreen, AnEmptyPublicNameCannotBeSavedAndShowsNoFault) {
 
 TEST(TelegramChatTypeScreen, TheFaultFollowsTheTyping) {
     Rig rig;
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, publicGroup()));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, publicGroup()));
     struct Case {
         const char* typed;
         std::optional<const char*> fault;
@@ -124,7 +125,7 @@ TEST(TelegramChatTypeScreen, TheFaultFollowsTheTyping) {
 
 TEST(TelegramChatTypeScreen, TheServersNameFaultShowsUntilTheNextEdit) {
     Rig rig;
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, publicGroup()));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, publicGroup()));
     rig.service->faults.fail("telegramEditChat", ChatError::telegramUsernameTaken);
     s->nameField()->setText(QStringLiteral("taken_name"));
     s->save();
@@ -143,7 +144,7 @@ TEST(TelegramChatTypeScreen, TheServersNameFaultShowsUntilTheNextEdit) {
 
 TEST(TelegramChatTypeScreen, OtherRefusalsAreASnackAndTheChoiceStays) {
     Rig rig;
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, publicGroup()));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, publicGroup()));
     rig.service->faults.refuse("telegramEditChat", "CHANNELS_TOO_MUCH");
     s->setPublic(false);
     s->save();
@@ -157,13 +158,13 @@ TEST(TelegramChatTypeScreen, OtherRefusalsAreASnackAndTheChoiceStays) {
 TEST(TelegramChatTypeScreen, TheInviteLinkShowsOnlyWhilePrivateWithTheRight) {
     Rig rig;
     TelegramChatInfo info = managedInfo(TelegramChatKind::supergroup);
-    auto* s = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, info));
+    auto* s = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, info));
     EXPECT_NE(s->findChild<TelegramInviteLink*>(), nullptr);
     s->setPublic(true);
     settle();
     EXPECT_EQ(s->findChild<TelegramInviteLink*>(), nullptr);
     info.can.invite = false;
-    auto* without = rig.push(new TelegramChatTypeScreen(rig.scope->container(), kChat, info));
+    auto* without = rig.push(new TelegramChatTypeScreen(telegramChatTypeUses(rig.scope->container()), kChat, info));
     EXPECT_EQ(without->findChild<TelegramInviteLink*>(), nullptr);
 }
 
@@ -229,7 +230,8 @@ TEST(TelegramPermissionsScreen, EachKindOfChatHasItsSwitchesAndSlowMode) {
     for (const Case& c : cases) {
         Rig rig;
         rig.service->manage.infos[kChat] = c.info;
-        auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+        auto* s =
+            rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
         ASSERT_TRUE(s->info().has_value()) << c.what;
         EXPECT_EQ(switchKeys(*s), c.keys) << c.what;
         EXPECT_EQ(s->slider() != nullptr, c.slow) << c.what;
@@ -264,7 +266,8 @@ TEST(TelegramPermissionsScreen, SupergroupsAndForumsListTheirExceptions) {
         Rig rig;
         rig.service->manage.infos[kChat] = c.info;
         rig.service->manage.restricted = {restrictedMember("1", "Olga"), restrictedMember("2", "Ivan")};
-        auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+        auto* s =
+            rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
         EXPECT_EQ(s->findChild<QWidget*>(QStringLiteral("permissions-add-exception")) != nullptr, c.section)
             << c.what;
         auto* rows = s->findChild<TelegramMemberRows*>(QStringLiteral("permissions-exceptions"));
@@ -285,7 +288,8 @@ TEST(TelegramPermissionsScreen, AFailedExceptionsLoadShowsNothingAndAnExceptionO
         rig.service->manage.infos[kChat] = managedInfo(TelegramChatKind::supergroup);
         rig.service->manage.restricted = {restrictedMember("1", "Olga")};
         rig.service->faults.fail("telegramChatMembers", ChatError::network);
-        auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+        auto* s =
+            rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
         EXPECT_NE(s->findChild<QWidget*>(QStringLiteral("permissions-add-exception")), nullptr);
         EXPECT_TRUE(s->exceptions().empty());
         EXPECT_EQ(rig.snack(), std::nullopt);
@@ -293,7 +297,7 @@ TEST(TelegramPermissionsScreen, AFailedExceptionsLoadShowsNothingAndAnExceptionO
     Rig rig;
     rig.service->manage.infos[kChat] = managedInfo(TelegramChatKind::supergroup);
     rig.service->manage.restricted = {restrictedMember("1", "Olga")};
-    auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+    auto* s = rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
     auto* rows = s->findChild<TelegramMemberRows*>(QStringLiteral("permissions-exceptions"));
     ASSERT_NE(rows, nullptr);
     Q_EMIT rows->tapped(rows->members().front());
@@ -307,7 +311,7 @@ TEST(TelegramPermissionsScreen, SendOffTakesTheOthersAlongAndDoneSendsTheWholeSe
     TelegramChatInfo info = managedInfo(TelegramChatKind::supergroup);
     info.permissions = TelegramMemberRights{R::send, R::media, R::polls, R::invite, R::topics};
     rig.service->manage.infos[kChat] = info;
-    auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+    auto* s = rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
     settle();
     ASSERT_TRUE(s->info().has_value()) << "the managed info arrives by itself";
     s->setRight(R::send, false);
@@ -331,7 +335,7 @@ TEST(TelegramPermissionsScreen, TheSlowModeStartsAtTheNearestStepAndARefusalKeep
     TelegramChatInfo info = managedInfo(TelegramChatKind::supergroup);
     info.slowMode = seconds(45);
     rig.service->manage.infos[kChat] = info;
-    auto* s = rig.push(new TelegramPermissionsScreen(rig.scope->container(), kChat));
+    auto* s = rig.push(new TelegramPermissionsScreen(telegramPermissionsUses(rig.scope->container(), kChat), kChat));
     settle();
     ASSERT_NE(s->slider(), nullptr);
     EXPECT_EQ(s->slider()->value(), 2);
