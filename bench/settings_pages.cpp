@@ -63,7 +63,7 @@ void BM_SettingsTabFirstFrame(benchmark::State& state) {
     scope.show();
     QPixmap frame(scope.size());
     for (auto _ : state) {
-        auto* made = new SettingsScreen(scope.container(), &scope);
+        auto* made = new SettingsScreen(settingsScreenUses(scope.container()), &scope);
         made->resize(scope.size());
         made->render(&frame);
         benchmark::DoNotOptimize(frame);

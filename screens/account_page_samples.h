@@ -166,7 +166,7 @@ inline QWidget* accountPageSample(const QString& name, QWidget* parent, bool des
         page = username;
     } else if (name == QLatin1String("profile")) page = new ProfileScreen(c, parent);
     else if (name == QLatin1String("profile-photos")) {
-        auto* photos = new ProfilePhotosScreen(c, QStringLiteral("@kirill:vantor.chat"),
+        auto* photos = new ProfilePhotosScreen(profilePhotosUses(c), QStringLiteral("@kirill:vantor.chat"),
                                                QStringLiteral("mxc://vantor.chat/kirill"), parent);
         // The picture is decoded off the UI thread: the sample waits for it.
         QElapsedTimer waited;

@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
     };
     const std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>> themed[] = {
         {QStringLiteral("settings"),
-         [&](QWidget* parent, bool) { return new SettingsScreen(*twoAccounts.container, parent); }},
+         [&](QWidget* parent, bool) { return new SettingsScreen(settingsScreenUses(*twoAccounts.container), parent); }},
         {QStringLiteral("telegram-intro"),
          [&](QWidget* parent, bool) { return new TelegramScreen(*noAccount.container, parent); }},
         {QStringLiteral("telegram-account"),
@@ -379,10 +379,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("telegram-login-password-wrong"),
          [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::password, true, parent); }},
         {QStringLiteral("login"),
-         [&](QWidget* parent, bool) { return new LoginScreen(container, LoginScreen::Uses{}, parent); }},
+         [&](QWidget* parent, bool) { return new LoginScreen(LoginScreen::Uses{nullptr, container.read(googleSignInProvider)}, parent); }},
         {QStringLiteral("passcode-lock"),
-         [&](QWidget* parent, bool desktopLook) { return new PasscodeLockView(container, desktopLook, parent); }},
-        {QStringLiteral("connection"), [&](QWidget* parent, bool) { return new ConnectionScreen(container, parent); }},
+         [&](QWidget* parent, bool desktopLook) { return new PasscodeLockView(PasscodeLockView::usesOf(container), desktopLook, parent); }},
+        {QStringLiteral("connection"), [&](QWidget* parent, bool) { return new ConnectionScreen(connectionScreenUses(container), parent); }},
         {QStringLiteral("conversation"),
          [&](QWidget* parent, bool) { return screens::conversationSample(conversations, parent, false); }},
         {QStringLiteral("image-viewer"), [](QWidget* parent, bool desktopLook) {
@@ -566,7 +566,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("instagram-web-login-failed"),
          [](QWidget* parent, bool) { return instagramWebLoginSample(parent, true); }},
         {QStringLiteral("passcode-settings"),
-         [&](QWidget* parent, bool desktopLook) { return new PasscodeScreen(container, desktopLook, parent); }},
+         [&](QWidget* parent, bool desktopLook) { return new PasscodeScreen(passcodeUses(container), desktopLook, parent); }},
         {QStringLiteral("folder-edit"), [](QWidget* parent, bool) {
              const ChatFolders set = ChatFolders::defaults();
              return new chatlist::FolderEditScreen(screens::chatListContainer(), set.folders.front(), {}, parent);

@@ -63,29 +63,39 @@ inline std::vector<std::pair<QString, SettingsSampleMaker>> settingsSamples() {
     };
     return {
         {QStringLiteral("settings-appearance"),
-         [](QWidget* parent, bool desktop) { return new AppearanceScreen(settingsSampleContainer(desktop, false), parent); }},
+         [](QWidget* parent, bool desktop) {
+             return new AppearanceScreen(AppearanceScreen::usesOf(settingsSampleContainer(desktop, false)), parent);
+         }},
         {QStringLiteral("settings-appearance-scheduled"),
-         [](QWidget* parent, bool desktop) { return new AppearanceScreen(settingsSampleContainer(desktop, true), parent); }},
+         [](QWidget* parent, bool desktop) {
+             return new AppearanceScreen(AppearanceScreen::usesOf(settingsSampleContainer(desktop, true)), parent);
+         }},
         {QStringLiteral("settings-language"),
-         [](QWidget* parent, bool desktop) { return new LanguageScreen(settingsSampleContainer(desktop, false), parent); }},
+         [](QWidget* parent, bool desktop) {
+             return new LanguageScreen(appSettingsUses(settingsSampleContainer(desktop, false)), parent);
+         }},
         {QStringLiteral("settings-quick-reaction"),
-         [](QWidget* parent, bool desktop) { return new QuickReactionScreen(settingsSampleContainer(desktop, false), parent); }},
+         [](QWidget* parent, bool desktop) {
+             return new QuickReactionScreen(appSettingsUses(settingsSampleContainer(desktop, false)), parent);
+         }},
         {QStringLiteral("settings-search"),
          [settle](QWidget* parent, bool desktop) {
-             auto* page = new SettingsSearchScreen(settingsSampleContainer(desktop, false), parent);
+             auto* page = new SettingsSearchScreen(settingsSearchUses(settingsSampleContainer(desktop, false)), parent);
              page->setQuery(QStringLiteral("chat"));
              settle();
              return page;
          }},
         {QStringLiteral("settings-search-none"),
          [settle](QWidget* parent, bool desktop) {
-             auto* page = new SettingsSearchScreen(settingsSampleContainer(desktop, false), parent);
+             auto* page = new SettingsSearchScreen(settingsSearchUses(settingsSampleContainer(desktop, false)), parent);
              page->setQuery(QStringLiteral("wifi"));
              settle();
              return page;
          }},
         {QStringLiteral("settings-licenses"),
-         [](QWidget* parent, bool desktop) { return new LicensesScreen(settingsSampleContainer(desktop, false), parent); }},
+         [](QWidget* parent, bool desktop) {
+             return new LicensesScreen(LicensesScreen::usesOf(settingsSampleContainer(desktop, false)), parent);
+         }},
         {QStringLiteral("settings-libraries"), [](QWidget* parent, bool) { return new LinkedLibrariesScreen(parent); }},
         {QStringLiteral("settings-license-text"),
          [](QWidget* parent, bool) {
@@ -99,13 +109,13 @@ inline std::vector<std::pair<QString, SettingsSampleMaker>> settingsSamples() {
          [](QWidget* parent, bool desktop) { return new PowerSavingScreen(settingsSampleContainer(desktop, false), parent); }},
         {QStringLiteral("settings-data"),
          [settle](QWidget* parent, bool desktop) {
-             auto* page = new DataStorageScreen(settingsSampleContainer(desktop, false), parent);
+             auto* page = new DataStorageScreen(dataStorageUses(settingsSampleContainer(desktop, false)), parent);
              settle();
              return page;
          }},
         {QStringLiteral("settings-auto-download"),
          [](QWidget* parent, bool desktop) {
-             return new AutoDownloadScreen(settingsSampleContainer(desktop, false), NetworkKind::mobile, parent);
+             return new AutoDownloadScreen(autoDownloadUses(settingsSampleContainer(desktop, false)), NetworkKind::mobile, parent);
          }},
     };
 }

@@ -50,7 +50,7 @@ inline ProviderContainer& shellContainer() {
     return *container;
 }
 
-inline QWidget* desktopSettingsSample(QWidget* parent) { return new DesktopSettingsScreen(shellContainer(), parent); }
+inline QWidget* desktopSettingsSample(QWidget* parent) { return new DesktopSettingsScreen(desktopSettingsUses(shellContainer()), parent); }
 
 inline UpdateAnnouncement sampleUpdate() {
     UpdateAnnouncement a;
@@ -91,7 +91,7 @@ inline QWidget* updateCardSample(QWidget* parent, CardState state) {
     auto* frame = new QWidget(parent);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 16, 16, 16);
-    auto* card = new UpdateCard(*kept.back(), a, frame);
+    auto* card = new UpdateCard(updateCardUses(*kept.back()), a, frame);
     column->addWidget(card, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return frame;
@@ -138,7 +138,7 @@ inline QWidget* updateInBubbleSample(QWidget* parent) {
     ChatMessage offer = shellMessage(QStringLiteral("$offer"), QStringLiteral("Tolm"),
                                      QStringLiteral("Tolm by Vantor 2.2.0 is here"), false, QTime(10, 0));
     offer.update = sampleUpdate();
-    auto cards = std::make_shared<UpdateRowCards>(*kept.back());
+    auto cards = std::make_shared<UpdateRowCards>(updateCardUses(*kept.back()));
     cards->setMessages(MessageList{std::make_shared<ChatMessage>(offer)});
     list->setRowCards(cards);
     list->addDate(QStringLiteral("5 March"));

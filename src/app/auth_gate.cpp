@@ -109,7 +109,9 @@ void AuthGate::show(Page page) {
     QWidget* next = nullptr;
     switch (page) {
     case Page::loading: next = loadingPage(this); break;
-    case Page::login: next = new LoginScreen(container_, LoginScreen::Uses{uses_.service}, this); break;
+    case Page::login:
+        next = new LoginScreen(LoginScreen::Uses{uses_.service, container_.read(googleSignInProvider)}, this);
+        break;
     case Page::home: next = container_.read(homeViewProvider)(container_, uses_.service, this); break;
     }
     stack_->addWidget(next);

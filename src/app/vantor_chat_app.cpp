@@ -114,10 +114,10 @@ void VantorChatApp::bind(ProviderContainer& container) {
     };
     power(container.read(mediaPolicyProvider));
     subscriptions_.push_back(container.listen(mediaPolicyProvider, std::function<void(const MediaPolicy&)>(power)));
-    passcodeGate_ = new PasscodeGate(container, wallpaperScope_, platformIsDesktop, powerScope_);
+    passcodeGate_ = new PasscodeGate(passcodeGateUses(container), wallpaperScope_, platformIsDesktop, powerScope_);
     powerColumn->addWidget(passcodeGate_);
     layout()->addWidget(powerScope_);
-    entryHost_ = new EntryHost(container, this);
+    entryHost_ = new EntryHost(entryHostUses(container), this);
     // Notifications follow the whole run, signed in or not.
     notificationsHost_ = new NotificationsHost(container, this, service, makeSessionPush);
 }

@@ -62,13 +62,9 @@ void TelegramChatsNotifier::tell() {
 
 const NotifierProvider<TelegramChatsNotifier> telegramChatsProvider(
     QStringLiteral("telegramChatsProvider"), [](Ref& ref) {
-        std::shared_ptr<ChatService> service;
-        try {
-            watchLogin(ref);
-            service = ref.watch(chatServiceProvider);
-        } catch (const std::exception&) {
-            service.reset();  // no chat service: no chats
-        }
+        watchLogin(ref);
+        // No chat service: no chats.
+        std::shared_ptr<ChatService> service = ref.watch(chatServiceOrNoneProvider);
         return std::make_shared<TelegramChatsNotifier>(std::move(service));
     });
 

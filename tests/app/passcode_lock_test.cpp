@@ -284,6 +284,24 @@ TEST(PasscodeLockRootView, ALogOutTurnsThePasscodeOffButAFailedOneKeepsTheLock) 
     EXPECT_FALSE(other.gate().locked());
 }
 
+TEST(PasscodeLockRootView, WithoutASessionTheLogOutLeavesThePasscodeOn) {
+    auto store = std::make_shared<MemoryPasscodeStore>(
+        Passcode::of(QStringLiteral("1234"), PasscodeKind::pin, std::nullopt, kRounds));
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope({passcodeStoreProvider.overrideWithValue(std::shared_ptr<PasscodeStore>(store)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))});
+    auto* view = new PasscodeLockView(PasscodeLockView::Uses{passcodeUses(scope.container()), {}}, true);
+    scope.setChild(view);
+    scope.resize(400, 700);
+    scope.show();
+    pump();
+    auto* logout = view->findChild<QAbstractButton*>(QStringLiteral("passcode-logout"));
+    ASSERT_NE(logout, nullptr);
+    logout->click();
+    pump();
+    EXPECT_TRUE(scope.container().notifier(passcodeProvider)->state().isSet()) << "nobody signed out";
+}
+
 // The lock takes the keyboard: digits typed without aiming reach its pad,
 // at start and when the lock comes over the open app.
 TEST(PasscodeLockRootView, KeysTypedOnTheLockGoToItsPad) {
@@ -305,7 +323,7 @@ TEST(PasscodeLockRootView, KeysTypedOnTheLockGoToItsPad) {
 
 TEST(PasscodeLockRootView, TheLockButtonShowsOnlyWithAPasscodeAndLocks) {
     LockRig rig(3600, false);
-    PasscodeLockButton button(rig.scope->container());
+    PasscodeLockButton button(passcodeLockButtonUses(rig.scope->container()));
     EXPECT_FALSE(button.isHidden());
     button.click();
     pump();

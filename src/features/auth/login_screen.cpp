@@ -78,8 +78,7 @@ QPixmap loginIconPicture(qreal devicePixelRatio) {
 
 } // namespace
 
-LoginScreen::LoginScreen(ProviderContainer& container, Uses uses, QWidget* parent)
-    : QWidget(parent), container_(container), uses_(std::move(uses)) {
+LoginScreen::LoginScreen(Uses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("login-screen"));
     // The column is centred and no wider than a form column; its button spans the column.
     auto* outer = new QHBoxLayout(this);
@@ -175,9 +174,9 @@ void LoginScreen::showEvent(QShowEvent* event) {
 }
 
 void LoginScreen::prepareBrowser() {
-    if (standby_.active()) return;
+    if (standby_.active() || !uses_.signIn) return;
     try {
-        standby_ = container_.read(googleSignInProvider)->prepare();
+        standby_ = uses_.signIn->prepare();
     } catch (...) {
         // The tap starts it then.
         reportUncaughtError(std::current_exception());
@@ -252,12 +251,12 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
 } // namespace
 
 void LoginScreen::signIn() {
-    if (busy_ || !uses_.service) return;
+    if (busy_ || !uses_.service || !uses_.signIn) return;
     setFailure(std::nullopt);
     setBusy(true);
     QPointer<LoginScreen> self(this);
     tasks_.spawn(runSignIn(
-        self, container_.read(googleSignInProvider), uses_.service,
+        self, uses_.signIn, uses_.service,
         [self](std::optional<ChatError> error, bool noToken, std::optional<SignInBrowserFailure> browser) {
             if (self) self->setFailure(error, noToken, browser);
         },

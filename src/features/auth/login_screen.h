@@ -23,8 +23,7 @@ namespace tolm {
 
 class BusyRing;
 class ChatService;
-
-class ProviderContainer;
+class GoogleSignInFlow;
 
 class LoginScreen : public QWidget {
     Q_OBJECT
@@ -33,9 +32,11 @@ public:
     struct Uses {
         // The service the token signs in to; none: a tap does nothing.
         std::shared_ptr<ChatService> service;
+        // The browser sign-in that obtains the token; none: a tap does nothing.
+        std::shared_ptr<GoogleSignInFlow> signIn;
     };
 
-    LoginScreen(ProviderContainer& container, Uses uses, QWidget* parent = nullptr);
+    explicit LoginScreen(Uses uses, QWidget* parent = nullptr);
 
     bool busy() const { return busy_; }
     const std::optional<ChatError>& failure() const { return failure_; }
@@ -60,7 +61,6 @@ private:
     void prepareBrowser();
     void applyTheme();  // title, line and failure styles, the accent button
 
-    ProviderContainer& container_;
     Uses uses_;
     bool busy_ = false;
     std::optional<ChatError> failure_;

@@ -309,7 +309,7 @@ ListHeader::Uses ChatListScreen::headerUses() {
     uses.desktop = options_.desktop;
     uses.makeTitle = [this](QWidget* parent) -> QWidget* {
         return new ConnectionTitleView(
-            container_,
+            connectionTitleUses(container_),
             [this] {
                 auto* mark = new QLabel(l10n_.text("appTitle"));
                 const TextStyle& style = Theme::of(this).text.brandTitle;
@@ -1092,7 +1092,7 @@ void ChatListScreen::runHeaderAction(const QString& key) {
 void ChatListScreen::openNewMessage() { chatlist::openNewMessage(this, container_); }
 
 void ChatListScreen::addLockButton(QBoxLayout* row, QWidget* parent) {
-    auto* lock = new PasscodeLockButton(container_, parent);
+    auto* lock = new PasscodeLockButton(passcodeLockButtonUses(container_), parent);
     // No settings page leads to the passcode yet: the lock leads there.
     lock->setSettingsAction([this] { openPasscodeScreen(this, container_); });
     row->addWidget(lock);

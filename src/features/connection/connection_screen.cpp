@@ -162,8 +162,11 @@ QString entryLatencyText(const AppLocalizations& l10n, const EntryRouterState& s
     return QString::number(it->second) + connectionText(l10n, " ms", " мс");
 }
 
-ConnectionScreen::ConnectionScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), router_(container.read(entryRouterProvider)) {
+ConnectionScreen::Uses connectionScreenUses(ProviderContainer& container) {
+    return ConnectionScreen::Uses{container.read(entryRouterProvider)};
+}
+
+ConnectionScreen::ConnectionScreen(Uses uses, QWidget* parent) : QWidget(parent), router_(std::move(uses.router)) {
     setObjectName(QStringLiteral("connection-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

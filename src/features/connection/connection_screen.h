@@ -33,7 +33,10 @@ QString entryLatencyText(const AppLocalizations& l10n, const EntryRouterState& s
 class ConnectionScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit ConnectionScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        std::shared_ptr<EntryRouter> router;  // the entries, their checks and the choice
+    };
+    explicit ConnectionScreen(Uses uses, QWidget* parent = nullptr);
     ~ConnectionScreen() override;
 
 Q_SIGNALS:
@@ -58,5 +61,8 @@ private:
     Subscription changed_;
     TaskScope tasks_;
 };
+
+// The screen's Uses from container.
+ConnectionScreen::Uses connectionScreenUses(ProviderContainer& container);
 
 } // namespace tolm

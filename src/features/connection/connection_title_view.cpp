@@ -11,8 +11,11 @@
 
 namespace tolm {
 
-ConnectionTitleView::ConnectionTitleView(ProviderContainer& container, Wordmark wordmark, TextStyle style,
-                                         QWidget* parent)
+ConnectionTitleView::Uses connectionTitleUses(ProviderContainer& container) {
+    return ConnectionTitleView::Uses{watched(container, connectionStatusProvider)};
+}
+
+ConnectionTitleView::ConnectionTitleView(Uses uses, Wordmark wordmark, TextStyle style, QWidget* parent)
     : QWidget(parent), wordmark_(std::move(wordmark)), style_(std::move(style)) {
     setObjectName(QStringLiteral("connection-title"));
     setCursor(Qt::PointingHandCursor);
@@ -20,12 +23,10 @@ ConnectionTitleView::ConnectionTitleView(ProviderContainer& container, Wordmark 
     layout->setContentsMargins(0, 0, 0, 0);
     switcher_ = new TitleOverlaySwitcher(this);
     layout->addWidget(switcher_);
-    subscription_ = container.listen(
-        connectionStatusProvider,
-        std::function<void(const AsyncValue<ConnectionStatus>&)>([this](const AsyncValue<ConnectionStatus>& s) {
-            show(s.value(), s.value().has_value());
-        }),
-        true);
+    // As it stands, then its changes.
+    auto onStatus = [this](const AsyncValue<ConnectionStatus>& s) { show(s.value(), s.value().has_value()); };
+    onStatus(uses.status());
+    subscription_ = uses.status.listen(onStatus);
 }
 
 ConnectionTitleView::~ConnectionTitleView() { subscription_.cancel(); }

@@ -6,6 +6,8 @@
 // "connection-" + the state's name for the state titles.
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
 #include "content/model_enums.h"
 #include "widgets/theme/theme_text.h"
 
@@ -25,7 +27,11 @@ public:
     // Makes the wordmark anew for each change (the switcher owns what it shows).
     using Wordmark = std::function<QWidget*()>;
 
-    ConnectionTitleView(ProviderContainer& container, Wordmark wordmark, TextStyle style, QWidget* parent = nullptr);
+    struct Uses {
+        Watched<AsyncValue<ConnectionStatus>> status;  // the service's connection
+    };
+
+    ConnectionTitleView(Uses uses, Wordmark wordmark, TextStyle style, QWidget* parent = nullptr);
     ~ConnectionTitleView() override;
 
     TitleOverlaySwitcher* switcher() const { return switcher_; }
@@ -48,5 +54,7 @@ private:
     bool known_ = false;
     Subscription subscription_;
 };
+
+ConnectionTitleView::Uses connectionTitleUses(ProviderContainer& container);
 
 } // namespace tolm

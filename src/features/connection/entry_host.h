@@ -6,7 +6,11 @@
 
 #include "base/clock.h"
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
+#include "content/model_enums.h"
+#include "features/connection/connection_providers.h"
 
 #include <QObject>
 
@@ -17,6 +21,7 @@
 namespace tolm {
 
 class EntryRouter;
+class NetworkMonitor;
 class ProviderContainer;
 
 class EntryHost : public QObject {
@@ -25,14 +30,22 @@ public:
     static constexpr std::chrono::hours kListEvery{6};
     static constexpr std::chrono::seconds kConnectingRecheck{6};
 
-    explicit EntryHost(ProviderContainer& container, QObject* parent = nullptr);
+    struct Uses {
+        std::shared_ptr<Clock> clock;
+        Watched<std::shared_ptr<EntryRouter>> router;
+        Watched<EntryListFetch> list;  // none: no list to fetch
+        Watched<std::shared_ptr<NetworkMonitor>> network;
+        Watched<AsyncValue<ConnectionStatus>> status;
+    };
+
+    explicit EntryHost(Uses uses, QObject* parent = nullptr);
     ~EntryHost() override;
 
 private:
     QCoro::Task<> firstCheck();
     QCoro::Task<> fetchList();
 
-    ProviderContainer& container_;
+    Uses uses_;
     std::shared_ptr<Clock> clock_;
     std::unique_ptr<TimerHandle> listTimer_;
     std::unique_ptr<TimerHandle> connectingTimer_;
@@ -40,5 +53,7 @@ private:
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;
 };
+
+EntryHost::Uses entryHostUses(ProviderContainer& container);
 
 } // namespace tolm

@@ -581,7 +581,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     list_->setFooter(std::move(sponsored));
     // A message of the update bot that carries an offer shows the update
     // card in its bubble.
-    updateCards_ = std::make_shared<UpdateRowCards>(container_);
+    updateCards_ = std::make_shared<UpdateRowCards>(updateCardUses(container_));
     list_->setRowCards(updateCards_);
     // The rows' pictures: thumbnails from the cache or the service, decoded
     // off the UI thread; a finished one repaints the list.

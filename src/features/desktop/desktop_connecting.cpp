@@ -96,7 +96,7 @@ DesktopConnecting::DesktopConnecting(ProviderContainer& container, QWidget* pare
                                       }),
         true);
     onOpen = [this] {
-        openSection(this, container_, [this](QWidget* parentPage) { return new ConnectionScreen(container_, parentPage); });
+        openSection(this, container_, [this](QWidget* parentPage) { return new ConnectionScreen(connectionScreenUses(container_), parentPage); });
     };
     updateSize();
 }

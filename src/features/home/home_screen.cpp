@@ -373,7 +373,7 @@ QWidget* HomeScreen::settingsTabPage() {
     column->setContentsMargins(0, 0, 0, 0);
     SettingsScreen::Options options;
     if (settingsPageBuilt(SettingsPage::profile)) options.onOpenProfile = [this] { select(HomeTab::profile); };
-    column->addWidget(new SettingsScreen(container_, std::move(options), holder));
+    column->addWidget(new SettingsScreen(settingsScreenUses(container_), std::move(options), holder));
     return holder;
 }
 

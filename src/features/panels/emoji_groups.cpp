@@ -39,12 +39,8 @@ QCoro::Task<std::vector<EmojiGroup>> noEmojiGroups() { co_return std::vector<Emo
 
 const FutureProvider<std::vector<EmojiGroup>> emojiGroupsProvider(
     QStringLiteral("emojiGroupsProvider"), [](Ref& ref) -> QCoro::Task<std::vector<EmojiGroup>> {
-        std::shared_ptr<ChatService> service;
-        try {
-            service = ref.watch(chatServiceProvider);
-        } catch (const std::exception&) {
-            service.reset();  // no chat service: no groups
-        }
+        // No chat service: no groups.
+        std::shared_ptr<ChatService> service = ref.watch(chatServiceOrNoneProvider);
         if (!service || !service->offers(ChatGroup::networkLogins) || !ref.watch(hasTelegramChatsProvider))
             return noEmojiGroups();
         std::shared_ptr<Clock> clock = ref.read(clockProvider);

@@ -216,14 +216,8 @@ QCoro::Task<void> EmojiPacksNotifier::takeTelegrams() {
 
 const NotifierProvider<EmojiPacksNotifier> emojiPacksProvider(QStringLiteral("emojiPacksProvider"), [](Ref& ref) {
     // Without a chat service (a bare scope) there are no packs.
-    std::shared_ptr<ChatService> service;
-    std::shared_ptr<Clock> clock;
-    try {
-        service = ref.watch(chatServiceProvider);
-        clock = ref.read(clockProvider);
-    } catch (const std::exception&) {
-        service.reset();
-    }
+    std::shared_ptr<ChatService> service = ref.watch(chatServiceOrNoneProvider);
+    std::shared_ptr<Clock> clock = ref.read(clockProvider);
     auto notifier = std::make_shared<EmojiPacksNotifier>(std::move(service), std::move(clock));
     // The Telegram take follows the chat list: its first Telegram chat
     // refreshes, and its accounts are asked each for their own sets.

@@ -55,11 +55,25 @@ bool passcodeGateActivity(QEvent::Type type) {
 
 } // namespace
 
-PasscodeGate::PasscodeGate(ProviderContainer& container, QWidget* child, bool desktop, QWidget* parent)
+PasscodeGate::Uses passcodeGateUses(ProviderContainer& container) {
+    PasscodeGate::Uses uses;
+    uses.lock = PasscodeLockView::usesOf(container);
+    uses.loggedIn = watched(container, loggedInProvider);
+    return uses;
+}
+
+PasscodeLockButton::Uses passcodeLockButtonUses(ProviderContainer& container) {
+    PasscodeLockButton::Uses uses;
+    uses.controller = container.notifier(passcodeProvider);
+    uses.isSet = watched(container, select(passcodeProvider, [](const PasscodeState& s) { return s.isSet(); }));
+    return uses;
+}
+
+PasscodeGate::PasscodeGate(Uses uses, QWidget* child, bool desktop, QWidget* parent)
     : QWidget(parent),
-      container_(container),
-      controller_(container.notifier(passcodeProvider)),
-      clock_(container.read(clockProvider)),
+      uses_(std::move(uses)),
+      controller_(uses_.lock.passcode.controller),
+      clock_(uses_.lock.passcode.clock),
       child_(child),
       desktop_(desktop) {
     setObjectName(QStringLiteral("passcode-gate"));
@@ -70,24 +84,23 @@ PasscodeGate::PasscodeGate(ProviderContainer& container, QWidget* child, bool de
     lastInput_ = clock_->now();
     qApp->installEventFilter(this);
 
-    subscriptions_.push_back(container.listen(
-        passcodeProvider,
-        std::function<void(const PasscodeState&)>([this](const PasscodeState& s) {
-            apply(s.locked);
-            followIdle(s);
-        }),
-        true));
+    // Each as it stands, then its changes.
+    auto onPasscode = [this](const PasscodeState& s) {
+        apply(s.locked);
+        followIdle(s);
+    };
+    onPasscode(uses_.lock.passcode.passcode());
+    subscriptions_.push_back(uses_.lock.passcode.passcode.listen(onPasscode));
     // A log-out from anywhere ends the passcode.
     auto wasIn = std::make_shared<bool>(false);
-    subscriptions_.push_back(container.listen(
-        loggedInProvider,
-        std::function<void(const AsyncValue<bool>&)>([this, wasIn](const AsyncValue<bool>& in) {
-            if (!in.hasData() || !in.value()) return;
-            const bool now = in.value().value_or(false);
-            if (*wasIn && !now) controller_->turnOff();
-            *wasIn = now;
-        }),
-        true));
+    auto onLogin = [this, wasIn](const AsyncValue<bool>& in) {
+        if (!in.hasData() || !in.value()) return;
+        const bool now = in.value().value_or(false);
+        if (*wasIn && !now) controller_->turnOff();
+        *wasIn = now;
+    };
+    onLogin(uses_.loggedIn());
+    subscriptions_.push_back(uses_.loggedIn.listen(onLogin));
     if (!desktop_) connect(qApp, &QGuiApplication::applicationStateChanged, this, &PasscodeGate::appStateChanged);
 }
 
@@ -111,7 +124,7 @@ void PasscodeGate::apply(bool locked) {
                 dialog->reject();
         child_->setEnabled(false);
         if (!lockView_) {
-            lockView_ = new PasscodeLockView(container_, desktop_, this);
+            lockView_ = new PasscodeLockView(uses_.lock, desktop_, this);
             lockView_->setGeometry(rect());
         }
         lockView_->show();
@@ -173,13 +186,12 @@ bool PasscodeGate::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-PasscodeLockButton::PasscodeLockButton(ProviderContainer& container, QWidget* parent)
-    : QAbstractButton(parent), controller_(container.notifier(passcodeProvider)) {
+PasscodeLockButton::PasscodeLockButton(Uses uses, QWidget* parent)
+    : QAbstractButton(parent), controller_(std::move(uses.controller)) {
     setObjectName(QStringLiteral("header-lock"));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, &PasscodeLockButton::tapped);
-    state_ = container.listen(select(passcodeProvider, [](const PasscodeState& s) { return s.isSet(); }),
-                              std::function<void(const bool&)>([this](const bool&) { showState(); }));
+    state_ = uses.isSet.listen([this](const bool&) { showState(); });
     showState();
 }
 

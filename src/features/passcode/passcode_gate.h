@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "base/feed.h"
+#include "base/registry/async_value.h"
 #include "features/passcode/passcode_lock_view.h"
 
 #include <QAbstractButton>
@@ -33,8 +34,13 @@ class PasscodeGate : public QWidget {
 public:
     static constexpr std::chrono::seconds kIdleCheck{5};
 
+    struct Uses {
+        PasscodeLockView::Uses lock;
+        Watched<AsyncValue<bool>> loggedIn;  // a log-out from anywhere ends the passcode
+    };
+
     // Takes child as the content.
-    PasscodeGate(ProviderContainer& container, QWidget* child, bool desktop, QWidget* parent = nullptr);
+    PasscodeGate(Uses uses, QWidget* child, bool desktop, QWidget* parent = nullptr);
     ~PasscodeGate() override;
 
     QWidget* content() const { return child_; }
@@ -56,7 +62,7 @@ private:
     // Whether object lies inside the lock view (the only place input may go).
     bool insideLock(const QObject* object) const;
 
-    ProviderContainer& container_;
+    Uses uses_;
     std::shared_ptr<PasscodeController> controller_;
     std::shared_ptr<Clock> clock_;
     QWidget* child_;
@@ -76,7 +82,11 @@ private:
 class PasscodeLockButton : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit PasscodeLockButton(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        std::shared_ptr<PasscodeController> controller;
+        Watched<bool> isSet;  // whether a passcode is set, as it changes
+    };
+    explicit PasscodeLockButton(Uses uses, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
     void setSettingsAction(std::function<void()> open);
@@ -100,5 +110,8 @@ private:
     bool crowded_ = false;
     Subscription state_;
 };
+
+PasscodeGate::Uses passcodeGateUses(ProviderContainer& container);
+PasscodeLockButton::Uses passcodeLockButtonUses(ProviderContainer& container);
 
 } // namespace tolm

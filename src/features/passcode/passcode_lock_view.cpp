@@ -25,11 +25,23 @@ QString passcodeLockTitle(const QWidget* widget, std::chrono::milliseconds wait)
     return l10n.isRussian() ? QStringLiteral("Введите код-пароль") : QStringLiteral("Enter your passcode");
 }
 
-PasscodeLockView::PasscodeLockView(ProviderContainer& container, bool desktop, QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      controller_(container.notifier(passcodeProvider)),
-      clock_(container.read(clockProvider)) {
+PasscodeUses passcodeUses(ProviderContainer& container) {
+    PasscodeUses uses;
+    uses.controller = container.notifier(passcodeProvider);
+    uses.passcode = watched(container, passcodeProvider);
+    uses.clock = container.read(clockProvider);
+    return uses;
+}
+
+PasscodeLockView::Uses PasscodeLockView::usesOf(ProviderContainer& container) {
+    Uses uses;
+    uses.passcode = passcodeUses(container);
+    uses.session = groupRef<SessionOps>(container.read(chatServiceOrNoneProvider), &ChatService::session);
+    return uses;
+}
+
+PasscodeLockView::PasscodeLockView(Uses uses, bool desktop, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), controller_(uses_.passcode.controller), clock_(uses_.passcode.clock) {
     setObjectName(QStringLiteral("passcode-lock"));
     setAutoFillBackground(false);
     auto* column = new QVBoxLayout(this);
@@ -58,9 +70,7 @@ PasscodeLockView::PasscodeLockView(ProviderContainer& container, bool desktop, Q
         column->addWidget(logout_, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);
-    state_ = container.listen(passcodeProvider, std::function<void(const PasscodeState&)>([this](const PasscodeState& s) {
-        entry_->setKind(s.passcode.kind);
-    }));
+    state_ = uses_.passcode.passcode.listen([this](const PasscodeState& s) { entry_->setKind(s.passcode.kind); });
     retranslate();
     startWait(controller_->wait());
 }
@@ -167,8 +177,9 @@ void PasscodeLockView::paintEvent(QPaintEvent*) {
 
 QCoro::Task<> PasscodeLockView::logout() {
     auto controller = controller_;
-    auto service = container_.read(chatServiceProvider);
-    auto leaving = service->session().logout();
+    // Nobody signed in: nobody to sign out.
+    if (!uses_.session) co_return;
+    auto leaving = uses_.session->logout();
     // A log-out that failed leaves the user signed in, so the lock stays on;
     // the failure reaches the error log through spawn.
     co_await tasks_.run(std::move(leaving));

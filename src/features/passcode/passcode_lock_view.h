@@ -6,7 +6,10 @@
 
 #include "base/clock.h"
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
+#include "data/group_ref.h"
+#include "data/passcode/passcode_controller.h"
 
 #include <QWidget>
 
@@ -22,11 +25,26 @@ class PasscodeController;
 class PasscodeEntry;
 class PasscodeEntryController;
 class ProviderContainer;
+class SessionOps;
+
+// What the passcode's gate, lock and pages act through.
+struct PasscodeUses {
+    std::shared_ptr<PasscodeController> controller;  // its state() is the passcode as it stands
+    Watched<PasscodeState> passcode;                 // its changes
+    std::shared_ptr<Clock> clock;
+};
+
+PasscodeUses passcodeUses(ProviderContainer& container);
 
 class PasscodeLockView : public QWidget {
     Q_OBJECT
 public:
-    PasscodeLockView(ProviderContainer& container, bool desktop, QWidget* parent = nullptr);
+    struct Uses {
+        PasscodeUses passcode;
+        GroupRef<SessionOps> session;  // the desktop's log-out; empty: nobody to sign out
+    };
+    PasscodeLockView(Uses uses, bool desktop, QWidget* parent = nullptr);
+    static Uses usesOf(ProviderContainer& container);
     ~PasscodeLockView() override;
 
     std::chrono::milliseconds shownWait() const { return wait_; }
@@ -45,7 +63,7 @@ private:
     void restyle();
     QCoro::Task<> logout();
 
-    ProviderContainer& container_;
+    Uses uses_;
     std::shared_ptr<PasscodeController> controller_;
     std::shared_ptr<Clock> clock_;
     std::chrono::milliseconds wait_{0};

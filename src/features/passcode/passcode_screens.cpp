@@ -115,10 +115,10 @@ QString autoLockText(const AppLocalizations& l10n, int seconds) {
 
 // ---- create screen
 
-PasscodeCreateScreen::PasscodeCreateScreen(ProviderContainer& container, std::shared_ptr<Clock> clock, QWidget* parent)
-    : QWidget(parent), controller_(container.notifier(passcodeProvider)) {
+PasscodeCreateScreen::PasscodeCreateScreen(const PasscodeUses& uses, QWidget* parent)
+    : QWidget(parent), controller_(uses.controller) {
     setObjectName(QStringLiteral("passcode-create"));
-    if (!clock) clock = container.read(clockProvider);
+    const std::shared_ptr<Clock> clock = uses.clock;
     kind_ = controller_->state().isSet() ? controller_->state().passcode.kind : PasscodeKind::pin;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 24);
@@ -210,12 +210,8 @@ void PasscodeCreateScreen::paintEvent(QPaintEvent*) {
 
 // ---- settings page
 
-PasscodeScreen::PasscodeScreen(ProviderContainer& container, bool desktop, QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      controller_(container.notifier(passcodeProvider)),
-      clock_(container.read(clockProvider)),
-      desktop_(desktop) {
+PasscodeScreen::PasscodeScreen(PasscodeUses uses, bool desktop, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), controller_(uses_.controller), clock_(uses_.clock), desktop_(desktop) {
     setObjectName(QStringLiteral("passcode-screen"));
     entered_ = !controller_->state().isSet();
     column_ = new QVBoxLayout(this);
@@ -227,8 +223,7 @@ PasscodeScreen::PasscodeScreen(ProviderContainer& container, bool desktop, QWidg
     barTitle_ = bar.title;
     connect(bar.back, &QToolButton::clicked, this, &PasscodeScreen::backRequested);
     column_->addWidget(bar.bar);
-    state_ = container.listen(passcodeProvider, std::function<void(const PasscodeState&)>(
-                                                    [this](const PasscodeState&) { rebuild(); }));
+    state_ = uses_.passcode.listen([this](const PasscodeState&) { rebuild(); });
     rebuild();
 }
 
@@ -397,7 +392,7 @@ QWidget* PasscodeScreen::settingsPage() {
 
 void PasscodeScreen::openCreate() {
     if (create_) return;
-    create_ = new PasscodeCreateScreen(container_, clock_, this);
+    create_ = new PasscodeCreateScreen(uses_, this);
     create_->setGeometry(rect());
     create_->show();
     create_->raise();
@@ -483,7 +478,7 @@ void PasscodeScreen::keyPressEvent(QKeyEvent* event) {
 
 void openPasscodeScreen(QWidget* from, ProviderContainer& container) {
     openSection(from, container, [&container](QWidget* parent) -> QWidget* {
-        auto* screen = new PasscodeScreen(container, container.read(desktopProvider), parent);
+        auto* screen = new PasscodeScreen(passcodeUses(container), container.read(desktopProvider), parent);
         QObject::connect(screen, &PasscodeScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
         return screen;
     });

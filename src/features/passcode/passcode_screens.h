@@ -13,6 +13,7 @@
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/passcode/passcode.h"
+#include "features/passcode/passcode_lock_view.h"
 
 #include <QWidget>
 
@@ -41,7 +42,7 @@ QString autoLockText(const AppLocalizations& l10n, int seconds);
 class PasscodeCreateScreen : public QWidget {
     Q_OBJECT
 public:
-    PasscodeCreateScreen(ProviderContainer& container, std::shared_ptr<Clock> clock = nullptr, QWidget* parent = nullptr);
+    explicit PasscodeCreateScreen(const PasscodeUses& uses, QWidget* parent = nullptr);
 
     PasscodeKind kind() const { return kind_; }
     bool mismatch() const { return mismatch_; }
@@ -76,7 +77,7 @@ class PasscodeScreen : public QWidget {
 public:
     enum class Page { ask, none, settings };
 
-    PasscodeScreen(ProviderContainer& container, bool desktop, QWidget* parent = nullptr);
+    PasscodeScreen(PasscodeUses uses, bool desktop, QWidget* parent = nullptr);
     ~PasscodeScreen() override;
 
     Page page() const { return page_; }
@@ -106,7 +107,7 @@ private:
     std::optional<int> autoLockDialog(int current);
     QCoro::Task<> turnOff();
 
-    ProviderContainer& container_;
+    PasscodeUses uses_;
     std::shared_ptr<PasscodeController> controller_;
     std::shared_ptr<Clock> clock_;
     bool desktop_;

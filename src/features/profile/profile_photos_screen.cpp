@@ -134,9 +134,17 @@ void PhotoPages::keyPressEvent(QKeyEvent* event) {
 
 // ---- the screen
 
-ProfilePhotosScreen::ProfilePhotosScreen(ProviderContainer& container, QString userId, QString avatar, QWidget* parent)
-    : QWidget(parent), container_(container), service_(chatServiceOrNone(container)), userId_(std::move(userId)),
-      avatar_(std::move(avatar)) {
+ProfilePhotosUses profilePhotosUses(ProviderContainer& container) {
+    ProfilePhotosUses uses;
+    std::shared_ptr<ChatService> service = container.read(chatServiceOrNoneProvider);
+    uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
+    uses.avatars = container.read(avatarCacheProvider);
+    return uses;
+}
+
+ProfilePhotosScreen::ProfilePhotosScreen(ProfilePhotosUses uses, QString userId, QString avatar, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), userId_(std::move(userId)), avatar_(std::move(avatar)) {
     setObjectName(QStringLiteral("profile-photos"));
     pages_ = new PhotoPages(this);
     connect(pages_, &PhotoPages::indexChanged, this, [this] { refresh(); });
@@ -155,8 +163,8 @@ ProfilePhotosScreen::ProfilePhotosScreen(ProviderContainer& container, QString u
     connect(menuButton_, &QToolButton::clicked, this, [this] { openMenu(); });
     spinner_ = new BusyRing(this);
     spinner_->hide();
-    if (service_ && service_->offers(ChatGroup::profile)) {
-        ownFeed_ = service_->profile().watchOwnProfile();
+    if (uses_.profile.offered(ChatGroup::profile)) {
+        ownFeed_ = uses_.profile->watchOwnProfile();
         if (ownFeed_)
             ownWatch_ = ownFeed_->listen(
                 [this](const UserProfile& profile) {
@@ -214,9 +222,9 @@ void ProfilePhotosScreen::paintEvent(QPaintEvent*) {
 }
 
 QCoro::Task<void> ProfilePhotosScreen::loadList() {
-    if (!service_ || !service_->offers(ChatGroup::profile)) co_return;
+    if (!uses_.profile.offered(ChatGroup::profile)) co_return;
     try {
-        auto asking = service_->profile().profilePhotos(userId_);
+        auto asking = uses_.profile->profilePhotos(userId_);
         std::vector<QString> photos = co_await tasks_.run(std::move(asking));
         if (photos.size() > 20) photos.resize(20);
         list_ = std::move(photos);
@@ -227,20 +235,20 @@ QCoro::Task<void> ProfilePhotosScreen::loadList() {
 }
 
 QCoro::Task<void> ProfilePhotosScreen::loadPicture(QString photo) {
-    if (!service_) co_return;
+    if (!uses_.media) co_return;
     try {
         std::optional<QByteArray> first;
-        if (auto cache = container_.read(avatarCacheProvider))
+        if (auto cache = uses_.avatars)
             if (const QByteArray* bytes = cache->bytes(photo)) first = *bytes;
         if (!first) {
-            auto small = service_->media().loadAvatar(photo);
+            auto small = uses_.media->loadAvatar(photo);
             first = co_await tasks_.run(std::move(small));
         }
         if (first) {
             auto showing = show(photo, *first);
             co_await std::move(showing);
         }
-        auto full = service_->media().loadPicture(photo);
+        auto full = uses_.media->loadPicture(photo);
         const std::optional<QByteArray> bytes = co_await tasks_.run(std::move(full));
         if (bytes) {
             auto showing = show(photo, *bytes);
@@ -298,7 +306,7 @@ QCoro::Task<void> ProfilePhotosScreen::acting(Action action, QString photo, int 
     refresh();
     try {
         if (action == Action::remove) {
-            auto removing = service_->profile().deleteProfilePhoto(photo);
+            auto removing = uses_.profile->deleteProfilePhoto(photo);
             co_await tasks_.run(std::move(removing));
             if (count <= 1) {
                 busy_ = false;
@@ -307,7 +315,7 @@ QCoro::Task<void> ProfilePhotosScreen::acting(Action action, QString photo, int 
             }
             pages_->setIndex(std::clamp(pages_->index(), 0, count - 2));
         } else {
-            auto making = service_->profile().setMainProfilePhoto(photo);
+            auto making = uses_.profile->setMainProfilePhoto(photo);
             co_await tasks_.run(std::move(making));
             showSnack(this, accountText(this, "photosMainNow"));
             pages_->setIndex(0);
@@ -334,7 +342,7 @@ void openProfilePhotos(QWidget* from, ProviderContainer& container, std::optiona
     pushAccountPage(
         from, container,
         [&container, shownAvatar, userId](QWidget* parent) {
-            return new ProfilePhotosScreen(container, userId, shownAvatar, parent);
+            return new ProfilePhotosScreen(profilePhotosUses(container), userId, shownAvatar, parent);
         },
         QStringLiteral("profile-photos"));
 }

@@ -10,6 +10,7 @@
 
 #include "base/worker.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "features/settings/account_page.h"
 
@@ -24,7 +25,10 @@ class QToolButton;
 
 namespace tolm {
 
+class AvatarCache;
 class GlyphButton;
+class MediaOps;
+class ProfileOps;
 
 // The pages: one photo at a time, fitted, dragged sideways to the next;
 // while zoomed a drag pans the photo.
@@ -66,10 +70,19 @@ private:
     QPointF dragged_;
 };
 
+// Both groups empty without a service: the opener's avatar alone, no menu.
+struct ProfilePhotosUses {
+    GroupRef<ProfileOps> profile;
+    GroupRef<MediaOps> media;
+    std::shared_ptr<AvatarCache> avatars;  // the small pictures already loaded; none: each is loaded
+};
+
+ProfilePhotosUses profilePhotosUses(ProviderContainer& container);
+
 class ProfilePhotosScreen : public QWidget {
     Q_OBJECT
 public:
-    ProfilePhotosScreen(ProviderContainer& container, QString userId, QString avatar, QWidget* parent = nullptr);
+    ProfilePhotosScreen(ProfilePhotosUses uses, QString userId, QString avatar, QWidget* parent = nullptr);
     ~ProfilePhotosScreen() override;
 
     // The photos shown: the service's list, else the opener's avatar alone.
@@ -99,8 +112,7 @@ private:
     // Decodes bytes off the UI thread and shows the picture.
     QCoro::Task<void> show(QString photo, QByteArray bytes);
 
-    ProviderContainer& container_;
-    std::shared_ptr<ChatService> service_;
+    ProfilePhotosUses uses_;
     QString userId_;
     QString avatar_;
     std::optional<std::vector<QString>> list_;

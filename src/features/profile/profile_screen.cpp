@@ -58,7 +58,7 @@ const Provider<std::shared_ptr<AvatarPicking>> avatarPickingProvider(
 
 QCoro::Task<void> changeOwnAvatar(QPointer<QWidget> context, ProviderContainer& container,
                                   std::function<void(bool)> busy) {
-    auto service = chatServiceOrNone(container);
+    auto service = container.read(chatServiceOrNoneProvider);
     auto picking = container.read(avatarPickingProvider);
     if (!context || !service || !picking) co_return;
     bool hasAvatar = false;

@@ -24,7 +24,7 @@
 namespace tolm {
 
 AccountPage::AccountPage(ProviderContainer& container, const QString& key, QWidget* parent)
-    : QWidget(parent), container_(container), service_(chatServiceOrNone(container)) {
+    : QWidget(parent), container_(container), service_(container.read(chatServiceOrNoneProvider)) {
     setObjectName(key);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -77,14 +77,6 @@ QCoro::Task<bool> AccountPage::run(QCoro::Task<void> action) {
     }
     if (--busy_ == 0) scaffold_->setBusy(false);
     co_return ok;
-}
-
-std::shared_ptr<ChatService> chatServiceOrNone(ProviderContainer& container) {
-    try {
-        return container.read(chatServiceProvider);
-    } catch (const UnimplementedError&) {
-        return nullptr;
-    }
 }
 
 void pushAccountPage(QWidget* from, ProviderContainer& container, const std::function<QWidget*(QWidget*)>& make,

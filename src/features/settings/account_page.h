@@ -64,10 +64,6 @@ private:
     int busy_ = 0;
 };
 
-// The chat service, or none where the composition gave none (pages shown
-// without a session answer nothing from it).
-std::shared_ptr<ChatService> chatServiceOrNone(ProviderContainer& container);
-
 // Pushes the page make builds over from's page stack, else opens it as a
 // section.
 void pushAccountPage(QWidget* from, ProviderContainer& container, const std::function<QWidget*(QWidget*)>& make,

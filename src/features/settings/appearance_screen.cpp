@@ -134,16 +134,18 @@ int NightTimePicker::minutes() const {
     return t.hour() * 60 + t.minute();
 }
 
-AppearanceScreen::AppearanceScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+AppearanceScreen::Uses AppearanceScreen::usesOf(ProviderContainer& container) {
+    return Uses{appSettingsUses(container), watched(container, desktopProvider), settingsPageOpener(container)};
+}
+
+AppearanceScreen::AppearanceScreen(Uses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("appearance-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new GroupedScaffold(settingsText(this, "Chat Settings", "Настройки чатов"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
     column->addWidget(scaffold_);
-    watch_ = container_.listen(settingsProvider,
-                               std::function<void(const AppSettings&)>([this](const AppSettings& s) { follow(s); }), false);
+    watch_ = uses_.settings.settings.listen([this](const AppSettings& s) { follow(s); });
     rebuild();
 }
 
@@ -183,12 +185,12 @@ void AppearanceScreen::scheduleRebuild() {
 }
 
 void AppearanceScreen::pickNightTime(bool from) {
-    const AppSettings settings = container_.read(settingsProvider);
+    const AppSettings settings = uses_.settings.settings();
     auto* picker = new NightTimePicker(from ? settings.nightFrom : settings.nightTo,
                                        from ? settingsText(this, "From", "Начало") : settingsText(this, "To", "Конец"),
                                        this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
-    auto controller = container_.notifier(settingsProvider);
+    auto controller = uses_.settings.control;
     connect(picker, &QDialog::accepted, this, [picker, controller, from] {
         const int minutes = picker->minutes();
         if (from) controller->setNight(minutes, std::nullopt);
@@ -200,16 +202,16 @@ void AppearanceScreen::pickNightTime(bool from) {
 void AppearanceScreen::rebuild() {
     ++builds_;
     const int scrolled = list_ ? list_->verticalScrollBar()->value() : 0;
-    const AppSettings settings = container_.read(settingsProvider);
+    const AppSettings settings = uses_.settings.settings();
     shown_ = settings;
-    const bool desktop = container_.read(desktopProvider);
-    auto controller = container_.notifier(settingsProvider);
+    const bool desktop = uses_.desktop();
+    auto controller = uses_.settings.control;
     auto* list = new GroupedList(scaffold_);
     list_ = list;
     const Theme& theme = Theme::of(this);
 
     if (desktop)
-        for (QWidget* w : desktopMessageRows(container_, list)) list->add(w);
+        for (QWidget* w : desktopMessageRows(uses_.settings, list)) list->add(w);
 
     list->add(new SectionHeader(settingsText(this, "Message text size", "Размер текста сообщений")));
     auto* sizeCard = list->add(new SectionCard(std::nullopt, list));
@@ -244,7 +246,7 @@ void AppearanceScreen::rebuild() {
         row->setTitleColor(theme.colors.accent);
         row->setLeading(new SettingsGlyph(b.glyph, theme.colors.accent));
         const SettingsPage page = b.page;
-        row->setOnTap([this, page] { openSettingsPage(this, container_, page); });
+        row->setOnTap([this, page] { uses_.openPage(this, page); });
     }
 
     list->add(new SectionHeader(settingsText(this, "Message corners", "Углы блоков с сообщениями")));
@@ -309,7 +311,7 @@ void AppearanceScreen::rebuild() {
     reaction->setObjectName(QStringLiteral("quick-reaction"));
     reaction->setValue(settings.quickReaction);
     if (settingsPageBuilt(SettingsPage::quickReaction))
-        reaction->setOnTap([this] { openSettingsPage(this, container_, SettingsPage::quickReaction); });
+        reaction->setOnTap([this] { uses_.openPage(this, SettingsPage::quickReaction); });
     auto* bottom = new QWidget(list);
     setScaledFixedHeight(bottom, 16);
     list->add(bottom);
@@ -320,6 +322,8 @@ void AppearanceScreen::rebuild() {
 
 const SettingsPageRegistration kSettingsAppearancePage{
     SettingsPage::appearance,
-    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new AppearanceScreen(container, parent); }};
+    [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+        return new AppearanceScreen(AppearanceScreen::usesOf(container), parent);
+    }};
 
 } // namespace tolm

@@ -16,6 +16,8 @@
 #include "base/feed.h"
 #include "data/settings.h"
 #include "features/settings/message_preview.h"
+#include "features/settings/settings_pages.h"
+#include "features/settings/settings_uses.h"
 #include "widgets/settings_slider.h"
 
 #include <QDialog>
@@ -55,7 +57,13 @@ private:
 class AppearanceScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit AppearanceScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        AppSettingsUses settings;
+        Watched<bool> desktop;  // the desktop's message rows on top
+        SettingsPageOpener openPage;
+    };
+    explicit AppearanceScreen(Uses uses, QWidget* parent = nullptr);
+    static Uses usesOf(ProviderContainer& container);
     ~AppearanceScreen() override;
 
     GroupedScaffold* scaffold() const { return scaffold_; }
@@ -70,7 +78,7 @@ private:
     void scheduleRebuild();
     void follow(const AppSettings& settings);
 
-    ProviderContainer& container_;
+    Uses uses_;
     GroupedScaffold* scaffold_ = nullptr;
     QPointer<GroupedList> list_;
     QPointer<MessagePreview> preview_;

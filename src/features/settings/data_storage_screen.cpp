@@ -145,13 +145,10 @@ ChoiceSheet::ChoiceSheet(const QString& key, const std::vector<std::pair<QString
 
 // ---- the page
 
-DataStorageScreen::DataStorageScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+DataStorageScreen::DataStorageScreen(DataStorageUses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("data-screen"));
     scaffold_ = storageFrame(this, settingsText(this, "Data and Storage", "Данные и память"));
-    watch_ = container_.listen(settingsProvider,
-                               std::function<void(const AppSettings&)>([this](const AppSettings&) { scheduleRebuild(); }),
-                               false);
+    watch_ = uses_.settings.listen([this](const AppSettings&) { scheduleRebuild(); });
     rebuild();
     tasks_.spawn(counting());
 }
@@ -167,22 +164,10 @@ void DataStorageScreen::scheduleRebuild() {
     });
 }
 
-namespace {
-
-std::shared_ptr<ChatService> storageService(ProviderContainer& container) {
-    try {
-        return container.read(chatServiceProvider);
-    } catch (...) {
-        return nullptr;  // nobody signed in
-    }
-}
-
-} // namespace
-
 QCoro::Task<void> DataStorageScreen::counting() {
-    auto service = storageService(container_);
-    if (!service) co_return;
-    auto asking = tasks_.run(service->media().mediaCacheSize());
+    // Nobody signed in: nothing to count.
+    if (!uses_.media) co_return;
+    auto asking = tasks_.run(uses_.media->mediaCacheSize());
     const std::int64_t bytes = co_await std::move(asking);
     size_ = bytes;
     rebuild();
@@ -197,11 +182,10 @@ QCoro::Task<void> DataStorageScreen::clearing() {
     const std::int64_t before = size_.value_or(0);
     busy_ = true;
     rebuild();
-    auto service = storageService(container_);
     const AppLocalizations l10n = AppLocalizations::of(this);
     try {
-        if (!service) throw ChatException(ChatError::unknown);
-        auto emptying = tasks_.run(service->media().clearMediaCache());
+        if (!uses_.media) throw ChatException(ChatError::unknown);
+        auto emptying = tasks_.run(uses_.media->clearMediaCache());
         co_await std::move(emptying);
         if (SnackHost* host = SnackHost::of(this); host && host->current()) host->next();
         const QString size = formatFileSize(before, l10n.isRussian());
@@ -217,8 +201,7 @@ QCoro::Task<void> DataStorageScreen::clearing() {
 }
 
 QCoro::Task<void> DataStorageScreen::applying() {
-    auto keeper = container_.read(mediaCacheKeeperProvider);
-    if (keeper) {
+    if (auto keeper = uses_.keeper) {
         auto trimming = keeper->trim();
         co_await std::move(trimming);
     }
@@ -231,7 +214,7 @@ void DataStorageScreen::chooseCacheLimit() { tasks_.spawn(choosingLimit()); }
 
 QCoro::Task<void> DataStorageScreen::choosingKeep() {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const KeepMedia current = container_.read(settingsProvider).keepMedia;
+    const KeepMedia current = uses_.settings().keepMedia;
     std::vector<std::pair<QString, QString>> values;
     int at = 0;
     for (int i = 0; i < 4; ++i) {
@@ -242,14 +225,14 @@ QCoro::Task<void> DataStorageScreen::choosingKeep() {
     auto answer = openAndWait(sheet, [](ChoiceSheet& s) { return s.chosen(); }, std::optional<int>());
     const std::optional<int> chosen = co_await std::move(answer);
     if (!chosen || kKeepValues[*chosen] == current) co_return;
-    container_.notifier(settingsProvider)->setKeepMedia(kKeepValues[*chosen]);
+    uses_.settingsControl->setKeepMedia(kKeepValues[*chosen]);
     auto apply = applying();
     co_await std::move(apply);
 }
 
 QCoro::Task<void> DataStorageScreen::choosingLimit() {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const CacheLimit current = container_.read(settingsProvider).cacheLimit;
+    const CacheLimit current = uses_.settings().cacheLimit;
     std::vector<std::pair<QString, QString>> values;
     int at = 0;
     for (int i = 0; i < 4; ++i) {
@@ -260,7 +243,7 @@ QCoro::Task<void> DataStorageScreen::choosingLimit() {
     auto answer = openAndWait(sheet, [](ChoiceSheet& s) { return s.chosen(); }, std::optional<int>());
     const std::optional<int> chosen = co_await std::move(answer);
     if (!chosen || kLimitValues[*chosen] == current) co_return;
-    container_.notifier(settingsProvider)->setCacheLimit(kLimitValues[*chosen]);
+    uses_.settingsControl->setCacheLimit(kLimitValues[*chosen]);
     auto apply = applying();
     co_await std::move(apply);
 }
@@ -275,15 +258,15 @@ QCoro::Task<void> DataStorageScreen::resetting() {
     auto asking = confirm(this, settingsText(this, "Reset", "Сброс"),
                           settingsText(this, "Reset Auto-Download Settings", "Сбросить настройки"), options);
     const bool yes = co_await std::move(asking);
-    if (yes) container_.notifier(settingsProvider)->resetAutoDownload();
+    if (yes) uses_.settingsControl->resetAutoDownload();
 }
 
 void DataStorageScreen::rebuild() {
     const int scrolled = list_ ? list_->verticalScrollBar()->value() : 0;
-    const AppSettings s = container_.read(settingsProvider);
+    const AppSettings s = uses_.settings();
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
-    auto controller = container_.notifier(settingsProvider);
+    auto controller = uses_.settingsControl;
     scaffold_->setBusy(busy_);
     auto* list = new GroupedList(scaffold_);
     list_ = list;
@@ -349,7 +332,7 @@ void DataStorageScreen::rebuild() {
         row->setObjectName(key);
         row->switchWidget()->setObjectName(key + QStringLiteral("-switch"));
         const SettingsPage page = kind == NetworkKind::wifi ? SettingsPage::autoDownloadWifi : SettingsPage::autoDownloadMobile;
-        row->setOnTap([this, page] { openSettingsPage(this, container_, page); });
+        row->setOnTap([this, page] { uses_.openPage(this, page); });
     }
     auto* reset = rules->add(new SettingsRow(storageText(l10n, "Reset Auto-Download Settings", "Сбросить настройки")));
     reset->setObjectName(QStringLiteral("auto-reset"));
@@ -369,20 +352,19 @@ void DataStorageScreen::rebuild() {
 
 // ---- one network kind
 
-AutoDownloadScreen::AutoDownloadScreen(ProviderContainer& container, NetworkKind kind, QWidget* parent)
-    : QWidget(parent), container_(container), kind_(kind) {
+AutoDownloadScreen::AutoDownloadScreen(AutoDownloadUses uses, NetworkKind kind, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), kind_(kind) {
     setObjectName(QStringLiteral("auto-download-screen"));
     scaffold_ = storageFrame(this, kind == NetworkKind::wifi
                                        ? AppLocalizations::of(this).text(wifiKey("storageWifiPage", "storageWifiWiredPage"))
                                        : settingsText(this, "On Mobile Data", "Через моб. сеть"));
-    shown_ = container_.read(settingsProvider).autoDownload.rule(kind_);
-    watch_ = container_.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
-                                   // Only the rule of this kind builds the page again.
-                                   if (s.autoDownload.rule(kind_) == shown_) return;
-                                   shown_ = s.autoDownload.rule(kind_);
-                                   scheduleRebuild();
-                               }),
-                               false);
+    shown_ = uses_.settings().autoDownload.rule(kind_);
+    watch_ = uses_.settings.listen([this](const AppSettings& s) {
+        // Only the rule of this kind builds the page again.
+        if (s.autoDownload.rule(kind_) == shown_) return;
+        shown_ = s.autoDownload.rule(kind_);
+        scheduleRebuild();
+    });
     rebuild();
 }
 
@@ -397,11 +379,11 @@ void AutoDownloadScreen::scheduleRebuild() {
     });
 }
 
-void AutoDownloadScreen::store(AutoDownloadRule rule) { container_.notifier(settingsProvider)->setAutoDownload(kind_, rule); }
+void AutoDownloadScreen::store(AutoDownloadRule rule) { uses_.settingsControl->setAutoDownload(kind_, rule); }
 
 void AutoDownloadScreen::rebuild() {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const AutoDownloadRule rule = container_.read(settingsProvider).autoDownload.rule(kind_);
+    const AutoDownloadRule rule = uses_.settings().autoDownload.rule(kind_);
     auto* list = new GroupedList(scaffold_);
     list->add(new SectionGap(list));
     auto* main = list->add(new SectionCard(64, list));
@@ -451,16 +433,34 @@ void AutoDownloadScreen::rebuild() {
     scaffold_->setBody(list);
 }
 
+DataStorageUses dataStorageUses(ProviderContainer& container) {
+    DataStorageUses uses;
+    uses.settings = watched(container, settingsProvider);
+    uses.settingsControl = container.notifier(settingsProvider);
+    uses.media = groupRef<MediaOps>(container.read(chatServiceOrNoneProvider), &ChatService::media);
+    uses.keeper = container.read(mediaCacheKeeperProvider);
+    uses.openPage = settingsPageOpener(container);
+    return uses;
+}
+
+AutoDownloadUses autoDownloadUses(ProviderContainer& container) {
+    AutoDownloadUses uses;
+    uses.settings = watched(container, settingsProvider);
+    uses.settingsControl = container.notifier(settingsProvider);
+    return uses;
+}
+
 const SettingsPageRegistration kSettingsDataPage{
-    SettingsPage::dataStorage,
-    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new DataStorageScreen(container, parent); }};
+    SettingsPage::dataStorage, [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+        return new DataStorageScreen(dataStorageUses(container), parent);
+    }};
 const SettingsPageRegistration kSettingsAutoMobilePage{
     SettingsPage::autoDownloadMobile, [](ProviderContainer& container, QWidget* parent) -> QWidget* {
-        return new AutoDownloadScreen(container, NetworkKind::mobile, parent);
+        return new AutoDownloadScreen(autoDownloadUses(container), NetworkKind::mobile, parent);
     }};
 const SettingsPageRegistration kSettingsAutoWifiPage{
     SettingsPage::autoDownloadWifi, [](ProviderContainer& container, QWidget* parent) -> QWidget* {
-        return new AutoDownloadScreen(container, NetworkKind::wifi, parent);
+        return new AutoDownloadScreen(autoDownloadUses(container), NetworkKind::wifi, parent);
     }};
 
 } // namespace tolm

@@ -12,9 +12,12 @@
 // "auto-videos", "auto-stories".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/auto_download.h"
+#include "data/group_ref.h"
 #include "data/settings.h"
+#include "features/settings/settings_pages.h"
 #include "platform/platform_kind.h"
 
 #include <QCoroTask>
@@ -23,6 +26,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,7 +35,10 @@ namespace tolm {
 class AppLocalizations;
 class GroupedList;
 class GroupedScaffold;
+class MediaCacheKeeper;
+class MediaOps;
 class ProviderContainer;
+class SettingsController;
 
 QString autoDownloadSummary(const AppLocalizations& l10n, const AutoDownloadRule& rule);
 QString keepMediaLabel(const AppLocalizations& l10n, KeepMedia keep);
@@ -52,10 +59,26 @@ private:
     std::optional<int> chosen_;
 };
 
+struct DataStorageUses {
+    Watched<AppSettings> settings;
+    std::shared_ptr<SettingsController> settingsControl;
+    GroupRef<MediaOps> media;  // empty: no size is shown and emptying fails
+    std::shared_ptr<MediaCacheKeeper> keeper;  // none: a new limit is applied later
+    SettingsPageOpener openPage;
+};
+
+struct AutoDownloadUses {
+    Watched<AppSettings> settings;
+    std::shared_ptr<SettingsController> settingsControl;
+};
+
+DataStorageUses dataStorageUses(ProviderContainer& container);
+AutoDownloadUses autoDownloadUses(ProviderContainer& container);
+
 class DataStorageScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit DataStorageScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit DataStorageScreen(DataStorageUses uses, QWidget* parent = nullptr);
     ~DataStorageScreen() override;
 
     std::optional<std::int64_t> size() const { return size_; }
@@ -75,7 +98,7 @@ private:
     QCoro::Task<void> choosingLimit();
     QCoro::Task<void> resetting();
 
-    ProviderContainer& container_;
+    DataStorageUses uses_;
     GroupedScaffold* scaffold_ = nullptr;
     QPointer<GroupedList> list_;
     std::optional<std::int64_t> size_;
@@ -88,7 +111,7 @@ private:
 class AutoDownloadScreen : public QWidget {
     Q_OBJECT
 public:
-    AutoDownloadScreen(ProviderContainer& container, NetworkKind kind, QWidget* parent = nullptr);
+    AutoDownloadScreen(AutoDownloadUses uses, NetworkKind kind, QWidget* parent = nullptr);
     ~AutoDownloadScreen() override;
 
 private:
@@ -96,7 +119,7 @@ private:
     void scheduleRebuild();
     void store(AutoDownloadRule rule);
 
-    ProviderContainer& container_;
+    AutoDownloadUses uses_;
     NetworkKind kind_;
     GroupedScaffold* scaffold_ = nullptr;
     AutoDownloadRule shown_;

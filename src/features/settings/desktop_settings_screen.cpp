@@ -74,17 +74,18 @@ QString facilityRowTitle(const AppLocalizations& l10n, FacilityRow row, Platform
 
 bool offersWindowsNotifications(PlatformKind kind) { return kind == PlatformKind::windows; }
 
-DesktopSettingsScreen::DesktopSettingsScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+DesktopSettingsScreen::Uses desktopSettingsUses(ProviderContainer& container) {
+    return DesktopSettingsScreen::Uses{appSettingsUses(container), container.read(autostartProvider)};
+}
+
+DesktopSettingsScreen::DesktopSettingsScreen(Uses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("desktop-settings"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new GroupedScaffold(desktopText(this, "Advanced", "Продвинутые настройки"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
     column->addWidget(scaffold_);
-    watch_ = container_.listen(
-        settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) { scheduleRebuild(); }),
-        false);
+    watch_ = uses_.settings.settings.listen([this](const AppSettings&) { scheduleRebuild(); });
     readAutostart();
     rebuild();
 }
@@ -92,7 +93,7 @@ DesktopSettingsScreen::DesktopSettingsScreen(ProviderContainer& container, QWidg
 DesktopSettingsScreen::~DesktopSettingsScreen() = default;
 
 void DesktopSettingsScreen::readAutostart() {
-    auto autostart = container_.read(autostartProvider);
+    auto autostart = uses_.autostart;
     try {
         autostartOn_ = autostart && autostart->isOn();
     } catch (...) {
@@ -101,7 +102,7 @@ void DesktopSettingsScreen::readAutostart() {
 }
 
 void DesktopSettingsScreen::setAutostart(bool on) {
-    auto autostart = container_.read(autostartProvider);
+    auto autostart = uses_.autostart;
     if (autostart) {
         try {
             autostart->setOn(on);
@@ -125,8 +126,8 @@ void DesktopSettingsScreen::scheduleRebuild() {
 
 void DesktopSettingsScreen::rebuild() {
     const int scrolled = list_ ? list_->verticalScrollBar()->value() : 0;
-    const AppSettings settings = container_.read(settingsProvider);
-    auto controller = container_.notifier(settingsProvider);
+    const AppSettings settings = uses_.settings.settings();
+    auto controller = uses_.settings.control;
     auto* list = new GroupedList(scaffold_);
     list_ = list;
 
@@ -167,23 +168,24 @@ void DesktopSettingsScreen::rebuild() {
             "«Запомнить для этого формата», появятся здесь.")));
     list->add(new SectionGap);
 
-    for (QWidget* w : desktopNotificationRows(container_, list)) list->add(w);
-    for (QWidget* w : desktopMessageRows(container_, list)) list->add(w);
+    for (QWidget* w : desktopNotificationRows(uses_.settings, list)) list->add(w);
+    for (QWidget* w : desktopMessageRows(uses_.settings, list)) list->add(w);
     scaffold_->setBody(list);
     list->verticalScrollBar()->setValue(scrolled);
 }
 
 void openDesktopSettings(QWidget* from, ProviderContainer& container) {
     if (PageStack* stack = PageStack::of(from)) {
-        stack->push(new DesktopSettingsScreen(container, stack), QStringLiteral("desktop-settings"));
+        stack->push(new DesktopSettingsScreen(desktopSettingsUses(container), stack), QStringLiteral("desktop-settings"));
         return;
     }
-    openSection(from, container, [&container](QWidget* parent) { return new DesktopSettingsScreen(container, parent); });
+    openSection(from, container,
+                [&container](QWidget* parent) { return new DesktopSettingsScreen(desktopSettingsUses(container), parent); });
 }
 
-std::vector<QWidget*> desktopNotificationRows(ProviderContainer& container, QWidget* parent) {
-    const AppSettings settings = container.read(settingsProvider);
-    auto controller = container.notifier(settingsProvider);
+std::vector<QWidget*> desktopNotificationRows(const AppSettingsUses& uses, QWidget* parent) {
+    const AppSettings settings = uses.settings();
+    auto controller = uses.control;
     auto* card = new SectionCard(21, parent);
     switchRow(card, QStringLiteral("desktop-notifications"), desktopText(parent, "Desktop notifications", "Уведомления на рабочем столе"),
               settings.desktopNotifications, [controller](bool v) { controller->setDesktopNotifications(v); });
@@ -196,9 +198,9 @@ std::vector<QWidget*> desktopNotificationRows(ProviderContainer& container, QWid
     return {card, new SectionGap(parent)};
 }
 
-std::vector<QWidget*> desktopMessageRows(ProviderContainer& container, QWidget* parent) {
-    const AppSettings settings = container.read(settingsProvider);
-    auto controller = container.notifier(settingsProvider);
+std::vector<QWidget*> desktopMessageRows(const AppSettingsUses& uses, QWidget* parent) {
+    const AppSettings settings = uses.settings();
+    auto controller = uses.control;
     std::vector<QWidget*> out;
     out.push_back(new SectionHeader(desktopText(parent, "Messages", "Сообщения"), parent));
     auto* send = new SectionCard(21, parent);

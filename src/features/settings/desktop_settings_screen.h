@@ -13,17 +13,20 @@
 // (their check marks end in "-chosen").
 
 #include "base/feed.h"
+#include "features/settings/settings_uses.h"
 #include "platform/platform_kind.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tolm {
 
 class AppLocalizations;
+class Autostart;
 class GroupedList;
 class GroupedScaffold;
 class ProviderContainer;
@@ -31,7 +34,11 @@ class ProviderContainer;
 class DesktopSettingsScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit DesktopSettingsScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        AppSettingsUses settings;
+        std::shared_ptr<Autostart> autostart;  // launch at login; none: it reads off
+    };
+    explicit DesktopSettingsScreen(Uses uses, QWidget* parent = nullptr);
     ~DesktopSettingsScreen() override;
 
     // The launch-at-login answer as last read (none before the first read).
@@ -43,13 +50,15 @@ private:
     void readAutostart();
     void setAutostart(bool on);
 
-    ProviderContainer& container_;
+    Uses uses_;
     GroupedScaffold* scaffold_ = nullptr;
     QPointer<GroupedList> list_;
     bool rebuildPending_ = false;
     std::optional<bool> autostartOn_;
     Subscription watch_;
 };
+
+DesktopSettingsScreen::Uses desktopSettingsUses(ProviderContainer& container);
 
 // Pushes the page over from's page stack, else opens it as a section.
 void openDesktopSettings(QWidget* from, ProviderContainer& container);
@@ -65,9 +74,9 @@ bool offersWindowsNotifications(PlatformKind kind = platformKind);
 // The notification card (then a gap): desktop notifications, the taskbar
 // flash (the Dock's bounce on the Mac) and, on Windows, the Windows
 // notifications switch.
-std::vector<QWidget*> desktopNotificationRows(ProviderContainer& container, QWidget* parent);
+std::vector<QWidget*> desktopNotificationRows(const AppSettingsUses& uses, QWidget* parent);
 // The "Messages" header, then the send-key card and the double-click card,
 // each followed by a gap.
-std::vector<QWidget*> desktopMessageRows(ProviderContainer& container, QWidget* parent);
+std::vector<QWidget*> desktopMessageRows(const AppSettingsUses& uses, QWidget* parent);
 
 } // namespace tolm

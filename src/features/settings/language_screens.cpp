@@ -135,19 +135,18 @@ std::span<const QString> quickReactions() {
     return reactions;
 }
 
-LanguageScreen::LanguageScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+LanguageScreen::LanguageScreen(AppSettingsUses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("language-screen"));
     scaffold_ = languagePageFrame(this, settingsText(this, "Language", "Язык"));
     auto shown = std::make_shared<std::pair<AppLanguage, QString>>();
-    const AppSettings now = container_.read(settingsProvider);
+    const AppSettings now = uses_.settings();
     *shown = {now.language, now.translateTo};
-    watch_ = container_.listen(settingsProvider, std::function<void(const AppSettings&)>([this, shown](const AppSettings& s) {
-                                   // Only the two fields of this page build it again.
-                                   if (shown->first == s.language && shown->second == s.translateTo) return;
-                                   *shown = {s.language, s.translateTo};
-                                   scheduleRebuild();
-                               }),
-                               false);
+    watch_ = uses_.settings.listen([this, shown](const AppSettings& s) {
+        // Only the two fields of this page build it again.
+        if (shown->first == s.language && shown->second == s.translateTo) return;
+        *shown = {s.language, s.translateTo};
+        scheduleRebuild();
+    });
     rebuild();
 }
 
@@ -174,8 +173,8 @@ void LanguageScreen::rebuild() {
     ++builds_;
     auto* old = qobject_cast<GroupedList*>(scaffold_->body());
     const int scrolled = old ? old->verticalScrollBar()->value() : 0;
-    const AppSettings settings = container_.read(settingsProvider);
-    auto controller = container_.notifier(settingsProvider);
+    const AppSettings settings = uses_.settings();
+    auto controller = uses_.control;
     auto* list = new GroupedList(scaffold_);
     list->add(languageTopSpace(list));
     auto* languages = list->add(new SectionCard(21, list));
@@ -207,17 +206,15 @@ void LanguageScreen::rebuild() {
     list->verticalScrollBar()->setValue(scrolled);
 }
 
-QuickReactionScreen::QuickReactionScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+QuickReactionScreen::QuickReactionScreen(AppSettingsUses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("quick-reaction-screen"));
     scaffold_ = languagePageFrame(this, settingsText(this, "Quick reaction", "Быстрая реакция"));
-    auto shown = std::make_shared<QString>(container_.read(settingsProvider).quickReaction);
-    watch_ = container_.listen(settingsProvider, std::function<void(const AppSettings&)>([this, shown](const AppSettings& s) {
-                                   if (*shown == s.quickReaction) return;
-                                   *shown = s.quickReaction;
-                                   scheduleRebuild();
-                               }),
-                               false);
+    auto shown = std::make_shared<QString>(uses_.settings().quickReaction);
+    watch_ = uses_.settings.listen([this, shown](const AppSettings& s) {
+        if (*shown == s.quickReaction) return;
+        *shown = s.quickReaction;
+        scheduleRebuild();
+    });
     rebuild();
 }
 
@@ -236,8 +233,8 @@ void QuickReactionScreen::rebuild() {
     ++builds_;
     auto* old = qobject_cast<GroupedList*>(scaffold_->body());
     const int scrolled = old ? old->verticalScrollBar()->value() : 0;
-    const QString chosen = container_.read(settingsProvider).quickReaction;
-    auto controller = container_.notifier(settingsProvider);
+    const QString chosen = uses_.settings().quickReaction;
+    auto controller = uses_.control;
     auto* list = new GroupedList(scaffold_);
     list->add(languageTopSpace(list));
     auto* card = list->add(new SectionCard(21, list));
@@ -252,9 +249,13 @@ void QuickReactionScreen::rebuild() {
 
 const SettingsPageRegistration kSettingsLanguagePage{
     SettingsPage::language,
-    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new LanguageScreen(container, parent); }};
+    [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+        return new LanguageScreen(appSettingsUses(container), parent);
+    }};
 const SettingsPageRegistration kSettingsQuickReactionPage{
     SettingsPage::quickReaction,
-    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new QuickReactionScreen(container, parent); }};
+    [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+        return new QuickReactionScreen(appSettingsUses(container), parent);
+    }};
 
 } // namespace tolm

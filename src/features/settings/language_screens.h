@@ -9,6 +9,7 @@
 // "quick-reaction-chosen").
 
 #include "base/feed.h"
+#include "features/settings/settings_uses.h"
 
 #include <QString>
 #include <QWidget>
@@ -18,7 +19,6 @@
 namespace tolm {
 
 class GroupedScaffold;
-class ProviderContainer;
 
 // The translation targets in the order shown.
 std::span<const char* const> translationTargets();
@@ -28,7 +28,7 @@ std::span<const QString> quickReactions();
 class LanguageScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LanguageScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit LanguageScreen(AppSettingsUses uses, QWidget* parent = nullptr);
     ~LanguageScreen() override;
     int builds() const { return builds_; }
 
@@ -38,7 +38,7 @@ protected:
 private:
     void rebuild();
     void scheduleRebuild();
-    ProviderContainer& container_;
+    AppSettingsUses uses_;
     GroupedScaffold* scaffold_ = nullptr;
     bool pending_ = false;
     int builds_ = 0;
@@ -48,14 +48,14 @@ private:
 class QuickReactionScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit QuickReactionScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit QuickReactionScreen(AppSettingsUses uses, QWidget* parent = nullptr);
     ~QuickReactionScreen() override;
     int builds() const { return builds_; }
 
 private:
     void rebuild();
     void scheduleRebuild();
-    ProviderContainer& container_;
+    AppSettingsUses uses_;
     GroupedScaffold* scaffold_ = nullptr;
     bool pending_ = false;
     int builds_ = 0;

@@ -130,12 +130,16 @@ QString joinedLicenseTexts(const QStringList& files, const std::function<std::op
     return texts.join(QStringLiteral("\n\n") + QString(8, QChar(0x2500)) + QStringLiteral("\n\n"));
 }
 
-LicensesScreen::LicensesScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+LicensesScreen::Uses LicensesScreen::usesOf(ProviderContainer& container) {
+    return Uses{container.read(tgCallsLicensesProvider), container.read(linkOpenerProvider)};
+}
+
+LicensesScreen::LicensesScreen(Uses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("licenses-screen"));
     scaffold_ = licensesFrame(this, settingsText(this, "Licenses", "Лицензии"));
     auto* list = new GroupedList(scaffold_);
     list->add(licensesSpace(12, list));
-    const std::shared_ptr<const TgCallsLicenses> calls = container_.read(tgCallsLicensesProvider);
+    const std::shared_ptr<const TgCallsLicenses> calls = uses_.calls;
     if (calls) {
         list->add(new SectionHeader(settingsText(this, "Telegram calls", "Звонки Telegram")));
         auto* card = list->add(new SectionCard(64, list));
@@ -145,7 +149,7 @@ LicensesScreen::LicensesScreen(ProviderContainer& container, QWidget* parent) : 
         source->setObjectName(QStringLiteral("licenses-source"));
         source->setLeading(new IconSquare(settings_glyphs::code, 5));
         source->setOnTap([this] {
-            if (auto opener = container_.read(linkOpenerProvider)) opener->open(QUrl(tgCallsSourceUri()));
+            if (auto opener = uses_.links) opener->open(QUrl(tgCallsSourceUri()));
         });
         int n = 0;
         for (const LicensedComponent& component : calls->components) {
@@ -225,6 +229,8 @@ LicenseTextScreen::LicenseTextScreen(const QString& title, const QString& text, 
 
 const SettingsPageRegistration kSettingsLicensesPage{
     SettingsPage::licenses,
-    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new LicensesScreen(container, parent); }};
+    [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+        return new LicensesScreen(LicensesScreen::usesOf(container), parent);
+    }};
 
 } // namespace tolm

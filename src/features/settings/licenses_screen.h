@@ -24,6 +24,7 @@
 namespace tolm {
 
 class GroupedScaffold;
+class LinkOpener;
 
 struct LicensedComponent {
     QString name;
@@ -68,11 +69,16 @@ QString joinedLicenseTexts(const QStringList& files, const std::function<std::op
 class LicensesScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LicensesScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        std::shared_ptr<const TgCallsLicenses> calls;  // none: no call library, no section
+        std::shared_ptr<LinkOpener> links;  // the call library's source
+    };
+    explicit LicensesScreen(Uses uses, QWidget* parent = nullptr);
+    static Uses usesOf(ProviderContainer& container);
     GroupedScaffold* scaffold() const { return scaffold_; }
 
 private:
-    ProviderContainer& container_;
+    Uses uses_;
     GroupedScaffold* scaffold_ = nullptr;
 };
 

@@ -31,23 +31,17 @@ std::optional<std::int64_t> cacheLimitBytes(CacheLimit limit) {
     return std::nullopt;
 }
 
-MediaCacheKeeper::MediaCacheKeeper(ProviderContainer& container) : container_(container) {}
+MediaCacheKeeper::MediaCacheKeeper(MediaCacheKeeperUses uses) : uses_(std::move(uses)) {}
 
 MediaCacheKeeper::~MediaCacheKeeper() = default;
 
 QCoro::Task<std::int64_t> MediaCacheKeeper::trim() {
-    const AppSettings settings = container_.read(settingsProvider);
+    const AppSettings settings = uses_.settings();
     const auto maxAge = keepMediaAge(settings.keepMedia);
     const auto maxBytes = cacheLimitBytes(settings.cacheLimit);
     if (!maxAge && !maxBytes) co_return 0;
-    std::shared_ptr<ChatService> service;
-    try {
-        service = container_.read(chatServiceProvider);
-    } catch (...) {
-        co_return 0;
-    }
-    if (!service) co_return 0;
-    auto trimming = service->media().trimMediaCache(maxAge, maxBytes);
+    if (!uses_.media) co_return 0;
+    auto trimming = uses_.media->trimMediaCache(maxAge, maxBytes);
     const std::int64_t freed = co_await std::move(trimming);
     co_return freed;
 }
@@ -78,16 +72,16 @@ void MediaCacheKeeper::tick() {
 
 const Provider<std::shared_ptr<MediaCacheKeeper>> mediaCacheKeeperProvider(
     QStringLiteral("mediaCacheKeeperProvider"), [](Ref& ref) {
-        auto keeper = std::make_shared<MediaCacheKeeper>(ref.container());
+        MediaCacheKeeperUses uses;
+        uses.settings = watched(ref.container(), settingsProvider);
+        uses.media = groupRef<MediaOps>(ref.watch(chatServiceOrNoneProvider), &ChatService::media);
+        auto keeper = std::make_shared<MediaCacheKeeper>(std::move(uses));
         std::weak_ptr<MediaCacheKeeper> weak = keeper;
-        try {
-            keeper->loginSeen(ref.read(loggedInProvider));
-            ref.listen<AsyncValue<bool>>(loggedInProvider, [weak](const AsyncValue<bool>& value) {
-                if (auto k = weak.lock()) k->loginSeen(value);
-            });
-        } catch (...) {
-            // No chat service yet: nobody is signed in.
-        }
+        // Without a chat service the login state is an error: nobody is signed in.
+        keeper->loginSeen(ref.read(loggedInProvider));
+        ref.listen<AsyncValue<bool>>(loggedInProvider, [weak](const AsyncValue<bool>& value) {
+            if (auto k = weak.lock()) k->loginSeen(value);
+        });
         auto clock = ref.read(clockProvider);
         keeper->setTimer(clock->startTimer(
             std::chrono::duration_cast<std::chrono::milliseconds>(MediaCacheKeeper::kPeriod),

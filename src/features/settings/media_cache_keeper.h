@@ -5,7 +5,9 @@
 // keeper decides when and with which limits.
 
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/settings.h"
 
 #include <QCoroTask>
@@ -17,6 +19,7 @@
 
 namespace tolm {
 
+class MediaOps;
 class TimerHandle;
 
 // The longest a file nobody used is kept; none for forever.
@@ -24,11 +27,16 @@ std::optional<std::chrono::milliseconds> keepMediaAge(KeepMedia keep);
 // The most the cache may hold; none without a limit.
 std::optional<std::int64_t> cacheLimitBytes(CacheLimit limit);
 
+struct MediaCacheKeeperUses {
+    Watched<AppSettings> settings;  // the keep period and the size limit
+    GroupRef<MediaOps> media;       // empty without a chat service: nothing to trim
+};
+
 class MediaCacheKeeper {
 public:
     static constexpr std::chrono::hours kPeriod{24};
 
-    explicit MediaCacheKeeper(ProviderContainer& container);
+    explicit MediaCacheKeeper(MediaCacheKeeperUses uses);
     ~MediaCacheKeeper();
 
     // The bytes removed; 0 without a limit (the folder is not even listed).
@@ -42,7 +50,7 @@ public:
     int trimsStarted() const { return started_; }
 
 private:
-    ProviderContainer& container_;
+    MediaCacheKeeperUses uses_;
     bool signedIn_ = false;
     int started_ = 0;
     std::unique_ptr<TimerHandle> timer_;

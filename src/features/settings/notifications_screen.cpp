@@ -127,7 +127,7 @@ void NotificationsSettingsScreen::build(GroupedList& list) {
     const Theme& theme = Theme::of(this);
 
     if (container_.read(desktopProvider))
-        for (QWidget* w : desktopNotificationRows(container_, &list)) list.add(w);
+        for (QWidget* w : desktopNotificationRows(appSettingsUses(container_), &list)) list.add(w);
 
     list.add(new SectionHeader(accountText(l10n, "notifyForChats")));
     auto* kinds = list.add(new SectionCard(21));

@@ -22,12 +22,8 @@ const FutureProvider<std::optional<UserIdentity>> ownIdentityProvider(
         watchLogin(ref);
         // A directory that failed while offline answers once the service is back.
         ref.watch(select(connectedProvider, [](const AsyncValue<bool>& v) { return v.value().value_or(false); }));
-        std::shared_ptr<ChatService> service;
-        try {
-            service = ref.watch(chatServiceProvider);
-        } catch (...) {
-            service = nullptr;  // no chat service: no identity
-        }
+        // No chat service: no identity.
+        std::shared_ptr<ChatService> service = ref.watch(chatServiceOrNoneProvider);
         return askOwnIdentity(std::move(service));
     });
 

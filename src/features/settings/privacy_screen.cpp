@@ -54,7 +54,7 @@ GroupInvitesWatch::GroupInvitesWatch(const std::shared_ptr<ChatService>& service
 
 PrivacyScreen::PrivacyScreen(ProviderContainer& container, QWidget* parent)
     : AccountPage(container, QStringLiteral("privacy"), parent),
-      invites_(chatServiceOrNone(container), [this] { scheduleRebuild(); }) {
+      invites_(container.read(chatServiceOrNoneProvider), [this] { scheduleRebuild(); }) {
     if (service_ && service_->offers(ChatGroup::blocking)) {
         blockedFeed_ = service_->blocking().watchBlockedUsers();
         if (blockedFeed_)
@@ -140,7 +140,7 @@ void LastSeenScreen::build(GroupedList& list) {
 
 GroupInvitesScreen::GroupInvitesScreen(ProviderContainer& container, QWidget* parent)
     : AccountPage(container, QStringLiteral("group-invites"), parent),
-      invites_(chatServiceOrNone(container), [this] { scheduleRebuild(); }) {
+      invites_(container.read(chatServiceOrNoneProvider), [this] { scheduleRebuild(); }) {
     rebuild();
 }
 

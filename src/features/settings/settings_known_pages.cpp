@@ -13,7 +13,7 @@ namespace tolm {
 namespace {
 
 QWidget* makeConnectionPage(ProviderContainer& container, QWidget* parent) {
-    auto* page = new ConnectionScreen(container, parent);
+    auto* page = new ConnectionScreen(connectionScreenUses(container), parent);
     QObject::connect(page, &ConnectionScreen::closed, page, [page] { PageStack::popPageOf(page); });
     return page;
 }
@@ -26,7 +26,7 @@ QWidget* makeAccountPage(ChatNetwork network, ProviderContainer& container, QWid
 const SettingsPageRegistration kSettingsConnectionPage{SettingsPage::connection, makeConnectionPage};
 const SettingsPageRegistration kSettingsAdvancedPage{
     SettingsPage::advanced,
-    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new DesktopSettingsScreen(container, parent); }};
+    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new DesktopSettingsScreen(desktopSettingsUses(container), parent); }};
 const SettingsPageRegistration kSettingsTelegramPage{SettingsPage::telegram,
                                                      [](ProviderContainer& c, QWidget* p) {
                                                          return makeAccountPage(ChatNetwork::telegram, c, p);

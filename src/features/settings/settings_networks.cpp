@@ -1,8 +1,29 @@
 #include "features/settings/settings_networks.h"
 
+#include "data/bridges/bridge_providers.h"
+#include "data/providers.h"
 #include "l10n/app_localizations.h"
 
 namespace tolm {
+
+std::shared_ptr<BridgeController> SettingsBridges::of(ChatNetwork network) const {
+    switch (network) {
+    case ChatNetwork::telegram: return telegram;
+    case ChatNetwork::whatsapp: return whatsapp;
+    case ChatNetwork::instagram: return instagram;
+    default: return nullptr;
+    }
+}
+
+SettingsBridges settingsBridges(ProviderContainer& container) {
+    SettingsBridges bridges;
+    // Nobody signed in: no bridge answers.
+    if (!container.read(chatServiceOrNoneProvider)) return bridges;
+    bridges.telegram = container.read(telegramProvider);
+    bridges.whatsapp = container.read(whatsappProvider);
+    bridges.instagram = container.read(instagramProvider);
+    return bridges;
+}
 
 QString settingsNetworkValue(const AppLocalizations& l10n, const BridgeView& view,
                              const std::function<QString(const QString& phone)>& maskPhone) {

@@ -1,5 +1,7 @@
 #include "features/settings/settings_pages.h"
 
+#include "data/settings_controller.h"
+#include "features/settings/settings_uses.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
 
@@ -83,6 +85,17 @@ bool openSettingsPage(QWidget* from, ProviderContainer& container, SettingsPage 
     return true;
 }
 
+AppSettingsUses appSettingsUses(ProviderContainer& container) {
+    AppSettingsUses uses;
+    uses.settings = watched(container, settingsProvider);
+    uses.control = container.notifier(settingsProvider);
+    return uses;
+}
+
+SettingsPageOpener settingsPageOpener(ProviderContainer& container) {
+    return [&container](QWidget* from, SettingsPage page) { return openSettingsPage(from, container, page); };
+}
+
 void registerSettingsAction(SettingsAction action, SettingsActionRun run) {
     if (run) settingsActionTable()[action] = std::move(run);
 }
@@ -91,6 +104,12 @@ SettingsActionRun settingsAction(SettingsAction action) {
     const auto& table = settingsActionTable();
     const auto found = table.find(action);
     return found == table.end() ? SettingsActionRun() : found->second;
+}
+
+SettingsActionRunner settingsActionRunner(ProviderContainer& container) {
+    return [&container](SettingsAction action, QWidget* from) {
+        if (SettingsActionRun run = settingsAction(action)) run(from, container);
+    };
 }
 
 QString settingsText(const QWidget* widget, const char* english, const char* russian) {

@@ -66,6 +66,10 @@ bool settingsPageBuilt(SettingsPage page);
 // Pushes page onto the page stack that holds from (a section of its own
 // where there is none). False when the page is not built.
 bool openSettingsPage(QWidget* from, ProviderContainer& container, SettingsPage page);
+// openSettingsPage over container, for a page's Uses: the maker that has the
+// container makes it, so the page itself holds none.
+using SettingsPageOpener = std::function<bool(QWidget* from, SettingsPage page)>;
+SettingsPageOpener settingsPageOpener(ProviderContainer& container);
 
 // Actions of the settings tab that other pages provide.
 enum class SettingsAction {
@@ -80,6 +84,10 @@ struct SettingsActionRegistration {
 };
 // The registered action, or none.
 SettingsActionRun settingsAction(SettingsAction action);
+// Runs the registered action over container, for a page's Uses (as
+// SettingsPageOpener).
+using SettingsActionRunner = std::function<void(SettingsAction action, QWidget* from)>;
+SettingsActionRunner settingsActionRunner(ProviderContainer& container);
 
 // The text of the active message table's language.
 QString settingsText(const QWidget* widget, const char* english, const char* russian);

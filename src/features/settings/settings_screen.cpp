@@ -3,7 +3,6 @@
 #include "data/ops/session_ops.h"
 #include "widgets/scaled_size.h"
 
-#include "data/bridges/bridge_providers.h"
 #include "data/countries.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
@@ -93,14 +92,6 @@ constexpr MainRow kMainRows[] = {
 
 QColor settingsBarIcon(const Theme& theme) { return theme.colors.headerIcon; }
 
-std::shared_ptr<ChatService> settingsTabService(ProviderContainer& container) {
-    try {
-        return container.read(chatServiceProvider);
-    } catch (...) {
-        return nullptr;  // no service yet: the header and the networks stay empty
-    }
-}
-
 } // namespace
 
 QString settingsLanguageName(const AppLocalizations& l10n, AppLanguage language) {
@@ -112,12 +103,37 @@ QString settingsLanguageName(const AppLocalizations& l10n, AppLanguage language)
     return l10n.isRussian() ? QStringLiteral("Как в системе") : QStringLiteral("System default");
 }
 
-SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
-    : SettingsScreen(container, Options{}, parent) {}
+SettingsScreenUses settingsScreenUses(ProviderContainer& container) {
+    SettingsScreenUses uses;
+    uses.desktop = watched(container, desktopProvider);
+    uses.settings = watched(container, settingsProvider);
+    uses.accounts = watched(container, serviceAccountsProvider);
+    uses.countries = watched(container, countriesProvider);
+    // No service yet: the header and the networks stay empty.
+    std::shared_ptr<ChatService> service = container.read(chatServiceOrNoneProvider);
+    if (service) {
+        uses.identity = watched(container, ownIdentityProvider);
+        uses.verified = watched(container, verifiedPeopleProvider);
+    }
+    uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.session = groupRef<SessionOps>(service, &ChatService::session);
+    uses.pictures = service;
+    uses.bridges = settingsBridges(container);
+    uses.openPage = settingsPageOpener(container);
+    uses.runAction = settingsActionRunner(container);
+    uses.openSearch = [&container](QWidget* from) { openSettingsSearch(from, container); };
+    uses.openAccount = [&container](QWidget* from, ChatNetwork network) {
+        openSection(from, container, Section{SectionKind::accountPage, chatNetworkName(network)});
+    };
+    uses.makeScaleCard = [&container](QWidget* parent) -> QWidget* { return new InterfaceScaleCard(container, parent); };
+    return uses;
+}
 
-SettingsScreen::SettingsScreen(ProviderContainer& container, Options options, QWidget* parent)
-    : QWidget(parent), container_(container), options_(std::move(options)),
-      service_(settingsTabService(container)) {
+SettingsScreen::SettingsScreen(SettingsScreenUses uses, QWidget* parent)
+    : SettingsScreen(std::move(uses), Options{}, parent) {}
+
+SettingsScreen::SettingsScreen(SettingsScreenUses uses, Options options, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), options_(std::move(options)) {
     setObjectName(QStringLiteral("settings-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -126,7 +142,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Options options, QW
     auto* search = new GlyphButton(Glyph::search, settingsBarIcon);
     search->setObjectName(QStringLiteral("settings-search"));
     search->setToolTip(settingsText(this, "Search Settings", "Поиск по настройкам"));
-    connect(search, &QToolButton::clicked, this, [this] { openSettingsSearch(this, container_); });
+    connect(search, &QToolButton::clicked, this, [this] { uses_.openSearch(this); });
     scaffold_->addAction(search);
     auto* more = new GlyphButton(Glyph::more_vert, settingsBarIcon);
     more->setObjectName(QStringLiteral("settings-more"));
@@ -137,8 +153,8 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Options options, QW
     setScaledFixedWidth(space, 5);
     scaffold_->addAction(space);
     column->addWidget(scaffold_);
-    if (service_ && service_->offers(ChatGroup::profile)) {
-        profileFeed_ = service_->profile().watchOwnProfile();
+    if (uses_.profile.offered(ChatGroup::profile)) {
+        profileFeed_ = uses_.profile->watchOwnProfile();
         profileWatch_ = profileFeed_->listen(
             [this](const UserProfile& profile) {
                 profile_ = profile;
@@ -147,41 +163,37 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, Options options, QW
             [](std::exception_ptr) {});
     }
     for (const NetworkRow& row : kNetworkRows) {
-        const auto* provider = bridgeProviderOf(row.network);
-        auto controller = provider && service_ ? container.read(*provider) : nullptr;
+        auto controller = uses_.bridges.of(row.network);
         if (!controller) continue;
         bridges_.push_back(controller);
         bridgeWatches_.push_back(controller->changes().listen([this](const BridgeView&) { scheduleRebuild(); }));
     }
-    countriesWatch_ = container.listen<AsyncValue<Countries>>(
-        countriesProvider,
-        [this](const AsyncValue<Countries>& value) {
-            countries_ = value.valueOr({});
+    // Each value as it stands, then its changes.
+    auto onCountries = [this](const AsyncValue<Countries>& value) {
+        countries_ = value.valueOr({});
+        if (scaffold_) scheduleRebuild();
+    };
+    onCountries(uses_.countries());
+    countriesWatch_ = uses_.countries.listen(onCountries);
+    if (uses_.identity) {
+        auto onIdentity = [this](const AsyncValue<std::optional<UserIdentity>>& value) {
+            // Loading or failed: the identity known before stays.
+            if (value.value()) identity_ = *value.value();
             if (scaffold_) scheduleRebuild();
-        },
-        true);
-    if (service_) {
-        identityWatch_ = container.listen<AsyncValue<std::optional<UserIdentity>>>(
-            ownIdentityProvider,
-            [this](const AsyncValue<std::optional<UserIdentity>>& value) {
-                // Loading or failed: the identity known before stays.
-                if (value.value()) identity_ = *value.value();
-                if (scaffold_) scheduleRebuild();
-            },
-            true);
-        verifiedWatch_ = container.listen<AsyncValue<std::set<QString>>>(
-            verifiedPeopleProvider,
-            [this](const AsyncValue<std::set<QString>>& people) {
-                verified_ = people.value().value_or(std::set<QString>{});
-                if (scaffold_) scheduleRebuild();
-            },
-            true);
+        };
+        onIdentity(uses_.identity());
+        identityWatch_ = uses_.identity.listen(onIdentity);
+    }
+    if (uses_.verified) {
+        auto onVerified = [this](const AsyncValue<std::set<QString>>& people) {
+            verified_ = people.value().value_or(std::set<QString>{});
+            if (scaffold_) scheduleRebuild();
+        };
+        onVerified(uses_.verified());
+        verifiedWatch_ = uses_.verified.listen(onVerified);
     }
     // The language row names the chosen language.
-    settingsWatch_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) {
-                                          scheduleRebuild();
-                                      }),
-                                      false);
+    settingsWatch_ = uses_.settings.listen([this](const AppSettings&) { scheduleRebuild(); });
     rebuild();
 }
 
@@ -210,32 +222,32 @@ void SettingsScreen::openProfile() {
         options_.onOpenProfile();
         return;
     }
-    openSettingsPage(this, container_, SettingsPage::profile);
+    uses_.openPage(this, SettingsPage::profile);
 }
 
 void SettingsScreen::rebuild() {
     const int scrolled = list_ ? list_->verticalScrollBar()->value() : 0;
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const bool desktop = container_.read(desktopProvider);
-    const AppSettings settings = container_.read(settingsProvider);
+    const bool desktop = uses_.desktop();
+    const AppSettings settings = uses_.settings();
     auto* list = new GroupedList(scaffold_);
     list_ = list;
     QString id = profile_ ? profile_->userId : QString();
     if (id.isEmpty() && identity_) id = identity_->userId;
     const QString name = profile_ ? profile_->name : QString();
     auto* avatar = new Avatar(id, name.isEmpty() ? id : name, 90, profile_ ? profile_->avatar : std::nullopt,
-                              nullptr, service_);
+                              nullptr, uses_.pictures);
     ProfileHeader::Options header;
     header.title = name;
     header.avatarSize = 90;
     // Only the signed-in user's own identity gives the handle.
     if (identity_ && (identity_->userId.isEmpty() || identity_->userId == id)) header.subtitle = identity_->handle();
-    const ServiceAccountIds accounts = container_.read(serviceAccountsProvider);
+    const ServiceAccountIds accounts = uses_.accounts();
     if (wearsVerifiedBadge(id, verified_, accounts))
         header.verifiedLabel = verifiedBadgeLabel(l10n, isVerifiedAccount(accounts, id));
     if (options_.onOpenProfile || settingsPageBuilt(SettingsPage::profile)) header.onTap = [this] { openProfile(); };
-    if (SettingsActionRun change = settingsAction(SettingsAction::changeOwnAvatar)) {
-        header.onChangePhoto = [this, change] { change(this, container_); };
+    if (settingsAction(SettingsAction::changeOwnAvatar)) {
+        header.onChangePhoto = [this] { uses_.runAction(SettingsAction::changeOwnAvatar, this); };
         header.changePhotoKey = QStringLiteral("settings-camera");
     }
     list->add(new ProfileHeader(avatar, header, list));
@@ -255,18 +267,17 @@ void SettingsScreen::rebuild() {
         item->setLeading(new IconSquare(row.glyph, row.slot));
         const SettingsPage page = row.page;
         if (profileRow) item->setOnTap([this] { openProfile(); });
-        else item->setOnTap([this, page] { openSettingsPage(this, container_, page); });
+        else item->setOnTap([this, page] { uses_.openPage(this, page); });
     }
     if (desktop && !platformIsMac) {
         list->add(new SectionGap(list));
-        auto* scale = list->add(new InterfaceScaleCard(container_, list));
+        auto* scale = list->add(uses_.makeScaleCard(list));
         scale->setObjectName(QStringLiteral("settings-scale-card"));
     }
 
     SectionCard* card = nullptr;
     for (const NetworkRow& row : kNetworkRows) {
-        const auto* provider = bridgeProviderOf(row.network);
-        auto controller = provider && service_ ? container_.read(*provider) : nullptr;
+        auto controller = uses_.bridges.of(row.network);
         if (!controller || !settingsNetworkShown(controller->view()) || !accountPageOf(row.network)) continue;
         if (!card) {
             list->add(new SectionGap(list));
@@ -279,9 +290,7 @@ void SettingsScreen::rebuild() {
         item->setValue(settingsNetworkValue(l10n, controller->view(),
                                             [&countries](const QString& phone) { return maskedPhone(phone, countries); }));
         const ChatNetwork network = row.network;
-        item->setOnTap([this, network] {
-            openSection(this, container_, Section{SectionKind::accountPage, chatNetworkName(network)});
-        });
+        item->setOnTap([this, network] { uses_.openAccount(this, network); });
     }
     if (settingsPageBuilt(SettingsPage::licenses)) {
         list->add(new SectionGap(list));
@@ -289,7 +298,7 @@ void SettingsScreen::rebuild() {
         auto* item = licenses->add(new SettingsRow(settingsText(this, "Licenses", "Лицензии")));
         item->setObjectName(QStringLiteral("settings-licenses"));
         item->setLeading(new IconSquare(settings_glyphs::document, 5));
-        item->setOnTap([this] { openSettingsPage(this, container_, SettingsPage::licenses); });
+        item->setOnTap([this] { uses_.openPage(this, SettingsPage::licenses); });
     }
     const Theme& theme = Theme::of(this);
     auto* version = list->add(pageLabel(settingsText(this, "Tolm by Vantor 2.1.64 (build 112)",
@@ -325,13 +334,14 @@ QCoro::Task<void> SettingsScreen::loggingOut() {
     const bool yes = co_await std::move(asking);
     if (!yes || !isVisible()) co_return;
     if (PageStack* stack = PageStack::of(this)) stack->popToFirst();
-    if (!service_) co_return;
-    auto leaving = service_->session().logout();
+    if (!uses_.session) co_return;
+    auto leaving = uses_.session->logout();
     co_await std::move(leaving);
 }
 
 void openSettingsScreen(QWidget* from, ProviderContainer& container) {
-    openSection(from, container, [&container](QWidget* parent) { return new SettingsScreen(container, parent); });
+    openSection(from, container,
+                [&container](QWidget* parent) { return new SettingsScreen(settingsScreenUses(container), parent); });
 }
 
 } // namespace tolm

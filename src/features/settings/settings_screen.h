@@ -16,11 +16,17 @@
 // "settings-licenses".
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
 #include "data/countries.h"
 #include "data/directory.h"
+#include "data/group_ref.h"
 #include "data/models.h"
+#include "data/settings.h"
+#include "features/settings/settings_networks.h"
+#include "features/settings/settings_pages.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -37,11 +43,36 @@ class AppLocalizations;
 class BridgeController;
 class GroupedList;
 class GroupedScaffold;
+class ProfileOps;
 class ProviderContainer;
+class SessionOps;
 enum class AppLanguage;
 
 // The language row's subtitle: "System default", "Русский", "English".
 QString settingsLanguageName(const AppLocalizations& l10n, AppLanguage language);
+
+struct SettingsScreenUses {
+    Watched<bool> desktop;  // the desktop layout, else the phone's
+    Watched<AppSettings> settings;
+    Watched<ServiceAccountIds> accounts;
+    Watched<AsyncValue<Countries>> countries;
+    // The header's handle line and verified badge; empty without a service.
+    Watched<AsyncValue<std::optional<UserIdentity>>> identity;
+    Watched<AsyncValue<std::set<QString>>> verified;
+    GroupRef<ProfileOps> profile;  // the header's own profile
+    GroupRef<SessionOps> session;  // the log-out
+    std::shared_ptr<ChatService> pictures;  // what the header's avatar loads through; none: initials
+    SettingsBridges bridges;  // the card of connected networks
+    SettingsPageOpener openPage;
+    SettingsActionRunner runAction;
+    std::function<void(QWidget* from)> openSearch;
+    std::function<void(QWidget* from, ChatNetwork network)> openAccount;
+    // The interface scale card of the desktop outside macOS.
+    std::function<QWidget*(QWidget* parent)> makeScaleCard;
+};
+
+// What the screen uses, from container (none of the service's where it binds none).
+SettingsScreenUses settingsScreenUses(ProviderContainer& container);
 
 class SettingsScreen : public QWidget {
     Q_OBJECT
@@ -50,8 +81,8 @@ public:
         // Opens the own profile; none: the profile page is pushed.
         std::function<void()> onOpenProfile;
     };
-    explicit SettingsScreen(ProviderContainer& container, QWidget* parent = nullptr);
-    SettingsScreen(ProviderContainer& container, Options options, QWidget* parent = nullptr);
+    explicit SettingsScreen(SettingsScreenUses uses, QWidget* parent = nullptr);
+    SettingsScreen(SettingsScreenUses uses, Options options, QWidget* parent = nullptr);
     ~SettingsScreen() override;
 
     GroupedScaffold* scaffold() const { return scaffold_; }
@@ -68,9 +99,8 @@ private:
     void openMore();
     QCoro::Task<void> loggingOut();
 
-    ProviderContainer& container_;
+    SettingsScreenUses uses_;
     Options options_;
-    std::shared_ptr<ChatService> service_;
     GroupedScaffold* scaffold_ = nullptr;
     QPointer<GroupedList> list_;
     bool rebuildPending_ = false;

@@ -2,8 +2,6 @@
 #include "widgets/scaled_size.h"
 #include "widgets/scaled_layout.h"
 
-#include "data/bridges/bridge_providers.h"
-#include "data/chat_service_core.h"
 #include "data/providers.h"
 #include "features/settings/data_storage_screen.h"
 #include "features/settings/settings_networks.h"
@@ -174,8 +172,16 @@ std::vector<SettingsEntry> searchSettings(const std::vector<SettingsEntry>& entr
     return out;
 }
 
-SettingsSearchScreen::SettingsSearchScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+SettingsSearchUses settingsSearchUses(ProviderContainer& container) {
+    SettingsSearchUses uses;
+    uses.desktop = watched(container, desktopProvider);
+    uses.bridges = settingsBridges(container);
+    uses.openPage = settingsPageOpener(container);
+    return uses;
+}
+
+SettingsSearchScreen::SettingsSearchScreen(SettingsSearchUses uses, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("settings-search-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -227,21 +233,10 @@ void SettingsSearchScreen::setQuery(const QString& query) {
 
 SettingsIndexFlags SettingsSearchScreen::flags() const {
     SettingsIndexFlags flags;
-    flags.phone = !container_.read(desktopProvider);
-    std::shared_ptr<ChatService> service;
-    try {
-        service = container_.read(chatServiceProvider);
-    } catch (...) {
-    }
-    auto reachable = [this, &service](ChatNetwork network) {
-        const auto* provider = bridgeProviderOf(network);
-        if (!service) return false;  // nobody signed in: no bridge answered
-        try {
-            auto controller = provider ? container_.read(*provider) : nullptr;
-            return controller && settingsNetworkShown(controller->view());
-        } catch (...) {
-            return false;  // no chat service: no bridge answered
-        }
+    flags.phone = !uses_.desktop();
+    auto reachable = [this](ChatNetwork network) {
+        auto controller = uses_.bridges.of(network);
+        return controller && settingsNetworkShown(controller->view());
     };
     flags.telegram = reachable(ChatNetwork::telegram);
     flags.whatsapp = reachable(ChatNetwork::whatsapp);
@@ -281,7 +276,7 @@ void SettingsSearchScreen::rebuild() {
             auto* row = card->add(new SettingsRowFrame(entry.title, subtitle, 20));
             row->setObjectName(QStringLiteral("settings-found-%1").arg(n++));
             const SettingsPage page = entry.page;
-            row->setOnTap([this, page] { openSettingsPage(this, container_, page); });
+            row->setOnTap([this, page] { uses_.openPage(this, page); });
         }
         auto* bottom = new QWidget(list);
         setScaledFixedHeight(bottom, 16);
@@ -292,10 +287,11 @@ void SettingsSearchScreen::rebuild() {
 
 void openSettingsSearch(QWidget* from, ProviderContainer& container) {
     if (PageStack* stack = PageStack::of(from)) {
-        stack->push(new SettingsSearchScreen(container, stack), QStringLiteral("settings-search"));
+        stack->push(new SettingsSearchScreen(settingsSearchUses(container), stack), QStringLiteral("settings-search"));
         return;
     }
-    openSection(from, container, [&container](QWidget* parent) { return new SettingsSearchScreen(container, parent); });
+    openSection(from, container,
+                [&container](QWidget* parent) { return new SettingsSearchScreen(settingsSearchUses(container), parent); });
 }
 
 } // namespace tolm

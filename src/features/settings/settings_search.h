@@ -8,6 +8,8 @@
 // "settings-search-clear", "settings-search-back", "settings-found",
 // "settings-none", each result "settings-found-<n>" (n from 0).
 
+#include "base/registry/watched.h"
+#include "features/settings/settings_networks.h"
 #include "features/settings/settings_pages.h"
 
 #include <QString>
@@ -52,10 +54,18 @@ QStringList settingsWords(const QString& text);
 // in index order. None when the query has no word.
 std::vector<SettingsEntry> searchSettings(const std::vector<SettingsEntry>& entries, const QString& query);
 
+struct SettingsSearchUses {
+    Watched<bool> desktop;    // the desktop layout, else the phone's
+    SettingsBridges bridges;  // a network's entries while its bridge answers
+    SettingsPageOpener openPage;
+};
+
+SettingsSearchUses settingsSearchUses(ProviderContainer& container);
+
 class SettingsSearchScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsSearchScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit SettingsSearchScreen(SettingsSearchUses uses, QWidget* parent = nullptr);
     ~SettingsSearchScreen() override;
 
     QLineEdit* field() const;
@@ -71,7 +81,7 @@ private:
     void rebuild();
     SettingsIndexFlags flags() const;
 
-    ProviderContainer& container_;
+    SettingsSearchUses uses_;
     SearchPill* pill_ = nullptr;
     QWidget* body_ = nullptr;
     QString query_;

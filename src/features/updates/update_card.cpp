@@ -161,12 +161,20 @@ QSize UpdateButton::sizeHint() const {
     return {5 * h, h};
 }
 
-UpdateCard::UpdateCard(ProviderContainer& container, UpdateAnnouncement announcement, QWidget* parent)
-    : QWidget(parent), container_(container), own_(std::move(announcement)) {
+UpdateCardUses updateCardUses(ProviderContainer& container) {
+    UpdateCardUses uses;
+    uses.controller = container.read(updateControllerProvider);
+    uses.links = container.read(linkOpenerProvider);
+    uses.files = container.read(fileOpenerProvider);
+    return uses;
+}
+
+UpdateCard::UpdateCard(UpdateCardUses uses, UpdateAnnouncement announcement, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), own_(std::move(announcement)) {
     setObjectName(QStringLiteral("update-card"));
     // The card's own width plus its padding; word-wrapped texts need a set width.
     setFixedWidth(kMaxWidth + 2 * kPadding);
-    controller_ = container_.read(updateControllerProvider);
+    controller_ = uses_.controller;
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(kPadding, kPadding, kPadding, kPadding - 6);
     if (controller_) {
@@ -413,20 +421,20 @@ void UpdateCard::startUpdate() {
 }
 
 void UpdateCard::openPage() {
-    auto opener = container_.read(linkOpenerProvider);
+    auto opener = uses_.links;
     const bool opened = opener && opener->open(updatePageUrl());
     if (!opened) showSnack(this, updateText(AppLocalizations::of(this).isRussian(), "Could not open the link", "Не удалось открыть ссылку"));
 }
 
 QCoro::Task<void> UpdateCard::opening(bool folder, QString path) {
-    auto opener = container_.read(fileOpenerProvider);
+    auto opener = uses_.files;
     if (!opener) co_return;
     auto opening = folder ? opener->showInFolder(path) : opener->open(path);
     const bool ok = co_await tasks_.run(std::move(opening));
     if (!ok) showSnack(this, updateText(AppLocalizations::of(this).isRussian(), "Could not open the file", "Не удалось открыть файл"));
 }
 
-UpdateRowCards::UpdateRowCards(ProviderContainer& container) : container_(container) {}
+UpdateRowCards::UpdateRowCards(UpdateCardUses uses) : uses_(std::move(uses)) {}
 
 UpdateRowCards::~UpdateRowCards() {
     for (auto& [id, card] : cards_)
@@ -445,7 +453,7 @@ void UpdateRowCards::setMessages(const MessageList& messages) {
             ids.insert(m->id);
         }
     // The platform the cards take their file for.
-    const auto controller = container_.read(updateControllerProvider);
+    const auto controller = uses_.controller;
     newest_ = newestUpdate(announcements, controller ? controller->platform() : runningUpdatePlatform());
     read_ = true;
     // Cards of messages no longer loaded go.
@@ -477,7 +485,7 @@ QWidget* UpdateRowCards::cardFor(const ChatMessage& message, QWidget* parent) {
         if (it->second->announcement() == *message.update) return it->second;
         it->second->deleteLater();
     }
-    auto* card = new UpdateCard(container_, *message.update, parent);
+    auto* card = new UpdateCard(uses_, *message.update, parent);
     card->setEmbedded(true);
     card->setNewest(newest_);
     card->hide();  // the list shows it over its row

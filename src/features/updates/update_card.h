@@ -33,6 +33,8 @@ class QVBoxLayout;
 
 namespace tolm {
 
+class FileOpener;
+class LinkOpener;
 class ProviderContainer;
 class UpdateController;
 struct UpdateProgress;
@@ -71,13 +73,22 @@ private:
     bool check_ = false;
 };
 
+// What a card (and the row cards that make them) acts through.
+struct UpdateCardUses {
+    std::shared_ptr<UpdateController> controller;  // none: the card only tells
+    std::shared_ptr<LinkOpener> links;  // the release page; none: it cannot be opened
+    std::shared_ptr<FileOpener> files;  // the kept package and its folder
+};
+
+UpdateCardUses updateCardUses(ProviderContainer& container);
+
 class UpdateCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 320;
     static constexpr int kPadding = 12;
 
-    UpdateCard(ProviderContainer& container, UpdateAnnouncement announcement, QWidget* parent = nullptr);
+    UpdateCard(UpdateCardUses uses, UpdateAnnouncement announcement, QWidget* parent = nullptr);
     ~UpdateCard() override;
 
     // Inside a message bubble: the bubble's look, no padding, the width the
@@ -102,7 +113,7 @@ private:
     void openPage();
     QCoro::Task<void> opening(bool folder, QString path);
 
-    ProviderContainer& container_;
+    UpdateCardUses uses_;
     UpdateAnnouncement own_;
     std::optional<UpdateAnnouncement> newest_;
     std::shared_ptr<UpdateController> controller_;
@@ -118,7 +129,7 @@ private:
 // that carries an announcement, each acting on the chat's newest one.
 class UpdateRowCards final : public bubble::RowCards {
 public:
-    explicit UpdateRowCards(ProviderContainer& container);
+    explicit UpdateRowCards(UpdateCardUses uses);
     ~UpdateRowCards() override;
     // The loaded messages: which announcement is the chat's newest.
     void setMessages(const MessageList& messages);
@@ -131,7 +142,7 @@ public:
     UpdateCard* card(const QString& messageId) const;
 
 private:
-    ProviderContainer& container_;
+    UpdateCardUses uses_;
     std::optional<UpdateAnnouncement> newest_;
     std::map<QString, QPointer<UpdateCard>> cards_;
     std::map<QString, double> heights_;

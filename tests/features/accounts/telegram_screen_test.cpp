@@ -190,7 +190,7 @@ TEST(TelegramScreenTest, AFailedDisconnectShowsTheErrorLine) {
 
 TEST(TelegramScreenTest, TheSettingsNetworksCardOpensTheTelegramPage) {
     Rig rig({login("100", "Anna", "+79123456789", "anna")});
-    auto* settings = new SettingsScreen(rig.scope->container(), rig.stack);
+    auto* settings = new SettingsScreen(settingsScreenUses(rig.scope->container()), rig.stack);
     rig.stack->push(settings, QStringLiteral("section"));
     settle(5);
     auto* row = settings->findChild<SettingsRow*>(QStringLiteral("settings-telegram"));

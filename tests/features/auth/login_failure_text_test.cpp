@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -37,9 +38,8 @@ namespace {
 // The app icon and the Google button grow with the interface scale and follow
 // a change of it.
 TEST(LoginScreenLook, TheIconAndTheGoogleButtonFollowTheInterfaceScale) {
-    ProviderContainer container;
     ThemeScope scope(Theme::light(false));
-    auto* screen = new LoginScreen(container, LoginScreen::Uses{}, &scope);
+    auto* screen = new LoginScreen(LoginScreen::Uses{}, &scope);
     auto* button = screen->findChild<QPushButton*>(QStringLiteral("login-google"));
     auto* icon = screen->findChild<QLabel*>(QStringLiteral("login-icon"));
     ASSERT_TRUE(button);
@@ -53,6 +53,21 @@ TEST(LoginScreenLook, TheIconAndTheGoogleButtonFollowTheInterfaceScale) {
         const QPixmap picture = icon->pixmap();
         EXPECT_NEAR(picture.width() / picture.devicePixelRatio(), 88 * k, 1.0);
     }
+}
+
+// Given neither a service nor the browser sign-in, the screen shows and a tap
+// starts nothing.
+TEST(LoginScreenLook, WithoutAServiceATapStartsNothing) {
+    ThemeScope scope(Theme::light(false));
+    auto* screen = new LoginScreen(LoginScreen::Uses{}, &scope);
+    scope.resize(400, 700);
+    scope.show();
+    QCoreApplication::processEvents();
+    screen->signIn();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->busy());
+    EXPECT_EQ(screen->failure(), std::nullopt);
+    EXPECT_EQ(screen->browserFailure(), std::nullopt);
 }
 
 } // namespace

@@ -116,7 +116,7 @@ protected:
 };
 
 TEST_F(ConnectionScreenTest, TheFirstVisitChecksOnceAndShowsTheDirectEntry) {
-    auto* screen = new ConnectionScreen(scope.container());
+    auto* screen = new ConnectionScreen(connectionScreenUses(scope.container()));
     scope.setChild(screen);
     scope.resize(400, 700);
     scope.show();
@@ -180,7 +180,7 @@ TEST_F(ConnectionScreenTest, TheEntryHostChecksAfterStartFetchesTheListAndFollow
                                 ++fetches;
                                 co_return QStringLiteral("list-%1").arg(fetches);
                             }))}};
-    EntryHost entries(host.container());
+    EntryHost entries(entryHostUses(host.container()));
     EXPECT_EQ(router->checks, 0);
     spin();
     EXPECT_EQ(router->checks, 1);
@@ -206,7 +206,7 @@ TEST_F(ConnectionScreenTest, ConnectingForSixSecondsChecksOnce) {
         {1ms, std::nullopt, 1},  {20s, std::nullopt, 1}, {0ms, S::updating, 1}, {0ms, S::connecting, 1},
         {6s, std::nullopt, 2},
     };
-    EntryHost entries(scope.container());
+    EntryHost entries(entryHostUses(scope.container()));
     spin();
     const int atStart = router->checks;
     int i = 0;

@@ -31,7 +31,8 @@ TEST(ConnectionTitleViewTest, TheHeaderTitleFollowsTheConnection) {
     auto clock = std::make_shared<test::FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
-    auto* view = new ConnectionTitleView(scope.container(), [] { return new QLabel(QStringLiteral("Tolm")); }, TextStyle{});
+    auto* view = new ConnectionTitleView(connectionTitleUses(scope.container()),
+                                         [] { return new QLabel(QStringLiteral("Tolm")); }, TextStyle{});
     scope.setChild(view);
     scope.show();
     ASSERT_NE(view->switcher()->shown(), nullptr);

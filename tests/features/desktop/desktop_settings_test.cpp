@@ -54,7 +54,7 @@ struct Rig {
     explicit Rig(std::optional<QLocale> locale = std::nullopt) {
         // Built inside the scope, a page takes the scope's language.
         if (locale) scope.setLocale(*locale);
-        screen = new DesktopSettingsScreen(scope.container(), locale ? &scope : nullptr);
+        screen = new DesktopSettingsScreen(desktopSettingsUses(scope.container()), locale ? &scope : nullptr);
         scope.setChild(screen);
         scope.resize(600, 1600);
         scope.show();

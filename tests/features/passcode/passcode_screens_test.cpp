@@ -41,7 +41,7 @@ struct ScreenRig {
             passcodeProvider.overrideWith([store, c](Ref&) {
                 return std::make_shared<PasscodeController>(store, c, false, 10);
             })});
-        screen = new PasscodeScreen(scope->container(), desktop);
+        screen = new PasscodeScreen(passcodeUses(scope->container()), desktop);
         scope->setChild(screen);
         scope->resize(400, 800);
         scope->show();

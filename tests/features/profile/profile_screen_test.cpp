@@ -248,7 +248,7 @@ TEST(ProfilePhotos, TheMenuMakesMainOrDeletesAndTheLastDeleteCloses) {
     rig.profileService->profile.avatar = QStringLiteral("mxc://x/1");
     rig.profileService->own->emit(rig.profileService->profile);
     rig.open();
-    auto* viewer = rig.push(new ProfilePhotosScreen(rig.container(), kMe, QStringLiteral("mxc://x/1")));
+    auto* viewer = rig.push(new ProfilePhotosScreen(profilePhotosUses(rig.container()), kMe, QStringLiteral("mxc://x/1")));
     EXPECT_EQ(viewer->shown().size(), 3u);
     EXPECT_EQ(rig.find<QLabel>(QStringLiteral("profile-photos-counter"))->text(), QStringLiteral("1 of 3"));
     viewer->openMenu();
@@ -285,10 +285,21 @@ TEST(ProfilePhotos, OpeningWithoutAnAvatarDoesNothingAndOthersPhotosHaveNoMenu) 
     settle();
     EXPECT_EQ(rig.top(), before);
     rig.profileService->photos = {"mxc://x/9"};
-    auto* viewer = rig.push(new ProfilePhotosScreen(rig.container(), QStringLiteral("@ann:x"), QStringLiteral("mxc://x/9")));
+    auto* viewer = rig.push(
+        new ProfilePhotosScreen(profilePhotosUses(rig.container()), QStringLiteral("@ann:x"), QStringLiteral("mxc://x/9")));
     EXPECT_FALSE(viewer->own());
     EXPECT_FALSE(rig.find(QStringLiteral("profile-photos-menu"))->isVisibleTo(viewer));
     EXPECT_FALSE(rig.find(QStringLiteral("profile-photos-counter"))->isVisibleTo(viewer)) << "one photo: no counter";
+}
+
+TEST(ProfilePhotos, WithoutAServiceTheOpenersAvatarStandsAloneWithoutAMenu) {
+    ProfileRig rig;
+    rig.open();
+    auto* viewer = rig.push(new ProfilePhotosScreen(ProfilePhotosUses{}, kMe, QStringLiteral("mxc://x/1")));
+    settle();
+    EXPECT_EQ(viewer->shown(), std::vector<QString>{QStringLiteral("mxc://x/1")});
+    EXPECT_FALSE(viewer->own());
+    EXPECT_FALSE(rig.find(QStringLiteral("profile-photos-menu"))->isVisibleTo(viewer));
 }
 
 TEST(AccountTexts, EveryKeyIsThereOnceWithBothForms) {

@@ -204,7 +204,7 @@ TEST(SettingsPagesTest, OtherScreensFollowTheChange) {
     EXPECT_EQ(reaction->value(), QStringLiteral("\u2764\uFE0F"));
 
     // The tab's language row names the language chosen on the language page.
-    auto* tab = new SettingsScreen(rig.scope->container(), rig.stack);
+    auto* tab = new SettingsScreen(settingsScreenUses(rig.scope->container()), rig.stack);
     rig.stack->push(tab, QStringLiteral("tab"));
     settle(4);
     rig.scope->container().notifier(settingsProvider)->setLanguage(AppLanguage::en);

@@ -125,7 +125,7 @@ struct PageRig {
     SettingsSearchScreen* screen = nullptr;
     PageRig() {
         scope.setChild(stack);
-        screen = new SettingsSearchScreen(scope.container(), stack);
+        screen = new SettingsSearchScreen(settingsSearchUses(scope.container()), stack);
         stack->push(screen, QStringLiteral("settings-search"));
         scope.resize(600, 900);
         scope.show();

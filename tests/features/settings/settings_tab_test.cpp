@@ -81,7 +81,7 @@ struct Rig {
         if (prepare) prepare(*service);
         stack = new PageStack;
         scope.setChild(stack);
-        screen = new SettingsScreen(scope.container(), stack);
+        screen = new SettingsScreen(settingsScreenUses(scope.container()), stack);
         stack->push(screen, QStringLiteral("section"));
         scope.resize(600, 1400);
         scope.show();
@@ -225,6 +225,27 @@ TEST(SettingsTabTest, LogOutAsksFirstAndOnlyAYesSignsOut) {
         settle(4);
         EXPECT_EQ(rig.service->logouts, yes ? 1 : 0);
     }
+}
+
+TEST(SettingsTabTest, WithoutAChatServiceTheTabShowsItsRowsAndALogOutOnlyAsks) {
+    ProviderScope scope({desktopProvider.overrideWithValue(true)});
+    auto* stack = new PageStack;
+    scope.setChild(stack);
+    QPointer<SettingsScreen> screen = new SettingsScreen(settingsScreenUses(scope.container()), stack);
+    stack->push(screen, QStringLiteral("section"));
+    scope.resize(600, 1400);
+    scope.show();
+    settle(4);
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("settings-version")), nullptr);
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("settings-language")), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("settings-telegram")), nullptr) << "no bridge answered";
+    screen->logOut();
+    settle(4);
+    auto* dialog = scope.window()->findChild<ConfirmDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);
+    settle(4);
+    EXPECT_TRUE(screen) << "nobody to sign out";
 }
 
 TEST(SettingsTabTest, ThePhoneHomeShowsTheTabAsItsSettingsPage) {

@@ -167,6 +167,27 @@ TEST(DataStorageTest, ResetAsksThenTurnsEveryRuleOn) {
     EXPECT_EQ(rig.settings().autoDownload, AutoDownload{}) << "both on, no video limit";
 }
 
+TEST(DataStorageTest, WithoutAChatServiceNoSizeIsShownAndNothingIsCleared) {
+    ProviderScope scope{std::vector<Override>{}};
+    auto* stack = new PageStack;
+    scope.setChild(stack);
+    QPointer<QWidget> page = settingsPageMaker(SettingsPage::dataStorage)(scope.container(), stack);
+    stack->push(page, settingsPageName(SettingsPage::dataStorage));
+    scope.resize(600, 1600);
+    scope.show();
+    settle(5);
+    auto* screen = qobject_cast<DataStorageScreen*>(page.data());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->size(), std::nullopt);
+    auto* size = page->findChild<QLabel*>(QStringLiteral("storage-size"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_TRUE(size->text().isEmpty());
+    screen->clear();
+    settle(5);
+    EXPECT_FALSE(screen->busy());
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("keep-media")), nullptr) << "the settings stay";
+}
+
 TEST(DataStorageTest, SummariesAndLabels) {
     AutoDownloadRule rule;
     EXPECT_EQ(autoDownloadSummary(english(), rule), QStringLiteral("Photos, Videos"));
@@ -233,8 +254,11 @@ TEST(AutoDownloadTest, TheWifiRuleNamesTheWiredNetworkOnThisDesktop) {
 
 TEST(MediaCacheKeeperTest, LimitsOrNothingToDo) {
     auto service = std::make_shared<StorageService>();
-    ProviderContainer container({chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))});
-    MediaCacheKeeper keeper(container);
+    ProviderContainer container;
+    MediaCacheKeeperUses uses;
+    uses.settings = watched(container, settingsProvider);
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
+    MediaCacheKeeper keeper(std::move(uses));
     auto run = [&] {
         std::optional<std::int64_t> freed;
         auto task = [](MediaCacheKeeper& k, std::optional<std::int64_t>& out) -> QCoro::Task<void> {
@@ -256,6 +280,21 @@ TEST(MediaCacheKeeperTest, LimitsOrNothingToDo) {
     run();
     ASSERT_EQ(service->trims.size(), 2u);
     EXPECT_EQ(service->trims[1].first, std::optional<std::chrono::milliseconds>(72h));
+}
+
+TEST(MediaCacheKeeperTest, WithoutAChatServiceNobodyIsSignedInAndNothingIsTrimmed) {
+    ProviderContainer bare;
+    bare.notifier(settingsProvider)->setCacheLimit(CacheLimit::gb1);
+    auto keeper = bare.read(mediaCacheKeeperProvider);
+    ASSERT_TRUE(keeper);
+    EXPECT_FALSE(keeper->signedIn());
+    std::optional<std::int64_t> freed;
+    auto task = [](MediaCacheKeeper& k, std::optional<std::int64_t>& out) -> QCoro::Task<void> {
+        auto trimming = k.trim();
+        out = co_await std::move(trimming);
+    }(*keeper, freed);
+    settle(5);
+    EXPECT_EQ(freed, std::optional<std::int64_t>(0)) << "a limit but no service";
 }
 
 TEST(MediaCacheKeeperTest, TrimsOnEachSignInAndDailyWhileSignedIn) {

@@ -84,7 +84,7 @@ struct CardRig {
                          fileOpenerProvider.overrideWithValue(std::shared_ptr<FileOpener>(files))}};
     UpdateCard* card = nullptr;
     explicit CardRig(UpdateAnnouncement own, std::optional<UpdateAnnouncement> newest = std::nullopt) {
-        card = new UpdateCard(scope.container(), std::move(own));
+        card = new UpdateCard(updateCardUses(scope.container()), std::move(own));
         card->setNewest(std::move(newest));
         scope.setChild(card);
         scope.resize(320, 500);
@@ -230,7 +230,7 @@ TEST(UpdateCardTest, ThisDesktopTakesNoOtherSystemsFile) {
                 {updateDownloaderProvider.overrideWithValue(std::shared_ptr<UpdateDownloader>(downloader)),
                  updateInstallerProvider.overrideWithValue(std::shared_ptr<UpdateInstaller>(std::make_shared<DesktopUpdateInstaller>()))}};
             scope.setLocale(QLocale(russian ? QLocale::Russian : QLocale::English));
-            auto* card = new UpdateCard(scope.container(), offer(120, "2.2.0", c.mac, c.windows), &scope);
+            auto* card = new UpdateCard(updateCardUses(scope.container()), offer(120, "2.2.0", c.mac, c.windows), &scope);
             scope.setChild(card);
             scope.resize(320, 500);
             scope.show();
@@ -267,7 +267,7 @@ ChatMessagePtr botMessage(const char* id, std::optional<UpdateAnnouncement> upda
 
 TEST(UpdateRowCardsTest, EachOfferStandsInItsOwnBubbleAndActsOnTheNewest) {
     CardRig rig(offer(120, "2.2.0"));
-    auto cards = std::make_shared<UpdateRowCards>(rig.scope.container());
+    auto cards = std::make_shared<UpdateRowCards>(updateCardUses(rig.scope.container()));
     const MessageList messages{botMessage("$plain", std::nullopt), botMessage("$old", offer(110, "2.1.70")),
                                botMessage("$new", offer(125, "2.2.5"))};
     cards->setMessages(messages);
@@ -316,7 +316,7 @@ TEST(UpdateRowCardsTest, EachOfferStandsInItsOwnBubbleAndActsOnTheNewest) {
 
 TEST(UpdateRowCardsTest, AListWithItsChangesKeepsTheCardsUntilAnOfferComesOrGoes) {
     CardRig rig(offer(120, "2.2.0"));
-    auto cards = std::make_shared<UpdateRowCards>(rig.scope.container());
+    auto cards = std::make_shared<UpdateRowCards>(updateCardUses(rig.scope.container()));
     ThemeScope parent(Theme::light(true));
     MessageList messages{botMessage("$plain", std::nullopt), botMessage("$old", offer(110, "2.1.70"))};
     cards->setMessages(messages, RowChanges::everything(messages.size()));
