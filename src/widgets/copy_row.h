@@ -4,7 +4,7 @@
 // the tap edits and a long press copies.
 
 #include "data/chat_exception.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/info_row.h"
 
 #include <functional>
 #include <optional>

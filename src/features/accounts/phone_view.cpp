@@ -1,6 +1,8 @@
 #include "features/accounts/phone_view.h"
 
-#include "features/accounts/login_elements.h"
+#include "widgets/settings_kit/login_field_frame.h"
+#include "widgets/settings_kit/login_texts.h"
+#include "widgets/settings_kit/shake.h"
 #include "l10n/app_localizations.h"
 #include "widgets/glyphs.h"
 #include "widgets/theme/theme.h"

@@ -15,7 +15,14 @@
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/power_ease.h"
+#include "widgets/settings_kit/power_level_card.h"
+#include "widgets/settings_kit/power_rows.h"
+#include "widgets/settings_kit/power_texts.h"
+#include "widgets/settings_kit/section_note.h"
+#include "widgets/settings_kit/settings_row.h"
+#include "widgets/settings_kit/sheet_row.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
