@@ -3,6 +3,7 @@
 #include "widgets/scaled_size.h"
 
 #include "widgets/animation_ticker.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>
@@ -14,7 +15,7 @@ namespace tolm {
 
 BusyLine::BusyLine(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("page-busy"));
-    setScaledFixedHeight(this, 2);
+    setScaledFixedHeight(this, kSettingsKitMetrics.busyLineHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -6,6 +6,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/settings_kit/busy_line.h"
 #include "widgets/settings_kit/kit_drawing.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -74,7 +75,7 @@ GroupedScaffold::GroupedScaffold(QString title, QWidget* parent) : QWidget(paren
     setScaledFixedHeight(bar_, theme.metrics.toolbarHeight / std::max(0.01, theme.metrics.scale));
     back_ = new GlyphButton(Glyph::arrow_back, [](const Theme& t) { return t.colors.headerIcon; }, bar_);
     back_->setObjectName(QStringLiteral("page-back"));
-    setScaledFixedSize(back_, QSizeF(48, 48));
+    setScaledFixedSize(back_, QSizeF(kSettingsKitMetrics.barButton, kSettingsKitMetrics.barButton));
     back_->setAccessibleName(AppLocalizations::of(this).text("kitBack"));
     connect(back_, &QToolButton::clicked, this, &GroupedScaffold::backRequested);
     actions_ = new QWidget(bar_);
@@ -150,18 +151,19 @@ void GroupedScaffold::setFab(QWidget* fab) {
 QRectF GroupedScaffold::titleRect() const {
     const double h = bar_->height();
     const double k = interfaceScaleOf(this);
-    double start = 16 * k;
-    if (topLevel_) start = 22 * k;
-    else if (back_->isVisibleTo(bar_)) start = 72 * k;
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    double start = m.titleStart * k;
+    if (topLevel_) start = m.titleStartTopLevel * k;
+    else if (back_->isVisibleTo(bar_)) start = m.titleStartAfterBack * k;
     const double end = actions_->sizeHint().width() > 0 && actions_->layout()->count() > 0
-                           ? actions_->x() - 16 * k
-                           : bar_->width() - 16 * k;
+                           ? actions_->x() - m.titleEndGap * k
+                           : bar_->width() - m.titleEndGap * k;
     return {start, 0, std::max(0.0, end - start), h};
 }
 
 void GroupedScaffold::layoutBar() {
     back_->setVisible(!topLevel_ && canGoBack_);
-    const int edge = scaledPixels(this, 4);
+    const int edge = scaledPixels(this, kSettingsKitMetrics.barEdge);
     back_->move(edge, (bar_->height() - back_->height()) / 2);
     const QSize actions = actions_->sizeHint();
     actions_->setGeometry(bar_->width() - edge - actions.width(), (bar_->height() - actions.height()) / 2,
@@ -172,7 +174,7 @@ void GroupedScaffold::layoutBar() {
 void GroupedScaffold::placeFab() {
     if (!fab_) return;
     const QSize s = fab_->sizeHint().expandedTo(fab_->minimumSize());
-    const int edge = scaledPixels(this, 16);
+    const int edge = scaledPixels(this, kSettingsKitMetrics.fabEdge);
     fab_->setGeometry(width() - edge - s.width(), height() - edge - s.height(), s.width(), s.height());
 }
 

@@ -3,6 +3,7 @@
 #include "widgets/scaled_size.h"
 
 #include "widgets/panels.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>
@@ -11,7 +12,7 @@ namespace tolm {
 
 IconSquare::IconSquare(Glyph glyph, int index, QWidget* parent) : QWidget(parent), glyph_(glyph), index_(index) {
     setObjectName(QStringLiteral("icon-square"));
-    setScaledFixedSize(this, QSizeF(28, 28));
+    setScaledFixedSize(this, QSizeF(kSettingsKitMetrics.iconSquare, kSettingsKitMetrics.iconSquare));
 }
 
 void IconSquare::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 #include "widgets/settings_kit/elided_lines.h"
 #include "widgets/settings_kit/kit_drawing.h"
 #include "widgets/settings_kit/section_card.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>
@@ -87,7 +88,11 @@ void InfoRow::setLeadingSpace(bool on) {
     relayout();
 }
 
-double InfoRow::textStart() const { return (leading_ || leadingSpace_ ? 18 + 28 + 18 : 21) * interfaceScaleOf(this); }
+double InfoRow::textStart() const {
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    const double start = leading_ || leadingSpace_ ? m.leadingStart + m.leadingSlot + m.leadingGap : m.rowStart;
+    return start * interfaceScaleOf(this);
+}
 
 namespace {
 // A part's size: parts that only fix their size give no size hint.
@@ -96,8 +101,8 @@ QSize infoRowPartSize(const QWidget* part) { return part->sizeHint().expandedTo(
 
 double InfoRow::textWidth(double width) const {
     const double k = interfaceScaleOf(this);
-    double end = width - 20 * k;
-    if (trailing_) end -= infoRowPartSize(trailing_).width() + 12 * k;
+    double end = width - kSettingsKitMetrics.rowEnd * k;
+    if (trailing_) end -= infoRowPartSize(trailing_).width() + kSettingsKitMetrics.trailingGap * k;
     return std::max(1.0, end - textStart());
 }
 
@@ -114,27 +119,31 @@ int InfoRow::heightForWidth(int width) const {
     const Theme& theme = Theme::of(this);
     const double k = interfaceScaleOf(this);
     double column = static_cast<double>(valueLines(width).size()) * theme.text.rowTitle.lineHeight();
-    if (caption_) column += 3 * k + static_cast<double>(captionLines(width).size()) * theme.text.rowSubtitle.lineHeight();
-    return ceilPx(std::max((caption_ ? 60.0 : 50.0) * k, column + 18 * k));
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    if (caption_)
+        column += m.subtitleGap * k +
+                  static_cast<double>(captionLines(width).size()) * theme.text.rowSubtitle.lineHeight();
+    return ceilPx(std::max((caption_ ? m.rowHeightWithSubtitle : m.rowHeight) * k, column + 2 * m.infoRowPadding * k));
 }
 
 QSize InfoRow::sizeHint() const {
-    const int width = scaledPixels(this, 320);
+    const int width = scaledPixels(this, kSettingsKitMetrics.rowHintWidth);
     return {width, heightForWidth(width)};
 }
 
 void InfoRow::relayout() {
     updateGeometry();
     const double k = interfaceScaleOf(this);
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
     if (leading_) {
         const QSize s = infoRowPartSize(leading_);
-        leading_->setGeometry(snapped(QRectF((18 + 14) * k - s.width() / 2.0, (height() - s.height()) / 2.0, s.width(),
-                                             s.height())));
+        leading_->setGeometry(snapped(QRectF((m.leadingStart + m.leadingSlot / 2) * k - s.width() / 2.0,
+                                             (height() - s.height()) / 2.0, s.width(), s.height())));
     }
     if (trailing_) {
         const QSize s = infoRowPartSize(trailing_);
-        trailing_->setGeometry(snapped(QRectF(width() - 20 * k - s.width(), (height() - s.height()) / 2.0, s.width(),
-                                              s.height())));
+        trailing_->setGeometry(snapped(QRectF(width() - m.rowEnd * k - s.width(), (height() - s.height()) / 2.0,
+                                              s.width(), s.height())));
     }
     update();
 }
@@ -149,7 +158,7 @@ void InfoRow::paintEvent(QPaintEvent*) {
     const TextStyle& captionStyle = theme.text.rowSubtitle;
     const QStringList values = valueLines(width());
     const QStringList captions = captionLines(width());
-    const double gap = 3 * interfaceScaleOf(this);
+    const double gap = kSettingsKitMetrics.subtitleGap * interfaceScaleOf(this);
     double column = static_cast<double>(values.size()) * valueStyle.lineHeight();
     if (caption_) column += gap + static_cast<double>(captions.size()) * captionStyle.lineHeight();
     double y = (height() - column) / 2;

@@ -1,5 +1,7 @@
 #include "widgets/settings_kit/login_field_frame.h"
 
+#include "widgets/theme/settings_kit_metrics.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -25,7 +27,7 @@ LoginFieldLook loginFieldDecoration(const Theme& theme, bool focused, bool refus
 
 LoginFieldFrame::LoginFieldFrame(QString label, QWidget* parent) : QWidget(parent), label_(std::move(label)) {
     setObjectName(QStringLiteral("login-field"));
-    setFixedHeight(kHeight);
+    setFixedHeight(kSettingsKitMetrics.loginFieldHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("login-field-content"));
@@ -34,6 +36,8 @@ LoginFieldFrame::LoginFieldFrame(QString label, QWidget* parent) : QWidget(paren
         if ((old && isAncestorOf(old)) || (now && isAncestorOf(now))) update();
     });
 }
+
+QSize LoginFieldFrame::sizeHint() const { return {320, kSettingsKitMetrics.loginFieldHeight}; }
 
 void LoginFieldFrame::setRefused(bool refused) {
     refused_ = refused;
@@ -48,8 +52,9 @@ bool LoginFieldFrame::focusInside() const {
 LoginFieldLook LoginFieldFrame::look() const { return loginFieldDecoration(Theme::of(this), focusInside(), refused_); }
 
 void LoginFieldFrame::resizeEvent(QResizeEvent*) {
-    content_->setGeometry(16, static_cast<int>(kBorderTop) + 2, std::max(0, width() - 32),
-                          kHeight - static_cast<int>(kBorderTop) - 4);
+    const int borderTop = static_cast<int>(kSettingsKitMetrics.loginBorderTop);
+    content_->setGeometry(16, borderTop + 2, std::max(0, width() - 32),
+                          kSettingsKitMetrics.loginFieldHeight - borderTop - 4);
 }
 
 void LoginFieldFrame::paintEvent(QPaintEvent*) {
@@ -60,9 +65,10 @@ void LoginFieldFrame::paintEvent(QPaintEvent*) {
     const QFont font = labelStyle.font();
     const QFontMetricsF metrics(font);
     const double labelWidth = metrics.horizontalAdvance(label_);
-    const QRectF labelBox(12, kBorderTop - labelStyle.lineHeight() / 2, labelWidth + 8, labelStyle.lineHeight());
+    const double borderTop = kSettingsKitMetrics.loginBorderTop;
+    const QRectF labelBox(12, borderTop - labelStyle.lineHeight() / 2, labelWidth + 8, labelStyle.lineHeight());
     const double half = l.borderWidth / 2;
-    const QRectF border = QRectF(rect()).adjusted(half, kBorderTop + half, -half, -half);
+    const QRectF border = QRectF(rect()).adjusted(half, borderTop + half, -half, -half);
     p.setRenderHint(QPainter::Antialiasing);
     // The border leaves a gap where the label floats on it.
     QPainterPath outside;

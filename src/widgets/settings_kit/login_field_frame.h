@@ -37,11 +37,7 @@ public:
     LoginFieldLook look() const;
     // The inner area where the frame's content goes.
     QWidget* content() const { return content_; }
-    QSize sizeHint() const override { return {320, kHeight}; }
-
-    static constexpr int kHeight = 64;
-    // The border's top edge passes through the middle of the label.
-    static constexpr double kBorderTop = 8;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "widgets/settings_kit/login_texts.h"
 
 #include "widgets/settings_kit/kit_drawing.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -41,8 +42,6 @@ Paragraph layOut(const QString& text, const QFont& font, const QList<QTextLayout
     made.height = y;
     return made;
 }
-
-constexpr double kTitleGap = 8;
 
 } // namespace
 
@@ -86,7 +85,7 @@ double LoginHeader::subtitleHeight(double width) const {
 int LoginHeader::heightForWidth(int width) const {
     const Theme& theme = Theme::of(this);
     const double sub = subtitleHeight(std::max(1, width));
-    return ceilPx(theme.text.loginTitle.lineHeight() + (sub > 0 ? kTitleGap + sub : 0));
+    return ceilPx(theme.text.loginTitle.lineHeight() + (sub > 0 ? kSettingsKitMetrics.loginTitleGap + sub : 0));
 }
 
 QSize LoginHeader::sizeHint() const { return {320, heightForWidth(320)}; }
@@ -114,7 +113,7 @@ void LoginHeader::paintEvent(QPaintEvent*) {
     if (plain.isEmpty()) return;
     const Paragraph para = layOut(plain, subStyle.font(), formats, width(), subStyle.lineHeight());
     p.setPen(theme.colors.textSecondary);
-    para.layout->draw(&p, QPointF(0, titleStyle.lineHeight() + kTitleGap));
+    para.layout->draw(&p, QPointF(0, titleStyle.lineHeight() + kSettingsKitMetrics.loginTitleGap));
 }
 
 LoginError::LoginError(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {

@@ -4,6 +4,7 @@
 
 #include "widgets/glyphs.h"
 #include "widgets/panels.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -184,7 +185,8 @@ PowerPartsArea::PowerPartsArea(bool wasOpen, bool open, bool motion, QWidget* pa
 }
 
 void PowerPartsArea::place(double openness) {
-    setFixedHeight(static_cast<int>(std::round(kOpenHeight * interfaceScaleOf(this) * openness)));
+    const double open = kSettingsKitMetrics.powerPartsOpenHeight;
+    setFixedHeight(static_cast<int>(std::round(open * interfaceScaleOf(this) * openness)));
     // Shown only inside its card: a widget without a parent would open a window.
     if (openness <= 0) hide();
     else if (isHidden() && parentWidget()) show();

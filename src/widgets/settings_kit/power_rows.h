@@ -94,7 +94,6 @@ private:
 class PowerPartsArea : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kOpenHeight = 100;  // two rows
     PowerPartsArea(bool wasOpen, bool open, bool motion, QWidget* parent = nullptr);
     QVBoxLayout* rows() const { return rows_; }
     double openness() const { return open_.value(); }

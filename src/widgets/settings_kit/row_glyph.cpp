@@ -1,6 +1,7 @@
 #include "widgets/settings_kit/row_glyph.h"
 
 #include "widgets/scaled_size.h"
+#include "widgets/theme/settings_kit_metrics.h"
 
 #include <QPainter>
 
@@ -8,7 +9,7 @@ namespace tolm {
 
 RowGlyph::RowGlyph(Glyph glyph, Tint tint, QWidget* parent) : QWidget(parent), glyph_(glyph), tint_(tint) {
     setObjectName(QStringLiteral("row-glyph"));
-    setScaledFixedSize(this, QSizeF(24, 24));
+    setScaledFixedSize(this, QSizeF(kSettingsKitMetrics.rowGlyph, kSettingsKitMetrics.rowGlyph));
 }
 
 QColor RowGlyph::color() const {
@@ -18,7 +19,7 @@ QColor RowGlyph::color() const {
 
 void RowGlyph::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintGlyph(p, QRectF(rect()), glyph_, color(), 24 * interfaceScaleOf(this));
+    paintGlyph(p, QRectF(rect()), glyph_, color(), kSettingsKitMetrics.rowGlyph * interfaceScaleOf(this));
 }
 
 } // namespace tolm

@@ -4,6 +4,7 @@
 #include "widgets/scaled_layout.h"
 
 #include "widgets/panels.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>
@@ -27,7 +28,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.card);
-        const double radius = SectionCard::kRadius * interfaceScaleOf(this);
+        const double radius = kSettingsKitMetrics.cardRadius * interfaceScaleOf(this);
         p.drawRoundedRect(QRectF(rect()), radius, radius);
         p.setRenderHint(QPainter::Antialiasing, false);
         for (const QRectF& line : card_->hairlines()) p.fillRect(line, theme.colors.divider);
@@ -43,7 +44,7 @@ SectionCard::SectionCard(std::optional<double> dividerInset, QWidget* parent)
     : QWidget(parent), dividerInset_(dividerInset) {
     setObjectName(QStringLiteral("section-card-frame"));
     auto* outer = new QVBoxLayout(this);
-    setScaledMargins(this, outer, QMarginsF(kMargin, 0, kMargin, 0));
+    setScaledMargins(this, outer, QMarginsF(kSettingsKitMetrics.cardMargin, 0, kSettingsKitMetrics.cardMargin, 0));
     outer->setSpacing(0);
     box_ = new CardBox(this);
     outer->addWidget(box_);
@@ -76,7 +77,7 @@ QPainterPath cardShapeAt(const QWidget* row) {
     for (const QWidget* w = row ? row->parentWidget() : nullptr; w; w = w->parentWidget()) {
         if (const auto* box = dynamic_cast<const CardBox*>(w)) {
             const QPointF offset = row->mapTo(box, QPointF(0, 0));
-            const double radius = SectionCard::kRadius * interfaceScaleOf(box);
+            const double radius = kSettingsKitMetrics.cardRadius * interfaceScaleOf(box);
             shape.addRoundedRect(QRectF(box->rect()).translated(-offset), radius, radius);
             break;
         }

@@ -32,9 +32,6 @@ public:
     // The hairlines as drawn, in the box's coordinates.
     std::vector<QRectF> hairlines() const;
 
-    static constexpr double kMargin = 12;
-    static constexpr double kRadius = 16;
-
 private:
     void addRow(QWidget* row);
     QWidget* box_;

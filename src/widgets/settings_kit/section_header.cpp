@@ -2,6 +2,7 @@
 
 #include "widgets/scaled_size.h"
 
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>
@@ -12,8 +13,12 @@ namespace tolm {
 
 SectionHeader::SectionHeader(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
     setObjectName(QStringLiteral("section-header"));
-    setScaledFixedHeight(this, 47);
+    setScaledFixedHeight(this, kSettingsKitMetrics.headerHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize SectionHeader::sizeHint() const {
+    return {kSettingsKitMetrics.headerHintWidth, static_cast<int>(kSettingsKitMetrics.headerHeight)};
 }
 
 void SectionHeader::setText(const QString& text) {
@@ -26,7 +31,9 @@ void SectionHeader::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     const TextStyle& style = theme.text.sectionHeader;
     const double k = interfaceScaleOf(this);
-    const QRectF box(18 * k, 7 * k, std::max(0.0, width() - 36 * k), 32 * k);
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    const QRectF box(m.headerSide * k, m.headerTop * k, std::max(0.0, width() - 2 * m.headerSide * k),
+                     m.headerTextHeight * k);
     const QFont font = style.font();
     p.setFont(font);
     p.setPen(style.colorOr(theme.colors.sectionHeaderText));

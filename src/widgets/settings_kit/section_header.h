@@ -15,7 +15,7 @@ public:
     explicit SectionHeader(QString text, QWidget* parent = nullptr);
     const QString& text() const { return text_; }
     void setText(const QString& text);
-    QSize sizeHint() const override { return {200, 47}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

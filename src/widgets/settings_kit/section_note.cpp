@@ -4,6 +4,7 @@
 
 #include "widgets/settings_kit/elided_lines.h"
 #include "widgets/settings_kit/kit_drawing.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>
@@ -33,11 +34,15 @@ void SectionNote::setText(const QString& text) {
 int SectionNote::heightForWidth(int width) const {
     const TextStyle& style = Theme::of(this).text.sectionNote;
     const double k = interfaceScaleOf(this);
-    const auto lines = elidedLines(text_, style.font(), std::max(1.0, width - 42 * k), INT_MAX);
-    return ceilPx((10 + 16) * k + static_cast<double>(lines.size()) * style.lineHeight());
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    const auto lines = elidedLines(text_, style.font(), std::max(1.0, width - 2 * m.noteSide * k), INT_MAX);
+    return ceilPx((m.noteTop + m.noteBottom) * k + static_cast<double>(lines.size()) * style.lineHeight());
 }
 
-QSize SectionNote::sizeHint() const { return {360, heightForWidth(360)}; }
+QSize SectionNote::sizeHint() const {
+    const int width = kSettingsKitMetrics.noteHintWidth;
+    return {width, heightForWidth(width)};
+}
 
 void SectionNote::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -47,10 +52,12 @@ void SectionNote::paintEvent(QPaintEvent*) {
     p.setPen(style.colorOr(theme.colors.textSecondary));
     const double lineHeight = style.lineHeight();
     const double k = interfaceScaleOf(this);
-    const double width = std::max(1.0, this->width() - 42 * k);
-    double y = 10 * k;
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    const double width = std::max(1.0, this->width() - 2 * m.noteSide * k);
+    double y = m.noteTop * k;
     for (const QString& line : elidedLines(text_, style.font(), width, INT_MAX)) {
-        p.drawText(QRectF(21 * k, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        p.drawText(QRectF(m.noteSide * k, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   line);
         y += lineHeight;
     }
 }

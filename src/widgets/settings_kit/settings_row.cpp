@@ -6,6 +6,7 @@
 #include "widgets/settings_kit/kit_drawing.h"
 #include "widgets/settings_kit/row_glyph.h"
 #include "widgets/settings_kit/section_card.h"
+#include "widgets/theme/settings_kit_metrics.h"
 
 #include <QPainter>
 
@@ -27,23 +28,24 @@ RowFrameLayout layoutRowFrame(double width, bool hasSubtitle, bool hasLeading, s
     // The measures are app pixels times the interface scale; the trailing
     // part comes measured already.
     const double k = theme.metrics.appScale();
-    l.height = std::round((hasSubtitle ? 60 : 50) * k);
-    const double textStart = (hasLeading ? 18 + 28 + 18 : 21) * k;
-    if (hasLeading) l.leadingSlot = QRectF(18 * k, 0, 28 * k, l.height);
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    l.height = std::round((hasSubtitle ? m.rowHeightWithSubtitle : m.rowHeight) * k);
+    const double textStart = (hasLeading ? m.leadingStart + m.leadingSlot + m.leadingGap : m.rowStart) * k;
+    if (hasLeading) l.leadingSlot = QRectF(m.leadingStart * k, 0, m.leadingSlot * k, l.height);
     const double right = width - endPadding * k;
     double textEnd = right;
     if (trailing) {
         l.trailing = QRectF(right - trailing->width(), (l.height - trailing->height()) / 2, trailing->width(),
                             trailing->height());
-        textEnd = l.trailing.left() - 12 * k;
+        textEnd = l.trailing.left() - m.trailingGap * k;
     }
     const double titleHeight = theme.text.rowTitle.lineHeight();
     const double subtitleHeight = theme.text.rowSubtitle.lineHeight();
-    const double block = titleHeight + (hasSubtitle ? 3 * k + subtitleHeight : 0);
+    const double block = titleHeight + (hasSubtitle ? m.subtitleGap * k + subtitleHeight : 0);
     const double top = (l.height - block) / 2;
     const double textWidth = std::max(0.0, textEnd - textStart);
     l.title = QRectF(textStart, top, textWidth, titleHeight);
-    if (hasSubtitle) l.subtitle = QRectF(textStart, top + titleHeight + 3 * k, textWidth, subtitleHeight);
+    if (hasSubtitle) l.subtitle = QRectF(textStart, top + titleHeight + m.subtitleGap * k, textWidth, subtitleHeight);
     return l;
 }
 
@@ -51,7 +53,7 @@ SettingsRowFrame::SettingsRowFrame(QString title, std::optional<QString> subtitl
     : TapRow(parent), titleText_(std::move(title)), subtitle_(std::move(subtitle)), endPadding_(endPadding) {
     setObjectName(QStringLiteral("settings-row"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setScaledFixedHeight(this, subtitle_ ? 60 : 50);
+    setScaledFixedHeight(this, subtitle_ ? kSettingsKitMetrics.rowHeightWithSubtitle : kSettingsKitMetrics.rowHeight);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(titleText_);
 }
@@ -64,7 +66,7 @@ void SettingsRowFrame::setTitle(const QString& title) {
 
 void SettingsRowFrame::setSubtitle(std::optional<QString> subtitle) {
     subtitle_ = std::move(subtitle);
-    setScaledFixedHeight(this, subtitle_ ? 60 : 50);
+    setScaledFixedHeight(this, subtitle_ ? kSettingsKitMetrics.rowHeightWithSubtitle : kSettingsKitMetrics.rowHeight);
     relayout();
 }
 
@@ -89,7 +91,10 @@ RowFrameLayout SettingsRowFrame::frameLayout() const {
     return layoutRowFrame(width(), subtitle_.has_value(), leading_ != nullptr, trailing, endPadding_, Theme::of(this));
 }
 
-QSize SettingsRowFrame::sizeHint() const { return {scaledPixels(this, 320), scaledPixels(this, subtitle_ ? 60 : 50)}; }
+QSize SettingsRowFrame::sizeHint() const {
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    return {scaledPixels(this, m.rowHintWidth), scaledPixels(this, subtitle_ ? m.rowHeightWithSubtitle : m.rowHeight)};
+}
 
 void SettingsRowFrame::relayout() {
     const RowFrameLayout l = frameLayout();
@@ -132,7 +137,7 @@ public:
     QSize sizeHint() const override {
         const TextStyle& style = Theme::of(this).text.rowValue;
         const double advance = QFontMetricsF(style.font()).horizontalAdvance(text_);
-        return {ceilPx(std::min(SettingsRow::kValueMaxWidth, advance)), ceilPx(style.lineHeight())};
+        return {ceilPx(std::min(kSettingsKitMetrics.valueMaxWidth, advance)), ceilPx(style.lineHeight())};
     }
 
 protected:
@@ -150,7 +155,7 @@ private:
 } // namespace
 
 SettingsRow::SettingsRow(QString title, std::optional<QString> subtitle, QWidget* parent)
-    : SettingsRowFrame(std::move(title), std::move(subtitle), 20, parent) {}
+    : SettingsRowFrame(std::move(title), std::move(subtitle), kSettingsKitMetrics.rowEnd, parent) {}
 
 void SettingsRow::setValue(std::optional<QString> value) {
     setTrailing(value ? new RowValue(*value, this) : nullptr);
@@ -162,7 +167,7 @@ std::optional<QString> SettingsRow::value() const {
 }
 
 ChoiceTile::ChoiceTile(QString title, bool selected, QWidget* parent)
-    : SettingsRowFrame(std::move(title), std::nullopt, 20, parent) {
+    : SettingsRowFrame(std::move(title), std::nullopt, kSettingsKitMetrics.rowEnd, parent) {
     setObjectName(QStringLiteral("choice-tile"));
     setCheckable(true);
     setSelected(selected);

@@ -3,6 +3,7 @@
 // of a single choice, and the frame itself with its layout.
 
 #include "widgets/settings_kit/tap_row.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QColor>
@@ -22,7 +23,7 @@ namespace tolm {
 // width: the leading slot (18 + 28 + 18) or a 21 start, the text column,
 // 12 before the trailing part, the end space.
 struct RowFrameLayout {
-    double height = 50;
+    double height = kSettingsKitMetrics.rowHeight;
     QRectF leadingSlot;  // empty without a leading part
     QRectF title;
     QRectF subtitle;     // empty without a subtitle
@@ -83,8 +84,6 @@ public:
     std::optional<QString> value() const;
     // The value's element (none without a value).
     QWidget* valueLabel() const { return trailing(); }
-
-    static constexpr double kValueMaxWidth = 160;
 };
 
 // One option of a single choice: the check mark in the accent colour at the

@@ -3,6 +3,7 @@
 #include "widgets/scaled_size.h"
 
 #include "widgets/settings_kit/kit_drawing.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>
@@ -19,12 +20,16 @@ using kit::replacePart;
 SheetRow::SheetRow(Glyph icon, QString label, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), label_(std::move(label)) {
     setObjectName(QStringLiteral("sheet-row"));
-    setScaledFixedHeight(this, 48);
+    setScaledFixedHeight(this, kSettingsKitMetrics.sheetRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(label_);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onTap_) onTap_();
     });
+}
+
+QSize SheetRow::sizeHint() const {
+    return {kSettingsKitMetrics.sheetRowHintWidth, static_cast<int>(kSettingsKitMetrics.sheetRowHeight)};
 }
 
 void SheetRow::setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
@@ -61,8 +66,8 @@ QColor SheetRow::labelColor() const {
 void SheetRow::resizeEvent(QResizeEvent*) {
     if (!trailing_) return;
     const QSize s = trailing_->sizeHint();
-    trailing_->setGeometry(width() - scaledPixels(this, 16) - s.width(), (height() - s.height()) / 2, s.width(),
-                           s.height());
+    const int side = scaledPixels(this, kSettingsKitMetrics.sheetRowSide);
+    trailing_->setGeometry(width() - side - s.width(), (height() - s.height()) / 2, s.width(), s.height());
 }
 
 void SheetRow::paintEvent(QPaintEvent*) {
@@ -70,10 +75,13 @@ void SheetRow::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     if (isDown()) p.fillRect(rect(), theme.colors.splash);
     const double k = interfaceScaleOf(this);
-    paintGlyph(p, QRectF(16 * k, (height() - 24 * k) / 2, 24 * k, 24 * k), icon_, iconColor(), 24 * k);
-    double end = width() - 16 * k;
-    if (trailing_) end -= trailing_->sizeHint().width() + 12 * k;
-    drawElided(p, QRectF(60 * k, 0, std::max(0.0, end - 60 * k), height()), label_, theme.text.menuItem, labelColor(),
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    const double icon = m.sheetIcon * k;
+    paintGlyph(p, QRectF(m.sheetRowSide * k, (height() - icon) / 2, icon, icon), icon_, iconColor(), icon);
+    double end = width() - m.sheetRowSide * k;
+    if (trailing_) end -= trailing_->sizeHint().width() + m.sheetTrailingGap * k;
+    const double start = m.sheetLabelStart * k;
+    drawElided(p, QRectF(start, 0, std::max(0.0, end - start), height()), label_, theme.text.menuItem, labelColor(),
                Qt::AlignLeft);
 }
 

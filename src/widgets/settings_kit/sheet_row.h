@@ -25,7 +25,7 @@ public:
     void setTrailing(QWidget* trailing);
     QColor iconColor() const;
     QColor labelColor() const;
-    QSize sizeHint() const override { return {240, 48}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

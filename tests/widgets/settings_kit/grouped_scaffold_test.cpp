@@ -3,6 +3,7 @@
 #include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/settings_kit/section_header.h"
 #include "widgets/settings_kit/kit_test_support.h"
+#include "widgets/theme/settings_kit_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,14 @@ TEST(GroupedScaffoldTest, ATopLevelPageShowsNoBackArrow) {
     page.setCanGoBack(true);
     showAt(page, 390, 600);
     EXPECT_FALSE(page.backButton()->isVisible());
-    EXPECT_DOUBLE_EQ(page.titleRect().left(), 22);
+    EXPECT_DOUBLE_EQ(page.titleRect().left(), kSettingsKitMetrics.titleStartTopLevel);
     QSignalSpy back(&page, &GroupedScaffold::backRequested);
     QTest::keyClick(&page, Qt::Key_Escape);
     EXPECT_EQ(back.count(), 0);
 
     page.setTopLevel(false);
     EXPECT_TRUE(page.backButton()->isVisible());
-    EXPECT_GT(page.titleRect().left(), 22);
+    EXPECT_GT(page.titleRect().left(), kSettingsKitMetrics.titleStartTopLevel);
     QTest::mouseClick(page.backButton(), Qt::LeftButton);
     EXPECT_EQ(back.count(), 1);
     page.setCanGoBack(false);
@@ -49,7 +50,7 @@ TEST(GroupedScaffoldTest, AnActionShownLaterGetsItsRoomInTheBar) {
     QApplication::processEvents();
     EXPECT_FALSE(done->visibleRegion().isEmpty());
     const QRect inBar(done->mapTo(page.bar(), QPoint(0, 0)), done->size());
-    EXPECT_EQ(inBar.right(), page.bar()->width() - 4 - 1);
+    EXPECT_EQ(inBar.right(), page.bar()->width() - kSettingsKitMetrics.barEdge - 1);
     EXPECT_TRUE(page.bar()->rect().contains(inBar));
 }
 
@@ -64,7 +65,8 @@ TEST(GroupedScaffoldTest, TheBusyLineRunsOnlyWhileBusy) {
     page.setBusy(true);
     QApplication::processEvents();
     EXPECT_TRUE(page.busyLine()->isVisible());
-    EXPECT_EQ(page.busyLine()->geometry(), QRect(0, page.bar()->height(), 390, 2));
+    const int lineHeight = static_cast<int>(kSettingsKitMetrics.busyLineHeight);
+    EXPECT_EQ(page.busyLine()->geometry(), QRect(0, page.bar()->height(), 390, lineHeight));
     auto* line = static_cast<BusyLine*>(page.busyLine());
     const auto before = line->segment();
     line->advance(300);
@@ -81,7 +83,8 @@ TEST(GroupedScaffoldTest, TheFabStandsAtTheBottomEndCorner) {
     fab->setFixedSize(56, 56);
     page.setFab(fab);
     showAt(page, 390, 600);
-    EXPECT_EQ(fab->geometry(), QRect(390 - 16 - 56, 600 - 16 - 56, 56, 56));
+    const int edge = static_cast<int>(kSettingsKitMetrics.fabEdge);
+    EXPECT_EQ(fab->geometry(), QRect(390 - edge - 56, 600 - edge - 56, 56, 56));
 }
 
 } // namespace

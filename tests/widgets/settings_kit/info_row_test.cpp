@@ -1,4 +1,5 @@
 #include "widgets/settings_kit/info_row.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/settings_kit/kit_test_support.h"
 
@@ -19,8 +20,9 @@ TEST(InfoRowTest, GrowsToItsLineLimitPlusPadding) {
         "This about text runs on and on for a good many words so that it needs several lines in a narrow row, "
         "and then it goes on even further with more words than any six lines at this width can hold at all, "
         "which is the point of the line limit, since it must be cut somewhere with an ellipsis at the end");
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
     InfoRow oneLine(longText);
-    EXPECT_EQ(oneLine.heightForWidth(300), 50);
+    EXPECT_EQ(oneLine.heightForWidth(300), m.rowHeight);
     EXPECT_EQ(oneLine.valueLines(300).size(), 1);
 
     InfoRow six(longText, QStringLiteral("Bio"));
@@ -29,26 +31,28 @@ TEST(InfoRowTest, GrowsToItsLineLimitPlusPadding) {
     ASSERT_EQ(lines.size(), 6);
     EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
     const Theme& theme = Theme::of(&six);
-    const double expected = 6 * theme.text.rowTitle.lineHeight() + 3 + theme.text.rowSubtitle.lineHeight() + 18;
+    const double expected = 6 * theme.text.rowTitle.lineHeight() + m.subtitleGap + theme.text.rowSubtitle.lineHeight() +
+                            2 * m.infoRowPadding;
     EXPECT_EQ(six.heightForWidth(300), static_cast<int>(std::ceil(expected)));
 
     InfoRow shortCaptioned(QStringLiteral("@alice"), QStringLiteral("Username"));
-    EXPECT_EQ(shortCaptioned.heightForWidth(300), 60);
+    EXPECT_EQ(shortCaptioned.heightForWidth(300), m.rowHeightWithSubtitle);
 }
 
 TEST(InfoRowTest, TextsStartPastTheLeadingSlotWithAPartOrASpace) {
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
     InfoRow plain(QStringLiteral("@anna"), QStringLiteral("Username"));
-    EXPECT_EQ(plain.textStart(), 21);
+    EXPECT_EQ(plain.textStart(), m.rowStart);
     InfoRow led(QStringLiteral("Telegram"));
     auto* mark = new QWidget;
     mark->setFixedSize(24, 24);
     led.setLeading(mark);
     InfoRow spaced(QStringLiteral("@anna"), QStringLiteral("Username"));
     spaced.setLeadingSpace(true);
-    EXPECT_EQ(led.textStart(), 64);
+    EXPECT_EQ(led.textStart(), m.leadingStart + m.leadingSlot + m.leadingGap);
     EXPECT_EQ(spaced.textStart(), led.textStart()) << "a row under a led row lines up with it";
     spaced.setLeadingSpace(false);
-    EXPECT_EQ(spaced.textStart(), 21);
+    EXPECT_EQ(spaced.textStart(), m.rowStart);
 }
 
 // Parts that fix their size and give no size hint (the copy sign, a network
@@ -63,11 +67,14 @@ TEST(InfoRowTest, PartsWithOnlyAFixedSizeKeepIt) {
     r.setLeading(lead);
     r.setTrailing(sign);
     showAt(r, 300, 60);
-    EXPECT_EQ(lead->geometry(), QRect(20, 18, 24, 24));
-    EXPECT_EQ(sign->geometry(), QRect(300 - 20 - 20, 20, 20, 20));
-    // The value's room: the row less the slot, the sign, its 12 and the end's 20.
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    EXPECT_EQ(lead->size(), QSize(24, 24));
+    EXPECT_EQ(QRectF(lead->geometry()).center(), QPointF(m.leadingStart + m.leadingSlot / 2, 30));
+    EXPECT_EQ(sign->geometry(), QRect(300 - static_cast<int>(m.rowEnd) - 20, 20, 20, 20));
+    // The value's room: the row less the slot, the sign, its gap and the end space.
     InfoRow bare(value, QStringLiteral("Link"));
-    EXPECT_EQ(r.valueLines(300), bare.valueLines(300 - 64 + 21 - 20 - 12));
+    const double slot = r.textStart() - bare.textStart();
+    EXPECT_EQ(r.valueLines(300), bare.valueLines(300 - slot - 20 - m.trailingGap));
 }
 
 TEST(InfoRowTest, TheValueMayTakeAColourOfItsOwn) {

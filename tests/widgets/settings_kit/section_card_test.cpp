@@ -1,6 +1,7 @@
 #include "widgets/settings_kit/section_card.h"
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/settings_kit/kit_test_support.h"
+#include "widgets/theme/settings_kit_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,8 @@ TEST(SectionCardTest, LiesTwelveInFromThePageSidesAndHidesNoRowsLine) {
     card.add(row("Three"));
     hidden->hide();
     showAt(card, 390, 100);
-    EXPECT_EQ(card.box()->geometry(), QRect(12, 0, 390 - 24, card.box()->height()));
+    const int margin = static_cast<int>(kSettingsKitMetrics.cardMargin);
+    EXPECT_EQ(card.box()->geometry(), QRect(margin, 0, 390 - 2 * margin, card.box()->height()));
     EXPECT_EQ(card.box()->objectName(), "section-card");
     // The hidden row is no row: one line between the two shown.
     EXPECT_EQ(card.hairlines().size(), 1u);

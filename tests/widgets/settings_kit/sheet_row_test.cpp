@@ -1,4 +1,5 @@
 #include "widgets/settings_kit/sheet_row.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ TEST(SheetRowTest, DestructiveWinsOverHighlighted) {
         r.setHighlighted(c.highlighted);
         EXPECT_EQ(r.iconColor(), c.icon);
         EXPECT_EQ(r.labelColor(), c.label);
-        EXPECT_EQ(r.height(), 48);
+        EXPECT_EQ(r.height(), kSettingsKitMetrics.sheetRowHeight);
     }
 }
 
