@@ -6,6 +6,7 @@
 #include "widgets/memory_host.h"
 #include "widgets/settings_kit/power_texts.h"
 #include "widgets/settings_slider.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>
@@ -18,12 +19,16 @@ PowerLevelCard::PowerLevelCard(int level, bool active, std::function<void(int)> 
     : QWidget(parent), level_(level), active_(active), badge_(this, level >= 1 && level <= 99 ? 1 : 0),
       offEnd_(this, level <= 0 ? 1 : 0), onEnd_(this, level >= 100 ? 1 : 0) {
     setObjectName(QStringLiteral("power-level-card"));
-    setScaledFixedHeight(this, 112);
+    setScaledFixedHeight(this, kSettingsKitMetrics.powerCardHeight);
     slider_ = new SettingsSlider(0, 100, 6, 16, this);
     slider_->setObjectName(QStringLiteral("power-slider"));
     slider_->setValue(level);
     slider_->setAccessibleName(stateText());
     connect(slider_, &QSlider::valueChanged, this, [onChanged = std::move(onChanged)](int v) { onChanged(v); });
+}
+
+QSize PowerLevelCard::sizeHint() const {
+    return {kSettingsKitMetrics.powerHintWidth, static_cast<int>(kSettingsKitMetrics.powerCardHeight)};
 }
 
 void PowerLevelCard::setLevel(int level, bool motion) {

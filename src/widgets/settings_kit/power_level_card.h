@@ -32,7 +32,7 @@ public:
     bool badgeShown() const { return level_ >= 1 && level_ <= 99; }
     QString badgeText() const;
     bool batteryShown() const { return badgeShown(); }
-    QSize sizeHint() const override { return {360, 112}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

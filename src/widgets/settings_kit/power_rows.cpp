@@ -31,7 +31,7 @@ PowerOptionRow::PowerOptionRow(char16_t glyph, Options options, QWidget* parent)
     : QWidget(parent), glyph_(glyph), options_(std::move(options)),
       fade_(this, options_.wasRestricted.value_or(options_.restricted) ? 0.5 : 1),
       turn_(this, options_.wasExpanded.value_or(options_.expanded) ? 1 : 0) {
-    setScaledFixedHeight(this, 50);
+    setScaledFixedHeight(this, kSettingsKitMetrics.powerRowHeight);
     setCursor(Qt::PointingHandCursor);
     const bool motion = options_.motion;
     fade_.moveTo(options_.restricted ? 0.5 : 1, kPowerRestrictMs, motion);
@@ -45,6 +45,10 @@ PowerOptionRow::PowerOptionRow(char16_t glyph, Options options, QWidget* parent)
         switchArea_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     setAccessibleName(options_.title);
+}
+
+QSize PowerOptionRow::sizeHint() const {
+    return {kSettingsKitMetrics.powerHintWidth, static_cast<int>(kSettingsKitMetrics.powerRowHeight)};
 }
 
 void PowerOptionRow::resizeEvent(QResizeEvent* event) {
@@ -114,9 +118,13 @@ PowerPartRow::PowerPartRow(QString title, bool value, bool restricted, std::func
                            std::function<void()> onRestricted, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), value_(value), restricted_(restricted), onToggle_(std::move(onToggle)),
       onRestricted_(std::move(onRestricted)), check_(this, value ? 1 : 0), fade_(this, restricted ? 0.5 : 1) {
-    setScaledFixedHeight(this, 50);
+    setScaledFixedHeight(this, kSettingsKitMetrics.powerRowHeight);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title_);
+}
+
+QSize PowerPartRow::sizeHint() const {
+    return {kSettingsKitMetrics.powerHintWidth, static_cast<int>(kSettingsKitMetrics.powerRowHeight)};
 }
 
 void PowerPartRow::moveFrom(std::optional<bool> wasValue, std::optional<bool> wasRestricted, bool motion) {

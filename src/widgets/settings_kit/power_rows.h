@@ -42,7 +42,7 @@ public:
     const Options& options() const { return options_; }
     VantorSwitch* switchWidget() const { return switch_; }
     QWidget* switchArea() const { return switchArea_; }
-    QSize sizeHint() const override { return {360, 50}; }
+    QSize sizeHint() const override;
     // 1 or 0.5 (restricted), on its way.
     double opacity() const { return fade_.value(); }
     // 0 pointing down .. 1 turned half round (expanded).
@@ -73,7 +73,7 @@ public:
     void moveFrom(std::optional<bool> wasValue, std::optional<bool> wasRestricted, bool motion);
     double checked() const { return check_.value(); }
     double opacity() const { return fade_.value(); }
-    QSize sizeHint() const override { return {360, 50}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

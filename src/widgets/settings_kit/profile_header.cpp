@@ -7,6 +7,7 @@
 #include "widgets/badges.h"
 #include "widgets/glyphs.h"
 #include "widgets/settings_kit/kit_drawing.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -54,7 +55,10 @@ private:
 // The round camera button on the avatar's lower right edge.
 class CameraButton : public QAbstractButton {
 public:
-    explicit CameraButton(QWidget* parent) : QAbstractButton(parent) { setScaledFixedSize(this, QSizeF(30, 30)); }
+    explicit CameraButton(QWidget* parent) : QAbstractButton(parent) {
+        const double side = kSettingsKitMetrics.profileCamera;
+        setScaledFixedSize(this, QSizeF(side, side));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -144,7 +148,7 @@ ProfileHeader::ProfileHeader(QWidget* avatar, Options options, QWidget* parent)
     name_ = name;
     if (options_.verifiedLabel) {
         auto* badge = new VerifiedBadge(20, *options_.verifiedLabel, titleTarget);
-        setScaledFixedSize(badge, QSizeF(20, 20));
+        setScaledFixedSize(badge, QSizeF(kSettingsKitMetrics.profileVerified, kSettingsKitMetrics.profileVerified));
         badge->setObjectName(QStringLiteral("profile-verified"));
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         verified_ = badge;
@@ -160,7 +164,8 @@ ProfileHeader::ProfileHeader(QWidget* avatar, Options options, QWidget* parent)
 QSize ProfileHeader::sizeHint() const {
     const double s = options_.avatarSize;
     const double k = interfaceScaleOf(this);
-    return {ceilPx(std::max(s + 16, 240.0) * k), ceilPx(blockHeight(s) * k)};
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    return {ceilPx(std::max(s + 2 * m.profileAvatarMargin, m.profileMinWidth) * k), ceilPx(blockHeight(s) * k)};
 }
 
 void ProfileHeader::layoutParts() {
@@ -168,13 +173,14 @@ void ProfileHeader::layoutParts() {
     const double s = options_.avatarSize;
     const double k = interfaceScaleOf(this);
     setFixedHeight(ceilPx(blockHeight(s) * k));
-    avatarArea_->setFixedSize(ceilPx((s + 16) * k), ceilPx((s + 8) * k));
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    avatarArea_->setFixedSize(ceilPx((s + 2 * m.profileAvatarMargin) * k), ceilPx((s + m.profileAvatarMargin) * k));
     if (avatar_->minimumSize() != avatar_->maximumSize()) avatar_->resize(ceilPx(s * k), ceilPx(s * k));
-    avatar_->move(static_cast<int>(std::round(8 * k)), 0);
+    avatar_->move(static_cast<int>(std::round(m.profileAvatarMargin * k)), 0);
     if (camera_)
         camera_->move(static_cast<int>(std::round((s - 20) * k)), static_cast<int>(std::round((5 * s / 6 - 15) * k)));
-    avatarArea_->move((width() - avatarArea_->width()) / 2, static_cast<int>(std::round(11 * k)));
-    const int inset = static_cast<int>(std::round(24 * k));
+    avatarArea_->move((width() - avatarArea_->width()) / 2, static_cast<int>(std::round(m.profileAvatarTop * k)));
+    const int inset = static_cast<int>(std::round(m.profileLineInset * k));
     const int lineWidth = std::max(0, width() - 2 * inset);
     auto* name = static_cast<HeaderText*>(name_);
     QWidget* badge = verified_;
@@ -183,11 +189,11 @@ void ProfileHeader::layoutParts() {
     titleLine_->setGeometry(inset, static_cast<int>(std::floor(titleTop(s) * k)), lineWidth, ceilPx(lineHeight + 1));
     if (badge) {
         // The name shrinks to leave room for the badge; the pair is centred.
-        const double room = 24 * k;
+        const double room = (m.profileVerified + m.profileVerifiedGap) * k;
         const double nameWidth = std::min(name->naturalWidth(), std::max(0.0, lineWidth - room));
         const double start = (lineWidth - nameWidth - room) / 2;
         name->setGeometry(static_cast<int>(std::floor(start)), 0, ceilPx(nameWidth), titleLine_->height());
-        badge->move(static_cast<int>(std::round(start + nameWidth + 4 * k)),
+        badge->move(static_cast<int>(std::round(start + nameWidth + m.profileVerifiedGap * k)),
                     static_cast<int>(std::round((lineHeight - badge->height()) / 2)));
     } else {
         name->setGeometry(0, 0, lineWidth, titleLine_->height());

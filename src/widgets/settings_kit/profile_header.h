@@ -1,6 +1,8 @@
 #pragma once
 // The large centred header of account and profile pages.
 
+#include "widgets/theme/settings_kit_metrics.h"
+
 #include <QAbstractButton>
 #include <QSize>
 #include <QString>
@@ -45,9 +47,9 @@ public:
     QWidget* titleLine() const { return titleLine_; }
     QWidget* subtitleLine() const { return subtitleLine_; }
     // Where the name and the subtitle lines start, from the header's top.
-    static double titleTop(double avatarSize) { return avatarSize + 36.33; }
-    static double subtitleTop(double avatarSize) { return avatarSize + 66; }
-    static double blockHeight(double avatarSize) { return avatarSize + 98; }
+    static double titleTop(double avatarSize) { return avatarSize + kSettingsKitMetrics.profileTitleOffset; }
+    static double subtitleTop(double avatarSize) { return avatarSize + kSettingsKitMetrics.profileSubtitleOffset; }
+    static double blockHeight(double avatarSize) { return avatarSize + kSettingsKitMetrics.profileBlockExtra; }
     QSize sizeHint() const override;
 
 protected:

@@ -58,8 +58,24 @@ struct SettingsKitMetrics {
     int loginFieldHeight = 64;
     double loginBorderTop = 8;         // the field's border passes through the middle of its label
 
+    // The large header of account and profile pages; its lines stand by the
+    // avatar's size.
+    double profileAvatarTop = 11;       // the avatar from the header's top
+    double profileAvatarMargin = 8;     // the avatar's tap area beyond it at the sides and below
+    double profileTitleOffset = 36.33;  // the name line's top, past the avatar's size
+    double profileSubtitleOffset = 66;  // the subtitle line's top, past the avatar's size
+    double profileBlockExtra = 98;      // the header's height past the avatar's size
+    double profileMinWidth = 240;
+    double profileLineInset = 24;       // the lines from both sides
+    double profileCamera = 30;          // the camera button's side
+    double profileVerified = 20;        // the verified badge's side
+    double profileVerifiedGap = 4;      // between the name and the badge
+
     // The power usage page.
-    double powerPartsOpenHeight = 100; // the parts area open: two rows
+    int powerHintWidth = 360;
+    double powerCardHeight = 112;       // the level card
+    double powerRowHeight = 50;         // an option row, a part row
+    double powerPartsOpenHeight = 100;  // the parts area open: two rows
 };
 
 inline constexpr SettingsKitMetrics kSettingsKitMetrics{};

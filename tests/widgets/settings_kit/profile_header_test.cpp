@@ -1,5 +1,6 @@
 #include "widgets/settings_kit/profile_header.h"
 #include "widgets/avatar.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme_scale.h"
 #include "widgets/settings_kit/kit_test_support.h"
 
@@ -24,14 +25,19 @@ TEST(ProfileHeaderTest, LinesStandWhereTheAvatarSizePutsThem) {
     o.avatarSize = 96;
     ProfileHeader header(avatar(96), o);
     showAt(header, 390, 194);
-    EXPECT_EQ(header.height(), 194);
-    EXPECT_DOUBLE_EQ(ProfileHeader::titleTop(96), 132.33);
-    EXPECT_DOUBLE_EQ(ProfileHeader::subtitleTop(96), 162);
-    EXPECT_EQ(header.titleLine()->y(), 132);
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    EXPECT_EQ(header.height(), 96 + m.profileBlockExtra);
+    EXPECT_DOUBLE_EQ(ProfileHeader::titleTop(96), 96 + m.profileTitleOffset);
+    EXPECT_DOUBLE_EQ(ProfileHeader::subtitleTop(96), 96 + m.profileSubtitleOffset);
+    // The lines start on the pixel their top falls in.
+    EXPECT_EQ(header.titleLine()->y(), static_cast<int>(std::floor(ProfileHeader::titleTop(96))));
     ASSERT_NE(header.subtitleLine(), nullptr);
-    EXPECT_EQ(header.subtitleLine()->y(), 162);
-    EXPECT_EQ(header.avatarArea()->geometry(), QRect((390 - 112) / 2, 11, 112, 104));
-    EXPECT_EQ(header.avatar()->pos(), QPoint(8, 0));
+    EXPECT_EQ(header.subtitleLine()->y(), static_cast<int>(std::floor(ProfileHeader::subtitleTop(96))));
+    const int margin = static_cast<int>(m.profileAvatarMargin);
+    const int areaWidth = 96 + 2 * margin;
+    EXPECT_EQ(header.avatarArea()->geometry(),
+              QRect((390 - areaWidth) / 2, static_cast<int>(m.profileAvatarTop), areaWidth, 96 + margin));
+    EXPECT_EQ(header.avatar()->pos(), QPoint(margin, 0));
     EXPECT_NE(header.findChild<QWidget*>(QStringLiteral("profile-title")), nullptr);
     EXPECT_EQ(header.cameraButton(), nullptr);
     EXPECT_EQ(header.findChild<QWidget*>(QStringLiteral("profile-verified")), nullptr);
@@ -51,6 +57,7 @@ TEST(ProfileHeaderTest, TheAvatarAndLinesFollowTheInterfaceScale) {
     scope.resize(600, 400);
     scope.show();
     header->resize(600, header->height());
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
     for (const double k : {1.0, 1.25, 1.5, 1.0}) {
         SCOPED_TRACE(k);
         scope.setTheme(scaledTheme(Theme::light(true), k));
@@ -58,9 +65,9 @@ TEST(ProfileHeaderTest, TheAvatarAndLinesFollowTheInterfaceScale) {
         const auto px = [k](double v) { return int(std::lround(v * k)); };
         EXPECT_EQ(header->avatar()->size(), QSize(px(90), px(90)));
         EXPECT_EQ(header->height(), int(std::ceil(ProfileHeader::blockHeight(90) * k)));
-        EXPECT_EQ(header->avatarArea()->y(), px(11));
-        EXPECT_EQ(header->avatar()->x(), px(8));
-        EXPECT_EQ(header->cameraButton()->size(), QSize(px(30), px(30)));
+        EXPECT_EQ(header->avatarArea()->y(), px(m.profileAvatarTop));
+        EXPECT_EQ(header->avatar()->x(), px(m.profileAvatarMargin));
+        EXPECT_EQ(header->cameraButton()->size(), QSize(px(m.profileCamera), px(m.profileCamera)));
         EXPECT_EQ(header->titleLine()->y(), int(std::floor(ProfileHeader::titleTop(90) * k)));
         EXPECT_GE(header->titleLine()->y(), header->avatarArea()->geometry().bottom());
         ASSERT_NE(header->subtitleLine(), nullptr);
@@ -68,7 +75,7 @@ TEST(ProfileHeaderTest, TheAvatarAndLinesFollowTheInterfaceScale) {
         EXPECT_LE(header->subtitleLine()->geometry().bottom(), header->height() - 1);
         auto* badge = header->findChild<QWidget*>(QStringLiteral("profile-verified"));
         ASSERT_NE(badge, nullptr);
-        EXPECT_EQ(badge->width(), px(20));
+        EXPECT_EQ(badge->width(), px(m.profileVerified));
     }
 }
 
@@ -78,7 +85,7 @@ TEST(ProfileHeaderTest, AnEmptySubtitleDrawsNothingAndKeepsTheHeight) {
     o.subtitle = QString();
     ProfileHeader header(avatar(90), o);
     EXPECT_EQ(header.subtitleLine(), nullptr);
-    EXPECT_EQ(header.height(), 188);
+    EXPECT_EQ(header.height(), ProfileHeader::blockHeight(90));
 }
 
 TEST(ProfileHeaderTest, InnerTargetsTakeTheirTapsFirst) {
