@@ -10,7 +10,7 @@
 #include "features/chat_info/chat_info_screen.h"
 #include "features/chat_info/shared_media_section.h"
 #include "support/not_built.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/chat_info/shared_media_section.h"
 #include "still_clock.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
 #include "support/not_built.h"
 
 #include <QApplication>

@@ -7,7 +7,8 @@
 #include "features/contacts/contact_picker.h"
 #include "features/contacts/contacts_screen.h"
 #include "groups_samples.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -17,7 +17,7 @@
 #include "features/telegram_manage/telegram_join.h"
 #include "still_clock.h"
 #include "widgets/search_pill.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
 #include "support/not_built.h"
 
 #include <QLineEdit>

@@ -5,11 +5,21 @@
 #include "base/registry/registry.h"
 #include "data/countries.h"
 #include "features/accounts/country_screen.h"
-#include "features/accounts/login_elements.h"
 #include "features/accounts/phone_view.h"
 #include "widgets/avatar.h"
 #include "widgets/panels.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/icon_square.h"
+#include "widgets/settings_kit/info_row.h"
+#include "widgets/settings_kit/profile_header.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_gap.h"
+#include "widgets/settings_kit/section_header.h"
+#include "widgets/settings_kit/section_note.h"
+#include "widgets/settings_kit/settings_row.h"
+#include "widgets/settings_kit/sheet_row.h"
+#include "widgets/settings_kit/with_telegram_badge.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

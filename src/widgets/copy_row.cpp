@@ -1,6 +1,7 @@
 #include "widgets/copy_row.h"
 
 #include "widgets/badges.h"
+#include "widgets/glyphs.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"

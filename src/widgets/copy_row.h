@@ -3,8 +3,9 @@
 // username, an id, a link) and tells so in a snack bar; with an edit action
 // the tap edits and a long press copies.
 
+#include "content/model_enums.h"
 #include "data/chat_exception.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/info_row.h"
 
 #include <functional>
 #include <optional>

@@ -5,7 +5,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/power_saving.h"
 #include "widgets/scaled_size.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "platform/window_compositing.h"
 
 #include <QToolButton>

@@ -11,7 +11,9 @@
 #include "features/chat_info/shared_media_section.h"
 #include "features/telegram_manage/telegram_members.h"
 #include "features/contacts/people_search.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/profile_header.h"
+#include "widgets/settings_kit/settings_row.h"
 
 #include "features/auth/sign_in_browser.h"
 #include "features/chat/message_list.h"
@@ -26,7 +28,6 @@
 #include "features/input/scheduled_screen.h"
 #include "support/private_bus.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
 #include "widgets/theme/theme.h"
 #include "widgets/wheel_picker.h"
 

@@ -1,8 +1,11 @@
 #include "features/accounts/phone_view.h"
 
-#include "features/accounts/login_elements.h"
+#include "widgets/settings_kit/login_field_frame.h"
+#include "widgets/settings_kit/login_texts.h"
+#include "widgets/settings_kit/shake.h"
 #include "l10n/app_localizations.h"
 #include "widgets/glyphs.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -52,7 +55,7 @@ public:
         setObjectName(QStringLiteral("telegram-country"));
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(LoginFieldFrame::kHeight);
+        setFixedHeight(kSettingsKitMetrics.loginFieldHeight);
         frame_ = new LoginFieldFrame(label, this);
         frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
         text_ = new CountryText(frame_->content());
@@ -70,7 +73,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::of(this).colors.splash);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0, LoginFieldFrame::kBorderTop, 0, 0), 8, 8);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0, kSettingsKitMetrics.loginBorderTop, 0, 0), 8, 8);
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -5,7 +5,7 @@
 // Element keys: "telegram-source", "whatsapp-source", "instagram-source".
 
 #include "content/model_enums.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/section_note.h"
 
 #include <QString>
 #include <QUrl>

@@ -24,8 +24,19 @@
 #include "widgets/page_rebuild.h"
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/info_row.h"
+#include "widgets/settings_kit/page_label.h"
+#include "widgets/settings_kit/profile_header.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_gap.h"
+#include "widgets/settings_kit/section_header.h"
+#include "widgets/settings_kit/section_note.h"
+#include "widgets/settings_kit/settings_row.h"
+#include "widgets/settings_kit/with_telegram_badge.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -55,7 +66,7 @@ QLabel* textBlock(const QString& text, const TextStyle& style, const QColor& col
 QWidget* padded(QWidget* inner, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(int(SectionCard::kMargin), 8, int(SectionCard::kMargin), 8);
+    row->setContentsMargins(int(kSettingsKitMetrics.cardMargin), 8, int(kSettingsKitMetrics.cardMargin), 8);
     inner->setParent(box);
     row->addWidget(inner);
     return box;

@@ -11,7 +11,11 @@
 #include "widgets/page_rebuild.h"
 #include "widgets/panels.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/page_label.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_note.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
 

@@ -2,7 +2,7 @@
 
 #include "widgets/busy_ring.h"
 #include "widgets/glyphs.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/page_label.h"
 
 #include <QLabel>
 #include <QPainter>

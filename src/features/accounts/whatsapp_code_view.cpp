@@ -1,6 +1,6 @@
 #include "features/accounts/whatsapp_code_view.h"
 
-#include "features/accounts/login_elements.h"
+#include "widgets/settings_kit/login_texts.h"
 #include "features/accounts/whatsapp_account_parts.h"
 #include "features/accounts/whatsapp_code_boxes.h"
 #include "l10n/app_localizations.h"

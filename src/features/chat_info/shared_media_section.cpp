@@ -10,7 +10,7 @@
 #include "widgets/glyph_font.h"
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/elided_lines.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
 

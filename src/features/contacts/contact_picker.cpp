@@ -19,7 +19,8 @@
 #include "widgets/panels.h"
 #include "widgets/provider_scope.h"
 #include "widgets/search_pill.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/page_label.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>

@@ -8,7 +8,7 @@
 #include "features/contacts/people_search.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/snack_bar.h"
 
 #include <QPointer>

@@ -7,7 +7,12 @@
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_header.h"
+#include "widgets/settings_kit/section_note.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "widgets/texts/group_text.h"
 #include "widgets/theme/theme.h"
 

@@ -16,7 +16,10 @@
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
 #include "widgets/sentence_case.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_header.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 

@@ -17,7 +17,11 @@
 #include "widgets/chat_avatar.h"
 #include "widgets/dialogs.h"
 #include "widgets/glyph_font.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/info_row.h"
+#include "widgets/settings_kit/profile_header.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_gap.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 

@@ -7,7 +7,10 @@
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
 #include "widgets/glyph_font.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/info_row.h"
+#include "widgets/settings_kit/row_glyph.h"
 
 #include <QColor>
 

@@ -8,7 +8,13 @@
 #include "widgets/glyph_font.h"
 #include "widgets/panels.h"
 #include "widgets/scaled_size.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_gap.h"
+#include "widgets/settings_kit/section_header.h"
+#include "widgets/settings_kit/section_note.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>

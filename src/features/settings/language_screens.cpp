@@ -6,7 +6,12 @@
 #include "features/settings/settings_pages.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/page_label.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_header.h"
+#include "widgets/settings_kit/settings_row.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -12,7 +12,12 @@
 #include "features/settings/blocked_users_screen.h"
 #include "features/settings/settings_pages.h"
 #include "l10n/app_localizations.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_gap.h"
+#include "widgets/settings_kit/section_header.h"
+#include "widgets/settings_kit/section_note.h"
+#include "widgets/settings_kit/settings_row.h"
 
 namespace tolm {
 

@@ -1,7 +1,7 @@
 #include "features/settings/pull_refresh.h"
 
 #include "widgets/busy_ring.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

@@ -23,7 +23,14 @@
 #include "widgets/dialogs.h"
 #include "widgets/glyphs.h"
 #include "widgets/popup_menu.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/icon_square.h"
+#include "widgets/settings_kit/page_label.h"
+#include "widgets/settings_kit/profile_header.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_gap.h"
+#include "widgets/settings_kit/settings_row.h"
 
 #include <QEvent>
 #include <QLabel>

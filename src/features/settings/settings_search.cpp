@@ -9,7 +9,10 @@
 #include "widgets/chat_pane.h"
 #include "widgets/glyphs.h"
 #include "widgets/search_pill.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/page_label.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>

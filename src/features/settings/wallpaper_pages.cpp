@@ -7,7 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/theme/theme.h"
 
 #include <QVBoxLayout>

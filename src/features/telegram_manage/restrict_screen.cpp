@@ -13,7 +13,12 @@
 #include "widgets/glyphs.h"
 #include "widgets/page_rebuild.h"
 #include "widgets/panels.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_gap.h"
+#include "widgets/settings_kit/section_header.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "widgets/theme/theme.h"
 
 #include <QPointer>

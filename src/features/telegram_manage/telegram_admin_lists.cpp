@@ -14,7 +14,9 @@
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
 #include "widgets/popup_menu.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/row_glyph.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "widgets/theme/theme.h"
 
 #include <QPushButton>

@@ -20,7 +20,12 @@
 #include "widgets/glyphs.h"
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/row_glyph.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_gap.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 

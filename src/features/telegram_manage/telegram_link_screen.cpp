@@ -14,7 +14,14 @@
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/glyphs.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/info_row.h"
+#include "widgets/settings_kit/row_glyph.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_header.h"
+#include "widgets/settings_kit/section_note.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>

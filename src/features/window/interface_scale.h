@@ -7,7 +7,7 @@
 // "settings-scale", "settings-scale-value".
 
 #include "base/feed.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/section_card.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 

@@ -5,7 +5,8 @@
 #include "features/accounts/instagram_account_screen.h"
 
 #include "features/accounts/whatsapp_page_rig.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/info_row.h"
+#include "widgets/settings_kit/profile_header.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,8 +1,10 @@
 #include "features/accounts/country_screen.h"
-#include "features/accounts/login_elements.h"
 #include "features/accounts/phone_view.h"
 
 #include "widgets/search_pill.h"
+#include "widgets/settings_kit/login_field_frame.h"
+#include "widgets/settings_kit/login_texts.h"
+#include "widgets/settings_kit/shake.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,6 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <stdexcept>
 
 using namespace tolm;
@@ -28,84 +29,6 @@ void showAt(QWidget& w, int width, int height) {
     w.resize(width, height);
     w.show();
     QApplication::processEvents();
-}
-
-TEST(BoldMarkedTest, OddPiecesAreMedium) {
-    using P = std::vector<MarkedPiece>;
-    EXPECT_EQ(boldMarked(QStringLiteral("No marks here.")), (P{{QStringLiteral("No marks here."), false}}));
-    EXPECT_EQ(boldMarked(QStringLiteral("We've sent the code to the **Telegram** app.")),
-              (P{{QStringLiteral("We've sent the code to the "), false},
-                 {QStringLiteral("Telegram"), true},
-                 {QStringLiteral(" app."), false}}));
-    // A single unclosed mark: the rest is medium.
-    EXPECT_EQ(boldMarked(QStringLiteral("Before **after")),
-              (P{{QStringLiteral("Before "), false}, {QStringLiteral("after"), true}}));
-    // Empty pieces are dropped, but still count for the positions.
-    EXPECT_EQ(boldMarked(QStringLiteral("**Bold** plain")),
-              (P{{QStringLiteral("Bold"), true}, {QStringLiteral(" plain"), false}}));
-    EXPECT_EQ(boldMarked(QStringLiteral("a****b")), (P{{QStringLiteral("a"), false}, {QStringLiteral("b"), false}}));
-    EXPECT_TRUE(boldMarked(QString()).empty());
-}
-
-TEST(ShakeTest, ShakesOnlyWhenTheCounterChanges) {
-    auto* field = new QWidget;
-    Shake shake(3, field);
-    showAt(shake, 300, 60);
-    EXPECT_FALSE(shake.running());  // never on first display
-    EXPECT_EQ(field->x(), 0);
-    shake.setShakeCount(3);
-    EXPECT_FALSE(shake.running());
-
-    shake.setShakeCount(2);  // down counts too
-    EXPECT_TRUE(shake.running());
-    shake.advance(100);
-    EXPECT_NEAR(shake.offset(), 10 * std::sin(6 * std::numbers::pi * 0.25) * 0.75, 1e-9);
-    EXPECT_EQ(field->x(), static_cast<int>(std::round(shake.offset())));
-    EXPECT_NE(field->x(), 0);
-    EXPECT_EQ(field->width(), 300);
-    shake.advance(300);
-    EXPECT_FALSE(shake.running());
-    EXPECT_EQ(shake.offset(), 0);
-    EXPECT_EQ(field->x(), 0);
-}
-
-TEST(ShakeTest, ANewShakeStartsOverWhileOneRuns) {
-    Shake shake(0, new QWidget);
-    shake.setShakeCount(1);
-    shake.advance(350);
-    shake.setShakeCount(2);
-    EXPECT_TRUE(shake.running());
-    shake.advance(100);
-    EXPECT_NEAR(shake.offset(), Shake::offsetAt(0.25), 1e-9);
-}
-
-TEST(ShakeTest, OffsetCurve) {
-    EXPECT_EQ(Shake::offsetAt(0), 0);
-    EXPECT_EQ(Shake::offsetAt(1), 0);
-    EXPECT_NEAR(Shake::offsetAt(1.0 / 12), 10 * (1 - 1.0 / 12), 1e-9);  // the first swing's peak
-    EXPECT_NEAR(Shake::offsetAt(0.5), 0, 1e-9);
-    // It dies out: each peak is lower than the one before.
-    EXPECT_GT(std::abs(Shake::offsetAt(1.0 / 12)), std::abs(Shake::offsetAt(3.0 / 12)));
-    EXPECT_GT(std::abs(Shake::offsetAt(3.0 / 12)), std::abs(Shake::offsetAt(5.0 / 12)));
-}
-
-TEST(LoginFieldDecorationTest, BorderAndLabelColours) {
-    const Theme& t = Theme::light(false);
-    struct Case {
-        bool focused;
-        bool refused;
-        LoginFieldLook look;
-    };
-    const Case cases[] = {
-        {false, false, {1, t.colors.outline, t.colors.textSecondary}},
-        {true, false, {2, t.colors.accent, t.colors.accent}},
-        {false, true, {1, t.colors.danger, t.colors.danger}},
-        {true, true, {2, t.colors.danger, t.colors.danger}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.focused << c.refused);
-        EXPECT_EQ(loginFieldDecoration(t, c.focused, c.refused), c.look);
-    }
 }
 
 struct PhoneRig {

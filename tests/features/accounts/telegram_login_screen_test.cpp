@@ -2,7 +2,8 @@
 
 #include "features/accounts/fake_network_logins.h"
 #include "features/accounts/country_screen.h"
-#include "features/accounts/login_elements.h"
+#include "widgets/settings_kit/login_texts.h"
+#include "widgets/settings_kit/shake.h"
 #include "features/accounts/phone_view.h"
 #include "data/countries.h"
 #include "support/settle.h"

@@ -22,7 +22,8 @@
 #include "widgets/chat_pane.h"
 #include "widgets/panels.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/section_note.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
 

@@ -10,7 +10,9 @@
 #include "data/settings_controller.h"
 #include "features/accounts/whatsapp_page_rig.h"
 #include "widgets/panels.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/info_row.h"
+#include "widgets/settings_kit/profile_header.h"
+#include "widgets/settings_kit/section_note.h"
 
 #include <QAbstractButton>
 #include <QApplication>

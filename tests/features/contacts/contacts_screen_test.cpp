@@ -15,7 +15,6 @@
 #include "support/not_built.h"
 #include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"

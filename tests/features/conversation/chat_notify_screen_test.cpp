@@ -5,7 +5,7 @@
 #include "features/notifications/chat_alert_store.h"
 #include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,8 @@
 #include "platform/autostart.h"
 #include "widgets/panels.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/section_note.h"
+#include "widgets/settings_kit/settings_row.h"
 
 #include <QApplication>
 #include <cmath>

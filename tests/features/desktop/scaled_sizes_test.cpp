@@ -14,9 +14,18 @@
 #include "widgets/popup_menu.h"
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/translation_sheet.h"
 #include "widgets/search_pill.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/icon_square.h"
+#include "widgets/settings_kit/power_level_card.h"
+#include "widgets/settings_kit/power_rows.h"
+#include "widgets/settings_kit/row_glyph.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/section_gap.h"
+#include "widgets/settings_kit/section_header.h"
+#include "widgets/settings_kit/settings_row.h"
+#include "widgets/settings_kit/sheet_row.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -268,7 +277,7 @@ TEST(ScaledSizesTest, SettingsPartsDialogsAndSheetsFollowTheScale) {
         {"a section gap", [](QWidget* p) { return new SectionGap(p); }, [](QWidget* w) { return w->height(); }, 12},
         {"a section card's side margin",
          [](QWidget* p) { return new SectionCard(21, p); },
-         [](QWidget* w) { return w->layout()->contentsMargins().left(); }, SectionCard::kMargin},
+         [](QWidget* w) { return w->layout()->contentsMargins().left(); }, kSettingsKitMetrics.cardMargin},
         {"a sheet row", [](QWidget* p) { return new SheetRow(Glyph::search, QStringLiteral("Row"), p); },
          [](QWidget* w) { return w->height(); }, 48},
         {"a popup menu row", [](QWidget* p) { return new PopupMenuRow(Glyph::search, QStringLiteral("Row"), std::nullopt, p); },

@@ -11,7 +11,6 @@
 #include "support/gate.h"
 #include "support/not_built.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
 
 #include <QAbstractButton>

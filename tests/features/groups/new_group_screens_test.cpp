@@ -16,7 +16,7 @@
 #include "support/not_built.h"
 #include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme_scale.h"
 

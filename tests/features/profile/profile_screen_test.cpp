@@ -4,6 +4,8 @@
 #include "features/settings/account_rig.h"
 #include "features/settings/account_texts.h"
 #include "features/settings/username_screen.h"
+#include "widgets/settings_kit/info_row.h"
+#include "widgets/settings_kit/profile_header.h"
 
 #include <QImage>
 #include <QLabel>

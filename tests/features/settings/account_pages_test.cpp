@@ -9,6 +9,9 @@
 #include "data/identity.h"
 #include "data/passcode/passcode_controller.h"
 #include "features/settings/account_rig.h"
+#include "widgets/settings_kit/grouped_list.h"
+#include "widgets/settings_kit/info_row.h"
+#include "widgets/settings_kit/settings_row.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -14,7 +14,6 @@
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
 #include "l10n/app_localizations.h"

@@ -6,6 +6,9 @@
 #include "features/settings/account_rig.h"
 #include "widgets/chat_pane.h"
 #include "widgets/panels.h"
+#include "widgets/settings_kit/info_row.h"
+#include "widgets/settings_kit/settings_row.h"
+#include "widgets/settings_kit/sheet_row.h"
 
 #include <QLabel>
 

@@ -18,7 +18,11 @@
 #include "widgets/chat_pane.h"
 #include "widgets/panels.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/power_level_card.h"
+#include "widgets/settings_kit/power_rows.h"
+#include "widgets/settings_kit/section_note.h"
+#include "widgets/settings_kit/settings_row.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/settings_row.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -18,7 +18,10 @@
 #include "widgets/dialogs.h"
 #include "widgets/popup_menu.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/profile_header.h"
+#include "widgets/settings_kit/section_card.h"
+#include "widgets/settings_kit/settings_row.h"
 
 #include <QApplication>
 #include <QLabel>

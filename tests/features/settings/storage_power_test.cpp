@@ -15,8 +15,16 @@
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/power_ease.h"
+#include "widgets/settings_kit/power_level_card.h"
+#include "widgets/settings_kit/power_rows.h"
+#include "widgets/settings_kit/power_texts.h"
+#include "widgets/settings_kit/section_note.h"
+#include "widgets/settings_kit/settings_row.h"
+#include "widgets/settings_kit/sheet_row.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/settings_kit_metrics.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -428,18 +436,18 @@ TEST(PowerSavingTest, ThePartsOpenAndShutOverTheirTimeAndTheArrowTurns) {
     EXPECT_EQ(chat->arrowTurn(), 0);
     rig.clock->advance(powerMs(kPowerArrowMs / 2));
     EXPECT_GT(area->maximumHeight(), 0);
-    EXPECT_LT(area->maximumHeight(), PowerPartsArea::kOpenHeight);
+    EXPECT_LT(area->maximumHeight(), kSettingsKitMetrics.powerPartsOpenHeight);
     EXPECT_GT(chat->arrowTurn(), 0);
     EXPECT_LT(chat->arrowTurn(), 1);
     rig.clock->advance(powerMs(kPowerExpandMs));
-    EXPECT_EQ(area->maximumHeight(), PowerPartsArea::kOpenHeight);
+    EXPECT_EQ(area->maximumHeight(), kSettingsKitMetrics.powerPartsOpenHeight);
     EXPECT_EQ(chat->arrowTurn(), 1);
     ASSERT_NE(rig.find(QStringLiteral("power-blur")), nullptr);
 
     rig.tap(QStringLiteral("power-chat"));
     area = rig.find<PowerPartsArea>(QStringLiteral("power-parts"));
     ASSERT_NE(area, nullptr) << "the rows stay while the area shuts";
-    EXPECT_EQ(area->maximumHeight(), PowerPartsArea::kOpenHeight);
+    EXPECT_EQ(area->maximumHeight(), kSettingsKitMetrics.powerPartsOpenHeight);
     rig.clock->advance(powerMs(kPowerExpandMs + 16));
     settle(5);
     EXPECT_EQ(rig.find(QStringLiteral("power-blur")), nullptr) << "shut, it is empty";
@@ -458,7 +466,8 @@ TEST(PowerSavingTest, RowsFadeBackWhenSavingEndsAndJumpWhileItRuns) {
         EXPECT_EQ(rig.find<PowerOptionRow>(QString::fromLatin1(key))->opacity(), 0.5) << key;
     EXPECT_EQ(rig.find<PowerPartRow>(QStringLiteral("power-blur"))->opacity(), 0.5);
     EXPECT_EQ(rig.find<PowerPartRow>(QStringLiteral("power-blur"))->checked(), 0) << "shown off at once";
-    EXPECT_EQ(rig.find<PowerPartsArea>(QStringLiteral("power-parts"))->maximumHeight(), PowerPartsArea::kOpenHeight);
+    EXPECT_EQ(rig.find<PowerPartsArea>(QStringLiteral("power-parts"))->maximumHeight(),
+              kSettingsKitMetrics.powerPartsOpenHeight);
     controller->setPowerSaverLevel(50);
     settle(5);
     auto* stickers = rig.find<PowerOptionRow>(QStringLiteral("power-stickers"));
@@ -474,7 +483,8 @@ TEST(PowerSavingTest, RowsFadeBackWhenSavingEndsAndJumpWhileItRuns) {
     EXPECT_EQ(stickers->opacity(), 1);
     EXPECT_EQ(blur->opacity(), 1);
     EXPECT_EQ(blur->checked(), 1);
-    EXPECT_EQ(rig.find<PowerPartsArea>(QStringLiteral("power-parts"))->maximumHeight(), PowerPartsArea::kOpenHeight)
+    EXPECT_EQ(rig.find<PowerPartsArea>(QStringLiteral("power-parts"))->maximumHeight(),
+              kSettingsKitMetrics.powerPartsOpenHeight)
         << "an open area stays open through a build";
 }
 

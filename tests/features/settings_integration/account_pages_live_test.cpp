@@ -11,7 +11,7 @@
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/info_row.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 

@@ -13,7 +13,7 @@
 #include "features/telegram_manage/telegram_permissions_screen.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/settings_row.h"
 #include "widgets/snack_bar.h"
 #include "widgets/avatar.h"
 #include "widgets/theme/theme.h"

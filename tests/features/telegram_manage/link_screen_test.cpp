@@ -14,7 +14,7 @@
 #include "support/fake_clock.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/info_row.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 

@@ -10,7 +10,7 @@
 #include "features/telegram_manage/people_fake.h"
 #include "l10n/app_localizations.h"
 #include "widgets/panels.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/section_note.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,8 @@
 #include "widgets/avatar.h"
 #include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/info_row.h"
+#include "widgets/settings_kit/profile_header.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 

@@ -11,7 +11,7 @@
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 

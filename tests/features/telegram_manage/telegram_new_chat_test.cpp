@@ -10,7 +10,7 @@
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/provider_scope.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/section_header.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 

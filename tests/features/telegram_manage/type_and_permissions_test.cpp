@@ -13,7 +13,7 @@
 #include "features/telegram_manage/telegram_permissions_screen.h"
 #include "widgets/chat_pane.h"
 #include "widgets/panels.h"
-#include "widgets/settings_kit.h"
+#include "widgets/settings_kit/section_note.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 

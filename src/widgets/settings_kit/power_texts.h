@@ -1,0 +1,16 @@
+#pragma once
+// The texts the elements of the power usage page show, in the language of
+// the interface.
+
+#include <QString>
+
+namespace tolm {
+
+class AppLocalizations;
+
+// The English or the Russian text, by the interface language.
+QString powerText(const AppLocalizations& l10n, const char* english, const char* russian);
+// The state line of level L: "Always Disabled", "When below L%", "Always Enabled".
+QString powerStateText(const AppLocalizations& l10n, int level);
+
+} // namespace tolm
