@@ -8,6 +8,7 @@
 #include "base/registry/registry.h"
 #include "data/providers.h"
 #include "features/telegram_manage/manage_labels.h"
+#include "features/telegram_manage/manage_off.h"
 #include "features/telegram_manage/run_manage.h"
 #include "features/telegram_manage/telegram_admin_lists.h"
 #include "features/telegram_manage/telegram_info.h"

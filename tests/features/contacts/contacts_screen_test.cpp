@@ -14,6 +14,7 @@
 #include "support/gate.h"
 #include "support/not_built.h"
 #include "widgets/chat_pane.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"

@@ -12,6 +12,7 @@
 #include "features/telegram_manage/telegram_permissions_screen.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/dialogs.h"
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/snack_bar.h"
