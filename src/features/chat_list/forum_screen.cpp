@@ -1,4 +1,5 @@
 #include "features/chat_list/forum_screen.h"
+#include "widgets/chat_pane.h"
 
 #include "base/registry/registry.h"
 #include "data/chat_service_core.h"
@@ -180,6 +181,18 @@ void ForumScreen::paintEvent(QPaintEvent*) {
 void ForumScreen::hideChatCommands() {
     for (const char* key : {"chat-more", "chat-search", "chat-call"})
         if (auto* b = header_->findChild<QWidget*>(QLatin1String(key))) b->setVisible(false);
+}
+
+void openForum(QWidget* from, ProviderContainer& container, QString forumId, QString title) {
+    openSection(from, container, [from, &container, forumId, title](QWidget* over) -> QWidget* {
+        auto* forum = new ForumScreen(container, forumId, title, over);
+        QObject::connect(forum, &ForumScreen::openTopicRequested, forum,
+                         [from, &container](const QString& id, const QString& topic) {
+                             openChat(from, container, id, topic);
+                         });
+        QObject::connect(forum, &ForumScreen::backRequested, forum, [forum] { PageStack::popPageOf(forum); });
+        return forum;
+    });
 }
 
 } // namespace tolm

@@ -91,4 +91,8 @@ private:
     TaskScope tasks_;
 };
 
+// Opens the forum's topics as a section from a screen (in the chat column
+// on the desktop); a topic opens as a chat.
+void openForum(QWidget* from, ProviderContainer& container, QString forumId, QString title);
+
 } // namespace tolm

@@ -1,7 +1,6 @@
 #include "features/desktop/desktop_home.h"
 
 #include "features/desktop/chat_list_column.h"
-#include "features/chat_list/folders_screen.h"
 
 #include "data/chat_service_core.h"
 #include "data/ops/folder_ops.h"
@@ -124,7 +123,7 @@ DesktopHome::DesktopHome(ProviderContainer& container, Uses uses, QWidget* paren
     setAutoFillBackground(false);
     listColumn_ = new QWidget(this);
     listColumn_->setObjectName(QStringLiteral("list-column"));
-    host_->onEditFolders = [this] { chatlist::openFoldersScreen(this, container_); };
+    host_->onEditFolders = [this] { openSection(this, container_, Section{SectionKind::folders}); };
     host_->onMenu = [this] { showMainMenu(this, container_, host_->service); };
     listContent_ = container_.read(chatListFactoryProvider)(container_, *host_, listColumn_);
     connecting_ = new DesktopConnecting(container_, listColumn_);
