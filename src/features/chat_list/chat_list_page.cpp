@@ -15,6 +15,7 @@
 #include "features/contacts/contacts_screen.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
+#include "features/telegram_manage/forum_topics.h"
 #include "features/telegram_manage/manage_off.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/chat_pane.h"
@@ -112,3 +113,34 @@ void openArchive(QWidget* from, ProviderContainer& container, std::optional<QStr
 }
 
 } // namespace tolm::chatlist
+
+namespace tolm {
+
+ForumUses forumUsesOf(ProviderContainer& container) {
+    ForumUses uses;
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    uses.chatList = groupRef(service, &ChatService::chatList);
+    uses.telegramGroups = groupRef(service, &ChatService::telegramGroups);
+    uses.clock = container.read(clockProvider);
+    uses.topicMenu = [&container](QWidget* context, QPoint at, QString forumId, ChatSummaryPtr topic) {
+        return showTelegramTopicMenu(context, container, at, std::move(forumId), std::move(topic));
+    };
+    uses.createTopic = [&container](QWidget* context, QString forumId) {
+        return createTelegramTopic(context, container, std::move(forumId));
+    };
+    return uses;
+}
+
+void openForum(QWidget* from, ProviderContainer& container, QString forumId, QString title) {
+    openSection(from, container, [from, &container, forumId, title](QWidget* over) -> QWidget* {
+        auto* forum = new ForumScreen(forumUsesOf(container), forumId, title, over);
+        QObject::connect(forum, &ForumScreen::openTopicRequested, forum,
+                         [from, &container](const QString& id, const QString& topic) {
+                             openChat(from, container, id, topic);
+                         });
+        QObject::connect(forum, &ForumScreen::backRequested, forum, [forum] { PageStack::popPageOf(forum); });
+        return forum;
+    });
+}
+
+} // namespace tolm
