@@ -5,7 +5,6 @@
 #include "data/providers.h"
 #include "features/accounts/account_pages.h"
 #include "features/chat_list/chat_list_page.h"
-#include "features/chat_list/folders_screen.h"
 #include "features/chat_info/chat_info_screen.h"
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/groups/group_rights_screen.h"

@@ -11,6 +11,7 @@
 #include "features/chat_list/chat_preview.h"
 #include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/new_message_screen.h"
+#include "features/chat_list/sections_order_screen.h"
 #include "features/connection/connection_title_view.h"
 #include "features/contacts/contacts_screen.h"
 #include "features/passcode/passcode_gate.h"
@@ -84,7 +85,7 @@ ArchiveUses archiveUsesOf(ProviderContainer& container) {
     uses.verified = watched(container, verifiedPeopleProvider);
     uses.openSettings = [&container](QWidget* from) {
         auto build = [&container](QWidget* parent) -> QWidget* {
-            auto* page = new ArchiveSettingsScreen(container, parent);
+            auto* page = new ArchiveSettingsScreen({container.read(folderChangesProvider)}, parent);
             QObject::connect(page, &ArchiveSettingsScreen::backRequested, page, [page] { PageStack::popPageOf(page); });
             return page;
         };
@@ -97,6 +98,107 @@ ArchiveUses archiveUsesOf(ProviderContainer& container) {
         openFolderEdit(from, container, std::nullopt, std::move(chats));
     };
     return uses;
+}
+
+FolderEditScreen::Uses folderEditUsesOf(ProviderContainer& container) {
+    FolderEditScreen::Uses uses;
+    uses.chatList = groupRef(container.read(chatServiceProvider), &ChatService::chatList);
+    uses.folders = container.read(folderChangesProvider);
+    return uses;
+}
+
+FolderEditScreen* newFolderEditPage(ProviderContainer& container, std::optional<ChatFolder> folder,
+                                    std::vector<QString> chats, QWidget* parent) {
+    auto* screen = new FolderEditScreen(folderEditUsesOf(container), std::move(folder), std::move(chats), parent);
+    QObject::connect(screen, &FolderEditScreen::closeRequested, screen, [screen] {
+        if (!PageStack::popPageOf(screen)) screen->close();
+    });
+    return screen;
+}
+
+void openFolderEdit(QWidget* from, ProviderContainer& container, std::optional<ChatFolder> folder,
+                    std::vector<QString> chats) {
+    openSection(from, container, [&container, folder, chats](QWidget* parent) -> QWidget* {
+        return newFolderEditPage(container, folder, chats, parent);
+    });
+}
+
+NewMessageScreen::Uses newMessageUsesOf(ProviderContainer& container) {
+    NewMessageScreen::Uses uses;
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    uses.contacts = groupRef(service, &ChatService::contacts);
+    uses.chatList = groupRef(service, &ChatService::chatList);
+    uses.officialBot = container.read(serviceAccountsProvider).officialBot;
+    return uses;
+}
+
+void openNewMessage(QWidget* from, ProviderContainer& container) {
+    openSection(from, container, [&container](QWidget* parent) -> QWidget* {
+        auto* screen = new NewMessageScreen(newMessageUsesOf(container), parent);
+        QObject::connect(screen, &NewMessageScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
+        // The member picker takes this page's place.
+        screen->rows()->setNewGroupAction([screen, &container] {
+            auto active = container.notifier(chatPaneActiveProvider);
+            PageStack* stack = PageStack::of(screen);
+            if (!(active->state() && active->column()) && stack && PageStack::popPageOf(screen) && stack->top()) {
+                openSection(stack->top(), container, Section{SectionKind::newGroup});
+                return;
+            }
+            openSection(screen, container, Section{SectionKind::newGroup});
+        });
+        QObject::connect(screen, &NewMessageScreen::openChatRequested, screen,
+                         [screen, &container](const QString& id, const QString& title) {
+                             // In the pane the chat takes the page's place by itself; over a
+                             // page stack this page goes first, so back leads to the list.
+                             auto active = container.notifier(chatPaneActiveProvider);
+                             PageStack* stack = PageStack::of(screen);
+                             if (!(active->state() && active->column()) && stack && PageStack::popPageOf(screen) &&
+                                 stack->top()) {
+                                 openChat(stack->top(), container, id, title);
+                                 return;
+                             }
+                             openChat(screen, container, id, title);
+                         });
+        return screen;
+    });
+}
+
+FoldersUses foldersUsesOf(ProviderContainer& container) {
+    FoldersUses uses;
+    uses.folders = container.read(folderChangesProvider);
+    uses.chatList = groupRef(container.read(chatServiceProvider), &ChatService::chatList);
+    uses.clock = container.read(clockProvider);
+    uses.openSectionsOrder = [&container](QWidget* from) {
+        openSection(from, container, [&container](QWidget* host) -> QWidget* {
+            MainSectionsOrderScreen::Uses order;
+            order.chatList = groupRef(container.read(chatServiceProvider), &ChatService::chatList);
+            order.folders = container.read(folderChangesProvider);
+            return new MainSectionsOrderScreen(std::move(order), host);
+        });
+    };
+    uses.editFolder = [&container](QWidget* from, const std::optional<ChatFolder>& folder) {
+        // Over this screen, so that leaving the edit screen comes back here.
+        if (PageStack* stack = PageStack::of(from))
+            stack->push(newFolderEditPage(container, folder, {}, stack), QStringLiteral("folder-edit"));
+        else openFolderEdit(from, container, folder);
+    };
+    return uses;
+}
+
+void openFoldersScreen(QWidget* from, ProviderContainer& container) {
+    openSection(from, container,
+                [&container](QWidget* parent) -> QWidget* { return new FoldersScreen(foldersUsesOf(container), parent); });
+}
+
+void openFolderScreens(QWidget* from, ProviderContainer& container, const std::optional<QString>& folderId) {
+    if (folderId) {
+        const ChatFolders shown = container.read(folderChangesProvider)->current();
+        if (const ChatFolder* folder = shown.folder(*folderId)) {
+            openFolderEdit(from, container, *folder);
+            return;
+        }
+    }
+    openFoldersScreen(from, container);
 }
 
 void openArchive(QWidget* from, ProviderContainer& container, std::optional<QString> folderId) {

@@ -3,6 +3,7 @@
 // between tabs on the fake clock, pin reordering writes and the desktop
 // shortcuts.
 
+#include "data/folder_changes_provider.h"
 #include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/chat_list_screen.h"
 #include "features/conversation/conversation_dialogs.h"
@@ -1361,7 +1362,7 @@ TEST_F(ArchiveScreenTest, AGoneFolderShowsTheMainArchive) {
 }
 
 TEST_F(ChatListScreenTest, ArchiveSettingsWriteTheFolderSetFlags) {
-    auto* settings = new ArchiveSettingsScreen(scope.container());
+    auto* settings = new ArchiveSettingsScreen({scope.container().read(folderChangesProvider)});
     scope.setChild(settings);
     scope.show();
     EXPECT_TRUE(settings->keepInFolders()->isVisible());

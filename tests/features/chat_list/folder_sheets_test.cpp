@@ -3,6 +3,7 @@
 
 #include "features/chat_list/chat_commands.h"
 #include "features/chat_list/dialog_host.h"
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folder_parts.h"
 #include "features/chat_list/folder_sheet.h"
