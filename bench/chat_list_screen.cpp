@@ -6,6 +6,7 @@
 // to the painted frame).
 #include "support/not_built.h"
 #include "data/providers.h"
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/chat_list_screen.h"
 
 #include "widgets/theme/theme.h"
@@ -86,7 +87,7 @@ struct Rig {
         });
         ChatListOptions options;
         options.desktop = true;
-        screen = new ChatListScreen(*container, options, &scope);
+        screen = new ChatListScreen(chatListUsesOf(*container), options, &scope);
         scope.resize(380, 800);
         screen->resize(380, 800);
         frame = QImage(380, 800, QImage::Format_ARGB32_Premultiplied);

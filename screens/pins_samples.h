@@ -8,6 +8,7 @@
 
 #include "support/not_built.h"
 #include "data/providers.h"
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/forum_screen.h"
 #include "features/conversation/pinned_bar.h"
 #include "features/conversation/pinned_list_screen.h"
@@ -135,7 +136,8 @@ inline ProviderContainer& forumContainer() {
 }
 
 inline QWidget* forumSample(QWidget* parent) {
-    return new ForumScreen(forumContainer(), SampleForum::kForumId, QStringLiteral("Hiking club"), parent);
+    return new ForumScreen(forumUsesOf(forumContainer()), SampleForum::kForumId, QStringLiteral("Hiking club"),
+                           parent);
 }
 
 // The mute menu of an unmuted chat with two remembered periods, and the wheel.

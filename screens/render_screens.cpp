@@ -41,6 +41,7 @@
 #include "features/chat_list/archive_help_sheet.h"
 #include "data/folder_changes_provider.h"
 #include "features/chat_list/archive_settings_screen.h"
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/new_message_screen.h"
 #include "groups_samples.h"
 #include "telegram_manage_samples.h"
@@ -460,12 +461,12 @@ int main(int argc, char** argv) {
         {QStringLiteral("main-menu-150"), mainMenuOverHome},
         {QStringLiteral("main-menu"), mainMenuOverHome},
         {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {
-             return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
+             return new chatlist::ChatListScreen(chatlist::chatListUsesOf(screens::chatListContainer()), {desktopLook, {}}, parent);
          }},
         // The list's header, folder tabs and rows at 150 %.
         {QStringLiteral("chat-list-150"), [](QWidget* parent, bool desktopLook) {
              return screens::scaledSample(parent, 1.5, [desktopLook](QWidget* scope) {
-                 return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, scope);
+                 return new chatlist::ChatListScreen(chatlist::chatListUsesOf(screens::chatListContainer()), {desktopLook, {}}, scope);
              });
          }},
         {QStringLiteral("attach-sheet"), [](QWidget* parent, bool) { return screens::attachSheetSample(parent); }},
@@ -511,21 +512,26 @@ int main(int argc, char** argv) {
         {QStringLiteral("scheduled-messages"),
          [&](QWidget* parent, bool) { return new ScheduledScreen(scheduled, QStringLiteral("!sample:vantor.chat"), false, parent); }},
         {QStringLiteral("chat-list-networks"), [](QWidget* parent, bool desktopLook) {
-             return new chatlist::ChatListScreen(screens::chatListContainer(true), {desktopLook, {}}, parent);
+             return new chatlist::ChatListScreen(chatlist::chatListUsesOf(screens::chatListContainer(true)), {desktopLook, {}}, parent);
          }},
         {QStringLiteral("chat-list-telegram"), [](QWidget* parent, bool desktopLook) {
-             auto* list = new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
+             auto* list = new chatlist::ChatListScreen(chatlist::chatListUsesOf(screens::chatListContainer()), {desktopLook, {}}, parent);
              list->selectTab(QStringLiteral("telegram"));
              list->selectTelegramSubTab(QStringLiteral("tg-2"));
              return list;
          }},
         {QStringLiteral("new-message"), [](QWidget* parent, bool) {
-             return new chatlist::NewMessageScreen(screens::chatListContainer(), parent);
+             return new chatlist::NewMessageScreen(chatlist::newMessageUsesOf(screens::chatListContainer()), parent);
          }},
         {QStringLiteral("folders"),
-         [](QWidget* parent, bool) { return new chatlist::FoldersScreen(screens::chatListContainer(), parent); }},
+         [](QWidget* parent, bool) {
+             return new chatlist::FoldersScreen(chatlist::foldersUsesOf(screens::chatListContainer()), parent);
+         }},
         {QStringLiteral("archive-settings"),
-         [](QWidget* parent, bool) { return new chatlist::ArchiveSettingsScreen(screens::chatListContainer(), parent); }},
+         [](QWidget* parent, bool) {
+             return new chatlist::ArchiveSettingsScreen({screens::chatListContainer().read(folderChangesProvider)},
+                                                        parent);
+         }},
         {QStringLiteral("archive-help"), [](QWidget* parent, bool) {
              auto* sheet = new chatlist::ArchiveHelpSheet(screens::chatListContainer().read(folderChangesProvider), parent);
              sheet->setWindowFlags(Qt::Widget);  // drawn in the picture, not as a window of its own
@@ -569,10 +575,12 @@ int main(int argc, char** argv) {
          [&](QWidget* parent, bool desktopLook) { return new PasscodeScreen(passcodeUses(container), desktopLook, parent); }},
         {QStringLiteral("folder-edit"), [](QWidget* parent, bool) {
              const ChatFolders set = ChatFolders::defaults();
-             return new chatlist::FolderEditScreen(screens::chatListContainer(), set.folders.front(), {}, parent);
+             return new chatlist::FolderEditScreen(chatlist::folderEditUsesOf(screens::chatListContainer()), set.folders.front(), {},
+                                                   parent);
          }},
         {QStringLiteral("folder-chats"), [](QWidget* parent, bool) {
-             return new chatlist::FolderChatsScreen(screens::chatListContainer(), true, {QStringLiteral("groups")}, {},
+             const chatlist::FolderEditScreen::Uses uses = chatlist::folderEditUsesOf(screens::chatListContainer());
+             return new chatlist::FolderChatsScreen({uses.chatList, uses.folders}, true, {QStringLiteral("groups")}, {},
                                                     parent);
          }},
         {QStringLiteral("pinned-bar"), [](QWidget* parent, bool) { return screens::pinnedBarSample(parent); }},

@@ -4,6 +4,7 @@
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "features/accounts/account_pages.h"
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_info/chat_info_screen.h"
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/groups/group_rights_screen.h"
@@ -23,6 +24,9 @@ namespace {
 std::optional<QString> accountOf(const Section& section) {
     return section.flag ? std::optional<QString>(section.id) : std::nullopt;
 }
+
+// The folder a section names, when its flag says it names one.
+std::optional<QString> folderOf(const Section& section) { return accountOf(section); }
 
 } // namespace
 
@@ -61,6 +65,14 @@ SectionOpeners sectionOpeners() {
          [](QWidget* from, ProviderContainer& c, const Section& s) {
              const std::optional<QString> avatar = s.values.isEmpty() ? std::nullopt : std::optional(s.values.first());
              openProfilePhotos(from, c, avatar, s.id);
+         }},
+        {SectionKind::archive,
+         [](QWidget* from, ProviderContainer& c, const Section& s) { chatlist::openArchive(from, c, folderOf(s)); }},
+        {SectionKind::forum,
+         [](QWidget* from, ProviderContainer& c, const Section& s) { openForum(from, c, s.id, s.values.value(0)); }},
+        {SectionKind::folders,
+         [](QWidget* from, ProviderContainer& c, const Section& s) {
+             chatlist::openFolderScreens(from, c, folderOf(s));
          }},
     };
 }

@@ -15,6 +15,7 @@
 #include "data/settings.h"
 #include "features/connection/entry_host.h"
 #include "features/desktop/desktop_host.h"
+#include "features/desktop/desktop_pages.h"
 #include "features/window/interface_scale.h"
 #include "features/media/media_policy.h"
 #include "features/media/media_providers.h"
@@ -97,7 +98,7 @@ void VantorChatApp::bind(ProviderContainer& container) {
             [this] { wallpaperScope_->setLook(wallpapers_->chatLook()); });
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     if (platformIsDesktop)
-        desktopHost_ = new DesktopHost(container, this, DesktopHost::Uses{service});
+        desktopHost_ = new DesktopHost(this, desktopHostUsesOf(container, service));
     look();
     bindMemory(container);
     bindDrafts(container);

@@ -6,14 +6,31 @@
 
 namespace tolm {
 
-QCoro::Task<void> deleteChatAsAgreed(ChatService& service, ChatSummaryPtr chat, bool forBoth) {
+namespace {
+
+// Each group is asked for only on the path that needs it.
+template <class LeavingOf, class GroupsOf>
+QCoro::Task<void> deleting(LeavingOf leaving, GroupsOf groups, ChatSummaryPtr chat, bool forBoth) {
     if (chat->network == ChatNetwork::vantor || !chat->isDirect) {
-        auto leave = service.leaving().deleteChat(chat->id);
+        auto leave = leaving().deleteChat(chat->id);
         co_await std::move(leave);
     } else {
-        auto remove = service.groups().deleteTelegramChat(chat->id, forBoth);
+        auto remove = groups().deleteTelegramChat(chat->id, forBoth);
         co_await std::move(remove);
     }
+}
+
+} // namespace
+
+QCoro::Task<void> deleteChatAsAgreed(ChatService& service, ChatSummaryPtr chat, bool forBoth) {
+    return deleting([&service]() -> LeavingOps& { return service.leaving(); },
+                    [&service]() -> GroupOps& { return service.groups(); }, std::move(chat), forBoth);
+}
+
+QCoro::Task<void> deleteChatAsAgreed(GroupRef<LeavingOps> leaving, GroupRef<GroupOps> groups, ChatSummaryPtr chat,
+                                     bool forBoth) {
+    return deleting([leaving]() -> LeavingOps& { return *leaving; }, [groups]() -> GroupOps& { return *groups; },
+                    std::move(chat), forBoth);
 }
 
 } // namespace tolm

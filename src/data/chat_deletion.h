@@ -4,6 +4,7 @@
 // one-to-one chat is deleted on its network (for both sides when agreed),
 // then left and forgotten.
 
+#include "data/group_ref.h"
 #include "data/models.h"
 
 #include <QCoroTask>
@@ -14,5 +15,8 @@ class ChatService;
 
 // Fails with the service's ChatException.
 QCoro::Task<void> deleteChatAsAgreed(ChatService& service, ChatSummaryPtr chat, bool forBoth);
+// The same through the two groups it uses.
+QCoro::Task<void> deleteChatAsAgreed(GroupRef<LeavingOps> leaving, GroupRef<GroupOps> groups, ChatSummaryPtr chat,
+                                     bool forBoth);
 
 } // namespace tolm

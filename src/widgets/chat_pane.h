@@ -149,6 +149,9 @@ enum class SectionKind {
     telegramNewChannel, // id: the account, when flag (telegramNewChatSection)
     settings,
     profilePhotos,      // id: the person; values: the avatar shown first, if any
+    archive,            // id: the folder whose archive, when flag (else the main list's)
+    forum,              // id: the forum's room; values: its title
+    folders,            // id: the folder to edit, when flag (else the folders page)
 };
 
 struct Section {

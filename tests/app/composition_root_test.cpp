@@ -160,7 +160,8 @@ TEST_F(CompositionRootTest, EverySectionKindIsBound) {
          {SectionKind::chatInfo, SectionKind::editContact, SectionKind::groupRights, SectionKind::groupInviteLink,
           SectionKind::addMember,
           SectionKind::newGroup, SectionKind::accountPage, SectionKind::telegramEdit, SectionKind::telegramNewGroup,
-          SectionKind::telegramNewChannel, SectionKind::settings, SectionKind::profilePhotos})
+          SectionKind::telegramNewChannel, SectionKind::settings, SectionKind::profilePhotos, SectionKind::archive,
+          SectionKind::forum, SectionKind::folders})
         EXPECT_TRUE(openers.has(kind)) << static_cast<int>(kind);
 }
 

@@ -6,6 +6,7 @@
 
 #include "data/folder_changes.h"
 #include "features/chat_list/chat_commands.h"
+#include "support/borrowed_service.h"
 #include "support/fake_folder_ops.h"
 
 #include <vector>
@@ -53,7 +54,8 @@ struct CommandsRig {
     Service service{folderOps, reads};
     FolderChanges changes{folderOps, [](const std::optional<ChatFolders>& s) { return withPresets(s, {}); }};
     RecordingHost host;
-    ChatCommands commands{service, changes, host, AppLocalizationsEn(), ServiceAccountIds{}};
+    ChatCommands commands{ChatCommands::Groups::of(borrowed(service)), changes, host, AppLocalizationsEn(),
+                          ServiceAccountIds{}};
 };
 
 } // namespace tolm::test

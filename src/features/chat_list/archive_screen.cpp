@@ -1,4 +1,5 @@
 #include "features/chat_list/archive_screen.h"
+
 #include "widgets/glyphs.h"
 
 #include "base/registry/registry.h"
@@ -6,12 +7,9 @@
 #include "data/folder_changes.h"
 #include "data/ops/chat_list_ops.h"
 #include "data/ops/folder_ops.h"
-#include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/chat_list/chat_commands.h"
-#include "data/folder_changes_provider.h"
 #include "features/chat_list/archive_help_sheet.h"
-#include "features/chat_list/archive_settings_screen.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/dialog_host.h"
 #include "features/chat_list/selection_bar.h"
@@ -30,25 +28,24 @@
 
 namespace tolm::chatlist {
 
-ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString> folderId, QWidget* parent)
-    : QWidget(parent), container_(container), folderId_(std::move(folderId)) {
+ArchiveScreen::ArchiveScreen(ArchiveUses uses, std::optional<QString> folderId, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), folderId_(std::move(folderId)) {
     setObjectName(QStringLiteral("archive-screen"));
-    service_ = container_.read(chatServiceProvider);
-    folders_ = container_.read(folderChangesProvider);
-    ids_ = container_.read(serviceAccountsProvider);
+    folders_ = uses_.folders;
+    ids_ = uses_.ids;
     kind_ = kindsFor(ids_);
     const AppLocalizations l10n = AppLocalizations::of(this);
-    host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); }, kind_, &container_);
-    commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n, ids_);
+    host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); }, kind_, uses_.openNewFolder);
+    commands_ = std::make_unique<ChatCommands>(uses_.commands, *folders_, *host_, l10n, ids_);
     commands_->setArchiveScreen(true);
     ChatListPlace place;
     place.archive = true;
     commands_->setPlace(place);
-    swipe_ = container_.read(settingsProvider).chatSwipe;
-    settingsWatch_ = container_.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
-                                           swipe_ = s.chatSwipe;
-                                           if (rows_) rebuild();
-                                       }));
+    swipe_ = uses_.settings().chatSwipe;
+    settingsWatch_ = uses_.settings.listen([this](const AppSettings& s) {
+        swipe_ = s.chatSwipe;
+        if (rows_) rebuild();
+    });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -85,13 +82,12 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
 
     rows_ = new ChatRowsView(this);
     rows_->setObjectName(QStringLiteral("archive-list"));
-    rows_->setClock(container_.read(clockProvider));
-    verifiedWatch_ = container_.listen<AsyncValue<std::set<QString>>>(
-        verifiedPeopleProvider,
-        [this](const AsyncValue<std::set<QString>>& people) {
-            rows_->setVerified(people.value().value_or(std::set<QString>{}), ids_);
-        },
-        true);
+    rows_->setClock(uses_.clock);
+    const auto showVerified = [this](const AsyncValue<std::set<QString>>& people) {
+        rows_->setVerified(people.value().value_or(std::set<QString>{}), ids_);
+    };
+    if (uses_.verified) showVerified(uses_.verified());
+    verifiedWatch_ = uses_.verified.listen(showVerified);
     column->addWidget(rows_, 1);
     connect(rows_, &ChatRowsView::tapped, this, [this](const QString& id) {
         if (!selected_.empty()) {
@@ -116,7 +112,7 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
     });
 
     // The feed lives as long as the screen: the service keeps only a weak hold on it.
-    chatsFeed_ = service_->chatList().watchChats();
+    chatsFeed_ = uses_.chatList->watchChats();
     chatsWatch_ = chatsFeed_->listen([this](const std::vector<ChatSummaryPtr>& chats) {
         chats_ = std::make_shared<const std::vector<ChatSummaryPtr>>(chats);
         rebuild();
@@ -188,16 +184,7 @@ std::vector<QString> ArchiveScreen::moreMenu() const {
 }
 
 void ArchiveScreen::openSettings() {
-    ProviderContainer& container = container_;
-    auto build = [&container](QWidget* parent) -> QWidget* {
-        auto* page = new ArchiveSettingsScreen(container, parent);
-        connect(page, &ArchiveSettingsScreen::backRequested, page, [page] { PageStack::popPageOf(page); });
-        return page;
-    };
-    // Over the archive, so that back comes here; made inside the stack, so
-    // that it reads the app's language and theme from the start.
-    if (PageStack* stack = PageStack::of(this)) stack->push(build(stack), QStringLiteral("archive-settings"));
-    else openSection(this, container_, build);
+    if (uses_.openSettings) uses_.openSettings(this);
 }
 
 void ArchiveScreen::openHelp() { tasks_.spawn(helping()); }

@@ -8,14 +8,19 @@
 // "archive-settings", "archive-help" (the menu's entries).
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
 #include "data/folder_rules.h"
+#include "data/group_ref.h"
+#include "data/settings.h"
+#include "features/chat_list/chat_commands.h"
 #include "features/chat_list/chat_list_model.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,11 +30,9 @@ class QLabel;
 class QToolButton;
 
 namespace tolm {
-class ChatCommands;
 class ChatCommandsHost;
-class ChatService;
+class Clock;
 class FolderChanges;
-class ProviderContainer;
 } // namespace tolm
 
 namespace tolm::chatlist {
@@ -37,10 +40,24 @@ namespace tolm::chatlist {
 class ChatRowsView;
 class SelectionBar;
 
+// What the archive uses, set by whoever makes it (archiveUsesOf).
+struct ArchiveUses {
+    GroupRef<ChatListOps> chatList;
+    ChatCommands::Groups commands;
+    std::shared_ptr<FolderChanges> folders;
+    ServiceAccountIds ids;
+    std::shared_ptr<Clock> clock;
+    Watched<AppSettings> settings;
+    Watched<AsyncValue<std::set<QString>>> verified;
+    // The archive settings page, laid over the archive.
+    std::function<void(QWidget* from)> openSettings;
+    std::function<void(QWidget* from, std::vector<QString> chats)> openNewFolder;
+};
+
 class ArchiveScreen : public QWidget {
     Q_OBJECT
 public:
-    ArchiveScreen(ProviderContainer& container, std::optional<QString> folderId, QWidget* parent = nullptr);
+    ArchiveScreen(ArchiveUses uses, std::optional<QString> folderId, QWidget* parent = nullptr);
     ~ArchiveScreen() override;
 
     const TabChats& shownChats() const { return shown_; }
@@ -76,9 +93,8 @@ private:
     QCoro::Task<void> unarchiveSwiped(ChatSummaryPtr chat);
     QCoro::Task<void> helping();
 
-    ProviderContainer& container_;
+    ArchiveUses uses_;
     std::optional<QString> folderId_;
-    std::shared_ptr<ChatService> service_;
     std::shared_ptr<FolderChanges> folders_;
     ServiceAccountIds ids_;
     ChatKindOf kind_;

@@ -3,7 +3,6 @@
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
 #include "data/folder_changes.h"
-#include "data/folder_changes_provider.h"
 #include "l10n/app_localizations.h"
 #include "widgets/panels.h"
 #include "widgets/snack_bar.h"
@@ -16,9 +15,9 @@
 
 namespace tolm::chatlist {
 
-ArchiveSettingsScreen::ArchiveSettingsScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+ArchiveSettingsScreen::ArchiveSettingsScreen(Uses uses, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("archive-settings-screen"));
-    folders_ = container.read(folderChangesProvider);
+    folders_ = std::move(uses.folders);
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
     auto* column = new QVBoxLayout(this);

@@ -17,7 +17,6 @@ class QLabel;
 
 namespace tolm {
 class FolderChanges;
-class ProviderContainer;
 class SwitchRow;
 } // namespace tolm
 
@@ -26,7 +25,11 @@ namespace tolm::chatlist {
 class ArchiveSettingsScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit ArchiveSettingsScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        std::shared_ptr<FolderChanges> folders;
+    };
+
+    explicit ArchiveSettingsScreen(Uses uses, QWidget* parent = nullptr);
     ~ArchiveSettingsScreen() override;
 
     SwitchRow* keepUnmuted() const { return keepUnmuted_; }

@@ -43,9 +43,20 @@ QString boldText(QString text) {
 
 QStringList markedPieces(const QString& text) { return text.split(kBoldMark); }
 
-ChatCommands::ChatCommands(ChatService& service, FolderChanges& folders, ChatCommandsHost& host, AppLocalizations l10n,
+ChatCommands::Groups ChatCommands::Groups::of(const std::shared_ptr<ChatService>& service) {
+    Groups groups;
+    groups.folders = groupRef(service, &ChatService::folders);
+    groups.mutes = groupRef(service, &ChatService::mutes);
+    groups.timeline = groupRef(service, &ChatService::timeline);
+    groups.historyMarks = groupRef(service, &ChatService::historyMarks);
+    groups.leaving = groupRef(service, &ChatService::leaving);
+    groups.groups = groupRef(service, &ChatService::groups);
+    return groups;
+}
+
+ChatCommands::ChatCommands(Groups groups, FolderChanges& folders, ChatCommandsHost& host, AppLocalizations l10n,
                            ServiceAccountIds ids)
-    : service_(service), folders_(folders), host_(host), l10n_(l10n), ids_(std::move(ids)), kind_(kindsFor(ids_)) {}
+    : groups_(std::move(groups)), folders_(folders), host_(host), l10n_(l10n), ids_(std::move(ids)), kind_(kindsFor(ids_)) {}
 
 ChatCommands::~ChatCommands() = default;
 
@@ -161,7 +172,7 @@ bool ChatCommands::canArchive(const ChatSummary& chat) const {
 }
 
 QCoro::Task<void> ChatCommands::reorderPinned(std::vector<QString> order) {
-    auto write = guarded([this, order] { return service_.folders().reorderPinned(order); });
+    auto write = guarded([this, order] { return groups_.folders->reorderPinned(order); });
     co_await std::move(write);
 }
 
@@ -227,7 +238,7 @@ QCoro::Task<void> ChatCommands::pinChats(ChatRowsList chats) {
     } else {
         work = [this, ids, pinning]() -> QCoro::Task<void> {
             for (const auto& id : ids) {
-                auto pin = service_.folders().setPinned(id, pinning);
+                auto pin = groups_.folders->setPinned(id, pinning);
                 co_await std::move(pin);
             }
         };
@@ -249,7 +260,7 @@ QCoro::Task<void> ChatCommands::pinOnArchive(ChatRowsList chats) {
     const auto ids = idsOf(pinning ? ChatRowsList(unpinned.rbegin(), unpinned.rend()) : chats);
     std::function<QCoro::Task<void>()> work = [this, ids, pinning]() -> QCoro::Task<void> {
         for (const auto& id : ids) {
-            auto pin = service_.folders().setPinned(id, pinning);
+            auto pin = groups_.folders->setPinned(id, pinning);
             co_await std::move(pin);
         }
     };
@@ -273,7 +284,7 @@ QCoro::Task<bool> ChatCommands::setArchived(ChatRowsList chats, bool archive) {
     const auto ids = idsOf(chats);
     std::function<QCoro::Task<void>()> work = [this, ids, archive]() -> QCoro::Task<void> {
         for (const auto& id : ids) {
-            auto step = service_.folders().setArchived(id, archive);
+            auto step = groups_.folders->setArchived(id, archive);
             co_await std::move(step);
         }
     };
@@ -292,12 +303,12 @@ QCoro::Task<bool> ChatCommands::setArchived(ChatRowsList chats, bool archive) {
 QCoro::Task<void> ChatCommands::undoArchive(ChatRowsList archived) {
     try {
         for (const auto& c : archived) {
-            auto step = service_.folders().setArchived(c->id, false);
+            auto step = groups_.folders->setArchived(c->id, false);
             co_await tasks_.run(std::move(step));
         }
         for (auto it = archived.rbegin(); it != archived.rend(); ++it) {
             if (!(*it)->isPinned) continue;
-            auto pin = service_.folders().setPinned((*it)->id, true);
+            auto pin = groups_.folders->setPinned((*it)->id, true);
             co_await tasks_.run(std::move(pin));
         }
     } catch (const ChatException&) {
@@ -323,7 +334,7 @@ QCoro::Task<void> ChatCommands::muteChats(ChatRowsList chats, bool ask) {
     for (const auto& c : chats)
         if (c->isMuted == unmute) changing.push_back({c->id, c->isDirect});
     std::function<QCoro::Task<void>()> work = [this, changing, choice]() -> QCoro::Task<void> {
-        auto muting = muteEachChat(service_.mutes(), changing, choice);
+        auto muting = muteEachChat(*groups_.mutes, changing, choice);
         co_await std::move(muting);
     };
     auto run = guarded(std::move(work));
@@ -338,7 +349,7 @@ QCoro::Task<void> ChatCommands::readChats(ChatRowsList chats) {
         if (c->unreadCount > 0 || c->markedUnread) ids.push_back(c->id);
     std::function<QCoro::Task<void>()> work = [this, ids]() -> QCoro::Task<void> {
         for (const auto& id : ids) {
-            auto step = service_.timeline().markRead(id);
+            auto step = groups_.timeline->markRead(id);
             co_await std::move(step);
         }
     };
@@ -353,7 +364,7 @@ QCoro::Task<void> ChatCommands::unreadChats(ChatRowsList chats) {
         if (c->unreadCount == 0 && !c->markedUnread && canMarkUnread(*c)) ids.push_back(c->id);
     std::function<QCoro::Task<void>()> work = [this, ids]() -> QCoro::Task<void> {
         for (const auto& id : ids) {
-            auto step = service_.historyMarks().markUnread(id, true);
+            auto step = groups_.historyMarks->markUnread(id, true);
             co_await std::move(step);
         }
     };
@@ -370,7 +381,7 @@ QCoro::Task<void> ChatCommands::clearChats(ChatRowsList chats) {
     auto cleared = std::make_shared<bool>(false);
     std::function<QCoro::Task<void>()> work = [this, ids, both = *forBoth, cleared]() -> QCoro::Task<void> {
         for (const auto& id : ids) {
-            auto step = service_.historyMarks().clearHistory(id, both);
+            auto step = groups_.historyMarks->clearHistory(id, both);
             if (co_await std::move(step)) *cleared = true;
         }
     };
@@ -392,7 +403,7 @@ QCoro::Task<void> ChatCommands::deleteChats(ChatRowsList chats) {
         if (!forBoth || !host_.isShown()) co_return;
         host_.endSelection();
         std::function<QCoro::Task<void>()> work = [this, chat, both = *forBoth]() {
-            return deleteChatAsAgreed(service_, chat, both);
+            return deleteChatAsAgreed(groups_.leaving, groups_.groups, chat, both);
         };
         auto run = guarded(std::move(work));
         co_await std::move(run);
@@ -411,7 +422,7 @@ QCoro::Task<void> ChatCommands::deleteChats(ChatRowsList chats) {
     host_.endSelection();
     std::function<QCoro::Task<void>()> work = [this, chats]() -> QCoro::Task<void> {
         for (const auto& chat : chats) {
-            auto step = deleteChatAsAgreed(service_, chat, false);
+            auto step = deleteChatAsAgreed(groups_.leaving, groups_.groups, chat, false);
             co_await std::move(step);
         }
     };

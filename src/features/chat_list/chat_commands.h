@@ -12,6 +12,7 @@
 #include "data/chat_exception.h"
 #include "data/chat_service_core.h"
 #include "data/folder_changes.h"
+#include "data/group_ref.h"
 #include "data/folder_rules.h"
 #include "l10n/app_localizations.h"
 #include "widgets/mute_sheet.h"
@@ -90,7 +91,19 @@ QStringList markedPieces(const QString& text);
 
 class ChatCommands {
 public:
-    ChatCommands(ChatService& service, FolderChanges& folders, ChatCommandsHost& host, AppLocalizations l10n,
+    // The groups of the chat service the commands write through.
+    struct Groups {
+        GroupRef<FolderOps> folders;
+        GroupRef<MuteOps> mutes;
+        GroupRef<TimelineOps> timeline;
+        GroupRef<HistoryMarkOps> historyMarks;
+        GroupRef<LeavingOps> leaving;
+        GroupRef<GroupOps> groups;
+
+        static Groups of(const std::shared_ptr<ChatService>& service);
+    };
+
+    ChatCommands(Groups groups, FolderChanges& folders, ChatCommandsHost& host, AppLocalizations l10n,
                  ServiceAccountIds ids);
     ~ChatCommands();
 
@@ -138,7 +151,7 @@ private:
     QCoro::Task<void> undoArchive(ChatRowsList archived);
     bool personal(const ChatSummary& chat) const;
 
-    ChatService& service_;
+    Groups groups_;
     FolderChanges& folders_;
     ChatCommandsHost& host_;
     AppLocalizations l10n_;

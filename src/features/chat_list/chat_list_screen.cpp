@@ -2,8 +2,6 @@
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
 
-#include "features/chat_list/chat_preview.h"
-
 #include "base/async_errors.h"
 #include "base/registry/registry.h"
 #include "data/chat_service_core.h"
@@ -15,16 +13,13 @@
 #include "data/ops/profile_ops.h"
 #include "platform/error_log.h"
 #include "data/chat_exception.h"
-#include "data/bridges/bridge_providers.h"
 #include "data/folder_changes.h"
 #include "data/passcode/passcode_controller.h"
-#include "data/providers.h"
 #include "data/chat_muting.h"
 #include "data/settings_controller.h"
 #include "features/chat_list/archive_entry.h"
 #include "features/chat_list/archive_row.h"
 #include "features/chat_list/chat_commands.h"
-#include "data/folder_changes_provider.h"
 #include "features/chat_list/dialog_host.h"
 #include "features/chat_list/selection_bar.h"
 #include "features/chat_list/tile_glyphs.h"
@@ -36,17 +31,12 @@
 #include "features/chat_list/selection_actions.h"
 #include "features/chat_list/stories_slot.h"
 #include "features/chat_list/network_sections.h"
-#include "features/chat_list/new_message_screen.h"
-#include "features/connection/connection_title_view.h"
 #include "features/passcode/passcode_gate.h"
-#include "features/passcode/passcode_screens.h"
-#include "features/contacts/contacts_screen.h"
 #include "widgets/chat_pane.h"
 #include "widgets/glyph_font.h"
 #include "widgets/glyphs.h"
 #include "widgets/avatar.h"
 #include "widgets/animation_ticker.h"
-#include "features/telegram_manage/manage_off.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/dialogs.h"
 #include "widgets/search_pill.h"
@@ -113,34 +103,32 @@ bool typedCharacter(const QWidget& receiver, const QKeyEvent& key) {
 
 } // namespace
 
-ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions options, QWidget* parent)
+ChatListScreen::ChatListScreen(ChatListUses uses, ChatListOptions options, QWidget* parent)
     : QWidget(parent),
-      container_(container),
+      uses_(std::move(uses)),
       options_(std::move(options)),
       l10n_(AppLocalizations::of(this)),
       contents_(ChatKindOf{}) {
     setObjectName(QStringLiteral("chat-list"));
-    service_ = container_.read(chatServiceProvider);
-    folders_ = container_.read(folderChangesProvider);
-    clock_ = container_.read(clockProvider);
-    ids_ = container_.read(serviceAccountsProvider);
+    folders_ = uses_.folders;
+    clock_ = uses_.clock;
+    ids_ = uses_.ids;
     kind_ = kindsFor(ids_);
     contents_ = TabContents(kind_);
-    host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); }, kind_, &container_);
-    found_ = std::make_unique<FoundMessagesController>(service_, clock_);
+    host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); }, kind_, uses_.openNewFolder);
+    found_ = std::make_unique<FoundMessagesController>(uses_.search, clock_);
     connect(found_.get(), &FoundMessagesController::changed, this, [this] {
         if (searchOpen_) showPage();
     });
-    commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n_, ids_);
+    commands_ = std::make_unique<ChatCommands>(uses_.commands, *folders_, *host_, l10n_, ids_);
     stories_ = std::make_unique<StoriesSlot>();
-    telegramFolders_ = container_.read(telegramFoldersProvider);
-    settings_ = container_.read(settingsProvider);
-    settingsWatch_ = container_.listen(
-        settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
-            settings_ = s;
-            if (pageRows_) pageRows_->setThreeLines(s.chatListThreeLines);
-            if (archiveRow_) rebuild();
-        }));
+    telegramFolders_ = uses_.telegramFolders;
+    settings_ = uses_.settings();
+    settingsWatch_ = uses_.settings.listen([this](const AppSettings& s) {
+        settings_ = s;
+        if (pageRows_) pageRows_->setThreeLines(s.chatListThreeLines);
+        if (archiveRow_) rebuild();
+    });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -165,18 +153,17 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     pageRows_ = std::make_unique<ListRows>(*pages_, rowUses());
     current_ = pageRows_->current();
     target_ = pageRows_->target();
-    verifiedWatch_ = container_.listen<AsyncValue<std::set<QString>>>(
-        verifiedPeopleProvider,
-        [this](const AsyncValue<std::set<QString>>& people) {
-            pageRows_->setVerified(people.value().value_or(std::set<QString>{}), ids_);
-        },
-        true);
+    const auto showVerified = [this](const AsyncValue<std::set<QString>>& people) {
+        pageRows_->setVerified(people.value().value_or(std::set<QString>{}), ids_);
+    };
+    if (uses_.verified) showVerified(uses_.verified());
+    verifiedWatch_ = uses_.verified.listen(showVerified);
     archiveEntry_ = std::make_unique<ArchiveEntry>(*this, *pages_, archiveUses());
     archiveRow_ = archiveEntry_->row();
     if (telegramFolders_) {
         // Bringing in a folder's missing chats needs the bridge's folders.
-        if (service_->offers(ChatGroup::telegramFolderLists)) {
-            pullRow_ = new TelegramPullRow(service_, telegramFolders_, clock_, pages_);
+        if (uses_.telegramFolderLists.offered(ChatGroup::telegramFolderLists)) {
+            pullRow_ = new TelegramPullRow(uses_.telegramFolderLists, telegramFolders_, clock_, pages_);
             pullRow_->hide();
         }
         telegramWatch_ = telegramFolders_->changes().listen([this](const QString&) { rebuild(); });
@@ -184,12 +171,9 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive && telegramFolders_) telegramFolders_->resumed();
         });
-        telegramBridge_ = container_.read(telegramProvider);
+        telegramBridge_ = uses_.telegramBridge;
         bridgeWatch_ = telegramBridge_->changes().listen([this](const BridgeView&) { rebuild(); });
-        manageOffWatch_ = container_.listen(telegramManageOffProvider,
-                                            std::function<void(const std::set<QString>&)>(
-                                                [this](const std::set<QString>&) { rebuild(); }),
-                                            false);
+        manageOffWatch_ = uses_.telegramManageOff.listen([this](const std::set<QString>&) { rebuild(); });
     }
     if (!options_.desktop) {
         newChat_ = new NewChatButton(this);
@@ -206,7 +190,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     note_->hide();
 
     // The feed lives as long as the screen: the service keeps only a weak hold on it.
-    chatsFeed_ = service_->chatList().watchChats();
+    chatsFeed_ = uses_.chatList->watchChats();
     chatsWatch_ = chatsFeed_->listenChanges(
         [this](const std::vector<ChatSummaryPtr>& chats, const RowChanges& changes) {
             takeChats(chats, changes);
@@ -268,8 +252,9 @@ ListRows::Uses ChatListScreen::rowUses() {
     ListRows::Uses uses;
     uses.desktop = options_.desktop;
     uses.clock = clock_;
-    uses.service = service_;
-    uses.avatars = container_.read(avatarCacheProvider);
+    uses.chatList = uses_.chatList;
+    uses.media = uses_.media;
+    uses.avatars = uses_.avatars;
     uses.threeLines = settings_.chatListThreeLines;
     uses.onTap = [this](const QString& id) { tapped(id); };
     uses.onPreview = [this](const QString& id, QPoint at) { previewChat(id, at); };
@@ -298,7 +283,7 @@ ArchiveEntry::Uses ChatListScreen::archiveUses() {
     ArchiveEntry::Uses uses;
     uses.commands = commands_.get();
     uses.hidden = [this] { return settings_.archiveHidden; };
-    uses.storeHidden = [this](bool hidden) { container_.notifier(settingsProvider)->setArchiveHidden(hidden); };
+    uses.storeHidden = [this](bool hidden) { uses_.settingsChanges->setArchiveHidden(hidden); };
     uses.noFolders = [this] { return shownFolders_.folders.empty(); };
     uses.onOpen = [this] { openArchive(); };
     return uses;
@@ -308,8 +293,7 @@ ListHeader::Uses ChatListScreen::headerUses() {
     ListHeader::Uses uses;
     uses.desktop = options_.desktop;
     uses.makeTitle = [this](QWidget* parent) -> QWidget* {
-        return new ConnectionTitleView(
-            connectionTitleUses(container_),
+        return uses_.connectionTitle(
             [this] {
                 auto* mark = new QLabel(l10n_.text("appTitle"));
                 const TextStyle& style = Theme::of(this).text.brandTitle;
@@ -320,7 +304,7 @@ ListHeader::Uses ChatListScreen::headerUses() {
     };
     uses.addLock = [this](QBoxLayout* row, QWidget* parent) { addLockButton(row, parent); };
     if (options_.onProfile) {
-        uses.ownProfile = service_->profile().watchOwnProfile();
+        uses.ownProfile = uses_.profile->watchOwnProfile();
         uses.onProfile = [this] { options_.onProfile(); };
     }
     uses.onMainMenu = [this] {
@@ -597,10 +581,10 @@ void ChatListScreen::selectTab(const QString& id) {
     if (const ChatFolder* folder = shownFolders_.folder(id)) {
         if (const auto account = telegramAccountOf(*folder)) {
             if (telegramFolders_) telegramFolders_->refresh(*account);
-            tasks_.spawn([](std::shared_ptr<ChatService> service) -> QCoro::Task<> {
-                auto refresh = service->contacts().refreshTelegramContacts();
+            tasks_.spawn([](GroupRef<ContactOps> contacts) -> QCoro::Task<> {
+                auto refresh = contacts->refreshTelegramContacts();
                 co_await std::move(refresh);
-            }(service_));
+            }(uses_.contacts));
         }
     }
 }
@@ -744,7 +728,7 @@ void ChatListScreen::previewChat(const QString& id, QPoint at) {
         if (c && c->id == id) summary = c;
     if (!summary) return;
     const QString title = chatTitle(l10n_, *summary);
-    tasks_.spawn(showChatPreviewFor(this, container_, summary, at, [this, id, title](const QString& eventId) {
+    tasks_.spawn(uses_.preview(this, summary, at, [this, id, title](const QString& eventId) {
         Q_EMIT openFoundRequested(id, title, eventId);
     }));
 }
@@ -893,14 +877,14 @@ struct MutedChats {
 
 // One chat after the other; the first failure stops the rest. It goes on
 // when the screen that asked goes.
-QCoro::Task<MutedChats> muteEach(std::shared_ptr<ChatService> service, std::vector<ChatSummaryPtr> all, bool target) {
+QCoro::Task<MutedChats> muteEach(GroupRef<MuteOps> mutes, std::vector<ChatSummaryPtr> all, bool target) {
     MutedChats done;
     const MuteChoice choice{target ? MuteChoice::Kind::forever : MuteChoice::Kind::unmute};
     std::vector<MuteTarget> changing;
     for (const ChatSummaryPtr& c : all)
         if (c->isMuted != target) changing.push_back({c->id, c->isDirect});
     try {
-        auto muting = muteEachChat(service->mutes(), std::move(changing), choice);
+        auto muting = muteEachChat(*mutes, std::move(changing), choice);
         done.changed = co_await std::move(muting);
     } catch (const ChatException& e) {
         done.error = e.error();
@@ -911,7 +895,7 @@ QCoro::Task<MutedChats> muteEach(std::shared_ptr<ChatService> service, std::vect
 } // namespace
 
 QCoro::Task<void> ChatListScreen::muteTab(std::vector<ChatSummaryPtr> all, bool target) {
-    auto muting = tasks_.run(muteEach(service_, std::move(all), target));
+    auto muting = tasks_.run(muteEach(uses_.mutes, std::move(all), target));
     const MutedChats done = co_await std::move(muting);
     if (done.error) showChatError(this, *done.error);
     else if (done.changed > 0)
@@ -990,10 +974,10 @@ bool ChatListScreen::desktopKey(const KeyPress& press) {
         return true;
     }
     case K::contacts:
-        contacts::openContacts(this, container_);
+        uses_.openContacts(this);
         return true;
     case K::lock: {
-        auto passcode = container_.notifier(passcodeProvider);
+        const auto& passcode = uses_.passcode;
         if (!passcode->state().isSet() || passcode->locked()) return false;
         passcode->lockNow();
         return true;
@@ -1077,25 +1061,22 @@ void ChatListScreen::runHeaderAction(const QString& key) {
         openArchive();
     } else if (key == QLatin1String("menu-new-group")) {
         if (telegramTab_)
-            openSection(this, container_, telegramNewChatSection(SectionKind::telegramNewGroup, telegramTab_->loginId));
+            uses_.openSection(this, telegramNewChatSection(SectionKind::telegramNewGroup, telegramTab_->loginId));
         else
-            openSection(this, container_, Section{SectionKind::newGroup});
+            uses_.openSection(this, Section{SectionKind::newGroup});
     } else if (key == QLatin1String("menu-new-channel")) {
         if (telegramTab_)
-            openSection(this, container_, telegramNewChatSection(SectionKind::telegramNewChannel, telegramTab_->loginId));
+            uses_.openSection(this, telegramNewChatSection(SectionKind::telegramNewChannel, telegramTab_->loginId));
     } else if (key == QLatin1String("menu-theme")) {
-        container_.notifier(settingsProvider)
-            ->setThemeMode(Theme::of(this).isDark() ? AppThemeMode::light : AppThemeMode::dark);
+        uses_.settingsChanges->setThemeMode(Theme::of(this).isDark() ? AppThemeMode::light : AppThemeMode::dark);
     }
 }
 
-void ChatListScreen::openNewMessage() { chatlist::openNewMessage(this, container_); }
+void ChatListScreen::openNewMessage() { uses_.openNewMessage(this); }
 
 void ChatListScreen::addLockButton(QBoxLayout* row, QWidget* parent) {
-    auto* lock = new PasscodeLockButton(passcodeLockButtonUses(container_), parent);
     // No settings page leads to the passcode yet: the lock leads there.
-    lock->setSettingsAction([this] { openPasscodeScreen(this, container_); });
-    row->addWidget(lock);
+    row->addWidget(uses_.lockButton(parent, [this] { uses_.openPasscode(this); }));
 }
 
 void ChatListScreen::openSaved() {
@@ -1108,7 +1089,7 @@ QCoro::Task<void> ChatListScreen::openingSaved() {
     const QString title = l10n_.text("menuSaved");
     std::optional<QString> id;
     try {
-        auto open = tasks_.run(service_->chatList().openSavedMessages());
+        auto open = tasks_.run(uses_.chatList->openSavedMessages());
         id = co_await std::move(open);
     } catch (const ChatException& e) {
         showChatError(this, e.error());
@@ -1135,14 +1116,14 @@ void ChatListScreen::showTelegram(const std::vector<ChatSummaryPtr>& all, TabCha
     // Creating Telegram chats is offered for the selected account's tab.
     std::optional<TelegramTab> told;
     if (account && telegramBridge_ &&
-        offersTelegramChats(container_.read(telegramManageOffProvider), telegramBridge_->view().status, *account)) {
+        offersTelegramChats(uses_.telegramManageOff(), telegramBridge_->view().status, *account)) {
         const auto login = loginFor(*telegramBridge_->view().status, *account);
         told = TelegramTab{*account, login ? std::optional<QString>(login->id) : std::nullopt};
     }
     if (told != telegramTab_) {
         telegramTab_ = told;
         QTimer::singleShot(0, this, [this] {
-            container_.notifier(telegramTabProvider)->show(telegramTab_);
+            uses_.telegramTab->show(telegramTab_);
         });
     }
     const TelegramFolders* folders = account ? &telegramFolders_->of(*account) : nullptr;

@@ -3,14 +3,15 @@
 // search, or the desktop row with the menu button and search field), the
 // tab strip of "All" and the folders, and the page of the selected tab with
 // its painted rows; pages slide sideways between tabs. It reads the chat
-// feed, the shown folder set and the settings through the providers, writes
-// through the chat service and FolderChanges, and asks its host to open
-// chats. A desktop list answers the window's keyboard shortcuts.
+// feed, the shown folder set and the settings it is given (ChatListUses),
+// writes through the chat service's groups and FolderChanges, and asks its
+// host to open chats. A desktop list answers the window's keyboard shortcuts.
 // Element keys: "chat-list", "filter-tabs", "page-" + tab id, "header-search",
 // "chat-search", "chat-search-close", "desktop-menu", "new-chat",
 // "header-lock", "chat-list-empty".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/row_changes.h"
 #include "base/task_scope.h"
 #include "data/bridges/bridge_status.h"
@@ -19,8 +20,10 @@
 #include "data/chat_service_core.h"
 #include "data/folder_changes.h"
 #include "data/folder_rules.h"
+#include "data/group_ref.h"
 #include "data/settings.h"
 #include "features/chat_list/archive_entry.h"
+#include "features/chat_list/chat_commands.h"
 #include "features/chat_list/chat_list_model.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/list_header.h"
@@ -47,13 +50,16 @@ class QToolButton;
 
 namespace tolm {
 class AnimationTicker;
+class AvatarCache;
 class ChatCommands;
 class ChatCommandsHost;
-class ChatService;
 class Clock;
 class FolderChanges;
-class ProviderContainer;
+class PasscodeController;
 class SearchPill;
+class SettingsController;
+struct Section;
+struct TextStyle;
 } // namespace tolm
 
 namespace tolm::chatlist {
@@ -71,12 +77,53 @@ struct ChatListOptions {
     std::function<void()> onProfile;
 };
 
+// What the chat list uses, set by whoever makes it (chatListUsesOf).
+struct ChatListUses {
+    GroupRef<ChatListOps> chatList;
+    GroupRef<ProfileOps> profile;
+    GroupRef<ContactOps> contacts;
+    GroupRef<MuteOps> mutes;
+    GroupRef<SearchOps> search;
+    GroupRef<MediaOps> media;
+    GroupRef<TelegramFolderOps> telegramFolderLists;
+    ChatCommands::Groups commands;
+    std::shared_ptr<FolderChanges> folders;
+    std::shared_ptr<Clock> clock;
+    ServiceAccountIds ids;
+    std::shared_ptr<TelegramFoldersHub> telegramFolders;  // none: no Telegram folders
+    // The Telegram bridge, where there are Telegram folders.
+    std::shared_ptr<BridgeController> telegramBridge;
+    Watched<std::set<QString>> telegramManageOff;
+    std::shared_ptr<TelegramTabNotifier> telegramTab;
+    Watched<AppSettings> settings;
+    std::shared_ptr<SettingsController> settingsChanges;
+    Watched<AsyncValue<std::set<QString>>> verified;
+    std::shared_ptr<AvatarCache> avatars;
+    std::shared_ptr<PasscodeController> passcode;
+
+    // The connection title of the phone header, with the wordmark it shows when connected.
+    std::function<QWidget*(std::function<QWidget*()> wordmark, const TextStyle& style, QWidget* parent)>
+        connectionTitle;
+    // The header's passcode lock; openSettings leads to the passcode page.
+    std::function<QWidget*(QWidget* parent, std::function<void()> openSettings)> lockButton;
+    // The desktop's look into a chat at the pointer and what its choice does.
+    std::function<QCoro::Task<void>(QWidget* from, ChatSummaryPtr chat, QPoint at,
+                                    std::function<void(const QString& eventId)> openAt)>
+        preview;
+    // What the list opens over itself.
+    std::function<void(QWidget* from, const Section& section)> openSection;
+    std::function<void(QWidget* from)> openNewMessage;
+    std::function<void(QWidget* from)> openContacts;
+    std::function<void(QWidget* from)> openPasscode;
+    std::function<void(QWidget* from, std::vector<QString> chats)> openNewFolder;
+};
+
 class ChatListScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kSlideMs = 320;
 
-    ChatListScreen(ProviderContainer& container, ChatListOptions options, QWidget* parent = nullptr);
+    ChatListScreen(ChatListUses uses, ChatListOptions options, QWidget* parent = nullptr);
     ~ChatListScreen() override;
 
     // ---- state, as the tests and the homes read it
@@ -240,9 +287,8 @@ private:
     QCoro::Task<void> muteTab(std::vector<ChatSummaryPtr> all, bool target);
     QCoro::Task<void> openingSaved();
 
-    ProviderContainer& container_;
+    ChatListUses uses_;
     ChatListOptions options_;
-    std::shared_ptr<ChatService> service_;
     std::shared_ptr<FolderChanges> folders_;
     std::shared_ptr<Clock> clock_;
     ServiceAccountIds ids_;

@@ -4,7 +4,6 @@
 
 #include "features/chat_list/chat_commands.h"
 #include "features/conversation/conversation_dialogs.h"
-#include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folder_sheet.h"
 #include "widgets/mute_sheet.h"
 #include "l10n/app_localizations.h"
@@ -23,11 +22,14 @@ namespace tolm::chatlist {
 
 class DialogHost final : public ChatCommandsHost {
 public:
-    // kind tells which folders hold a chat by their rules; a new folder's
-    // edit screen opens over container's home.
+    // What opens a new folder's edit screen from a screen, with the chats it starts with.
+    using NewFolderOpener = std::function<void(QWidget* from, std::vector<QString> chats)>;
+
+    // kind tells which folders hold a chat by their rules; without
+    // openNewFolder no new folder opens.
     DialogHost(QWidget& screen, std::function<void()> end, ChatKindOf kind = kindsFor({}),
-               ProviderContainer* container = nullptr)
-        : screen_(screen), end_(std::move(end)), kind_(std::move(kind)), container_(container) {}
+               NewFolderOpener openNewFolder = {})
+        : screen_(screen), end_(std::move(end)), kind_(std::move(kind)), openNewFolder_(std::move(openNewFolder)) {}
 
     void endSelection() override { end_(); }
     bool isShown() const override { return screen_.isVisible(); }
@@ -56,7 +58,7 @@ public:
         co_return choice;
     }
     void openNewFolder(ChatFolder draft) override {
-        if (container_) chatlist::openFolderEdit(&screen_, *container_, std::nullopt, draft.chats);
+        if (openNewFolder_) openNewFolder_(&screen_, draft.chats);
     }
     QCoro::Task<std::optional<MuteChoice>> askMute(ChatSummaryPtr) override {
         auto sheet = showMuteSheet(&screen_);
@@ -94,7 +96,7 @@ private:
     QWidget& screen_;
     std::function<void()> end_;
     ChatKindOf kind_;
-    ProviderContainer* container_;
+    NewFolderOpener openNewFolder_;
 };
 
 

@@ -5,8 +5,6 @@
 #include "data/folder_rules.h"
 #include "data/folder_texts.h"
 #include "data/ops/chat_list_ops.h"
-#include "data/providers.h"
-#include "data/folder_changes_provider.h"
 #include "features/chat_list/folder_parts.h"
 #include "widgets/chat_pane.h"
 #include "widgets/avatar.h"
@@ -160,7 +158,7 @@ void FolderPickList::paintEvent(QPaintEvent*) {
 
 // ---- the page
 
-FolderChatsScreen::FolderChatsScreen(ProviderContainer& container, bool included, std::set<QString> kinds,
+FolderChatsScreen::FolderChatsScreen(Uses uses, bool included, std::set<QString> kinds,
                                      std::vector<QString> chats, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("folder-chats-screen"));
@@ -196,10 +194,9 @@ FolderChatsScreen::FolderChatsScreen(ProviderContainer& container, bool included
     });
     column->addWidget(list_, 1);
 
-    folders_ = container.read(folderChangesProvider);
-    service_ = container.read(chatServiceProvider);
+    folders_ = uses.folders;
     // The feed lives as long as the page: the service keeps only a weak hold on it.
-    chatsFeed_ = service_->chatList().watchChats();
+    chatsFeed_ = uses.chatList->watchChats();
     chatsWatch_ = chatsFeed_->listen([this](const std::vector<ChatSummaryPtr>& rows) {
         chats_ = rows;
         rebuild();

@@ -10,6 +10,7 @@
 #include "data/chat_feeds.h"
 #include "data/chat_folders.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "l10n/app_localizations.h"
 
@@ -96,7 +97,12 @@ private:
 class FolderChatsScreen : public QWidget {
     Q_OBJECT
 public:
-    FolderChatsScreen(ProviderContainer& container, bool included, std::set<QString> kinds, std::vector<QString> chats,
+    struct Uses {
+        GroupRef<ChatListOps> chatList;
+        std::shared_ptr<FolderChanges> folders;
+    };
+
+    FolderChatsScreen(Uses uses, bool included, std::set<QString> kinds, std::vector<QString> chats,
                       QWidget* parent = nullptr);
     ~FolderChatsScreen() override;
 
@@ -118,7 +124,6 @@ private:
 
     FolderPickState state_;
     std::shared_ptr<FolderChanges> folders_;
-    std::shared_ptr<ChatService> service_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
     std::vector<ChatSummaryPtr> chats_;
     ChatFolders shown_;

@@ -4,8 +4,6 @@
 #include "data/chat_exception.h"
 #include "data/folder_texts.h"
 #include "data/ops/chat_list_ops.h"
-#include "data/providers.h"
-#include "data/folder_changes_provider.h"
 #include "features/chat_list/folder_parts.h"
 #include "widgets/chat_pane.h"
 #include "widgets/avatar.h"
@@ -149,15 +147,14 @@ std::size_t shownChatCount(std::size_t count, bool showAll) { return showAll || 
 
 // ---- the screen
 
-FolderEditScreen::FolderEditScreen(ProviderContainer& container, std::optional<ChatFolder> folder,
-                                   std::vector<QString> chats, QWidget* parent)
-    : QWidget(parent), container_(container) {
+FolderEditScreen::FolderEditScreen(Uses uses, std::optional<ChatFolder> folder, std::vector<QString> chats,
+                                   QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("folder-edit-screen"));
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
     state_ = FolderEditState::open(folder, chats, l10n);
-    folders_ = container_.read(folderChangesProvider);
-    service_ = container_.read(chatServiceProvider);
+    folders_ = uses_.folders;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -219,7 +216,7 @@ FolderEditScreen::FolderEditScreen(ProviderContainer& container, std::optional<C
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
-    chatsFeed_ = service_->chatList().watchChats();
+    chatsFeed_ = uses_.chatList->watchChats();
     chatsWatch_ = chatsFeed_->listen([this](const std::vector<ChatSummaryPtr>& rows) {
         chats_ = rows;
         rebuild();
@@ -412,7 +409,7 @@ void FolderEditScreen::pick(bool included) {
         for (FolderExclusion x : kFolderExclusions)
             if (state_.exclude.has(x)) kinds.insert(QString::fromLatin1(folderExclusionKey(x)));
     }
-    auto* picker = new FolderChatsScreen(container_, included, kinds, included ? state_.chats : state_.excluded);
+    auto* picker = new FolderChatsScreen({uses_.chatList, uses_.folders}, included, kinds, included ? state_.chats : state_.excluded);
     connect(picker, &FolderChatsScreen::picked, this, [this, picker, included](const FolderPick& chosen) {
         takePick(included, chosen);
         if (!PageStack::popPageOf(picker)) picker->deleteLater();
@@ -470,22 +467,6 @@ QCoro::Task<void> FolderEditScreen::deleting(QString id) {
         co_return;
     }
     finish();
-}
-
-FolderEditScreen* newFolderEditPage(ProviderContainer& container, std::optional<ChatFolder> folder,
-                                    std::vector<QString> chats, QWidget* parent) {
-    auto* screen = new FolderEditScreen(container, std::move(folder), std::move(chats), parent);
-    QObject::connect(screen, &FolderEditScreen::closeRequested, screen, [screen] {
-        if (!PageStack::popPageOf(screen)) screen->close();
-    });
-    return screen;
-}
-
-void openFolderEdit(QWidget* from, ProviderContainer& container, std::optional<ChatFolder> folder,
-                    std::vector<QString> chats) {
-    openSection(from, container, [&container, folder, chats](QWidget* parent) -> QWidget* {
-        return newFolderEditPage(container, folder, chats, parent);
-    });
 }
 
 } // namespace tolm::chatlist

@@ -14,6 +14,7 @@
 #include "data/chat_feeds.h"
 #include "data/chat_folders.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/folder_changes.h"
 #include "features/chat_list/folder_chats_screen.h"
 #include "l10n/app_localizations.h"
@@ -75,7 +76,12 @@ std::size_t shownChatCount(std::size_t count, bool showAll);
 class FolderEditScreen : public QWidget {
     Q_OBJECT
 public:
-    FolderEditScreen(ProviderContainer& container, std::optional<ChatFolder> folder, std::vector<QString> chats,
+    struct Uses {
+        GroupRef<ChatListOps> chatList;
+        std::shared_ptr<FolderChanges> folders;
+    };
+
+    FolderEditScreen(Uses uses, std::optional<ChatFolder> folder, std::vector<QString> chats,
                      QWidget* parent = nullptr);
     ~FolderEditScreen() override;
 
@@ -112,9 +118,8 @@ private:
     QCoro::Task<void> removing(bool included, QString keyOrId, bool kind, QString question);
     QCoro::Task<void> deleting(QString id);
 
-    ProviderContainer& container_;
+    Uses uses_;
     std::shared_ptr<FolderChanges> folders_;
-    std::shared_ptr<ChatService> service_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
     std::vector<ChatSummaryPtr> chats_;
     FolderEditState state_;
@@ -127,12 +132,5 @@ private:
     Subscription chatsWatch_;
     TaskScope tasks_;
 };
-
-// The edit screen as a page that leaves its page stack when it is done.
-FolderEditScreen* newFolderEditPage(ProviderContainer& container, std::optional<ChatFolder> folder,
-                                    std::vector<QString> chats, QWidget* parent = nullptr);
-// Opens the edit screen as a section (none: a new folder) from a screen.
-void openFolderEdit(QWidget* from, ProviderContainer& container, std::optional<ChatFolder> folder,
-                    std::vector<QString> chats = {});
 
 } // namespace tolm::chatlist

@@ -1,13 +1,10 @@
 #include "features/chat_list/folders_screen.h"
 #include "data/ops/chat_list_ops.h"
-#include "features/chat_list/sections_order_screen.h"
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
 #include "data/folder_texts.h"
-#include "data/providers.h"
-#include "data/folder_changes_provider.h"
-#include "features/chat_list/folder_edit_screen.h"
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/folder_parts.h"
 #include "features/chat_list/tile_glyphs.h"
 #include "features/settings/settings_pages.h"
@@ -247,16 +244,14 @@ void FolderRowsList::paintEvent(QPaintEvent*) {
 
 // ---- the screen
 
-FoldersScreen::FoldersScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+FoldersScreen::FoldersScreen(FoldersUses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("folders-screen"));
     connect(this, &FoldersScreen::networkOrderRequested, this, [this] {
-        openSection(this, container_,
-                    [this](QWidget* host) -> QWidget* { return new MainSectionsOrderScreen(container_, host); });
+        if (uses_.openSectionsOrder) uses_.openSectionsOrder(this);
     });
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
-    folders_ = container_.read(folderChangesProvider);
-    service_ = container_.read(chatServiceProvider);
+    folders_ = uses_.folders;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -278,7 +273,7 @@ FoldersScreen::FoldersScreen(ProviderContainer& container, QWidget* parent) : QW
     scroll->setWidget(body_);
     outer->addWidget(scroll, 1);
 
-    chatsFeed_ = service_->chatList().watchChats();
+    chatsFeed_ = uses_.chatList->watchChats();
     chatsWatch_ = chatsFeed_->listen([this](const std::vector<ChatSummaryPtr>& rows) {
         const NetworksPresent next = networksPresent(rows);
         if (next == networks_ && rows_) return;
@@ -346,7 +341,7 @@ void FoldersScreen::rebuild() {
     column_->addWidget(main);
     if (!shown_.folders.empty()) {
         rows_ = new FolderRowsList(body_);
-        rows_->setClock(container_.read(clockProvider));
+        rows_->setClock(uses_.clock);
         std::vector<FolderRowsList::Row> list;
         for (const ChatFolder& f : shown_.folders) list.push_back({f, folderName(l10n, f), folderSummary(l10n, f)});
         rows_->setRows(std::move(list));
@@ -439,9 +434,7 @@ void FoldersScreen::addPreset(FolderPreset preset) {
 }
 
 void FoldersScreen::edit(const std::optional<ChatFolder>& folder) {
-    // Over this screen, so that leaving the edit screen comes back here.
-    if (PageStack* stack = PageStack::of(this)) stack->push(newFolderEditPage(container_, folder, {}, stack), QStringLiteral("folder-edit"));
-    else openFolderEdit(this, container_, folder);
+    if (uses_.editFolder) uses_.editFolder(this, folder);
 }
 
 void FoldersScreen::keyPressEvent(QKeyEvent* event) {
@@ -477,27 +470,14 @@ void FoldersScreen::setFlag(const QString& key, bool on) {
     });
 }
 
-void openFoldersScreen(QWidget* from, ProviderContainer& container) {
-    openSection(from, container, [&container](QWidget* parent) -> QWidget* { return new FoldersScreen(container, parent); });
-}
-
-void openFolderScreens(QWidget* from, ProviderContainer& container, const std::optional<QString>& folderId) {
-    if (folderId) {
-        const ChatFolders shown = container.read(folderChangesProvider)->current();
-        if (const ChatFolder* folder = shown.folder(*folderId)) {
-            openFolderEdit(from, container, *folder);
-            return;
-        }
-    }
-    openFoldersScreen(from, container);
-}
-
 namespace {
 
 // The settings tab and its search open the folders page by its name.
 const SettingsPageRegistration kSettingsFoldersPage{
     SettingsPage::folders,
-    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new FoldersScreen(container, parent); }};
+    [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+        return new FoldersScreen(foldersUsesOf(container), parent);
+    }};
 
 } // namespace
 

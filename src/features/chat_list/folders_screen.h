@@ -17,10 +17,12 @@
 #include "data/chat_folders.h"
 #include "data/chat_service_core.h"
 #include "data/folder_changes.h"
+#include "data/group_ref.h"
 #include "l10n/app_localizations.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -98,10 +100,21 @@ private:
     int dragY_ = 0;
 };
 
+// What the folders screen uses, set by whoever makes it (foldersUsesOf).
+struct FoldersUses {
+    GroupRef<ChatListOps> chatList;
+    std::shared_ptr<FolderChanges> folders;
+    std::shared_ptr<Clock> clock;
+    // The page that orders the main list's network sections.
+    std::function<void(QWidget* from)> openSectionsOrder;
+    // A folder's edit page (none: a new folder), laid over the screen.
+    std::function<void(QWidget* from, const std::optional<ChatFolder>& folder)> editFolder;
+};
+
 class FoldersScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit FoldersScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit FoldersScreen(FoldersUses uses, QWidget* parent = nullptr);
     ~FoldersScreen() override;
 
     // The actions behind the controls.
@@ -125,9 +138,8 @@ private:
     QCoro::Task<void> writeFolders(FolderEdit edit);
     QCoro::Task<void> deleting(QString id);
 
-    ProviderContainer& container_;
+    FoldersUses uses_;
     std::shared_ptr<FolderChanges> folders_;
-    std::shared_ptr<ChatService> service_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
     ChatFolders shown_;
     NetworksPresent networks_;
@@ -138,10 +150,5 @@ private:
     Subscription foldersWatch_;
     TaskScope tasks_;
 };
-
-// Opens the folders screen as a section from a screen.
-void openFoldersScreen(QWidget* from, ProviderContainer& container);
-// The folders screen (none) or one folder's edit screen.
-void openFolderScreens(QWidget* from, ProviderContainer& container, const std::optional<QString>& folderId);
 
 } // namespace tolm::chatlist

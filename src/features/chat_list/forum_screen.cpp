@@ -4,11 +4,9 @@
 #include "data/chat_service_core.h"
 #include "data/ops/chat_list_ops.h"
 #include "data/ops/telegram_group_ops.h"
-#include "data/providers.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/conversation/chat_header.h"
 #include "features/groups/group_fab.h"
-#include "features/telegram_manage/forum_topics.h"
 #include "l10n/app_localizations.h"
 #include "widgets/desktop_column_scope.h"
 #include "widgets/texts/chat_text.h"
@@ -38,10 +36,9 @@ std::vector<ChatSummaryPtr> forumTopicsOf(const std::vector<ChatSummaryPtr>& cha
     return out;
 }
 
-ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString title, QWidget* parent)
-    : QWidget(parent), container_(container), forumId_(std::move(forumId)), title_(std::move(title)) {
+ForumScreen::ForumScreen(ForumUses uses, QString forumId, QString title, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), forumId_(std::move(forumId)), title_(std::move(title)) {
     setObjectName(QStringLiteral("forum-screen"));
-    service_ = container.read(chatServiceProvider);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -55,7 +52,7 @@ ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString 
 
     rows_ = new chatlist::ChatRowsView(this);
     rows_->setObjectName(QStringLiteral("forum-topics"));
-    rows_->setClock(container.read(clockProvider));
+    rows_->setClock(uses_.clock);
     rows_->setShowDraft(true);
     connect(rows_, &chatlist::ChatRowsView::tapped, this, [this](const QString& id) {
         for (const ChatSummaryPtr& t : topics_)
@@ -65,7 +62,7 @@ ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString 
     connect(rows_, &chatlist::ChatRowsView::longPressed, this, [this](const QString& id, QPoint at) {
         if (!forumInfo_ || !forumInfo_->can.topics) return;
         for (const ChatSummaryPtr& t : topics_)
-            if (t->id == id) tasks_.spawn(showTelegramTopicMenu(this, container_, at, forumId_, t));
+            if (t->id == id) tasks_.spawn(uses_.topicMenu(this, at, forumId_, t));
     });
 
     empty_ = new QLabel(this);
@@ -78,16 +75,16 @@ ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString 
 
     auto* fab = new GroupFab(AppLocalizations::of(this).isRussian() ? QStringLiteral("Создать тему")
                                                                      : QStringLiteral("Create topic"),
-                             Glyph::edit, [this] { tasks_.spawn(createTelegramTopic(this, container_, forumId_)); },
+                             Glyph::edit, [this] { tasks_.spawn(uses_.createTopic(this, forumId_)); },
                              this);
     fab->setObjectName(QStringLiteral("forum-new-topic"));
     fab->hide();
     newTopic_ = fab;
     // The forum's rights decide the topic controls.
-    if (service_ && service_->offers(ChatGroup::telegramGroups))
+    if (uses_.telegramGroups.offered(ChatGroup::telegramGroups))
         tasks_.spawn([](ForumScreen* self) -> QCoro::Task<void> {
             try {
-                auto asking = self->service_->telegramGroups().telegramChatInfo(self->forumId_, std::nullopt);
+                auto asking = self->uses_.telegramGroups->telegramChatInfo(self->forumId_, std::nullopt);
                 std::optional<TelegramChatInfo> info = co_await self->tasks_.run(std::move(asking));
                 self->setForumInfo(std::move(info));
             } catch (const ChatException&) {
@@ -95,7 +92,7 @@ ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString 
             }
         }(this));
 
-    feed_ = service_->chatList().watchChats();
+    feed_ = uses_.chatList->watchChats();
     if (feed_)
         sub_ = feed_->listen([this](const std::vector<ChatSummaryPtr>& chats) {
             chats_ = chats;

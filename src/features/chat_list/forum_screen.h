@@ -13,12 +13,14 @@
 #include "base/task_scope.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "data/telegram/telegram_chat_info.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,9 +30,8 @@ class QLabel;
 namespace tolm {
 
 class ChatHeader;
+class Clock;
 class DesktopColumnScope;
-class ChatService;
-class ProviderContainer;
 
 namespace chatlist {
 class ChatRowsView;
@@ -40,10 +41,20 @@ class ChatRowsView;
 // without a date last.
 std::vector<ChatSummaryPtr> forumTopicsOf(const std::vector<ChatSummaryPtr>& chats, const QString& forumId);
 
+// What the forum's page uses, set by whoever makes it (forumUsesOf).
+struct ForumUses {
+    GroupRef<ChatListOps> chatList;
+    GroupRef<TelegramGroupOps> telegramGroups;  // the forum's rights
+    std::shared_ptr<Clock> clock;
+    // A topic's menu at a point, and the new topic's dialog.
+    std::function<QCoro::Task<void>(QWidget* context, QPoint at, QString forumId, ChatSummaryPtr topic)> topicMenu;
+    std::function<QCoro::Task<void>(QWidget* context, QString forumId)> createTopic;
+};
+
 class ForumScreen : public QWidget {
     Q_OBJECT
 public:
-    ForumScreen(ProviderContainer& container, QString forumId, QString title, QWidget* parent = nullptr);
+    ForumScreen(ForumUses uses, QString forumId, QString title, QWidget* parent = nullptr);
     ~ForumScreen() override;
 
     const std::vector<ChatSummaryPtr>& topics() const { return topics_; }
@@ -73,12 +84,11 @@ private:
     // The way back shows while the chat column stands alone (always on the phone).
     void followColumns();
 
-    ProviderContainer& container_;
+    ForumUses uses_;
     QString forumId_;
     QString title_;
     std::optional<TelegramChatInfo> forumInfo_;
     QWidget* newTopic_ = nullptr;
-    std::shared_ptr<ChatService> service_;
     std::vector<ChatSummaryPtr> chats_;
     std::vector<ChatSummaryPtr> topics_;
     ChatHeader* header_ = nullptr;

@@ -8,8 +8,8 @@
 
 namespace tolm::chatlist {
 
-FoundMessagesController::FoundMessagesController(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock)
-    : service_(std::move(service)), clock_(std::move(clock)) {}
+FoundMessagesController::FoundMessagesController(GroupRef<SearchOps> search, std::shared_ptr<Clock> clock)
+    : search_(std::move(search)), clock_(std::move(clock)) {}
 
 FoundMessagesController::~FoundMessagesController() = default;
 
@@ -39,7 +39,7 @@ QCoro::Task<void> FoundMessagesController::asking(std::optional<QString> from) {
     const int generation = generation_;
     std::optional<FoundInChats> answer;
     try {
-        auto page = tasks_.run(service_->search().searchAllMessages(query_, std::move(from)));
+        auto page = tasks_.run(search_->searchAllMessages(query_, std::move(from)));
         answer = co_await std::move(page);
     } catch (const ChatException&) {
         // No answer: what was found stays.

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 
 #include <QObject>
@@ -15,10 +16,6 @@
 #include <optional>
 #include <vector>
 
-namespace tolm {
-class ChatService;
-}
-
 namespace tolm::chatlist {
 
 class FoundMessagesController : public QObject {
@@ -26,7 +23,7 @@ class FoundMessagesController : public QObject {
 public:
     static constexpr std::chrono::milliseconds kPause{300};
 
-    FoundMessagesController(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock);
+    FoundMessagesController(GroupRef<SearchOps> search, std::shared_ptr<Clock> clock);
     ~FoundMessagesController() override;
 
     const QString& query() const { return query_; }
@@ -44,7 +41,7 @@ private:
     void ask(std::optional<QString> from);
     QCoro::Task<void> asking(std::optional<QString> from);
 
-    std::shared_ptr<ChatService> service_;
+    GroupRef<SearchOps> search_;
     std::shared_ptr<Clock> clock_;
     QString query_;
     std::vector<std::pair<QString, ChatMessagePtr>> results_;

@@ -70,21 +70,19 @@ ChatRowsView* ListRows::makeRows() {
                      });
     view->setThreeLines(uses_.threeLines);
     auto cache = uses_.avatars;
-    std::weak_ptr<ChatService> service = uses_.service;
-    view->setAvatars(cache, [this, cache, service](const QString& address, std::function<void()> done) {
-        tasks_.spawn([](std::weak_ptr<ChatService> weak, std::shared_ptr<AvatarCache> c, QString a,
+    view->setAvatars(cache, [this, cache](const QString& address, std::function<void()> done) {
+        tasks_.spawn([](GroupRef<MediaOps> media, std::shared_ptr<AvatarCache> c, QString a,
                         std::function<void()> then) -> QCoro::Task<> {
-            auto s = weak.lock();
-            if (!s) co_return;
+            if (!media) co_return;
             try {
-                auto load = s->media().loadAvatar(a);
+                auto load = media->loadAvatar(a);
                 auto bytes = co_await std::move(load);
                 if (bytes && !bytes->isEmpty()) c->put(a, *bytes);
             } catch (const ChatException&) {
                 co_return;  // the initials stay
             }
             then();
-        }(service, cache, address, std::move(done)));
+        }(uses_.media, cache, address, std::move(done)));
     });
     QObject::connect(view, &ChatRowsView::tapped, &context_, [this](const QString& id) {
         if (uses_.onTap) uses_.onTap(id);
@@ -106,7 +104,7 @@ ChatRowsView* ListRows::makeRows() {
     });
     // The page shown tells the service which chats the user sees.
     QObject::connect(view, &ChatRowsView::rowsInViewChanged, &context_, [this, view](const std::vector<QString>& ids) {
-        if (view == current_ && uses_.service) uses_.service->chatList().chatsInView(ids);
+        if (view == current_ && uses_.chatList) uses_.chatList->chatsInView(ids);
     });
     QObject::connect(view, &ChatRowsView::sectionTapped, &context_, [this](const QString& id) {
         if (uses_.onSection) uses_.onSection(id);

@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "features/chat_list/chat_list_model.h"
 #include "l10n/app_localizations.h"
@@ -28,7 +29,6 @@ class QWidget;
 
 namespace tolm {
 class AvatarCache;
-class ChatService;
 } // namespace tolm
 
 namespace tolm::chatlist {
@@ -60,7 +60,8 @@ public:
     struct Uses {
         bool desktop = false;
         std::shared_ptr<Clock> clock;
-        std::shared_ptr<ChatService> service;
+        GroupRef<ChatListOps> chatList;  // told which chats are in view
+        GroupRef<MediaOps> media;        // loads the avatars
         std::shared_ptr<AvatarCache> avatars;
         bool threeLines = false;
         std::function<void(const QString& id)> onTap;

@@ -5,7 +5,6 @@
 #include "data/ops/chat_list_ops.h"
 #include "data/ops/contact_ops.h"
 #include "data/ops/translation_ops.h"
-#include "data/providers.h"
 #include "data/verified_people.h"
 #include "widgets/chat_pane.h"
 #include "l10n/app_localizations.h"
@@ -177,10 +176,9 @@ void PeopleRows::mouseReleaseEvent(QMouseEvent* event) {
     Q_EMIT personTapped(people_[row - (newGroup ? 1 : 0)]);
 }
 
-NewMessageScreen::NewMessageScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+NewMessageScreen::NewMessageScreen(Uses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("new-message"));
-    service_ = container.read(chatServiceProvider);
-    officialBot_ = container.read(serviceAccountsProvider).officialBot;
+    officialBot_ = uses_.officialBot;
     const Theme& theme = Theme::of(this);
     const AppLocalizations l10n = AppLocalizations::of(this);
     setAutoFillBackground(true);
@@ -214,7 +212,7 @@ NewMessageScreen::NewMessageScreen(ProviderContainer& container, QWidget* parent
     column->addWidget(rows_, 1);
     connect(rows_, &PeopleRows::personTapped, this, &NewMessageScreen::open);
 
-    contactNames_ = service_->contacts().watchContactNames();
+    contactNames_ = uses_.contacts->watchContactNames();
     contactsWatch_ = contactNames_->listen([this](const std::map<QString, ContactName>& names) {
         contacts_.clear();
         for (const auto& [userId, name] : names) {
@@ -272,7 +270,7 @@ void NewMessageScreen::showRows() {
 
 QCoro::Task<void> NewMessageScreen::searching(QString query, int generation) {
     try {
-        auto ask = tasks_.run(service_->chatList().searchPeople(query));
+        auto ask = tasks_.run(uses_.chatList->searchPeople(query));
         std::vector<Person> people = co_await std::move(ask);
         if (generation != generation_) co_return;
         found_ = std::move(people);
@@ -290,7 +288,7 @@ void NewMessageScreen::open(const Person& person) {
 
 QCoro::Task<void> NewMessageScreen::opening(Person person) {
     try {
-        auto start = tasks_.run(service_->chatList().startDirectChat(person.mxid));
+        auto start = tasks_.run(uses_.chatList->startDirectChat(person.mxid));
         const QString roomId = co_await std::move(start);
         busy_ = false;
         Q_EMIT openChatRequested(roomId, person.name);
@@ -303,37 +301,6 @@ QCoro::Task<void> NewMessageScreen::opening(Person person) {
         busy_ = false;
         throw;
     }
-}
-
-void openNewMessage(QWidget* from, ProviderContainer& container) {
-    openSection(from, container, [&container](QWidget* parent) -> QWidget* {
-        auto* screen = new NewMessageScreen(container, parent);
-        QObject::connect(screen, &NewMessageScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
-        // The member picker takes this page's place.
-        screen->rows()->setNewGroupAction([screen, &container] {
-            auto active = container.notifier(chatPaneActiveProvider);
-            PageStack* stack = PageStack::of(screen);
-            if (!(active->state() && active->column()) && stack && PageStack::popPageOf(screen) && stack->top()) {
-                openSection(stack->top(), container, Section{SectionKind::newGroup});
-                return;
-            }
-            openSection(screen, container, Section{SectionKind::newGroup});
-        });
-        QObject::connect(screen, &NewMessageScreen::openChatRequested, screen,
-                         [screen, &container](const QString& id, const QString& title) {
-                             // In the pane the chat takes the page's place by itself; over a
-                             // page stack this page goes first, so back leads to the list.
-                             auto active = container.notifier(chatPaneActiveProvider);
-                             PageStack* stack = PageStack::of(screen);
-                             if (!(active->state() && active->column()) && stack && PageStack::popPageOf(screen) &&
-                                 stack->top()) {
-                                 openChat(stack->top(), container, id, title);
-                                 return;
-                             }
-                             openChat(screen, container, id, title);
-                         });
-        return screen;
-    });
 }
 
 } // namespace tolm::chatlist

@@ -11,6 +11,7 @@
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
 #include "data/chat_service_types.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 
 #include <QAbstractScrollArea>
@@ -70,7 +71,13 @@ private:
 class NewMessageScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit NewMessageScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        GroupRef<ContactOps> contacts;
+        GroupRef<ChatListOps> chatList;
+        QString officialBot;  // the service's own bot, kept off the people found
+    };
+
+    explicit NewMessageScreen(Uses uses, QWidget* parent = nullptr);
     ~NewMessageScreen() override;
 
     void setQuery(const QString& text);
@@ -93,7 +100,7 @@ private:
     QCoro::Task<void> searching(QString query, int generation);
     QCoro::Task<void> opening(Person person);
 
-    std::shared_ptr<ChatService> service_;
+    Uses uses_;
     QString officialBot_;
     QString query_;
     int generation_ = 0;
@@ -106,9 +113,5 @@ private:
     FeedPtr<std::map<QString, ContactName>> contactNames_;
     TaskScope tasks_;
 };
-
-// Opens the new message screen as a section (in the desktop chat pane, else
-// as a page): its back closes it, a picked person's chat takes its place.
-void openNewMessage(QWidget* from, ProviderContainer& container);
 
 } // namespace tolm::chatlist

@@ -5,8 +5,6 @@
 #include "data/folder_changes.h"
 #include "data/folder_rules.h"
 #include "data/ops/chat_list_ops.h"
-#include "data/providers.h"
-#include "data/folder_changes_provider.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "l10n/app_localizations.h"
 #include "widgets/snack_bar.h"
@@ -19,10 +17,9 @@
 
 namespace tolm::chatlist {
 
-MainSectionsOrderScreen::MainSectionsOrderScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+MainSectionsOrderScreen::MainSectionsOrderScreen(Uses uses, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("sections-order-screen"));
-    service_ = container.read(chatServiceProvider);
-    folders_ = container.read(folderChangesProvider);
+    folders_ = uses.folders;
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
     auto* column = new QVBoxLayout(this);
@@ -53,7 +50,7 @@ MainSectionsOrderScreen::MainSectionsOrderScreen(ProviderContainer& container, Q
     column->addWidget(note);
     column->addStretch(1);
 
-    feed_ = service_->chatList().watchChats();
+    feed_ = uses.chatList->watchChats();
     chatsWatch_ = feed_->listen([this](const std::vector<ChatSummaryPtr>& chats) {
         chats_ = chats;
         show();

@@ -9,6 +9,7 @@
 #include "data/chat_feeds.h"
 #include "data/chat_folders.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 
 #include <QWidget>
@@ -29,7 +30,12 @@ namespace tolm::chatlist {
 class MainSectionsOrderScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit MainSectionsOrderScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        GroupRef<ChatListOps> chatList;
+        std::shared_ptr<FolderChanges> folders;
+    };
+
+    explicit MainSectionsOrderScreen(Uses uses, QWidget* parent = nullptr);
     ~MainSectionsOrderScreen() override;
 
     // The section ids as shown.
@@ -41,7 +47,6 @@ private:
     void show();
     QCoro::Task<void> writeOrder(std::vector<QString> order);
 
-    std::shared_ptr<ChatService> service_;
     std::shared_ptr<FolderChanges> folders_;
     ChatFolders shown_;
     std::vector<ChatSummaryPtr> chats_;

@@ -183,9 +183,9 @@ const Provider<std::shared_ptr<TelegramFoldersHub>> telegramFoldersProvider(
 
 // ---- the pull row
 
-TelegramPullRow::TelegramPullRow(std::shared_ptr<ChatService> service, std::shared_ptr<TelegramFoldersHub> hub,
+TelegramPullRow::TelegramPullRow(GroupRef<TelegramFolderOps> folderLists, std::shared_ptr<TelegramFoldersHub> hub,
                                  std::shared_ptr<Clock> clock, QWidget* parent)
-    : QWidget(parent), service_(std::move(service)), hub_(std::move(hub)), clock_(std::move(clock)) {
+    : QWidget(parent), folderLists_(std::move(folderLists)), hub_(std::move(hub)), clock_(std::move(clock)) {
     setObjectName(QStringLiteral("telegram-pull-row"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 4, 8, 4);
@@ -251,7 +251,7 @@ void TelegramPullRow::pull() {
 
 QCoro::Task<void> TelegramPullRow::pulling(QString folderId, QString account, int generation) {
     try {
-        auto ask = tasks_.run(service_->telegramFolderLists().telegramPullFolder(folderId, account));
+        auto ask = tasks_.run(folderLists_->telegramPullFolder(folderId, account));
         const TelegramFolderPull answer = co_await std::move(ask);
         if (generation != generation_) co_return;
         if (answer.started <= 0) {

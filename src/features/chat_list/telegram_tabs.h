@@ -11,6 +11,7 @@
 #include "base/task_scope.h"
 #include "data/bridges/bridge_status.h"
 #include "data/folder_rules.h"
+#include "data/group_ref.h"
 #include "data/telegram/telegram_folders.h"
 #include "features/chat_list/chat_list_model.h"
 #include "l10n/app_localizations.h"
@@ -132,7 +133,7 @@ public:
                                                        std::chrono::seconds(45)};
     static constexpr std::chrono::seconds kPendingEnd{50};
 
-    TelegramPullRow(std::shared_ptr<ChatService> service, std::shared_ptr<TelegramFoldersHub> hub,
+    TelegramPullRow(GroupRef<TelegramFolderOps> folderLists, std::shared_ptr<TelegramFoldersHub> hub,
                     std::shared_ptr<Clock> clock, QWidget* parent = nullptr);
     ~TelegramPullRow() override;
 
@@ -151,7 +152,7 @@ private:
     void show_();
     QCoro::Task<void> pulling(QString folderId, QString account, int generation);
 
-    std::shared_ptr<ChatService> service_;
+    GroupRef<TelegramFolderOps> folderLists_;
     std::shared_ptr<TelegramFoldersHub> hub_;
     std::shared_ptr<Clock> clock_;
     QString folderId_;

@@ -1,9 +1,5 @@
 #include "features/desktop/desktop_connecting.h"
 
-#include "data/providers.h"
-#include "features/connection/connection_providers.h"
-#include "features/connection/connection_screen.h"
-#include "widgets/chat_pane.h"
 #include "l10n/app_localizations.h"
 #include "vantor_net/entry_router.h"
 #include "widgets/animation_ticker.h"
@@ -76,27 +72,25 @@ bool relayChosen(const EntryRouter* router) {
     return false;
 }
 
-DesktopConnecting::DesktopConnecting(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+DesktopConnecting::DesktopConnecting(Uses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("desktop-connecting"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    clock_ = container_.read(clockProvider);
+    clock_ = uses_.clock;
     graceTimer_ = clock_->startTimer(kGrace, [this] {
         graceOver_ = true;
         refresh();
     });
-    router_ = container_.read(entryRouterProvider);
+    router_ = uses_.router;
     if (router_) routerWatch_ = router_->changed().listen([this](bool) { refresh(); });
-    statusWatch_ = container_.listen(
-        connectionStatusProvider, std::function<void(const AsyncValue<ConnectionStatus>&)>(
-                                      [this](const AsyncValue<ConnectionStatus>& value) {
-                                          if (auto status = value.value()) status_ = *status;
-                                          refresh();
-                                      }),
-        true);
+    const auto takeStatus = [this](const AsyncValue<ConnectionStatus>& value) {
+        if (auto status = value.value()) status_ = *status;
+        refresh();
+    };
+    if (uses_.status) takeStatus(uses_.status());
+    statusWatch_ = uses_.status.listen(takeStatus);
     onOpen = [this] {
-        openSection(this, container_, [this](QWidget* parentPage) { return new ConnectionScreen(connectionScreenUses(container_), parentPage); });
+        if (uses_.openConnection) uses_.openConnection(this);
     };
     updateSize();
 }

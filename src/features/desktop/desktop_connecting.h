@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "base/feed.h"
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "content/model_enums.h"
 
@@ -72,7 +73,15 @@ public:
     static constexpr std::chrono::milliseconds kFirstConnecting{1000};
     static constexpr double kAnimationMs = 150;
 
-    explicit DesktopConnecting(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<EntryRouter> router;  // none: no relay to choose
+        Watched<AsyncValue<ConnectionStatus>> status;
+        // The connection screen, as a section from the pill.
+        std::function<void(QWidget* from)> openConnection;
+    };
+
+    explicit DesktopConnecting(Uses uses, QWidget* parent = nullptr);
     ~DesktopConnecting() override;
 
     const ConnectingState& state() const { return state_; }
@@ -108,7 +117,7 @@ private:
     double measure(const QString& text, bool link) const;
     void updateSize();
 
-    ProviderContainer& container_;
+    Uses uses_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<EntryRouter> router_;
     std::optional<ConnectionStatus> status_;

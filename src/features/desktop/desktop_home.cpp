@@ -1,7 +1,6 @@
 #include "features/desktop/desktop_home.h"
 
 #include "features/desktop/chat_list_column.h"
-#include "features/chat_list/folders_screen.h"
 
 #include "data/chat_service_core.h"
 #include "data/ops/folder_ops.h"
@@ -11,6 +10,7 @@
 #include "widgets/chat_pane.h"
 #include "features/window/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
+#include "features/desktop/desktop_pages.h"
 #include "features/desktop/folder_bar.h"
 #include "features/desktop/main_menu.h"
 #include "features/desktop/plain_chat_list.h"
@@ -64,7 +64,7 @@ DesktopHomeLayout desktopHomeLayout(const DesktopHomeInput& in) {
 
 ChatListFactory plainChatListFactory() {
     return [](ProviderContainer& container, ChatListHost& host, QWidget* parent) -> QWidget* {
-        return new PlainChatList(container, host, parent);
+        return new PlainChatList(plainChatListUsesOf(container), host, parent);
     };
 }
 
@@ -124,10 +124,10 @@ DesktopHome::DesktopHome(ProviderContainer& container, Uses uses, QWidget* paren
     setAutoFillBackground(false);
     listColumn_ = new QWidget(this);
     listColumn_->setObjectName(QStringLiteral("list-column"));
-    host_->onEditFolders = [this] { chatlist::openFoldersScreen(this, container_); };
+    host_->onEditFolders = [this] { openSection(this, container_, Section{SectionKind::folders}); };
     host_->onMenu = [this] { showMainMenu(this, container_, host_->service); };
     listContent_ = container_.read(chatListFactoryProvider)(container_, *host_, listColumn_);
-    connecting_ = new DesktopConnecting(container_, listColumn_);
+    connecting_ = new DesktopConnecting(connectingUsesOf(container_), listColumn_);
     connect(connecting_, &DesktopConnecting::sizeChanged, this, [this] { placePill(); });
     scope_ = new DesktopColumnScope(this);
     pane_ = new ChatPaneColumn(container_, scope_);

@@ -4,7 +4,6 @@
 #include "features/window/interface_scale.h"
 
 #include "base/clock.h"
-#include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
 #include "widgets/chat_pane.h"
@@ -81,11 +80,11 @@ bool trayClickHides(const std::optional<QDateTime>& lastFocusLoss, bool focused,
     return lastFocusLoss && lastFocusLoss->msecsTo(now) < DesktopHost::kFocusGrace.count();
 }
 
-DesktopHost::DesktopHost(ProviderContainer& container, QWidget* root, Uses uses, DesktopHostOptions options)
-    : QObject(root), container_(container), root_(root), options_(options), service_(std::move(uses.service)) {
-    window_ = container_.read(desktopWindowProvider);
-    tray_ = container_.read(appTrayProvider);
-    clock_ = container_.read(clockProvider);
+DesktopHost::DesktopHost(QWidget* root, Uses uses, DesktopHostOptions options)
+    : QObject(root), uses_(std::move(uses)), root_(root), options_(options) {
+    window_ = uses_.window;
+    tray_ = uses_.tray;
+    clock_ = uses_.clock;
     if (!window_) window_ = std::make_shared<NoDesktopWindow>();
     if (!tray_) tray_ = std::make_shared<NoAppTray>();
     if (!clock_) clock_ = SystemClock::shared();
@@ -99,23 +98,18 @@ DesktopHost::DesktopHost(ProviderContainer& container, QWidget* root, Uses uses,
     subscriptions_.push_back(window_->boundsChanges().listen([this](const QRectF& rect) { boundsChanged(rect); }));
     subscriptions_.push_back(tray_->clicks().listen([this](const TrayClick&) { tasks_.spawn(clicked()); }));
     subscriptions_.push_back(tray_->choices().listen([this](const QString& key) { choose(key); }));
-    subscriptions_.push_back(container_.listen(
-        settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& settings) {
-            scaleWindow(settings.interfaceScale);
-            const std::pair<bool, bool> tray{settings.trayIcon, settings.desktopNotifications};
-            if (tray == lastTraySettings_) return;
-            lastTraySettings_ = tray;
-            refreshTray();
-        }),
-        false));
-    scaleWindow(container_.read(settingsProvider).interfaceScale);
-    lastTraySettings_ = std::pair(container_.read(settingsProvider).trayIcon,
-                                  container_.read(settingsProvider).desktopNotifications);
-    subscriptions_.push_back(container_.listen(
-        chatPaneProvider,
-        std::function<void(const std::optional<OpenChat>&)>([this](const std::optional<OpenChat>&) { update(); })));
-    if (service_)
-        subscriptions_.push_back(service_->session().loggedIn().listen([this](const bool& in) { watchLogin(in); }));
+    subscriptions_.push_back(uses_.settings.listen([this](const AppSettings& settings) {
+        scaleWindow(settings.interfaceScale);
+        const std::pair<bool, bool> tray{settings.trayIcon, settings.desktopNotifications};
+        if (tray == lastTraySettings_) return;
+        lastTraySettings_ = tray;
+        refreshTray();
+    }));
+    scaleWindow(uses_.settings().interfaceScale);
+    lastTraySettings_ = std::pair(uses_.settings().trayIcon, uses_.settings().desktopNotifications);
+    subscriptions_.push_back(uses_.pane.listen([this](const std::optional<OpenChat>&) { update(); }));
+    if (uses_.session)
+        subscriptions_.push_back(uses_.session->loggedIn().listen([this](const bool& in) { watchLogin(in); }));
 
     if (root_) {
         auto shortcut = [this](QKeySequence keys, auto action) {
@@ -127,7 +121,7 @@ DesktopHost::DesktopHost(ProviderContainer& container, QWidget* root, Uses uses,
         shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { quit(); });
     }
     // The main menu's quit entry quits through here.
-    quitAction_ = container_.read(appQuitProvider);
+    quitAction_ = uses_.quit;
     if (quitAction_) quitAction_->quit = [this] { quit(); };
     update();
     QMetaObject::invokeMethod(this, [this] { refreshTray(); }, Qt::QueuedConnection);
@@ -148,8 +142,8 @@ void DesktopHost::watchLogin(bool loggedIn) {
     chatsSub_ = {};
     chatsFeed_.reset();
     chats_.clear();
-    if (loggedIn && service_) {
-        chatsFeed_ = service_->chatList().watchChats();
+    if (loggedIn && uses_.chatList) {
+        chatsFeed_ = uses_.chatList->watchChats();
         chatsSub_ = chatsFeed_->listen(
             [this](const ChatRows& rows) {
                 chats_ = rows;
@@ -161,7 +155,7 @@ void DesktopHost::watchLogin(bool loggedIn) {
 }
 
 QString DesktopHost::openChatTitle() const {
-    const std::optional<OpenChat> open = container_.read(chatPaneProvider);
+    const std::optional<OpenChat> open = uses_.pane();
     if (!open) return {};
     for (const auto& chat : chats_)
         if (chat && chat->id == open->roomId) return chatTitle(l10n(), *chat);
@@ -205,7 +199,7 @@ void DesktopHost::refreshTray() {
 }
 
 QCoro::Task<void> DesktopHost::refreshingTray() {
-    const AppSettings settings = container_.read(settingsProvider);
+    const AppSettings settings = uses_.settings();
     std::shared_ptr<AppTray> tray = tray_;
     try {
         if (!settings.trayIcon) {
@@ -239,9 +233,9 @@ void DesktopHost::choose(const QString& key) {
     } else if (key == QLatin1String("open")) {
         tasks_.spawn(showing());
     } else if (key == QLatin1String("notifications-off")) {
-        container_.notifier(settingsProvider)->setDesktopNotifications(false);
+        uses_.settingsChanges->setDesktopNotifications(false);
     } else if (key == QLatin1String("notifications-on")) {
-        container_.notifier(settingsProvider)->setDesktopNotifications(true);
+        uses_.settingsChanges->setDesktopNotifications(true);
     } else if (key == QLatin1String("quit")) {
         quit();
     }
@@ -259,13 +253,13 @@ QCoro::Task<void> DesktopHost::showing() {
 
 void DesktopHost::close() {
     if (quitting_) return;
-    const AppSettings settings = container_.read(settingsProvider);
+    const AppSettings settings = uses_.settings();
     if (options_.closeAlwaysQuits || !settings.trayIcon || !tray_->available()) {
         quit();
         return;
     }
     // The app keeps running in the tray.
-    if (container_.read(chatPaneProvider)) container_.notifier(chatPaneProvider)->close();
+    if (uses_.pane()) uses_.paneChanges->close();
     tasks_.spawn(hiding());
 }
 
@@ -297,7 +291,7 @@ void DesktopHost::boundsChanged(const QRectF& rect) {
 
 QCoro::Task<void> DesktopHost::savingBounds(QRectF rect) {
     const bool maximized = co_await tasks_.run(window_->isMaximized());
-    auto settings = container_.notifier(settingsProvider);
+    std::shared_ptr<SettingsController> settings = uses_.settingsChanges;
     const std::optional<WindowBounds> stored = settings->state().windowBounds;
     if (maximized && stored) {
         // The normal frame outlives maximising.

@@ -8,12 +8,16 @@
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
+#include "data/settings.h"
 #include "features/desktop/app_tray.h"
 #include "features/window/desktop_window.h"
 #include "platform/platform_kind.h"
+#include "widgets/chat_pane.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -32,6 +36,7 @@ namespace tolm {
 class AppLocalizations;
 struct AppQuit;
 class Clock;
+class SettingsController;
 class TimerHandle;
 
 // Over the chats that are not forum topics and have unread messages or are
@@ -69,12 +74,22 @@ public:
     // takes the shortcuts.
     // What the host is given by the app (a test's fakes).
     struct Uses {
-        // The chat service whose unread count and login the tray follows;
-        // none: nobody is signed in.
-        std::shared_ptr<ChatService> service;
+        // The chat service's login and chats, whose unread count the tray
+        // follows; none: nobody is signed in.
+        GroupRef<SessionOps> session;
+        GroupRef<ChatListOps> chatList;
+        std::shared_ptr<DesktopWindow> window;  // none: a window that does nothing
+        std::shared_ptr<AppTray> tray;          // none: no tray
+        std::shared_ptr<Clock> clock;           // none: the system's
+        Watched<AppSettings> settings;
+        std::shared_ptr<SettingsController> settingsChanges;
+        // The chat open in the pane, which the title names.
+        Watched<std::optional<OpenChat>> pane;
+        std::shared_ptr<ChatPaneController> paneChanges;
+        std::shared_ptr<AppQuit> quit;  // the main menu's quit entry
     };
 
-    DesktopHost(ProviderContainer& container, QWidget* root, Uses uses, DesktopHostOptions options = {});
+    DesktopHost(QWidget* root, Uses uses, DesktopHostOptions options = {});
     ~DesktopHost() override;
 
     // The theme's brightness, from the app root; the frame follows it.
@@ -106,13 +121,12 @@ private:
     void scaleWindow(int setting);
     AppLocalizations l10n() const;
 
-    ProviderContainer& container_;
+    Uses uses_;
     QPointer<QWidget> root_;
     DesktopHostOptions options_;
     std::shared_ptr<DesktopWindow> window_;
     std::shared_ptr<AppTray> tray_;
     std::shared_ptr<Clock> clock_;
-    std::shared_ptr<ChatService> service_;
     bool focused_ = true;
     std::optional<QDateTime> lastFocusLoss_;
     std::optional<bool> loggedIn_;

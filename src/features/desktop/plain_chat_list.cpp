@@ -135,12 +135,14 @@ void SignOutButton::followScale() {
     if (font != this->font()) setFont(font);
 }
 
-PlainChatList::PlainChatList(ProviderContainer& container, ChatListHost& host, QWidget* parent)
-    : QWidget(parent), container_(container), host_(host) {
+PlainChatList::PlainChatList(Uses uses, ChatListHost& host, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), host_(host) {
     setObjectName(QStringLiteral("plain-chat-list"));
     rows_ = new ChatRowsView(this);
     connect(rows_, &ChatRowsView::rowClicked, this,
-            [this](const QString& id, const QString& title) { openChat(this, container_, id, title); });
+            [this](const QString& id, const QString& title) {
+                if (uses_.open) uses_.open(this, id, title);
+            });
     connect(&host_, &ChatListHost::changed, this, [this] { show(); });
     signOut_ = new SignOutButton(host_.service, this);
     if (const std::shared_ptr<ChatService>& service = host_.service) {
@@ -159,11 +161,11 @@ PlainChatList::PlainChatList(ProviderContainer& container, ChatListHost& host, Q
             },
             [](std::exception_ptr) {}));
     }
-    watches_.push_back(container_.listen(
-        chatPaneProvider, std::function<void(const std::optional<OpenChat>&)>([this](const std::optional<OpenChat>& open) {
-            rows_->setOpenChat(open ? std::optional(open->roomId) : std::nullopt);
-        }),
-        true));
+    const auto showOpen = [this](const std::optional<OpenChat>& open) {
+        rows_->setOpenChat(open ? std::optional(open->roomId) : std::nullopt);
+    };
+    if (uses_.openChat) showOpen(uses_.openChat());
+    watches_.push_back(uses_.openChat.listen(showOpen));
     show();
 }
 

@@ -11,6 +11,8 @@
 #include "data/chat_feeds.h"
 #include "data/chat_folders.h"
 #include "data/chat_service_core.h"
+#include "base/registry/watched.h"
+#include "widgets/chat_pane.h"
 
 #include <QAbstractScrollArea>
 #include <QPushButton>
@@ -71,7 +73,12 @@ private:
 class PlainChatList : public QWidget {
     Q_OBJECT
 public:
-    PlainChatList(ProviderContainer& container, ChatListHost& host, QWidget* parent = nullptr);
+    struct Uses {
+        Watched<std::optional<OpenChat>> openChat;  // the chat in the pane
+        std::function<void(QWidget* from, const QString& id, const QString& title)> open;
+    };
+
+    PlainChatList(Uses uses, ChatListHost& host, QWidget* parent = nullptr);
     ~PlainChatList() override;
 
     ChatRowsView* rowsView() const { return rows_; }
@@ -85,7 +92,7 @@ private:
     void show();
     void place();
 
-    ProviderContainer& container_;
+    Uses uses_;
     ChatListHost& host_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
     FeedPtr<std::optional<ChatFolders>> foldersFeed_;

@@ -5,6 +5,7 @@
 #include "features/chat_list/chat_commands.h"
 
 #include "data/settings_controller.h"
+#include "support/borrowed_service.h"
 #include "support/fake_folder_ops.h"
 #include "support/run_task.h"
 
@@ -184,8 +185,8 @@ protected:
     Service service{folderOps, mutes, timeline, marks, leaving, groups};
     FolderChanges changes{folderOps, [](const std::optional<ChatFolders>& s) { return withPresets(s, {}); }};
     Host host;
-    ChatCommands en{service, changes, host, AppLocalizationsEn(), kIds};
-    ChatCommands ru{service, changes, host, AppLocalizationsRu(), kIds};
+    ChatCommands en{ChatCommands::Groups::of(borrowed(service)), changes, host, AppLocalizationsEn(), kIds};
+    ChatCommands ru{ChatCommands::Groups::of(borrowed(service)), changes, host, AppLocalizationsRu(), kIds};
 
     ChatFolder storeFolder(ChatFolder f) {
         folderOps.store(ChatFolders::defaults().withFolder(f));

@@ -2,6 +2,7 @@
 // open), the More menu's entries by tab and setting, opening Saved Messages
 // once at a time, and "Done" standing alone while tabs are reordered.
 
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/chat_list_screen.h"
 
 #include "support/not_built.h"
@@ -69,7 +70,7 @@ class ChatListHeaderTest : public ::testing::Test {
 protected:
     ChatListScreen& make(ChatFolders set = {}, ChatListOptions options = {}) {
         folderOps.store(set);
-        screen = new ChatListScreen(scope.container(), std::move(options));
+        screen = new ChatListScreen(chatListUsesOf(scope.container()), std::move(options));
         scope.setChild(screen);
         scope.resize(400, 700);
         scope.show();

@@ -3,6 +3,8 @@
 // between tabs on the fake clock, pin reordering writes and the desktop
 // shortcuts.
 
+#include "data/folder_changes_provider.h"
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/chat_list_screen.h"
 #include "features/conversation/conversation_dialogs.h"
 #include <QCheckBox>
@@ -174,7 +176,7 @@ protected:
         options.desktop = desktop;
         // Pages the list opens stack over it, as over a home.
         stack = new PageStack;
-        screen = new ChatListScreen(scope.container(), options);
+        screen = new ChatListScreen(chatListUsesOf(scope.container()), options);
         stack->push(screen, QStringLiteral("home"));
         scope.setChild(stack);
         scope.resize(400, 700);
@@ -1209,7 +1211,7 @@ TEST_F(ChatListScreenTest, TheArchiveMenuReadsAllAndHides) {
 class ArchiveScreenTest : public ChatListScreenTest {
 protected:
     ArchiveScreen& open(std::optional<QString> folder = std::nullopt) {
-        archive = new ArchiveScreen(scope.container(), std::move(folder));
+        archive = new ArchiveScreen(archiveUsesOf(scope.container()), std::move(folder));
         stack = new PageStack;
         stack->push(archive, QStringLiteral("section"));
         scope.setChild(stack);
@@ -1333,7 +1335,7 @@ TEST_F(ArchiveScreenTest, EscapeEndsTheSelectionThenLeaves) {
     stack = new PageStack;
     auto* home = new QWidget;
     stack->push(home, QStringLiteral("home"));
-    auto& s = *new ArchiveScreen(scope.container(), std::nullopt);
+    auto& s = *new ArchiveScreen(archiveUsesOf(scope.container()), std::nullopt);
     stack->push(&s, QStringLiteral("section"));
     scope.setChild(stack);
     scope.resize(400, 700);
@@ -1360,7 +1362,7 @@ TEST_F(ArchiveScreenTest, AGoneFolderShowsTheMainArchive) {
 }
 
 TEST_F(ChatListScreenTest, ArchiveSettingsWriteTheFolderSetFlags) {
-    auto* settings = new ArchiveSettingsScreen(scope.container());
+    auto* settings = new ArchiveSettingsScreen({scope.container().read(folderChangesProvider)});
     scope.setChild(settings);
     scope.show();
     EXPECT_TRUE(settings->keepInFolders()->isVisible());
@@ -1383,7 +1385,7 @@ TEST_F(ChatListScreenTest, APartnerAmongTheVerifiedPeopleWearsTheRosette) {
     ProviderScope withVerified{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                                 clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
                                 verifiedStoreProvider.overrideWithValue(std::shared_ptr<VerifiedStore>(verified))}};
-    auto* list = new ChatListScreen(withVerified.container(), {});
+    auto* list = new ChatListScreen(chatListUsesOf(withVerified.container()), {});
     withVerified.setChild(list);
     auto ann = chat("ann", [](ChatSummary& s) { s.partnerId = q("@ann:vantor.chat"); });
     auto bob = chat("bob", [](ChatSummary& s) { s.partnerId = q("@bob:vantor.chat"); });

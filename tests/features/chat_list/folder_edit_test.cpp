@@ -1,6 +1,7 @@
 // The folder edit screen's rules (names, picks, limits, what Done writes)
 // and the chats picker's: kept picks, the order of offered chats, search.
 
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/folder_chats_screen.h"
 #include "features/chat_list/folder_edit_screen.h"
 
@@ -217,6 +218,12 @@ TEST(FolderPickState, TogglingAndTheOfferedChats) {
 using Rows = test::FakeChatRows;
 using Service = test::ChatListService;
 
+// The picker as the edit screen makes it.
+FolderChatsScreen::Uses pickerUses(ProviderContainer& container) {
+    const FolderEditScreen::Uses uses = folderEditUsesOf(container);
+    return {uses.chatList, uses.folders};
+}
+
 class FolderEditScreenTest : public ::testing::Test {
 protected:
     Rows rows;
@@ -228,7 +235,7 @@ protected:
 TEST_F(FolderEditScreenTest, DoneWritesOnceAndAFailureKeepsTheEdits) {
     folderOps.store(ChatFolders{});
     rows.feed->emit({chat("a"), chat("b")});
-    auto* screen = new FolderEditScreen(scope.container(), std::nullopt, {q("a")});
+    auto* screen = new FolderEditScreen(folderEditUsesOf(scope.container()), std::nullopt, {q("a")});
     scope.setChild(screen);
     scope.show();
     EXPECT_FALSE(screen->doneButton()->isEnabled());
@@ -263,7 +270,7 @@ TEST_F(FolderEditScreenTest, ASaveEndingAfterTheScreenWentTouchesNothingOfIt) {
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused);
         folderOps.store(ChatFolders{});
-        auto* screen = new FolderEditScreen(scope.container(), std::nullopt, {});
+        auto* screen = new FolderEditScreen(folderEditUsesOf(scope.container()), std::nullopt, {});
         scope.setChild(screen);
         scope.show();
         screen->nameField()->setText(q("Friends"));
@@ -293,7 +300,7 @@ TEST_F(FolderEditScreenTest, FiveOfEightChatsAndTheRowThatShowsTheRest) {
     std::vector<ChatSummaryPtr> list;
     for (int i = 0; i < 7; ++i) list.push_back(chat(qPrintable(q("c") + QString::number(i))));  // c7 is not in the list
     rows.feed->emit(list);
-    auto* screen = new FolderEditScreen(scope.container(), work, {});
+    auto* screen = new FolderEditScreen(folderEditUsesOf(scope.container()), work, {});
     scope.setChild(screen);
     scope.show();
     auto rowOf = [&](int i) { return screen->findChild<QAbstractButton*>(q("folder-edit-in-c") + QString::number(i)); };
@@ -312,7 +319,7 @@ TEST_F(FolderEditScreenTest, FiveOfEightChatsAndTheRowThatShowsTheRest) {
 
 TEST_F(FolderEditScreenTest, BackLeavesAtOnceUnlessSomethingChanged) {
     folderOps.store(ChatFolders{});
-    auto* screen = new FolderEditScreen(scope.container(), std::nullopt, {});
+    auto* screen = new FolderEditScreen(folderEditUsesOf(scope.container()), std::nullopt, {});
     scope.setChild(screen);
     scope.show();
     QSignalSpy closed(screen, &FolderEditScreen::closeRequested);
@@ -342,7 +349,7 @@ TEST_F(FolderEditScreenTest, BackLeavesAtOnceUnlessSomethingChanged) {
 TEST_F(FolderEditScreenTest, ThePickerMarksPicksHidesKindsWhileSearchingAndGivesThePick) {
     folderOps.store(ChatFolders{});
     rows.feed->emit({chat("Anna"), chat("Boris")});
-    auto* picker = new FolderChatsScreen(scope.container(), false, {q("muted")}, {q("gone")});
+    auto* picker = new FolderChatsScreen(pickerUses(scope.container()), false, {q("muted")}, {q("gone")});
     scope.setChild(picker);
     scope.resize(400, 900);
     scope.show();

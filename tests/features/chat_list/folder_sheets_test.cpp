@@ -3,9 +3,12 @@
 
 #include "features/chat_list/chat_commands.h"
 #include "features/chat_list/dialog_host.h"
+#include "features/chat_list/chat_list_page.h"
+#include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folder_parts.h"
 #include "features/chat_list/folder_sheet.h"
 
+#include "support/borrowed_service.h"
 #include "support/fake_folder_ops.h"
 #include "support/idle_loop.h"
 #include "support/run_task.h"
@@ -98,7 +101,7 @@ protected:
     Service service{folderOps, mutes};
     FolderChanges changes{folderOps, [](const std::optional<ChatFolders>& s) { return s.value_or(ChatFolders{}); }};
     DialogHost host{screen, [] {}, kindsFor({})};
-    ChatCommands commands{service, changes, host, AppLocalizationsEn(), {}};
+    ChatCommands commands{ChatCommands::Groups::of(borrowed(service)), changes, host, AppLocalizationsEn(), {}};
 };
 
 TEST_F(FolderSheetsTest, ChecksFoldersThatHoldEveryChosenChat) {
@@ -213,8 +216,10 @@ TEST(FolderSheetsCreate, CreateNewFolderOpensTheEditScreenWithTheChats) {
     scope.setChild(screen);
     scope.show();
     auto changes = scope.container().read(folderChangesProvider);
-    DialogHost host{*screen, [] {}, kindsFor({}), &scope.container()};
-    ChatCommands commands{*service, *changes, host, AppLocalizationsEn(), {}};
+    DialogHost host{*screen, [] {}, kindsFor({}), [&scope](QWidget* from, std::vector<QString> chats) {
+                        openFolderEdit(from, scope.container(), std::nullopt, std::move(chats));
+                    }};
+    ChatCommands commands{ChatCommands::Groups::of(service), *changes, host, AppLocalizationsEn(), {}};
     auto add = commands.addToFolderOf({chat("a"), chat("b")});
     tap(openSheet<FolderSheet>(*screen), q("folder-sheet-create"));
     run(std::move(add));

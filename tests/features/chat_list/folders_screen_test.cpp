@@ -1,6 +1,7 @@
 // The folders screen: the presets offered, the main row's subtitle, which
 // switches show, reordering and presets written through the folder set.
 
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/folders_screen.h"
 #include "features/chat_list/sections_order_screen.h"
 #include "features/chat_list/folder_parts.h"
@@ -86,7 +87,7 @@ using Service = test::ChatListService;
 class FoldersScreenTest : public ::testing::Test {
 protected:
     FoldersScreen& make() {
-        screen = new FoldersScreen(scope.container());
+        screen = new FoldersScreen(foldersUsesOf(scope.container()));
         scope.setChild(screen);
         scope.resize(400, 900);
         scope.show();

@@ -1,3 +1,4 @@
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/forum_screen.h"
 
 #include "data/chat_feeds.h"
@@ -89,7 +90,7 @@ struct Rig {
         auto* theme = new ThemeScope(Theme::light(true));
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
-        screen = new ForumScreen(scope->container(), kForum, QStringLiteral("Opened as"), theme);
+        screen = new ForumScreen(forumUsesOf(scope->container()), kForum, QStringLiteral("Opened as"), theme);
         column->addWidget(screen);
         scope->resize(500, 600);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
@@ -152,7 +153,7 @@ TEST(ForumScreen, TheWayBackShowsWhileTheChatColumnStandsAlone) {
     scope.setChild(theme);
     auto* columns = new DesktopColumnScope(theme);
     auto* column = new QVBoxLayout(columns);
-    auto* screen = new ForumScreen(scope.container(), kForum, QStringLiteral("Forum"), columns);
+    auto* screen = new ForumScreen(forumUsesOf(scope.container()), kForum, QStringLiteral("Forum"), columns);
     column->addWidget(screen);
     columns->setLayout(false, 1200, false);
     scope.setAttribute(Qt::WA_DontShowOnScreen);

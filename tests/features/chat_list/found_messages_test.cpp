@@ -66,7 +66,7 @@ protected:
     Search search;
     std::shared_ptr<Service> service = std::make_shared<Service>(search);
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    FoundMessagesController found{service, clock};
+    FoundMessagesController found{groupRef<SearchOps>(service, &ChatService::search), clock};
 };
 
 TEST_F(FoundMessagesTest, AsksAfterThePauseInTyping) {
@@ -139,7 +139,8 @@ TEST_F(FoundMessagesTest, AnAnswerAfterTheSearchWentTouchesNothing) {
         search.hold = Gate{};
         Gate held = *search.hold;
         search.answers.push_back({{{f("!a"), message("$1")}}, std::nullopt});
-        auto gone = std::make_unique<FoundMessagesController>(service, clock);
+        auto gone =
+            std::make_unique<FoundMessagesController>(groupRef<SearchOps>(service, &ChatService::search), clock);
         int changes = 0;
         QObject::connect(gone.get(), &FoundMessagesController::changed, [&changes] { ++changes; });
         gone->search(f("x"));

@@ -31,7 +31,8 @@ protected:
         ListRows::Uses uses;
         uses.desktop = desktop;
         uses.clock = std::make_shared<FakeClock>();
-        uses.service = service;
+        uses.chatList = groupRef(service, &ChatService::chatList);
+        uses.media = groupRef(service, &ChatService::media);
         uses.onTap = [this](const QString& id) { log.push_back(q("tap ") + id); };
         uses.onPreview = [this](const QString& id, QPoint) { log.push_back(q("preview ") + id); };
         uses.onLongPress = [this](const QString& id) { log.push_back(q("press ") + id); };

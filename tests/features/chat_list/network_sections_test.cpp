@@ -5,6 +5,7 @@
 #include "features/chat_list/network_sections.h"
 
 #include "data/providers.h"
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/chat_list_screen.h"
 #include "support/fake_clock.h"
 #include "support/fake_folder_ops.h"
@@ -44,7 +45,7 @@ protected:
         set.divideMainByNetwork = divide;
         set.showTelegramOnMain = true;
         folderOps.store(set);
-        screen = new ChatListScreen(scope.container(), {});
+        screen = new ChatListScreen(chatListUsesOf(scope.container()), {});
         scope.setChild(screen);
         scope.resize(400, 700);
         scope.show();

@@ -3,6 +3,7 @@
 // (the official bot hidden), one pick opening at a time, a failed pick
 // leaving the page for another try, and the page opened as a section.
 
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/new_message_screen.h"
 
 #include "app/section_openers.h"
@@ -79,7 +80,7 @@ protected:
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
             serviceAccountsProvider.overrideWithValue(ids)});
-        screen = new NewMessageScreen(scope->container());
+        screen = new NewMessageScreen(newMessageUsesOf(scope->container()));
         scope->setChild(screen);
         scope->resize(390, 700);
         scope->show();

@@ -4,6 +4,7 @@
 #include "features/chat_list/sections_order_screen.h"
 
 #include "support/not_built.h"
+#include "data/folder_changes_provider.h"
 #include "data/providers.h"
 #include "support/fake_folder_ops.h"
 #include "widgets/provider_scope.h"
@@ -40,7 +41,8 @@ TEST(SectionsOrderScreen, AMoveIsStoredAtOnceAndAFailureBringsTheStoredOrderBack
     rows.feed->emit({chat("v", ChatNetwork::vantor), chat("t", ChatNetwork::telegram), chat("w", ChatNetwork::whatsapp)});
     auto service = std::make_shared<Service>(rows, folders);
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))}};
-    auto* screen = new MainSectionsOrderScreen(scope.container());
+    auto* screen = new MainSectionsOrderScreen(
+        {groupRef<ChatListOps>(service, &ChatService::chatList), scope.container().read(folderChangesProvider)});
     scope.setChild(screen);
     scope.show();
     const std::vector<QString> built = {q("vantor"), q("telegram"), q("whatsapp")};

@@ -6,6 +6,7 @@
 #include "features/chat_list/telegram_tabs.h"
 
 #include "data/providers.h"
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/chat_list_screen.h"
 #include "features/chat_list/filter_tabs.h"
 #include "support/fake_clock.h"
@@ -219,7 +220,7 @@ protected:
 
 TEST_F(TelegramTabsTest, PullRowAsksOnceThenChecksTheFoldersUntilItsNoteEnds) {
     auto hub = std::make_shared<TelegramFoldersHub>(service, clock);
-    TelegramPullRow row(service, hub, clock);
+    TelegramPullRow row(groupRef<TelegramFolderOps>(service, &ChatService::telegramFolderLists), hub, clock);
     row.setTarget(q("tg-2"), 4, q("1"));
     EXPECT_EQ(row.text(), q("4 more chats in the folder"));
     telegram.holdPull = true;
@@ -247,7 +248,7 @@ TEST_F(TelegramTabsTest, PullRowAsksOnceThenChecksTheFoldersUntilItsNoteEnds) {
 
 TEST_F(TelegramTabsTest, NothingStartedRefreshesAtOnceAndAnotherFolderCancelsTheChecks) {
     auto hub = std::make_shared<TelegramFoldersHub>(service, clock);
-    TelegramPullRow row(service, hub, clock);
+    TelegramPullRow row(groupRef<TelegramFolderOps>(service, &ChatService::telegramFolderLists), hub, clock);
     row.setTarget(q("tg-1"), 1, q("1"));
     row.pull();
     EXPECT_EQ(telegram.asked, 1);
@@ -267,7 +268,7 @@ TEST_F(TelegramTabsTest, NothingStartedRefreshesAtOnceAndAnotherFolderCancelsThe
 
 TEST_F(TelegramTabsTest, FailedPullLeavesTheRowIdleForAnotherTry) {
     auto hub = std::make_shared<TelegramFoldersHub>(service, clock);
-    TelegramPullRow row(service, hub, clock);
+    TelegramPullRow row(groupRef<TelegramFolderOps>(service, &ChatService::telegramFolderLists), hub, clock);
     row.setTarget(q("tg-1"), 2, q("1"));
     telegram.failPull = ChatError::telegramNoAccount;
     row.pull();
@@ -351,7 +352,7 @@ TEST_F(TelegramTabsTest, ScreenPublishesNoAccountWhoseBridgeHasNoLogin) {
     rows.feed->emit({tgChat("w")});
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
-    auto* screen = new ChatListScreen(scope.container(), {});
+    auto* screen = new ChatListScreen(chatListUsesOf(scope.container()), {});
     scope.setChild(screen);
     scope.resize(400, 700);
     scope.show();
@@ -371,7 +372,7 @@ TEST_F(TelegramTabsTest, ScreenShowsSubTabsTheirChatsAndStoresTheOrder) {
     rows.feed->emit({tgChat("w"), tgChat("f"), tgChat("x")});
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
-    auto* screen = new ChatListScreen(scope.container(), {});
+    auto* screen = new ChatListScreen(chatListUsesOf(scope.container()), {});
     scope.setChild(screen);
     scope.resize(400, 700);
     scope.show();
@@ -436,7 +437,7 @@ TEST_F(TelegramTabsTest, NoFoldersGroupNoSubTabsAndNoPullRow) {
     rows.feed->emit({tgChat("w")});
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(bare)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
-    auto* screen = new ChatListScreen(scope.container(), {});
+    auto* screen = new ChatListScreen(chatListUsesOf(scope.container()), {});
     scope.setChild(screen);
     scope.resize(400, 700);
     scope.show();
@@ -457,7 +458,7 @@ TEST_F(TelegramTabsTest, PullRowShowsOnASubTabThatMissesChats) {
     rows.feed->emit({tgChat("w")});
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
-    auto* screen = new ChatListScreen(scope.container(), {});
+    auto* screen = new ChatListScreen(chatListUsesOf(scope.container()), {});
     scope.setChild(screen);
     scope.resize(400, 700);
     scope.show();
@@ -484,7 +485,7 @@ TEST_F(TelegramTabsTest, BringInTakesATapAboveAnEmptyList) {
     rows.feed->emit({tgChat("w")});
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
-    auto* screen = new ChatListScreen(scope.container(), {});
+    auto* screen = new ChatListScreen(chatListUsesOf(scope.container()), {});
     scope.setChild(screen);
     scope.resize(400, 700);
     scope.show();

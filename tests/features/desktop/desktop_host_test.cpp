@@ -1,4 +1,5 @@
 #include "features/desktop/desktop_host.h"
+#include "features/desktop/desktop_pages.h"
 
 #include "support/not_built.h"
 #include "data/providers.h"
@@ -222,7 +223,7 @@ struct Rig {
 
     explicit Rig(DesktopHostOptions options = {.macBadge = false}) {
         scope.setChild(root);
-        host = new DesktopHost(scope.container(), root, DesktopHost::Uses{service}, options);
+        host = new DesktopHost(root, desktopHostUsesOf(scope.container(), service), options);
         settle();
     }
     ProviderContainer& container() { return scope.container(); }
@@ -486,7 +487,7 @@ struct WindowRig {
             desktopWindowProvider.overrideWithValue(std::shared_ptr<DesktopWindow>(window)),
             appTrayProvider.overrideWithValue(std::shared_ptr<AppTray>(tray))});
         scope->setChild(root);
-        new DesktopHost(scope->container(), root, DesktopHost::Uses{service}, options);
+        new DesktopHost(root, desktopHostUsesOf(scope->container(), service), options);
         settle();
     }
     ProviderContainer& container() { return scope->container(); }

@@ -1,6 +1,7 @@
 #include "widgets/chat_pane.h"
 #include "features/window/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
+#include "features/desktop/desktop_pages.h"
 #include "features/desktop/desktop_home.h"
 #include "features/desktop/folder_bar.h"
 #include "features/window/desktop_window.h"
@@ -265,7 +266,7 @@ TEST(DesktopConnectingTest, AStartingConnectionIsHeldForItsGrace) {
     auto clock = std::make_shared<test::FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
-    auto* pill = new DesktopConnecting(scope.container());
+    auto* pill = new DesktopConnecting(connectingUsesOf(scope.container()));
     scope.setChild(pill);
     scope.show();
     service->status.emit(ConnectionStatus::connecting);
@@ -293,7 +294,7 @@ TEST(DesktopConnectingTest, ConnectedWithinTheGraceShowsNothing) {
     auto clock = std::make_shared<test::FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
-    auto* pill = new DesktopConnecting(scope.container());
+    auto* pill = new DesktopConnecting(connectingUsesOf(scope.container()));
     scope.setChild(pill);
     service->status.emit(ConnectionStatus::connecting);
     clock->advance(2000ms);
@@ -333,7 +334,7 @@ TEST(DesktopConnectingTest, TheShieldRetryAndTheConnectionScreen) {
     auto* box = new QWidget;
     scope.setChild(box);
     auto* pane = new ChatPaneColumn(scope.container(), box);
-    auto* pill = new DesktopConnecting(scope.container(), box);
+    auto* pill = new DesktopConnecting(connectingUsesOf(scope.container()), box);
     scope.container().notifier(chatPaneActiveProvider)->set(true, pane);
     scope.resize(800, 600);
     scope.show();

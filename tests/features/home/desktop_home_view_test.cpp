@@ -307,6 +307,51 @@ TEST(DesktopHomeViewTest, TheListColumnHostsTheChatListScreenWhoseRowsOpenInTheP
     EXPECT_EQ(home->chatPane()->pages()->top()->objectName(), QStringLiteral("conversation-screen"));
 }
 
+// The list column opens the archive, a forum's topics and the folder pages
+// as sections, through what the root binds for each kind.
+TEST(DesktopHomeViewTest, TheListColumnOpensItsPagesAsSections) {
+    std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
+    std::vector<Section> opened;
+    const SectionOpener record = [&opened](QWidget*, ProviderContainer&, const Section& s) { opened.push_back(s); };
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>())),
+                         sectionOpenersProvider.overrideWithValue(SectionOpeners{{SectionKind::archive, record},
+                                                                                 {SectionKind::forum, record},
+                                                                                 {SectionKind::folders, record}})}};
+    service->folders->emit(ChatFolders{});
+    auto* home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
+    scope.setChild(home);
+    scope.resize(1200, 700);
+    scope.show();
+    QApplication::processEvents();
+    auto* list = home->listColumn()->findChild<chatlist::ChatListScreen*>();
+    ASSERT_NE(list, nullptr);
+    const QString work = QStringLiteral("work");
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+        Section section;
+    } cases[] = {
+        {"the main archive", [&] { Q_EMIT list->openArchiveRequested(std::nullopt); },
+         {SectionKind::archive, {}, {}, false}},
+        {"a folder's archive", [&] { Q_EMIT list->openArchiveRequested(work); },
+         {SectionKind::archive, work, {}, true}},
+        {"a forum", [&] { Q_EMIT list->openForumRequested(QStringLiteral("!f:x"), QStringLiteral("Club")); },
+         {SectionKind::forum, QStringLiteral("!f:x"), {QStringLiteral("Club")}, false}},
+        {"the folders page", [&] { Q_EMIT list->editFoldersRequested(std::nullopt); },
+         {SectionKind::folders, {}, {}, false}},
+        {"a folder's edit page", [&] { Q_EMIT list->editFoldersRequested(work); },
+         {SectionKind::folders, work, {}, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        c.ask();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened.front(), c.section);
+    }
+}
+
 TEST(DesktopHomeViewTest, AHomeLeftAloneRunsNoTimerAndBlinksNoCaret) {
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
