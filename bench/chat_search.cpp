@@ -115,7 +115,7 @@ void BM_FirstPageInTheChat(benchmark::State& state) {
     scope.setChild(theme);
     auto* column = new QVBoxLayout(theme);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* screen = new ConversationScreen(scope.container(), conversationUsesOf(scope.container()),
+    auto* screen = new ConversationScreen(conversationUsesOf(scope.container()),
                                           QStringLiteral("!chat"), theme);
     column->addWidget(screen);
     scope.resize(900, 800);

@@ -59,7 +59,6 @@
 #include "features/conversation/quote_picker.h"
 #include "features/conversation/pinned_bar.h"
 #include "widgets/mute_menu.h"
-#include "features/conversation/chat_notify_screen.h"
 #include "widgets/texts/mute_text.h"
 #include "features/conversation/conversation_pins.h"
 #include "features/conversation/pinned_list_screen.h"
@@ -203,20 +202,21 @@ void replaceSnack(QWidget* widget, const QString& text) {
 
 // The menu question's answer when no one asks: dismissed.
 QCoro::Task<std::optional<MenuChoice>> noMenuChoice() { co_return std::nullopt; }
+QCoro::Task<std::optional<ForwardChoice>> noForwardChoice() { co_return std::nullopt; }
 
 } // namespace
 
-ConversationScreen::ConversationScreen(ProviderContainer& container, ConversationUses uses, QString chatId,
-                                       QWidget* parent, std::optional<QString> title)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)), title_(std::move(title)),
-      service_(std::move(uses.service)), clock_(std::move(uses.clock)), jumps_(std::move(uses.jumps)),
-      linkOpener_(std::move(uses.linkOpener)), drafts_(std::move(uses.drafts)),
-      thumbnails_(std::move(uses.thumbnails)), forwards_(std::move(uses.forwards)),
-      downloads_(std::move(uses.downloads)), composerMemory_(std::move(uses.composerMemory)),
-      fileActions_(std::move(uses.fileActions)), fileOpener_(std::move(uses.fileOpener)),
-      mediaSaver_(std::move(uses.mediaSaver)), videoPlayback_(std::move(uses.videoPlayback)),
-      viewers_(std::move(uses.viewers)), gifs_(std::move(uses.gifs)), stickers_(std::move(uses.stickers)), lottie_(std::move(uses.lottie)),
-      animations_(std::move(uses.animations)) {
+ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QWidget* parent,
+                                       std::optional<QString> title)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)), title_(std::move(title)),
+      service_(uses_.service), clock_(uses_.clock), jumps_(uses_.jumps),
+      linkOpener_(uses_.linkOpener), drafts_(uses_.drafts),
+      thumbnails_(uses_.thumbnails), forwards_(uses_.forwards),
+      downloads_(uses_.downloads), composerMemory_(uses_.composerMemory),
+      fileActions_(uses_.fileActions), fileOpener_(uses_.fileOpener),
+      mediaSaver_(uses_.mediaSaver), videoPlayback_(uses_.videoPlayback),
+      viewers_(uses_.viewers), gifs_(uses_.gifs), stickers_(uses_.stickers), lottie_(uses_.lottie),
+      animations_(uses_.animations) {
     setObjectName(QStringLiteral("conversation-screen"));
     askWithDialogs();
     ConversationReactions::Uses reactionUses;
@@ -227,7 +227,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     };
     reactionUses.memory = composerMemory_;
     reactionUses.summary = [this] { return summary_; };
-    reactionUses.quickReaction = [this] { return container_.read(settingsProvider).quickReaction; };
+    reactionUses.quickReaction = [this] { return uses_.settings().quickReaction; };
     reactions_ = std::make_unique<ConversationReactions>(std::move(reactionUses));
     buildMenu();
     buildHandOff();
@@ -239,20 +239,20 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     translation_ = std::make_unique<ConversationTranslation>(ConversationTranslation::Uses{});
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
-    sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
-    settingsSub_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
+    sendByCtrlEnter_ = uses_.settings().sendByCtrlEnter;
+    settingsSub_ = uses_.settings.listen([this](const AppSettings& s) {
         if (list_) list_->setLargeEmoji(s.largeEmoji);
         if (list_) list_->setMessageLook(s.messageTextSize, s.bubbleRadius);
         if (media_) media_->voiceSpeedChanged(s.voiceSpeed);
         if (s.sendByCtrlEnter == sendByCtrlEnter_) return;
         sendByCtrlEnter_ = s.sendByCtrlEnter;
         showCompose();
-    }));
+    });
     build();
     if (service_->offers(ChatGroup::stickers) && service_->offers(ChatGroup::stickerCatalogs))
         stickerFavorites_ = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(service_, clock_ ? clock_ : SystemClock::shared()), this);
-    list_->setLargeEmoji(container.read(settingsProvider).largeEmoji);
-    list_->setMessageLook(container.read(settingsProvider).messageTextSize, container.read(settingsProvider).bubbleRadius);
+    list_->setLargeEmoji(uses_.settings().largeEmoji);
+    list_->setMessageLook(uses_.settings().messageTextSize, uses_.settings().bubbleRadius);
     // A desktop has no soft keyboard: the room starts at rest with nothing below.
     room_ = std::make_unique<KeyboardRoom>(
         AnimationTicker::of(this),
@@ -292,7 +292,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     });
     tasks_.spawn(startUp());
     // Notifications of this chat stay away while it is on screen.
-    visibility_ = container.read(chatVisibilityProvider);
+    visibility_ = uses_.visibility;
     if (visibility_) visibility_->enter(chatId_);
 }
 
@@ -345,7 +345,9 @@ void ConversationScreen::askWithDialogs() {
     questions_.clearHistory = [this](ChatSummaryPtr chat) {
         return confirmClearHistory(this, std::vector<ChatSummaryPtr>{std::move(chat)});
     };
-    questions_.pickForward = [this] { return showForwardBox(this, container_); };
+    questions_.pickForward = [this] {
+        return uses_.open.forwardBox ? uses_.open.forwardBox(this) : noForwardChoice();
+    };
     questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
     questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
         auto ask = confirmDeleteChat(this, std::move(chat));
@@ -364,7 +366,7 @@ void ConversationScreen::askWithDialogs() {
     questions_.mutePeriod = [this] {
         MuteMenuInputs inputs;
         inputs.muted = summary_ && summary_->isMuted;
-        inputs.periods = container_.read(settingsProvider).mutePeriods;
+        inputs.periods = uses_.settings().mutePeriods;
         // The chat's own sound and vibration: a page of the phone look.
         if (!Theme::of(this).desktop) inputs.customize = [this] { openNotifyScreen(); };
         // Back to the chat menu, while its button is still there.
@@ -550,7 +552,7 @@ void ConversationScreen::buildTop(QVBoxLayout* column) {
     ConversationPins::Links pinLinks;
     pinLinks.service = service_;
     pinLinks.clock = clock_;
-    pinLinks.hidden = container_.notifier(hiddenPinsProvider);
+    pinLinks.hidden = uses_.hiddenPins;
     pinLinks.chatId = chatId_;
     pinLinks.summary = [this] { return summary_; };
     pinLinks.loaded = [this](const QString& id) { return find(id) != nullptr; };
@@ -581,12 +583,12 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     list_->setFooter(std::move(sponsored));
     // A message of the update bot that carries an offer shows the update
     // card in its bubble.
-    updateCards_ = std::make_shared<UpdateRowCards>(container_);
+    updateCards_ = uses_.updateCards;
     list_->setRowCards(updateCards_);
     // The rows' pictures: thumbnails from the cache or the service, decoded
     // off the UI thread; a finished one repaints the list.
     pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
-                                    [this] { return container_.read(mediaPolicyProvider); }, this);
+                                    [this] { return uses_.mediaPolicy(); }, this);
     list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
                        [this](const QString& id) {
                            pictures_->release(id);
@@ -595,7 +597,16 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
     list_->setPictureShapes([pictures = pictures_](const QString& id) { return pictures->shapeOf(id); });
     connect(pictures_, &MessagePictures::shapeKnown, list_, [this] { list_->pictureShapeKnown(); });
-    voice_ = new ConversationVoice(*list_, container_, chatId_, [this] { return &shownMessages(); }, clock_, this);
+    ConversationVoice::Uses voiceUses;
+    voiceUses.playback = uses_.voice;
+    voiceUses.playing = uses_.voicePlaying;
+    voiceUses.voiceSpeed = uses_.voiceSpeed;
+    voiceUses.settings = uses_.settingsControl;
+    voiceUses.transcriptions = uses_.transcriptions;
+    voiceUses.transcripts = uses_.transcripts;
+    voiceUses.sound = uses_.sound;
+    voice_ = new ConversationVoice(*list_, std::move(voiceUses), chatId_, [this] { return &shownMessages(); }, clock_,
+                                   this);
     voice_->setTranscribing(service_->offers(ChatGroup::transcription));
     posts_ = new ConversationPosts(*list_, service_, chatId_, clock_,
                                    [this] { return isVisible() && isActiveWindow(); }, this);
@@ -609,31 +620,29 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     feedUses.budget = animations_;
     feedUses.find = [this](const QString& id) { return find(id); };
     feedUses.playback = videoPlayback_;
-    feedUses.sound = container_.notifier(soundOwnerProvider);
-    feedUses.playAfter = [this](const QString& id) { container_.notifier(voicePlaybackProvider)->playAfter(chatId_, id); };
-    feedUses.voiceSpeed = [this] { return container_.read(settingsProvider).voiceSpeed; };
+    feedUses.sound = uses_.sound;
+    feedUses.playAfter = [this](const QString& id) { uses_.voice->playAfter(chatId_, id); };
+    feedUses.voiceSpeed = [this] { return uses_.voiceSpeed(); };
     feedUses.nextAfter = [this](const QString& id) { return nextVoiceAfter(shownMessages(), id); };
     if (clock_) feedUses.clock = clock_;  // the circle of a round video grows on the screen's clock
-    media_ = new ConversationMedia(*list_, chatId_, std::move(feedUses), container_.read(mediaPolicyProvider), this);
+    media_ = new ConversationMedia(*list_, chatId_, std::move(feedUses), uses_.mediaPolicy(), this);
     media_->setWatching(isVisible() && isActiveWindow());
-    soundSub_ = container_.listen(soundOwnerProvider, std::function<void(const std::optional<QString>&)>(
-                                                          [this](const std::optional<QString>& owner) {
-                                                              if (media_) media_->soundOwnerChanged(owner);
-                                                          }));
+    soundSub_ = uses_.soundOwner.listen([this](const std::optional<QString>& owner) {
+        if (media_) media_->soundOwnerChanged(owner);
+    });
     // A voice note that ends hands over to a round video after it.
-    voiceSub_ = container_.listen(voicePlaybackProvider, std::function<void(const std::optional<VoicePlayback>&)>(
-                                                             [this](const std::optional<VoicePlayback>& v) {
-                                                                 if (media_) media_->voicePlaybackChanged(v);
-                                                             }));
+    voiceSub_ = uses_.voicePlaying.listen([this](const std::optional<VoicePlayback>& v) {
+        if (media_) media_->voicePlaybackChanged(v);
+    });
     // Locked, nothing plays on: the viewer's video pauses, a round video falls silent.
-    lockSub_ = container_.listen(passcodeProvider, std::function<void(const PasscodeState&)>([this](const PasscodeState& s) {
+    lockSub_ = uses_.passcode.listen([this](const PasscodeState& s) {
         if (!s.locked) return;
         if (viewer_ && viewer_->video() && viewer_->video()->controller()) viewer_->video()->controller()->pause();
         if (media_) media_->silence();
-    }));
-    policySub_ = container_.listen(mediaPolicyProvider, std::function<void(const MediaPolicy&)>([this](const MediaPolicy& p) {
+    });
+    policySub_ = uses_.mediaPolicy.listen([this](const MediaPolicy& p) {
         if (media_) media_->setPolicy(p);
-    }));
+    });
     // The desktop selects text in a message and messages by dragging.
     if (Theme::of(this).desktop) {
         historySelection_ = std::make_unique<HistorySelection>();
@@ -725,7 +734,7 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
                 co_await self->run(std::move(sending));
             }(this, pick.gif, takeReply()));
         };
-        panels_ = new panels::ConversationPanels(container_, this, input_, chatId_, std::move(ops));
+        if (uses_.panels) panels_ = uses_.panels(this, input_, chatId_, std::move(ops));
     }
     setUpEmojiSuggestions();
     // The desktop's quick reaction at the corner of a hovered bubble.
@@ -772,9 +781,9 @@ void ConversationScreen::wireComposer() {
     // Translating the draft is offered only where the service translates.
     if (service_->offers(ChatGroup::translation))
         input_->onTranslate = [this](QString text) { return translateDraft(std::move(text)); };
-    input_->draftLanguage = container_.read(settingsProvider).translateTo;
-    input_->translateHintsShown = [this] { return container_.read(settingsProvider).translateHintsShown; };
-    input_->setTranslateHintsShown = [this](int n) { container_.notifier(settingsProvider)->setTranslateHintsShown(n); };
+    input_->draftLanguage = uses_.settings().translateTo;
+    input_->translateHintsShown = [this] { return uses_.settings().translateHintsShown; };
+    input_->setTranslateHintsShown = [this](int n) { uses_.settingsControl->setTranslateHintsShown(n); };
     input_->loadLinkPreview = [this](QString url) { return service_->historyMarks().linkPreview(std::move(url)); };
     input_->setLinkFollowing(linkFollowingOf(std::nullopt));
     input_->onVoice = [this](VoiceRecording recording) {
@@ -892,7 +901,7 @@ void ConversationScreen::followColumns() {
 
 void ConversationScreen::goBack() {
     if (PageStack::popPageOf(this)) return;
-    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
+    if (uses_.paneActive && uses_.paneActive()) uses_.pane->close();
 }
 
 void ConversationScreen::escape() {
@@ -918,7 +927,7 @@ void ConversationScreen::escape() {
         return;
     }
     // Nothing else to leave: the chat pane closes.
-    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
+    if (uses_.paneActive && uses_.paneActive()) uses_.pane->close();
 }
 
 bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -987,20 +996,18 @@ QCoro::Task<void> ConversationScreen::startUp() {
     started_ = true;
     jumpsSub_ = jumps_->requests().listen([this](const ChatJumps::Requests&) { takeJump(); });
     // The header's status: the connection, the verified people, the partner's presence.
-    connectionSub_ = container_.listen<AsyncValue<ConnectionStatus>>(
-        connectionStatusProvider,
-        [this](const AsyncValue<ConnectionStatus>& status) {
-            connection_ = status.value();
-            refreshHeader();
-        },
-        true);
-    verifiedSub_ = container_.listen<AsyncValue<std::set<QString>>>(
-        verifiedPeopleProvider,
-        [this](const AsyncValue<std::set<QString>>& people) {
-            verifiedPeople_ = people.value().value_or(std::set<QString>{});
-            refreshHeader();
-        },
-        true);
+    auto connectionChanged = [this](const AsyncValue<ConnectionStatus>& status) {
+        connection_ = status.value();
+        refreshHeader();
+    };
+    connectionSub_ = uses_.connection.listen(connectionChanged);
+    if (uses_.connection) connectionChanged(uses_.connection());
+    auto verifiedChanged = [this](const AsyncValue<std::set<QString>>& people) {
+        verifiedPeople_ = people.value().value_or(std::set<QString>{});
+        refreshHeader();
+    };
+    verifiedSub_ = uses_.verifiedPeople.listen(verifiedChanged);
+    if (uses_.verifiedPeople) verifiedChanged(uses_.verifiedPeople());
     blockedFeed_ = service_->blocking().watchBlockedUsers();
     if (blockedFeed_)
         blockedSub_ = blockedFeed_->listen([this](const std::set<QString>& blocked) {
@@ -1106,7 +1113,7 @@ void ConversationScreen::refreshHeader() {
     const bool desktop = Theme::of(this).desktop;
     // The phone shows search in the header only where the More button is not.
     header_->setOffers(summary_ && (desktop || saved), false, onInfo && summary_ && !saved);
-    const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
+    const ServiceAccountIds ids = uses_.serviceAccounts ? uses_.serviceAccounts() : ServiceAccountIds{};
     ChatStatusFacts facts;
     facts.presence = partnerPresence_;
     facts.telegramSubtitle = telegramSubtitle_;
@@ -1387,7 +1394,7 @@ void ConversationScreen::doubleTap(const ChatMessagePtr& message) { reactions_->
 
 void ConversationScreen::doubleClick(const ChatMessagePtr& message) {
     if (!message || message->status == MessageStatus::error || message->status == MessageStatus::failed) return;
-    if (!container_.read(settingsProvider).doubleClickReaction) {
+    if (!uses_.settings().doubleClickReaction) {
         startReply(message);
         return;
     }
@@ -1538,7 +1545,7 @@ QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr
     }
     // Opening it may replace this screen: not from inside this task.
     QTimer::singleShot(0, this, [this, id = target->id, title = chatTitle(l10n, *target)] {
-        openChat(this, container_, id, title);
+        openChatNamed(id, title);
     });
 }
 
@@ -1674,8 +1681,9 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     case bubble::RowScope::sender:
         if (m && !m->senderId.isEmpty())
-            tasks_.spawn(openSenderProfile(QPointer<QWidget>(this), container_, chatId_, m->senderName, m->senderId,
-                                           m->senderAvatar));
+            if (uses_.open.senderProfile)
+                tasks_.spawn(uses_.open.senderProfile(QPointer<QWidget>(this), chatId_, m->senderName, m->senderId,
+                                                      m->senderAvatar));
         break;
     case bubble::RowScope::openContact:
         if (!target.value.isEmpty() && m && m->contact) {
@@ -1689,7 +1697,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
                 }(self, userId, chat));
                 if (!started || chat.isEmpty()) co_return;
                 // Opening it may replace this screen: not from inside this task.
-                QTimer::singleShot(0, self, [self, chat, title] { openChat(self, self->container_, chat, title); });
+                QTimer::singleShot(0, self, [self, chat, title] { self->openChatNamed(chat, title); });
             }(this, target.value, name.isEmpty() ? target.value : name));
         }
         break;
@@ -1783,7 +1791,8 @@ void ConversationScreen::addContact(const QString& userId, const SharedContact& 
     }
     const ContactName initial = saved.value_or(ContactName{contact.firstName, contact.lastName});
     const bool known = saved.has_value();
-    openSection(this, container_, Section{SectionKind::editContact, userId, {initial.firstName, initial.lastName}, known});
+    if (uses_.open.section)
+        uses_.open.section(this, Section{SectionKind::editContact, userId, {initial.firstName, initial.lastName}, known});
 }
 
 void ConversationScreen::openForwarded(const ForwardedFrom& origin) {
@@ -1798,12 +1807,13 @@ void ConversationScreen::openForwarded(const ForwardedFrom& origin) {
         if (known) {
             // Opening it may replace this screen: not from inside this call.
             QTimer::singleShot(0, this, [this, id = *origin.roomId, title = origin.name] {
-                openChat(this, container_, id, title);
+                openChatNamed(id, title);
             });
             return;
         }
     } else if (origin.userId) {
-        tasks_.spawn(openForwardedProfile(QPointer<QWidget>(this), container_, chatId_, origin.name, *origin.userId));
+        if (uses_.open.forwardedProfile)
+            tasks_.spawn(uses_.open.forwardedProfile(QPointer<QWidget>(this), chatId_, origin.name, *origin.userId));
         return;
     }
     replaceSnack(this, AppLocalizations::of(this).text("forwardHidden"));
@@ -1813,6 +1823,7 @@ void ConversationScreen::openFile(const ChatMessagePtr& message) {
     if (!message || message->kind != MessageKind::file || !isDelivered(*message)) return;
     // A second tap while it is fetched starts nothing.
     if (media_ && media_->progress(message->id)) return;
+    if (!uses_.open.file) return;
     tasks_.spawn([](ConversationScreen* self, ChatMessagePtr m) -> QCoro::Task<> {
         const QString id = m->id;
         QPointer<ConversationMedia> feed = self->media_;
@@ -1820,8 +1831,8 @@ void ConversationScreen::openFile(const ChatMessagePtr& message) {
         auto ring = [feed, id](double fraction) {
             if (feed) feed->setFileProgress(id, fraction);
         };
-        auto opening = downloadAndOpen(QPointer<QWidget>(self), self->container_, self->chatId_, std::move(m),
-                                       ring, Theme::of(self).desktop);
+        auto opening = self->uses_.open.file(QPointer<QWidget>(self), self->chatId_, std::move(m), ring,
+                                             Theme::of(self).desktop);
         try {
             co_await std::move(opening);
         } catch (...) {
@@ -1836,8 +1847,8 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
     // A group invite link opens inside the app.
     if (groupLinkTokenOf(link)) {
         tasks_.spawn([](QPointer<ConversationScreen> self, QUrl url) -> QCoro::Task<void> {
-            if (!self) co_return;
-            auto open = openGroupLink(self, self->container_, url);
+            if (!self || !self->uses_.open.groupLink) co_return;
+            auto open = self->uses_.open.groupLink(self, url);
             co_await std::move(open);
         }(this, link));
         return;
@@ -1859,7 +1870,11 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
         tasks_.spawn([](QPointer<ConversationScreen> self, QUrl url, bool ask,
                         std::optional<QString> login) -> QCoro::Task<void> {
             if (!self) co_return;
-            auto open = openTelegramLink(self, self->container_, url, login);
+            if (!self->uses_.open.telegramLink) {
+                self->openLinkOutside(url, ask);
+                co_return;
+            }
+            auto open = self->uses_.open.telegramLink(self, url, login);
             const bool handled = co_await std::move(open);
             if (!handled && self) self->openLinkOutside(url, ask);
         }(this, link, askAnyway, account));
@@ -2057,8 +2072,13 @@ void ConversationScreen::setUpEmojiSuggestions() {
     };
     if (!Theme::of(this).desktop) {
         // The phone's bubble over the caret; its cells are tapped, no keys.
+        panels::SuggestEmojiView::Uses bubbleUses;
+        bubbleUses.catalog = uses_.emojiCatalog;
+        bubbleUses.packs = uses_.customEmoji;
+        bubbleUses.clock = clock_;
+        bubbleUses.memory = composerMemory_;
         suggestBubble_ = new panels::SuggestEmojiView(
-            container_, *suggestions_, input_->field(),
+            std::move(bubbleUses), *suggestions_, input_->field(),
             [this] {
                 return panels::SuggestEmojiView::Use{panels::customEmojiUseOf(summary_.get()),
                                                      summary_ ? summary_->receiver : std::nullopt};
@@ -2067,7 +2087,8 @@ void ConversationScreen::setUpEmojiSuggestions() {
         return;
     }
     suggestionsLayer_ = new panels::EmojiSuggestionsLayer(
-        container_, *suggestions_, input_->field(),
+        panels::EmojiSuggestionsLayer::Uses{uses_.desktopEmojiCatalog, uses_.customEmoji}, *suggestions_,
+        input_->field(),
         [this] {
             return panels::EmojiSuggestionsLayer::Use{panels::customEmojiUseOf(summary_.get()),
                                                       summary_ ? summary_->receiver : std::nullopt};
@@ -2086,7 +2107,7 @@ void ConversationScreen::noteCustomEmojiUse() {
                                                         if (bar) bar->insertCustomEmoji(emoji);
                                                     });
     }
-    if (use == panels::CustomEmojiUse::telegram) container_.notifier(panels::emojiPacksProvider)->noteTelegramChats();
+    if (use == panels::CustomEmojiUse::telegram && uses_.emojiPacks) uses_.emojiPacks->noteTelegramChats();
     if (suggestionsLayer_) suggestionsLayer_->update();
     if (suggestBubble_) suggestBubble_->sync();
 }
@@ -2350,12 +2371,12 @@ void ConversationScreen::buildSearch(QVBoxLayout* column) {
     searchList_ = new ChatSearchList(*search_, this);
     searchList_->setObjectName(QStringLiteral("chat-search-results"));
     // The senders' pictures come through the shared cache, loaded by the service.
-    searchList_->setAvatars(container_.read(avatarCacheProvider), [this](const QString& address, std::function<void()> done) {
+    searchList_->setAvatars(uses_.avatars, [this](const QString& address, std::function<void()> done) {
         tasks_.spawn([](ConversationScreen* self, QString a, std::function<void()> then) -> QCoro::Task<> {
             try {
                 auto load = self->service_->media().loadAvatar(a);
                 auto bytes = co_await self->tasks_.run(std::move(load));
-                if (bytes && !bytes->isEmpty()) self->container_.read(avatarCacheProvider)->put(a, *bytes);
+                if (bytes && !bytes->isEmpty() && self->uses_.avatars) self->uses_.avatars->put(a, *bytes);
             } catch (const ChatException&) {
                 co_return;  // the initials stay
             }
@@ -2545,11 +2566,13 @@ QCoro::Task<void> ConversationScreen::askMute() {
     if (choice) co_await mute(*choice);
 }
 
+void ConversationScreen::openChatNamed(const QString& chatId, const std::optional<QString>& title) {
+    if (uses_.open.chat) uses_.open.chat(this, chatId, title);
+}
+
 void ConversationScreen::openNotifyScreen() {
     const QString title = summary_ ? chatTitle(AppLocalizations::of(this), *summary_) : title_.value_or(QString());
-    openSection(this, container_, [this, title](QWidget* over) -> QWidget* {
-        return new ChatNotifyScreen(container_, chatId_, title, over);
-    });
+    if (uses_.open.notifications) uses_.open.notifications(this, chatId_, title);
 }
 
 void ConversationScreen::openInfo() {
@@ -2617,7 +2640,7 @@ QCoro::Task<bool> ConversationScreen::schedule(QString text) {
 }
 
 QCoro::Task<std::optional<QString>> ConversationScreen::translateDraft(QString text) {
-    const QString to = container_.read(settingsProvider).translateTo;
+    const QString to = uses_.settings().translateTo;
     try {
         const Translation done = co_await tasks_.run(service_->translation().translate(text, to));
         co_return done.text;
@@ -2669,7 +2692,7 @@ QCoro::Task<void> ConversationScreen::openUsername(QString name) {
     if (!started) co_return;
     // Opening it may replace this screen: not from inside this task.
     QTimer::singleShot(0, this, [this, chat, title = QLatin1Char('@') + username] {
-        openChat(this, container_, chat, title);
+        openChatNamed(chat, title);
     });
 }
 
@@ -2711,7 +2734,7 @@ QCoro::Task<void> ConversationScreen::sendDesktopFiles(std::vector<DesktopFile> 
         out.caption = caption;
         out.album = i < marks.size() ? marks[i] : std::nullopt;
         out.asDocument = asDocument;
-        if (const std::shared_ptr<MediaProbe> probe = container_.read(mediaProbeProvider)) {
+        if (const std::shared_ptr<MediaProbe> probe = uses_.mediaProbe) {
             auto probing = tasks_.run(withVideoInfo(std::move(out), *probe));
             out = co_await std::move(probing);
         }
@@ -2746,7 +2769,7 @@ QCoro::Task<void> ConversationScreen::sendRound(RoundRecording recording) {
     if (recording.duration.count() > 0)
         file.duration = std::chrono::duration_cast<std::chrono::milliseconds>(recording.duration);
     // An unreadable recording goes without its still and size.
-    if (const std::shared_ptr<MediaProbe> probe = container_.read(mediaProbeProvider)) {
+    if (const std::shared_ptr<MediaProbe> probe = uses_.mediaProbe) {
         auto probing = tasks_.run(withVideoInfo(std::move(file), *probe));
         file = co_await std::move(probing);
     }
