@@ -7,9 +7,9 @@
 #include "data/verified_people.h"
 #include "features/accounts/account_pages.h"
 #include "features/conversation/chat_jumps.h"
-#include "features/conversation/chat_notify_screen.h"
 #include "features/input/forward_box.h"
 #include "features/media/desktop_file_actions.h"
+#include "features/notifications/chat_alert_store.h"
 #include "features/media/file_opening.h"
 #include "features/media/media_providers.h"
 #include "features/media/media_slots.h"
@@ -68,9 +68,36 @@ private:
 
 } // namespace
 
+ChatNotifyUses chatNotifyUsesOf(ProviderContainer& container) {
+    ChatNotifyUses uses;
+    uses.alerts = container.notifier(chatAlertsProvider);
+    uses.changes = watched(container, chatAlertsProvider);
+    uses.sounds = container.read(systemSoundsProvider);
+    return uses;
+}
+
 ConversationUses conversationUsesOf(ProviderContainer& container) {
     ConversationUses uses;
     uses.service = container.read(chatServiceProvider);
+    uses.timeline = groupRef<TimelineOps>(uses.service, &ChatService::timeline);
+    uses.leaving = groupRef<LeavingOps>(uses.service, &ChatService::leaving);
+    uses.blocking = groupRef<BlockingOps>(uses.service, &ChatService::blocking);
+    uses.media = groupRef<MediaOps>(uses.service, &ChatService::media);
+    uses.historyMarks = groupRef<HistoryMarkOps>(uses.service, &ChatService::historyMarks);
+    uses.chatList = groupRef<ChatListOps>(uses.service, &ChatService::chatList);
+    uses.pinnedMessages = groupRef<PinnedMessageOps>(uses.service, &ChatService::pinnedMessages);
+    uses.groups = groupRef<GroupOps>(uses.service, &ChatService::groups);
+    uses.search = groupRef<SearchOps>(uses.service, &ChatService::search);
+    uses.contacts = groupRef<ContactOps>(uses.service, &ChatService::contacts);
+    uses.telegramGroups = groupRef<TelegramGroupOps>(uses.service, &ChatService::telegramGroups);
+    uses.profile = groupRef<ProfileOps>(uses.service, &ChatService::profile);
+    uses.mutes = groupRef<MuteOps>(uses.service, &ChatService::mutes);
+    uses.scheduled = groupRef<ScheduledOps>(uses.service, &ChatService::scheduled);
+    uses.translation = groupRef<TranslationOps>(uses.service, &ChatService::translation);
+    uses.directory = groupRef<DirectoryOps>(uses.service, &ChatService::directory);
+    uses.stickerOps = groupRef<StickerOps>(uses.service, &ChatService::stickers);
+    uses.stickerCatalogs = groupRef<StickerCatalogOps>(uses.service, &ChatService::stickerCatalogs);
+    uses.transcription = groupRef<TranscriptionOps>(uses.service, &ChatService::transcription);
     uses.clock = container.read(clockProvider);
     uses.jumps = container.read(chatJumpsProvider);
     uses.linkOpener = container.read(linkOpenerProvider);
@@ -122,7 +149,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     open.section = [c](QWidget* from, const Section& section) { openSection(from, *c, section); };
     open.notifications = [c](QWidget* from, const QString& chatId, const QString& title) {
         openSection(from, *c, [c, chatId, title](QWidget* over) -> QWidget* {
-            return new ChatNotifyScreen(*c, chatId, title, over);
+            return new ChatNotifyScreen(chatNotifyUsesOf(*c), chatId, title, over);
         });
     };
     open.forwardBox = [c](QWidget* parent) { return showForwardBox(parent, *c); };

@@ -222,7 +222,7 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     ConversationReactions::Uses reactionUses;
     reactionUses.toggle = [this](QString eventId, QString key) {
         return [](ConversationScreen* self, QString id, QString k) -> QCoro::Task<> {
-            co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, k));
+            co_await self->run(self->uses_.timeline->toggleReaction(self->chatId_, id, k));
         }(this, std::move(eventId), std::move(key));
     };
     reactionUses.memory = composerMemory_;
@@ -249,7 +249,7 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
         showCompose();
     });
     build();
-    if (service_->offers(ChatGroup::stickers) && service_->offers(ChatGroup::stickerCatalogs))
+    if (uses_.stickerOps.offered(ChatGroup::stickers) && uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs))
         stickerFavorites_ = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(service_, clock_ ? clock_ : SystemClock::shared()), this);
     list_->setLargeEmoji(uses_.settings().largeEmoji);
     list_->setMessageLook(uses_.settings().messageTextSize, uses_.settings().bubbleRadius);
@@ -276,9 +276,9 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
         });
     reading_ = std::make_unique<ReadAdvance>(
         ReadAdvance::Marks{
-            [this](const QString& eventId) { tasks_.spawn(service_->timeline().markReadUpTo(chatId_, eventId)); },
+            [this](const QString& eventId) { tasks_.spawn(uses_.timeline->markReadUpTo(chatId_, eventId)); },
             [this] { tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
-                         co_await self->run(self->service_->timeline().markRead(self->chatId_));
+                         co_await self->run(self->uses_.timeline->markRead(self->chatId_));
                      }(this)); }},
         clock_, isVisible() && isActiveWindow());
     // A waiting forward shows in the strip from the first frame.
@@ -287,7 +287,7 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
             const auto it = all.find(chatId_);
             handOff_->forwardChanged(it == all.end() ? std::nullopt : std::optional<ForwardDraft>(it->second));
         });
-    goneSub_ = service_->leaving().goneChats().listen([this](const QString& id) {
+    goneSub_ = uses_.leaving->goneChats().listen([this](const QString& id) {
         if (id == chatId_) closeGone();
     });
     tasks_.spawn(startUp());
@@ -387,7 +387,7 @@ void ConversationScreen::askWithDialogs() {
     };
     questions_.pickQuote = [this](ChatMessagePtr message) { return showQuotePicker(this, std::move(message)); };
     questions_.exportSheet = [this](QString accountId, bool start) {
-        return showTelegramExport(this, *service_, clock_, std::move(accountId), chatId_, start);
+        return showTelegramExport(this, *uses_.historyMarks, clock_, std::move(accountId), chatId_, start);
     };
     questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
         co_return QFileDialog::getOpenFileNames(this);
@@ -400,7 +400,7 @@ void ConversationScreen::askWithDialogs() {
         return confirm(this, l10n.text("msgActionUnpin"), l10n.text("unpinMessageTitle"), options);
     };
     questions_.pinnedList = [this](PinnedMessages, bool group, std::function<void(std::optional<PinnedListResult>)> answer) {
-        auto* page = new PinnedListScreen(service_, clock_, chatId_, group, std::move(answer), this);
+        auto* page = new PinnedListScreen(uses_.pinnedMessages, clock_, chatId_, group, std::move(answer), this);
         page->cover();
     };
     questions_.pin = [this](QString question) {
@@ -423,7 +423,7 @@ void ConversationScreen::buildMenu() {
     uses.host = this;
     uses.desktop = Theme::of(this).desktop;
     uses.summary = [this] { return summary_; };
-    uses.readers = [this](QString eventId) { return service_->timeline().readers(chatId_, std::move(eventId)); };
+    uses.readers = [this](QString eventId) { return uses_.timeline->readers(chatId_, std::move(eventId)); };
     uses.question = [this](const std::vector<MessageAction>& actions, QPoint at) {
         return questions_.menu ? questions_.menu(actions, at) : noMenuChoice();
     };
@@ -434,7 +434,7 @@ void ConversationScreen::buildMenu() {
         const auto barPins = pins_->shownPins();
         return std::any_of(barPins.begin(), barPins.end(), [&](const ChatMessagePtr& p) { return p->id == eventId; });
     };
-    uses.canTranslate = [this] { return service_->offers(ChatGroup::translation); };
+    uses.canTranslate = [this] { return uses_.translation.offered(ChatGroup::translation); };
     uses.stickerFavorite = [this](const ChatMessagePtr& message) -> std::optional<bool> {
         return stickerFavorites_ ? stickerFavorites_->isFavorite(message->sticker) : std::nullopt;
     };
@@ -550,7 +550,7 @@ void ConversationScreen::buildTop(QVBoxLayout* column) {
     pinsBar_ = new PinnedBar(this);
     pinsBar_->setPictures([this](const QString& id, QSize size) { return pictures_ ? pictures_->picture(id, size) : std::nullopt; });
     ConversationPins::Links pinLinks;
-    pinLinks.service = service_;
+    pinLinks.pins = uses_.pinnedMessages;
     pinLinks.clock = clock_;
     pinLinks.hidden = uses_.hiddenPins;
     pinLinks.chatId = chatId_;
@@ -578,7 +578,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     if (!Theme::of(this).desktop) list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(list_, 1);
     // A Telegram channel's sponsored message is the list's last row.
-    auto sponsored = std::make_unique<SponsoredFooter>(*service_, linkOpener_, chatId_, list_);
+    auto sponsored = std::make_unique<SponsoredFooter>(uses_.historyMarks, uses_.media, linkOpener_, chatId_, list_);
     sponsored_ = sponsored.get();
     list_->setFooter(std::move(sponsored));
     // A message of the update bot that carries an offer shows the update
@@ -587,7 +587,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     list_->setRowCards(updateCards_);
     // The rows' pictures: thumbnails from the cache or the service, decoded
     // off the UI thread; a finished one repaints the list.
-    pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
+    pictures_ = new MessagePictures(*uses_.media, *thumbnails_, chatId_,
                                     [this] { return uses_.mediaPolicy(); }, this);
     list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
                        [this](const QString& id) {
@@ -607,13 +607,13 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     voiceUses.sound = uses_.sound;
     voice_ = new ConversationVoice(*list_, std::move(voiceUses), chatId_, [this] { return &shownMessages(); }, clock_,
                                    this);
-    voice_->setTranscribing(service_->offers(ChatGroup::transcription));
-    posts_ = new ConversationPosts(*list_, service_, chatId_, clock_,
+    voice_->setTranscribing(uses_.transcription.offered(ChatGroup::transcription));
+    posts_ = new ConversationPosts(*list_, uses_.telegramGroups, chatId_, clock_,
                                    [this] { return isVisible() && isActiveWindow(); }, this);
     // GIFs, animated stickers and the rings: they follow the media policy
     // and play only while the chat is on screen in the active window.
     ConversationMedia::Uses feedUses;
-    feedUses.media = &service_->media();
+    feedUses.media = &*uses_.media;
     feedUses.downloads = downloads_;
     feedUses.stickers = stickers_;
     feedUses.library = lottie_;
@@ -681,7 +681,7 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     unblockBar_->onTap = [this] {
         if (!summary_ || !summary_->partnerId) return;
         tasks_.spawn([](ConversationScreen* self, QString partner) -> QCoro::Task<> {
-            co_await self->run(self->service_->blocking().setBlocked(partner, false));
+            co_await self->run(self->uses_.blocking->setBlocked(partner, false));
         }(this, *summary_->partnerId));
     };
     column->addWidget(unblockBar_);
@@ -724,13 +724,13 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
         panels::ConversationPanels::Ops ops;
         ops.sendSticker = [this](const Sticker& sticker) {
             tasks_.spawn([](ConversationScreen* self, Sticker sent, std::optional<QString> reply) -> QCoro::Task<> {
-                QCoro::Task<void> sending = self->service_->stickers().sendSticker(self->chatId_, sent, reply);
+                QCoro::Task<void> sending = self->uses_.stickerOps->sendSticker(self->chatId_, sent, reply);
                 co_await self->run(std::move(sending));
             }(this, sticker, takeReply()));
         };
         ops.sendGif = [this](const panels::GifPick& pick) {
             tasks_.spawn([](ConversationScreen* self, WebGif sent, std::optional<QString> reply) -> QCoro::Task<> {
-                QCoro::Task<void> sending = self->service_->stickers().sendGif(self->chatId_, sent, reply);
+                QCoro::Task<void> sending = self->uses_.stickerOps->sendGif(self->chatId_, sent, reply);
                 co_await self->run(std::move(sending));
             }(this, pick.gif, takeReply()));
         };
@@ -779,12 +779,12 @@ void ConversationScreen::wireComposer() {
     };
     input_->onSchedule = [this](QString text) { return schedule(std::move(text)); };
     // Translating the draft is offered only where the service translates.
-    if (service_->offers(ChatGroup::translation))
+    if (uses_.translation.offered(ChatGroup::translation))
         input_->onTranslate = [this](QString text) { return translateDraft(std::move(text)); };
     input_->draftLanguage = uses_.settings().translateTo;
     input_->translateHintsShown = [this] { return uses_.settings().translateHintsShown; };
     input_->setTranslateHintsShown = [this](int n) { uses_.settingsControl->setTranslateHintsShown(n); };
-    input_->loadLinkPreview = [this](QString url) { return service_->historyMarks().linkPreview(std::move(url)); };
+    input_->loadLinkPreview = [this](QString url) { return uses_.historyMarks->linkPreview(std::move(url)); };
     input_->setLinkFollowing(linkFollowingOf(std::nullopt));
     input_->onVoice = [this](VoiceRecording recording) {
         tasks_.spawn(sendVoice(std::move(recording.path),
@@ -797,7 +797,7 @@ void ConversationScreen::wireComposer() {
     // The desktop picks files into the send-files box; the phone keeps the
     // bar's own attachment sheet.
     if (Theme::of(this).desktop) input_->onAttach = [this] { tasks_.spawn(attach()); };
-    input_->onTyping = [this](bool typing) { tasks_.spawn(service_->timeline().setTyping(chatId_, typing)); };
+    input_->onTyping = [this](bool typing) { tasks_.spawn(uses_.timeline->setTyping(chatId_, typing)); };
     handOff_->setDraftReply(input_->view().replyTo);
 }
 
@@ -818,7 +818,7 @@ void ConversationScreen::buildVeils() {
 // Taps, menus, double taps, swipes and reading from the list.
 void ConversationScreen::wireList() {
     MessageListCallbacks callbacks;
-    callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(chatId_); };
+    callbacks.loadOlder = [this]() { return uses_.timeline->loadOlder(chatId_); };
     callbacks.historyFailed = [this] {
         ErrorLog::noteShown(QStringLiteral("the history of ") + chatId_ + QStringLiteral(" could not be loaded"),
                             QStringLiteral("chat history"));
@@ -941,7 +941,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
     // The unread answer decides where the list opens; the messages follow it.
     std::optional<UnreadStart> unread;
     try {
-        unread = co_await tasks_.run(service_->timeline().unreadStart(chatId_));
+        unread = co_await tasks_.run(uses_.timeline->unreadStart(chatId_));
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
@@ -951,7 +951,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
     list_->setUnreadFrom(unread ? std::optional<QString>(unread->eventId) : std::nullopt, !jumping);
     // Opened for a jump: no read positions until it settles.
     if (jumping) list_->setHoldReading(true);
-    chatsFeed_ = service_->chatList().watchChats();
+    chatsFeed_ = uses_.chatList->watchChats();
     chatsSub_ = chatsFeed_->listen([this](const ChatRows& rows) {
         ChatSummaryPtr found;
         for (const auto& row : rows)
@@ -979,17 +979,17 @@ QCoro::Task<void> ConversationScreen::startUp() {
         noteCustomEmojiUse();
         Q_EMIT summaryChanged();
     });
-    pinsFeed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
+    pinsFeed_ = uses_.pinnedMessages->watchPinnedMessages(chatId_);
     pinsSub_ = pinsFeed_->listen([this](const PinnedMessages& pins) {
         pins_->setPinned(pins);
     });
-    detailsFeed_ = service_->groups().watchChatDetails(chatId_);
+    detailsFeed_ = uses_.groups->watchChatDetails(chatId_);
     detailsSub_ = detailsFeed_->listen([this](const std::optional<ChatDetails>& details) {
         details_ = details;
         refreshMentions();
         list_->setReactionPeople(!summary_ || !summary_->isDirect, details_ ? details_->ownUserId : QString());
     });
-    messagesFeed_ = service_->timeline().watchMessages(chatId_);
+    messagesFeed_ = uses_.timeline->watchMessages(chatId_);
     messagesSub_ = messagesFeed_->listenChanges(
         [this](const MessageList& messages, const RowChanges& changes) { setMessages(messages, changes); },
         [this](std::exception_ptr error) { messagesFailed(error); });
@@ -1008,7 +1008,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
     };
     verifiedSub_ = uses_.verifiedPeople.listen(verifiedChanged);
     if (uses_.verifiedPeople) verifiedChanged(uses_.verifiedPeople());
-    blockedFeed_ = service_->blocking().watchBlockedUsers();
+    blockedFeed_ = uses_.blocking->watchBlockedUsers();
     if (blockedFeed_)
         blockedSub_ = blockedFeed_->listen([this](const std::set<QString>& blocked) {
             blocked_ = blocked;
@@ -1237,7 +1237,7 @@ QCoro::Task<void> ConversationScreen::jumpToDate() {
     if (!day) co_return;
     std::optional<QString> since;
     const bool ok = co_await run([](ConversationScreen* self, QDate d, std::optional<QString>& out) -> QCoro::Task<void> {
-        out = co_await self->service_->search().messageSince(self->chatId_, d.startOfDay());
+        out = co_await self->uses_.search->messageSince(self->chatId_, d.startOfDay());
     }(this, *day, since));
     if (!ok) co_return;
     if (!since) {
@@ -1334,7 +1334,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
             cancelCompose();
             co_return;
         }
-        if (co_await run(service_->timeline().editText(chatId_, target->id, text, std::move(styles)))) {
+        if (co_await run(uses_.timeline->editText(chatId_, target->id, text, std::move(styles)))) {
             const ChatMessagePtr& editing = handOff_->editing();
             if (editing == target || (editing && editing->id == target->id)) cancelCompose();
         }
@@ -1357,11 +1357,11 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     // The waiting forward goes right after the text, and leaves the store at once.
     std::optional<ForwardDraft> forward = forwards_ ? forwards_->take(chatId_) : std::nullopt;
     if (text.isEmpty()) {
-        if (forward) co_await run(sendWaiting(service_->timeline(), *forward, chatId_));
+        if (forward) co_await run(sendWaiting(*uses_.timeline, *forward, chatId_));
         co_return;
     }
     // The field empties once the send was handed over; a failed send keeps it.
-    const bool sent = co_await run(service_->timeline().sendText(chatId_, text, options));
+    const bool sent = co_await run(uses_.timeline->sendText(chatId_, text, options));
     if (!sent) co_return;
     if (input_->text().trimmed() == text) {
         input_->setText(QString());
@@ -1370,7 +1370,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     }
     handOff_->sent(answered);
     list_->scrollToBottom();
-    if (forward) co_await run(sendWaiting(service_->timeline(), *forward, chatId_));
+    if (forward) co_await run(sendWaiting(*uses_.timeline, *forward, chatId_));
 }
 
 // ---- the menu, selection and actions
@@ -1424,7 +1424,7 @@ QString nameToSave(const ChatMessage& message, const QString& path) {
 
 QCoro::Task<std::optional<QString>> ConversationScreen::fetchFile(ChatMessagePtr message) {
     if (!downloads_) {
-        std::optional<QString> path = co_await service_->media().downloadAttachment(chatId_, message->id);
+        std::optional<QString> path = co_await uses_.media->downloadAttachment(chatId_, message->id);
         co_return path;
     }
     // Through the downloads in flight, so the menu offers to cancel it
@@ -1523,7 +1523,7 @@ QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr
         // A target that has gone is not this chat: its error is told and this chat stays.
         bool done = false;
         try {
-            co_await tasks_.run(forwardNow(service_->timeline(), chatId_, ids, targets, choice->comment));
+            co_await tasks_.run(forwardNow(*uses_.timeline, chatId_, ids, targets, choice->comment));
             done = true;
         } catch (const ChatException& e) {
             showChatError(this, e);
@@ -1597,8 +1597,8 @@ QCoro::Task<void> ConversationScreen::deleteMessages(std::vector<ChatMessagePtr>
     if (!answer) co_return;
     const bool forEveryone = saved || answer->forEveryone;
     for (const auto& m : messages) {
-        auto op = !forEveryone && isDelivered(*m) ? service_->timeline().hideMessage(chatId_, m->id)
-                                                  : service_->timeline().deleteMessage(chatId_, m->id);
+        auto op = !forEveryone && isDelivered(*m) ? uses_.timeline->hideMessage(chatId_, m->id)
+                                                  : uses_.timeline->deleteMessage(chatId_, m->id);
         if (!co_await run(std::move(op))) break;
     }
     std::set<QString> gone;
@@ -1654,7 +1654,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         if (m && m->kind == MessageKind::file && m->status == MessageStatus::sending)
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
                 try {
-                    co_await self->tasks_.run(self->service_->timeline().deleteMessage(self->chatId_, id));
+                    co_await self->tasks_.run(self->uses_.timeline->deleteMessage(self->chatId_, id));
                 } catch (const ChatException&) {
                     // A send that cannot be withdrawn goes on; the row stays.
                 }
@@ -1667,7 +1667,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         if (m && m->kind == MessageKind::video && m->status == MessageStatus::sending && target.part == u"video-upload")
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
                 try {
-                    co_await self->tasks_.run(self->service_->timeline().deleteMessage(self->chatId_, id));
+                    co_await self->tasks_.run(self->uses_.timeline->deleteMessage(self->chatId_, id));
                 } catch (const ChatException&) {
                     // A send that cannot be withdrawn goes on; the row stays.
                 }
@@ -1693,7 +1693,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             tasks_.spawn([](ConversationScreen* self, QString userId, QString title) -> QCoro::Task<> {
                 QString chat;
                 const bool started = co_await self->run([](ConversationScreen* s, QString id, QString& out) -> QCoro::Task<void> {
-                    out = co_await s->service_->chatList().startDirectChat(id);
+                    out = co_await s->uses_.chatList->startDirectChat(id);
                 }(self, userId, chat));
                 if (!started || chat.isEmpty()) co_return;
                 // Opening it may replace this screen: not from inside this task.
@@ -1717,7 +1717,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     case bubble::RowScope::status:
         if (m && (m->status == MessageStatus::error || m->status == MessageStatus::failed))
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
-                co_await self->run(self->service_->timeline().retrySend(self->chatId_, id));
+                co_await self->run(self->uses_.timeline->retrySend(self->chatId_, id));
             }(this, m->id));
         break;
     default: break;
@@ -1782,8 +1782,8 @@ void ConversationScreen::openViewer(const ChatMessagePtr& message) {
 void ConversationScreen::addContact(const QString& userId, const SharedContact& contact) {
     // The saved name when there is one, else the contact's own.
     std::optional<ContactName> saved;
-    if (service_->offers(ChatGroup::contacts)) {
-        const auto names = service_->contacts().watchContactNames();
+    if (uses_.contacts.offered(ChatGroup::contacts)) {
+        const auto names = uses_.contacts->watchContactNames();
         if (names && names->value()) {
             const auto it = names->value()->find(userId);
             if (it != names->value()->end()) saved = it->second;
@@ -1949,7 +1949,7 @@ void ConversationScreen::refreshComposerPanel() {
 
 void ConversationScreen::onComposerText() {
     if (!input_) return;
-    showInlineGifs(service_->offers(ChatGroup::stickerCatalogs) ? gifInlineQuery(input_->text()) : std::nullopt);
+    showInlineGifs(uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs) ? gifInlineQuery(input_->text()) : std::nullopt);
     const std::optional<int> caret = input_->caret();
     const std::optional<MentionQuery> query = caret ? mentionQueryOf(input_->text(), *caret) : std::nullopt;
     if (query == mentionQuery_) return;
@@ -2259,7 +2259,7 @@ void ConversationScreen::pressKey(const ReplyKeyboard& keyboard, const TelegramB
         refreshKeyboard();
     }
     tasks_.spawn([](ConversationScreen* self, QString text, SendTextOptions o) -> QCoro::Task<> {
-        co_await self->run(self->service_->timeline().sendText(self->chatId_, text, o));
+        co_await self->run(self->uses_.timeline->sendText(self->chatId_, text, o));
     }(this, button.text, options));
 }
 
@@ -2352,7 +2352,7 @@ void ConversationScreen::openChatMenu(QPoint at) {
 
 void ConversationScreen::buildSearch(QVBoxLayout* column) {
     const bool desktop = Theme::of(this).desktop;
-    search_ = std::make_unique<ChatSearchController>(service_, chatId_, desktop, clock_);
+    search_ = std::make_unique<ChatSearchController>(uses_.search, chatId_, desktop, clock_);
     search_->onJump = [this](const ChatMessagePtr& m) { tasks_.spawn(jumpToFound(m->id)); };
     search_->onFailed = [this](const ChatException& e) { searchFailed(e); };
     connect(search_.get(), &ChatSearchController::changed, this, &ConversationScreen::refreshSearch);
@@ -2374,7 +2374,7 @@ void ConversationScreen::buildSearch(QVBoxLayout* column) {
     searchList_->setAvatars(uses_.avatars, [this](const QString& address, std::function<void()> done) {
         tasks_.spawn([](ConversationScreen* self, QString a, std::function<void()> then) -> QCoro::Task<> {
             try {
-                auto load = self->service_->media().loadAvatar(a);
+                auto load = self->uses_.media->loadAvatar(a);
                 auto bytes = co_await self->tasks_.run(std::move(load));
                 if (bytes && !bytes->isEmpty() && self->uses_.avatars) self->uses_.avatars->put(a, *bytes);
             } catch (const ChatException&) {
@@ -2439,7 +2439,7 @@ void ConversationScreen::watchPartner() {
         tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
             std::optional<TelegramChatInfo> info;
             try {
-                auto ask = self->service_->telegramGroups().telegramChatInfo(self->chatId_, std::nullopt);
+                auto ask = self->uses_.telegramGroups->telegramChatInfo(self->chatId_, std::nullopt);
                 info = co_await self->tasks_.run(std::move(ask));
             } catch (const ChatException&) {
                 co_return;  // the members' count stays
@@ -2460,7 +2460,7 @@ void ConversationScreen::watchPartner() {
     presenceFeed_.reset();
     partnerPresence_.reset();
     if (partner.isEmpty()) return;
-    presenceFeed_ = service_->profile().watchPresence(partner);
+    presenceFeed_ = uses_.profile->watchPresence(partner);
     if (!presenceFeed_) return;
     presenceSub_ = presenceFeed_->listen([this](const std::optional<UserPresence>& presence) {
         partnerPresence_ = presence;
@@ -2530,7 +2530,7 @@ void ConversationScreen::askExportOffered() {
     if (exportAsked_ || !summary_ || summary_->network != ChatNetwork::telegram) return;
     exportAsked_ = true;
     tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
-        auto asking = self->service_->telegramGroups().bridgeStatus(ChatNetwork::telegram);
+        auto asking = self->uses_.telegramGroups->bridgeStatus(ChatNetwork::telegram);
         try {
             const BridgeStatus status = co_await self->tasks_.run(std::move(asking));
             self->exportOffered_ = status.exportAvailable;
@@ -2545,7 +2545,7 @@ QCoro::Task<void> ConversationScreen::exportToServer() {
     const QString account = summary_->receiver.value_or(QString());
     std::optional<TelegramExport> now;
     try {
-        auto reading = service_->historyMarks().telegramExportState(account);
+        auto reading = uses_.historyMarks->telegramExportState(account);
         now = co_await tasks_.run(std::move(reading));
     } catch (const ChatException&) {
         // Unknown: asked as if none ran; the sheet tells what the start meets.
@@ -2600,7 +2600,7 @@ QCoro::Task<void> ConversationScreen::clearHistory() {
     if (!answer) co_return;
     bool cleared = false;
     auto clearing = run([](ConversationScreen* self, QString id, bool forAll, bool& done) -> QCoro::Task<void> {
-        auto clear = self->service_->historyMarks().clearHistory(id, forAll);
+        auto clear = self->uses_.historyMarks->clearHistory(id, forAll);
         done = co_await std::move(clear);
     }(this, chat->id, answer->forAll, cleared));
     const bool ok = co_await std::move(clearing);
@@ -2610,7 +2610,7 @@ QCoro::Task<void> ConversationScreen::clearHistory() {
 
 QCoro::Task<void> ConversationScreen::mute(MuteChoice choice) {
     const bool direct = summary_ && summary_->isDirect;
-    if (co_await run(service_->mutes().muteChat(chatId_, choice, direct)))
+    if (co_await run(uses_.mutes->muteChat(chatId_, choice, direct)))
         replaceSnack(this, muteBulletin(AppLocalizations::of(this), choice));
 }
 
@@ -2630,7 +2630,7 @@ QCoro::Task<bool> ConversationScreen::schedule(QString text) {
         handOff_->replyTo() ? std::optional<QString>(handOff_->replyTo()->id) : std::nullopt;
     CustomEmojiMap emoji = input_->customEmoji(text);
     const bool ok =
-        co_await run(service_->scheduled().scheduleText(chatId_, text, *at, std::move(emoji), {}, reply, styles));
+        co_await run(uses_.scheduled->scheduleText(chatId_, text, *at, std::move(emoji), {}, reply, styles));
     if (!ok) co_return false;
     handOff_->scheduled();
     if (input_->text().trimmed() == text) input_->setText(QString());
@@ -2642,7 +2642,7 @@ QCoro::Task<bool> ConversationScreen::schedule(QString text) {
 QCoro::Task<std::optional<QString>> ConversationScreen::translateDraft(QString text) {
     const QString to = uses_.settings().translateTo;
     try {
-        const Translation done = co_await tasks_.run(service_->translation().translate(text, to));
+        const Translation done = co_await tasks_.run(uses_.translation->translate(text, to));
         co_return done.text;
     } catch (const ChatException& e) {
         showChatError(this, e);
@@ -2669,7 +2669,7 @@ QCoro::Task<void> ConversationScreen::openUsername(QString name) {
     }
     std::optional<UserIdentity> found;
     try {
-        found = co_await tasks_.run(service_->directory().resolveUser(QLatin1Char('@') + name));
+        found = co_await tasks_.run(uses_.directory->resolveUser(QLatin1Char('@') + name));
     } catch (const ChatException&) {
         found.reset();
     }
@@ -2679,7 +2679,7 @@ QCoro::Task<void> ConversationScreen::openUsername(QString name) {
     }
     std::optional<QString> own;
     try {
-        own = (co_await tasks_.run(service_->directory().getOwnIdentity())).userId;
+        own = (co_await tasks_.run(uses_.directory->getOwnIdentity())).userId;
     } catch (const ChatException&) {
         own.reset();
     }
@@ -2687,7 +2687,7 @@ QCoro::Task<void> ConversationScreen::openUsername(QString name) {
     const QString username = found->username.value_or(name);
     QString chat;
     const bool started = co_await run([](ConversationScreen* self, QString n, QString& out) -> QCoro::Task<void> {
-        out = co_await self->service_->chatList().startDirectChat(n);
+        out = co_await self->uses_.chatList->startDirectChat(n);
     }(this, username, chat));
     if (!started) co_return;
     // Opening it may replace this screen: not from inside this task.
@@ -2738,8 +2738,8 @@ QCoro::Task<void> ConversationScreen::sendDesktopFiles(std::vector<DesktopFile> 
             auto probing = tasks_.run(withVideoInfo(std::move(out), *probe));
             out = co_await std::move(probing);
         }
-        auto op = !asDocument && image ? service_->media().sendImage(chatId_, out, reply)
-                                       : service_->media().sendFile(chatId_, out, reply);
+        auto op = !asDocument && image ? uses_.media->sendImage(chatId_, out, reply)
+                                       : uses_.media->sendFile(chatId_, out, reply);
         co_await run(std::move(op));
         caption.clear();
         reply.reset();
@@ -2755,7 +2755,7 @@ QCoro::Task<void> ConversationScreen::sendVoice(QString path, std::chrono::milli
     file.name = path.section(u'/', -1);
     file.mimeType = QStringLiteral("audio/mp4");
     const std::optional<QString> reply = takeReply();
-    co_await run(service_->media().sendVoice(chatId_, file, duration, reply, std::move(waveform)));
+    co_await run(uses_.media->sendVoice(chatId_, file, duration, reply, std::move(waveform)));
 }
 
 QCoro::Task<void> ConversationScreen::sendRound(RoundRecording recording) {
@@ -2773,7 +2773,7 @@ QCoro::Task<void> ConversationScreen::sendRound(RoundRecording recording) {
         auto probing = tasks_.run(withVideoInfo(std::move(file), *probe));
         file = co_await std::move(probing);
     }
-    co_await run(service_->media().sendFile(chatId_, file, reply));
+    co_await run(uses_.media->sendFile(chatId_, file, reply));
 }
 
 void ConversationScreen::dragEnterEvent(QDragEnterEvent* event) {

@@ -31,6 +31,7 @@
 #include "content/mentions.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/scheduled.h"
 #include "data/settings.h"
@@ -173,6 +174,29 @@ using ConversationPanelsMaker = std::function<panels::ConversationPanels*(
 // What a conversation screen is given by whoever opens it (the chat page
 // factory, conversation_page.h; a test's fakes).
 struct ConversationUses {
+    // The groups of the chat service the chat reads and changes.
+    GroupRef<TimelineOps> timeline;
+    GroupRef<LeavingOps> leaving;
+    GroupRef<BlockingOps> blocking;
+    GroupRef<MediaOps> media;
+    GroupRef<HistoryMarkOps> historyMarks;
+    GroupRef<ChatListOps> chatList;
+    GroupRef<PinnedMessageOps> pinnedMessages;
+    GroupRef<GroupOps> groups;
+    GroupRef<SearchOps> search;
+    GroupRef<ContactOps> contacts;
+    GroupRef<TelegramGroupOps> telegramGroups;
+    GroupRef<ProfileOps> profile;
+    GroupRef<MuteOps> mutes;
+    GroupRef<ScheduledOps> scheduled;
+    GroupRef<TranslationOps> translation;
+    GroupRef<DirectoryOps> directory;
+    GroupRef<StickerOps> stickerOps;
+    GroupRef<StickerCatalogOps> stickerCatalogs;
+    GroupRef<TranscriptionOps> transcription;
+    // What still takes the whole service: the header's avatar, the composer
+    // bar, the sticker and GIF sources and art, deleting the chat and the
+    // translation sheet.
     std::shared_ptr<ChatService> service;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ChatJumps> jumps;
