@@ -68,6 +68,17 @@ private:
 
 } // namespace
 
+FileOpeningUses fileOpeningUsesOf(ProviderContainer& container) {
+    FileOpeningUses uses;
+    uses.media = groupRef<MediaOps>(container.read(chatServiceProvider), &ChatService::media);
+    uses.opener = container.read(fileOpenerProvider);
+    uses.serviceAccounts = watched(container, serviceAccountsProvider);
+    ProviderContainer* const c = &container;
+    uses.verified = [c](const QString& userId) { return c->read(verifiedPersonProvider(userId)); };
+    uses.settings = [c] { return c->notifier(settingsProvider); };
+    return uses;
+}
+
 ChatNotifyUses chatNotifyUsesOf(ProviderContainer& container) {
     ChatNotifyUses uses;
     uses.alerts = container.notifier(chatAlertsProvider);
@@ -163,8 +174,8 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     };
     open.file = [c](QPointer<QWidget> view, QString chatId, ChatMessagePtr message,
                     std::function<void(double)> onProgress, bool desktopLayout) {
-        return downloadAndOpen(std::move(view), *c, std::move(chatId), std::move(message), std::move(onProgress),
-                               desktopLayout);
+        return downloadAndOpen(std::move(view), fileOpeningUsesOf(*c), std::move(chatId), std::move(message),
+                               std::move(onProgress), desktopLayout);
     };
     open.groupLink = [c](QWidget* context, QUrl url) { return openGroupLink(context, *c, std::move(url)); };
     open.telegramLink = [c](QWidget* context, QUrl url, std::optional<QString> account) {

@@ -424,6 +424,8 @@ void ConversationScreen::buildMenu() {
     uses.desktop = Theme::of(this).desktop;
     uses.summary = [this] { return summary_; };
     uses.readers = [this](QString eventId) { return uses_.timeline->readers(chatId_, std::move(eventId)); };
+    uses.avatars = uses_.avatars;
+    uses.media = uses_.media;
     uses.question = [this](const std::vector<MessageAction>& actions, QPoint at) {
         return questions_.menu ? questions_.menu(actions, at) : noMenuChoice();
     };
