@@ -67,7 +67,7 @@ struct HundredStickers {
         pack.count = 100;
         service->addPack(pack, true);
         pack_ = pack;
-        art = std::make_shared<StickerArt>(service, cache, library, std::make_shared<AnimationBudget>(budget), clock);
+        art = std::make_shared<StickerArt>(groupRef<MediaOps>(service, &ChatService::media), cache, library, std::make_shared<AnimationBudget>(budget), clock);
         scope = std::make_unique<ThemeScope>(Theme::light(false));
         // 5 columns of 72: 20 rows, all in view.
         scope->resize(360, 1600);

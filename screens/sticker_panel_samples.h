@@ -84,7 +84,7 @@ struct StickerSampleWorld {
 
     StickerSampleWorld() {
         auto cache = std::make_shared<ByteCache>(ByteCache::kStickers);
-        art = std::make_shared<StickerArt>(service, cache, std::make_shared<LottieLibrary>(),
+        art = std::make_shared<StickerArt>(groupRef<MediaOps>(service, &ChatService::media), cache, std::make_shared<LottieLibrary>(),
                                            std::make_shared<AnimationBudget>(), clock);
         const QStringList faces = {QStringLiteral("😀"), QStringLiteral("😺"), QStringLiteral("🐶"), QStringLiteral("🦊"),
                                    QStringLiteral("🐼"), QStringLiteral("🐸"), QStringLiteral("🐵"), QStringLiteral("🦁"),

@@ -1858,10 +1858,10 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
     // A sticker pack link opens the pack sheet; its stickers go into this chat.
     if (stickerFavorites_ && stickerPackOfLink(link)) {
         auto source = std::make_shared<ServerStickerSource>(service_, clock_ ? clock_ : SystemClock::shared());
-        auto art = std::make_shared<StickerArt>(service_, stickers_, lottie_, animations_, clock_);
+        auto art = std::make_shared<StickerArt>(uses_.media, stickers_, lottie_, animations_, clock_);
         QPointer<ConversationScreen> self(this);
         PackSheet::open(this, source, art, link, [self, source](const Sticker& sticker) {
-            if (self) self->tasks_.spawn(sendPanelStickerTold(self->service_, source, self->chatId_, sticker, self.data()));
+            if (self) self->tasks_.spawn(sendPanelStickerTold(self->uses_.stickerOps, source, self->chatId_, sticker, self.data()));
         });
         return;
     }
@@ -2023,7 +2023,7 @@ void ConversationScreen::showInlineGifs(const std::optional<QString>& query) {
         connect(inlineGifs_, &GifPage::gifChosen, this, [this, gifs](const Gif& gif, const QString& found) {
             input_->setText(QString());
             inlineGifs_->hide();
-            tasks_.spawn(sendPanelGifTold(service_, gifs, chatId_, gif, found, this));
+            tasks_.spawn(sendPanelGifTold(uses_.stickerOps, gifs, chatId_, gif, found, this));
         });
     } else {
         inlineGifs_->setFixedQuery(*query);
@@ -2046,7 +2046,7 @@ void ConversationScreen::placeMentionPanel() {
 // the send.
 void ConversationScreen::setUpEmojiSuggestions() {
     // Shared by the field, the strip and the list; no Qt parent deletes it too.
-    auto art = std::make_shared<StickerArt>(service_, stickers_, lottie_, animations_, clock_);
+    auto art = std::make_shared<StickerArt>(uses_.media, stickers_, lottie_, animations_, clock_);
     input_->setEmojiArt(art);
     // Sent custom emoji draw as their pictures in the bubbles too.
     if (list_) {

@@ -195,8 +195,7 @@ struct ConversationUses {
     GroupRef<StickerCatalogOps> stickerCatalogs;
     GroupRef<TranscriptionOps> transcription;
     // What still takes the whole service: the header's avatar, the composer
-    // bar, the sticker and GIF sources and art, deleting the chat and the
-    // translation sheet.
+    // bar, the sticker source, deleting the chat and the translation sheet.
     std::shared_ptr<ChatService> service;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ChatJumps> jumps;

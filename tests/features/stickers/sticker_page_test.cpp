@@ -63,7 +63,7 @@ struct PageRig {
     // k: the interface scale of the page's theme.
     explicit PageRig(bool desktop = false, double k = 1) {
         scope = std::make_unique<ThemeScope>(scaledTheme(Theme::light(desktop), k));
-        art = std::make_shared<StickerArt>(service, std::make_shared<ByteCache>(ByteCache::kStickers),
+        art = std::make_shared<StickerArt>(groupRef<MediaOps>(service, &ChatService::media), std::make_shared<ByteCache>(ByteCache::kStickers),
                                            std::make_shared<LottieLibrary>(), std::make_shared<AnimationBudget>(),
                                            clock);
     }
