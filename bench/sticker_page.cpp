@@ -71,7 +71,9 @@ struct HundredStickers {
         scope = std::make_unique<ThemeScope>(Theme::light(false));
         // 5 columns of 72: 20 rows, all in view.
         scope->resize(360, 1600);
-        page = new StickerPage(std::make_shared<ServerStickerSource>(service, clock), art, clock, scope.get());
+        page = new StickerPage(std::make_shared<ServerStickerSource>(
+        groupRef<StickerOps>(service, &ChatService::stickers),
+        groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock), art, clock, scope.get());
         page->resize(360, 1600);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
         scope->show();

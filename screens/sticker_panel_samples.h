@@ -79,7 +79,9 @@ private:
 struct StickerSampleWorld {
     std::shared_ptr<test::FakeStickerService> service = std::make_shared<test::FakeStickerService>();
     std::shared_ptr<Clock> clock = std::make_shared<StillClock>();
-    std::shared_ptr<ServerStickerSource> source = std::make_shared<ServerStickerSource>(service, clock);
+    std::shared_ptr<ServerStickerSource> source = std::make_shared<ServerStickerSource>(
+        groupRef<StickerOps>(service, &ChatService::stickers),
+        groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock);
     std::shared_ptr<StickerArt> art;
 
     StickerSampleWorld() {

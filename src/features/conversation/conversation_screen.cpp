@@ -250,7 +250,8 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     });
     build();
     if (uses_.stickerOps.offered(ChatGroup::stickers) && uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs))
-        stickerFavorites_ = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(service_, clock_ ? clock_ : SystemClock::shared()), this);
+        stickerFavorites_ = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(uses_.stickerOps, uses_.stickerCatalogs,
+                                              clock_ ? clock_ : SystemClock::shared()), this);
     list_->setLargeEmoji(uses_.settings().largeEmoji);
     list_->setMessageLook(uses_.settings().messageTextSize, uses_.settings().bubbleRadius);
     // A desktop has no soft keyboard: the room starts at rest with nothing below.
@@ -1857,7 +1858,8 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
     }
     // A sticker pack link opens the pack sheet; its stickers go into this chat.
     if (stickerFavorites_ && stickerPackOfLink(link)) {
-        auto source = std::make_shared<ServerStickerSource>(service_, clock_ ? clock_ : SystemClock::shared());
+        auto source = std::make_shared<ServerStickerSource>(uses_.stickerOps, uses_.stickerCatalogs,
+                                              clock_ ? clock_ : SystemClock::shared());
         auto art = std::make_shared<StickerArt>(uses_.media, stickers_, lottie_, animations_, clock_);
         QPointer<ConversationScreen> self(this);
         PackSheet::open(this, source, art, link, [self, source](const Sticker& sticker) {

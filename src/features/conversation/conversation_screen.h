@@ -195,7 +195,7 @@ struct ConversationUses {
     GroupRef<StickerCatalogOps> stickerCatalogs;
     GroupRef<TranscriptionOps> transcription;
     // What still takes the whole service: the header's avatar, the composer
-    // bar, the sticker source, deleting the chat and the translation sheet.
+    // bar, deleting the chat and the translation sheet.
     std::shared_ptr<ChatService> service;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ChatJumps> jumps;

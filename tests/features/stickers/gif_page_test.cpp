@@ -266,7 +266,9 @@ TEST(GifPage, TilePicturesComeOnlyFromTheServiceHosts) {
 TEST(PanelSending, WhatIsChosenGoesThroughTheChatService) {
     auto service = std::make_shared<FakeStickerService>();
     auto clock = std::make_shared<FakeClock>();
-    auto source = std::make_shared<ServerStickerSource>(service, clock);
+    auto source = std::make_shared<ServerStickerSource>(
+        groupRef<StickerOps>(service, &ChatService::stickers),
+        groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock);
     auto gifs = std::make_shared<ScriptedGifs>();
     run(sendPanelSticker(groupRef<StickerOps>(service, &ChatService::stickers), source, QStringLiteral("!room"), fakeSticker("p", "1")));
     ASSERT_EQ(service->shelf.sentStickers.size(), 1u);

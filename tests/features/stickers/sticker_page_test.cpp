@@ -55,7 +55,9 @@ QByteArray pngBytes() {
 struct PageRig {
     std::shared_ptr<FakeStickerService> service = std::make_shared<FakeStickerService>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<ServerStickerSource> source = std::make_shared<ServerStickerSource>(service, clock);
+    std::shared_ptr<ServerStickerSource> source = std::make_shared<ServerStickerSource>(
+        groupRef<StickerOps>(service, &ChatService::stickers),
+        groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock);
     std::shared_ptr<StickerArt> art;
     std::unique_ptr<ThemeScope> scope;
     StickerPage* page = nullptr;
