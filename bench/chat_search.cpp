@@ -63,7 +63,7 @@ void BM_FirstPagePainted(benchmark::State& state) {
     ThemeScope scope(Theme::light(true));
     auto* column = new QVBoxLayout(&scope);
     column->setContentsMargins(0, 0, 0, 0);
-    ChatSearchController controller(service, QStringLiteral("!chat"), true, clock);
+    ChatSearchController controller(groupRef<SearchOps>(service, &ChatService::search), QStringLiteral("!chat"), true, clock);
     auto* list = new ChatSearchList(controller, &scope);
     auto* bar = new ChatSearchBar(controller, true, &scope);
     column->addWidget(list, 1);
@@ -115,7 +115,7 @@ void BM_FirstPageInTheChat(benchmark::State& state) {
     scope.setChild(theme);
     auto* column = new QVBoxLayout(theme);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* screen = new ConversationScreen(scope.container(), conversationUsesOf(scope.container()),
+    auto* screen = new ConversationScreen(conversationUsesOf(scope.container()),
                                           QStringLiteral("!chat"), theme);
     column->addWidget(screen);
     scope.resize(900, 800);

@@ -67,11 +67,13 @@ struct HundredStickers {
         pack.count = 100;
         service->addPack(pack, true);
         pack_ = pack;
-        art = std::make_shared<StickerArt>(service, cache, library, std::make_shared<AnimationBudget>(budget), clock);
+        art = std::make_shared<StickerArt>(groupRef<MediaOps>(service, &ChatService::media), cache, library, std::make_shared<AnimationBudget>(budget), clock);
         scope = std::make_unique<ThemeScope>(Theme::light(false));
         // 5 columns of 72: 20 rows, all in view.
         scope->resize(360, 1600);
-        page = new StickerPage(std::make_shared<ServerStickerSource>(service, clock), art, clock, scope.get());
+        page = new StickerPage(std::make_shared<ServerStickerSource>(
+        groupRef<StickerOps>(service, &ChatService::stickers),
+        groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock), art, clock, scope.get());
         page->resize(360, 1600);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
         scope->show();

@@ -29,7 +29,7 @@ inline std::vector<Override> chatSearchOverrides() {
 // The chat searched for a word the sample's messages share; list: the
 // matches as a list over the chat.
 inline QWidget* chatSearchSample(ProviderContainer& container, QWidget* parent, bool list) {
-    auto* screen = new ConversationScreen(container, conversationUsesOf(container), kSearchSampleChatId,
+    auto* screen = new ConversationScreen(conversationUsesOf(container), kSearchSampleChatId,
                                           parent);
     screen->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
     screen->list()->setMotionAllowed(false);

@@ -126,7 +126,7 @@ inline std::vector<Override> conversationOverrides(ChatNetwork network = ChatNet
 
 // The open chat; selecting: two messages chosen.
 inline QWidget* conversationSample(ProviderContainer& container, QWidget* parent, bool selecting) {
-    auto* screen = new ConversationScreen(container, conversationUsesOf(container), SampleChat::kChatId,
+    auto* screen = new ConversationScreen(conversationUsesOf(container), SampleChat::kChatId,
                                           parent);
     screen->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
     screen->list()->setMotionAllowed(false);
@@ -146,7 +146,7 @@ inline QWidget* conversationEndedSample(ProviderContainer& container, QWidget* p
     auto* wallpaper = new ChatWallpaper(parent);
     auto* column = new QVBoxLayout(wallpaper);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* screen = new ConversationScreen(container, conversationUsesOf(container), SampleChat::kChatId,
+    auto* screen = new ConversationScreen(conversationUsesOf(container), SampleChat::kChatId,
                                           wallpaper);
     column->addWidget(screen);
     screen->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });

@@ -12,7 +12,7 @@ namespace tolm::screens {
 inline QWidget* forwardBoxSample(QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
-    auto* box = new ForwardBox(chatListContainer(), true, page);
+    auto* box = new ForwardBox(forwardBoxUsesOf(chatListContainer()), true, page);
     // Laid into the page instead of a window of its own, for the picture.
     box->setWindowFlags(Qt::Widget);
     column->addWidget(box, 0, Qt::AlignHCenter | Qt::AlignTop);

@@ -279,7 +279,7 @@ inline std::vector<Override> sponsoredOverrides() {
 
 // The channel scrolled to its end: the ad is the last row of the list.
 inline QWidget* sponsoredRowSample(ProviderContainer& container, QWidget* parent) {
-    auto* screen = new ConversationScreen(container, conversationUsesOf(container), SampleAdChannel::kChatId, parent);
+    auto* screen = new ConversationScreen(conversationUsesOf(container), SampleAdChannel::kChatId, parent);
     screen->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
     screen->list()->setMotionAllowed(false);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

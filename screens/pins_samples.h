@@ -13,6 +13,7 @@
 #include "features/conversation/pinned_bar.h"
 #include "features/conversation/pinned_list_screen.h"
 #include "features/conversation/chat_notify_screen.h"
+#include "features/conversation/conversation_page.h"
 #include "features/notifications/chat_alert_store.h"
 #include "widgets/mute_menu.h"
 #include "widgets/theme/theme.h"
@@ -71,7 +72,8 @@ inline QWidget* pinnedBarSample(QWidget* parent) {
 
 inline QWidget* pinnedListSample(QWidget* parent) {
     auto* holder = new QWidget(parent);
-    auto* page = new PinnedListScreen(std::make_shared<SamplePins>(), std::make_shared<StillClock>(),
+    auto* page = new PinnedListScreen(groupRef<PinnedMessageOps>(std::make_shared<SamplePins>(), &ChatService::pinnedMessages),
+                                      std::make_shared<StillClock>(),
                                       QStringLiteral("!trip:vantor.chat"), true, [](auto) {}, holder);
     page->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
     page->cover();
@@ -190,12 +192,12 @@ inline ProviderContainer& alertsContainer() {
 }
 
 inline QWidget* chatNotifySample(QWidget* parent) {
-    return new ChatNotifyScreen(alertsContainer(), QStringLiteral("!trip:vantor.chat"), QStringLiteral("Weekend trip"),
+    return new ChatNotifyScreen(chatNotifyUsesOf(alertsContainer()), QStringLiteral("!trip:vantor.chat"), QStringLiteral("Weekend trip"),
                                 parent);
 }
 
 inline QWidget* chatSoundSample(QWidget* parent) {
-    return new ChatSoundScreen(alertsContainer(), QStringLiteral("!trip:vantor.chat"), parent);
+    return new ChatSoundScreen(chatNotifyUsesOf(alertsContainer()), QStringLiteral("!trip:vantor.chat"), parent);
 }
 
 } // namespace tolm::screens

@@ -510,7 +510,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("sponsored-row"),
          [&](QWidget* parent, bool) { return screens::sponsoredRowSample(adChannel, parent); }},
         {QStringLiteral("scheduled-messages"),
-         [&](QWidget* parent, bool) { return new ScheduledScreen(scheduled, QStringLiteral("!sample:vantor.chat"), false, parent); }},
+         [&](QWidget* parent, bool) { return new ScheduledScreen(*scheduled.read(chatServiceProvider), scheduled.read(clockProvider),
+                                                             QStringLiteral("!sample:vantor.chat"), false, parent); }},
         {QStringLiteral("chat-list-networks"), [](QWidget* parent, bool desktopLook) {
              return new chatlist::ChatListScreen(chatlist::chatListUsesOf(screens::chatListContainer(true)), {desktopLook, {}}, parent);
          }},

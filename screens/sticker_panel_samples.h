@@ -79,12 +79,14 @@ private:
 struct StickerSampleWorld {
     std::shared_ptr<test::FakeStickerService> service = std::make_shared<test::FakeStickerService>();
     std::shared_ptr<Clock> clock = std::make_shared<StillClock>();
-    std::shared_ptr<ServerStickerSource> source = std::make_shared<ServerStickerSource>(service, clock);
+    std::shared_ptr<ServerStickerSource> source = std::make_shared<ServerStickerSource>(
+        groupRef<StickerOps>(service, &ChatService::stickers),
+        groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock);
     std::shared_ptr<StickerArt> art;
 
     StickerSampleWorld() {
         auto cache = std::make_shared<ByteCache>(ByteCache::kStickers);
-        art = std::make_shared<StickerArt>(service, cache, std::make_shared<LottieLibrary>(),
+        art = std::make_shared<StickerArt>(groupRef<MediaOps>(service, &ChatService::media), cache, std::make_shared<LottieLibrary>(),
                                            std::make_shared<AnimationBudget>(), clock);
         const QStringList faces = {QStringLiteral("😀"), QStringLiteral("😺"), QStringLiteral("🐶"), QStringLiteral("🦊"),
                                    QStringLiteral("🐼"), QStringLiteral("🐸"), QStringLiteral("🐵"), QStringLiteral("🦁"),

@@ -79,10 +79,10 @@ void VibrationDialog::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), 16, 16);
 }
 
-ChatNotifyScreen::ChatNotifyScreen(ProviderContainer& container, QString chatId, QString title, QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+ChatNotifyScreen::ChatNotifyScreen(ChatNotifyUses uses, QString chatId, QString title, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("chat-notify-screen"));
-    alerts_ = container_.notifier(chatAlertsProvider);
+    alerts_ = uses_.alerts;
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +96,7 @@ ChatNotifyScreen::ChatNotifyScreen(ProviderContainer& container, QString chatId,
     sound_->setObjectName(QStringLiteral("chat-notify-sound"));
     sound_->setOnTap([this] {
         auto* stack = PageStack::of(this);
-        if (stack) stack->push(new ChatSoundScreen(container_, chatId_), QStringLiteral("chat-sound"), chatId_);
+        if (stack) stack->push(new ChatSoundScreen(uses_, chatId_), QStringLiteral("chat-sound"), chatId_);
     });
     vibration_ = card->add(new SettingsRow(l10n.text("chatNotifyVibrate")));
     vibration_->setObjectName(QStringLiteral("chat-notify-vibration"));
@@ -108,10 +108,10 @@ ChatNotifyScreen::ChatNotifyScreen(ProviderContainer& container, QString chatId,
     };
     // Only this chat's alert rebuilds the screen.
     show(alerts_->state().of(chatId_));
-    watch_ = container_.listen(chatAlertsProvider, std::function<void(const ChatAlerts&)>([this](const ChatAlerts& a) {
-                                   const ChatAlert next = a.of(chatId_);
-                                   if (!(next == alert_)) show(next);
-                               }));
+    watch_ = uses_.changes.listen([this](const ChatAlerts& a) {
+        const ChatAlert next = a.of(chatId_);
+        if (!(next == alert_)) show(next);
+    });
 }
 
 ChatNotifyScreen::~ChatNotifyScreen() = default;
@@ -129,10 +129,10 @@ QCoro::Task<void> ChatNotifyScreen::pickVibration() {
     if (chosen) alerts_->setVibration(chatId_, *chosen);
 }
 
-ChatSoundScreen::ChatSoundScreen(ProviderContainer& container, QString chatId, QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+ChatSoundScreen::ChatSoundScreen(ChatNotifyUses uses, QString chatId, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("chat-sound-screen"));
-    alerts_ = container_.notifier(chatAlertsProvider);
+    alerts_ = uses_.alerts;
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -146,13 +146,13 @@ ChatSoundScreen::ChatSoundScreen(ProviderContainer& container, QString chatId, Q
     rows->setContentsMargins(0, 0, 0, 0);
     page->setBody(list);
     current_ = alerts_->state().of(chatId_).sound;
-    watch_ = container_.listen(chatAlertsProvider, std::function<void(const ChatAlerts&)>([this](const ChatAlerts& a) {
-                                   const ChatSound next = a.of(chatId_).sound;
-                                   if (sameSound(next, current_) && next.title == current_.title) return;
-                                   current_ = next;
-                                   rebuild();
-                               }));
-    sounds_ = container_.read(systemSoundsProvider);
+    watch_ = uses_.changes.listen([this](const ChatAlerts& a) {
+        const ChatSound next = a.of(chatId_).sound;
+        if (sameSound(next, current_) && next.title == current_.title) return;
+        current_ = next;
+        rebuild();
+    });
+    sounds_ = uses_.sounds;
     rebuild();
     tasks_.spawn(load());
 }

@@ -10,8 +10,10 @@
 // (the check of the chosen row), "chat-sound-progress".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_alert.h"
+#include "features/notifications/chat_alert_store.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -24,7 +26,6 @@
 namespace tolm {
 
 class ChatAlertsController;
-class ProviderContainer;
 class SettingsRow;
 class SystemSounds;
 
@@ -45,10 +46,17 @@ private:
     std::optional<ChatVibration> chosen_;
 };
 
+// The chats' alerts both screens show and change, and the platform's tones.
+struct ChatNotifyUses {
+    std::shared_ptr<ChatAlertsController> alerts;
+    Watched<ChatAlerts> changes;
+    std::shared_ptr<SystemSounds> sounds;
+};
+
 class ChatNotifyScreen : public QWidget {
     Q_OBJECT
 public:
-    ChatNotifyScreen(ProviderContainer& container, QString chatId, QString title, QWidget* parent = nullptr);
+    ChatNotifyScreen(ChatNotifyUses uses, QString chatId, QString title, QWidget* parent = nullptr);
     ~ChatNotifyScreen() override;
 
     // The vibration dialog, then the answer stored (the current one too).
@@ -59,7 +67,7 @@ public:
 private:
     void show(const ChatAlert& alert);
 
-    ProviderContainer& container_;
+    ChatNotifyUses uses_;
     QString chatId_;
     std::shared_ptr<ChatAlertsController> alerts_;
     ChatAlert alert_;
@@ -72,7 +80,7 @@ private:
 class ChatSoundScreen : public QWidget {
     Q_OBJECT
 public:
-    ChatSoundScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+    ChatSoundScreen(ChatNotifyUses uses, QString chatId, QWidget* parent = nullptr);
     ~ChatSoundScreen() override;
 
     // The rows' sounds in order, and the keys of the rows.
@@ -84,7 +92,7 @@ private:
     QCoro::Task<void> load();
     void rebuild();
 
-    ProviderContainer& container_;
+    ChatNotifyUses uses_;
     QString chatId_;
     std::shared_ptr<ChatAlertsController> alerts_;
     std::shared_ptr<SystemSounds> sounds_;

@@ -20,9 +20,9 @@ QString SearchSender::shortName() const {
     return cutText(trimmed.split(spaces).front(), 10);
 }
 
-ChatSearchController::ChatSearchController(std::shared_ptr<ChatService> service, QString chatId, bool desktop,
+ChatSearchController::ChatSearchController(GroupRef<SearchOps> search, QString chatId, bool desktop,
                                            std::shared_ptr<Clock> clock)
-    : service_(std::move(service)), chatId_(std::move(chatId)), desktop_(desktop), clock_(std::move(clock)) {}
+    : search_(std::move(search)), chatId_(std::move(chatId)), desktop_(desktop), clock_(std::move(clock)) {}
 
 ChatSearchController::~ChatSearchController() {
     timer_.reset();
@@ -88,7 +88,7 @@ bool ChatSearchController::back() {
 
 QCoro::Task<FoundMessages> ChatSearchController::ask(std::optional<QString> next) {
     const std::optional<QString> senderId = sender_ ? std::optional<QString>(sender_->userId) : std::nullopt;
-    auto page = tasks_.run(service_->search().searchMessages(chatId_, query_, senderId, std::move(next)));
+    auto page = tasks_.run(search_->searchMessages(chatId_, query_, senderId, std::move(next)));
     FoundMessages answer = co_await std::move(page);
     co_return answer;
 }

@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "base/task_scope.h"
 #include "data/chat_service_types.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 
 #include <QObject>
@@ -25,7 +26,6 @@ namespace tolm {
 
 class AppLocalizations;
 class ChatException;
-class ChatService;
 
 // The chosen sender filter.
 struct SearchSender {
@@ -43,7 +43,7 @@ public:
     // Further requests after an empty first page that has more.
     static constexpr int kMostEmptyPages = 5;
 
-    ChatSearchController(std::shared_ptr<ChatService> service, QString chatId, bool desktop,
+    ChatSearchController(GroupRef<SearchOps> search, QString chatId, bool desktop,
                          std::shared_ptr<Clock> clock);
     ~ChatSearchController() override;
 
@@ -102,7 +102,7 @@ private:
     void failed(const ChatException& error);
     QCoro::Task<FoundMessages> ask(std::optional<QString> next);
 
-    std::shared_ptr<ChatService> service_;
+    GroupRef<SearchOps> search_;
     QString chatId_;
     bool desktop_;
     std::shared_ptr<Clock> clock_;

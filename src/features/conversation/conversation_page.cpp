@@ -1,14 +1,27 @@
 #include "features/conversation/conversation_page.h"
 
 #include "data/bridges/bridge_providers.h"
+#include "data/hidden_pins.h"
 #include "data/providers.h"
+#include "data/settings_controller.h"
+#include "data/verified_people.h"
 #include "features/accounts/account_pages.h"
 #include "features/conversation/chat_jumps.h"
+#include "features/input/forward_box.h"
 #include "features/media/desktop_file_actions.h"
+#include "features/notifications/chat_alert_store.h"
+#include "features/media/file_opening.h"
 #include "features/media/media_providers.h"
 #include "features/media/media_slots.h"
 #include "features/media/viewer_opener.h"
+#include "features/notifications/notification_records.h"
+#include "features/panels/emoji_packs.h"
 #include "features/stickers/panel_sending.h"
+#include "features/telegram_manage/group_links.h"
+#include "features/telegram_manage/member_actions.h"
+#include "features/telegram_manage/telegram_join.h"
+#include "features/updates/update_card.h"
+#include "widgets/avatar_cache.h"
 
 namespace tolm {
 
@@ -55,9 +68,47 @@ private:
 
 } // namespace
 
+FileOpeningUses fileOpeningUsesOf(ProviderContainer& container) {
+    FileOpeningUses uses;
+    uses.media = groupRef<MediaOps>(container.read(chatServiceProvider), &ChatService::media);
+    uses.opener = container.read(fileOpenerProvider);
+    uses.serviceAccounts = watched(container, serviceAccountsProvider);
+    ProviderContainer* const c = &container;
+    uses.verified = [c](const QString& userId) { return c->read(verifiedPersonProvider(userId)); };
+    uses.settings = [c] { return c->notifier(settingsProvider); };
+    return uses;
+}
+
+ChatNotifyUses chatNotifyUsesOf(ProviderContainer& container) {
+    ChatNotifyUses uses;
+    uses.alerts = container.notifier(chatAlertsProvider);
+    uses.changes = watched(container, chatAlertsProvider);
+    uses.sounds = container.read(systemSoundsProvider);
+    return uses;
+}
+
 ConversationUses conversationUsesOf(ProviderContainer& container) {
     ConversationUses uses;
     uses.service = container.read(chatServiceProvider);
+    uses.timeline = groupRef<TimelineOps>(uses.service, &ChatService::timeline);
+    uses.leaving = groupRef<LeavingOps>(uses.service, &ChatService::leaving);
+    uses.blocking = groupRef<BlockingOps>(uses.service, &ChatService::blocking);
+    uses.media = groupRef<MediaOps>(uses.service, &ChatService::media);
+    uses.historyMarks = groupRef<HistoryMarkOps>(uses.service, &ChatService::historyMarks);
+    uses.chatList = groupRef<ChatListOps>(uses.service, &ChatService::chatList);
+    uses.pinnedMessages = groupRef<PinnedMessageOps>(uses.service, &ChatService::pinnedMessages);
+    uses.groups = groupRef<GroupOps>(uses.service, &ChatService::groups);
+    uses.search = groupRef<SearchOps>(uses.service, &ChatService::search);
+    uses.contacts = groupRef<ContactOps>(uses.service, &ChatService::contacts);
+    uses.telegramGroups = groupRef<TelegramGroupOps>(uses.service, &ChatService::telegramGroups);
+    uses.profile = groupRef<ProfileOps>(uses.service, &ChatService::profile);
+    uses.mutes = groupRef<MuteOps>(uses.service, &ChatService::mutes);
+    uses.scheduled = groupRef<ScheduledOps>(uses.service, &ChatService::scheduled);
+    uses.translation = groupRef<TranslationOps>(uses.service, &ChatService::translation);
+    uses.directory = groupRef<DirectoryOps>(uses.service, &ChatService::directory);
+    uses.stickerOps = groupRef<StickerOps>(uses.service, &ChatService::stickers);
+    uses.stickerCatalogs = groupRef<StickerCatalogOps>(uses.service, &ChatService::stickerCatalogs);
+    uses.transcription = groupRef<TranscriptionOps>(uses.service, &ChatService::transcription);
     uses.clock = container.read(clockProvider);
     uses.jumps = container.read(chatJumpsProvider);
     uses.linkOpener = container.read(linkOpenerProvider);
@@ -75,13 +126,71 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.stickers = container.read(stickerCacheProvider);
     uses.lottie = container.read(lottieLibraryProvider);
     uses.animations = container.read(animationBudgetProvider);
+    uses.settings = watched(container, settingsProvider);
+    uses.voiceSpeed = watched(container, select(settingsProvider, [](const AppSettings& s) { return s.voiceSpeed; }));
+    uses.settingsControl = container.notifier(settingsProvider);
+    uses.mediaPolicy = watched(container, mediaPolicyProvider);
+    uses.passcode = watched(container, passcodeProvider);
+    uses.connection = watched(container, connectionStatusProvider);
+    uses.verifiedPeople = watched(container, verifiedPeopleProvider);
+    uses.serviceAccounts = watched(container, serviceAccountsProvider);
+    uses.sound = container.notifier(soundOwnerProvider);
+    uses.soundOwner = watched(container, soundOwnerProvider);
+    uses.voice = container.notifier(voicePlaybackProvider);
+    uses.voicePlaying = watched(container, voicePlaybackProvider);
+    uses.transcriptions = container.notifier(transcriptionsProvider);
+    uses.transcripts = watched(container, transcriptionsProvider);
+    uses.hiddenPins = container.notifier(hiddenPinsProvider);
+    uses.pane = container.notifier(chatPaneProvider);
+    uses.paneActive = watched(container, chatPaneActiveProvider);
+    uses.emojiPacks = container.notifier(panels::emojiPacksProvider);
+    uses.customEmoji = watched(container, panels::emojiPacksProvider);
+    uses.emojiCatalog = watched(container, emojiCatalogProvider);
+    uses.desktopEmojiCatalog = watched(container, desktopEmojiCatalogProvider);
+    uses.avatars = container.read(avatarCacheProvider);
+    uses.mediaProbe = container.read(mediaProbeProvider);
+    uses.visibility = container.read(chatVisibilityProvider);
+    uses.updateCards = std::make_shared<UpdateRowCards>(updateCardUses(container));
+    // The pane's openers and the flows of other features keep to the container.
+    ProviderContainer* const c = &container;
+    ConversationOpeners& open = uses.open;
+    open.chat = [c](QWidget* from, const QString& chatId, const std::optional<QString>& title) {
+        openChat(from, *c, chatId, title);
+    };
+    open.section = [c](QWidget* from, const Section& section) { openSection(from, *c, section); };
+    open.notifications = [c](QWidget* from, const QString& chatId, const QString& title) {
+        openSection(from, *c, [c, chatId, title](QWidget* over) -> QWidget* {
+            return new ChatNotifyScreen(chatNotifyUsesOf(*c), chatId, title, over);
+        });
+    };
+    open.forwardBox = [c](QWidget* parent) { return showForwardBox(parent, *c); };
+    open.senderProfile = [c](QPointer<QWidget> from, QString chatId, QString name, QString senderId,
+                             std::optional<QString> avatar) {
+        return openSenderProfile(std::move(from), *c, std::move(chatId), std::move(name), std::move(senderId),
+                                 std::move(avatar));
+    };
+    open.forwardedProfile = [c](QPointer<QWidget> from, QString chatId, QString name, QString userId) {
+        return openForwardedProfile(std::move(from), *c, std::move(chatId), std::move(name), std::move(userId));
+    };
+    open.file = [c](QPointer<QWidget> view, QString chatId, ChatMessagePtr message,
+                    std::function<void(double)> onProgress, bool desktopLayout) {
+        return downloadAndOpen(std::move(view), fileOpeningUsesOf(*c), std::move(chatId), std::move(message),
+                               std::move(onProgress), desktopLayout);
+    };
+    open.groupLink = [c](QWidget* context, QUrl url) { return openGroupLink(context, *c, std::move(url)); };
+    open.telegramLink = [c](QWidget* context, QUrl url, std::optional<QString> account) {
+        return openTelegramLink(context, *c, std::move(url), std::move(account));
+    };
+    uses.panels = [c](QWidget* screen, QWidget* composer, QString roomId, panels::ConversationPanels::Ops ops) {
+        return new panels::ConversationPanels(*c, screen, composer, std::move(roomId), std::move(ops));
+    };
     return uses;
 }
 
 ChatScreenFactory conversationScreenFactory() {
     return [](ProviderContainer& container, const QString& roomId, const std::optional<QString>& title,
               QWidget* parent) -> QWidget* {
-        auto* screen = new ConversationScreen(container, conversationUsesOf(container), roomId, parent, title);
+        auto* screen = new ConversationScreen(conversationUsesOf(container), roomId, parent, title);
         screen->setProperty("roomId", roomId);
         // The banner of an ended login leads to the network's account page.
         screen->onAccount = [screen, &container](ChatNetwork network) {

@@ -153,7 +153,7 @@ QCoro::Task<void> ConversationPins::pin(ChatMessagePtr message) {
     else question = l10n.text(single ? "pinMessageQuestionDirect" : "pinMessageQuestionGroup");
     auto ask = links_.confirmPin(question);
     if (!co_await tasks_.run(std::move(ask))) co_return;
-    auto change = links_.service->pinnedMessages().setMessagePinned(links_.chatId, message->id, true);
+    auto change = links_.pins->setMessagePinned(links_.chatId, message->id, true);
     auto guarded = links_.run(std::move(change));
     if (!co_await tasks_.run(std::move(guarded))) co_return;
     watch(message->id, true);
@@ -176,12 +176,12 @@ void ConversationPins::unpinWithUndo(ChatMessagePtr message) {
     unpinned_.insert(id);
     refresh();
     const QPointer<ConversationPins> self(this);
-    std::shared_ptr<ChatService> service = links_.service;
+    GroupRef<PinnedMessageOps> pinOps = links_.pins;
     const QString chatId = links_.chatId;
     withUndo(
         AppLocalizations::of(screen_).text("messageUnpinned"),
-        [service, chatId, id, self]() -> QCoro::Task<void> {
-            auto change = service->pinnedMessages().setMessagePinned(chatId, id, false);
+        [pinOps, chatId, id, self]() -> QCoro::Task<void> {
+            auto change = pinOps->setMessagePinned(chatId, id, false);
             co_await std::move(change);
             if (self) self->watch(id, false);
         },
@@ -211,12 +211,12 @@ void ConversationPins::dropAll() {
     }
     dropped_ = true;
     refresh();
-    std::shared_ptr<ChatService> service = links_.service;
+    GroupRef<PinnedMessageOps> pinOps = links_.pins;
     const QString chatId = links_.chatId;
     withUndo(
         l10n.messagesUnpinned(std::int64_t(pins.size())),
-        [service, chatId]() -> QCoro::Task<void> {
-            auto change = service->pinnedMessages().unpinAllMessages(chatId);
+        [pinOps, chatId]() -> QCoro::Task<void> {
+            auto change = pinOps->unpinAllMessages(chatId);
             co_await std::move(change);
         },
         [this] {

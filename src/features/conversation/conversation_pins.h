@@ -8,6 +8,7 @@
 
 #include "base/task_scope.h"
 #include "data/chat_service_types.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 
 #include <QCoroTask>
@@ -21,7 +22,6 @@
 
 namespace tolm {
 
-class ChatService;
 class Clock;
 class HiddenPins;
 class PinnedBar;
@@ -39,7 +39,7 @@ class ConversationPins : public QObject {
     Q_OBJECT
 public:
     struct Links {
-        std::shared_ptr<ChatService> service;
+        GroupRef<PinnedMessageOps> pins;
         std::shared_ptr<Clock> clock;
         std::shared_ptr<HiddenPins> hidden;  // none: the bar is never hidden
         QString chatId;

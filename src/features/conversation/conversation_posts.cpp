@@ -23,10 +23,10 @@ bool countedPost(const ChatMessage& m) {
 
 } // namespace
 
-ConversationPosts::ConversationPosts(bubble::BubbleListView& list, std::shared_ptr<ChatService> service,
+ConversationPosts::ConversationPosts(bubble::BubbleListView& list, GroupRef<TelegramGroupOps> telegram,
                                      QString chatId, std::shared_ptr<Clock> clock, std::function<bool()> looking,
                                      QObject* parent)
-    : QObject(parent), list_(list), service_(std::move(service)), chatId_(std::move(chatId)),
+    : QObject(parent), list_(list), telegram_(std::move(telegram)), chatId_(std::move(chatId)),
       clock_(std::move(clock)), looking_(std::move(looking)) {
     if (!looking_)
         looking_ = [this] {
@@ -60,8 +60,8 @@ void ConversationPosts::drop() {
 }
 
 void ConversationPosts::setChat(const ChatSummaryPtr& chat) {
-    const bool channel = chat && chat->isBroadcast && chat->network == ChatNetwork::telegram && service_ &&
-                         service_->offers(ChatGroup::telegramGroups);
+    const bool channel = chat && chat->isBroadcast && chat->network == ChatNetwork::telegram &&
+                         telegram_.offered(ChatGroup::telegramGroups);
     if (!channel) {
         drop();
         return;
@@ -70,11 +70,11 @@ void ConversationPosts::setChat(const ChatSummaryPtr& chat) {
     // Another login sees other counters: a fresh controller, empty.
     drop();
     receiver_ = chat->receiver;
-    auto service = service_;
+    auto telegram = telegram_;
     const QString chatId = chatId_;
     controller_ = std::make_unique<PostCountersController>(
-        clock_, looking_, [service, chatId](std::vector<QString> ids) {
-            return service->telegramGroups().telegramPostCounters(chatId, std::move(ids));
+        clock_, looking_, [telegram, chatId](std::vector<QString> ids) {
+            return telegram->telegramPostCounters(chatId, std::move(ids));
         });
     changed_ = controller_->listen([this] { pushViews(); });
     pushViews();

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/feed.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 
 #include <QObject>
@@ -18,7 +19,6 @@
 
 namespace tolm {
 
-class ChatService;
 class PostCountersController;
 
 namespace bubble {
@@ -29,7 +29,7 @@ class ConversationPosts final : public QObject {
 public:
     // looking: whether the chat is in view (its page shown in the window
     // the user works in); none: the list is visible in the active window.
-    ConversationPosts(bubble::BubbleListView& list, std::shared_ptr<ChatService> service, QString chatId,
+    ConversationPosts(bubble::BubbleListView& list, GroupRef<TelegramGroupOps> telegram, QString chatId,
                       std::shared_ptr<Clock> clock, std::function<bool()> looking = {}, QObject* parent = nullptr);
     ~ConversationPosts() override;
 
@@ -52,7 +52,7 @@ private:
     void pushViews();
 
     bubble::BubbleListView& list_;
-    std::shared_ptr<ChatService> service_;
+    GroupRef<TelegramGroupOps> telegram_;
     QString chatId_;
     std::shared_ptr<Clock> clock_;
     std::function<bool()> looking_;

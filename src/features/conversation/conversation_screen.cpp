@@ -59,7 +59,6 @@
 #include "features/conversation/quote_picker.h"
 #include "features/conversation/pinned_bar.h"
 #include "widgets/mute_menu.h"
-#include "features/conversation/chat_notify_screen.h"
 #include "widgets/texts/mute_text.h"
 #include "features/conversation/conversation_pins.h"
 #include "features/conversation/pinned_list_screen.h"
@@ -203,31 +202,32 @@ void replaceSnack(QWidget* widget, const QString& text) {
 
 // The menu question's answer when no one asks: dismissed.
 QCoro::Task<std::optional<MenuChoice>> noMenuChoice() { co_return std::nullopt; }
+QCoro::Task<std::optional<ForwardChoice>> noForwardChoice() { co_return std::nullopt; }
 
 } // namespace
 
-ConversationScreen::ConversationScreen(ProviderContainer& container, ConversationUses uses, QString chatId,
-                                       QWidget* parent, std::optional<QString> title)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)), title_(std::move(title)),
-      service_(std::move(uses.service)), clock_(std::move(uses.clock)), jumps_(std::move(uses.jumps)),
-      linkOpener_(std::move(uses.linkOpener)), drafts_(std::move(uses.drafts)),
-      thumbnails_(std::move(uses.thumbnails)), forwards_(std::move(uses.forwards)),
-      downloads_(std::move(uses.downloads)), composerMemory_(std::move(uses.composerMemory)),
-      fileActions_(std::move(uses.fileActions)), fileOpener_(std::move(uses.fileOpener)),
-      mediaSaver_(std::move(uses.mediaSaver)), videoPlayback_(std::move(uses.videoPlayback)),
-      viewers_(std::move(uses.viewers)), gifs_(std::move(uses.gifs)), stickers_(std::move(uses.stickers)), lottie_(std::move(uses.lottie)),
-      animations_(std::move(uses.animations)) {
+ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QWidget* parent,
+                                       std::optional<QString> title)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)), title_(std::move(title)),
+      service_(uses_.service), clock_(uses_.clock), jumps_(uses_.jumps),
+      linkOpener_(uses_.linkOpener), drafts_(uses_.drafts),
+      thumbnails_(uses_.thumbnails), forwards_(uses_.forwards),
+      downloads_(uses_.downloads), composerMemory_(uses_.composerMemory),
+      fileActions_(uses_.fileActions), fileOpener_(uses_.fileOpener),
+      mediaSaver_(uses_.mediaSaver), videoPlayback_(uses_.videoPlayback),
+      viewers_(uses_.viewers), gifs_(uses_.gifs), stickers_(uses_.stickers), lottie_(uses_.lottie),
+      animations_(uses_.animations) {
     setObjectName(QStringLiteral("conversation-screen"));
     askWithDialogs();
     ConversationReactions::Uses reactionUses;
     reactionUses.toggle = [this](QString eventId, QString key) {
         return [](ConversationScreen* self, QString id, QString k) -> QCoro::Task<> {
-            co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, k));
+            co_await self->run(self->uses_.timeline->toggleReaction(self->chatId_, id, k));
         }(this, std::move(eventId), std::move(key));
     };
     reactionUses.memory = composerMemory_;
     reactionUses.summary = [this] { return summary_; };
-    reactionUses.quickReaction = [this] { return container_.read(settingsProvider).quickReaction; };
+    reactionUses.quickReaction = [this] { return uses_.settings().quickReaction; };
     reactions_ = std::make_unique<ConversationReactions>(std::move(reactionUses));
     buildMenu();
     buildHandOff();
@@ -239,20 +239,21 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     translation_ = std::make_unique<ConversationTranslation>(ConversationTranslation::Uses{});
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
-    sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
-    settingsSub_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
+    sendByCtrlEnter_ = uses_.settings().sendByCtrlEnter;
+    settingsSub_ = uses_.settings.listen([this](const AppSettings& s) {
         if (list_) list_->setLargeEmoji(s.largeEmoji);
         if (list_) list_->setMessageLook(s.messageTextSize, s.bubbleRadius);
         if (media_) media_->voiceSpeedChanged(s.voiceSpeed);
         if (s.sendByCtrlEnter == sendByCtrlEnter_) return;
         sendByCtrlEnter_ = s.sendByCtrlEnter;
         showCompose();
-    }));
+    });
     build();
-    if (service_->offers(ChatGroup::stickers) && service_->offers(ChatGroup::stickerCatalogs))
-        stickerFavorites_ = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(service_, clock_ ? clock_ : SystemClock::shared()), this);
-    list_->setLargeEmoji(container.read(settingsProvider).largeEmoji);
-    list_->setMessageLook(container.read(settingsProvider).messageTextSize, container.read(settingsProvider).bubbleRadius);
+    if (uses_.stickerOps.offered(ChatGroup::stickers) && uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs))
+        stickerFavorites_ = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(uses_.stickerOps, uses_.stickerCatalogs,
+                                              clock_ ? clock_ : SystemClock::shared()), this);
+    list_->setLargeEmoji(uses_.settings().largeEmoji);
+    list_->setMessageLook(uses_.settings().messageTextSize, uses_.settings().bubbleRadius);
     // A desktop has no soft keyboard: the room starts at rest with nothing below.
     room_ = std::make_unique<KeyboardRoom>(
         AnimationTicker::of(this),
@@ -276,9 +277,9 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
         });
     reading_ = std::make_unique<ReadAdvance>(
         ReadAdvance::Marks{
-            [this](const QString& eventId) { tasks_.spawn(service_->timeline().markReadUpTo(chatId_, eventId)); },
+            [this](const QString& eventId) { tasks_.spawn(uses_.timeline->markReadUpTo(chatId_, eventId)); },
             [this] { tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
-                         co_await self->run(self->service_->timeline().markRead(self->chatId_));
+                         co_await self->run(self->uses_.timeline->markRead(self->chatId_));
                      }(this)); }},
         clock_, isVisible() && isActiveWindow());
     // A waiting forward shows in the strip from the first frame.
@@ -287,12 +288,12 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
             const auto it = all.find(chatId_);
             handOff_->forwardChanged(it == all.end() ? std::nullopt : std::optional<ForwardDraft>(it->second));
         });
-    goneSub_ = service_->leaving().goneChats().listen([this](const QString& id) {
+    goneSub_ = uses_.leaving->goneChats().listen([this](const QString& id) {
         if (id == chatId_) closeGone();
     });
     tasks_.spawn(startUp());
     // Notifications of this chat stay away while it is on screen.
-    visibility_ = container.read(chatVisibilityProvider);
+    visibility_ = uses_.visibility;
     if (visibility_) visibility_->enter(chatId_);
 }
 
@@ -345,7 +346,9 @@ void ConversationScreen::askWithDialogs() {
     questions_.clearHistory = [this](ChatSummaryPtr chat) {
         return confirmClearHistory(this, std::vector<ChatSummaryPtr>{std::move(chat)});
     };
-    questions_.pickForward = [this] { return showForwardBox(this, container_); };
+    questions_.pickForward = [this] {
+        return uses_.open.forwardBox ? uses_.open.forwardBox(this) : noForwardChoice();
+    };
     questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
     questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
         auto ask = confirmDeleteChat(this, std::move(chat));
@@ -364,7 +367,7 @@ void ConversationScreen::askWithDialogs() {
     questions_.mutePeriod = [this] {
         MuteMenuInputs inputs;
         inputs.muted = summary_ && summary_->isMuted;
-        inputs.periods = container_.read(settingsProvider).mutePeriods;
+        inputs.periods = uses_.settings().mutePeriods;
         // The chat's own sound and vibration: a page of the phone look.
         if (!Theme::of(this).desktop) inputs.customize = [this] { openNotifyScreen(); };
         // Back to the chat menu, while its button is still there.
@@ -385,7 +388,7 @@ void ConversationScreen::askWithDialogs() {
     };
     questions_.pickQuote = [this](ChatMessagePtr message) { return showQuotePicker(this, std::move(message)); };
     questions_.exportSheet = [this](QString accountId, bool start) {
-        return showTelegramExport(this, *service_, clock_, std::move(accountId), chatId_, start);
+        return showTelegramExport(this, *uses_.historyMarks, clock_, std::move(accountId), chatId_, start);
     };
     questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
         co_return QFileDialog::getOpenFileNames(this);
@@ -398,7 +401,7 @@ void ConversationScreen::askWithDialogs() {
         return confirm(this, l10n.text("msgActionUnpin"), l10n.text("unpinMessageTitle"), options);
     };
     questions_.pinnedList = [this](PinnedMessages, bool group, std::function<void(std::optional<PinnedListResult>)> answer) {
-        auto* page = new PinnedListScreen(service_, clock_, chatId_, group, std::move(answer), this);
+        auto* page = new PinnedListScreen(uses_.pinnedMessages, clock_, chatId_, group, std::move(answer), this);
         page->cover();
     };
     questions_.pin = [this](QString question) {
@@ -421,7 +424,9 @@ void ConversationScreen::buildMenu() {
     uses.host = this;
     uses.desktop = Theme::of(this).desktop;
     uses.summary = [this] { return summary_; };
-    uses.readers = [this](QString eventId) { return service_->timeline().readers(chatId_, std::move(eventId)); };
+    uses.readers = [this](QString eventId) { return uses_.timeline->readers(chatId_, std::move(eventId)); };
+    uses.avatars = uses_.avatars;
+    uses.media = uses_.media;
     uses.question = [this](const std::vector<MessageAction>& actions, QPoint at) {
         return questions_.menu ? questions_.menu(actions, at) : noMenuChoice();
     };
@@ -432,7 +437,7 @@ void ConversationScreen::buildMenu() {
         const auto barPins = pins_->shownPins();
         return std::any_of(barPins.begin(), barPins.end(), [&](const ChatMessagePtr& p) { return p->id == eventId; });
     };
-    uses.canTranslate = [this] { return service_->offers(ChatGroup::translation); };
+    uses.canTranslate = [this] { return uses_.translation.offered(ChatGroup::translation); };
     uses.stickerFavorite = [this](const ChatMessagePtr& message) -> std::optional<bool> {
         return stickerFavorites_ ? stickerFavorites_->isFavorite(message->sticker) : std::nullopt;
     };
@@ -548,9 +553,9 @@ void ConversationScreen::buildTop(QVBoxLayout* column) {
     pinsBar_ = new PinnedBar(this);
     pinsBar_->setPictures([this](const QString& id, QSize size) { return pictures_ ? pictures_->picture(id, size) : std::nullopt; });
     ConversationPins::Links pinLinks;
-    pinLinks.service = service_;
+    pinLinks.pins = uses_.pinnedMessages;
     pinLinks.clock = clock_;
-    pinLinks.hidden = container_.notifier(hiddenPinsProvider);
+    pinLinks.hidden = uses_.hiddenPins;
     pinLinks.chatId = chatId_;
     pinLinks.summary = [this] { return summary_; };
     pinLinks.loaded = [this](const QString& id) { return find(id) != nullptr; };
@@ -576,17 +581,17 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     if (!Theme::of(this).desktop) list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(list_, 1);
     // A Telegram channel's sponsored message is the list's last row.
-    auto sponsored = std::make_unique<SponsoredFooter>(*service_, linkOpener_, chatId_, list_);
+    auto sponsored = std::make_unique<SponsoredFooter>(uses_.historyMarks, uses_.media, linkOpener_, chatId_, list_);
     sponsored_ = sponsored.get();
     list_->setFooter(std::move(sponsored));
     // A message of the update bot that carries an offer shows the update
     // card in its bubble.
-    updateCards_ = std::make_shared<UpdateRowCards>(updateCardUses(container_));
+    updateCards_ = uses_.updateCards;
     list_->setRowCards(updateCards_);
     // The rows' pictures: thumbnails from the cache or the service, decoded
     // off the UI thread; a finished one repaints the list.
-    pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
-                                    [this] { return container_.read(mediaPolicyProvider); }, this);
+    pictures_ = new MessagePictures(*uses_.media, *thumbnails_, chatId_,
+                                    [this] { return uses_.mediaPolicy(); }, this);
     list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
                        [this](const QString& id) {
                            pictures_->release(id);
@@ -595,45 +600,52 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
     list_->setPictureShapes([pictures = pictures_](const QString& id) { return pictures->shapeOf(id); });
     connect(pictures_, &MessagePictures::shapeKnown, list_, [this] { list_->pictureShapeKnown(); });
-    voice_ = new ConversationVoice(*list_, container_, chatId_, [this] { return &shownMessages(); }, clock_, this);
-    voice_->setTranscribing(service_->offers(ChatGroup::transcription));
-    posts_ = new ConversationPosts(*list_, service_, chatId_, clock_,
+    ConversationVoice::Uses voiceUses;
+    voiceUses.playback = uses_.voice;
+    voiceUses.playing = uses_.voicePlaying;
+    voiceUses.voiceSpeed = uses_.voiceSpeed;
+    voiceUses.settings = uses_.settingsControl;
+    voiceUses.transcriptions = uses_.transcriptions;
+    voiceUses.transcripts = uses_.transcripts;
+    voiceUses.sound = uses_.sound;
+    voice_ = new ConversationVoice(*list_, std::move(voiceUses), chatId_, [this] { return &shownMessages(); }, clock_,
+                                   this);
+    voice_->setTranscribing(uses_.transcription.offered(ChatGroup::transcription));
+    posts_ = new ConversationPosts(*list_, uses_.telegramGroups, chatId_, clock_,
                                    [this] { return isVisible() && isActiveWindow(); }, this);
     // GIFs, animated stickers and the rings: they follow the media policy
     // and play only while the chat is on screen in the active window.
     ConversationMedia::Uses feedUses;
-    feedUses.media = &service_->media();
+    feedUses.media = &*uses_.media;
     feedUses.downloads = downloads_;
     feedUses.stickers = stickers_;
     feedUses.library = lottie_;
     feedUses.budget = animations_;
     feedUses.find = [this](const QString& id) { return find(id); };
     feedUses.playback = videoPlayback_;
-    feedUses.sound = container_.notifier(soundOwnerProvider);
-    feedUses.playAfter = [this](const QString& id) { container_.notifier(voicePlaybackProvider)->playAfter(chatId_, id); };
-    feedUses.voiceSpeed = [this] { return container_.read(settingsProvider).voiceSpeed; };
+    feedUses.sound = uses_.sound;
+    feedUses.playAfter = [this](const QString& id) { uses_.voice->playAfter(chatId_, id); };
+    feedUses.voiceSpeed = [this] { return uses_.voiceSpeed(); };
     feedUses.nextAfter = [this](const QString& id) { return nextVoiceAfter(shownMessages(), id); };
     if (clock_) feedUses.clock = clock_;  // the circle of a round video grows on the screen's clock
-    media_ = new ConversationMedia(*list_, chatId_, std::move(feedUses), container_.read(mediaPolicyProvider), this);
+    media_ = new ConversationMedia(*list_, chatId_, std::move(feedUses), uses_.mediaPolicy(), this);
     media_->setWatching(isVisible() && isActiveWindow());
-    soundSub_ = container_.listen(soundOwnerProvider, std::function<void(const std::optional<QString>&)>(
-                                                          [this](const std::optional<QString>& owner) {
-                                                              if (media_) media_->soundOwnerChanged(owner);
-                                                          }));
+    soundSub_ = uses_.soundOwner.listen([this](const std::optional<QString>& owner) {
+        if (media_) media_->soundOwnerChanged(owner);
+    });
     // A voice note that ends hands over to a round video after it.
-    voiceSub_ = container_.listen(voicePlaybackProvider, std::function<void(const std::optional<VoicePlayback>&)>(
-                                                             [this](const std::optional<VoicePlayback>& v) {
-                                                                 if (media_) media_->voicePlaybackChanged(v);
-                                                             }));
+    voiceSub_ = uses_.voicePlaying.listen([this](const std::optional<VoicePlayback>& v) {
+        if (media_) media_->voicePlaybackChanged(v);
+    });
     // Locked, nothing plays on: the viewer's video pauses, a round video falls silent.
-    lockSub_ = container_.listen(passcodeProvider, std::function<void(const PasscodeState&)>([this](const PasscodeState& s) {
+    lockSub_ = uses_.passcode.listen([this](const PasscodeState& s) {
         if (!s.locked) return;
         if (viewer_ && viewer_->video() && viewer_->video()->controller()) viewer_->video()->controller()->pause();
         if (media_) media_->silence();
-    }));
-    policySub_ = container_.listen(mediaPolicyProvider, std::function<void(const MediaPolicy&)>([this](const MediaPolicy& p) {
+    });
+    policySub_ = uses_.mediaPolicy.listen([this](const MediaPolicy& p) {
         if (media_) media_->setPolicy(p);
-    }));
+    });
     // The desktop selects text in a message and messages by dragging.
     if (Theme::of(this).desktop) {
         historySelection_ = std::make_unique<HistorySelection>();
@@ -672,7 +684,7 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     unblockBar_->onTap = [this] {
         if (!summary_ || !summary_->partnerId) return;
         tasks_.spawn([](ConversationScreen* self, QString partner) -> QCoro::Task<> {
-            co_await self->run(self->service_->blocking().setBlocked(partner, false));
+            co_await self->run(self->uses_.blocking->setBlocked(partner, false));
         }(this, *summary_->partnerId));
     };
     column->addWidget(unblockBar_);
@@ -715,17 +727,17 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
         panels::ConversationPanels::Ops ops;
         ops.sendSticker = [this](const Sticker& sticker) {
             tasks_.spawn([](ConversationScreen* self, Sticker sent, std::optional<QString> reply) -> QCoro::Task<> {
-                QCoro::Task<void> sending = self->service_->stickers().sendSticker(self->chatId_, sent, reply);
+                QCoro::Task<void> sending = self->uses_.stickerOps->sendSticker(self->chatId_, sent, reply);
                 co_await self->run(std::move(sending));
             }(this, sticker, takeReply()));
         };
         ops.sendGif = [this](const panels::GifPick& pick) {
             tasks_.spawn([](ConversationScreen* self, WebGif sent, std::optional<QString> reply) -> QCoro::Task<> {
-                QCoro::Task<void> sending = self->service_->stickers().sendGif(self->chatId_, sent, reply);
+                QCoro::Task<void> sending = self->uses_.stickerOps->sendGif(self->chatId_, sent, reply);
                 co_await self->run(std::move(sending));
             }(this, pick.gif, takeReply()));
         };
-        panels_ = new panels::ConversationPanels(container_, this, input_, chatId_, std::move(ops));
+        if (uses_.panels) panels_ = uses_.panels(this, input_, chatId_, std::move(ops));
     }
     setUpEmojiSuggestions();
     // The desktop's quick reaction at the corner of a hovered bubble.
@@ -770,12 +782,12 @@ void ConversationScreen::wireComposer() {
     };
     input_->onSchedule = [this](QString text) { return schedule(std::move(text)); };
     // Translating the draft is offered only where the service translates.
-    if (service_->offers(ChatGroup::translation))
+    if (uses_.translation.offered(ChatGroup::translation))
         input_->onTranslate = [this](QString text) { return translateDraft(std::move(text)); };
-    input_->draftLanguage = container_.read(settingsProvider).translateTo;
-    input_->translateHintsShown = [this] { return container_.read(settingsProvider).translateHintsShown; };
-    input_->setTranslateHintsShown = [this](int n) { container_.notifier(settingsProvider)->setTranslateHintsShown(n); };
-    input_->loadLinkPreview = [this](QString url) { return service_->historyMarks().linkPreview(std::move(url)); };
+    input_->draftLanguage = uses_.settings().translateTo;
+    input_->translateHintsShown = [this] { return uses_.settings().translateHintsShown; };
+    input_->setTranslateHintsShown = [this](int n) { uses_.settingsControl->setTranslateHintsShown(n); };
+    input_->loadLinkPreview = [this](QString url) { return uses_.historyMarks->linkPreview(std::move(url)); };
     input_->setLinkFollowing(linkFollowingOf(std::nullopt));
     input_->onVoice = [this](VoiceRecording recording) {
         tasks_.spawn(sendVoice(std::move(recording.path),
@@ -788,7 +800,7 @@ void ConversationScreen::wireComposer() {
     // The desktop picks files into the send-files box; the phone keeps the
     // bar's own attachment sheet.
     if (Theme::of(this).desktop) input_->onAttach = [this] { tasks_.spawn(attach()); };
-    input_->onTyping = [this](bool typing) { tasks_.spawn(service_->timeline().setTyping(chatId_, typing)); };
+    input_->onTyping = [this](bool typing) { tasks_.spawn(uses_.timeline->setTyping(chatId_, typing)); };
     handOff_->setDraftReply(input_->view().replyTo);
 }
 
@@ -809,7 +821,7 @@ void ConversationScreen::buildVeils() {
 // Taps, menus, double taps, swipes and reading from the list.
 void ConversationScreen::wireList() {
     MessageListCallbacks callbacks;
-    callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(chatId_); };
+    callbacks.loadOlder = [this]() { return uses_.timeline->loadOlder(chatId_); };
     callbacks.historyFailed = [this] {
         ErrorLog::noteShown(QStringLiteral("the history of ") + chatId_ + QStringLiteral(" could not be loaded"),
                             QStringLiteral("chat history"));
@@ -892,7 +904,7 @@ void ConversationScreen::followColumns() {
 
 void ConversationScreen::goBack() {
     if (PageStack::popPageOf(this)) return;
-    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
+    if (uses_.paneActive && uses_.paneActive()) uses_.pane->close();
 }
 
 void ConversationScreen::escape() {
@@ -918,7 +930,7 @@ void ConversationScreen::escape() {
         return;
     }
     // Nothing else to leave: the chat pane closes.
-    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
+    if (uses_.paneActive && uses_.paneActive()) uses_.pane->close();
 }
 
 bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -932,7 +944,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
     // The unread answer decides where the list opens; the messages follow it.
     std::optional<UnreadStart> unread;
     try {
-        unread = co_await tasks_.run(service_->timeline().unreadStart(chatId_));
+        unread = co_await tasks_.run(uses_.timeline->unreadStart(chatId_));
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
@@ -942,7 +954,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
     list_->setUnreadFrom(unread ? std::optional<QString>(unread->eventId) : std::nullopt, !jumping);
     // Opened for a jump: no read positions until it settles.
     if (jumping) list_->setHoldReading(true);
-    chatsFeed_ = service_->chatList().watchChats();
+    chatsFeed_ = uses_.chatList->watchChats();
     chatsSub_ = chatsFeed_->listen([this](const ChatRows& rows) {
         ChatSummaryPtr found;
         for (const auto& row : rows)
@@ -970,38 +982,36 @@ QCoro::Task<void> ConversationScreen::startUp() {
         noteCustomEmojiUse();
         Q_EMIT summaryChanged();
     });
-    pinsFeed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
+    pinsFeed_ = uses_.pinnedMessages->watchPinnedMessages(chatId_);
     pinsSub_ = pinsFeed_->listen([this](const PinnedMessages& pins) {
         pins_->setPinned(pins);
     });
-    detailsFeed_ = service_->groups().watchChatDetails(chatId_);
+    detailsFeed_ = uses_.groups->watchChatDetails(chatId_);
     detailsSub_ = detailsFeed_->listen([this](const std::optional<ChatDetails>& details) {
         details_ = details;
         refreshMentions();
         list_->setReactionPeople(!summary_ || !summary_->isDirect, details_ ? details_->ownUserId : QString());
     });
-    messagesFeed_ = service_->timeline().watchMessages(chatId_);
+    messagesFeed_ = uses_.timeline->watchMessages(chatId_);
     messagesSub_ = messagesFeed_->listenChanges(
         [this](const MessageList& messages, const RowChanges& changes) { setMessages(messages, changes); },
         [this](std::exception_ptr error) { messagesFailed(error); });
     started_ = true;
     jumpsSub_ = jumps_->requests().listen([this](const ChatJumps::Requests&) { takeJump(); });
     // The header's status: the connection, the verified people, the partner's presence.
-    connectionSub_ = container_.listen<AsyncValue<ConnectionStatus>>(
-        connectionStatusProvider,
-        [this](const AsyncValue<ConnectionStatus>& status) {
-            connection_ = status.value();
-            refreshHeader();
-        },
-        true);
-    verifiedSub_ = container_.listen<AsyncValue<std::set<QString>>>(
-        verifiedPeopleProvider,
-        [this](const AsyncValue<std::set<QString>>& people) {
-            verifiedPeople_ = people.value().value_or(std::set<QString>{});
-            refreshHeader();
-        },
-        true);
-    blockedFeed_ = service_->blocking().watchBlockedUsers();
+    auto connectionChanged = [this](const AsyncValue<ConnectionStatus>& status) {
+        connection_ = status.value();
+        refreshHeader();
+    };
+    connectionSub_ = uses_.connection.listen(connectionChanged);
+    if (uses_.connection) connectionChanged(uses_.connection());
+    auto verifiedChanged = [this](const AsyncValue<std::set<QString>>& people) {
+        verifiedPeople_ = people.value().value_or(std::set<QString>{});
+        refreshHeader();
+    };
+    verifiedSub_ = uses_.verifiedPeople.listen(verifiedChanged);
+    if (uses_.verifiedPeople) verifiedChanged(uses_.verifiedPeople());
+    blockedFeed_ = uses_.blocking->watchBlockedUsers();
     if (blockedFeed_)
         blockedSub_ = blockedFeed_->listen([this](const std::set<QString>& blocked) {
             blocked_ = blocked;
@@ -1106,7 +1116,7 @@ void ConversationScreen::refreshHeader() {
     const bool desktop = Theme::of(this).desktop;
     // The phone shows search in the header only where the More button is not.
     header_->setOffers(summary_ && (desktop || saved), false, onInfo && summary_ && !saved);
-    const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
+    const ServiceAccountIds ids = uses_.serviceAccounts ? uses_.serviceAccounts() : ServiceAccountIds{};
     ChatStatusFacts facts;
     facts.presence = partnerPresence_;
     facts.telegramSubtitle = telegramSubtitle_;
@@ -1230,7 +1240,7 @@ QCoro::Task<void> ConversationScreen::jumpToDate() {
     if (!day) co_return;
     std::optional<QString> since;
     const bool ok = co_await run([](ConversationScreen* self, QDate d, std::optional<QString>& out) -> QCoro::Task<void> {
-        out = co_await self->service_->search().messageSince(self->chatId_, d.startOfDay());
+        out = co_await self->uses_.search->messageSince(self->chatId_, d.startOfDay());
     }(this, *day, since));
     if (!ok) co_return;
     if (!since) {
@@ -1327,7 +1337,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
             cancelCompose();
             co_return;
         }
-        if (co_await run(service_->timeline().editText(chatId_, target->id, text, std::move(styles)))) {
+        if (co_await run(uses_.timeline->editText(chatId_, target->id, text, std::move(styles)))) {
             const ChatMessagePtr& editing = handOff_->editing();
             if (editing == target || (editing && editing->id == target->id)) cancelCompose();
         }
@@ -1350,11 +1360,11 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     // The waiting forward goes right after the text, and leaves the store at once.
     std::optional<ForwardDraft> forward = forwards_ ? forwards_->take(chatId_) : std::nullopt;
     if (text.isEmpty()) {
-        if (forward) co_await run(sendWaiting(service_->timeline(), *forward, chatId_));
+        if (forward) co_await run(sendWaiting(*uses_.timeline, *forward, chatId_));
         co_return;
     }
     // The field empties once the send was handed over; a failed send keeps it.
-    const bool sent = co_await run(service_->timeline().sendText(chatId_, text, options));
+    const bool sent = co_await run(uses_.timeline->sendText(chatId_, text, options));
     if (!sent) co_return;
     if (input_->text().trimmed() == text) {
         input_->setText(QString());
@@ -1363,7 +1373,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     }
     handOff_->sent(answered);
     list_->scrollToBottom();
-    if (forward) co_await run(sendWaiting(service_->timeline(), *forward, chatId_));
+    if (forward) co_await run(sendWaiting(*uses_.timeline, *forward, chatId_));
 }
 
 // ---- the menu, selection and actions
@@ -1387,7 +1397,7 @@ void ConversationScreen::doubleTap(const ChatMessagePtr& message) { reactions_->
 
 void ConversationScreen::doubleClick(const ChatMessagePtr& message) {
     if (!message || message->status == MessageStatus::error || message->status == MessageStatus::failed) return;
-    if (!container_.read(settingsProvider).doubleClickReaction) {
+    if (!uses_.settings().doubleClickReaction) {
         startReply(message);
         return;
     }
@@ -1417,7 +1427,7 @@ QString nameToSave(const ChatMessage& message, const QString& path) {
 
 QCoro::Task<std::optional<QString>> ConversationScreen::fetchFile(ChatMessagePtr message) {
     if (!downloads_) {
-        std::optional<QString> path = co_await service_->media().downloadAttachment(chatId_, message->id);
+        std::optional<QString> path = co_await uses_.media->downloadAttachment(chatId_, message->id);
         co_return path;
     }
     // Through the downloads in flight, so the menu offers to cancel it
@@ -1516,7 +1526,7 @@ QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr
         // A target that has gone is not this chat: its error is told and this chat stays.
         bool done = false;
         try {
-            co_await tasks_.run(forwardNow(service_->timeline(), chatId_, ids, targets, choice->comment));
+            co_await tasks_.run(forwardNow(*uses_.timeline, chatId_, ids, targets, choice->comment));
             done = true;
         } catch (const ChatException& e) {
             showChatError(this, e);
@@ -1538,7 +1548,7 @@ QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr
     }
     // Opening it may replace this screen: not from inside this task.
     QTimer::singleShot(0, this, [this, id = target->id, title = chatTitle(l10n, *target)] {
-        openChat(this, container_, id, title);
+        openChatNamed(id, title);
     });
 }
 
@@ -1590,8 +1600,8 @@ QCoro::Task<void> ConversationScreen::deleteMessages(std::vector<ChatMessagePtr>
     if (!answer) co_return;
     const bool forEveryone = saved || answer->forEveryone;
     for (const auto& m : messages) {
-        auto op = !forEveryone && isDelivered(*m) ? service_->timeline().hideMessage(chatId_, m->id)
-                                                  : service_->timeline().deleteMessage(chatId_, m->id);
+        auto op = !forEveryone && isDelivered(*m) ? uses_.timeline->hideMessage(chatId_, m->id)
+                                                  : uses_.timeline->deleteMessage(chatId_, m->id);
         if (!co_await run(std::move(op))) break;
     }
     std::set<QString> gone;
@@ -1647,7 +1657,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         if (m && m->kind == MessageKind::file && m->status == MessageStatus::sending)
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
                 try {
-                    co_await self->tasks_.run(self->service_->timeline().deleteMessage(self->chatId_, id));
+                    co_await self->tasks_.run(self->uses_.timeline->deleteMessage(self->chatId_, id));
                 } catch (const ChatException&) {
                     // A send that cannot be withdrawn goes on; the row stays.
                 }
@@ -1660,7 +1670,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         if (m && m->kind == MessageKind::video && m->status == MessageStatus::sending && target.part == u"video-upload")
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
                 try {
-                    co_await self->tasks_.run(self->service_->timeline().deleteMessage(self->chatId_, id));
+                    co_await self->tasks_.run(self->uses_.timeline->deleteMessage(self->chatId_, id));
                 } catch (const ChatException&) {
                     // A send that cannot be withdrawn goes on; the row stays.
                 }
@@ -1674,8 +1684,9 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     case bubble::RowScope::sender:
         if (m && !m->senderId.isEmpty())
-            tasks_.spawn(openSenderProfile(QPointer<QWidget>(this), container_, chatId_, m->senderName, m->senderId,
-                                           m->senderAvatar));
+            if (uses_.open.senderProfile)
+                tasks_.spawn(uses_.open.senderProfile(QPointer<QWidget>(this), chatId_, m->senderName, m->senderId,
+                                                      m->senderAvatar));
         break;
     case bubble::RowScope::openContact:
         if (!target.value.isEmpty() && m && m->contact) {
@@ -1685,11 +1696,11 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             tasks_.spawn([](ConversationScreen* self, QString userId, QString title) -> QCoro::Task<> {
                 QString chat;
                 const bool started = co_await self->run([](ConversationScreen* s, QString id, QString& out) -> QCoro::Task<void> {
-                    out = co_await s->service_->chatList().startDirectChat(id);
+                    out = co_await s->uses_.chatList->startDirectChat(id);
                 }(self, userId, chat));
                 if (!started || chat.isEmpty()) co_return;
                 // Opening it may replace this screen: not from inside this task.
-                QTimer::singleShot(0, self, [self, chat, title] { openChat(self, self->container_, chat, title); });
+                QTimer::singleShot(0, self, [self, chat, title] { self->openChatNamed(chat, title); });
             }(this, target.value, name.isEmpty() ? target.value : name));
         }
         break;
@@ -1709,7 +1720,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     case bubble::RowScope::status:
         if (m && (m->status == MessageStatus::error || m->status == MessageStatus::failed))
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
-                co_await self->run(self->service_->timeline().retrySend(self->chatId_, id));
+                co_await self->run(self->uses_.timeline->retrySend(self->chatId_, id));
             }(this, m->id));
         break;
     default: break;
@@ -1774,8 +1785,8 @@ void ConversationScreen::openViewer(const ChatMessagePtr& message) {
 void ConversationScreen::addContact(const QString& userId, const SharedContact& contact) {
     // The saved name when there is one, else the contact's own.
     std::optional<ContactName> saved;
-    if (service_->offers(ChatGroup::contacts)) {
-        const auto names = service_->contacts().watchContactNames();
+    if (uses_.contacts.offered(ChatGroup::contacts)) {
+        const auto names = uses_.contacts->watchContactNames();
         if (names && names->value()) {
             const auto it = names->value()->find(userId);
             if (it != names->value()->end()) saved = it->second;
@@ -1783,7 +1794,8 @@ void ConversationScreen::addContact(const QString& userId, const SharedContact& 
     }
     const ContactName initial = saved.value_or(ContactName{contact.firstName, contact.lastName});
     const bool known = saved.has_value();
-    openSection(this, container_, Section{SectionKind::editContact, userId, {initial.firstName, initial.lastName}, known});
+    if (uses_.open.section)
+        uses_.open.section(this, Section{SectionKind::editContact, userId, {initial.firstName, initial.lastName}, known});
 }
 
 void ConversationScreen::openForwarded(const ForwardedFrom& origin) {
@@ -1798,12 +1810,13 @@ void ConversationScreen::openForwarded(const ForwardedFrom& origin) {
         if (known) {
             // Opening it may replace this screen: not from inside this call.
             QTimer::singleShot(0, this, [this, id = *origin.roomId, title = origin.name] {
-                openChat(this, container_, id, title);
+                openChatNamed(id, title);
             });
             return;
         }
     } else if (origin.userId) {
-        tasks_.spawn(openForwardedProfile(QPointer<QWidget>(this), container_, chatId_, origin.name, *origin.userId));
+        if (uses_.open.forwardedProfile)
+            tasks_.spawn(uses_.open.forwardedProfile(QPointer<QWidget>(this), chatId_, origin.name, *origin.userId));
         return;
     }
     replaceSnack(this, AppLocalizations::of(this).text("forwardHidden"));
@@ -1813,6 +1826,7 @@ void ConversationScreen::openFile(const ChatMessagePtr& message) {
     if (!message || message->kind != MessageKind::file || !isDelivered(*message)) return;
     // A second tap while it is fetched starts nothing.
     if (media_ && media_->progress(message->id)) return;
+    if (!uses_.open.file) return;
     tasks_.spawn([](ConversationScreen* self, ChatMessagePtr m) -> QCoro::Task<> {
         const QString id = m->id;
         QPointer<ConversationMedia> feed = self->media_;
@@ -1820,8 +1834,8 @@ void ConversationScreen::openFile(const ChatMessagePtr& message) {
         auto ring = [feed, id](double fraction) {
             if (feed) feed->setFileProgress(id, fraction);
         };
-        auto opening = downloadAndOpen(QPointer<QWidget>(self), self->container_, self->chatId_, std::move(m),
-                                       ring, Theme::of(self).desktop);
+        auto opening = self->uses_.open.file(QPointer<QWidget>(self), self->chatId_, std::move(m), ring,
+                                             Theme::of(self).desktop);
         try {
             co_await std::move(opening);
         } catch (...) {
@@ -1836,19 +1850,20 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
     // A group invite link opens inside the app.
     if (groupLinkTokenOf(link)) {
         tasks_.spawn([](QPointer<ConversationScreen> self, QUrl url) -> QCoro::Task<void> {
-            if (!self) co_return;
-            auto open = openGroupLink(self, self->container_, url);
+            if (!self || !self->uses_.open.groupLink) co_return;
+            auto open = self->uses_.open.groupLink(self, url);
             co_await std::move(open);
         }(this, link));
         return;
     }
     // A sticker pack link opens the pack sheet; its stickers go into this chat.
     if (stickerFavorites_ && stickerPackOfLink(link)) {
-        auto source = std::make_shared<ServerStickerSource>(service_, clock_ ? clock_ : SystemClock::shared());
-        auto art = std::make_shared<StickerArt>(service_, stickers_, lottie_, animations_, clock_);
+        auto source = std::make_shared<ServerStickerSource>(uses_.stickerOps, uses_.stickerCatalogs,
+                                              clock_ ? clock_ : SystemClock::shared());
+        auto art = std::make_shared<StickerArt>(uses_.media, stickers_, lottie_, animations_, clock_);
         QPointer<ConversationScreen> self(this);
         PackSheet::open(this, source, art, link, [self, source](const Sticker& sticker) {
-            if (self) self->tasks_.spawn(sendPanelStickerTold(self->service_, source, self->chatId_, sticker, self.data()));
+            if (self) self->tasks_.spawn(sendPanelStickerTold(self->uses_.stickerOps, source, self->chatId_, sticker, self.data()));
         });
         return;
     }
@@ -1859,7 +1874,11 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
         tasks_.spawn([](QPointer<ConversationScreen> self, QUrl url, bool ask,
                         std::optional<QString> login) -> QCoro::Task<void> {
             if (!self) co_return;
-            auto open = openTelegramLink(self, self->container_, url, login);
+            if (!self->uses_.open.telegramLink) {
+                self->openLinkOutside(url, ask);
+                co_return;
+            }
+            auto open = self->uses_.open.telegramLink(self, url, login);
             const bool handled = co_await std::move(open);
             if (!handled && self) self->openLinkOutside(url, ask);
         }(this, link, askAnyway, account));
@@ -1934,7 +1953,7 @@ void ConversationScreen::refreshComposerPanel() {
 
 void ConversationScreen::onComposerText() {
     if (!input_) return;
-    showInlineGifs(service_->offers(ChatGroup::stickerCatalogs) ? gifInlineQuery(input_->text()) : std::nullopt);
+    showInlineGifs(uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs) ? gifInlineQuery(input_->text()) : std::nullopt);
     const std::optional<int> caret = input_->caret();
     const std::optional<MentionQuery> query = caret ? mentionQueryOf(input_->text(), *caret) : std::nullopt;
     if (query == mentionQuery_) return;
@@ -2006,7 +2025,7 @@ void ConversationScreen::showInlineGifs(const std::optional<QString>& query) {
         connect(inlineGifs_, &GifPage::gifChosen, this, [this, gifs](const Gif& gif, const QString& found) {
             input_->setText(QString());
             inlineGifs_->hide();
-            tasks_.spawn(sendPanelGifTold(service_, gifs, chatId_, gif, found, this));
+            tasks_.spawn(sendPanelGifTold(uses_.stickerOps, gifs, chatId_, gif, found, this));
         });
     } else {
         inlineGifs_->setFixedQuery(*query);
@@ -2029,7 +2048,7 @@ void ConversationScreen::placeMentionPanel() {
 // the send.
 void ConversationScreen::setUpEmojiSuggestions() {
     // Shared by the field, the strip and the list; no Qt parent deletes it too.
-    auto art = std::make_shared<StickerArt>(service_, stickers_, lottie_, animations_, clock_);
+    auto art = std::make_shared<StickerArt>(uses_.media, stickers_, lottie_, animations_, clock_);
     input_->setEmojiArt(art);
     // Sent custom emoji draw as their pictures in the bubbles too.
     if (list_) {
@@ -2057,8 +2076,13 @@ void ConversationScreen::setUpEmojiSuggestions() {
     };
     if (!Theme::of(this).desktop) {
         // The phone's bubble over the caret; its cells are tapped, no keys.
+        panels::SuggestEmojiView::Uses bubbleUses;
+        bubbleUses.catalog = uses_.emojiCatalog;
+        bubbleUses.packs = uses_.customEmoji;
+        bubbleUses.clock = clock_;
+        bubbleUses.memory = composerMemory_;
         suggestBubble_ = new panels::SuggestEmojiView(
-            container_, *suggestions_, input_->field(),
+            std::move(bubbleUses), *suggestions_, input_->field(),
             [this] {
                 return panels::SuggestEmojiView::Use{panels::customEmojiUseOf(summary_.get()),
                                                      summary_ ? summary_->receiver : std::nullopt};
@@ -2067,7 +2091,8 @@ void ConversationScreen::setUpEmojiSuggestions() {
         return;
     }
     suggestionsLayer_ = new panels::EmojiSuggestionsLayer(
-        container_, *suggestions_, input_->field(),
+        panels::EmojiSuggestionsLayer::Uses{uses_.desktopEmojiCatalog, uses_.customEmoji}, *suggestions_,
+        input_->field(),
         [this] {
             return panels::EmojiSuggestionsLayer::Use{panels::customEmojiUseOf(summary_.get()),
                                                       summary_ ? summary_->receiver : std::nullopt};
@@ -2086,7 +2111,7 @@ void ConversationScreen::noteCustomEmojiUse() {
                                                         if (bar) bar->insertCustomEmoji(emoji);
                                                     });
     }
-    if (use == panels::CustomEmojiUse::telegram) container_.notifier(panels::emojiPacksProvider)->noteTelegramChats();
+    if (use == panels::CustomEmojiUse::telegram && uses_.emojiPacks) uses_.emojiPacks->noteTelegramChats();
     if (suggestionsLayer_) suggestionsLayer_->update();
     if (suggestBubble_) suggestBubble_->sync();
 }
@@ -2238,7 +2263,7 @@ void ConversationScreen::pressKey(const ReplyKeyboard& keyboard, const TelegramB
         refreshKeyboard();
     }
     tasks_.spawn([](ConversationScreen* self, QString text, SendTextOptions o) -> QCoro::Task<> {
-        co_await self->run(self->service_->timeline().sendText(self->chatId_, text, o));
+        co_await self->run(self->uses_.timeline->sendText(self->chatId_, text, o));
     }(this, button.text, options));
 }
 
@@ -2331,7 +2356,7 @@ void ConversationScreen::openChatMenu(QPoint at) {
 
 void ConversationScreen::buildSearch(QVBoxLayout* column) {
     const bool desktop = Theme::of(this).desktop;
-    search_ = std::make_unique<ChatSearchController>(service_, chatId_, desktop, clock_);
+    search_ = std::make_unique<ChatSearchController>(uses_.search, chatId_, desktop, clock_);
     search_->onJump = [this](const ChatMessagePtr& m) { tasks_.spawn(jumpToFound(m->id)); };
     search_->onFailed = [this](const ChatException& e) { searchFailed(e); };
     connect(search_.get(), &ChatSearchController::changed, this, &ConversationScreen::refreshSearch);
@@ -2350,12 +2375,12 @@ void ConversationScreen::buildSearch(QVBoxLayout* column) {
     searchList_ = new ChatSearchList(*search_, this);
     searchList_->setObjectName(QStringLiteral("chat-search-results"));
     // The senders' pictures come through the shared cache, loaded by the service.
-    searchList_->setAvatars(container_.read(avatarCacheProvider), [this](const QString& address, std::function<void()> done) {
+    searchList_->setAvatars(uses_.avatars, [this](const QString& address, std::function<void()> done) {
         tasks_.spawn([](ConversationScreen* self, QString a, std::function<void()> then) -> QCoro::Task<> {
             try {
-                auto load = self->service_->media().loadAvatar(a);
+                auto load = self->uses_.media->loadAvatar(a);
                 auto bytes = co_await self->tasks_.run(std::move(load));
-                if (bytes && !bytes->isEmpty()) self->container_.read(avatarCacheProvider)->put(a, *bytes);
+                if (bytes && !bytes->isEmpty() && self->uses_.avatars) self->uses_.avatars->put(a, *bytes);
             } catch (const ChatException&) {
                 co_return;  // the initials stay
             }
@@ -2418,7 +2443,7 @@ void ConversationScreen::watchPartner() {
         tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
             std::optional<TelegramChatInfo> info;
             try {
-                auto ask = self->service_->telegramGroups().telegramChatInfo(self->chatId_, std::nullopt);
+                auto ask = self->uses_.telegramGroups->telegramChatInfo(self->chatId_, std::nullopt);
                 info = co_await self->tasks_.run(std::move(ask));
             } catch (const ChatException&) {
                 co_return;  // the members' count stays
@@ -2439,7 +2464,7 @@ void ConversationScreen::watchPartner() {
     presenceFeed_.reset();
     partnerPresence_.reset();
     if (partner.isEmpty()) return;
-    presenceFeed_ = service_->profile().watchPresence(partner);
+    presenceFeed_ = uses_.profile->watchPresence(partner);
     if (!presenceFeed_) return;
     presenceSub_ = presenceFeed_->listen([this](const std::optional<UserPresence>& presence) {
         partnerPresence_ = presence;
@@ -2509,7 +2534,7 @@ void ConversationScreen::askExportOffered() {
     if (exportAsked_ || !summary_ || summary_->network != ChatNetwork::telegram) return;
     exportAsked_ = true;
     tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
-        auto asking = self->service_->telegramGroups().bridgeStatus(ChatNetwork::telegram);
+        auto asking = self->uses_.telegramGroups->bridgeStatus(ChatNetwork::telegram);
         try {
             const BridgeStatus status = co_await self->tasks_.run(std::move(asking));
             self->exportOffered_ = status.exportAvailable;
@@ -2524,7 +2549,7 @@ QCoro::Task<void> ConversationScreen::exportToServer() {
     const QString account = summary_->receiver.value_or(QString());
     std::optional<TelegramExport> now;
     try {
-        auto reading = service_->historyMarks().telegramExportState(account);
+        auto reading = uses_.historyMarks->telegramExportState(account);
         now = co_await tasks_.run(std::move(reading));
     } catch (const ChatException&) {
         // Unknown: asked as if none ran; the sheet tells what the start meets.
@@ -2545,11 +2570,13 @@ QCoro::Task<void> ConversationScreen::askMute() {
     if (choice) co_await mute(*choice);
 }
 
+void ConversationScreen::openChatNamed(const QString& chatId, const std::optional<QString>& title) {
+    if (uses_.open.chat) uses_.open.chat(this, chatId, title);
+}
+
 void ConversationScreen::openNotifyScreen() {
     const QString title = summary_ ? chatTitle(AppLocalizations::of(this), *summary_) : title_.value_or(QString());
-    openSection(this, container_, [this, title](QWidget* over) -> QWidget* {
-        return new ChatNotifyScreen(container_, chatId_, title, over);
-    });
+    if (uses_.open.notifications) uses_.open.notifications(this, chatId_, title);
 }
 
 void ConversationScreen::openInfo() {
@@ -2577,7 +2604,7 @@ QCoro::Task<void> ConversationScreen::clearHistory() {
     if (!answer) co_return;
     bool cleared = false;
     auto clearing = run([](ConversationScreen* self, QString id, bool forAll, bool& done) -> QCoro::Task<void> {
-        auto clear = self->service_->historyMarks().clearHistory(id, forAll);
+        auto clear = self->uses_.historyMarks->clearHistory(id, forAll);
         done = co_await std::move(clear);
     }(this, chat->id, answer->forAll, cleared));
     const bool ok = co_await std::move(clearing);
@@ -2587,7 +2614,7 @@ QCoro::Task<void> ConversationScreen::clearHistory() {
 
 QCoro::Task<void> ConversationScreen::mute(MuteChoice choice) {
     const bool direct = summary_ && summary_->isDirect;
-    if (co_await run(service_->mutes().muteChat(chatId_, choice, direct)))
+    if (co_await run(uses_.mutes->muteChat(chatId_, choice, direct)))
         replaceSnack(this, muteBulletin(AppLocalizations::of(this), choice));
 }
 
@@ -2607,7 +2634,7 @@ QCoro::Task<bool> ConversationScreen::schedule(QString text) {
         handOff_->replyTo() ? std::optional<QString>(handOff_->replyTo()->id) : std::nullopt;
     CustomEmojiMap emoji = input_->customEmoji(text);
     const bool ok =
-        co_await run(service_->scheduled().scheduleText(chatId_, text, *at, std::move(emoji), {}, reply, styles));
+        co_await run(uses_.scheduled->scheduleText(chatId_, text, *at, std::move(emoji), {}, reply, styles));
     if (!ok) co_return false;
     handOff_->scheduled();
     if (input_->text().trimmed() == text) input_->setText(QString());
@@ -2617,9 +2644,9 @@ QCoro::Task<bool> ConversationScreen::schedule(QString text) {
 }
 
 QCoro::Task<std::optional<QString>> ConversationScreen::translateDraft(QString text) {
-    const QString to = container_.read(settingsProvider).translateTo;
+    const QString to = uses_.settings().translateTo;
     try {
-        const Translation done = co_await tasks_.run(service_->translation().translate(text, to));
+        const Translation done = co_await tasks_.run(uses_.translation->translate(text, to));
         co_return done.text;
     } catch (const ChatException& e) {
         showChatError(this, e);
@@ -2646,7 +2673,7 @@ QCoro::Task<void> ConversationScreen::openUsername(QString name) {
     }
     std::optional<UserIdentity> found;
     try {
-        found = co_await tasks_.run(service_->directory().resolveUser(QLatin1Char('@') + name));
+        found = co_await tasks_.run(uses_.directory->resolveUser(QLatin1Char('@') + name));
     } catch (const ChatException&) {
         found.reset();
     }
@@ -2656,7 +2683,7 @@ QCoro::Task<void> ConversationScreen::openUsername(QString name) {
     }
     std::optional<QString> own;
     try {
-        own = (co_await tasks_.run(service_->directory().getOwnIdentity())).userId;
+        own = (co_await tasks_.run(uses_.directory->getOwnIdentity())).userId;
     } catch (const ChatException&) {
         own.reset();
     }
@@ -2664,12 +2691,12 @@ QCoro::Task<void> ConversationScreen::openUsername(QString name) {
     const QString username = found->username.value_or(name);
     QString chat;
     const bool started = co_await run([](ConversationScreen* self, QString n, QString& out) -> QCoro::Task<void> {
-        out = co_await self->service_->chatList().startDirectChat(n);
+        out = co_await self->uses_.chatList->startDirectChat(n);
     }(this, username, chat));
     if (!started) co_return;
     // Opening it may replace this screen: not from inside this task.
     QTimer::singleShot(0, this, [this, chat, title = QLatin1Char('@') + username] {
-        openChat(this, container_, chat, title);
+        openChatNamed(chat, title);
     });
 }
 
@@ -2711,12 +2738,12 @@ QCoro::Task<void> ConversationScreen::sendDesktopFiles(std::vector<DesktopFile> 
         out.caption = caption;
         out.album = i < marks.size() ? marks[i] : std::nullopt;
         out.asDocument = asDocument;
-        if (const std::shared_ptr<MediaProbe> probe = container_.read(mediaProbeProvider)) {
+        if (const std::shared_ptr<MediaProbe> probe = uses_.mediaProbe) {
             auto probing = tasks_.run(withVideoInfo(std::move(out), *probe));
             out = co_await std::move(probing);
         }
-        auto op = !asDocument && image ? service_->media().sendImage(chatId_, out, reply)
-                                       : service_->media().sendFile(chatId_, out, reply);
+        auto op = !asDocument && image ? uses_.media->sendImage(chatId_, out, reply)
+                                       : uses_.media->sendFile(chatId_, out, reply);
         co_await run(std::move(op));
         caption.clear();
         reply.reset();
@@ -2732,7 +2759,7 @@ QCoro::Task<void> ConversationScreen::sendVoice(QString path, std::chrono::milli
     file.name = path.section(u'/', -1);
     file.mimeType = QStringLiteral("audio/mp4");
     const std::optional<QString> reply = takeReply();
-    co_await run(service_->media().sendVoice(chatId_, file, duration, reply, std::move(waveform)));
+    co_await run(uses_.media->sendVoice(chatId_, file, duration, reply, std::move(waveform)));
 }
 
 QCoro::Task<void> ConversationScreen::sendRound(RoundRecording recording) {
@@ -2746,11 +2773,11 @@ QCoro::Task<void> ConversationScreen::sendRound(RoundRecording recording) {
     if (recording.duration.count() > 0)
         file.duration = std::chrono::duration_cast<std::chrono::milliseconds>(recording.duration);
     // An unreadable recording goes without its still and size.
-    if (const std::shared_ptr<MediaProbe> probe = container_.read(mediaProbeProvider)) {
+    if (const std::shared_ptr<MediaProbe> probe = uses_.mediaProbe) {
         auto probing = tasks_.run(withVideoInfo(std::move(file), *probe));
         file = co_await std::move(probing);
     }
-    co_await run(service_->media().sendFile(chatId_, file, reply));
+    co_await run(uses_.media->sendFile(chatId_, file, reply));
 }
 
 void ConversationScreen::dragEnterEvent(QDragEnterEvent* event) {

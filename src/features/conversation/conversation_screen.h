@@ -25,11 +25,16 @@
 // (the people offered while "@" and a name are typed).
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "content/mentions.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
+#include "data/passcode/passcode_controller.h"
 #include "data/scheduled.h"
+#include "data/settings.h"
 #include "features/chat/message_list_index.h"
 #include "features/chat/row_target.h"
 #include "widgets/mute_sheet.h"
@@ -39,20 +44,29 @@
 #include "features/conversation/keyboard_room.h"
 #include "features/conversation/message_actions.h"
 #include "features/conversation/message_menu.h"
+#include "features/conversation/conversation_panels.h"
 #include "features/input/forward_picking.h"
 #include "features/input/send_files_box.h"
 #include "data/forwarding.h"
 #include "features/input/send_menu.h"
+#include "features/media/media_policy.h"
+#include "features/media/voice_playback.h"
+#include "features/media/voice_transcriptions.h"
+#include "features/panels/emoji_suggestions_layer.h"
+#include "features/panels/suggest_emoji_view.h"
 #include "features/stickers/panel_sending.h"
 #include "platform/voice_recorder.h"
+#include "widgets/chat_pane.h"
 #include "widgets/link_opener.h"
 
 #include <QPainterPath>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -65,6 +79,11 @@ class QPushButton;
 namespace tolm {
 
 class AnimationBudget;
+class AvatarCache;
+class HiddenPins;
+class MediaProbe;
+class SettingsController;
+class UpdateRowCards;
 class ChatVisibility;
 class AttachmentDownloads;
 class ConversationMedia;
@@ -113,7 +132,6 @@ class MessagePictures;
 class PinnedBar;
 class ConversationPins;
 struct PinnedListResult;
-class ProviderContainer;
 class ReadAdvance;
 class HistorySelection;
 class HistorySelectionArea;
@@ -121,16 +139,63 @@ class SelectionBars;
 class SponsoredFooter;
 class WallpaperVeil;
 namespace panels {
-class ConversationPanels;
 class CornerReactionArea;
 class EmojiSuggestionsController;
-class EmojiSuggestionsLayer;
-class SuggestEmojiView;
 }
+
+// Where a conversation leads: chats and sections through the pane, and the
+// flows other features own. The chat page factory binds them to the app's
+// providers; none: the chat leads nowhere there.
+struct ConversationOpeners {
+    std::function<void(QWidget* from, const QString& chatId, const std::optional<QString>& title)> chat;
+    std::function<void(QWidget* from, const Section& section)> section;
+    // The chat's own sound and vibration page, over the chat.
+    std::function<void(QWidget* from, const QString& chatId, const QString& title)> notifications;
+    std::function<QCoro::Task<std::optional<ForwardChoice>>(QWidget* parent)> forwardBox;
+    std::function<QCoro::Task<void>(QPointer<QWidget> from, QString chatId, QString name, QString senderId,
+                                    std::optional<QString> avatar)>
+        senderProfile;
+    std::function<QCoro::Task<void>(QPointer<QWidget> from, QString chatId, QString name, QString userId)>
+        forwardedProfile;
+    // A file message: downloaded with progress, then opened on the computer.
+    std::function<QCoro::Task<void>(QPointer<QWidget> view, QString chatId, ChatMessagePtr message,
+                                    std::function<void(double)> onProgress, bool desktopLayout)>
+        file;
+    std::function<QCoro::Task<bool>(QWidget* context, QUrl url)> groupLink;
+    // True when the app took the link; else it goes outside.
+    std::function<QCoro::Task<bool>(QWidget* context, QUrl url, std::optional<QString> account)> telegramLink;
+};
+
+// The desktop's emoji, sticker and GIF tabs of the composer, made from the
+// app's panel providers; none: the desktop composer has no tabs.
+using ConversationPanelsMaker = std::function<panels::ConversationPanels*(
+    QWidget* screen, QWidget* composer, QString roomId, panels::ConversationPanels::Ops ops)>;
 
 // What a conversation screen is given by whoever opens it (the chat page
 // factory, conversation_page.h; a test's fakes).
 struct ConversationUses {
+    // The groups of the chat service the chat reads and changes.
+    GroupRef<TimelineOps> timeline;
+    GroupRef<LeavingOps> leaving;
+    GroupRef<BlockingOps> blocking;
+    GroupRef<MediaOps> media;
+    GroupRef<HistoryMarkOps> historyMarks;
+    GroupRef<ChatListOps> chatList;
+    GroupRef<PinnedMessageOps> pinnedMessages;
+    GroupRef<GroupOps> groups;
+    GroupRef<SearchOps> search;
+    GroupRef<ContactOps> contacts;
+    GroupRef<TelegramGroupOps> telegramGroups;
+    GroupRef<ProfileOps> profile;
+    GroupRef<MuteOps> mutes;
+    GroupRef<ScheduledOps> scheduled;
+    GroupRef<TranslationOps> translation;
+    GroupRef<DirectoryOps> directory;
+    GroupRef<StickerOps> stickerOps;
+    GroupRef<StickerCatalogOps> stickerCatalogs;
+    GroupRef<TranscriptionOps> transcription;
+    // What still takes the whole service: the header's avatar, the composer
+    // bar, deleting the chat and the translation sheet.
     std::shared_ptr<ChatService> service;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ChatJumps> jumps;
@@ -150,6 +215,38 @@ struct ConversationUses {
     std::shared_ptr<ByteCache> stickers;
     std::shared_ptr<LottieLibrary> lottie;
     std::shared_ptr<AnimationBudget> animations;
+    // The settings it follows, and where it changes a few of them.
+    Watched<AppSettings> settings;
+    Watched<double> voiceSpeed;
+    std::shared_ptr<SettingsController> settingsControl;
+    Watched<MediaPolicy> mediaPolicy;
+    Watched<PasscodeState> passcode;  // locked: nothing plays on
+    // The header's status.
+    Watched<AsyncValue<ConnectionStatus>> connection;
+    Watched<AsyncValue<std::set<QString>>> verifiedPeople;
+    Watched<ServiceAccountIds> serviceAccounts;
+    // The app's one sound and voice playback, and the transcripts.
+    std::shared_ptr<SoundOwner> sound;
+    Watched<std::optional<QString>> soundOwner;
+    std::shared_ptr<VoicePlaybackController> voice;
+    Watched<std::optional<VoicePlayback>> voicePlaying;
+    std::shared_ptr<Transcriptions> transcriptions;
+    Watched<std::map<QString, TranscriptState>> transcripts;
+    std::shared_ptr<HiddenPins> hiddenPins;
+    // The pane the chat may lie in: Escape and back close it.
+    std::shared_ptr<ChatPaneController> pane;
+    Watched<bool> paneActive;
+    // The custom emoji offered while an emoji is typed.
+    std::shared_ptr<panels::EmojiPacksNotifier> emojiPacks;
+    Watched<panels::EmojiPacks> customEmoji;
+    Watched<AsyncValue<EmojiCatalog>> emojiCatalog;         // the phone's
+    Watched<AsyncValue<EmojiCatalog>> desktopEmojiCatalog;  // the desktop's
+    std::shared_ptr<AvatarCache> avatars;
+    std::shared_ptr<MediaProbe> mediaProbe;  // none: videos go without their still and size
+    std::shared_ptr<ChatVisibility> visibility;  // none: nothing is told the chat is on screen
+    std::shared_ptr<UpdateRowCards> updateCards;
+    ConversationOpeners open;
+    ConversationPanelsMaker panels;
 };
 
 class ConversationScreen : public QWidget {
@@ -198,8 +295,8 @@ public:
         std::function<QCoro::Task<std::optional<TelegramQuote>>(ChatMessagePtr message)> pickQuote;
     };
 
-    ConversationScreen(ProviderContainer& container, ConversationUses uses, QString chatId, QWidget* parent = nullptr,
-                       std::optional<QString> title = std::nullopt);
+    explicit ConversationScreen(ConversationUses uses, QString chatId, QWidget* parent = nullptr,
+                                std::optional<QString> title = std::nullopt);
     ~ConversationScreen() override;
 
     const QString& chatId() const { return chatId_; }
@@ -324,6 +421,7 @@ public:
     void openInfo();
     // The chat's own notification sound and vibration (the mute menu's Customize, phone look).
     void openNotifyScreen();
+    void openChatNamed(const QString& chatId, const std::optional<QString>& title);
     QCoro::Task<void> jumpToFound(QString eventId);
     void searchFailed(const ChatException& error);
     void openChatMenu(QPoint at);
@@ -472,7 +570,7 @@ private:
     std::vector<MentionCandidate> memberCandidates() const;
     std::vector<Mention> typedMentionsOf(const QString& text) const;
 
-    ProviderContainer& container_;
+    ConversationUses uses_;
     QString chatId_;
     std::optional<QString> title_;
     std::shared_ptr<ChatService> service_;

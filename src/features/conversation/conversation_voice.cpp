@@ -32,25 +32,20 @@ bubble::VoiceRowState rowStateOf(const VoicePlayback& playback) {
 
 } // namespace
 
-ConversationVoice::ConversationVoice(bubble::BubbleListView& list, ProviderContainer& container, QString chatId,
+ConversationVoice::ConversationVoice(bubble::BubbleListView& list, Uses uses, QString chatId,
                                      std::function<const MessageList*()> messages, std::shared_ptr<Clock> clock,
                                      QObject* parent)
-    : QObject(parent), list_(list), container_(container), chatId_(std::move(chatId)), clock_(std::move(clock)) {
-    controller_ = container_.notifier(voicePlaybackProvider);
+    : QObject(parent), list_(list), uses_(std::move(uses)), chatId_(std::move(chatId)), clock_(std::move(clock)) {
+    controller_ = uses_.playback;
     lending_ = controller_->watchChat(chatId_, std::move(messages));
-    playbackSub_ = container_.listen(
-        voicePlaybackProvider, std::function<void(const std::optional<VoicePlayback>&)>(
-                                   [this](const std::optional<VoicePlayback>&) { push(); }));
-    speedSub_ = container_.listen(select(settingsProvider, [](const AppSettings& s) { return s.voiceSpeed; }),
-                                  std::function<void(const double&)>([this](const double&) { push(); }));
-    transcriptions_ = container_.notifier(transcriptionsProvider);
-    transcriptSub_ = container_.listen(transcriptionsProvider,
-                                       std::function<void(const std::map<QString, TranscriptState>&)>(
-                                           [this](const std::map<QString, TranscriptState>&) {
-                                               push();
-                                               // A transcript under a round video changes its row's height.
-                                               list_.transcriptsChanged();
-                                           }));
+    playbackSub_ = uses_.playing.listen([this](const std::optional<VoicePlayback>&) { push(); });
+    speedSub_ = uses_.voiceSpeed.listen([this](const double&) { push(); });
+    transcriptions_ = uses_.transcriptions;
+    transcriptSub_ = uses_.transcripts.listen([this](const std::map<QString, TranscriptState>&) {
+        push();
+        // A transcript under a round video changes its row's height.
+        list_.transcriptsChanged();
+    });
     push();
     list_.viewport()->installEventFilter(this);
 }
@@ -59,11 +54,11 @@ ConversationVoice::~ConversationVoice() {
     list_.viewport()->removeEventFilter(this);
     list_.setVoiceStates({});
     // The note that plays goes on, no longer for the ear.
-    container_.notifier(soundOwnerProvider)->leftChat();
+    uses_.sound->leftChat();
 }
 
 void ConversationVoice::push() {
-    const std::optional<VoicePlayback> playback = container_.read(voicePlaybackProvider);
+    const std::optional<VoicePlayback> playback = uses_.playing();
     bubble::VoiceStates states;
     if (playback && playback->chatId == chatId_) {
         const QString id = playback->eventId;
@@ -73,7 +68,7 @@ void ConversationVoice::push() {
             return row;
         };
     }
-    states.voiceSpeed = container_.read(settingsProvider).voiceSpeed;
+    states.voiceSpeed = uses_.voiceSpeed();
     states.spin = double(clock_->now().time().msec()) / 1000.0;
     states.transcribe = transcribing_;
     if (transcribing_)
@@ -96,7 +91,7 @@ void ConversationVoice::setTranscribing(bool transcribing) {
 }
 
 void ConversationVoice::spinWhileLoading() {
-    const std::optional<VoicePlayback> playback = container_.read(voicePlaybackProvider);
+    const std::optional<VoicePlayback> playback = uses_.playing();
     bool loading = playback && playback->loading && playback->chatId == chatId_;
     // A transcript being fetched turns its button's outline.
     if (transcribing_ && !loading)
@@ -135,8 +130,7 @@ bool ConversationVoice::tap(const bubble::RowTarget& target, const ChatMessagePt
         tasks_.spawn(guarded(controller_->toggle(chatId_, message->id, music)));
         return true;
     case bubble::RowScope::speed: {
-        auto settings = container_.notifier(settingsProvider);
-        settings->setVoiceSpeed(nextSpeed(container_.read(settingsProvider).voiceSpeed));
+        uses_.settings->setVoiceSpeed(nextSpeed(uses_.voiceSpeed()));
         return true;
     }
     case bubble::RowScope::seek:
@@ -154,7 +148,7 @@ bool ConversationVoice::tap(const bubble::RowTarget& target, const ChatMessagePt
 
 void ConversationVoice::seekTo(const QString& eventId, std::optional<std::chrono::milliseconds> attachmentLength,
                                double fraction) {
-    const std::optional<VoicePlayback> playback = container_.read(voicePlaybackProvider);
+    const std::optional<VoicePlayback> playback = uses_.playing();
     if (!playback || playback->eventId != eventId || playback->loading) return;
     std::optional<std::chrono::microseconds> length = playback->duration;
     if (!length && attachmentLength) length = *attachmentLength;
@@ -193,7 +187,7 @@ bool ConversationVoice::eventFilter(QObject* watched, QEvent* event) {
         drag.barWidth = bar.width();
         drag.pressedAt = mouse->position();
         // Without a length there is nothing to drag along.
-        const std::optional<VoicePlayback> playback = container_.read(voicePlaybackProvider);
+        const std::optional<VoicePlayback> playback = uses_.playing();
         const bool length = (playback && playback->duration && playback->duration->count() > 0) ||
                             (drag.attachmentLength && drag.attachmentLength->count() > 0);
         if (length) drag_ = std::move(drag);

@@ -7,9 +7,12 @@
 
 #include "base/clock.h"
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/models.h"
 #include "features/chat/row_target.h"
+#include "features/media/voice_playback.h"
+#include "features/media/voice_transcriptions.h"
 
 #include <QObject>
 #include <QPointF>
@@ -18,14 +21,13 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 namespace tolm {
 
-class ProviderContainer;
-class Transcriptions;
-class VoicePlaybackController;
+class SettingsController;
 
 namespace bubble {
 class BubbleListView;
@@ -33,9 +35,21 @@ class BubbleListView;
 
 class ConversationVoice final : public QObject {
 public:
+    // The app's one playback, the voice speed of the settings and the
+    // transcripts, as the screen hands them down.
+    struct Uses {
+        std::shared_ptr<VoicePlaybackController> playback;
+        Watched<std::optional<VoicePlayback>> playing;
+        Watched<double> voiceSpeed;
+        std::shared_ptr<SettingsController> settings;  // the speed label changes the speed there
+        std::shared_ptr<Transcriptions> transcriptions;
+        Watched<std::map<QString, TranscriptState>> transcripts;
+        std::shared_ptr<SoundOwner> sound;
+    };
+
     // messages: the chat's shown messages, newest first; errors are shown
     // over the list.
-    ConversationVoice(bubble::BubbleListView& list, ProviderContainer& container, QString chatId,
+    ConversationVoice(bubble::BubbleListView& list, Uses uses, QString chatId,
                       std::function<const MessageList*()> messages, std::shared_ptr<Clock> clock,
                       QObject* parent = nullptr);
     ~ConversationVoice() override;
@@ -69,7 +83,7 @@ private:
     QCoro::Task<void> guarded(QCoro::Task<void> action);
 
     bubble::BubbleListView& list_;
-    ProviderContainer& container_;
+    Uses uses_;
     QString chatId_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<VoicePlaybackController> controller_;

@@ -5,12 +5,10 @@
 #include "data/chat_service_core.h"
 #include "data/ops/media_ops.h"
 #include "data/ops/translation_ops.h"
-#include "data/providers.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
 #include "widgets/avatar_cache.h"
-#include "widgets/provider_scope.h"
 #include "widgets/glyph_font.h"
 #include "widgets/menu_backdrop.h"
 #include "widgets/panels.h"
@@ -437,11 +435,11 @@ QImage MessageMenu::pictureOf(const Person& person, double size) const {
 }
 
 namespace {
-QCoro::Task<> loadMenuPicture(std::shared_ptr<ChatService> service, std::shared_ptr<AvatarCache> cache,
+QCoro::Task<> loadMenuPicture(GroupRef<MediaOps> media, std::shared_ptr<AvatarCache> cache,
                               QPointer<const MessageMenu> menu, QString address) {
     std::optional<QByteArray> bytes;
     try {
-        auto load = service->media().loadAvatar(address);
+        auto load = media->loadAvatar(address);
         bytes = co_await std::move(load);
     } catch (const ChatException&) {
         co_return;  // an empty square keeps the row's layout
@@ -453,9 +451,8 @@ QCoro::Task<> loadMenuPicture(std::shared_ptr<ChatService> service, std::shared_
 } // namespace
 
 QImage MessageMenu::pictureAt(const QString& address, double size, bool load) const {
-    ProviderContainer* container = ProviderScope::containerOf(this);
-    if (!container || address.isEmpty()) return {};
-    const std::shared_ptr<AvatarCache> cache = container->read(avatarCacheProvider);
+    if (address.isEmpty()) return {};
+    const std::shared_ptr<AvatarCache> cache = setup_.avatars;
     if (!cache) return {};
     const int side = avatarDecodeSide(size, devicePixelRatioF());
     if (auto image = cache->decoded(address, side)) return *image;
@@ -470,13 +467,7 @@ QImage MessageMenu::pictureAt(const QString& address, double size, bool load) co
     }
     // Only the home server's media: a key of another form is never fetched.
     if (!load || !mxcAddressOf(address) || !asked_.insert(address).second) return {};
-    std::shared_ptr<ChatService> service;
-    try {
-        service = container->read(chatServiceProvider);
-    } catch (const std::exception&) {
-        return {};
-    }
-    if (service) loads_.spawn(loadMenuPicture(service, cache, QPointer<const MessageMenu>(this), address));
+    if (setup_.media) loads_.spawn(loadMenuPicture(setup_.media, cache, QPointer<const MessageMenu>(this), address));
     return {};
 }
 

@@ -20,6 +20,7 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "features/conversation/message_actions.h"
 
@@ -31,11 +32,14 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
 namespace tolm {
+
+class AvatarCache;
 
 class AppLocalizations;
 
@@ -174,6 +178,10 @@ struct MessageMenuSetup {
     std::optional<QPointF> pointer;  // where the menu was asked for, in the window
     double bottomInset = 0;
     double topInset = 0;
+    // The readers' and picture reactions' images: the shared cache, and the
+    // media that fetches a missing one; none: empty squares.
+    std::shared_ptr<AvatarCache> avatars;
+    GroupRef<MediaOps> media;
 };
 
 class MessageMenu : public QWidget {

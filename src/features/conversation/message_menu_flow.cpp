@@ -121,6 +121,8 @@ QCoro::Task<std::optional<MenuChoice>> MessageMenuFlow::ask(std::vector<MessageA
     setup.bubble = outline_.translated(offset);
     if (pointer_) setup.pointer = *pointer_ + offset;
     setup.bottomInset = uses_.bottomInset ? uses_.bottomInset() : 0.0;
+    setup.avatars = uses_.avatars;
+    setup.media = uses_.media;
     auto shown = showMessageMenu(uses_.host, std::move(setup), &opened_);
     if (opened_ && !readers_.empty()) opened_->setReaders(readers_);
     std::optional<MenuChoice> choice = co_await std::move(shown);

@@ -87,6 +87,9 @@ public:
         // Where the list's viewport sits in the window, and the keyboard's inset.
         std::function<QPointF()> listOffset;
         std::function<double()> bottomInset;
+        // The pictures of readers and picture reactions; none: empty squares.
+        std::shared_ptr<AvatarCache> avatars;
+        GroupRef<MediaOps> media;
         Acts acts;
     };
 

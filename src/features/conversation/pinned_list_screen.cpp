@@ -20,9 +20,9 @@
 
 namespace tolm {
 
-PinnedListScreen::PinnedListScreen(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock, QString chatId,
+PinnedListScreen::PinnedListScreen(GroupRef<PinnedMessageOps> pins, std::shared_ptr<Clock> clock, QString chatId,
                                    bool group, Answer answer, QWidget* parent)
-    : QWidget(parent), service_(std::move(service)), clock_(std::move(clock)), chatId_(std::move(chatId)),
+    : QWidget(parent), pins_(std::move(pins)), clock_(std::move(clock)), chatId_(std::move(chatId)),
       answer_(std::move(answer)) {
     setObjectName(QStringLiteral("pinned-list-screen"));
     auto* column = new QVBoxLayout(this);
@@ -69,7 +69,7 @@ PinnedListScreen::PinnedListScreen(std::shared_ptr<ChatService> service, std::sh
     restyle();
     show(PinnedMessages{});
     known_ = false;
-    feed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
+    feed_ = pins_->watchPinnedMessages(chatId_);
     if (feed_)
         sub_ = feed_->listen([this](const PinnedMessages& pinned) {
             known_ = true;

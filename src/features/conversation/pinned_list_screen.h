@@ -11,6 +11,7 @@
 
 #include "base/feed.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/chat_service_types.h"
 #include "features/conversation/conversation_pins.h"
 
@@ -34,7 +35,7 @@ class PinnedListScreen : public QWidget {
 public:
     using Answer = std::function<void(std::optional<PinnedListResult>)>;
 
-    PinnedListScreen(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock, QString chatId, bool group,
+    PinnedListScreen(GroupRef<PinnedMessageOps> pins, std::shared_ptr<Clock> clock, QString chatId, bool group,
                      Answer answer, QWidget* parent = nullptr);
     ~PinnedListScreen() override;
 
@@ -54,7 +55,7 @@ private:
     void show(const PinnedMessages& pinned);
     void restyle();
 
-    std::shared_ptr<ChatService> service_;
+    GroupRef<PinnedMessageOps> pins_;
     std::shared_ptr<Clock> clock_;
     QString chatId_;
     Answer answer_;

@@ -59,9 +59,9 @@ QString sponsoredButtonText(const AppLocalizations& l10n, const TelegramSponsore
     return text.toUpper();
 }
 
-SponsoredCell::SponsoredCell(ChatService& service, std::shared_ptr<LinkOpener> opener, QString chatId,
-                             TelegramSponsored ad, QWidget* host)
-    : QObject(host), service_(service), opener_(std::move(opener)), chatId_(std::move(chatId)), ad_(std::move(ad)),
+SponsoredCell::SponsoredCell(GroupRef<HistoryMarkOps> marks, GroupRef<MediaOps> media,
+                             std::shared_ptr<LinkOpener> opener, QString chatId, TelegramSponsored ad, QWidget* host)
+    : QObject(host), marks_(std::move(marks)), media_(std::move(media)), opener_(std::move(opener)), chatId_(std::move(chatId)), ad_(std::move(ad)),
       host_(host) {
     setObjectName(QStringLiteral("sponsored-cell"));
     askDefaults();
@@ -69,7 +69,7 @@ SponsoredCell::SponsoredCell(ChatService& service, std::shared_ptr<LinkOpener> o
         tasks_.spawn([](SponsoredCell* self, QString photo) -> QCoro::Task<> {
             std::optional<QByteArray> bytes;
             try {
-                auto loading = self->service_.media().loadAvatar(photo);
+                auto loading = self->media_->loadAvatar(photo);
                 bytes = co_await self->tasks_.run(std::move(loading));
             } catch (const ChatException&) {
                 co_return;  // no picture
@@ -292,7 +292,7 @@ QCoro::Task<void> SponsoredCell::open() {
     auto asking = questions_.openLink(link);
     const bool yes = co_await tasks_.run(std::move(asking));
     if (!yes) co_return;
-    tasks_.spawn(service_.historyMarks().telegramSponsoredClick(chatId_, ad_.eventId));
+    tasks_.spawn(marks_->telegramSponsoredClick(chatId_, ad_.eventId));
     const bool opened = opener_ && opener_->open(QUrl(link));
     if (!opened && host_) showSnack(host_, AppLocalizations::of(host_).text("sponsoredCouldNotOpen"));
 }
@@ -319,7 +319,7 @@ QCoro::Task<void> SponsoredCell::report() {
     for (int round = 0; round < kRounds; ++round) {
         std::optional<SponsoredReport> answer;
         try {
-            auto asking = service_.historyMarks().telegramSponsoredReport(chatId_, ad_.eventId, option);
+            auto asking = marks_->telegramSponsoredReport(chatId_, ad_.eventId, option);
             answer = co_await tasks_.run(std::move(asking));
         } catch (const ChatException& e) {
             if (host_) showSnack(host_, chatErrorText(l10n, e.error(), e.retryAfter()));
@@ -351,13 +351,13 @@ void SponsoredCell::checkSeen(const QRectF& box, const QRectF& visible) {
     // Wholly inside the visible area, within half a pixel.
     if (card.top() < visible.top() - 0.5 || card.bottom() > visible.bottom() + 0.5) return;
     seen_ = true;
-    tasks_.spawn(service_.historyMarks().telegramSponsoredSeen(chatId_, ad_.eventId));
+    tasks_.spawn(marks_->telegramSponsoredSeen(chatId_, ad_.eventId));
 }
 
-SponsoredFooter::SponsoredFooter(ChatService& service, std::shared_ptr<LinkOpener> opener, QString chatId,
-                                 bubble::BubbleListView* list)
-    : service_(service), opener_(std::move(opener)), chatId_(std::move(chatId)), list_(list) {
-    feed_ = service_.historyMarks().watchSponsored(chatId_);
+SponsoredFooter::SponsoredFooter(GroupRef<HistoryMarkOps> marks, GroupRef<MediaOps> media,
+                                 std::shared_ptr<LinkOpener> opener, QString chatId, bubble::BubbleListView* list)
+    : marks_(std::move(marks)), media_(std::move(media)), opener_(std::move(opener)), chatId_(std::move(chatId)), list_(list) {
+    feed_ = marks_->watchSponsored(chatId_);
     sub_ = feed_->listen([this](const std::optional<TelegramSponsored>& ad) { show(ad); });
 }
 
@@ -367,7 +367,7 @@ void SponsoredFooter::show(const std::optional<TelegramSponsored>& ad) {
     // Another ad gets a fresh card: seen and refused start over.
     if (cell_ && (!ad || cell_->ad().eventId != ad->eventId)) cell_.reset();
     if (ad && !cell_) {
-        cell_ = std::make_unique<SponsoredCell>(service_, opener_, chatId_, *ad, list_);
+        cell_ = std::make_unique<SponsoredCell>(marks_, media_, opener_, chatId_, *ad, list_);
         QObject::connect(cell_.get(), &SponsoredCell::changed, list_, [list = list_] { list->footerChanged(); });
     }
     if (list_) list_->footerChanged();

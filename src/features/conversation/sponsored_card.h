@@ -15,6 +15,7 @@
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/telegram/sponsored.h"
 #include "features/chat/bubble_list_view.h"
 #include "widgets/link_opener.h"
@@ -58,8 +59,9 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(QString title, std::vector<SponsoredReportOption>)> reason;
     };
 
-    SponsoredCell(ChatService& service, std::shared_ptr<LinkOpener> opener, QString chatId, TelegramSponsored ad,
-                  QWidget* host);
+    // marks: the ad's clicks, reports and views; media: the sponsor's picture.
+    SponsoredCell(GroupRef<HistoryMarkOps> marks, GroupRef<MediaOps> media, std::shared_ptr<LinkOpener> opener,
+                  QString chatId, TelegramSponsored ad, QWidget* host);
     ~SponsoredCell() override;
 
     static constexpr int kRounds = 6;
@@ -102,7 +104,8 @@ Q_SIGNALS:
 private:
     void askDefaults();
 
-    ChatService& service_;
+    GroupRef<HistoryMarkOps> marks_;
+    GroupRef<MediaOps> media_;
     std::shared_ptr<LinkOpener> opener_;
     QString chatId_;
     TelegramSponsored ad_;
@@ -121,8 +124,8 @@ private:
 // or nothing (0 high). The list owns it; list is where it stands.
 class SponsoredFooter final : public bubble::ListFooter {
 public:
-    SponsoredFooter(ChatService& service, std::shared_ptr<LinkOpener> opener, QString chatId,
-                    bubble::BubbleListView* list);
+    SponsoredFooter(GroupRef<HistoryMarkOps> marks, GroupRef<MediaOps> media, std::shared_ptr<LinkOpener> opener,
+                    QString chatId, bubble::BubbleListView* list);
     ~SponsoredFooter() override;
     SponsoredCell* cell() const { return cell_.get(); }
 
@@ -136,7 +139,8 @@ public:
 private:
     void show(const std::optional<TelegramSponsored>& ad);
 
-    ChatService& service_;
+    GroupRef<HistoryMarkOps> marks_;
+    GroupRef<MediaOps> media_;
     std::shared_ptr<LinkOpener> opener_;
     QString chatId_;
     bubble::BubbleListView* list_;

@@ -62,9 +62,9 @@ QLabel* valueLabel(QGridLayout* grid, int row, const QString& label, const char*
 
 } // namespace
 
-TelegramExportSheet::TelegramExportSheet(ChatService& service, std::shared_ptr<Clock> clock, QString chatId,
+TelegramExportSheet::TelegramExportSheet(HistoryMarkOps& marks, std::shared_ptr<Clock> clock, QString chatId,
                                          QString accountId, bool start, QWidget* parent)
-    : QDialog(parent), service_(service), clock_(std::move(clock)), chatId_(std::move(chatId)),
+    : QDialog(parent), marks_(marks), clock_(std::move(clock)), chatId_(std::move(chatId)),
       accountId_(std::move(accountId)) {
     setObjectName(QStringLiteral("telegram-export-sheet"));
     if (parent) setLocale(parent->locale());
@@ -144,7 +144,7 @@ QCoro::Task<void> TelegramExportSheet::ask(bool start, bool stop) {
     if (busy_) co_return;
     busy_ = true;
     const bool poll = !start && !stop;
-    auto& marks = service_.historyMarks();
+    auto& marks = marks_;
     auto call = start  ? marks.telegramExport(chatId_, accountId_)
                 : stop ? marks.telegramExportStop(accountId_)
                        : marks.telegramExportState(accountId_);
@@ -290,9 +290,9 @@ void TelegramExportSheet::paintEvent(QPaintEvent*) {
     paintBottomSheet(p, size(), Theme::of(this));
 }
 
-QCoro::Task<void> showTelegramExport(QWidget* parent, ChatService& service, std::shared_ptr<Clock> clock,
+QCoro::Task<void> showTelegramExport(QWidget* parent, HistoryMarkOps& marks, std::shared_ptr<Clock> clock,
                                      QString accountId, QString chatId, bool start) {
-    auto* sheet = new TelegramExportSheet(service, std::move(clock), std::move(chatId), std::move(accountId), start,
+    auto* sheet = new TelegramExportSheet(marks, std::move(clock), std::move(chatId), std::move(accountId), start,
                                           parent);
     co_await openAndWait(sheet, [](TelegramExportSheet&) { return true; });
 }

@@ -34,7 +34,7 @@ namespace tolm {
 class AppLocalizations;
 class BusyRing;
 class DialogButton;
-class ChatService;
+class HistoryMarkOps;
 
 // The sheet's state line for an export (none: nothing asked yet).
 QString telegramExportStateText(const AppLocalizations& l10n, const std::optional<TelegramExport>& state);
@@ -47,7 +47,7 @@ class TelegramExportSheet : public QDialog {
     Q_OBJECT
 public:
     // start: start an export when the sheet opens; else read the running one.
-    TelegramExportSheet(ChatService& service, std::shared_ptr<Clock> clock, QString chatId, QString accountId,
+    TelegramExportSheet(HistoryMarkOps& marks, std::shared_ptr<Clock> clock, QString chatId, QString accountId,
                         bool start, QWidget* parent = nullptr);
     ~TelegramExportSheet() override;
 
@@ -83,7 +83,7 @@ private:
     QCoro::Task<void> ask(bool start, bool stop);
     void refresh();
 
-    ChatService& service_;
+    HistoryMarkOps& marks_;
     std::shared_ptr<Clock> clock_;
     QString chatId_;
     QString accountId_;
@@ -111,7 +111,7 @@ private:
 };
 
 // Opens the sheet over parent and completes when it closes.
-QCoro::Task<void> showTelegramExport(QWidget* parent, ChatService& service, std::shared_ptr<Clock> clock,
+QCoro::Task<void> showTelegramExport(QWidget* parent, HistoryMarkOps& marks, std::shared_ptr<Clock> clock,
                                      QString accountId, QString chatId, bool start);
 
 } // namespace tolm

@@ -583,9 +583,9 @@ void ForwardBoxTabs::resizeEvent(QResizeEvent*) { offset_ = std::clamp(offset_, 
 namespace {
 } // namespace
 
-ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
-    : QDialog(parent), container_(container), service_(container.read(chatServiceProvider)),
-      picking_(many, [service = service_]() { return service->chatList().openSavedMessages(); }), many_(many) {
+ForwardBox::ForwardBox(Uses uses, bool many, QWidget* parent)
+    : QDialog(parent), uses_(std::move(uses)),
+      picking_(many, [chats = uses_.chatList]() { return chats->openSavedMessages(); }), many_(many) {
     setObjectName(QStringLiteral("forward-box"));
     dressPopup(this, PopupPlace::centred, kBoxRadius * interfaceScaleOf(parent));
     // A window does not take its parent's language by itself.
@@ -675,7 +675,7 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     empty_ = empty;
     column->addWidget(empty_, 1);
 
-    comment_ = new Comment(container_.read(animationTickerProvider), l10n.text("forwardBoxComment"), this);
+    comment_ = new Comment(uses_.ticker, l10n.text("forwardBoxComment"), this);
     comment_->field()->installEventFilter(this);
     column->addWidget(comment_);
 
@@ -710,23 +710,22 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
         }
     };
 
-    chatsFeed_ = service_->chatList().watchChats();
+    chatsFeed_ = uses_.chatList->watchChats();
     chatsSub_ = chatsFeed_->listen([this](const ChatRows& rows) {
         chats_ = rows;
         rebuild();
     });
-    foldersFeed_ = service_->folders().watchFolders();
+    foldersFeed_ = uses_.folders->watchFolders();
     foldersSub_ = foldersFeed_->listen([this](const std::optional<ChatFolders>& folders) {
         folders_ = folders.value_or(ChatFolders{});
         rebuild();
     });
-    verifiedWatch_ = container_.listen<AsyncValue<std::set<QString>>>(
-        verifiedPeopleProvider,
-        [this](const AsyncValue<std::set<QString>>& people) {
-            verified_ = people.value().value_or(std::set<QString>{});
-            rebuild();
-        },
-        true);
+    auto verifiedChanged = [this](const AsyncValue<std::set<QString>>& people) {
+        verified_ = people.value().value_or(std::set<QString>{});
+        rebuild();
+    };
+    verifiedWatch_ = uses_.verifiedPeople.listen(verifiedChanged);
+    verifiedChanged(uses_.verifiedPeople());
     // The box keeps within the window as it is resized.
     if (parent) parent->window()->installEventFilter(this);
     restyleBox();
@@ -821,7 +820,7 @@ void ForwardBox::movePicked() {
         return;
     }
     if (pickFrames_.active()) return;
-    pickFrames_ = container_.read(animationTickerProvider)->listen([this](double ms) {
+    pickFrames_ = uses_.ticker->listen([this](double ms) {
         const double step = ms / kPickMotionMs;
         bool done = true;
         for (auto& [key, share] : picked_) {
@@ -863,9 +862,9 @@ void ForwardBox::rebuild() {
     tabs_->setTabs(std::move(tabs), picking_.tab);
     tabs_->setVisible(tabs_->tabCount() >= 2 && picking_.searchText.trimmed().isEmpty() && !picking_.forum);
 
-    const QDateTime now = container_.read(clockProvider)->now();
-    const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
-    const std::shared_ptr<AvatarCache> avatars = container_.read(avatarCacheProvider);
+    const QDateTime now = uses_.clock->now();
+    const ServiceAccountIds ids = uses_.serviceAccounts();
+    const std::shared_ptr<AvatarCache> avatars = uses_.avatars;
     QSignalBlocker quietList(list_);
     // Rows built again stay where the user scrolled them.
     const int scrolled = list_->verticalScrollBar()->value();
@@ -942,7 +941,7 @@ std::vector<QWidget*> ForwardBox::chips() const {
 
 void ForwardBox::rebuildChips() {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
+    const ServiceAccountIds ids = uses_.serviceAccounts();
     std::vector<std::pair<QString, QWidget*>> kept;
     for (const ChatSummaryPtr& c : picking_.chosen) {
         const QString key = rowKey(*c);
@@ -953,7 +952,7 @@ void ForwardBox::rebuildChips() {
             continue;
         }
         // A click removes the chip's chat, after the click has ended.
-        auto* chip = new ForwardChip(*c, chatTitle(l10n, *c), ids, service_, [this, c] {
+        auto* chip = new ForwardChip(*c, chatTitle(l10n, *c), ids, uses_.avatarService, [this, c] {
             QPointer<ForwardBox> self(this);
             QMetaObject::invokeMethod(this, [self, c] {
                 if (self) self->toggle(c);
@@ -1097,7 +1096,7 @@ bool ForwardBox::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
         const bool command = key->modifiers() & Qt::ControlModifier;
         const bool shift = key->modifiers() & Qt::ShiftModifier;
-        const bool byCtrl = container_.read(settingsProvider).sendByCtrlEnter;
+        const bool byCtrl = uses_.settings().sendByCtrlEnter;
         if ((command && shift) || (byCtrl ? command && !shift : !command && !shift)) {
             send();
             return true;
@@ -1128,8 +1127,23 @@ void ForwardBox::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+ForwardBox::Uses forwardBoxUsesOf(ProviderContainer& container) {
+    ForwardBox::Uses uses;
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
+    uses.folders = groupRef<FolderOps>(service, &ChatService::folders);
+    uses.avatarService = service;
+    uses.ticker = container.read(animationTickerProvider);
+    uses.clock = container.read(clockProvider);
+    uses.avatars = container.read(avatarCacheProvider);
+    uses.serviceAccounts = watched(container, serviceAccountsProvider);
+    uses.verifiedPeople = watched(container, verifiedPeopleProvider);
+    uses.settings = watched(container, settingsProvider);
+    return uses;
+}
+
 QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ProviderContainer& container, bool many) {
-    auto* box = new ForwardBox(container, many, parent);
+    auto* box = new ForwardBox(forwardBoxUsesOf(container), many, parent);
     co_return co_await openAndWait(box, [](ForwardBox& b) { return b.result(); });
 }
 

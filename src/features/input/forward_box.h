@@ -15,9 +15,13 @@
 // followed by the chat id, or "saved" for the placeholder, in its data.
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
 #include "data/chat_feeds.h"
 #include "data/chat_folders.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
+#include "data/settings.h"
 #include "features/input/forward_picking.h"
 #include "widgets/dialogs.h"
 
@@ -39,6 +43,9 @@ class QListWidgetItem;
 
 namespace tolm {
 
+class AnimationTicker;
+class AvatarCache;
+class Clock;
 class ProviderContainer;
 
 // The folder tabs: one painted strip, 33 high with a divider at its foot,
@@ -89,7 +96,20 @@ private:
 class ForwardBox : public QDialog {
     Q_OBJECT
 public:
-    ForwardBox(ProviderContainer& container, bool many, QWidget* parent = nullptr);
+    // The chats and folders it offers, and what their rows and keys follow.
+    struct Uses {
+        GroupRef<ChatListOps> chatList;
+        GroupRef<FolderOps> folders;
+        std::shared_ptr<ChatService> avatarService;  // the chips' pictures (the shared avatar widget)
+        std::shared_ptr<AnimationTicker> ticker;
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<AvatarCache> avatars;
+        Watched<ServiceAccountIds> serviceAccounts;
+        Watched<AsyncValue<std::set<QString>>> verifiedPeople;
+        Watched<AppSettings> settings;
+    };
+
+    ForwardBox(Uses uses, bool many, QWidget* parent = nullptr);
     ~ForwardBox() override;
 
     const std::optional<ForwardChoice>& result() const { return result_; }
@@ -135,8 +155,7 @@ private:
     void movePicked();
     void measureEdges();
 
-    ProviderContainer& container_;
-    std::shared_ptr<ChatService> service_;
+    Uses uses_;
     ForwardPicking picking_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
     FeedPtr<std::optional<ChatFolders>> foldersFeed_;
@@ -172,6 +191,8 @@ private:
 };
 
 // Opens the box over parent and waits for the choice; none when cancelled.
+// What the box uses, from the app's providers.
+ForwardBox::Uses forwardBoxUsesOf(ProviderContainer& container);
 QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ProviderContainer& container,
                                                          bool many = true);
 

@@ -296,10 +296,6 @@ void ScheduledBubbles::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- The screen
 
-ScheduledScreen::ScheduledScreen(ProviderContainer& container, QString chatId, bool reminders, QWidget* parent)
-    : ScheduledScreen(container.read(chatServiceProvider), container.read(clockProvider), std::move(chatId), reminders,
-                      parent, 0) {}
-
 ScheduledScreen::ScheduledScreen(ChatService& service, std::shared_ptr<Clock> clock, QString chatId, bool reminders,
                                  QWidget* parent)
     // Borrowed: a pointer that owns nothing.
@@ -473,12 +469,6 @@ QCoro::Task<void> whenDestroyed(QObject* object) {
     });
     DestroyedWait wait(state);
     co_await wait;
-}
-
-QCoro::Task<void> openScheduled(QWidget* parent, ProviderContainer& container, QString chatId, bool reminders) {
-    return showScheduled(
-        parent, [&container, chatId, reminders](QWidget* holder) { return new ScheduledScreen(container, chatId, reminders, holder); },
-        chatId);
 }
 
 QCoro::Task<void> openScheduled(QWidget* parent, ChatService& service, std::shared_ptr<Clock> clock, QString chatId,

@@ -32,7 +32,6 @@ namespace tolm {
 class AppLocalizations;
 class ChatService;
 class Clock;
-class ProviderContainer;
 class ScheduledList;
 
 enum class ScheduledAction { sendNow, reschedule, edit, delete_ };
@@ -102,7 +101,6 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(QString text)> text;
     };
 
-    ScheduledScreen(ProviderContainer& container, QString chatId, bool reminders, QWidget* parent = nullptr);
     // service is borrowed for the screen's life.
     ScheduledScreen(ChatService& service, std::shared_ptr<Clock> clock, QString chatId, bool reminders,
                     QWidget* parent = nullptr);
@@ -177,7 +175,6 @@ private:
 
 // Shows the screen over the page that holds parent (a page of its stack, else
 // a layer over the window) and completes when it is closed.
-QCoro::Task<void> openScheduled(QWidget* parent, ProviderContainer& container, QString chatId, bool reminders);
 QCoro::Task<void> openScheduled(QWidget* parent, ChatService& service, std::shared_ptr<Clock> clock, QString chatId,
                                 bool reminders);
 

@@ -98,14 +98,13 @@ QCoro::Task<std::optional<bool>> askToLaunch(QWidget* parent, LaunchCheck verdic
     });
 }
 
-QCoro::Task<std::optional<bool>> openOnComputer(QPointer<QWidget> view, ProviderContainer& registry, QString path,
+QCoro::Task<std::optional<bool>> openOnComputer(QPointer<QWidget> view, FileOpeningUses uses, QString path,
                                                 QString senderId) {
-    auto opener = registry.read(fileOpenerProvider);
+    auto opener = uses.opener;
     if (const auto folder = downloadsFolder()) path = keepIn(*folder, path);
 
-    const bool verified = isVerifiedAccount(registry.read(serviceAccountsProvider), senderId) ||
-                          registry.read(verifiedPersonProvider(senderId));
-    auto settings = registry.notifier(settingsProvider);
+    const bool verified = isVerifiedAccount(uses.serviceAccounts(), senderId) || uses.verified(senderId);
+    auto settings = uses.settings();
     const AppSettings& now = settings->state();
     QSet<QString> allowed;
     for (const auto& extension : now.noWarningExtensions) allowed.insert(extension);
@@ -121,35 +120,35 @@ QCoro::Task<std::optional<bool>> openOnComputer(QPointer<QWidget> view, Provider
     if (!remember) co_return std::nullopt;
     if (*remember) {
         // The controller may have been made again while the question was up.
-        auto current = registry.notifier(settingsProvider);
+        auto current = uses.settings();
         if (verdict == LaunchCheck::warnIpReveal) current->setIpRevealWarning(false);
         else current->allowExtension(extension);
     }
     co_return co_await opener->open(path);
 }
 
-QCoro::Task<> downloadAndOpen(QPointer<QWidget> view, ProviderContainer& registry, QString chatId,
+QCoro::Task<> downloadAndOpen(QPointer<QWidget> view, FileOpeningUses uses, QString chatId,
                               ChatMessagePtr message, std::function<void(double)> onProgress, bool desktopLayout) {
     const QString failure = AppLocalizations::of(view).text("fileNoAppToOpen");
-    auto service = registry.read(chatServiceProvider);
+    const GroupRef<MediaOps> media = uses.media;
     try {
-        const QString path = co_await service->media().downloadAttachment(chatId, message->id, std::move(onProgress));
+        const QString path = co_await media->downloadAttachment(chatId, message->id, std::move(onProgress));
         if (desktopLayout) {
             if (!view) co_return;
-            const std::optional<bool> opened = co_await openOnComputer(view, registry, path, message->senderId);
+            const std::optional<bool> opened = co_await openOnComputer(view, uses, path, message->senderId);
             if (opened == false && view) showFailure(view, failure, QStringLiteral("no program opens the file"));
             co_return;
         }
         const std::optional<QString> attachmentType =
             message->attachment ? message->attachment->mimeType : std::nullopt;
         const std::optional<QString> type = typeToOpen(path, attachmentType);
-        if (askBeforeOpening(type, message->senderId, registry.read(serviceAccountsProvider))) {
+        if (askBeforeOpening(type, message->senderId, uses.serviceAccounts())) {
             if (!view) co_return;
             const auto l10n = AppLocalizations::of(view);
             const bool sure = co_await confirm(view, l10n.text("linkOpenAction"), l10n.text("fileAndroidPackageQuestion"));
             if (!sure || !view) co_return;
         }
-        const bool opened = co_await registry.read(fileOpenerProvider)->open(path, type);
+        const bool opened = co_await uses.opener->open(path, type);
         if (!opened && view) showFailure(view, failure, QStringLiteral("no program opens the file"));
     } catch (const ChatException& e) {
         if (view) showChatError(view, e.error(), e.retryAfter());

@@ -3,6 +3,8 @@
 // desktop kept in the Downloads folder and put through the launch check,
 // which may ask the user first; on a phone the Android-package question.
 
+#include "base/registry/watched.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "features/media/launch_check.h"
 #include "platform/app_places.h"
@@ -13,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -20,8 +23,21 @@ class QLabel;
 
 namespace tolm {
 
-class ProviderContainer;
-struct ServiceAccountIds;
+class FileOpener;
+class SettingsController;
+
+// What opening a received file uses: the media to fetch it, the opener, who
+// is trusted, and the settings of the launch check.
+struct FileOpeningUses {
+    GroupRef<MediaOps> media;
+    std::shared_ptr<FileOpener> opener;
+    Watched<ServiceAccountIds> serviceAccounts;
+    // Whether the person is in the verified set.
+    std::function<bool(const QString& userId)> verified;
+    // The settings controller as it is now (it may be made again while a
+    // question is up).
+    std::function<std::shared_ptr<SettingsController>()> settings;
+};
 
 inline const QString kAndroidPackageType = QStringLiteral("application/vnd.android.package-archive");
 
@@ -58,13 +74,13 @@ QCoro::Task<std::optional<bool>> askToLaunch(QWidget* parent, LaunchCheck verdic
 // sender's trust and the user's settings, the question for a warning (its
 // remembered answer saved in the settings), then the file opener. True or
 // false is the opener's answer; none when the user declined or the view went.
-QCoro::Task<std::optional<bool>> openOnComputer(QPointer<QWidget> view, ProviderContainer& registry, QString path,
+QCoro::Task<std::optional<bool>> openOnComputer(QPointer<QWidget> view, FileOpeningUses uses, QString path,
                                                 QString senderId);
 
 // The tap on a file message: downloads the file with progress, then opens
 // it as the layout does. Failures of the chat service show their snack;
 // an application that cannot be found shows "No app to open this file".
-QCoro::Task<> downloadAndOpen(QPointer<QWidget> view, ProviderContainer& registry, QString chatId,
+QCoro::Task<> downloadAndOpen(QPointer<QWidget> view, FileOpeningUses uses, QString chatId,
                               ChatMessagePtr message, std::function<void(double)> onProgress = {},
                               bool desktopLayout = platformIsDesktop);
 

@@ -34,10 +34,10 @@ void paintCustomEmojiStill(QPainter& painter, StickerArt* art, const RecentCusto
     painter.drawText(box, Qt::AlignCenter, emoji.emoji.alt);
 }
 
-EmojiSuggestionsLayer::EmojiSuggestionsLayer(ProviderContainer& container, EmojiSuggestionsController& controller,
+EmojiSuggestionsLayer::EmojiSuggestionsLayer(Uses uses, EmojiSuggestionsController& controller,
                                              QTextEdit* field, std::function<Use()> use,
                                              std::shared_ptr<StickerArt> art, QWidget* parent)
-    : QWidget(parent), container_(container), controller_(&controller), field_(field), use_(std::move(use)),
+    : QWidget(parent), uses_(std::move(uses)), controller_(&controller), field_(field), use_(std::move(use)),
       art_(std::move(art)) {
     setObjectName(QStringLiteral("emoji-suggestions"));
     // Clicking the strip leaves the focus in the composer field.
@@ -47,15 +47,13 @@ EmojiSuggestionsLayer::EmojiSuggestionsLayer(ProviderContainer& container, Emoji
     hide();
     connect(controller_, &EmojiSuggestionsController::changed, this, [this] { update(); });
     if (art_) connect(art_.get(), &StickerArt::changed, this, [this] { QWidget::update(); });
-    catalogWatch_ = container_.listen(
-        desktopEmojiCatalogProvider,
-        std::function<void(const AsyncValue<EmojiCatalog>&)>([this](const AsyncValue<EmojiCatalog>& value) {
-            if (!controller_ || !value.hasData() || !value.value()) return;
-            if (controller_->knownEmoji().isEmpty()) controller_->setKnownEmoji(emojiOriginalsOf(*value.value()));
-        }),
-        true);
-    packsWatch_ = container_.listen(emojiPacksProvider,
-                                    std::function<void(const EmojiPacks&)>([this](const EmojiPacks&) { update(); }));
+    auto known = [this](const AsyncValue<EmojiCatalog>& value) {
+        if (!controller_ || !value.hasData() || !value.value()) return;
+        if (controller_->knownEmoji().isEmpty()) controller_->setKnownEmoji(emojiOriginalsOf(*value.value()));
+    };
+    catalogWatch_ = uses_.catalog.listen(known);
+    if (uses_.catalog) known(uses_.catalog());
+    packsWatch_ = uses_.packs.listen([this](const EmojiPacks&) { update(); });
     // The caret moves with the field's layout (a wrap, a scroll).
     if (field_) connect(field_, &QTextEdit::cursorPositionChanged, this, [this] { update(); });
 }
@@ -67,7 +65,7 @@ void EmojiSuggestionsLayer::update() {
     const Use use = use_ ? use_() : Use{};
     std::vector<RecentCustomEmoji> rows;
     if (controller_->query() && use.use != CustomEmojiUse::none) {
-        const EmojiPacks& packs = container_.read(emojiPacksProvider);
+        const EmojiPacks packs = uses_.packs ? uses_.packs() : EmojiPacks{};
         if (customEmojiAllowed(use.use, packs, use.receiver))
             rows = emojiSuggestionsFor(controller_->query()->emoji, packs.packs);
     }

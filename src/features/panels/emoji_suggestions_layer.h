@@ -6,6 +6,10 @@
 // where the chat takes custom emoji.
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
+#include "content/emoji_catalog.h"
+#include "features/panels/emoji_packs.h"
 #include "features/panels/compose_target.h"
 
 #include <QPointer>
@@ -19,7 +23,6 @@
 class QTextEdit;
 
 namespace tolm {
-class ProviderContainer;
 class StickerArt;
 struct RecentCustomEmoji;
 struct Theme;
@@ -40,8 +43,13 @@ public:
         CustomEmojiUse use = CustomEmojiUse::all;
         std::optional<QString> receiver;
     };
+    // What the strip reads: the emoji it knows and the packs it offers from.
+    struct Uses {
+        Watched<AsyncValue<EmojiCatalog>> catalog;
+        Watched<EmojiPacks> packs;
+    };
     // parent: the conversation screen; the strip is placed in its coordinates.
-    EmojiSuggestionsLayer(ProviderContainer& container, EmojiSuggestionsController& controller, QTextEdit* field,
+    EmojiSuggestionsLayer(Uses uses, EmojiSuggestionsController& controller, QTextEdit* field,
                           std::function<Use()> use, std::shared_ptr<StickerArt> art, QWidget* parent);
     ~EmojiSuggestionsLayer() override;
 
@@ -66,7 +74,7 @@ private:
     int maxScroll() const;
     void scrollToSelected();
 
-    ProviderContainer& container_;
+    Uses uses_;
     QPointer<EmojiSuggestionsController> controller_;
     QPointer<QTextEdit> field_;
     std::function<Use()> use_;

@@ -52,34 +52,27 @@ SuggestBubbleLayout suggestBubbleLayout(int n, double W, double x, double y) {
     return SuggestBubbleLayout{g, y - SuggestEmojiView::kHeight, w, t};
 }
 
-SuggestEmojiView::SuggestEmojiView(ProviderContainer& container, EmojiSuggestionsController& controller,
-                                   QTextEdit* field, std::function<Use()> use, std::shared_ptr<StickerArt> art,
-                                   QWidget* parent)
-    : QWidget(parent), container_(container), controller_(&controller), field_(field), use_(std::move(use)),
+SuggestEmojiView::SuggestEmojiView(Uses uses, EmojiSuggestionsController& controller, QTextEdit* field,
+                                   std::function<Use()> use, std::shared_ptr<StickerArt> art, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), controller_(&controller), field_(field), use_(std::move(use)),
       art_(std::move(art)) {
     setObjectName(QStringLiteral("suggest-emoji-bubble"));
     // Touching the bubble leaves the focus in the composer field.
     setFocusPolicy(Qt::NoFocus);
     hide();
-    try {
-        clock_ = container_.read(clockProvider);
-        memory_ = container_.read(composerMemoryProvider);
-    } catch (const std::exception&) {
-        // A bare scope: no delay clock and no recent list.
-    }
+    clock_ = uses_.clock;
+    memory_ = uses_.memory;
     connect(controller_, &EmojiSuggestionsController::changed, this, [this] { sync(); });
     if (field_) connect(field_, &QTextEdit::cursorPositionChanged, this, [this] {
             if (visible_) place();
         });
-    catalogWatch_ = container_.listen(
-        emojiCatalogProvider,
-        std::function<void(const AsyncValue<EmojiCatalog>&)>([this](const AsyncValue<EmojiCatalog>& value) {
-            if (!controller_ || !value.hasData() || !value.value()) return;
-            if (controller_->knownEmoji().isEmpty()) controller_->setKnownEmoji(emojiOriginalsOf(*value.value()));
-        }),
-        true);
-    packsWatch_ = container_.listen(emojiPacksProvider,
-                                    std::function<void(const EmojiPacks&)>([this](const EmojiPacks&) { sync(); }));
+    auto known = [this](const AsyncValue<EmojiCatalog>& value) {
+        if (!controller_ || !value.hasData() || !value.value()) return;
+        if (controller_->knownEmoji().isEmpty()) controller_->setKnownEmoji(emojiOriginalsOf(*value.value()));
+    };
+    catalogWatch_ = uses_.catalog.listen(known);
+    if (uses_.catalog) known(uses_.catalog());
+    packsWatch_ = uses_.packs.listen([this](const EmojiPacks&) { sync(); });
 }
 
 SuggestEmojiView::~SuggestEmojiView() = default;
@@ -89,7 +82,7 @@ void SuggestEmojiView::sync() {
     const Use use = use_ ? use_() : Use{};
     std::vector<RecentCustomEmoji> rows;
     if (controller_->query() && use.use != CustomEmojiUse::none) {
-        const EmojiPacks& packs = container_.read(emojiPacksProvider);
+        const EmojiPacks packs = uses_.packs ? uses_.packs() : EmojiPacks{};
         if (customEmojiAllowed(use.use, packs, use.account)) {
             std::vector<RecentCustomEmoji> recent;
             if (memory_)

@@ -7,8 +7,12 @@
 
 #include "base/clock.h"
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
+#include "content/emoji_catalog.h"
 #include "data/composer_memory.h"
 #include "features/panels/compose_target.h"
+#include "features/panels/emoji_packs.h"
 #include "features/panels/panel_motion.h"
 
 #include <QPointer>
@@ -24,7 +28,6 @@ class QTextEdit;
 
 namespace tolm {
 class ComposerMemoryController;
-class ProviderContainer;
 class StickerArt;
 }
 
@@ -50,8 +53,16 @@ public:
         CustomEmojiUse use = CustomEmojiUse::all;
         std::optional<QString> account;
     };
-    SuggestEmojiView(ProviderContainer& container, EmojiSuggestionsController& controller, QTextEdit* field,
-                     std::function<Use()> use, std::shared_ptr<StickerArt> art, QWidget* parent);
+    // What the bubble reads: the emoji it knows, the packs it offers from,
+    // the delay's clock (none: it never appears) and the recent list.
+    struct Uses {
+        Watched<AsyncValue<EmojiCatalog>> catalog;
+        Watched<EmojiPacks> packs;
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<ComposerMemoryController> memory;  // none: nothing recent comes first
+    };
+    SuggestEmojiView(Uses uses, EmojiSuggestionsController& controller, QTextEdit* field, std::function<Use()> use,
+                     std::shared_ptr<StickerArt> art, QWidget* parent);
     ~SuggestEmojiView() override;
 
     static constexpr double kCell = 44;
@@ -81,7 +92,7 @@ private:
     void appear();
     void dismiss();
 
-    ProviderContainer& container_;
+    Uses uses_;
     QPointer<EmojiSuggestionsController> controller_;
     QPointer<QTextEdit> field_;
     std::function<Use()> use_;

@@ -23,10 +23,10 @@ bool sendableGif(const Gif& gif) {
            (!gif.still || isGifMediaUrl(gif.still->url, defaultGifMediaHosts()));
 }
 
-QCoro::Task<void> sendPanelSticker(std::shared_ptr<ChatService> service, std::shared_ptr<StickerSource> source,
+QCoro::Task<void> sendPanelSticker(GroupRef<StickerOps> stickers, std::shared_ptr<StickerSource> source,
                                    QString chatId, Sticker sticker, std::optional<QString> replyToId) {
     if (!sendableSticker(sticker)) throw ChatException(ChatError::unknown, QStringLiteral("stickers: not a sticker"));
-    auto sending = service->stickers().sendSticker(chatId, sticker, replyToId);
+    auto sending = stickers->sendSticker(chatId, sticker, replyToId);
     co_await std::move(sending);
     if (source) {
         try {
@@ -38,10 +38,10 @@ QCoro::Task<void> sendPanelSticker(std::shared_ptr<ChatService> service, std::sh
     }
 }
 
-QCoro::Task<void> sendPanelGif(std::shared_ptr<ChatService> service, std::shared_ptr<GifSource> gifs, QString chatId,
+QCoro::Task<void> sendPanelGif(GroupRef<StickerOps> stickers, std::shared_ptr<GifSource> gifs, QString chatId,
                                Gif gif, QString query, std::optional<QString> replyToId) {
     if (!sendableGif(gif)) throw ChatException(ChatError::unknown, QStringLiteral("KLIPY: not a GIF"));
-    auto sending = service->stickers().sendGif(chatId, gif.message(), replyToId);
+    auto sending = stickers->sendGif(chatId, gif.message(), replyToId);
     co_await std::move(sending);
     if (gifs) {
         try {
@@ -53,20 +53,20 @@ QCoro::Task<void> sendPanelGif(std::shared_ptr<ChatService> service, std::shared
     }
 }
 
-QCoro::Task<void> sendPanelStickerTold(std::shared_ptr<ChatService> service, std::shared_ptr<StickerSource> source,
+QCoro::Task<void> sendPanelStickerTold(GroupRef<StickerOps> stickers, std::shared_ptr<StickerSource> source,
                                        QString chatId, Sticker sticker, QPointer<QWidget> snackHost) {
     try {
-        auto sending = sendPanelSticker(std::move(service), std::move(source), std::move(chatId), std::move(sticker));
+        auto sending = sendPanelSticker(std::move(stickers), std::move(source), std::move(chatId), std::move(sticker));
         co_await std::move(sending);
     } catch (const ChatException& e) {
         if (snackHost) showChatError(snackHost, e);
     }
 }
 
-QCoro::Task<void> sendPanelGifTold(std::shared_ptr<ChatService> service, std::shared_ptr<GifSource> gifs, QString chatId,
+QCoro::Task<void> sendPanelGifTold(GroupRef<StickerOps> stickers, std::shared_ptr<GifSource> gifs, QString chatId,
                                    Gif gif, QString query, QPointer<QWidget> snackHost) {
     try {
-        auto sending = sendPanelGif(std::move(service), std::move(gifs), std::move(chatId), std::move(gif), std::move(query));
+        auto sending = sendPanelGif(std::move(stickers), std::move(gifs), std::move(chatId), std::move(gif), std::move(query));
         co_await std::move(sending);
     } catch (const ChatException& e) {
         if (snackHost) showChatError(snackHost, e);

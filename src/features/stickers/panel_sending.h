@@ -7,6 +7,7 @@
 
 #include "base/registry/registry.h"
 #include "content/stickers.h"
+#include "data/group_ref.h"
 #include "data/gif_client.h"
 
 #include <QPointer>
@@ -32,15 +33,15 @@ bool sendableSticker(const Sticker& sticker);
 bool sendableGif(const Gif& gif);
 
 // A sticker or GIF that is not of its form fails with unknown and sends nothing.
-QCoro::Task<void> sendPanelSticker(std::shared_ptr<ChatService> service, std::shared_ptr<StickerSource> source,
+QCoro::Task<void> sendPanelSticker(GroupRef<StickerOps> stickers, std::shared_ptr<StickerSource> source,
                                    QString chatId, Sticker sticker, std::optional<QString> replyToId = std::nullopt);
-QCoro::Task<void> sendPanelGif(std::shared_ptr<ChatService> service, std::shared_ptr<GifSource> gifs, QString chatId,
+QCoro::Task<void> sendPanelGif(GroupRef<StickerOps> stickers, std::shared_ptr<GifSource> gifs, QString chatId,
                                Gif gif, QString query, std::optional<QString> replyToId = std::nullopt);
 
 // As above; a failure is shown in a snack bar on snackHost instead of passed on.
-QCoro::Task<void> sendPanelStickerTold(std::shared_ptr<ChatService> service, std::shared_ptr<StickerSource> source,
+QCoro::Task<void> sendPanelStickerTold(GroupRef<StickerOps> stickers, std::shared_ptr<StickerSource> source,
                                        QString chatId, Sticker sticker, QPointer<QWidget> snackHost);
-QCoro::Task<void> sendPanelGifTold(std::shared_ptr<ChatService> service, std::shared_ptr<GifSource> gifs, QString chatId,
+QCoro::Task<void> sendPanelGifTold(GroupRef<StickerOps> stickers, std::shared_ptr<GifSource> gifs, QString chatId,
                                    Gif gif, QString query, QPointer<QWidget> snackHost);
 
 // The GIF client over the chat service's GIF configuration.

@@ -165,10 +165,10 @@ struct StickerArt::Entry {
     QRgb tintedWith = 0;
 };
 
-StickerArt::StickerArt(std::shared_ptr<ChatService> service, std::shared_ptr<ByteCache> cache,
+StickerArt::StickerArt(GroupRef<MediaOps> media, std::shared_ptr<ByteCache> cache,
                        std::shared_ptr<LottieLibrary> library, std::shared_ptr<AnimationBudget> budget,
                        std::shared_ptr<Clock> clock)
-    : service_(std::move(service)), cache_(std::move(cache)), library_(std::move(library)),
+    : media_(std::move(media)), cache_(std::move(cache)), library_(std::move(library)),
       budget_(std::move(budget)), clock_(std::move(clock)) {}
 
 StickerArt::~StickerArt() {
@@ -215,14 +215,14 @@ void StickerArt::startTimer() {
 }
 
 QCoro::Task<void> StickerArt::load(QString file, Sticker sticker) {
-    auto service = service_;
+    auto media = media_;
     std::optional<QByteArray> bytes;
     if (cache_) bytes = cache_->get(QStringLiteral("media:") + file);
     try {
         if (!bytes) {
             // Sticker files come from the home server's media repository only.
             if (!file.startsWith(QLatin1String("mxc://"))) throw ChatException(ChatError::unknown);
-            auto fetching = service->media().loadMedia(file);
+            auto fetching = media->loadMedia(file);
             bytes = co_await tasks_.run(std::move(fetching));
         }
     } catch (const ChatException&) {
@@ -484,7 +484,8 @@ QImage StickerArt::picture(const Sticker& sticker) const {
 namespace tolm {
 
 std::shared_ptr<StickerArt> makeStickerArt(ProviderContainer& container) {
-    return std::make_shared<StickerArt>(container.read(chatServiceProvider), container.read(stickerCacheProvider),
+    return std::make_shared<StickerArt>(groupRef<MediaOps>(container.read(chatServiceProvider), &ChatService::media),
+                                        container.read(stickerCacheProvider),
                                         container.read(lottieLibraryProvider), container.read(animationBudgetProvider),
                                         container.read(clockProvider));
 }

@@ -16,6 +16,7 @@
 #include "base/clock.h"
 #include "base/task_scope.h"
 #include "content/stickers.h"
+#include "data/group_ref.h"
 
 #include <QColor>
 #include <QHash>
@@ -53,7 +54,7 @@ class StickerArt : public QObject {
 public:
     enum class Shown { empty, picture, animation, emoji, broken };
 
-    StickerArt(std::shared_ptr<ChatService> service, std::shared_ptr<ByteCache> cache,
+    StickerArt(GroupRef<MediaOps> media, std::shared_ptr<ByteCache> cache,
                std::shared_ptr<LottieLibrary> library, std::shared_ptr<AnimationBudget> budget,
                std::shared_ptr<Clock> clock);
     ~StickerArt() override;
@@ -103,7 +104,7 @@ private:
     void decodeNext(Entry& entry);
     QCoro::Task<void> nextFrame(Entry* entry, Movie* movie);
 
-    std::shared_ptr<ChatService> service_;
+    GroupRef<MediaOps> media_;
     std::shared_ptr<ByteCache> cache_;
     std::shared_ptr<LottieLibrary> library_;
     std::shared_ptr<AnimationBudget> budget_;

@@ -61,21 +61,24 @@ bool shelfHasFavorite(const StickerShelf& shelf, const StickerRef& ref) {
 }
 
 struct ServerStickerSource::State {
-    std::shared_ptr<ChatService> service;
+    GroupRef<StickerOps> stickers;
+    GroupRef<StickerCatalogOps> catalogs;
     std::shared_ptr<Clock> clock;
     Completion<void> tail;  // the last shelf change; done at the start
 
     QCoro::Task<StickerShelf> shelf() {
-        auto s = service;
-        auto reading = s->stickers().stickerShelf();
+        auto s = stickers;
+        auto reading = s->stickerShelf();
         StickerShelf out = co_await std::move(reading);
         co_return out;
     }
 };
 
-ServerStickerSource::ServerStickerSource(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock)
+ServerStickerSource::ServerStickerSource(GroupRef<StickerOps> stickers, GroupRef<StickerCatalogOps> catalogs,
+                                         std::shared_ptr<Clock> clock)
     : state_(std::make_shared<State>()) {
-    state_->service = std::move(service);
+    state_->stickers = std::move(stickers);
+    state_->catalogs = std::move(catalogs);
     state_->clock = std::move(clock);
     state_->tail.complete();
 }
@@ -95,7 +98,7 @@ QCoro::Task<void> ServerStickerSource::change(std::shared_ptr<State> state, Edit
     try {
         auto reading = state->shelf();
         StickerShelf shelf = co_await std::move(reading);
-        auto saving = state->service->stickers().saveStickerShelf(edit(std::move(shelf)));
+        auto saving = state->stickers->saveStickerShelf(edit(std::move(shelf)));
         co_await std::move(saving);
     } catch (...) {
         mine.complete();
@@ -113,7 +116,7 @@ QCoro::Task<std::vector<Sticker>> ServerStickerSource::favorites() {
 
 QCoro::Task<std::optional<StickerPack>> ServerStickerSource::packOf(std::shared_ptr<State> state, QString name) {
     try {
-        auto asking = state->service->stickerCatalogs().stickerPack(name);
+        auto asking = state->catalogs->stickerPack(name);
         const StickerPackState answer = co_await std::move(asking);
         if (const auto* ready = std::get_if<StickerPackReady>(&answer)) co_return ready->pack;
         co_return std::nullopt;
@@ -164,7 +167,7 @@ QCoro::Task<std::vector<StickerPack>> ServerStickerSource::trending() {
     const StickerShelf shelf = co_await std::move(reading);
     std::set<QString> installed;
     for (const QString& n : shelf.installed) installed.insert(n.toLower());
-    auto asking = state->service->stickerCatalogs().stickerCatalog();
+    auto asking = state->catalogs->stickerCatalog();
     const StickerCatalog catalog = co_await std::move(asking);
     std::vector<StickerPack> out;
     for (const auto& p : catalog.packs)
@@ -197,7 +200,7 @@ QCoro::Task<std::vector<Sticker>> ServerStickerSource::recent() {
 
 QCoro::Task<StickerPack> ServerStickerSource::fetch(QString link, Progress progress) {
     auto state = state_;
-    auto adding = state->service->stickerCatalogs().addStickerPack(link);
+    auto adding = state->catalogs->addStickerPack(link);
     StickerPackState answer = co_await std::move(adding);
     for (int polls = 0; std::holds_alternative<StickerPackImporting>(answer); ++polls) {
         if (polls == kPollTries) throw ChatException(ChatError::network);
@@ -205,7 +208,7 @@ QCoro::Task<StickerPack> ServerStickerSource::fetch(QString link, Progress progr
         if (progress) progress(importing.done, importing.total);
         auto pause = pauseFor(state->clock, kPollEvery);
         co_await std::move(pause);
-        auto asking = state->service->stickerCatalogs().stickerPack(importing.name);
+        auto asking = state->catalogs->stickerPack(importing.name);
         answer = co_await std::move(asking);
     }
     co_return std::get<StickerPackReady>(answer).pack;
@@ -270,7 +273,10 @@ QCoro::Task<bool> ServerStickerSource::isFavorite(StickerRef ref) {
 
 const Provider<std::shared_ptr<StickerSource>> stickerSourceProvider(
     QStringLiteral("stickerSourceProvider"), [](Ref& ref) -> std::shared_ptr<StickerSource> {
-        return std::make_shared<ServerStickerSource>(ref.watch(chatServiceProvider), ref.watch(clockProvider));
+        const std::shared_ptr<ChatService> service = ref.watch(chatServiceProvider);
+        return std::make_shared<ServerStickerSource>(groupRef<StickerOps>(service, &ChatService::stickers),
+                                                     groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs),
+                                                     ref.watch(clockProvider));
     });
 
 } // namespace tolm

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/registry/registry.h"
 #include "content/stickers.h"
+#include "data/group_ref.h"
 
 #include <QString>
 
@@ -55,7 +56,9 @@ public:
     static constexpr std::chrono::milliseconds kPollEvery{1500};
     static constexpr int kPollTries = 80;
 
-    ServerStickerSource(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock);
+    // stickers: the shelf; catalogs: the packs, the trending ones and the imports.
+    ServerStickerSource(GroupRef<StickerOps> stickers, GroupRef<StickerCatalogOps> catalogs,
+                        std::shared_ptr<Clock> clock);
     ~ServerStickerSource() override;
 
     QCoro::Task<std::vector<Sticker>> favorites() override;

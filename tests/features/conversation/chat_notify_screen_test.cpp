@@ -1,6 +1,7 @@
 #include "features/conversation/chat_notify_screen.h"
 
 #include "base/registry/registry.h"
+#include "features/conversation/conversation_page.h"
 #include "support/gate.h"
 #include "features/notifications/chat_alert_store.h"
 #include "widgets/chat_pane.h"
@@ -89,7 +90,7 @@ struct Rig {
 
 TEST(ChatNotifyScreen, ItShowsTheChatsValuesAndFollowsThem) {
     Rig rig;
-    auto* screen = new ChatNotifyScreen(rig.scope->container(), kChat, QStringLiteral("Ann"));
+    auto* screen = new ChatNotifyScreen(chatNotifyUsesOf(rig.scope->container()), kChat, QStringLiteral("Ann"));
     rig.stack->push(screen);
     auto* sound = rig.find<SettingsRow>(screen, QStringLiteral("chat-notify-sound"));
     auto* vibration = rig.find<SettingsRow>(screen, QStringLiteral("chat-notify-vibration"));
@@ -133,7 +134,7 @@ TEST(ChatNotifyScreen, TheVibrationDialogOffersFourInOrder) {
 
 TEST(ChatSoundScreen, WithoutTonesItOffersNoSoundAndTheDefault) {
     Rig rig;
-    auto* screen = new ChatSoundScreen(rig.scope->container(), kChat);
+    auto* screen = new ChatSoundScreen(chatNotifyUsesOf(rig.scope->container()), kChat);
     rig.stack->push(screen);
     QApplication::processEvents();
     EXPECT_EQ(screen->rowKeys(), (std::vector<QString>{"sound-none", "sound-default"}));
@@ -154,7 +155,7 @@ TEST(ChatSoundScreen, AStoredToneTheListLacksStillShowsChosen) {
     rig.sounds->tones = {ChatSound::chosen(QStringLiteral("content://tones/1"), QStringLiteral("Chime"))};
     rig.sounds->hold = true;
     // Before the list comes the stored tone is there, with a spinner.
-    auto* screen = new ChatSoundScreen(rig.scope->container(), kChat);
+    auto* screen = new ChatSoundScreen(chatNotifyUsesOf(rig.scope->container()), kChat);
     EXPECT_EQ(screen->rowKeys(), (std::vector<QString>{"sound-none", "sound-default", "sound-0"}));
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("chat-sound-progress")));
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("chosen"))->parentWidget()->objectName(),

@@ -86,9 +86,9 @@ struct Service : NotBuiltChatService {
 
 class ChatSearchTest : public ::testing::Test {
 protected:
-    ChatSearchController make(bool desktop) { return ChatSearchController(service, f("!chat"), desktop, clock); }
+    ChatSearchController make(bool desktop) { return ChatSearchController(searchOps(), f("!chat"), desktop, clock); }
     void SetUp() override {
-        search_ = std::make_unique<ChatSearchController>(service, f("!chat"), true, clock);
+        search_ = std::make_unique<ChatSearchController>(searchOps(), f("!chat"), true, clock);
         search_->onJump = [this](const ChatMessagePtr& m) { jumps.push_back(m->id); };
         search_->onFailed = [this](const ChatException& e) { failures.push_back(e.error()); };
         search_->open();
@@ -102,6 +102,7 @@ protected:
 
     Search search;
     std::shared_ptr<Service> service = std::make_shared<Service>(search);
+    GroupRef<SearchOps> searchOps() const { return groupRef<SearchOps>(service, &ChatService::search); }
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<ChatSearchController> search_;
     std::vector<QString> jumps;
@@ -129,7 +130,7 @@ TEST_F(ChatSearchTest, OnTheDesktopOneSearchGoesOutAfterThePauseInTyping) {
 }
 
 TEST_F(ChatSearchTest, OnThePhoneOnlySubmittingSearches) {
-    auto phone = std::make_unique<ChatSearchController>(service, f("!chat"), false, clock);
+    auto phone = std::make_unique<ChatSearchController>(searchOps(), f("!chat"), false, clock);
     phone->open();
     phone->setFieldText(f("abc"));
     clock->advance(5s);

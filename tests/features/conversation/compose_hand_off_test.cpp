@@ -295,8 +295,7 @@ TEST(ConversationScreen, AForwardToOneChatWaitsForItsNextSend) {
     ASSERT_EQ(forwards->current().count(rig.other->id), 1u);
 
     // The picked chat opens with the forward in its strip.
-    auto* target = new ConversationScreen(rig.scope->container(),
-                                          conversationUsesOf(rig.scope->container()), rig.other->id, rig.theme);
+    auto* target = new ConversationScreen(conversationUsesOf(rig.scope->container()), rig.other->id, rig.theme);
     rig.theme->layout()->addWidget(target);
     target->show();
     rig.settle();

@@ -106,7 +106,7 @@ struct Rig {
         column->addWidget(bar);
         column->addStretch();
         ConversationPins::Links links;
-        links.service = service;
+        links.pins = groupRef<PinnedMessageOps>(service, &ChatService::pinnedMessages);
         links.clock = clock;
         links.hidden = hidden;
         links.chatId = kChat;

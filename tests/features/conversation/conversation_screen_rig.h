@@ -514,7 +514,7 @@ struct Rig {
         settle();
     }
     void open() {
-        screen = new ConversationScreen(scope->container(), conversationUsesOf(scope->container()), kChat, theme);
+        screen = new ConversationScreen(conversationUsesOf(scope->container()), kChat, theme);
         theme->layout()->addWidget(screen);
         ConversationScreen::Questions q;
         q.menu = [this](const std::vector<MessageAction>& actions, QPoint) {

@@ -260,8 +260,7 @@ TEST(ConversationScreen, ReadingMarksExactlyWhatWasSeen) {
     rig.service->unread = UnreadStart{QStringLiteral("$20"), 41};
     rig.service->messages = messages;
     // A fresh screen over the chat with unread messages opens at the line.
-    auto* screen = new ConversationScreen(rig.scope->container(),
-                                          conversationUsesOf(rig.scope->container()), kChat, rig.screen->parentWidget());
+    auto* screen = new ConversationScreen(conversationUsesOf(rig.scope->container()), kChat, rig.screen->parentWidget());
     rig.screen->parentWidget()->layout()->replaceWidget(rig.screen, screen);
     delete rig.screen;
     rig.screen = screen;
@@ -1927,7 +1926,7 @@ TEST(ConversationFocus, AChatOpenedOnTheDesktopTakesTheKeysInItsComposer) {
     auto* columns = new DesktopColumnScope(rig.theme);
     rig.theme->layout()->addWidget(columns);
     auto* layout = new QVBoxLayout(columns);
-    auto* target = new ConversationScreen(rig.scope->container(), conversationUsesOf(rig.scope->container()),
+    auto* target = new ConversationScreen(conversationUsesOf(rig.scope->container()),
                                           rig.other->id, columns);
     layout->addWidget(target);
     columns->show();
@@ -1941,7 +1940,7 @@ TEST(ConversationFocus, AChatOpenedOnTheDesktopTakesTheKeysInItsComposer) {
 
     // A screen without the desktop's columns leaves the focus where it is.
     elsewhere->setFocus();
-    auto* plain = new ConversationScreen(rig.scope->container(), conversationUsesOf(rig.scope->container()),
+    auto* plain = new ConversationScreen(conversationUsesOf(rig.scope->container()),
                                          rig.other->id, rig.theme);
     rig.theme->layout()->addWidget(plain);
     plain->show();

@@ -33,6 +33,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What the screen hands the voice taps, from the rig's container.
+ConversationVoice::Uses voiceUsesOf(ProviderContainer& container) {
+    ConversationVoice::Uses uses;
+    uses.playback = container.notifier(voicePlaybackProvider);
+    uses.playing = watched(container, voicePlaybackProvider);
+    uses.voiceSpeed = watched(container, select(settingsProvider, [](const AppSettings& s) { return s.voiceSpeed; }));
+    uses.settings = container.notifier(settingsProvider);
+    uses.transcriptions = container.notifier(transcriptionsProvider);
+    uses.transcripts = watched(container, transcriptionsProvider);
+    uses.sound = container.notifier(soundOwnerProvider);
+    return uses;
+}
+
 QString voiceFileOf(const QString& id) { return QStringLiteral("/tmp/voice-tap/") + id + QStringLiteral(".ogg"); }
 
 class InstantMedia : public NotBuiltMedia {
@@ -77,7 +90,7 @@ struct TapRig {
                     tapNote(QStringLiteral("$b"), MessageKind::voice, 1000ms),
                     tapNote(QStringLiteral("$a"), MessageKind::voice, 1000ms)};
         for (const auto& m : messages) player->lengths[voiceFileOf(m->id)] = *m->attachment->duration;
-        voice = std::make_unique<ConversationVoice>(*list, container, QStringLiteral("!room"),
+        voice = std::make_unique<ConversationVoice>(*list, voiceUsesOf(container), QStringLiteral("!room"),
                                                     [this] { return &messages; }, clock);
     }
     ~TapRig() { voice.reset(); }
@@ -241,7 +254,7 @@ struct TranscribeRig {
         auto sending = std::make_shared<ChatMessage>(*tapNote(QStringLiteral("$sending"), MessageKind::roundVideo, 4000ms));
         sending->status = MessageStatus::sending;
         messages = {round, sending};
-        voice = std::make_unique<ConversationVoice>(*list, container, QStringLiteral("!room"),
+        voice = std::make_unique<ConversationVoice>(*list, voiceUsesOf(container), QStringLiteral("!room"),
                                                     [this] { return &messages; }, clock);
         voice->setTranscribing(true);
     }

@@ -10,6 +10,9 @@
 #include "l10n/app_localizations.h"
 #include "support/run_task.h"
 #include "data/providers.h"
+#include "data/ops/media_ops.h"
+#include "support/not_built.h"
+#include "widgets/avatar_cache.h"
 #include "support/fake_clock.h"
 #include "widgets/menu_backdrop.h"
 #include "widgets/power_saving.h"
@@ -373,6 +376,40 @@ TEST(MessageMenu, TheScrimAndEscapeDismissWithNothing) {
     QTest::keyClick(keyed.menu, Qt::Key_Escape);
     EXPECT_TRUE(keyed.menu->done());
     EXPECT_FALSE(keyed.menu->choice());
+}
+
+// The media that fetches a picture the cache lacks; it only notes the ask.
+class PictureMedia final : public NotBuiltMedia, public NotBuiltChatService {
+public:
+    PictureMedia() {
+        Answers answers;
+        answers.media = this;
+        answerWith(answers);
+    }
+    QCoro::Task<std::optional<QByteArray>> loadAvatar(QString mxc) override {
+        asked.push_back(mxc);
+        co_return std::nullopt;
+    }
+    std::vector<QString> asked;
+};
+
+TEST(MessageMenu, APictureReactionInThePeopleListIsFetchedThroughTheMediaItWasHanded) {
+    const QString picture = QStringLiteral("mxc://hs/cat");
+    auto media = std::make_shared<PictureMedia>();
+    for (const bool handed : {true, false}) {
+        MessageMenuSetup setup = setupOf(quickReactions({}));
+        setup.message = textMessage({Reaction{picture, 1, false, {person("@ann:x", "Ann")}}});
+        setup.isGroup = true;
+        setup.avatars = std::make_shared<AvatarCache>();
+        if (handed) setup.media = groupRef<MediaOps>(media, &ChatService::media);
+        MenuRig rig(setup);
+        ASSERT_TRUE(rig.click(QStringLiteral("message-menu-reacted")));
+        (void)rig.menu->grab();  // paints the list, asking for the pictures in view
+        QApplication::processEvents();
+        EXPECT_TRUE(rig.menu->partRect(QStringLiteral("person-@ann:x"))) << handed;
+        // Without media the row keeps an empty square and nothing is asked.
+        EXPECT_EQ(media->asked, std::vector<QString>{picture}) << handed;
+    }
 }
 
 TEST(MessageMenu, TheReactedRowOnlyInAGroupAndItsListComesBack) {

@@ -53,7 +53,7 @@ struct Rig {
     Rig() {
         scope.setChild(theme);
         page = new PinnedListScreen(
-            service, clock, kChat, true, [this](std::optional<PinnedListResult> r) { answers.push_back(r); }, theme);
+            groupRef<PinnedMessageOps>(service, &ChatService::pinnedMessages), clock, kChat, true, [this](std::optional<PinnedListResult> r) { answers.push_back(r); }, theme);
         page->cover();
         scope.resize(500, 600);
         scope.setAttribute(Qt::WA_DontShowOnScreen);
@@ -123,7 +123,7 @@ TEST(PinnedListScreen, LaidOverAChatItLeavesTheChatsPageWhereItIs) {
     stack->push(new QWidget);
     auto* chat = new QWidget;
     stack->push(chat, QStringLiteral("chat"));
-    auto* page = new PinnedListScreen(service, clock, kChat, false, [](std::optional<PinnedListResult>) {}, chat);
+    auto* page = new PinnedListScreen(groupRef<PinnedMessageOps>(service, &ChatService::pinnedMessages), clock, kChat, false, [](std::optional<PinnedListResult>) {}, chat);
     page->cover();
     page->findChild<QPushButton*>(QStringLiteral("pinned-drop-all"))->click();
     EXPECT_EQ(stack->count(), 2) << "the chat stays open";

@@ -241,7 +241,8 @@ struct ChannelRig {
         list->addMessage({channelPost(2)}, bubble::RunFlags{});
         list->addMessage({channelPost(3, MessageStatus::sending)}, bubble::RunFlags{});
         scope.show();
-        posts = std::make_unique<ConversationPosts>(*list, service, QStringLiteral("!news:vantor.chat"), clock,
+        posts = std::make_unique<ConversationPosts>(*list, groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups),
+                                                    QStringLiteral("!news:vantor.chat"), clock,
                                                     [] { return true; });
     }
     std::optional<std::int64_t> viewsOf(int n) const {

@@ -88,7 +88,8 @@ struct Rig {
     }
     ~Rig() { delete theme; }
     SponsoredCell* cell(TelegramSponsored ad) {
-        auto* c = new SponsoredCell(*bridge, links, QStringLiteral("!chan:hs"), std::move(ad), host);
+        auto* c = new SponsoredCell(groupRef<HistoryMarkOps>(bridge, &ChatService::historyMarks),
+                                    groupRef<MediaOps>(bridge, &ChatService::media), links, QStringLiteral("!chan:hs"), std::move(ad), host);
         answerFor(*c);
         return c;
     }
@@ -280,7 +281,8 @@ struct ListRig {
             messages.push_back(m);
         }
         list->setMessages(messages, RowChanges{}, QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
-        auto owned = std::make_unique<SponsoredFooter>(*rig.bridge, rig.links, QStringLiteral("!chan:hs"), list);
+        auto owned = std::make_unique<SponsoredFooter>(groupRef<HistoryMarkOps>(rig.bridge, &ChatService::historyMarks),
+                                                      groupRef<MediaOps>(rig.bridge, &ChatService::media), rig.links, QStringLiteral("!chan:hs"), list);
         footer = owned.get();
         list->setFooter(std::move(owned));
         list->show();

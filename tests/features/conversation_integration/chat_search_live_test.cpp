@@ -57,7 +57,7 @@ TEST_F(ChatSearchLive, TheSearchPagesThroughTheServersResultsAndShowsEachInTheCh
     scope->setChild(theme);
     auto* column = new QVBoxLayout(theme);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* screen = new ConversationScreen(scope->container(), conversationUsesOf(scope->container()), chat, theme);
+    auto* screen = new ConversationScreen(conversationUsesOf(scope->container()), chat, theme);
     column->addWidget(screen);
     scope->resize(700, 800);
     scope->setAttribute(Qt::WA_DontShowOnScreen);

@@ -120,7 +120,7 @@ protected:
         side.scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
         column->setContentsMargins(0, 0, 0, 0);
-        side.screen = new ConversationScreen(side.scope->container(), conversationUsesOf(side.scope->container()),
+        side.screen = new ConversationScreen(conversationUsesOf(side.scope->container()),
                                              chat, theme);
         column->addWidget(side.screen);
         ConversationScreen::Questions questions;

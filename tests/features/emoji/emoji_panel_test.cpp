@@ -518,7 +518,7 @@ TEST(EmojiPanelInAChat, TheEmojiButtonOpensThePanelUnderTheComposerAndAClickedEm
     scope.setChild(theme);
     auto* column = new QVBoxLayout(theme);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* screen = new ConversationScreen(scope.container(), conversationUsesOf(scope.container()), kEmojiChat, theme);
+    auto* screen = new ConversationScreen(conversationUsesOf(scope.container()), kEmojiChat, theme);
     column->addWidget(screen);
     scope.resize(600, 800);
     scope.setAttribute(Qt::WA_DontShowOnScreen);

@@ -101,7 +101,7 @@ struct Rig {
         scope->resize(900, windowHeight);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
         scope->show();
-        box = new ForwardBox(scope->container(), many, theme);
+        box = new ForwardBox(forwardBoxUsesOf(scope->container()), many, theme);
         box->setAttribute(Qt::WA_DontShowOnScreen);
         box->open();
         settle();

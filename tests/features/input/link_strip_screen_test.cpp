@@ -86,7 +86,7 @@ struct Rig {
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
         column->setContentsMargins(0, 0, 0, 0);
-        screen = new ConversationScreen(scope->container(), conversationUsesOf(scope->container()), kChat, theme);
+        screen = new ConversationScreen(conversationUsesOf(scope->container()), kChat, theme);
         column->addWidget(screen);
         scope->resize(600, 700);
         scope->setAttribute(Qt::WA_DontShowOnScreen);

@@ -117,7 +117,7 @@ struct Rig {
         themeScope = theme;
     }
     void open(bool reminders = false) {
-        screen = new ScheduledScreen(scope->container(), kChat, reminders, themeScope);
+        screen = new ScheduledScreen(*service, clock, kChat, reminders, themeScope);
         themeScope->layout()->addWidget(screen);
         ScheduledScreen::Questions q;
         q.action = [this](ScheduledMessage m) {

@@ -56,7 +56,7 @@ TEST_F(ScheduledScreenLive, SendNowEditRescheduleAndDeleteThroughTheScreen) {
     auto* theme = new ThemeScope(Theme::light(true));
     scope.setChild(theme);
     auto* column = new QVBoxLayout(theme);
-    auto* screen = new ScheduledScreen(scope.container(), chat, false, theme);
+    auto* screen = new ScheduledScreen(*rig.service, rig.clock, chat, false, theme);
     column->addWidget(screen);
     std::optional<ScheduledAction> action;
     std::optional<ScheduleAt> time;

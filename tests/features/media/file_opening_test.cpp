@@ -207,6 +207,17 @@ struct Rig {
 
     Rig() { view.resize(400, 600); }
 
+    // What the chat hands the opening, from the rig's container.
+    FileOpeningUses uses() {
+        FileOpeningUses out;
+        out.media = groupRef<MediaOps>(registry.read(chatServiceProvider), &ChatService::media);
+        out.opener = registry.read(fileOpenerProvider);
+        out.serviceAccounts = watched(registry, serviceAccountsProvider);
+        out.verified = [this](const QString& userId) { return registry.read(verifiedPersonProvider(userId)); };
+        out.settings = [this] { return registry.notifier(settingsProvider); };
+        return out;
+    }
+
     QString received(const QString& name, const QByteArray& bytes = "data") {
         QDir().mkpath(dir.file("media"));
         const QString path = dir.file("media/" + name);
@@ -224,7 +235,7 @@ struct Rig {
                                             const std::function<void(LaunchQuestion*)>& answer = {}) {
         std::optional<std::optional<bool>> result;
         auto task = [](Rig* rig, QString p, QString s, std::optional<std::optional<bool>>* out) -> QCoro::Task<> {
-            *out = co_await openOnComputer(&rig->view, rig->registry, p, s);
+            *out = co_await openOnComputer(&rig->view, rig->uses(), p, s);
         };
         auto running = task(this, path, sender, &result);
         if (answer) {
@@ -310,7 +321,7 @@ TEST(DownloadAndOpenTest, NoApplicationOrAFailedDownloadIsToldInTheSnackBar) {
     rig.service->media.path = rig.received("a.pdf");
     rig.opener->answer = false;
     std::vector<double> progress;
-    test::run(downloadAndOpen(&rig.view, rig.registry, QStringLiteral("!room"), message,
+    test::run(downloadAndOpen(&rig.view, rig.uses(), QStringLiteral("!room"), message,
                               [&](double f) { progress.push_back(f); }));
     EXPECT_EQ(progress, std::vector<double>{1.0});
     EXPECT_EQ(SnackHost::of(&rig.view)->current(), QStringLiteral("No app to open this file"));
@@ -320,7 +331,7 @@ TEST(DownloadAndOpenTest, NoApplicationOrAFailedDownloadIsToldInTheSnackBar) {
 
     SnackHost::of(&rig.view)->next();
     rig.service->media.error = std::make_exception_ptr(ChatException(ChatError::network));
-    test::run(downloadAndOpen(&rig.view, rig.registry, QStringLiteral("!room"), message));
+    test::run(downloadAndOpen(&rig.view, rig.uses(), QStringLiteral("!room"), message));
     ASSERT_TRUE(SnackHost::of(&rig.view)->current().has_value());
     EXPECT_NE(SnackHost::of(&rig.view)->current(), QStringLiteral("No app to open this file"));
 }
@@ -333,7 +344,7 @@ TEST(DownloadAndOpenTest, OnAPhoneAStrangersAndroidPackageIsAskedAboutAndOpenedW
     rig.service->media.path = rig.received("game.apk");
     bool done = false;
     auto task = [](Rig* r, ChatMessagePtr m, bool* d) -> QCoro::Task<> {
-        co_await downloadAndOpen(&r->view, r->registry, QStringLiteral("!room"), m, {}, false);
+        co_await downloadAndOpen(&r->view, r->uses(), QStringLiteral("!room"), m, {}, false);
         *d = true;
     };
     auto running = task(&rig, message, &done);

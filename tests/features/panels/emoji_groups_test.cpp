@@ -370,7 +370,7 @@ TEST(EmojiTintTest, ACustomEmojiWithoutAddressShowsItsEmoji) {
     Sticker some = none;
     some.mxc = QStringLiteral("mxc://hs/cat");
     EXPECT_EQ(panelStickerFile(some), std::optional<QString>(QStringLiteral("mxc://hs/cat")));
-    StickerArt art(nullptr, nullptr, nullptr, nullptr, nullptr);
+    StickerArt art({}, nullptr, nullptr, nullptr, nullptr);
     QImage canvas(40, 40, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&canvas);
     art.paint(painter, none, QRectF(0, 0, 40, 40), Theme::of(nullptr));

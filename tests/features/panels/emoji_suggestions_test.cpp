@@ -30,6 +30,21 @@ namespace tolm::emoji_suggestions_test_cases {
 using namespace std::chrono_literals;
 using namespace tolm::panels;
 
+// What the conversation hands the phone bubble and the desktop strip, from a
+// test's scope.
+SuggestEmojiView::Uses bubbleUsesOf(ProviderContainer& container, std::shared_ptr<Clock> clock) {
+    SuggestEmojiView::Uses uses;
+    uses.catalog = watched(container, emojiCatalogProvider);
+    uses.packs = watched(container, emojiPacksProvider);
+    uses.clock = std::move(clock);
+    return uses;
+}
+
+EmojiSuggestionsLayer::Uses stripUsesOf(ProviderContainer& container) {
+    return EmojiSuggestionsLayer::Uses{watched(container, desktopEmojiCatalogProvider),
+                                       watched(container, emojiPacksProvider)};
+}
+
 const QString kThumb = QStringLiteral("👍");
 const QString kHeart = QStringLiteral("❤");
 
@@ -570,7 +585,7 @@ TEST(EmojiSuggestionsLayerTest, StripShowsAtTheCaretAndAClickPicks) {
     });
     CustomEmojiUse use = CustomEmojiUse::all;
     auto* layer = new EmojiSuggestionsLayer(
-        scope.container(), controller, field, [&] { return EmojiSuggestionsLayer::Use{use, std::nullopt}; }, nullptr,
+        stripUsesOf(scope.container()), controller, field, [&] { return EmojiSuggestionsLayer::Use{use, std::nullopt}; }, nullptr,
         screen);
     scope.show();
     QApplication::setActiveWindow(&scope);
@@ -711,7 +726,7 @@ TEST(SuggestEmojiViewTest, AppearsAfterTheDelayOnlyWhenCandidatesStay) {
         c.setPosition(end, QTextCursor::KeepAnchor);
         c.insertText(QString(n, QChar(0xE000)));
     });
-    auto* bubble = new SuggestEmojiView(scope.container(), controller, field, {}, nullptr, screen);
+    auto* bubble = new SuggestEmojiView(bubbleUsesOf(scope.container(), clock), controller, field, {}, nullptr, screen);
     scope.show();
     QApplication::setActiveWindow(&scope);
     field->setFocus();
@@ -738,6 +753,27 @@ TEST(SuggestEmojiViewTest, AppearsAfterTheDelayOnlyWhenCandidatesStay) {
     QTest::mouseClick(bubble, Qt::LeftButton, {}, QPoint(22, 20));
     EXPECT_TRUE(field->toPlainText().endsWith(QChar(0xE000)));
     EXPECT_FALSE(bubble->visibleBubble());
+}
+
+TEST(SuggestEmojiViewTest, WithNothingHandedDownTheBubbleNeverShows) {
+    // No catalog, no packs, no clock: an emoji typed in the field asks for nothing.
+    QWidget screen;
+    screen.resize(400, 500);
+    screen.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* field = new QTextEdit(&screen);
+    field->setGeometry(10, 400, 380, 60);
+    EmojiSuggestionsController controller(field, [](int, int, const RecentCustomEmoji&, int) {});
+    controller.setKnownEmoji({QStringLiteral("👍")});
+    auto* bubble = new SuggestEmojiView(SuggestEmojiView::Uses{}, controller, field, {}, nullptr, &screen);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    field->setFocus();
+    if (!field->hasFocus()) GTEST_SKIP() << "the offscreen field did not take the focus";
+    field->textCursor().insertText(QStringLiteral("👍"));
+    QApplication::processEvents();
+    ASSERT_TRUE(controller.query()) << "the typed emoji asks for its suggestions";
+    EXPECT_FALSE(bubble->visibleBubble());
+    EXPECT_TRUE(bubble->isHidden());
 }
 
 } // namespace tolm::emoji_suggestions_test_cases
@@ -828,7 +864,7 @@ struct BubbleRig {
         field = new QTextEdit(screen);
         field->setGeometry(10, 400, 380, 60);
         controller = std::make_unique<EmojiSuggestionsController>(field, [](int, int, const RecentCustomEmoji&, int) {});
-        bubble = new SuggestEmojiView(scope.container(), *controller, field, {}, nullptr, screen);
+        bubble = new SuggestEmojiView(bubbleUsesOf(scope.container(), clock), *controller, field, {}, nullptr, screen);
         scope.show();
         QApplication::setActiveWindow(&scope);
         field->setFocus();

@@ -266,25 +266,27 @@ TEST(GifPage, TilePicturesComeOnlyFromTheServiceHosts) {
 TEST(PanelSending, WhatIsChosenGoesThroughTheChatService) {
     auto service = std::make_shared<FakeStickerService>();
     auto clock = std::make_shared<FakeClock>();
-    auto source = std::make_shared<ServerStickerSource>(service, clock);
+    auto source = std::make_shared<ServerStickerSource>(
+        groupRef<StickerOps>(service, &ChatService::stickers),
+        groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock);
     auto gifs = std::make_shared<ScriptedGifs>();
-    run(sendPanelSticker(service, source, QStringLiteral("!room"), fakeSticker("p", "1")));
+    run(sendPanelSticker(groupRef<StickerOps>(service, &ChatService::stickers), source, QStringLiteral("!room"), fakeSticker("p", "1")));
     ASSERT_EQ(service->shelf.sentStickers.size(), 1u);
     EXPECT_EQ(service->shelf.sentStickers[0].first, QStringLiteral("!room"));
     EXPECT_EQ(service->shelf.shelf.recent.front().id, QStringLiteral("1")) << "recorded as recently used";
 
     Sticker odd = fakeSticker("p", "2");
     odd.mxc = QStringLiteral("https://evil.test/x.webp");
-    EXPECT_EQ(failureOf(sendPanelSticker(service, source, QStringLiteral("!room"), odd)).error(), ChatError::unknown);
+    EXPECT_EQ(failureOf(sendPanelSticker(groupRef<StickerOps>(service, &ChatService::stickers), source, QStringLiteral("!room"), odd)).error(), ChatError::unknown);
     EXPECT_EQ(service->shelf.sentStickers.size(), 1u) << "nothing sent by mistake";
 
-    run(sendPanelGif(service, gifs, QStringLiteral("!room"), gifNamed(QStringLiteral("g")), QStringLiteral("cats")));
+    run(sendPanelGif(groupRef<StickerOps>(service, &ChatService::stickers), gifs, QStringLiteral("!room"), gifNamed(QStringLiteral("g")), QStringLiteral("cats")));
     ASSERT_EQ(service->shelf.sentGifs.size(), 1u);
     EXPECT_EQ(service->shelf.sentGifs[0].second.mp4.url, QStringLiteral("https://static.klipy.com/g.mp4"));
     EXPECT_EQ(gifs->shares, (std::vector<std::pair<QString, QString>>{{QStringLiteral("s-g"), QStringLiteral("cats")}}));
     Gif elsewhere = gifNamed(QStringLiteral("h"));
     elsewhere.video.url = QStringLiteral("https://evil.test/h.mp4");
-    EXPECT_EQ(failureOf(sendPanelGif(service, gifs, QStringLiteral("!room"), elsewhere, QString())).error(), ChatError::unknown);
+    EXPECT_EQ(failureOf(sendPanelGif(groupRef<StickerOps>(service, &ChatService::stickers), gifs, QStringLiteral("!room"), elsewhere, QString())).error(), ChatError::unknown);
     EXPECT_EQ(service->shelf.sentGifs.size(), 1u);
 }
 

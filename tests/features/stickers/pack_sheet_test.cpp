@@ -62,8 +62,10 @@ TEST(PackLinks, OnlyTheLinkFormGivesAName) {
 struct SheetRig {
     std::shared_ptr<FakeStickerService> service = std::make_shared<FakeStickerService>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<ServerStickerSource> source = std::make_shared<ServerStickerSource>(service, clock);
-    std::shared_ptr<StickerArt> art = std::make_shared<StickerArt>(service, std::make_shared<ByteCache>(ByteCache::kStickers),
+    std::shared_ptr<ServerStickerSource> source = std::make_shared<ServerStickerSource>(
+        groupRef<StickerOps>(service, &ChatService::stickers),
+        groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock);
+    std::shared_ptr<StickerArt> art = std::make_shared<StickerArt>(groupRef<MediaOps>(service, &ChatService::media), std::make_shared<ByteCache>(ByteCache::kStickers),
                                                                    std::make_shared<LottieLibrary>(),
                                                                    std::make_shared<AnimationBudget>(), clock);
     ThemeScope window{Theme::light(false)};

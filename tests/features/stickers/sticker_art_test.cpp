@@ -28,7 +28,8 @@ constexpr QSize kBox(64, 64);
 struct ArtRig {
     std::shared_ptr<FakeStickerService> service = std::make_shared<FakeStickerService>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    StickerArt art{service, std::make_shared<ByteCache>(ByteCache::kStickers), std::make_shared<LottieLibrary>(),
+    StickerArt art{groupRef<MediaOps>(service, &ChatService::media), std::make_shared<ByteCache>(ByteCache::kStickers),
+                   std::make_shared<LottieLibrary>(),
                    std::make_shared<AnimationBudget>(), clock};
     std::vector<Sticker> stickers;
 

@@ -23,12 +23,17 @@ TEST(StickerMessageFavorites, TheMenuOffersTheEntryTheShelfCallsFor) {
     service->addPack(fakePack("p", 4), false);
     service->shelf.shelf.faved = {fakeSticker("p", "1")};
     QWidget host;
-    auto* favorites = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(service, std::make_shared<FakeClock>()), &host);
+    auto* favorites = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(
+        groupRef<StickerOps>(service, &ChatService::stickers),
+        groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), std::make_shared<FakeClock>()), &host);
     const StickerRef one{QStringLiteral("p"), QStringLiteral("1")};
     const StickerRef two{QStringLiteral("p"), QStringLiteral("2")};
-    StickerMessageFavorites unknown(std::make_shared<ServerStickerSource>(std::make_shared<NotBuiltChatService>(),
-                                                                          std::make_shared<FakeClock>()),
-                                    &host);
+    const std::shared_ptr<ChatService> none = std::make_shared<NotBuiltChatService>();
+    StickerMessageFavorites unknown(
+        std::make_shared<ServerStickerSource>(groupRef<StickerOps>(none, &ChatService::stickers),
+                                              groupRef<StickerCatalogOps>(none, &ChatService::stickerCatalogs),
+                                              std::make_shared<FakeClock>()),
+        &host);
     settleFavorites();
     EXPECT_FALSE(unknown.isFavorite(one).has_value()) << "a shelf that cannot be read leaves it unknown";
     struct Case {

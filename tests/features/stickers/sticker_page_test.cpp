@@ -55,7 +55,9 @@ QByteArray pngBytes() {
 struct PageRig {
     std::shared_ptr<FakeStickerService> service = std::make_shared<FakeStickerService>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<ServerStickerSource> source = std::make_shared<ServerStickerSource>(service, clock);
+    std::shared_ptr<ServerStickerSource> source = std::make_shared<ServerStickerSource>(
+        groupRef<StickerOps>(service, &ChatService::stickers),
+        groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock);
     std::shared_ptr<StickerArt> art;
     std::unique_ptr<ThemeScope> scope;
     StickerPage* page = nullptr;
@@ -63,7 +65,7 @@ struct PageRig {
     // k: the interface scale of the page's theme.
     explicit PageRig(bool desktop = false, double k = 1) {
         scope = std::make_unique<ThemeScope>(scaledTheme(Theme::light(desktop), k));
-        art = std::make_shared<StickerArt>(service, std::make_shared<ByteCache>(ByteCache::kStickers),
+        art = std::make_shared<StickerArt>(groupRef<MediaOps>(service, &ChatService::media), std::make_shared<ByteCache>(ByteCache::kStickers),
                                            std::make_shared<LottieLibrary>(), std::make_shared<AnimationBudget>(),
                                            clock);
     }

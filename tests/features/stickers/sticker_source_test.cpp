@@ -31,7 +31,8 @@ QCoro::Task<void> keepOutcome(QCoro::Task<StickerPack> task, std::optional<Stick
 struct SourceRig {
     std::shared_ptr<FakeStickerService> service = std::make_shared<FakeStickerService>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    ServerStickerSource source{service, clock};
+    ServerStickerSource source{groupRef<StickerOps>(service, &ChatService::stickers),
+                               groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock};
 };
 
 TEST(ServerStickerSource, TwoQuickSendsAreBothRecorded) {

@@ -115,7 +115,7 @@ TEST_F(PanelsLive, AStickerAndAGifChosenInThePagesReachTheOtherMember) {
     cat.height = 512;
     source->only = StickerPack{QStringLiteral("cats"), QStringLiteral("Cats"), {cat}, std::nullopt, 1};
     std::shared_ptr<ChatService> service(ann.service.get(), [](ChatService*) {});
-    auto art = std::make_shared<StickerArt>(service, std::make_shared<ByteCache>(ByteCache::kStickers),
+    auto art = std::make_shared<StickerArt>(groupRef<MediaOps>(service, &ChatService::media), std::make_shared<ByteCache>(ByteCache::kStickers),
                                             std::make_shared<LottieLibrary>(), std::make_shared<AnimationBudget>(),
                                             ann.clock);
     ThemeScope window(Theme::light(false));
@@ -138,11 +138,11 @@ TEST_F(PanelsLive, AStickerAndAGifChosenInThePagesReachTheOtherMember) {
 
     int sent = 0;
     QObject::connect(stickers, &StickerPage::stickerChosen, stickers, [&](const Sticker& s) {
-        ann.finish(sendPanelSticker(service, source, chat, s));
+        ann.finish(sendPanelSticker(groupRef<StickerOps>(service, &ChatService::stickers), source, chat, s));
         ++sent;
     });
     QObject::connect(gifPage, &GifPage::gifChosen, gifPage, [&](const Gif& g, const QString& q) {
-        ann.finish(sendPanelGif(service, gifs, chat, g, q));
+        ann.finish(sendPanelGif(groupRef<StickerOps>(service, &ChatService::stickers), gifs, chat, g, q));
         ++sent;
     });
     QTest::mouseClick(stickers->grid()->viewport(), Qt::LeftButton, {},
