@@ -25,7 +25,6 @@
 namespace tolm::bubble {
 namespace {
 
-
 double kindTextWidth(const TextStyle& style, const QString& text) {
     return QFontMetricsF(style.font()).horizontalAdvance(text);
 }

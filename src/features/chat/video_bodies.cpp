@@ -21,7 +21,6 @@ namespace tolm::bubble {
 
 namespace {
 
-
 double videoTextWidth(const TextStyle& style, const QString& text) {
     return QFontMetricsF(style.font()).horizontalAdvance(text);
 }

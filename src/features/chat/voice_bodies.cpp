@@ -20,7 +20,6 @@ namespace tolm::bubble {
 
 namespace {
 
-
 QString voiceBodyElided(const TextStyle& style, const QString& text, double width) {
     return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, width);
 }
