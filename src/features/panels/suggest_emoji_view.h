@@ -10,6 +10,7 @@
 #include "data/composer_memory.h"
 #include "features/panels/compose_target.h"
 #include "features/panels/panel_motion.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -54,13 +55,7 @@ public:
                      std::function<Use()> use, std::shared_ptr<StickerArt> art, QWidget* parent);
     ~SuggestEmojiView() override;
 
-    static constexpr double kCell = 44;
-    static constexpr double kHeight = 52;
-    static constexpr double kBody = 45.34;
     static constexpr std::chrono::milliseconds kAppear{600};
-
-    static constexpr double kShowMs = 470;
-    static constexpr double kRevealFrom = 120.0 / 470.0;
 
     // Computes the candidates again and shows, follows or hides the bubble.
     void sync();
@@ -94,7 +89,7 @@ private:
     std::vector<RecentCustomEmoji> pending_;
     std::vector<RecentCustomEmoji> shown_;
     bool visible_ = false;
-    PanelAnimation show_{kShowMs, 0};
+    PanelAnimation show_{kPanelsMetrics.suggest.showMs, 0};
     double tail_ = 0;
     double scroll_ = 0;
 };
