@@ -117,8 +117,6 @@ TilePictures::Fetch serviceAvatarFetch(std::shared_ptr<ChatService> service, std
 class PersonTiles : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr double kRowHeight = 72;
-
     explicit PersonTiles(QWidget* parent = nullptr);
     void setRows(std::vector<PersonTileRow> rows, QString query);
     void setNote(std::optional<QString> note);

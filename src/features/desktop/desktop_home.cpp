@@ -48,7 +48,7 @@ DesktopHomeLayout desktopHomeLayout(const DesktopHomeInput& in) {
     out.listShown = true;
     out.chatShown = true;
     const bool three = in.tabbedSection && in.openChat && in.composeTarget && *in.composeTarget == *in.openChat &&
-                       a >= kThreeColumnsMinWidth;
+                       a >= kDesktopMetrics.columns.threeColumnsMinWidth;
     if (three) {
         const ThreeColumns widths = threeColumns(a, in.listRatio, in.thirdWidth);
         out.columns = DesktopHomeColumns::three;

@@ -18,6 +18,7 @@
 #include "widgets/sentence_case.h"
 #include "widgets/settings_kit.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/contacts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -302,7 +303,7 @@ NewGroupScreen::NewGroupScreen(ProviderContainer& container, std::vector<Person>
             tile.status = contacts::personStatus(AppLocalizations::of(this), ids, person, {});
             rows.push_back(tile);
         }
-        setScaledFixedHeight(people, static_cast<double>(members_.size()) * contacts::PersonTiles::kRowHeight + 16);
+        setScaledFixedHeight(people, static_cast<double>(members_.size()) * kContactsMetrics.personRowHeight + 16);
         people->setRows(std::move(rows), QString());
         list->add(people);
     }

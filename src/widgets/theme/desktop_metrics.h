@@ -1,6 +1,6 @@
 #pragma once
-// Measures and motion of the desktop home: its columns, the folder rail and
-// the main menu, the same in every brightness.
+// Measures and motion of the desktop window and home: the columns, the
+// folder rail and the main menu, the same in every brightness.
 
 #include <QPointF>
 #include <QRectF>
@@ -28,6 +28,18 @@ struct MainMenuMetrics {
     double switchHeight = 20;
 };
 
+// The desktop window's columns: the chat list, the chat and the third
+// column beside them.
+struct DesktopColumnsMetrics {
+    double listMinWidth = 260;
+    double listCollapsedWidth = 66;
+    double listCollapseBelow = 130;
+    double chatMinWidth = 380;
+    double thirdMinWidth = 292;
+    double thirdMaxWidth = 392;
+    double threeColumnsMinWidth = 932;
+};
+
 struct DesktopMetrics {
     // The window widths from which the folder rail, and then two columns, show.
     double folderRailMinWidth = 452;
@@ -36,6 +48,7 @@ struct DesktopMetrics {
     double connectingMs = 150;  // the connecting bar's fade
     int plainRowHeight = 62;    // a row of the plain chat list
 
+    DesktopColumnsMetrics columns;
     FolderButtonMetrics folderButton;
     MainMenuMetrics mainMenu;
 };
