@@ -5,6 +5,7 @@
 // grid of every reaction, painted. The budget is one frame, 16 ms.
 
 #include "features/conversation/message_menu.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ void openMenu(benchmark::State& state, bool desktop, bool grid) {
         auto* menu = new MessageMenu(&window, setupFor(desktop, message));
         menu->setReaders(seen);
         menu->show();
-        menu->setElapsed(kMenuOpenMs);
+        menu->setElapsed(kConversationMetrics.menu.openMs);
         if (grid) menu->press(QStringLiteral("reactions-more"));
         menu->render(&frame);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);

@@ -16,6 +16,7 @@
 #include "features/settings/username_screen.h"
 #include "support/not_built.h"
 #include "widgets/chat_pane.h"
+#include "widgets/theme/settings_screens_metrics.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -155,7 +156,7 @@ inline QWidget* accountPageSample(const QString& name, QWidget* parent, bool des
         // Pulled past the trigger, not let go yet: the ring under the bar.
         auto* devices = new DevicesScreen(c, parent);
         settledAccountPage(devices);
-        devices->pullRefresh().pull(PullRefresh::kTrigger);
+        devices->pullRefresh().pull(kSettingsScreensMetrics.pullRefresh.trigger);
         page = devices;
     }
     else if (name == QLatin1String("username")) {

@@ -10,6 +10,7 @@
 #include "features/conversation/quote_picker.h"
 #include "menu_samples.h"
 #include "widgets/mute_menu.h"
+#include "widgets/theme/conversation_metrics.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -81,7 +82,7 @@ inline QWidget* phoneMessageMenuSample(ProviderContainer& container, QWidget* pa
     setup.isGroup = true;
     setup.pointer = QPointF(page->width() - 30, 330);
     auto* menu = new MessageMenu(page, std::move(setup));
-    menu->setElapsed(kMenuOpenMs);
+    menu->setElapsed(kConversationMetrics.menu.openMs);
     menu->raise();
     return scope;
 }

@@ -14,6 +14,7 @@
 #include "features/panels/emoji_packs.h"
 #include "conversation_samples.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/composer_metrics.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,7 +50,7 @@ inline QWidget* emojiPanelSample(QWidget* parent, const QString& query = {}) {
     bar->setText(QStringLiteral("See you at the beach "));
     column->addWidget(bar);
     auto* panel = new ComposerPanel(*composer, memory, page);
-    panel->setFixedHeight(ComposerPanel::kDefaultHeight);
+    panel->setFixedHeight(kComposerMetrics.panel.defaultHeight);
     QFile file(emojiCatalogAssetPath());
     if (file.open(QIODevice::ReadOnly)) panel->emojiPage()->setCatalog(EmojiCatalog::parse(file.readAll()));
     if (!query.isEmpty()) panel->emojiPage()->searchField()->setText(query);

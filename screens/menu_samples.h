@@ -6,6 +6,7 @@
 #include "conversation_samples.h"
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/message_menu.h"
+#include "widgets/theme/conversation_metrics.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -68,7 +69,7 @@ inline QWidget* messageMenuSample(ProviderContainer& container, QWidget* parent,
     if (showing == MenuShowing::reactions) menu->press(QStringLiteral("reactions-more"));
     if (showing == MenuShowing::people) menu->press(QStringLiteral("message-menu-reacted"));
     if (showing == MenuShowing::readers) menu->press(QStringLiteral("message-menu-seen"));
-    menu->setElapsed(kMenuOpenMs);
+    menu->setElapsed(kConversationMetrics.menu.openMs);
     menu->raise();
     return page;
 }

@@ -13,6 +13,7 @@
 #include "features/chat_list/chat_preview.h"
 #include "features/input/send_files_box.h"
 #include "widgets/chat_avatar.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "support/not_built.h"
 
 #include <QBuffer>
@@ -150,7 +151,7 @@ inline QWidget* chatPreviewSample(QWidget* parent) {
     summary->unreadCount = 2;
     summary->avatarUrl = QStringLiteral("mxc://vantor.chat/weekend-trip");
     auto* preview = new ChatPreview(container, summary, page);
-    preview->setFixedSize(ChatPreview::kWidth, ChatPreview::kMostHeight);
+    preview->setFixedSize(kChatListMetrics.preview.width, kChatListMetrics.preview.mostHeight);
     // The picture the service answers, decoded at once here (the app loads
     // it through the service when the avatar shows).
     if (preview->avatar() && preview->avatar()->avatar())

@@ -2,6 +2,7 @@
 
 #include "widgets/seamless_gradient.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -82,9 +83,6 @@ std::uint32_t tinted(std::uint32_t c, bool strong) {
 }
 
 QColor argb(std::uint32_t c) { return QColor::fromRgba(c); }
-
-// The pattern tile: 400 x 400, never scaled.
-constexpr qreal kTile = 400;
 
 struct Word {
     const char* text;
@@ -196,12 +194,12 @@ void drawPattern(QPainter& p, QSizeF size, const QColor& color) {
     QPen stroke(color, 1.25, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const int cols = static_cast<int>(std::ceil(size.width() / kTile));
-    const int rows = static_cast<int>(std::ceil(size.height() / kTile));
+    const int cols = static_cast<int>(std::ceil(size.width() / kWidgetsMetrics.wallpaperTile));
+    const int rows = static_cast<int>(std::ceil(size.height() / kWidgetsMetrics.wallpaperTile));
     for (int r = -1; r <= rows; ++r)
         for (int c = -1; c <= cols; ++c) {
             p.save();
-            p.translate(kTile * c, kTile * r);
+            p.translate(kWidgetsMetrics.wallpaperTile * c, kWidgetsMetrics.wallpaperTile * r);
             for (const Prim& prim : patternElements()) {
                 if (const auto* w = std::get_if<Word>(&prim)) {
                     QFont font(QStringLiteral("Roboto"));

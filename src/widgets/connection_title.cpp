@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -85,7 +86,7 @@ void AnimatedEllipsisText::follow() {
     const bool wanted = isVisible() && ellipsisStem(text_).has_value();
     if (wanted && !frames_.active()) {
         frames_ = AnimationTicker::of(this).listen([this](double ms) {
-            cycle_ = std::fmod(cycle_ + ms, kCycleMs);
+            cycle_ = std::fmod(cycle_ + ms, kWidgetsMetrics.ellipsisCycleMs);
             update();
         });
     } else if (!wanted) {
@@ -150,7 +151,7 @@ void TitleOverlaySwitcher::setTitle(QWidget* title, bool known) {
     if (!shown_ || !wasKnown) {
         // The first value of the source replaces the placeholder at once.
         frames_.cancel();
-        elapsed_ = kDurationMs;
+        elapsed_ = kWidgetsMetrics.titleSwitchMs;
         QWidget* old = shown_;
         QWidget* gone = outgoing_;
         QWidget* pending = latest_;
@@ -191,8 +192,8 @@ void TitleOverlaySwitcher::switchIfNeeded(QWidget* next) {
     elapsed_ = 0;
     ++transitions_;
     frames_ = AnimationTicker::of(this).listen([this](double ms) {
-        elapsed_ = std::min(kDurationMs, elapsed_ + ms);
-        if (elapsed_ >= kDurationMs) finish();
+        elapsed_ = std::min(kWidgetsMetrics.titleSwitchMs, elapsed_ + ms);
+        if (elapsed_ >= kWidgetsMetrics.titleSwitchMs) finish();
         place();
     });
 }
@@ -208,7 +209,7 @@ void TitleOverlaySwitcher::finish() {
 }
 
 void TitleOverlaySwitcher::place() {
-    const double p = outgoing_ ? overlayCurve(elapsed_ / kDurationMs) : 1.0;
+    const double p = outgoing_ ? overlayCurve(elapsed_ / kWidgetsMetrics.titleSwitchMs) : 1.0;
     auto lay = [this](QWidget* w, double opacity, double dy) {
         if (!w) return;
         const QSize hint = w->sizeHint();

@@ -7,6 +7,7 @@
 #include "base/feed.h"
 #include "content/model_enums.h"
 #include "widgets/theme/theme_text.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -35,8 +36,6 @@ double overlayCurve(double t);
 class AnimatedEllipsisText : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kCycleMs = 1700;
-
     AnimatedEllipsisText(QString text, TextStyle style, QWidget* parent = nullptr);
     void setText(const QString& text);
     const QString& text() const { return text_; }
@@ -61,8 +60,6 @@ private:
 class TitleOverlaySwitcher : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kDurationMs = 220;
-
     explicit TitleOverlaySwitcher(QWidget* parent = nullptr);
     ~TitleOverlaySwitcher() override;
 
@@ -90,7 +87,7 @@ private:
     QPointer<QWidget> outgoing_;
     QPointer<QWidget> latest_;
     bool known_ = false;
-    double elapsed_ = kDurationMs;
+    double elapsed_ = kWidgetsMetrics.titleSwitchMs;
     int transitions_ = 0;
     Subscription frames_;
 };

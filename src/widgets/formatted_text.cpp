@@ -6,6 +6,7 @@
 #include "content/message_copy.h"
 #include "content/text_entities.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -26,14 +27,6 @@ namespace {
 
 constexpr QChar kLineSeparator(0x2028);
 constexpr QChar kNoBreakSpace(0x00A0);
-
-// Quote block geometry.
-constexpr qreal kQuoteInset = 10;
-constexpr qreal kQuoteRoom = 34;
-constexpr qreal kQuoteStretch = 0.7;
-constexpr qreal kQuoteRadius = 5;
-constexpr qreal kQuoteBar = 3;
-constexpr qreal kQuoteMarkSlot = 16;
 
 qreal fontPixels(const QFont& font) {
     if (font.pixelSize() > 0) return font.pixelSize();
@@ -463,19 +456,19 @@ QSizeF FormattedText::layout(qreal width) {
         if (b.quote) {
             const qreal top = (b.first && !b.last) ? 8 : 6;
             const qreal bottom = (b.first && b.last) ? 6 : 7;
-            layoutBlock(b, std::max<qreal>(1, width - kQuoteRoom));
-            qreal bw = b.textSize.width() + kQuoteRoom;
-            if (bw > kQuoteStretch * width) bw = width;
-            b.textPos = QPointF(kQuoteInset, y + top);
+            layoutBlock(b, std::max<qreal>(1, width - kWidgetsMetrics.quote.room));
+            qreal bw = b.textSize.width() + kWidgetsMetrics.quote.room;
+            if (bw > kWidgetsMetrics.quote.stretch * width) bw = width;
+            b.textPos = QPointF(kWidgetsMetrics.quote.inset, y + top);
             b.rect = QRectF(0, y, bw, top + b.textSize.height() + bottom);
             const QRectF box(QPointF(0, y + (b.first ? 4.66 : 3)),
                              QPointF(bw, b.textPos.y() + b.textSize.height() + 4));
             b.quoteBox = QPainterPath();
-            b.quoteBox.addRoundedRect(box, kQuoteRadius, kQuoteRadius);
+            b.quoteBox.addRoundedRect(box, kWidgetsMetrics.quote.radius, kWidgetsMetrics.quote.radius);
             QPainterPath bar;
-            bar.addRect(QRectF(box.left(), box.top(), kQuoteBar, box.height()));
+            bar.addRect(QRectF(box.left(), box.top(), kWidgetsMetrics.quote.bar, box.height()));
             b.quoteBar = b.quoteBox.intersected(bar);
-            b.quoteMark = quoteMarkPath().translated(box.right() - 3 - kQuoteMarkSlot, box.top() + 3);
+            b.quoteMark = quoteMarkPath().translated(box.right() - 3 - kWidgetsMetrics.quote.markSlot, box.top() + 3);
         } else {
             layoutBlock(b, width);
             b.textPos = QPointF(0, y);

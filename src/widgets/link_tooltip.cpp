@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -30,10 +31,10 @@ QSize LinkTooltipEntry::measure() {
     const Theme& theme = Theme::of(this);
     const double k = theme.metrics.scale;
     const QFontMetricsF fm(theme.text.linkTooltip.font());
-    const double inner = LinkTooltip::kMaxWidth * k - 2 * LinkTooltip::kPaddingX * k;
+    const double inner = kWidgetsMetrics.linkTooltip.maxWidth * k - 2 * kWidgetsMetrics.linkTooltip.paddingX * k;
     const QRectF box = fm.boundingRect(QRectF(0, 0, inner, 1e6), tooltipTextFlags(), text_);
-    const QSize size(int(std::ceil(std::min(box.width(), inner) + 2 * LinkTooltip::kPaddingX * k)),
-                     int(std::ceil(box.height() + 2 * LinkTooltip::kPaddingY * k)));
+    const QSize size(int(std::ceil(std::min(box.width(), inner) + 2 * kWidgetsMetrics.linkTooltip.paddingX * k)),
+                     int(std::ceil(box.height() + 2 * kWidgetsMetrics.linkTooltip.paddingY * k)));
     resize(size);
     return size;
 }
@@ -44,12 +45,12 @@ void LinkTooltipEntry::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), LinkTooltip::kRadius * k, LinkTooltip::kRadius * k);
+    path.addRoundedRect(QRectF(rect()), kWidgetsMetrics.linkTooltip.radius * k, kWidgetsMetrics.linkTooltip.radius * k);
     p.fillPath(path, theme.colors.toastBackground);
     p.setFont(theme.text.linkTooltip.font());
     p.setPen(theme.text.linkTooltip.colorOr(theme.colors.toastText));
-    p.drawText(QRectF(rect()).adjusted(LinkTooltip::kPaddingX * k, LinkTooltip::kPaddingY * k,
-                                       -LinkTooltip::kPaddingX * k, -LinkTooltip::kPaddingY * k),
+    p.drawText(QRectF(rect()).adjusted(kWidgetsMetrics.linkTooltip.paddingX * k, kWidgetsMetrics.linkTooltip.paddingY * k,
+                                       -kWidgetsMetrics.linkTooltip.paddingX * k, -kWidgetsMetrics.linkTooltip.paddingY * k),
                tooltipTextFlags(), text_);
 }
 
@@ -85,7 +86,7 @@ void LinkTooltip::fire() {
     auto* entry = new LinkTooltipEntry(root, text_);
     entry->measure();
     const double k = Theme::of(entry).metrics.scale;
-    entry->move(local.x(), local.y() + int(std::lround(kBelowPointer * k)));
+    entry->move(local.x(), local.y() + int(std::lround(kWidgetsMetrics.linkTooltip.belowPointer * k)));
     entry->show();
     entry->raise();
     entry_ = entry;

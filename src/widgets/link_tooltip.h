@@ -36,11 +36,6 @@ private:
 class LinkTooltip {
 public:
     static constexpr std::chrono::milliseconds kWait{1000};
-    static constexpr int kBelowPointer = 20;
-    static constexpr int kMaxWidth = 400;
-    static constexpr int kPaddingX = 7;
-    static constexpr int kPaddingY = 4;
-    static constexpr int kRadius = 4;
 
     // clock: the 1 s wait (none: the system clock).
     explicit LinkTooltip(std::shared_ptr<Clock> clock = nullptr);

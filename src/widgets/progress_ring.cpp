@@ -3,6 +3,7 @@
 #include "widgets/animation_ticker.h"
 
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,10 +13,6 @@
 
 namespace tolm {
 namespace {
-
-constexpr double kStroke = 3;
-constexpr double kInset = 4;
-constexpr double kCross = 7;
 
 double clamp01(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
@@ -56,14 +53,14 @@ void paintRadialProgress(QPainter& p, const QRectF& box, double shown, double an
         p.setBrush(look.disc);
         p.drawEllipse(c, m / 2, m / 2);
     }
-    const QRectF arc = QRectF(c.x() - m / 2, c.y() - m / 2, m, m).adjusted(kInset, kInset, -kInset, -kInset);
-    p.setPen(QPen(look.foreground, kStroke, Qt::SolidLine, Qt::RoundCap));
+    const QRectF arc = QRectF(c.x() - m / 2, c.y() - m / 2, m, m).adjusted(kWidgetsMetrics.progressRing.inset, kWidgetsMetrics.progressRing.inset, -kWidgetsMetrics.progressRing.inset, -kWidgetsMetrics.progressRing.inset);
+    p.setPen(QPen(look.foreground, kWidgetsMetrics.progressRing.stroke, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     const double sweep = std::max(shown * 360, 4.0);
     // Qt measures counter-clockwise from 3 o'clock in 1/16 degrees.
     p.drawArc(arc, static_cast<int>(std::lround(-angle * 16)), static_cast<int>(std::lround(-sweep * 16)));
-    p.drawLine(c + QPointF(-kCross, -kCross), c + QPointF(kCross, kCross));
-    p.drawLine(c + QPointF(kCross, -kCross), c + QPointF(-kCross, kCross));
+    p.drawLine(c + QPointF(-kWidgetsMetrics.progressRing.cross, -kWidgetsMetrics.progressRing.cross), c + QPointF(kWidgetsMetrics.progressRing.cross, kWidgetsMetrics.progressRing.cross));
+    p.drawLine(c + QPointF(kWidgetsMetrics.progressRing.cross, -kWidgetsMetrics.progressRing.cross), c + QPointF(-kWidgetsMetrics.progressRing.cross, kWidgetsMetrics.progressRing.cross));
     p.restore();
 }
 

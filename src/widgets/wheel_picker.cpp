@@ -2,6 +2,7 @@
 
 #include "widgets/scaled_size.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,7 +30,7 @@ void WheelPicker::setItems(int count, Label label, int index) {
 
 void WheelPicker::setRows(int rows) {
     rows_ = rows;
-    setScaledFixedHeight(this, rows_ * kRowHeight);
+    setScaledFixedHeight(this, rows_ * kWidgetsMetrics.wheelRowHeight);
     update();
 }
 
@@ -76,7 +77,7 @@ void WheelPicker::mousePressEvent(QMouseEvent* event) {
 
 void WheelPicker::mouseMoveEvent(QMouseEvent* event) {
     // Snaps to whole rows while dragged.
-    turnTo(dragIndex_ - int(std::lround((event->position().y() - dragFrom_) / (kRowHeight * interfaceScaleOf(this)))));
+    turnTo(dragIndex_ - int(std::lround((event->position().y() - dragFrom_) / (kWidgetsMetrics.wheelRowHeight * interfaceScaleOf(this)))));
 }
 
 void WheelPicker::paintEvent(QPaintEvent*) {
@@ -85,7 +86,7 @@ void WheelPicker::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     // The rows in app pixels times the scale.
     const double k = interfaceScaleOf(this);
-    const double rowHeight = kRowHeight * k;
+    const double rowHeight = kWidgetsMetrics.wheelRowHeight * k;
     const TextStyle style = look_(theme);
     QFont font = style.font();
     font.setPixelSize(int(std::lround(18 * k)));

@@ -19,7 +19,6 @@ struct Theme;
 class WheelPicker : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kRowHeight = 42;
     using Label = std::function<QString(int index)>;
     // The rows' text style; its size is set to 18 and its spacing to none.
     using Look = std::function<TextStyle(const Theme&)>;

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/panels.h"
 #include "widgets/search_pill.h"
+#include "widgets/theme/accounts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QKeyEvent>
@@ -47,7 +48,7 @@ CountryList::CountryList(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
-    verticalScrollBar()->setSingleStep(kRowHeight);
+    verticalScrollBar()->setSingleStep(kAccountsMetrics.countryRowHeight);
 }
 
 void CountryList::setCountries(Countries countries, QString languageCode) {
@@ -64,15 +65,15 @@ QString CountryList::keyOf(const Country& country) { return QStringLiteral("coun
 std::optional<QRect> CountryList::rowRect(const QString& key) const {
     for (std::size_t i = 0; i < countries_.size(); ++i) {
         if (keyOf(countries_[i]) != key) continue;
-        const int top = static_cast<int>(i) * kRowHeight - verticalScrollBar()->value();
-        return QRect(0, top, viewport()->width(), kRowHeight);
+        const int top = static_cast<int>(i) * kAccountsMetrics.countryRowHeight - verticalScrollBar()->value();
+        return QRect(0, top, viewport()->width(), kAccountsMetrics.countryRowHeight);
     }
     return std::nullopt;
 }
 
 int CountryList::indexAt(const QPoint& point) const {
     if (point.y() < 0 || point.x() < 0 || point.x() >= viewport()->width()) return -1;
-    const int index = (point.y() + verticalScrollBar()->value()) / kRowHeight;
+    const int index = (point.y() + verticalScrollBar()->value()) / kAccountsMetrics.countryRowHeight;
     return index < static_cast<int>(countries_.size()) ? index : -1;
 }
 
@@ -88,16 +89,16 @@ void CountryList::setCurrent(int index) {
     }
     current_ = std::clamp(index, 0, static_cast<int>(countries_.size()) - 1);
     // Keeps the chosen row in view.
-    const int top = current_ * kRowHeight;
+    const int top = current_ * kAccountsMetrics.countryRowHeight;
     QScrollBar* bar = verticalScrollBar();
     if (top < bar->value()) bar->setValue(top);
-    else if (top + kRowHeight > bar->value() + viewport()->height())
-        bar->setValue(top + kRowHeight - viewport()->height());
+    else if (top + kAccountsMetrics.countryRowHeight > bar->value() + viewport()->height())
+        bar->setValue(top + kAccountsMetrics.countryRowHeight - viewport()->height());
     viewport()->update();
 }
 
 void CountryList::updateScrollRange() {
-    const int total = static_cast<int>(countries_.size()) * kRowHeight;
+    const int total = static_cast<int>(countries_.size()) * kAccountsMetrics.countryRowHeight;
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
 }
@@ -114,18 +115,18 @@ void CountryList::paintEvent(QPaintEvent*) {
     const TextStyle& codeStyle = theme.text.rowTitle;
     const QFontMetricsF names(nameStyle.font());
     const int offset = verticalScrollBar()->value();
-    const int first = std::max(0, offset / kRowHeight);
-    const int last = std::min(static_cast<int>(countries_.size()), (offset + viewport()->height()) / kRowHeight + 1);
+    const int first = std::max(0, offset / kAccountsMetrics.countryRowHeight);
+    const int last = std::min(static_cast<int>(countries_.size()), (offset + viewport()->height()) / kAccountsMetrics.countryRowHeight + 1);
     const double width = viewport()->width();
     for (int i = first; i < last; ++i) {
         const Country& c = countries_[static_cast<std::size_t>(i)];
-        const QRectF row(0, i * kRowHeight - offset, width, kRowHeight);
+        const QRectF row(0, i * kAccountsMetrics.countryRowHeight - offset, width, kAccountsMetrics.countryRowHeight);
         if (i == pressed_) p.fillRect(row, theme.colors.splash);
         else if (i == current_ && hasFocus()) p.fillRect(row, theme.colors.rowHover);
         const QString code = QLatin1Char('+') + c.code;
         const double codeWidth = QFontMetricsF(codeStyle.font()).horizontalAdvance(code);
-        const QRectF codeBox(width - 20 - codeWidth, row.top(), codeWidth, kRowHeight);
-        const QRectF nameBox(20, row.top(), std::max(0.0, codeBox.left() - 12 - 20), kRowHeight);
+        const QRectF codeBox(width - 20 - codeWidth, row.top(), codeWidth, kAccountsMetrics.countryRowHeight);
+        const QRectF nameBox(20, row.top(), std::max(0.0, codeBox.left() - 12 - 20), kAccountsMetrics.countryRowHeight);
         p.setFont(nameStyle.font());
         p.setPen(nameStyle.colorOr(theme.colors.text));
         p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

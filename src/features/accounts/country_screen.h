@@ -44,8 +44,6 @@ public:
     int current() const { return current_; }
     void setCurrent(int index);
 
-    static constexpr int kRowHeight = 50;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

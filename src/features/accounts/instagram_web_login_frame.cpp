@@ -1,6 +1,7 @@
 #include "features/accounts/instagram_web_login_frame.h"
 
 #include "widgets/glyph_font.h"
+#include "widgets/theme/accounts_metrics.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,13 +16,6 @@ namespace tolm::instagramweb {
 
 namespace {
 
-// The failure panel's measures.
-constexpr int kPanelSidePadding = 32;
-constexpr int kPanelGap = 16;
-constexpr int kProgressHeight = 2;
-// The close button's side: the icon with room for its press overlay.
-constexpr double kCloseButtonSide = 48.0 / 24.0;
-
 // The close glyph in the colours the request names, drawn as the app's icon
 // buttons are.
 class CloseButton final : public QToolButton {
@@ -30,7 +24,7 @@ public:
         : QToolButton(parent), size_(request.iconSize), colour_(request.iconColour), overlay_(request.iconOverlay) {
         setAutoRaise(true);
         setButtonGlyph(this, Glyph::close, size_);
-        const int side = int(size_ * kCloseButtonSide);
+        const int side = int(size_ * kAccountsMetrics.webLogin.closeButtonSide);
         setFixedSize(side, side);
     }
 
@@ -90,7 +84,7 @@ WebLoginFrame::WebLoginFrame(const Request& request, QWidget* body, Actions acti
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("instagram-web-progress"));
     progress_->setTextVisible(false);
-    progress_->setFixedHeight(kProgressHeight);
+    progress_->setFixedHeight(kAccountsMetrics.webLogin.progressHeight);
     progress_->setStyleSheet(QStringLiteral("QProgressBar{border:0;background:%1}QProgressBar::chunk{background:%2}")
                                  .arg(request.background, request.accentColour));
     column->addWidget(progress_);
@@ -102,7 +96,7 @@ WebLoginFrame::WebLoginFrame(const Request& request, QWidget* body, Actions acti
     failedPanel_ = new QWidget(area_);
     failedPanel_->setAutoFillBackground(true);
     auto* panel = new QVBoxLayout(failedPanel_);
-    panel->setContentsMargins(kPanelSidePadding, 0, kPanelSidePadding, 0);
+    panel->setContentsMargins(kAccountsMetrics.webLogin.panelSidePadding, 0, kAccountsMetrics.webLogin.panelSidePadding, 0);
     panel->addStretch(1);
     auto* failed = new QLabel(request.failedText, failedPanel_);
     failed->setObjectName(QStringLiteral("instagram-web-failed"));
@@ -114,7 +108,7 @@ WebLoginFrame::WebLoginFrame(const Request& request, QWidget* body, Actions acti
     secondary.setColor(QPalette::WindowText, QColor(request.secondaryColour));
     failed->setPalette(secondary);
     panel->addWidget(failed);
-    panel->addSpacing(kPanelGap);
+    panel->addSpacing(kAccountsMetrics.webLogin.panelGap);
     auto* retry = new QPushButton(request.retryText, failedPanel_);
     retry->setObjectName(QStringLiteral("instagram-web-retry"));
     retry->setFlat(true);

@@ -30,6 +30,7 @@
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/settings_kit/with_telegram_badge.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/theme/accounts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -39,11 +40,6 @@
 namespace tolm::accounts {
 
 namespace {
-
-constexpr double kBadge = 96;
-constexpr double kAvatar = 90;
-constexpr int kStateSpinner = 20;
-constexpr double kStateSpinnerStroke = 2;
 
 QWidget* gap(int height, QWidget* parent) {
     auto* g = new QWidget(parent);
@@ -152,8 +148,8 @@ QWidget* AccountScreen::intro() {
     auto* badgeRow = new QWidget;
     auto* badgeLine = new QHBoxLayout(badgeRow);
     badgeLine->setContentsMargins(0, 0, 0, 0);
-    auto* badge = new NetworkBadge(look_.network, kBadge, theme.colors.groupedBackground);
-    setScaledFixedSize(badge, QSizeF(kBadge, kBadge));
+    auto* badge = new NetworkBadge(look_.network, kAccountsMetrics.whatsappAccount.badge, theme.colors.groupedBackground);
+    setScaledFixedSize(badge, QSizeF(kAccountsMetrics.whatsappAccount.badge, kAccountsMetrics.whatsappAccount.badge));
     badgeLine->addWidget(badge, 0, Qt::AlignHCenter);
     list->add(badgeRow);
     list->add(gap(20, nullptr));
@@ -192,9 +188,9 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
     ProfileHeader::Options header;
     header.title = title;
     header.subtitle = subtitleOf(login);
-    header.avatarSize = kAvatar;
-    auto* avatar = new Avatar(identityOf(login), title, kAvatar, login.avatar, nullptr, service_);
-    list->add(new ProfileHeader(new WithTelegramBadge(kAvatar, avatar, look_.network, theme.colors.groupedBackground),
+    header.avatarSize = kAccountsMetrics.whatsappAccount.avatar;
+    auto* avatar = new Avatar(identityOf(login), title, kAccountsMetrics.whatsappAccount.avatar, login.avatar, nullptr, service_);
+    list->add(new ProfileHeader(new WithTelegramBadge(kAccountsMetrics.whatsappAccount.avatar, avatar, look_.network, theme.colors.groupedBackground),
                                 header));
 
     const bool disconnecting = last_->disconnecting;
@@ -207,7 +203,7 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
     stateRow->setProperty("tone", static_cast<int>(line.tone));
     if (line.tone == StateTone::success) stateRow->setValueColor(theme.colors.success);
     else if (line.tone == StateTone::danger) stateRow->setValueColor(theme.colors.danger);
-    if (disconnecting) stateRow->setTrailing(new BusyRing(kStateSpinner, kStateSpinnerStroke));
+    if (disconnecting) stateRow->setTrailing(new BusyRing(kAccountsMetrics.whatsappAccount.stateSpinner, kAccountsMetrics.whatsappAccount.stateSpinnerStroke));
     if (login.state == BridgeLoginState::ended && !disconnecting && last_->canConnect) {
         auto* reconnect = state->add(new SettingsRow(l10n.text(look_.reconnect)));
         reconnect->setObjectName(look_.prefix + QStringLiteral("-reconnect"));

@@ -3,6 +3,7 @@
 #include "widgets/busy_ring.h"
 #include "widgets/glyphs.h"
 #include "widgets/settings_kit/page_label.h"
+#include "widgets/theme/accounts_metrics.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -14,27 +15,18 @@
 
 namespace tolm::accounts {
 
-namespace {
-constexpr int kFabHeight = 56;
-constexpr double kFabSidePadding = 20;
-constexpr double kFabIcon = 24;
-constexpr double kFabIconGap = 8;
-constexpr int kFabSpinner = 24;
-constexpr double kFabSpinnerStroke = 2.5;
-} // namespace
-
 NextFab::NextFab(QString label, QWidget* parent) : QAbstractButton(parent) {
     setText(std::move(label));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
-    spinner_ = new BusyRing(kFabSpinner, kFabSpinnerStroke, Theme::of(parent ? parent : this).colors.onAccent, this);
+    spinner_ = new BusyRing(kAccountsMetrics.fab.spinner, kAccountsMetrics.fab.spinnerStroke, Theme::of(parent ? parent : this).colors.onAccent, this);
     spinner_->hide();
 }
 
 QSize NextFab::sizeHint() const {
     const QFontMetricsF metrics(Theme::of(this).text.buttonLabel.font());
-    const double w = 2 * kFabSidePadding + metrics.horizontalAdvance(text()) + kFabIconGap + kFabIcon;
-    return {static_cast<int>(std::ceil(w)), kFabHeight};
+    const double w = 2 * kAccountsMetrics.fab.sidePadding + metrics.horizontalAdvance(text()) + kAccountsMetrics.fab.iconGap + kAccountsMetrics.fab.icon;
+    return {static_cast<int>(std::ceil(w)), kAccountsMetrics.fab.height};
 }
 
 void NextFab::setBusy(bool busy) {
@@ -62,14 +54,14 @@ void NextFab::paintEvent(QPaintEvent*) {
     const double textWidth = QFontMetricsF(font).horizontalAdvance(text());
     p.setPen(theme.colors.onAccent);
     p.setFont(font);
-    p.drawText(QRectF(kFabSidePadding, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRectF(kAccountsMetrics.fab.sidePadding, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     // The back arrow turned round points forward.
-    const QRectF icon(kFabSidePadding + textWidth + kFabIconGap, (height() - kFabIcon) / 2, kFabIcon, kFabIcon);
+    const QRectF icon(kAccountsMetrics.fab.sidePadding + textWidth + kAccountsMetrics.fab.iconGap, (height() - kAccountsMetrics.fab.icon) / 2, kAccountsMetrics.fab.icon, kAccountsMetrics.fab.icon);
     p.save();
     p.translate(icon.center());
     p.scale(-1, 1);
     p.translate(-icon.center());
-    paintGlyph(p, icon, Glyph::arrow_back, theme.colors.onAccent, kFabIcon);
+    paintGlyph(p, icon, Glyph::arrow_back, theme.colors.onAccent, kAccountsMetrics.fab.icon);
     p.restore();
 }
 

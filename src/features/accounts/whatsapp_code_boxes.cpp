@@ -1,5 +1,6 @@
 #include "features/accounts/whatsapp_code_boxes.h"
 
+#include "widgets/theme/accounts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -11,31 +12,18 @@
 
 namespace tolm::accounts {
 
-namespace {
-
-constexpr double kGap = 4;
-constexpr double kDashCell = 20;
-constexpr double kMinBox = 24;
-constexpr double kMaxBox = 38;
-constexpr double kBoxRadius = 8;
-constexpr double kRowPadding = 4;
-constexpr double kGlyphScale = 0.58;
-constexpr double kHeightScale = 1.25;
-
-} // namespace
-
 CodeBoxesLayout codeBoxesLayout(const QString& code, double available) {
     CodeBoxesLayout l;
     l.characters = code;
     l.characters.remove(QLatin1Char('-'));
     l.half = static_cast<int>(l.characters.size() / 2);
     // Sized for eight characters: seven gaps and the dash cell.
-    l.box = std::clamp((available - 16 - 28) / 8, kMinBox, kMaxBox);
+    l.box = std::clamp((available - 16 - 28) / 8, kAccountsMetrics.codeBoxes.minBox, kAccountsMetrics.codeBoxes.maxBox);
     const auto n = static_cast<double>(l.characters.size());
     if (n > 0) {
         const bool dash = l.half > 0;
-        const double gaps = std::max(0.0, n - 1 - (dash ? 1 : 0)) * kGap;
-        l.width = n * l.box + gaps + (dash ? kDashCell : 0);
+        const double gaps = std::max(0.0, n - 1 - (dash ? 1 : 0)) * kAccountsMetrics.codeBoxes.gap;
+        l.width = n * l.box + gaps + (dash ? kAccountsMetrics.codeBoxes.dashCell : 0);
     }
     return l;
 }
@@ -64,7 +52,7 @@ void WhatsAppCodeBoxes::setCode(const QString& code, bool expired) {
 
 int WhatsAppCodeBoxes::heightForWidth(int width) const {
     const CodeBoxesLayout l = codeBoxesLayout(code_, width);
-    return static_cast<int>(std::ceil(l.box * kHeightScale + 2 * kRowPadding));
+    return static_cast<int>(std::ceil(l.box * kAccountsMetrics.codeBoxes.heightScale + 2 * kAccountsMetrics.codeBoxes.rowPadding));
 }
 
 QSize WhatsAppCodeBoxes::sizeHint() const {
@@ -77,8 +65,8 @@ std::vector<QRectF> WhatsAppCodeBoxes::boxRects() const {
     std::vector<QRectF> rects;
     double x = (width() - l.width) / 2;
     for (int i = 0; i < l.characters.size(); ++i) {
-        if (i > 0) x += i == l.half ? kDashCell : kGap;
-        rects.emplace_back(x, kRowPadding, l.box, l.box * kHeightScale);
+        if (i > 0) x += i == l.half ? kAccountsMetrics.codeBoxes.dashCell : kAccountsMetrics.codeBoxes.gap;
+        rects.emplace_back(x, kAccountsMetrics.codeBoxes.rowPadding, l.box, l.box * kAccountsMetrics.codeBoxes.heightScale);
         x += l.box;
     }
     return rects;
@@ -117,18 +105,18 @@ void WhatsAppCodeBoxes::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor border = expired_ ? theme.colors.hint : theme.colors.accent;
     const QColor glyph = expired_ ? theme.colors.textSecondary : theme.colors.text;
-    const TextStyle style = theme.text.body.withSize(kGlyphScale * l.box).withWeight(500);
+    const TextStyle style = theme.text.body.withSize(kAccountsMetrics.codeBoxes.glyphScale * l.box).withWeight(500);
     painter.setFont(style.font());
     const auto rects = boxRects();
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const QRectF box = rects[i].adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(border, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box, kBoxRadius, kBoxRadius);
+        painter.drawRoundedRect(box, kAccountsMetrics.codeBoxes.boxRadius, kAccountsMetrics.codeBoxes.boxRadius);
         painter.setPen(glyph);
         painter.drawText(rects[i], Qt::AlignCenter, QString(l.characters[static_cast<qsizetype>(i)]));
         if (static_cast<int>(i) + 1 == l.half && l.half > 0) {
-            const QRectF cell(rects[i].right(), rects[i].top(), kDashCell, rects[i].height());
+            const QRectF cell(rects[i].right(), rects[i].top(), kAccountsMetrics.codeBoxes.dashCell, rects[i].height());
             painter.setPen(theme.colors.textSecondary);
             painter.drawText(cell, Qt::AlignCenter, QStringLiteral("-"));
         }

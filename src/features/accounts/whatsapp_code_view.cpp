@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/accent_button.h"
+#include "widgets/theme/accounts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,6 @@ namespace tolm::accounts {
 
 namespace {
 
-constexpr int kStepNumberWidth = 20;
 constexpr char kStepKeys[4][14] = {"whatsappStep1", "whatsappStep2", "whatsappStep3", "whatsappStep4"};
 
 // The step text: marked pieces in medium weight and the primary colour,
@@ -99,7 +99,7 @@ WhatsAppCodeView::WhatsAppCodeView(Shown shown, Actions actions, QWidget* parent
         line->setSpacing(0);
         auto* number = pageText(QStringLiteral("%1.").arg(i + 1), theme.text.body, theme.colors.textSecondary, false,
                                 QMargins(), row);
-        number->setFixedWidth(kStepNumberWidth);
+        number->setFixedWidth(kAccountsMetrics.stepNumberWidth);
         line->addWidget(number, 0, Qt::AlignTop);
         auto* text = pageText(QString(), theme.text.body, theme.colors.textSecondary, false, QMargins(), row);
         text->setTextFormat(Qt::RichText);

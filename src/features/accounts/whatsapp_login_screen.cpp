@@ -12,6 +12,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/theme/accounts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QClipboard>
@@ -28,10 +29,6 @@
 namespace tolm::accounts {
 
 namespace {
-constexpr int kSide = 24;
-constexpr int kTop = 8;
-constexpr int kBottom = 96;
-constexpr int kFabMargin = 16;
 // The code field before the country list has loaded.
 const QString kFirstCode = QStringLiteral("7");
 } // namespace
@@ -71,7 +68,7 @@ WhatsAppLoginScreen::WhatsAppLoginScreen(Uses screenUses, WhatsAppStep step, QSt
     scroll_->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget;
     content_ = new QVBoxLayout(inner);
-    content_->setContentsMargins(kSide, kTop, kSide, kBottom);
+    content_->setContentsMargins(kAccountsMetrics.whatsappLogin.side, kAccountsMetrics.whatsappLogin.top, kAccountsMetrics.whatsappLogin.side, kAccountsMetrics.whatsappLogin.bottom);
     content_->setSpacing(0);
     scroll_->setWidget(inner);
     column->addWidget(scroll_, 1);
@@ -243,7 +240,7 @@ void WhatsAppLoginScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void WhatsAppLoginScreen::placeFab() {
-    next_->move(width() - next_->width() - kFabMargin, height() - next_->height() - kFabMargin);
+    next_->move(width() - next_->width() - kAccountsMetrics.whatsappLogin.fabMargin, height() - next_->height() - kAccountsMetrics.whatsappLogin.fabMargin);
     next_->raise();
 }
 

@@ -3,6 +3,7 @@
 #include "features/media/gif_movies.h"
 #include "features/media/lottie_view.h"
 #include "widgets/formatted_text_view.h"
+#include "widgets/theme/message_list_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -1067,7 +1068,6 @@ void BubbleListView::repaintRows() {
 
 std::vector<QRect> BubbleListView::movingColumns(const QRect& movable, int fromScroll, int toScroll) const {
     // A bubble's tail and shadow reach a little past its parts.
-    constexpr double kSideBleed = 12;
     const double width = viewport()->width();
     const double top = std::min(fromScroll, toScroll);
     const double bottom = std::max(fromScroll, toScroll) + viewport()->height();
@@ -1084,7 +1084,7 @@ std::vector<QRect> BubbleListView::movingColumns(const QRect& movable, int fromS
             left = std::min(left, rect.left());
             right = std::max(right, rect.right());
         }
-        spans.emplace_back(left - kSideBleed, right + kSideBleed);
+        spans.emplace_back(left - kMessageListMetrics.sideBleed, right + kMessageListMetrics.sideBleed);
     }
     // A footer spans the width.
     if (footer_ && footerHeight_ > 0 && tops_.size() > count && tops_[count] <= bottom) return {movable};
@@ -1141,12 +1141,11 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
     while (last < count && tops_[last] <= bottom) ++last;
     // Of those, the rows near what the paint asks for (the rest of the view
     // stands); a row's shadow may reach a little past its bounds.
-    constexpr double kBleed = 8;
     const QRect asked = event->region().boundingRect();
     std::size_t paintFrom = first;
-    while (paintFrom < last && tops_[paintFrom + 1] + kBleed < scroll + asked.top()) ++paintFrom;
+    while (paintFrom < last && tops_[paintFrom + 1] + kMessageListMetrics.paintBleed < scroll + asked.top()) ++paintFrom;
     std::size_t paintTo = last;
-    while (paintTo > paintFrom && tops_[paintTo - 1] - kBleed > scroll + asked.bottom() + 1) --paintTo;
+    while (paintTo > paintFrom && tops_[paintTo - 1] - kMessageListMetrics.paintBleed > scroll + asked.bottom() + 1) --paintTo;
     const double far = 2.0 * viewport()->height();
     auto release = [&](std::size_t i) {
         if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i])) {
@@ -1192,7 +1191,7 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
             (*row)->resizeGetHeight(measuredWidth_, ctx);
         const bool under = meets(box);
         const bool drawn = row ? meets((*row)->paintedBounds().translated(box.topLeft()))
-                               : meets(box.adjusted(0, -kBleed, 0, kBleed));
+                               : meets(box.adjusted(0, -kMessageListMetrics.paintBleed, 0, kMessageListMetrics.paintBleed));
         if (!under && !drawn)
             continue;
         p.save();

@@ -1,5 +1,7 @@
 #include "features/chat/bubble_shape.h"
 
+#include "widgets/theme/message_row_metrics.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -21,13 +23,13 @@ QPainterPath bubblePath(QSizeF size, const BubbleShape& shape) {
         return QTransform::fromScale(k, k).map(bubblePath(size / k, plain));
     }
     const double w = size.width(), h = size.height();
-    const double limit = std::clamp(std::min((w - kTailColumn) / 2, h / 2), 0.0, 17.0);
+    const double limit = std::clamp(std::min((w - kMessageRowMetrics.tailColumn) / 2, h / 2), 0.0, 17.0);
     const double base = std::clamp(shape.radius, 0.0, 17.0);
     const auto fit = [&](double r) { return std::clamp(r, 0.0, limit); };
     const double rR = fit(base);
     const double rTL = fit(shape.joinedAbove && base > 6 ? 6 : base);
     const double rBL = fit(shape.joinedBelow && base > 6 ? 6 : base);
-    const double x0 = kTailColumn;
+    const double x0 = kMessageRowMetrics.tailColumn;
 
     QPainterPath p;
     p.moveTo(x0 + rTL, 0);
@@ -36,7 +38,7 @@ QPainterPath bubblePath(QSizeF size, const BubbleShape& shape) {
     p.lineTo(w, h - rR);
     p.arcTo(QRectF(w - 2 * rR, h - 2 * rR, 2 * rR, 2 * rR), 0, -90);
     if (shape.hasTail) {
-        p.lineTo(kTailColumn - 5.4, h);
+        p.lineTo(kMessageRowMetrics.tailColumn - 5.4, h);
         if (h - 11 < rTL) {
             p.lineTo(x0, rTL);
         } else {

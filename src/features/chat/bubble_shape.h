@@ -14,10 +14,6 @@ class QPainter;
 
 namespace tolm::bubble {
 
-// The left 6 px of a bubble box are the tail's column.
-inline constexpr double kTailColumn = 6;
-inline constexpr double kMorphMs = 250;
-
 struct BubbleShape {
     bool outgoing = false;     // drawn mirrored, tail on the right
     bool hasTail = false;
@@ -25,7 +21,7 @@ struct BubbleShape {
     bool joinedBelow = false;
     double radius = 17;
     // Window pixels per app pixel: the outline, its corners and its tail are
-    // drawn at this scale (the tail's column is kTailColumn times it).
+    // drawn at this scale (the tail's column is kMessageRowMetrics.tailColumn times it).
     double scale = 1;
 
     bool operator==(const BubbleShape&) const = default;

@@ -1,6 +1,7 @@
 #include "features/chat/down_buttons.h"
 
 #include "features/chat/bubble_shape.h"
+#include "widgets/theme/message_list_metrics.h"
 
 #include <algorithm>
 
@@ -8,7 +9,6 @@ namespace tolm {
 
 namespace {
 
-constexpr double kTravelToShow = 100;
 constexpr std::chrono::milliseconds kShortReturn{600};
 // The return from one viewport away or more; the surrounding rule bounds
 // it to 300..1300 ms.
@@ -24,14 +24,14 @@ void DownButtonRule::scrolled(bool newestOnScreen, double travel) {
         if (travel >= 0) shown_ = false;
     } else if (travel > 0 && !shown_) {
         travel_ += travel;
-        if (travel_ > kTravelToShow) {
+        if (travel_ > kMessageListMetrics.downTravelToShow) {
             travel_ = 0;
             shown_ = true;
             byScroll_ = true;
         }
     } else if (travel <= 0 && shown_ && byScroll_) {
         travel_ += travel;
-        if (travel_ < -kTravelToShow) {
+        if (travel_ < -kMessageListMetrics.downTravelToShow) {
             shown_ = false;
             travel_ = 0;
         }

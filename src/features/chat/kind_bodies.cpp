@@ -12,6 +12,7 @@
 #include "widgets/texts/bubble_text.h"
 #include "widgets/texts/call_text.h"
 #include "widgets/texts/time_format.h"
+#include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -23,23 +24,6 @@
 
 namespace tolm::bubble {
 namespace {
-
-constexpr double kKindDisc = 44;
-constexpr double kKindGap = 10;
-constexpr double kMusicMaxWidth = 236;
-constexpr double kCardMaxWidth = 236;
-constexpr double kDesktopMap = 240;
-constexpr double kDesktopMapHeight = 130;
-constexpr double kPhoneMapHeight = 195;
-constexpr double kMapRadius = 10;
-constexpr double kContactDesktopWidth = 236;
-constexpr double kContactButton = 36;
-constexpr double kContactGap = 6;
-constexpr double kCallMaxWidth = 270;
-constexpr double kCallMinHeight = 49;
-constexpr double kCallArrow = 16;
-constexpr double kCallIcon = 26;
-constexpr double kRoundDesktopSide = 240;
 
 double kindTextWidth(const TextStyle& style, const QString& text) {
     return QFontMetricsF(style.font()).horizontalAdvance(text);
@@ -119,14 +103,14 @@ KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
     KindBody b;
     b.name = QStringLiteral("music");
     const double k = in.theme->metrics.appScale();
-    const double disc = kKindDisc * k;
+    const double disc = kMessageRowMetrics.kind.disc * k;
     const double texts = std::max({kindTextWidth(ts.bubbleFileName, musicTitle(m, in.russian)),
                                    kindTextWidth(ts.bubbleInfo, l10n.text("musicUnknownArtist")),
                                    kindTextWidth(ts.bubbleInfo, musicTimeLine(m, std::nullopt, in.russian)) + 8 * k +
                                        in.meta.width(),
                                    musicWidestTimeLine(m, in.russian, ts.bubbleInfo) + 8 * k + in.meta.width()});
-    const double x = disc + kKindGap * k;
-    const double w = std::min(kMusicMaxWidth * k, x + texts);
+    const double x = disc + kMessageRowMetrics.kind.gap * k;
+    const double w = std::min(kMessageRowMetrics.kind.musicMaxWidth * k, x + texts);
     const double titleH = ts.bubbleFileName.lineHeight();
     const double infoH = ts.bubbleInfo.lineHeight();
     const double h = std::max(disc, titleH + 2 * k + infoH + 2 * k + std::max(infoH, in.meta.height()));
@@ -145,7 +129,7 @@ KindBody locationBody(const ChatMessage& m, const KindBodyInput& in) {
     const ThemeText& ts = in.theme->text;
     const bool desk = in.theme->desktop;
     const double k = in.theme->metrics.appScale();
-    const double disc = kKindDisc * k;
+    const double disc = kMessageRowMetrics.kind.disc * k;
     KindBody b;
     b.left = 8, b.right = 11;
     const std::optional<GeoPoint> point = m.geoUri ? geoPointOf(*m.geoUri) : std::nullopt;
@@ -153,9 +137,9 @@ KindBody locationBody(const ChatMessage& m, const KindBodyInput& in) {
         // The compact card: a place that cannot be read, or a live one.
         b.name = QStringLiteral("location-card");
         const QString label = kindTexts(in.russian).text("locationLabel");
-        const double x = disc + kKindGap * k;
+        const double x = disc + kMessageRowMetrics.kind.gap * k;
         const double w =
-            std::min(kCardMaxWidth * k, x + std::max(kindTextWidth(ts.bubbleFileName, label), in.meta.width()));
+            std::min(kMessageRowMetrics.kind.cardMaxWidth * k, x + std::max(kindTextWidth(ts.bubbleFileName, label), in.meta.width()));
         b.size = {w, disc};
         b.pieces = {{QStringLiteral("location-disc"), QRectF(0, 0, disc, disc)},
                     {QStringLiteral("location-label"), QRectF(x, 2 * k, w - x, ts.bubbleFileName.lineHeight())}};
@@ -164,8 +148,8 @@ KindBody locationBody(const ChatMessage& m, const KindBodyInput& in) {
     }
     b.name = QStringLiteral("location-bubble");
     // The phone's width rule reads the window in app pixels.
-    const QSizeF map = desk ? QSizeF(kDesktopMap, kDesktopMapHeight) * k
-                            : QSizeF(locationMapWidth(in.window / k, in.group, m.venue.has_value()), kPhoneMapHeight) * k;
+    const QSizeF map = desk ? QSizeF(kMessageRowMetrics.kind.desktopMapWidth, kMessageRowMetrics.kind.desktopMapHeight) * k
+                            : QSizeF(locationMapWidth(in.window / k, in.group, m.venue.has_value()), kMessageRowMetrics.kind.phoneMapHeight) * k;
     double y = map.height();
     b.pieces.emplace_back(QStringLiteral("location-map"), QRectF(QPointF(0, 0), map));
     if (m.venue) {
@@ -197,9 +181,9 @@ KindBody contactBody(const ChatMessage& m, const KindBodyInput& in) {
     b.name = QStringLiteral("contact-bubble");
     b.left = 9, b.top = 2, b.right = 9;
     const double k = in.theme->metrics.appScale();
-    const double disc = kKindDisc * k;
-    const double w = (in.theme->desktop ? kContactDesktopWidth : contactBodyWidth(in.window / k, in.group) - 18) * k;
-    const double x = disc + kKindGap * k;
+    const double disc = kMessageRowMetrics.kind.disc * k;
+    const double w = (in.theme->desktop ? kMessageRowMetrics.kind.contactDesktopWidth : contactBodyWidth(in.window / k, in.group) - 18) * k;
+    const double x = disc + kMessageRowMetrics.kind.gap * k;
     const double nameH = ts.bubbleFileName.lineHeight();
     double textH = nameH;
     b.pieces = {{QStringLiteral("contact-avatar"), QRectF(0, 0, disc, disc)},
@@ -214,14 +198,14 @@ KindBody contactBody(const ChatMessage& m, const KindBodyInput& in) {
     // adding one saves a name for them, else adding copies the number.
     const bool opens = contactOpens(c.mxid, in.ownUserId, in.telegramChat);
     {
-        const double each = opens ? (w - kContactGap * k) / 2 : w;
+        const double each = opens ? (w - kMessageRowMetrics.kind.contactGap * k) / 2 : w;
         double x0 = 0;
         if (opens) {
-            b.pieces.emplace_back(QStringLiteral("contact-message"), QRectF(x0, y, each, kContactButton * k));
-            x0 += each + kContactGap * k;
+            b.pieces.emplace_back(QStringLiteral("contact-message"), QRectF(x0, y, each, kMessageRowMetrics.kind.contactButton * k));
+            x0 += each + kMessageRowMetrics.kind.contactGap * k;
         }
-        b.pieces.emplace_back(QStringLiteral("contact-add"), QRectF(x0, y, each, kContactButton * k));
-        y += kContactButton * k;
+        b.pieces.emplace_back(QStringLiteral("contact-add"), QRectF(x0, y, each, kMessageRowMetrics.kind.contactButton * k));
+        y += kMessageRowMetrics.kind.contactButton * k;
     }
     y += 3 * k;
     b.metaAt = QPointF(w - in.meta.width(), y);
@@ -244,13 +228,13 @@ KindBody callBody(const ChatMessage& m, const KindBodyInput& in) {
     b.left = 11, b.top = 2, b.right = 11, b.bottom = 2;
     b.meta = false;
     const double k = in.theme->metrics.appScale();
-    const double arrow = kCallArrow * k, icon = kCallIcon * k, gap = 4 * k;
+    const double arrow = kMessageRowMetrics.kind.callArrow * k, icon = kMessageRowMetrics.kind.callIcon * k, gap = 4 * k;
     const double titleH = ts.bubbleFileName.lineHeight();
     const double lineH = std::max(arrow, ts.bubbleInfo.lineHeight());
     const double texts = std::max(kindTextWidth(ts.bubbleFileName, callTitle(l10n, *m.service)),
                                   arrow + gap + kindTextWidth(ts.bubbleInfo, callTimeLine(m, l10n)));
-    const double w = std::min(kCallMaxWidth * k, texts + 24 * k + icon);
-    const double h = std::max(kCallMinHeight * k, titleH + gap + lineH);
+    const double w = std::min(kMessageRowMetrics.kind.callMaxWidth * k, texts + 24 * k + icon);
+    const double h = std::max(kMessageRowMetrics.kind.callMinHeight * k, titleH + gap + lineH);
     const double column = w - 24 * k - icon;
     const double top = (h - (titleH + gap + lineH)) / 2;
     b.size = {w, h};
@@ -283,7 +267,7 @@ bool isOwnCallNote(const ChatMessage& m) {
 }
 
 double roundVideoSide(QSizeF window, bool desktopLook, double growth) {
-    if (desktopLook) return kRoundDesktopSide;
+    if (desktopLook) return kMessageRowMetrics.kind.roundDesktopSide;
     const double shorter = std::min(window.width(), window.height());
     const double small = 0.6 * shorter;
     const double grown = std::max(small, shorter - 28);
@@ -347,7 +331,7 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
     if (const QRectF map = pieceOf(layout, QStringLiteral("location-map")); !map.isNull()) {
         // No map tiles on this device: the map's ground with the pin on the place.
         QPainterPath clip;
-        clip.addRoundedRect(map, kMapRadius * k, kMapRadius * k);
+        clip.addRoundedRect(map, kMessageRowMetrics.kind.mapRadius * k, kMessageRowMetrics.kind.mapRadius * k);
         p.fillPath(clip, tc.mediaPlaceholder);
         paintGlyph(p, QRectF(map.center() - QPointF(18, 30) * k, QSizeF(36, 36) * k), Glyph::location_on, tc.danger,
                    36 * k);

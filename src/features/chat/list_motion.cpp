@@ -2,6 +2,7 @@
 
 #include "data/chat_feeds.h"
 #include "features/chat/bubble_shape.h"
+#include "widgets/theme/message_list_metrics.h"
 
 #include <algorithm>
 #include <map>
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::size_t kMostArriving = 4;
 constexpr std::size_t kMostLeaving = 4;
-constexpr double kMostSlide = 250;
 
 std::set<RowKey> setOf(const std::vector<RowKey>& keys) { return {keys.begin(), keys.end()}; }
 
@@ -104,7 +104,7 @@ std::optional<RowKey> keptAnchor(const std::optional<RowKey>& anchor, const std:
 double slideShift(const std::vector<SlideBatch>& batches, double offBottom) {
     double sum = 0;
     for (const SlideBatch& b : batches)
-        sum += std::clamp(b.blockHeight + b.startOffset, 0.0, kMostSlide) * (1 - motionCurve(std::clamp(b.t, 0.0, 1.0)));
+        sum += std::clamp(b.blockHeight + b.startOffset, 0.0, kMessageListMetrics.mostSlide) * (1 - motionCurve(std::clamp(b.t, 0.0, 1.0)));
     return sum != 0 && sum - offBottom > 0 ? sum - offBottom : 0;
 }
 

@@ -11,6 +11,7 @@
 #include "widgets/busy_ring.h"
 #include "widgets/texts/local_time.h"
 #include "widgets/texts/time_format.h"
+#include "widgets/theme/message_list_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/touched_rows.h"
 
@@ -30,10 +31,6 @@ namespace tolm {
 namespace {
 
 const QString kLineKey = QStringLiteral("unread line");
-constexpr double kButtonSide = 44;
-constexpr double kButtonGap = 12;
-constexpr double kPagingReach = 200;
-constexpr double kSelectionRoom = 40;
 
 double easeOutQuint(double t) { return 1 - std::pow(1 - t, 5); }
 double decelerate(double t) { return 1 - (1 - t) * (1 - t); }
@@ -695,7 +692,7 @@ void MessageListView::afterScroll(double travel, bool byUser) {
         invalidateLayout();
         ensureMeasured();
     }
-    if (maxOffset() > 0 && offset_ >= maxOffset() - kPagingReach) loadOlder();
+    if (maxOffset() > 0 && offset_ >= maxOffset() - kMessageListMetrics.pagingReach) loadOlder();
     scheduleVisibility();
     repaintRows();
 }
@@ -1036,7 +1033,7 @@ bool MessageListView::plainRows() const {
 
 double MessageListView::ghostOpacity(const RowKey& key) const {
     for (const Batch& b : batches_)
-        if (b.leaving.count(key)) return std::clamp(1 - b.elapsed / kFadeMs, 0.0, 1.0);
+        if (b.leaving.count(key)) return std::clamp(1 - b.elapsed / kMessageListMetrics.fadeMs, 0.0, 1.0);
     return 1;
 }
 
@@ -1054,7 +1051,7 @@ double MessageListView::rowOffsetX(std::size_t entry) const {
     // Own bubbles make room for the selection circle at the right edge.
     if (selected_ && shownAt(entry) >= 0)
         if (const MessageItem* m = messageItem(itemOfEntry(entry)); m && m->message && m->message->isMine)
-            return -kSelectionRoom;
+            return -kMessageListMetrics.selectionRoom;
     return 0;
 }
 
@@ -1089,14 +1086,14 @@ void MessageListView::frame(double dt) {
     for (std::size_t k = 0; k < batches_.size();) {
         Batch& b = batches_[k];
         b.elapsed += dt;
-        b.slide.t = std::min(1.0, b.elapsed / kMotionMs);
+        b.slide.t = std::min(1.0, b.elapsed / kMessageListMetrics.motionMs);
         if (b.landing) b.landing->set(b.slide.t);
-        if (b.elapsed >= kMotionMs) endBatch(k);
+        if (b.elapsed >= kMessageListMetrics.motionMs) endBatch(k);
         else ++k;
     }
     if (highlightKey_) {
         lightElapsed_ += dt;
-        if (lightElapsed_ >= kLightMs) highlightKey_.reset();
+        if (lightElapsed_ >= kMessageListMetrics.lightMs) highlightKey_.reset();
     }
     if (scrollMotion_) {
         ScrollMotion& m = *scrollMotion_;
@@ -1113,7 +1110,7 @@ void MessageListView::frame(double dt) {
     }
     if (swipe_ && swipe_->back >= 0) {
         swipe_->back += dt;
-        const double t = std::min(1.0, swipe_->back / kSwipeBackMs);
+        const double t = std::min(1.0, swipe_->back / kMessageListMetrics.swipeBackMs);
         swipe_->offset = swipe_->from * (1 - decelerate(t));
         if (t >= 1) swipe_.reset();
     }
@@ -1123,7 +1120,7 @@ void MessageListView::frame(double dt) {
 
 double MessageListView::highlightAlpha() const {
     if (!highlightKey_) return 0;
-    const double v = lightElapsed_ / kLightMs;
+    const double v = lightElapsed_ / kMessageListMetrics.lightMs;
     return v < 0.8 ? 1 : std::clamp((1 - v) / 0.2, 0.0, 1.0);
 }
 
@@ -1170,7 +1167,7 @@ void MessageListView::goTo(const RowKey& key, bool light) {
     const double target = std::clamp(offset_ + delta, 0.0, maxOffset());
     stick_ = false;
     if (std::abs(target - offset_) > 1 && isVisible()) {
-        scrollMotion_ = ScrollMotion{offset_, target, kCenterMs, 0, true};
+        scrollMotion_ = ScrollMotion{offset_, target, kMessageListMetrics.centerMs, 0, true};
     } else {
         const double before = offset_;
         setOffset(target);
@@ -1206,12 +1203,12 @@ std::optional<QString> MessageListView::mentionTarget() const {
 }
 
 QRectF MessageListView::downButtonRect() const {
-    const double bottom = viewport()->height() - std::max(0.0, bottomInset_ - 16) - kButtonGap;
-    return QRectF(viewport()->width() - kButtonGap - kButtonSide, bottom - kButtonSide, kButtonSide, kButtonSide);
+    const double bottom = viewport()->height() - std::max(0.0, bottomInset_ - 16) - kMessageListMetrics.buttonGap;
+    return QRectF(viewport()->width() - kMessageListMetrics.buttonGap - kMessageListMetrics.buttonSide, bottom - kMessageListMetrics.buttonSide, kMessageListMetrics.buttonSide, kMessageListMetrics.buttonSide);
 }
 
 QRectF MessageListView::mentionButtonRect() const {
-    return downButtonRect().translated(0, -(kButtonSide + kButtonGap));
+    return downButtonRect().translated(0, -(kMessageListMetrics.buttonSide + kMessageListMetrics.buttonGap));
 }
 
 bool MessageListView::stickyShown() const { return stickyDay_ && scrolling_ && scrolling_->on(); }
@@ -1419,8 +1416,8 @@ void MessageListView::mouseMoveEvent(QMouseEvent* event) {
         if (!swipe_->dragging && std::abs(d.x()) > QApplication::startDragDistance() && std::abs(d.x()) > std::abs(d.y()))
             swipe_->dragging = true;
         if (swipe_->dragging) {
-            swipe_->offset = std::clamp(d.x(), -kSwipeMost, 0.0);
-            swipe_->past = swipe_->offset <= -kSwipeThreshold;
+            swipe_->offset = std::clamp(d.x(), -kMessageListMetrics.swipeMost, 0.0);
+            swipe_->past = swipe_->offset <= -kMessageListMetrics.swipeThreshold;
             viewport()->update();
         }
     }
@@ -1429,7 +1426,7 @@ void MessageListView::mouseMoveEvent(QMouseEvent* event) {
 
 void MessageListView::mouseReleaseEvent(QMouseEvent* event) {
     if (swipe_ && swipe_->back < 0 && event->button() == Qt::LeftButton) {
-        if (swipe_->dragging && swipe_->offset <= -kSwipeThreshold) Q_EMIT swipedReply(swipe_->eventId);
+        if (swipe_->dragging && swipe_->offset <= -kMessageListMetrics.swipeThreshold) Q_EMIT swipedReply(swipe_->eventId);
         if (swipe_->offset != 0) {
             swipe_->from = swipe_->offset;
             swipe_->back = 0;

@@ -72,13 +72,6 @@ class MessageListView : public bubble::BubbleListView {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kOpenWait{2000};
-    static constexpr double kMotionMs = 250;
-    static constexpr double kFadeMs = 120;
-    static constexpr double kLightMs = 1250;
-    static constexpr double kCenterMs = 300;
-    static constexpr double kSwipeThreshold = 50;
-    static constexpr double kSwipeMost = 80;
-    static constexpr double kSwipeBackMs = 180;
     static constexpr int kMostGoToLoads = 100;
     static constexpr int kMostFills = 5;
 

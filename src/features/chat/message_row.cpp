@@ -20,6 +20,7 @@
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/service_text.h"
 #include "widgets/texts/time_format.h"
+#include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -38,35 +39,8 @@
 namespace tolm::bubble {
 namespace {
 
-constexpr double kMetaGap = 8;       // between the last text line and an inline meta
-constexpr double kLiveCardMaxWidth = 320;  // a live card in the bubble (the update offer)
-constexpr double kCardInset = 11;      // its inset from the bubble's sides
-constexpr double kMetaEnd = 7;       // the meta's inset from the bubble's end
-constexpr double kPictureInset = 3;
-constexpr double kAvatarColumn = 42;
-constexpr double kAvatarSize = 34;
-constexpr double kTailSpace = 5;
-constexpr double kTailBleed = 12;  // how far past its parts a row's paint may reach sideways
-constexpr double kDisc = 44;
-constexpr double kFileMaxWidth = 236;
 constexpr int kVoiceBars = 32;
 constexpr int kVoiceBarsBeside = 26;  // beside the transcription button
-constexpr double kTranscribeGap = 8;
-constexpr QSizeF kTranscribe{30, 24};
-constexpr double kMediaMark = 44;     // the play mark and the download ring
-constexpr double kGifAsk = 48;
-constexpr double kUploadRing = 48;    // a picture's ring while it is sent
-constexpr double kOwnBubblelessInset = 8;    // a bubbleless row's inset on the sender's side
-constexpr double kOtherBubblelessInset = 11;
-constexpr double kStickerPillInset = 6;      // the time pill's inset from the sticker's corner
-constexpr double kRoundPillInset = 8;        // the duration and speed pills' inset from the circle's corner
-constexpr double kRoundSideGap = 8;          // between the circle and its transcribe button
-constexpr double kRoundTranscribe = 32;
-constexpr double kRoundTranscriptGap = 4;    // between the circle and its transcript
-constexpr double kQuoteBar = 3;
-constexpr double kPreviewSmall = 48;  // a link preview's small picture
-constexpr double kPreviewGap = 10;
-constexpr double kPreviewPictureTop = 6;
 
 // The font of a text style, made again only when the style changes: the
 // rows' texts then share one font and its loaded engine.
@@ -113,7 +87,7 @@ QRectF paintQuoteBlock(QPainter& p, const QRectF& r, const QColor& fill, const Q
     p.fillPath(block, fill);
     p.save();
     p.setClipPath(block);
-    p.fillRect(QRectF(r.left(), r.top(), kQuoteBar * k, r.height()), bar);
+    p.fillRect(QRectF(r.left(), r.top(), kMessageRowMetrics.quoteBar * k, r.height()), bar);
     p.restore();
     return quoteTextBox(r, k);
 }
@@ -238,11 +212,10 @@ QString metaText(const ChatMessage& m, bool russian, double* editedWidth, const 
 }
 
 // A channel post signed by its author: the name, cut at 140, and ", ".
-constexpr double kAuthorMaxWidth = 140;
 QString metaAuthor(const ChatMessage& m, const TextStyle& style, double k) {
     if (!m.author || m.author->trimmed().isEmpty())
         return {};
-    return elided(style, *m.author, kAuthorMaxWidth * k);
+    return elided(style, *m.author, kMessageRowMetrics.authorMaxWidth * k);
 }
 double metaAuthorWidth(const ChatMessage& m, const TextStyle& style, double k) {
     const QString author = metaAuthor(m, style, k);
@@ -473,11 +446,11 @@ QRectF MessageRow::paintedBounds() const {
     // The tail stands beside the bubble; the shadow lies one scaled pixel
     // below it, and smoothed edges reach into one pixel more.
     const double k = laidScale_ > 0 ? laidScale_ : 1;
-    return parts.adjusted(-kTailBleed * k, -(1 + k), kTailBleed * k, 1 + k);
+    return parts.adjusted(-kMessageRowMetrics.tailBleed * k, -(1 + k), kMessageRowMetrics.tailBleed * k, 1 + k);
 }
 
 bool MessageRow::animating(const QDateTime& now) const {
-    return status_.frameAt(now).running || (fadingFrom_ && double(fadeStart_.msecsTo(now)) < kMorphMs);
+    return status_.frameAt(now).running || (fadingFrom_ && double(fadeStart_.msecsTo(now)) < kMessageRowMetrics.morphMs);
 }
 
 bool MessageRow::paintsByPlace(const Theme& theme) const {
@@ -505,7 +478,7 @@ void MessageRow::askPictures(const RowContext& ctx) const {
         const QRectF inner = quoteTextBox(r, k);
         const PreviewPicture shown = previewPictureOf(*m.linkPreview, r.width(), k);
         QSizeF box;
-        if (shown.small) box = QSizeF(kPreviewSmall, kPreviewSmall) * k;
+        if (shown.small) box = QSizeF(kMessageRowMetrics.previewSmall, kMessageRowMetrics.previewSmall) * k;
         else if (shown.height > 0) box = QSizeF(inner.width(), shown.height);
         if (!box.isEmpty()) ctx.pictures(*m.linkPreview->image, (box * ctx.pixelRatio).toSize());
     }
@@ -759,9 +732,9 @@ MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
     f.maxW = bubbleMaxWidth(appWindow, f.group, f.desk) * k;
     f.textMax = messageTextMaxWidth(appWindow, f.group, f.desk) * k;
     f.l = (f.desk ? 11 : 9 + (ctx.radius >= 15 ? 2 : ctx.radius >= 11 ? 1 : 0)) * k;
-    f.avatarCol = f.group ? kAvatarColumn * k : 0;
+    f.avatarCol = f.group ? kMessageRowMetrics.avatarColumn * k : 0;
     // Never wider than the row leaves, whatever the window says.
-    const double roomMax = std::max(0.0, laidWidth_ - f.avatarCol - (kTailSpace + kTailColumn + kTailSpace) * k);
+    const double roomMax = std::max(0.0, laidWidth_ - f.avatarCol - (kMessageRowMetrics.tailSpace + kMessageRowMetrics.tailColumn + kMessageRowMetrics.tailSpace) * k);
     f.innerMax = std::min(std::max(2 * f.l + f.textMax, f.desk ? 0 : f.maxW + 20 * k), roomMax);
     const RowGaps gaps = bubbleRowGaps(flags_.firstOfRun, flags_.lastOfRun);
     f.topGap = gaps.top * k;
@@ -771,7 +744,7 @@ MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
     f.time = metaText(m, ctx.russian, &editedW, f.ts.bubbleTime, k);
     const std::optional<MetaViews> views = metaViewsOf(f.ts.bubbleTime);
     f.metaW = (views ? views->width : 0) + metaAuthorWidth(m, f.ts.bubbleTime, k) + textWidth(f.ts.bubbleTime, f.time) +
-              editedW + (f.own ? (3.7857142857142847 + kMarkBoxWidth) * k : 0);
+              editedW + (f.own ? (3.7857142857142847 + kMessageRowMetrics.markBoxWidth) * k : 0);
     f.metaH = f.ts.bubbleTime.lineHeight();
     f.picture = f.album || isPicture(m);
     f.caption = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice || m.kind == MessageKind::audio
@@ -786,10 +759,10 @@ void MessageRow::buildSticker(const Frame& f) {
     layout_.bubbleless = true;
     // Never wider than the row leaves, whatever the window says.
     const double k = f.k;
-    const double room = std::max(0.0, laidWidth_ - f.avatarCol - (kOwnBubblelessInset + kOtherBubblelessInset) * k);
+    const double room = std::max(0.0, laidWidth_ - f.avatarCol - (kMessageRowMetrics.ownBubblelessInset + kMessageRowMetrics.otherBubblelessInset) * k);
     const bool round = m.kind == MessageKind::roundVideo;
     const LaidTranscript transcript = laidTranscriptOf(m, f.ctx);
-    const double side = transcript.button ? (kRoundSideGap + kRoundTranscribe) * k : 0;
+    const double side = transcript.button ? (kMessageRowMetrics.roundSideGap + kMessageRowMetrics.roundTranscribe) * k : 0;
     // The side rules read the window in app pixels.
     const double roundSide =
         std::min(roundVideoSide(f.ctx.window / k, f.desk, laidGrowth_) * k, std::max(0.0, room - side));
@@ -797,17 +770,17 @@ void MessageRow::buildSticker(const Frame& f) {
                                  : stickerSize(m.attachment->width.value_or(0), m.attachment->height.value_or(0),
                                                std::min(stickerSide(f.ctx.window / k, f.desk) * k, room));
     const double x =
-        f.own ? laidWidth_ - kOwnBubblelessInset * k - sticker.width() : f.avatarCol + kOtherBubblelessInset * k;
+        f.own ? laidWidth_ - kMessageRowMetrics.ownBubblelessInset * k - sticker.width() : f.avatarCol + kMessageRowMetrics.otherBubblelessInset * k;
     const QRectF r(QPointF(x, f.topGap), sticker);
     layout_.rects[round ? QStringLiteral("round-video") : QStringLiteral("sticker")] = r;
     const QSizeF pill(f.metaW + 12 * k, f.metaH + 4 * k);
-    const QRectF meta(QPointF(r.right() - kStickerPillInset * k - pill.width(),
-                              r.bottom() - kStickerPillInset * k - pill.height()),
+    const QRectF meta(QPointF(r.right() - kMessageRowMetrics.stickerPillInset * k - pill.width(),
+                              r.bottom() - kMessageRowMetrics.stickerPillInset * k - pill.height()),
                       pill);
     layout_.rects[QStringLiteral("meta")] = meta;
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
-            QRectF(meta.right() - (6 + kMarkBoxWidth) * k, meta.top() + 2 * k, kMarkBoxWidth * k, f.metaH);
+            QRectF(meta.right() - (6 + kMessageRowMetrics.markBoxWidth) * k, meta.top() + 2 * k, kMessageRowMetrics.markBoxWidth * k, f.metaH);
     double below = r.bottom();
     if (round) below = placeRoundParts(f, r, transcript);
     const double bottom = placeBubblelessChips(f, r, below);
@@ -824,14 +797,14 @@ double MessageRow::placeRoundParts(const Frame& f, const QRectF& circle, const L
     const QSizeF duration(textWidth(time, length) + 12 * k, time.lineHeight() + 4 * k);
     const TextStyle label = time.withSize(10 * k).withWeight(700);
     const QSizeF speed(textWidth(label, QStringLiteral("1.5X")) + 12 * k, QFontMetricsF(label.font()).height() + 6 * k);
-    const double middle = circle.bottom() - kRoundPillInset * k - std::max(duration.height(), speed.height()) / 2;
+    const double middle = circle.bottom() - kMessageRowMetrics.roundPillInset * k - std::max(duration.height(), speed.height()) / 2;
     layout_.rects[QStringLiteral("round-speed")] = QRectF(
-        QPointF(circle.left() + kRoundPillInset * k + duration.width() + 4 * k, middle - speed.height() / 2), speed);
+        QPointF(circle.left() + kMessageRowMetrics.roundPillInset * k + duration.width() + 4 * k, middle - speed.height() / 2), speed);
     if (!transcript.button) return circle.bottom();
     // The button beside the circle, bottom-aligned: before it for an own
     // message, after it for the others.
-    const double button = kRoundTranscribe * k;
-    const double x = f.own ? circle.left() - kRoundSideGap * k - button : circle.right() + kRoundSideGap * k;
+    const double button = kMessageRowMetrics.roundTranscribe * k;
+    const double x = f.own ? circle.left() - kMessageRowMetrics.roundSideGap * k - button : circle.right() + kMessageRowMetrics.roundSideGap * k;
     layout_.rects[QStringLiteral("round-transcribe")] = QRectF(x, circle.bottom() - button, button, button);
     if (!transcript.text) return circle.bottom();
     // The transcript under the circle, on the sender's side, no wider than
@@ -842,7 +815,7 @@ double MessageRow::placeRoundParts(const Frame& f, const QRectF& circle, const L
                                                                    Qt::TextWordWrap, *transcript.text);
     const QSizeF panel(std::min(maxText, std::ceil(bounds.width())) + 22 * k, std::ceil(bounds.height()) + 13 * k);
     const double left = f.own ? circle.right() - panel.width() : circle.left();
-    const QRectF box(QPointF(left, circle.bottom() + kRoundTranscriptGap * k), panel);
+    const QRectF box(QPointF(left, circle.bottom() + kMessageRowMetrics.roundTranscriptGap * k), panel);
     layout_.rects[QStringLiteral("round-transcription")] = box;
     return box.bottom();
 }
@@ -871,7 +844,7 @@ void MessageRow::buildEmoji(const Frame& f, int count) {
     const TextStyle style = f.ts.bubbleText.withSize(size);
     const QString shown = m.text.trimmed();
     const double k = f.k;
-    const double room = std::max(1.0, laidWidth_ - f.avatarCol - (kOwnBubblelessInset + kOtherBubblelessInset) * k);
+    const double room = std::max(1.0, laidWidth_ - f.avatarCol - (kMessageRowMetrics.ownBubblelessInset + kMessageRowMetrics.otherBubblelessInset) * k);
     const QRectF bounds = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, shown);
     const double lines = std::max(1.0, std::round(bounds.height() / QFontMetricsF(style.font()).lineSpacing()));
     const QSizeF text(std::min(room, std::ceil(bounds.width())), lines * size * 1.15);
@@ -884,7 +857,7 @@ void MessageRow::buildEmoji(const Frame& f, int count) {
                            f.ts.bubbleSender.lineHeight() + 4 * k);
     const double columnW = std::max({text.width(), pill.width() + 6 * k, senderBox.width()});
     const double right =
-        f.own ? laidWidth_ - kOwnBubblelessInset * k : f.avatarCol + kOtherBubblelessInset * k + columnW;
+        f.own ? laidWidth_ - kMessageRowMetrics.ownBubblelessInset * k : f.avatarCol + kMessageRowMetrics.otherBubblelessInset * k + columnW;
     const double left = right - columnW;
     if (sender) {
         // Its sender's name on a pill, over the wallpaper like the emoji.
@@ -899,7 +872,7 @@ void MessageRow::buildEmoji(const Frame& f, int count) {
     layout_.rects[QStringLiteral("meta")] = meta;
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
-            QRectF(meta.right() - (6 + kMarkBoxWidth) * k, meta.top() + 2 * k, kMarkBoxWidth * k, f.metaH);
+            QRectF(meta.right() - (6 + kMessageRowMetrics.markBoxWidth) * k, meta.top() + 2 * k, kMessageRowMetrics.markBoxWidth * k, f.metaH);
     y += 32 * k;
     const QRectF column(left, top, columnW, y - top);
     layout_.rects[QStringLiteral("emoji")] = column;
@@ -941,7 +914,7 @@ void MessageRow::addAlbum(Frame& f) {
     for (const auto& item : items_)
         ratios.push_back(item.attachment ? albumRatioOf(item.attachment->width, item.attachment->height) : 1.0);
     const double limit =
-        std::max(1.0, std::min({albumMaxWidth(ctx.window, f.group), f.maxW, f.innerMax - 2 * kPictureInset * f.k}));
+        std::max(1.0, std::min({albumMaxWidth(ctx.window, f.group), f.maxW, f.innerMax - 2 * kMessageRowMetrics.pictureInset * f.k}));
     const double scale = limit / 800;
     const double unit = std::min(std::max(ctx.window.width(), ctx.window.height()) / 2, 814 * scale);
     const auto positions =
@@ -950,7 +923,7 @@ void MessageRow::addAlbum(Frame& f) {
     for (std::size_t i = 0; i < rects.size(); ++i)
         albumTiles_.emplace_back(QStringLiteral("album-%1").arg(i), rects[i]);
     Part p{QStringLiteral("media"), albumSize(rects)};
-    p.left = p.right = kPictureInset * f.k;
+    p.left = p.right = kMessageRowMetrics.pictureInset * f.k;
     p.top = f.parts.empty() ? 0 : 2 * f.k;
     f.parts.push_back(p);
 }
@@ -965,10 +938,10 @@ void MessageRow::addPicture(Frame& f) const {
         height = laidShape_->height();
     }
     const QSizeF size = pictureSize(width, height, f.group, f.ctx.window, f.metaW + 20, f.ctx.pixelRatio);
-    const double w = std::max(1.0, std::min(size.width(), std::min(f.maxW, f.innerMax) - 2 * kPictureInset * f.k));
+    const double w = std::max(1.0, std::min(size.width(), std::min(f.maxW, f.innerMax) - 2 * kMessageRowMetrics.pictureInset * f.k));
     const QSizeF drawn(w, size.height() * (size.width() > 0 ? w / size.width() : 1));
     Part p{QStringLiteral("media"), drawn};
-    p.left = p.right = kPictureInset * f.k;
+    p.left = p.right = kMessageRowMetrics.pictureInset * f.k;
     p.top = f.parts.empty() ? 0 : 2 * f.k;
     f.parts.push_back(p);
 }
@@ -979,9 +952,9 @@ void MessageRow::addFile(Frame& f) const {
     const QString name = m.attachment->name.isEmpty() ? bubble_text::file(russian) : m.attachment->name;
     const QString size = fileSizeLine(m, russian);
     const double k = f.k;
-    const double w = std::min(kFileMaxWidth * k, (kDisc + 10) * k + std::max(textWidth(f.ts.bubbleFileName, name),
+    const double w = std::min(kMessageRowMetrics.fileMaxWidth * k, (kMessageRowMetrics.disc + 10) * k + std::max(textWidth(f.ts.bubbleFileName, name),
                                                                          textWidth(f.ts.bubbleInfo, size) + 8 * k + f.metaW));
-    Part p{QStringLiteral("file"), {w, kDisc * k}};
+    Part p{QStringLiteral("file"), {w, kMessageRowMetrics.disc * k}};
     p.left = 8 * f.k, p.right = 11 * f.k, p.top = 0;
     f.parts.push_back(p);
     f.bottomInset = 8 * f.k;
@@ -998,7 +971,7 @@ void MessageRow::addVoice(Frame& f) const {
     const double k = f.k;
     const double wave = ((transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2) * k;
     Part p{QStringLiteral("voice"),
-           {(kDisc + 10) * k + wave + (transcribe ? (kTranscribeGap + kTranscribe.width()) * k : 0), kDisc * k}};
+           {(kMessageRowMetrics.disc + 10) * k + wave + (transcribe ? (kMessageRowMetrics.transcribeGap + kMessageRowMetrics.transcribe.width()) * k : 0), kMessageRowMetrics.disc * k}};
     p.left = 8 * f.k, p.right = 11 * f.k;
     f.parts.push_back(p);
     f.bottomInset = 8 * f.k;
@@ -1078,11 +1051,11 @@ void MessageRow::addText(Frame& f) {
 bool MessageRow::addCard(Frame& f) {
     if (!f.ctx.cardHeight || !f.m.update || f.picture || f.kindBody) return false;
     // The bubble's inner width less 22, and no more than 320.
-    const double width = std::max(0.0, std::min(kLiveCardMaxWidth * f.k, f.innerMax - 2 * kCardInset * f.k));
+    const double width = std::max(0.0, std::min(kMessageRowMetrics.liveCardMaxWidth * f.k, f.innerMax - 2 * kMessageRowMetrics.cardInset * f.k));
     const std::optional<double> height = f.ctx.cardHeight(f.m, width);
     if (!height) return false;
     Part p{QStringLiteral("update-card"), {width, *height}};
-    p.left = kCardInset * f.k, p.right = kCardInset * f.k, p.top = 5 * f.k;
+    p.left = kMessageRowMetrics.cardInset * f.k, p.right = kMessageRowMetrics.cardInset * f.k, p.top = 5 * f.k;
     f.parts.push_back(p);
     f.metaOwnLine = true;
     return true;
@@ -1115,11 +1088,11 @@ void MessageRow::addPreview(Frame& f) const {
     // bubble does not change when it comes).
     const PreviewPicture picture = previewPictureOf(lp, cap, k);
     if (picture.small) {
-        w = std::min(cap, w + (kPreviewGap + kPreviewSmall) * k);
-        h = std::max(h, (4 + kPreviewSmall + 4) * k);
+        w = std::min(cap, w + (kMessageRowMetrics.previewGap + kMessageRowMetrics.previewSmall) * k);
+        h = std::max(h, (4 + kMessageRowMetrics.previewSmall + 4) * k);
     } else if (picture.height > 0) {
         w = cap;
-        h += kPreviewPictureTop * k + picture.height;
+        h += kMessageRowMetrics.previewPictureTop * k + picture.height;
     }
     Part p{QStringLiteral("preview"), {w, h}};
     p.left = 7 * f.k, p.top = 5 * f.k, p.right = 7 * f.k, p.bottom = 2 * f.k;
@@ -1173,7 +1146,7 @@ void MessageRow::placeBubble(Frame& f) {
     const bool pictureLast = parts.back().name == u"media";
     if (pictureLast) {
         metaOverPicture = true;
-        bottomInset = kPictureInset * k;
+        bottomInset = kMessageRowMetrics.pictureInset * k;
     }
 
     // Width: the widest part not in follow, the meta, within the cap.
@@ -1181,7 +1154,7 @@ void MessageRow::placeBubble(Frame& f) {
     for (const Part& p : parts)
         if (!p.follow)
             partsW = std::max(partsW, p.size.width() + p.left + p.right);
-    const double metaBoxW = metaW + kMetaEnd * k;
+    const double metaBoxW = metaW + kMessageRowMetrics.metaEnd * k;
     std::optional<QPointF> lineEnd;
     bool endInQuote = false;
     if (!metaOverPicture && !f.metaOwnLine && parts.back().name == u"text" && text_ && text_->length() > 0) {
@@ -1199,9 +1172,9 @@ void MessageRow::placeBubble(Frame& f) {
         // The body holds its own time, or shows none.
     } else if (metaOverPicture) {
         wanted = std::max(partsW, metaW + 24 * k);
-    } else if (lineEnd && parts.back().left + lineEnd->x() + kMetaGap * k + metaBoxW <= innerMax) {
+    } else if (lineEnd && parts.back().left + lineEnd->x() + kMessageRowMetrics.metaGap * k + metaBoxW <= innerMax) {
         inlineMeta = true;
-        wanted = std::max(partsW, parts.back().left + lineEnd->x() + kMetaGap * k + metaBoxW);
+        wanted = std::max(partsW, parts.back().left + lineEnd->x() + kMessageRowMetrics.metaGap * k + metaBoxW);
     } else {
         wanted = std::max(partsW, metaBoxW + f.l);
     }
@@ -1211,7 +1184,7 @@ void MessageRow::placeBubble(Frame& f) {
 
     // Vertical placement, inside the bubble's content box.
     const bool pictureFirst = parts.front().name == u"media";
-    double y = (pictureFirst ? kPictureInset : 8) * k;
+    double y = (pictureFirst ? kMessageRowMetrics.pictureInset : 8) * k;
     if (!pictureFirst && parts.front().name == u"text" && !f.desk)
         y = (flags_.firstOfRun ? 5 : 6) * k + 0.12841796875 * f.bubbleText.size.value_or(16);
     std::vector<QRectF> partRects;
@@ -1243,9 +1216,9 @@ void MessageRow::placeBubble(Frame& f) {
     }
 
     // Into row coordinates.
-    const double bubbleW = boxW + kTailColumn * k;
-    const double bubbleX = f.own ? laidWidth_ - kTailSpace * k - bubbleW : f.avatarCol + kTailSpace * k;
-    const double contentX = bubbleX + (f.own ? 0 : kTailColumn * k);
+    const double bubbleW = boxW + kMessageRowMetrics.tailColumn * k;
+    const double bubbleX = f.own ? laidWidth_ - kMessageRowMetrics.tailSpace * k - bubbleW : f.avatarCol + kMessageRowMetrics.tailSpace * k;
+    const double contentX = bubbleX + (f.own ? 0 : kMessageRowMetrics.tailColumn * k);
     const QPointF origin(contentX, f.topGap);
     layout_.rects[QStringLiteral("bubble")] = QRectF(bubbleX, f.topGap, bubbleW, y);
     for (std::size_t i = 0; i < parts.size(); ++i)
@@ -1259,7 +1232,7 @@ void MessageRow::placeBubble(Frame& f) {
         layout_.rects[name] = r;
     }
     if (const QRectF file = layout_.rect(QStringLiteral("file")); !file.isNull())
-        layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kDisc, kDisc) * k);
+        layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kMessageRowMetrics.disc, kMessageRowMetrics.disc) * k);
     if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull())
         placeVoiceParts(ts, voice, voiceRowTranscribes(m, f.ctx));
     if (const QRectF body = layout_.rect(kindBodyName_); !body.isNull())
@@ -1281,7 +1254,7 @@ void MessageRow::placeBubble(Frame& f) {
     layout_.rects[QStringLiteral("meta")] = metaRect;
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
-            QRectF(metaRect.right() - kMarkBoxWidth * k, metaRect.top(), kMarkBoxWidth * k, metaH);
+            QRectF(metaRect.right() - kMessageRowMetrics.markBoxWidth * k, metaRect.top(), kMessageRowMetrics.markBoxWidth * k, metaH);
     layout_.height = f.topGap + y + f.bottomGap;
     placeAvatar(f, f.topGap + y);
 }
@@ -1290,7 +1263,7 @@ void MessageRow::placeAvatar(const Frame& f, double bubbleBottom) {
     // The avatar of a run stands by its last row, reaching into the gap below
     // it all but 2.
     if (!f.group || !flags_.lastOfRun) return;
-    const double side = kAvatarSize * f.k;
+    const double side = kMessageRowMetrics.avatarSize * f.k;
     const double top = bubbleBottom + std::max(0.0, f.bottomGap - 2) - side;
     if (top < 0) {
         // A bubble shorter than the avatar: the row grows above it, so the
@@ -1304,14 +1277,14 @@ void MessageRow::placeAvatar(const Frame& f, double bubbleBottom) {
 
 void MessageRow::placeVoiceParts(const ThemeText& ts, const QRectF& voice, bool transcribe) {
     const double k = laidScale_;  // the row is being laid out at this scale
-    layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc) * k);
-    const QRectF wave(voice.left() + (kDisc + 10) * k, voice.top() + 2 * k,
+    layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kMessageRowMetrics.disc, kMessageRowMetrics.disc) * k);
+    const QRectF wave(voice.left() + (kMessageRowMetrics.disc + 10) * k, voice.top() + 2 * k,
                       ((transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2) * k, 20 * k);
     layout_.rects[QStringLiteral("waveform")] = wave;
     if (transcribe)
         layout_.rects[QStringLiteral("voice-transcribe")] =
-            QRectF(QPointF(wave.right() + kTranscribeGap * k, voice.center().y() - kTranscribe.height() * k / 2),
-                   kTranscribe * k);
+            QRectF(QPointF(wave.right() + kMessageRowMetrics.transcribeGap * k, voice.center().y() - kMessageRowMetrics.transcribe.height() * k / 2),
+                   kMessageRowMetrics.transcribe * k);
     // The speed label beside the time, while the note plays.
     const double speedW =
         6 * k + textWidth(ts.mediaTime.withSize(10 * k).withWeight(700), QStringLiteral("1.5X")) + (2 * 3.8 + 8) * k;
@@ -1523,7 +1496,7 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
         std::optional<BubbleShape> from;
         double morph = 1;
         if (fadingFrom_) {
-            morph = std::clamp(double(fadeStart_.msecsTo(now)) / kMorphMs, 0.0, 1.0);
+            morph = std::clamp(double(fadeStart_.msecsTo(now)) / kMessageRowMetrics.morphMs, 0.0, 1.0);
             from = fadingFrom_;
         }
         p.save();
@@ -1555,7 +1528,7 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     p.setPen(metaColor);
     QRectF timeBox = textBox;
     if (own)
-        timeBox.setRight(textBox.right() - (kMarkBoxWidth + 3.7857142857142847) * k);
+        timeBox.setRight(textBox.right() - (kMessageRowMetrics.markBoxWidth + 3.7857142857142847) * k);
     const MetaTime& time = metaTime(p, ts.bubbleTime);
     // Right to left, the alignment turns: drawn as QPainter::drawText does.
     if (p.layoutDirection() == Qt::RightToLeft) {
@@ -1632,12 +1605,12 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
     if (item.status == MessageStatus::sending && !small) {
         // In its send: the upload ring with its cancel cross.
         const double fraction = item.progress ? item.progress->fraction : 0;
-        const double side = kUploadRing * mk;
+        const double side = kMessageRowMetrics.uploadRing * mk;
         paintRadialProgress(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                             std::clamp(fraction, 0.0, 1.0), 112, {tc.mediaOverlay, tc.onMediaOverlay});
         progress = fraction;  // no play mark or GIF button over it
     } else if (progress && !small && item.kind != MessageKind::video) {  // a video's ring is in its pill
-        const double side = kMediaMark * mk;
+        const double side = kMessageRowMetrics.mediaMark * mk;
         paintRing(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), progress, tc.mediaOverlay,
                   tc.onMediaOverlay, mk);
     }
@@ -1646,7 +1619,7 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
         const bool asking = ctx.media.gifAsking ? ctx.media.gifAsking(item.id) : !ctx.media.autoplayGifs;
         if (asking && !playing && !progress) {
             // GIFs wait for a tap: the round "GIF" button.
-            const double side = kGifAsk * mk;
+            const double side = kMessageRowMetrics.gifAsk * mk;
             const QRectF ask(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
             p.setPen(Qt::NoPen);
             p.setBrush(tc.mediaOverlay);
@@ -1748,9 +1721,9 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         const PreviewPicture shown = previewPictureOf(lp, r.width(), k);
         QRectF pictureBox;
         if (shown.small) {
-            const double side = kPreviewSmall * k;
+            const double side = kMessageRowMetrics.previewSmall * k;
             pictureBox = QRectF(inner.right() - side, inner.top(), side, side);
-            inner.setRight(pictureBox.left() - kPreviewGap * k);
+            inner.setRight(pictureBox.left() - kMessageRowMetrics.previewGap * k);
         } else if (shown.height > 0) {
             pictureBox = QRectF(inner.left(), inner.bottom() - shown.height, inner.width(), shown.height);
         }
@@ -1796,7 +1769,7 @@ void MessageRow::paintPreviewPicture(QPainter& p, const RowContext& ctx, const L
         p.fillRect(box, tc.mediaPlaceholder);
     }
     p.restore();
-    if (box.width() <= kPreviewSmall * k)
+    if (box.width() <= kMessageRowMetrics.previewSmall * k)
         return;
     if (lp.isVideo) {
         const QRectF disc(box.center() - QPointF(24, 24) * k, QSizeF(48, 48) * k);

@@ -3,6 +3,7 @@
 #include "features/chat/message_row.h"
 #include "widgets/avatar.h"
 #include "widgets/reaction_glyph.h"
+#include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -15,8 +16,6 @@
 namespace tolm::bubble {
 namespace {
 
-constexpr double kChipSpacing = 4;
-constexpr double kGlyphMaxWidth = 120;
 constexpr int kFewReactions = 4;
 
 TextStyle chipCountStyle(const Theme& theme, const ChipLook& look) {
@@ -25,7 +24,7 @@ TextStyle chipCountStyle(const Theme& theme, const ChipLook& look) {
 }
 
 double chipGlyphWidth(const QString& key, const ChipLook& look, double k) {
-    return std::min(kGlyphMaxWidth * k, std::max(look.glyphBox, reactionGlyphWidth(key, look.glyphBox, look.emojiSize)));
+    return std::min(kMessageRowMetrics.reactions.glyphMaxWidth * k, std::max(look.glyphBox, reactionGlyphWidth(key, look.glyphBox, look.emojiSize)));
 }
 
 // The look's measures at the theme's interface scale.
@@ -71,7 +70,7 @@ ReactionChips layoutReactionChips(const std::vector<Reaction>& reactions, const 
                                   const QString& ownUserId, double maxWidth) {
     const ChipLook look = scaledChipLook(theme);
     const double k = theme.metrics.appScale();
-    const double spacing = kChipSpacing * k;
+    const double spacing = kMessageRowMetrics.reactions.chipSpacing * k;
     const std::int64_t total = std::accumulate(reactions.begin(), reactions.end(), std::int64_t(0),
                                                [](std::int64_t sum, const Reaction& r) { return sum + r.count; });
     const QFontMetricsF count(chipCountStyle(theme, look).font());

@@ -34,9 +34,6 @@ struct MarkFrames {
     bool running = false;
 };
 
-// The box the mark takes: the width of a 12 px double tick.
-inline constexpr double kMarkBoxWidth = 16.714285714285715;
-
 class StatusMotion {
 public:
     explicit StatusMotion(MessageStatus status) : status_(status) {}

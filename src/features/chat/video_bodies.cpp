@@ -6,6 +6,7 @@
 #include "features/media/voice_playback.h"
 #include "widgets/glyph_font.h"
 #include "widgets/progress_ring.h"
+#include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -19,15 +20,6 @@
 namespace tolm::bubble {
 
 namespace {
-
-constexpr double kVideoPillInset = 4;
-constexpr double kVideoPillRadius = 8;
-constexpr double kVideoPillButton = 24;
-constexpr double kVideoPlayDisc = 44;
-constexpr double kVideoMutedIcon = 14;
-constexpr double kRoundVideoPlayDisc = 48;
-constexpr double kRoundVideoLoadingDisc = 44;
-constexpr double kRoundVideoPillInset = 8;
 
 double videoTextWidth(const TextStyle& style, const QString& text) {
     return QFontMetricsF(style.font()).horizontalAdvance(text);
@@ -93,8 +85,8 @@ QString videoLoadingText(double fraction, std::int64_t total, double referenceWi
 
 QRectF videoPillButtonArea(double k) {
     // The button's square with the pill's inset around it.
-    return QRectF(kVideoPillInset * k, kVideoPillInset * k, (kVideoPillButton + 2 * kVideoPillInset) * k,
-                  (kVideoPillButton + 2 * kVideoPillInset) * k);
+    return QRectF(kMessageRowMetrics.video.pillInset * k, kMessageRowMetrics.video.pillInset * k, (kMessageRowMetrics.video.pillButton + 2 * kMessageRowMetrics.video.pillInset) * k,
+                  (kMessageRowMetrics.video.pillButton + 2 * kMessageRowMetrics.video.pillInset) * k);
 }
 
 VideoPill videoPillOf(const ChatMessage& m, const VideoRowState& state, std::optional<double> download,
@@ -121,14 +113,14 @@ VideoPill videoPillOf(const ChatMessage& m, const VideoRowState& state, std::opt
     if (!pill.time && !pill.size && !pill.button) return pill;
     const double lh = style.lineHeight();
     double textW = 0;
-    if (pill.time) textW = videoTextWidth(style, *pill.time) + (pill.muted ? (4 + kVideoMutedIcon) * k : 0);
+    if (pill.time) textW = videoTextWidth(style, *pill.time) + (pill.muted ? (4 + kMessageRowMetrics.video.mutedIcon) * k : 0);
     if (pill.size) textW = std::max(textW, videoTextWidth(style, *pill.size));
     const double left = (pill.button ? 36 : 6) * k;
     const double bottom = (pill.size ? 4.2 : 3) * k;
     double h = 1.5 * k + (pill.time ? lh : 0) + (pill.time && pill.size ? 2.3 * k : 0) + (pill.size ? lh : 0) + bottom;
     if (pill.button) h = std::max(h, 32 * k);
     const double w = textW > 0 ? left + std::ceil(textW) + 6 * k : 32 * k;
-    pill.box = QRectF(picture.topLeft() + QPointF(kVideoPillInset, kVideoPillInset) * k, QSizeF(std::max(w, 32 * k), h));
+    pill.box = QRectF(picture.topLeft() + QPointF(kMessageRowMetrics.video.pillInset, kMessageRowMetrics.video.pillInset) * k, QSizeF(std::max(w, 32 * k), h));
     return pill;
 }
 
@@ -143,7 +135,7 @@ void paintVideoBubble(QPainter& p, const RowContext& ctx, const ChatMessage& m, 
     // The centre: the play disc while nothing plays (the upload ring of a
     // message in its send is drawn by the row).
     if (!state.player && !sending) {
-        const double side = kVideoPlayDisc * k;
+        const double side = kMessageRowMetrics.video.playDisc * k;
         const QRectF disc(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         p.setPen(Qt::NoPen);
         p.setBrush(tc.mediaOverlay);
@@ -155,7 +147,7 @@ void paintVideoBubble(QPainter& p, const RowContext& ctx, const ChatMessage& m, 
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(tc.mediaOverlay);
-    p.drawRoundedRect(pill.box, kVideoPillRadius * k, kVideoPillRadius * k);
+    p.drawRoundedRect(pill.box, kMessageRowMetrics.video.pillRadius * k, kMessageRowMetrics.video.pillRadius * k);
     const double lh = style.lineHeight();
     const double left = pill.box.left() + (pill.button ? 36 : 6) * k;
     double y = pill.box.top() + 1.5 * k;
@@ -166,7 +158,7 @@ void paintVideoBubble(QPainter& p, const RowContext& ctx, const ChatMessage& m, 
         const double w = videoTextWidth(style, *pill.time);
         p.drawText(QRectF(left, y, w + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, *pill.time);
         if (pill.muted) {
-            const double icon = kVideoMutedIcon * k;
+            const double icon = kMessageRowMetrics.video.mutedIcon * k;
             paintGlyph(p, QRectF(left + w + 4 * k, y + (lh - icon) / 2, icon, icon), Glyph::volume_off,
                        tc.onMediaOverlay, icon);
         }
@@ -177,7 +169,7 @@ void paintVideoBubble(QPainter& p, const RowContext& ctx, const ChatMessage& m, 
         p.drawText(QRectF(left, y, pill.box.right() - left, lh), Qt::AlignLeft | Qt::AlignVCenter, *pill.size);
     }
     if (pill.button) {
-        const QRectF button(pill.box.topLeft() + QPointF(4, 4) * k, QSizeF(kVideoPillButton, kVideoPillButton) * k);
+        const QRectF button(pill.box.topLeft() + QPointF(4, 4) * k, QSizeF(kMessageRowMetrics.video.pillButton, kMessageRowMetrics.video.pillButton) * k);
         if (pill.load) {
             // At least a sliver shows before the first report.
             const double fraction = std::max(std::clamp(*pill.load, 0.0, 1.0), 1.0 / 90);
@@ -240,7 +232,7 @@ void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, c
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (state.asking && !state.loading) {
-        const double side = kRoundVideoPlayDisc * k;
+        const double side = kMessageRowMetrics.video.roundPlayDisc * k;
         const QRectF disc(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         p.setPen(Qt::NoPen);
         p.setBrush(tc.mediaOverlay);
@@ -248,7 +240,7 @@ void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, c
         paintVideoPlayArrow(p, disc, 30 * k, tc.onMediaOverlay);
     }
     if (state.loading) {
-        const double side = kRoundVideoLoadingDisc * k;
+        const double side = kMessageRowMetrics.video.roundLoadingDisc * k;
         const QRectF disc(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         p.setPen(Qt::NoPen);
         p.setBrush(tc.mediaOverlay);
@@ -285,8 +277,8 @@ void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, c
     // The pills stand in a row 8 from the circle's lower left corner, centred on one line.
     const bool speed = loud && !speedPlace.isNull();
     const double rowHeight = std::max(durationSize.height(), speed ? speedSize.height() : 0.0);
-    const double middle = r.bottom() - kRoundVideoPillInset * k - rowHeight / 2;
-    double x = r.left() + kRoundVideoPillInset * k;
+    const double middle = r.bottom() - kMessageRowMetrics.video.roundPillInset * k - rowHeight / 2;
+    double x = r.left() + kMessageRowMetrics.video.roundPillInset * k;
     if (shown) {
         const QRectF pill(QPointF(x, middle - durationSize.height() / 2), durationSize);
         p.setPen(Qt::NoPen);

@@ -4,6 +4,7 @@
 #include "features/media/voice_playback.h"
 #include "l10n/app_localizations.h"
 #include "widgets/texts/bubble_text.h"
+#include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEasingCurve>
@@ -18,9 +19,6 @@
 namespace tolm::bubble {
 
 namespace {
-
-constexpr double kSeekMargin = 6;
-constexpr double kKnobRadius = 6;
 
 QString voiceBodyElided(const TextStyle& style, const QString& text, double width) {
     return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, width);
@@ -84,8 +82,8 @@ double voiceProgress(std::chrono::milliseconds position, std::optional<std::chro
 bool barPlayed(int index, int count, double fraction) { return double(index) < fraction * double(count); }
 
 double seekFraction(double x, double width) {
-    if (width <= 2 * kSeekMargin) return 0;
-    return std::clamp((x - kSeekMargin) / (width - 2 * kSeekMargin), 0.0, 1.0);
+    if (width <= 2 * kMessageRowMetrics.voice.seekMargin) return 0;
+    return std::clamp((x - kMessageRowMetrics.voice.seekMargin) / (width - 2 * kMessageRowMetrics.voice.seekMargin), 0.0, 1.0);
 }
 
 QString musicTimeLine(const ChatMessage& m, const std::optional<VoiceRowState>& state, bool russian) {
@@ -192,17 +190,17 @@ void paintMusicBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
 
 void paintSeekBar(QPainter& p, const QRectF& r, double value, const QColor& track, const QColor& played, double k) {
     const double w = r.width();
-    if (w - kSeekMargin <= kSeekMargin) return;
+    if (w - kMessageRowMetrics.voice.seekMargin <= kMessageRowMetrics.voice.seekMargin) return;
     const double f = std::clamp(value, 0.0, 1.0);
     const double y = r.top() + r.height() / 2;
-    const double x = r.left() + kSeekMargin + (w - 2 * kSeekMargin) * f;
+    const double x = r.left() + kMessageRowMetrics.voice.seekMargin + (w - 2 * kMessageRowMetrics.voice.seekMargin) * f;
     p.setPen(Qt::NoPen);
     p.setBrush(track);
     // The margins stay as the drag reads them; the line and knob follow the scale.
-    p.drawRoundedRect(QRectF(QPointF(r.left() + kSeekMargin, y - k), QPointF(r.right() - kSeekMargin, y + k)), k, k);
+    p.drawRoundedRect(QRectF(QPointF(r.left() + kMessageRowMetrics.voice.seekMargin, y - k), QPointF(r.right() - kMessageRowMetrics.voice.seekMargin, y + k)), k, k);
     p.setBrush(played);
-    p.drawRoundedRect(QRectF(QPointF(r.left() + kSeekMargin, y - k), QPointF(x, y + k)), k, k);
-    p.drawEllipse(QPointF(x, y), kKnobRadius * k, kKnobRadius * k);
+    p.drawRoundedRect(QRectF(QPointF(r.left() + kMessageRowMetrics.voice.seekMargin, y - k), QPointF(x, y + k)), k, k);
+    p.drawEllipse(QPointF(x, y), kMessageRowMetrics.voice.knobRadius * k, kMessageRowMetrics.voice.knobRadius * k);
 }
 
 QString transcriptText(const TranscriptState& state, bool russian) {

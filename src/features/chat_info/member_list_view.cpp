@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/glyph_font.h"
+#include "widgets/theme/chat_info_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -15,10 +16,6 @@
 namespace tolm {
 
 namespace {
-
-constexpr double kStart = 16;
-constexpr double kTextStart = 72;
-constexpr double kMenuSide = 40;
 
 // Window pixels per app pixel: the rows' measures grow with their text.
 double scaleAt(const QWidget* w) { return Theme::of(w).metrics.appScale(); }
@@ -52,15 +49,15 @@ void MemberListView::changeEvent(QEvent* event) {
 }
 
 int MemberListView::heightForWidth(int) const {
-    return int(std::ceil(double(members_.size()) * kRowHeight * scaleAt(this)));
+    return int(std::ceil(double(members_.size()) * kChatInfoMetrics.members.rowHeight * scaleAt(this)));
 }
 
 QSize MemberListView::sizeHint() const { return {360, heightForWidth(360)}; }
 
 QRectF MemberListView::menuRect(int row) const {
     const double k = scaleAt(this);
-    return QRectF(width() - (8 + kMenuSide) * k, (row * kRowHeight + (kRowHeight - kMenuSide) / 2) * k, kMenuSide * k,
-                  kMenuSide * k);
+    return QRectF(width() - (8 + kChatInfoMetrics.members.menuSide) * k, (row * kChatInfoMetrics.members.rowHeight + (kChatInfoMetrics.members.rowHeight - kChatInfoMetrics.members.menuSide) / 2) * k, kChatInfoMetrics.members.menuSide * k,
+                  kChatInfoMetrics.members.menuSide * k);
 }
 
 std::optional<QString> MemberListView::roleLabelOf(const ChatMember& member) const {
@@ -82,7 +79,7 @@ QString MemberListView::shownSubtitle(int row) const {
     const Theme& theme = Theme::of(this);
     const double k = theme.metrics.appScale();
     const double end = removable_[std::size_t(row)] ? menuRect(row).left() : width() - 6.0 * k;
-    const double room = std::max(0.0, end - kTextStart * k - 8 * k);
+    const double room = std::max(0.0, end - kChatInfoMetrics.members.textStart * k - 8 * k);
     // A long handle ends with "…" rather than being cut at the row's end.
     return QFontMetricsF(theme.text.rowSubtitle.font())
         .elidedText(subtitleOf(members_[std::size_t(row)]), Qt::ElideRight, room);
@@ -97,7 +94,7 @@ bool MemberListView::hasMenu(const QString& userId) const {
 std::optional<QRectF> MemberListView::rectOf(const QString& key) const {
     for (std::size_t i = 0; i < members_.size(); ++i) {
         const QString& id = members_[i].userId;
-        const double rowHeight = kRowHeight * scaleAt(this);
+        const double rowHeight = kChatInfoMetrics.members.rowHeight * scaleAt(this);
         const QRectF row(0, double(i) * rowHeight, width(), rowHeight);
         if (key == QStringLiteral("member-") + id) return row;
         if (key == QStringLiteral("member-menu-") + id) return removable_[i] ? std::optional(menuRect(int(i))) : std::nullopt;
@@ -122,9 +119,9 @@ void MemberListView::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF dirty = QRectF(event->rect());
     const double k = theme.metrics.appScale();
-    const double rowHeight = kRowHeight * k;
-    const double side = kAvatar * k;
-    const double textStart = kTextStart * k;
+    const double rowHeight = kChatInfoMetrics.members.rowHeight * k;
+    const double side = kChatInfoMetrics.members.avatar * k;
+    const double textStart = kChatInfoMetrics.members.textStart * k;
     const int first = std::max(0, int(std::floor(dirty.top() / rowHeight)));
     const int last = std::min(int(members_.size()) - 1, int(std::floor(dirty.bottom() / rowHeight)));
     const QFont nameFont = theme.text.rowTitle.font();
@@ -140,7 +137,7 @@ void MemberListView::paintEvent(QPaintEvent* event) {
     for (int i = first; i <= last; ++i) {
         const ChatMember& m = members_[std::size_t(i)];
         const double top = i * rowHeight;
-        const QRectF avatar(kStart * k, top + (rowHeight - side) / 2, side, side);
+        const QRectF avatar(kChatInfoMetrics.members.start * k, top + (rowHeight - side) / 2, side, side);
         paintAvatarPlaceholder(p, avatar, theme, m.userId, m.name);
         const bool menu = removable_[std::size_t(i)];
         const double end = menu ? menuRect(i).left() : width() - 6.0 * k;
@@ -172,7 +169,7 @@ void MemberListView::paintEvent(QPaintEvent* event) {
 
 void MemberListView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    const int row = int(std::floor(event->position().y() / (kRowHeight * scaleAt(this))));
+    const int row = int(std::floor(event->position().y() / (kChatInfoMetrics.members.rowHeight * scaleAt(this))));
     if (row < 0 || row >= int(members_.size())) return;
     if (removable_[std::size_t(row)] && menuRect(row).contains(event->position()) && onMenu) {
         const QRectF r = menuRect(row);

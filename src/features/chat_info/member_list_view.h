@@ -34,9 +34,6 @@ public:
     QString shownSubtitle(int row) const;
     bool hasMenu(const QString& userId) const;
 
-    static constexpr double kRowHeight = 56;
-    static constexpr double kAvatar = 42;
-
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

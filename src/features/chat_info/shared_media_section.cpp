@@ -12,6 +12,7 @@
 #include "widgets/scaled_size.h"
 #include "widgets/settings_kit/elided_lines.h"
 #include "widgets/texts/time_format.h"
+#include "widgets/theme/chat_info_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -28,11 +29,6 @@
 namespace tolm {
 
 namespace {
-
-constexpr double kGridGap = 2;
-constexpr double kContentRadius = 12;
-constexpr double kContentMargin = 12;
-constexpr double kIconSide = 40;
 
 const char* tabTextKey(SharedKind kind) {
     switch (kind) {
@@ -181,7 +177,7 @@ QString SharedContent::restOf(const ChatMessage& message) {
 double SharedContent::rowHeight() const {
     const Theme& theme = Theme::of(this);
     const double k = theme.metrics.scale;
-    return 20 * k + std::max(kIconSide * k, theme.text.rowTitle.lineHeight() + theme.text.rowSubtitle.lineHeight());
+    return 20 * k + std::max(kChatInfoMetrics.sharedMedia.iconSide * k, theme.text.rowTitle.lineHeight() + theme.text.rowSubtitle.lineHeight());
 }
 
 std::vector<SharedContent::Row> SharedContent::layoutFor(int width) const {
@@ -191,7 +187,7 @@ std::vector<SharedContent::Row> SharedContent::layoutFor(int width) const {
     // The measures are app pixels, k window pixels each.
     const double k = Theme::of(this).metrics.scale;
     if (kind_ == SharedKind::media) {
-        const double gap = kGridGap * k;
+        const double gap = kChatInfoMetrics.sharedMedia.gridGap * k;
         const double side = std::max(0.0, (w - 2 * gap) / 3);
         for (std::size_t i = 0; i < items_.size(); ++i) {
             const double x = double(i % 3) * (side + gap);
@@ -258,7 +254,7 @@ void SharedContent::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     const double k = theme.metrics.scale;
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), kContentRadius * k, kContentRadius * k);
+    clip.addRoundedRect(QRectF(rect()), kChatInfoMetrics.sharedMedia.contentRadius * k, kChatInfoMetrics.sharedMedia.contentRadius * k);
     p.setClipPath(clip);
     if (kind_ != SharedKind::media) p.fillRect(rect(), theme.colors.card);
     const QRectF dirty = QRectF(event->rect());
@@ -311,7 +307,7 @@ void SharedContent::paintEvent(QPaintEvent* event) {
             }
         } else {
             // A file or voice body: the round icon, the name and its line.
-            const QRectF icon(box.left() + 16 * k, box.center().y() - kIconSide * k / 2, kIconSide * k, kIconSide * k);
+            const QRectF icon(box.left() + 16 * k, box.center().y() - kChatInfoMetrics.sharedMedia.iconSide * k / 2, kChatInfoMetrics.sharedMedia.iconSide * k, kChatInfoMetrics.sharedMedia.iconSide * k);
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.accent);
             p.drawEllipse(icon);
@@ -378,7 +374,7 @@ SharedMediaSection::SharedMediaSection(std::shared_ptr<ChatService> service, std
     column->addWidget(midGap_);
     auto* framed = new QHBoxLayout;
     content_ = new SharedContent(this);
-    setScaledMargins(this, framed, QMarginsF(kContentMargin, 0, kContentMargin, 0));
+    setScaledMargins(this, framed, QMarginsF(kChatInfoMetrics.sharedMedia.contentMargin, 0, kChatInfoMetrics.sharedMedia.contentMargin, 0));
     content_->onTap = [this](const ChatMessagePtr& m) { tapped(m); };
     framed->addWidget(content_);
     column->addLayout(framed);
@@ -471,7 +467,7 @@ QCoro::Task<void> SharedMediaSection::read(bool links) {
 void SharedMediaSection::onScroll() {
     if (!list_ || !selected_) return;
     const QScrollBar* bar = list_->verticalScrollBar();
-    if (bar->maximum() - bar->value() > kNearEnd) return;
+    if (bar->maximum() - bar->value() > kChatInfoMetrics.sharedMedia.nearEnd) return;
     SharedReading& reading = *selected_ == SharedKind::links ? links_ : media_;
     if (reading.loading || reading.done) return;
     tasks_.spawn(read(*selected_ == SharedKind::links));

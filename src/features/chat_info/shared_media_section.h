@@ -121,8 +121,6 @@ public:
     std::function<void(const ChatMessagePtr&)> onOpenFile;
     std::function<void(const QString& link)> onOpenLink;
 
-    static constexpr int kNearEnd = 400;
-
 private:
     QCoro::Task<void> read(bool links);
     void rebuild();

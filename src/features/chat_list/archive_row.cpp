@@ -3,6 +3,7 @@
 #include "features/chat_list/tile_glyphs.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/badges.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -13,14 +14,6 @@
 #include <cmath>
 
 namespace tolm::chatlist {
-
-namespace {
-
-constexpr double kAccept = 0.45;
-constexpr double kSlop = 10;
-constexpr double kBackMs = 200;
-
-} // namespace
 
 void paintArchiveAvatar(QPainter& p, const QRectF& box, const Theme& theme) {
     p.save();
@@ -144,7 +137,7 @@ void ArchiveRow::mousePressEvent(QMouseEvent* event) {
 void ArchiveRow::mouseMoveEvent(QMouseEvent* event) {
     if (!press_ || !(event->buttons() & Qt::LeftButton)) return;
     const double dx = event->position().x() - press_->x();
-    if (!swiping_ && -dx > kSlop && std::abs(event->position().y() - press_->y()) < -dx) swiping_ = true;
+    if (!swiping_ && -dx > kChatListMetrics.archive.swipeSlop && std::abs(event->position().y() - press_->y()) < -dx) swiping_ = true;
     if (!swiping_) return;
     offset_ = std::clamp(dx, -double(width()), 0.0);
     update();
@@ -155,7 +148,7 @@ void ArchiveRow::mouseReleaseEvent(QMouseEvent* event) {
     press_.reset();
     if (swiping_) {
         swiping_ = false;
-        const bool accepted = -offset_ >= kAccept * width();
+        const bool accepted = -offset_ >= kChatListMetrics.archive.swipeAccept * width();
         // Hiding carries the row away; pinning springs back.
         settle(accepted && !hidden_ ? -width() : 0);
         if (accepted) Q_EMIT swiped();
@@ -171,10 +164,10 @@ void ArchiveRow::settle(double to) {
     auto elapsed = std::make_shared<double>(0);
     AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(this);
     settling_ = ticker.listen([this, from, to, elapsed](double ms) {
-        *elapsed = std::min(kBackMs, *elapsed + ms);
-        offset_ = from + (to - from) * quinticOut(*elapsed / kBackMs);
+        *elapsed = std::min(kChatListMetrics.archive.swipeBackMs, *elapsed + ms);
+        offset_ = from + (to - from) * quinticOut(*elapsed / kChatListMetrics.archive.swipeBackMs);
         update();
-        if (*elapsed >= kBackMs) settling_.cancel();
+        if (*elapsed >= kChatListMetrics.archive.swipeBackMs) settling_.cancel();
     });
 }
 

@@ -19,6 +19,7 @@
 #include "widgets/avatar.h"
 #include "widgets/chat_avatar.h"
 #include "widgets/texts/chat_text.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QCoroSignal>
@@ -36,8 +37,8 @@
 namespace tolm {
 
 QRect chatPreviewPlace(QPoint pointer, QRect screen) {
-    const int w = ChatPreview::kWidth;
-    const int h = std::min(screen.height(), ChatPreview::kMostHeight);
+    const int w = kChatListMetrics.preview.width;
+    const int h = std::min(screen.height(), kChatListMetrics.preview.mostHeight);
     int x = pointer.x();
     int y = pointer.y();
     if (x + w > screen.right() + 1) x -= w;
@@ -49,16 +50,13 @@ QRect chatPreviewPlace(QPoint pointer, QRect screen) {
 
 namespace {
 
-constexpr int kPreviewHeaderHeight = 52;
-constexpr int kMarkHeight = 39;
-
 // The panel's header: the chat's picture (a ChatAvatar child), its title
 // and status line.
 class PreviewHeader final : public QWidget {
 public:
     explicit PreviewHeader(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("chat-preview-header"));
-        setFixedHeight(kPreviewHeaderHeight);
+        setFixedHeight(kChatListMetrics.preview.headerHeight);
     }
 };
 
@@ -71,8 +69,6 @@ public:
         setAccessibleName(QStringLiteral("chat-preview"));
     }
     QPointer<ChatPreview> panel;
-    // How far the card's shadow reaches past it.
-    static constexpr int kShadowReach = 10;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -87,9 +83,9 @@ protected:
         p.setPen(Qt::NoPen);
         const QColor shadow = Theme::of(this).colors.fabShadow;
         const QRectF card = QRectF(panel->geometry()).translated(0, 3);
-        for (int i = kShadowReach; i >= 1; --i) {
+        for (int i = kChatListMetrics.preview.shadowReach; i >= 1; --i) {
             QColor layer = shadow;
-            layer.setAlphaF(float(shadow.alphaF() * panel->opacity() * 0.22 * (1.0 - double(i) / (kShadowReach + 1))));
+            layer.setAlphaF(float(shadow.alphaF() * panel->opacity() * 0.22 * (1.0 - double(i) / (kChatListMetrics.preview.shadowReach + 1))));
             p.setBrush(layer);
             p.drawRoundedRect(card.adjusted(-i, -i, i, i), 8 + i, 8 + i);
         }
@@ -180,7 +176,7 @@ ChatPreview::ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, Q
     mark_ = new QPushButton(this);
     mark_->setObjectName(QStringLiteral("chat-preview-mark"));
     mark_->setFlat(true);
-    mark_->setFixedHeight(kMarkHeight);
+    mark_->setFixedHeight(kChatListMetrics.preview.markHeight);
     mark_->setCursor(Qt::PointingHandCursor);
     mark_->setFont(statusFont);
     QPalette markPalette = mark_->palette();
@@ -268,7 +264,7 @@ void ChatPreview::refresh() {
     const QString status = line.text.value_or(QString());
     const bool typing = typingText(l10n, *summary_).has_value();
     const int textLeft = 60;
-    const int textWidth = std::max(0, kWidth - textLeft - 10);
+    const int textWidth = std::max(0, kChatListMetrics.preview.width - textLeft - 10);
     title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, textWidth));
     title_->setGeometry(textLeft, status.isEmpty() ? 17 : 9, textWidth, 18);
     status_->setVisible(!status.isEmpty());
@@ -307,7 +303,7 @@ void ChatPreview::fadeIn() {
 
 void ChatPreview::fadeTo(double target) {
     frames_ = AnimationTicker::of(this).listen([this, target](double elapsedMs) {
-        const double step = elapsedMs / kFadeMs;
+        const double step = elapsedMs / kChatListMetrics.preview.fadeMs;
         const double next = target > opacity_ ? std::min(target, opacity_ + step) : std::max(target, opacity_ - step);
         setOpacity(next);
         if (next != target) return;
@@ -333,8 +329,8 @@ void ChatPreview::setOpacity(double opacity) {
     opacity_ = opacity;
     // The barrier draws the shadow, which fades with the card.
     if (QWidget* barrier = parentWidget(); barrier && barrier->objectName() == u"chat-preview-barrier")
-        barrier->update(geometry().adjusted(-PreviewBarrier::kShadowReach, -PreviewBarrier::kShadowReach,
-                                            PreviewBarrier::kShadowReach, PreviewBarrier::kShadowReach + 3));
+        barrier->update(geometry().adjusted(-kChatListMetrics.preview.shadowReach, -kChatListMetrics.preview.shadowReach,
+                                            kChatListMetrics.preview.shadowReach, kChatListMetrics.preview.shadowReach + 3));
     if (!fade_) {
         fade_ = new QGraphicsOpacityEffect(this);
         setGraphicsEffect(fade_);

@@ -55,10 +55,6 @@ public:
     ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, QWidget* parent = nullptr);
     ~ChatPreview() override;
 
-    static constexpr int kWidth = 380;
-    static constexpr int kMostHeight = 420;
-    static constexpr double kFadeMs = 150;
-
     // The live summary (the chat list's row, else the one it was made with).
     const ChatSummaryPtr& summary() const { return summary_; }
     bool unread() const;

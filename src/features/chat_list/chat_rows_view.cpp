@@ -11,6 +11,7 @@
 #include "widgets/chat_avatar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/time_format.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -383,10 +384,10 @@ void ChatRowsView::setSections(std::vector<SectionHead> heads) {
         auto elapsed = std::make_shared<double>(0);
         AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(this);
         turning_[h.id] = ticker.listen([this, id = h.id, from, target, elapsed](double ms) {
-            *elapsed = std::min(kTurnMs, *elapsed + ms);
-            const double t = *elapsed / kTurnMs;
+            *elapsed = std::min(kChatListMetrics.sectionTurnMs, *elapsed + ms);
+            const double t = *elapsed / kChatListMetrics.sectionTurnMs;
             turns_[id] = from + (target - from) * (1 - (1 - t) * (1 - t));
-            if (*elapsed >= kTurnMs) {
+            if (*elapsed >= kChatListMetrics.sectionTurnMs) {
                 closing_.erase(id);
                 turning_.erase(id);  // drops this very listener: nothing after it but the frame
             }
@@ -711,11 +712,11 @@ void ChatRowsView::settleSwipe(const QString& id, double to) {
     auto elapsed = std::make_shared<double>(0);
     AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(this);
     settling_[id] = ticker.listen([this, id, from, to, elapsed](double ms) {
-        *elapsed = std::min(kSwipeBackMs, *elapsed + ms);
-        const double t = quinticOut(*elapsed / kSwipeBackMs);
+        *elapsed = std::min(kChatListMetrics.swipeBackMs, *elapsed + ms);
+        const double t = quinticOut(*elapsed / kChatListMetrics.swipeBackMs);
         offsets_[id] = from + (to - from) * t;
         viewport()->update();
-        if (*elapsed >= kSwipeBackMs) {
+        if (*elapsed >= kChatListMetrics.swipeBackMs) {
             if (to == 0) offsets_.erase(id);
             settling_.erase(id);  // drops this very listener: nothing after it
         }
@@ -786,7 +787,7 @@ void ChatRowsView::mousePressEvent(QMouseEvent* event) {
         preview_(press_->id, press_->global);
         return;
     }
-    const double avatarZone = kAvatarZone * Theme::of(this).metrics.scale;
+    const double avatarZone = kChatListMetrics.avatarZone * Theme::of(this).metrics.scale;
     if (event->position().x() < avatarZone)
         press_->timer = clock_->startTimer(kHold, [this] {
             if (!press_) return;
@@ -821,7 +822,7 @@ void ChatRowsView::mouseMoveEvent(QMouseEvent* event) {
         const QPointF moved = event->position() - press_->at;
         const RowEntry& e = entries_[press_->index];
         // Toward the start edge only, and mostly sideways.
-        if (e.swipe != RowSwipe::none && -moved.x() > kSwipeSlop && std::abs(moved.y()) < -moved.x()) {
+        if (e.swipe != RowSwipe::none && -moved.x() > kChatListMetrics.swipeSlop && std::abs(moved.y()) < -moved.x()) {
             settling_.erase(press_->id);
             swipe_ = Swipe{press_->id, press_->at.x() - swipeOffset(press_->id)};
             press_.reset();
@@ -840,7 +841,7 @@ void ChatRowsView::mouseMoveEvent(QMouseEvent* event) {
         viewport()->update();
         return;
     }
-    if (press_ && press_->timer && !press_->dragTimer && event->position().x() >= kAvatarZone * Theme::of(this).metrics.scale)
+    if (press_ && press_->timer && !press_->dragTimer && event->position().x() >= kChatListMetrics.avatarZone * Theme::of(this).metrics.scale)
         press_->timer.reset();
     if (press_ && press_->dragTimer && press_->timer &&
         (event->position() - press_->at).manhattanLength() > 8)
@@ -857,7 +858,7 @@ void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
         if (at == index_.end()) return;
         const RowSwipe action = entries_[indexOf(at->second)].swipe;
         const double width = viewport()->width();
-        if (-swipeOffset(id) >= kSwipeAccept * width) {
+        if (-swipeOffset(id) >= kChatListMetrics.swipeAccept * width) {
             // Archive and unarchive carry the row fully aside; the others
             // come back once the action is asked for.
             const bool leaves = action == RowSwipe::archive || action == RowSwipe::unarchive;

@@ -66,10 +66,6 @@ class ChatRowsView : public QAbstractScrollArea {
 public:
     static constexpr std::chrono::milliseconds kHold{1000};      // the desktop preview
     static constexpr std::chrono::milliseconds kDragHold{400};   // lifting a pinned row
-    // A swipe released beyond this share of the row's width runs its action.
-    static constexpr double kSwipeAccept = 0.45;
-    static constexpr double kSwipeSlop = 10;
-    static constexpr double kSwipeBackMs = 200;
 
     explicit ChatRowsView(QWidget* parent = nullptr);
     ~ChatRowsView() override;
@@ -102,7 +98,6 @@ public:
     // The chevron's turn now: 0 open, 1 folded; it turns over 200 ms when
     // chat motion is on.
     double sectionTurn(const QString& id) const;
-    static constexpr double kTurnMs = 200;
 
     void setSelected(std::set<QString> ids);
     void setOpenChat(std::optional<QString> id);

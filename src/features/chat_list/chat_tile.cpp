@@ -7,6 +7,7 @@
 #include "widgets/chat_avatar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/time_format.h"
+#include "widgets/theme/chat_list_metrics.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -224,7 +225,7 @@ std::vector<std::vector<PreviewPiece>> ChatTileRow::previewLines() const {
 }
 
 double tileHeight(const TileContext& context) {
-    if (context.desktop) return kDesktopRowHeight * context.scale;
+    if (context.desktop) return kChatListMetrics.desktopRowHeight * context.scale;
     return phoneForm(context).height * context.scale;
 }
 
@@ -292,7 +293,7 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     // The row's measures are app pixels, k window pixels each.
     const double k = context_.scale;
 
-    if (context_.desktop && width < kDesktopNarrowWidth * k) {
+    if (context_.desktop && width < kChatListMetrics.desktopNarrowWidth * k) {
         layout_.narrow = true;
         r[QStringLiteral("avatar")] = QRectF(10 * k, 8 * k, 46 * k, 46 * k);
         if (options_.selected) r[QStringLiteral("chat-selected")] = selectionCheckRect(context_);

@@ -92,15 +92,6 @@ struct PreviewPiece {
 std::vector<PreviewPiece> previewPieces(const AppLocalizations& l10n, const ChatSummary& summary,
                                         const TileMarks& marks, const QString& highlight, int lines);
 
-// Row heights of the looks.
-inline constexpr double kPhoneRowHeight = 70;
-inline constexpr double kPhoneRowHeightThreeLines = 78;
-inline constexpr double kDesktopRowHeight = 62;
-// The desktop row narrower than this shows the avatar alone.
-inline constexpr double kDesktopNarrowWidth = 100;
-// A press closer to the row's start than this lies on the avatar.
-inline constexpr double kAvatarZone = 68;
-
 double tileHeight(const TileContext& context);
 // The row time's style: unread loud, unread muted (medium weight) or read.
 TextStyle tileTimeStyle(const Theme& theme, const TileMarks& marks);

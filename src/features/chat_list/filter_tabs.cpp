@@ -5,6 +5,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/badges.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -21,15 +22,6 @@ namespace tolm::chatlist {
 
 namespace {
 
-constexpr double kPanelInsetX = 10.665;
-constexpr double kPanelInsetY = 6.665;
-constexpr double kBand = 36.67;
-constexpr double kPanelRadius = 18.33;
-constexpr double kEnds = 4.835;
-constexpr double kPillTop = 4.335;
-constexpr double kPillHeight = 28;
-constexpr double kRemoveWidth = 22.33;
-
 // The strip's badge at the scale: its text style stays the strip's own.
 UnreadBadgeLook filterBadgeLook(double k) {
     UnreadBadgeLook look;
@@ -44,7 +36,7 @@ FilterTabs::FilterTabs(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("filter-tabs"));
     setMouseTracking(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setScaledFixedHeight(this, kHeight);
+    setScaledFixedHeight(this, kChatListMetrics.filterTabs.height);
 }
 
 FilterTabs::~FilterTabs() = default;
@@ -52,7 +44,7 @@ FilterTabs::~FilterTabs() = default;
 double FilterTabs::scale() const { return interfaceScaleOf(this); }
 
 QSize FilterTabs::sizeHint() const {
-    return {static_cast<int>(std::ceil(contentWidth() + 30 * scale())), scaledPixels(this, kHeight)};
+    return {static_cast<int>(std::ceil(contentWidth() + 30 * scale())), scaledPixels(this, kChatListMetrics.filterTabs.height)};
 }
 
 void FilterTabs::setTabs(std::vector<FolderTab> tabs) {
@@ -110,7 +102,7 @@ void FilterTabs::measure() {
     bool atEnd = false;
     if (k != measuredScale_) {
         const double was = measuredScale_;
-        const double oldMax = std::max(0.0, contentWidth() + 2 * kEnds * was - (width() - 2 * kPanelInsetX * was));
+        const double oldMax = std::max(0.0, contentWidth() + 2 * kChatListMetrics.filterTabs.ends * was - (width() - 2 * kChatListMetrics.filterTabs.panelInsetX * was));
         atEnd = oldMax > 0 && offset_ >= oldMax - 0.5;
         offsetRun_.cancel();
         offset_ *= k / was;
@@ -124,7 +116,7 @@ void FilterTabs::measure() {
             look.count = tab.counter;
             counter = unreadBadgeSize(look, theme).width() + 5 * k;
         } else if (editing_ && removable_ && tab.id != kAllTab)
-            counter = kRemoveWidth * k;
+            counter = kChatListMetrics.filterTabs.removeWidth * k;
         widths_.push_back(title.horizontalAdvance(tab.title) + counter + 24 * k);
     }
     setOffset(atEnd ? maxOffset() : offset_);
@@ -148,8 +140,8 @@ std::size_t FilterTabs::chosenIndex() const {
 
 double FilterTabs::maxOffset() const {
     const double k = scale();
-    const double viewport = width() - 2 * kPanelInsetX * k;
-    return std::max(0.0, contentWidth() + 2 * kEnds * k - viewport);
+    const double viewport = width() - 2 * kChatListMetrics.filterTabs.panelInsetX * k;
+    return std::max(0.0, contentWidth() + 2 * kChatListMetrics.filterTabs.ends * k - viewport);
 }
 
 void FilterTabs::setOffset(double offset) {
@@ -177,7 +169,7 @@ QRectF FilterTabs::pillRect() const {
         start = tabStart(c) + (tabStart(*target) - tabStart(c)) * t - 0.5 * scale();
         w = tabWidth(c) + (tabWidth(*target) - tabWidth(c)) * t + scale();
     }
-    return {start, kPillTop * scale(), w, kPillHeight * scale()};
+    return {start, kChatListMetrics.filterTabs.pillTop * scale(), w, kChatListMetrics.filterTabs.pillHeight * scale()};
 }
 
 void FilterTabs::movePill() {
@@ -188,7 +180,7 @@ void FilterTabs::movePill() {
     if (!placed_ || !isVisible()) {
         pillStart_ = pillToStart_ = toStart;
         pillWidth_ = pillToWidth_ = toWidth;
-        pillElapsed_ = kMotionMs;
+        pillElapsed_ = kChatListMetrics.filterTabs.motionMs;
         placed_ = true;
         return;
     }
@@ -199,12 +191,12 @@ void FilterTabs::movePill() {
     pillToWidth_ = toWidth;
     pillElapsed_ = 0;
     pillRun_ = AnimationTicker::of(this).listen([this](double ms) {
-        pillElapsed_ = std::min(kMotionMs, pillElapsed_ + ms);
-        const double t = quinticOut(pillElapsed_ / kMotionMs);
+        pillElapsed_ = std::min(kChatListMetrics.filterTabs.motionMs, pillElapsed_ + ms);
+        const double t = quinticOut(pillElapsed_ / kChatListMetrics.filterTabs.motionMs);
         pillStart_ = pillFromStart_ + (pillToStart_ - pillFromStart_) * t;
         pillWidth_ = pillFromWidth_ + (pillToWidth_ - pillFromWidth_) * t;
         update();
-        if (pillElapsed_ >= kMotionMs) pillRun_.cancel();
+        if (pillElapsed_ >= kChatListMetrics.filterTabs.motionMs) pillRun_.cancel();
     });
 }
 
@@ -212,9 +204,9 @@ std::optional<double> FilterTabs::revealTarget(std::size_t index) const {
     if (tabs_.empty() || widths_.empty() || maxOffset() <= 0) return std::nullopt;
     index = std::min(index, tabs_.size() - 1);
     const double k = scale();
-    const double viewport = width() - 2 * kPanelInsetX * k;
+    const double viewport = width() - 2 * kChatListMetrics.filterTabs.panelInsetX * k;
     const double s = tabStart(index);
-    const double e = s + tabWidth(index) + 2 * kEnds * k;
+    const double e = s + tabWidth(index) + 2 * kChatListMetrics.filterTabs.ends * k;
     double target;
     if (s < offset_) target = s;
     else if (e > offset_ + viewport) target = e - viewport;
@@ -249,15 +241,15 @@ void FilterTabs::reveal(std::size_t index) {
     offsetTo_ = target;
     offsetElapsed_ = 0;
     offsetRun_ = AnimationTicker::of(this).listen([this](double ms) {
-        offsetElapsed_ = std::min(kMotionMs, offsetElapsed_ + ms);
-        setOffset(offsetFrom_ + (offsetTo_ - offsetFrom_) * quinticOut(offsetElapsed_ / kMotionMs));
-        if (offsetElapsed_ >= kMotionMs) offsetRun_.cancel();
+        offsetElapsed_ = std::min(kChatListMetrics.filterTabs.motionMs, offsetElapsed_ + ms);
+        setOffset(offsetFrom_ + (offsetTo_ - offsetFrom_) * quinticOut(offsetElapsed_ / kChatListMetrics.filterTabs.motionMs));
+        if (offsetElapsed_ >= kChatListMetrics.filterTabs.motionMs) offsetRun_.cancel();
     });
 }
 
 QRectF FilterTabs::tabRect(std::size_t index) const {
     const double k = scale();
-    return {(kPanelInsetX + kEnds) * k - offset_ + tabStart(index), kPanelInsetY * k, tabWidth(index), kBand * k};
+    return {(kChatListMetrics.filterTabs.panelInsetX + kChatListMetrics.filterTabs.ends) * k - offset_ + tabStart(index), kChatListMetrics.filterTabs.panelInsetY * k, tabWidth(index), kChatListMetrics.filterTabs.band * k};
 }
 
 std::optional<QRectF> FilterTabs::removeRect(std::size_t index) const {
@@ -290,7 +282,7 @@ QColor FilterTabs::textColor(std::size_t index) const {
 
 QRectF FilterTabs::panelRect() const {
     const double k = scale();
-    return {kPanelInsetX * k, kPanelInsetY * k, width() - 2 * kPanelInsetX * k, kBand * k};
+    return {kChatListMetrics.filterTabs.panelInsetX * k, kChatListMetrics.filterTabs.panelInsetY * k, width() - 2 * kChatListMetrics.filterTabs.panelInsetX * k, kChatListMetrics.filterTabs.band * k};
 }
 
 void FilterTabs::paintEvent(QPaintEvent*) {
@@ -301,13 +293,13 @@ void FilterTabs::paintEvent(QPaintEvent*) {
     const QRectF panel = panelRect();
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.filterBar);
-    p.drawRoundedRect(panel, kPanelRadius * k, kPanelRadius * k);
+    p.drawRoundedRect(panel, kChatListMetrics.filterTabs.panelRadius * k, kChatListMetrics.filterTabs.panelRadius * k);
     p.setClipRect(panel);
-    const double originX = (kPanelInsetX + kEnds) * k - offset_;
-    const double pillRadius = kPillHeight / 2 * k;
+    const double originX = (kChatListMetrics.filterTabs.panelInsetX + kChatListMetrics.filterTabs.ends) * k - offset_;
+    const double pillRadius = kChatListMetrics.filterTabs.pillHeight / 2 * k;
     if (!editing_ && !tabs_.empty()) {
         p.setBrush(theme.colors.filterTabPill);
-        p.drawRoundedRect(pillRect().translated(originX, kPanelInsetY * k), pillRadius, pillRadius);
+        p.drawRoundedRect(pillRect().translated(originX, kChatListMetrics.filterTabs.panelInsetY * k), pillRadius, pillRadius);
     }
     const QFont titleFont = theme.text.filterTab.font();
     const QFontMetricsF title(titleFont);
@@ -318,7 +310,7 @@ void FilterTabs::paintEvent(QPaintEvent*) {
         if (editing_ && i == chosenIndex()) {
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.filterTabPill);
-            const double h = kPillHeight * k;
+            const double h = kChatListMetrics.filterTabs.pillHeight * k;
             p.drawRoundedRect(QRectF(box.left(), box.center().y() - h / 2, box.width(), h), pillRadius, pillRadius);
         }
         const QColor color = textColor(i);
@@ -358,7 +350,7 @@ void FilterTabs::mousePressEvent(QMouseEvent* event) {
 void FilterTabs::mouseMoveEvent(QMouseEvent* event) {
     if (!press_ || editing_ || maxOffset() <= 0 || !(event->buttons() & Qt::LeftButton)) return;
     const double distance = event->position().x() - press_->at.x();
-    if (!press_->dragging && std::abs(distance) <= kDragSlop) return;
+    if (!press_->dragging && std::abs(distance) <= kChatListMetrics.filterTabs.dragSlop) return;
     press_->dragging = true;
     offsetRun_.cancel();
     setOffset(press_->offset - distance);

@@ -7,6 +7,7 @@
 
 #include "base/feed.h"
 #include "features/chat_list/chat_list_model.h"
+#include "widgets/theme/chat_list_metrics.h"
 
 #include <QRectF>
 #include <QWidget>
@@ -19,10 +20,6 @@ namespace tolm::chatlist {
 class FilterTabs : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kHeight = 50;
-    static constexpr double kMotionMs = 320;
-    static constexpr double kDragSlop = 18;
-
     explicit FilterTabs(QWidget* parent = nullptr);
     ~FilterTabs() override;
 
@@ -93,14 +90,14 @@ private:
     // The pill's resting place and its motion.
     double pillStart_ = 0, pillWidth_ = 0;
     double pillFromStart_ = 0, pillFromWidth_ = 0, pillToStart_ = 0, pillToWidth_ = 0;
-    double pillElapsed_ = kMotionMs;
+    double pillElapsed_ = kChatListMetrics.filterTabs.motionMs;
     Subscription pillRun_;
     bool placed_ = false;
 
     double offset_ = 0;
     double measuredScale_ = 1;  // the scale the widths were measured at
     std::optional<std::size_t> pendingReveal_;  // to bring into view once shown
-    double offsetFrom_ = 0, offsetTo_ = 0, offsetElapsed_ = kMotionMs;
+    double offsetFrom_ = 0, offsetTo_ = 0, offsetElapsed_ = kChatListMetrics.filterTabs.motionMs;
     Subscription offsetRun_;
 
     struct Press {

@@ -10,6 +10,7 @@
 #include "widgets/avatar.h"
 #include "widgets/search_pill.h"
 #include "widgets/texts/chat_text.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -61,12 +62,6 @@ std::vector<ChatSummaryPtr> offeredChats(const std::vector<ChatSummaryPtr>& chat
 
 // ---- the painted list
 
-namespace {
-constexpr int kLabelHeight = 40;
-constexpr int kRowHeight = 58;
-constexpr int kPicture = 46;
-} // namespace
-
 FolderPickList::FolderPickList(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -84,18 +79,18 @@ void FolderPickList::relayout() {
     int y = 0;
     for (const Entry& e : entries_) {
         tops_.push_back(y);
-        y += e.kind == Entry::Kind::label ? kLabelHeight : kRowHeight;
+        y += e.kind == Entry::Kind::label ? kChatListMetrics.folderChats.labelHeight : kChatListMetrics.folderChats.rowHeight;
     }
     // The system's bottom inset is none on the desktop: 8 pixels below.
     total_ = y + 8;
     verticalScrollBar()->setRange(0, std::max(0, total_ - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(kRowHeight);
+    verticalScrollBar()->setSingleStep(kChatListMetrics.folderChats.rowHeight);
 }
 
 QRect FolderPickList::entryRect(std::size_t index) const {
     if (index >= entries_.size()) return {};
-    const int h = entries_[index].kind == Entry::Kind::label ? kLabelHeight : kRowHeight;
+    const int h = entries_[index].kind == Entry::Kind::label ? kChatListMetrics.folderChats.labelHeight : kChatListMetrics.folderChats.rowHeight;
     return QRect(0, tops_[index], viewport()->width(), h);
 }
 
@@ -139,7 +134,7 @@ void FolderPickList::paintEvent(QPaintEvent*) {
             p.drawText(r.adjusted(16, 0, -16, -6), Qt::AlignLeft | Qt::AlignBottom, e.title);
             continue;
         }
-        const QRectF picture(16, r.top() + (kRowHeight - kPicture) / 2.0, kPicture, kPicture);
+        const QRectF picture(16, r.top() + (kChatListMetrics.folderChats.rowHeight - kChatListMetrics.folderChats.picture) / 2.0, kChatListMetrics.folderChats.picture, kChatListMetrics.folderChats.picture);
         if (e.kind == Entry::Kind::kind) {
             paintKindAvatar(p, picture, theme, e.slot, e.icon);
         } else if (e.chat) {
@@ -149,7 +144,7 @@ void FolderPickList::paintEvent(QPaintEvent*) {
         const TextStyle& style = theme.text.contactName;
         p.setFont(style.font());
         p.setPen(style.colorOr(theme.colors.text));
-        const int left = 16 + kPicture + 14;
+        const int left = 16 + kChatListMetrics.folderChats.picture + 14;
         const int w = r.width() - left - 16;
         p.drawText(QRect(left, r.top(), w, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(e.title, Qt::ElideRight, w));

@@ -13,6 +13,7 @@
 #include "widgets/panels.h"
 #include "widgets/snack_bar.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QGuiApplication>
@@ -85,8 +86,6 @@ std::vector<QString> movedIds(std::vector<QString> ids, std::size_t from, std::s
 // ---- the painted folder rows
 
 namespace {
-constexpr int kFolderRowHeight = 60;
-constexpr int kDragStart = 4;
 // The rows' measures are app pixels, at the interface scale of w.
 int folderPx(const QWidget* w, double appPixels) { return scaledPixels(w, appPixels); }
 } // namespace
@@ -101,17 +100,17 @@ void FolderRowsList::setRows(std::vector<Row> rows) {
     pressed_.reset();
     dragged_.reset();
     hold_.reset();
-    setFixedHeight(static_cast<int>(rows_.size()) * folderPx(this, kFolderRowHeight));
+    setFixedHeight(static_cast<int>(rows_.size()) * folderPx(this, kChatListMetrics.folders.rowHeight));
     updateGeometry();
     update();
 }
 
 QSize FolderRowsList::sizeHint() const {
-    return {folderPx(this, 320), static_cast<int>(rows_.size()) * folderPx(this, kFolderRowHeight)};
+    return {folderPx(this, 320), static_cast<int>(rows_.size()) * folderPx(this, kChatListMetrics.folders.rowHeight)};
 }
 
 QRect FolderRowsList::rowRect(std::size_t index) const {
-    const int height = folderPx(this, kFolderRowHeight);
+    const int height = folderPx(this, kChatListMetrics.folders.rowHeight);
     return QRect(0, static_cast<int>(index) * height, width(), height);
 }
 
@@ -129,7 +128,7 @@ QRect FolderRowsList::menuRect(std::size_t index) const {
 
 std::optional<std::size_t> FolderRowsList::rowAt(int y) const {
     if (y < 0) return std::nullopt;
-    const auto index = static_cast<std::size_t>(y / folderPx(this, kFolderRowHeight));
+    const auto index = static_cast<std::size_t>(y / folderPx(this, kChatListMetrics.folders.rowHeight));
     return index < rows_.size() ? std::optional(index) : std::nullopt;
 }
 
@@ -156,10 +155,10 @@ void FolderRowsList::mousePressEvent(QMouseEvent* event) {
 
 void FolderRowsList::mouseMoveEvent(QMouseEvent* event) {
     // A move before the hold is no long press.
-    if (hold_ && std::abs(event->position().toPoint().y() - pressY_) >= kDragStart) hold_.reset();
+    if (hold_ && std::abs(event->position().toPoint().y() - pressY_) >= kChatListMetrics.folders.dragStart) hold_.reset();
     if (!dragged_) return;
     dragY_ = event->position().toPoint().y();
-    if (std::abs(dragY_ - pressY_) >= kDragStart) update();
+    if (std::abs(dragY_ - pressY_) >= kChatListMetrics.folders.dragStart) update();
 }
 
 void FolderRowsList::mouseReleaseEvent(QMouseEvent* event) {
@@ -169,7 +168,7 @@ void FolderRowsList::mouseReleaseEvent(QMouseEvent* event) {
     if (dragged_) {
         const std::size_t from = *dragged_;
         const int centre = rowRect(from).center().y() + (at.y() - pressY_);
-        const int slot = std::clamp(centre / folderPx(this, kFolderRowHeight), 0,
+        const int slot = std::clamp(centre / folderPx(this, kChatListMetrics.folders.rowHeight), 0,
                                     std::max(0, static_cast<int>(rows_.size()) - 1));
         dragged_.reset();
         pressed_.reset();
@@ -197,7 +196,7 @@ QString FolderRowsList::controlText(QPoint at) const {
 bool FolderRowsList::event(QEvent* event) {
     // A style change comes with a new interface scale: the rows' height with it.
     if (event->type() == QEvent::StyleChange) {
-        setFixedHeight(static_cast<int>(rows_.size()) * folderPx(this, kFolderRowHeight));
+        setFixedHeight(static_cast<int>(rows_.size()) * folderPx(this, kChatListMetrics.folders.rowHeight));
         updateGeometry();
     }
     if (event->type() == QEvent::ToolTip) {
@@ -216,7 +215,7 @@ void FolderRowsList::paintEvent(QPaintEvent*) {
     auto paintRow = [&](std::size_t i, int top) {
         const Row& row = rows_[i];
         const auto px = [this](double v) { return folderPx(this, v); };
-        const QRect r(0, top, width(), px(kFolderRowHeight));
+        const QRect r(0, top, width(), px(kChatListMetrics.folders.rowHeight));
         const QRect handle = handleRect(i).adjusted(px(8), px(8), -px(8), -px(8)).translated(0, top - rowRect(i).top());
         paintDragHandleGlyph(p, handle, theme.colors.menuIcon);
         const int left = px(56);
@@ -237,7 +236,7 @@ void FolderRowsList::paintEvent(QPaintEvent*) {
     if (dragged_) {
         // The row being dragged is drawn on the background, over the others.
         const int top = rowRect(*dragged_).top() + (dragY_ - pressY_);
-        p.fillRect(QRect(0, top, width(), folderPx(this, kFolderRowHeight)), theme.colors.background);
+        p.fillRect(QRect(0, top, width(), folderPx(this, kChatListMetrics.folders.rowHeight)), theme.colors.background);
         paintRow(*dragged_, top);
     }
 }

@@ -8,6 +8,7 @@
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
 #include "widgets/search_pill.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -23,9 +24,6 @@
 namespace tolm::chatlist {
 
 namespace {
-
-constexpr double kHeaderHeight = 56;
-constexpr double kDesktopHeaderHeight = 54;
 
 // The new-chat glyph as an icon button of the desktop row.
 class DesktopNewChatButton final : public QAbstractButton {
@@ -147,7 +145,7 @@ void ListHeader::buildDesktop() {
     auto* row = new QHBoxLayout(header_);
     setScaledMargins(header_, row, QMarginsF(7, 0, 11, 0));
     setScaledSpacing(header_, row, 7);
-    setScaledFixedHeight(header_, kDesktopHeaderHeight);
+    setScaledFixedHeight(header_, kChatListMetrics.desktopHeaderHeight);
     // The row's buttons never hold the column wide: below 100 only the
     // menu button stays.
     header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -179,7 +177,7 @@ void ListHeader::buildPhone() {
     auto* row = new QHBoxLayout(header_);
     setScaledMargins(header_, row, QMarginsF(7, 0, 11, 0));
     setScaledSpacing(header_, row, 7);
-    setScaledFixedHeight(header_, kHeaderHeight);
+    setScaledFixedHeight(header_, kChatListMetrics.headerHeight);
     phoneBar_ = new QWidget(header_);
     auto* bar = new QHBoxLayout(phoneBar_);
     bar->setContentsMargins(5, 0, 0, 0);
@@ -193,17 +191,16 @@ void ListHeader::buildPhone() {
     auto* searchButton = headerButton(QStringLiteral("header-search"), l10n.text("chatListSearch"), phoneBar_);
     // The magnifier of the search pill, not a word: the header's buttons are icons.
     {
-        constexpr int kSide = 24;
         const qreal ratio = screen_.devicePixelRatioF();
-        QPixmap glyph(QSize(kSide, kSide) * ratio);
+        QPixmap glyph(QSize(kChatListMetrics.headerSearchGlyph, kChatListMetrics.headerSearchGlyph) * ratio);
         glyph.setDevicePixelRatio(ratio);
         glyph.fill(Qt::transparent);
         QPainter painter(&glyph);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintSearchIcon(painter, QRectF(2, 2, kSide - 4, kSide - 4), Theme::of(&screen_).colors.headerIcon);
+        paintSearchIcon(painter, QRectF(2, 2, kChatListMetrics.headerSearchGlyph - 4, kChatListMetrics.headerSearchGlyph - 4), Theme::of(&screen_).colors.headerIcon);
         painter.end();
         searchButton->setIcon(QIcon(glyph));
-        searchButton->setIconSize(QSize(kSide, kSide));
+        searchButton->setIconSize(QSize(kChatListMetrics.headerSearchGlyph, kChatListMetrics.headerSearchGlyph));
         searchButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     QObject::connect(searchButton, &QToolButton::clicked, &context_, [this] { call(uses_.onOpenSearch); });

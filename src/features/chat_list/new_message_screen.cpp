@@ -13,6 +13,7 @@
 #include "widgets/scaled_size.h"
 #include "widgets/search_pill.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -84,7 +85,7 @@ void PeopleRows::setRows(bool newGroup, std::vector<Person> people) {
 }
 
 // The rows' measures are app pixels, at the interface scale.
-double PeopleRows::rowHeight() const { return kRowHeight * interfaceScaleOf(this); }
+double PeopleRows::rowHeight() const { return kChatListMetrics.newMessage.rowHeight * interfaceScaleOf(this); }
 
 QRectF PeopleRows::rowRect(std::size_t row) const {
     return QRectF(0, static_cast<double>(row) * rowHeight() - verticalScrollBar()->value(), viewport()->width(),
@@ -128,7 +129,7 @@ void PeopleRows::paintEvent(QPaintEvent* event) {
     const bool newGroup = showsNewGroup();
     for (std::size_t i = first; i < last; ++i) {
         const double top = static_cast<double>(i) * rowH - scroll;
-        const QRectF avatar(14 * k, top + (rowH - kAvatar * k) / 2, kAvatar * k, kAvatar * k);
+        const QRectF avatar(14 * k, top + (rowH - kChatListMetrics.newMessage.avatar * k) / 2, kChatListMetrics.newMessage.avatar * k, kChatListMetrics.newMessage.avatar * k);
         const double textLeft = avatar.right() + 14 * k;
         const double textWidth = std::max(0.0, width - textLeft - 16 * k);
         if (newGroup && i == 0) {

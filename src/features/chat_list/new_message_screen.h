@@ -36,9 +36,6 @@ namespace tolm::chatlist {
 class PeopleRows : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr double kRowHeight = 62;
-    static constexpr double kAvatar = 46;
-
     explicit PeopleRows(QWidget* parent = nullptr);
     // What a tap on "New group" does; without one the row is not shown.
     void setNewGroupAction(std::function<void()> action);
@@ -47,7 +44,7 @@ public:
     const std::vector<Person>& people() const { return people_; }
     // A row's box in viewport coordinates: 0 is "New group" when shown.
     QRectF rowRect(std::size_t row) const;
-    // kRowHeight at the interface scale in force.
+    // kChatListMetrics.newMessage.rowHeight at the interface scale in force.
     double rowHeight() const;
 
 Q_SIGNALS:

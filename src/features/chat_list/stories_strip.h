@@ -5,6 +5,7 @@
 // story peers and no page shows the strip: these rules wait for that data.
 
 #include "base/feed.h"
+#include "widgets/theme/chat_list_metrics.h"
 
 #include <QString>
 
@@ -16,12 +17,9 @@
 
 namespace tolm::chatlist {
 
-// The strip's height when unfolded.
-inline constexpr double kStoriesExtent = 89;
-
 class StoriesCollapse {
 public:
-    explicit StoriesCollapse(double extent = kStoriesExtent) : extent_(extent) {}
+    explicit StoriesCollapse(double extent = kChatListMetrics.storiesExtent) : extent_(extent) {}
 
     bool expanded() const { return expanded_; }
     bool folded() const { return folded_; }
@@ -80,7 +78,7 @@ StoriesSettle releaseSettle(const StoriesCollapse& collapse);
 // Where the list goes at the end of a scroll of an expanded strip, x being
 // the list's offset: none at or above the extent (the strip folds) or at or
 // below 0; else the extent from 30% on, else 0.
-std::optional<double> restTarget(double x, double extent = kStoriesExtent);
+std::optional<double> restTarget(double x, double extent = kChatListMetrics.storiesExtent);
 
 // A tab change: expanded strips to offset 0, folded ones to nothing pulled,
 // factors 1 when folded and 0 when expanded.

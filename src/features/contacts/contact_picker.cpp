@@ -21,6 +21,7 @@
 #include "widgets/search_pill.h"
 #include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/settings_kit/page_label.h"
+#include "widgets/theme/contacts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -201,8 +202,8 @@ void ContactRows::setPeople(std::vector<Person> people) {
 }
 
 QRectF ContactRows::rowRect(std::size_t row) const {
-    return QRectF(0, kCaptionHeight + static_cast<double>(row) * kRowHeight - verticalScrollBar()->value(),
-                  viewport()->width(), kRowHeight);
+    return QRectF(0, kContactsMetrics.picker.captionHeight + static_cast<double>(row) * kContactsMetrics.picker.rowHeight - verticalScrollBar()->value(),
+                  viewport()->width(), kContactsMetrics.picker.rowHeight);
 }
 
 std::vector<QString> ContactRows::rowKeys() const {
@@ -212,10 +213,10 @@ std::vector<QString> ContactRows::rowKeys() const {
 }
 
 void ContactRows::updateScroll() {
-    const double content = people_.empty() ? 0 : kCaptionHeight + static_cast<double>(people_.size()) * kRowHeight;
+    const double content = people_.empty() ? 0 : kContactsMetrics.picker.captionHeight + static_cast<double>(people_.size()) * kContactsMetrics.picker.rowHeight;
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(static_cast<int>(kRowHeight));
+    verticalScrollBar()->setSingleStep(static_cast<int>(kContactsMetrics.picker.rowHeight));
 }
 
 void ContactRows::resizeEvent(QResizeEvent* event) {
@@ -234,13 +235,13 @@ void ContactRows::paintEvent(QPaintEvent* event) {
     const TextStyle& caption = theme.text.sectionHeader;
     p.setFont(caption.font());
     p.setPen(caption.colorOr(theme.colors.sectionHeaderText));
-    p.drawText(QRectF(16, -scroll, std::max(0.0, width - 32), kCaptionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(16, -scroll, std::max(0.0, width - 32), kContactsMetrics.picker.captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
                pickerText(this, "People on Tolm", "Люди в Tolm"));
     const QRect area = event->rect();
-    const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll - kCaptionHeight) / kRowHeight));
+    const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll - kContactsMetrics.picker.captionHeight) / kContactsMetrics.picker.rowHeight));
     const auto last = std::min(
         people_.size(),
-        static_cast<std::size_t>(std::max(0.0, (area.bottom() + scroll - kCaptionHeight) / kRowHeight)) + 1);
+        static_cast<std::size_t>(std::max(0.0, (area.bottom() + scroll - kContactsMetrics.picker.captionHeight) / kContactsMetrics.picker.rowHeight)) + 1);
     const TextStyle& title = theme.text.rowTitle;
     const TextStyle& sub = theme.text.rowSubtitle;
     for (std::size_t i = first; i < last; ++i) {

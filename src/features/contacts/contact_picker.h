@@ -103,9 +103,6 @@ private:
 class ContactRows : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr double kRowHeight = 60;
-    static constexpr double kCaptionHeight = 36;
-
     explicit ContactRows(QWidget* parent = nullptr);
     void setPeople(std::vector<Person> people);
     const std::vector<Person>& people() const { return people_; }

@@ -19,6 +19,7 @@
 #include "widgets/glyph_font.h"
 #include "widgets/search_pill.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/theme/contacts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -286,21 +287,21 @@ double PersonTiles::scale() const { return Theme::of(this).metrics.scale; }
 double PersonTiles::contentHeight() const {
     // The card of rows sits 8 below the top; the note follows it.
     const double k = scale();
-    double h = rows_.empty() ? 0 : (16 + static_cast<double>(rows_.size()) * kRowHeight) * k;
+    double h = rows_.empty() ? 0 : (16 + static_cast<double>(rows_.size()) * kContactsMetrics.personRowHeight) * k;
     if (note_) h += 60 * k;
     return h;
 }
 
 QRectF PersonTiles::rowRect(std::size_t row) const {
     const double k = scale();
-    return QRectF(12 * k, (8 + static_cast<double>(row) * kRowHeight) * k - verticalScrollBar()->value(),
-                  std::max(0.0, viewport()->width() - 24 * k), kRowHeight * k);
+    return QRectF(12 * k, (8 + static_cast<double>(row) * kContactsMetrics.personRowHeight) * k - verticalScrollBar()->value(),
+                  std::max(0.0, viewport()->width() - 24 * k), kContactsMetrics.personRowHeight * k);
 }
 
 void PersonTiles::updateScroll() {
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(contentHeight())) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(static_cast<int>(kRowHeight * scale()));
+    verticalScrollBar()->setSingleStep(static_cast<int>(kContactsMetrics.personRowHeight * scale()));
 }
 
 void PersonTiles::changeEvent(QEvent* event) {
@@ -326,7 +327,7 @@ void PersonTiles::paintEvent(QPaintEvent* event) {
     const double scroll = verticalScrollBar()->value();
     const double width = viewport()->width();
     const double k = theme.metrics.scale;
-    const double rowHeight = kRowHeight * k;
+    const double rowHeight = kContactsMetrics.personRowHeight * k;
     if (!rows_.empty()) {
         const QRectF card(12 * k, 8 * k - scroll, std::max(0.0, width - 24 * k),
                           static_cast<double>(rows_.size()) * rowHeight);

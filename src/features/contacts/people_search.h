@@ -121,8 +121,6 @@ TilePictures::Fetch serviceAvatarFetch(GroupRef<MediaOps> media, std::shared_ptr
 class PersonTiles : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr double kRowHeight = 72;
-
     explicit PersonTiles(QWidget* parent = nullptr);
     void setRows(std::vector<PersonTileRow> rows, QString query);
     void setNote(std::optional<QString> note);

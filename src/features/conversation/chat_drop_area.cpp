@@ -1,6 +1,7 @@
 #include "features/conversation/chat_drop_area.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QDragMoveEvent>
@@ -11,18 +12,6 @@
 #include <QUrl>
 
 namespace tolm {
-
-namespace {
-
-constexpr double kZoneMargin = 10;
-constexpr double kZonePadX = 20;
-constexpr double kZoneRadius = 8;
-constexpr double kZoneBorder = 2;
-constexpr double kTitleSize = 22;
-constexpr double kSubtitleSize = 16;
-constexpr double kLineGap = 6;
-
-} // namespace
 
 QStringList droppedPaths(const QMimeData* data) {
     QStringList paths;
@@ -66,7 +55,7 @@ void DropZones::setUpperActive(bool upper) {
 QRectF DropZones::zoneRect(bool upper) const {
     const double half = height() / 2.0;
     const QRectF slot(0, upper ? 0 : half, width(), half);
-    return slot.adjusted(kZoneMargin, kZoneMargin, -kZoneMargin, -kZoneMargin);
+    return slot.adjusted(kConversationMetrics.dropArea.zoneMargin, kConversationMetrics.dropArea.zoneMargin, -kConversationMetrics.dropArea.zoneMargin, -kConversationMetrics.dropArea.zoneMargin);
 }
 
 void DropZones::paintEvent(QPaintEvent*) {
@@ -84,27 +73,27 @@ void DropZones::paintEvent(QPaintEvent*) {
         const QRectF box = zoneRect(upper);
         const QColor ink = active ? theme.colors.accent : theme.colors.textSecondary;
         QPainterPath shape;
-        const double inset = kZoneBorder / 2;
-        shape.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), kZoneRadius, kZoneRadius);
+        const double inset = kConversationMetrics.dropArea.zoneBorder / 2;
+        shape.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), kConversationMetrics.dropArea.zoneRadius, kConversationMetrics.dropArea.zoneRadius);
         p.fillPath(shape, theme.colors.panelBackground);
-        p.setPen(QPen(active ? theme.colors.accent : theme.colors.divider, kZoneBorder));
+        p.setPen(QPen(active ? theme.colors.accent : theme.colors.divider, kConversationMetrics.dropArea.zoneBorder));
         p.drawPath(shape);
 
-        TextStyle titleStyle = theme.text.dialogTitle.withSize(kTitleSize);
-        TextStyle subStyle = theme.text.dialogBody.withSize(kSubtitleSize);
+        TextStyle titleStyle = theme.text.dialogTitle.withSize(kConversationMetrics.dropArea.titleSize);
+        TextStyle subStyle = theme.text.dialogBody.withSize(kConversationMetrics.dropArea.subtitleSize);
         const QFont titleFont = titleStyle.font();
         const QFont subFont = subStyle.font();
         const QFontMetricsF tm(titleFont);
         const QFontMetricsF sm(subFont);
-        const QRectF inner = box.adjusted(kZonePadX, 0, -kZonePadX, 0);
-        const double block = tm.height() + kLineGap + sm.height();
+        const QRectF inner = box.adjusted(kConversationMetrics.dropArea.zonePadX, 0, -kConversationMetrics.dropArea.zonePadX, 0);
+        const double block = tm.height() + kConversationMetrics.dropArea.lineGap + sm.height();
         const double top = box.center().y() - block / 2;
         p.setPen(ink);
         p.setFont(titleFont);
         p.drawText(QRectF(inner.left(), top, inner.width(), tm.height()), Qt::AlignCenter,
                    tm.elidedText(title(upper, russian), Qt::ElideRight, inner.width()));
         p.setFont(subFont);
-        p.drawText(QRectF(inner.left(), top + tm.height() + kLineGap, inner.width(), sm.height()), Qt::AlignCenter,
+        p.drawText(QRectF(inner.left(), top + tm.height() + kConversationMetrics.dropArea.lineGap, inner.width(), sm.height()), Qt::AlignCenter,
                    sm.elidedText(subtitle(upper, russian), Qt::ElideRight, inner.width()));
     }
 }

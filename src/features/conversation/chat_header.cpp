@@ -9,6 +9,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/panels.h"
 #include "widgets/texts/chat_text.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -29,7 +30,7 @@ QColor chatHeaderIconTint(const Theme& theme) { return theme.colors.headerIcon; 
 GlyphButton* chatHeaderButton(QWidget* parent, const char* key, Glyph glyph, int width) {
     auto* button = new GlyphButton(glyph, &chatHeaderIconTint, parent);
     button->setObjectName(QLatin1String(key));
-    setScaledFixedSize(button, QSizeF(width, ChatHeader::kHeight));
+    setScaledFixedSize(button, QSizeF(width, kConversationMetrics.headerHeight));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -82,7 +83,7 @@ ChatStatusLine chatStatusLine(const ChatSummary& summary, const AppLocalizations
 ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chat-header-bar"));
     setAutoFillBackground(true);
-    setScaledFixedHeight(this, kHeight);
+    setScaledFixedHeight(this, kConversationMetrics.headerHeight);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 4, 1);
     row_->setSpacing(0);
@@ -271,12 +272,12 @@ void ChatHeader::applyLook() {
     // 46 px panels stands 6 px in from the edges.
     const bool desktop = Theme::of(this).desktop;
     const auto px = [this](int v) { return scaledPixels(this, v); };
-    setScaledFixedHeight(this, desktop ? kHeight : 58);
+    setScaledFixedHeight(this, desktop ? kConversationMetrics.headerHeight : 58);
     row_->setContentsMargins(px(desktop ? 0 : 6), px(desktop ? 0 : 6), px(desktop ? 4 : 6), desktop ? 1 : px(6));
     row_->setSpacing(px(desktop ? 0 : 6));
-    setScaledFixedSize(back_, desktop ? QSizeF(52, kHeight) : QSizeF(46, 46));
-    for (GlyphButton* b : {search_, call_, info_}) setScaledFixedSize(b, desktop ? QSizeF(40, kHeight) : QSizeF(46, 46));
-    setScaledFixedSize(menu_, desktop ? QSizeF(44, kHeight) : QSizeF(46, 46));
+    setScaledFixedSize(back_, desktop ? QSizeF(52, kConversationMetrics.headerHeight) : QSizeF(46, 46));
+    for (GlyphButton* b : {search_, call_, info_}) setScaledFixedSize(b, desktop ? QSizeF(40, kConversationMetrics.headerHeight) : QSizeF(46, 46));
+    setScaledFixedSize(menu_, desktop ? QSizeF(44, kConversationMetrics.headerHeight) : QSizeF(46, 46));
     areaRow_->setContentsMargins(px(desktop ? 0 : 2), 0, px(12), 0);
     titleRow_->setSpacing(px(4));
     texts_->setSpacing(px(1));

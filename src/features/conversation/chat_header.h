@@ -54,8 +54,6 @@ ChatStatusLine chatStatusLine(const ChatSummary& summary, const AppLocalizations
 class ChatHeader : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 54;
-
     explicit ChatHeader(QWidget* parent = nullptr);
 
     // The chat as the list knows it; until then the title the opener knew.

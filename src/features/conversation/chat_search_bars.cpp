@@ -9,6 +9,7 @@
 #include "widgets/panels.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/time_format.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -423,9 +424,9 @@ void ChatSearchList::refresh() {
 }
 
 void ChatSearchList::updateRange() {
-    const int content = top_ + int(controller_.found().size()) * kRowHeight + bottom_;
+    const int content = top_ + int(controller_.found().size()) * kConversationMetrics.searchRowHeight + bottom_;
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(kRowHeight / 2);
+    verticalScrollBar()->setSingleStep(kConversationMetrics.searchRowHeight / 2);
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
 }
 
@@ -438,8 +439,8 @@ std::optional<QRect> ChatSearchList::rowRect(const QString& eventId) const {
     const auto& found = controller_.found();
     for (std::size_t i = 0; i < found.size(); ++i)
         if (found[i]->id == eventId)
-            return QRect(0, top_ + int(i) * kRowHeight - verticalScrollBar()->value(), viewport()->width(),
-                         kRowHeight);
+            return QRect(0, top_ + int(i) * kConversationMetrics.searchRowHeight - verticalScrollBar()->value(), viewport()->width(),
+                         kConversationMetrics.searchRowHeight);
     return std::nullopt;
 }
 
@@ -451,8 +452,8 @@ void ChatSearchList::paintEvent(QPaintEvent*) {
     const auto& found = controller_.found();
     const int scroll = verticalScrollBar()->value();
     const int width = viewport()->width();
-    const int first = std::max(0, (scroll - top_) / kRowHeight);
-    const int last = std::min(int(found.size()) - 1, (scroll - top_ + viewport()->height() - 1) / kRowHeight);
+    const int first = std::max(0, (scroll - top_) / kConversationMetrics.searchRowHeight);
+    const int last = std::min(int(found.size()) - 1, (scroll - top_ + viewport()->height() - 1) / kConversationMetrics.searchRowHeight);
     const QFont nameFont = theme.text.chatName.font();
     const QFont timeFont = theme.text.chatTime.font();
     const QFont lineFont = theme.text.chatPreview.font();
@@ -460,7 +461,7 @@ void ChatSearchList::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = first; i <= last; ++i) {
         const ChatMessage& m = *found[std::size_t(i)];
-        const int top = top_ + i * kRowHeight - scroll;
+        const int top = top_ + i * kConversationMetrics.searchRowHeight - scroll;
         const QRectF avatar(12, top + 9, 52, 52);
         paintAvatar(p, avatar, theme, m.senderId, m.senderName.isEmpty() ? m.senderId : m.senderName,
                     avatarOf(m, avatarDecodeSide(avatar.width(), devicePixelRatioF())));
@@ -492,7 +493,7 @@ void ChatSearchList::paintEvent(QPaintEvent*) {
             p.drawText(QRectF(x, top + 36, w + 1, 22), Qt::AlignLeft | Qt::AlignVCenter, span.text);
             x += w;
         }
-        p.fillRect(QRectF(textLeft, top + kRowHeight - 1, width - textLeft, 1), theme.colors.divider);
+        p.fillRect(QRectF(textLeft, top + kConversationMetrics.searchRowHeight - 1, width - textLeft, 1), theme.colors.divider);
     }
     // Rows within 5 of the end of what is loaded ask for the next page, after this frame.
     if (last >= int(found.size()) - 5 && !found.empty() && controller_.next() && !moreAsked_) {
@@ -528,7 +529,7 @@ void ChatSearchList::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const int y = int(event->position().y()) + verticalScrollBar()->value() - top_;
     if (y < 0) return;
-    const int index = y / kRowHeight;
+    const int index = y / kConversationMetrics.searchRowHeight;
     if (index < int(controller_.found().size())) controller_.show(index);
 }
 

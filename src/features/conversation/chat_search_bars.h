@@ -124,8 +124,6 @@ private:
 class ChatSearchList : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr int kRowHeight = 70;
-
     ChatSearchList(ChatSearchController& controller, QWidget* parent = nullptr);
 
     void setNow(const QDateTime& now);

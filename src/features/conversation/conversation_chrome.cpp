@@ -3,6 +3,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/panels.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -102,7 +103,7 @@ EndedBanner::EndedBanner(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(6, 0, 6, 6);
     tap_ = new BannerPill([this] { return text_; }, [this] { Q_EMIT tapped(); }, this);
     column->addWidget(tap_);
-    setScaledFixedHeight(this, kHeight);
+    setScaledFixedHeight(this, kConversationMetrics.endedBannerHeight);
     refresh();
 }
 

@@ -36,8 +36,6 @@ public:
     void setLogin(ChatNetwork network, BridgeLoginState state);
     const QString& text() const { return text_; }
     QWidget* tapArea() const { return tap_; }
-    // The holder's height: the pill and the padding above it.
-    static constexpr int kHeight = 46;
 
 Q_SIGNALS:
     void tapped();

@@ -131,6 +131,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/local_time.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -1920,7 +1921,7 @@ void ConversationScreen::keyPressEvent(QKeyEvent* event) {
 ComposerPanel* ConversationScreen::composerPanel() {
     if (!composerPanel_ && composer_) {
         composerPanel_ = new ComposerPanel(*composer_, composerMemory_.get(), this, clock_);
-        composerPanel_->setFixedHeight(ComposerPanel::kDefaultHeight);
+        composerPanel_->setFixedHeight(kComposerMetrics.panel.defaultHeight);
         composerPanel_->hide();
         noteCustomEmojiUse();
         if (auto* column = qobject_cast<QVBoxLayout*>(layout())) column->insertWidget(column->indexOf(input_) + 1, composerPanel_);
@@ -1938,7 +1939,7 @@ void ConversationScreen::refreshComposerPanel() {
         if (composerMemory_)
             kept = width() > height() ? composerMemory_->memory().keyboardHeightLandscape
                                       : composerMemory_->memory().keyboardHeight;
-        composerPanel()->setFixedHeight(kept && *kept > 0 ? int(*kept) : ComposerPanel::kDefaultHeight);
+        composerPanel()->setFixedHeight(kept && *kept > 0 ? int(*kept) : kComposerMetrics.panel.defaultHeight);
         composerPanel_->show();
     }
     else if (composerPanel_) composerPanel_->hide();

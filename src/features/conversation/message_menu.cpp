@@ -15,6 +15,7 @@
 #include "widgets/power_saving.h"
 #include "widgets/reaction_glyph.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -36,13 +37,6 @@ namespace {
 
 constexpr StripMetrics kMenuDesktopStrip{32, 7, 40, 19.3359375, 24, 18, 0, 0, 0, 16, 7, 3.5, 4.6, 12.3};
 constexpr StripMetrics kMenuPhoneStrip{36, 6, 48, 24, 28, 22, 28, 4, 4, 22, 8, 4, 8, 15};
-constexpr double kMenuRowRoom = 18;
-constexpr double kMenuIconGap = 19;
-constexpr double kMenuIconSize = 24;
-constexpr double kMenuFaceSize = 24;
-constexpr double kMenuFaceStep = 16;
-constexpr double kMenuPersonAvatar = 30;
-constexpr double kMenuPersonGlyph = 18;
 constexpr int kMenuListRows = 5;
 constexpr int kMenuGridRows = 5;
 
@@ -257,7 +251,7 @@ QString actionLabel(const AppLocalizations& l10n, MessageAction action, bool des
 }
 
 double reactedFacesWidth(std::size_t n) {
-    return n == 0 ? 0 : (double(std::min<std::size_t>(n, 3)) - 1) * kMenuFaceStep + kMenuFaceSize;
+    return n == 0 ? 0 : (double(std::min<std::size_t>(n, 3)) - 1) * kConversationMetrics.menu.faceStep + kConversationMetrics.menu.faceSize;
 }
 
 const StripMetrics& stripMetrics(bool desktop) { return desktop ? kMenuDesktopStrip : kMenuPhoneStrip; }
@@ -687,7 +681,7 @@ void MessageMenu::setShowing(MenuShowing showing) {
     scroll_ = 0;
     hovered_.clear();
     // The lists open fully: their plate does not unfold again.
-    if (showing != MenuShowing::menu) elapsed_ = std::max(elapsed_, kMenuOpenMs);
+    if (showing != MenuShowing::menu) elapsed_ = std::max(elapsed_, kConversationMetrics.menu.openMs);
     relayout();
 }
 
@@ -712,13 +706,13 @@ void MessageMenu::finish(std::optional<MenuChoice> choice) {
 
 void MessageMenu::startClosing() {
     closing_ = 0;
-    elapsed_ = kMenuOpenMs;
+    elapsed_ = kConversationMetrics.menu.openMs;
     if (!tick_.active()) tick_ = AnimationTicker::of(this).listen([this](double ms) { frame(ms); });
     update();
 }
 
 void MessageMenu::setElapsed(double ms) {
-    elapsed_ = std::clamp(ms, 0.0, kMenuOpenMs);
+    elapsed_ = std::clamp(ms, 0.0, kConversationMetrics.menu.openMs);
     update();
 }
 
@@ -726,22 +720,22 @@ void MessageMenu::frame(double elapsedMs) {
     if (rippleMs_ >= 0) {
         rippleMs_ += elapsedMs;
         // A held press keeps its full ripple until released.
-        if (rippleMs_ >= kRippleMs && pressed_ != rippleKey_) {
+        if (rippleMs_ >= kConversationMetrics.menu.rippleMs && pressed_ != rippleKey_) {
             rippleMs_ = -1;
             rippleKey_.clear();
         }
     }
     if (closing_ >= 0) {
         closing_ += elapsedMs;
-        if (closing_ >= kMenuCloseMs) {
+        if (closing_ >= kConversationMetrics.menu.closeMs) {
             tick_.cancel();
             hide();
             deleteLater();
             return;
         }
     } else {
-        elapsed_ = std::min(kMenuOpenMs, elapsed_ + elapsedMs);
-        if (elapsed_ >= kMenuOpenMs && rippleMs_ < 0) tick_.cancel();
+        elapsed_ = std::min(kConversationMetrics.menu.openMs, elapsed_ + elapsedMs);
+        if (elapsed_ >= kConversationMetrics.menu.openMs && rippleMs_ < 0) tick_.cancel();
     }
     update();
 }
@@ -811,7 +805,7 @@ double MessageMenu::rippleRadius() const {
     const QPointF c = rippleFrom_;
     const double reach = std::hypot(std::max(c.x() - rippleBox_.left(), rippleBox_.right() - c.x()),
                                     std::max(c.y() - rippleBox_.top(), rippleBox_.bottom() - c.y()));
-    const double t = std::clamp(rippleMs_ / kRippleMs, 0.0, 1.0);
+    const double t = std::clamp(rippleMs_ / kConversationMetrics.menu.rippleMs, 0.0, 1.0);
     return reach * (1 - (1 - t) * (1 - t));
 }
 
@@ -910,7 +904,7 @@ void MessageMenu::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const Theme& theme = Theme::of(this);
     const bool closing = closing_ >= 0;
-    const double v = closing ? 1 - closing_ / kMenuCloseMs : elapsed_ / kMenuOpenMs;
+    const double v = closing ? 1 - closing_ / kConversationMetrics.menu.closeMs : elapsed_ / kConversationMetrics.menu.openMs;
     const double a = closing ? 1 : menuOpenScale(elapsed_);
     const double c = closing ? menuClosing(v) : 0;
     const double scrim = closing ? 1 - menuQuinticOut(1 - v) : menuQuinticOut(v);
@@ -1067,8 +1061,8 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
     const QRectF plate(g.plate, QSizeF(g.menuWidth, g.plateHeight));
     const double radius = theme.metrics.menuRadius;
     const double k = scale();
-    const double rowRoom = kMenuRowRoom * k, iconSize = kMenuIconSize * k, faceSize = kMenuFaceSize * k;
-    const double personAvatar = kMenuPersonAvatar * k, personGlyph = kMenuPersonGlyph * k;
+    const double rowRoom = kConversationMetrics.menu.rowRoom * k, iconSize = kConversationMetrics.menu.iconSize * k, faceSize = kConversationMetrics.menu.faceSize * k;
+    const double personAvatar = kConversationMetrics.menu.personAvatar * k, personGlyph = kConversationMetrics.menu.personGlyph * k;
     // The background grows from its top-right corner.
     p.save();
     p.translate(plate.topRight());
@@ -1129,7 +1123,7 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
         if (part.key == hovered_ && part.kind != PartKind::person) p.fillRect(row, theme.colors.rowHover);
         paintRipple(p, part.key, row);
         const QRectF icon(row.left() + rowRoom, row.center().y() - iconSize / 2, iconSize, iconSize);
-        const double textLeft = row.left() + rowRoom + iconSize + kMenuIconGap * k;
+        const double textLeft = row.left() + rowRoom + iconSize + kConversationMetrics.menu.iconGap * k;
         switch (part.kind) {
         case PartKind::action: {
             const MessageAction action = *part.action;
@@ -1160,7 +1154,7 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
             // The first person on top.
             for (int i = int(std::min<std::size_t>(people.size(), 3)) - 1; i >= 0; --i) {
                 const Person& person = people[std::size_t(i)];
-                const QRectF face(facesLeft + kMenuFaceStep * k * i, row.center().y() - faceSize / 2, faceSize, faceSize);
+                const QRectF face(facesLeft + kConversationMetrics.menu.faceStep * k * i, row.center().y() - faceSize / 2, faceSize, faceSize);
                 paintAvatar(p, face, theme, person.mxid, menuPersonName(person), pictureOf(person, faceSize));
             }
             break;

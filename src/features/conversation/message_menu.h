@@ -163,8 +163,6 @@ double menuOpenScale(double elapsedMs);
 double menuClosing(double v);
 // The scale of a strip glyph standing at fraction f of the strip's width.
 double menuGlyphEntrance(double elapsedMs, double f);
-inline constexpr double kMenuOpenMs = 320;
-inline constexpr double kMenuCloseMs = 220;
 
 struct MessageMenuSetup {
     ChatMessagePtr message;
@@ -215,7 +213,6 @@ public:
     // The part whose press ripple is running, and the ripple's radius now.
     const QString& rippleKey() const { return rippleKey_; }
     double rippleRadius() const;
-    static constexpr double kRippleMs = 200;
 
 Q_SIGNALS:
     // A choice was made, or the menu was dismissed (choice() is none).

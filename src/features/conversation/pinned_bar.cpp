@@ -8,6 +8,7 @@
 #include "widgets/busy_ring.h"
 #include "widgets/panels.h"
 #include "widgets/texts/chat_text.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEasingCurve>
@@ -25,18 +26,6 @@
 
 namespace tolm {
 namespace {
-
-constexpr double kPinBarLineLeft = 13;
-constexpr double kPinBarLineWidth = 3;
-constexpr double kPinBarThumbLeft = 22;
-constexpr double kPinBarThumbTop = 8;
-constexpr double kPinBarThumbSide = 32;
-constexpr double kPinBarTextsWithPicture = 60;
-constexpr double kPinBarTextsAlone = 23;
-constexpr double kPinBarTextsRight = 44;
-constexpr double kPinBarTitleTop = 7.3;
-constexpr double kPinBarPreviewTop = 25.3;
-constexpr double kPinBarRadius = 18;
 
 double pinnedEase(double t) {
     static const QEasingCurve curve = [] {
@@ -154,12 +143,12 @@ void paintPinnedLine(QPainter& painter, const QRectF& box, int count, double pos
 PinnedBar::PinnedBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pinned-bar"));
     setCursor(Qt::PointingHandCursor);
-    setScaledFixedHeight(this, kHeight + 8);
+    setScaledFixedHeight(this, kConversationMetrics.pinnedBar.height + 8);
     close_ = chromeIconButton(this, "pinned-close", Glyph::close);
-    setScaledFixedSize(close_, QSizeF(36, kHeight));
+    setScaledFixedSize(close_, QSizeF(36, kConversationMetrics.pinnedBar.height));
     connect(close_, &QPushButton::clicked, this, &PinnedBar::closeClicked);
     list_ = chromeIconButton(this, "pinned-list", Glyph::menu);
-    setScaledFixedSize(list_, QSizeF(36, kHeight));
+    setScaledFixedSize(list_, QSizeF(36, kConversationMetrics.pinnedBar.height));
     connect(list_, &QPushButton::clicked, this, &PinnedBar::listClicked);
     progress_ = new BusyRing(16, 2, std::nullopt, this);
     progress_->setObjectName(QStringLiteral("pinned-progress"));
@@ -189,7 +178,7 @@ void PinnedBar::setView(PinnedBarView view) {
 }
 
 void PinnedBar::tick(double ms) {
-    move_ = std::min(1.0, move_ + ms / kMoveMs);
+    move_ = std::min(1.0, move_ + ms / kConversationMetrics.pinnedBar.moveMs);
     if (move_ >= 1) ticking_ = {};
     update();
 }
@@ -234,19 +223,19 @@ QRectF PinnedBar::partRect(const QString& key) const {
     if (!m) return {};
     const double k = interfaceScaleOf(this);
     const QRectF panel = panelRect();
-    const double textLeft = panel.left() + (showsPicture() ? kPinBarTextsWithPicture : kPinBarTextsAlone) * k;
-    const double textRight = panel.right() - kPinBarTextsRight * k;
+    const double textLeft = panel.left() + (showsPicture() ? kConversationMetrics.pinnedBar.textsWithPicture : kConversationMetrics.pinnedBar.textsAlone) * k;
+    const double textRight = panel.right() - kConversationMetrics.pinnedBar.textsRight * k;
     const Theme& theme = Theme::of(this);
     const QFontMetricsF title(theme.text.rowTitle.font());
     if (key == QLatin1String("pinned-thumb"))
-        return showsPicture() ? QRectF(panel.left() + kPinBarThumbLeft * k, panel.top() + kPinBarThumbTop * k,
-                                       kPinBarThumbSide * k, kPinBarThumbSide * k)
+        return showsPicture() ? QRectF(panel.left() + kConversationMetrics.pinnedBar.thumbLeft * k, panel.top() + kConversationMetrics.pinnedBar.thumbTop * k,
+                                       kConversationMetrics.pinnedBar.thumbSide * k, kConversationMetrics.pinnedBar.thumbSide * k)
                               : QRectF();
     if (key == QLatin1String("pinned-title"))
-        return QRectF(textLeft, panel.top() + kPinBarTitleTop * k, std::max(0.0, textRight - textLeft), title.height());
+        return QRectF(textLeft, panel.top() + kConversationMetrics.pinnedBar.titleTop * k, std::max(0.0, textRight - textLeft), title.height());
     if (key == QLatin1String("pinned-text")) {
         const QFontMetricsF preview(theme.text.rowSubtitle.font());
-        return QRectF(textLeft, panel.top() + kPinBarPreviewTop * k, std::max(0.0, textRight - textLeft),
+        return QRectF(textLeft, panel.top() + kConversationMetrics.pinnedBar.previewTop * k, std::max(0.0, textRight - textLeft),
                       preview.height());
     }
     if (key == QLatin1String("pinned-number")) {
@@ -255,7 +244,7 @@ QRectF PinnedBar::partRect(const QString& key) const {
         const AppLocalizations l10n = AppLocalizations::of(this);
         const double label = std::min(title.horizontalAdvance(l10n.text("pinnedBarTitle")),
                                       std::max(0.0, textRight - textLeft - title.horizontalAdvance(number) - 4 * k));
-        return QRectF(textLeft + label + 4 * k, panel.top() + kPinBarTitleTop * k, title.horizontalAdvance(number),
+        return QRectF(textLeft + label + 4 * k, panel.top() + kConversationMetrics.pinnedBar.titleTop * k, title.horizontalAdvance(number),
                       title.height());
     }
     return {};
@@ -329,14 +318,14 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     // Measures in app pixels, times the interface scale.
     const double k = interfaceScaleOf(this);
     const QRectF panel = panelRect();
-    const double radius = kPinBarRadius * k;
+    const double radius = kConversationMetrics.pinnedBar.radius * k;
     paintGlassPanel(p, panel, radius, theme.colors.inputBar, theme, false);
     if (pressed_) {
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.headerIconOverlay);
         p.drawRoundedRect(panel, radius, radius);
     }
-    paintPinnedLine(p, QRectF(panel.left() + kPinBarLineLeft * k, panel.top(), kPinBarLineWidth * k, kHeight * k),
+    paintPinnedLine(p, QRectF(panel.left() + kConversationMetrics.pinnedBar.lineLeft * k, panel.top(), kConversationMetrics.pinnedBar.lineWidth * k, kConversationMetrics.pinnedBar.height * k),
                     int(view_.pins.size()), linePosition(), theme.colors.accent, k);
 
     if (const QRectF thumb = partRect(QStringLiteral("pinned-thumb")); !thumb.isEmpty()) {
@@ -346,7 +335,7 @@ void PinnedBar::paintEvent(QPaintEvent*) {
         p.save();
         p.setClipPath(clip);
         std::optional<QImage> picture;
-        const int side = int(std::lround(kPinBarThumbSide * k));
+        const int side = int(std::lround(kConversationMetrics.pinnedBar.thumbSide * k));
         if (pictures_) picture = pictures_(m->id, QSize(side, side));
         if (picture && !picture->isNull()) {
             const QImage shownImage = m->attachment && m->attachment->spoiler ? blurredPin(*picture) : *picture;
@@ -358,8 +347,8 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     }
 
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const double textLeft = panel.left() + (showsPicture() ? kPinBarTextsWithPicture : kPinBarTextsAlone) * k;
-    const double textRight = panel.right() - kPinBarTextsRight * k;
+    const double textLeft = panel.left() + (showsPicture() ? kConversationMetrics.pinnedBar.textsWithPicture : kConversationMetrics.pinnedBar.textsAlone) * k;
+    const double textRight = panel.right() - kConversationMetrics.pinnedBar.textsRight * k;
     const double width = std::max(0.0, textRight - textLeft);
     const TextStyle& titleStyle = theme.text.rowTitle;
     const QFont titleFont = titleStyle.font();
@@ -369,7 +358,7 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     const QString number = numberText();
     const double numberRoom = number.isEmpty() ? 0 : tm.horizontalAdvance(number) + 4 * k;
     const QString title = tm.elidedText(l10n.text("pinnedBarTitle"), Qt::ElideRight, std::max(0.0, width - numberRoom));
-    const QRectF titleBox(textLeft, panel.top() + kPinBarTitleTop * k, width, tm.height());
+    const QRectF titleBox(textLeft, panel.top() + kConversationMetrics.pinnedBar.titleTop * k, width, tm.height());
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignTop, title);
     if (!number.isEmpty())
         p.drawText(partRect(QStringLiteral("pinned-number")), Qt::AlignLeft | Qt::AlignTop, number);
@@ -378,7 +367,7 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     const QFontMetricsF pm(previewFont);
     p.setFont(previewFont);
     p.setPen(theme.text.rowSubtitle.colorOr(theme.colors.text));
-    p.drawText(QRectF(textLeft, panel.top() + kPinBarPreviewTop * k, width, pm.height()), Qt::AlignLeft | Qt::AlignTop,
+    p.drawText(QRectF(textLeft, panel.top() + kConversationMetrics.pinnedBar.previewTop * k, width, pm.height()), Qt::AlignLeft | Qt::AlignTop,
                pm.elidedText(preview_, Qt::ElideRight, width));
 }
 

@@ -59,9 +59,6 @@ struct PinnedBarView {
 class PinnedBar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 48;
-    static constexpr double kMoveMs = 220;
-
     explicit PinnedBar(QWidget* parent = nullptr);
 
     void setView(PinnedBarView view);

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/panels.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -10,17 +11,11 @@
 
 namespace tolm {
 
-namespace {
-constexpr int kReadOnlySide = 7;
-constexpr int kReadOnlyBelow = 9;
-constexpr int kReadOnlyAbove = 6;
-} // namespace
-
 ReadOnlyBar::ReadOnlyBar(QWidget* parent) : QPushButton(parent) {
     setObjectName(QStringLiteral("read-only-bar"));
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
-    setFixedHeight(kReadOnlyAbove + kBarHeight + kReadOnlyBelow);
+    setFixedHeight(kConversationMetrics.readOnlyBar.above + kConversationMetrics.readOnlyBar.height + kConversationMetrics.readOnlyBar.below);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPushButton::clicked, this, &ReadOnlyBar::tapped);
     setText(shownText());
@@ -43,9 +38,9 @@ QString ReadOnlyBar::shownText() const {
     return AppLocalizations::of(this).text(muted_ ? "readOnlyUnmute" : "readOnlyMute");
 }
 
-QRectF ReadOnlyBar::barRect() const { return QRectF(kReadOnlySide, kReadOnlyAbove, width() - 2 * kReadOnlySide, kBarHeight); }
+QRectF ReadOnlyBar::barRect() const { return QRectF(kConversationMetrics.readOnlyBar.side, kConversationMetrics.readOnlyBar.above, width() - 2 * kConversationMetrics.readOnlyBar.side, kConversationMetrics.readOnlyBar.height); }
 
-QSize ReadOnlyBar::sizeHint() const { return QSize(200, kReadOnlyAbove + kBarHeight + kReadOnlyBelow); }
+QSize ReadOnlyBar::sizeHint() const { return QSize(200, kConversationMetrics.readOnlyBar.above + kConversationMetrics.readOnlyBar.height + kConversationMetrics.readOnlyBar.below); }
 
 void ReadOnlyBar::tapped() {
     if (onTap) {
@@ -65,10 +60,10 @@ void ReadOnlyBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bar = barRect();
-    paintGlassPanel(p, bar, kBarHeight / 2.0, theme.colors.inputBar, theme, false);
+    paintGlassPanel(p, bar, kConversationMetrics.readOnlyBar.height / 2.0, theme.colors.inputBar, theme, false);
     if (isDown() || underMouse()) {
         QPainterPath pill;
-        pill.addRoundedRect(bar, kBarHeight / 2.0, kBarHeight / 2.0);
+        pill.addRoundedRect(bar, kConversationMetrics.readOnlyBar.height / 2.0, kConversationMetrics.readOnlyBar.height / 2.0);
         p.fillPath(pill, theme.colors.dialogButtonOverlay);
     }
     QFont font = theme.text.dialogButton.font();

@@ -16,8 +16,6 @@ namespace tolm {
 class ReadOnlyBar : public QPushButton {
     Q_OBJECT
 public:
-    static constexpr int kBarHeight = 44;
-
     explicit ReadOnlyBar(QWidget* parent = nullptr);
 
     void setMuted(bool muted);

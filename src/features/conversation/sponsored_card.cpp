@@ -10,6 +10,7 @@
 #include "widgets/popup_menu.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -32,9 +33,6 @@ namespace {
 
 // The platform's page about its ads ("Learn More").
 const QString kAdPlatformPage = QStringLiteral("https://promote.telegram.org");
-
-constexpr double kAdInsetStart = 8, kAdInsetTop = 6, kAdInsetBottom = 4, kAdPad = 7, kAdGap = 6, kAdButton = 36;
-constexpr double kAdPicture = 48;
 
 double textHeight(const QString& text, const QFont& font, double width, int lines = 0) {
     if (text.isEmpty() || width <= 0) return 0;
@@ -158,12 +156,12 @@ SponsoredCell::Layout SponsoredCell::layoutFor(double width, const Theme& theme)
     const AppLocalizations l10n = AppLocalizations::of(host_);
     Layout l;
     const double cardWidth = sponsoredCellWidth(width);
-    const double inner = std::max(0.0, cardWidth - 2 * kAdPad);
+    const double inner = std::max(0.0, cardWidth - 2 * kConversationMetrics.sponsored.pad);
     const bool picture = !picture_.isNull();
     // The preview block: a bar at the left, the texts, the picture at the right.
-    const double textLeft = kAdInsetStart + kAdPad + 10;
-    const double textWidth = std::max(0.0, inner - 10 - (picture ? kAdPicture + 8 : 0));
-    double y = kAdInsetTop + kAdPad + 4;
+    const double textLeft = kConversationMetrics.sponsored.insetStart + kConversationMetrics.sponsored.pad + 10;
+    const double textWidth = std::max(0.0, inner - 10 - (picture ? kConversationMetrics.sponsored.picture + 8 : 0));
+    double y = kConversationMetrics.sponsored.insetTop + kConversationMetrics.sponsored.pad + 4;
     const QFont site = theme.text.bubbleSender.font();
     l.site = QRectF(textLeft, y, textWidth, QFontMetricsF(site).height());
     if (ad_.canReport && !refused_) {
@@ -184,13 +182,13 @@ SponsoredCell::Layout SponsoredCell::layoutFor(double width, const Theme& theme)
         l.text = QRectF(textLeft, y, textWidth, textHeight(ad_.content, text, textWidth));
         y = l.text.bottom();
     }
-    y = std::max(y, picture ? kAdInsetTop + kAdPad + 4 + kAdPicture : y) + 4;
-    if (picture) l.picture = QRectF(kAdInsetStart + kAdPad + inner - kAdPicture, kAdInsetTop + kAdPad + 4, kAdPicture, kAdPicture);
-    y += kAdGap;
-    l.button = QRectF(kAdInsetStart + kAdPad, y, inner, kAdButton);
-    y = l.button.bottom() + kAdPad;
-    l.card = QRectF(kAdInsetStart, kAdInsetTop, cardWidth, y - kAdInsetTop);
-    l.height = y + kAdInsetBottom;
+    y = std::max(y, picture ? kConversationMetrics.sponsored.insetTop + kConversationMetrics.sponsored.pad + 4 + kConversationMetrics.sponsored.picture : y) + 4;
+    if (picture) l.picture = QRectF(kConversationMetrics.sponsored.insetStart + kConversationMetrics.sponsored.pad + inner - kConversationMetrics.sponsored.picture, kConversationMetrics.sponsored.insetTop + kConversationMetrics.sponsored.pad + 4, kConversationMetrics.sponsored.picture, kConversationMetrics.sponsored.picture);
+    y += kConversationMetrics.sponsored.gap;
+    l.button = QRectF(kConversationMetrics.sponsored.insetStart + kConversationMetrics.sponsored.pad, y, inner, kConversationMetrics.sponsored.button);
+    y = l.button.bottom() + kConversationMetrics.sponsored.pad;
+    l.card = QRectF(kConversationMetrics.sponsored.insetStart, kConversationMetrics.sponsored.insetTop, cardWidth, y - kConversationMetrics.sponsored.insetTop);
+    l.height = y + kConversationMetrics.sponsored.insetBottom;
     return l;
 }
 
@@ -209,8 +207,8 @@ void SponsoredCell::paint(QPainter& p, const QRectF& box, const Theme& theme) co
     p.setBrush(theme.colors.bubbleIn);
     p.drawRoundedRect(l.card, 15, 15);
     // The preview block's fill and bar, in the accent.
-    const QRectF block(l.card.left() + kAdPad, l.card.top() + kAdPad, l.card.width() - 2 * kAdPad,
-                       l.button.top() - kAdGap - l.card.top() - kAdPad);
+    const QRectF block(l.card.left() + kConversationMetrics.sponsored.pad, l.card.top() + kConversationMetrics.sponsored.pad, l.card.width() - 2 * kConversationMetrics.sponsored.pad,
+                       l.button.top() - kConversationMetrics.sponsored.gap - l.card.top() - kConversationMetrics.sponsored.pad);
     QColor fill = accent;
     fill.setAlphaF(theme.colors.bubbleInQuoteFill.alphaF());
     p.setBrush(fill);

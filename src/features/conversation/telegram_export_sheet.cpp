@@ -8,6 +8,7 @@
 #include "widgets/busy_ring.h"
 #include "widgets/panels.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QGridLayout>
@@ -239,7 +240,7 @@ void TelegramExportSheet::showEvent(QShowEvent* event) {
 
 void TelegramExportSheet::slide(bool in) {
     auto elapsed = std::make_shared<double>(0);
-    const double duration = in ? kEnterMs : kExitMs;
+    const double duration = in ? kConversationMetrics.exportEnterMs : kConversationMetrics.exportExitMs;
     const double from = shown_;  // a close while still rising goes down from there
     place();
     frames_ = AnimationTicker::of(this).listen([this, in, elapsed, duration, from](double ms) {

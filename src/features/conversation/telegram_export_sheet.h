@@ -52,8 +52,6 @@ public:
     ~TelegramExportSheet() override;
 
     static constexpr std::chrono::seconds kPoll{3};
-    static constexpr double kEnterMs = 250;
-    static constexpr double kExitMs = 200;
 
     const std::optional<TelegramExport>& current() const { return export_; }
     const std::optional<ChatError>& error() const { return error_; }

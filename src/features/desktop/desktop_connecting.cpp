@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "vantor_net/entry_router.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/theme/desktop_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEnterEvent>
@@ -196,7 +197,7 @@ void DesktopConnecting::follow() {
 }
 
 void DesktopConnecting::tick(double elapsedMs) {
-    const double step = elapsedMs / kAnimationMs;
+    const double step = elapsedMs / kDesktopMetrics.connectingMs;
     if (visibilityDirection_ != 0) {
         visibility_ = std::clamp(visibility_ + step * visibilityDirection_, 0.0, 1.0);
         if (visibility_ == 0 || visibility_ == 1) visibilityDirection_ = 0;

@@ -71,7 +71,6 @@ class DesktopConnecting : public QWidget {
 public:
     static constexpr std::chrono::milliseconds kGrace{3000};
     static constexpr std::chrono::milliseconds kFirstConnecting{1000};
-    static constexpr double kAnimationMs = 150;
 
     struct Uses {
         std::shared_ptr<Clock> clock;

@@ -17,6 +17,7 @@
 #include "features/panels/compose_target.h"
 #include "features/panels/tabbed_section.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/desktop_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -29,11 +30,11 @@ namespace tolm {
 
 DesktopHomeLayout desktopHomeLayout(const DesktopHomeInput& in) {
     DesktopHomeLayout out;
-    out.rail = in.hasFolders && in.width >= kFolderRailMinWidth;
-    const double rail = out.rail ? kFolderBarWidth : 0;
+    out.rail = in.hasFolders && in.width >= kDesktopMetrics.folderRailMinWidth;
+    const double rail = out.rail ? kDesktopMetrics.folderBarWidth : 0;
     out.usable = in.width - rail;
     const double a = out.usable;
-    if (a < kTwoColumnsMinWidth) {
+    if (a < kDesktopMetrics.twoColumnsMinWidth) {
         out.columns = DesktopHomeColumns::one;
         out.list = in.width;
         out.chat = a;
@@ -47,7 +48,7 @@ DesktopHomeLayout desktopHomeLayout(const DesktopHomeInput& in) {
     out.listShown = true;
     out.chatShown = true;
     const bool three = in.tabbedSection && in.openChat && in.composeTarget && *in.composeTarget == *in.openChat &&
-                       a >= kThreeColumnsMinWidth;
+                       a >= kDesktopMetrics.columns.threeColumnsMinWidth;
     if (three) {
         const ThreeColumns widths = threeColumns(a, in.listRatio, in.thirdWidth);
         out.columns = DesktopHomeColumns::three;
@@ -266,7 +267,7 @@ void DesktopHome::placePill() {
 
 void DesktopHome::dragList(double x) {
     const double k = interfaceScaleOf(this);
-    const double rail = layout_.rail ? kFolderBarWidth : 0;
+    const double rail = layout_.rail ? kDesktopMetrics.folderBarWidth : 0;
     liveRatio_ = ratioAfterDrag(x / k - rail, layout_.usable / k);
     relayout();
 }

@@ -23,9 +23,6 @@ class DesktopColumnScope;
 class DesktopConnecting;
 struct AppSettings;
 
-inline constexpr double kFolderRailMinWidth = 452;
-inline constexpr double kTwoColumnsMinWidth = 640;
-
 enum class DesktopHomeColumns { one, two, three };
 
 struct DesktopHomeInput {

@@ -3,6 +3,7 @@
 #include "data/folder_texts.h"
 #include "l10n/app_localizations.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/desktop_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -167,11 +168,6 @@ std::vector<FolderTab> folderTabsOf(const std::vector<ChatSummaryPtr>& chats, co
 
 namespace {
 
-constexpr double kButtonMinHeight = 62;
-constexpr double kBadgeHeight = 17;
-constexpr QPointF kBadgeOrigin{39, 7};
-constexpr QRectF kIconBox{18 + 4, 6 + 4, 28, 28};  // 28 centred in the 36 box at (18, 6)
-
 // The buttons paint in app pixels under the scale: their fonts too.
 QFont badgeFont(const Theme& theme) {
     const TextStyle& style = theme.text.navBadge;
@@ -192,12 +188,12 @@ QRectF labelRect(double width, double height) {
 } // namespace
 
 int folderBarWidth(const QWidget* widget) {
-    return scaledPixels(widget, kFolderBarWidth);
+    return scaledPixels(widget, kDesktopMetrics.folderBarWidth);
 }
 
 QSizeF folderBadgeSize(const QString& text, const QFont& font) {
     const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
-    return QSizeF(std::max(kBadgeHeight, textWidth + 8), kBadgeHeight);
+    return QSizeF(std::max(kDesktopMetrics.folderButton.badgeHeight, textWidth + 8), kDesktopMetrics.folderButton.badgeHeight);
 }
 
 FolderButton::FolderButton(QString label, FolderIcon icon, int count, bool muted, bool selected, QWidget* parent)
@@ -211,7 +207,7 @@ FolderButton::FolderButton(QString label, FolderIcon icon, int count, bool muted
 
 QRectF FolderButton::badgeRect() const {
     if (count_ <= 0) return {};
-    return QRectF(kBadgeOrigin, folderBadgeSize(QString::number(count_), badgeFont(Theme::of(this))));
+    return QRectF(kDesktopMetrics.folderButton.badgeOrigin, folderBadgeSize(QString::number(count_), badgeFont(Theme::of(this))));
 }
 
 int FolderButton::heightForWidth(int width) const {
@@ -220,7 +216,7 @@ int FolderButton::heightForWidth(int width) const {
     const QRectF box =
         metrics.boundingRect(QRectF(0, 0, width / k - 12, 1000), Qt::AlignHCenter | Qt::TextWordWrap, label_);
     const double lines = std::min(3.0, std::max(1.0, std::ceil(box.height() / metrics.lineSpacing())));
-    return static_cast<int>(std::lround(k * std::max(kButtonMinHeight, 40 + lines * metrics.lineSpacing() + 7)));
+    return static_cast<int>(std::lround(k * std::max(kDesktopMetrics.folderButton.minHeight, 40 + lines * metrics.lineSpacing() + 7)));
 }
 
 QSize FolderButton::sizeHint() const {
@@ -236,7 +232,7 @@ void FolderButton::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), background);
     const double k = interfaceScaleOf(this);
     painter.scale(k, k);
-    paintFolderGlyph(painter, kIconBox, icon_, selected_ ? theme.colors.folderIconSelected : theme.colors.folderText);
+    paintFolderGlyph(painter, kDesktopMetrics.folderButton.iconBox, icon_, selected_ ? theme.colors.folderIconSelected : theme.colors.folderText);
     // The label: up to three lines, the last one cut with an ellipsis.
     painter.setFont(labelFont(theme));
     painter.setPen(selected_ ? theme.colors.folderTextSelected : theme.colors.folderText);
@@ -273,7 +269,7 @@ class MenuButton : public QWidget {
 public:
     explicit MenuButton(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("desktop-menu"));
-        setScaledFixedSize(this, QSizeF(kFolderBarWidth, 54));
+        setScaledFixedSize(this, QSizeF(kDesktopMetrics.folderBarWidth, 54));
         setCursor(Qt::PointingHandCursor);
         setToolTip(AppLocalizations::of(parent).text("desktopOpenMenu"));
     }
@@ -299,7 +295,7 @@ FolderBar::FolderBar(std::vector<FolderTab> tabs, ChatFolders folders, QString s
     : QWidget(parent), tabs_(std::move(tabs)), folders_(std::move(folders)), selectedId_(std::move(selectedId)),
       actions_(std::move(actions)) {
     setObjectName(QStringLiteral("folder-bar"));
-    setScaledFixedWidth(this, kFolderBarWidth);
+    setScaledFixedWidth(this, kDesktopMetrics.folderBarWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -21,7 +21,6 @@ namespace tolm {
 
 class AppLocalizations;
 
-inline constexpr int kFolderBarWidth = 72;  // app pixels
 // The bar's width in window pixels under the widget's interface scale.
 int folderBarWidth(const QWidget* widget);
 

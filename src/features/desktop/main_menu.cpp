@@ -15,6 +15,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/scaled_size.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/desktop_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -33,13 +34,6 @@ const Provider<std::shared_ptr<AppQuit>> appQuitProvider(QStringLiteral("appQuit
                                                          [](Ref&) { return std::make_shared<AppQuit>(); });
 
 namespace {
-
-constexpr double kIconGap = 21;
-constexpr double kIconSize = 24;
-constexpr double kLabelGap = 16;
-constexpr double kEndGap = 19;
-constexpr double kSwitchWidth = 37;
-constexpr double kSwitchHeight = 20;
 
 double easeOutCirc(double t) { return std::sqrt(1 - (t - 1) * (t - 1)); }
 
@@ -126,7 +120,7 @@ void MenuNameLine::paintEvent(QPaintEvent*) {
 MainMenuItem::MainMenuItem(const QString& key, Glyph glyph, const QString& label, QWidget* parent)
     : QWidget(parent), glyph_(glyph), label_(label) {
     setObjectName(key);
-    setScaledFixedHeight(this, MainMenu::kItemHeight);
+    setScaledFixedHeight(this, kDesktopMetrics.mainMenu.itemHeight);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(label);
 }
@@ -142,25 +136,25 @@ void MainMenuItem::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     if (hovered_) p.fillRect(rect(), theme.colors.splash);
     const double k = theme.metrics.scale;
-    const double icon = kIconSize * k;
-    paintGlyph(p, glyph_, QRectF(kIconGap * k, (height() - icon) / 2, icon, icon), theme.colors.menuIcon);
-    double right = width() - kEndGap * k;
+    const double icon = kDesktopMetrics.mainMenu.iconSize * k;
+    paintGlyph(p, glyph_, QRectF(kDesktopMetrics.mainMenu.iconGap * k, (height() - icon) / 2, icon, icon), theme.colors.menuIcon);
+    double right = width() - kDesktopMetrics.mainMenu.endGap * k;
     if (switchOn_) {
-        const QRectF box(right - kSwitchWidth * k, (height() - kSwitchHeight * k) / 2, kSwitchWidth * k,
-                         kSwitchHeight * k);
+        const QRectF box(right - kDesktopMetrics.mainMenu.switchWidth * k, (height() - kDesktopMetrics.mainMenu.switchHeight * k) / 2, kDesktopMetrics.mainMenu.switchWidth * k,
+                         kDesktopMetrics.mainMenu.switchHeight * k);
         // The switch is drawn in its app-pixel box, scaled as a whole.
         p.save();
         p.translate(box.topLeft());
         p.scale(k, k);
-        paintSwitch(p, QRectF(0, 0, kSwitchWidth, kSwitchHeight), *switchOn_ ? 1 : 0, theme.colors.switchTrackOff,
+        paintSwitch(p, QRectF(0, 0, kDesktopMetrics.mainMenu.switchWidth, kDesktopMetrics.mainMenu.switchHeight), *switchOn_ ? 1 : 0, theme.colors.switchTrackOff,
                     theme.colors.switchTrackOn, theme.colors.switchThumb);
         p.restore();
-        right = box.left() - kLabelGap * k;
+        right = box.left() - kDesktopMetrics.mainMenu.labelGap * k;
     }
     const TextStyle style = itemStyle(theme);
     p.setFont(style.font());
     p.setPen(theme.colors.menuText);
-    const double left = (kIconGap + kIconSize + kLabelGap) * k;
+    const double left = (kDesktopMetrics.mainMenu.iconGap + kDesktopMetrics.mainMenu.iconSize + kDesktopMetrics.mainMenu.labelGap) * k;
     const QRectF text(left, 0, std::max(0.0, right - left), height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                p.fontMetrics().elidedText(label_, Qt::ElideRight, static_cast<int>(text.width())));
@@ -317,17 +311,17 @@ void MainMenu::place() {
     setGeometry(over_->rect());
     // The panel's measures are app pixels, at the interface scale.
     const auto px = [this](double v) { return scaledPixels(this, v); };
-    const int width = px(kWidth);
+    const int width = px(kDesktopMetrics.mainMenu.width);
     const int x = static_cast<int>(std::round(-width * (1 - progress_)));
     panel_->setGeometry(x, 0, width, height());
     if (avatar_) avatar_->move(px(24), px(20));
     // The name's line holds its font at any scale.
     const int nameHeight = std::max(px(18), QFontMetrics(itemStyle(Theme::of(this)).font()).height());
     name_->setGeometry(px(26), px(84), width - px(26 + 16), nameHeight);
-    int y = px(kHeaderHeight + 1 + 6);
+    int y = px(kDesktopMetrics.mainMenu.headerHeight + 1 + 6);
     for (MainMenuItem* item : items_) {
-        item->setGeometry(0, y, width, px(kItemHeight));
-        y += px(kItemHeight);
+        item->setGeometry(0, y, width, px(kDesktopMetrics.mainMenu.itemHeight));
+        y += px(kDesktopMetrics.mainMenu.itemHeight);
     }
     update();
 }
@@ -339,7 +333,7 @@ void MainMenu::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), barrier);
     p.fillRect(panel_->geometry(), Theme::of(this).colors.menuBackground);
     // The divider under the header.
-    p.fillRect(QRectF(panel_->x(), scaledPixels(this, kHeaderHeight), panel_->width(), 1), Theme::of(this).colors.divider);
+    p.fillRect(QRectF(panel_->x(), scaledPixels(this, kDesktopMetrics.mainMenu.headerHeight), panel_->width(), 1), Theme::of(this).colors.divider);
 }
 
 void MainMenu::mousePressEvent(QMouseEvent* event) {

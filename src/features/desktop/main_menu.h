@@ -81,9 +81,6 @@ private:
 class MainMenu final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 274;
-    static constexpr int kHeaderHeight = 134;
-    static constexpr int kItemHeight = 40;
     static constexpr std::chrono::milliseconds kSlide{200};
 
     // Covers over (its window, normally) and slides in; it deletes itself

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/scaled_size.h"
 #include "widgets/texts/chat_text.h"
+#include "widgets/theme/desktop_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -30,7 +31,7 @@ ChatRowsView::ChatRowsView(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("chat-rows"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setSingleStep(kRowHeight / 2);
+    verticalScrollBar()->setSingleStep(kDesktopMetrics.plainRowHeight / 2);
 }
 
 void ChatRowsView::setRows(std::vector<ChatSummaryPtr> rows) {
@@ -46,7 +47,7 @@ void ChatRowsView::setOpenChat(const std::optional<QString>& roomId) {
 }
 
 void ChatRowsView::updateRange() {
-    const int content = static_cast<int>(rows_.size()) * kRowHeight;
+    const int content = static_cast<int>(rows_.size()) * kDesktopMetrics.plainRowHeight;
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
 }
@@ -54,7 +55,7 @@ void ChatRowsView::updateRange() {
 int ChatRowsView::rowAt(QPointF point) const {
     const int y = static_cast<int>(point.y()) + verticalScrollBar()->value();
     if (y < 0) return -1;
-    const int row = y / kRowHeight;
+    const int row = y / kDesktopMetrics.plainRowHeight;
     return row < static_cast<int>(rows_.size()) ? row : -1;
 }
 
@@ -64,18 +65,18 @@ void ChatRowsView::paintEvent(QPaintEvent*) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     painter.fillRect(viewport()->rect(), theme.colors.background);
     const int offset = verticalScrollBar()->value();
-    const int first = offset / kRowHeight;
+    const int first = offset / kDesktopMetrics.plainRowHeight;
     const int width = viewport()->width();
     const QFont nameFont = theme.text.chatName.font();
     const QFont previewFont = theme.text.chatPreview.font();
     // Only the rows in view are painted.
     for (int i = first; i < static_cast<int>(rows_.size()); ++i) {
-        const int top = i * kRowHeight - offset;
+        const int top = i * kDesktopMetrics.plainRowHeight - offset;
         if (top > viewport()->height()) break;
         const ChatSummary& chat = *rows_[static_cast<std::size_t>(i)];
         const bool open = open_ && *open_ == chat.id;
-        if (open) painter.fillRect(QRect(0, top, width, kRowHeight), theme.colors.rowSelected);
-        const QRectF text(12, top + 8, width - 24, kRowHeight - 16);
+        if (open) painter.fillRect(QRect(0, top, width, kDesktopMetrics.plainRowHeight), theme.colors.rowSelected);
+        const QRectF text(12, top + 8, width - 24, kDesktopMetrics.plainRowHeight - 16);
         painter.setFont(nameFont);
         painter.setPen(open ? theme.colors.onRowSelected : theme.colors.chatNameText);
         painter.drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,

@@ -28,8 +28,6 @@ class FolderBar;
 class ChatRowsView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr int kRowHeight = 62;
-
     explicit ChatRowsView(QWidget* parent = nullptr);
     void setRows(std::vector<ChatSummaryPtr> rows);
     const std::vector<ChatSummaryPtr>& rows() const { return rows_; }

@@ -2,6 +2,7 @@
 
 #include "widgets/busy_ring.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/contacts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QPainter>
@@ -13,7 +14,7 @@ GroupFab::GroupFab(const QString& label, Glyph icon, std::function<void()> actio
     setToolTip(label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
-    setScaledFixedSize(this, QSizeF(kSide + 8, kSide + 8));
+    setScaledFixedSize(this, QSizeF(kContactsMetrics.groupFabSide + 8, kContactsMetrics.groupFabSide + 8));
     ring_ = new BusyRing(22, 2, Theme::of(this).colors.onAccent, this);
     setScaledFixedSize(ring_, QSizeF(22, 22));
     ring_->hide();
@@ -34,7 +35,7 @@ void GroupFab::setBusy(bool busy) {
 }
 
 QSize GroupFab::sizeHint() const {
-    const int side = scaledPixels(this, kSide + 8);
+    const int side = scaledPixels(this, kContactsMetrics.groupFabSide + 8);
     return {side, side};
 }
 
@@ -48,7 +49,7 @@ void GroupFab::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double scale = interfaceScaleOf(this);
-    const double side = kSide * scale;
+    const double side = kContactsMetrics.groupFabSide * scale;
     const QRectF circle((width() - side) / 2.0, (height() - side) / 2.0 - 1, side, side);
     // The raised look: a soft shadow under the circle.
     for (int i = 3; i >= 1; --i) {

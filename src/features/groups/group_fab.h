@@ -17,8 +17,6 @@ class BusyRing;
 class GroupFab : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr int kSide = 48;
-
     GroupFab(const QString& label, Glyph icon, std::function<void()> action, QWidget* parent = nullptr);
 
     void setAction(std::function<void()> action);

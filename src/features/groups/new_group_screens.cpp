@@ -21,6 +21,7 @@
 #include "widgets/settings_kit/section_card.h"
 #include "widgets/settings_kit/section_header.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/contacts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -302,7 +303,7 @@ NewGroupScreen::NewGroupScreen(Uses uses, std::vector<Person> members, QWidget* 
             tile.status = contacts::personStatus(AppLocalizations::of(this), ids, person, {});
             rows.push_back(tile);
         }
-        setScaledFixedHeight(people, static_cast<double>(members_.size()) * contacts::PersonTiles::kRowHeight + 16);
+        setScaledFixedHeight(people, static_cast<double>(members_.size()) * kContactsMetrics.personRowHeight + 16);
         people->setRows(std::move(rows), QString());
         list->add(people);
     }

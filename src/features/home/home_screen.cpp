@@ -17,6 +17,7 @@
 #include "widgets/avatar.h"
 #include "widgets/glyphs.h"
 #include "widgets/panels.h"
+#include "widgets/theme/home_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractScrollArea>
@@ -100,17 +101,9 @@ double slideOffset(HomeTab tab, HomeTab current, std::optional<HomeTab> previous
 
 namespace {
 
-constexpr double kBarHeight = 56;
-constexpr double kBarPadding = 4;
-constexpr double kCellHeight = 48;
-// The navigation size of the unread badge (this file stays apart from the
-// badge widgets, whose class name the desktop window's badge shares).
-constexpr double kNavBadgeHeight = 16;
-constexpr double kNavBadgePadding = 4;
-
 QSizeF navBadgeSize(const Theme& theme, int count) {
     const double text = QFontMetricsF(theme.text.navBadge.font()).horizontalAdvance(QString::number(count));
-    return QSizeF(std::max(kNavBadgeHeight, text + 2 * kNavBadgePadding), kNavBadgeHeight);
+    return QSizeF(std::max(kHomeMetrics.navBadgeHeight, text + 2 * kHomeMetrics.navBadgePadding), kHomeMetrics.navBadgeHeight);
 }
 
 QString tabLabel(const AppLocalizations& l10n, int index) {
@@ -167,7 +160,7 @@ void BottomBar::measureCells(double screenWidth) {
 QSize BottomBar::barSize(double screenWidth) const {
     auto* self = const_cast<BottomBar*>(this);
     self->measureCells(screenWidth);
-    return QSize(cells_.total() + 2 * static_cast<int>(kBarPadding), static_cast<int>(kBarHeight));
+    return QSize(cells_.total() + 2 * static_cast<int>(kHomeMetrics.barPadding), static_cast<int>(kHomeMetrics.barHeight));
 }
 
 void BottomBar::resizeEvent(QResizeEvent* event) {
@@ -176,9 +169,9 @@ void BottomBar::resizeEvent(QResizeEvent* event) {
 }
 
 QRectF BottomBar::cellRect(int index) const {
-    double left = kBarPadding;
+    double left = kHomeMetrics.barPadding;
     for (int i = 0; i < index; ++i) left += cells_.widths[static_cast<std::size_t>(i)];
-    return QRectF(left, kBarPadding, cells_.widths[static_cast<std::size_t>(index)], kCellHeight);
+    return QRectF(left, kHomeMetrics.barPadding, cells_.widths[static_cast<std::size_t>(index)], kHomeMetrics.cellHeight);
 }
 
 QRectF BottomBar::partRect(const QString& key) const {
@@ -258,9 +251,9 @@ void BottomBar::paintEvent(QPaintEvent*) {
         const QRectF badge = partRect(QStringLiteral("nav-badge"));
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme.colors.bottomBar);
-        painter.drawRoundedRect(badge.adjusted(-1.5, -1.5, 1.5, 1.5), kNavBadgeHeight / 2 + 1.5, kNavBadgeHeight / 2 + 1.5);
+        painter.drawRoundedRect(badge.adjusted(-1.5, -1.5, 1.5, 1.5), kHomeMetrics.navBadgeHeight / 2 + 1.5, kHomeMetrics.navBadgeHeight / 2 + 1.5);
         painter.setBrush(theme.colors.accent);
-        painter.drawRoundedRect(badge, kNavBadgeHeight / 2, kNavBadgeHeight / 2);
+        painter.drawRoundedRect(badge, kHomeMetrics.navBadgeHeight / 2, kHomeMetrics.navBadgeHeight / 2);
         painter.setFont(theme.text.navBadge.font());
         painter.setPen(theme.colors.onBadge);
         painter.drawText(badge, Qt::AlignCenter, QString::number(unread_));
@@ -464,7 +457,7 @@ void HomeScreen::startFrames() {
 void HomeScreen::tick(double elapsedMs) {
     bool moving = false;
     if (previous_) {
-        slideValue_ = std::min(1.0, slideValue_ + elapsedMs / kSlideMs);
+        slideValue_ = std::min(1.0, slideValue_ + elapsedMs / kHomeMetrics.slideMs);
         progress_ = bubble::easeOutQuint(slideValue_);
         if (slideValue_ >= 1) {
             previous_.reset();
@@ -478,15 +471,15 @@ void HomeScreen::tick(double elapsedMs) {
         }
     }
     if (scrolling_) {
-        scrollElapsed_ = std::min(kScrollTopMs, scrollElapsed_ + elapsedMs);
-        const double t = bubble::cubicEase(0, 0, 0.58, 1, std::clamp(scrollElapsed_ / kScrollTopMs, 0.0, 1.0));
+        scrollElapsed_ = std::min(kHomeMetrics.scrollTopMs, scrollElapsed_ + elapsedMs);
+        const double t = bubble::cubicEase(0, 0, 0.58, 1, std::clamp(scrollElapsed_ / kHomeMetrics.scrollTopMs, 0.0, 1.0));
         scrolling_->setValue(static_cast<int>(std::round(scrollFrom_ * (1 - t))));
-        if (scrollElapsed_ >= kScrollTopMs) scrolling_.clear();
+        if (scrollElapsed_ >= kHomeMetrics.scrollTopMs) scrolling_.clear();
         else moving = true;
     }
     const double barTarget = searching_ ? 0 : 1;
     if (barValue_ != barTarget) {
-        const double step = elapsedMs / kBarMs;
+        const double step = elapsedMs / kHomeMetrics.barMs;
         barValue_ = barTarget > barValue_ ? std::min(1.0, barValue_ + step) : std::max(0.0, barValue_ - step);
         moving = moving || barValue_ != barTarget;
     }

@@ -91,10 +91,6 @@ private:
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kSlideMs = 320;
-    static constexpr double kBarMs = 380;
-    static constexpr double kScrollTopMs = 300;
-
     // What the home is given by whoever makes it (the signed-in gate; a test's fakes).
     struct Uses {
         // None: nobody is signed in (no unread count, no profile).

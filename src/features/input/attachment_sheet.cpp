@@ -11,6 +11,7 @@
 #include "widgets/panels.h"
 #include "widgets/popup_menu.h"
 #include "widgets/scaled_layout.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -124,10 +125,10 @@ void AttachGrid::choiceChanged() {
 double AttachGrid::scaleOf(const QString& id) const {
     const bool chosen = chosen_.count(id) > 0;
     const auto it = motion_.find(id);
-    if (it == motion_.end()) return chosen ? kChosenScale : 1;
+    if (it == motion_.end()) return chosen ? kComposerMetrics.attach.chosenScale : 1;
     const double t = std::clamp(double(it->second.first.msecsTo(clock_->now())) / double(kChooseMotion.count()), 0.0, 1.0);
     const double eased = 1 - (1 - t) * (1 - t);
-    return it->second.second ? 1 + (kChosenScale - 1) * eased : kChosenScale + (1 - kChosenScale) * eased;
+    return it->second.second ? 1 + (kComposerMetrics.attach.chosenScale - 1) * eased : kComposerMetrics.attach.chosenScale + (1 - kComposerMetrics.attach.chosenScale) * eased;
 }
 
 void AttachGrid::setItems(const std::vector<GalleryItem>* items, bool accessKnown) {
@@ -156,7 +157,7 @@ QRectF AttachGrid::tileRect(int index) const {
 
 QRectF AttachGrid::checkRect(int index) const {
     const QRectF tile = tileRect(index);
-    const double target = kCheckTarget * interfaceScaleOf(this);
+    const double target = kComposerMetrics.attach.checkTarget * interfaceScaleOf(this);
     return {tile.right() - target, tile.top(), target, target};
 }
 
@@ -171,7 +172,7 @@ double AttachGrid::contentHeight() const {
     const int count = items_ ? int(items_->size()) : 0;
     double bottom = 2 * side + 2;
     if (count > 4) bottom = tileRect(count - 1).bottom();
-    return bottom + 2 + kBottomSpace;
+    return bottom + 2 + kComposerMetrics.attach.bottomSpace;
 }
 
 int AttachGrid::thumbnailSide() const {
@@ -635,14 +636,14 @@ QCoro::Task<> AttachSheet::holding() {
 
 void AttachSheet::place(const QRect& area) {
     area_ = area;
-    extent_ = kStartExtent;
+    extent_ = kComposerMetrics.attach.sheetStartExtent;
     applyExtent();
 }
 
 void AttachSheet::applyExtent() {
     if (!area_) return;
     const int height = int(std::lround(area_->height() * extent_));
-    const int width = std::min(area_->width(), kMaxWidth);
+    const int width = std::min(area_->width(), kComposerMetrics.attach.sheetMaxWidth);
     setGeometry(area_->left() + (area_->width() - width) / 2, area_->top() + area_->height() - height, width, height);
 }
 
@@ -652,7 +653,7 @@ void AttachSheet::dragBy(double dy) {
     QScrollBar* scroll = grid_->verticalScrollBar();
     if (dy < 0) {
         // Up: the sheet grows to its full height, then the grid scrolls.
-        const double grow = std::min(-dy, (kMaxExtent - extent_) * h);
+        const double grow = std::min(-dy, (kComposerMetrics.attach.sheetMaxExtent - extent_) * h);
         extent_ += grow / h;
         const double rest = -dy - grow;
         if (rest > 0) scroll->setValue(scroll->value() + int(std::lround(rest)));
@@ -661,8 +662,8 @@ void AttachSheet::dragBy(double dy) {
         const double back = std::min(dy, double(scroll->value()));
         if (back > 0) scroll->setValue(scroll->value() - int(std::lround(back)));
         extent_ -= (dy - back) / h;
-        if (extent_ <= kMinExtent) {
-            extent_ = kMinExtent;
+        if (extent_ <= kComposerMetrics.attach.sheetMinExtent) {
+            extent_ = kComposerMetrics.attach.sheetMinExtent;
             applyExtent();
             // The rest of this drag moves nothing, and its release is no tap.
             pressAt_.reset();
@@ -670,7 +671,7 @@ void AttachSheet::dragBy(double dy) {
             return;
         }
     }
-    extent_ = std::clamp(extent_, kMinExtent, kMaxExtent);
+    extent_ = std::clamp(extent_, kComposerMetrics.attach.sheetMinExtent, kComposerMetrics.attach.sheetMaxExtent);
     applyExtent();
 }
 

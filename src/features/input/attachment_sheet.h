@@ -16,6 +16,7 @@
 #include "base/clock.h"
 #include "base/task_scope.h"
 #include "features/media/gallery.h"
+#include "widgets/theme/composer_metrics.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -134,9 +135,6 @@ class AttachGrid : public QAbstractScrollArea {
 public:
     AttachGrid(Gallery& gallery, AttachPicks& picks, std::shared_ptr<Clock> clock, QWidget* parent = nullptr);
 
-    static constexpr double kChosenScale = 0.787;
-    static constexpr int kCheckTarget = 42;
-    static constexpr int kBottomSpace = 72;
     static constexpr std::chrono::milliseconds kChooseMotion{200};
 
     void setItems(const std::vector<GalleryItem>* items, bool accessKnown);
@@ -149,7 +147,7 @@ public:
     // The pick mark drawn in a tile's corner, inside its tap area.
     QRectF markRect(int index) const;
     double contentHeight() const;
-    // The picture's scale of a tile now (1 unchosen, kChosenScale chosen).
+    // The picture's scale of a tile now (1 unchosen, kComposerMetrics.attach.chosenScale chosen).
     double scaleOf(const QString& id) const;
     bool thumbnailAsked(const QString& id) const { return thumbs_.count(id) > 0; }
     int thumbnailSide() const;
@@ -227,14 +225,6 @@ public:
 
     static constexpr std::chrono::milliseconds kHold{400};
 
-    // The sheet is dragged between these fractions of the height it may
-    // take; it opens at kStartExtent, and dragged down to kMinExtent it
-    // closes without a result.
-    static constexpr double kStartExtent = 0.6;
-    static constexpr double kMinExtent = 0.25;
-    static constexpr double kMaxExtent = 1.0;
-    static constexpr int kMaxWidth = 520;
-
     // Places the sheet at the bottom of area (in the coordinates of its
     // geometry) at the opening height.
     void place(const QRect& area);
@@ -282,7 +272,7 @@ private:
     bool held_ = false;
     bool syncing_ = false;
     std::optional<QRect> area_;
-    double extent_ = kStartExtent;
+    double extent_ = kComposerMetrics.attach.sheetStartExtent;
     std::optional<QPointF> pressAt_;  // global
     double lastY_ = 0;
     bool dragging_ = false;

@@ -32,6 +32,7 @@
 #include "widgets/power_saving.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -93,12 +94,6 @@ protected:
         QLabel::paintEvent(event);
     }
 };
-
-// The phone bar's row is one 44 px line: its buttons are 44 px boxes, and the
-// field's one line keeps 11 px above and 10 below, so the icons stand level
-// with the text (the text document adds its own 4 px margin).
-constexpr int kPhoneButton = 44;
-constexpr QMargins kPhoneFieldPadding(0, 11 - 4, 0, 10 - 4);
 
 QToolButton* barButton(QWidget* parent, const char* key, Glyph glyph, const QString& tip) {
     // The input bar's icons in the theme's input icon colour.
@@ -185,9 +180,9 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
         // microphone with a motion.
         for (QWidget* button : {static_cast<QWidget*>(emoji_), static_cast<QWidget*>(attach_),
                                 static_cast<QWidget*>(send_), static_cast<QWidget*>(mic_)})
-            setScaledFixedSize(button, QSizeF(kPhoneButton, kPhoneButton));
-        field_->setContentsMargins(kPhoneFieldPadding);
-        setScaledFixedHeight(field_, kPhoneButton);
+            setScaledFixedSize(button, QSizeF(kComposerMetrics.bar.phoneButton, kComposerMetrics.bar.phoneButton));
+        field_->setContentsMargins(kComposerMetrics.bar.phoneFieldPadding);
+        setScaledFixedHeight(field_, kComposerMetrics.bar.phoneButton);
         row->addWidget(emoji_);
         row->addWidget(field_, 1);
         slot_ = new AttachSendSlot(this);

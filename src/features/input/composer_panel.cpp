@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/glyph_font.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -20,9 +21,6 @@
 namespace tolm {
 
 namespace {
-
-constexpr int kPanelSideArea = 52;
-constexpr double kPanelSlideMs = 250;
 
 struct PanelTabText {
     ComposerTab tab;
@@ -205,9 +203,9 @@ void ComposerPanel::choose(ComposerTab tab) {
     auto motion = std::make_shared<Subscription>();
     *motion = AnimationTicker::of(this).listen([this, from, to, elapsed](double ms) {
         *elapsed += ms;
-        const double t = std::min(1.0, *elapsed / kPanelSlideMs);
+        const double t = std::min(1.0, *elapsed / kComposerMetrics.panel.slideMs);
         page_ = from + (to - from) * (1 - std::pow(1 - t, 5));
-        update(0, height() - kTabBarHeight, width(), kTabBarHeight);
+        update(0, height() - kComposerMetrics.panel.tabBarHeight, width(), kComposerMetrics.panel.tabBarHeight);
         if (t >= 1) slide_.reset();
     });
     slide_ = motion;
@@ -227,8 +225,8 @@ ComposerTabGeometry ComposerPanel::tabGeometry() const {
 }
 
 double ComposerPanel::barLeft() const {
-    const double inner = width() - 2 * kPanelSideArea;
-    return kPanelSideArea + std::max(0.0, (inner - tabGeometry().width) / 2);
+    const double inner = width() - 2 * kComposerMetrics.panel.sideArea;
+    return kComposerMetrics.panel.sideArea + std::max(0.0, (inner - tabGeometry().width) / 2);
 }
 
 QRect ComposerPanel::tabRect(ComposerTab tab) const {
@@ -236,12 +234,12 @@ QRect ComposerPanel::tabRect(ComposerTab tab) const {
     if (at == tabs_.end()) return {};
     const auto g = tabGeometry();
     const auto i = std::size_t(at - tabs_.begin());
-    return QRectF(barLeft() + g.tabLeft[i], height() - kTabBarHeight, g.tabWidth[i], kTabBarHeight).toRect();
+    return QRectF(barLeft() + g.tabLeft[i], height() - kComposerMetrics.panel.tabBarHeight, g.tabWidth[i], kComposerMetrics.panel.tabBarHeight).toRect();
 }
 
 void ComposerPanel::resizeEvent(QResizeEvent*) {
-    pages_->setGeometry(0, 0, width(), std::max(0, height() - kTabBarHeight));
-    backspace_->setGeometry(width() - kPanelSideArea, height() - kTabBarHeight, kPanelSideArea, kTabBarHeight);
+    pages_->setGeometry(0, 0, width(), std::max(0, height() - kComposerMetrics.panel.tabBarHeight));
+    backspace_->setGeometry(width() - kComposerMetrics.panel.sideArea, height() - kComposerMetrics.panel.tabBarHeight, kComposerMetrics.panel.sideArea, kComposerMetrics.panel.tabBarHeight);
 }
 
 void ComposerPanel::paintEvent(QPaintEvent*) {
@@ -251,13 +249,13 @@ void ComposerPanel::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const auto g = tabGeometry();
     const double left = barLeft();
-    const double top = height() - kTabBarHeight;
+    const double top = height() - kComposerMetrics.panel.tabBarHeight;
     QColor pill = theme.colors.panelTabPill;
     QColor faint = pill;
     faint.setAlphaF(pill.alphaF() * 0.55f);
     p.setPen(Qt::NoPen);
     p.setBrush(faint);
-    p.drawRoundedRect(QRectF(left, top + 6, g.width, kTabBarHeight - 12), 18, 18);
+    p.drawRoundedRect(QRectF(left, top + 6, g.width, kComposerMetrics.panel.tabBarHeight - 12), 18, 18);
     const auto [hx, hw] = composerTabHighlight(g, page_);
     p.setBrush(pill);
     p.drawRoundedRect(QRectF(left + hx, top + 11, hw, 26), 13, 13);
@@ -266,7 +264,7 @@ void ComposerPanel::paintEvent(QPaintEvent*) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         p.setPen(tabs_[i] == tab_ ? theme.colors.panelIconActive : theme.colors.panelIcon);
-        p.drawText(QRectF(left + g.tabLeft[i], top, g.tabWidth[i], kTabBarHeight), Qt::AlignCenter,
+        p.drawText(QRectF(left + g.tabLeft[i], top, g.tabWidth[i], kComposerMetrics.panel.tabBarHeight), Qt::AlignCenter,
                    l10n.text(panelTabText(tabs_[i]).label));
     }
 }

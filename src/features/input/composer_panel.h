@@ -69,9 +69,6 @@ private:
 class ComposerPanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTabBarHeight = 48;
-    static constexpr int kDefaultHeight = 320;
-
     // controller and memory are borrowed; memory may be null.
     ComposerPanel(ComposerController& controller, ComposerMemoryController* memory, QWidget* parent = nullptr,
                   std::shared_ptr<Clock> clock = nullptr);

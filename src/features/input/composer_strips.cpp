@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/power_saving.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -148,7 +149,7 @@ void AttachFade::set(bool allowed, bool sending) {
     }
     AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(attach_);
     tick_ = ticker.listen([this](double elapsedMs) {
-        const double step = elapsedMs / kMs;
+        const double step = elapsedMs / kComposerMetrics.attachFadeMs;
         shown_ = std::clamp(sending_ ? shown_ - step : shown_ + step, 0.0, 1.0);
         if (shown_ == (sending_ ? 0.0 : 1.0)) tick_ = {};
         apply();
@@ -178,14 +179,14 @@ ComposeStrip::ComposeStrip(const QString& name, const QString& icon, bool mirror
                            std::function<void()> onWordsTap, QWidget* parent)
     : QWidget(parent), icon_(icon), mirrored_(mirrored), onWordsTap_(std::move(onWordsTap)) {
     setObjectName(name);
-    setFixedHeight(kHeight);
+    setFixedHeight(kComposerMetrics.strip.height);
     const Theme& theme = Theme::of(this);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kBoxWidth, 0, 0, 0);  // the icon is painted in the box on the left
+    row->setContentsMargins(kComposerMetrics.strip.boxWidth, 0, 0, 0);  // the icon is painted in the box on the left
     row->setSpacing(0);
     words_ = new QWidget(this);
     auto* column = new QVBoxLayout(words_);
-    column->setContentsMargins(0, kHeight - kBoxHeight + 4, 0, 0);
+    column->setContentsMargins(0, kComposerMetrics.strip.height - kComposerMetrics.strip.boxHeight + 4, 0, 0);
     column->setSpacing(0);
     title_ = new QLabel(words_);
     title_->setObjectName(name + QStringLiteral("-title"));
@@ -214,7 +215,7 @@ ComposeStrip::ComposeStrip(const QString& name, const QString& icon, bool mirror
     close_->setToolTip(AppLocalizations::of(this).text("inputClose"));
     close_->setAutoRaise(true);
     close_->setFocusPolicy(Qt::NoFocus);
-    close_->setFixedSize(kBoxWidth, kBoxHeight);
+    close_->setFixedSize(kComposerMetrics.strip.boxWidth, kComposerMetrics.strip.boxHeight);
     connect(close_, &QToolButton::clicked, this, [onClose = std::move(onClose)] {
         if (onClose) onClose();
     });
@@ -261,7 +262,7 @@ void ComposeStrip::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), theme.colors.inputBar);
     p.setFont(glyphFont(theme.metrics.iconSize));
     p.setPen(theme.colors.accent);
-    const QRectF box(0, (kHeight - kBoxHeight) / 2.0, kBoxWidth, kBoxHeight);
+    const QRectF box(0, (kComposerMetrics.strip.height - kComposerMetrics.strip.boxHeight) / 2.0, kComposerMetrics.strip.boxWidth, kComposerMetrics.strip.boxHeight);
     if (mirrored_) {
         p.translate(box.center());
         p.scale(-1, 1);

@@ -5,6 +5,7 @@
 
 #include "base/feed.h"
 #include "features/input/send_slot.h"
+#include "widgets/theme/composer_metrics.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -27,8 +28,6 @@ double easeInOutSine(double t);
 // key that flips again restarts from 0 with the new key's curve and time.
 class ButtonSwapMotion {
 public:
-    static constexpr double kToSendMs = 220;
-    static constexpr double kToMicMs = 150;
     static constexpr double kSmallest = 0.1;
 
     explicit ButtonSwapMotion(bool key = false) : key_(key) {}
@@ -38,7 +37,7 @@ public:
     // A new key starts a swap; the same one changes nothing.
     void swapTo(bool key);
     void advance(double elapsedMs);
-    double duration() const { return key_ ? kToSendMs : kToMicMs; }
+    double duration() const { return key_ ? kComposerMetrics.buttonSwap.toSendMs : kComposerMetrics.buttonSwap.toMicMs; }
     // The incoming button's progress through the curve; 1 at rest.
     double incoming() const;
     FadeScale coming() const { return {incoming(), false, kSmallest}; }
@@ -87,7 +86,6 @@ private:
 class AttachFade : public QObject {
     Q_OBJECT
 public:
-    static constexpr double kMs = 100;
     static constexpr double kSmallest = 0.5;
 
     // attach is borrowed; ticker: null takes the one of the widget's scope.
@@ -117,10 +115,6 @@ private:
 class ComposeStrip : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 48;
-    static constexpr int kBoxWidth = 52;
-    static constexpr int kBoxHeight = 46;
-
     // icon: a glyph's text (glyphText) in the icon font.
     ComposeStrip(const QString& name, const QString& icon, bool mirrored, std::function<void()> onClose,
                  std::function<void()> onWordsTap = {}, QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "features/media/lottie_library.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/power_saving.h"
+#include "widgets/theme/composer_metrics.h"
 
 #include <QFile>
 #include <QPainter>
@@ -70,7 +71,7 @@ std::vector<QString> emojiButtonTransitionsFrom(EmojiButtonState face) {
 
 EmojiButtonIcon::EmojiButtonIcon(EmojiButtonState face, QColor color, QWidget* parent, AnimationTicker* ticker)
     : QWidget(parent), face_(face), color_(color), ticker_(ticker) {
-    setFixedSize(kSize, kSize);
+    setFixedSize(kComposerMetrics.emojiButton.size, kComposerMetrics.emojiButton.size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -94,7 +95,7 @@ void EmojiButtonIcon::setFace(EmojiButtonState face) {
     AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(this);
     tick_ = ticker.listen([this](double elapsedMs) {
         playedMs_ += elapsedMs;
-        if (playedMs_ >= kPlayMs) stop();
+        if (playedMs_ >= kComposerMetrics.emojiButton.playMs) stop();
         update();
     });
     update();
@@ -119,14 +120,14 @@ std::vector<EmojiIconLayer> EmojiButtonIcon::layers() const {
 void EmojiButtonIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const qreal dpr = devicePixelRatioF();
-    const QSize pixels(qRound(kSize * dpr), qRound(kSize * dpr));
+    const QSize pixels(qRound(kComposerMetrics.emojiButton.size * dpr), qRound(kComposerMetrics.emojiButton.size * dpr));
     for (const EmojiIconLayer& layer : layers()) {
         // Hidden layers are loaded here too, so the next morph starts at once.
         const LottieRef composition = compositionOf(layer.asset);
         if (!composition || !layer.shown) continue;
         int frame = 0;
         if (layer.playing) {
-            const double t = std::clamp(playedMs_ / kPlayMs, 0.0, 1.0);
+            const double t = std::clamp(playedMs_ / kComposerMetrics.emojiButton.playMs, 0.0, 1.0);
             frame = int(std::lround(t * (composition->frameCount() - 1)));
         }
         if (drawn_.asset != layer.asset || drawn_.frame != frame || drawn_.pixels != pixels || drawn_.dpr != dpr ||

@@ -6,6 +6,8 @@
 
 #include "base/feed.h"
 
+#include "widgets/theme/composer_metrics.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QString>
@@ -37,9 +39,6 @@ struct EmojiIconLayer {
 class EmojiButtonIcon : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSize = 29;
-    static constexpr double kPlayMs = 250;
-
     // ticker: null takes the one of the widget's scope.
     EmojiButtonIcon(EmojiButtonState face, QColor color, QWidget* parent = nullptr, AnimationTicker* ticker = nullptr);
 
@@ -52,7 +51,7 @@ public:
     // morphs that may come next, so that they are ready when they do.
     std::vector<EmojiIconLayer> layers() const;
 
-    QSize sizeHint() const override { return {kSize, kSize}; }
+    QSize sizeHint() const override { return {kComposerMetrics.emojiButton.size, kComposerMetrics.emojiButton.size}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

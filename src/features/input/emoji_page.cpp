@@ -12,6 +12,7 @@
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -34,14 +35,7 @@ namespace tolm {
 
 namespace {
 
-constexpr double kEmojiCellMin = 45;
-constexpr double kEmojiSearchRow = 50;
-constexpr double kEmojiTitleRow = 34;
 constexpr int kEmojiHoldMs = 400;
-constexpr double kEmojiScrollMs = 250;
-constexpr double kStripWidthMs = 475;  // the category group widening or narrowing
-constexpr int kToneCell = 42;
-constexpr double kPackButton = 36;  // a strip button's cell where packs are shown
 constexpr std::size_t kCustomMatches = 48;
 
 // The emoji text as searches compare it: no presentation selectors, trimmed.
@@ -116,7 +110,7 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -1), 12, 12);
         p.setFont(emojiCellFont(theme.text.composerEmoji));
         for (int i = 0; i < forms_.size(); ++i) {
-            const QRect cell(4 + i * kToneCell, 4, kToneCell, kToneCell);
+            const QRect cell(4 + i * kComposerMetrics.emoji.toneCell, 4, kComposerMetrics.emoji.toneCell, kComposerMetrics.emoji.toneCell);
             if (i == hover_) {
                 p.setBrush(theme.colors.panelTabPill);
                 p.drawRoundedRect(cell, 8, 8);
@@ -144,8 +138,8 @@ protected:
 
 private:
     int indexAt(QPoint point) const {
-        if (point.y() < 4 || point.y() >= 4 + kToneCell) return -1;
-        const int i = (point.x() - 4) / kToneCell;
+        if (point.y() < 4 || point.y() >= 4 + kComposerMetrics.emoji.toneCell) return -1;
+        const int i = (point.x() - 4) / kComposerMetrics.emoji.toneCell;
         return point.x() >= 4 && i < forms_.size() ? i : -1;
     }
 
@@ -176,20 +170,20 @@ QString emojiSectionTitle(const AppLocalizations& l10n, const QString& id) {
 EmojiGridLayout emojiGridLayout(double width, int recentCount, const QList<EmojiCategory>& categories,
                                 const std::vector<StickerPack>& packs) {
     EmojiGridLayout layout;
-    layout.columns = std::max(1, int(width / kEmojiCellMin));
-    layout.cell = width > 0 ? width / layout.columns : kEmojiCellMin;
-    double y = kEmojiSearchRow;
+    layout.columns = std::max(1, int(width / kComposerMetrics.emoji.cellMin));
+    layout.cell = width > 0 ? width / layout.columns : kComposerMetrics.emoji.cellMin;
+    double y = kComposerMetrics.emoji.searchRow;
     if (recentCount > 0) {
         layout.offsets.emplace_back(QStringLiteral("recent"), 0);
-        y = emojiRows(recentCount, layout.columns) * layout.cell + kEmojiSearchRow;
+        y = emojiRows(recentCount, layout.columns) * layout.cell + kComposerMetrics.emoji.searchRow;
     }
     for (const EmojiCategory& category : categories) {
         layout.offsets.emplace_back(category.id, y);
-        y += emojiRows(category.entries.size(), layout.columns) * layout.cell + kEmojiTitleRow;
+        y += emojiRows(category.entries.size(), layout.columns) * layout.cell + kComposerMetrics.emoji.titleRow;
     }
     for (const StickerPack& pack : packs) {
         layout.offsets.emplace_back(QStringLiteral("pack:") + pack.name, y);
-        y += emojiRows(qsizetype(pack.stickers.size()), layout.columns) * layout.cell + kEmojiTitleRow;
+        y += emojiRows(qsizetype(pack.stickers.size()), layout.columns) * layout.cell + kComposerMetrics.emoji.titleRow;
     }
     layout.height = y;
     return layout;
@@ -203,12 +197,12 @@ std::optional<QString> emojiSectionAt(const EmojiGridLayout& layout, double scro
 }
 
 QRect skinTonesRect(const QRect& anchor, int count, int screenWidth) {
-    const int width = count * kToneCell + 8;
-    const int height = kToneCell + 8;
+    const int width = count * kComposerMetrics.emoji.toneCell + 8;
+    const int height = kComposerMetrics.emoji.toneCell + 8;
     const int centre = anchor.left() + anchor.width() / 2;
     // A screen narrower than the card keeps it at the left margin.
     const int left = std::max(4, std::min(centre - width / 2, screenWidth - width - 4));
-    const int top = std::max(4, anchor.top() - kToneCell - 16);
+    const int top = std::max(4, anchor.top() - kComposerMetrics.emoji.toneCell - 16);
     return {left, top, width, height};
 }
 
@@ -222,14 +216,14 @@ EmojiPage::EmojiPage(ComposerController& controller, ComposerMemoryController* m
     grid_ = new EmojiGrid(controller, memory, clock ? std::move(clock) : SystemClock::shared(), this);
     grid_->onSectionChanged = [this] {
         centreCurrent();
-        update(0, 0, width(), kStripHeight);
+        update(0, 0, width(), kComposerMetrics.emoji.stripHeight);
     };
 }
 
 void EmojiPage::setCustomEmoji(panels::CustomEmojiUse use, std::optional<QString> account,
                                std::function<void(const RecentCustomEmoji&)> insert) {
     grid_->setCustomEmoji(use, std::move(account), std::move(insert));
-    update(0, 0, width(), kStripHeight);
+    update(0, 0, width(), kComposerMetrics.emoji.stripHeight);
 }
 
 EmojiPage::~EmojiPage() = default;
@@ -247,7 +241,7 @@ QLineEdit* EmojiPage::searchField() const { return grid_->searchField(); }
 
 void EmojiPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    grid_->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+    grid_->setGeometry(0, kComposerMetrics.emoji.stripHeight, width(), std::max(0, height() - kComposerMetrics.emoji.stripHeight));
     if (hasCatalog() || catalogListen_) return;
     ProviderContainer* container = ProviderScope::containerOf(this);
     if (!container) return;
@@ -271,7 +265,7 @@ std::vector<EmojiPage::StripButton> EmojiPage::stripLayout(std::optional<double>
             if (key == QLatin1String("recent") || isCategoryKey(key)) keys.push_back(key);
         const double each = keys.empty() ? 0 : double(width()) / double(keys.size());
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            const QRectF box(double(i) * each, 0, each, kStripHeight);
+            const QRectF box(double(i) * each, 0, each, kComposerMetrics.emoji.stripHeight);
             out.push_back({keys[i], box, box});
         }
         return out;
@@ -286,8 +280,8 @@ std::vector<EmojiPage::StripButton> EmojiPage::stripLayout(std::optional<double>
     for (const auto& [key, offset] : offsets) {
         if (isCategoryKey(key)) {
             if (!groupLeft) groupLeft = x;
-            const QRectF box(*groupLeft + kPackButton * inGroup++, 0, kPackButton, kStripHeight);
-            const QRectF clip = box.intersected(QRectF(*groupLeft, 0, group, kStripHeight));
+            const QRectF box(*groupLeft + kComposerMetrics.emoji.packButton * inGroup++, 0, kComposerMetrics.emoji.packButton, kComposerMetrics.emoji.stripHeight);
+            const QRectF clip = box.intersected(QRectF(*groupLeft, 0, group, kComposerMetrics.emoji.stripHeight));
             if (clip.width() > 0.5) out.push_back({key, box, clip});
             continue;
         }
@@ -295,9 +289,9 @@ std::vector<EmojiPage::StripButton> EmojiPage::stripLayout(std::optional<double>
             x = *groupLeft + group;
             groupLeft.reset();
         }
-        const QRectF box(x, 0, kPackButton, kStripHeight);
+        const QRectF box(x, 0, kComposerMetrics.emoji.packButton, kComposerMetrics.emoji.stripHeight);
         out.push_back({key, box, box});
-        x += kPackButton;
+        x += kComposerMetrics.emoji.packButton;
     }
     return out;
 }
@@ -322,7 +316,7 @@ double EmojiPage::groupTarget() const {
     for (const auto& [key, offset] : grid_->layout().offsets)
         if (isCategoryKey(key)) ++categories;
     const bool all = isCategoryKey(grid_->currentSection());
-    return kPackButton * (all ? categories : std::min(categories, 1));
+    return kComposerMetrics.emoji.packButton * (all ? categories : std::min(categories, 1));
 }
 
 void EmojiPage::centreCurrent() {
@@ -336,7 +330,7 @@ void EmojiPage::centreCurrent() {
     // The group widens or narrows to its new width.
     const double group = groupTarget();
     if (moving) {
-        motion(groupMotion_, kStripWidthMs, groupWidth_, group, [this](double v) { groupWidth_ = v; });
+        motion(groupMotion_, kComposerMetrics.emoji.stripWidthMs, groupWidth_, group, [this](double v) { groupWidth_ = v; });
     } else {
         groupMotion_ = {};
         groupWidth_ = group;
@@ -350,7 +344,7 @@ void EmojiPage::centreCurrent() {
     for (const StripButton& b : settled)
         if (b.key == grid_->currentSection()) target = std::clamp(b.box.center().x() - width() / 2.0, 0.0, most);
     if (moving) {
-        motion(scrollMotion_, kEmojiScrollMs, stripScroll_, target, [this](double v) { stripScroll_ = v; });
+        motion(scrollMotion_, kComposerMetrics.emoji.scrollMs, stripScroll_, target, [this](double v) { stripScroll_ = v; });
     } else {
         scrollMotion_ = {};
         stripScroll_ = target;
@@ -369,7 +363,7 @@ void EmojiPage::motion(Subscription& slot, double ms, double from, double to, st
         *elapsed += step;
         const double t = std::min(1.0, *elapsed / ms);
         apply(from + (to - from) * (1 - std::pow(1 - t, 5)));  // ease-out quint
-        update(0, 0, width(), kStripHeight);
+        update(0, 0, width(), kComposerMetrics.emoji.stripHeight);
         if (t >= 1) slot.cancel();
     });
 }
@@ -381,14 +375,14 @@ double EmojiPage::stripScrollMost() const {
 }
 
 void EmojiPage::wheelEvent(QWheelEvent* event) {
-    if (grid_->shownPacks().empty() || event->position().y() > kStripHeight) {
+    if (grid_->shownPacks().empty() || event->position().y() > kComposerMetrics.emoji.stripHeight) {
         QWidget::wheelEvent(event);
         return;
     }
     scrollMotion_ = {};
     const QPoint d = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
     stripScroll_ = std::clamp(stripScroll_ - (d.x() != 0 ? d.x() : d.y()), 0.0, stripScrollMost());
-    update(0, 0, width(), kStripHeight);
+    update(0, 0, width(), kComposerMetrics.emoji.stripHeight);
 }
 
 void EmojiPage::paintEvent(QPaintEvent*) {
@@ -461,7 +455,7 @@ void EmojiPage::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool EmojiPage::event(QEvent* event) {
-    if (event->type() == QEvent::Resize) grid_->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
+    if (event->type() == QEvent::Resize) grid_->setGeometry(0, kComposerMetrics.emoji.stripHeight, width(), std::max(0, height() - kComposerMetrics.emoji.stripHeight));
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const auto keys = stripKeys();
@@ -628,9 +622,9 @@ void EmojiGrid::relayout() {
     // strip button finds its section.
     layout_ = catalog_ ? emojiGridLayout(width, int(recent_.size()), catalog_->categories, shownPacks_)
                        : emojiGridLayout(width, 0, {});
-    double y = kEmojiSearchRow;
+    double y = kComposerMetrics.emoji.searchRow;
     for (Block& block : blocks_) {
-        if (!block.title.isEmpty()) y += kEmojiTitleRow;
+        if (!block.title.isEmpty()) y += kComposerMetrics.emoji.titleRow;
         block.top = y;
         y += emojiRows(block.entries.size(), layout_.columns) * layout_.cell;
     }
@@ -705,7 +699,7 @@ void EmojiGrid::paintEvent(QPaintEvent* event) {
     if (!query_.isEmpty() && (blocks_.empty() || blocks_.back().entries.isEmpty())) {
         p.setFont(theme.text.composerSection.font());
         p.setPen(theme.text.composerSection.colorOr(theme.colors.panelSectionText));
-        p.drawText(QRectF(0, kEmojiSearchRow + 24 - scroll, viewport()->width(), 24), Qt::AlignHCenter | Qt::AlignTop,
+        p.drawText(QRectF(0, kComposerMetrics.emoji.searchRow + 24 - scroll, viewport()->width(), 24), Qt::AlignHCenter | Qt::AlignTop,
                    AppLocalizations::of(this).text("emojiNoneFound"));
         return;
     }
@@ -714,11 +708,11 @@ void EmojiGrid::paintEvent(QPaintEvent* event) {
     const QFont titleFont = theme.text.composerSection.font();
     for (const Block& block : blocks_) {
         const double bottom = block.top + emojiRows(block.entries.size(), columns) * cell;
-        if (!block.title.isEmpty() && block.top - kEmojiTitleRow < viewBottom && block.top > viewTop) {
+        if (!block.title.isEmpty() && block.top - kComposerMetrics.emoji.titleRow < viewBottom && block.top > viewTop) {
             p.setFont(titleFont);
             p.setPen(theme.text.composerSection.colorOr(theme.colors.panelSectionText));
-            const QRectF titleBox(12, block.top - kEmojiTitleRow + 10 - scroll, viewport()->width() - 24,
-                                  kEmojiTitleRow - 10);
+            const QRectF titleBox(12, block.top - kComposerMetrics.emoji.titleRow + 10 - scroll, viewport()->width() - 24,
+                                  kComposerMetrics.emoji.titleRow - 10);
             p.drawText(titleBox, Qt::AlignLeft | Qt::AlignTop,
                        p.fontMetrics().elidedText(block.title, Qt::ElideRight, int(titleBox.width())));
         }
@@ -799,7 +793,7 @@ void EmojiGrid::scrollToSection(const QString& key) {
     auto motion = std::make_shared<Subscription>();
     *motion = AnimationTicker::of(this).listen([this, from, to, elapsed](double ms) {
         *elapsed += ms;
-        const double t = std::min(1.0, *elapsed / kEmojiScrollMs);
+        const double t = std::min(1.0, *elapsed / kComposerMetrics.emoji.scrollMs);
         const double eased = 1 - std::pow(1 - t, 5);  // ease-out quint
         verticalScrollBar()->setValue(int(std::lround(from + (to - from) * eased)));
         if (t >= 1) scrollMotion_.reset();

@@ -68,8 +68,6 @@ class EmojiGrid;
 class EmojiPage : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kStripHeight = 36;
-
     // controller and memory are borrowed; memory may be null (nothing is
     // remembered, no recent row).
     EmojiPage(ComposerController& controller, ComposerMemoryController* memory, QWidget* parent = nullptr,

@@ -23,6 +23,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/forward_text.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include "base/clock.h"
@@ -51,11 +52,6 @@
 namespace tolm {
 namespace {
 
-// The box's measures: its width, the rows' height and the list's bounds.
-constexpr int kBoxWidth = 364;
-constexpr int kRowHeight = 56;
-constexpr int kListMin = 492;
-constexpr int kListMax = 1476;
 constexpr int kKeyRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
 constexpr int kStatusRole = Qt::UserRole + 3;
@@ -65,7 +61,6 @@ constexpr int kSavedRole = Qt::UserRole + 6;
 constexpr int kFaceRole = Qt::UserRole + 7;   // the avatar's name for its initials
 constexpr int kPictureRole = Qt::UserRole + 8;  // the decoded avatar, when the shared cache has it
 constexpr int kVerifiedRole = Qt::UserRole + 9;  // the title wears the verified rosette
-constexpr double kAvatar = 42;
 
 // One target row: the avatar (shrunk in an accent ring with a check while
 // chosen), the title and the status line.
@@ -88,7 +83,7 @@ public:
         const bool chosen = index.data(kChosenRole).toBool();
         const double t = picked_ ? picked_(index.data(kKeyRole).toString()) : (chosen ? 1.0 : 0.0);
         const QString title = index.data(Qt::DisplayRole).toString();
-        QRectF avatar(row.left() + 16 * k, row.top() + 7 * k, kAvatar * k, kAvatar * k);
+        QRectF avatar(row.left() + 16 * k, row.top() + 7 * k, kComposerMetrics.forward.avatar * k, kComposerMetrics.forward.avatar * k);
         if (t > 0) {
             // The avatar shrinks to 36 of 42 inside an accent ring.
             p->setOpacity(t);
@@ -96,7 +91,7 @@ public:
             p->setBrush(Qt::NoBrush);
             p->drawEllipse(avatar.adjusted(k, k, -k, -k));
             p->setOpacity(1);
-            const double inset = t * kAvatar * k * (1 - 36.0 / 42.0) / 2;
+            const double inset = t * kComposerMetrics.forward.avatar * k * (1 - 36.0 / 42.0) / 2;
             avatar = avatar.adjusted(inset, inset, -inset, -inset);
         }
         if (index.data(kSavedRole).toBool()) paintSavedAvatar(*p, avatar, theme);
@@ -138,23 +133,13 @@ public:
         p->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return QSize(0, scaledPixels(view_, kRowHeight));
+        return QSize(0, scaledPixels(view_, kComposerMetrics.forward.rowHeight));
     }
 
 private:
     QWidget* view_;
     std::function<double(const QString&)> picked_;
 };
-
-// The chips' measures: their height, the title's most width and the
-// search field's bounds beside them.
-constexpr int kChipHeight = 32;
-constexpr int kChipTitleMost = 128;
-constexpr int kChipGap = 8;
-constexpr int kFieldLeast = 42;
-constexpr int kFieldMost = 240;
-constexpr int kIconSlot = 36;
-constexpr int kSelectMost = 104;
 
 // A chosen chat: its avatar and title on a pill; under the pointer the
 // pill turns to the accent and a close mark stands for the avatar. A click
@@ -171,7 +156,7 @@ public:
         saved_ = look.saved || chat.id.isEmpty();
         if (!saved_) {
             // The chat's picture as every avatar loads it.
-            avatar_ = new Avatar(look.id, look.name, kChipHeight, look.address, this, std::move(service));
+            avatar_ = new Avatar(look.id, look.name, kComposerMetrics.forward.chipHeight, look.address, this, std::move(service));
             avatar_->followScale();
             avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
             avatar_->move(0, 0);
@@ -185,7 +170,7 @@ public:
         const Theme& theme = Theme::of(this);
         const int text = int(std::ceil(QFontMetricsF(theme.text.chatPreview.font()).horizontalAdvance(title_))) + 1;
         const auto px = [this](double v) { return scaledPixels(this, v); };
-        return {px(kChipHeight + 6) + std::min(text, px(kChipTitleMost)) + px(12), px(kChipHeight)};
+        return {px(kComposerMetrics.forward.chipHeight + 6) + std::min(text, px(kComposerMetrics.forward.chipTitleMost)) + px(12), px(kComposerMetrics.forward.chipHeight)};
     }
 
 protected:
@@ -245,7 +230,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(width, false); }
     QSize sizeHint() const override {
-        const int least = scaledPixels(this, kBoxWidth - 16);
+        const int least = scaledPixels(this, kComposerMetrics.forward.boxWidth - 16);
         return {least, heightForWidth(width() > 0 ? width() : least)};
     }
     void relayout() {
@@ -260,16 +245,16 @@ protected:
         if (!chips.empty()) return;
         QPainter p(this);
         const double k = Theme::of(this).metrics.appScale();
-        paintGlyph(p, QRectF(0, 0, kIconSlot * k, kChipHeight * k), Glyph::search, Theme::of(this).colors.hint, 20 * k);
+        paintGlyph(p, QRectF(0, 0, kComposerMetrics.forward.iconSlot * k, kComposerMetrics.forward.chipHeight * k), Glyph::search, Theme::of(this).colors.hint, 20 * k);
     }
 
 private:
     int arrange(int width, bool apply) const {
         // The flow's measures are app pixels, at the scale.
         const auto px = [this](double v) { return scaledPixels(this, v); };
-        const int chipHeight = px(kChipHeight);
+        const int chipHeight = px(kComposerMetrics.forward.chipHeight);
         if (chips.empty()) {
-            if (apply) field_->setGeometry(px(kIconSlot), 0, std::max(0, width - px(kIconSlot)), chipHeight);
+            if (apply) field_->setGeometry(px(kComposerMetrics.forward.iconSlot), 0, std::max(0, width - px(kComposerMetrics.forward.iconSlot)), chipHeight);
             return chipHeight;
         }
         int x = 0;
@@ -277,35 +262,19 @@ private:
         auto put = [&](QWidget* w, int itemWidth) {
             if (x > 0 && x + itemWidth > width) {
                 x = 0;
-                y += chipHeight + px(kChipGap);
+                y += chipHeight + px(kComposerMetrics.forward.chipGap);
             }
             if (apply) w->setGeometry(x, y, std::min(itemWidth, width), chipHeight);
-            x += itemWidth + px(kChipGap);
+            x += itemWidth + px(kComposerMetrics.forward.chipGap);
         };
         for (QWidget* chip : chips) put(chip, chip->sizeHint().width());
         const int text = field_->fontMetrics().horizontalAdvance(
             field_->text().isEmpty() ? field_->placeholderText() : field_->text());
-        put(field_, std::clamp(text + px(12), px(kFieldLeast), px(kFieldMost)));
+        put(field_, std::clamp(text + px(12), px(kComposerMetrics.forward.fieldLeast), px(kComposerMetrics.forward.fieldMost)));
         return y + chipHeight;
     }
     QLineEdit* field_;
 };
-
-
-// The box's measures beyond the list: the title bar, the buttons and the
-// comment field's bounds, in app pixels.
-constexpr int kBoxRadius = 8;
-constexpr int kTitleHeight = 48;
-constexpr int kButtonHeight = 34;
-constexpr int kButtonSide = 15;
-constexpr int kButtonRadius = 4;
-constexpr int kButtonFont = 14;
-constexpr int kCommentLeast = 36;
-constexpr int kCommentMost = 72;
-constexpr int kCommentInset = 5;
-constexpr double kCommentMotionMs = 150;
-constexpr double kPickMotionMs = 150;
-constexpr int kListPad = 10;
 
 // One line of title that ends in an ellipsis when it does not fit.
 class ElidedTitle final : public QLabel {
@@ -333,10 +302,10 @@ public:
         setFlat(true);
     }
     // The label's font, 14 at the scale of the theme in force.
-    void restyle(const Theme& theme) { setFont(theme.text.dialogButton.withSize(kButtonFont * theme.metrics.appScale()).font()); }
+    void restyle(const Theme& theme) { setFont(theme.text.dialogButton.withSize(kComposerMetrics.forward.buttonFont * theme.metrics.appScale()).font()); }
     QSize sizeHint() const override {
         const int text = QFontMetrics(font()).horizontalAdvance(this->text());
-        return {text + 2 * scaledPixels(this, kButtonSide), scaledPixels(this, kButtonHeight)};
+        return {text + 2 * scaledPixels(this, kComposerMetrics.forward.buttonSide), scaledPixels(this, kComposerMetrics.forward.buttonHeight)};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -348,7 +317,7 @@ protected:
         if (underMouse() || isDown()) {
             QColor wash = theme.colors.accent;
             wash.setAlphaF(isDown() ? 0.16f : 0.08f);
-            const double r = kButtonRadius * theme.metrics.appScale();
+            const double r = kComposerMetrics.forward.buttonRadius * theme.metrics.appScale();
             p.setPen(Qt::NoPen);
             p.setBrush(wash);
             p.drawRoundedRect(QRectF(rect()), r, r);
@@ -390,9 +359,9 @@ public:
         const int line = field_->fontMetrics().lineSpacing();
         const int lines = std::max(1, int(std::lround(field_->document()->size().height())));
         const int pad = 2 * int(std::lround(field_->document()->documentMargin()));
-        return std::clamp(lines * line + pad, scaledPixels(this, kCommentLeast), scaledPixels(this, kCommentMost));
+        return std::clamp(lines * line + pad, scaledPixels(this, kComposerMetrics.forward.commentLeast), scaledPixels(this, kComposerMetrics.forward.commentMost));
     }
-    int fullHeight() const { return fieldHeight() + 2 * scaledPixels(this, kCommentInset); }
+    int fullHeight() const { return fieldHeight() + 2 * scaledPixels(this, kComposerMetrics.forward.commentInset); }
 
     void reveal(bool on) {
         const double target = on ? 1 : 0;
@@ -411,8 +380,8 @@ public:
     void fit() {
         const int line = field_->fontMetrics().lineSpacing();
         // One line sits in the middle of the least height.
-        field_->document()->setDocumentMargin(std::max(0, (scaledPixels(this, kCommentLeast) - line) / 2));
-        const int most = scaledPixels(this, kCommentMost);
+        field_->document()->setDocumentMargin(std::max(0, (scaledPixels(this, kComposerMetrics.forward.commentLeast) - line) / 2));
+        const int most = scaledPixels(this, kComposerMetrics.forward.commentMost);
         field_->setVerticalScrollBarPolicy(fieldHeight() >= most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         apply();
     }
@@ -422,7 +391,7 @@ protected:
 
 private:
     void step(double ms) {
-        const double delta = ms / kCommentMotionMs;
+        const double delta = ms / kComposerMetrics.forward.commentMotionMs;
         shown_ = target_ > shown_ ? std::min(target_, shown_ + delta) : std::max(target_, shown_ - delta);
         if (shown_ == target_) frames_ = {};
         apply();
@@ -434,7 +403,7 @@ private:
     }
     // The field keeps its full height at the top; the strip's height cuts it.
     void place() {
-        const int inset = scaledPixels(this, kCommentInset);
+        const int inset = scaledPixels(this, kComposerMetrics.forward.commentInset);
         field_->setGeometry(inset, inset, std::max(0, width() - 2 * inset), fieldHeight());
     }
 
@@ -475,15 +444,6 @@ protected:
 
 // The tab strip's measures: its height, a tab's height and its sides, the
 // title's top and the ends' space.
-namespace {
-constexpr int kStripHeight = 33;
-constexpr int kTabHeight = 32;
-constexpr int kTabSide = 9;
-constexpr int kTabTitleTop = 7;
-constexpr int kStripEnds = 9;
-constexpr int kTabBarHeight = 3;
-constexpr int kTabBarRadius = 2;
-} // namespace
 
 ForwardBoxTabs::ForwardBoxTabs(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
@@ -496,17 +456,17 @@ void ForwardBoxTabs::setTabs(std::vector<Tab> tabs, const QString& current) {
     for (int i = 0; i < tabCount(); ++i)
         if (tabs_[std::size_t(i)].id == current) current_ = i;
     offset_ = std::clamp(offset_, 0, scrollRange());
-    setFixedHeight(scaledPixels(this, kStripHeight));
+    setFixedHeight(scaledPixels(this, kComposerMetrics.forward.stripHeight));
     update();
 }
 
 QRect ForwardBoxTabs::tabRect(int i) const {
     if (i < 0 || i >= tabCount()) return {};
     const QFontMetrics metrics(font());
-    const int side = scaledPixels(this, kTabSide);
-    int x = scaledPixels(this, kStripEnds) - offset_;
+    const int side = scaledPixels(this, kComposerMetrics.forward.tabSide);
+    int x = scaledPixels(this, kComposerMetrics.forward.stripEnds) - offset_;
     for (int j = 0; j < i; ++j) x += metrics.horizontalAdvance(tabs_[std::size_t(j)].title) + 2 * side;
-    return {x, 0, metrics.horizontalAdvance(tabs_[std::size_t(i)].title) + 2 * side, scaledPixels(this, kTabHeight)};
+    return {x, 0, metrics.horizontalAdvance(tabs_[std::size_t(i)].title) + 2 * side, scaledPixels(this, kComposerMetrics.forward.tabHeight)};
 }
 
 int ForwardBoxTabs::tabAt(QPoint at) const {
@@ -522,13 +482,13 @@ QColor ForwardBoxTabs::titleColor(int i) const {
 
 int ForwardBoxTabs::contentWidth() const {
     if (tabs_.empty()) return 0;
-    return tabRect(tabCount() - 1).right() + 1 + offset_ + scaledPixels(this, kStripEnds);
+    return tabRect(tabCount() - 1).right() + 1 + offset_ + scaledPixels(this, kComposerMetrics.forward.stripEnds);
 }
 
 int ForwardBoxTabs::scrollRange() const { return std::max(0, contentWidth() - width()); }
 
-QSize ForwardBoxTabs::sizeHint() const { return {contentWidth(), scaledPixels(this, kStripHeight)}; }
-QSize ForwardBoxTabs::minimumSizeHint() const { return {0, scaledPixels(this, kStripHeight)}; }
+QSize ForwardBoxTabs::sizeHint() const { return {contentWidth(), scaledPixels(this, kComposerMetrics.forward.stripHeight)}; }
+QSize ForwardBoxTabs::minimumSizeHint() const { return {0, scaledPixels(this, kComposerMetrics.forward.stripHeight)}; }
 
 void ForwardBoxTabs::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
@@ -536,8 +496,8 @@ void ForwardBoxTabs::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(QRect(0, height() - 1, width(), 1), theme.colors.divider);
     p.setFont(font());
-    const int titleTop = scaledPixels(this, kTabTitleTop);
-    const int side = scaledPixels(this, kTabSide);
+    const int titleTop = scaledPixels(this, kComposerMetrics.forward.tabTitleTop);
+    const int side = scaledPixels(this, kComposerMetrics.forward.tabSide);
     for (int i = 0; i < tabCount(); ++i) {
         const QRect box = tabRect(i);
         if (box.right() < 0 || box.left() > width()) continue;
@@ -546,11 +506,11 @@ void ForwardBoxTabs::paintEvent(QPaintEvent*) {
                    tabs_[std::size_t(i)].title);
         if (i == current_) {
             const double k = theme.metrics.appScale();
-            const double bar = kTabBarHeight * k;
+            const double bar = kComposerMetrics.forward.tabBarHeight * k;
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.accent);
-            p.drawRoundedRect(QRectF(box.left(), box.bottom() + 1 - bar, box.width(), bar), kTabBarRadius * k,
-                              kTabBarRadius * k);
+            p.drawRoundedRect(QRectF(box.left(), box.bottom() + 1 - bar, box.width(), bar), kComposerMetrics.forward.tabBarRadius * k,
+                              kComposerMetrics.forward.tabBarRadius * k);
         }
     }
 }
@@ -580,18 +540,15 @@ void ForwardBoxTabs::wheelEvent(QWheelEvent* event) {
 
 void ForwardBoxTabs::resizeEvent(QResizeEvent*) { offset_ = std::clamp(offset_, 0, scrollRange()); }
 
-namespace {
-} // namespace
-
 ForwardBox::ForwardBox(Uses uses, bool many, QWidget* parent)
     : QDialog(parent), uses_(std::move(uses)),
       picking_(many, [chats = uses_.chatList]() { return chats->openSavedMessages(); }), many_(many) {
     setObjectName(QStringLiteral("forward-box"));
-    dressPopup(this, PopupPlace::centred, kBoxRadius * interfaceScaleOf(parent));
+    dressPopup(this, PopupPlace::centred, kComposerMetrics.forward.boxRadius * interfaceScaleOf(parent));
     // A window does not take its parent's language by itself.
     if (parent) setLocale(parent->locale());
     const AppLocalizations l10n = AppLocalizations::of(this);
-    setScaledFixedWidth(this, kBoxWidth);
+    setScaledFixedWidth(this, kComposerMetrics.forward.boxWidth);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -600,7 +557,7 @@ ForwardBox::ForwardBox(Uses uses, bool many, QWidget* parent)
     // The title bar: one line, 48 high.
     title_ = new ElidedTitle(l10n.text("forwardBoxTitle"), this);
     title_->setObjectName(QStringLiteral("forward-title"));
-    setScaledFixedHeight(title_, kTitleHeight);
+    setScaledFixedHeight(title_, kComposerMetrics.forward.titleHeight);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // a long title elides, it does not widen
     auto* titleRow = new QHBoxLayout;
     setScaledMargins(this, titleRow, QMarginsF(16, 0, 16, 0));
@@ -776,7 +733,7 @@ void ForwardBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = Theme::of(this);
-    const double r = kBoxRadius * theme.metrics.appScale();
+    const double r = kComposerMetrics.forward.boxRadius * theme.metrics.appScale();
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.sheetBackground);
     p.drawRoundedRect(QRectF(rect()), r, r);
@@ -821,7 +778,7 @@ void ForwardBox::movePicked() {
     }
     if (pickFrames_.active()) return;
     pickFrames_ = uses_.ticker->listen([this](double ms) {
-        const double step = ms / kPickMotionMs;
+        const double step = ms / kComposerMetrics.forward.pickMotionMs;
         bool done = true;
         for (auto& [key, share] : picked_) {
             auto& [now, target] = share;
@@ -880,7 +837,7 @@ void ForwardBox::rebuild() {
         item->setData(kIdRole, look.id);
         item->setData(kFaceRole, look.name);
         if (look.address && avatars) {
-            const int side = avatarDecodeSide(kAvatar, devicePixelRatioF());
+            const int side = avatarDecodeSide(kComposerMetrics.forward.avatar, devicePixelRatioF());
             if (auto picture = avatars->decoded(*look.address, side)) {
                 item->setData(kPictureRole, *picture);
             } else if (avatars->bytes(*look.address) && decodesAsked_.insert(*look.address).second) {
@@ -902,7 +859,7 @@ void ForwardBox::rebuild() {
         // A row seen for the first time takes its look at once; a change moves.
         auto share = picked_.try_emplace(key, chosen ? 1.0 : 0.0, chosen ? 1.0 : 0.0).first;
         share->second.second = chosen ? 1.0 : 0.0;
-        item->setSizeHint(QSize(0, scaledPixels(this, kRowHeight)));
+        item->setSizeHint(QSize(0, scaledPixels(this, kComposerMetrics.forward.rowHeight)));
     }
     if (highlight_) list_->setCurrentRow(*highlight_);
     movePicked();
@@ -926,8 +883,8 @@ void ForwardBox::rebuild() {
 void ForwardBox::fitHeight() {
     // The list grows with its rows up to its bounds, never past the window.
     const int n = int(rows_.size());
-    const double list = std::clamp(double(kRowHeight) * n + 2 * kListPad, double(kListMin), double(kListMax));
-    int height = scaledPixels(this, list + kTitleHeight + 20 + kButtonHeight);
+    const double list = std::clamp(double(kComposerMetrics.forward.rowHeight) * n + 2 * kComposerMetrics.forward.listPad, double(kComposerMetrics.forward.listMin), double(kComposerMetrics.forward.listMax));
+    int height = scaledPixels(this, list + kComposerMetrics.forward.titleHeight + 20 + kComposerMetrics.forward.buttonHeight);
     if (QWidget* top = parentWidget() ? parentWidget()->window() : nullptr)
         height = std::min(height, top->height() - scaledPixels(this, 20));
     setFixedHeight(std::max(height, 1));
@@ -973,7 +930,7 @@ void ForwardBox::rebuildChips() {
 
 void ForwardBox::placeField() {
     auto* flow = static_cast<ChipFlow*>(flow_);
-    const int most = scaledPixels(this, kSelectMost);
+    const int most = scaledPixels(this, kComposerMetrics.forward.selectMost);
     const bool scrolls = flow->heightForWidth(std::max(1, select_->width())) > most;
     select_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const int bar = scrolls ? select_->verticalScrollBar()->sizeHint().width() : 0;

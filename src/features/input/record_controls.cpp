@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/scaled_size.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -547,9 +548,9 @@ void RoundCameraView::setLeaving(bool leaving) {
 void RoundCameraView::frame(double dt) {
     if (!leaving_) {
         progress_ = startedAt_ ? std::clamp(double(startedAt_->msecsTo(clock_->now())) / 60'000.0, 0.0, 1.0) : 0;
-        if (motion_) open_ = std::min(1.0, open_ + dt / kOpenMs);
+        if (motion_) open_ = std::min(1.0, open_ + dt / kComposerMetrics.roundCameraOpenMs);
     } else if (motion_) {
-        open_ = std::max(0.0, open_ - dt / kOpenMs);
+        open_ = std::max(0.0, open_ - dt / kComposerMetrics.roundCameraOpenMs);
         if (open_ == 0) ticks_.cancel();
     }
     place();

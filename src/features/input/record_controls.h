@@ -198,8 +198,6 @@ private:
 class RoundCameraView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kOpenMs = 180;
-
     // barTop: the bar's top in this view's parent, or none.
     RoundCameraView(AnimationTicker& ticker, std::shared_ptr<Clock> clock, std::function<std::optional<int>()> barTop,
                     bool motionAllowed, QWidget* parent = nullptr);
@@ -226,7 +224,7 @@ private:
     bool motion_;
     std::optional<QDateTime> startedAt_;
     bool leaving_ = false;
-    double open_ = 0;  // 0..1 over kOpenMs
+    double open_ = 0;  // 0..1 over kComposerMetrics.roundCameraOpenMs
     double progress_ = 0;
     QWidget* ring_ = nullptr;
     QWidget* preview_ = nullptr;

@@ -7,6 +7,7 @@
 #include "widgets/glyph_font.h"
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QCheckBox>
@@ -57,9 +58,7 @@ QString sendFilesTitle(const AppLocalizations& l10n, const std::vector<DesktopFi
 
 namespace {
 
-constexpr int kRowGap = 6;
-constexpr int kFileDisc = SendFilesBox::kFileRowHeight;
-constexpr int kUnreadableHeight = 40;
+constexpr int kFileDisc = kComposerMetrics.sendFiles.fileRowHeight;
 
 // The preview of a picture at a decode width, off the UI thread; a null
 // image when the file cannot be read.
@@ -84,7 +83,7 @@ public:
         const bool preview = box_.showsPreview(index_);
         const auto image = preview ? box_.preview(box_.files()[index_].path) : std::nullopt;
         const bool unreadable = preview && image && image->isNull();
-        setScaledFixedHeight(this, preview ? (unreadable ? kUnreadableHeight : SendFilesBox::kPreviewHeight) : kFileDisc);
+        setScaledFixedHeight(this, preview ? (unreadable ? kComposerMetrics.sendFiles.unreadableHeight : kComposerMetrics.sendFiles.previewHeight) : kFileDisc);
     }
 
 protected:
@@ -161,7 +160,7 @@ SendFilesBox::SendFilesBox(std::vector<DesktopFile> files, bool asDocuments, QSt
     setObjectName(QStringLiteral("send-files-box"));
     if (parent) setLocale(parent->locale());
     titleLabel()->setObjectName(QStringLiteral("send-files-title"));
-    setScaledFixedWidth(this, kWidth);
+    setScaledFixedWidth(this, kComposerMetrics.sendFiles.width);
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(parent ? parent : this);
 
@@ -179,7 +178,7 @@ SendFilesBox::SendFilesBox(std::vector<DesktopFile> files, bool asDocuments, QSt
     rows_->setAutoFillBackground(false);
     rowsColumn_ = new QVBoxLayout(rows_);
     rowsColumn_->setContentsMargins(0, 0, 0, 0);
-    setScaledSpacing(body, rowsColumn_, kRowGap);
+    setScaledSpacing(body, rowsColumn_, kComposerMetrics.sendFiles.rowGap);
     scroll->setWidget(rows_);
     scroller_ = scroll;
     column->addWidget(scroll);
@@ -308,7 +307,7 @@ void SendFilesBox::fitToWindow() {
         scroller_->parentWidget()->updateGeometry();
         adjustSize();
     };
-    int list = std::min(rowsHeight_, scaledPixels(this, kRowsMaxHeight));
+    int list = std::min(rowsHeight_, scaledPixels(this, kComposerMetrics.sendFiles.rowsMaxHeight));
     setList(list);
     // Never taller than the window less 20, as the forward box: the file list
     // gives up the room and scrolls, down to one file row.
@@ -316,7 +315,7 @@ void SendFilesBox::fitToWindow() {
     if (!top || top == this) return;
     const int over = sizeHint().height() - (top->height() - 20);
     if (over <= 0) return;
-    list = std::max(std::min(list, scaledPixels(this, kFileRowHeight)), list - over);
+    list = std::max(std::min(list, scaledPixels(this, kComposerMetrics.sendFiles.fileRowHeight)), list - over);
     setList(list);
 }
 

@@ -64,11 +64,7 @@ public:
                  QWidget* parent = nullptr);
     ~SendFilesBox() override;
 
-    static constexpr int kWidth = 364;
-    static constexpr int kPreviewHeight = 160;
     static constexpr int kPreviewDecodeWidth = 640;
-    static constexpr int kRowsMaxHeight = 320;
-    static constexpr int kFileRowHeight = 44;
 
     const std::vector<DesktopFile>& files() const { return files_; }
     const std::optional<SendFilesChoice>& result() const { return result_; }

@@ -1,5 +1,6 @@
 #include "features/input/send_menu.h"
 
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@ std::vector<SendMenuEntry> sendMenuEntries(const SendMenuInputs& in) {
 }
 
 QRect sendMenuAnchor(const QRect& button, int entries) {
-    return button.translated(0, -(entries * button.height() + SendMenu::kGap));
+    return button.translated(0, -(entries * button.height() + kComposerMetrics.sendMenu.gap));
 }
 
 SendMenu::SendMenu(const std::vector<SendMenuEntry>& entries, const Labels& labels, QWidget* parent)
@@ -41,7 +42,7 @@ SendMenu::SendMenu(const std::vector<SendMenuEntry>& entries, const Labels& labe
                                  " QMenu::item:selected { background: %6; }")
                       .arg(css(theme.colors.menuBackground))
                       .arg(theme.metrics.menuPadding)
-                      .arg(kEntryHeight)
+                      .arg(kComposerMetrics.sendMenu.entryHeight)
                       .arg(theme.metrics.cardMargin)
                       .arg(css(theme.colors.menuText))
                       .arg(css(theme.colors.splash)));

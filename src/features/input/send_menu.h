@@ -42,9 +42,6 @@ QRect sendMenuAnchor(const QRect& button, int entries);
 class SendMenu : public QMenu {
     Q_OBJECT
 public:
-    static constexpr int kEntryHeight = 48;
-    static constexpr int kGap = 4;
-
     struct Labels {
         QString translate;  // "Translate to " and the draft language's name
         QString schedule;

@@ -1,5 +1,7 @@
 #include "features/input/send_slot.h"
 
+#include "widgets/theme/composer_metrics.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
@@ -14,7 +16,7 @@ SendSlotLayout layoutSendSlot(bool wide, QSizeF button, std::optional<QSizeF> at
     double w = 0;
     double h = 0;
     if (wide) {
-        w = std::isnan(button.width()) ? button.width() : std::max(button.width(), kSendSlotWideWidth);
+        w = std::isnan(button.width()) ? button.width() : std::max(button.width(), kComposerMetrics.sendSlotWideWidth);
         h = button.height();
     } else {
         w = button.width() + (attach ? attach->width() : 0);

@@ -14,8 +14,6 @@
 
 namespace tolm {
 
-inline constexpr double kSendSlotWideWidth = 100;
-
 struct SendSlotLayout {
     QSizeF size;
     QRectF button;

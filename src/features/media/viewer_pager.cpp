@@ -1,6 +1,7 @@
 #include "features/media/viewer_pager.h"
 
 #include "widgets/animation_ticker.h"
+#include "widgets/theme/media_viewer_metrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,9 +130,9 @@ void ViewerPager::end(QPointF velocity) {
     case Mode::pan: {
         const double v = was == Mode::leaf ? velocity.x() : 0;
         const double third = size_.width() / 3;
-        if ((dx_ < -third || v < -kFling) && index_ < count_ - 1) {
+        if ((dx_ < -third || v < -kMediaViewerMetrics.pager.fling) && index_ < count_ - 1) {
             leafOn(+1);
-        } else if ((dx_ > third || v > kFling) && index_ > 0) {
+        } else if ((dx_ > third || v > kMediaViewerMetrics.pager.fling) && index_ > 0) {
             leafOn(-1);
         } else if (dx_ != 0) {
             animate();
@@ -172,7 +173,7 @@ void ViewerPager::leaf(int step) {
 
 void ViewerPager::leafOn(int step) {
     const int next = index_ + step;
-    animate(-step * (size_.width() + kGap), std::nullopt, std::nullopt, [this, next] {
+    animate(-step * (size_.width() + kMediaViewerMetrics.pager.gap), std::nullopt, std::nullopt, [this, next] {
         dx_ = 0;
         scale_ = 1;
         pan_ = {};
@@ -193,13 +194,13 @@ void ViewerPager::animate(std::optional<double> dx, std::optional<QPointF> pan, 
 void ViewerPager::tick(double elapsedMs) {
     if (!from_ || !target_) return;
     elapsed_ += elapsedMs;
-    const double t = pagerEaseOut(elapsed_ / kDuration);
+    const double t = pagerEaseOut(elapsed_ / kMediaViewerMetrics.pager.durationMs);
     dx_ = from_->dx + (target_->dx - from_->dx) * t;
     down_ = from_->down + (target_->down - from_->down) * t;
     scale_ = from_->scale + (target_->scale - from_->scale) * t;
     pan_ = from_->pan + (target_->pan - from_->pan) * t;
     changed();
-    if (elapsed_ >= kDuration) landed();
+    if (elapsed_ >= kMediaViewerMetrics.pager.durationMs) landed();
 }
 
 void ViewerPager::finish() {

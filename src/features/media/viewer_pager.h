@@ -8,6 +8,7 @@
 // double-tap zoom.
 
 #include "base/feed.h"
+#include "widgets/theme/media_viewer_metrics.h"
 
 #include <QPointF>
 #include <QSizeF>
@@ -23,11 +24,8 @@ class ViewerPager {
 public:
     enum class Mode { none, pinch, pan, down, leaf };
 
-    static constexpr double kGap = 30;
     static constexpr double kMaxScale = 3;
     static constexpr double kZoomedAbove = 1.001;
-    static constexpr double kDuration = 250;  // ms
-    static constexpr double kFling = 650;     // px/s
 
     struct Hooks {
         std::function<void(int)> onIndex;
@@ -66,7 +64,7 @@ public:
     // The background's alpha factor while a page is dragged away.
     double backgroundFactor() const;
     // Where page i lies horizontally, relative to the pager's left edge.
-    double pageOffset(int i) const { return (i - index_) * (size_.width() + kGap) + dx_; }
+    double pageOffset(int i) const { return (i - index_) * (size_.width() + kMediaViewerMetrics.pager.gap) + dx_; }
     // How far the zoomed content may move each way.
     QPointF reach(double scale) const;
 

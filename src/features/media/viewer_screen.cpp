@@ -19,6 +19,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/time_format.h"
+#include "widgets/theme/media_viewer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -40,11 +41,6 @@
 namespace tolm {
 namespace {
 
-constexpr int kViewerCell = 56;
-constexpr int kViewerSide = 4;
-constexpr int kViewerBarExtra = 16;
-constexpr int kViewerArrowBox = 48;
-constexpr int kViewerArrowInset = 8;
 constexpr int kViewerCaptionLines = 6;
 
 QColor viewerOnOverlay(const Theme& theme) { return theme.colors.onMediaOverlay; }
@@ -270,18 +266,18 @@ void ImageViewerScreen::rebuild() {
 void ImageViewerScreen::placeBars() {
     const bool shown = barsShown();
     const int w = width();
-    close_->setGeometry(kViewerSide, 0, kViewerCell, kViewerCell);
-    menu_->setGeometry(w - kViewerSide - kViewerCell, 0, kViewerCell, kViewerCell);
+    close_->setGeometry(kMediaViewerMetrics.side, 0, kMediaViewerMetrics.cell, kMediaViewerMetrics.cell);
+    menu_->setGeometry(w - kMediaViewerMetrics.side - kMediaViewerMetrics.cell, 0, kMediaViewerMetrics.cell, kMediaViewerMetrics.cell);
     const int counterWidth = counter_->text().isEmpty() ? 0 : counter_->sizeHint().width();
-    const int textLeft = kViewerSide + kViewerCell;
+    const int textLeft = kMediaViewerMetrics.side + kMediaViewerMetrics.cell;
     const int textWidth = std::max(0, w - 2 * textLeft - (counterWidth ? counterWidth + 12 : 0));
     const int nameHeight = name_->sizeHint().height();
     const int dateHeight = date_->sizeHint().height();
-    const int top = (kViewerCell - nameHeight - 2 - dateHeight) / 2;
+    const int top = (kMediaViewerMetrics.cell - nameHeight - 2 - dateHeight) / 2;
     name_->setGeometry(textLeft, top, textWidth, nameHeight);
     date_->setGeometry(textLeft, top + nameHeight + 2, textWidth, dateHeight);
     name_->setText(name_->fontMetrics().elidedText(name_->text(), Qt::ElideRight, textWidth));
-    counter_->setGeometry(w - textLeft - counterWidth, 0, counterWidth, kViewerCell);
+    counter_->setGeometry(w - textLeft - counterWidth, 0, counterWidth, kMediaViewerMetrics.cell);
     const QString full = caption_->property("fullText").toString();
     const int captionWidth = std::max(1, w - 32);
     caption_->setText(full.isEmpty() ? QString()
@@ -291,9 +287,9 @@ void ImageViewerScreen::placeBars() {
     // The video's bar stands above the caption.
     if (video_) video_->place(rect().adjusted(0, 0, 0, caption_->text().isEmpty() ? 0 : -(captionHeight + 16)), shown,
                               currentIsVideo());
-    const int arrowTop = (height() - kViewerArrowBox) / 2;
-    prev_->setGeometry(kViewerArrowInset, arrowTop, kViewerArrowBox, kViewerArrowBox);
-    next_->setGeometry(w - kViewerArrowInset - kViewerArrowBox, arrowTop, kViewerArrowBox, kViewerArrowBox);
+    const int arrowTop = (height() - kMediaViewerMetrics.arrowBox) / 2;
+    prev_->setGeometry(kMediaViewerMetrics.arrowInset, arrowTop, kMediaViewerMetrics.arrowBox, kMediaViewerMetrics.arrowBox);
+    next_->setGeometry(w - kMediaViewerMetrics.arrowInset - kMediaViewerMetrics.arrowBox, arrowTop, kMediaViewerMetrics.arrowBox, kMediaViewerMetrics.arrowBox);
     // The bars stay on screen while they fade out; hidden ones, and those
     // on their way out, let every pointer through.
     const bool visible = shown || barsOpacity_ > 0;
@@ -325,7 +321,7 @@ void ImageViewerScreen::fade() {
 }
 
 void ImageViewerScreen::stepFades(double elapsedMs) {
-    const double step = elapsedMs / kFadeMs;
+    const double step = elapsedMs / kMediaViewerMetrics.fadeMs;
     const bool wereVisible = barsShown() || barsOpacity_ > 0;
     const double bars = barsShown() ? 1 : 0;
     const double shown = closing_ ? 0 : 1;
@@ -809,10 +805,10 @@ void ImageViewerScreen::paintEvent(QPaintEvent*) {
     QColor overlay = theme.colors.mediaOverlay;
     QColor clear = overlay;
     clear.setAlpha(0);
-    QLinearGradient top(0, 0, 0, kViewerCell + kViewerBarExtra);
+    QLinearGradient top(0, 0, 0, kMediaViewerMetrics.cell + kMediaViewerMetrics.barExtra);
     top.setColorAt(0, overlay);
     top.setColorAt(1, clear);
-    painter.fillRect(QRectF(0, 0, width(), kViewerCell + kViewerBarExtra), top);
+    painter.fillRect(QRectF(0, 0, width(), kMediaViewerMetrics.cell + kMediaViewerMetrics.barExtra), top);
     if (caption_->isVisible()) {
         const double from = caption_->geometry().top() - 24;
         QLinearGradient bottom(0, height(), 0, from);

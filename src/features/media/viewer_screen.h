@@ -107,7 +107,6 @@ public:
 
     // The fades: the whole screen's (0 while it opens, back to 0 as it
     // closes) and the bars'; each moves by 1 in 200 ms on the frame ticker.
-    static constexpr double kFadeMs = 200;
     double shownOpacity() const { return shownOpacity_; }
     double barsOpacity() const { return barsOpacity_; }
     bool fading() const { return fadeFrames_.active(); }

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
+#include "widgets/theme/media_viewer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -19,12 +20,6 @@
 namespace tolm {
 
 namespace {
-
-constexpr int kVideoToggleDisc = 60;  // an icon of 36 with insets of 12
-constexpr int kVideoBarSide = 12;
-constexpr int kVideoBarBelow = 12;
-constexpr int kVideoSeekHeight = 32;
-constexpr int kVideoTimeGap = 8;
 
 // The centre disc with the play triangle or the pause bars.
 class ViewerVideoToggle final : public QToolButton {
@@ -273,15 +268,15 @@ void ViewerVideo::scheduleHide() {
 void ViewerVideo::place(const QRect& area, bool shown, bool videoPage) {
     shown_ = shown;
     videoPage_ = videoPage;
-    const int disc = kVideoToggleDisc;
+    const int disc = kMediaViewerMetrics.video.toggleDisc;
     toggle_->setGeometry(area.center().x() - disc / 2, area.center().y() - disc / 2, disc, disc);
     const int timeWidth = time_->sizeHint().width();
-    const int bottom = area.bottom() - kVideoBarBelow;
-    const int left = area.left() + kVideoBarSide;
-    const int right = area.right() - kVideoBarSide;
-    time_->setGeometry(right - timeWidth, bottom - kVideoSeekHeight, timeWidth, kVideoSeekHeight);
-    seek_->setGeometry(left, bottom - kVideoSeekHeight, std::max(0, right - timeWidth - kVideoTimeGap - left),
-                       kVideoSeekHeight);
+    const int bottom = area.bottom() - kMediaViewerMetrics.video.barBelow;
+    const int left = area.left() + kMediaViewerMetrics.video.barSide;
+    const int right = area.right() - kMediaViewerMetrics.video.barSide;
+    time_->setGeometry(right - timeWidth, bottom - kMediaViewerMetrics.video.seekHeight, timeWidth, kMediaViewerMetrics.video.seekHeight);
+    seek_->setGeometry(left, bottom - kMediaViewerMetrics.video.seekHeight, std::max(0, right - timeWidth - kMediaViewerMetrics.video.timeGap - left),
+                       kMediaViewerMetrics.video.seekHeight);
     refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/glyph_font.h"
 #include "widgets/power_saving.h"
+#include "widgets/theme/panels_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -84,7 +85,7 @@ FooterLayout desktopEmojiFooterLayout(double width, const std::optional<QString>
 DesktopEmojiFooter::DesktopEmojiFooter(std::function<void(const QString&)> showSection, QWidget* parent)
     : QWidget(parent), showSection_(std::move(showSection)) {
     setObjectName(QStringLiteral("emoji-footer"));
-    setScaledFixedHeight(this, kEmojiFooterHeight);
+    setScaledFixedHeight(this, kPanelsMetrics.desktopEmoji.footerHeight);
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -7,6 +7,7 @@
 
 #include "content/stickers.h"
 #include "features/panels/panel_motion.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <QString>
 #include <QWidget>
@@ -45,9 +46,6 @@ FooterLayout desktopEmojiFooterLayout(double width, const std::optional<QString>
 class DesktopEmojiFooter : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kMoveMs = 400;
-    static constexpr double kExpandMs = 240;
-
     explicit DesktopEmojiFooter(std::function<void(const QString& id)> showSection, QWidget* parent = nullptr);
 
     void setState(std::optional<QString> section, std::vector<StickerPack> packs);
@@ -80,8 +78,8 @@ private:
     std::function<void(const QString&)> showSection_;
     std::optional<QString> section_;
     std::vector<StickerPack> packs_;
-    PanelAnimation move_{kMoveMs, 1};
-    PanelAnimation expand_{kExpandMs, 0};
+    PanelAnimation move_{kPanelsMetrics.footer.moveMs, 1};
+    PanelAnimation expand_{kPanelsMetrics.footer.expandMs, 0};
     double scroll_ = 0;
     double scrollFrom_ = 0;
     double scrollTo_ = 0;

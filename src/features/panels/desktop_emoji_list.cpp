@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/panels_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QCache>
@@ -40,13 +41,10 @@ QWidget* desktopEmojiPage(TabbedSelector& selector, QWidget* parent) {
 
 namespace {
 
-constexpr double kBoxWidth = 34;
-constexpr double kBoxHeight = 32;
-
 int rowsFor(int count, int columns) { return (count + columns - 1) / columns; }
 
 // The glyph's box in window pixels under the interface scale k.
-QSizeF emojiBox(double k) { return QSizeF(kBoxWidth * k, kBoxHeight * k); }
+QSizeF emojiBox(double k) { return QSizeF(kPanelsMetrics.desktopEmoji.boxWidth * k, kPanelsMetrics.desktopEmoji.boxHeight * k); }
 
 // Looked up hundreds of times a frame: the size, ratio and the image's pixel
 // size go in as code units, not as formatted numbers. The pixel size tells
@@ -801,13 +799,13 @@ void DesktopEmojiList::changeEvent(QEvent* event) {
 void DesktopEmojiList::paintEvent(QPaintEvent*) {
     if (!data_) return;
     QPainter painter(this);
-    painter.fillRect(QRectF(0, height() - scaledPixels(this, kEmojiFooterHeight) - 1, width(), 1),
+    painter.fillRect(QRectF(0, height() - scaledPixels(this, kPanelsMetrics.desktopEmoji.footerHeight) - 1, width(), 1),
                      Theme::of(this).colors.divider);
 }
 
 void DesktopEmojiList::relayout() {
     if (!data_) return;
-    const int footerHeight = scaledPixels(this, kEmojiFooterHeight);
+    const int footerHeight = scaledPixels(this, kPanelsMetrics.desktopEmoji.footerHeight);
     const int footerTop = height() - footerHeight;
     grid_->setGeometry(0, 0, width(), std::max(0, footerTop - 1));
     footer_->setGeometry(0, footerTop, width(), footerHeight);

@@ -1,5 +1,7 @@
 #include "features/panels/desktop_emoji_model.h"
 
+#include "widgets/theme/panels_metrics.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -55,8 +57,8 @@ DesktopEmojiGrid desktopEmojiGrid(double width, double k) {
     grid.cell = int(std::floor(cell * k));
     grid.left = int(std::floor(left * k));
     grid.gap = int(std::lround(2 * k));
-    grid.search = int(std::lround(kEmojiSearchHeight * k));
-    grid.heading = int(std::lround(kEmojiHeadingHeight * k));
+    grid.search = int(std::lround(kPanelsMetrics.desktopEmoji.searchHeight * k));
+    grid.heading = int(std::lround(kPanelsMetrics.desktopEmoji.headingHeight * k));
     return grid;
 }
 

@@ -39,9 +39,6 @@ struct DesktopEmojiGrid {
 // width: window pixels; k: window pixels per app pixel.
 DesktopEmojiGrid desktopEmojiGrid(double width, double k = 1);
 
-inline constexpr int kEmojiSearchHeight = 49;
-inline constexpr int kEmojiHeadingHeight = 33;
-inline constexpr int kEmojiFooterHeight = 36;
 inline constexpr int kEmojiMaxFound = 32;
 inline constexpr int kEmojiMaxResults = 256;
 

@@ -5,6 +5,7 @@
 
 #include "widgets/animation_ticker.h"
 #include "widgets/glyph_font.h"
+#include "widgets/theme/panels_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -39,11 +40,6 @@ double clampGroupsLeft(double width, double stripWidth, double left) {
 
 namespace {
 
-constexpr double kPillInsetX = 9;
-constexpr double kPillTop = 11;
-constexpr double kPillHeight = 33;
-constexpr double kFieldLeft = 33;
-
 // A square icon button of the row; its glyph of size app pixels follows the
 // interface scale (the row sets it again on a restyle).
 QToolButton* rowButton(QWidget* parent, const char* key, Glyph glyph, double size) {
@@ -52,7 +48,7 @@ QToolButton* rowButton(QWidget* parent, const char* key, Glyph glyph, double siz
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
-    setScaledFixedSize(button, QSizeF(kPillHeight, kPillHeight));
+    setScaledFixedSize(button, QSizeF(kPanelsMetrics.searchRow.pillHeight, kPanelsMetrics.searchRow.pillHeight));
     button->setProperty("glyphSize", size);
     button->setFont(glyphFont(size * interfaceScaleOf(parent)));
     button->setText(glyphText(glyph));
@@ -165,7 +161,7 @@ EmojiSearchRow::EmojiSearchRow(QLineEdit* field, QString hint, std::function<voi
     connect(clear_, &QToolButton::clicked, this, [this] { field_->clear(); });
     strip_ = new GroupStrip(*this, this);
     connect(field_, &QLineEdit::textChanged, this, [this] { onText(); });
-    setScaledFixedHeight(this, kEmojiSearchHeight);
+    setScaledFixedHeight(this, kPanelsMetrics.desktopEmoji.searchHeight);
     scale_ = interfaceScaleOf(this);
     relayout();
 }
@@ -174,15 +170,15 @@ EmojiSearchRow::~EmojiSearchRow() = default;
 
 QRectF EmojiSearchRow::pill() const {
     const double k = interfaceScaleOf(this);
-    return QRectF(kPillInsetX * k, kPillTop * k, width() - 2 * kPillInsetX * k, kPillHeight * k);
+    return QRectF(kPanelsMetrics.searchRow.pillInsetX * k, kPanelsMetrics.searchRow.pillTop * k, width() - 2 * kPanelsMetrics.searchRow.pillInsetX * k, kPanelsMetrics.searchRow.pillHeight * k);
 }
 
-double EmojiSearchRow::groupWidth() const { return kGroupWidth * interfaceScaleOf(this); }
+double EmojiSearchRow::groupWidth() const { return kPanelsMetrics.searchRow.groupWidth * interfaceScaleOf(this); }
 
 double EmojiSearchRow::clampLeft(double left) const {
     // The rule's numbers are app pixels.
     const double k = interfaceScaleOf(this);
-    return clampGroupsLeft(pill().width() / k, kGroupWidth * double(groups_.size()), left / k) * k;
+    return clampGroupsLeft(pill().width() / k, kPanelsMetrics.searchRow.groupWidth * double(groups_.size()), left / k) * k;
 }
 
 void EmojiSearchRow::setGroups(std::vector<EmojiGroup> groups) {
@@ -268,7 +264,7 @@ void EmojiSearchRow::relayout() {
     const double left = groupsLeft();
     if (!groups_.empty()) left_ = left;
     const double k = interfaceScaleOf(this);
-    const double fieldStart = kFieldLeft * k;
+    const double fieldStart = kPanelsMetrics.searchRow.fieldLeft * k;
     const double fieldLeft = strip && left < fieldStart ? left : fieldStart;
     const double fieldWidth = strip ? std::max(0.0, left - fieldStart) : w - 66 * k;
     field_->setGeometry(QRectF(p.left() + fieldLeft, p.top(), std::max(0.0, fieldWidth), p.height()).toRect());

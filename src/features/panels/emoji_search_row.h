@@ -8,6 +8,7 @@
 
 #include "data/telegram/telegram_sticker_sets.h"
 #include "features/panels/panel_motion.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <QColor>
 #include <QRectF>
@@ -44,9 +45,6 @@ double clampGroupsLeft(double width, double stripWidth, double left);
 class EmojiSearchRow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kGroupWidth = 30;
-    static constexpr double kSlideMs = 150;
-
     // field: owned by the list (text and focus); hint: the field's hint.
     EmojiSearchRow(QLineEdit* field, QString hint, std::function<void(const EmojiQuery&)> onQuery,
                    QWidget* parent = nullptr);
@@ -94,7 +92,7 @@ private:
     QToolButton* icon_ = nullptr;
     QToolButton* clear_ = nullptr;
     QWidget* strip_ = nullptr;
-    PanelAnimation slide_{kSlideMs, 1};
+    PanelAnimation slide_{kPanelsMetrics.searchRow.slideMs, 1};
     double scale_ = 1;  // the scale left_ was placed at
     double slideFrom_ = 0;
     double slideTo_ = 0;

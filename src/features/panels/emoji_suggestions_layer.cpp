@@ -6,6 +6,7 @@
 #include "features/panels/emoji_packs.h"
 #include "features/panels/emoji_suggestions.h"
 #include "features/stickers/sticker_art.h"
+#include "widgets/theme/panels_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -93,25 +94,25 @@ void EmojiSuggestionsLayer::update() {
 
 int EmojiSuggestionsLayer::maxScroll() const {
     if (!controller_) return 0;
-    const int content = kCell * int(controller_->rows().size());
-    return std::max(0, content - (width() - 2 * kMargin));
+    const int content = kPanelsMetrics.suggestionsStrip.cell * int(controller_->rows().size());
+    return std::max(0, content - (width() - 2 * kPanelsMetrics.suggestionsStrip.margin));
 }
 
 void EmojiSuggestionsLayer::scrollToSelected() {
     if (!controller_ || controller_->selected() < 0) return;
     const int i = controller_->selected();
-    const int viewport = width() - 2 * kMargin;
-    if (kCell * i < scroll_) scroll_ = kCell * i;
-    else if (kCell * i + kCell > scroll_ + viewport) scroll_ = kCell * i + kCell - viewport;
+    const int viewport = width() - 2 * kPanelsMetrics.suggestionsStrip.margin;
+    if (kPanelsMetrics.suggestionsStrip.cell * i < scroll_) scroll_ = kPanelsMetrics.suggestionsStrip.cell * i;
+    else if (kPanelsMetrics.suggestionsStrip.cell * i + kPanelsMetrics.suggestionsStrip.cell > scroll_ + viewport) scroll_ = kPanelsMetrics.suggestionsStrip.cell * i + kPanelsMetrics.suggestionsStrip.cell - viewport;
     scroll_ = std::clamp(scroll_, 0, maxScroll());
 }
 
 int EmojiSuggestionsLayer::cellAt(QPointF at) const {
     if (!controller_) return -1;
-    const double x = at.x() - kMargin + scroll_;
-    if (at.y() < kMargin || at.y() >= kMargin + kCell || at.x() < kMargin || at.x() >= width() - kMargin || x < 0)
+    const double x = at.x() - kPanelsMetrics.suggestionsStrip.margin + scroll_;
+    if (at.y() < kPanelsMetrics.suggestionsStrip.margin || at.y() >= kPanelsMetrics.suggestionsStrip.margin + kPanelsMetrics.suggestionsStrip.cell || at.x() < kPanelsMetrics.suggestionsStrip.margin || at.x() >= width() - kPanelsMetrics.suggestionsStrip.margin || x < 0)
         return -1;
-    const int i = int(x / kCell);
+    const int i = int(x / kPanelsMetrics.suggestionsStrip.cell);
     return i < int(controller_->rows().size()) ? i : -1;
 }
 
@@ -127,10 +128,10 @@ void EmojiSuggestionsLayer::paintEvent(QPaintEvent*) {
     }
     p.setBrush(theme.colors.panelBackground);
     p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, -2), 8, 8);
-    p.setClipRect(QRect(kMargin, 0, width() - 2 * kMargin, height()));
+    p.setClipRect(QRect(kPanelsMetrics.suggestionsStrip.margin, 0, width() - 2 * kPanelsMetrics.suggestionsStrip.margin, height()));
     const auto& rows = controller_->rows();
     for (int i = 0; i < int(rows.size()); ++i) {
-        const QRectF cell(kMargin + kCell * i - scroll_, kMargin, kCell, kCell);
+        const QRectF cell(kPanelsMetrics.suggestionsStrip.margin + kPanelsMetrics.suggestionsStrip.cell * i - scroll_, kPanelsMetrics.suggestionsStrip.margin, kPanelsMetrics.suggestionsStrip.cell, kPanelsMetrics.suggestionsStrip.cell);
         if (cell.right() < 0 || cell.left() > width()) continue;
         if (i == controller_->selected()) {
             p.setPen(Qt::NoPen);

@@ -59,9 +59,6 @@ public:
     // The strip's content rectangle in the parent's coordinates (empty when hidden).
     QRect stripRect() const { return isVisible() ? geometry() : QRect(); }
 
-    static constexpr int kCell = 40;
-    static constexpr int kMargin = 8;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -10,6 +10,7 @@
 #include "features/chat/bubble_shape.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/power_saving.h"
+#include "widgets/theme/panels_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -26,11 +27,6 @@ namespace tolm::panels {
 
 namespace {
 
-// The tail keeps the corner radius and half its width from both ends.
-constexpr double kTailKeep = 17.66;
-constexpr double kTailHalf = 8.66;
-constexpr double kEdge = 17;
-
 bool sameRows(const std::vector<RecentCustomEmoji>& a, const std::vector<RecentCustomEmoji>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const RecentCustomEmoji& x, const RecentCustomEmoji& y) {
@@ -41,15 +37,15 @@ bool sameRows(const std::vector<RecentCustomEmoji>& a, const std::vector<RecentC
 } // namespace
 
 SuggestBubbleLayout suggestBubbleLayout(int n, double W, double x, double y) {
-    const double d = SuggestEmojiView::kCell * n;
+    const double d = kPanelsMetrics.suggest.cell * n;
     const double f = std::max(d / 4, std::min(d / 2, 66.0));
-    const double a = std::max(W - kEdge, kEdge);
+    const double a = std::max(W - kPanelsMetrics.suggest.edge, kPanelsMetrics.suggest.edge);
     double g = x - f;
     if (g + d > a) g = a - d;
-    if (g < kEdge) g = kEdge;
+    if (g < kPanelsMetrics.suggest.edge) g = kPanelsMetrics.suggest.edge;
     const double w = std::min(g + d, a) - g;
-    const double t = std::clamp(x - g, std::min(w / 2, kTailKeep), std::max(w / 2, w - kTailKeep));
-    return SuggestBubbleLayout{g, y - SuggestEmojiView::kHeight, w, t};
+    const double t = std::clamp(x - g, std::min(w / 2, kPanelsMetrics.suggest.tailKeep), std::max(w / 2, w - kPanelsMetrics.suggest.tailKeep));
+    return SuggestBubbleLayout{g, y - kPanelsMetrics.suggest.height, w, t};
 }
 
 SuggestEmojiView::SuggestEmojiView(Uses uses, EmojiSuggestionsController& controller, QTextEdit* field,
@@ -109,7 +105,7 @@ void SuggestEmojiView::sync() {
 }
 
 double SuggestEmojiView::reveal() const {
-    return bubble::easeOutQuint(std::clamp((show_.value() - kRevealFrom) / (1 - kRevealFrom), 0.0, 1.0));
+    return bubble::easeOutQuint(std::clamp((show_.value() - kPanelsMetrics.suggest.revealFrom) / (1 - kPanelsMetrics.suggest.revealFrom), 0.0, 1.0));
 }
 
 void SuggestEmojiView::dismiss() {
@@ -156,7 +152,7 @@ void SuggestEmojiView::place() {
     const double x = last.left() <= end.left() ? (last.left() + end.left()) / 2.0 : end.left();
     const SuggestBubbleLayout layout = suggestBubbleLayout(int(shown_.size()), parentWidget()->width(), x, end.top());
     tail_ = layout.tail;
-    setGeometry(QRectF(layout.left, layout.top, layout.width, kHeight).toAlignedRect());
+    setGeometry(QRectF(layout.left, layout.top, layout.width, kPanelsMetrics.suggest.height).toAlignedRect());
 }
 
 void SuggestEmojiView::paintEvent(QPaintEvent*) {
@@ -168,7 +164,7 @@ void SuggestEmojiView::paintEvent(QPaintEvent*) {
     const double w = width();
     if (progress < 1) {
         // A circle around the tail's tip, out to the farthest corner.
-        const QPointF tip(tail_, kHeight);
+        const QPointF tip(tail_, kPanelsMetrics.suggest.height);
         const double far = std::max(std::hypot(tip.x(), tip.y()), std::hypot(w - tip.x(), tip.y()));
         QPainterPath circle;
         circle.addEllipse(tip, far * progress, far * progress);
@@ -177,11 +173,11 @@ void SuggestEmojiView::paintEvent(QPaintEvent*) {
     }
     const double r = std::min(w / 2, 9.0);
     QPainterPath body;
-    body.addRoundedRect(QRectF(0, 0, w, kBody), r, r);
+    body.addRoundedRect(QRectF(0, 0, w, kPanelsMetrics.suggest.body), r, r);
     QPainterPath tail;
-    tail.moveTo(tail_ - kTailHalf, kBody - 0.5);
-    tail.lineTo(tail_, kHeight);
-    tail.lineTo(tail_ + kTailHalf, kBody - 0.5);
+    tail.moveTo(tail_ - kPanelsMetrics.suggest.tailHalf, kPanelsMetrics.suggest.body - 0.5);
+    tail.lineTo(tail_, kPanelsMetrics.suggest.height);
+    tail.lineTo(tail_ + kPanelsMetrics.suggest.tailHalf, kPanelsMetrics.suggest.body - 0.5);
     tail.closeSubpath();
     const QPainterPath shape = body.united(tail);
     p.setPen(Qt::NoPen);
@@ -192,7 +188,7 @@ void SuggestEmojiView::paintEvent(QPaintEvent*) {
     p.setClipPath(body, progress < 1 ? Qt::IntersectClip : Qt::ReplaceClip);
     p.setPen(theme.colors.text);
     for (int i = 0; i < int(shown_.size()); ++i) {
-        const QRectF cell(kCell * i - scroll_, 0, kCell, kBody);
+        const QRectF cell(kPanelsMetrics.suggest.cell * i - scroll_, 0, kPanelsMetrics.suggest.cell, kPanelsMetrics.suggest.body);
         if (cell.right() < 0 || cell.left() > w) continue;
         const QRectF picture(cell.center() - QPointF(19, 19), QSizeF(38, 38));
         paintCustomEmojiStill(p, art_.get(), shown_[size_t(i)], picture, theme);
@@ -201,8 +197,8 @@ void SuggestEmojiView::paintEvent(QPaintEvent*) {
 
 void SuggestEmojiView::mousePressEvent(QMouseEvent* event) {
     // A bubble still growing or closing takes no touches.
-    if (!controller_ || reveal() < 1 || event->button() != Qt::LeftButton || event->position().y() > kBody) return;
-    const int i = int((event->position().x() + scroll_) / kCell);
+    if (!controller_ || reveal() < 1 || event->button() != Qt::LeftButton || event->position().y() > kPanelsMetrics.suggest.body) return;
+    const int i = int((event->position().x() + scroll_) / kPanelsMetrics.suggest.cell);
     if (i < 0 || i >= int(shown_.size())) return;
     // The controller's rows are the same list; a pick by the shown index.
     controller_->pick(i);
@@ -211,7 +207,7 @@ void SuggestEmojiView::mousePressEvent(QMouseEvent* event) {
 void SuggestEmojiView::wheelEvent(QWheelEvent* event) {
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 2 : event->pixelDelta();
     const double step = delta.x() != 0 ? delta.x() : delta.y();
-    const double most = std::max(0.0, kCell * double(shown_.size()) - width());
+    const double most = std::max(0.0, kPanelsMetrics.suggest.cell * double(shown_.size()) - width());
     scroll_ = std::clamp(scroll_ - step, 0.0, most);
     update();
     event->accept();

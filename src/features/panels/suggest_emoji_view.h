@@ -14,6 +14,7 @@
 #include "features/panels/compose_target.h"
 #include "features/panels/emoji_packs.h"
 #include "features/panels/panel_motion.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -65,13 +66,7 @@ public:
                      std::shared_ptr<StickerArt> art, QWidget* parent);
     ~SuggestEmojiView() override;
 
-    static constexpr double kCell = 44;
-    static constexpr double kHeight = 52;
-    static constexpr double kBody = 45.34;
     static constexpr std::chrono::milliseconds kAppear{600};
-
-    static constexpr double kShowMs = 470;
-    static constexpr double kRevealFrom = 120.0 / 470.0;
 
     // Computes the candidates again and shows, follows or hides the bubble.
     void sync();
@@ -105,7 +100,7 @@ private:
     std::vector<RecentCustomEmoji> pending_;
     std::vector<RecentCustomEmoji> shown_;
     bool visible_ = false;
-    PanelAnimation show_{kShowMs, 0};
+    PanelAnimation show_{kPanelsMetrics.suggest.showMs, 0};
     double tail_ = 0;
     double scroll_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "features/panels/tabbed_panel.h"
 
 #include "widgets/animation_ticker.h"
+#include "widgets/theme/panels_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -99,10 +100,10 @@ bool TabbedPanel::eventFilter(QObject* watched, QEvent* event) {
 void TabbedPanel::place() {
     QWidget* screen = parentWidget();
     if (!screen) return;
-    contentHeight_ = tabbedPanelSelectorHeight(screen->height() - kBottomInset);
-    const double h = contentHeight_ + 2 * kMargin;
-    setGeometry(QRectF(screen->width() - kWidth, screen->height() - kBottomInset - h, kWidth, h).toRect());
-    if (content_) content_->setGeometry(int(kMargin), int(kMargin), int(kWidth - 2 * kMargin), int(contentHeight_));
+    contentHeight_ = tabbedPanelSelectorHeight(screen->height() - kPanelsMetrics.panel.bottomInset);
+    const double h = contentHeight_ + 2 * kPanelsMetrics.panel.margin;
+    setGeometry(QRectF(screen->width() - kPanelsMetrics.panel.width, screen->height() - kPanelsMetrics.panel.bottomInset - h, kPanelsMetrics.panel.width, h).toRect());
+    if (content_) content_->setGeometry(int(kPanelsMetrics.panel.margin), int(kPanelsMetrics.panel.margin), int(kPanelsMetrics.panel.width - 2 * kPanelsMetrics.panel.margin), int(contentHeight_));
     applyReveal();
 }
 
@@ -155,7 +156,7 @@ void TabbedPanel::drop() {
 
 void TabbedPanel::applyReveal() {
     if (!shown_) return;
-    const QSizeF full(kWidth - 2 * kMargin, contentHeight_);
+    const QSizeF full(kPanelsMetrics.panel.width - 2 * kPanelsMetrics.panel.margin, contentHeight_);
     const TabbedReveal r = tabbedRevealAt(reveal_.value(), fade_.value(), full);
     if (content_) {
         if (r.box.size() == full) {
@@ -192,8 +193,8 @@ void TabbedPanel::leaveEvent(QEvent* event) {
 void TabbedPanel::paintEvent(QPaintEvent*) {
     if (!shown_) return;
     const Theme& theme = Theme::of(this);
-    const QSizeF full(kWidth - 2 * kMargin, contentHeight_);
-    QRectF box = tabbedRevealAt(reveal_.value(), 1, full).box.translated(kMargin, kMargin);
+    const QSizeF full(kPanelsMetrics.panel.width - 2 * kPanelsMetrics.panel.margin, contentHeight_);
+    QRectF box = tabbedRevealAt(reveal_.value(), 1, full).box.translated(kPanelsMetrics.panel.margin, kPanelsMetrics.panel.margin);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

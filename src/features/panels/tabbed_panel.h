@@ -9,6 +9,7 @@
 
 #include "base/clock.h"
 #include "features/panels/panel_motion.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <QObject>
 #include <QPointer>
@@ -72,12 +73,6 @@ TabbedReveal tabbedRevealAt(double t, double fade, QSizeF full);
 class TabbedPanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kBottomInset = 46;
-    static constexpr double kWidth = 365;
-    static constexpr double kMargin = 10;
-    static constexpr double kRevealMs = 200;
-    static constexpr double kFadeMs = 200;
-
     using ContentBuilder = std::function<QWidget*(QWidget* parent)>;
 
     // A child of the chat screen, which it places itself in; the controller
@@ -110,8 +105,8 @@ private:
     TabbedPanelController& controller_;
     ContentBuilder build_;
     QPointer<QWidget> content_;
-    PanelAnimation reveal_{kRevealMs, 1};
-    PanelAnimation fade_{kFadeMs, 0};
+    PanelAnimation reveal_{kPanelsMetrics.panel.revealMs, 1};
+    PanelAnimation fade_{kPanelsMetrics.panel.fadeMs, 0};
     bool shown_ = false;
     double contentHeight_ = 0;
 };

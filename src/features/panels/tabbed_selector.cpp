@@ -15,6 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/scaled_size.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/theme/panels_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -310,7 +311,7 @@ void TabbedSelector::choose(ComposerTab tab) {
 }
 
 void TabbedSelector::layoutPages() {
-    const int strip = scaledPixels(this, kStripHeight);
+    const int strip = scaledPixels(this, kPanelsMetrics.selector.stripHeight);
     area_->setGeometry(0, strip, width(), std::max(0, height() - strip));
     QWidget* page = this->page(shownTab());
     for (const auto& [tab, p] : built_) {
@@ -354,7 +355,7 @@ void TabbedSelector::placeBar(bool animate) {
 }
 
 void TabbedSelector::resizeEvent(QResizeEvent*) {
-    strip_->setGeometry(0, 0, width(), scaledPixels(this, kStripHeight));
+    strip_->setGeometry(0, 0, width(), scaledPixels(this, kPanelsMetrics.selector.stripHeight));
     layoutPages();
     placeBar(false);
     bar_->raise();
@@ -365,7 +366,7 @@ void TabbedSelector::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) placeBar(false);
     // A new interface scale: the strip and the bar take its sizes.
     if (event->type() == QEvent::StyleChange && strip_) {
-        strip_->setGeometry(0, 0, width(), scaledPixels(this, kStripHeight));
+        strip_->setGeometry(0, 0, width(), scaledPixels(this, kPanelsMetrics.selector.stripHeight));
         layoutPages();
         placeBar(false);
     }

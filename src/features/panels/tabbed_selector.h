@@ -12,6 +12,7 @@
 #include "features/panels/compose_target.h"
 #include "features/panels/panel_motion.h"
 #include "features/stickers/panel_sending.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <QRectF>
 #include <QWidget>
@@ -75,10 +76,6 @@ QRectF tabbedBarRect(double width, int count, int index, double labelWidth);
 class TabbedSelector : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double kStripHeight = 43;
-    static constexpr double kSlideMs = 200;
-    static constexpr double kBarMs = 150;
-
     // memory may be null (nothing remembered); keepOpen may be empty.
     TabbedSelector(ProviderContainer& container, ComposeTarget target, double radius,
                    std::function<void(bool hold)> keepOpen, QWidget* parent = nullptr);
@@ -128,8 +125,8 @@ private:
     std::vector<ComposerTab> tabs_;
     ComposerTab chosen_ = ComposerTab::emoji;
     int direction_ = 1;
-    PanelAnimation slide_{kSlideMs, 1};
-    PanelAnimation barMove_{kBarMs, 1};
+    PanelAnimation slide_{kPanelsMetrics.selector.slideMs, 1};
+    PanelAnimation barMove_{kPanelsMetrics.selector.barMs, 1};
     QRectF barFrom_;
     QRectF barTo_;
     std::map<ComposerTab, QWidget*> built_;

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/badges.h"
 #include "widgets/panels.h"
+#include "widgets/theme/settings_screens_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QDateTime>
@@ -18,19 +19,6 @@
 namespace tolm {
 
 namespace {
-
-constexpr double kPreviewMinHeight = 200;
-constexpr double kPreviewPadTop = 12;
-constexpr double kPreviewPadBottom = 12;
-constexpr double kPreviewDateGap = 8;
-constexpr double kPreviewBubbleGap = 7;
-constexpr double kPreviewTailSide = 17;
-constexpr double kPreviewOtherSide = 11;
-constexpr double kPreviewTextTop = 8;
-constexpr double kPreviewTextBottom = 5.5;
-constexpr double kPreviewMetaGap = 8;
-constexpr double kPreviewCheckGap = 4;
-constexpr double kPreviewCheckSize = 12;
 
 // The sample's fixed moment: 30 September 2026, 09:41.
 QString previewTime(int minutesAfter) {
@@ -132,34 +120,34 @@ MessagePreview::Laid MessagePreview::layoutFor(double width) const {
         b.time = time;
         b.outgoing = outgoing;
         double metaW = previewTextWidth(time, timeFont);
-        if (outgoing) metaW += kPreviewCheckGap + doubleCheckSize(kPreviewCheckSize).width();
-        const double inner = std::max(1.0, maxWidth + 6 - kPreviewTailSide - kPreviewOtherSide);
+        if (outgoing) metaW += kSettingsScreensMetrics.messagePreview.checkGap + doubleCheckSize(kSettingsScreensMetrics.messagePreview.checkSize).width();
+        const double inner = std::max(1.0, maxWidth + 6 - kSettingsScreensMetrics.messagePreview.tailSide - kSettingsScreensMetrics.messagePreview.otherSide);
         const auto [lines, widest] = previewWrap(body, textFont, inner);
         const double textH = lines * lineHeight;
-        const bool oneRun = lines == 1 && widest + kPreviewMetaGap + metaW <= inner;
-        const double contentW = oneRun ? widest + kPreviewMetaGap + metaW : std::max(std::min(widest, inner), metaW);
+        const bool oneRun = lines == 1 && widest + kSettingsScreensMetrics.messagePreview.metaGap + metaW <= inner;
+        const double contentW = oneRun ? widest + kSettingsScreensMetrics.messagePreview.metaGap + metaW : std::max(std::min(widest, inner), metaW);
         const double contentH = oneRun ? std::max(textH, timeHeight) : textH + timeHeight;
-        const double boxW = std::min(maxWidth + 6, contentW + kPreviewTailSide + kPreviewOtherSide);
-        const double boxH = kPreviewTextTop + contentH + kPreviewTextBottom;
+        const double boxW = std::min(maxWidth + 6, contentW + kSettingsScreensMetrics.messagePreview.tailSide + kSettingsScreensMetrics.messagePreview.otherSide);
+        const double boxH = kSettingsScreensMetrics.messagePreview.textTop + contentH + kSettingsScreensMetrics.messagePreview.textBottom;
         const double x = outgoing ? width - 2 - boxW : 5;
         b.box = QRectF(x, 0, boxW, boxH);
-        const double left = outgoing ? kPreviewOtherSide : kPreviewTailSide;
-        b.text = QRectF(left, kPreviewTextTop, std::min(widest, inner), textH);
-        const double right = boxW - (outgoing ? kPreviewTailSide : kPreviewOtherSide);
-        b.meta = QRectF(right - metaW, kPreviewTextTop + contentH - timeHeight - 1, metaW, timeHeight);
+        const double left = outgoing ? kSettingsScreensMetrics.messagePreview.otherSide : kSettingsScreensMetrics.messagePreview.tailSide;
+        b.text = QRectF(left, kSettingsScreensMetrics.messagePreview.textTop, std::min(widest, inner), textH);
+        const double right = boxW - (outgoing ? kSettingsScreensMetrics.messagePreview.tailSide : kSettingsScreensMetrics.messagePreview.otherSide);
+        b.meta = QRectF(right - metaW, kSettingsScreensMetrics.messagePreview.textTop + contentH - timeHeight - 1, metaW, timeHeight);
         return b;
     };
     laid.in = bubble(incomingText(), previewTime(0), false);
     laid.out = bubble(outgoingText(), previewTime(1), true);
-    const double content = dateH + kPreviewDateGap + laid.in.box.height() + kPreviewBubbleGap + laid.out.box.height();
-    laid.contentHeight = kPreviewPadTop + content + kPreviewPadBottom + options_.bottomPadding;
-    const double total = std::max({kPreviewMinHeight, laid.contentHeight, options_.fill ? double(height()) : 0.0});
+    const double content = dateH + kSettingsScreensMetrics.messagePreview.dateGap + laid.in.box.height() + kSettingsScreensMetrics.messagePreview.bubbleGap + laid.out.box.height();
+    laid.contentHeight = kSettingsScreensMetrics.messagePreview.padTop + content + kSettingsScreensMetrics.messagePreview.padBottom + options_.bottomPadding;
+    const double total = std::max({kSettingsScreensMetrics.messagePreview.minHeight, laid.contentHeight, options_.fill ? double(height()) : 0.0});
     const double free = total - laid.contentHeight;
-    double y = kPreviewPadTop + (options_.fill ? free : free / 2);
+    double y = kSettingsScreensMetrics.messagePreview.padTop + (options_.fill ? free : free / 2);
     laid.date = QRectF((width - dateW) / 2, y, dateW, dateH);
-    y += dateH + kPreviewDateGap;
+    y += dateH + kSettingsScreensMetrics.messagePreview.dateGap;
     laid.in.box.moveTop(y);
-    y += laid.in.box.height() + kPreviewBubbleGap;
+    y += laid.in.box.height() + kSettingsScreensMetrics.messagePreview.bubbleGap;
     laid.out.box.moveTop(y);
     return laid;
 }
@@ -171,7 +159,7 @@ void MessagePreview::relayout() {
 }
 
 int MessagePreview::heightForWidth(int width) const {
-    return int(std::ceil(std::max(kPreviewMinHeight, layoutFor(width).contentHeight)));
+    return int(std::ceil(std::max(kSettingsScreensMetrics.messagePreview.minHeight, layoutFor(width).contentHeight)));
 }
 
 QSize MessagePreview::sizeHint() const { return {360, heightForWidth(360)}; }
@@ -238,10 +226,10 @@ void MessagePreview::paintSample(QPainter& p) {
         p.setPen(meta);
         p.drawText(b->meta, Qt::AlignLeft | Qt::AlignVCenter, b->time);
         if (b->outgoing) {
-            const QSizeF check = doubleCheckSize(kPreviewCheckSize);
+            const QSizeF check = doubleCheckSize(kSettingsScreensMetrics.messagePreview.checkSize);
             const QRectF box(b->meta.right() - check.width(), b->meta.center().y() - check.height() / 2, check.width(),
                              check.height());
-            paintChecks(p, box, kPreviewCheckSize, meta, true);
+            paintChecks(p, box, kSettingsScreensMetrics.messagePreview.checkSize, meta, true);
         }
         p.restore();
     }

@@ -2,6 +2,7 @@
 
 #include "widgets/busy_ring.h"
 #include "widgets/settings_kit/grouped_list.h"
+#include "widgets/theme/settings_screens_metrics.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -45,7 +46,7 @@ bool PullRefresh::atTop() const {
 
 void PullRefresh::pull(double by) {
     if (refreshing_ || !list_) return;
-    pulled_ = std::clamp(pulled_ + by, 0.0, kMostPull);
+    pulled_ = std::clamp(pulled_ + by, 0.0, kSettingsScreensMetrics.pullRefresh.mostPull);
     place();
 }
 
@@ -54,7 +55,7 @@ void PullRefresh::release() {
     if (wheelRest_) wheelRest_->cancel();
     dragging_ = false;
     if (refreshing_) return;
-    const bool armed = pulled_ >= kTrigger;
+    const bool armed = pulled_ >= kSettingsScreensMetrics.pullRefresh.trigger;
     pulled_ = 0;
     if (armed) refreshing_ = true;
     place();
@@ -69,14 +70,14 @@ void PullRefresh::place() {
         return;
     }
     if (!ring_) {
-        ring_ = new BusyRing(kRingSide, 2.5, std::nullopt, list_);
+        ring_ = new BusyRing(kSettingsScreensMetrics.pullRefresh.ringSide, 2.5, std::nullopt, list_);
         ring_->setObjectName(QStringLiteral("pull-refresh"));
         ring_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     // The ring comes down with the pull, from just above the list's top.
-    const double top = refreshing_ ? kRestTop : std::min(pulled_, kTrigger) / kTrigger * (kRestTop + kRingSide) - kRingSide;
-    const int x = (list_->width() - kRingSide) / 2;
-    ring_->setGeometry(x, static_cast<int>(std::round(top)), kRingSide, kRingSide);
+    const double top = refreshing_ ? kSettingsScreensMetrics.pullRefresh.restTop : std::min(pulled_, kSettingsScreensMetrics.pullRefresh.trigger) / kSettingsScreensMetrics.pullRefresh.trigger * (kSettingsScreensMetrics.pullRefresh.restTop + kSettingsScreensMetrics.pullRefresh.ringSide) - kSettingsScreensMetrics.pullRefresh.ringSide;
+    const int x = (list_->width() - kSettingsScreensMetrics.pullRefresh.ringSide) / 2;
+    ring_->setGeometry(x, static_cast<int>(std::round(top)), kSettingsScreensMetrics.pullRefresh.ringSide, kSettingsScreensMetrics.pullRefresh.ringSide);
     ring_->show();
     ring_->raise();
 }
@@ -87,7 +88,7 @@ bool PullRefresh::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel: {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const double dy = !wheel->pixelDelta().isNull() ? wheel->pixelDelta().y()
-                                                        : wheel->angleDelta().y() / 120.0 * kNotch;
+                                                        : wheel->angleDelta().y() / 120.0 * kSettingsScreensMetrics.pullRefresh.notch;
         // Up at the top pulls; down takes the pull back before the list scrolls.
         if (refreshing_ || !(dy > 0 ? atTop() : pulled_ > 0)) return false;
         pull(dy);
@@ -106,7 +107,7 @@ bool PullRefresh::eventFilter(QObject* watched, QEvent* event) {
         if (!dragging_) return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
         const double way = mouse->position().y() - dragFrom_;
-        pull(dragBase_ + way * kDragShare - pulled_);
+        pull(dragBase_ + way * kSettingsScreensMetrics.pullRefresh.dragShare - pulled_);
         return pulled_ > 0;
     }
     case QEvent::MouseButtonRelease:

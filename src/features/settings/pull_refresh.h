@@ -23,12 +23,6 @@ class GroupedList;
 class PullRefresh final : public QObject {
     Q_OBJECT
 public:
-    static constexpr double kTrigger = 64;   // pulled px that arm a refresh
-    static constexpr double kMostPull = 96;  // the ring goes no lower
-    static constexpr double kNotch = 32;     // px pulled by one wheel notch
-    static constexpr double kDragShare = 0.5;  // of the mouse's way down
-    static constexpr int kRingSide = 28;
-    static constexpr double kRestTop = 16;   // the ring's top while refreshing
     static constexpr std::chrono::milliseconds kWheelRest{200};
 
     PullRefresh(std::shared_ptr<Clock> clock, std::function<void()> onRefresh);

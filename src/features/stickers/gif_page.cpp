@@ -6,6 +6,7 @@
 #include "widgets/scaled_size.h"
 #include "widgets/search_pill.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/theme/stickers_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -24,11 +25,6 @@
 namespace tolm {
 
 namespace {
-
-constexpr double kGifRow = 100;
-constexpr double kGifSearch = 50;
-constexpr double kGifTitle = 34;
-constexpr double kGifLoading = 48;
 
 QImage decodeSmall(const QByteArray& bytes, QSize box) {
     QBuffer buffer;
@@ -251,22 +247,22 @@ void GifPage::layoutTiles() {
     const double k = interfaceScaleOf(this);
     k_ = k;
     const double width = std::max(1, viewport()->width());
-    double y = fixed_ ? 0 : kGifSearch * k;
+    double y = fixed_ ? 0 : kStickersMetrics.gifPage.search * k;
     trendingTitleTop_ = noteTop_ = loadingTop_ = -1;
     auto place = [&](const std::vector<Gif>& gifs, const QString& prefix) {
         for (const auto& row : gifRows(gifs, width / k)) {
             double x = 0;
             for (const auto& [i, w] : row) {
-                tiles_.push_back({prefix + gifs[i].id, &gifs[i], QRectF(x * k, y, w * k, kGifRow * k)});
+                tiles_.push_back({prefix + gifs[i].id, &gifs[i], QRectF(x * k, y, w * k, kStickersMetrics.gifPage.row * k)});
                 x += w;
             }
-            y += kGifRow * k;
+            y += kStickersMetrics.gifPage.row * k;
         }
     };
     if (query_.isEmpty() && !recent_.empty()) {
         place(recent_, QStringLiteral("recent-gif-"));
         trendingTitleTop_ = y;
-        y += kGifTitle * k;
+        y += kStickersMetrics.gifPage.title * k;
     }
     if (!note().isEmpty()) {
         noteTop_ = y;
@@ -276,7 +272,7 @@ void GifPage::layoutTiles() {
     }
     if (loading_) {
         loadingTop_ = y;
-        y += kGifLoading * k;
+        y += kStickersMetrics.gifPage.loading * k;
     }
     contentHeight_ = y;
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(contentHeight_)) - viewport()->height()));
@@ -359,7 +355,7 @@ void GifPage::paintEvent(QPaintEvent* event) {
     if (trendingTitleTop_ >= 0) {
         p.setFont(theme.text.sectionHeader.font());
         p.setPen(theme.colors.panelSectionText);
-        p.drawText(QRectF(12 * k, trendingTitleTop_ - top, viewport()->width() - 24 * k, kGifTitle * k),
+        p.drawText(QRectF(12 * k, trendingTitleTop_ - top, viewport()->width() - 24 * k, kStickersMetrics.gifPage.title * k),
                    Qt::AlignLeft | Qt::AlignVCenter,
                    l10n.text("gifPageTrending"));
     }

@@ -10,6 +10,7 @@
 #include "widgets/search_pill.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/theme/stickers_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -28,10 +29,6 @@
 namespace tolm {
 
 namespace {
-
-constexpr double kSearchHeight = 50;
-constexpr double kTrendingHeader = 52;
-constexpr double kNoteHeight = 120;
 
 double titleHeight(bool desktop) { return desktop ? 33 : 34; }
 
@@ -57,7 +54,7 @@ std::vector<std::pair<QString, double>> stickerSectionOffsets(const std::vector<
     if (!(k > 0)) k = 1;
     std::vector<std::pair<QString, double>> out;
     // Summed as the rows' tops are, each height in window pixels.
-    double running = kSearchHeight * k;
+    double running = kStickersMetrics.stickerPage.searchHeight * k;
     for (std::size_t i = 0; i < sections.size(); ++i) {
         out.emplace_back(sections[i].id, i == 0 ? 0.0 : running);
         running += titleHeight(desktop) * k;
@@ -237,7 +234,7 @@ void StickerPage::rebuild() {
     auto pushTrending = [&](const StickerPack& pack, const QString& prefix) {
         StickerGrid::Row h;
         h.kind = StickerGrid::Row::trendingHeader;
-        h.height = kTrendingHeader * k;
+        h.height = kStickersMetrics.stickerPage.trendingHeader * k;
         h.text = pack.title;
         h.sub = l10n.stickerCount(pack.count);
         h.pack = pack;
@@ -271,11 +268,11 @@ void StickerPage::rebuild() {
     const bool searching = !query_.isEmpty();
     StickerGrid::Row searchRow;
     searchRow.kind = StickerGrid::Row::search;
-    searchRow.height = kSearchHeight * k;
+    searchRow.height = kStickersMetrics.stickerPage.searchHeight * k;
     if (!noteText.isEmpty() || !data_) {
         StickerGrid::Row n;
         n.kind = noteText.isEmpty() ? StickerGrid::Row::loading : StickerGrid::Row::note;
-        n.height = kNoteHeight * k;
+        n.height = kStickersMetrics.stickerPage.noteHeight * k;
         n.text = noteText;
         push(std::move(n));
     } else if (!searching) {
@@ -298,7 +295,7 @@ void StickerPage::rebuild() {
         if (found_.isEmpty()) {
             StickerGrid::Row n;
             n.kind = StickerGrid::Row::note;
-            n.height = kNoteHeight * k;
+            n.height = kStickersMetrics.stickerPage.noteHeight * k;
             n.text = l10n.text("stickerPageNotFound");
             push(std::move(n));
         }

@@ -23,6 +23,7 @@
 #include "widgets/popup_menu.h"
 #include "widgets/texts/group_text.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/contacts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -117,7 +118,7 @@ class ManagedMemberTile final : public QWidget {
 public:
     ManagedMemberTile(contacts::PersonTileRow row, QWidget* parent) : QWidget(parent), row_(std::move(row)) {
         setObjectName(QStringLiteral("manage-member"));
-        setScaledFixedHeight(this, contacts::PersonTiles::kRowHeight);
+        setScaledFixedHeight(this, kContactsMetrics.personRowHeight);
     }
 
 protected:

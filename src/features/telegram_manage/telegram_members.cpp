@@ -26,6 +26,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/group_text.h"
+#include "widgets/theme/telegram_manage_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QContextMenuEvent>
@@ -162,7 +163,7 @@ void TelegramMemberRows::setSpinner(bool on) {
     spinner_ = on;
     if (auto* ring = viewport()->findChild<BusyRing*>(QStringLiteral("tg-members-spinner"))) {
         const double k = scale();
-        const double top = (8 + static_cast<double>(rows_.size()) * kRowHeight) * k - verticalScrollBar()->value();
+        const double top = (8 + static_cast<double>(rows_.size()) * kTelegramManageMetrics.memberRows.rowHeight) * k - verticalScrollBar()->value();
         ring->move((viewport()->width() - ring->width()) / 2, static_cast<int>(top + 16 * k));
         ring->setVisible(on);
     }
@@ -175,8 +176,8 @@ double TelegramMemberRows::scale() const { return Theme::of(this).metrics.scale;
 
 double TelegramMemberRows::contentHeight() const {
     const double k = scale();
-    if (!scrolling_) return static_cast<double>(rows_.size()) * kRowHeight * k;
-    return (8 + static_cast<double>(rows_.size()) * kRowHeight + (spinner_ ? kSpinnerHeight : 0) + 16) * k;
+    if (!scrolling_) return static_cast<double>(rows_.size()) * kTelegramManageMetrics.memberRows.rowHeight * k;
+    return (8 + static_cast<double>(rows_.size()) * kTelegramManageMetrics.memberRows.rowHeight + (spinner_ ? kTelegramManageMetrics.memberRows.spinnerHeight : 0) + 16) * k;
 }
 
 QSize TelegramMemberRows::sizeHint() const { return {360, static_cast<int>(scrolling_ ? 400 : contentHeight())}; }
@@ -185,8 +186,8 @@ QRectF TelegramMemberRows::rowRect(std::size_t row) const {
     const double k = scale();
     const double inset = scrolling_ ? 12 * k : 0;
     const double top = scrolling_ ? 8 * k : 0;
-    return QRectF(inset, top + static_cast<double>(row) * kRowHeight * k - verticalScrollBar()->value(),
-                  std::max(0.0, viewport()->width() - 2 * inset), kRowHeight * k);
+    return QRectF(inset, top + static_cast<double>(row) * kTelegramManageMetrics.memberRows.rowHeight * k - verticalScrollBar()->value(),
+                  std::max(0.0, viewport()->width() - 2 * inset), kTelegramManageMetrics.memberRows.rowHeight * k);
 }
 
 void TelegramMemberRows::changeEvent(QEvent* event) {
@@ -220,7 +221,7 @@ void TelegramMemberRows::updateScroll() {
     const int range = scrolling_ ? std::max(0, static_cast<int>(std::ceil(contentHeight())) - viewport()->height()) : 0;
     verticalScrollBar()->setRange(0, range);
     verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setSingleStep(static_cast<int>(kRowHeight * scale()));
+    verticalScrollBar()->setSingleStep(static_cast<int>(kTelegramManageMetrics.memberRows.rowHeight * scale()));
 }
 
 void TelegramMemberRows::resizeEvent(QResizeEvent* event) {
@@ -236,7 +237,7 @@ void TelegramMemberRows::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const double scroll = verticalScrollBar()->value();
     const double k = theme.metrics.scale;
-    const double rowHeight = kRowHeight * k;
+    const double rowHeight = kTelegramManageMetrics.memberRows.rowHeight * k;
     if (scrolling_ && !rows_.empty()) {
         const QRectF card(12 * k, 8 * k - scroll, std::max(0.0, viewport()->width() - 24.0 * k),
                           static_cast<double>(rows_.size()) * rowHeight);

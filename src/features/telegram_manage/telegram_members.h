@@ -63,9 +63,6 @@ contacts::PersonTileRow telegramMemberRow(const AppLocalizations& l10n, const Te
 class TelegramMemberRows : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr double kRowHeight = 72;
-    static constexpr double kSpinnerHeight = 56;
-
     explicit TelegramMemberRows(bool scrolling, QWidget* parent = nullptr);
     void setRows(std::vector<TelegramMember> members, std::vector<contacts::PersonTileRow> rows, QString highlight);
     void setSpinner(bool on);

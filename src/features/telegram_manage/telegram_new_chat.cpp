@@ -30,6 +30,7 @@
 #include "widgets/settings_kit/section_note.h"
 #include "widgets/snack_bar.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/contacts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -209,7 +210,7 @@ TelegramNewChatScreen::TelegramNewChatScreen(Uses uses, TelegramNewChat kind, st
                 tile.dot = false;
                 rows.push_back(std::move(tile));
             }
-            setScaledFixedHeight(people, static_cast<double>(members_.size()) * contacts::PersonTiles::kRowHeight + 16);
+            setScaledFixedHeight(people, static_cast<double>(members_.size()) * kContactsMetrics.personRowHeight + 16);
             people->setRows(std::move(rows), QString());
             list->add(people);
         }

@@ -3,6 +3,7 @@
 #include "features/wallpaper/wallpaper_decode.h"
 #include "l10n/app_localizations.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/wallpaper_metrics.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,9 +21,6 @@ namespace tolm {
 
 namespace {
 
-constexpr int kGridMargin = 14;
-constexpr int kGridGap = 6;
-constexpr int kTileHeight = 180;
 constexpr int kColumns = 3;
 
 } // namespace
@@ -249,16 +247,16 @@ void WallpaperGrid::setChoices(std::vector<Wallpaper> choices, std::optional<Wal
 
 int WallpaperGrid::heightForWidth(int) const {
     const int rows = (static_cast<int>(choices_.size()) + kColumns - 1) / kColumns;
-    return 2 * kGridMargin + rows * kTileHeight + std::max(0, rows - 1) * kGridGap;
+    return 2 * kWallpaperMetrics.gridMargin + rows * kWallpaperMetrics.tileHeight + std::max(0, rows - 1) * kWallpaperMetrics.gridGap;
 }
 
 QSize WallpaperGrid::sizeHint() const { return QSize(390, heightForWidth(390)); }
 
 QRect WallpaperGrid::tileRect(int index) const {
-    const int tileWidth = (width() - 2 * kGridMargin - (kColumns - 1) * kGridGap) / kColumns;
+    const int tileWidth = (width() - 2 * kWallpaperMetrics.gridMargin - (kColumns - 1) * kWallpaperMetrics.gridGap) / kColumns;
     const int row = index / kColumns, col = index % kColumns;
-    return QRect(kGridMargin + col * (tileWidth + kGridGap), kGridMargin + row * (kTileHeight + kGridGap), tileWidth,
-                 kTileHeight);
+    return QRect(kWallpaperMetrics.gridMargin + col * (tileWidth + kWallpaperMetrics.gridGap), kWallpaperMetrics.gridMargin + row * (kWallpaperMetrics.tileHeight + kWallpaperMetrics.gridGap), tileWidth,
+                 kWallpaperMetrics.tileHeight);
 }
 
 QString WallpaperGrid::tileLabel(int index) const {

@@ -1,7 +1,7 @@
 #include "features/window/desktop_columns.h"
 
 #include "features/window/desktop_window.h"
-
+#include "widgets/theme/desktop_metrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,34 +9,34 @@
 namespace tolm {
 
 double thirdColumnWidthFor(double wanted) {
-    return std::clamp(wanted, kThirdMinWidth, kThirdMaxWidth);
+    return std::clamp(wanted, kDesktopMetrics.columns.thirdMinWidth, kDesktopMetrics.columns.thirdMaxWidth);
 }
 
 double listWidthFor(double width, double listRatio) {
-    if (listRatio == 0) return kListCollapsedWidth;
+    if (listRatio == 0) return kDesktopMetrics.columns.listCollapsedWidth;
     // std::round takes halves away from zero.
-    return std::clamp(std::round(width * listRatio), kListMinWidth, std::max(kListMinWidth, width - kChatMinWidth));
+    return std::clamp(std::round(width * listRatio), kDesktopMetrics.columns.listMinWidth, std::max(kDesktopMetrics.columns.listMinWidth, width - kDesktopMetrics.columns.chatMinWidth));
 }
 
 ThreeColumns threeColumns(double width, double listRatio, double thirdWidth) {
-    double list = listRatio == 0 ? kListCollapsedWidth : std::max(kListMinWidth, std::round(listRatio * width));
+    double list = listRatio == 0 ? kDesktopMetrics.columns.listCollapsedWidth : std::max(kDesktopMetrics.columns.listMinWidth, std::round(listRatio * width));
     double third = thirdColumnWidthFor(thirdWidth);
-    if (width < list + third + kChatMinWidth) {
-        const double room = width - kChatMinWidth;
+    if (width < list + third + kDesktopMetrics.columns.chatMinWidth) {
+        const double room = width - kDesktopMetrics.columns.chatMinWidth;
         if (listRatio == 0) {
-            third = std::max(kThirdMinWidth, room - list);
+            third = std::max(kDesktopMetrics.columns.thirdMinWidth, room - list);
         } else {
             const double sum = list + third;
             const double shrunkThird = std::floor(third * room / sum);
             const double shrunkList = std::floor(list * room / sum);
             third = shrunkThird;
             list = shrunkList;
-            if (third < kThirdMinWidth) {
-                third = kThirdMinWidth;
-                list = room - kThirdMinWidth;
-            } else if (list < kListMinWidth) {
-                list = kListMinWidth;
-                third = room - kListMinWidth;
+            if (third < kDesktopMetrics.columns.thirdMinWidth) {
+                third = kDesktopMetrics.columns.thirdMinWidth;
+                list = room - kDesktopMetrics.columns.thirdMinWidth;
+            } else if (list < kDesktopMetrics.columns.listMinWidth) {
+                list = kDesktopMetrics.columns.listMinWidth;
+                third = room - kDesktopMetrics.columns.listMinWidth;
             }
         }
     }
@@ -44,17 +44,17 @@ ThreeColumns threeColumns(double width, double listRatio, double thirdWidth) {
 }
 
 double ratioAfterDrag(double listWidth, double width) {
-    if (listWidth < kListCollapseBelow || width <= 0) return 0;
-    return std::clamp(listWidth, kListMinWidth, std::max(kListMinWidth, width - kChatMinWidth)) / width;
+    if (listWidth < kDesktopMetrics.columns.listCollapseBelow || width <= 0) return 0;
+    return std::clamp(listWidth, kDesktopMetrics.columns.listMinWidth, std::max(kDesktopMetrics.columns.listMinWidth, width - kDesktopMetrics.columns.chatMinWidth)) / width;
 }
 
 QCoro::Task<bool> canShowThirdColumn(DesktopWindow& window, double appWidth, double k) {
-    if (appWidth >= kThreeColumnsMinWidth) co_return true;
+    if (appWidth >= kDesktopMetrics.columns.threeColumnsMinWidth) co_return true;
     const std::optional<QRectF> area = co_await window.workArea();
     if (!area) co_return false;
     const QRectF bounds = co_await window.bounds();
     const double room = std::max(0.0, area->width() - bounds.width());
-    co_return room >= (kThreeColumnsMinWidth - appWidth) * k;
+    co_return room >= (kDesktopMetrics.columns.threeColumnsMinWidth - appWidth) * k;
 }
 
 namespace {
@@ -83,13 +83,13 @@ QCoro::Task<ThirdColumnGrowth> growForThirdColumn(DesktopWindow& window, double 
     double added = 0;
     if (area && bounds.right() + k * g <= area->right()) {
         added = co_await widen(window, area, bounds, g, k);
-    } else if (area && bounds.right() + k * kThirdMinWidth <= area->right()) {
-        g = kThirdMinWidth;
+    } else if (area && bounds.right() + k * kDesktopMetrics.columns.thirdMinWidth <= area->right()) {
+        g = kDesktopMetrics.columns.thirdMinWidth;
         added = co_await widen(window, area, bounds, g, k);
-    } else if (appWidth >= kThreeColumnsMinWidth) {
+    } else if (appWidth >= kDesktopMetrics.columns.threeColumnsMinWidth) {
         added = 0;
     } else {
-        added = co_await widen(window, area, bounds, kThirdMinWidth, k);
+        added = co_await widen(window, area, bounds, kDesktopMetrics.columns.thirdMinWidth, k);
     }
     ThirdColumnGrowth growth;
     growth.width = added != 0 ? g : thirdWidth;

@@ -12,14 +12,6 @@ namespace tolm {
 
 class DesktopWindow;
 
-inline constexpr double kListMinWidth = 260;
-inline constexpr double kListCollapsedWidth = 66;
-inline constexpr double kListCollapseBelow = 130;
-inline constexpr double kChatMinWidth = 380;
-inline constexpr double kThirdMinWidth = 292;
-inline constexpr double kThirdMaxWidth = 392;
-inline constexpr double kThreeColumnsMinWidth = 932;
-
 struct ThreeColumns {
     double chat = 0;
     double list = 0;

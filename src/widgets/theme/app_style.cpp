@@ -2,6 +2,7 @@
 
 #include "widgets/glyphs.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -18,9 +19,6 @@ namespace tolm {
 namespace {
 
 bool isMenu(const QWidget* widget) { return qobject_cast<const QMenu*>(widget) != nullptr; }
-
-constexpr int kScrollBarExtent = 10;
-constexpr int kMenuInset = 16;  // a menu row's text from its edges, and the gap after its icon
 
 QColor muted(const QColor& color) {
     QColor c = color;
@@ -132,7 +130,7 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
     case PM_MenuVMargin: return static_cast<int>(Theme::of(widget).metrics.menuPadding);
     case PM_MenuHMargin:
     case PM_MenuPanelWidth: return 0;
-    case PM_ScrollBarExtent: return kScrollBarExtent;
+    case PM_ScrollBarExtent: return kWidgetsMetrics.scrollBarExtent;
     case PM_ScrollBarSliderMin: return 32;
     // Check boxes follow the interface scale: the square and its gap to the label.
     case PM_IndicatorWidth:
@@ -200,7 +198,7 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
             const QColor ink = colours.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Text);
             QColor iconInk = theme.colors.menuIcon;
             if (!enabled) iconInk.setAlphaF(0.38f);
-            QRect row = item->rect.adjusted(kMenuInset, 0, -kMenuInset, 0);
+            QRect row = item->rect.adjusted(kWidgetsMetrics.menuInset, 0, -kWidgetsMetrics.menuInset, 0);
             const int icon = static_cast<int>(theme.metrics.iconSize);
             // The icon (or the check of a checked entry) at the start, 24 square.
             if (!item->icon.isNull() || item->checked) {
@@ -211,11 +209,11 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
                     paintGlyph(*painter, box, Glyph::check, ink, icon);
             }
             if (item->maxIconWidth > 0 || item->checkType != QStyleOptionMenuItem::NotCheckable)
-                row.setLeft(row.left() + icon + kMenuInset);
+                row.setLeft(row.left() + icon + kWidgetsMetrics.menuInset);
             if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
                 paintGlyph(*painter, QRect(row.right() - icon + 1, row.center().y() - icon / 2, icon, icon),
                            Glyph::chevron_right, iconInk, icon);
-                row.setRight(row.right() - icon - kMenuInset);
+                row.setRight(row.right() - icon - kWidgetsMetrics.menuInset);
             }
             const QStringList parts = item->text.split(QLatin1Char('\t'));
             painter->save();
@@ -304,10 +302,10 @@ QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, 
             const int icon = static_cast<int>(theme.metrics.iconSize);
             const QStringList parts = item->text.split(QLatin1Char('\t'));
             // A few pixels of slack: text measured and text elided round differently.
-            int width = kMenuInset + metrics.horizontalAdvance(parts.at(0)) + 4 + kMenuInset;
-            if (parts.size() > 1) width += 2 * kMenuInset + metrics.horizontalAdvance(parts.at(1));
-            if (item->maxIconWidth > 0 || item->checkType != QStyleOptionMenuItem::NotCheckable) width += icon + kMenuInset;
-            if (item->menuItemType == QStyleOptionMenuItem::SubMenu) width += icon + kMenuInset;
+            int width = kWidgetsMetrics.menuInset + metrics.horizontalAdvance(parts.at(0)) + 4 + kWidgetsMetrics.menuInset;
+            if (parts.size() > 1) width += 2 * kWidgetsMetrics.menuInset + metrics.horizontalAdvance(parts.at(1));
+            if (item->maxIconWidth > 0 || item->checkType != QStyleOptionMenuItem::NotCheckable) width += icon + kWidgetsMetrics.menuInset;
+            if (item->menuItemType == QStyleOptionMenuItem::SubMenu) width += icon + kWidgetsMetrics.menuInset;
             // Rows 48 high, as the app's sheet rows.
             return {width, 48};
         }

@@ -2,6 +2,7 @@
 
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/app_style.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <algorithm>
 
@@ -27,7 +28,7 @@ void AppThemeMotion::moveTo(const Theme& target, bool animate) {
 
 void AppThemeMotion::frame(double ms) {
     elapsed_ += ms;
-    const double t = std::min(1.0, elapsed_ / kDurationMs);
+    const double t = std::min(1.0, elapsed_ / kWidgetsMetrics.themeChangeMs);
     if (t >= 1.0) {
         frames_.cancel();
         ThemeScope::setAppTheme(to_);

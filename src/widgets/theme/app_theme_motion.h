@@ -14,8 +14,6 @@ class AnimationTicker;
 
 class AppThemeMotion {
 public:
-    static constexpr double kDurationMs = 200;
-
     explicit AppThemeMotion(std::shared_ptr<AnimationTicker> ticker);
 
     // Sets the app theme to target: at once when not animated (the first

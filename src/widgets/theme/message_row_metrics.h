@@ -1,7 +1,53 @@
 #pragma once
 // Measures of the message rows that are the same in every look and brightness.
 
+#include <QSizeF>
+
 namespace tolm {
+
+// The bodies of music, places, shared contacts, call notes and round videos.
+struct MessageKindBodyMetrics {
+    double disc = 44;  // the round icon of music and calls
+    double gap = 10;   // between the disc and its texts
+    double musicMaxWidth = 236;
+    double cardMaxWidth = 236;
+    double desktopMapWidth = 240;
+    double desktopMapHeight = 130;
+    double phoneMapHeight = 195;
+    double mapRadius = 10;
+    double contactDesktopWidth = 236;
+    double contactButton = 36;
+    double contactGap = 6;
+    double callMaxWidth = 270;
+    double callMinHeight = 49;
+    double callArrow = 16;
+    double callIcon = 26;
+    double roundDesktopSide = 240;
+};
+
+// The pills and marks on a video and a round video.
+struct MessageVideoBodyMetrics {
+    double pillInset = 4;
+    double pillRadius = 8;
+    double pillButton = 24;
+    double playDisc = 44;
+    double mutedIcon = 14;
+    double roundPlayDisc = 48;
+    double roundLoadingDisc = 44;
+    double roundPillInset = 8;
+};
+
+// The seek line of a voice message.
+struct MessageVoiceBodyMetrics {
+    double seekMargin = 6;
+    double knobRadius = 6;
+};
+
+// The reaction chips under a bubble.
+struct MessageReactionMetrics {
+    double chipSpacing = 4;
+    double glyphMaxWidth = 120;
+};
 
 struct MessageRowMetrics {
     // The space a message row keeps above and below its bubble, by where it
@@ -11,6 +57,46 @@ struct MessageRowMetrics {
     double gapBelowJoined = 1;  // the next of its run follows
     double gapBelowLone = 3;    // first and last of its run at once
     double gapBelowLast = 4;    // the last of a longer run
+
+    // The left 6 px of a bubble box are the tail's column.
+    double tailColumn = 6;
+    double morphMs = 250;  // a bubble's change of outline and its status mark's fade
+    // The box the status mark takes: the width of a 12 px double tick.
+    double markBoxWidth = 16.714285714285715;
+
+    double metaGap = 8;             // between the last text line and an inline meta
+    double liveCardMaxWidth = 320;  // a live card in the bubble (the update offer)
+    double cardInset = 11;          // its inset from the bubble's sides
+    double metaEnd = 7;             // the meta's inset from the bubble's end
+    double pictureInset = 3;
+    double avatarColumn = 42;
+    double avatarSize = 34;
+    double tailSpace = 5;
+    double tailBleed = 12;  // how far past its parts a row's paint may reach sideways
+    double disc = 44;
+    double fileMaxWidth = 236;
+    double transcribeGap = 8;
+    QSizeF transcribe{30, 24};
+    double mediaMark = 44;               // the play mark and the download ring
+    double gifAsk = 48;
+    double uploadRing = 48;              // a picture's ring while it is sent
+    double ownBubblelessInset = 8;       // a bubbleless row's inset on the sender's side
+    double otherBubblelessInset = 11;
+    double stickerPillInset = 6;         // the time pill's inset from the sticker's corner
+    double roundPillInset = 8;           // the duration and speed pills' inset from the circle's corner
+    double roundSideGap = 8;             // between the circle and its transcribe button
+    double roundTranscribe = 32;
+    double roundTranscriptGap = 4;       // between the circle and its transcript
+    double quoteBar = 3;
+    double previewSmall = 48;            // a link preview's small picture
+    double previewGap = 10;
+    double previewPictureTop = 6;
+    double authorMaxWidth = 140;         // a channel post's signature
+
+    MessageKindBodyMetrics kind;
+    MessageVideoBodyMetrics video;
+    MessageVoiceBodyMetrics voice;
+    MessageReactionMetrics reactions;
 };
 
 inline constexpr MessageRowMetrics kMessageRowMetrics{};

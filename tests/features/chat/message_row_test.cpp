@@ -4,6 +4,7 @@
 #include "features/chat/reaction_chips.h"
 #include "features/chat/status_mark.h"
 #include "features/chat/video_bodies.h"
+#include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -141,7 +142,7 @@ TEST(MessageRow, TheMetaSharesTheLastLineOnlyWhenItFits) {
     // Texts of growing length: the meta goes inline exactly when the last
     // line leaves room for it, else on a line of its own; the bubble never
     // outgrows the text column and the tail column.
-    const double cap = 2 * 11 + messageTextMaxWidth(ctx.window, false, true) + kTailColumn;
+    const double cap = 2 * 11 + messageTextMaxWidth(ctx.window, false, true) + kMessageRowMetrics.tailColumn;
     int inlineCount = 0, ownLineCount = 0;
     QString words;
     for (int count = 1; count <= 120; ++count) {
@@ -1041,7 +1042,7 @@ TEST(MessageRowScale, TheBubblesInsidesFollowTheScale) {
         EXPECT_NEAR(text.top() - reply.bottom(), 5 * k, 1e-6);
         // The tail's column on the right, past the meta's end inset.
         EXPECT_NEAR(bubble.right() - status.right(), (6 + 7) * k, 1e-6);
-        EXPECT_NEAR(status.width(), kMarkBoxWidth * k, 1e-6);
+        EXPECT_NEAR(status.width(), kMessageRowMetrics.markBoxWidth * k, 1e-6);
         // The top corner: 2 below the top the outline starts 9 in (a
         // radius of 17), and the tail column holds nothing up there.
         const QPainterPath outline = row.outline();

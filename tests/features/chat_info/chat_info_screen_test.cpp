@@ -28,6 +28,8 @@
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/texts/group_text.h"
+#include "widgets/theme/chat_info_metrics.h"
+#include "widgets/theme/telegram_manage_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -359,7 +361,7 @@ TEST(SharedMediaSection, AFailedReadIsSilentAndTheNextScrollTriesAgain) {
     ASSERT_EQ(section->itemsOf(SharedKind::media).size(), 30u);
     const std::size_t before = rig.service->mediaAsked.size();
     QScrollBar* bar = rig.screen->list()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), SharedMediaSection::kNearEnd) << "thirty tiles make the page long";
+    ASSERT_GT(bar->maximum(), kChatInfoMetrics.sharedMedia.nearEnd) << "thirty tiles make the page long";
     bar->setValue(0);
     section->onScroll();
     settle();
@@ -747,8 +749,8 @@ TEST(ChatInfoScreen, TheHeaderActionsAndMemberRowsFollowTheInterfaceScale) {
         ASSERT_TRUE(list);
         const QString first = QStringLiteral("member-") + list->members()[0].userId;
         ASSERT_TRUE(list->rectOf(first));
-        EXPECT_DOUBLE_EQ(list->rectOf(first)->height(), MemberListView::kRowHeight * k);
-        EXPECT_EQ(list->height(), int(std::ceil(double(list->members().size()) * MemberListView::kRowHeight * k)));
+        EXPECT_DOUBLE_EQ(list->rectOf(first)->height(), kChatInfoMetrics.members.rowHeight * k);
+        EXPECT_EQ(list->height(), int(std::ceil(double(list->members().size()) * kChatInfoMetrics.members.rowHeight * k)));
         auto* header = rig.screen->findChild<ProfileHeader*>();
         ASSERT_NE(header, nullptr);
         EXPECT_EQ(header->avatar()->size(), QSize(px(90, k), px(90, k))) << "after a change of scale";
@@ -806,9 +808,9 @@ TEST(TelegramMemberRows, TheRowsFollowTheInterfaceScale) {
         scope.setTheme(scaledTheme(Theme::light(true), k));
         const auto row = rows->rectOf(QStringLiteral("tg-member-Bob"));
         ASSERT_TRUE(row);
-        EXPECT_DOUBLE_EQ(row->height(), TelegramMemberRows::kRowHeight * k);
-        EXPECT_DOUBLE_EQ(row->top(), TelegramMemberRows::kRowHeight * k);
-        EXPECT_EQ(rows->height(), int(3 * TelegramMemberRows::kRowHeight * k));
+        EXPECT_DOUBLE_EQ(row->height(), kTelegramManageMetrics.memberRows.rowHeight * k);
+        EXPECT_DOUBLE_EQ(row->top(), kTelegramManageMetrics.memberRows.rowHeight * k);
+        EXPECT_EQ(rows->height(), int(3 * kTelegramManageMetrics.memberRows.rowHeight * k));
     }
 }
 

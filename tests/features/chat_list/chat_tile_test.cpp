@@ -5,6 +5,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/badges.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme_scale.h"
 
 #include <QFontMetricsF>
@@ -210,7 +211,7 @@ TEST(ChatTileLayout, TheRowGrowsWithItsTextAtAScale) {
             TileContext c = desk ? desktop() : phone();
             c.scale = k;
             const TileLayout& l = measure(row, 420 * k, theme, c);
-            EXPECT_DOUBLE_EQ(l.height, (desk ? kDesktopRowHeight : kPhoneRowHeight) * k);
+            EXPECT_DOUBLE_EQ(l.height, (desk ? kChatListMetrics.desktopRowHeight : kChatListMetrics.phoneRowHeight) * k);
             EXPECT_DOUBLE_EQ(tileHeight(c), l.height);
             const QRectF avatar = l.rect(q("avatar"));
             EXPECT_DOUBLE_EQ(avatar.width(), (desk ? 46 : 52) * k);

@@ -4,6 +4,7 @@
 
 #include "features/chat_list/filter_tabs.h"
 
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -64,7 +65,7 @@ TEST(FilterTabsScale, TheStripItsPillAndItsBadgesFollowAChangeOfScale) {
         SCOPED_TRACE(k);
         s.scope.setTheme(scaledTheme(Theme::light(true), k));
         QApplication::processEvents();
-        EXPECT_EQ(s.tabs->height(), int(std::lround(FilterTabs::kHeight * k)));
+        EXPECT_EQ(s.tabs->height(), int(std::lround(kChatListMetrics.filterTabs.height * k)));
         EXPECT_NEAR(s.tabs->tabRect(0).height(), 36.67 * k, 1e-6);
         EXPECT_NEAR(s.tabs->tabRect(0).top(), 6.665 * k, 1e-6);
         // A plain tab: its title and 12 of padding each side.

@@ -17,6 +17,7 @@
 #include "widgets/chat_pane.h"
 #include "support/gate.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -133,7 +134,7 @@ TEST(PeopleRowsTest, TheRowsFollowTheInterfaceScale) {
     for (const double k : {1.0, 1.25, 1.5, 1.0}) {
         SCOPED_TRACE(k);
         scope.setTheme(scaledTheme(Theme::light(false), k));
-        const double height = PeopleRows::kRowHeight * k;
+        const double height = kChatListMetrics.newMessage.rowHeight * k;
         EXPECT_DOUBLE_EQ(rows->rowRect(1).top(), height);
         EXPECT_DOUBLE_EQ(rows->rowRect(1).height(), height);
         const Theme& theme = scope.theme();

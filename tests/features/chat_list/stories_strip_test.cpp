@@ -4,6 +4,8 @@
 
 #include "features/chat_list/stories_strip.h"
 
+#include "widgets/theme/chat_list_metrics.h"
+
 #include <gtest/gtest.h>
 
 namespace tolm::test::stories_strip {
@@ -22,7 +24,7 @@ TEST(StoriesStrip, APullOpensTheStripPastSeventyPercentOfItsHeight) {
         int flips = 0;
         collapse.setFlip([&] { ++flips; });
         collapse.pull(c.pull);
-        EXPECT_LE(collapse.pulled(), kStoriesExtent);
+        EXPECT_LE(collapse.pulled(), kChatListMetrics.storiesExtent);
         EXPECT_EQ(releaseSettle(collapse), c.settle) << c.pull;
         EXPECT_EQ(flips, c.settle == StoriesSettle::open ? 1 : 0) << c.pull;
     }
@@ -30,7 +32,7 @@ TEST(StoriesStrip, APullOpensTheStripPastSeventyPercentOfItsHeight) {
 
 TEST(StoriesStrip, AScrolledOpenStripComesBackOrFoldsAtThirtyPercent) {
     EXPECT_EQ(restTarget(20), std::optional<double>(0));
-    EXPECT_EQ(restTarget(30), std::optional<double>(kStoriesExtent));
+    EXPECT_EQ(restTarget(30), std::optional<double>(kChatListMetrics.storiesExtent));
     EXPECT_EQ(restTarget(0), std::nullopt);
     EXPECT_EQ(restTarget(89), std::nullopt);
     StoriesCollapse collapse;
@@ -38,7 +40,7 @@ TEST(StoriesStrip, AScrolledOpenStripComesBackOrFoldsAtThirtyPercent) {
     EXPECT_FALSE(collapse.folded());
     collapse.scrolledTo(40);
     EXPECT_TRUE(collapse.folded());  // position above 0.3
-    EXPECT_DOUBLE_EQ(collapse.progress(), 40 / kStoriesExtent);
+    EXPECT_DOUBLE_EQ(collapse.progress(), 40 / kChatListMetrics.storiesExtent);
 }
 
 TEST(StoriesStrip, ATabChangeBringsEveryStripToRest) {

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/connection_title.h"
 #include "widgets/texts/chat_text.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -190,8 +191,8 @@ TEST(ChatHeader, TitleAndStatusGrowWithTheBarAtAScale) {
         EXPECT_EQ(title->font().pixelSize(), theme.text.chatHeaderTitle.font().pixelSize());
         EXPECT_EQ(title->font().weight(), QFont::DemiBold);
         EXPECT_EQ(status->font().pixelSize(), std::lround(13 * k));
-        EXPECT_EQ(f.header->height(), std::lround(ChatHeader::kHeight * k));
-        EXPECT_EQ(f.find<QWidget>("chat-search")->height(), std::lround(ChatHeader::kHeight * k));
+        EXPECT_EQ(f.header->height(), std::lround(kConversationMetrics.headerHeight * k));
+        EXPECT_EQ(f.find<QWidget>("chat-search")->height(), std::lround(kConversationMetrics.headerHeight * k));
         EXPECT_EQ(f.find<QWidget>("chat-back")->width(), std::lround(52 * k));
         // Nothing clipped: each line as tall as its font, both inside the bar.
         const QFontMetrics tm(title->font());

@@ -11,6 +11,7 @@
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/not_built.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -375,12 +376,12 @@ TEST_F(ChatSearchTest, TheResultListPagesInNearItsEndAndATapShowsTheMessage) {
     scope.setAttribute(Qt::WA_DontShowOnScreen);
     scope.show();
     // Rows 0 to 14 in view: not yet near the end.
-    list->setGeometry(0, 0, 400, 15 * ChatSearchList::kRowHeight);
+    list->setGeometry(0, 0, 400, 15 * kConversationMetrics.searchRowHeight);
     list->viewport()->repaint();
     QCoreApplication::processEvents();
     EXPECT_EQ(search.calls.size(), 1u);
     // Row 15 in view: the next page, once.
-    list->setGeometry(0, 0, 400, 16 * ChatSearchList::kRowHeight);
+    list->setGeometry(0, 0, 400, 16 * kConversationMetrics.searchRowHeight);
     list->viewport()->repaint();
     list->viewport()->repaint();
     QCoreApplication::processEvents();
@@ -388,8 +389,8 @@ TEST_F(ChatSearchTest, TheResultListPagesInNearItsEndAndATapShowsTheMessage) {
     EXPECT_EQ(search.calls[1].next, std::optional<QString>(f("t1")));
     const auto row = list->rowRect(f("$3"));
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->height(), ChatSearchList::kRowHeight);
-    EXPECT_EQ(row->top(), 3 * ChatSearchList::kRowHeight);
+    EXPECT_EQ(row->height(), kConversationMetrics.searchRowHeight);
+    EXPECT_EQ(row->top(), 3 * kConversationMetrics.searchRowHeight);
     c().toggleList();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row->center());
     EXPECT_EQ(c().position(), 3);

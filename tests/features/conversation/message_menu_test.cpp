@@ -17,6 +17,7 @@
 #include "widgets/menu_backdrop.h"
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -299,7 +300,7 @@ struct MenuRig {
         scope.show();
         menu = new MessageMenu(&scope, std::move(setup));
         menu->show();
-        menu->setElapsed(kMenuOpenMs);
+        menu->setElapsed(kConversationMetrics.menu.openMs);
         QApplication::processEvents();
     }
     // A click at the middle of the part; false when there is none.
@@ -532,7 +533,7 @@ struct SteppedMenuRig {
         setup.desktop = desktop;
         menu = new MessageMenu(window, std::move(setup));
         menu->show();
-        menu->setElapsed(kMenuOpenMs);
+        menu->setElapsed(kConversationMetrics.menu.openMs);
         QApplication::processEvents();
     }
     void step(int ms) { clock->advance(std::chrono::milliseconds(ms)); }
@@ -701,7 +702,7 @@ TEST(MessageMenu, TheMenuFollowsTheInterfaceScale) {
         MessageMenuSetup setup = setupOf(quickReactions({}));
         auto* menu = new MessageMenu(&scope, std::move(setup));
         menu->show();
-        menu->setElapsed(kMenuOpenMs);
+        menu->setElapsed(kConversationMetrics.menu.openMs);
         QApplication::processEvents();
         const auto reply = menu->partRect(QStringLiteral("message-menu-reply"));
         const auto strip = menu->partRect(QStringLiteral("reaction-strip"));

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/provider_scope.h"
 #include "widgets/texts/chat_text.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -206,7 +207,7 @@ TEST(PinnedBar, AtAScaleTheBoxAndItsLinesGrowTogether) {
                          pin(2)},
                         0, false});
         const Theme& theme = Theme::of(f.bar);
-        EXPECT_EQ(f.bar->height(), std::lround((PinnedBar::kHeight + 8) * k));
+        EXPECT_EQ(f.bar->height(), std::lround((kConversationMetrics.pinnedBar.height + 8) * k));
         const QRectF title = f.bar->partRect(QStringLiteral("pinned-title"));
         const QRectF text = f.bar->partRect(QStringLiteral("pinned-text"));
         EXPECT_NEAR(title.height(), QFontMetricsF(theme.text.rowTitle.font()).height(), 0.01);
@@ -219,7 +220,7 @@ TEST(PinnedBar, AtAScaleTheBoxAndItsLinesGrowTogether) {
         EXPECT_LE(text.bottom(), f.bar->height() - 4 * k) << "the second line is not cut off";
         EXPECT_EQ(f.bar->partRect(QStringLiteral("pinned-thumb")).size(), QSizeF(32 * k, 32 * k));
         QPushButton* list = f.button("pinned-list");
-        EXPECT_EQ(list->size(), QSize(int(std::lround(36 * k)), int(std::lround(PinnedBar::kHeight * k))));
+        EXPECT_EQ(list->size(), QSize(int(std::lround(36 * k)), int(std::lround(kConversationMetrics.pinnedBar.height * k))));
         EXPECT_NEAR(f.bar->width() - 6 * k - (list->x() + list->width()), 7 * k, 1);
         EXPECT_LE(list->geometry().bottom(), f.bar->height() - 4 * k);
     }

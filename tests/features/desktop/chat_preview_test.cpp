@@ -15,6 +15,7 @@
 #include "support/idle_loop.h"
 #include "support/not_built.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -164,7 +165,7 @@ struct Rig {
         service->chats->emit(ChatRows{chat});
         auto* panel = new ChatPreview(scope->container(), std::move(chat), theme);
         panel->setAttribute(Qt::WA_DontShowOnScreen);
-        panel->resize(ChatPreview::kWidth, ChatPreview::kMostHeight);
+        panel->resize(kChatListMetrics.preview.width, kChatListMetrics.preview.mostHeight);
         panel->show();
         EXPECT_TRUE(test::runUntilIdle());
         return panel;

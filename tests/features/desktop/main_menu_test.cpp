@@ -11,6 +11,7 @@
 #include "support/fake_clock.h"
 #include "widgets/snack_bar.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/desktop_metrics.h"
 #include "widgets/theme/theme_scale.h"
 
 #include <QApplication>
@@ -109,7 +110,7 @@ TEST(MainMenuTest, TheMenuButtonOpensThePanelWithTheBuiltEntries) {
     EXPECT_EQ(menu->objectName(), QStringLiteral("main-menu-barrier"));
     EXPECT_EQ(menu->geometry(), rig.scope.rect()) << "over the whole window";
     rig.slide();
-    EXPECT_EQ(menu->panel()->geometry(), QRect(0, 0, MainMenu::kWidth, 700)) << "slid in from the left edge";
+    EXPECT_EQ(menu->panel()->geometry(), QRect(0, 0, kDesktopMetrics.mainMenu.width, 700)) << "slid in from the left edge";
     // Profile and contacts are not built: not offered.
     // No host binds quitting here: no quit entry.
     EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-new-group", "menu-saved", "menu-settings", "menu-night",
@@ -135,12 +136,12 @@ TEST(MainMenuTest, ThePanelFollowsTheInterfaceScale) {
             ThemeScope::setAppTheme(scaledTheme(Theme::light(true), k));
             settle();
             const auto px = [k](double v) { return int(std::lround(v * k)); };
-            EXPECT_EQ(menu->panel()->width(), px(MainMenu::kWidth));
+            EXPECT_EQ(menu->panel()->width(), px(kDesktopMetrics.mainMenu.width));
             auto* avatar = menu->findChild<QWidget*>("menu-avatar");
             ASSERT_NE(avatar, nullptr);
             EXPECT_EQ(avatar->size(), QSize(px(48), px(48)));
             auto* settings = menu->findChild<MainMenuItem*>("menu-settings");
-            EXPECT_EQ(settings->height(), px(MainMenu::kItemHeight));
+            EXPECT_EQ(settings->height(), px(kDesktopMetrics.mainMenu.itemHeight));
             auto* name = menu->findChild<MenuNameLine*>("menu-name");
             const QFont font = Theme::of(menu).text.rowTitle.withSize(13 * k).font();
             EXPECT_GE(name->height(), QFontMetrics(font).height()) << "the name is not cut";
@@ -148,7 +149,7 @@ TEST(MainMenuTest, ThePanelFollowsTheInterfaceScale) {
             // The rows follow one another under the header.
             auto* night = menu->findChild<MainMenuItem*>("menu-night");
             EXPECT_EQ(night->y(), settings->y() + settings->height());
-            EXPECT_GE(menu->findChild<MainMenuItem*>("menu-new-group")->y(), px(MainMenu::kHeaderHeight));
+            EXPECT_GE(menu->findChild<MainMenuItem*>("menu-new-group")->y(), px(kDesktopMetrics.mainMenu.headerHeight));
         }
     }
     ThemeScope::setAppTheme(before);

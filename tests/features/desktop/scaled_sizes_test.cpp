@@ -26,6 +26,7 @@
 #include "widgets/settings_kit/section_header.h"
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/settings_kit/sheet_row.h"
+#include "widgets/theme/desktop_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -160,13 +161,13 @@ TEST(ScaledSizesTest, RailComposerAndRecorderControlsFollowTheScale) {
     static RecordMotion motion;
     const std::vector<Case> cases = {
         {"the folder bar", [](QWidget* p) { return new FolderBar({FolderTab{QStringLiteral("all"), {}, 0, false}}, {}, QStringLiteral("all"), {}, p); },
-         [](QWidget* w) { return w->width(); }, kFolderBarWidth},
+         [](QWidget* w) { return w->width(); }, kDesktopMetrics.folderBarWidth},
         {"the folder bar's width for the columns", [](QWidget* p) { return new QWidget(p); },
-         [](QWidget* w) { return folderBarWidth(w); }, kFolderBarWidth},
+         [](QWidget* w) { return folderBarWidth(w); }, kDesktopMetrics.folderBarWidth},
         {"the rail's menu button", [](QWidget* p) { return new FolderBar({}, {}, QString(), {}, p); },
          [](QWidget* w) { return w->findChild<QWidget*>(QStringLiteral("desktop-menu"))->height(); }, 54},
         {"a folder button", [](QWidget* p) { return new FolderButton(QStringLiteral("All"), {FolderGlyph::tune, false}, 0, false, false, p); },
-         [](QWidget* w) { return w->sizeHint().width(); }, kFolderBarWidth},
+         [](QWidget* w) { return w->sizeHint().width(); }, kDesktopMetrics.folderBarWidth},
         {"the recording timer", [](QWidget* p) { return new RecordStatus(motion, p); }, [](QWidget* w) { return w->width(); }, 104},
         {"the recorded preview's bin", [](QWidget* p) { return new RecordedPreview(p); },
          [](QWidget* w) { return w->findChild<QWidget*>(QStringLiteral("record-delete"))->width(); }, 44},

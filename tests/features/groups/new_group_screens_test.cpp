@@ -18,6 +18,7 @@
 #include "widgets/provider_scope.h"
 #include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/contacts_metrics.h"
 #include "widgets/theme/theme_scale.h"
 
 #include <QAbstractButton>
@@ -176,7 +177,7 @@ TEST_F(NewGroupTest, BothStepsFollowTheInterfaceScale) {
             step.resize(390, 700);
             step.toggle(person("@al:hs", "Al"));
             settle();
-            EXPECT_DOUBLE_EQ(step.search()->tiles()->rowRect(0).height(), contacts::PersonTiles::kRowHeight * k);
+            EXPECT_DOUBLE_EQ(step.search()->tiles()->rowRect(0).height(), kContactsMetrics.personRowHeight * k);
             auto* chip = step.findChild<PersonChip*>(q("new-group-chip-@al:hs"));
             ASSERT_NE(chip, nullptr);
             EXPECT_EQ(chip->height(), px(32));
@@ -189,7 +190,7 @@ TEST_F(NewGroupTest, BothStepsFollowTheInterfaceScale) {
         auto* people = screen.findChild<QWidget*>(q("new-group-people"));
         ASSERT_NE(people, nullptr);
         EXPECT_EQ(people->height(), px(2 * 72 + 16));
-        EXPECT_EQ(screen.createButton()->size(), QSize(px(GroupFab::kSide + 8), px(GroupFab::kSide + 8)));
+        EXPECT_EQ(screen.createButton()->size(), QSize(px(kContactsMetrics.groupFabSide + 8), px(kContactsMetrics.groupFabSide + 8)));
     }
     ThemeScope::setAppTheme(before);
 }

@@ -19,6 +19,7 @@
 #include "features/desktop/plain_chat_list.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -164,7 +165,7 @@ TEST(DesktopHomeViewTest, UnderTheInterfaceScaleTheRailAndTheColumnsScaleTogethe
         ASSERT_TRUE(rig.home->currentLayout().rail);
         auto* bar = rig.home->findChild<FolderBar*>();
         ASSERT_NE(bar, nullptr);
-        const int rail = int(std::lround(kFolderBarWidth * k));
+        const int rail = int(std::lround(kDesktopMetrics.folderBarWidth * k));
         EXPECT_EQ(bar->width(), rail);
         // The column maths runs in app pixels: the same layout as a window
         // 1/k as wide, k times larger.

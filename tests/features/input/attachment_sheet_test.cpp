@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/run_task.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 #include "support/idle_loop.h"
@@ -160,7 +161,7 @@ TEST(AttachSheet, TheGridLaysOutTheCameraTheBlockAndThreeColumns) {
     EXPECT_EQ(rig.grid()->tileRect(3), QRectF(2 + 2 * (side + 2), side + 2, side, side));
     EXPECT_EQ(rig.grid()->tileRect(4), QRectF(2, 2 * side + 4, side, side)) << "the grid starts under the block";
     EXPECT_EQ(rig.grid()->tileRect(8), QRectF(2 + side + 2, 3 * side + 6, side, side));
-    EXPECT_DOUBLE_EQ(rig.grid()->contentHeight(), 2 * side + 2 + 2 + AttachGrid::kBottomSpace)
+    EXPECT_DOUBLE_EQ(rig.grid()->contentHeight(), 2 * side + 2 + 2 + kComposerMetrics.attach.bottomSpace)
         << "an empty library: the camera and the empty block only";
     const QRectF check = rig.grid()->checkRect(2);
     EXPECT_EQ(check.size(), QSizeF(42, 42));
@@ -251,8 +252,8 @@ TEST(AttachSheet, TheSheetIsDraggedUpThenTheGridScrollsAndDraggedDownItCloses) {
 
     Rig small(3);
     small.sheet->place(QRect(10, 20, 1000, 600));
-    EXPECT_EQ(small.sheet->geometry(), QRect(10 + (1000 - AttachSheet::kMaxWidth) / 2, 20 + 600 - 360,
-                                             AttachSheet::kMaxWidth, 360))
+    EXPECT_EQ(small.sheet->geometry(), QRect(10 + (1000 - kComposerMetrics.attach.sheetMaxWidth) / 2, 20 + 600 - 360,
+                                             kComposerMetrics.attach.sheetMaxWidth, 360))
         << "centred at its widest on a wide window";
     small.tapGrid(small.grid()->checkRect(0).center());
     EXPECT_EQ(small.sheet->picks().picked().size(), 1u) << "a tap without a drag still chooses";
@@ -345,9 +346,9 @@ TEST(AttachSheet, ChoosingNumbersInOrderAndSendsTheChoiceWithATrimmedCaption) {
     rig.clock->advance(std::chrono::milliseconds(100));
     const double half = rig.grid()->scaleOf(QStringLiteral("item-2"));
     EXPECT_LT(half, 1.0);
-    EXPECT_GT(half, AttachGrid::kChosenScale);
+    EXPECT_GT(half, kComposerMetrics.attach.chosenScale);
     rig.clock->advance(std::chrono::milliseconds(100));
-    EXPECT_DOUBLE_EQ(rig.grid()->scaleOf(QStringLiteral("item-2")), AttachGrid::kChosenScale);
+    EXPECT_DOUBLE_EQ(rig.grid()->scaleOf(QStringLiteral("item-2")), kComposerMetrics.attach.chosenScale);
 
     rig.find<QTextEdit>("attach-caption")->setPlainText(QStringLiteral("   "));
     QTest::mouseClick(rig.find<AttachSendButton>("attach-send"), Qt::LeftButton);

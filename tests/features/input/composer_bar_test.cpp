@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 #include "support/idle_loop.h"
 
@@ -584,7 +585,7 @@ TEST(ComposerBarSlot, OnThePhoneATapAnywhereInTheSlotSends) {
     QTest::keyClicks(rig.field(), QStringLiteral("hi"));
     rig.settle();
     ASSERT_TRUE(slot->wide());
-    EXPECT_GE(slot->width(), int(kSendSlotWideWidth));
+    EXPECT_GE(slot->width(), int(kComposerMetrics.sendSlotWideWidth));
     ASSERT_TRUE(send->isVisibleTo(rig.bar));
     EXPECT_EQ(send->geometry().right(), slot->width() - 1) << "the send button at the slot's right";
     EXPECT_TRUE(slot->findChild<QWidget*>(QStringLiteral("message-send-area"))->isVisibleTo(slot));

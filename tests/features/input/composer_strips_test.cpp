@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/power_saving.h"
+#include "widgets/theme/composer_metrics.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,7 +155,7 @@ TEST(ComposeStrip, KeysTapsAndOneLineTexts) {
     int closed = 0;
     int tapped = 0;
     ComposeStrip plain(QStringLiteral("compose-strip"), QStringLiteral("\u21B5"), false, [&] { ++closed; });
-    plain.resize(300, ComposeStrip::kHeight);
+    plain.resize(300, kComposerMetrics.strip.height);
     plain.setContent(QStringLiteral("Reply to"), QString(QStringLiteral("a long line of words ")).repeated(20));
     plain.show();
     EXPECT_EQ(plain.height(), 48);
@@ -170,7 +171,7 @@ TEST(ComposeStrip, KeysTapsAndOneLineTexts) {
     EXPECT_EQ(closed, 1);
 
     ComposeStrip tappable(QStringLiteral("link-strip"), QStringLiteral("\U0001F517"), true, [] {}, [&] { ++tapped; });
-    tappable.resize(300, ComposeStrip::kHeight);
+    tappable.resize(300, kComposerMetrics.strip.height);
     tappable.show();
     auto* words = tappable.findChild<QWidget*>(QStringLiteral("link-strip-words"));
     ASSERT_TRUE(words);

@@ -7,6 +7,7 @@
 
 #include "l10n/app_localizations.h"
 #include "support/idle_loop.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -133,10 +134,10 @@ TEST(SendFilesBox, TheBoxAndItsRowsFollowTheInterfaceScale) {
         SCOPED_TRACE(k);
         const auto px = [k](double v) { return int(std::lround(v * k)); };
         Rig rig({named(QStringLiteral("a.jpg")), named(QStringLiteral("notes.txt"), 2048)}, false, {}, {}, k);
-        EXPECT_EQ(rig.box->width(), px(SendFilesBox::kWidth));
+        EXPECT_EQ(rig.box->width(), px(kComposerMetrics.sendFiles.width));
         const auto rows = rig.box->findChildren<QWidget*>(QStringLiteral("send-files-row"));
         ASSERT_EQ(rows.size(), 2);
-        EXPECT_EQ(rows[0]->height(), px(SendFilesBox::kPreviewHeight)) << "the picture's preview";
+        EXPECT_EQ(rows[0]->height(), px(kComposerMetrics.sendFiles.previewHeight)) << "the picture's preview";
         EXPECT_EQ(rows[1]->height(), px(44)) << "the file's disc";
         EXPECT_GE(rows[1]->height(), 2 * QFontMetrics(Theme::of(rig.box).text.bubbleInfo.font()).height())
             << "the name and size lines fit";
@@ -169,8 +170,8 @@ TEST(SendFilesBox, ItsCheckBoxesCaptionAndRowsFollowAChangeOfScale) {
         EXPECT_EQ(caption->height(), QFontMetrics(caption->font()).lineSpacing() + px(12));
         const auto rows = rig.box->findChildren<QWidget*>(QStringLiteral("send-files-row"));
         ASSERT_EQ(rows.size(), 2);
-        EXPECT_EQ(rows[1]->height(), px(SendFilesBox::kFileRowHeight));
-        EXPECT_EQ(rig.box->width(), px(SendFilesBox::kWidth));
+        EXPECT_EQ(rows[1]->height(), px(kComposerMetrics.sendFiles.fileRowHeight));
+        EXPECT_EQ(rig.box->width(), px(kComposerMetrics.sendFiles.width));
     }
 }
 
@@ -197,7 +198,7 @@ TEST(SendFilesBox, TheBoxFitsAn800PixelWindowAtEveryScale) {
         SCOPED_TRACE(testing::Message() << c.scale << " in " << c.window);
         Rig rig(pictures, false, {}, {}, c.scale, QSize(1200, c.window));
         rig.settle();
-        const int max = int(std::lround(SendFilesBox::kRowsMaxHeight * c.scale));
+        const int max = int(std::lround(kComposerMetrics.sendFiles.rowsMaxHeight * c.scale));
         auto* list = rig.find<QScrollArea>("send-files-rows");
         ASSERT_TRUE(list);
         EXPECT_LE(rig.box->height(), c.window - 20);
@@ -208,7 +209,7 @@ TEST(SendFilesBox, TheBoxFitsAn800PixelWindowAtEveryScale) {
             EXPECT_EQ(list->height(), max) << "with room the list takes its full 320";
         }
         EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the rest of the previews scroll";
-        EXPECT_GE(list->height(), int(std::lround(SendFilesBox::kFileRowHeight * c.scale)));
+        EXPECT_GE(list->height(), int(std::lround(kComposerMetrics.sendFiles.fileRowHeight * c.scale)));
     }
 }
 

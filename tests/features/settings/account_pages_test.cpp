@@ -4,6 +4,7 @@
 #include "features/settings/privacy_screen.h"
 #include "features/settings/pull_refresh.h"
 #include "widgets/busy_ring.h"
+#include "widgets/theme/settings_screens_metrics.h"
 #include "features/settings/username_screen.h"
 
 #include "data/identity.h"
@@ -396,7 +397,7 @@ TEST(Devices, AWheelPastTheTopReadsTheListAgainAndAShortOneDoesNot) {
         ASSERT_NE(list, nullptr);
         wheelUp(list->viewport(), c.notches);
         PullRefresh& pull = rig.page->pullRefresh();
-        EXPECT_EQ(pull.pulled(), std::min(c.notches * PullRefresh::kNotch, PullRefresh::kMostPull));
+        EXPECT_EQ(pull.pulled(), std::min(c.notches * kSettingsScreensMetrics.pullRefresh.notch, kSettingsScreensMetrics.pullRefresh.mostPull));
         ASSERT_NE(pull.ring(), nullptr);
         EXPECT_TRUE(pull.ring()->isVisible()) << "the ring comes down with the pull";
         EXPECT_EQ(rig.service->deviceLoads, loads) << "nothing before the wheel rests";
@@ -427,7 +428,7 @@ TEST(Devices, ADragDownPastTheTopRefreshesAndOnlyAtTheTop) {
     int loads = rig.service->deviceLoads;
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(20, 10));
     QTest::mouseMove(viewport, QPoint(20, 10 + 200));
-    EXPECT_EQ(rig.page->pullRefresh().pulled(), PullRefresh::kMostPull) << "half the way down, no lower than the most";
+    EXPECT_EQ(rig.page->pullRefresh().pulled(), kSettingsScreensMetrics.pullRefresh.mostPull) << "half the way down, no lower than the most";
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(20, 210));
     settle();
     EXPECT_EQ(rig.service->deviceLoads, loads + 1);

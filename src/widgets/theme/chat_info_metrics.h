@@ -1,0 +1,31 @@
+#pragma once
+// Measures of the chat info screen's sections, the same in every brightness.
+
+namespace tolm {
+
+// The members' rows.
+struct MemberListMetrics {
+    double rowHeight = 56;
+    double avatar = 42;
+    double start = 16;
+    double textStart = 72;
+    double menuSide = 40;
+};
+
+// The shared media tabs and their grid.
+struct SharedMediaMetrics {
+    double gridGap = 2;
+    double contentRadius = 12;
+    double contentMargin = 12;
+    double iconSide = 40;
+    int nearEnd = 400;  // how near the end of the scroll more is asked for
+};
+
+struct ChatInfoMetrics {
+    MemberListMetrics members;
+    SharedMediaMetrics sharedMedia;
+};
+
+inline constexpr ChatInfoMetrics kChatInfoMetrics{};
+
+} // namespace tolm

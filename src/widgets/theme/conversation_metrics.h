@@ -1,0 +1,86 @@
+#pragma once
+// Measures and motion of the conversation's bars, menus and sheets, the same
+// in every brightness.
+
+namespace tolm {
+
+// The sponsored message card at the end of a channel.
+struct SponsoredCardMetrics {
+    double insetStart = 8;
+    double insetTop = 6;
+    double insetBottom = 4;
+    double pad = 7;
+    double gap = 6;
+    double button = 36;
+    double picture = 48;
+};
+
+// The pinned message bar under the header.
+struct PinnedBarMetrics {
+    int height = 48;
+    double moveMs = 220;
+    double lineLeft = 13;
+    double lineWidth = 3;
+    double thumbLeft = 22;
+    double thumbTop = 8;
+    double thumbSide = 32;
+    double textsWithPicture = 60;
+    double textsAlone = 23;
+    double textsRight = 44;
+    double titleTop = 7.3;
+    double previewTop = 25.3;
+    double radius = 18;
+};
+
+// The message menu: its motion and its rows.
+struct MessageMenuMetrics {
+    double openMs = 320;
+    double closeMs = 220;
+    double rippleMs = 200;
+    double rowRoom = 18;
+    double iconGap = 19;
+    double iconSize = 24;
+    double faceSize = 24;
+    double faceStep = 16;
+    double personAvatar = 30;
+    double personGlyph = 18;
+};
+
+// The bar in place of the composer where the user may not write.
+struct ReadOnlyBarMetrics {
+    int height = 44;
+    int side = 7;
+    int below = 9;
+    int above = 6;
+};
+
+// The zones shown while files are dragged over the chat.
+struct ChatDropAreaMetrics {
+    double zoneMargin = 10;
+    double zonePadX = 20;
+    double zoneRadius = 8;
+    double zoneBorder = 2;
+    double titleSize = 22;
+    double subtitleSize = 16;
+    double lineGap = 6;
+};
+
+struct ConversationMetrics {
+    int headerHeight = 54;  // the desktop chat header
+    // The ended banner's holder: the pill and the padding above it.
+    int endedBannerHeight = 46;
+    int searchRowHeight = 70;  // a found message in the chat search list
+    // The export sheet's slide in and out.
+    double exportEnterMs = 250;
+    double exportExitMs = 200;
+
+    SponsoredCardMetrics sponsored;
+    PinnedBarMetrics pinnedBar;
+    MessageMenuMetrics menu;
+    ReadOnlyBarMetrics readOnlyBar;
+    ChatDropAreaMetrics dropArea;
+};
+
+inline constexpr ConversationMetrics kConversationMetrics{};
+
+} // namespace tolm

@@ -1,0 +1,58 @@
+#pragma once
+// Measures and motion of the desktop window and home: the columns, the
+// folder rail and the main menu, the same in every brightness.
+
+#include <QPointF>
+#include <QRectF>
+
+namespace tolm {
+
+// A folder's button on the rail.
+struct FolderButtonMetrics {
+    double minHeight = 62;
+    double badgeHeight = 17;
+    QPointF badgeOrigin{39, 7};
+    QRectF iconBox{18 + 4, 6 + 4, 28, 28};  // 28 centred in the 36 box at (18, 6)
+};
+
+// The main menu sliding in from the left edge.
+struct MainMenuMetrics {
+    int width = 274;
+    int headerHeight = 134;
+    int itemHeight = 40;
+    double iconGap = 21;
+    double iconSize = 24;
+    double labelGap = 16;
+    double endGap = 19;
+    double switchWidth = 37;
+    double switchHeight = 20;
+};
+
+// The desktop window's columns: the chat list, the chat and the third
+// column beside them.
+struct DesktopColumnsMetrics {
+    double listMinWidth = 260;
+    double listCollapsedWidth = 66;
+    double listCollapseBelow = 130;
+    double chatMinWidth = 380;
+    double thirdMinWidth = 292;
+    double thirdMaxWidth = 392;
+    double threeColumnsMinWidth = 932;
+};
+
+struct DesktopMetrics {
+    // The window widths from which the folder rail, and then two columns, show.
+    double folderRailMinWidth = 452;
+    double twoColumnsMinWidth = 640;
+    int folderBarWidth = 72;  // app pixels
+    double connectingMs = 150;  // the connecting bar's fade
+    int plainRowHeight = 62;    // a row of the plain chat list
+
+    DesktopColumnsMetrics columns;
+    FolderButtonMetrics folderButton;
+    MainMenuMetrics mainMenu;
+};
+
+inline constexpr DesktopMetrics kDesktopMetrics{};
+
+} // namespace tolm

@@ -1,0 +1,39 @@
+#pragma once
+// Measures of the settings screens' own parts, the same in every brightness.
+
+namespace tolm {
+
+// The sample conversation of the chat settings.
+struct MessagePreviewMetrics {
+    double minHeight = 200;
+    double padTop = 12;
+    double padBottom = 12;
+    double dateGap = 8;
+    double bubbleGap = 7;
+    double tailSide = 17;
+    double otherSide = 11;
+    double textTop = 8;
+    double textBottom = 5.5;
+    double metaGap = 8;
+    double checkGap = 4;
+    double checkSize = 12;
+};
+
+// Pull to refresh on the account pages.
+struct PullRefreshMetrics {
+    double trigger = 64;     // pulled px that arm a refresh
+    double mostPull = 96;    // the ring goes no lower
+    double notch = 32;       // px pulled by one wheel notch
+    double dragShare = 0.5;  // of the mouse's way down
+    int ringSide = 28;
+    double restTop = 16;     // the ring's top while refreshing
+};
+
+struct SettingsScreensMetrics {
+    MessagePreviewMetrics messagePreview;
+    PullRefreshMetrics pullRefresh;
+};
+
+inline constexpr SettingsScreensMetrics kSettingsScreensMetrics{};
+
+} // namespace tolm

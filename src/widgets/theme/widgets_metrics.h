@@ -1,0 +1,54 @@
+#pragma once
+// Measures and motion of the shared widgets that are not the toolkit's
+// components in ThemeMetrics: the progress ring, quotes in formatted text,
+// the link tooltip, the connection title, the wheel picker, the app style.
+
+#include <QtGlobal>
+
+namespace tolm {
+
+// The download and upload ring.
+struct ProgressRingMetrics {
+    double stroke = 3;
+    double inset = 4;
+    double cross = 7;
+};
+
+// Quote block geometry in formatted text.
+struct QuoteBlockMetrics {
+    qreal inset = 10;
+    qreal room = 34;
+    qreal stretch = 0.7;
+    qreal radius = 5;
+    qreal bar = 3;
+    qreal markSlot = 16;
+};
+
+// The tooltip that shows a link's address under the pointer.
+struct LinkTooltipMetrics {
+    int belowPointer = 20;
+    int maxWidth = 400;
+    int paddingX = 7;
+    int paddingY = 4;
+    int radius = 4;
+};
+
+struct WidgetsMetrics {
+    // The app style's scroll bars and menus.
+    int scrollBarExtent = 10;
+    int menuInset = 16;  // a menu row's text from its edges, and the gap after its icon
+    // The chat wallpaper's pattern tile: 400 x 400, never scaled.
+    qreal wallpaperTile = 400;
+    double ellipsisCycleMs = 1700;  // the connection title's dots
+    double titleSwitchMs = 220;     // the connection title giving way to the chat's
+    int wheelRowHeight = 42;
+    double themeChangeMs = 200;  // the mix from one theme to the next
+
+    ProgressRingMetrics progressRing;
+    QuoteBlockMetrics quote;
+    LinkTooltipMetrics linkTooltip;
+};
+
+inline constexpr WidgetsMetrics kWidgetsMetrics{};
+
+} // namespace tolm
