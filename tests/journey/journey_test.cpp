@@ -783,13 +783,24 @@ TEST_F(Journey, OpensAPictureFromAMessageAndClosesTheViewer) {
         return std::optional<PaintedBubble>();
     };
     WAIT_FOR(lake(), 20s, "the lake's picture");
-    auto clickPicture = [&] {
-        const PaintedBubble b = *lake();
+    const QString lakeId = lake()->id;
+    // What was painted may be older than the list's scroll: a message that
+    // came in meanwhile moves the picture, even out of view. It is brought
+    // back into view and clicked where it stands now.
+    auto pictureInView = [&]() -> std::optional<QPoint> {
         MessageListView* list = messageList();
-        const auto rect = list->rowRect(b.id);
-        const bubble::MessageRow* row = list->messageRowAt(b.row);
-        ASSERT_TRUE(rect && row);
-        clickAt(list->viewport(), row->layout().rect(QStringLiteral("media")).center() + rect->topLeft());
+        const auto media = list->partRect(lakeId, QStringLiteral("media"));
+        if (!media) return std::nullopt;
+        const QPoint at = media->center().toPoint();
+        if (list->viewport()->rect().contains(at)) return at;
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->value() + at.y() - list->viewport()->height() / 2);
+        return std::nullopt;
+    };
+    auto clickPicture = [&] {
+        std::optional<QPoint> at;
+        WAIT_FOR((at = pictureInView()), 10s, "the lake's picture in view");
+        clickAt(messageList()->viewport(), *at);
     };
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "the close button");
