@@ -834,10 +834,10 @@ TEST_F(Journey, PlaysAVideoWithASoundTrackInTheChatAndInTheViewer) {
         const auto b = video();
         MessageListView* list = messageList();
         if (!b || !list) return std::nullopt;
-        const auto rect = list->rowRect(b->id);
-        const bubble::MessageRow* row = list->messageRowAt(b->row);
-        if (!rect || !row) return std::nullopt;
-        return row->layout().rect(QStringLiteral("media")).translated(rect->topLeft()).toAlignedRect();
+        // Where the bubble stands now, not where it was last painted.
+        const auto media = list->partRect(b->id, QStringLiteral("media"));
+        if (!media) return std::nullopt;
+        return media->toAlignedRect();
     };
     // Into view, as the user scrolls to it.
     if (const auto r = mediaRect(); r && !messageList()->viewport()->rect().contains(*r))
