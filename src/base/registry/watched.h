@@ -46,6 +46,14 @@ public:
         return listen_ ? listen_(std::move(onChange)) : Subscription();
     }
 
+    // The current value at once, then each later change: what a screen that
+    // shows the value from the start does.
+    [[nodiscard]] Subscription follow(OnChange onChange) const {
+        Subscription s = listen(onChange);
+        if (*this) onChange((*this)());
+        return s;
+    }
+
 private:
     std::function<V()> read_;
     Listen listen_;

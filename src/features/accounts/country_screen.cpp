@@ -205,8 +205,7 @@ TelegramCountryScreen::TelegramCountryScreen(Uses uses, QWidget* parent) : QWidg
         all_ = value.valueOr({});
         rebuild();
     };
-    watch_ = uses.countries.listen(onCountries);
-    onCountries(uses.countries());
+    watch_ = uses.countries.follow(onCountries);
 }
 
 TelegramCountryScreen::~TelegramCountryScreen() = default;

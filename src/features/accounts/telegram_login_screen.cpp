@@ -337,8 +337,7 @@ TelegramLoginScreen::TelegramLoginScreen(Uses uses, TelegramStep step, QString p
         countries_ = value.valueOr({});
         prefill();
     };
-    countriesWatch_ = uses_.countries.listen(onCountries);
-    onCountries(uses_.countries());
+    countriesWatch_ = uses_.countries.follow(onCountries);
 }
 
 std::optional<Country> TelegramLoginScreen::country() const {

@@ -106,8 +106,7 @@ WhatsAppLoginScreen::WhatsAppLoginScreen(Uses screenUses, WhatsAppStep step, QSt
                 render();
             }
         };
-        countriesWatch_ = uses_.countries.listen(onCountries);
-        onCountries(uses_.countries());
+        countriesWatch_ = uses_.countries.follow(onCountries);
     }
     model_->start();
 }

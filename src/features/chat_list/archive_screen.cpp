@@ -86,8 +86,7 @@ ArchiveScreen::ArchiveScreen(ArchiveUses uses, std::optional<QString> folderId, 
     const auto showVerified = [this](const AsyncValue<std::set<QString>>& people) {
         rows_->setVerified(people.value().value_or(std::set<QString>{}), ids_);
     };
-    if (uses_.verified) showVerified(uses_.verified());
-    verifiedWatch_ = uses_.verified.listen(showVerified);
+    verifiedWatch_ = uses_.verified.follow(showVerified);
     column->addWidget(rows_, 1);
     connect(rows_, &ChatRowsView::tapped, this, [this](const QString& id) {
         if (!selected_.empty()) {

@@ -156,8 +156,7 @@ ChatListScreen::ChatListScreen(ChatListUses uses, ChatListOptions options, QWidg
     const auto showVerified = [this](const AsyncValue<std::set<QString>>& people) {
         pageRows_->setVerified(people.value().value_or(std::set<QString>{}), ids_);
     };
-    if (uses_.verified) showVerified(uses_.verified());
-    verifiedWatch_ = uses_.verified.listen(showVerified);
+    verifiedWatch_ = uses_.verified.follow(showVerified);
     archiveEntry_ = std::make_unique<ArchiveEntry>(*this, *pages_, archiveUses());
     archiveRow_ = archiveEntry_->row();
     if (telegramFolders_) {

@@ -25,8 +25,7 @@ ConnectionTitleView::ConnectionTitleView(Uses uses, Wordmark wordmark, TextStyle
     layout->addWidget(switcher_);
     // As it stands, then its changes.
     auto onStatus = [this](const AsyncValue<ConnectionStatus>& s) { show(s.value(), s.value().has_value()); };
-    onStatus(uses.status());
-    subscription_ = uses.status.listen(onStatus);
+    subscription_ = uses.status.follow(onStatus);
 }
 
 ConnectionTitleView::~ConnectionTitleView() { subscription_.cancel(); }

@@ -422,8 +422,7 @@ PeopleSearch::PeopleSearch(Uses uses, PeopleSearchOptions options, QWidget* pare
             verified_ = people.value().value_or(std::set<QString>{});
             refreshRows();
         };
-        verifiedWatch_ = uses_.verified.listen(onVerified);
-        onVerified(uses_.verified());
+        verifiedWatch_ = uses_.verified.follow(onVerified);
     }
     if (uses_.avatarCache)
         tiles_->setAvatars(uses_.avatarCache, serviceAvatarFetch(uses_.media, uses_.avatarCache, tasks_));

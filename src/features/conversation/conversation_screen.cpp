@@ -240,7 +240,9 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     translation_ = std::make_unique<ConversationTranslation>(ConversationTranslation::Uses{});
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
-    sendByCtrlEnter_ = uses_.settings().sendByCtrlEnter;
+    // One read at opening: each read copies the whole settings record.
+    const AppSettings openedWith = uses_.settings();
+    sendByCtrlEnter_ = openedWith.sendByCtrlEnter;
     settingsSub_ = uses_.settings.listen([this](const AppSettings& s) {
         if (list_) list_->setLargeEmoji(s.largeEmoji);
         if (list_) list_->setMessageLook(s.messageTextSize, s.bubbleRadius);
@@ -253,8 +255,8 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     if (uses_.stickerOps.offered(ChatGroup::stickers) && uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs))
         stickerFavorites_ = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(uses_.stickerOps, uses_.stickerCatalogs,
                                               clock_ ? clock_ : SystemClock::shared()), this);
-    list_->setLargeEmoji(uses_.settings().largeEmoji);
-    list_->setMessageLook(uses_.settings().messageTextSize, uses_.settings().bubbleRadius);
+    list_->setLargeEmoji(openedWith.largeEmoji);
+    list_->setMessageLook(openedWith.messageTextSize, openedWith.bubbleRadius);
     // A desktop has no soft keyboard: the room starts at rest with nothing below.
     room_ = std::make_unique<KeyboardRoom>(
         AnimationTicker::of(this),
@@ -1004,14 +1006,12 @@ QCoro::Task<void> ConversationScreen::startUp() {
         connection_ = status.value();
         refreshHeader();
     };
-    connectionSub_ = uses_.connection.listen(connectionChanged);
-    if (uses_.connection) connectionChanged(uses_.connection());
+    connectionSub_ = uses_.connection.follow(connectionChanged);
     auto verifiedChanged = [this](const AsyncValue<std::set<QString>>& people) {
         verifiedPeople_ = people.value().value_or(std::set<QString>{});
         refreshHeader();
     };
-    verifiedSub_ = uses_.verifiedPeople.listen(verifiedChanged);
-    if (uses_.verifiedPeople) verifiedChanged(uses_.verifiedPeople());
+    verifiedSub_ = uses_.verifiedPeople.follow(verifiedChanged);
     blockedFeed_ = uses_.blocking->watchBlockedUsers();
     if (blockedFeed_)
         blockedSub_ = blockedFeed_->listen([this](const std::set<QString>& blocked) {

@@ -88,8 +88,7 @@ DesktopConnecting::DesktopConnecting(Uses uses, QWidget* parent) : QWidget(paren
         if (auto status = value.value()) status_ = *status;
         refresh();
     };
-    if (uses_.status) takeStatus(uses_.status());
-    statusWatch_ = uses_.status.listen(takeStatus);
+    statusWatch_ = uses_.status.follow(takeStatus);
     onOpen = [this] {
         if (uses_.openConnection) uses_.openConnection(this);
     };

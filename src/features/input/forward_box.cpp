@@ -681,8 +681,7 @@ ForwardBox::ForwardBox(Uses uses, bool many, QWidget* parent)
         verified_ = people.value().value_or(std::set<QString>{});
         rebuild();
     };
-    verifiedWatch_ = uses_.verifiedPeople.listen(verifiedChanged);
-    verifiedChanged(uses_.verifiedPeople());
+    verifiedWatch_ = uses_.verifiedPeople.follow(verifiedChanged);
     // The box keeps within the window as it is resized.
     if (parent) parent->window()->installEventFilter(this);
     restyleBox();

@@ -1,7 +1,6 @@
 #include "features/notifications/notifications_host.h"
 
 #include "data/chat_service_types.h"
-#include "data/matrix/matrix_chat_service.h"
 #include "data/ops/chat_list_ops.h"
 #include "data/ops/incoming_ops.h"
 #include "data/ops/profile_ops.h"

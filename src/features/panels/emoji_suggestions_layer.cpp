@@ -52,9 +52,12 @@ EmojiSuggestionsLayer::EmojiSuggestionsLayer(Uses uses, EmojiSuggestionsControll
         if (!controller_ || !value.hasData() || !value.value()) return;
         if (controller_->knownEmoji().isEmpty()) controller_->setKnownEmoji(emojiOriginalsOf(*value.value()));
     };
-    catalogWatch_ = uses_.catalog.listen(known);
-    if (uses_.catalog) known(uses_.catalog());
-    packsWatch_ = uses_.packs.listen([this](const EmojiPacks&) { update(); });
+    catalogWatch_ = uses_.catalog.follow(known);
+    if (uses_.packs) packs_ = uses_.packs();
+    packsWatch_ = uses_.packs.listen([this](const EmojiPacks& packs) {
+        packs_ = packs;
+        update();
+    });
     // The caret moves with the field's layout (a wrap, a scroll).
     if (field_) connect(field_, &QTextEdit::cursorPositionChanged, this, [this] { update(); });
 }
@@ -66,7 +69,7 @@ void EmojiSuggestionsLayer::update() {
     const Use use = use_ ? use_() : Use{};
     std::vector<RecentCustomEmoji> rows;
     if (controller_->query() && use.use != CustomEmojiUse::none) {
-        const EmojiPacks packs = uses_.packs ? uses_.packs() : EmojiPacks{};
+        const EmojiPacks& packs = packs_;
         if (customEmojiAllowed(use.use, packs, use.receiver))
             rows = emojiSuggestionsFor(controller_->query()->emoji, packs.packs);
     }

@@ -77,6 +77,8 @@ private:
     std::function<Use()> use_;
     std::shared_ptr<StickerArt> art_;
     Subscription catalogWatch_;
+    // The latest packs, kept here: each read of the watched value copies them all.
+    EmojiPacks packs_;
     Subscription packsWatch_;
     int scroll_ = 0;
     bool placing_ = false;

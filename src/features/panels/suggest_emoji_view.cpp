@@ -66,9 +66,12 @@ SuggestEmojiView::SuggestEmojiView(Uses uses, EmojiSuggestionsController& contro
         if (!controller_ || !value.hasData() || !value.value()) return;
         if (controller_->knownEmoji().isEmpty()) controller_->setKnownEmoji(emojiOriginalsOf(*value.value()));
     };
-    catalogWatch_ = uses_.catalog.listen(known);
-    if (uses_.catalog) known(uses_.catalog());
-    packsWatch_ = uses_.packs.listen([this](const EmojiPacks&) { sync(); });
+    catalogWatch_ = uses_.catalog.follow(known);
+    if (uses_.packs) packs_ = uses_.packs();
+    packsWatch_ = uses_.packs.listen([this](const EmojiPacks& packs) {
+        packs_ = packs;
+        sync();
+    });
 }
 
 SuggestEmojiView::~SuggestEmojiView() = default;
@@ -78,7 +81,7 @@ void SuggestEmojiView::sync() {
     const Use use = use_ ? use_() : Use{};
     std::vector<RecentCustomEmoji> rows;
     if (controller_->query() && use.use != CustomEmojiUse::none) {
-        const EmojiPacks packs = uses_.packs ? uses_.packs() : EmojiPacks{};
+        const EmojiPacks& packs = packs_;
         if (customEmojiAllowed(use.use, packs, use.account)) {
             std::vector<RecentCustomEmoji> recent;
             if (memory_)

@@ -95,6 +95,8 @@ private:
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<ComposerMemoryController> memory_;
     Subscription catalogWatch_;
+    // The latest packs, kept here: each read of the watched value copies them all.
+    EmojiPacks packs_;
     Subscription packsWatch_;
     std::unique_ptr<TimerHandle> appear_;
     std::vector<RecentCustomEmoji> pending_;

@@ -180,24 +180,21 @@ SettingsScreen::SettingsScreen(SettingsScreenUses uses, Options options, QWidget
         countries_ = value.valueOr({});
         if (scaffold_) scheduleRebuild();
     };
-    onCountries(uses_.countries());
-    countriesWatch_ = uses_.countries.listen(onCountries);
+    countriesWatch_ = uses_.countries.follow(onCountries);
     if (uses_.identity) {
         auto onIdentity = [this](const AsyncValue<std::optional<UserIdentity>>& value) {
             // Loading or failed: the identity known before stays.
             if (value.value()) identity_ = *value.value();
             if (scaffold_) scheduleRebuild();
         };
-        onIdentity(uses_.identity());
-        identityWatch_ = uses_.identity.listen(onIdentity);
+        identityWatch_ = uses_.identity.follow(onIdentity);
     }
     if (uses_.verified) {
         auto onVerified = [this](const AsyncValue<std::set<QString>>& people) {
             verified_ = people.value().value_or(std::set<QString>{});
             if (scaffold_) scheduleRebuild();
         };
-        onVerified(uses_.verified());
-        verifiedWatch_ = uses_.verified.listen(onVerified);
+        verifiedWatch_ = uses_.verified.follow(onVerified);
     }
     // The language row names the chosen language.
     settingsWatch_ = uses_.settings.listen([this](const AppSettings&) { scheduleRebuild(); });

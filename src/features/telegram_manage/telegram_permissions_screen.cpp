@@ -110,8 +110,7 @@ TelegramPermissionsScreen::TelegramPermissionsScreen(Uses uses, QString chatId, 
     save_ = done;
     if (uses_.info) {
         const auto onInfo = [this](const std::optional<TelegramChatInfo>& info) { setInfo(info); };
-        infoWatch_ = uses_.info.listen(onInfo);
-        onInfo(uses_.info());
+        infoWatch_ = uses_.info.follow(onInfo);
     }
     closeWhenUnmanaged(this, uses_.manageOff, chatId_);
     rebuild();
