@@ -21,11 +21,11 @@
 namespace tolm {
 namespace {
 
-QCoro::Task<> loadInto(std::shared_ptr<ChatService> service, std::shared_ptr<AvatarCache> cache, QPointer<Avatar> view,
+QCoro::Task<> loadInto(GroupRef<MediaOps> media, std::shared_ptr<AvatarCache> cache, QPointer<Avatar> view,
                        QString address) {
     std::optional<QByteArray> bytes;
     try {
-        auto load = service->media().loadAvatar(address);
+        auto load = media->loadAvatar(address);
         bytes = co_await std::move(load);
     } catch (const ChatException&) {
         co_return;  // no picture: the initials stay
@@ -151,9 +151,9 @@ int avatarDecodeSide(double size, double devicePixelRatio) {
 }
 
 Avatar::Avatar(QString id, QString name, double size, std::optional<QString> address, QWidget* parent,
-               std::shared_ptr<ChatService> service)
+               GroupRef<MediaOps> media)
     : QWidget(parent), id_(std::move(id)), name_(std::move(name)), size_(size), address_(std::move(address)),
-      service_(std::move(service)) {
+      media_(std::move(media)) {
     setObjectName(QStringLiteral("avatar"));
     const int side = static_cast<int>(std::ceil(size_));
     setFixedSize(side, side);
@@ -250,8 +250,8 @@ void Avatar::load() {
         takeBytes(*address_, *bytes);
         return;
     }
-    if (!service_) return;
-    scope_.spawn(loadInto(service_, std::move(sharedCache), QPointer<Avatar>(this), *address_));
+    if (!media_) return;
+    scope_.spawn(loadInto(media_, std::move(sharedCache), QPointer<Avatar>(this), *address_));
 }
 
 void Avatar::paintEvent(QPaintEvent*) {

@@ -2,10 +2,11 @@
 // Avatars: a circular picture of a person or chat, or, without one, a circle
 // in one of seven theme gradients chosen by a stable hash of the id, with one
 // or two initials of the name. The paint functions serve painted rows; the
-// Avatar widget loads its picture through the chat service and the shared
+// Avatar widget loads its picture through the media group and the shared
 // avatar cache.
 
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "widgets/theme/theme.h"
 
@@ -46,18 +47,17 @@ QRectF onlineDotRect(double size, bool desktop);
 int avatarDecodeSide(double size, double devicePixelRatio);
 
 class AvatarCache;
-class ChatService;
 
 // One person or room. The picture comes from the avatar cache of the nearest
-// ProviderScope, else through the service it was given; without either it
+// ProviderScope, else through the media group it was given; without either it
 // shows the placeholder.
 class Avatar : public QWidget {
     Q_OBJECT
 public:
-    // service: what the picture is loaded through; none: the initials stay
+    // media: what the picture is loaded through; empty: the initials stay
     // unless the shared cache has the picture.
     Avatar(QString id, QString name, double size, std::optional<QString> address = std::nullopt,
-           QWidget* parent = nullptr, std::shared_ptr<ChatService> service = nullptr);
+           QWidget* parent = nullptr, GroupRef<MediaOps> media = {});
 
     const QString& id() const { return id_; }
     const QString& name() const { return name_; }
@@ -97,7 +97,7 @@ private:
     QString name_;
     double size_;
     std::optional<QString> address_;
-    std::shared_ptr<ChatService> service_;
+    GroupRef<MediaOps> media_;
     QImage image_;
     bool online_ = false;
     bool followsScale_ = false;

@@ -1,6 +1,7 @@
 #include "widgets/chat_avatar.h"
 
 #include "data/chat_service_core.h"
+#include "data/ops/media_ops.h"
 #include "data/ops/profile_ops.h"
 #include "widgets/badges.h"
 
@@ -58,12 +59,13 @@ bool chatWearsVerifiedBadge(const ChatSummary& summary, const std::set<QString>&
 }
 
 ChatAvatar::ChatAvatar(const ChatSummary& summary, double size, bool showOnline, const ServiceAccountIds& ids,
-                       std::optional<QColor> badgeRing, QWidget* parent, std::shared_ptr<ChatService> service)
-    : QWidget(parent), look_(chatAvatarLook(summary, showOnline, ids)), size_(size), service_(std::move(service)) {
+                       std::optional<QColor> badgeRing, QWidget* parent, GroupRef<MediaOps> media,
+                       GroupRef<ProfileOps> profile)
+    : QWidget(parent), look_(chatAvatarLook(summary, showOnline, ids)), size_(size), profile_(std::move(profile)) {
     setObjectName(QStringLiteral("chat-avatar"));
     double extent = size;
     if (!look_.saved) {
-        avatar_ = new Avatar(look_.id, look_.name, size, look_.address, this, service_);
+        avatar_ = new Avatar(look_.id, look_.name, size, look_.address, this, std::move(media));
         avatar_->move(0, 0);
     }
     if (look_.badge) {
@@ -112,9 +114,9 @@ void ChatAvatar::hideEvent(QHideEvent* event) {
 
 void ChatAvatar::watchPresence() {
     if (!look_.mayShowOnline || !look_.id.size()) return;
-    if (!service_) return;
+    if (!profile_) return;
     // The feed is kept alive by the subscription's listener set; hold it too.
-    auto feed = service_->profile().watchPresence(look_.id);
+    auto feed = profile_->watchPresence(look_.id);
     if (!feed) return;
     // An error keeps the last known value: a partner seen online stays so.
     presence_ = feed->listen([this, feed](const std::optional<UserPresence>& presence) {

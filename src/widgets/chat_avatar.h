@@ -4,6 +4,7 @@
 // the network badge of a bridged chat.
 
 #include "base/feed.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "widgets/avatar.h"
 
@@ -36,11 +37,11 @@ public:
     // badgeRing: the badge's ring colour; none takes the theme's background.
     // The widget is as large as the avatar plus the badge and dot that stand
     // out past its circle, so neither is clipped.
-    // service: the picture and the partner's presence come through it;
-    // none: the initials and no dot.
+    // media, profile: the picture and the partner's presence come through
+    // them; empty: the initials and no dot.
     ChatAvatar(const ChatSummary& summary, double size, bool showOnline, const ServiceAccountIds& ids,
                std::optional<QColor> badgeRing = std::nullopt, QWidget* parent = nullptr,
-               std::shared_ptr<ChatService> service = nullptr);
+               GroupRef<MediaOps> media = {}, GroupRef<ProfileOps> profile = {});
     ~ChatAvatar() override;
 
     const ChatAvatarLook& look() const { return look_; }
@@ -63,7 +64,7 @@ private:
 
     ChatAvatarLook look_;
     double size_;
-    std::shared_ptr<ChatService> service_;
+    GroupRef<ProfileOps> profile_;
     Avatar* avatar_ = nullptr;
     NetworkBadge* badge_ = nullptr;
     QWidget* dot_ = nullptr;

@@ -127,7 +127,8 @@ TEST(ChatAvatarTest, BadgeAndDotStandOutWithoutClipping) {
 TEST(ChatAvatarTest, FollowsThePartnersPresenceWhileShown) {
     auto service = std::make_shared<PresenceService>();
     ProviderScope scope({chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))});
-    auto* view = new ChatAvatar(direct("@anna:s"), 48, true, kIds, std::nullopt, nullptr, service);
+    auto* view = new ChatAvatar(direct("@anna:s"), 48, true, kIds, std::nullopt, nullptr, groupRef(service, &ChatService::media),
+                               groupRef(service, &ChatService::profile));
     scope.setChild(view);
     scope.show();
     auto feed = service->profile.feeds.at(QStringLiteral("@anna:s"));
@@ -144,7 +145,8 @@ TEST(ChatAvatarTest, FollowsThePartnersPresenceWhileShown) {
     EXPECT_EQ(feed->listenerCount(), 0u);
     // Bridged partners are not watched at all.
     auto* bridged =
-        new ChatAvatar(direct("@tg:s", ChatNetwork::telegram), 48, true, kIds, std::nullopt, &scope, service);
+        new ChatAvatar(direct("@tg:s", ChatNetwork::telegram), 48, true, kIds, std::nullopt, &scope, groupRef(service, &ChatService::media),
+                      groupRef(service, &ChatService::profile));
     bridged->show();
     EXPECT_EQ(service->profile.feeds.count(QStringLiteral("@tg:s")), 0u);
 }

@@ -261,7 +261,7 @@ QWidget* TelegramScreen::account(const BridgeStatus& status) {
     column->setSpacing(0);
 
     auto service = container_.read(chatServiceProvider);
-    auto* avatar = new Avatar(ghostOf(me.id), me.name, 90, me.avatar, nullptr, service);
+    auto* avatar = new Avatar(ghostOf(me.id), me.name, 90, me.avatar, nullptr, groupRef(service, &ChatService::media));
     auto* badged = new WithTelegramBadge(90, avatar, ChatNetwork::telegram, theme.colors.groupedBackground);
     ProfileHeader::Options header;
     header.title = me.name;
@@ -338,7 +338,7 @@ QWidget* TelegramScreen::otherAccount(const BridgeLogin& login) {
     else if (!login.phone.isEmpty()) caption = login.phone;
     auto* info = card->add(new InfoRow(login.name, caption));
     auto service = container_.read(chatServiceProvider);
-    auto* avatar = new Avatar(ghostOf(login.id), login.name, 40, login.avatar, nullptr, service);
+    auto* avatar = new Avatar(ghostOf(login.id), login.name, 40, login.avatar, nullptr, groupRef(service, &ChatService::media));
     info->setLeading(new WithTelegramBadge(40, avatar, ChatNetwork::telegram, theme.colors.card));
     card->add(stateRow(login, false));
     const bool going = model_->disconnecting(login.id);

@@ -189,7 +189,7 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
     header.title = title;
     header.subtitle = subtitleOf(login);
     header.avatarSize = kAccountsMetrics.whatsappAccount.avatar;
-    auto* avatar = new Avatar(identityOf(login), title, kAccountsMetrics.whatsappAccount.avatar, login.avatar, nullptr, service_);
+    auto* avatar = new Avatar(identityOf(login), title, kAccountsMetrics.whatsappAccount.avatar, login.avatar, nullptr, groupRef(service_, &ChatService::media));
     list->add(new ProfileHeader(new WithTelegramBadge(kAccountsMetrics.whatsappAccount.avatar, avatar, look_.network, theme.colors.groupedBackground),
                                 header));
 

@@ -604,7 +604,7 @@ QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
     column->setSpacing(0);
 
     const std::optional<QString> picture = profile_ && profile_->avatar ? profile_->avatar : d.avatar;
-    auto* avatar = new Avatar(d.partnerId.value_or(d.chatId), titleOf(), 90, picture, nullptr, service_);
+    auto* avatar = new Avatar(d.partnerId.value_or(d.chatId), titleOf(), 90, picture, nullptr, groupRef(service_, &ChatService::media));
     ProfileHeader::Options header;
     header.title = partnerName();
     if (!d.partnerId) {
@@ -677,7 +677,7 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* avatar = new Avatar(d.chatId, titleOf(), 90, d.avatar, nullptr, service_);
+    auto* avatar = new Avatar(d.chatId, titleOf(), 90, d.avatar, nullptr, groupRef(service_, &ChatService::media));
     ProfileHeader::Options header;
     header.title = titleOf();
     const std::optional<QString> bridged = telegramInfo_ ? telegramChatSubtitle(l10n, *telegramInfo_) : std::nullopt;

@@ -248,7 +248,7 @@ void ChatPreview::refresh() {
     if (!avatar_ || avatarFor_ != avatarKey) {
         delete avatar_;
         avatar_ = new ChatAvatar(*summary_, 40, false, container_.read(serviceAccountsProvider), std::nullopt, header_,
-                                 service_);
+                                 groupRef(service_, &ChatService::media), groupRef(service_, &ChatService::profile));
         avatar_->setObjectName(QStringLiteral("chat-preview-avatar"));
         avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
         avatar_->move(10, 6);

@@ -156,7 +156,7 @@ public:
         saved_ = look.saved || chat.id.isEmpty();
         if (!saved_) {
             // The chat's picture as every avatar loads it.
-            avatar_ = new Avatar(look.id, look.name, kComposerMetrics.forward.chipHeight, look.address, this, std::move(service));
+            avatar_ = new Avatar(look.id, look.name, kComposerMetrics.forward.chipHeight, look.address, this, groupRef(std::move(service), &ChatService::media));
             avatar_->followScale();
             avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
             avatar_->move(0, 0);

@@ -184,7 +184,7 @@ void ProfileScreen::build(GroupedList& list) {
     }
     const UserProfile profile = *profile_;
     auto* avatar = new Avatar(profile.userId, profile.name.isEmpty() ? profile.userId : profile.name, 96,
-                              profile.avatar, nullptr, service_);
+                              profile.avatar, nullptr, groupRef(service_, &ChatService::media));
     ProfileHeader::Options header;
     header.title = profile.name;
     if (identity_) header.subtitle = identity_->handle();

@@ -175,7 +175,8 @@ ChatLine::ChatLine(const ChatSummary& chat, const QString& title, std::optional<
     : QWidget(parent), title_(title), subtitle_(std::move(subtitle)) {
     setScaledFixedHeight(this, 58);
     setCursor(Qt::PointingHandCursor);
-    auto* avatar = new ChatAvatar(chat, 46, false, ServiceAccountIds{}, std::nullopt, this, std::move(service));
+    auto* avatar = new ChatAvatar(chat, 46, false, ServiceAccountIds{}, std::nullopt, this, groupRef(service, &ChatService::media),
+                                  groupRef(service, &ChatService::profile));
     avatar->move(15, 6);
 }
 

@@ -72,7 +72,7 @@ PersonLine::PersonLine(const QString& userId, const QString& name, std::optional
     : QWidget(parent), userId_(userId), name_(name) {
     setScaledFixedHeight(this, 58);
     setCursor(Qt::PointingHandCursor);
-    auto* picture = new Avatar(userId, name.isEmpty() ? userId : name, 46, std::move(avatar), this, std::move(service));
+    auto* picture = new Avatar(userId, name.isEmpty() ? userId : name, 46, std::move(avatar), this, groupRef(std::move(service), &ChatService::media));
     picture->move(15, 6);
 }
 

@@ -124,7 +124,7 @@ SettingsScreenUses settingsScreenUses(ProviderContainer& container) {
     }
     uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
     uses.session = groupRef<SessionOps>(service, &ChatService::session);
-    uses.pictures = service;
+    uses.pictures = groupRef(service, &ChatService::media);
     uses.bridges = settingsBridges(container);
     uses.openPage = settingsPageOpener(container);
     uses.runAction = settingsActionRunner(container);

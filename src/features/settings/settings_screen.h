@@ -61,7 +61,7 @@ struct SettingsScreenUses {
     Watched<AsyncValue<std::set<QString>>> verified;
     GroupRef<ProfileOps> profile;  // the header's own profile
     GroupRef<SessionOps> session;  // the log-out
-    std::shared_ptr<ChatService> pictures;  // what the header's avatar loads through; none: initials
+    GroupRef<MediaOps> pictures;  // what the header's avatar loads through; none: initials
     SettingsBridges bridges;  // the card of connected networks
     SettingsPageOpener openPage;
     SettingsActionRunner runAction;

@@ -143,7 +143,8 @@ TelegramJoinSheet::TelegramJoinSheet(ProviderContainer& container, QString link,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 27, 24, 20);
     column->setSpacing(0);
-    auto* avatar = new Avatar(link_, info_.title, 90, info_.avatar, this, container_.read(chatServiceProvider));
+    auto* avatar = new Avatar(link_, info_.title, 90, info_.avatar, this,
+                              groupRef(container_.read(chatServiceProvider), &ChatService::media));
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(avatar, 0, Qt::AlignHCenter);
     column->addSpacing(12);

@@ -213,7 +213,7 @@ void TelegramPersonScreen::rebuild() {
     auto* list = new GroupedList;
     list->setObjectName(QStringLiteral("tg-member-card"));
 
-    auto* avatar = new Avatar(open_.profile.mxid, v.name, 90, v.avatar, nullptr, service_);
+    auto* avatar = new Avatar(open_.profile.mxid, v.name, 90, v.avatar, nullptr, groupRef(service_, &ChatService::media));
     ProfileHeader::Options header;
     header.title = v.name;
     header.subtitle = v.status;
