@@ -29,7 +29,6 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
     uses.chatList = groupRef(service, &ChatService::chatList);
     uses.profile = groupRef(service, &ChatService::profile);
     uses.contacts = groupRef(service, &ChatService::contacts);
-    uses.mutes = groupRef(service, &ChatService::mutes);
     uses.search = groupRef(service, &ChatService::search);
     uses.media = groupRef(service, &ChatService::media);
     uses.telegramFolderLists = groupRef(service, &ChatService::telegramFolderLists);

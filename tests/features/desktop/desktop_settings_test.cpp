@@ -240,7 +240,7 @@ struct CardRig {
     InterfaceScaleCard* card = nullptr;
     double ratio = 2.0;
     CardRig() {
-        card = new InterfaceScaleCard(scope.container());
+        card = new InterfaceScaleCard(interfaceScaleUsesOf(scope.container()));
         card->setRealRatio([this] { return ratio; });
         scope.setChild(card);
         scope.resize(500, 200);

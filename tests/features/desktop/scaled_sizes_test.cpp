@@ -342,7 +342,7 @@ TEST(ScaledSizesTest, LayoutGapsFollowAChangeOfScale) {
 // grown by the scale, and the button with it, as the scale changes.
 TEST(ScaledSizesTest, TheLogOutLabelFollowsAChangeOfScale) {
     ThemeScope scope(Theme::light(true));
-    auto* button = new SignOutButton(nullptr, &scope);
+    auto* button = new SignOutButton({}, &scope);
     scope.show();
     const int base = QFontInfo(QApplication::font(button)).pixelSize();
     const int baseHeight = button->sizeHint().height();

@@ -333,7 +333,7 @@ TEST(DesktopConnectingTest, TheShieldRetryAndTheConnectionScreen) {
                          entryRouterProvider.overrideWithValue(std::shared_ptr<EntryRouter>(router))}};
     auto* box = new QWidget;
     scope.setChild(box);
-    auto* pane = new ChatPaneColumn(scope.container(), box);
+    auto* pane = new ChatPaneColumn(chatPaneColumnUsesOf(scope.container()), box);
     auto* pill = new DesktopConnecting(connectingUsesOf(scope.container()), box);
     scope.container().notifier(chatPaneActiveProvider)->set(true, pane);
     scope.resize(800, 600);
@@ -374,7 +374,7 @@ TEST(ChatPaneTest, OpeningReplacingSectionsAndClosing) {
             page->setObjectName(QStringLiteral("chat-") + roomId);
             return page;
         })}};
-    auto* pane = new ChatPaneColumn(scope.container());
+    auto* pane = new ChatPaneColumn(chatPaneColumnUsesOf(scope.container()));
     scope.setChild(pane);
     ProviderContainer& container = scope.container();
     container.notifier(chatPaneActiveProvider)->set(true, pane);

@@ -1,4 +1,5 @@
 #include "features/chat/bubble_shape.h"
+#include "features/home/home_page.h"
 #include "features/home/home_screen.h"
 
 #include "features/desktop/desktop_home.h"
@@ -120,7 +121,7 @@ struct Rig {
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
-    HomeScreen* home = new HomeScreen(scope.container(), HomeScreen::Uses{service});
+    HomeScreen* home = new HomeScreen(homeUsesOf(scope.container(), service));
     Rig() {
         scope.setChild(home);
         scope.resize(390, 844);
@@ -216,7 +217,7 @@ TEST(PhoneHomeTest, TheChatListSearchesAndOpensTheProfileThroughItsHost) {
                                  host = &given;
                                  return new QWidget(parent);
                              })}};
-    auto* home = new HomeScreen(scope.container(), HomeScreen::Uses{});
+    auto* home = new HomeScreen(homeUsesOf(scope.container(), nullptr));
     scope.setChild(home);
     scope.resize(390, 844);
     scope.show();
