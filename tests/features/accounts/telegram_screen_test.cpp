@@ -50,7 +50,7 @@ struct Rig : test::TelegramPageFrame {
     explicit Rig(std::vector<BridgeLogin> logins) : Rig(std::make_shared<test::LoginService>(), std::move(logins)) {}
     Rig(std::shared_ptr<test::LoginService> made, std::vector<BridgeLogin> logins)
         : TelegramPageFrame(made, std::move(logins)), service(std::move(made)) {
-        screen = new TelegramScreen(scope->container(), stack);
+        screen = new TelegramScreen(telegramScreenUsesOf(scope->container()), stack);
         stack->push(screen, QStringLiteral("account"));
         settle(5);
     }

@@ -443,7 +443,7 @@ TEST(TelegramStickersEntryTest, TheAccountPageOffersTheImportOnlyWithTheAppsOwnS
         SCOPED_TRACE(withCatalog);
         Rig rig({login("100")}, withCatalog);
         rig.answer("", {{set("a")}, {}, {}, false});
-        auto* account = new TelegramScreen(rig.scope->container(), rig.stack);
+        auto* account = new TelegramScreen(telegramScreenUsesOf(rig.scope->container()), rig.stack);
         rig.stack->push(account, QStringLiteral("account"));
         settle(6);
         auto* row = account->findChild<SettingsRow*>(QStringLiteral("telegram-stickers"));

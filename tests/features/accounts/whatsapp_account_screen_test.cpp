@@ -208,7 +208,7 @@ TEST(WhatsAppScreen, WithoutTheLoginGroupNothingConnectsOrDisconnects) {
             whatsappProvider.overrideWithValue(bridge.controller),
             countriesProvider.overrideWith([](Ref&) { return countriesNow(sampleCountries()); }),
         });
-        WhatsAppScreen page(container);
+        WhatsAppScreen page(accounts::whatsappScreenUsesOf(container));
         clock->advance(std::chrono::milliseconds(0));
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("whatsapp-connect")));
