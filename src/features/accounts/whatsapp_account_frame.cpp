@@ -209,7 +209,8 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
     header.title = title;
     header.subtitle = subtitleOf(login);
     header.avatarSize = kAccountsMetrics.whatsappAccount.avatar;
-    auto* avatar = new Avatar(identityOf(login), title, kAccountsMetrics.whatsappAccount.avatar, login.avatar, nullptr, uses_.media);
+    auto* avatar = new Avatar(identityOf(login), title, kAccountsMetrics.whatsappAccount.avatar, login.avatar,
+                              nullptr, uses_.media);
     list->add(new ProfileHeader(new WithTelegramBadge(kAccountsMetrics.whatsappAccount.avatar, avatar, look_.network, theme.colors.groupedBackground),
                                 header));
 

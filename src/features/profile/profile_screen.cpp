@@ -345,7 +345,8 @@ void openProfile(QWidget* from, ProviderContainer& container) {
 
 namespace {
 const SettingsPageRegistration kSettingsProfilePage{
-    SettingsPage::profile, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new ProfileScreen(profileUsesOf(c), parent); }};
+    SettingsPage::profile,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new ProfileScreen(profileUsesOf(c), parent); }};
 const SettingsActionRegistration kSettingsChangeAvatar{
     SettingsAction::changeOwnAvatar, [](QWidget* from, ProviderContainer& container) {
         changeOwnAvatarAt(from, container);

@@ -321,7 +321,9 @@ void openBlockedUsers(QWidget* from, ProviderContainer& container) {
 namespace {
 const SettingsPageRegistration kSettingsBlockedUsersPage{
     SettingsPage::blockedUsers,
-    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new BlockedUsersScreen(blockedUsersUsesOf(c), parent); }};
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new BlockedUsersScreen(blockedUsersUsesOf(c), parent);
+    }};
 } // namespace
 
 } // namespace tolm

@@ -189,7 +189,8 @@ void openDevices(QWidget* from, ProviderContainer& container) {
 
 namespace {
 const SettingsPageRegistration kSettingsDevicesPage{
-    SettingsPage::devices, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new DevicesScreen(devicesUsesOf(c), parent); }};
+    SettingsPage::devices,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new DevicesScreen(devicesUsesOf(c), parent); }};
 } // namespace
 
 } // namespace tolm

@@ -240,7 +240,9 @@ const SettingsPageRegistration kSettingsLastSeenPage{
     [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new LastSeenScreen(lastSeenUsesOf(c), parent); }};
 const SettingsPageRegistration kSettingsGroupInvitesPage{
     SettingsPage::groupInvites,
-    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new GroupInvitesScreen(privacyGroupOf(c), parent); }};
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new GroupInvitesScreen(privacyGroupOf(c), parent);
+    }};
 } // namespace
 
 } // namespace tolm

@@ -261,13 +261,15 @@ UsernameUses usernameUsesOf(ProviderContainer& container) {
 
 void openUsername(QWidget* from, ProviderContainer& container) {
     pushAccountPage(
-        from, container, [&container](QWidget* parent) { return new UsernameScreen(usernameUsesOf(container), parent); },
+        from, container,
+        [&container](QWidget* parent) { return new UsernameScreen(usernameUsesOf(container), parent); },
         QStringLiteral("username"));
 }
 
 namespace {
 const SettingsPageRegistration kSettingsUsernamePage{
-    SettingsPage::username, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new UsernameScreen(usernameUsesOf(c), parent); }};
+    SettingsPage::username,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new UsernameScreen(usernameUsesOf(c), parent); }};
 } // namespace
 
 } // namespace tolm

@@ -91,7 +91,8 @@ TEST(BlockedUsers, BlockingAsksThenBlocksAndTellsTheOutcome) {
             page->setFocus();
             bool answered = false;
             auto blocking = [&]() -> QCoro::Task<void> {
-                auto asking = blockUser(page, groupRef<BlockingOps>(rig.service, &ChatService::blocking), kAmy, QStringLiteral("Amy"));
+                auto asking = blockUser(page, groupRef<BlockingOps>(rig.service, &ChatService::blocking), kAmy,
+                                        QStringLiteral("Amy"));
                 answered = co_await std::move(asking);
             };
             auto task = blocking();
