@@ -23,15 +23,9 @@ namespace {
 
 constexpr int kDraftCut = 150;
 
-// Measures of the phone row: two-line form, then three-line form.
-struct PhoneForm {
-    double height, avatar, avatarTop, textStart, nameTop, previewTop, trailingTop;
-    int lines;
-};
-constexpr PhoneForm kTwoLines{70, 52, 9, 76, 14, 39, 38, 1};
-constexpr PhoneForm kThreeLines{78, 56, 11, 80, 11, 34, 46, 2};
-
-const PhoneForm& phoneForm(const TileContext& context) { return context.threeLines ? kThreeLines : kTwoLines; }
+const ChatRowFormMetrics& phoneForm(const TileContext& context) {
+    return context.threeLines ? kChatListMetrics.phoneRowThreeLines : kChatListMetrics.phoneRow;
+}
 
 QColor roleColor(PreviewRole role, const Theme& theme) {
     const ThemeColors& c = theme.colors;
@@ -225,15 +219,15 @@ std::vector<std::vector<PreviewPiece>> ChatTileRow::previewLines() const {
 }
 
 double tileHeight(const TileContext& context) {
-    if (context.desktop) return kChatListMetrics.desktopRowHeight * context.scale;
+    if (context.desktop) return kChatListMetrics.desktopRow.height * context.scale;
     return phoneForm(context).height * context.scale;
 }
 
 QRectF selectionCheckRect(const TileContext& context) {
     const double k = context.scale;
     if (context.desktop) return {34 * k, 32 * k, 24 * k, 24 * k};
-    const PhoneForm& f = phoneForm(context);
-    return {(11 + f.avatar - 23) * k, (f.avatarTop + f.avatar - 23) * k, 24 * k, 24 * k};
+    const ChatRowFormMetrics& f = phoneForm(context);
+    return {(f.avatarLeft + f.avatar - 23) * k, (f.avatarTop + f.avatar - 23) * k, 24 * k, 24 * k};
 }
 
 QRectF TileLayout::rect(const QString& key) const {
@@ -295,10 +289,12 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
 
     if (context_.desktop && width < kChatListMetrics.desktopNarrowWidth * k) {
         layout_.narrow = true;
-        r[QStringLiteral("avatar")] = QRectF(10 * k, 8 * k, 46 * k, 46 * k);
+        const ChatRowFormMetrics& f = kChatListMetrics.desktopRow;
+        r[QStringLiteral("avatar")] = QRectF(f.avatarLeft * k, f.avatarTop * k, f.avatar * k, f.avatar * k);
         if (options_.selected) r[QStringLiteral("chat-selected")] = selectionCheckRect(context_);
         if (marks_.unread)
-            r[QStringLiteral("chat-unread")] = QRectF(56 * k - badge.width(), 35 * k, badge.width(), badge.height());
+            r[QStringLiteral("chat-unread")] =
+                QRectF((f.avatarLeft + f.avatar) * k - badge.width(), 35 * k, badge.width(), badge.height());
         title_ = chatTitle(l10n, s);
         preview_.clear();
         return;
@@ -323,13 +319,12 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
 
     double avatarSize, avatarLeft, avatarTop, textStart, nameTop, previewTop, trailingTop, nameEnd, previewEnd;
     int lines;
+    const ChatRowFormMetrics& f = context_.desktop ? kChatListMetrics.desktopRow : phoneForm(context_);
+    avatarSize = f.avatar * k, avatarLeft = f.avatarLeft * k, avatarTop = f.avatarTop * k, textStart = f.textStart * k;
+    nameTop = f.nameTop * k, previewTop = f.previewTop * k, trailingTop = f.trailingTop * k, lines = f.previewLines;
     if (context_.desktop) {
-        avatarSize = 46 * k, avatarLeft = 10 * k, avatarTop = 8 * k, textStart = 68 * k, nameTop = 10 * k;
-        previewTop = 34 * k, trailingTop = 34 * k, nameEnd = width - 10 * k, previewEnd = width - 10 * k, lines = 1;
+        nameEnd = width - 10 * k, previewEnd = width - 10 * k;
     } else {
-        const PhoneForm& f = phoneForm(context_);
-        avatarSize = f.avatar * k, avatarLeft = 11 * k, avatarTop = f.avatarTop * k, textStart = f.textStart * k;
-        nameTop = f.nameTop * k, previewTop = f.previewTop * k, trailingTop = f.trailingTop * k, lines = f.lines;
         nameEnd = width - (marks_.pinned ? 13 : 15) * k;
         previewEnd = width - 15.67 * k;
     }

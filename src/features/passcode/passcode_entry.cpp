@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/settings_screens_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -169,7 +170,7 @@ PasscodeEntry::PasscodeEntry(PasscodeKind kind, Submit submit, PasscodeEntryCont
     shake_ = new QVariantAnimation(this);
     shake_->setStartValue(0.0);
     shake_->setEndValue(1.0);
-    shake_->setDuration(kShakeMs);
+    shake_->setDuration(kSettingsScreensMetrics.passcodeShake.durationMs);
     connect(shake_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         if (!shaken_) return;
         const double dx = shakeOffset(v.toDouble());
@@ -183,7 +184,7 @@ PasscodeEntry::PasscodeEntry(PasscodeKind kind, Submit submit, PasscodeEntryCont
 PasscodeEntry::~PasscodeEntry() = default;
 
 double PasscodeEntry::shakeOffset(double v) {
-    return 16.0 * 4.0 * v * (1.0 - v) * std::sin(4.0 * std::numbers::pi * v);
+    return kSettingsScreensMetrics.passcodeShake.reach * 4.0 * v * (1.0 - v) * std::sin(4.0 * std::numbers::pi * v);
 }
 
 bool PasscodeEntry::shaking() const { return shake_->state() == QAbstractAnimation::Running; }

@@ -18,6 +18,8 @@ struct FilterTabsMetrics {
     double pillTop = 4.335;
     double pillHeight = 28;
     double removeWidth = 22.33;
+    double tabPadding = 12;  // a title from its tab's sides, a remove cross from the end
+    double badgeGap = 5;     // between a title and its counter
 };
 
 // The archive's row at the top of the list.
@@ -56,11 +58,25 @@ struct NewMessageMetrics {
     double avatar = 46;
 };
 
+// Where a chat row's avatar and texts stand.
+struct ChatRowFormMetrics {
+    double height;
+    double avatar;
+    double avatarLeft;
+    double avatarTop;
+    double textStart;
+    double nameTop;
+    double previewTop;
+    double trailingTop;  // the badges' row
+    int previewLines;
+};
+
 struct ChatListMetrics {
-    // Row heights of the looks.
-    double phoneRowHeight = 70;
-    double phoneRowHeightThreeLines = 78;
-    double desktopRowHeight = 62;
+    // The row forms of the looks: the desktop row, and the phone's two-line
+    // and three-line forms.
+    ChatRowFormMetrics desktopRow{62, 46, 10, 8, 68, 10, 34, 34, 1};
+    ChatRowFormMetrics phoneRow{70, 52, 11, 9, 76, 14, 39, 38, 1};
+    ChatRowFormMetrics phoneRowThreeLines{78, 56, 11, 11, 80, 11, 34, 46, 2};
     // The desktop row narrower than this shows the avatar alone.
     double desktopNarrowWidth = 100;
     // A press closer to the row's start than this lies on the avatar.

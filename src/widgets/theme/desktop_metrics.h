@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 
 namespace tolm {
 
@@ -47,6 +48,13 @@ struct DesktopMetrics {
     int folderBarWidth = 72;  // app pixels
     double connectingMs = 150;  // the connecting bar's fade
     int plainRowHeight = 62;    // a row of the plain chat list
+    // The window's least size in app pixels, and its size on a first start.
+    QSizeF windowMinimum{380, 480};
+    QSizeF windowDefault{800, 600};
+    // Pictures handed to the system, in pixels: the tray's icon and a
+    // notification's sender picture.
+    int trayIcon = 64;
+    int notificationPicture = 168;
 
     DesktopColumnsMetrics columns;
     FolderButtonMetrics folderButton;

@@ -29,9 +29,16 @@ struct PullRefreshMetrics {
     double restTop = 16;     // the ring's top while refreshing
 };
 
+// The passcode's dots shaking at a wrong code.
+struct PasscodeShakeMetrics {
+    double reach = 16;  // the farthest swing to either side
+    int durationMs = 300;
+};
+
 struct SettingsScreensMetrics {
     MessagePreviewMetrics messagePreview;
     PullRefreshMetrics pullRefresh;
+    PasscodeShakeMetrics passcodeShake;
 };
 
 inline constexpr SettingsScreensMetrics kSettingsScreensMetrics{};

@@ -33,6 +33,23 @@ struct LinkTooltipMetrics {
     int radius = 4;
 };
 
+// The menus of rows that open from a button (a screen's more menu, mute).
+struct PopupMenuMetrics {
+    int rowHeight = 48;
+    int rowMinWidth = 196;
+    double iconStart = 18;  // the icon from the row's start, and the text from its end
+    double icon = 24;
+    double iconGap = 16;    // between the icon and the text
+    double padding = 8;     // above the first row and below the last
+    int windowMargin = 8;   // the menu from the window's edges
+};
+
+// The turning ring of something on its way.
+struct BusyRingMetrics {
+    int side = 36;
+    double stroke = 3;
+};
+
 struct WidgetsMetrics {
     // The app style's scroll bars and menus.
     int scrollBarExtent = 10;
@@ -43,10 +60,13 @@ struct WidgetsMetrics {
     double titleSwitchMs = 220;     // the connection title giving way to the chat's
     int wheelRowHeight = 42;
     double themeChangeMs = 200;  // the mix from one theme to the next
+    double pillRadius = 11;
 
     ProgressRingMetrics progressRing;
     QuoteBlockMetrics quote;
     LinkTooltipMetrics linkTooltip;
+    PopupMenuMetrics popupMenu;
+    BusyRingMetrics busyRing;
 };
 
 inline constexpr WidgetsMetrics kWidgetsMetrics{};

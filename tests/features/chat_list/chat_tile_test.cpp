@@ -211,12 +211,13 @@ TEST(ChatTileLayout, TheRowGrowsWithItsTextAtAScale) {
             TileContext c = desk ? desktop() : phone();
             c.scale = k;
             const TileLayout& l = measure(row, 420 * k, theme, c);
-            EXPECT_DOUBLE_EQ(l.height, (desk ? kChatListMetrics.desktopRowHeight : kChatListMetrics.phoneRowHeight) * k);
+            const ChatRowFormMetrics& form = desk ? kChatListMetrics.desktopRow : kChatListMetrics.phoneRow;
+            EXPECT_DOUBLE_EQ(l.height, form.height * k);
             EXPECT_DOUBLE_EQ(tileHeight(c), l.height);
             const QRectF avatar = l.rect(q("avatar"));
-            EXPECT_DOUBLE_EQ(avatar.width(), (desk ? 46 : 52) * k);
-            EXPECT_DOUBLE_EQ(avatar.left(), (desk ? 10 : 11) * k);
-            EXPECT_DOUBLE_EQ(l.rect(q("title")).left(), (desk ? 68 : 76) * k);
+            EXPECT_DOUBLE_EQ(avatar.width(), form.avatar * k);
+            EXPECT_DOUBLE_EQ(avatar.left(), form.avatarLeft * k);
+            EXPECT_DOUBLE_EQ(l.rect(q("title")).left(), form.textStart * k);
             EXPECT_DOUBLE_EQ(l.rect(q("chat-unread")).height(), (desk ? 19 : BadgeSize::chat.height) * k);
             EXPECT_DOUBLE_EQ(l.rect(q("chat-read")).height(), 12 * k);
             for (const char* key : {"title", "time", "preview", "chat-unread", "avatar"}) {
@@ -235,7 +236,7 @@ TEST(ChatTileLayout, TheRowGrowsWithItsTextAtAScale) {
     c.scale = 1.5;
     const TileLayout& narrow = measure(row, 90 * 1.5, scaledTheme(Theme::light(true), 1.5), c);
     EXPECT_TRUE(narrow.narrow);
-    EXPECT_DOUBLE_EQ(narrow.rect(q("avatar")).width(), 46 * 1.5);
+    EXPECT_DOUBLE_EQ(narrow.rect(q("avatar")).width(), kChatListMetrics.desktopRow.avatar * 1.5);
 }
 
 TEST(ChatTileLayout, PhoneRowsByForm) {
@@ -246,21 +247,18 @@ TEST(ChatTileLayout, PhoneRowsByForm) {
     ChatTileRow row(std::make_shared<const ChatSummary>(s), drafts(true));
     const struct {
         bool threeLines;
-        double height;
-        QRectF avatar;
-        double previewTop;
-        double trailingTop;
+        ChatRowFormMetrics form;
     } forms[] = {
-        {false, 70, QRectF(11, 9, 52, 52), 39, 38},
-        {true, 78, QRectF(11, 11, 56, 56), 34, 46},
+        {false, kChatListMetrics.phoneRow},
+        {true, kChatListMetrics.phoneRowThreeLines},
     };
-    for (const auto& f : forms) {
-        SCOPED_TRACE(f.threeLines);
+    for (const auto& [threeLines, f] : forms) {
+        SCOPED_TRACE(threeLines);
         TileContext c = phone();
-        c.threeLines = f.threeLines;
+        c.threeLines = threeLines;
         const TileLayout& l = measure(row, 390, theme, c);
         EXPECT_EQ(l.height, f.height);
-        EXPECT_EQ(l.rect(q("avatar")), f.avatar);
+        EXPECT_EQ(l.rect(q("avatar")), QRectF(f.avatarLeft, f.avatarTop, f.avatar, f.avatar));
         EXPECT_EQ(l.rect(q("preview")).top(), f.previewTop);
         // The counter ends 15.67 px from the end, the "@" before it.
         const QRectF unread = l.rect(q("chat-unread"));
@@ -331,17 +329,19 @@ TEST(ChatTileLayout, DesktopNarrowFormShowsAvatarAndCounter) {
     const struct {
         double width;
         bool narrow;
-    } widths[] = {{99, true}, {100, false}, {72, true}};
+    } widths[] = {{kChatListMetrics.desktopNarrowWidth - 1, true}, {kChatListMetrics.desktopNarrowWidth, false}, {72, true}};
     for (const auto& w : widths) {
         SCOPED_TRACE(w.width);
         const TileLayout& l = measure(row, w.width, Theme::light(true), desktop());
         EXPECT_EQ(l.narrow, w.narrow);
-        EXPECT_EQ(l.height, 62);
-        EXPECT_EQ(l.rect(q("avatar")), QRectF(10, 8, 46, 46));
+        EXPECT_EQ(l.height, kChatListMetrics.desktopRow.height);
+        const ChatRowFormMetrics& f = kChatListMetrics.desktopRow;
+        const QRectF avatar(f.avatarLeft, f.avatarTop, f.avatar, f.avatar);
+        EXPECT_EQ(l.rect(q("avatar")), avatar);
         EXPECT_EQ(l.has(q("title")), !w.narrow);
         EXPECT_EQ(l.has(q("chat-read")), !w.narrow);
         if (w.narrow) {
-            EXPECT_NEAR(l.rect(q("chat-unread")).right(), 56, 1e-6);
+            EXPECT_NEAR(l.rect(q("chat-unread")).right(), avatar.right(), 1e-6) << "at the avatar's end";
             EXPECT_EQ(l.rect(q("chat-unread")).top(), 35);
         }
     }

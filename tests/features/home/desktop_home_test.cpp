@@ -16,6 +16,7 @@
 #include "support/run_task.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QTest>
 
@@ -202,8 +203,8 @@ TEST(FolderBarTest, ButtonsCountersAndActions) {
     EXPECT_EQ(all->label(), QStringLiteral("All chats"));
     EXPECT_TRUE(all->badgeRect().isEmpty()) << "a count of 0 shows no pill";
     EXPECT_FALSE(f1->badgeRect().isEmpty());
-    EXPECT_EQ(f1->badgeRect().topLeft(), QPointF(39, 7));
-    EXPECT_GT(f1->badgeRect().width(), 17) << "\"120\" is wider than the least pill";
+    EXPECT_EQ(f1->badgeRect().topLeft(), kDesktopMetrics.folderButton.badgeOrigin);
+    EXPECT_GT(f1->badgeRect().width(), kDesktopMetrics.folderButton.badgeHeight) << "\"120\" is wider than the least pill";
     EXPECT_EQ(f1->icon(), (FolderIcon{FolderGlyph::robot, true}));
     EXPECT_EQ(all->icon(), (FolderIcon{FolderGlyph::forum, false}));
     EXPECT_EQ(edit->label(), QStringLiteral("Edit"));
