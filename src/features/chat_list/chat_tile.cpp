@@ -312,7 +312,8 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
                                       : marks_.delivery == TileDelivery::sending ? 12
                                       : marks_.delivery == TileDelivery::sent    ? 14
                                                                                  : doubleCheckSize(14).width());
-    const double deliveryHeight = 12 * k;  // the clock, and a tick box's height
+    const ChatRowMarksMetrics& marks = kChatListMetrics.rowMarks;
+    const double deliveryHeight = marks.delivery * k;
     const QString deliveryKey = marks_.delivery == TileDelivery::sending ? QStringLiteral("chat-sending")
                                 : marks_.delivery == TileDelivery::sent  ? QStringLiteral("chat-sent")
                                                                          : QStringLiteral("chat-read");
@@ -350,12 +351,12 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
         x -= timeWidth;
     }
     if (marks_.delivery != TileDelivery::none) {
-        x -= (context_.desktop ? 4 : 5) * k;
+        x -= (context_.desktop ? marks.deliveryGapDesktop : marks.deliveryGap) * k;
         const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - deliveryHeight) / 2 : 18.2 * k;
         r[deliveryKey] = QRectF(x - deliveryWidth, top, deliveryWidth, deliveryHeight);
         x -= deliveryWidth;
     }
-    x -= (context_.desktop ? 5 : 8) * k;
+    x -= (context_.desktop ? marks.titleGapDesktop : marks.titleGap) * k;
 
     // The title and its marks in the room left.
     const bool verified = extras_.verified;
@@ -378,13 +379,15 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     r[QStringLiteral("title")] = QRectF(textStart, nameTop, shownTitle, nameStyle.lineHeight());
     double mx = textStart + shownTitle;
     if (verified) {
-        mx += (context_.desktop ? 3 : 4) * k;
-        r[QStringLiteral("chat-verified")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - 16 * k) / 2, 16 * k, 16 * k);
-        mx += 16 * k;
+        mx += (context_.desktop ? marks.verifiedGapDesktop : marks.verifiedGap) * k;
+        const double side = marks.verified * k;
+        r[QStringLiteral("chat-verified")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - side) / 2, side, side);
+        mx += side;
     }
     if (mutedMark) {
-        mx += 6 * k;
-        r[QStringLiteral("chat-muted")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - 12 * k) / 2, 12 * k, 12 * k);
+        mx += marks.mutedGap * k;
+        const double side = marks.muted * k;
+        r[QStringLiteral("chat-muted")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - side) / 2, side, side);
     }
 
     // The trailing indicator at the end of the preview row.

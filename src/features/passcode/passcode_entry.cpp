@@ -118,7 +118,8 @@ class PasscodePinDots final : public QWidget {
 public:
     PasscodePinDots(const QString* pin, QWidget* parent) : QWidget(parent), pin_(pin) {
         setObjectName(QStringLiteral("pin-dots"));
-        setScaledFixedSize(this, QSizeF(4 * 16 + 3 * 20, 24));
+        const PasscodeEntryMetrics& m = kSettingsScreensMetrics.passcodeEntry;
+        setScaledFixedSize(this, QSizeF(4 * m.dotSlot + 3 * m.dotGap, m.dotsHeight));
     }
 
 protected:
@@ -127,8 +128,10 @@ protected:
         const double k = interfaceScaleOf(this);  // the dots' measures are app pixels
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const PasscodeEntryMetrics& m = kSettingsScreensMetrics.passcodeEntry;
         for (int i = 0; i < 4; ++i) {
-            const QRectF dot((i * 36.0 + 1) * k, 5 * k, 14 * k, 14 * k);
+            const QRectF dot((i * (m.dotSlot + m.dotGap) + (m.dotSlot - m.dot) / 2) * k, (m.dotsHeight - m.dot) / 2 * k,
+                             m.dot * k, m.dot * k);
             const bool on = i < pin_->size();
             p.setPen(QPen(on ? theme.colors.text : theme.colors.hint, 1.5 * k));
             p.setBrush(on ? QBrush(theme.colors.text) : Qt::NoBrush);
@@ -144,7 +147,7 @@ class PasscodeSubmitButton final : public QAbstractButton {
 public:
     explicit PasscodeSubmitButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("passcode-submit"));
-        setScaledFixedSize(this, QSizeF(40, 40));
+        setScaledFixedSize(this, QSizeF(kSettingsScreensMetrics.passcodeEntry.submit, kSettingsScreensMetrics.passcodeEntry.submit));
         setCursor(Qt::PointingHandCursor);
     }
 

@@ -50,6 +50,14 @@ struct ChatPreviewMetrics {
     int headerHeight = 52;
     int markHeight = 39;
     int shadowReach = 10;  // how far the card's shadow reaches past it
+    // The header's text lines: the title alone stands lower than over a
+    // status line.
+    int textStart = 60;
+    int textEnd = 10;
+    int titleTop = 17;
+    int titleTopOverStatus = 9;
+    int statusTop = 27;
+    int lineHeight = 18;
 };
 
 // The people rows of the new message screen.
@@ -71,12 +79,27 @@ struct ChatRowFormMetrics {
     int previewLines;
 };
 
+// The marks of a chat row's title line; the desktop row keeps some closer.
+struct ChatRowMarksMetrics {
+    double delivery = 12;  // the clock's and a tick box's height
+    double deliveryGap = 5;  // the ticks before the time
+    double deliveryGapDesktop = 4;
+    double titleGap = 8;  // the title before the ticks or the time
+    double titleGapDesktop = 5;
+    double verified = 16;
+    double verifiedGap = 4;  // after the title
+    double verifiedGapDesktop = 3;
+    double muted = 12;
+    double mutedGap = 6;
+};
+
 struct ChatListMetrics {
     // The row forms of the looks: the desktop row, and the phone's two-line
     // and three-line forms.
     ChatRowFormMetrics desktopRow{62, 46, 10, 8, 68, 10, 34, 34, 1};
     ChatRowFormMetrics phoneRow{70, 52, 11, 9, 76, 14, 39, 38, 1};
     ChatRowFormMetrics phoneRowThreeLines{78, 56, 11, 11, 80, 11, 34, 46, 2};
+    ChatRowMarksMetrics rowMarks;
     // The desktop row narrower than this shows the avatar alone.
     double desktopNarrowWidth = 100;
     // A press closer to the row's start than this lies on the avatar.
@@ -92,6 +115,7 @@ struct ChatListMetrics {
     double headerHeight = 56;
     double desktopHeaderHeight = 54;
     int headerSearchGlyph = 24;
+    double headerButton = 40;  // the header's new chat, menu and lock buttons
 
     FilterTabsMetrics filterTabs;
     ArchiveRowMetrics archive;

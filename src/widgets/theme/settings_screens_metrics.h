@@ -35,10 +35,21 @@ struct PasscodeShakeMetrics {
     int durationMs = 300;
 };
 
+// The passcode entry: the four dots of a PIN, each centred in its slot, and
+// the button that submits a password.
+struct PasscodeEntryMetrics {
+    double dotSlot = 16;
+    double dotGap = 20;  // between two slots
+    double dotsHeight = 24;
+    double dot = 14;
+    double submit = 40;
+};
+
 struct SettingsScreensMetrics {
     MessagePreviewMetrics messagePreview;
     PullRefreshMetrics pullRefresh;
     PasscodeShakeMetrics passcodeShake;
+    PasscodeEntryMetrics passcodeEntry;
 };
 
 inline constexpr SettingsScreensMetrics kSettingsScreensMetrics{};

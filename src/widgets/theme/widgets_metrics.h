@@ -50,6 +50,16 @@ struct BusyRingMetrics {
     double stroke = 3;
 };
 
+// The rounded search field: the glass at its start, the clear button at its end.
+struct SearchPillMetrics {
+    double height = 40;
+    double side = 12;  // the glass from the start; the text from the end while nothing clears
+    double glass = 22;
+    double glassGap = 8;  // between the glass and the text
+    double clearButton = 40;
+    double clearInset = 10;  // the cross inside its button
+};
+
 struct WidgetsMetrics {
     // The app style's scroll bars and menus.
     int scrollBarExtent = 10;
@@ -67,6 +77,7 @@ struct WidgetsMetrics {
     LinkTooltipMetrics linkTooltip;
     PopupMenuMetrics popupMenu;
     BusyRingMetrics busyRing;
+    SearchPillMetrics searchPill;
 };
 
 inline constexpr WidgetsMetrics kWidgetsMetrics{};

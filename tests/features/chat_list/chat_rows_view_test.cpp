@@ -6,6 +6,7 @@
 
 #include "support/fake_clock.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/badges.h"
 #include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -341,7 +342,7 @@ TEST(ChatRowsView, RowsAndAvatarsFollowAChangeOfScale) {
         const TileLayout* first = f.view->layoutOf(q("c0"));
         ASSERT_NE(first, nullptr);
         EXPECT_DOUBLE_EQ(first->rect(q("avatar")).width(), kChatListMetrics.desktopRow.avatar * k);
-        EXPECT_DOUBLE_EQ(first->rect(q("chat-unread")).height(), 19 * k);
+        EXPECT_DOUBLE_EQ(first->rect(q("chat-unread")).height(), BadgeSize::desktop.height * k);
         EXPECT_LE(first->rect(q("preview")).bottom(), first->height);
         QSignalSpy taps(f.view, &ChatRowsView::tapped);
         QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(7));

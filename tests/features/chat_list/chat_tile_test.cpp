@@ -218,8 +218,8 @@ TEST(ChatTileLayout, TheRowGrowsWithItsTextAtAScale) {
             EXPECT_DOUBLE_EQ(avatar.width(), form.avatar * k);
             EXPECT_DOUBLE_EQ(avatar.left(), form.avatarLeft * k);
             EXPECT_DOUBLE_EQ(l.rect(q("title")).left(), form.textStart * k);
-            EXPECT_DOUBLE_EQ(l.rect(q("chat-unread")).height(), (desk ? 19 : BadgeSize::chat.height) * k);
-            EXPECT_DOUBLE_EQ(l.rect(q("chat-read")).height(), 12 * k);
+            EXPECT_DOUBLE_EQ(l.rect(q("chat-unread")).height(), (desk ? BadgeSize::desktop : BadgeSize::chat).height * k);
+            EXPECT_DOUBLE_EQ(l.rect(q("chat-read")).height(), kChatListMetrics.rowMarks.delivery * k);
             for (const char* key : {"title", "time", "preview", "chat-unread", "avatar"}) {
                 SCOPED_TRACE(key);
                 const QRectF r = l.rect(q(key));
@@ -285,13 +285,13 @@ TEST(ChatTileLayout, LongTitleFadesOnPhoneAndEllipsisOnDesktop) {
     const TileLayout& p = measure(onPhone, 300, Theme::light(false), phone());
     EXPECT_TRUE(onPhone.titleFades());
     EXPECT_EQ(onPhone.titleText(), s.title);
-    EXPECT_LE(p.rect(q("title")).right(), p.rect(q("time")).left() - 8 + 1e-6);
+    EXPECT_LE(p.rect(q("title")).right(), p.rect(q("time")).left() - kChatListMetrics.rowMarks.titleGap + 1e-6);
 
     ChatTileRow onDesktop(chat, {});
     const TileLayout& d = measure(onDesktop, 300, Theme::light(true), desktop());
     EXPECT_FALSE(onDesktop.titleFades());
     EXPECT_TRUE(onDesktop.titleText().endsWith(QChar(0x2026)));
-    EXPECT_LE(d.rect(q("title")).right(), d.rect(q("time")).left() - 5 + 1e-6);
+    EXPECT_LE(d.rect(q("title")).right(), d.rect(q("time")).left() - kChatListMetrics.rowMarks.titleGapDesktop + 1e-6);
 
     // A short title is drawn plainly.
     ChatTileRow shortRow(std::make_shared<const ChatSummary>(base()), {});
@@ -309,11 +309,13 @@ TEST(ChatTileLayout, MarksOfTheTitleRow) {
     const QRectF title = l.rect(q("title"));
     const QRectF verified = l.rect(q("chat-verified"));
     const QRectF mutedMark = l.rect(q("chat-muted"));
-    EXPECT_NEAR(verified.left(), title.right() + 4, 1e-6);
-    EXPECT_NEAR(mutedMark.left(), verified.right() + 6, 1e-6);
-    EXPECT_EQ(mutedMark.size(), QSizeF(12, 12));
-    // The ticks stand 5 px before the time.
-    EXPECT_NEAR(l.rect(q("chat-read")).right(), l.rect(q("time")).left() - 5, 1e-6);
+    const ChatRowMarksMetrics& m = kChatListMetrics.rowMarks;
+    EXPECT_NEAR(verified.left(), title.right() + m.verifiedGap, 1e-6);
+    EXPECT_EQ(verified.size(), QSizeF(m.verified, m.verified));
+    EXPECT_NEAR(mutedMark.left(), verified.right() + m.mutedGap, 1e-6);
+    EXPECT_EQ(mutedMark.size(), QSizeF(m.muted, m.muted));
+    // The ticks stand a gap before the time.
+    EXPECT_NEAR(l.rect(q("chat-read")).right(), l.rect(q("time")).left() - m.deliveryGap, 1e-6);
     EXPECT_FALSE(l.has(q("chat-sent")));
 
     // The desktop row shows no muted mark: the counter's colour tells it.

@@ -67,9 +67,10 @@ TEST(ScaledSizesTest, FixedBoxesFollowTheInterfaceScale) {
         {"the chat header", [](QWidget* p) { return new ChatHeader(p); }, [](QWidget* w) { return w->height(); },
          kConversationMetrics.headerHeight},
         {"the search pill", [](QWidget* p) { return new SearchPill(QStringLiteral("Search"), nullptr, p); },
-         [](QWidget* w) { return w->height(); }, 40},
+         [](QWidget* w) { return w->height(); }, kWidgetsMetrics.searchPill.height},
         {"the search pill's clear button", [](QWidget* p) { return new SearchPill(QStringLiteral("Search"), nullptr, p); },
-         [](QWidget* w) { return static_cast<SearchPill*>(w)->clearButton()->width(); }, 40},
+         [](QWidget* w) { return static_cast<SearchPill*>(w)->clearButton()->width(); },
+         kWidgetsMetrics.searchPill.clearButton},
         {"the update card's button", [](QWidget* p) { return new UpdateButton(p); },
          [](QWidget* w) { return w->sizeHint().height(); }, 40},
     };
@@ -119,9 +120,10 @@ TEST(ScaledSizesTest, TheSearchFieldAndItsPlaceholderFollowAChangeOfScale) {
         QLineEdit* field = pill->field();
         EXPECT_EQ(field->font().pixelSize(), px(13, k));
         EXPECT_EQ(field->font().pixelSize(), Theme::of(pill).text.searchText.font().pixelSize());
-        EXPECT_EQ(field->x(), px(12 + 22 + 8, k));
-        EXPECT_EQ(field->geometry().right(), 300 - px(12, k) - 1);
-        EXPECT_EQ(field->height(), px(40, k));
+        const SearchPillMetrics& m = kWidgetsMetrics.searchPill;
+        EXPECT_EQ(field->x(), px(m.side + m.glass + m.glassGap, k));
+        EXPECT_EQ(field->geometry().right(), pill->width() - px(m.side, k) - 1);
+        EXPECT_EQ(field->height(), px(m.height, k));
         EXPECT_GE(field->height(), QFontMetrics(field->font()).height()) << "the placeholder is not cut";
         field->setText(QStringLiteral("typed"));
         EXPECT_EQ(field->geometry().right(), pill->clearButton()->x() - 1);
@@ -168,7 +170,8 @@ TEST(ScaledSizesTest, RailComposerAndRecorderControlsFollowTheScale) {
         {"the folder bar's width for the columns", [](QWidget* p) { return new QWidget(p); },
          [](QWidget* w) { return folderBarWidth(w); }, kDesktopMetrics.folderBarWidth},
         {"the rail's menu button", [](QWidget* p) { return new FolderBar({}, {}, QString(), {}, p); },
-         [](QWidget* w) { return w->findChild<QWidget*>(QStringLiteral("desktop-menu"))->height(); }, 54},
+         [](QWidget* w) { return w->findChild<QWidget*>(QStringLiteral("desktop-menu"))->height(); },
+         kDesktopMetrics.folderMenuHeight},
         {"a folder button", [](QWidget* p) { return new FolderButton(QStringLiteral("All"), {FolderGlyph::tune, false}, 0, false, false, p); },
          [](QWidget* w) { return w->sizeHint().width(); }, kDesktopMetrics.folderBarWidth},
         {"the recording timer", [](QWidget* p) { return new RecordStatus(motion, p); }, [](QWidget* w) { return w->width(); }, 104},
