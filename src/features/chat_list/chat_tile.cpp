@@ -293,8 +293,8 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
         r[QStringLiteral("avatar")] = QRectF(f.avatarLeft * k, f.avatarTop * k, f.avatar * k, f.avatar * k);
         if (options_.selected) r[QStringLiteral("chat-selected")] = selectionCheckRect(context_);
         if (marks_.unread)
-            r[QStringLiteral("chat-unread")] =
-                QRectF((f.avatarLeft + f.avatar) * k - badge.width(), 35 * k, badge.width(), badge.height());
+            r[QStringLiteral("chat-unread")] = QRectF((f.avatarLeft + f.avatar) * k - badge.width(),
+                                                      kChatListMetrics.narrowBadgeTop * k, badge.width(), badge.height());
         title_ = chatTitle(l10n, s);
         preview_.clear();
         return;
@@ -323,12 +323,8 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     const ChatRowFormMetrics& f = context_.desktop ? kChatListMetrics.desktopRow : phoneForm(context_);
     avatarSize = f.avatar * k, avatarLeft = f.avatarLeft * k, avatarTop = f.avatarTop * k, textStart = f.textStart * k;
     nameTop = f.nameTop * k, previewTop = f.previewTop * k, trailingTop = f.trailingTop * k, lines = f.previewLines;
-    if (context_.desktop) {
-        nameEnd = width - 10 * k, previewEnd = width - 10 * k;
-    } else {
-        nameEnd = width - (marks_.pinned ? 13 : 15) * k;
-        previewEnd = width - 15.67 * k;
-    }
+    nameEnd = width - (!context_.desktop && marks_.pinned ? marks.pinEnd : f.nameEnd) * k;
+    previewEnd = width - f.previewEnd * k;
     r[QStringLiteral("avatar")] = QRectF(avatarLeft, avatarTop, avatarSize, avatarSize);
     if (options_.selected) r[QStringLiteral("chat-selected")] = selectionCheckRect(context_);
 
@@ -337,12 +333,12 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     double x = nameEnd;
     if (!context_.desktop && marks_.pinned) {
         const double capsuleWidth = (4 + 14 + (timeText_.isEmpty() ? 4 : 2 + 6)) * k + (timeText_.isEmpty() ? 0 : timeWidth);
-        const QRectF capsule(x - capsuleWidth, 14.7 * k, capsuleWidth, 17 * k);
+        const QRectF capsule(x - capsuleWidth, 14.7 * k, capsuleWidth, marks.pinCapsuleHeight * k);
         r[QStringLiteral("chat-pinned")] = capsule;
         r[QStringLiteral("chat-pin-glyph")] = QRectF(capsule.left() + 4 * k, capsule.top() + 1.5 * k, 14 * k, 14 * k);
         if (!timeText_.isEmpty())
             r[QStringLiteral("time")] = QRectF(capsule.left() + (4 + 14 + 2) * k,
-                                               capsule.top() + (17 * k - tStyle.lineHeight()) / 2, timeWidth,
+                                               capsule.top() + (marks.pinCapsuleHeight * k - tStyle.lineHeight()) / 2, timeWidth,
                                                tStyle.lineHeight());
         x = capsule.left();
     } else if (!timeText_.isEmpty()) {

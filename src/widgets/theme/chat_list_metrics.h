@@ -76,6 +76,8 @@ struct ChatRowFormMetrics {
     double nameTop;
     double previewTop;
     double trailingTop;  // the badges' row
+    double nameEnd;      // the title row's end from the row's end
+    double previewEnd;   // the preview row's end from the row's end
     int previewLines;
 };
 
@@ -91,17 +93,21 @@ struct ChatRowMarksMetrics {
     double verifiedGapDesktop = 3;
     double muted = 12;
     double mutedGap = 6;
+    // The capsule of a pinned phone row that holds the pin and the time.
+    double pinEnd = 13;  // from the row's end
+    double pinCapsuleHeight = 17;
 };
 
 struct ChatListMetrics {
     // The row forms of the looks: the desktop row, and the phone's two-line
     // and three-line forms.
-    ChatRowFormMetrics desktopRow{62, 46, 10, 8, 68, 10, 34, 34, 1};
-    ChatRowFormMetrics phoneRow{70, 52, 11, 9, 76, 14, 39, 38, 1};
-    ChatRowFormMetrics phoneRowThreeLines{78, 56, 11, 11, 80, 11, 34, 46, 2};
+    ChatRowFormMetrics desktopRow{62, 46, 10, 8, 68, 10, 34, 34, 10, 10, 1};
+    ChatRowFormMetrics phoneRow{70, 52, 11, 9, 76, 14, 39, 38, 15, 15.67, 1};
+    ChatRowFormMetrics phoneRowThreeLines{78, 56, 11, 11, 80, 11, 34, 46, 15, 15.67, 2};
     ChatRowMarksMetrics rowMarks;
     // The desktop row narrower than this shows the avatar alone.
     double desktopNarrowWidth = 100;
+    double narrowBadgeTop = 35;  // the counter on the narrow row's avatar
     // A press closer to the row's start than this lies on the avatar.
     double avatarZone = 68;
     // A swipe released beyond this share of the row's width runs its action.

@@ -260,17 +260,17 @@ TEST(ChatTileLayout, PhoneRowsByForm) {
         EXPECT_EQ(l.height, f.height);
         EXPECT_EQ(l.rect(q("avatar")), QRectF(f.avatarLeft, f.avatarTop, f.avatar, f.avatar));
         EXPECT_EQ(l.rect(q("preview")).top(), f.previewTop);
-        // The counter ends 15.67 px from the end, the "@" before it.
+        // The counter ends at the preview's end, the "@" before it.
         const QRectF unread = l.rect(q("chat-unread"));
-        EXPECT_NEAR(unread.right(), 390 - 15.67, 1e-6);
+        EXPECT_NEAR(unread.right(), 390 - f.previewEnd, 1e-6);
         EXPECT_EQ(unread.top(), f.trailingTop);
         const QRectF mention = l.rect(q("chat-mention"));
         EXPECT_NEAR(mention.right(), unread.left() - 4.34, 1e-6);
         EXPECT_LE(l.rect(q("preview")).right(), mention.left() - 12 + 1e-6);
-        // Pinned: the capsule ends 13 px from the end and holds the time.
+        // Pinned: the capsule ends nearer the end and holds the time.
         const QRectF capsule = l.rect(q("chat-pinned"));
-        EXPECT_NEAR(capsule.right(), 390 - 13, 1e-6);
-        EXPECT_EQ(capsule.height(), 17);
+        EXPECT_NEAR(capsule.right(), 390 - kChatListMetrics.rowMarks.pinEnd, 1e-6);
+        EXPECT_EQ(capsule.height(), kChatListMetrics.rowMarks.pinCapsuleHeight);
         EXPECT_TRUE(capsule.contains(l.rect(q("time")).center()));
         EXPECT_TRUE(capsule.contains(l.rect(q("chat-pin-glyph"))));
     }
@@ -344,7 +344,7 @@ TEST(ChatTileLayout, DesktopNarrowFormShowsAvatarAndCounter) {
         EXPECT_EQ(l.has(q("chat-read")), !w.narrow);
         if (w.narrow) {
             EXPECT_NEAR(l.rect(q("chat-unread")).right(), avatar.right(), 1e-6) << "at the avatar's end";
-            EXPECT_EQ(l.rect(q("chat-unread")).top(), 35);
+            EXPECT_EQ(l.rect(q("chat-unread")).top(), kChatListMetrics.narrowBadgeTop);
         }
     }
 }
