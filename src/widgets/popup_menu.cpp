@@ -122,7 +122,8 @@ PopupMenuFrame::PopupMenuFrame(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
-    setScaledMargins(this, column, QMarginsF(0, kWidgetsMetrics.popupMenu.padding, 0, kWidgetsMetrics.popupMenu.padding));
+    const double padding = kWidgetsMetrics.popupMenu.padding;
+    setScaledMargins(this, column, QMarginsF(0, padding, 0, padding));
     column->setSpacing(0);
 }
 

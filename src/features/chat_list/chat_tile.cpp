@@ -294,7 +294,8 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
         if (options_.selected) r[QStringLiteral("chat-selected")] = selectionCheckRect(context_);
         if (marks_.unread)
             r[QStringLiteral("chat-unread")] = QRectF((f.avatarLeft + f.avatar) * k - badge.width(),
-                                                      kChatListMetrics.narrowBadgeTop * k, badge.width(), badge.height());
+                                                      kChatListMetrics.narrowBadgeTop * k, badge.width(),
+                                                      badge.height());
         title_ = chatTitle(l10n, s);
         preview_.clear();
         return;
@@ -337,9 +338,10 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
         r[QStringLiteral("chat-pinned")] = capsule;
         r[QStringLiteral("chat-pin-glyph")] = QRectF(capsule.left() + 4 * k, capsule.top() + 1.5 * k, 14 * k, 14 * k);
         if (!timeText_.isEmpty())
-            r[QStringLiteral("time")] = QRectF(capsule.left() + (4 + 14 + 2) * k,
-                                               capsule.top() + (marks.pinCapsuleHeight * k - tStyle.lineHeight()) / 2, timeWidth,
-                                               tStyle.lineHeight());
+            r[QStringLiteral("time")] =
+                QRectF(capsule.left() + (4 + 14 + 2) * k,
+                       capsule.top() + (marks.pinCapsuleHeight * k - tStyle.lineHeight()) / 2, timeWidth,
+                       tStyle.lineHeight());
         x = capsule.left();
     } else if (!timeText_.isEmpty()) {
         const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - tStyle.lineHeight()) / 2 : 17.2 * k;

@@ -117,7 +117,8 @@ void FilterTabs::measure() {
             counter = unreadBadgeSize(look, theme).width() + kChatListMetrics.filterTabs.badgeGap * k;
         } else if (editing_ && removable_ && tab.id != kAllTab)
             counter = kChatListMetrics.filterTabs.removeWidth * k;
-        widths_.push_back(title.horizontalAdvance(tab.title) + counter + 2 * kChatListMetrics.filterTabs.tabPadding * k);
+        const double padding = 2 * kChatListMetrics.filterTabs.tabPadding * k;
+        widths_.push_back(title.horizontalAdvance(tab.title) + counter + padding);
     }
     setOffset(atEnd ? maxOffset() : offset_);
 }
@@ -257,7 +258,8 @@ std::optional<QRectF> FilterTabs::removeRect(std::size_t index) const {
     const QRectF box = tabRect(index);
     const double k = scale();
     const double side = BadgeSize::filter.height * k;
-    return QRectF(box.right() - kChatListMetrics.filterTabs.tabPadding * k - side, box.center().y() - side / 2, side, side);
+    const double end = box.right() - kChatListMetrics.filterTabs.tabPadding * k;
+    return QRectF(end - side, box.center().y() - side / 2, side, side);
 }
 
 std::optional<std::size_t> FilterTabs::tabAt(QPointF point) const {

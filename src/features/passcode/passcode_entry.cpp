@@ -147,7 +147,8 @@ class PasscodeSubmitButton final : public QAbstractButton {
 public:
     explicit PasscodeSubmitButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("passcode-submit"));
-        setScaledFixedSize(this, QSizeF(kSettingsScreensMetrics.passcodeEntry.submit, kSettingsScreensMetrics.passcodeEntry.submit));
+        const double side = kSettingsScreensMetrics.passcodeEntry.submit;
+        setScaledFixedSize(this, QSizeF(side, side));
         setCursor(Qt::PointingHandCursor);
     }
 
