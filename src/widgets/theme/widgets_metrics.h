@@ -60,6 +60,24 @@ struct SearchPillMetrics {
     double clearInset = 10;  // the cross inside its button
 };
 
+// The centred dialog: its column's padding, the gap between its parts and
+// its least width.
+struct DialogMetrics {
+    double paddingTop = 24;
+    double paddingStart = 24;
+    double paddingEnd = 8;
+    double paddingBottom = 8;
+    double spacing = 16;
+    double minWidth = 280;
+};
+
+// The bottom sheet of mute periods.
+struct MuteSheetMetrics {
+    double paddingTop = 20;
+    double paddingBottom = 12;
+    double minWidth = 300;
+};
+
 struct WidgetsMetrics {
     // The app style's scroll bars and menus.
     int scrollBarExtent = 10;
@@ -78,6 +96,8 @@ struct WidgetsMetrics {
     PopupMenuMetrics popupMenu;
     BusyRingMetrics busyRing;
     SearchPillMetrics searchPill;
+    DialogMetrics dialog;
+    MuteSheetMetrics muteSheet;
 };
 
 inline constexpr WidgetsMetrics kWidgetsMetrics{};

@@ -295,15 +295,15 @@ TEST(ScaledSizesTest, SettingsPartsDialogsAndSheetsFollowTheScale) {
         {"a popup menu's top gap", [](QWidget* p) { return new PopupMenuFrame(p); },
          [](QWidget* w) { return w->layout()->contentsMargins().top(); }, kWidgetsMetrics.popupMenu.padding},
         {"a dialog's least width", [](QWidget* p) { return new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, p); },
-         [](QWidget* w) { return w->minimumWidth(); }, 280},
+         [](QWidget* w) { return w->minimumWidth(); }, kWidgetsMetrics.dialog.minWidth},
         {"a dialog's margin", [](QWidget* p) { return new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, p); },
-         [](QWidget* w) { return w->layout()->contentsMargins().left(); }, 24},
+         [](QWidget* w) { return w->layout()->contentsMargins().left(); }, kWidgetsMetrics.dialog.paddingStart},
         {"a dialog's spacing", [](QWidget* p) { return new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, p); },
-         [](QWidget* w) { return w->layout()->spacing(); }, 16},
+         [](QWidget* w) { return w->layout()->spacing(); }, kWidgetsMetrics.dialog.spacing},
         {"the mute sheet's least width", [](QWidget* p) { return new MuteSheet(p); },
-         [](QWidget* w) { return w->minimumWidth(); }, 300},
+         [](QWidget* w) { return w->minimumWidth(); }, kWidgetsMetrics.muteSheet.minWidth},
         {"the mute sheet's top gap", [](QWidget* p) { return new MuteSheet(p); },
-         [](QWidget* w) { return w->layout()->contentsMargins().top(); }, 20},
+         [](QWidget* w) { return w->layout()->contentsMargins().top(); }, kWidgetsMetrics.muteSheet.paddingTop},
         {"the mute picker's confirm button", [](QWidget* p) { return new MutePickerSheet(p); },
          [child](QWidget* w) { return child(w, "mute-picker-confirm")->height(); }, 48},
         {"the translation sheet's close button",
@@ -328,12 +328,16 @@ TEST(ScaledSizesTest, SettingsPartsDialogsAndSheetsFollowTheScale) {
 // made before it had a parent takes the scale of where it goes.
 TEST(ScaledSizesTest, LayoutGapsFollowAChangeOfScale) {
     ThemeScope scope(Theme::light(true));
+    const DialogMetrics& m = kWidgetsMetrics.dialog;
+    const auto margins = [&m](double k) {
+        return QMargins(px(m.paddingStart, k), px(m.paddingTop, k), px(m.paddingEnd, k), px(m.paddingBottom, k));
+    };
     auto* dialog = new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, &scope);
-    EXPECT_EQ(dialog->layout()->contentsMargins(), QMargins(24, 24, 8, 8));
+    EXPECT_EQ(dialog->layout()->contentsMargins(), margins(1));
     scope.setTheme(scaledTheme(Theme::light(true), 1.5));
-    EXPECT_EQ(dialog->layout()->contentsMargins(), QMargins(36, 36, 12, 12));
-    EXPECT_EQ(dialog->layout()->spacing(), 24);
-    EXPECT_EQ(dialog->minimumWidth(), 420);
+    EXPECT_EQ(dialog->layout()->contentsMargins(), margins(1.5));
+    EXPECT_EQ(dialog->layout()->spacing(), px(m.spacing, 1.5));
+    EXPECT_EQ(dialog->minimumWidth(), px(m.minWidth, 1.5));
 
     auto* card = new SectionCard(21);
     EXPECT_EQ(card->layout()->contentsMargins().left(), px(kSettingsKitMetrics.cardMargin, 1)) << "no scale outside every scope";
@@ -341,7 +345,7 @@ TEST(ScaledSizesTest, LayoutGapsFollowAChangeOfScale) {
     EXPECT_EQ(card->layout()->contentsMargins().left(), px(kSettingsKitMetrics.cardMargin, 1.5));
     delete card;
     scope.setTheme(Theme::light(true));
-    EXPECT_EQ(dialog->layout()->contentsMargins(), QMargins(24, 24, 8, 8)) << "and back";
+    EXPECT_EQ(dialog->layout()->contentsMargins(), margins(1)) << "and back";
 }
 
 // The "Log out" label at the foot of the desktop list: the toolkit's font
