@@ -263,13 +263,14 @@ void ChatPreview::refresh() {
     const ChatStatusLine line = chatStatusLine(*summary_, l10n, facts);
     const QString status = line.text.value_or(QString());
     const bool typing = typingText(l10n, *summary_).has_value();
-    const int textLeft = 60;
-    const int textWidth = std::max(0, kChatListMetrics.preview.width - textLeft - 10);
+    const ChatPreviewMetrics& m = kChatListMetrics.preview;
+    const int textLeft = m.textStart;
+    const int textWidth = std::max(0, m.width - textLeft - m.textEnd);
     title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, textWidth));
-    title_->setGeometry(textLeft, status.isEmpty() ? 17 : 9, textWidth, 18);
+    title_->setGeometry(textLeft, status.isEmpty() ? m.titleTop : m.titleTopOverStatus, textWidth, m.lineHeight);
     status_->setVisible(!status.isEmpty());
     status_->setText(status_->fontMetrics().elidedText(status, Qt::ElideRight, textWidth));
-    status_->setGeometry(textLeft, 27, textWidth, 18);
+    status_->setGeometry(textLeft, m.statusTop, textWidth, m.lineHeight);
     QPalette p = status_->palette();
     p.setColor(QPalette::WindowText, typing ? theme.colors.chatTypingText : theme.colors.textSecondary);
     status_->setPalette(p);

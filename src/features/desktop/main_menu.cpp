@@ -292,7 +292,8 @@ std::vector<QString> MainMenu::itemKeys() const {
 void MainMenu::showProfile(const UserProfile& profile) {
     if (profile.userId.isEmpty()) return;
     if (!avatar_) {
-        avatar_ = new Avatar(profile.userId, profile.name, 48, profile.avatar, panel_, uses_.media);
+        avatar_ = new Avatar(profile.userId, profile.name, kDesktopMetrics.mainMenu.avatar, profile.avatar, panel_,
+                             uses_.media);
         avatar_->setObjectName(QStringLiteral("menu-avatar"));
         avatar_->followScale();
         avatar_->show();

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/glyph_font.h"
 #include "widgets/panels.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ Theme scaledAppTheme(const Theme& theme, int setting, double realRatio) {
 }
 
 QSizeF scaledMinimumWindowSize(int setting, double realRatio) {
-    return WindowManagerDesktopWindow::kMinimumSize * windowPixelsPerAppPixel(setting, realRatio);
+    return kDesktopMetrics.windowMinimum * windowPixelsPerAppPixel(setting, realRatio);
 }
 
 double realDeviceRatio(const QWidget* widget) {

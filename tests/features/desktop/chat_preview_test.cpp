@@ -210,7 +210,7 @@ TEST(ChatPreview, TheHeaderHasTheChatsStatusLine) {
     auto* status = panel->findChild<QLabel*>(QStringLiteral("chat-preview-status"));
     auto* title = panel->findChild<QLabel*>(QStringLiteral("chat-preview-title"));
     EXPECT_EQ(status->text(), QStringLiteral("4 members"));
-    EXPECT_EQ(title->y(), 9) << "the title moves up over a status line";
+    EXPECT_EQ(title->y(), kChatListMetrics.preview.titleTopOverStatus) << "the title moves up over a status line";
     auto telegram = chatOf(0);
     telegram->network = ChatNetwork::telegram;
     panel = rig.open(telegram);
@@ -223,7 +223,7 @@ TEST(ChatPreview, TheHeaderHasTheChatsStatusLine) {
     status = panel->findChild<QLabel*>(QStringLiteral("chat-preview-status"));
     title = panel->findChild<QLabel*>(QStringLiteral("chat-preview-title"));
     EXPECT_FALSE(status->isVisibleTo(panel)) << "the saved messages have no status line";
-    EXPECT_EQ(title->y(), 17);
+    EXPECT_EQ(title->y(), kChatListMetrics.preview.titleTop);
 }
 
 TEST(ChatPreview, TheLiveRowReplacesTheOneItWasMadeWith) {

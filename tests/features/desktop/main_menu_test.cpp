@@ -140,7 +140,7 @@ TEST(MainMenuTest, ThePanelFollowsTheInterfaceScale) {
             EXPECT_EQ(menu->panel()->width(), px(kDesktopMetrics.mainMenu.width));
             auto* avatar = menu->findChild<QWidget*>("menu-avatar");
             ASSERT_NE(avatar, nullptr);
-            EXPECT_EQ(avatar->size(), QSize(px(48), px(48)));
+            EXPECT_EQ(avatar->size(), QSize(px(kDesktopMetrics.mainMenu.avatar), px(kDesktopMetrics.mainMenu.avatar)));
             auto* settings = menu->findChild<MainMenuItem*>("menu-settings");
             EXPECT_EQ(settings->height(), px(kDesktopMetrics.mainMenu.itemHeight));
             auto* name = menu->findChild<MenuNameLine*>("menu-name");

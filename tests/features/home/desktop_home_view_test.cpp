@@ -149,7 +149,7 @@ TEST(DesktopHomeViewTest, ThePillSitsRightOfTheRailAtTheListsFoot) {
     EXPECT_TRUE(pill->sizeHint().isEmpty()) << "connected: no space taken";
     rig.service->status.emit(ConnectionStatus::waitingForNetwork);
     QApplication::processEvents();
-    EXPECT_EQ(pill->geometry().left(), 72);
+    EXPECT_EQ(pill->geometry().left(), kDesktopMetrics.folderBarWidth);
     EXPECT_EQ(pill->geometry().bottom() + 1, rig.home->listColumn()->height());
     EXPECT_EQ(pill->height(), 44);
     // Without folders there is no rail and the pill sits at the left edge.

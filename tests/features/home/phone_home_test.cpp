@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "widgets/provider_scope.h"
 #include "support/idle_loop.h"
+#include "widgets/theme/home_metrics.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -203,8 +204,8 @@ TEST(PhoneHomeTest, TheBadgeCountsUnreadUnmutedChats) {
     EXPECT_EQ(rig.home->bar()->unread(), 0) << "a failed list counts as empty";
     // The bar is centred, 8 pixels above the bottom, total + 8 wide.
     const QRect bar = rig.home->bar()->geometry();
-    EXPECT_EQ(bar.width(), rig.home->bar()->cells().total() + 8);
-    EXPECT_EQ(bar.height(), 56);
+    EXPECT_EQ(bar.width(), rig.home->bar()->cells().total() + 2 * int(kHomeMetrics.barPadding));
+    EXPECT_EQ(bar.height(), kHomeMetrics.barHeight);
     EXPECT_EQ(bar.bottom() + 1, 844 - 8);
 }
 
