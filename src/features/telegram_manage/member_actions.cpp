@@ -396,13 +396,26 @@ QCoro::Task<bool> editTelegramAdmin(QPointer<QWidget> from, ProviderContainer& c
     co_return done;
 }
 
-std::shared_ptr<const ChatSummary> listedChat(const ChatService& service, const QString& roomId) {
-    if (!service.offers(ChatGroup::chatList)) return nullptr;
-    const std::shared_ptr<ChatRowsFeed> rows = service.chatList().watchChats();
+namespace {
+
+std::shared_ptr<const ChatSummary> listedIn(ChatListOps& chatList, const QString& roomId) {
+    const std::shared_ptr<ChatRowsFeed> rows = chatList.watchChats();
     if (!rows || !rows->value()) return nullptr;
     for (const ChatSummaryPtr& row : *rows->value())
         if (row && row->id == roomId) return row;
     return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<const ChatSummary> listedChat(const ChatService& service, const QString& roomId) {
+    if (!service.offers(ChatGroup::chatList)) return nullptr;
+    return listedIn(service.chatList(), roomId);
+}
+
+std::shared_ptr<const ChatSummary> listedChat(const GroupRef<ChatListOps>& chatList, const QString& roomId) {
+    if (!chatList.offered(ChatGroup::chatList)) return nullptr;
+    return listedIn(*chatList, roomId);
 }
 
 std::shared_ptr<const ChatSummary> listedDirectChatWith(const ChatService& service, const QString& userId) {
@@ -416,6 +429,11 @@ std::shared_ptr<const ChatSummary> listedDirectChatWith(const ChatService& servi
 
 std::optional<QString> accountOfChat(const ChatService& service, const QString& chatId) {
     const std::shared_ptr<const ChatSummary> chat = listedChat(service, chatId);
+    return chat ? chat->receiver : std::nullopt;
+}
+
+std::optional<QString> accountOfChat(const GroupRef<ChatListOps>& chatList, const QString& chatId) {
+    const std::shared_ptr<const ChatSummary> chat = listedChat(chatList, chatId);
     return chat ? chat->receiver : std::nullopt;
 }
 

@@ -245,7 +245,7 @@ struct Rig {
         scope->show();
     }
     ChatInfoScreen* open() {
-        screen = new ChatInfoScreen(scope->container(), kRoom);
+        screen = new ChatInfoScreen(chatInfoUsesOf(scope->container(), kRoom), kRoom);
         screen->chooseMenu = [this](const std::vector<InfoMenuEntry>& entries, QRect) {
             menus.push_back(entries);
             return menuAnswer;
@@ -877,7 +877,8 @@ struct EditRig {
         stack = new PageStack(&scope);
         column->addWidget(stack);
         stack->push(new QWidget, QStringLiteral("info"));
-        page = new EditContactScreen(service, kAnn, std::move(initial), saved);
+        page = new EditContactScreen(groupRef<ContactOps>(service, &ChatService::contacts), kAnn, std::move(initial),
+                                     saved);
         stack->push(page, QStringLiteral("edit-contact"));
         scope.resize(390, 700);
         scope.setAttribute(Qt::WA_DontShowOnScreen);
