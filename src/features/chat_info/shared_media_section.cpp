@@ -431,7 +431,7 @@ void SharedMediaSection::select(SharedKind kind) {
 QCoro::Task<void> SharedMediaSection::read(bool links) {
     SharedReading& reading = links ? links_ : media_;
     while (true) {
-        if (!chatId_) {
+        if (!chatId_ || !sharedMedia_) {
             reading.done = true;
             co_return;
         }

@@ -96,8 +96,9 @@ private:
 class SharedMediaSection : public QWidget {
     Q_OBJECT
 public:
-    // chatId: none on a page without a chat (nothing is read). list: the
-    // page's scrolling list, read from near its end.
+    // chatId: none on a page without a chat; sharedMedia empty without a
+    // service (either way nothing is read). list: the page's scrolling list,
+    // read from near its end.
     SharedMediaSection(GroupRef<SharedMediaOps> sharedMedia, std::shared_ptr<Clock> clock,
                        std::optional<QString> chatId, QScrollArea* list, QWidget* parent = nullptr);
     ~SharedMediaSection() override;

@@ -664,6 +664,21 @@ TEST(ChatInfoScreen, ARefusedReadOfTheChatIsToldAndKeepsThePage) {
     EXPECT_EQ(rig.screen->members()->members().size(), 5u);
 }
 
+TEST(ChatInfoScreen, WithoutAServiceThePageWaitsAndReadsNothing) {
+    Rig rig;
+    ChatInfoUses uses;
+    uses.clock = rig.clock;
+    rig.screen = new ChatInfoScreen(std::move(uses), kRoom);
+    rig.stack->push(rig.screen, QStringLiteral("chat-info"), kRoom);
+    settle();
+    EXPECT_TRUE(rig.find(QStringLiteral("info-loading")));
+    EXPECT_TRUE(rig.screen->personMenuEntries().empty());
+    EXPECT_TRUE(rig.screen->sharedMedia()->mediaReading().done);
+    EXPECT_TRUE(rig.screen->sharedMedia()->linksReading().done);
+    EXPECT_TRUE(rig.screen->sharedMedia()->tabs().empty());
+    EXPECT_EQ(rig.stack->count(), 3) << "the page stays";
+}
+
 // ---- the group view
 
 TEST(ChatInfoScreen, MemberMenusOnlyForThoseTheUserOutranksAtTheKickLevel) {
