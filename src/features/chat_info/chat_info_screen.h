@@ -82,8 +82,8 @@ struct InfoMenuEntry {
 QString chatInfoMemberCount(const QWidget* where, std::int64_t joined);
 
 // What the info page of one chat reads, changes and opens; set by whoever
-// opens it (chatInfoUsesOf) or a test. Empty groups: the page shows what it
-// has and offers nothing they serve.
+// opens it (chatInfoUsesOf) or a test. Without a service (empty groups) the
+// page reads nothing and waits for the chat's details.
 struct ChatInfoUses {
     GroupRef<GroupOps> groups;
     GroupRef<ContactOps> contacts;

@@ -60,7 +60,7 @@ QString telegramGhostServer(ProviderContainer& container);
 
 // What the members screen and section read, and what they open.
 struct TelegramMembersUses {
-    // The member pages; empty: nothing is listed.
+    // The member pages.
     GroupRef<TelegramGroupOps> telegramGroups;
     // The presence of own-group members.
     GroupRef<ProfileOps> profile;
