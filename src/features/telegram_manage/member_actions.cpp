@@ -335,7 +335,7 @@ QCoro::Task<bool> removeTelegramMember(QPointer<QWidget> from, ProviderContainer
     const QString title = chatTitleOf(*service, chatId);
     TelegramPeerRef peer;
     peer.peer = member.peer;
-    auto running = runManage(from, container, chatId, [service, chatId, peer, ban]() {
+    auto running = runManage(from, manageUses(container), chatId, [service, chatId, peer, ban]() {
         return service->telegramGroups().telegramRemoveMember(chatId, peer, ban, std::nullopt);
     });
     const bool done = co_await std::move(running);
@@ -382,13 +382,13 @@ QCoro::Task<bool> editTelegramAdmin(QPointer<QWidget> from, ProviderContainer& c
                               options);
         const bool yes = co_await std::move(asking);
         if (!yes || !from) co_return false;
-        auto dismissing = runManage(from, container, chatId, [service, chatId, peer]() {
+        auto dismissing = runManage(from, manageUses(container), chatId, [service, chatId, peer]() {
             return service->telegramGroups().telegramSetAdmin(chatId, peer, std::nullopt, std::nullopt, std::nullopt);
         });
         co_return co_await std::move(dismissing);
     }
     const TelegramAdminRights rights = telegramDefaultAdminRights(TelegramChatKind::group);
-    auto promoting = runManage(from, container, chatId, [service, chatId, peer, rights]() {
+    auto promoting = runManage(from, manageUses(container), chatId, [service, chatId, peer, rights]() {
         return service->telegramGroups().telegramSetAdmin(chatId, peer, rights, std::nullopt, std::nullopt);
     });
     const bool done = co_await std::move(promoting);
@@ -457,7 +457,7 @@ QCoro::Task<bool> openTelegramMember(QPointer<QWidget> from, ProviderContainer& 
                 // (The reload runs below, outside the handler.)
             } else {
                 // A missing route only switches management off; the caller may go on.
-                if (from) showManageError(from, container, chatId, error);
+                if (from) showManageError(from, manageUses(container), chatId, error);
                 co_return error.error() != ChatError::telegramNoRoute;
             }
         }

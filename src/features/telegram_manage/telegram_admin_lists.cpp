@@ -125,7 +125,7 @@ QCoro::Task<bool> runBannedChoice(QPointer<QWidget> from, ProviderContainer& con
             co_await std::move(adding);
         }
     };
-    auto running = runManage(from, container, chatId, std::move(action));
+    auto running = runManage(from, manageUses(container), chatId, std::move(action));
     const bool done = co_await std::move(running);
     if (done && from && choice == BannedChoice::unban) {
         const AppLocalizations l10n = AppLocalizations::of(from);

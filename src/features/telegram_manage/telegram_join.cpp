@@ -304,7 +304,7 @@ QCoro::Task<bool> openTelegramLink(QWidget* context, ProviderContainer& containe
         info = co_await std::move(checking);
     } catch (const ChatException& e) {
         if (e.error() != ChatError::telegramLinkGone) co_return false;
-        if (screen) showManageError(screen, container, QString::fromLatin1(kManageOffAll), e);
+        if (screen) showManageError(screen, manageUses(container), QString::fromLatin1(kManageOffAll), e);
         co_return true;
     }
     if (!info) {
