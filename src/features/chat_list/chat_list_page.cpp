@@ -58,7 +58,7 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
     };
     uses.preview = [&container](QWidget* from, ChatSummaryPtr chat, QPoint at,
                                 std::function<void(const QString&)> openAt) {
-        return showChatPreviewFor(from, container, std::move(chat), at, std::move(openAt));
+        return showChatPreviewFor(from, chatPreviewUsesOf(container), std::move(chat), at, std::move(openAt));
     };
     uses.openSection = [&container](QWidget* from, const Section& section) {
         tolm::openSection(from, container, section);
