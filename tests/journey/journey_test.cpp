@@ -1312,6 +1312,29 @@ TEST_F(Journey, OpensAChatsInfoFromItsHeaderAndSeesItsSharedMedia) {
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->kind(), SharedKind::media);
     EXPECT_FALSE(content->keys().empty()) << "the sent picture's tile";
+    // The video tiles open the viewer as the chat does: the video plays at
+    // once, and the viewer pages through the chat's media.
+    for (const MessageKind kind : {MessageKind::video, MessageKind::roundVideo}) {
+        SCOPED_TRACE(kind == MessageKind::video ? "the video" : "the round video");
+        QString id;
+        WAIT_FOR([&] {
+            for (const ChatMessagePtr& m : content->items())
+                if (m && m->kind == kind) id = m->id;
+            return !id.isEmpty();
+        }(), 20s, "the video's tile");
+        const auto tile = content->rectOf(QStringLiteral("shared-media-") + id);
+        ASSERT_TRUE(tile.has_value());
+        clickAt(content, tile->center());
+        WAIT_FOR(shown(QStringLiteral("image-viewer")), 10s, "the viewer");
+        auto seek = [] {
+            QWidget* viewer = shown(QStringLiteral("image-viewer"));
+            return viewer ? viewer->findChild<QSlider*>(QStringLiteral("video-seek")) : nullptr;
+        };
+        WAIT_FOR(seek() && seek()->maximum() > 0 && seek()->value() > 0, 15s, "the video playing in the viewer");
+        WAIT_FOR(textOf(shown(QStringLiteral("viewer-counter"))).contains(QStringLiteral(" of ")), 15s, "the counter");
+        QTest::keyClick(shown(QStringLiteral("image-viewer")), Qt::Key_Escape);
+        WAIT_FOR(!shown(QStringLiteral("image-viewer")), 10s, "the viewer closed");
+    }
     auto* page = shown(QStringLiteral("chat-info-screen"));
     auto* frame = page ? page->findChild<GroupedScaffold*>() : nullptr;
     ASSERT_NE(frame, nullptr);

@@ -528,8 +528,14 @@ QCoro::Task<void> ChatInfoScreen::rename() {
 
 void ChatInfoScreen::openMedia(const ChatMessagePtr& message) {
     if (!message || !window() || !uses_.media) return;
-    if (auto viewers = uses_.viewers)
-        viewers->open(ImageViewerOpen::at(chatId_, message), window());
+    auto viewers = uses_.viewers;
+    if (!viewers) return;
+    ImageViewerOpen open = ImageViewerOpen::at(chatId_, message);
+    // The viewer pages on from what the grid has read, not from the chat's
+    // loaded messages alone.
+    const SharedReading& reading = shared_->mediaReading();
+    open.seed = ViewerSeed{reading.items, reading.next, reading.done};
+    viewers->open(std::move(open), window());
 }
 
 void ChatInfoScreen::openFile(const ChatMessagePtr& message) {

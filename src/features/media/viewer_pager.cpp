@@ -31,11 +31,16 @@ double ViewerPager::backgroundFactor() const {
     return std::max(1 - std::min(std::abs(down_), f) / f, 127.0 / 255.0);
 }
 
+QSizeF viewerShownSize(QSizeF content, QSizeF page) {
+    if (content.width() <= page.width() && content.height() <= page.height()) return content;
+    return content.scaled(page, Qt::KeepAspectRatio);
+}
+
 QPointF ViewerPager::reach(double scale) const {
     QSizeF content = size_;
     if (sizeOf_)
         if (const auto s = sizeOf_(index_); s && s->width() > 0 && s->height() > 0)
-            content = s->scaled(size_, Qt::KeepAspectRatio);
+            content = viewerShownSize(*s, size_);
     return {std::max((content.width() * scale - size_.width()) / 2, 0.0),
             std::max((content.height() * scale - size_.height()) / 2, 0.0)};
 }

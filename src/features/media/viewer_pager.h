@@ -20,6 +20,10 @@ namespace tolm {
 
 class AnimationTicker;
 
+// Where content shows in a page unzoomed: at its own size when it fits,
+// else scaled down inside the page, keeping its proportions.
+QSizeF viewerShownSize(QSizeF content, QSizeF page);
+
 class ViewerPager {
 public:
     enum class Mode { none, pinch, pan, down, leaf };

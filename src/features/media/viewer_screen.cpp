@@ -16,6 +16,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/boxed_image.h"
 #include "widgets/glyphs.h"
+#include "widgets/popup_menu.h"
 #include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/time_format.h"
@@ -110,7 +111,7 @@ ImageViewerOpen ImageViewerOpen::at(const QString& chatId, const ChatMessagePtr&
     open.eventId = message->id;
     open.opened = message;
     // A video plays at once; a GIF plays alone, muted and looping.
-    open.play = message->kind == MessageKind::video || message->kind == MessageKind::gif;
+    open.play = viewerIsVideoLike(*message);
     open.alone = message->kind == MessageKind::gif;
     return open;
 }
@@ -187,6 +188,7 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
         setGeometry(window->rect());
     }
     pager_->setSize(size());
+    if (open_.seed && !open_.alone) set_.takeSeed(open_.seed->messages, open_.seed->allRead, open_.seed->next);
     if (uses_.service && !open_.alone) {
         feed_ = uses_.service->timeline().watchMessages(open_.chatId);
         feedSub_ = feed_->listen([this](const MessageList& messages) { takeMessages(messages); });
@@ -223,8 +225,7 @@ void ImageViewerScreen::rebuild() {
     std::vector<bool> zoomable;
     std::vector<std::optional<QSizeF>> sizes;
     for (const auto& item : items) {
-        zoomable.push_back(!(item.message && (item.message->kind == MessageKind::video ||
-                                              item.message->kind == MessageKind::gif)));
+        zoomable.push_back(!(item.message && viewerIsVideoLike(*item.message)));
         const auto it = sizes_.find(item.id);
         sizes.push_back(it == sizes_.end() ? std::nullopt : std::optional<QSizeF>(it->second));
     }
@@ -373,7 +374,7 @@ void ImageViewerScreen::ensurePage(int j) {
     }
     page.started = true;
     page.generation = ++nextGeneration_;
-    const bool video = item.message && (item.message->kind == MessageKind::video || item.message->kind == MessageKind::gif);
+    const bool video = item.message && viewerIsVideoLike(*item.message);
     if (video) {
         if (item.message->attachment && item.message->attachment->hasThumbnail)
             tasks_.spawn(loadPicture(item.id, true, true));
@@ -463,7 +464,7 @@ QCoro::Task<void> ImageViewerScreen::decodeTask(QString id, quint64 generation, 
     } else {
         page.image = std::move(image);
         page.imageBox = box;
-        sizes_[id] = QSizeF(page.image.size());
+        sizes_[id] = ownSizeOf(id, page.image);
     }
     update();
     decode(id);  // the box changed meanwhile
@@ -556,7 +557,10 @@ void ImageViewerScreen::openMenu() {
             action->setObjectName(QStringLiteral("viewer-menu-") + key);
             action->setData(key);
         }
-        const QAction* picked = menu.exec(menu_->mapToGlobal(QPoint(0, menu_->height())));
+        // Under the button, its right edge on the button's, inside the window.
+        const QSize size = menu.sizeHint().expandedTo(menu.minimumSize());
+        const QPoint under = menu_->mapToGlobal(QPoint(menu_->width() - size.width(), menu_->height()));
+        const QAction* picked = menu.exec(popupKeptInside(under, size, popupArea(this)));
         if (picked) chosen = picked->data().toString();
     }
     if (chosen) choose(*chosen);
@@ -598,7 +602,8 @@ void ImageViewerScreen::toChat(ViewerAction action) {
 
 bool ImageViewerScreen::currentIsVideo() const {
     const ChatMessagePtr m = messageOf(current_);
-    return m && (m->kind == MessageKind::video || (open_.alone && m->kind == MessageKind::gif));
+    return m && (m->kind == MessageKind::video || m->kind == MessageKind::roundVideo ||
+                 (open_.alone && m->kind == MessageKind::gif));
 }
 
 // The file comes through the attachment download first: the player itself
@@ -737,11 +742,19 @@ void ImageViewerScreen::close() {
 ImageViewerScreen::PageLook ImageViewerScreen::lookOf(const QString& eventId) const {
     const ChatMessagePtr m = messageOf(eventId);
     const auto it = pages_.find(eventId);
-    if (m && (m->kind == MessageKind::video || m->kind == MessageKind::gif)) return PageLook::video;
+    if (m && viewerIsVideoLike(*m)) return PageLook::video;
     if (it == pages_.end()) return PageLook::spinner;
     if (!it->second.image.isNull()) return PageLook::picture;
     if (it->second.broken) return PageLook::broken;
     return PageLook::spinner;
+}
+
+QSizeF ImageViewerScreen::ownSizeOf(const QString& id, const QImage& image) const {
+    // The message's size holds while a smaller copy stands in for the picture.
+    const ChatMessagePtr m = messageOf(id);
+    if (m && m->attachment && m->attachment->width.value_or(0) > 0 && m->attachment->height.value_or(0) > 0)
+        return QSizeF(*m->attachment->width, *m->attachment->height);
+    return QSizeF(image.size());
 }
 
 std::optional<QSize> ImageViewerScreen::pictureSize(const QString& eventId) const {
@@ -759,7 +772,10 @@ void ImageViewerScreen::paintPage(QPainter& painter, int j, const QRectF& box) c
     const QImage frame = video_ && video_->eventId() == id ? video_->frame() : QImage();
     if (!frame.isNull() || (it != pages_.end() && !it->second.image.isNull())) {
         const QImage& image = frame.isNull() ? it->second.image : frame;
-        const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+        // A picture shows no larger than its own size; a video fills the page.
+        const QSizeF fitted = lookOf(id) == PageLook::video
+                                  ? QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio)
+                                  : viewerShownSize(ownSizeOf(id, image), box.size());
         const QRectF target(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image);

@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 class QLabel;
 
@@ -68,6 +69,14 @@ struct ImageViewerUses {
     std::shared_ptr<FileOpener> opener;       // none: a video that cannot play is not offered elsewhere
 };
 
+// What the shared-media grid of a chat's info page has read so far: the
+// viewer opened from a tile pages through it and reads on from its token.
+struct ViewerSeed {
+    std::vector<ChatMessagePtr> messages;  // newest first
+    std::optional<QString> next;
+    bool allRead = false;
+};
+
 struct ImageViewerOpen {
     QString chatId;
     QString eventId;
@@ -77,6 +86,7 @@ struct ImageViewerOpen {
     std::function<void(ViewerAction, QString eventId)> onAction;
     bool play = false;  // a video opened at plays at once
     bool alone = false;  // the opened message only (a GIF): no paging, no history
+    std::optional<ViewerSeed> seed;
 
     // Opened at message of chatId: a video plays at once, a GIF plays alone.
     static ImageViewerOpen at(const QString& chatId, const ChatMessagePtr& message);
@@ -174,6 +184,8 @@ private:
     void openMenu();
     void placeBars();
     void paintPage(QPainter& painter, int j, const QRectF& box) const;
+    // The picture's own size, unzoomed and in window pixels.
+    QSizeF ownSizeOf(const QString& id, const QImage& image) const;
     std::vector<QWidget*> barWidgets() const;
     void fade();
     void stepFades(double elapsedMs);

@@ -35,7 +35,9 @@ template <class List>
 std::vector<ChatMessagePtr> ViewerSet::viewableOldestFirst(const List& newestFirst) const {
     std::vector<ChatMessagePtr> out;
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
-        if (*it && !(*it)->id.isEmpty() && isViewable(**it)) out.push_back(*it);
+        // The opened message is an item whatever its kind (a round video
+        // from the shared media), so the viewer pages on from it.
+        if (*it && !(*it)->id.isEmpty() && (isViewable(**it) || (*it)->id == seedId_)) out.push_back(*it);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the full-screen picture viewer pages through: the photos and videos
-// of one chat in time order, around the message it was opened at. It grows
+// of one chat in time order, around the message it was opened at (an item
+// whatever its kind). It grows
 // from the chat's live message list, a seed list and older history pages;
 // media that leave the live list leave the set, except the one on screen.
 // It keeps no view state: the viewer keeps the event id on screen.
