@@ -557,10 +557,11 @@ void ImageViewerScreen::openMenu() {
             action->setObjectName(QStringLiteral("viewer-menu-") + key);
             action->setData(key);
         }
-        // Under the button, its right edge on the button's, inside the window.
+        // Under the button, its right edge on the button's, inside the window
+        // as far from its edges as the bar's buttons.
         const QSize size = menu.sizeHint().expandedTo(menu.minimumSize());
         const QPoint under = menu_->mapToGlobal(QPoint(menu_->width() - size.width(), menu_->height()));
-        const QAction* picked = menu.exec(popupKeptInside(under, size, popupArea(this)));
+        const QAction* picked = menu.exec(popupKeptInside(under, size, popupArea(this), kMediaViewerMetrics.side));
         if (picked) chosen = picked->data().toString();
     }
     if (chosen) choose(*chosen);

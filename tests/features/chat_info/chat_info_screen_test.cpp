@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -1225,6 +1226,49 @@ TEST(ChatInfoScreen, ASharedTileOpensTheViewerWithSaveAndVideoPlayback) {
             EXPECT_NE(viewer->video(), nullptr) << "it plays, not only its still";
             EXPECT_NE(viewer->findChild<QToolButton*>(QStringLiteral("video-toggle")), nullptr);
         }
+        viewer->close();
+        settle();
+    }
+}
+
+// A tile's viewer starts from what the grid has read, as the chat's viewer
+// starts from the chat's messages: it counts and pages through them though
+// no chat holds them, and a round video is a video page that plays.
+TEST(ChatInfoScreen, ATilesViewerPagesThroughTheGridsReadingAndPlaysARoundVideo) {
+    struct Case {
+        const char* name;
+        QString tap;
+        int length;
+        QString counter;
+        bool video;
+    };
+    const Case cases[] = {
+        {"a photo", QStringLiteral("$e1"), 2, QStringLiteral("2 of 2"), false},
+        {"a video", QStringLiteral("$e3"), 2, QStringLiteral("1 of 2"), true},
+        {"a round video", QStringLiteral("$e2"), 3, QStringLiteral("2 of 3"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        SharedPage page;
+        page.items = {message(1, MessageKind::image), message(2, MessageKind::roundVideo),
+                      message(3, MessageKind::video)};
+        rig.service->mediaPages = {page};
+        rig.open();
+        ASSERT_TRUE(rig.screen->sharedMedia()->mediaReading().done);
+        SharedContent* content = rig.screen->sharedMedia()->content();
+        const std::optional<QRectF> tile = content->rectOf(QStringLiteral("shared-media-") + c.tap);
+        ASSERT_TRUE(tile);
+        QTest::mouseClick(content, Qt::LeftButton, {}, tile->center().toPoint());
+        settle();
+        const auto viewers = rig.scope->findChildren<ImageViewerScreen*>();
+        ASSERT_EQ(viewers.size(), 1);
+        ImageViewerScreen* viewer = viewers.front();
+        EXPECT_EQ(viewer->current(), c.tap);
+        EXPECT_EQ(viewer->set().length(), c.length);
+        EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("viewer-counter"))->text(), c.counter);
+        EXPECT_EQ(viewer->lookOf(c.tap) == ImageViewerScreen::PageLook::video, c.video);
+        EXPECT_EQ(rig.service->mediaAsked.size(), 1u) << "the grid read it all: the viewer reads nothing again";
         viewer->close();
         settle();
     }

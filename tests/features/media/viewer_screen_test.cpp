@@ -25,7 +25,10 @@
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
+
+#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -388,6 +391,87 @@ TEST(ImageViewer, TheMenuOffersChatActionsOnlyWithACallbackAndHandsThemBackAfter
     EXPECT_EQ(actions[0].first, ViewerAction::reply);
     EXPECT_EQ(actions[0].second, one->id);
     EXPECT_TRUE(closedFirst);
+}
+
+// The menu of the top bar's right end opens under its button, its right
+// edge on the button's, and stays inside the window.
+TEST(ImageViewer, TheMenuOpensUnderItsButtonAlignedToItsRightEdgeInsideTheWindow) {
+    auto one = photo(1);
+    ViewerRig rig(MessageList{one});
+    rig.window.resize(640, 480);
+    rig.open(one->id);
+    rig.settle();
+    rig.clock->advance(220ms);
+    auto* button = rig.viewer->findChild<QAbstractButton*>(QStringLiteral("viewer-menu"));
+    ASSERT_NE(button, nullptr);
+    QRect shownAt;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            shownAt = popup->geometry();
+            popup->close();
+        }
+    });
+    button->click();
+    ASSERT_FALSE(shownAt.isNull()) << "the menu opened";
+    const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect window(rig.window.mapToGlobal(QPoint(0, 0)), rig.window.size());
+    EXPECT_EQ(shownAt.top(), anchor.bottom() + 1);
+    EXPECT_EQ(shownAt.right(), anchor.right());
+    EXPECT_TRUE(window.contains(shownAt)) << shownAt.x() << "," << shownAt.y() << " " << shownAt.width() << "x"
+                                          << shownAt.height();
+}
+
+// The bounds of the pixels of a colour in what the viewer paints.
+QRect paintedBounds(QWidget* viewer, QColor colour) {
+    const QImage shot = viewer->grab().toImage();
+    QRect bounds;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+                std::abs(c.blue() - colour.blue()) < 40)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    return bounds;
+}
+
+// Unzoomed, a picture shows no larger than its own size (the message's,
+// while a smaller copy stands in for it); a larger one fits the window.
+TEST(ImageViewer, APictureShowsNoLargerThanItsOwnSizeAndALargerOneFitsTheWindow) {
+    struct Case {
+        const char* name;
+        std::optional<QSize> told;  // the message's size
+        QSize full;                 // none when empty: only the smaller copy comes
+        QSize small;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {"a small picture", QSize(200, 120), QSize(200, 120), {}, QSize(200, 120)},
+        {"a small picture of no told size", std::nullopt, QSize(200, 120), {}, QSize(200, 120)},
+        {"its smaller copy", QSize(400, 300), {}, QSize(100, 75), QSize(400, 300)},
+        {"a large picture", std::nullopt, QSize(4000, 3000), {}, QSize(933, 700)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto told = std::make_shared<ChatMessage>(*photo(1));
+        if (c.told) {
+            told->attachment->width = c.told->width();
+            told->attachment->height = c.told->height();
+        }
+        const ChatMessagePtr one = told;
+        ViewerRig rig(MessageList{one});
+        if (!c.full.isEmpty()) rig.service->fulls[one->id] = jpegOf(c.full, Qt::red);
+        if (!c.small.isEmpty()) rig.service->smalls[one->id] = jpegOf(c.small, Qt::red);
+        rig.open(one->id);
+        rig.settle();
+        rig.clock->advance(220ms);  // faded in
+        ASSERT_EQ(rig.viewer->lookOf(one->id), ImageViewerScreen::PageLook::picture);
+        // Centred; the top bar's shade may darken its top edge, not its bottom.
+        const QRect bounds = paintedBounds(rig.viewer, Qt::red);
+        EXPECT_NEAR(bounds.width(), c.shown.width(), 2);
+        EXPECT_NEAR(bounds.center().x(), rig.viewer->width() / 2, 2);
+        EXPECT_NEAR(bounds.bottom() + 1, (rig.viewer->height() + c.shown.height()) / 2, 2);
+    }
 }
 
 TEST(ImageViewer, SaveWritesTheSendersNameMadeSafeIntoDownloadsAndNeverOverwrites) {
