@@ -73,6 +73,9 @@ struct SendFilesMetrics {
 struct AttachSheetMetrics {
     double chosenScale = 0.787;  // a chosen tile's picture
     int checkTarget = 42;
+    double gap = 2;        // between tiles and at the grid's sides
+    double markSide = 24;  // the pick ring in the check target's corner
+    double markInset = 5;
     int bottomSpace = 72;
     // The sheet is dragged between these fractions of the height it may
     // take; it opens at the start extent, and dragged down to the least it

@@ -471,11 +471,13 @@ TEST(SharedContent, TheGridHasThreeSquareTilesARowTwoPixelsApart) {
     const QRectF first = *content->rectOf(QStringLiteral("shared-media-$e0"));
     const QRectF third = *content->rectOf(QStringLiteral("shared-media-$e2"));
     const QRectF fourth = *content->rectOf(QStringLiteral("shared-media-$e3"));
-    EXPECT_DOUBLE_EQ(first.width(), 100);
-    EXPECT_DOUBLE_EQ(first.height(), 100);
-    EXPECT_DOUBLE_EQ(third.left(), 204);
-    EXPECT_DOUBLE_EQ(fourth.top(), 102);
-    EXPECT_EQ(content->heightForWidth(304), 202);
+    const double gap = kChatInfoMetrics.sharedMedia.gridGap;
+    const double side = (304 - 2 * gap) / 3;
+    EXPECT_DOUBLE_EQ(first.width(), side);
+    EXPECT_DOUBLE_EQ(first.height(), side);
+    EXPECT_DOUBLE_EQ(third.left(), 2 * (side + gap));
+    EXPECT_DOUBLE_EQ(fourth.top(), side + gap);
+    EXPECT_EQ(content->heightForWidth(304), int(2 * side + gap));
 }
 
 TEST(SharedContent, ALinkRowLinksTheFirstAddressAndKeepsTheRest) {

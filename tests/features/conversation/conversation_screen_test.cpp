@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_screen_rig.h"
+#include "widgets/theme/conversation_metrics.h"
 
 namespace tolm::conversation_screen_cases {
 namespace {
@@ -1322,9 +1323,10 @@ TEST(ConversationScreen, ThePhoneLookVeilsTheRowsUnderItsBars) {
     ASSERT_TRUE(bottom);
     phone.settle();
     const QRect list = phone.screen->list()->geometry();
-    // Each reaches past its bar over the rows: 8 under the header, 13 above the input.
-    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + 8);
-    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - 13);
+    // Each reaches past its bar over the rows, under the header and above the input.
+    const auto& veil = kConversationMetrics.veil;
+    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + veil.belowHeader);
+    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - (veil.aboveBar + veil.fade));
     EXPECT_TRUE(top->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     Rig desktop(MessageList{message(1)}, true);
@@ -1362,9 +1364,10 @@ TEST(ConversationScreen, ASyncThatChangesNoBarLeavesTheVeilsBe) {
     phone.screen->startReply(phone.service->messages[0]);
     phone.settle();
     const QRect list = phone.screen->list()->geometry();
-    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + 8);
+    const auto& veil = kConversationMetrics.veil;
+    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + veil.belowHeader);
     auto* bottom = phone.find<QWidget>("chat-bottom-veil");
-    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - 13);
+    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - (veil.aboveBar + veil.fade));
 }
 
 // ---- files from the desktop

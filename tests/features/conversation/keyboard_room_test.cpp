@@ -6,6 +6,7 @@
 #include "widgets/animation_ticker.h"
 
 #include "support/fake_clock.h"
+#include "widgets/theme/conversation_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -251,16 +252,19 @@ TEST(KeyboardRoom, TheEndedBannerTextByLoginStateThenNetwork) {
 }
 
 TEST(KeyboardRoom, VeilsCoverUnderTheBarsAndFadeAtTheirEdge) {
+    const auto& v = kConversationMetrics.veil;
     const VeilGeometry top = topVeilOf(47, 3);
-    EXPECT_DOUBLE_EQ(top.height, 113);
+    const double topHeight = 47 + kConversationMetrics.phoneHeaderHeight + v.belowHeader;
+    EXPECT_DOUBLE_EQ(top.height, topHeight);
     EXPECT_EQ(top.opacities, (std::vector<double>{1, 1, 0}));
-    EXPECT_DOUBLE_EQ(top.stops[1], 99.0 / 113);
+    EXPECT_DOUBLE_EQ(top.stops[1], (topHeight - v.solidEnd) / topHeight);
     // A height that is not whole device pixels is rounded to them.
     EXPECT_DOUBLE_EQ(topVeilOf(0.3, 2).height, 66.5);
     const VeilGeometry bottom = bottomVeilOf(56, 34);
-    EXPECT_DOUBLE_EQ(bottom.height, 103);
+    const double bottomHeight = 56 + v.aboveBar + 34 + v.fade;
+    EXPECT_DOUBLE_EQ(bottom.height, bottomHeight);
     EXPECT_EQ(bottom.opacities, (std::vector<double>{0, 1, 1}));
-    EXPECT_DOUBLE_EQ(bottom.stops[1], 4.0 / 103);
+    EXPECT_DOUBLE_EQ(bottom.stops[1], v.fade / bottomHeight);
 }
 
 } // namespace
