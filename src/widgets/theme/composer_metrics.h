@@ -111,6 +111,8 @@ struct ForwardBoxMetrics {
     int buttonSide = 15;
     int buttonRadius = 4;
     int buttonFont = 14;
+    int buttonsInset = 10;  // the buttons from the box's end and bottom, and above them
+    int buttonGap = 6;
     int commentLeast = 36;
     int commentMost = 72;
     int commentInset = 5;

@@ -98,6 +98,7 @@ struct ConversationMetrics {
     // The export sheet's slide in and out.
     double exportEnterMs = 250;
     double exportExitMs = 200;
+    int exportMaxWidth = 640;
 
     SponsoredCardMetrics sponsored;
     PinnedBarMetrics pinnedBar;

@@ -80,6 +80,8 @@ struct MessageRowMetrics {
     double cardInset = 11;          // its inset from the bubble's sides
     double metaEnd = 7;             // the meta's inset from the bubble's end
     double pictureInset = 3;
+    double pictureRadiusMost = 14;  // a lone picture's corner, whatever the bubble's
+    double albumTileRadius = 4;
     double avatarColumn = 42;
     double avatarSize = 34;
     double avatarStart = 4;

@@ -41,8 +41,23 @@ struct GifPageMetrics {
     double loading = 48;
 };
 
+// The sheet of a pack opened from a link: its grid's side room and the add
+// button under it.
+struct PackSheetMetrics {
+    double side = 8;
+    double button = 48;
+};
+
+// The menu rows beside a sticker's preview.
+struct StickerPreviewMetrics {
+    double row = 48;
+    double icon = 24;
+};
+
 struct StickersMetrics {
     PanelSearchFieldMetrics searchField;
+    PackSheetMetrics packSheet;
+    StickerPreviewMetrics preview;
     StickerTabsMetrics tabs;
     StickerPageMetrics stickerPage;
     GifPageMetrics gifPage;

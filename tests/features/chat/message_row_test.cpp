@@ -507,7 +507,7 @@ TEST(MessageRow, ARoundVideosSpeedPillStandsBesideItsDurationPill) {
     const QRectF speed = l.rect(QStringLiteral("round-speed"));
     ASSERT_FALSE(speed.isNull());
     EXPECT_TRUE(circle.contains(speed));
-    EXPECT_GT(speed.left(), circle.left() + 8 + 20) << "after the duration pill";
+    EXPECT_GT(speed.left(), circle.left() + kMessageRowMetrics.roundPillInset + 20) << "after the duration pill";
     EXPECT_LT(speed.bottom(), circle.bottom() - 7);
     const RowTarget t = row.targetAt(speed.center());
     EXPECT_EQ(t.scope, RowScope::speed);
@@ -1312,7 +1312,7 @@ TEST(MessageRowScale, StickersRoundVideosAndVideoMarksFollowTheScale) {
         EXPECT_NEAR(button.left() - circle.right(), kMessageRowMetrics.roundSideGap * k, 1e-6);
         const QString length = QStringLiteral("0:07");
         const double duration = QFontMetricsF(theme.text.mediaTime.font()).horizontalAdvance(length) + 12 * k;
-        EXPECT_NEAR(speed.left() - circle.left(), 8 * k + duration + 4 * k, 1e-6);
+        EXPECT_NEAR(speed.left() - circle.left(), kMessageRowMetrics.roundPillInset * k + duration + 4 * k, 1e-6);
 
         ChatMessage video = imageMessage(400, 300);
         video.kind = MessageKind::video;

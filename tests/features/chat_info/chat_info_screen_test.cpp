@@ -737,10 +737,11 @@ TEST(ChatInfoScreen, TheHeaderActionsAndMemberRowsFollowTheInterfaceScale) {
             rig.open();
             auto* header = rig.screen->findChild<ProfileHeader*>();
             ASSERT_NE(header, nullptr);
-            EXPECT_EQ(header->avatar()->size(), QSize(px(90, k), px(90, k)));
+            const auto& m = kChatInfoMetrics.header;
+            EXPECT_EQ(header->avatar()->size(), QSize(px(m.avatar, k), px(m.avatar, k)));
             auto* chat = rig.find(QStringLiteral("profile-action-chat"));
             ASSERT_NE(chat, nullptr);
-            EXPECT_EQ(chat->height(), px(64, k));
+            EXPECT_EQ(chat->height(), px(m.actionHeight, k));
         }
         Rig rig;
         rig.service->details->emit(groupChat());
@@ -755,7 +756,8 @@ TEST(ChatInfoScreen, TheHeaderActionsAndMemberRowsFollowTheInterfaceScale) {
         EXPECT_EQ(list->height(), int(std::ceil(double(list->members().size()) * kChatInfoMetrics.members.rowHeight * k)));
         auto* header = rig.screen->findChild<ProfileHeader*>();
         ASSERT_NE(header, nullptr);
-        EXPECT_EQ(header->avatar()->size(), QSize(px(90, k), px(90, k))) << "after a change of scale";
+        const double side = kChatInfoMetrics.header.avatar;
+        EXPECT_EQ(header->avatar()->size(), QSize(px(side, k), px(side, k))) << "after a change of scale";
     }
 }
 

@@ -497,15 +497,15 @@ TEST(ForwardBox, TheTitleBarAndButtonsHaveTheirMeasures) {
         EXPECT_EQ(cancel->font().pixelSize(), px(m.buttonFont));
         EXPECT_EQ(cancel->width(), QFontMetrics(cancel->font()).horizontalAdvance(QStringLiteral("Cancel")) + 2 * px(m.buttonSide))
             << "the side room on each side";
-        EXPECT_EQ(rig.box->height() - cancel->geometry().bottom() - 1, px(10)) << "10 below the buttons";
-        EXPECT_EQ(rig.box->width() - cancel->geometry().right() - 1, px(10)) << "right-aligned, 10 in";
+        EXPECT_EQ(rig.box->height() - cancel->geometry().bottom() - 1, px(m.buttonsInset)) << "the inset below the buttons";
+        EXPECT_EQ(rig.box->width() - cancel->geometry().right() - 1, px(m.buttonsInset)) << "right-aligned, the inset in";
         rig.box->toggle(rig.box->rows()[1]);
         rig.settle();
         auto* send = rig.find<QPushButton>("forward-send-button");
         ASSERT_TRUE(send->isVisibleTo(rig.box));
         EXPECT_EQ(send->text(), QStringLiteral("Send"));
-        EXPECT_EQ(send->x() - cancel->geometry().right() - 1, px(6)) << "6 between Cancel and Send";
-        EXPECT_EQ(rig.box->width() - send->geometry().right() - 1, px(10));
+        EXPECT_EQ(send->x() - cancel->geometry().right() - 1, px(m.buttonGap)) << "the gap between Cancel and Send";
+        EXPECT_EQ(rig.box->width() - send->geometry().right() - 1, px(m.buttonsInset));
     }
 }
 
