@@ -72,8 +72,9 @@ double keyboardHeightFor(const ComposerMemory& memory, bool landscape, double sa
 
 double botKeyboardHeight(int rows, double kbHeight, double safeBottom) {
     if (rows < 1) return 0;
-    const double natural = rows * 44.0 + (rows - 1) * 4.0 + 16.0;
-    return std::min(natural, std::max(kbHeight - safeBottom, 60.0));
+    const auto& m = kConversationMetrics.botKeyboard;
+    const double natural = rows * m.row + (rows - 1) * m.gap + m.pad;
+    return std::min(natural, std::max(kbHeight - safeBottom, m.least));
 }
 
 bool KeyboardPeak::watch(double inset, bool panelOpen) {

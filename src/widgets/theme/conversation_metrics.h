@@ -83,6 +83,15 @@ struct ChatVeilMetrics {
     double fade = 4;
 };
 
+// A bot's reply keyboard in place of the system one: its rows and the room
+// around them, never lower than its least.
+struct BotKeyboardMetrics {
+    double row = 44;
+    double gap = 4;
+    double pad = 16;
+    double least = 60;
+};
+
 struct ConversationMetrics {
     int headerHeight = 54;  // the desktop chat header
     int phoneHeaderHeight = 58;
@@ -106,6 +115,7 @@ struct ConversationMetrics {
     ReadOnlyBarMetrics readOnlyBar;
     ChatDropAreaMetrics dropArea;
     ChatVeilMetrics veil;
+    BotKeyboardMetrics botKeyboard;
 };
 
 inline constexpr ConversationMetrics kConversationMetrics{};

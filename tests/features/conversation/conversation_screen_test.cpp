@@ -1239,9 +1239,11 @@ TEST(ConversationScreen, AReplyKeyboardShowsSendsAndGoesWhenUsedOnce) {
     ASSERT_TRUE(keyboard);
     EXPECT_TRUE(keyboard->isVisible());
     EXPECT_TRUE(rig.screen->botKeyboardShown());
-    // Three rows under nothing remembered (200 high): 3 × 44 + 2 × 4 + 16.
-    EXPECT_EQ(rig.screen->botKeyboardHeightNow(), 156);
-    EXPECT_EQ(keyboard->height(), 156);
+    // Three rows under nothing remembered (200 high): the rows, their gaps and the room around.
+    const auto& bot = kConversationMetrics.botKeyboard;
+    const double threeRows = 3 * bot.row + 2 * bot.gap + bot.pad;
+    EXPECT_EQ(rig.screen->botKeyboardHeightNow(), threeRows);
+    EXPECT_EQ(keyboard->height(), int(threeRows));
     auto* toggle = rig.find<QPushButton>("bot-keyboard-button");
     EXPECT_EQ(toggle->text(), QStringLiteral("Show keyboard"));
 

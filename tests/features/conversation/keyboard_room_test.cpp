@@ -95,10 +95,11 @@ TEST(KeyboardRoom, TheKeyboardHeightIsTheRememberedOneOfTheOrientation) {
 }
 
 TEST(KeyboardRoom, BotKeyboardHeightsByRowsAndCaps) {
-    EXPECT_EQ(botKeyboardHeight(3, 300, 20), 156);
-    EXPECT_EQ(botKeyboardHeight(10, 300, 20), 280);
-    EXPECT_EQ(botKeyboardHeight(3, 70, 20), 60);
-    EXPECT_EQ(botKeyboardHeight(1, 300, 0), 60);
+    const auto& m = kConversationMetrics.botKeyboard;
+    EXPECT_EQ(botKeyboardHeight(3, 300, 20), 3 * m.row + 2 * m.gap + m.pad) << "three rows fit";
+    EXPECT_EQ(botKeyboardHeight(10, 300, 20), 300 - 20) << "capped at the keyboard's room";
+    EXPECT_EQ(botKeyboardHeight(3, 70, 20), m.least) << "never under its least";
+    EXPECT_EQ(botKeyboardHeight(1, 300, 0), m.row + m.pad);
     EXPECT_EQ(botKeyboardHeight(0, 300, 20), 0);
 }
 
