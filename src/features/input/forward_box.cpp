@@ -638,8 +638,9 @@ ForwardBox::ForwardBox(Uses uses, bool many, QWidget* parent)
 
     // The buttons at the right: Cancel (or Back in a forum), then Send while choosing.
     auto* buttons = new QHBoxLayout;
-    setScaledMargins(this, buttons, QMarginsF(6, 10, 10, 10));
-    setScaledSpacing(this, buttons, 6);
+    const double inset = kComposerMetrics.forward.buttonsInset;
+    setScaledMargins(this, buttons, QMarginsF(6, inset, inset, inset));
+    setScaledSpacing(this, buttons, kComposerMetrics.forward.buttonGap);
     buttons->addStretch(1);
     cancel_ = new BoxButton(l10n.text("forwardBoxCancel"), this);
     cancel_->setObjectName(QStringLiteral("forward-cancel"));
@@ -883,7 +884,7 @@ void ForwardBox::fitHeight() {
     // The list grows with its rows up to its bounds, never past the window.
     const int n = int(rows_.size());
     const double list = std::clamp(double(kComposerMetrics.forward.rowHeight) * n + 2 * kComposerMetrics.forward.listPad, double(kComposerMetrics.forward.listMin), double(kComposerMetrics.forward.listMax));
-    int height = scaledPixels(this, list + kComposerMetrics.forward.titleHeight + 20 + kComposerMetrics.forward.buttonHeight);
+    int height = scaledPixels(this, list + kComposerMetrics.forward.titleHeight + 2 * kComposerMetrics.forward.buttonsInset + kComposerMetrics.forward.buttonHeight);
     if (QWidget* top = parentWidget() ? parentWidget()->window() : nullptr)
         height = std::min(height, top->height() - scaledPixels(this, 20));
     setFixedHeight(std::max(height, 1));

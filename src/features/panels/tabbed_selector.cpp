@@ -119,7 +119,8 @@ ComposerTab tabbedShownTab(ComposerTab chosen, const std::vector<ComposerTab>& t
 
 QRectF tabbedBarRect(double width, int count, int index, double labelWidth) {
     const double cell = count > 0 ? width / count : width;
-    return QRectF(index * cell + (cell - labelWidth) / 2, 40, labelWidth, 3);
+    return QRectF(index * cell + (cell - labelWidth) / 2, kPanelsMetrics.selector.barTop, labelWidth,
+                  kPanelsMetrics.selector.barHeight);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_screen_rig.h"
+#include "widgets/theme/conversation_metrics.h"
 
 namespace tolm::conversation_screen_cases {
 namespace {
@@ -1238,9 +1239,11 @@ TEST(ConversationScreen, AReplyKeyboardShowsSendsAndGoesWhenUsedOnce) {
     ASSERT_TRUE(keyboard);
     EXPECT_TRUE(keyboard->isVisible());
     EXPECT_TRUE(rig.screen->botKeyboardShown());
-    // Three rows under nothing remembered (200 high): 3 × 44 + 2 × 4 + 16.
-    EXPECT_EQ(rig.screen->botKeyboardHeightNow(), 156);
-    EXPECT_EQ(keyboard->height(), 156);
+    // Three rows under nothing remembered (200 high): the rows, their gaps and the room around.
+    const auto& bot = kConversationMetrics.botKeyboard;
+    const double threeRows = 3 * bot.row + 2 * bot.gap + bot.pad;
+    EXPECT_EQ(rig.screen->botKeyboardHeightNow(), threeRows);
+    EXPECT_EQ(keyboard->height(), int(threeRows));
     auto* toggle = rig.find<QPushButton>("bot-keyboard-button");
     EXPECT_EQ(toggle->text(), QStringLiteral("Show keyboard"));
 
@@ -1322,9 +1325,10 @@ TEST(ConversationScreen, ThePhoneLookVeilsTheRowsUnderItsBars) {
     ASSERT_TRUE(bottom);
     phone.settle();
     const QRect list = phone.screen->list()->geometry();
-    // Each reaches past its bar over the rows: 8 under the header, 13 above the input.
-    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + 8);
-    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - 13);
+    // Each reaches past its bar over the rows, under the header and above the input.
+    const auto& veil = kConversationMetrics.veil;
+    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + veil.belowHeader);
+    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - (veil.aboveBar + veil.fade));
     EXPECT_TRUE(top->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     Rig desktop(MessageList{message(1)}, true);
@@ -1362,9 +1366,10 @@ TEST(ConversationScreen, ASyncThatChangesNoBarLeavesTheVeilsBe) {
     phone.screen->startReply(phone.service->messages[0]);
     phone.settle();
     const QRect list = phone.screen->list()->geometry();
-    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + 8);
+    const auto& veil = kConversationMetrics.veil;
+    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + veil.belowHeader);
     auto* bottom = phone.find<QWidget>("chat-bottom-veil");
-    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - 13);
+    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - (veil.aboveBar + veil.fade));
 }
 
 // ---- files from the desktop

@@ -9,6 +9,7 @@
 #include "support/gate.h"
 #include "support/idle_loop.h"
 #include "support/run_task.h"
+#include "widgets/theme/composer_metrics.h"
 
 #include <QAction>
 #include <QTest>
@@ -45,8 +46,9 @@ TEST(SendMenuEntries, FollowTheHooksTheTextAndTheState) {
 
 TEST(SendMenuAnchor, StandsOneButtonHeightPerEntryAndAGapAbove) {
     const QRect button(300, 500, 44, 44);
-    EXPECT_EQ(sendMenuAnchor(button, 3), QRect(300, 500 - 3 * 44 - 4, 44, 44));
-    EXPECT_EQ(sendMenuAnchor(button, 1), QRect(300, 500 - 44 - 4, 44, 44));
+    const int gap = kComposerMetrics.sendMenu.gap;
+    EXPECT_EQ(sendMenuAnchor(button, 3), QRect(300, 500 - 3 * 44 - gap, 44, 44));
+    EXPECT_EQ(sendMenuAnchor(button, 1), QRect(300, 500 - 44 - gap, 44, 44));
 }
 
 class SilentTimeline final : public NotBuiltTimeline {

@@ -4,6 +4,7 @@
 #include "features/panels/tabbed_selector.h"
 
 #include "support/fake_clock.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <QSignalSpy>
 
@@ -141,8 +142,10 @@ TEST(TabbedSelectorTest, TabsOnOffer) {
         EXPECT_EQ(tabbedShownTab(c.chosen, tabs), c.shown) << c.name;
     }
     // The indicator is as wide as the label, centred in its cell.
-    EXPECT_EQ(tabbedBarRect(300, 2, 1, 50), QRectF(150 + 50, 40, 50, 3));
-    EXPECT_EQ(tabbedBarRect(300, 3, 0, 40), QRectF(30, 40, 40, 3));
+    const double top = kPanelsMetrics.selector.barTop;
+    const double height = kPanelsMetrics.selector.barHeight;
+    EXPECT_EQ(tabbedBarRect(300, 2, 1, 50), QRectF(150 + 50, top, 50, height));
+    EXPECT_EQ(tabbedBarRect(300, 3, 0, 40), QRectF(30, top, 40, height));
 }
 
 TEST(ComposeTargetTest, SetTellsOnlyOfAnotherTargetAndClearKeepsAnotherRoom) {
