@@ -1413,17 +1413,10 @@ TEST_F(Journey, SendsAGifFromThePanelsGifTab) {
     needHome();
     ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
     WAIT_FOR(shown(QStringLiteral("message-emoji")), 10s, "the emoji button");
-    // The tab stands once the chat host's GIF configuration has come: a
-    // panel made before it comes has none, the next one has it.
-    for (int i = 0; i < 4 && !shown(QStringLiteral("tabbed-tab-gif")); ++i) {
-        if (shown(QStringLiteral("tabbed-selector"))) {
-            click(shown(QStringLiteral("message-emoji")));
-            until([] { return !shown(QStringLiteral("tabbed-selector")); }, 5s);
-        }
-        click(shown(QStringLiteral("message-emoji")));
-        until([] { return shown(QStringLiteral("tabbed-tab-gif")) != nullptr; }, 5s);
-    }
-    WAIT_FOR(shown(QStringLiteral("tabbed-tab-gif")), 10s, "the GIF tab");
+    // The tab stands once the chat host's GIF configuration has come, in a
+    // panel open by then too.
+    if (!shown(QStringLiteral("tabbed-selector"))) click(shown(QStringLiteral("message-emoji")));
+    WAIT_FOR(shown(QStringLiteral("tabbed-tab-gif")), 20s, "the GIF tab");
     click(shown(QStringLiteral("tabbed-tab-gif")));
     std::optional<Gif> picked;
     QRectF tile;
