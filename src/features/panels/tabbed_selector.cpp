@@ -84,6 +84,9 @@ TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service, const 
         offered->ask();
         return offered->on;
     };
+    pages.gifsAnswered = [offered](std::function<void()> changed) {
+        return offered->answered.listen([changed = std::move(changed)](bool) { changed(); });
+    };
     return pages;
 }
 
@@ -98,6 +101,7 @@ void GifsOffered::ask() {
             const GifConfig config = co_await self->tasks_.run(std::move(reading));
             self->on = config.enabled;
             self->answered_ = true;
+            self->answered.emit(self->on);
         } catch (const ChatException&) {
             // Asked again when the panel is next made.
         }
@@ -245,6 +249,7 @@ TabbedSelector::TabbedSelector(ProviderContainer& container, ComposeTarget targe
     buildShown();
     layoutPages();
     placeBar(false);
+    if (pages_.gifsAnswered) gifsWatch_ = pages_.gifsAnswered([this] { refreshTabs(); });
 }
 
 TabbedSelector::~TabbedSelector() = default;

@@ -6,6 +6,7 @@
 // while hidden; the last chosen tab is remembered in the composer memory.
 // Element keys: "tabbed-selector", "tabbed-tab-" + tab name, "tabbed-bar".
 
+#include "base/feed.h"
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
 #include "data/composer_memory.h"
@@ -36,12 +37,14 @@ class TabbedSelector;
 using TabbedPageBuilder = std::function<QWidget*(TabbedSelector& selector, QWidget* parent)>;
 
 // The pages the selector can show. A tab without a builder is not offered;
-// the GIF tab also waits for gifsAvailable.
+// the GIF tab also waits for gifsAvailable, which may change when
+// gifsAnswered calls back (a panel made before the answer gains the tab).
 struct TabbedPages {
     TabbedPageBuilder emoji;
     TabbedPageBuilder stickers;
     TabbedPageBuilder gifs;
     std::function<bool()> gifsAvailable;
+    std::function<Subscription(std::function<void()>)> gifsAnswered;
 };
 // By default the desktop emoji list only.
 extern const Provider<TabbedPages> tabbedPagesProvider;
@@ -57,6 +60,7 @@ public:
     explicit GifsOffered(std::shared_ptr<ChatService> service);
     void ask();
     bool on = false;
+    EventStream<bool> answered;  // on, once the configuration's answer came
 
 private:
     std::shared_ptr<ChatService> service_;
@@ -133,6 +137,7 @@ private:
     Strip* strip_ = nullptr;
     QWidget* bar_ = nullptr;
     QWidget* area_ = nullptr;
+    Subscription gifsWatch_;  // last: gone before what refreshTabs uses
 };
 
 } // namespace tolm::panels
