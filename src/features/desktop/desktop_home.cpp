@@ -139,7 +139,7 @@ DesktopHome::DesktopHome(ProviderContainer& container, Uses uses, QWidget* paren
         sectionOpen_ = section;
         relayout();
     });
-    third_ = new panels::TabbedSection(container_, this);
+    third_ = new panels::TabbedSection(panels::tabbedSectionUsesOf(container_), this);
     third_->setObjectName(QStringLiteral("third-column"));
     third_->hide();
     auto* separator = new ColumnSeparator(QStringLiteral("desktop-separator"), true, this);

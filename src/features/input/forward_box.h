@@ -100,7 +100,7 @@ public:
     struct Uses {
         GroupRef<ChatListOps> chatList;
         GroupRef<FolderOps> folders;
-        std::shared_ptr<ChatService> avatarService;  // the chips' pictures (the shared avatar widget)
+        GroupRef<MediaOps> media;  // the chips' pictures (the shared avatar widget)
         std::shared_ptr<AnimationTicker> ticker;
         std::shared_ptr<Clock> clock;
         std::shared_ptr<AvatarCache> avatars;

@@ -11,6 +11,7 @@
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "features/stickers/sticker_fakes.h"
+#include "support/borrowed_service.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
 #include "widgets/power_saving.h"
@@ -376,7 +377,7 @@ TEST(EmojiPresentationTest, TheFieldDrawsAJoinedEmojiAsOneGlyphAndSendsItAsTyped
     EXPECT_GT(plainFonts.size(), 1) << "Qt splits it: " << plainFonts.join(QLatin1Char(',')).toStdString();
 
     NotBuiltChatService service;
-    ComposerBar bar(service, nullptr, QStringLiteral("!c:hs"));
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"));
     bar.resize(400, 80);
     bar.show();
     auto* field = bar.findChild<QTextEdit*>(QStringLiteral("message-field"));
