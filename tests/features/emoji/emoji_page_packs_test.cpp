@@ -245,6 +245,30 @@ TEST(EmojiPagePacksTest, WhichChatsShowPacksAndWhichMayInsertThem) {
     }
 }
 
+// A scope without a chat service offers no packs, whatever the packs' state holds.
+TEST(EmojiPagePacksTest, WithoutAChatServiceThePageShowsNoPacks) {
+    auto clock = std::make_shared<FakeClock>();
+    panels::EmojiPacks state;
+    state.packs = rigPacks();
+    ProviderScope scope({clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         panels::emojiPacksProvider.overrideWith([state](Ref&) {
+                             return std::make_shared<panels::EmojiPacksNotifier>(nullptr, nullptr, state);
+                         })});
+    ComposerController composer{clock};
+    PacksMemoryStore store;
+    ComposerMemoryController memory{store};
+    auto* page = new EmojiPage(composer, &memory, nullptr, clock);
+    scope.setChild(page);
+    scope.resize(360, 400);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    page->setCatalog(EmojiCatalog::parse(kPacksCatalog));
+    page->setCustomEmoji(CustomEmojiUse::all, std::nullopt, [](const RecentCustomEmoji&) {});
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(page->grid()->shownPacks().empty());
+    EXPECT_EQ(page->stripKeys().size(), 2u) << "the category strip";
+}
+
 TEST(EmojiPagePacksTest, ThePackStripWidensNarrowsAndCentresInTimeUnlessChatMotionIsOff) {
     for (const bool motion : {true, false}) {
         SCOPED_TRACE(motion ? "chat motion on" : "chat motion off");
