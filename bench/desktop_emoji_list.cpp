@@ -217,7 +217,8 @@ void openAfterWarmUp(benchmark::State& state) {
     QElapsedTimer warming;
     warming.start();
     {
-        DesktopEmojiWarmUp warmUp(desktopEmojiUsesOf(scope.container()), 2, Theme::light(true).text.composerEmoji.size.value_or(28));
+        DesktopEmojiWarmUp warmUp(desktopEmojiUsesOf(scope.container()), 2,
+                                  Theme::light(true).text.composerEmoji.size.value_or(28));
         QApplication::processEvents();
         warmUp.waitForDrawing();
         QApplication::processEvents();

@@ -46,7 +46,8 @@ inline QWidget* emojiPanelSample(QWidget* parent, const QString& query = {}) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch(1);
-    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!sample:vantor.chat"), page);
+    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr,
+                                QStringLiteral("!sample:vantor.chat"), page);
     bar->setComposer(composer);
     bar->setText(QStringLiteral("See you at the beach "));
     column->addWidget(bar);

@@ -218,7 +218,8 @@ QCoro::Task<> askForTranslation(GroupRef<TranslationOps> translation, QPointer<T
 QCoro::Task<void> showTranslationSheet(QWidget* parent, GroupRef<TranslationOps> translation, TaskScope& requests,
                                        std::function<void(const Translation&)> onTranslated, TranslationAsk ask) {
     auto* sheet = new TranslationSheet(ask, parent);
-    requests.spawn(askForTranslation(std::move(translation), QPointer<TranslationSheet>(sheet), std::move(onTranslated), std::move(ask)));
+    requests.spawn(askForTranslation(std::move(translation), QPointer<TranslationSheet>(sheet),
+                                     std::move(onTranslated), std::move(ask)));
     auto showing = openAndWait(sheet, [](TranslationSheet&) { return true; }, false);
     co_await std::move(showing);
 }

@@ -176,7 +176,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
             return new ChatNotifyScreen(chatNotifyUsesOf(*c), chatId, title, over);
         });
     };
-    open.forwardBox = [c](QWidget* parent) { return showForwardBox(parent, *c); };
+    open.forwardBox = [c](QWidget* parent) { return showForwardBox(parent, forwardBoxUsesOf(*c)); };
     open.senderProfile = [c](QPointer<QWidget> from, QString chatId, QString name, QString senderId,
                              std::optional<QString> avatar) {
         return openSenderProfile(std::move(from), *c, std::move(chatId), std::move(name), std::move(senderId),

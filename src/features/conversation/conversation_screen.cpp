@@ -705,8 +705,8 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     botKeyboardButton_->hide();
     connect(botKeyboardButton_, &QPushButton::clicked, this, &ConversationScreen::toggleBotKeyboard);
 
-    input_ = new ComposerBar(ComposerGroups{uses_.timeline, uses_.media, uses_.scheduled, uses_.chatList}, drafts_.get(),
-                             chatId_, this);
+    input_ = new ComposerBar(ComposerGroups{uses_.timeline, uses_.media, uses_.scheduled, uses_.chatList},
+                             drafts_.get(), chatId_, this);
     wireComposer();
     column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
     column->addWidget(input_);

@@ -156,7 +156,8 @@ public:
         saved_ = look.saved || chat.id.isEmpty();
         if (!saved_) {
             // The chat's picture as every avatar loads it.
-            avatar_ = new Avatar(look.id, look.name, kComposerMetrics.forward.chipHeight, look.address, this, std::move(media));
+            avatar_ = new Avatar(look.id, look.name, kComposerMetrics.forward.chipHeight, look.address, this,
+                                 std::move(media));
             avatar_->followScale();
             avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
             avatar_->move(0, 0);
@@ -1098,8 +1099,8 @@ ForwardBox::Uses forwardBoxUsesOf(ProviderContainer& container) {
     return uses;
 }
 
-QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ProviderContainer& container, bool many) {
-    auto* box = new ForwardBox(forwardBoxUsesOf(container), many, parent);
+QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ForwardBox::Uses uses, bool many) {
+    auto* box = new ForwardBox(std::move(uses), many, parent);
     co_return co_await openAndWait(box, [](ForwardBox& b) { return b.result(); });
 }
 

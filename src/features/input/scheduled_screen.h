@@ -178,8 +178,8 @@ private:
 
 // Shows the screen over the page that holds parent (a page of its stack, else
 // a layer over the window) and completes when it is closed.
-QCoro::Task<void> openScheduled(QWidget* parent, GroupRef<ScheduledOps> scheduled, std::shared_ptr<Clock> clock, QString chatId,
-                                bool reminders);
+QCoro::Task<void> openScheduled(QWidget* parent, GroupRef<ScheduledOps> scheduled, std::shared_ptr<Clock> clock,
+                                QString chatId, bool reminders);
 
 // Completes on the event loop after object is destroyed (a queued signal
 // to the object itself would never arrive).

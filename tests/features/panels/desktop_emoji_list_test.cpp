@@ -57,7 +57,8 @@ struct Rig {
         ComposeTarget target;
         target.roomId = QStringLiteral("!a");
         target.insertEmoji = [this](const QString& e) { inserted.push_back(e); };
-        selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0, [this](bool hold) { holds.push_back(hold); });
+        selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0,
+                                      [this](bool hold) { holds.push_back(hold); });
         if (scale != 1) {
             themed = new ThemeScope(scaledTheme(Theme::light(true), scale));
             auto* column = new QVBoxLayout(themed);

@@ -166,7 +166,8 @@ TEST_F(OutboundLive, PicturesFromEveryDesktopPathCarryTheirSizeAndAThumbnail) {
     // The attach button's desktop picker.
     const QByteArray jpeg = pictureBytes(1000, 1600, "JPEG");
     std::vector<PickedMedia> picked{PickedMedia{putFile(QStringLiteral("picked.jpg"), jpeg), QStringLiteral("picked.jpg")}};
-    finish(sendDesktopFiles(composerGroupsOf(test::borrowed(*ann->service)), chat, std::move(picked), std::nullopt, CancelToken()));
+    finish(sendDesktopFiles(composerGroupsOf(test::borrowed(*ann->service)), chat, std::move(picked), std::nullopt,
+                            CancelToken()));
 
     const struct {
         const char* body;
