@@ -124,7 +124,8 @@ struct Rig {
 void BM_GroupInfoFirstFrame(benchmark::State& state) {
     Rig rig(state.range(0) != 0);
     for (auto _ : state) {
-        auto* screen = new ChatInfoScreen(*rig.container, QStringLiteral("!big:bench.test"), &rig.scope);
+        auto* screen = new ChatInfoScreen(chatInfoUsesOf(*rig.container, QStringLiteral("!big:bench.test")),
+                                      QStringLiteral("!big:bench.test"), &rig.scope);
         screen->resize(420, 800);
         screen->rebuildNow();
         screen->show();
@@ -139,7 +140,8 @@ void BM_GroupInfoFirstFrame(benchmark::State& state) {
 
 void BM_GroupInfoScrollFrame(benchmark::State& state) {
     Rig rig(state.range(0) != 0);
-    auto* screen = new ChatInfoScreen(*rig.container, QStringLiteral("!big:bench.test"), &rig.scope);
+    auto* screen = new ChatInfoScreen(chatInfoUsesOf(*rig.container, QStringLiteral("!big:bench.test")),
+                                      QStringLiteral("!big:bench.test"), &rig.scope);
     screen->resize(420, 800);
     screen->show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -162,7 +164,8 @@ void BM_SharedMediaFirstPage(benchmark::State& state) {
     for (auto _ : state) {
         auto* list = new GroupedList(&rig.scope);
         list->resize(420, 800);
-        auto* section = list->add(new SharedMediaSection(rig.service, nullptr, QStringLiteral("!big:bench.test"), list, list));
+        auto* section = list->add(new SharedMediaSection(groupRef<SharedMediaOps>(rig.service, &ChatService::sharedMedia),
+                                                         nullptr, QStringLiteral("!big:bench.test"), list, list));
         list->show();
         section->start();
         QApplication::processEvents();

@@ -138,7 +138,7 @@ inline InfoSample& groupInfoSample() {
 inline QWidget* chatInfoSample(QWidget* parent, bool group) {
     InfoSample& sample = group ? groupInfoSample() : directInfoSample();
     const QString id = group ? QStringLiteral("!trip:vantor.chat") : QStringLiteral("!ann:vantor.chat");
-    auto* screen = new ChatInfoScreen(*sample.container, id, parent);
+    auto* screen = new ChatInfoScreen(chatInfoUsesOf(*sample.container, id), id, parent);
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     return screen;
 }
@@ -147,7 +147,8 @@ inline QWidget* chatInfoSample(QWidget* parent, bool group) {
 inline QWidget* sharedLinksSample(QWidget* parent) {
     InfoSample& sample = groupInfoSample();
     auto* list = new GroupedList(parent);
-    auto* section = list->add(new SharedMediaSection(sample.service, std::make_shared<StillClock>(),
+    auto shared = groupRef<SharedMediaOps>(sample.service, &ChatService::sharedMedia);
+    auto* section = list->add(new SharedMediaSection(std::move(shared), std::make_shared<StillClock>(),
                                                      QStringLiteral("!trip:vantor.chat"), list, list));
     section->start();
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
@@ -157,7 +158,8 @@ inline QWidget* sharedLinksSample(QWidget* parent) {
 }
 
 inline QWidget* editContactSample(QWidget* parent) {
-    return new EditContactScreen(directInfoSample().service, QStringLiteral("@ann:vantor.chat"),
+    return new EditContactScreen(groupRef<ContactOps>(directInfoSample().service, &ChatService::contacts),
+                                 QStringLiteral("@ann:vantor.chat"),
                                  ContactName{QStringLiteral("Ann"), QStringLiteral("Lee")}, true, parent);
 }
 

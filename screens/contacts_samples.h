@@ -91,15 +91,16 @@ inline QWidget* contactShareSheetSample(QWidget* parent) {
 }
 
 inline QWidget* ownGroupMembersSample(QWidget* parent) {
-    auto* screen = new TelegramMembersScreen(groupsContainer(), QStringLiteral("!grp:vantor.example"), {}, parent);
+    auto* screen = new TelegramMembersScreen(telegramMembersUses(groupsContainer()), QStringLiteral("!grp:vantor.example"),
+                                             {}, parent);
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     return screen;
 }
 
 inline QWidget* telegramMembersSample(QWidget* parent) {
     TelegramMembersOptions options;
-    auto* screen = new TelegramMembersScreen(telegramSampleContainer(), QStringLiteral("!tg:vantor.example"),
-                                             std::move(options), parent);
+    auto* screen = new TelegramMembersScreen(telegramMembersUses(telegramSampleContainer()),
+                                             QStringLiteral("!tg:vantor.example"), std::move(options), parent);
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     return screen;
 }
@@ -108,7 +109,8 @@ inline QWidget* telegramMembersSample(QWidget* parent) {
 inline QWidget* telegramMembersSectionSample(QWidget* parent) {
     auto* page = new GroupedScaffold(QStringLiteral("Info"), parent);
     auto* list = new GroupedList(page);
-    auto* section = list->add(new TelegramMembersSection(telegramSampleContainer(), QStringLiteral("!tg:vantor.example"), list));
+    auto* section = list->add(new TelegramMembersSection(telegramMembersUses(telegramSampleContainer()),
+                                                         QStringLiteral("!tg:vantor.example"), list));
     TelegramChatInfo info;
     info.kind = TelegramChatKind::supergroup;
     info.memberCount = 12345;

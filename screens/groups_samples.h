@@ -230,8 +230,9 @@ inline QWidget* groupJoinSheetSample(QWidget* parent) {
         info.kind = tolm::TelegramChatKind::supergroup;
         info.title = QStringLiteral("Weekend hikers");
         info.members = 12;
-        return new tolm::TelegramJoinSheet(groupsContainer(), QStringLiteral("https://chat.vantor.example/j/AbCdEfGhIjKlMnOpQrSt_-"),
-                                           info, std::nullopt,
+        return new tolm::TelegramJoinSheet(tolm::telegramJoinSheetUses(groupsContainer()),
+                                           QStringLiteral("https://chat.vantor.example/j/AbCdEfGhIjKlMnOpQrSt_-"), info,
+                                           std::nullopt,
                                            []() -> QCoro::Task<tolm::JoinOutcome> { co_return tolm::JoinOutcome::later(); },
                                            false, frame);
     });
@@ -246,8 +247,9 @@ inline QWidget* telegramJoinSheetSample(QWidget* parent) {
         info.about = QStringLiteral("Daily notes from the harbour: ships in and out, the weather and the fish market.");
         info.members = 12480;
         info.request = true;
-        return new tolm::TelegramJoinSheet(groupsContainer(), QStringLiteral("https://t.me/+Xb3kLmQp9aZhYjRk"), info,
-                                           std::nullopt, {}, std::nullopt, frame);
+        return new tolm::TelegramJoinSheet(tolm::telegramJoinSheetUses(groupsContainer()),
+                                           QStringLiteral("https://t.me/+Xb3kLmQp9aZhYjRk"), info, std::nullopt, {},
+                                           std::nullopt, frame);
     });
 }
 

@@ -150,7 +150,7 @@ inline QWidget* chatPreviewSample(QWidget* parent) {
     summary->memberCount = 3;
     summary->unreadCount = 2;
     summary->avatarUrl = QStringLiteral("mxc://vantor.chat/weekend-trip");
-    auto* preview = new ChatPreview(container, summary, page);
+    auto* preview = new ChatPreview(chatPreviewUsesOf(container), summary, page);
     preview->setFixedSize(kChatListMetrics.preview.width, kChatListMetrics.preview.mostHeight);
     // The picture the service answers, decoded at once here (the app loads
     // it through the service when the avatar shows).

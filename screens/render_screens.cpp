@@ -36,7 +36,9 @@
 #include "features/passcode/passcode_lock_view.h"
 #include "features/passcode/passcode_screens.h"
 #include "features/desktop/desktop_home.h"
+#include "features/desktop/desktop_pages.h"
 #include "features/desktop/main_menu.h"
+#include "features/home/home_page.h"
 #include "features/home/home_screen.h"
 #include "features/chat_list/archive_help_sheet.h"
 #include "data/folder_changes_provider.h"
@@ -341,9 +343,9 @@ int main(int argc, char** argv) {
         auto* frame = new QWidget(parent);
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
-        auto* home = new DesktopHome(homes, DesktopHome::Uses{homes.read(chatServiceProvider)}, frame);
+        auto* home = new DesktopHome(desktopHomeUsesOf(homes, homes.read(chatServiceProvider)), frame);
         column->addWidget(home);
-        (new MainMenu(homes, homes.read(chatServiceProvider), frame, home))->finishSlide();
+        (new MainMenu(mainMenuUsesOf(homes, homes.read(chatServiceProvider)), frame, home))->finishSlide();
         return frame;
     };
     const std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>> themed[] = {
@@ -405,7 +407,7 @@ int main(int argc, char** argv) {
          [&](QWidget* parent, bool) { return screens::conversationEndedSample(endedConversations, parent); }},
         {QStringLiteral("desktop-home"),
          [&](QWidget* parent, bool) {
-             return new DesktopHome(homes, DesktopHome::Uses{homes.read(chatServiceProvider)}, parent);
+             return new DesktopHome(desktopHomeUsesOf(homes, homes.read(chatServiceProvider)), parent);
          }},
         // The interface scale at 150 %: the rail, the columns, the composer.
         {QStringLiteral("desktop-home-150"),
@@ -413,7 +415,7 @@ int main(int argc, char** argv) {
              auto* scope = new ThemeScope(scaledTheme(Theme::of(parent), 1.5), parent);
              auto* column = new QVBoxLayout(scope);
              column->setContentsMargins(0, 0, 0, 0);
-             column->addWidget(new DesktopHome(homes, DesktopHome::Uses{homes.read(chatServiceProvider)}, scope));
+             column->addWidget(new DesktopHome(desktopHomeUsesOf(homes, homes.read(chatServiceProvider)), scope));
              return scope;
          }},
         {QStringLiteral("conversation-150"),
@@ -426,7 +428,7 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("phone-home"),
          [&](QWidget* parent, bool) {
-             return new HomeScreen(homes, HomeScreen::Uses{homes.read(chatServiceProvider)}, parent);
+             return new HomeScreen(homeUsesOf(homes, homes.read(chatServiceProvider)), parent);
          }},
         // Secondary screens at 150 %: a settings page of the desktop, one of the
         // settings subpages and a dialog.

@@ -127,7 +127,8 @@ inline tolm::ProviderContainer& tgManageContainer() {
 }
 
 inline QWidget* tgEditSample(QWidget* parent, bool channel) {
-    return new tolm::TelegramEditScreen(tgManageContainer(), channel ? kTgManageChannel : kTgManageGroup, parent);
+    const QString chatId = channel ? kTgManageChannel : kTgManageGroup;
+    return new tolm::TelegramEditScreen(tolm::telegramEditUses(tgManageContainer(), chatId), chatId, parent);
 }
 
 inline QWidget* tgChatTypeSample(QWidget* parent, bool open) {
@@ -150,13 +151,15 @@ inline QWidget* tgPermissionsSample(QWidget* parent) {
 }
 
 inline QWidget* tgAdminsSample(QWidget* parent) {
-    auto* screen = new tolm::TelegramAdminsScreen(tgManageContainer(), kTgManageGroup, parent);
+    auto* screen = new tolm::TelegramAdminsScreen(tolm::telegramManagedListUses(tgManageContainer(), kTgManageGroup),
+                                                  kTgManageGroup, parent);
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     return screen;
 }
 
 inline QWidget* tgBlacklistSample(QWidget* parent) {
-    auto* screen = new tolm::TelegramBlacklistScreen(tgManageContainer(), kTgManageChannel, {}, parent);
+    auto* screen = new tolm::TelegramBlacklistScreen(tolm::telegramManagedListUses(tgManageContainer(), kTgManageChannel),
+                                                     kTgManageChannel, {}, parent);
     for (int i = 0; i < 6; ++i) QApplication::processEvents();
     return screen;
 }

@@ -49,7 +49,7 @@ inline QWidget* telegramPersonSample(QWidget* parent, bool own) {
         open.listed = true;
     }
     open.canWrite = true;
-    return new tolm::TelegramPersonScreen(groupsContainer(), open, parent);
+    return new tolm::TelegramPersonScreen(tolm::telegramPersonUses(groupsContainer()), open, parent);
 }
 
 inline QWidget* adminRightsSample(QWidget* parent) {

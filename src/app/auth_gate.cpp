@@ -10,6 +10,8 @@
 #include "features/auth/login_screen.h"
 #include "widgets/chat_pane.h"
 #include "features/desktop/desktop_home.h"
+#include "features/desktop/desktop_pages.h"
+#include "features/home/home_page.h"
 #include "features/home/home_screen.h"
 #include "features/settings/media_cache_keeper.h"
 #include "features/telegram_manage/group_links.h"
@@ -27,8 +29,8 @@ const Provider<HomeFactory> homeViewProvider(QStringLiteral("homeViewProvider"),
         auto* root = new PageStack(parent);
         root->setObjectName(QStringLiteral("home-screen"));
         QWidget* home = container.read(desktopProvider)
-                            ? static_cast<QWidget*>(new DesktopHome(container, DesktopHome::Uses{service}, root))
-                            : new HomeScreen(container, HomeScreen::Uses{service}, root);
+                            ? static_cast<QWidget*>(new DesktopHome(desktopHomeUsesOf(container, service), root))
+                            : new HomeScreen(homeUsesOf(container, service), root);
         root->push(home, QStringLiteral("home"));
         // Group links handed to the app open over the signed-in home.
         new GroupLinkHost(groupLinkHostUses(container), home);

@@ -37,7 +37,8 @@ SectionOpeners sectionOpeners() {
         {SectionKind::editContact,
          [](QWidget* from, ProviderContainer& c, const Section& s) {
              const ContactName initial{s.values.value(0), s.values.value(1)};
-             openEditContact(from, c, c.read(chatServiceProvider), s.id, initial, s.flag);
+             openEditContact(from, c, groupRef<ContactOps>(c.read(chatServiceProvider), &ChatService::contacts), s.id,
+                             initial, s.flag);
          }},
         {SectionKind::groupRights,
          [](QWidget* from, ProviderContainer& c, const Section& s) { openGroupRights(from, c, s.id); }},

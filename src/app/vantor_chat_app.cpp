@@ -120,7 +120,7 @@ void VantorChatApp::bind(ProviderContainer& container) {
     layout()->addWidget(powerScope_);
     entryHost_ = new EntryHost(entryHostUses(container), this);
     // Notifications follow the whole run, signed in or not.
-    notificationsHost_ = new NotificationsHost(container, this, service, makeSessionPush);
+    notificationsHost_ = new NotificationsHost(notificationsHostUsesOf(container, service, makeSessionPush), this);
 }
 
 void VantorChatApp::bindBridges(ProviderContainer& container, const std::shared_ptr<ChatService>& service) {

@@ -13,7 +13,8 @@ namespace {
 constexpr int kSpanDegrees = 270;
 } // namespace
 
-BusyRing::BusyRing(QWidget* parent) : BusyRing(kSide, 3, std::nullopt, parent) {}
+BusyRing::BusyRing(QWidget* parent)
+    : BusyRing(kWidgetsMetrics.busyRing.side, kWidgetsMetrics.busyRing.stroke, std::nullopt, parent) {}
 
 BusyRing::BusyRing(int side, double stroke, std::optional<QColor> color, QWidget* parent)
     : QWidget(parent), stroke_(stroke), color_(std::move(color)) {

@@ -3,6 +3,7 @@
 // arc in the accent colour that turns on the shared ticker while it shows.
 
 #include "base/feed.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QColor>
 #include <QWidget>
@@ -13,7 +14,6 @@ namespace tolm {
 
 class BusyRing : public QWidget {
 public:
-    static constexpr int kSide = 36;
     static constexpr double kTurnMs = 1000;  // one whole turn
 
     explicit BusyRing(QWidget* parent = nullptr);
@@ -34,7 +34,7 @@ protected:
 
 private:
     double angle_ = 0;
-    double stroke_ = 3;
+    double stroke_ = kWidgetsMetrics.busyRing.stroke;
     std::optional<QColor> color_;
     Subscription frames_;  // while shown
 };

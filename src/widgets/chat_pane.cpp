@@ -182,8 +182,8 @@ QWidget* noChatPage(QWidget* parent) {
     return page;
 }
 
-ChatPaneColumn::ChatPaneColumn(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container), pages_(new PageStack(this)) {
+ChatPaneColumn::ChatPaneColumn(Uses uses, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), pages_(new PageStack(this)) {
     setObjectName(QStringLiteral("chat-pane"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -202,10 +202,7 @@ ChatPaneColumn::ChatPaneColumn(ProviderContainer& container, QWidget* parent)
                                           QApplication::focusWidget() != top)
             setFocus(Qt::OtherFocusReason);
     });
-    watch_ = container_.listen(
-        chatPaneProvider,
-        std::function<void(const std::optional<OpenChat>&)>([this](const std::optional<OpenChat>& next) { show(next); }),
-        true);
+    watch_ = uses_.open.follow([this](const std::optional<OpenChat>& next) { show(next); });
 }
 
 ChatPaneColumn::~ChatPaneColumn() {
@@ -228,14 +225,23 @@ void ChatPaneColumn::show(const std::optional<OpenChat>& next) {
         pages_->popToFirst();
         return;
     }
-    const ChatScreenFactory make = container_.read(chatScreenFactoryProvider);
-    pages_->push(make(container_, next->roomId, next->title, pages_), QStringLiteral("chat"), next->roomId);
+    pages_->push(uses_.makeChat(next->roomId, next->title, pages_), QStringLiteral("chat"), next->roomId);
     pages_->removeAboveFirst();
 }
 
 void ChatPaneColumn::chatGone() {
     shown_.reset();
-    if (container_.read(chatPaneProvider)) container_.notifier(chatPaneProvider)->close();
+    if (uses_.open && uses_.open() && uses_.closeChat) uses_.closeChat();
+}
+
+ChatPaneColumn::Uses chatPaneColumnUsesOf(ProviderContainer& container) {
+    ChatPaneColumn::Uses uses;
+    uses.open = watched(container, chatPaneProvider);
+    uses.closeChat = [&container] { container.notifier(chatPaneProvider)->close(); };
+    uses.makeChat = [&container](const QString& roomId, const std::optional<QString>& title, QWidget* parent) {
+        return container.read(chatScreenFactoryProvider)(container, roomId, title, parent);
+    };
+    return uses;
 }
 
 // ---- opening
@@ -293,6 +299,15 @@ bool openSection(QWidget* from, ProviderContainer& container, const Section& sec
     if (!open) return false;
     open(from, container, section);
     return true;
+}
+
+PaneOpeners paneOpenersOf(ProviderContainer& container) {
+    PaneOpeners open;
+    open.chat = [&container](QWidget* from, const QString& roomId, const std::optional<QString>& title) {
+        openChat(from, container, roomId, title);
+    };
+    open.section = [&container](QWidget* from, const Section& section) { openSection(from, container, section); };
+    return open;
 }
 
 } // namespace tolm

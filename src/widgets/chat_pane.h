@@ -6,6 +6,7 @@
 // that the window title, the chat list and the chat screen read.
 
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 
 #include <QPointer>
 #include <QString>
@@ -84,7 +85,17 @@ private:
 class ChatPaneColumn : public QWidget {
     Q_OBJECT
 public:
-    explicit ChatPaneColumn(ProviderContainer& container, QWidget* parent = nullptr);
+    // What the column is given by whoever makes it (chatPaneColumnUsesOf).
+    struct Uses {
+        Watched<std::optional<OpenChat>> open;
+        // Forgets the open chat (its screen closed itself).
+        std::function<void()> closeChat;
+        // Makes the page of an open chat.
+        std::function<QWidget*(const QString& roomId, const std::optional<QString>& title, QWidget* parent)>
+            makeChat;
+    };
+
+    explicit ChatPaneColumn(Uses uses, QWidget* parent = nullptr);
     ~ChatPaneColumn() override;
 
     PageStack* pages() const { return pages_; }
@@ -98,11 +109,14 @@ private:
     void show(const std::optional<OpenChat>& next);
     void chatGone();
 
-    ProviderContainer& container_;
+    Uses uses_;
     PageStack* pages_;
     std::optional<OpenChat> shown_;
     Subscription watch_;
 };
+
+// The column as the app makes it: the pane's value and the bound chat screen.
+ChatPaneColumn::Uses chatPaneColumnUsesOf(ProviderContainer& container);
 
 // True exactly while a desktop home is mounted; it also knows that home's
 // pane column.
@@ -128,7 +142,8 @@ extern const StreamProvider<std::optional<QString>> openForumIdProvider;
 QWidget* noChatPage(QWidget* parent);
 
 // Opens a chat from a screen: in the pane while a desktop home is mounted,
-// else as a page pushed onto the nearest stack. Never fails.
+// else as a page pushed onto the nearest stack. Never fails. The makers of
+// screens bind these; a screen calls the openers in its Uses.
 void openChat(QWidget* from, ProviderContainer& container, const QString& roomId,
               const std::optional<QString>& title = std::nullopt);
 // Opens a full-height section the same way; in the pane it closes the chat.
@@ -172,9 +187,14 @@ inline Section profilePhotosSection(const QString& userId, const std::optional<Q
     return Section{SectionKind::profilePhotos, userId, avatar ? QStringList{*avatar} : QStringList(), false};
 }
 
+// A section that names its id only when it has one (the flag says so).
+inline Section sectionNaming(SectionKind kind, const std::optional<QString>& id) {
+    return Section{kind, id.value_or(QString()), {}, id.has_value()};
+}
+
 // A new Telegram group or channel for the account, or for the only one.
 inline Section telegramNewChatSection(SectionKind kind, const std::optional<QString>& account) {
-    return Section{kind, account.value_or(QString()), {}, account.has_value()};
+    return sectionNaming(kind, account);
 }
 
 // Opens a section from a screen the way that section always has: its page
@@ -197,5 +217,12 @@ extern const Provider<SectionOpeners> sectionOpenersProvider;
 // Opens what is bound for the section's kind; false (and nothing opens) when
 // nothing is.
 bool openSection(QWidget* from, ProviderContainer& container, const Section& section);
+
+// What a screen opens through the pane, as its maker binds it (paneOpenersOf).
+struct PaneOpeners {
+    std::function<void(QWidget* from, const QString& roomId, const std::optional<QString>& title)> chat;
+    std::function<void(QWidget* from, const Section& section)> section;
+};
+PaneOpeners paneOpenersOf(ProviderContainer& container);
 
 } // namespace tolm

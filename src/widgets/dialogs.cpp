@@ -5,6 +5,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -55,15 +56,16 @@ void DialogButton::paintEvent(QPaintEvent*) {
 ThemedDialog::ThemedDialog(QWidget* parent)
     : QDialog(parent), column_(new QVBoxLayout(this)), title_(new QLabel(this)), actions_(new QHBoxLayout) {
     dressPopup(this, PopupPlace::centred, Theme::of(parent).metrics.dialogRadius);
-    setScaledMargins(this, column_, QMarginsF(24, 24, 8, 8));
-    setScaledSpacing(this, column_, 16);
+    const DialogMetrics& m = kWidgetsMetrics.dialog;
+    setScaledMargins(this, column_, QMarginsF(m.paddingStart, m.paddingTop, m.paddingEnd, m.paddingBottom));
+    setScaledSpacing(this, column_, m.spacing);
     title_->setObjectName(QStringLiteral("dialog-title"));
     title_->setWordWrap(true);
     title_->hide();
     column_->addWidget(title_);
     actions_->addStretch(1);
     column_->addLayout(actions_);
-    setScaledMinimumWidth(this, 280);
+    setScaledMinimumWidth(this, m.minWidth);
     restyle();
 }
 

@@ -6,6 +6,7 @@
 #include "widgets/scaled_size.h"
 #include "widgets/scaled_layout.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -27,7 +28,8 @@ MuteSheet::MuteSheet(QWidget* parent) : QDialog(parent) {
     const auto l10n = AppLocalizations::of(parent ? parent : this);
     const Theme& theme = Theme::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
-    setScaledMargins(this, column, QMarginsF(0, 20, 0, 12));
+    setScaledMargins(this, column,
+                     QMarginsF(0, kWidgetsMetrics.muteSheet.paddingTop, 0, kWidgetsMetrics.muteSheet.paddingBottom));
     column->setSpacing(0);
     auto* title = makeSheetTitle(l10n.text("muteSheetTitle"), theme, this);
     title->setObjectName(QStringLiteral("mute-sheet-title"));
@@ -48,7 +50,7 @@ MuteSheet::MuteSheet(QWidget* parent) : QDialog(parent) {
     connect(forever, &QPushButton::clicked, this,
             [this] { choose(static_cast<int>(std::size(kMuteSheetPeriods))); });
     column->addWidget(forever);
-    setScaledMinimumWidth(this, 300);
+    setScaledMinimumWidth(this, kWidgetsMetrics.muteSheet.minWidth);
 }
 
 void MuteSheet::choose(int row) {

@@ -6,6 +6,7 @@
 #include "widgets/power_saving.h"
 #include "widgets/scaled_size.h"
 #include "widgets/settings_kit/settings_row.h"
+#include "widgets/theme/widgets_metrics.h"
 #include "platform/window_compositing.h"
 
 #include <QToolButton>
@@ -68,7 +69,7 @@ void paintPill(QPainter& p, const QRectF& box, const QColor& color) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    p.drawRoundedRect(box, kPillRadius, kPillRadius);
+    p.drawRoundedRect(box, kWidgetsMetrics.pillRadius, kWidgetsMetrics.pillRadius);
     p.restore();
 }
 

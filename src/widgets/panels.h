@@ -32,7 +32,6 @@ void paintGlassPanel(QPainter& painter, const QRectF& box, double radius, const 
 
 // ---- pills
 
-inline constexpr double kPillRadius = 11;
 void paintPill(QPainter& painter, const QRectF& box, const QColor& color);
 // A bottom sheet of width × height: its body with the rounded top corners and
 // the drag handle 8 from the top.

@@ -18,6 +18,16 @@
 
 namespace tolm {
 
+namespace {
+
+// A row's width besides its text: the icon with the space around it and the end space.
+double popupRowChrome() {
+    const PopupMenuMetrics& m = kWidgetsMetrics.popupMenu;
+    return m.iconStart + m.icon + m.iconGap + m.iconStart;
+}
+
+} // namespace
+
 QRect popupArea(const QWidget* widget) {
     const QWidget* window = widget ? widget->window() : nullptr;
     if (!window) return {};
@@ -56,7 +66,7 @@ PopupMenuRow::PopupMenuRow(Glyph glyph, const QString& text, std::optional<QColo
     // The text in window pixels; the rest in app pixels.
     const double k = interfaceScaleOf(parent);
     const int textWidth = int(std::ceil(m.horizontalAdvance(text))) + 2;
-    setMinimumWidth(std::max(int(std::lround(kMinWidth * k)), int(std::lround((18 + 24 + 16 + 18) * k)) + textWidth));
+    setMinimumWidth(std::max(int(std::lround(kMinWidth * k)), int(std::lround(popupRowChrome() * k)) + textWidth));
 }
 
 double PopupMenuRow::rippleRadius() const {
@@ -98,10 +108,12 @@ void PopupMenuRow::paintEvent(QPaintEvent*) {
     const QColor icon = color_.value_or(theme.colors.menuIcon);
     const QColor text = color_.value_or(theme.text.menuItem.colorOr(theme.colors.menuText));
     const double k = interfaceScaleOf(this);
-    paintGlyph(p, QRectF(18 * k, (height() - 24 * k) / 2.0, 24 * k, 24 * k), glyph_, icon, 24 * k);
+    const PopupMenuMetrics& m = kWidgetsMetrics.popupMenu;
+    paintGlyph(p, QRectF(m.iconStart * k, (height() - m.icon * k) / 2.0, m.icon * k, m.icon * k), glyph_, icon,
+               m.icon * k);
     p.setFont(theme.text.menuItem.font());
     p.setPen(text);
-    const QRectF box((18 + 24 + 16) * k, 0, width() - (18 + 24 + 16 + 18) * k, height());
+    const QRectF box((m.iconStart + m.icon + m.iconGap) * k, 0, width() - popupRowChrome() * k, height());
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(p.font()).elidedText(this->text(), Qt::ElideRight, box.width()));
 }
@@ -110,7 +122,8 @@ PopupMenuFrame::PopupMenuFrame(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
-    setScaledMargins(this, column, QMarginsF(0, 8, 0, 8));
+    const double padding = kWidgetsMetrics.popupMenu.padding;
+    setScaledMargins(this, column, QMarginsF(0, padding, 0, padding));
     column->setSpacing(0);
 }
 

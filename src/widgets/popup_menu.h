@@ -5,6 +5,7 @@
 
 #include "base/feed.h"
 #include "widgets/glyph_font.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QColor>
 #include <QDialog>
@@ -25,10 +26,10 @@ QRect popupArea(const QWidget* widget);
 // otherwise; above the anchor when there is no room under it; then pushed
 // inside the area, margin from its edges. A menu larger than the area
 // keeps its top-left corner margin inside.
-QPoint popupMenuPlace(QSize menu, QRect area, QRect anchor, int margin = 8);
+QPoint popupMenuPlace(QSize menu, QRect area, QRect anchor, int margin = kWidgetsMetrics.popupMenu.windowMargin);
 // A menu's top-left corner at, moved the least so that the menu lies inside
 // the area, margin from its edges.
-QPoint popupKeptInside(QPoint at, QSize menu, QRect area, int margin = 8);
+QPoint popupKeptInside(QPoint at, QSize menu, QRect area, int margin = kWidgetsMetrics.popupMenu.windowMargin);
 
 // One row of such a menu: a 24 px icon 18 in from the start, a gap of 16
 // and the text, 48 high; with a colour both take it, else the icon takes
@@ -37,8 +38,8 @@ QPoint popupKeptInside(QPoint at, QSize menu, QRect area, int margin = 8);
 class PopupMenuRow : public QPushButton {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 48;
-    static constexpr int kMinWidth = 196;
+    static constexpr int kHeight = kWidgetsMetrics.popupMenu.rowHeight;
+    static constexpr int kMinWidth = kWidgetsMetrics.popupMenu.rowMinWidth;
 
     PopupMenuRow(Glyph glyph, const QString& text, std::optional<QColor> color, QWidget* parent);
     Glyph glyph() const { return glyph_; }

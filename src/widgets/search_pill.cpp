@@ -3,6 +3,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -44,7 +45,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        const double inset = 10 * Theme::of(this).metrics.scale;
+        const double inset = kWidgetsMetrics.searchPill.clearInset * Theme::of(this).metrics.scale;
         paintCloseIcon(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), Theme::of(this).colors.searchIcon);
     }
 };
@@ -54,12 +55,12 @@ protected:
 SearchPill::SearchPill(const QString& hint, QLineEdit* field, QWidget* parent)
     : QWidget(parent), field_(field ? field : new QLineEdit), clear_(new ClearButton(this)) {
     setObjectName(QStringLiteral("search-pill"));
-    setScaledFixedHeight(this, 40);
+    setScaledFixedHeight(this, kWidgetsMetrics.searchPill.height);
     field_->setParent(this);
     field_->setPlaceholderText(hint);
     field_->setFrame(false);
     field_->setObjectName(QStringLiteral("search-field"));
-    setScaledFixedSize(clear_, QSizeF(40, 40));
+    setScaledFixedSize(clear_, QSizeF(kWidgetsMetrics.searchPill.clearButton, kWidgetsMetrics.searchPill.clearButton));
     clear_->setToolTip(AppLocalizations::of(this).text("searchClear"));
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
         clear_->setVisible(!text.isEmpty());
@@ -111,8 +112,9 @@ void SearchPill::changeEvent(QEvent* event) {
 }
 
 void SearchPill::layoutParts() {
-    const int left = scaledPixels(this, 12 + 22 + 8);
-    const int right = scaledPixels(this, clear_->isVisible() ? 40 : 12);
+    const SearchPillMetrics& m = kWidgetsMetrics.searchPill;
+    const int left = scaledPixels(this, m.side + m.glass + m.glassGap);
+    const int right = scaledPixels(this, clear_->isVisible() ? m.clearButton : m.side);
     field_->setGeometry(left, 0, std::max(0, width() - left - right), height());
     clear_->move(width() - clear_->width(), 0);
 }
@@ -126,8 +128,10 @@ void SearchPill::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill_.value_or(theme.colors.searchField));
     const double k = theme.metrics.scale;
-    p.drawRoundedRect(QRectF(rect()), 20 * k, 20 * k);
-    paintSearchIcon(p, QRectF(12 * k, (height() - 22 * k) / 2.0, 22 * k, 22 * k), theme.colors.searchIcon);
+    const SearchPillMetrics& m = kWidgetsMetrics.searchPill;
+    p.drawRoundedRect(QRectF(rect()), m.height / 2 * k, m.height / 2 * k);
+    paintSearchIcon(p, QRectF(m.side * k, (height() - m.glass * k) / 2.0, m.glass * k, m.glass * k),
+                    theme.colors.searchIcon);
 }
 
 } // namespace tolm

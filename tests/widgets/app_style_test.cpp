@@ -2,6 +2,7 @@
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,7 +109,7 @@ TEST(AppLook, ScrollBarsAreSlimThumbsWithoutArrows) {
     option.maximum = 1000000;
     option.sliderPosition = 0;
     EXPECT_GE(rect(QStyle::SC_ScrollBarSlider).height(), 32);
-    EXPECT_EQ(style.pixelMetric(QStyle::PM_ScrollBarExtent), 10);
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_ScrollBarExtent), kWidgetsMetrics.scrollBarExtent);
 }
 
 // The widest run of pixels of colour along the row at y.

@@ -2,6 +2,7 @@
 // home's pane or as a page of the nearest stack.
 #include "widgets/chat_pane.h"
 
+#include "base/feed.h"
 #include "widgets/provider_scope.h"
 
 #include "support/settle.h"
@@ -43,7 +44,7 @@ TEST(ChatPane, UnboundAChatOpensAsAnEmptyPageThatKnowsItsRoom) {
 
 TEST(ChatPane, WhileAHomeIsMountedAChatFillsItsPaneAndReplacesTheOpenOne) {
     ProviderScope scope{{chatScreenFactoryProvider.overrideWithValue(namedPages())}};
-    auto* column = new ChatPaneColumn(scope.container());
+    auto* column = new ChatPaneColumn(chatPaneColumnUsesOf(scope.container()));
     scope.setChild(column);
     scope.container().notifier(chatPaneActiveProvider)->set(true, column);
     auto* section = new QWidget;
@@ -68,6 +69,61 @@ TEST(ChatPane, WhileAHomeIsMountedAChatFillsItsPaneAndReplacesTheOpenOne) {
     settle();
     EXPECT_EQ(column->pages()->count(), 1);
     EXPECT_EQ(column->pages()->top()->objectName(), QStringLiteral("no-chat"));
+}
+
+// The column as a test makes it: the open chat from a feed, its pages and
+// its closing recorded, no container.
+struct ColumnRig {
+    std::shared_ptr<Feed<std::optional<OpenChat>>> open = std::make_shared<Feed<std::optional<OpenChat>>>();
+    std::vector<QString> made;
+    int closed = 0;
+    ChatPaneColumn::Uses uses() {
+        ChatPaneColumn::Uses u;
+        u.open = Watched<std::optional<OpenChat>>::of(open);
+        u.closeChat = [this] {
+            ++closed;
+            open->emit(std::nullopt);
+        };
+        u.makeChat = [this](const QString& roomId, const std::optional<QString>& title, QWidget* parent) {
+            made.push_back(roomId + QLatin1Char(' ') + title.value_or(QString()));
+            auto* page = new QWidget(parent);
+            page->setObjectName(QStringLiteral("page ") + roomId);
+            return page;
+        };
+        return u;
+    }
+};
+
+TEST(ChatPaneColumn, ShowsTheChatItIsGivenAndForgetsItWhenItsScreenClosesItself) {
+    ColumnRig rig;
+    rig.open->emit(OpenChat{QStringLiteral("!a:x"), QStringLiteral("Ann")});
+    ChatPaneColumn column(rig.uses());
+    ASSERT_EQ(column.pages()->count(), 2) << "the chat open when the column came";
+    EXPECT_EQ(column.pages()->top()->objectName(), QStringLiteral("page !a:x"));
+    rig.open->emit(OpenChat{QStringLiteral("!b:x"), std::nullopt});
+    ASSERT_EQ(column.pages()->count(), 2) << "the new chat takes the old one's place";
+    EXPECT_EQ(column.pages()->top()->objectName(), QStringLiteral("page !b:x"));
+    EXPECT_EQ(rig.made, (std::vector<QString>{QStringLiteral("!a:x Ann"), QStringLiteral("!b:x ")}));
+    EXPECT_TRUE(PageStack::popPageOf(column.pages()->top()));
+    EXPECT_EQ(rig.closed, 1) << "a chat screen that closed itself clears the open chat";
+    EXPECT_EQ(column.pages()->count(), 1);
+    EXPECT_EQ(column.pages()->top()->objectName(), QStringLiteral("no-chat"));
+}
+
+TEST(ChatPaneSection, ASectionNamesItsIdOnlyWhenItHasOne) {
+    struct Case {
+        const char* what;
+        std::optional<QString> id;
+        Section expected;
+    };
+    const std::vector<Case> cases{
+        {"a folder's archive", QStringLiteral("f1"), Section{SectionKind::archive, QStringLiteral("f1"), {}, true}},
+        {"the main list's archive", std::nullopt, Section{SectionKind::archive, QString(), {}, false}},
+        {"an empty id is still an id", QString(), Section{SectionKind::archive, QString(), {}, true}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sectionNaming(SectionKind::archive, c.id), c.expected) << c.what;
+    EXPECT_EQ(telegramNewChatSection(SectionKind::telegramNewGroup, QStringLiteral("acc")),
+              sectionNaming(SectionKind::telegramNewGroup, QStringLiteral("acc")));
 }
 
 TEST(PageStack, TheFirstPageStaysAndPopsSayWhichPageLeft) {

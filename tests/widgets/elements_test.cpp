@@ -30,12 +30,13 @@ TEST(UnreadBadgeTest, SizeAndFill) {
     EXPECT_TRUE(unreadBadgeSize(none, kDark).isEmpty());
     UnreadBadgeLook marked;
     marked.markedUnread = true;
-    EXPECT_EQ(unreadBadgeSize(marked, kDark), QSizeF(20.67, 20.67));
+    const BadgeSize& chat = BadgeSize::chat;
+    EXPECT_EQ(unreadBadgeSize(marked, kDark), QSizeF(chat.height, chat.height)) << "the chat size by default";
     UnreadBadgeLook big;
     big.count = 1250;
     const QSizeF wide = unreadBadgeSize(big, kDark);
-    EXPECT_GT(wide.width(), 20.67);
-    EXPECT_NEAR(wide.width(), QFontMetricsF(kDark.text.badge.font()).horizontalAdvance("1250") + 2 * 6.33, 1e-9);
+    EXPECT_GT(wide.width(), chat.height);
+    EXPECT_NEAR(wide.width(), QFontMetricsF(kDark.text.badge.font()).horizontalAdvance("1250") + 2 * chat.padding, 1e-9);
 
     struct Case {
         BadgeSize size;

@@ -7,6 +7,7 @@
 
 #include "content/mentions.h"
 #include "content/text_entities.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -190,9 +191,9 @@ TEST(FormattedText, QuoteBlocksFollowTheQuoteGeometry) {
     const QSizeF size = only.layout(400);
     const auto rects = only.rangeRects(0, 1);
     ASSERT_EQ(rects.size(), 1u);
-    EXPECT_DOUBLE_EQ(rects[0].left(), 10);  // child inset
+    EXPECT_DOUBLE_EQ(rects[0].left(), kWidgetsMetrics.quote.inset);
     EXPECT_DOUBLE_EQ(rects[0].top(), 6);    // a lone quote: 6 above
-    EXPECT_LT(size.width(), 0.7 * 400);     // short: its own width + 34
+    EXPECT_LT(size.width(), kWidgetsMetrics.quote.stretch * 400);  // short: its own width and the room
     TextBlock longQuote{{plain(QString(60, QLatin1Char('w')))}, true};
     FormattedText wide({longQuote, TextBlock{{plain(QStringLiteral("after"))}, false}}, {});
     EXPECT_DOUBLE_EQ(wide.layout(400).width(), 400);  // wider than 0.7 of the slot

@@ -5,6 +5,7 @@
 #include "widgets/texts/mute_text.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -139,9 +140,9 @@ TEST(MuteMenu, TheWheelOpensAtHalfAnHourAndConfirmsTheChosenRow) {
     again.findChild<QPushButton*>(QStringLiteral("mute-picker-confirm"))->click();
     EXPECT_EQ(again.chosen(), milliseconds(hours(8)));
     again.wheel()->setRows(3);
-    EXPECT_EQ(again.wheel()->height(), 126);
+    EXPECT_EQ(again.wheel()->height(), 3 * kWidgetsMetrics.wheelRowHeight);
     again.wheel()->setRows(5);
-    EXPECT_EQ(again.wheel()->height(), 210);
+    EXPECT_EQ(again.wheel()->height(), 5 * kWidgetsMetrics.wheelRowHeight);
 }
 
 // The wheel sheet's "Confirm" takes the theme's button label, so it grows
@@ -177,8 +178,8 @@ TEST(MuteMenu, EachItemHasItsIconAndTheToggleItsColour) {
     EXPECT_EQ(glyphOf(muted, "mute-menu-toggle"), Glyph::notifications);
     EXPECT_EQ(muted.findChild<PopupMenuRow*>(QStringLiteral("mute-menu-toggle"))->color(), theme.colors.success);
     for (auto* row : unmuted.findChildren<PopupMenuRow*>()) {
-        EXPECT_EQ(row->height(), 48);
-        EXPECT_GE(row->minimumWidth(), 196);
+        EXPECT_EQ(row->height(), kWidgetsMetrics.popupMenu.rowHeight);
+        EXPECT_GE(row->minimumWidth(), kWidgetsMetrics.popupMenu.rowMinWidth);
     }
 }
 
@@ -201,7 +202,7 @@ TEST(MuteMenu, OpensWhollyInsideANarrowAndAWideWindow) {
         // Grown leftward from the button's right edge, under the button.
         // Its right edge at the button's, or 8 inside the window where that is nearer.
         const int buttonRight = more->mapToGlobal(QPoint(more->width() - 1, 0)).x();
-        EXPECT_EQ(menu.geometry().right(), std::min(buttonRight, popupArea(&window).right() - 8));
+        EXPECT_EQ(menu.geometry().right(), std::min(buttonRight, popupArea(&window).right() - kWidgetsMetrics.popupMenu.windowMargin));
         EXPECT_EQ(menu.y(), more->mapToGlobal(QPoint(0, more->height())).y());
     }
 }

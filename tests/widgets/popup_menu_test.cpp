@@ -6,6 +6,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -32,29 +33,30 @@ TEST(PopupMenuPlace, StaysWhollyInsideTheWindowBesideItsControl) {
         QPoint expected;
     };
     const Case cases[] = {
-        // The button stands 4 from the window's edge: the menu keeps 8.
+        // The button stands 4 from the window's edge: the menu keeps its margin.
         {"narrow, button at the right edge: grows leftward", QRect(100, 50, 800, 700), QRect(852, 50, 44, 54),
-         QPoint(900 - 8 - 240, 104)},
+         QPoint(900 - kWidgetsMetrics.popupMenu.windowMargin - 240, 104)},
         {"wide, button at the right edge", QRect(0, 0, 1400, 900), QRect(1352, 0, 44, 54),
-         QPoint(1400 - 8 - 240, 54)},
+         QPoint(1400 - kWidgetsMetrics.popupMenu.windowMargin - 240, 54)},
         {"button well inside: its right edge meets the menu's", QRect(0, 0, 800, 700), QRect(600, 0, 44, 54),
          QPoint(644 - 240, 54)},
         {"button near the left edge: grows rightward", QRect(0, 0, 800, 700), QRect(10, 100, 44, 54),
          QPoint(10, 154)},
         {"no room under: above the button", QRect(0, 0, 800, 700), QRect(700, 600, 44, 54), QPoint(744 - 240, 300)},
         {"no room above or under: pushed up inside", QRect(0, 0, 800, 420), QRect(700, 200, 44, 54),
-         QPoint(744 - 240, 420 - 8 - 300)},
-        {"a point at the very right edge: clamped 8 inside", QRect(0, 0, 800, 700), QRect(799, 10, 1, 1),
-         QPoint(800 - 8 - 240, 11)},
+         QPoint(744 - 240, 420 - kWidgetsMetrics.popupMenu.windowMargin - 300)},
+        {"a point at the very right edge: clamped the margin inside", QRect(0, 0, 800, 700), QRect(799, 10, 1, 1),
+         QPoint(800 - kWidgetsMetrics.popupMenu.windowMargin - 240, 11)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QPoint at = popupMenuPlace(menu, c.window, c.anchor);
         EXPECT_EQ(at, c.expected);
-        EXPECT_TRUE(c.window.adjusted(7, 7, -7, -7).contains(QRect(at, menu)));
+        const int inside = kWidgetsMetrics.popupMenu.windowMargin - 1;
+        EXPECT_TRUE(c.window.adjusted(inside, inside, -inside, -inside).contains(QRect(at, menu)));
     }
     // A menu wider than the window keeps its start inside.
-    EXPECT_EQ(popupMenuPlace(QSize(900, 100), QRect(0, 0, 800, 700), QRect(700, 0, 44, 54)), QPoint(8, 54));
+    EXPECT_EQ(popupMenuPlace(QSize(900, 100), QRect(0, 0, 800, 700), QRect(700, 0, 44, 54)), QPoint(kWidgetsMetrics.popupMenu.windowMargin, 54));
 }
 
 // A menu opened at a point (a right click, the send button) moves the least
@@ -63,9 +65,9 @@ TEST(PopupKeptInside, MovesTheLeastToLieInside) {
     const QRect window(100, 50, 800, 600);
     const QSize menu(200, 120);
     EXPECT_EQ(popupKeptInside(QPoint(300, 200), menu, window), QPoint(300, 200)) << "inside already";
-    EXPECT_EQ(popupKeptInside(QPoint(850, 200), menu, window), QPoint(900 - 8 - 200, 200)) << "past the right edge";
-    EXPECT_EQ(popupKeptInside(QPoint(300, 620), menu, window), QPoint(300, 650 - 8 - 120)) << "past the bottom";
-    EXPECT_EQ(popupKeptInside(QPoint(20, 10), menu, window), QPoint(108, 58)) << "left of and above the window";
+    EXPECT_EQ(popupKeptInside(QPoint(850, 200), menu, window), QPoint(900 - kWidgetsMetrics.popupMenu.windowMargin - 200, 200)) << "past the right edge";
+    EXPECT_EQ(popupKeptInside(QPoint(300, 620), menu, window), QPoint(300, 650 - kWidgetsMetrics.popupMenu.windowMargin - 120)) << "past the bottom";
+    EXPECT_EQ(popupKeptInside(QPoint(20, 10), menu, window), QPoint(window.left() + kWidgetsMetrics.popupMenu.windowMargin, window.top() + kWidgetsMetrics.popupMenu.windowMargin)) << "left of and above the window";
 }
 
 TEST(PopupMenuRow, APressRunsARippleThatEndsAfterTwoHundredMilliseconds) {

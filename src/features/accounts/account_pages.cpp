@@ -13,15 +13,15 @@ AccountPageMaker accountPageOf(ChatNetwork network) {
     switch (network) {
     case ChatNetwork::telegram:
         return [](ProviderContainer& container, QWidget* parent) -> QWidget* {
-            return new TelegramScreen(container, parent);
+            return new TelegramScreen(telegramScreenUsesOf(container), parent);
         };
     case ChatNetwork::whatsapp:
         return [](ProviderContainer& container, QWidget* parent) -> QWidget* {
-            return new accounts::WhatsAppScreen(container, parent);
+            return new accounts::WhatsAppScreen(accounts::whatsappScreenUsesOf(container), parent);
         };
     case ChatNetwork::instagram:
         return [](ProviderContainer& container, QWidget* parent) -> QWidget* {
-            return new accounts::InstagramScreen(container, parent);
+            return new accounts::InstagramScreen(accounts::instagramScreenUsesOf(container), parent);
         };
     case ChatNetwork::vantor: break;
     }

@@ -1,6 +1,5 @@
 #include "features/accounts/instagram_account_model.h"
 
-#include "data/chat_service_core.h"
 #include "data/ops/network_login_ops.h"
 
 namespace tolm::accounts {
@@ -27,10 +26,10 @@ private:
     bool closed_ = false;
 };
 
-// Runs on after the page went: it holds only the service.
-QCoro::Task<void> cancelAtBridge(std::shared_ptr<ChatService> service, InstagramStep step) {
+// Runs on after the page went: it holds only the login group.
+QCoro::Task<void> cancelAtBridge(GroupRef<NetworkLoginOps> logins, InstagramStep step) {
     try {
-        co_await service->networkLogins().instagramCancel(std::move(step));
+        co_await logins->instagramCancel(std::move(step));
     } catch (const ChatException&) {
         // A login left to expire costs nothing; closing never shows an error.
     }
@@ -38,26 +37,26 @@ QCoro::Task<void> cancelAtBridge(std::shared_ptr<ChatService> service, Instagram
 
 } // namespace
 
-InstagramAccountModel::InstagramAccountModel(std::shared_ptr<ChatService> service,
+InstagramAccountModel::InstagramAccountModel(GroupRef<NetworkLoginOps> logins,
                                              std::shared_ptr<BridgeController> controller,
                                              std::shared_ptr<Clock> clock, SignIn signIn)
-    : AccountPageModel(std::move(service), std::move(controller), std::move(clock)), signIn_(std::move(signIn)) {}
+    : AccountPageModel(std::move(logins), std::move(controller), std::move(clock)), signIn_(std::move(signIn)) {}
 
 InstagramAccountModel::~InstagramAccountModel() = default;
 
 QCoro::Task<void> InstagramAccountModel::link(std::optional<BridgeLogin> again) {
     std::optional<QString> reconnectId;
     if (again) reconnectId = again->id;
-    std::shared_ptr<ChatService> service = sharedService();
+    GroupRef<NetworkLoginOps> logins = loginGroup();
     const CancelToken token = tasks().token();
-    const InstagramStep step = co_await tasks().run(service->networkLogins().instagramStart(reconnectId));
+    const InstagramStep step = co_await tasks().run(logins->instagramStart(reconnectId));
     std::unique_ptr<InstagramProxy> opened;
     try {
         // Not guarded: a proxy opened after the page went must still be closed.
-        opened = co_await service->networkLogins().instagramProxy();
+        opened = co_await logins->instagramProxy();
     } catch (const ChatException&) {
         // The page may have gone: only the token is touched here.
-        token.spawn(cancelAtBridge(service, step));
+        token.spawn(cancelAtBridge(logins, step));
         throw;
     }
     ProxyCloser proxy(std::move(opened));
@@ -73,21 +72,21 @@ QCoro::Task<void> InstagramAccountModel::link(std::optional<BridgeLogin> again) 
     proxy.close();
     if (!session) {
         // Closing the web login is no failure.
-        tasks().spawn(cancelAtBridge(service, step));
+        tasks().spawn(cancelAtBridge(logins, step));
         co_return;
     }
-    co_await tasks().run(service->networkLogins().instagramSubmit(step, *session));
+    co_await tasks().run(logins->instagramSubmit(step, *session));
     co_await refresh();
 }
 
 QCoro::Task<void> InstagramAccountModel::disconnectAtBridge(QString loginId) {
-    std::shared_ptr<ChatService> service = sharedService();
-    co_await service->networkLogins().instagramDisconnect(std::move(loginId));
+    GroupRef<NetworkLoginOps> logins = loginGroup();
+    co_await logins->instagramDisconnect(std::move(loginId));
 }
 
 QCoro::Task<void> InstagramAccountModel::ensureDevice() {
-    std::shared_ptr<ChatService> service = sharedService();
-    co_await service->networkLogins().instagramEnsureBridgeDevice();
+    GroupRef<NetworkLoginOps> logins = loginGroup();
+    co_await logins->instagramEnsureBridgeDevice();
 }
 
 StateLine instagramStateLine(BridgeLoginState state, bool disconnecting) {

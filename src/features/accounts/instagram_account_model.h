@@ -18,7 +18,7 @@ public:
     using SignIn = std::function<QCoro::Task<std::optional<InstagramSession>>(InstagramStep step,
                                                                               InstagramProxy& proxy)>;
 
-    InstagramAccountModel(std::shared_ptr<ChatService> service, std::shared_ptr<BridgeController> controller,
+    InstagramAccountModel(GroupRef<NetworkLoginOps> logins, std::shared_ptr<BridgeController> controller,
                           std::shared_ptr<Clock> clock, SignIn signIn);
     ~InstagramAccountModel() override;
 

@@ -39,11 +39,18 @@ QCoro::Task<std::optional<InstagramSession>> signingIn(std::shared_ptr<Instagram
 
 } // namespace
 
-InstagramScreen::InstagramScreen(ProviderContainer& container, QWidget* parent)
-    : AccountScreen(container, instagramLook(AppLocalizations::of(parent)), parent),
-      webLogin_(container.read(instagramWebLoginProvider)) {
+InstagramScreenUses instagramScreenUsesOf(ProviderContainer& container) {
+    InstagramScreenUses uses;
+    uses.frame = accountScreenUsesOf(container, instagramProvider);
+    uses.webLogin = container.read(instagramWebLoginProvider);
+    return uses;
+}
+
+InstagramScreen::InstagramScreen(InstagramScreenUses uses, QWidget* parent)
+    : AccountScreen(std::move(uses.frame), instagramLook(AppLocalizations::of(parent)), parent),
+      webLogin_(std::move(uses.webLogin)) {
     start(std::make_unique<InstagramAccountModel>(
-        service(), container.read(instagramProvider), container.read(clockProvider),
+        this->uses().logins, this->uses().controller, this->uses().clock,
         [this](InstagramStep step, InstagramProxy& proxy) { return signIn(std::move(step), proxy); }));
 }
 
@@ -69,7 +76,7 @@ bool InstagramScreen::stateNoteShown(BridgeLoginState state) const { return stat
 bool InstagramScreen::notificationsOf(const AppSettings& settings) const { return settings.instagramNotifications; }
 
 void InstagramScreen::setNotifications(bool on) {
-    container().notifier(settingsProvider)->setInstagramNotifications(on);
+    if (uses().control) uses().control->setInstagramNotifications(on);
 }
 
 } // namespace tolm::accounts

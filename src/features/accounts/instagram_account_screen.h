@@ -17,10 +17,18 @@ namespace tolm::accounts {
 // Instagram's bare web domain, named in the introduction's note.
 inline constexpr char kInstagramDomain[] = "instagram.com";
 
+struct InstagramScreenUses {
+    AccountScreenUses frame;
+    // None: no web login here, and no connect.
+    std::shared_ptr<InstagramWebLogin> webLogin;
+};
+
+InstagramScreenUses instagramScreenUsesOf(ProviderContainer& container);
+
 class InstagramScreen final : public AccountScreen {
     Q_OBJECT
 public:
-    explicit InstagramScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit InstagramScreen(InstagramScreenUses uses, QWidget* parent = nullptr);
     ~InstagramScreen() override;
 
 private:

@@ -36,7 +36,7 @@ TelegramAccountModel::Body TelegramAccountModel::body() const {
 }
 
 bool TelegramAccountModel::offersLogins() const {
-    return uses_.service && uses_.service->offers(ChatGroup::networkLogins);
+    return uses_.logins.offered(ChatGroup::networkLogins);
 }
 
 bool TelegramAccountModel::offersAddAccount() const {
@@ -56,7 +56,7 @@ QCoro::Task<void> TelegramAccountModel::connecting(std::optional<BridgeLogin> ag
     std::exception_ptr other;
     try {
         const std::optional<QString> reconnect = again ? std::optional<QString>(again->id) : std::nullopt;
-        auto starting = tasks_.run(uses_.service->networkLogins().telegramStart(reconnect));
+        auto starting = tasks_.run(uses_.logins->telegramStart(reconnect));
         const TelegramStep step = co_await std::move(starting);
         if (uses_.openLogin) {
             auto shown = tasks_.run(uses_.openLogin(step, again ? again->phone : QString()));
@@ -111,7 +111,7 @@ QCoro::Task<void> TelegramAccountModel::disconnecting(BridgeLogin login) {
         if (!yes) co_return;
     }
     try {
-        auto ending = tasks_.run(uses_.service->networkLogins().telegramDisconnect(login.id));
+        auto ending = tasks_.run(uses_.logins->telegramDisconnect(login.id));
         co_await std::move(ending);
     } catch (const TaskCancelled&) {
         throw;

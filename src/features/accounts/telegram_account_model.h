@@ -12,6 +12,7 @@
 #include "data/bridge_logins.h"
 #include "data/bridges/bridge_status.h"
 #include "data/chat_exception.h"
+#include "data/group_ref.h"
 
 #include <QString>
 
@@ -23,7 +24,7 @@
 namespace tolm {
 
 class AppLocalizations;
-class ChatService;
+class NetworkLoginOps;
 
 // The state line of a login: its text and colour.
 enum class LoginTone { usual, success, danger };
@@ -42,7 +43,7 @@ public:
     static constexpr std::chrono::milliseconds kRefreshDisconnecting{2000};
 
     struct Uses {
-        std::shared_ptr<ChatService> service;
+        GroupRef<NetworkLoginOps> logins;
         std::shared_ptr<BridgeController> controller;
         std::shared_ptr<Clock> clock;
         // Shows the login screen with the first step and the phone to

@@ -74,15 +74,31 @@ QWidget* padded(QWidget* inner, QWidget* parent) {
 
 // The import lands in the app's own sticker packs: offered only where the
 // service has the sticker catalogue, the shelf and the Telegram sets.
-bool offersStickers(const ChatService& service) {
-    return service.offers(ChatGroup::stickerCatalogs) && service.offers(ChatGroup::stickers) &&
-           service.offers(ChatGroup::networkLogins);
+bool offersStickers(const TelegramScreenUses& uses) {
+    return uses.stickerCatalogs.offered(ChatGroup::stickerCatalogs) && uses.stickers.offered(ChatGroup::stickers) &&
+           uses.logins.offered(ChatGroup::networkLogins);
 }
 
 } // namespace
 
-TelegramScreen::TelegramScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+TelegramScreenUses telegramScreenUsesOf(ProviderContainer& container) {
+    const auto service = container.read(chatServiceOrNoneProvider);
+    TelegramScreenUses uses;
+    uses.logins = groupRef(service, &ChatService::networkLogins);
+    uses.media = groupRef(service, &ChatService::media);
+    uses.stickerCatalogs = groupRef(service, &ChatService::stickerCatalogs);
+    uses.stickers = groupRef(service, &ChatService::stickers);
+    uses.controller = container.read(telegramProvider);
+    uses.clock = container.read(clockProvider);
+    uses.folders = container.read(folderChangesProvider);
+    uses.countries = watched(container, countriesProvider);
+    uses.links = container.read(linkOpenerProvider);
+    uses.loginUses = [&container, service] { return telegramLoginUses(container, service); };
+    uses.stickersUses = [&container] { return telegramStickersUses(container); };
+    return uses;
+}
+
+TelegramScreen::TelegramScreen(TelegramScreenUses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("telegram-screen"));
     rebuild_ = new PageRebuild(this, [this] { rebuild(); });
     auto* column = new QVBoxLayout(this);
@@ -91,12 +107,12 @@ TelegramScreen::TelegramScreen(ProviderContainer& container, QWidget* parent)
     column->addWidget(scaffold_);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
 
-    TelegramAccountModel::Uses uses;
-    uses.service = container.read(chatServiceProvider);
-    uses.controller = container.read(telegramProvider);
-    uses.clock = container.read(clockProvider);
-    uses.openLogin = [this](TelegramStep step, QString phone) { return openLogin(std::move(step), std::move(phone)); };
-    uses.confirmDisconnect = [this]() -> QCoro::Task<bool> {
+    TelegramAccountModel::Uses model;
+    model.logins = uses_.logins;
+    model.controller = uses_.controller;
+    model.clock = uses_.clock;
+    model.openLogin = [this](TelegramStep step, QString phone) { return openLogin(std::move(step), std::move(phone)); };
+    model.confirmDisconnect = [this]() -> QCoro::Task<bool> {
         const AppLocalizations l10n = AppLocalizations::of(this);
         ConfirmOptions options;
         options.confirmKey = QStringLiteral("telegram-disconnect-confirm");
@@ -106,9 +122,9 @@ TelegramScreen::TelegramScreen(ProviderContainer& container, QWidget* parent)
         const bool yes = co_await std::move(asking);
         co_return yes;
     };
-    if (auto folders = container.read(folderChangesProvider)) {
+    if (auto folders = uses_.folders) {
         std::weak_ptr<FolderChanges> weak = folders;
-        uses.bindAccountFolder = [weak](BridgeLogin current) -> QCoro::Task<void> {
+        model.bindAccountFolder = [weak](BridgeLogin current) -> QCoro::Task<void> {
             auto changes = weak.lock();
             if (!changes) co_return;
             const std::vector<NetworkAccount> accounts{NetworkAccount{current.id, current.name}};
@@ -118,16 +134,13 @@ TelegramScreen::TelegramScreen(ProviderContainer& container, QWidget* parent)
             co_await std::move(changing);
         };
     }
-    model_ = std::make_unique<TelegramAccountModel>(std::move(uses));
+    model_ = std::make_unique<TelegramAccountModel>(std::move(model));
     // A change often comes from a tap on a row of the body a rebuild replaces: on the next turn.
     model_->onChanged = [this] { rebuild_->later(); };
-    countriesWatch_ = container.listen<AsyncValue<Countries>>(
-        countriesProvider,
-        [this](const AsyncValue<Countries>& value) {
-            countries_ = value.valueOr({});
-            if (model_) rebuild_->later();
-        },
-        true);
+    countriesWatch_ = uses_.countries.follow([this](const AsyncValue<Countries>& value) {
+        countries_ = value.valueOr({});
+        if (model_) rebuild_->later();
+    });
     rebuild_->now();
 }
 
@@ -137,7 +150,7 @@ TelegramScreen::~TelegramScreen() {
 }
 
 void TelegramScreen::openStickers() {
-    auto* screen = new TelegramStickersScreen(telegramStickersUses(container_));
+    auto* screen = new TelegramStickersScreen(uses_.stickersUses());
     if (PageStack* stack = PageStack::of(this)) {
         stack->push(screen, QStringLiteral("telegram-stickers"));
     } else {
@@ -149,8 +162,7 @@ void TelegramScreen::openStickers() {
 
 QCoro::Task<void> TelegramScreen::openLogin(TelegramStep step, QString phone) {
     PageStack* stack = PageStack::of(this);
-    auto service = container_.read(chatServiceProvider);
-    auto* screen = new TelegramLoginScreen(telegramLoginUses(container_, service), std::move(step), std::move(phone));
+    auto* screen = new TelegramLoginScreen(uses_.loginUses(), std::move(step), std::move(phone));
     Completion<void> closed;
     QObject::connect(screen, &QObject::destroyed, [closed]() mutable { closed.complete(); });
     if (stack) {
@@ -223,7 +235,7 @@ QWidget* TelegramScreen::intro() {
     if (model_->error()) column->addWidget(errorLine(true));
     column->addWidget(new SectionNote(l10n.text("telegramStorageNote"), block));
     column->addWidget(new SourceNote(ChatNetwork::telegram, activeHosts().chatHost,
-                                     container_.read(linkOpenerProvider), block));
+                                     uses_.links, block));
     return block;
 }
 
@@ -260,8 +272,7 @@ QWidget* TelegramScreen::account(const BridgeStatus& status) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto service = container_.read(chatServiceProvider);
-    auto* avatar = new Avatar(ghostOf(me.id), me.name, 90, me.avatar, nullptr, groupRef(service, &ChatService::media));
+    auto* avatar = new Avatar(ghostOf(me.id), me.name, 90, me.avatar, nullptr, uses_.media);
     auto* badged = new WithTelegramBadge(90, avatar, ChatNetwork::telegram, theme.colors.groupedBackground);
     ProfileHeader::Options header;
     header.title = me.name;
@@ -302,7 +313,7 @@ QWidget* TelegramScreen::account(const BridgeStatus& status) {
         column->addWidget(new SectionNote(l10n.text("telegramSecondAccountNote"), block));
     }
 
-    if (service && offersStickers(*service)) {
+    if (offersStickers(uses_)) {
         column->addWidget(new SectionGap(block));
         auto* stickersCard = new SectionCard(64, block);
         auto* stickers = stickersCard->add(new SettingsRow(l10n.text("telegramStickersRow")));
@@ -324,7 +335,7 @@ QWidget* TelegramScreen::account(const BridgeStatus& status) {
         column->addWidget(endCard);
     }
     column->addWidget(new SourceNote(ChatNetwork::telegram, activeHosts().chatHost,
-                                     container_.read(linkOpenerProvider), block));
+                                     uses_.links, block));
     return block;
 }
 
@@ -337,8 +348,7 @@ QWidget* TelegramScreen::otherAccount(const BridgeLogin& login) {
     if (!login.username.isEmpty()) caption = QStringLiteral("@") + login.username;
     else if (!login.phone.isEmpty()) caption = login.phone;
     auto* info = card->add(new InfoRow(login.name, caption));
-    auto service = container_.read(chatServiceProvider);
-    auto* avatar = new Avatar(ghostOf(login.id), login.name, 40, login.avatar, nullptr, groupRef(service, &ChatService::media));
+    auto* avatar = new Avatar(ghostOf(login.id), login.name, 40, login.avatar, nullptr, uses_.media);
     info->setLeading(new WithTelegramBadge(40, avatar, ChatNetwork::telegram, theme.colors.card));
     card->add(stateRow(login, false));
     const bool going = model_->disconnecting(login.id);

@@ -12,8 +12,12 @@
 // "telegram-stickers", "telegram-source".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "data/countries.h"
+#include "data/group_ref.h"
 #include "features/accounts/telegram_account_model.h"
+#include "features/accounts/telegram_login_screen.h"
+#include "features/accounts/telegram_stickers_model.h"
 
 #include <QWidget>
 
@@ -21,14 +25,38 @@
 
 namespace tolm {
 
+class FolderChanges;
 class GroupedScaffold;
+class LinkOpener;
+class MediaOps;
+class NetworkLoginOps;
 class PageRebuild;
 class ProviderContainer;
+class StickerCatalogOps;
+class StickerOps;
+
+struct TelegramScreenUses {
+    GroupRef<NetworkLoginOps> logins;
+    GroupRef<MediaOps> media;
+    // The sticker import is offered only with the app's own sticker packs.
+    GroupRef<StickerCatalogOps> stickerCatalogs;
+    GroupRef<StickerOps> stickers;
+    std::shared_ptr<BridgeController> controller;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<FolderChanges> folders;
+    Watched<AsyncValue<Countries>> countries;
+    std::shared_ptr<LinkOpener> links;
+    // Made when the page they serve opens.
+    std::function<TelegramLoginScreen::Uses()> loginUses;
+    std::function<TelegramStickersModel::Uses()> stickersUses;
+};
+
+TelegramScreenUses telegramScreenUsesOf(ProviderContainer& container);
 
 class TelegramScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit TelegramScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit TelegramScreen(TelegramScreenUses uses, QWidget* parent = nullptr);
     ~TelegramScreen() override;
 
     TelegramAccountModel& model() { return *model_; }
@@ -44,7 +72,7 @@ private:
     QCoro::Task<void> openLogin(TelegramStep step, QString phone);
     void openStickers();
 
-    ProviderContainer& container_;
+    TelegramScreenUses uses_;
     GroupedScaffold* scaffold_ = nullptr;
     std::unique_ptr<TelegramAccountModel> model_;
     Countries countries_;

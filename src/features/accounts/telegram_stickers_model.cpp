@@ -30,11 +30,11 @@ QCoro::Task<void> TelegramStickersModel::load() {
         if (const auto& status = uses_.controller->view().status) logins = status->logins;
         std::vector<TelegramStickerSets> answers;
         if (logins.size() < 2) {
-            auto asking = tasks_.run(uses_.service->networkLogins().telegramStickerSets(std::nullopt));
+            auto asking = tasks_.run(uses_.logins->telegramStickerSets(std::nullopt));
             answers.push_back(co_await std::move(asking));
         } else {
             for (const BridgeLogin& login : logins) {
-                auto asking = tasks_.run(uses_.service->networkLogins().telegramStickerSets(login.id));
+                auto asking = tasks_.run(uses_.logins->telegramStickerSets(login.id));
                 answers.push_back(co_await std::move(asking));
             }
         }

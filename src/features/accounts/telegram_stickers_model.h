@@ -11,6 +11,7 @@
 #include "base/task_scope.h"
 #include "data/bridges/bridge_status.h"
 #include "data/chat_exception.h"
+#include "data/group_ref.h"
 #include "data/telegram/telegram_sticker_sets.h"
 
 #include <QString>
@@ -24,13 +25,13 @@
 namespace tolm {
 
 class AppLocalizations;
-class ChatService;
+class NetworkLoginOps;
 class StickerPanelSource;
 
 class TelegramStickersModel {
 public:
     struct Uses {
-        std::shared_ptr<ChatService> service;
+        GroupRef<NetworkLoginOps> logins;
         std::shared_ptr<BridgeController> controller;
         std::shared_ptr<StickerPanelSource> source;
     };

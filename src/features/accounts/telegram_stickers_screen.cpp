@@ -30,10 +30,13 @@ namespace tolm {
 TelegramStickersModel::Uses telegramStickersUses(ProviderContainer& container,
                                                  std::shared_ptr<StickerPanelSource> source) {
     TelegramStickersModel::Uses uses;
-    uses.service = container.read(chatServiceProvider);
+    const auto service = container.read(chatServiceProvider);
+    uses.logins = groupRef(service, &ChatService::networkLogins);
     uses.controller = container.read(telegramProvider);
     uses.source = source ? std::move(source)
-                         : std::make_shared<ServiceStickerSource>(uses.service, container.read(clockProvider));
+                         : std::make_shared<ServiceStickerSource>(groupRef(service, &ChatService::stickers),
+                                                                  groupRef(service, &ChatService::stickerCatalogs),
+                                                                  container.read(clockProvider));
     return uses;
 }
 

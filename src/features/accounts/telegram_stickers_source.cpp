@@ -22,37 +22,39 @@ QCoro::Task<void> after(std::shared_ptr<Clock> clock, std::chrono::milliseconds 
 
 } // namespace
 
-ServiceStickerSource::ServiceStickerSource(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock)
-    : service_(std::move(service)), clock_(std::move(clock)) {}
+ServiceStickerSource::ServiceStickerSource(GroupRef<StickerOps> stickers, GroupRef<StickerCatalogOps> catalogs,
+                                           std::shared_ptr<Clock> clock)
+    : stickers_(std::move(stickers)), catalogs_(std::move(catalogs)), clock_(std::move(clock)) {}
 
 QCoro::Task<std::vector<QString>> ServiceStickerSource::packNames() {
-    auto service = service_;  // kept in the frame: the call may outlast the source
-    auto reading = service->stickers().stickerShelf();
+    auto stickers = stickers_;  // kept in the frame: the call may outlast the source
+    auto reading = stickers->stickerShelf();
     const StickerShelf shelf = co_await std::move(reading);
     co_return shelf.installed;
 }
 
 QCoro::Task<void> ServiceStickerSource::add(QString name) {
-    auto service = service_;
+    auto stickers = stickers_;
+    auto catalogs = catalogs_;
     auto clock = clock_;
-    auto adding = service->stickerCatalogs().addStickerPack(name);
+    auto adding = catalogs->addStickerPack(name);
     StickerPackState state = co_await std::move(adding);
     for (int polls = 0; std::holds_alternative<StickerPackImporting>(state); ++polls) {
         if (polls == kMaxPolls)
             throw ChatException(ChatError::network, QStringLiteral("stickers: the import did not end"));
         auto pause = after(clock, kPoll);
         co_await std::move(pause);
-        auto asking = service->stickerCatalogs().stickerPack(name);
+        auto asking = catalogs->stickerPack(name);
         state = co_await std::move(asking);
     }
     const QString packName = std::get<StickerPackReady>(state).pack.name.isEmpty()
                                  ? name
                                  : std::get<StickerPackReady>(state).pack.name;
-    auto reading = service->stickers().stickerShelf();
+    auto reading = stickers->stickerShelf();
     StickerShelf shelf = co_await std::move(reading);
     std::erase_if(shelf.installed, [&](const QString& n) { return n.toLower() == packName.toLower(); });
     shelf.installed.insert(shelf.installed.begin(), packName);
-    auto saving = service->stickers().saveStickerShelf(std::move(shelf));
+    auto saving = stickers->saveStickerShelf(std::move(shelf));
     co_await std::move(saving);
 }
 

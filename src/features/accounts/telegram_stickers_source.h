@@ -7,6 +7,7 @@
 // puts the pack first on the user's shelf.
 
 #include "base/clock.h"
+#include "data/group_ref.h"
 
 #include <QString>
 
@@ -18,7 +19,8 @@
 
 namespace tolm {
 
-class ChatService;
+class StickerCatalogOps;
+class StickerOps;
 
 class StickerPanelSource {
 public:
@@ -35,14 +37,16 @@ public:
     static constexpr std::chrono::milliseconds kPoll{1500};
     static constexpr int kMaxPolls = 80;
 
-    ServiceStickerSource(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock);
+    ServiceStickerSource(GroupRef<StickerOps> stickers, GroupRef<StickerCatalogOps> catalogs,
+                         std::shared_ptr<Clock> clock);
 
     QCoro::Task<std::vector<QString>> packNames() override;
     // Past the last poll: network.
     QCoro::Task<void> add(QString name) override;
 
 private:
-    std::shared_ptr<ChatService> service_;
+    GroupRef<StickerOps> stickers_;
+    GroupRef<StickerCatalogOps> catalogs_;
     std::shared_ptr<Clock> clock_;
 };
 

@@ -4,6 +4,7 @@
 #include "base/completion.h"
 #include "base/registry/registry.h"
 #include "data/bridges/bridge.h"
+#include "data/bridges/bridge_providers.h"
 #include "data/chat_service_core.h"
 #include "data/host_settings.h"
 #include "data/providers.h"
@@ -51,10 +52,23 @@ QWidget* gap(int height, QWidget* parent) {
 
 // ---- the shared frame
 
-AccountScreen::AccountScreen(ProviderContainer& container, AccountPageLook look, QWidget* parent)
-    : QWidget(parent), container_(container), look_(std::move(look)) {
+AccountScreenUses accountScreenUsesOf(ProviderContainer& container,
+                                      const Provider<std::shared_ptr<BridgeController>>& bridge) {
+    const auto service = container.read(chatServiceOrNoneProvider);
+    AccountScreenUses uses;
+    uses.logins = groupRef(service, &ChatService::networkLogins);
+    uses.media = groupRef(service, &ChatService::media);
+    uses.controller = container.read(bridge);
+    uses.clock = container.read(clockProvider);
+    uses.settings = watched(container, settingsProvider);
+    uses.control = container.notifier(settingsProvider);
+    uses.links = container.read(linkOpenerProvider);
+    return uses;
+}
+
+AccountScreen::AccountScreen(AccountScreenUses uses, AccountPageLook look, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), look_(std::move(look)) {
     setObjectName(look_.prefix + QStringLiteral("-screen"));
-    service_ = container_.read(chatServiceProvider);
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -76,8 +90,14 @@ void AccountScreen::start(std::unique_ptr<AccountPageModel> model) {
     const std::function<void(const bool&)> onNotify = [this](const bool& on) {
         if (notifications_) notifications_->setValue(on);
     };
-    settingsWatch_ = container_.listen(
-        select(settingsProvider, [this](const AppSettings& s) { return notificationsOf(s); }), onNotify);
+    // Told only when the network's switch changed, not for other settings.
+    auto last = std::make_shared<bool>(uses_.settings && notificationsOf(uses_.settings()));
+    settingsWatch_ = uses_.settings.listen([this, last, onNotify](const AppSettings& s) {
+        const bool on = notificationsOf(s);
+        if (on == *last) return;
+        *last = on;
+        onNotify(on);
+    });
     refreshShown();
 }
 
@@ -90,7 +110,7 @@ AccountScreen::Shown AccountScreen::shown() const {
     s.error = model_->error();
     if (s.body == AccountBody::loadFailed) s.loadError = model_->view().error;
     // Controls of a login group the back end does not answer are not offered.
-    s.logins = service_->offers(ChatGroup::networkLogins);
+    s.logins = uses_.logins.offered(ChatGroup::networkLogins);
     s.canConnect = s.logins && canConnect();
     s.extra = extraVersion();
     return s;
@@ -168,7 +188,7 @@ QWidget* AccountScreen::intro() {
                             theme, nullptr));
     list->add(gap(8, nullptr));
     list->add(new SectionNote(l10n.text(look_.storageNote)));
-    list->add(new SourceNote(look_.network, activeHosts().chatHost, container_.read(linkOpenerProvider)));
+    list->add(new SourceNote(look_.network, activeHosts().chatHost, uses_.links));
     list->add(gap(16, nullptr));
     return list;
 }
@@ -189,7 +209,8 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
     header.title = title;
     header.subtitle = subtitleOf(login);
     header.avatarSize = kAccountsMetrics.whatsappAccount.avatar;
-    auto* avatar = new Avatar(identityOf(login), title, kAccountsMetrics.whatsappAccount.avatar, login.avatar, nullptr, groupRef(service_, &ChatService::media));
+    auto* avatar = new Avatar(identityOf(login), title, kAccountsMetrics.whatsappAccount.avatar, login.avatar,
+                              nullptr, uses_.media);
     list->add(new ProfileHeader(new WithTelegramBadge(kAccountsMetrics.whatsappAccount.avatar, avatar, look_.network, theme.colors.groupedBackground),
                                 header));
 
@@ -244,7 +265,7 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
         });
         list->add(card);
     }
-    list->add(new SourceNote(look_.network, activeHosts().chatHost, container_.read(linkOpenerProvider)));
+    list->add(new SourceNote(look_.network, activeHosts().chatHost, uses_.links));
     list->add(gap(16, nullptr));
     return list;
 }

@@ -11,8 +11,12 @@
 // "instagram-screen".
 
 #include "base/feed.h"
+#include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "content/model_enums.h"
 #include "data/bridge_logins.h"
+#include "data/group_ref.h"
+#include "data/settings.h"
 #include "features/accounts/whatsapp_account_model.h"
 
 #include <QWidget>
@@ -24,11 +28,13 @@
 class QVBoxLayout;
 
 namespace tolm {
-class ChatService;
 class GroupedScaffold;
+class LinkOpener;
+class MediaOps;
+class NetworkLoginOps;
 class ProviderContainer;
+class SettingsController;
 class SwitchRow;
-struct AppSettings;
 } // namespace tolm
 
 namespace tolm::accounts {
@@ -43,6 +49,21 @@ struct AccountPageLook {
     QString stateNoteKey;              // the key of the state's note
 };
 
+// What the frame and its model use: the login group, the network's
+// bridge, the settings with the notifications switch.
+struct AccountScreenUses {
+    GroupRef<NetworkLoginOps> logins;
+    GroupRef<MediaOps> media;
+    std::shared_ptr<BridgeController> controller;
+    std::shared_ptr<Clock> clock;
+    Watched<AppSettings> settings;
+    std::shared_ptr<SettingsController> control;
+    std::shared_ptr<LinkOpener> links;
+};
+
+AccountScreenUses accountScreenUsesOf(ProviderContainer& container,
+                                      const Provider<std::shared_ptr<BridgeController>>& bridge);
+
 class AccountScreen : public QWidget {
     Q_OBJECT
 public:
@@ -55,7 +76,7 @@ public:
     int builds() const { return builds_; }
 
 protected:
-    AccountScreen(ProviderContainer& container, AccountPageLook look, QWidget* parent);
+    AccountScreen(AccountScreenUses uses, AccountPageLook look, QWidget* parent);
     // Called once by the network's page after it made its model.
     void start(std::unique_ptr<AccountPageModel> model);
     // Builds the body again when what it shows changed.
@@ -72,8 +93,7 @@ protected:
     // What else the body depends on (a loaded country list), compared.
     virtual int extraVersion() const { return 0; }
 
-    ProviderContainer& container() const { return container_; }
-    std::shared_ptr<ChatService> service() const { return service_; }
+    const AccountScreenUses& uses() const { return uses_; }
 
 private:
     struct Shown {
@@ -96,9 +116,8 @@ private:
     QWidget* loading();
     QString identityOf(const BridgeLogin& login) const;
 
-    ProviderContainer& container_;
+    AccountScreenUses uses_;
     AccountPageLook look_;
-    std::shared_ptr<ChatService> service_;
     GroupedScaffold* scaffold_;
     std::unique_ptr<AccountPageModel> model_;
     std::optional<Shown> last_;

@@ -1,7 +1,6 @@
 #include "features/accounts/whatsapp_account_model.h"
 
 #include "base/clock.h"
-#include "data/chat_service_core.h"
 #include "data/ops/network_login_ops.h"
 
 #include <QTimer>
@@ -26,9 +25,9 @@ AccountBody accountBodyOf(const BridgeView& view) {
     return view.status->current() ? AccountBody::account : AccountBody::intro;
 }
 
-AccountPageModel::AccountPageModel(std::shared_ptr<ChatService> service, std::shared_ptr<BridgeController> controller,
+AccountPageModel::AccountPageModel(GroupRef<NetworkLoginOps> logins, std::shared_ptr<BridgeController> controller,
                                    std::shared_ptr<Clock> clock)
-    : service_(std::move(service)), controller_(std::move(controller)), clock_(std::move(clock)) {
+    : logins_(std::move(logins)), controller_(std::move(controller)), clock_(std::move(clock)) {
     watch_ = controller_->changes().listen([this](const BridgeView& v) { onView(v); });
     // One query right after the page started, then the timer.
     firstRefresh_ = clock_->startTimer(std::chrono::milliseconds(0), [this] { tasks_.spawn(refresh()); });
@@ -131,10 +130,10 @@ QCoro::Task<void> AccountPageModel::disconnecting(BridgeLogin login, Question qu
     co_await refresh();
 }
 
-WhatsAppAccountModel::WhatsAppAccountModel(std::shared_ptr<ChatService> service,
+WhatsAppAccountModel::WhatsAppAccountModel(GroupRef<NetworkLoginOps> logins,
                                            std::shared_ptr<BridgeController> controller, std::shared_ptr<Clock> clock,
                                            LoginPage loginPage)
-    : AccountPageModel(std::move(service), std::move(controller), std::move(clock)), loginPage_(std::move(loginPage)) {}
+    : AccountPageModel(std::move(logins), std::move(controller), std::move(clock)), loginPage_(std::move(loginPage)) {}
 
 WhatsAppAccountModel::~WhatsAppAccountModel() = default;
 
@@ -145,20 +144,20 @@ QCoro::Task<void> WhatsAppAccountModel::link(std::optional<BridgeLogin> again) {
         reconnectId = again->id;
         phone = again->phone;
     }
-    std::shared_ptr<ChatService> service = sharedService();
-    const WhatsAppStep step = co_await tasks().run(service->networkLogins().whatsappStart(reconnectId));
+    GroupRef<NetworkLoginOps> logins = loginGroup();
+    const WhatsAppStep step = co_await tasks().run(logins->whatsappStart(reconnectId));
     co_await tasks().run(loginPage_(step, phone, reconnectId));
     co_await refresh();
 }
 
 QCoro::Task<void> WhatsAppAccountModel::disconnectAtBridge(QString loginId) {
-    std::shared_ptr<ChatService> service = sharedService();
-    co_await service->networkLogins().whatsappDisconnect(std::move(loginId));
+    GroupRef<NetworkLoginOps> logins = loginGroup();
+    co_await logins->whatsappDisconnect(std::move(loginId));
 }
 
 QCoro::Task<void> WhatsAppAccountModel::ensureDevice() {
-    std::shared_ptr<ChatService> service = sharedService();
-    co_await service->networkLogins().whatsappEnsureBridgeDevice();
+    GroupRef<NetworkLoginOps> logins = loginGroup();
+    co_await logins->whatsappEnsureBridgeDevice();
 }
 
 StateLine whatsappStateLine(BridgeLoginState state, bool disconnecting) {

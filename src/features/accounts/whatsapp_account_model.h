@@ -11,6 +11,7 @@
 #include "data/bridge_logins.h"
 #include "data/bridges/bridge_status.h"
 #include "data/chat_exception.h"
+#include "data/group_ref.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -22,8 +23,8 @@
 #include <string_view>
 
 namespace tolm {
-class ChatService;
 class Clock;
+class NetworkLoginOps;
 class TimerHandle;
 } // namespace tolm
 
@@ -50,7 +51,7 @@ public:
     // Completes with true only when the user confirmed.
     using Question = std::function<QCoro::Task<bool>()>;
 
-    AccountPageModel(std::shared_ptr<ChatService> service, std::shared_ptr<BridgeController> controller,
+    AccountPageModel(GroupRef<NetworkLoginOps> logins, std::shared_ptr<BridgeController> controller,
                      std::shared_ptr<Clock> clock);
     virtual ~AccountPageModel();
     AccountPageModel(const AccountPageModel&) = delete;
@@ -84,8 +85,7 @@ protected:
     virtual QCoro::Task<void> disconnectAtBridge(QString loginId) = 0;
     virtual QCoro::Task<void> ensureDevice() = 0;
 
-    ChatService& service() const { return *service_; }
-    const std::shared_ptr<ChatService>& sharedService() const { return service_; }
+    const GroupRef<NetworkLoginOps>& loginGroup() const { return logins_; }
     TaskScope& tasks() { return tasks_; }
     void changed();
 
@@ -97,7 +97,7 @@ private:
     void setUpDeviceIfNeeded(const BridgeView& view);
     void schedule();
 
-    std::shared_ptr<ChatService> service_;
+    GroupRef<NetworkLoginOps> logins_;
     std::shared_ptr<BridgeController> controller_;
     std::shared_ptr<Clock> clock_;
     std::function<void()> onChanged_;
@@ -120,7 +120,7 @@ public:
     using LoginPage =
         std::function<QCoro::Task<void>(WhatsAppStep step, QString phone, std::optional<QString> reconnectId)>;
 
-    WhatsAppAccountModel(std::shared_ptr<ChatService> service, std::shared_ptr<BridgeController> controller,
+    WhatsAppAccountModel(GroupRef<NetworkLoginOps> logins, std::shared_ptr<BridgeController> controller,
                          std::shared_ptr<Clock> clock, LoginPage loginPage);
     ~WhatsAppAccountModel() override;
 

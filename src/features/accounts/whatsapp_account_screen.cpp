@@ -48,17 +48,23 @@ QCoro::Task<void> untilGone(Completion<void> gone) { co_await gone.wait(); }
 
 } // namespace
 
-WhatsAppScreen::WhatsAppScreen(ProviderContainer& container, QWidget* parent)
-    : AccountScreen(container, whatsappLook(AppLocalizations::of(parent)), parent) {
-    countriesWatch_ = container.listen(
-        countriesProvider,
-        std::function<void(const AsyncValue<Countries>&)>([this](const AsyncValue<Countries>& value) {
-            countries_ = value.valueOr({});
-            refreshShown();
-        }),
-        true);
+WhatsAppScreenUses whatsappScreenUsesOf(ProviderContainer& container) {
+    WhatsAppScreenUses uses;
+    uses.frame = accountScreenUsesOf(container, whatsappProvider);
+    uses.countries = watched(container, countriesProvider);
+    uses.loginUses = [&container] { return whatsappLoginUses(container); };
+    return uses;
+}
+
+WhatsAppScreen::WhatsAppScreen(WhatsAppScreenUses uses, QWidget* parent)
+    : AccountScreen(std::move(uses.frame), whatsappLook(AppLocalizations::of(parent)), parent),
+      loginUses_(std::move(uses.loginUses)) {
+    countriesWatch_ = uses.countries.follow([this](const AsyncValue<Countries>& value) {
+        countries_ = value.valueOr({});
+        refreshShown();
+    });
     start(std::make_unique<WhatsAppAccountModel>(
-        service(), container.read(whatsappProvider), container.read(clockProvider),
+        this->uses().logins, this->uses().controller, this->uses().clock,
         [this](WhatsAppStep step, QString phone, std::optional<QString> reconnectId) {
             return openLogin(std::move(step), std::move(phone), std::move(reconnectId));
         }));
@@ -70,7 +76,7 @@ WhatsAppAccountModel& WhatsAppScreen::whatsapp() const { return static_cast<What
 
 QCoro::Task<void> WhatsAppScreen::openLogin(WhatsAppStep step, QString phone, std::optional<QString> reconnectId) {
     Completion<void> gone;
-    auto* page = new WhatsAppLoginScreen(whatsappLoginUses(container()), std::move(step), std::move(phone),
+    auto* page = new WhatsAppLoginScreen(loginUses_(), std::move(step), std::move(phone),
                                          std::move(reconnectId));
     QObject::connect(page, &QObject::destroyed, [gone]() mutable { gone.complete(); });
     if (PageStack* stack = PageStack::of(this)) {
@@ -102,6 +108,8 @@ bool WhatsAppScreen::stateNoteShown(BridgeLoginState state) const { return state
 
 bool WhatsAppScreen::notificationsOf(const AppSettings& settings) const { return settings.whatsappNotifications; }
 
-void WhatsAppScreen::setNotifications(bool on) { container().notifier(settingsProvider)->setWhatsAppNotifications(on); }
+void WhatsAppScreen::setNotifications(bool on) {
+    if (uses().control) uses().control->setWhatsAppNotifications(on);
+}
 
 } // namespace tolm::accounts

@@ -5,13 +5,23 @@
 
 #include "data/countries.h"
 #include "features/accounts/whatsapp_account_frame.h"
+#include "features/accounts/whatsapp_login_screen.h"
 
 namespace tolm::accounts {
+
+struct WhatsAppScreenUses {
+    AccountScreenUses frame;
+    Watched<AsyncValue<Countries>> countries;
+    // Made when the pairing page opens.
+    std::function<WhatsAppLoginScreen::Uses()> loginUses;
+};
+
+WhatsAppScreenUses whatsappScreenUsesOf(ProviderContainer& container);
 
 class WhatsAppScreen final : public AccountScreen {
     Q_OBJECT
 public:
-    explicit WhatsAppScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit WhatsAppScreen(WhatsAppScreenUses uses, QWidget* parent = nullptr);
     ~WhatsAppScreen() override;
 
     WhatsAppAccountModel& whatsapp() const;
@@ -26,6 +36,7 @@ private:
     int extraVersion() const override { return static_cast<int>(countries_.size()); }
     QCoro::Task<void> openLogin(WhatsAppStep step, QString phone, std::optional<QString> reconnectId);
 
+    std::function<WhatsAppLoginScreen::Uses()> loginUses_;
     Countries countries_;
     Subscription countriesWatch_;
 };

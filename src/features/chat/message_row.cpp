@@ -22,6 +22,7 @@
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -1465,7 +1466,7 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
         const double k = th.metrics.appScale();
         p.setPen(Qt::NoPen);
         p.setBrush(tc.servicePill);
-        p.drawRoundedRect(pill, kPillRadius * k, kPillRadius * k);
+        p.drawRoundedRect(pill, kWidgetsMetrics.pillRadius * k, kWidgetsMetrics.pillRadius * k);
         p.setFont(ts.datePill.font());
         p.setPen(ts.datePill.colorOr(tc.onServicePill));
         p.drawText(pill.adjusted(10 * k, 3 * k, -10 * k, -3 * k), Qt::AlignCenter | Qt::TextWordWrap,

@@ -6,12 +6,15 @@
 #include "base/registry/registry.h"
 #include "data/chat_service_core.h"
 #include "data/ops/blocking_ops.h"
+#include "data/ops/chat_list_ops.h"
 #include "data/ops/contact_ops.h"
 #include "data/ops/directory_ops.h"
 #include "data/ops/group_ops.h"
 #include "data/ops/media_ops.h"
 #include "data/ops/mute_ops.h"
 #include "data/ops/profile_ops.h"
+#include "data/ops/shared_media_ops.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
 #include "widgets/copy_row.h"
 #include "features/chat_info/edit_contact_screen.h"
@@ -142,12 +145,52 @@ QString chatInfoMemberCount(const QWidget* where, std::int64_t joined) {
     return AppLocalizations::of(where).plural("chatInfoMembers", joined);
 }
 
-ChatInfoScreen::ChatInfoScreen(ProviderContainer& container, QString chatId, QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+ChatInfoUses chatInfoUsesOf(ProviderContainer& container, const QString& chatId) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    ChatInfoUses uses;
+    uses.groups = groupRef<GroupOps>(service, &ChatService::groups);
+    uses.contacts = groupRef<ContactOps>(service, &ChatService::contacts);
+    uses.blocking = groupRef<BlockingOps>(service, &ChatService::blocking);
+    uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.directory = groupRef<DirectoryOps>(service, &ChatService::directory);
+    uses.mutes = groupRef<MuteOps>(service, &ChatService::mutes);
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
+    uses.sharedMedia = groupRef<SharedMediaOps>(service, &ChatService::sharedMedia);
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
+    uses.clock = container.read(clockProvider);
+    uses.thumbnails = container.read(thumbnailCacheProvider);
+    uses.mediaPolicy = watched(container, mediaPolicyProvider);
+    uses.viewers = container.read(viewerOpenerProvider);
+    uses.fileOpener = container.read(fileOpenerProvider);
+    uses.linkOpener = container.read(linkOpenerProvider);
+    uses.telegramInfo = watched(container, telegramChatInfoProvider(chatId));
+    uses.managedInfo = watched(container, managedTelegramInfoProvider(chatId));
+    uses.openSection = [&container](QWidget* from, const Section& section) { openSection(from, container, section); };
+    uses.openLink = [&container](QWidget* context, QUrl url, std::optional<QString> account) {
+        return openLinkInApp(context, container, std::move(url), std::move(account));
+    };
+    uses.senderProfile = [&container](QPointer<QWidget> from, QString id, QString name, QString userId,
+                                      std::optional<QString> avatar) {
+        return openSenderProfile(std::move(from), container, std::move(id), std::move(name), std::move(userId),
+                                 std::move(avatar));
+    };
+    uses.memberMenu = [&container](QPointer<QWidget> row, QString id, TelegramChatInfo info, TelegramMember member,
+                                   MemberMenuChoose choose) {
+        return showTelegramMemberMenu(std::move(row), container, std::move(id), std::move(info), std::move(member),
+                                      std::move(choose));
+    };
+    uses.membersSection = [&container](const QString& id, QWidget* parent) {
+        return new TelegramMembersSection(telegramMembersUses(container), id, parent);
+    };
+    return uses;
+}
+
+ChatInfoScreen::ChatInfoScreen(ChatInfoUses uses, QString chatId, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("chat-info-screen"));
-    service_ = container.read(chatServiceProvider);
-    clock_ = container.read(clockProvider);
-    thumbnails_ = container.read(thumbnailCacheProvider);
+    clock_ = uses_.clock;
+    thumbnails_ = uses_.thumbnails;
     chooseMenu = [this](const std::vector<InfoMenuEntry>& entries, QRect at) { return popupEntries(this, entries, at); };
 
     auto* column = new QVBoxLayout(this);
@@ -168,13 +211,14 @@ ChatInfoScreen::ChatInfoScreen(ProviderContainer& container, QString chatId, QWi
     topColumn_ = new QVBoxLayout(top_);
     topColumn_->setContentsMargins(0, 0, 0, 0);
     topColumn_->setSpacing(0);
-    shared_ = list_->add(new SharedMediaSection(service_, clock_, chatId_, list_, list_));
+    shared_ = list_->add(new SharedMediaSection(uses_.sharedMedia, clock_, chatId_, list_, list_));
     auto* bottom = list_->add(new QWidget(list_));
     setScaledFixedHeight(bottom, 16);
     scaffold_->setBody(list_);
-    if (service_ && thumbnails_ && service_->offers(ChatGroup::media)) {
-        pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
-                                        [this] { return container_.read(mediaPolicyProvider); }, this);
+    if (thumbnails_ && uses_.media.offered(ChatGroup::media)) {
+        pictures_ = new MessagePictures(*uses_.media, *thumbnails_, chatId_,
+                                        [this] { return uses_.mediaPolicy ? uses_.mediaPolicy() : MediaPolicy{}; },
+                                        this);
         shared_->setPictures(pictures_);
     }
     shared_->onOpenMedia = [this](const ChatMessagePtr& m) { openMedia(m); };
@@ -183,62 +227,61 @@ ChatInfoScreen::ChatInfoScreen(ProviderContainer& container, QString chatId, QWi
         // The app's own group links and Telegram links open inside; the rest outside.
         tasks_.spawn([](QPointer<ChatInfoScreen> self, QUrl url) -> QCoro::Task<void> {
             if (!self) co_return;
-            std::optional<QString> account =
-                self->service_ ? accountOfChat(*self->service_, self->chatId_) : std::nullopt;
-            auto inApp = openLinkInApp(self, self->container_, url, std::move(account));
-            if (co_await std::move(inApp) || !self) co_return;
-            if (auto opener = self->container_.read(linkOpenerProvider)) opener->open(url);
+            std::optional<QString> account = accountOfChat(self->uses_.chatList, self->chatId_);
+            if (self->uses_.openLink) {
+                auto inApp = self->uses_.openLink(self, url, std::move(account));
+                if (co_await std::move(inApp) || !self) co_return;
+            }
+            if (auto opener = self->uses_.linkOpener) opener->open(url);
         }(this, QUrl(link)));
     };
 
     rebuild_ = new PageRebuild(this, [this] { rebuild(); });
-    if (service_) {
-        if (service_->offers(ChatGroup::contacts)) {
-            contactsFeed_ = service_->contacts().watchContactNames();
-            contactsWatch_ = contactsFeed_->listen([this](const std::map<QString, ContactName>& names) {
-                if (names == contacts_) return;
-                contacts_ = names;
-                // A new name may come with a new picture: the profile is asked again.
-                profile_.reset();
-                profileAskedFor_.reset();
-                rebuild_->later();
-            });
-        }
-        if (service_->offers(ChatGroup::blocking)) {
-            blockedFeed_ = service_->blocking().watchBlockedUsers();
-            blockedWatch_ = blockedFeed_->listen([this](const std::set<QString>& blocked) {
-                blocked_ = blocked;
-                rebuild_->later();
-            });
-        }
-        if (service_->offers(ChatGroup::groups)) {
-            detailsFeed_ = service_->groups().watchChatDetails(chatId_);
-            detailsWatch_ = detailsFeed_->listen([this](const std::optional<ChatDetails>& details) {
-                if (!details) {
-                    details_.reset();
-                    // The chat is gone (or was never joined): back to the root page, once.
-                    closePage();
-                    return;
-                }
-                const bool later = detailsSeen_;
-                detailsSeen_ = true;
-                details_ = details;
-                if (later && tgMembers_) tgMembers_->detailsChanged();
-                followPartner();
-                askTelegramInfo();
-                rebuild_->later();
-            },
-            [this](std::exception_ptr error) {
-                // A refused read of the chat (its members among it): told, and the page stays as it was.
-                try {
-                    std::rethrow_exception(error);
-                } catch (const ChatException& failure) {
-                    showInfoError(this, failure);
-                } catch (...) {
-                    showInfoError(this, ChatException(ChatError::unknown));
-                }
-            });
-        }
+    if (uses_.contacts.offered(ChatGroup::contacts)) {
+        contactsFeed_ = uses_.contacts->watchContactNames();
+        contactsWatch_ = contactsFeed_->listen([this](const std::map<QString, ContactName>& names) {
+            if (names == contacts_) return;
+            contacts_ = names;
+            // A new name may come with a new picture: the profile is asked again.
+            profile_.reset();
+            profileAskedFor_.reset();
+            rebuild_->later();
+        });
+    }
+    if (uses_.blocking.offered(ChatGroup::blocking)) {
+        blockedFeed_ = uses_.blocking->watchBlockedUsers();
+        blockedWatch_ = blockedFeed_->listen([this](const std::set<QString>& blocked) {
+            blocked_ = blocked;
+            rebuild_->later();
+        });
+    }
+    if (uses_.groups.offered(ChatGroup::groups)) {
+        detailsFeed_ = uses_.groups->watchChatDetails(chatId_);
+        detailsWatch_ = detailsFeed_->listen([this](const std::optional<ChatDetails>& details) {
+            if (!details) {
+                details_.reset();
+                // The chat is gone (or was never joined): back to the root page, once.
+                closePage();
+                return;
+            }
+            const bool later = detailsSeen_;
+            detailsSeen_ = true;
+            details_ = details;
+            if (later && tgMembers_) tgMembers_->detailsChanged();
+            followPartner();
+            askTelegramInfo();
+            rebuild_->later();
+        },
+        [this](std::exception_ptr error) {
+            // A refused read of the chat (its members among it): told, and the page stays as it was.
+            try {
+                std::rethrow_exception(error);
+            } catch (const ChatException& failure) {
+                showInfoError(this, failure);
+            } catch (...) {
+                showInfoError(this, ChatException(ChatError::unknown));
+            }
+        });
     }
     shared_->start();
     rebuild_->now();
@@ -281,19 +324,19 @@ void ChatInfoScreen::followPartner() {
     identity_.reset();
     presenceWatch_ = {};
     presenceFeed_.reset();
-    if (!partner || !service_) return;
+    if (!partner) return;
     const bool own = details_->network == ChatNetwork::vantor;
-    if (own && service_->offers(ChatGroup::profile)) {
-        presenceFeed_ = service_->profile().watchPresence(*partner);
+    if (own && uses_.profile.offered(ChatGroup::profile)) {
+        presenceFeed_ = uses_.profile->watchPresence(*partner);
         presenceWatch_ = presenceFeed_->listen([this](const std::optional<UserPresence>& presence) {
             presence_ = presence;
             rebuild_->later();
         });
     }
-    if (own && service_->offers(ChatGroup::directory)) {
+    if (own && uses_.directory.offered(ChatGroup::directory)) {
         tasks_.spawn([](ChatInfoScreen* self, QString userId) -> QCoro::Task<void> {
             try {
-                auto asking = self->service_->directory().getIdentities({userId});
+                auto asking = self->uses_.directory->getIdentities({userId});
                 const auto found = co_await self->tasks_.run(std::move(asking));
                 const auto it = found.find(userId);
                 if (it != found.end() && self->watchedPartner_ == userId) {
@@ -309,36 +352,29 @@ void ChatInfoScreen::followPartner() {
 
 void ChatInfoScreen::askTelegramInfo() {
     // The bridge's view of a Telegram group (or the service's of an own group): counts, link, description.
-    if (telegramAsked_ || !details_ || details_->isDirect || !service_ || !service_->offers(ChatGroup::telegramGroups))
+    if (telegramAsked_ || !details_ || details_->isDirect || !uses_.telegramGroups.offered(ChatGroup::telegramGroups))
         return;
     if (details_->network != ChatNetwork::telegram && details_->network != ChatNetwork::vantor) return;
     telegramAsked_ = true;
     // The bridge's view of the chat, asked once through the shared cache;
     // managing the chat is offered while the bridge lets the user manage it.
-    telegramWatch_ = container_.listen(
-        telegramChatInfoProvider(chatId_),
-        std::function<void(const AsyncValue<std::optional<TelegramChatInfo>>&)>(
-            [this](const AsyncValue<std::optional<TelegramChatInfo>>& value) {
-                if (!value.value() || !*value.value()) return;
-                telegramInfo_ = **value.value();
-                rebuild_->later();
-            }),
-        true);
-    managedWatch_ = watchManagedTelegramInfo(
-        container_, chatId_,
-        [this](const std::optional<TelegramChatInfo>& info) {
-            managed_ = info;
-            rebuild_->later();
-        },
-        true);
+    telegramWatch_ = uses_.telegramInfo.follow([this](const AsyncValue<std::optional<TelegramChatInfo>>& value) {
+        if (!value.value() || !*value.value()) return;
+        telegramInfo_ = **value.value();
+        rebuild_->later();
+    });
+    managedWatch_ = uses_.managedInfo.follow([this](const std::optional<TelegramChatInfo>& info) {
+        managed_ = info;
+        rebuild_->later();
+    });
 }
 
 void ChatInfoScreen::loadPerson(const QString& userId) {
-    if (profileAskedFor_ == userId || !service_ || !service_->offers(ChatGroup::profile)) return;
+    if (profileAskedFor_ == userId || !uses_.profile.offered(ChatGroup::profile)) return;
     profileAskedFor_ = userId;
     tasks_.spawn([](ChatInfoScreen* self, QString id) -> QCoro::Task<void> {
         try {
-            auto asking = self->service_->profile().getProfile(id);
+            auto asking = self->uses_.profile->getProfile(id);
             UserProfile profile = co_await self->tasks_.run(std::move(asking));
             if (self->profileAskedFor_ != id) co_return;
             self->profile_ = std::move(profile);
@@ -367,7 +403,7 @@ std::vector<InfoMenuEntry> ChatInfoScreen::personMenuEntries() const {
     const QString& partner = *details_->partnerId;
     const bool bridged = details_->network != ChatNetwork::vantor;
     entries.push_back({QStringLiteral("profile-menu-edit"), l10n.text("chatInfoEditContact"), false});
-    if (!bridged && service_ && service_->offers(ChatGroup::blocking)) {
+    if (!bridged && uses_.blocking.offered(ChatGroup::blocking)) {
         if (blocked_.contains(partner))
             entries.push_back({QStringLiteral("profile-menu-unblock"), l10n.text("chatInfoUnblock"), false});
         else
@@ -392,7 +428,7 @@ void ChatInfoScreen::runPersonEntry(const QString& key) {
         tasks_.spawn(editContact());
     } else if (key == QLatin1String("profile-menu-delete")) {
         tasks_.spawn([](ChatInfoScreen* self, QString id) -> QCoro::Task<void> {
-            auto deleting = deleteContact(self, self->service_, id);
+            auto deleting = deleteContact(self, self->uses_.contacts, id);
             co_await self->tasks_.run(std::move(deleting));
         }(this, partner));
     } else if (key == QLatin1String("profile-menu-block") || key == QLatin1String("profile-menu-unblock")) {
@@ -408,7 +444,7 @@ void ChatInfoScreen::runPersonEntry(const QString& key) {
                 const bool yes = co_await self->tasks_.run(std::move(asking));
                 if (!yes) co_return;
             }
-            auto changing = self->service_->blocking().setBlocked(id, blocking);
+            auto changing = self->uses_.blocking->setBlocked(id, blocking);
             co_await self->run(std::move(changing));
         }(this, partner, partnerName(), block));
     }
@@ -420,7 +456,7 @@ QCoro::Task<void> ChatInfoScreen::editContact() {
     const auto it = contacts_.find(partner);
     const bool saved = it != contacts_.end();
     const ContactName initial = saved ? it->second : splitShownName(partnerName());
-    auto* page = new EditContactScreen(service_, partner, initial, saved);
+    auto* page = new EditContactScreen(uses_.contacts, partner, initial, saved);
     if (PageStack* stack = PageStack::of(this)) {
         stack->push(page, QStringLiteral("edit-contact"), partner);
     } else {
@@ -432,8 +468,8 @@ QCoro::Task<void> ChatInfoScreen::editContact() {
 }
 
 QCoro::Task<void> ChatInfoScreen::mute(MuteChoice choice, bool quiet) {
-    if (!details_ || !service_) co_return;
-    auto muting = service_->mutes().muteChat(chatId_, choice, details_->isDirect);
+    if (!details_ || !uses_.mutes) co_return;
+    auto muting = uses_.mutes->muteChat(chatId_, choice, details_->isDirect);
     const bool done = co_await run(std::move(muting));
     if (done && !quiet) showInfoSnack(this, muteBulletinText(AppLocalizations::of(this), choice));
 }
@@ -459,7 +495,7 @@ QCoro::Task<void> ChatInfoScreen::removeMember(ChatMember member) {
                           l10n.textWith("chatInfoRemoveQuestion", {{"name", member.name}}), options);
     const bool yes = co_await tasks_.run(std::move(asking));
     if (!yes) co_return;
-    auto removing = service_->groups().removeMember(chatId_, member.userId);
+    auto removing = uses_.groups->removeMember(chatId_, member.userId);
     co_await run(std::move(removing));
 }
 
@@ -473,7 +509,7 @@ QCoro::Task<void> ChatInfoScreen::leave() {
     auto asking = confirm(this, l10n.text("chatInfoLeaveAction"), l10n.text("chatInfoLeaveQuestion"), options);
     const bool yes = co_await tasks_.run(std::move(asking));
     if (!yes) co_return;
-    auto leaving = service_->groups().leaveChat(chatId_);
+    auto leaving = uses_.groups->leaveChat(chatId_);
     if (co_await run(std::move(leaving))) closePage();
 }
 
@@ -486,28 +522,28 @@ QCoro::Task<void> ChatInfoScreen::rename() {
     auto asking = promptText(this, AppLocalizations::of(this).text("chatInfoGroupName"), options);
     const std::optional<QString> name = co_await tasks_.run(std::move(asking));
     if (!name || name->isEmpty() || *name == current) co_return;
-    auto renaming = service_->groups().renameChat(chatId_, *name);
+    auto renaming = uses_.groups->renameChat(chatId_, *name);
     co_await run(std::move(renaming));
 }
 
 void ChatInfoScreen::openMedia(const ChatMessagePtr& message) {
-    if (!message || !window() || !service_) return;
-    if (auto viewers = container_.read(viewerOpenerProvider))
+    if (!message || !window() || !uses_.media) return;
+    if (auto viewers = uses_.viewers)
         viewers->open(ImageViewerOpen::at(chatId_, message), window());
 }
 
 void ChatInfoScreen::openFile(const ChatMessagePtr& message) {
-    if (!message || !service_ || !service_->offers(ChatGroup::media)) return;
+    if (!message || !uses_.media.offered(ChatGroup::media)) return;
     tasks_.spawn([](ChatInfoScreen* self, ChatMessagePtr m) -> QCoro::Task<void> {
         QString path;
         try {
-            auto downloading = self->service_->media().downloadAttachment(self->chatId_, m->id);
+            auto downloading = self->uses_.media->downloadAttachment(self->chatId_, m->id);
             path = co_await self->tasks_.run(std::move(downloading));
         } catch (const ChatException& error) {
             showInfoError(self, error);
             co_return;
         }
-        if (auto opener = self->container_.read(fileOpenerProvider)) {
+        if (auto opener = self->uses_.fileOpener) {
             auto opening = opener->open(path, m->attachment ? m->attachment->mimeType : std::nullopt);
             co_await self->tasks_.run(std::move(opening));
         }
@@ -543,7 +579,7 @@ void ChatInfoScreen::rebuild() {
         edit->setObjectName(QStringLiteral("info-edit"));
         edit->setToolTip(l10n.isRussian() ? QStringLiteral("Изменить") : QStringLiteral("Edit"));
         connect(edit, &QToolButton::clicked, this, [this] {
-            openSection(this, container_, Section{SectionKind::telegramEdit, chatId_});
+            if (uses_.openSection) uses_.openSection(this, Section{SectionKind::telegramEdit, chatId_});
         });
         row->addWidget(edit);
     } else if (details_ && !direct && details_->canRename) {
@@ -604,7 +640,7 @@ QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
     column->setSpacing(0);
 
     const std::optional<QString> picture = profile_ && profile_->avatar ? profile_->avatar : d.avatar;
-    auto* avatar = new Avatar(d.partnerId.value_or(d.chatId), titleOf(), 90, picture, nullptr, groupRef(service_, &ChatService::media));
+    auto* avatar = new Avatar(d.partnerId.value_or(d.chatId), titleOf(), 90, picture, nullptr, uses_.media);
     ProfileHeader::Options header;
     header.title = partnerName();
     if (!d.partnerId) {
@@ -677,7 +713,7 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* avatar = new Avatar(d.chatId, titleOf(), 90, d.avatar, nullptr, groupRef(service_, &ChatService::media));
+    auto* avatar = new Avatar(d.chatId, titleOf(), 90, d.avatar, nullptr, uses_.media);
     ProfileHeader::Options header;
     header.title = titleOf();
     const std::optional<QString> bridged = telegramInfo_ ? telegramChatSubtitle(l10n, *telegramInfo_) : std::nullopt;
@@ -733,7 +769,11 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
         std::set<QString> ids;
         for (const ChatMember& m : d.members) ids.insert(m.userId);
         auto* add = membersCard->add(
-            new AddMemberRow([this, ids] { openSection(this, container_, addMemberSection(chatId_, ids)); }, membersCard));
+            new AddMemberRow(
+                [this, ids] {
+                    if (uses_.openSection) uses_.openSection(this, addMemberSection(chatId_, ids));
+                },
+                membersCard));
         add->setObjectName(QStringLiteral("info-add-member"));
     }
     members_ = membersCard->add(new MemberListView(membersCard));
@@ -757,8 +797,9 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
                         const std::optional<QString> key = self->chooseMenu ? self->chooseMenu(entries, anchor) : std::nullopt;
                         return memberActionNow(key ? memberActionOfKey(items, *key) : std::nullopt);
                     };
-                    auto showing = showTelegramMemberMenu(self->members_, self->container_, self->chatId_,
-                                                          *self->telegramInfo_, std::move(m), choose);
+                    if (!self->uses_.memberMenu) co_return;
+                    auto showing = self->uses_.memberMenu(self->members_, self->chatId_, *self->telegramInfo_,
+                                                          std::move(m), choose);
                     co_await self->tasks_.run(std::move(showing));
                 }(this, *managedMember, at));
             return;
@@ -770,12 +811,13 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
         if (chosen) tasks_.spawn(removeMember(member));
     };
     members_->onTap = [this](const ChatMember& member) {
-        tasks_.spawn(openSenderProfile(QPointer<QWidget>(this), container_, chatId_, member.name, member.userId,
-                                       member.avatar));
+        if (uses_.senderProfile)
+            tasks_.spawn(uses_.senderProfile(QPointer<QWidget>(this), chatId_, member.name, member.userId,
+                                             member.avatar));
     };
     plainColumn->addWidget(membersCard);
-    if (telegramStyle) {
-        if (!tgMembers_) tgMembers_ = new TelegramMembersSection(container_, chatId_, box);
+    if (telegramStyle && !tgMembers_ && uses_.membersSection) tgMembers_ = uses_.membersSection(chatId_, box);
+    if (telegramStyle && tgMembers_) {
         tgMembers_->setParent(box);
         tgMembers_->setInfo(telegramInfo_);
         tgMembers_->setFallback(plain);
@@ -798,10 +840,12 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
 
 void openChatInfo(QWidget* from, ProviderContainer& container, const QString& chatId) {
     if (PageStack* stack = PageStack::of(from)) {
-        stack->push(new ChatInfoScreen(container, chatId), QStringLiteral("chat-info"), chatId);
+        stack->push(new ChatInfoScreen(chatInfoUsesOf(container, chatId), chatId), QStringLiteral("chat-info"), chatId);
         return;
     }
-    openSection(from, container, [&container, chatId](QWidget* parent) { return new ChatInfoScreen(container, chatId, parent); });
+    openSection(from, container, [&container, chatId](QWidget* parent) {
+        return new ChatInfoScreen(chatInfoUsesOf(container, chatId), chatId, parent);
+    });
 }
 
 } // namespace tolm

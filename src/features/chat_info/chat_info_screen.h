@@ -15,15 +15,22 @@
 // "info-link", "info-description", "info-edit".
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
 #include "data/chat_service_types.h"
+#include "data/group_ref.h"
 #include "data/mute_choice.h"
 #include "data/directory.h"
 #include "data/models.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "features/media/media_policy.h"
+#include "features/telegram_manage/member_actions.h"
 
+#include <QCoroTask>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -37,17 +44,30 @@ class QVBoxLayout;
 
 namespace tolm {
 
+class BlockingOps;
 class ByteCache;
-class ChatService;
+class ChatListOps;
 class Clock;
+class ContactOps;
+class DirectoryOps;
+class FileOpener;
+class GroupOps;
 class GroupedList;
 class GroupedScaffold;
+class LinkOpener;
+class MediaOps;
 class MemberListView;
 class MessagePictures;
+class MuteOps;
 class PageRebuild;
+class ProfileOps;
 class ProviderContainer;
+class SharedMediaOps;
 class SharedMediaSection;
+class TelegramGroupOps;
 class TelegramMembersSection;
+class ViewerOpener;
+struct Section;
 
 // An entry of a page menu: its element key, icon and text, and whether it
 // takes the danger colour.
@@ -61,10 +81,51 @@ struct InfoMenuEntry {
 // "1 member", "5 members" by the joined (not merely invited) members.
 QString chatInfoMemberCount(const QWidget* where, std::int64_t joined);
 
+// What the info page of one chat reads, changes and opens; set by whoever
+// opens it (chatInfoUsesOf) or a test. Without a service (empty groups) the
+// page reads nothing and waits for the chat's details.
+struct ChatInfoUses {
+    GroupRef<GroupOps> groups;
+    GroupRef<ContactOps> contacts;
+    GroupRef<BlockingOps> blocking;
+    GroupRef<ProfileOps> profile;
+    GroupRef<DirectoryOps> directory;
+    GroupRef<MuteOps> mutes;
+    GroupRef<MediaOps> media;
+    GroupRef<SharedMediaOps> sharedMedia;
+    GroupRef<TelegramGroupOps> telegramGroups;
+    // The chat's own login, which a tapped link opens through.
+    GroupRef<ChatListOps> chatList;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<ByteCache> thumbnails;
+    Watched<MediaPolicy> mediaPolicy;
+    std::shared_ptr<ViewerOpener> viewers;
+    std::shared_ptr<FileOpener> fileOpener;
+    std::shared_ptr<LinkOpener> linkOpener;
+    // The bridge's view of the chat, and the same while it can be managed.
+    Watched<AsyncValue<std::optional<TelegramChatInfo>>> telegramInfo;
+    Watched<std::optional<TelegramChatInfo>> managedInfo;
+    std::function<void(QWidget* from, const Section& section)> openSection;
+    // True when the app took the link (openLinkInApp); else it goes outside.
+    std::function<QCoro::Task<bool>(QWidget* context, QUrl url, std::optional<QString> account)> openLink;
+    std::function<QCoro::Task<void>(QPointer<QWidget> from, QString chatId, QString name, QString userId,
+                                    std::optional<QString> avatar)>
+        senderProfile;
+    // A managed chat's member menu (showTelegramMemberMenu) with the page's chooser.
+    std::function<QCoro::Task<bool>(QPointer<QWidget> row, QString chatId, TelegramChatInfo info,
+                                    TelegramMember member, MemberMenuChoose choose)>
+        memberMenu;
+    // The members section of Telegram chats and own groups.
+    std::function<TelegramMembersSection*(const QString& chatId, QWidget* parent)> membersSection;
+};
+
+// The page's uses for the chat as the container holds them; container must outlive them.
+ChatInfoUses chatInfoUsesOf(ProviderContainer& container, const QString& chatId);
+
 class ChatInfoScreen : public QWidget {
     Q_OBJECT
 public:
-    ChatInfoScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+    ChatInfoScreen(ChatInfoUses uses, QString chatId, QWidget* parent = nullptr);
     ~ChatInfoScreen() override;
 
     const QString& chatId() const { return chatId_; }
@@ -109,9 +170,8 @@ private:
     void followPartner();
     void askTelegramInfo();
 
-    ProviderContainer& container_;
+    ChatInfoUses uses_;
     QString chatId_;
-    std::shared_ptr<ChatService> service_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<ByteCache> thumbnails_;
     std::optional<ChatDetails> details_;

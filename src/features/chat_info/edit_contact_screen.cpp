@@ -54,7 +54,7 @@ ContactName splitShownName(const QString& shown) {
     return ContactName{trimmed.left(blank), trimmed.mid(blank + 1).trimmed()};
 }
 
-QCoro::Task<bool> deleteContact(QWidget* from, std::shared_ptr<ChatService> service, QString userId) {
+QCoro::Task<bool> deleteContact(QWidget* from, GroupRef<ContactOps> contacts, QString userId) {
     QPointer<QWidget> guard = from;
     const AppLocalizations l10n = AppLocalizations::of(from);
     ConfirmOptions options;
@@ -62,9 +62,9 @@ QCoro::Task<bool> deleteContact(QWidget* from, std::shared_ptr<ChatService> serv
     options.destructive = true;
     auto asking = confirm(from, l10n.text("contactDeleteAction"), l10n.text("contactDeleteQuestion"), options);
     const bool yes = co_await std::move(asking);
-    if (!yes || !service) co_return false;
+    if (!yes || !contacts) co_return false;
     try {
-        auto deleting = service->contacts().setContactName(userId, std::nullopt);
+        auto deleting = contacts->setContactName(userId, std::nullopt);
         co_await std::move(deleting);
     } catch (const ChatException& error) {
         if (guard) showInfoError(guard, error);
@@ -73,9 +73,9 @@ QCoro::Task<bool> deleteContact(QWidget* from, std::shared_ptr<ChatService> serv
     co_return true;
 }
 
-EditContactScreen::EditContactScreen(std::shared_ptr<ChatService> service, QString userId, ContactName initial,
+EditContactScreen::EditContactScreen(GroupRef<ContactOps> contacts, QString userId, ContactName initial,
                                      bool saved, QWidget* parent)
-    : QWidget(parent), service_(std::move(service)), userId_(std::move(userId)), saved_(saved) {
+    : QWidget(parent), contacts_(std::move(contacts)), userId_(std::move(userId)), saved_(saved) {
     setObjectName(QStringLiteral("edit-contact-screen"));
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* column = new QVBoxLayout(this);
@@ -139,7 +139,7 @@ QCoro::Task<void> EditContactScreen::save() {
     refresh();
     const ContactName name{first_->text().trimmed(), last_->text().trimmed()};
     try {
-        auto saving = service_->contacts().setContactName(userId_, name);
+        auto saving = contacts_->setContactName(userId_, name);
         co_await tasks_.run(std::move(saving));
     } catch (const ChatException& error) {
         saving_ = false;
@@ -153,19 +153,19 @@ QCoro::Task<void> EditContactScreen::save() {
 
 QCoro::Task<void> EditContactScreen::remove() {
     if (saving_) co_return;
-    auto asking = deleteContact(this, service_, userId_);
+    auto asking = deleteContact(this, contacts_, userId_);
     const bool deleted = co_await tasks_.run(std::move(asking));
     if (deleted) close();
 }
 
-void openEditContact(QWidget* from, ProviderContainer& container, std::shared_ptr<ChatService> service,
+void openEditContact(QWidget* from, ProviderContainer& container, GroupRef<ContactOps> contacts,
                      const QString& userId, const ContactName& initial, bool saved) {
     if (PageStack* stack = PageStack::of(from)) {
-        stack->push(new EditContactScreen(service, userId, initial, saved), QStringLiteral("edit-contact"), userId);
+        stack->push(new EditContactScreen(contacts, userId, initial, saved), QStringLiteral("edit-contact"), userId);
         return;
     }
-    openSection(from, container, [service, userId, initial, saved](QWidget* parent) -> QWidget* {
-        return new EditContactScreen(service, userId, initial, saved, parent);
+    openSection(from, container, [contacts, userId, initial, saved](QWidget* parent) -> QWidget* {
+        return new EditContactScreen(contacts, userId, initial, saved, parent);
     });
 }
 

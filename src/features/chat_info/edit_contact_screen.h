@@ -8,6 +8,7 @@
 
 #include "base/task_scope.h"
 #include "data/chat_service_types.h"
+#include "data/group_ref.h"
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@ class QToolButton;
 
 namespace tolm {
 
-class ChatService;
+class ContactOps;
 class GroupedScaffold;
 class ProviderContainer;
 
@@ -27,12 +28,12 @@ ContactName splitShownName(const QString& shown);
 
 // Asks, then deletes the saved name; true when it was deleted. A refusal
 // is shown from the asking widget and gives false.
-QCoro::Task<bool> deleteContact(QWidget* from, std::shared_ptr<ChatService> service, QString userId);
+QCoro::Task<bool> deleteContact(QWidget* from, GroupRef<ContactOps> contacts, QString userId);
 
 class EditContactScreen : public QWidget {
     Q_OBJECT
 public:
-    EditContactScreen(std::shared_ptr<ChatService> service, QString userId, ContactName initial, bool saved,
+    EditContactScreen(GroupRef<ContactOps> contacts, QString userId, ContactName initial, bool saved,
                       QWidget* parent = nullptr);
     ~EditContactScreen() override;
 
@@ -47,7 +48,7 @@ private:
     void refresh();
     void close();
 
-    std::shared_ptr<ChatService> service_;
+    GroupRef<ContactOps> contacts_;
     QString userId_;
     bool saved_;
     bool saving_ = false;
@@ -60,7 +61,7 @@ private:
 
 // Pushes the page over from's stack ("edit-contact", the person), or opens it
 // as a section where there is none.
-void openEditContact(QWidget* from, ProviderContainer& container, std::shared_ptr<ChatService> service,
+void openEditContact(QWidget* from, ProviderContainer& container, GroupRef<ContactOps> contacts,
                      const QString& userId, const ContactName& initial, bool saved);
 
 } // namespace tolm

@@ -350,9 +350,10 @@ void SharedContent::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- section
 
-SharedMediaSection::SharedMediaSection(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock,
+SharedMediaSection::SharedMediaSection(GroupRef<SharedMediaOps> sharedMedia, std::shared_ptr<Clock> clock,
                                        std::optional<QString> chatId, QScrollArea* list, QWidget* parent)
-    : QWidget(parent), service_(std::move(service)), clock_(std::move(clock)), chatId_(std::move(chatId)), list_(list) {
+    : QWidget(parent), sharedMedia_(std::move(sharedMedia)), clock_(std::move(clock)), chatId_(std::move(chatId)),
+      list_(list) {
     setObjectName(QStringLiteral("shared-media-section"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -430,7 +431,7 @@ void SharedMediaSection::select(SharedKind kind) {
 QCoro::Task<void> SharedMediaSection::read(bool links) {
     SharedReading& reading = links ? links_ : media_;
     while (true) {
-        if (!chatId_) {
+        if (!chatId_ || !sharedMedia_) {
             reading.done = true;
             co_return;
         }
@@ -438,7 +439,7 @@ QCoro::Task<void> SharedMediaSection::read(bool links) {
         reading.loading = true;
         SharedPage page;
         try {
-            auto loading = service_->sharedMedia().loadShared(*chatId_, reading.next, links);
+            auto loading = sharedMedia_->loadShared(*chatId_, reading.next, links);
             page = co_await tasks_.run(std::move(loading));
         } catch (const TaskCancelled&) {
             // The section is gone: nothing of it may be touched.

@@ -10,6 +10,7 @@
 // layout), "shared-progress".
 
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "data/shared_media.h"
 
@@ -28,9 +29,9 @@ class QScrollArea;
 
 namespace tolm {
 
-class ChatService;
 class Clock;
 class MessagePictures;
+class SharedMediaOps;
 
 // One backwards cursor over the history; the media reading keeps media,
 // files and voice, the links reading links.
@@ -95,9 +96,10 @@ private:
 class SharedMediaSection : public QWidget {
     Q_OBJECT
 public:
-    // chatId: none on a page without a chat (nothing is read). list: the
-    // page's scrolling list, read from near its end.
-    SharedMediaSection(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock,
+    // chatId: none on a page without a chat; sharedMedia empty without a
+    // service (either way nothing is read). list: the page's scrolling list,
+    // read from near its end.
+    SharedMediaSection(GroupRef<SharedMediaOps> sharedMedia, std::shared_ptr<Clock> clock,
                        std::optional<QString> chatId, QScrollArea* list, QWidget* parent = nullptr);
     ~SharedMediaSection() override;
 
@@ -126,7 +128,7 @@ private:
     void rebuild();
     void tapped(const ChatMessagePtr& message);
 
-    std::shared_ptr<ChatService> service_;
+    GroupRef<SharedMediaOps> sharedMedia_;
     std::shared_ptr<Clock> clock_;
     std::optional<QString> chatId_;
     QPointer<QScrollArea> list_;

@@ -29,7 +29,6 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
     uses.chatList = groupRef(service, &ChatService::chatList);
     uses.profile = groupRef(service, &ChatService::profile);
     uses.contacts = groupRef(service, &ChatService::contacts);
-    uses.mutes = groupRef(service, &ChatService::mutes);
     uses.search = groupRef(service, &ChatService::search);
     uses.media = groupRef(service, &ChatService::media);
     uses.telegramFolderLists = groupRef(service, &ChatService::telegramFolderLists);
@@ -59,7 +58,7 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
     };
     uses.preview = [&container](QWidget* from, ChatSummaryPtr chat, QPoint at,
                                 std::function<void(const QString&)> openAt) {
-        return showChatPreviewFor(from, container, std::move(chat), at, std::move(openAt));
+        return showChatPreviewFor(from, chatPreviewUsesOf(container), std::move(chat), at, std::move(openAt));
     };
     uses.openSection = [&container](QWidget* from, const Section& section) {
         tolm::openSection(from, container, section);

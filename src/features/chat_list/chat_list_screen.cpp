@@ -894,7 +894,7 @@ QCoro::Task<MutedChats> muteEach(GroupRef<MuteOps> mutes, std::vector<ChatSummar
 } // namespace
 
 QCoro::Task<void> ChatListScreen::muteTab(std::vector<ChatSummaryPtr> all, bool target) {
-    auto muting = tasks_.run(muteEach(uses_.mutes, std::move(all), target));
+    auto muting = tasks_.run(muteEach(uses_.commands.mutes, std::move(all), target));
     const MutedChats done = co_await std::move(muting);
     if (done.error) showChatError(this, *done.error);
     else if (done.changed > 0)

@@ -82,7 +82,6 @@ struct ChatListUses {
     GroupRef<ChatListOps> chatList;
     GroupRef<ProfileOps> profile;
     GroupRef<ContactOps> contacts;
-    GroupRef<MuteOps> mutes;
     GroupRef<SearchOps> search;
     GroupRef<MediaOps> media;
     GroupRef<TelegramFolderOps> telegramFolderLists;

@@ -105,9 +105,23 @@ QWidget* previewHost(QWidget* parent) {
 
 } // namespace
 
-ChatPreview::ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, QWidget* parent)
-    : QWidget(parent), container_(container), service_(container.read(chatServiceProvider)),
-      clock_(container.read(clockProvider)), summary_(std::move(summary)) {
+ChatPreviewUses chatPreviewUsesOf(ProviderContainer& container) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    ChatPreviewUses uses;
+    uses.timeline = groupRef<TimelineOps>(service, &ChatService::timeline);
+    uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
+    uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.historyMarks = groupRef<HistoryMarkOps>(service, &ChatService::historyMarks);
+    uses.clock = container.read(clockProvider);
+    uses.thumbnails = container.read(thumbnailCacheProvider);
+    uses.mediaPolicy = watched(container, mediaPolicyProvider);
+    uses.serviceAccounts = watched(container, serviceAccountsProvider);
+    return uses;
+}
+
+ChatPreview::ChatPreview(ChatPreviewUses uses, ChatSummaryPtr summary, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), clock_(uses_.clock), summary_(std::move(summary)) {
     setObjectName(QStringLiteral("chat-preview"));
     setAccessibleName(QStringLiteral("chat-preview"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -149,13 +163,13 @@ ChatPreview::ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, Q
     list_->setSwipeEnabled(false);
     list_->setRussian(AppLocalizations::of(this).isRussian());
     MessageListCallbacks callbacks;
-    callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(summary_->id); };
+    callbacks.loadOlder = [this]() { return uses_.timeline->loadOlder(summary_->id); };
     list_->setCallbacks(std::move(callbacks));
     // The rows' pictures come as the open chat's do: the thumbnail cache,
     // else the service's media as the media policy lets them load.
-    thumbnails_ = container.read(thumbnailCacheProvider);
-    pictures_ = new MessagePictures(service_->media(), *thumbnails_, summary_->id,
-                                    [this] { return container_.read(mediaPolicyProvider); }, this);
+    thumbnails_ = uses_.thumbnails;
+    pictures_ = new MessagePictures(*uses_.media, *thumbnails_, summary_->id,
+                                    [this] { return uses_.mediaPolicy(); }, this);
     list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
                        [pictures = pictures_](const QString& id) { pictures->release(id); });
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
@@ -188,7 +202,7 @@ ChatPreview::ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, Q
     column->addWidget(mark_);
 
     // The row as the chat list has it now, while the panel is open.
-    chatsFeed_ = service_->chatList().watchChats();
+    chatsFeed_ = uses_.chatList->watchChats();
     chatsSub_ = chatsFeed_->listen([this](const ChatRows& rows) {
         for (const auto& row : rows)
             if (row && row->id == summary_->id) {
@@ -197,7 +211,7 @@ ChatPreview::ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, Q
             }
         refresh();
     });
-    messagesFeed_ = service_->timeline().watchMessages(summary_->id);
+    messagesFeed_ = uses_.timeline->watchMessages(summary_->id);
     messagesSub_ = messagesFeed_->listenChanges(
         [this](const MessageList& messages, const RowChanges&) {
             messages_ = messages;
@@ -215,7 +229,7 @@ bool ChatPreview::unread() const { return summary_ && (summary_->unreadCount >= 
 QCoro::Task<void> ChatPreview::start() {
     std::optional<UnreadStart> from;
     try {
-        auto asking = service_->timeline().unreadStart(summary_->id);
+        auto asking = uses_.timeline->unreadStart(summary_->id);
         from = co_await tasks_.run(std::move(asking));
     } catch (const TaskCancelled&) {
         throw;
@@ -247,8 +261,8 @@ void ChatPreview::refresh() {
     const QString avatarKey = summary_->id + QLatin1Char('\n') + summary_->avatarUrl.value_or(QString());
     if (!avatar_ || avatarFor_ != avatarKey) {
         delete avatar_;
-        avatar_ = new ChatAvatar(*summary_, 40, false, container_.read(serviceAccountsProvider), std::nullopt, header_,
-                                 groupRef(service_, &ChatService::media), groupRef(service_, &ChatService::profile));
+        avatar_ = new ChatAvatar(*summary_, 40, false, uses_.serviceAccounts(), std::nullopt, header_, uses_.media,
+                                 uses_.profile);
         avatar_->setObjectName(QStringLiteral("chat-preview-avatar"));
         avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
         avatar_->move(10, 6);
@@ -259,17 +273,18 @@ void ChatPreview::refresh() {
     // The status line the chat's header has: typing, else what the chat is.
     ChatStatusFacts facts;
     facts.now = clock_->now();
-    facts.ids = container_.read(serviceAccountsProvider);
+    facts.ids = uses_.serviceAccounts();
     const ChatStatusLine line = chatStatusLine(*summary_, l10n, facts);
     const QString status = line.text.value_or(QString());
     const bool typing = typingText(l10n, *summary_).has_value();
-    const int textLeft = 60;
-    const int textWidth = std::max(0, kChatListMetrics.preview.width - textLeft - 10);
+    const ChatPreviewMetrics& m = kChatListMetrics.preview;
+    const int textLeft = m.textStart;
+    const int textWidth = std::max(0, m.width - textLeft - m.textEnd);
     title_->setText(title_->fontMetrics().elidedText(title, Qt::ElideRight, textWidth));
-    title_->setGeometry(textLeft, status.isEmpty() ? 17 : 9, textWidth, 18);
+    title_->setGeometry(textLeft, status.isEmpty() ? m.titleTop : m.titleTopOverStatus, textWidth, m.lineHeight);
     status_->setVisible(!status.isEmpty());
     status_->setText(status_->fontMetrics().elidedText(status, Qt::ElideRight, textWidth));
-    status_->setGeometry(textLeft, 27, textWidth, 18);
+    status_->setGeometry(textLeft, m.statusTop, textWidth, m.lineHeight);
     QPalette p = status_->palette();
     p.setColor(QPalette::WindowText, typing ? theme.colors.chatTypingText : theme.colors.textSecondary);
     status_->setPalette(p);
@@ -377,7 +392,7 @@ void ChatPreview::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-QCoro::Task<std::optional<ChatPreviewChoice>> showChatPreview(QWidget* parent, ProviderContainer& container,
+QCoro::Task<std::optional<ChatPreviewChoice>> showChatPreview(QWidget* parent, ChatPreviewUses uses,
                                                               ChatSummaryPtr summary, QPoint pointer) {
     if (!summary) co_return std::nullopt;
     QWidget* host = previewHost(parent);
@@ -385,7 +400,7 @@ QCoro::Task<std::optional<ChatPreviewChoice>> showChatPreview(QWidget* parent, P
     // The panel stands over the window, placed in it as on a screen of the window's size.
     QPointer<PreviewBarrier> barrier = new PreviewBarrier(host);
     barrier->setGeometry(host->rect());
-    QPointer<ChatPreview> panel = new ChatPreview(container, std::move(summary), barrier);
+    QPointer<ChatPreview> panel = new ChatPreview(std::move(uses), std::move(summary), barrier);
     barrier->panel = panel;
     panel->setGeometry(chatPreviewPlace(host->mapFromGlobal(pointer), host->rect()));
     panel->fadeIn();
@@ -403,11 +418,12 @@ QCoro::Task<std::optional<ChatPreviewChoice>> showChatPreview(QWidget* parent, P
     co_return choice;
 }
 
-QCoro::Task<void> showChatPreviewFor(QWidget* parent, ProviderContainer& container, ChatSummaryPtr summary,
+QCoro::Task<void> showChatPreviewFor(QWidget* parent, ChatPreviewUses uses, ChatSummaryPtr summary,
                                      QPoint pointer, std::function<void(const QString& eventId)> openAt) {
     const QString chatId = summary ? summary->id : QString();
-    auto service = container.read(chatServiceProvider);
-    auto showing = showChatPreview(parent, container, std::move(summary), pointer);
+    const GroupRef<TimelineOps> timeline = uses.timeline;
+    const GroupRef<HistoryMarkOps> historyMarks = uses.historyMarks;
+    auto showing = showChatPreview(parent, std::move(uses), std::move(summary), pointer);
     const std::optional<ChatPreviewChoice> choice = co_await std::move(showing);
     if (!choice) co_return;
     if (choice->kind == ChatPreviewChoice::Kind::open) {
@@ -416,10 +432,10 @@ QCoro::Task<void> showChatPreviewFor(QWidget* parent, ProviderContainer& contain
     }
     try {
         if (choice->unread) {
-            auto marking = service->timeline().markRead(chatId);
+            auto marking = timeline->markRead(chatId);
             co_await std::move(marking);
         } else {
-            auto marking = service->historyMarks().markUnread(chatId, true);
+            auto marking = historyMarks->markUnread(chatId, true);
             co_await std::move(marking);
         }
     } catch (const ChatException&) {

@@ -10,9 +10,13 @@
 // "chat-preview-status", "chat-preview-list", "chat-preview-mark".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
+#include "data/verified_people.h"
+#include "features/media/media_policy.h"
 
 #include <QCoroTask>
 #include <QPoint>
@@ -31,10 +35,31 @@ namespace tolm {
 
 class ByteCache;
 class ChatAvatar;
+class ChatListOps;
 class Clock;
+class HistoryMarkOps;
+class MediaOps;
 class MessagePictures;
 class MessageListView;
+class ProfileOps;
 class ProviderContainer;
+class TimelineOps;
+
+// What the panel reads, and what its choices change.
+struct ChatPreviewUses {
+    GroupRef<TimelineOps> timeline;
+    GroupRef<ChatListOps> chatList;
+    GroupRef<MediaOps> media;
+    GroupRef<ProfileOps> profile;
+    GroupRef<HistoryMarkOps> historyMarks;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<ByteCache> thumbnails;
+    Watched<MediaPolicy> mediaPolicy;
+    Watched<ServiceAccountIds> serviceAccounts;
+};
+
+// The panel's uses as the container holds them; container must outlive them.
+ChatPreviewUses chatPreviewUsesOf(ProviderContainer& container);
 
 // What the panel answers when it closes with a choice.
 struct ChatPreviewChoice {
@@ -52,7 +77,7 @@ QRect chatPreviewPlace(QPoint pointer, QRect screen);
 class ChatPreview : public QWidget {
     Q_OBJECT
 public:
-    ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, QWidget* parent = nullptr);
+    ChatPreview(ChatPreviewUses uses, ChatSummaryPtr summary, QWidget* parent = nullptr);
     ~ChatPreview() override;
 
     // The live summary (the chat list's row, else the one it was made with).
@@ -90,8 +115,7 @@ private:
     void refresh();
     void showMessages();
 
-    ProviderContainer& container_;
-    std::shared_ptr<ChatService> service_;
+    ChatPreviewUses uses_;
     std::shared_ptr<Clock> clock_;
     ChatSummaryPtr summary_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
@@ -126,11 +150,11 @@ private:
 // Shows the panel at the pointer (global) over parent's window and
 // completes with the choice, or none when it was dismissed. The caller acts
 // on it (showChatPreviewFor).
-QCoro::Task<std::optional<ChatPreviewChoice>> showChatPreview(QWidget* parent, ProviderContainer& container,
+QCoro::Task<std::optional<ChatPreviewChoice>> showChatPreview(QWidget* parent, ChatPreviewUses uses,
                                                               ChatSummaryPtr summary, QPoint pointer);
 // The panel and what its choice does: opening at a message runs openAt,
 // marking read or unread goes to the chat service (failures are dropped).
-QCoro::Task<void> showChatPreviewFor(QWidget* parent, ProviderContainer& container, ChatSummaryPtr summary,
+QCoro::Task<void> showChatPreviewFor(QWidget* parent, ChatPreviewUses uses, ChatSummaryPtr summary,
                                      QPoint pointer, std::function<void(const QString& eventId)> openAt);
 
 } // namespace tolm

@@ -23,15 +23,9 @@ namespace {
 
 constexpr int kDraftCut = 150;
 
-// Measures of the phone row: two-line form, then three-line form.
-struct PhoneForm {
-    double height, avatar, avatarTop, textStart, nameTop, previewTop, trailingTop;
-    int lines;
-};
-constexpr PhoneForm kTwoLines{70, 52, 9, 76, 14, 39, 38, 1};
-constexpr PhoneForm kThreeLines{78, 56, 11, 80, 11, 34, 46, 2};
-
-const PhoneForm& phoneForm(const TileContext& context) { return context.threeLines ? kThreeLines : kTwoLines; }
+const ChatRowFormMetrics& phoneForm(const TileContext& context) {
+    return context.threeLines ? kChatListMetrics.phoneRowThreeLines : kChatListMetrics.phoneRow;
+}
 
 QColor roleColor(PreviewRole role, const Theme& theme) {
     const ThemeColors& c = theme.colors;
@@ -225,15 +219,15 @@ std::vector<std::vector<PreviewPiece>> ChatTileRow::previewLines() const {
 }
 
 double tileHeight(const TileContext& context) {
-    if (context.desktop) return kChatListMetrics.desktopRowHeight * context.scale;
+    if (context.desktop) return kChatListMetrics.desktopRow.height * context.scale;
     return phoneForm(context).height * context.scale;
 }
 
 QRectF selectionCheckRect(const TileContext& context) {
     const double k = context.scale;
     if (context.desktop) return {34 * k, 32 * k, 24 * k, 24 * k};
-    const PhoneForm& f = phoneForm(context);
-    return {(11 + f.avatar - 23) * k, (f.avatarTop + f.avatar - 23) * k, 24 * k, 24 * k};
+    const ChatRowFormMetrics& f = phoneForm(context);
+    return {(f.avatarLeft + f.avatar - 23) * k, (f.avatarTop + f.avatar - 23) * k, 24 * k, 24 * k};
 }
 
 QRectF TileLayout::rect(const QString& key) const {
@@ -295,10 +289,13 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
 
     if (context_.desktop && width < kChatListMetrics.desktopNarrowWidth * k) {
         layout_.narrow = true;
-        r[QStringLiteral("avatar")] = QRectF(10 * k, 8 * k, 46 * k, 46 * k);
+        const ChatRowFormMetrics& f = kChatListMetrics.desktopRow;
+        r[QStringLiteral("avatar")] = QRectF(f.avatarLeft * k, f.avatarTop * k, f.avatar * k, f.avatar * k);
         if (options_.selected) r[QStringLiteral("chat-selected")] = selectionCheckRect(context_);
         if (marks_.unread)
-            r[QStringLiteral("chat-unread")] = QRectF(56 * k - badge.width(), 35 * k, badge.width(), badge.height());
+            r[QStringLiteral("chat-unread")] = QRectF((f.avatarLeft + f.avatar) * k - badge.width(),
+                                                      kChatListMetrics.narrowBadgeTop * k, badge.width(),
+                                                      badge.height());
         title_ = chatTitle(l10n, s);
         preview_.clear();
         return;
@@ -316,23 +313,19 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
                                       : marks_.delivery == TileDelivery::sending ? 12
                                       : marks_.delivery == TileDelivery::sent    ? 14
                                                                                  : doubleCheckSize(14).width());
-    const double deliveryHeight = 12 * k;  // the clock, and a tick box's height
+    const ChatRowMarksMetrics& marks = kChatListMetrics.rowMarks;
+    const double deliveryHeight = marks.delivery * k;
     const QString deliveryKey = marks_.delivery == TileDelivery::sending ? QStringLiteral("chat-sending")
                                 : marks_.delivery == TileDelivery::sent  ? QStringLiteral("chat-sent")
                                                                          : QStringLiteral("chat-read");
 
     double avatarSize, avatarLeft, avatarTop, textStart, nameTop, previewTop, trailingTop, nameEnd, previewEnd;
     int lines;
-    if (context_.desktop) {
-        avatarSize = 46 * k, avatarLeft = 10 * k, avatarTop = 8 * k, textStart = 68 * k, nameTop = 10 * k;
-        previewTop = 34 * k, trailingTop = 34 * k, nameEnd = width - 10 * k, previewEnd = width - 10 * k, lines = 1;
-    } else {
-        const PhoneForm& f = phoneForm(context_);
-        avatarSize = f.avatar * k, avatarLeft = 11 * k, avatarTop = f.avatarTop * k, textStart = f.textStart * k;
-        nameTop = f.nameTop * k, previewTop = f.previewTop * k, trailingTop = f.trailingTop * k, lines = f.lines;
-        nameEnd = width - (marks_.pinned ? 13 : 15) * k;
-        previewEnd = width - 15.67 * k;
-    }
+    const ChatRowFormMetrics& f = context_.desktop ? kChatListMetrics.desktopRow : phoneForm(context_);
+    avatarSize = f.avatar * k, avatarLeft = f.avatarLeft * k, avatarTop = f.avatarTop * k, textStart = f.textStart * k;
+    nameTop = f.nameTop * k, previewTop = f.previewTop * k, trailingTop = f.trailingTop * k, lines = f.previewLines;
+    nameEnd = width - (!context_.desktop && marks_.pinned ? marks.pinEnd : f.nameEnd) * k;
+    previewEnd = width - f.previewEnd * k;
     r[QStringLiteral("avatar")] = QRectF(avatarLeft, avatarTop, avatarSize, avatarSize);
     if (options_.selected) r[QStringLiteral("chat-selected")] = selectionCheckRect(context_);
 
@@ -341,13 +334,14 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     double x = nameEnd;
     if (!context_.desktop && marks_.pinned) {
         const double capsuleWidth = (4 + 14 + (timeText_.isEmpty() ? 4 : 2 + 6)) * k + (timeText_.isEmpty() ? 0 : timeWidth);
-        const QRectF capsule(x - capsuleWidth, 14.7 * k, capsuleWidth, 17 * k);
+        const QRectF capsule(x - capsuleWidth, 14.7 * k, capsuleWidth, marks.pinCapsuleHeight * k);
         r[QStringLiteral("chat-pinned")] = capsule;
         r[QStringLiteral("chat-pin-glyph")] = QRectF(capsule.left() + 4 * k, capsule.top() + 1.5 * k, 14 * k, 14 * k);
         if (!timeText_.isEmpty())
-            r[QStringLiteral("time")] = QRectF(capsule.left() + (4 + 14 + 2) * k,
-                                               capsule.top() + (17 * k - tStyle.lineHeight()) / 2, timeWidth,
-                                               tStyle.lineHeight());
+            r[QStringLiteral("time")] =
+                QRectF(capsule.left() + (4 + 14 + 2) * k,
+                       capsule.top() + (marks.pinCapsuleHeight * k - tStyle.lineHeight()) / 2, timeWidth,
+                       tStyle.lineHeight());
         x = capsule.left();
     } else if (!timeText_.isEmpty()) {
         const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - tStyle.lineHeight()) / 2 : 17.2 * k;
@@ -355,12 +349,12 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
         x -= timeWidth;
     }
     if (marks_.delivery != TileDelivery::none) {
-        x -= (context_.desktop ? 4 : 5) * k;
+        x -= (context_.desktop ? marks.deliveryGapDesktop : marks.deliveryGap) * k;
         const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - deliveryHeight) / 2 : 18.2 * k;
         r[deliveryKey] = QRectF(x - deliveryWidth, top, deliveryWidth, deliveryHeight);
         x -= deliveryWidth;
     }
-    x -= (context_.desktop ? 5 : 8) * k;
+    x -= (context_.desktop ? marks.titleGapDesktop : marks.titleGap) * k;
 
     // The title and its marks in the room left.
     const bool verified = extras_.verified;
@@ -383,13 +377,15 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     r[QStringLiteral("title")] = QRectF(textStart, nameTop, shownTitle, nameStyle.lineHeight());
     double mx = textStart + shownTitle;
     if (verified) {
-        mx += (context_.desktop ? 3 : 4) * k;
-        r[QStringLiteral("chat-verified")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - 16 * k) / 2, 16 * k, 16 * k);
-        mx += 16 * k;
+        mx += (context_.desktop ? marks.verifiedGapDesktop : marks.verifiedGap) * k;
+        const double side = marks.verified * k;
+        r[QStringLiteral("chat-verified")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - side) / 2, side, side);
+        mx += side;
     }
     if (mutedMark) {
-        mx += 6 * k;
-        r[QStringLiteral("chat-muted")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - 12 * k) / 2, 12 * k, 12 * k);
+        mx += marks.mutedGap * k;
+        const double side = marks.muted * k;
+        r[QStringLiteral("chat-muted")] = QRectF(mx, nameTop + (nameStyle.lineHeight() - side) / 2, side, side);
     }
 
     // The trailing indicator at the end of the preview row.

@@ -114,10 +114,11 @@ void FilterTabs::measure() {
         if (tab.counter >= 1) {
             UnreadBadgeLook look = filterBadgeLook(k);
             look.count = tab.counter;
-            counter = unreadBadgeSize(look, theme).width() + 5 * k;
+            counter = unreadBadgeSize(look, theme).width() + kChatListMetrics.filterTabs.badgeGap * k;
         } else if (editing_ && removable_ && tab.id != kAllTab)
             counter = kChatListMetrics.filterTabs.removeWidth * k;
-        widths_.push_back(title.horizontalAdvance(tab.title) + counter + 24 * k);
+        const double padding = 2 * kChatListMetrics.filterTabs.tabPadding * k;
+        widths_.push_back(title.horizontalAdvance(tab.title) + counter + padding);
     }
     setOffset(atEnd ? maxOffset() : offset_);
 }
@@ -257,7 +258,8 @@ std::optional<QRectF> FilterTabs::removeRect(std::size_t index) const {
     const QRectF box = tabRect(index);
     const double k = scale();
     const double side = BadgeSize::filter.height * k;
-    return QRectF(box.right() - 12 * k - side, box.center().y() - side / 2, side, side);
+    const double end = box.right() - kChatListMetrics.filterTabs.tabPadding * k;
+    return QRectF(end - side, box.center().y() - side / 2, side, side);
 }
 
 std::optional<std::size_t> FilterTabs::tabAt(QPointF point) const {
@@ -315,11 +317,11 @@ void FilterTabs::paintEvent(QPaintEvent*) {
         }
         const QColor color = textColor(i);
         const double titleWidth = title.horizontalAdvance(tab.title);
-        double x = box.left() + 12 * k;
+        double x = box.left() + kChatListMetrics.filterTabs.tabPadding * k;
         p.setFont(titleFont);
         p.setPen(color);
         p.drawText(QPointF(x, box.center().y() - title.height() / 2 + title.ascent()), tab.title);
-        x += titleWidth + 5 * k;
+        x += titleWidth + kChatListMetrics.filterTabs.badgeGap * k;
         if (const auto cross = removeRect(i)) {
             p.setPen(Qt::NoPen);
             p.setBrush(color);

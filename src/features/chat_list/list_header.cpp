@@ -31,7 +31,7 @@ public:
     explicit DesktopNewChatButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("new-chat"));
         setToolTip(AppLocalizations::of(this).text("chatListNewMessage"));
-        setScaledFixedSize(this, QSizeF(40, 40));
+        setScaledFixedSize(this, QSizeF(kChatListMetrics.headerButton, kChatListMetrics.headerButton));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -72,7 +72,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         // The glyph's text stays for accessibility and for tests that read it.
         setButtonGlyph(this, Glyph::menu);
-        setScaledFixedSize(this, QSizeF(40, 40));
+        setScaledFixedSize(this, QSizeF(kChatListMetrics.headerButton, kChatListMetrics.headerButton));
     }
 
 protected:

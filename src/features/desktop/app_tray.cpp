@@ -2,6 +2,7 @@
 
 #include "features/window/tray_icon.h"
 #include "platform/tray_facility.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QImage>
 
@@ -52,7 +53,7 @@ QCoro::Task<void> MacAppTray::show(WindowBadge badge, QString tooltip) {
     if (!shown_ && !facility_->available()) co_return;
     const QString title = menuBarTitle(badge);
     if (!shown_ || title != title_) {
-        facility_->setIcon(trayIconImage(title, kIconSize));
+        facility_->setIcon(trayIconImage(title, kDesktopMetrics.trayIcon));
         shown_ = true;
         title_ = title;
     }

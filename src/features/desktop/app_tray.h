@@ -71,8 +71,6 @@ QImage trayIconImage(const QString& title, int size);
 // change is not repeated.
 class MacAppTray final : public AppTray {
 public:
-    static constexpr int kIconSize = 64;
-
     explicit MacAppTray(std::shared_ptr<TrayFacility> facility);
     ~MacAppTray() override;
 

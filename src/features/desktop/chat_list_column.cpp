@@ -9,54 +9,56 @@
 namespace tolm {
 namespace {
 
+// What the column uses beside the chat list's own.
+struct ChatListColumnUses {
+    chatlist::ChatListUses list;
+    Watched<std::optional<OpenChat>> pane;  // the chat in the pane
+    PaneOpeners open;
+};
+
 class ChatListColumn final : public QWidget {
 public:
-    ChatListColumn(ProviderContainer& container, ChatListHost& host, QWidget* parent)
-        : QWidget(parent), container_(container) {
+    ChatListColumn(ChatListColumnUses uses, ChatListHost& host, QWidget* parent)
+        : QWidget(parent), open_(std::move(uses.open)) {
         setObjectName(QStringLiteral("chat-list-column"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        screen_ = new chatlist::ChatListScreen(chatlist::chatListUsesOf(container), {host.desktop, [&host] {
+        screen_ = new chatlist::ChatListScreen(std::move(uses.list), {host.desktop, [&host] {
                                                                if (host.onMenu) host.onMenu();
                                                            }},
                                                this);
         column->addWidget(screen_, 1);
-        column->addWidget(new SignOutButton(host.service, this));
+        column->addWidget(new SignOutButton(host.session, this));
 
         connect(screen_, &chatlist::ChatListScreen::openChatRequested, this,
-                [this](const QString& id, const QString& title) { openChat(this, container_, id, title); });
+                [this](const QString& id, const QString& title) { open_.chat(this, id, title); });
         screen_->setForumOpens(true);
         connect(screen_, &chatlist::ChatListScreen::openForumRequested, this,
                 [this](const QString& forumId, const QString& title) {
                     // The forum's topics in the chat column (or as a page); a topic opens as a chat.
-                    openSection(this, container_, Section{SectionKind::forum, forumId, {title}, false});
+                    open_.section(this, Section{SectionKind::forum, forumId, {title}, false});
                 });
         // The message itself is not sought yet: its chat opens.
         connect(screen_, &chatlist::ChatListScreen::openFoundRequested, this,
                 [this](const QString& chatId, const QString& title, const QString&) {
-                    openChat(this, container_, chatId, title);
+                    open_.chat(this, chatId, title);
                 });
         connect(screen_, &chatlist::ChatListScreen::openArchiveRequested, this,
                 [this](const std::optional<QString>& folderId) {
-                    openSection(this, container_,
-                                Section{SectionKind::archive, folderId.value_or(QString()), {}, folderId.has_value()});
+                    open_.section(this, sectionNaming(SectionKind::archive, folderId));
                 });
         connect(screen_, &chatlist::ChatListScreen::editFoldersRequested, this,
                 [this](const std::optional<QString>& folderId) {
-                    openSection(this, container_,
-                                Section{SectionKind::folders, folderId.value_or(QString()), {}, folderId.has_value()});
+                    open_.section(this, sectionNaming(SectionKind::folders, folderId));
                 });
-        watch_ = container_.listen(
-            chatPaneProvider,
-            std::function<void(const std::optional<OpenChat>&)>([this](const std::optional<OpenChat>& open) {
-                screen_->setOpenChat(open ? std::optional(open->roomId) : std::nullopt);
-            }),
-            true);
+        watch_ = uses.pane.follow([this](const std::optional<OpenChat>& open) {
+            screen_->setOpenChat(open ? std::optional(open->roomId) : std::nullopt);
+        });
     }
 
 private:
-    ProviderContainer& container_;
+    PaneOpeners open_;
     chatlist::ChatListScreen* screen_ = nullptr;
     Subscription watch_;
 };
@@ -65,7 +67,11 @@ private:
 
 ChatListFactory chatListScreenFactory() {
     return [](ProviderContainer& container, ChatListHost& host, QWidget* parent) -> QWidget* {
-        return new ChatListColumn(container, host, parent);
+        ChatListColumnUses uses;
+        uses.list = chatlist::chatListUsesOf(container);
+        uses.pane = watched(container, chatPaneProvider);
+        uses.open = paneOpenersOf(container);
+        return new ChatListColumn(std::move(uses), host, parent);
     };
 }
 

@@ -12,10 +12,7 @@
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/desktop_pages.h"
 #include "features/desktop/folder_bar.h"
-#include "features/desktop/main_menu.h"
 #include "features/desktop/plain_chat_list.h"
-#include "features/panels/compose_target.h"
-#include "features/panels/tabbed_section.h"
 #include "widgets/scaled_size.h"
 #include "widgets/theme/desktop_metrics.h"
 #include "widgets/theme/theme.h"
@@ -112,26 +109,24 @@ private:
     bool dragging_ = false;
 };
 
-AppSettings settingsOf(ProviderContainer& container) {
-    return container.read(settingsProvider);
-}
-
 } // namespace
 
-DesktopHome::DesktopHome(ProviderContainer& container, Uses uses, QWidget* parent)
-    : QWidget(parent), container_(container), host_(std::make_unique<ChatListHost>()) {
+DesktopHome::DesktopHome(Uses uses, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), host_(std::make_unique<ChatListHost>()) {
     setObjectName(QStringLiteral("desktop-home"));
-    host_->service = uses.service;
+    host_->session = uses_.session;
+    host_->chatList = uses_.chatList;
+    host_->folders = uses_.folders;
     setAutoFillBackground(false);
     listColumn_ = new QWidget(this);
     listColumn_->setObjectName(QStringLiteral("list-column"));
-    host_->onEditFolders = [this] { openSection(this, container_, Section{SectionKind::folders}); };
-    host_->onMenu = [this] { showMainMenu(this, container_, host_->service); };
-    listContent_ = container_.read(chatListFactoryProvider)(container_, *host_, listColumn_);
-    connecting_ = new DesktopConnecting(connectingUsesOf(container_), listColumn_);
+    host_->onEditFolders = [this] { uses_.open.section(this, Section{SectionKind::folders}); };
+    host_->onMenu = [this] { uses_.showMenu(this); };
+    listContent_ = uses_.makeList(*host_, listColumn_);
+    connecting_ = new DesktopConnecting(std::move(uses_.connecting), listColumn_);
     connect(connecting_, &DesktopConnecting::sizeChanged, this, [this] { placePill(); });
     scope_ = new DesktopColumnScope(this);
-    pane_ = new ChatPaneColumn(container_, scope_);
+    pane_ = new ChatPaneColumn(std::move(uses_.paneColumn), scope_);
     connect(pane_->pages(), &PageStack::countChanged, this, [this](int) {
         // Above the placeholder, with no chat open: a section.
         const bool section = !openChat_ && pane_->pages()->count() > 1;
@@ -139,7 +134,7 @@ DesktopHome::DesktopHome(ProviderContainer& container, Uses uses, QWidget* paren
         sectionOpen_ = section;
         relayout();
     });
-    third_ = new panels::TabbedSection(panels::tabbedSectionUsesOf(container_), this);
+    third_ = uses_.makeThirdColumn(this);
     third_->setObjectName(QStringLiteral("third-column"));
     third_->hide();
     auto* separator = new ColumnSeparator(QStringLiteral("desktop-separator"), true, this);
@@ -151,27 +146,20 @@ DesktopHome::DesktopHome(ProviderContainer& container, Uses uses, QWidget* paren
     thirdSeparator->onDone = [this] { endThirdDrag(); };
     thirdSeparator_ = thirdSeparator;
 
-    watches_.push_back(container_.listen(
-        settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) { relayout(); })));
-    watches_.push_back(container_.listen(
-        chatPaneProvider, std::function<void(const std::optional<OpenChat>&)>([this](const std::optional<OpenChat>& o) {
-            openChat_ = o ? std::optional(o->roomId) : std::nullopt;
-            if (openChat_) sectionOpen_ = false;
-            relayout();
-        }),
-        true));
+    watches_.push_back(uses_.settings.listen([this](const AppSettings&) { relayout(); }));
+    watches_.push_back(uses_.pane.follow([this](const std::optional<OpenChat>& o) {
+        openChat_ = o ? std::optional(o->roomId) : std::nullopt;
+        if (openChat_) sectionOpen_ = false;
+        relayout();
+    }));
     // The third column serves the chat whose screen published its target.
-    watches_.push_back(container_.listen(
-        panels::composeTargetProvider,
-        std::function<void(const std::optional<panels::ComposeTarget>&)>(
-            [this](const std::optional<panels::ComposeTarget>& target) {
-                composeTarget_ = target ? std::optional(target->roomId) : std::nullopt;
-                relayout();
-            }),
-        true));
-    if (const std::shared_ptr<ChatService>& service = uses.service) {
+    watches_.push_back(uses_.composeTarget.follow([this](const std::optional<panels::ComposeTarget>& target) {
+        composeTarget_ = target ? std::optional(target->roomId) : std::nullopt;
+        relayout();
+    }));
+    if (uses_.folders) {
         // No folder document yet means the default set, which has folders.
-        auto feed = service->folders().watchFolders();
+        auto feed = uses_.folders->watchFolders();
         watches_.push_back(feed->listen(
             [this](const std::optional<ChatFolders>& folders) {
                 hasFolders_ = !folders.value_or(ChatFolders::defaults()).folders.empty();
@@ -183,13 +171,13 @@ DesktopHome::DesktopHome(ProviderContainer& container, Uses uses, QWidget* paren
     // Chats open in the pane from the next turn of the loop on.
     QPointer<DesktopHome> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) self->container_.notifier(chatPaneActiveProvider)->set(true, self->pane_);
+        if (self) self->uses_.paneActive->set(true, self->pane_);
     });
     relayout();
 }
 
 DesktopHome::~DesktopHome() {
-    auto active = container_.notifier(chatPaneActiveProvider);
+    const std::shared_ptr<ChatPaneActive>& active = uses_.paneActive;
     if (active->column() == pane_ || !active->column()) active->set(false, nullptr);
     watches_.clear();
 }
@@ -207,7 +195,7 @@ void DesktopHome::changeEvent(QEvent* event) {
 }
 
 void DesktopHome::relayout() {
-    const AppSettings settings = settingsOf(container_);
+    const AppSettings settings = uses_.settings();
     // The column maths runs in app pixels, so its widths and the rail's
     // follow the interface scale together.
     const double k = interfaceScaleOf(this);
@@ -281,7 +269,7 @@ void DesktopHome::endListDrag() {
     if (!liveRatio_) return;
     const double ratio = *liveRatio_;
     liveRatio_.reset();
-    container_.notifier(settingsProvider)->setDesktopListRatio(ratio);
+    uses_.settingsChanges->setDesktopListRatio(ratio);
     relayout();
 }
 
@@ -289,7 +277,7 @@ void DesktopHome::endThirdDrag() {
     if (!liveThird_) return;
     const double third = *liveThird_;
     liveThird_.reset();
-    container_.notifier(settingsProvider)->setThirdColumn(std::nullopt, third, std::nullopt, std::nullopt);
+    uses_.settingsChanges->setThirdColumn(std::nullopt, third, std::nullopt, std::nullopt);
     relayout();
 }
 

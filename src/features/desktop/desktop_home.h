@@ -8,6 +8,12 @@
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
+#include "data/group_ref.h"
+#include "data/settings.h"
+#include "features/desktop/desktop_connecting.h"
+#include "features/panels/compose_target.h"
+#include "widgets/chat_pane.h"
 
 #include <QWidget>
 
@@ -17,11 +23,8 @@
 
 namespace tolm {
 
-class ChatPaneColumn;
-class ChatService;
 class DesktopColumnScope;
-class DesktopConnecting;
-struct AppSettings;
+class SettingsController;
 
 enum class DesktopHomeColumns { one, two, three };
 
@@ -55,8 +58,10 @@ class ChatListHost : public QObject {
     Q_OBJECT
 public:
     bool desktop = true;
-    // The signed-in account's chat service; none: nobody is signed in.
-    std::shared_ptr<ChatService> service;
+    // The signed-in account's groups; empty: nobody is signed in.
+    GroupRef<SessionOps> session;
+    GroupRef<ChatListOps> chatList;
+    GroupRef<FolderOps> folders;
     bool folderRail() const { return folderRail_; }
     void setFolderRail(bool on) {
         if (on == folderRail_) return;
@@ -88,13 +93,30 @@ ChatListFactory plainChatListFactory();
 class DesktopHome : public QWidget {
     Q_OBJECT
 public:
-    // What the home is given by whoever makes it (the signed-in gate; a test's fakes).
+    // What the home is given by whoever makes it (desktopHomeUsesOf).
     struct Uses {
-        // None: nobody is signed in (no folders, no saved chat, no sign-out).
-        std::shared_ptr<ChatService> service;
+        // Empty: nobody is signed in (no folders, no saved chat, no sign-out).
+        GroupRef<SessionOps> session;
+        GroupRef<ChatListOps> chatList;
+        GroupRef<FolderOps> folders;
+        Watched<AppSettings> settings;
+        std::shared_ptr<SettingsController> settingsChanges;
+        Watched<std::optional<OpenChat>> pane;
+        // The chat whose screen published its target.
+        Watched<std::optional<panels::ComposeTarget>> composeTarget;
+        std::shared_ptr<ChatPaneActive> paneActive;
+        ChatPaneColumn::Uses paneColumn;
+        DesktopConnecting::Uses connecting;
+        // The list column's screen, told by host.
+        std::function<QWidget*(ChatListHost& host, QWidget* parent)> makeList;
+        // The emoji and sticker panel of the third column.
+        std::function<QWidget*(QWidget* parent)> makeThirdColumn;
+        // Opens the main menu over the window of from.
+        std::function<void(QWidget* from)> showMenu;
+        PaneOpeners open;
     };
 
-    DesktopHome(ProviderContainer& container, Uses uses, QWidget* parent = nullptr);
+    explicit DesktopHome(Uses uses, QWidget* parent = nullptr);
     ~DesktopHome() override;
 
     const DesktopHomeLayout& currentLayout() const { return layout_; }
@@ -116,7 +138,7 @@ private:
     void relayout();
     void placePill();
 
-    ProviderContainer& container_;
+    Uses uses_;
     std::unique_ptr<ChatListHost> host_;
     QWidget* listColumn_ = nullptr;
     QWidget* listContent_ = nullptr;

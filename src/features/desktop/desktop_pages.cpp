@@ -5,6 +5,7 @@
 #include "features/desktop/main_menu.h"
 #include "features/connection/connection_providers.h"
 #include "features/connection/connection_screen.h"
+#include "features/panels/tabbed_section.h"
 #include "widgets/chat_pane.h"
 
 namespace tolm {
@@ -44,6 +45,46 @@ DesktopHost::Uses desktopHostUsesOf(ProviderContainer& container, const std::sha
     uses.pane = watched(container, chatPaneProvider);
     uses.paneChanges = container.notifier(chatPaneProvider);
     uses.quit = container.read(appQuitProvider);
+    return uses;
+}
+
+MainMenuUses mainMenuUsesOf(ProviderContainer& container, const std::shared_ptr<ChatService>& service) {
+    MainMenuUses uses;
+    if (service) {
+        uses.profile = groupRef(service, &ChatService::profile);
+        uses.chatList = groupRef(service, &ChatService::chatList);
+        uses.session = groupRef(service, &ChatService::session);
+        uses.media = groupRef(service, &ChatService::media);
+    }
+    uses.telegramTab = watched(container, chatlist::telegramTabProvider);
+    uses.quit = container.read(appQuitProvider);
+    uses.settingsChanges = container.notifier(settingsProvider);
+    uses.open = paneOpenersOf(container);
+    return uses;
+}
+
+DesktopHome::Uses desktopHomeUsesOf(ProviderContainer& container, const std::shared_ptr<ChatService>& service) {
+    DesktopHome::Uses uses;
+    if (service) {
+        uses.session = groupRef(service, &ChatService::session);
+        uses.chatList = groupRef(service, &ChatService::chatList);
+        uses.folders = groupRef(service, &ChatService::folders);
+    }
+    uses.settings = watched(container, settingsProvider);
+    uses.settingsChanges = container.notifier(settingsProvider);
+    uses.pane = watched(container, chatPaneProvider);
+    uses.composeTarget = watched(container, panels::composeTargetProvider);
+    uses.paneActive = container.notifier(chatPaneActiveProvider);
+    uses.paneColumn = chatPaneColumnUsesOf(container);
+    uses.connecting = connectingUsesOf(container);
+    uses.makeList = [&container](ChatListHost& host, QWidget* parent) {
+        return container.read(chatListFactoryProvider)(container, host, parent);
+    };
+    uses.makeThirdColumn = [&container](QWidget* parent) -> QWidget* {
+        return new panels::TabbedSection(panels::tabbedSectionUsesOf(container), parent);
+    };
+    uses.showMenu = [&container, service](QWidget* from) { showMainMenu(from, mainMenuUsesOf(container, service)); };
+    uses.open = paneOpenersOf(container);
     return uses;
 }
 

@@ -269,7 +269,7 @@ class MenuButton : public QWidget {
 public:
     explicit MenuButton(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("desktop-menu"));
-        setScaledFixedSize(this, QSizeF(kDesktopMetrics.folderBarWidth, 54));
+        setScaledFixedSize(this, QSizeF(kDesktopMetrics.folderBarWidth, kDesktopMetrics.folderMenuHeight));
         setCursor(Qt::PointingHandCursor);
         setToolTip(AppLocalizations::of(parent).text("desktopOpenMenu"));
     }

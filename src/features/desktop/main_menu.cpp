@@ -174,8 +174,8 @@ void MainMenuItem::leaveEvent(QEvent*) {
     update();
 }
 
-MainMenu::MainMenu(ProviderContainer& container, std::shared_ptr<ChatService> service, QWidget* over, QWidget* from)
-    : QWidget(over), container_(container), over_(over), opener_(from ? from : over), service_(std::move(service)) {
+MainMenu::MainMenu(MainMenuUses uses, QWidget* over, QWidget* from)
+    : QWidget(over), uses_(std::move(uses)), over_(over), opener_(from ? from : over) {
     setObjectName(QStringLiteral("main-menu-barrier"));
     const AppLocalizations l10n = AppLocalizations::of(opener_);
     setLocale(opener_->locale());
@@ -187,30 +187,29 @@ MainMenu::MainMenu(ProviderContainer& container, std::shared_ptr<ChatService> se
 
     name_ = new MenuNameLine(panel_);
     name_->setObjectName(QStringLiteral("menu-name"));
-    if (service_) {
-        profile_ = service_->profile().watchOwnProfile();
+    if (signedIn()) {
+        profile_ = uses_.profile->watchOwnProfile();
         profileSub_ = profile_->listen([this](const UserProfile& profile) { showProfile(profile); },
                                        [](std::exception_ptr) {});
     }
 
-    if (service_) {
+    if (signedIn()) {
         auto* group = new MainMenuItem(QStringLiteral("menu-new-group"), MainMenuItem::Glyph::group,
                                        l10n.isRussian() ? QStringLiteral("Создать группу") : QStringLiteral("New Group"),
                                        panel_);
         connect(group, &MainMenuItem::clicked, this, [this] { openNewGroup(); });
         addItem(group);
         // While the chat list's tab stands for a Telegram account that may make chats.
-        if (const auto tab = container_.read(chatlist::telegramTabProvider)) {
+        if (const auto tab = uses_.telegramTab ? uses_.telegramTab() : std::nullopt) {
             const std::optional<QString> login = tab->loginId;
             auto openTelegram = [this, login](bool channel) {
                 if (!opener_) return;
                 QPointer<QWidget> opener = opener_;
-                ProviderContainer& registry = container_;
+                const auto openSection = uses_.open.section;
                 dismiss();
-                openSection(opener, registry,
-                            telegramNewChatSection(channel ? SectionKind::telegramNewChannel
-                                                           : SectionKind::telegramNewGroup,
-                                                   login));
+                openSection(opener, telegramNewChatSection(channel ? SectionKind::telegramNewChannel
+                                                                   : SectionKind::telegramNewGroup,
+                                                           login));
             };
             auto* tgGroup = new MainMenuItem(QStringLiteral("menu-new-telegram-group"), MainMenuItem::Glyph::group,
                                              l10n.isRussian() ? QStringLiteral("Новая группа Telegram")
@@ -229,9 +228,9 @@ MainMenu::MainMenu(ProviderContainer& container, std::shared_ptr<ChatService> se
     auto* saved = new MainMenuItem(QStringLiteral("menu-saved"), MainMenuItem::Glyph::saved, l10n.text("menuSaved"),
                                    panel_);
     connect(saved, &MainMenuItem::clicked, this, [this] { openSaved(); });
-    if (service_) addItem(saved);
+    if (signedIn()) addItem(saved);
     else saved->hide();
-    if (service_) {
+    if (signedIn()) {
         auto* settings = new MainMenuItem(QStringLiteral("menu-settings"), MainMenuItem::Glyph::settings,
                                           l10n.text("mainMenuSettings"), panel_);
         connect(settings, &MainMenuItem::clicked, this, [this] { openSettings(); });
@@ -242,22 +241,22 @@ MainMenu::MainMenu(ProviderContainer& container, std::shared_ptr<ChatService> se
     night_->setSwitch(Theme::of(over).isDark());
     connect(night_, &MainMenuItem::clicked, this, [this] { toggleNight(); });
     addItem(night_);
-    if (service_) {
+    if (signedIn()) {
         auto* logOut = new MainMenuItem(QStringLiteral("menu-log-out"), MainMenuItem::Glyph::logOut,
                                         l10n.text("homeLogOut"), panel_);
         connect(logOut, &MainMenuItem::clicked, this, [this] {
             // Signing out never fails; the gate shows the sign-in screen after it.
-            if (service_) tasks_.spawn(service_->session().logout());
+            if (signedIn()) tasks_.spawn(uses_.session->logout());
             dismiss();
         });
         addItem(logOut);
     }
-    if (auto quit = container_.read(appQuitProvider); quit && quit->quit) {
+    if (auto quit = uses_.quit; quit && quit->quit) {
         auto* item = new MainMenuItem(QStringLiteral("menu-quit"), MainMenuItem::Glyph::quit, l10n.text("trayQuit"),
                                       panel_);
         connect(item, &MainMenuItem::clicked, this, [this] {
             if (!opener_) return;
-            auto q = container_.read(appQuitProvider);
+            auto q = uses_.quit;
             dismiss();
             if (q && q->quit) q->quit();
         });
@@ -293,7 +292,8 @@ std::vector<QString> MainMenu::itemKeys() const {
 void MainMenu::showProfile(const UserProfile& profile) {
     if (profile.userId.isEmpty()) return;
     if (!avatar_) {
-        avatar_ = new Avatar(profile.userId, profile.name, 48, profile.avatar, panel_, groupRef(service_, &ChatService::media));
+        avatar_ = new Avatar(profile.userId, profile.name, kDesktopMetrics.mainMenu.avatar, profile.avatar, panel_,
+                             uses_.media);
         avatar_->setObjectName(QStringLiteral("menu-avatar"));
         avatar_->followScale();
         avatar_->show();
@@ -395,7 +395,7 @@ void MainMenu::endWhenDone() {
 }
 
 void MainMenu::openSaved() {
-    if (savedPending_ || !service_) return;
+    if (savedPending_ || !signedIn()) return;
     savedPending_ = true;
     dismiss();
     tasks_.spawn(openingSaved());
@@ -404,47 +404,47 @@ void MainMenu::openSaved() {
 void MainMenu::openSettings() {
     if (!opener_) return;
     QPointer<QWidget> from = opener_;
-    ProviderContainer& container = container_;
+    const auto openSection = uses_.open.section;
     dismiss();
-    openSection(from, container, Section{SectionKind::settings});
+    openSection(from, Section{SectionKind::settings});
 }
 
 void MainMenu::openNewGroup() {
     if (!opener_) return;
     QPointer<QWidget> from = opener_;
-    ProviderContainer& container = container_;
+    const auto openSection = uses_.open.section;
     dismiss();
-    openSection(from, container, Section{SectionKind::newGroup});
+    openSection(from, Section{SectionKind::newGroup});
 }
 
 QCoro::Task<void> MainMenu::openingSaved() {
     const QString title = AppLocalizations::of(opener_ ? opener_.data() : this).text("menuSaved");
     std::optional<QString> id;
     try {
-        auto open = tasks_.run(service_->chatList().openSavedMessages());
+        auto open = tasks_.run(uses_.chatList->openSavedMessages());
         id = co_await std::move(open);
     } catch (const ChatException& e) {
         if (opener_) showChatError(opener_, e.error());
     }
     savedPending_ = false;
-    if (id && opener_) openChat(opener_, container_, *id, title);
+    if (id && opener_) uses_.open.chat(opener_, *id, title);
     endWhenDone();
 }
 
 void MainMenu::toggleNight() {
     if (!opener_) return;
     const bool dark = Theme::of(this).isDark();
-    container_.notifier(settingsProvider)->setThemeMode(dark ? AppThemeMode::light : AppThemeMode::dark);
+    uses_.settingsChanges->setThemeMode(dark ? AppThemeMode::light : AppThemeMode::dark);
     night_->setSwitch(!dark);
 }
 
-MainMenu* showMainMenu(QWidget* from, ProviderContainer& container, std::shared_ptr<ChatService> service) {
+MainMenu* showMainMenu(QWidget* from, MainMenuUses uses) {
     QWidget* over = from ? from->window() : nullptr;
     if (!over) return nullptr;
     // One menu at a time.
     for (auto* open : over->findChildren<MainMenu*>(QString(), Qt::FindDirectChildrenOnly))
         if (open->isVisible()) return open;
-    return new MainMenu(container, std::move(service), over, from);
+    return new MainMenu(std::move(uses), over, from);
 }
 
 } // namespace tolm

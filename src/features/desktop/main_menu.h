@@ -14,8 +14,12 @@
 #include "base/feed.h"
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
+#include "base/registry/watched.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/models.h"
+#include "features/chat_list/telegram_tabs.h"
+#include "widgets/chat_pane.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,6 +33,7 @@
 namespace tolm {
 
 class Avatar;
+class SettingsController;
 
 // How the app is quit (the desktop host binds it; empty: no quit entry).
 struct AppQuit {
@@ -78,6 +83,20 @@ private:
     bool hovered_ = false;
 };
 
+// What the menu is given by whoever opens it (mainMenuUsesOf). Empty
+// groups: nobody is signed in.
+struct MainMenuUses {
+    GroupRef<ProfileOps> profile;
+    GroupRef<ChatListOps> chatList;
+    GroupRef<SessionOps> session;
+    GroupRef<MediaOps> media;
+    // The chat list's tab, when it stands for a Telegram account.
+    Watched<std::optional<chatlist::TelegramTab>> telegramTab;
+    std::shared_ptr<AppQuit> quit;
+    std::shared_ptr<SettingsController> settingsChanges;
+    PaneOpeners open;
+};
+
 class MainMenu final : public QWidget {
     Q_OBJECT
 public:
@@ -85,10 +104,7 @@ public:
 
     // Covers over (its window, normally) and slides in; it deletes itself
     // when closed. Its texts are in the language in force at from.
-    // service: the signed-in account's, for its name and the saved chat;
-    // none: nobody is signed in.
-    MainMenu(ProviderContainer& container, std::shared_ptr<ChatService> service, QWidget* over,
-             QWidget* from = nullptr);
+    MainMenu(MainMenuUses uses, QWidget* over, QWidget* from = nullptr);
     ~MainMenu() override;
 
     QWidget* panel() const { return panel_; }
@@ -117,7 +133,9 @@ private:
     void toggleNight();
     void endWhenDone();
 
-    ProviderContainer& container_;
+    bool signedIn() const { return static_cast<bool>(uses_.session); }
+
+    MainMenuUses uses_;
     QPointer<QWidget> over_;
     QPointer<QWidget> opener_;
     QWidget* panel_ = nullptr;
@@ -125,7 +143,6 @@ private:
     MenuNameLine* name_ = nullptr;
     std::vector<MainMenuItem*> items_;
     MainMenuItem* night_ = nullptr;
-    std::shared_ptr<ChatService> service_;
     FeedPtr<UserProfile> profile_;
     Subscription profileSub_;
     Subscription frames_;
@@ -139,6 +156,6 @@ private:
 };
 
 // Opens the main menu over the window of from.
-MainMenu* showMainMenu(QWidget* from, ProviderContainer& container, std::shared_ptr<ChatService> service);
+MainMenu* showMainMenu(QWidget* from, MainMenuUses uses);
 
 } // namespace tolm

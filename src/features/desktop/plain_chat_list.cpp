@@ -105,15 +105,15 @@ void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
     Q_EMIT rowClicked(chat.id, chatTitle(AppLocalizations::of(this), chat));
 }
 
-SignOutButton::SignOutButton(std::shared_ptr<ChatService> service, QWidget* parent)
-    : QPushButton(parent), service_(std::move(service)) {
+SignOutButton::SignOutButton(GroupRef<SessionOps> session, QWidget* parent)
+    : QPushButton(parent), session_(std::move(session)) {
     setText(AppLocalizations::of(parent ? parent : this).text("homeLogOut"));
     setObjectName(QStringLiteral("home-sign-out"));
     setFlat(true);
     connect(this, &QPushButton::clicked, this, [this] {
         setEnabled(false);
         // Signing out never fails; the gate shows the login screen after it.
-        if (service_) tasks_.spawn(service_->session().logout());
+        if (session_) tasks_.spawn(session_->logout());
     });
 }
 
@@ -145,16 +145,16 @@ PlainChatList::PlainChatList(Uses uses, ChatListHost& host, QWidget* parent)
                 if (uses_.open) uses_.open(this, id, title);
             });
     connect(&host_, &ChatListHost::changed, this, [this] { show(); });
-    signOut_ = new SignOutButton(host_.service, this);
-    if (const std::shared_ptr<ChatService>& service = host_.service) {
-        chatsFeed_ = service->chatList().watchChats();
+    signOut_ = new SignOutButton(host_.session, this);
+    if (host_.chatList) {
+        chatsFeed_ = host_.chatList->watchChats();
         watches_.push_back(chatsFeed_->listen(
             [this](const ChatRows& rows) {
                 chats_ = rows;
                 show();
             },
             [](std::exception_ptr) {}));
-        foldersFeed_ = service->folders().watchFolders();
+        foldersFeed_ = host_.folders->watchFolders();
         watches_.push_back(foldersFeed_->listen(
             [this](const std::optional<ChatFolders>& folders) {
                 folders_ = folders.value_or(ChatFolders::defaults());

@@ -11,6 +11,7 @@
 #include "data/chat_feeds.h"
 #include "data/chat_folders.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "base/registry/watched.h"
 #include "widgets/chat_pane.h"
 
@@ -56,7 +57,7 @@ class SignOutButton final : public QPushButton {
     Q_OBJECT
 public:
     // Without a service (nobody signed in) a click does nothing.
-    explicit SignOutButton(std::shared_ptr<ChatService> service, QWidget* parent = nullptr);
+    explicit SignOutButton(GroupRef<SessionOps> session, QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -64,7 +65,7 @@ protected:
 
 private:
     void followScale();
-    std::shared_ptr<ChatService> service_;
+    GroupRef<SessionOps> session_;
     TaskScope tasks_;
 };
 

@@ -9,9 +9,7 @@
 #include "data/ops/profile_ops.h"
 #include "data/providers.h"
 #include "features/desktop/desktop_home.h"
-#include "features/contacts/contacts_screen.h"
 #include "features/settings/settings_pages.h"
-#include "features/settings/settings_screen.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
@@ -308,10 +306,12 @@ protected:
 
 } // namespace
 
-HomeScreen::HomeScreen(ProviderContainer& container, Uses uses, QWidget* parent)
-    : QWidget(parent), container_(container), host_(std::make_unique<ChatListHost>()) {
+HomeScreen::HomeScreen(Uses uses, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), host_(std::make_unique<ChatListHost>()) {
     setObjectName(QStringLiteral("phone-home"));
-    host_->service = uses.service;
+    host_->session = uses_.session;
+    host_->chatList = uses_.chatList;
+    host_->folders = uses_.folders;
     host_->desktop = false;
     host_->onProfile = [this] { openProfile(); };
     host_->setSearching = [this](bool searching) { setSearching(searching); };
@@ -324,9 +324,9 @@ HomeScreen::HomeScreen(ProviderContainer& container, Uses uses, QWidget* parent)
     });
     build(HomeTab::chats);
     warm_.insert(HomeTab::chats);
-    if (const std::shared_ptr<ChatService>& service = uses.service) {
+    if (uses_.chatList) {
         // A list that loads or failed counts as empty.
-        auto chats = service->chatList().watchChats();
+        auto chats = uses_.chatList->watchChats();
         watches_.push_back(chats->listen(
             [this](const ChatRows& rows) {
                 unread_ = unreadForBar(rows);
@@ -337,7 +337,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, Uses uses, QWidget* parent)
                 place();
             }));
         chatsFeed_ = chats;
-        auto profile = service->profile().watchOwnProfile();
+        auto profile = uses_.profile->watchOwnProfile();
         watches_.push_back(profile->listen([this](const UserProfile& p) { bar_->setProfile(p.userId, p.name); },
                                            [](std::exception_ptr) {}));
         watches_.push_back(Subscription([profile] {}));
@@ -364,9 +364,9 @@ QWidget* HomeScreen::settingsTabPage() {
     auto* holder = new QWidget(pagesBox_);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    SettingsScreen::Options options;
-    if (settingsPageBuilt(SettingsPage::profile)) options.onOpenProfile = [this] { select(HomeTab::profile); };
-    column->addWidget(new SettingsScreen(settingsScreenUses(container_), std::move(options), holder));
+    std::function<void()> onOpenProfile;
+    if (settingsPageBuilt(SettingsPage::profile)) onOpenProfile = [this] { select(HomeTab::profile); };
+    column->addWidget(uses_.makeSettings(std::move(onOpenProfile), holder));
     return holder;
 }
 
@@ -375,7 +375,7 @@ QWidget* HomeScreen::contactsTabPage() {
     auto* holder = new QWidget(pagesBox_);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new contacts::ContactsScreen(contacts::contactsUses(container_), false, holder));
+    column->addWidget(uses_.makeContacts(holder));
     return holder;
 }
 
@@ -383,7 +383,7 @@ void HomeScreen::build(HomeTab tab) {
     if (built_.count(tab)) return;
     built_.insert(tab);
     QWidget* page = nullptr;
-    if (tab == HomeTab::chats) page = container_.read(chatListFactoryProvider)(container_, *host_, pagesBox_);
+    if (tab == HomeTab::chats) page = uses_.makeList(*host_, pagesBox_);
     else if (tab == HomeTab::settings) page = settingsTabPage();
     else if (tab == HomeTab::contacts) page = contactsTabPage();
     else page = new EmptyTabPage(pagesBox_);

@@ -10,6 +10,7 @@
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
+#include "data/group_ref.h"
 
 #include <QPointer>
 #include <QScrollBar>
@@ -24,7 +25,6 @@
 namespace tolm {
 
 class ChatListHost;
-class ChatService;
 
 enum class HomeTab { chats, contacts, settings, profile };
 inline constexpr std::array<HomeTab, 4> kHomeTabs{HomeTab::chats, HomeTab::contacts, HomeTab::settings,
@@ -91,13 +91,22 @@ private:
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
-    // What the home is given by whoever makes it (the signed-in gate; a test's fakes).
+    // What the home is given by whoever makes it (homeUsesOf).
     struct Uses {
-        // None: nobody is signed in (no unread count, no profile).
-        std::shared_ptr<ChatService> service;
+        // Empty: nobody is signed in (no unread count, no profile).
+        GroupRef<ChatListOps> chatList;
+        GroupRef<ProfileOps> profile;
+        // What the chat list is told through its host.
+        GroupRef<SessionOps> session;
+        GroupRef<FolderOps> folders;
+        // The tabs' screens: the chat list (told by host), the settings
+        // (onOpenProfile: the profile tab, none: its own page), the contacts.
+        std::function<QWidget*(ChatListHost& host, QWidget* parent)> makeList;
+        std::function<QWidget*(std::function<void()> onOpenProfile, QWidget* parent)> makeSettings;
+        std::function<QWidget*(QWidget* parent)> makeContacts;
     };
 
-    HomeScreen(ProviderContainer& container, Uses uses, QWidget* parent = nullptr);
+    explicit HomeScreen(Uses uses, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
     HomeTab current() const { return current_; }
@@ -127,7 +136,7 @@ private:
     void place();
     void startFrames();
 
-    ProviderContainer& container_;
+    Uses uses_;
     std::unique_ptr<ChatListHost> host_;
     HomeTab current_ = HomeTab::chats;
     std::optional<HomeTab> previous_;

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "platform/desktop_notifications.h"
 #include "platform/files.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +61,7 @@ QCoro::Task<std::optional<QString>> MacSystemNotifier::drawPicture(const ChatNot
                     Completion<std::optional<QByteArray>> to) -> QCoro::Task<void> {
         std::optional<QByteArray> got;
         try {
-            auto drawing = avatars->png(avatar, dark, kPictureSize);
+            auto drawing = avatars->png(avatar, dark, kDesktopMetrics.notificationPicture);
             got = co_await std::move(drawing);
         } catch (...) {
         }

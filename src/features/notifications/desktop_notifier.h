@@ -45,7 +45,6 @@ struct MacNotificationWords {
 class MacSystemNotifier final : public SystemNotifier {
 public:
     static constexpr std::chrono::milliseconds kPictureLimit{2500};
-    static constexpr int kPictureSize = 168;
 
     struct Handlers {
         std::function<void()> open;   // bring the window forward

@@ -30,17 +30,17 @@ QCoro::Task<bool> ServiceAnswers::reply(QString roomId, QString text, std::optio
     }
     std::optional<QString> replyTo;
     if (newest && !newest->eventId.isEmpty()) replyTo = newest->eventId;
-    tasks_.spawn(sendAndRead(service_, roomId, text, replyTo, refused_));
+    tasks_.spawn(sendAndRead(timeline_, roomId, text, replyTo, refused_));
     co_return true;
 }
 
-QCoro::Task<void> ServiceAnswers::sendAndRead(std::shared_ptr<ChatService> service, QString roomId, QString text,
+QCoro::Task<void> ServiceAnswers::sendAndRead(GroupRef<TimelineOps> timeline, QString roomId, QString text,
                                               std::optional<QString> replyTo, Refused refused) {
-    if (!service) co_return;
+    if (!timeline) co_return;
     try {
         SendTextOptions options;
         options.replyToId = replyTo;
-        auto sending = service->timeline().sendText(roomId, text, options);
+        auto sending = timeline->sendText(roomId, text, options);
         co_await std::move(sending);
     } catch (const ChatException& e) {
         // The chat became encrypted meanwhile: told, and left unread.
@@ -51,17 +51,17 @@ QCoro::Task<void> ServiceAnswers::sendAndRead(std::shared_ptr<ChatService> servi
     } catch (...) {
     }
     try {
-        auto reading = service->timeline().markRead(roomId);
+        auto reading = timeline->markRead(roomId);
         co_await std::move(reading);
     } catch (...) {
     }
 }
 
 QCoro::Task<void> ServiceAnswers::read(QString roomId, std::optional<NewestMessage>) {
-    if (!service_) co_return;
-    auto service = service_;
+    if (!timeline_) co_return;
+    auto timeline = timeline_;
     try {
-        auto reading = service->timeline().markRead(roomId);
+        auto reading = timeline->markRead(roomId);
         co_await std::move(reading);
     } catch (...) {
     }
@@ -81,15 +81,14 @@ MacNotificationWords wordsFor(const AppLocalizations& strings) {
 
 } // namespace
 
-NotificationsHost::NotificationsHost(ProviderContainer& container, QWidget* root, std::shared_ptr<ChatService> service,
-                                     const SessionPushMaker& makePush)
-    : QObject(root), container_(container), root_(root), service_(std::move(service)) {
-    notifier_ = container_.read(systemNotifierProvider);
-    visibility_ = container_.read(chatVisibilityProvider);
-    inFront_ = container_.read(appInFrontProvider);
+NotificationsHost::NotificationsHost(NotificationsHostUses hostUses, QWidget* root)
+    : QObject(root), uses_(std::move(hostUses)), root_(root) {
+    notifier_ = uses_.notifier;
+    visibility_ = uses_.visibility;
+    inFront_ = uses_.inFront;
     // The answers may outlive the host: they reach it only while it lives.
     answers_ = std::make_shared<ServiceAnswers>(
-        service_,
+        uses_.timeline,
         [host = QPointer<NotificationsHost>(this)](const QString& roomId) {
             if (!host) return false;
             for (const auto& chat : host->lastChats_)
@@ -102,47 +101,47 @@ NotificationsHost::NotificationsHost(ProviderContainer& container, QWidget* root
     foreground_ = visibility_->foreground();
 
     NotificationCenter::Uses uses;
-    uses.keeper = container_.read(backgroundKeeperProvider);
-    std::weak_ptr<PasscodeController> passcode = container_.notifier(passcodeProvider);
+    uses.keeper = uses_.keeper;
+    std::weak_ptr<PasscodeController> passcode = uses_.passcode;
     uses.hides = [passcode] {
         auto p = passcode.lock();
         return p && p->hides();
     };
-    uses.memory = container_.read(notificationMemoryProvider);
+    uses.memory = uses_.memory;
     uses.notifier = notifier_;
     uses.visibility = visibility_;
-    uses.clock = container_.read(clockProvider);
+    uses.clock = uses_.clock;
     uses.onPermissionAsked = [this] {
-        if (auto settings = container_.notifier(settingsProvider)) settings->markNotificationPermissionAsked();
+        if (uses_.markPermissionAsked) uses_.markPermissionAsked();
     };
     // The pusher of the session, where the platform has a push service.
-    push_ = makePush(container_, service_, [this] { return strings().localeName(); });
+    push_ = uses_.makePush([this] { return strings().localeName(); });
     tasks_.spawn(push_->start());
 
     centre_ = std::make_unique<NotificationCenter>(uses, prefsNow(), push_->mode(),
-                                                   container_.read(notificationSnapshotProvider), strings());
+                                                   uses_.snapshot, strings());
     subscriptions_.push_back(push_->modes().listen([this](const PushMode& mode) { centre_->updatePush(mode); }));
-    container_.read(notificationCenterProvider)->attach(centre_.get());
+    uses_.centreSlot->attach(centre_.get());
 
-    if (service_ && service_->offers(ChatGroup::session)) {
-        if (service_->offers(ChatGroup::incoming))
-        subscriptions_.push_back(service_->incoming().incomingMessages().listen([this](const IncomingMessage& m) {
+    if (uses_.session.offered(ChatGroup::session)) {
+        if (uses_.incoming.offered(ChatGroup::incoming))
+        subscriptions_.push_back(uses_.incoming->incomingMessages().listen([this](const IncomingMessage& m) {
             try {
                 centre_->onIncoming(m);
             } catch (const std::exception& e) {
                 qWarning("notification not taken: %s", e.what());
             }
         }));
-        if (service_->offers(ChatGroup::chatList)) chats_ = service_->chatList().watchChats();
+        if (uses_.chatList.offered(ChatGroup::chatList)) chats_ = uses_.chatList->watchChats();
         if (chats_)
             subscriptions_.push_back(chats_->listen([this](const ChatRows& rows) {
                 lastChats_ = rows;
                 centre_->onChats(rows);
             }));
-        subscriptions_.push_back(service_->session().connectionStatus().listen([this](const ConnectionStatus& status) {
+        subscriptions_.push_back(uses_.session->connectionStatus().listen([this](const ConnectionStatus& status) {
             if (status == ConnectionStatus::connected) push_->onConnected();
         }));
-        subscriptions_.push_back(service_->session().loggedIn().listen([this](const bool& in) {
+        subscriptions_.push_back(uses_.session->loggedIn().listen([this](const bool& in) {
             loggedIn_ = in;
             push_->onSignedIn(in);
             tasks_.spawn(centre_->onSignedIn(in));
@@ -160,25 +159,21 @@ NotificationsHost::NotificationsHost(ProviderContainer& container, QWidget* root
             }
         }(answer, centre_.get(), answers_));
     }));
-    subscriptions_.push_back(container_.listen(settingsProvider, std::function<void(const AppSettings&)>(
-                                                                     [this](const AppSettings&) {
-                                                                         centre_->updatePrefs(prefsNow());
-                                                                         watchNotifier();
-                                                                     })));
-    subscriptions_.push_back(container_.listen(
-        chatAlertsProvider, std::function<void(const ChatAlerts&)>([this](const ChatAlerts&) { centre_->updatePrefs(prefsNow()); })));
-    subscriptions_.push_back(container_.listen(
-        passcodeProvider, std::function<void(const PasscodeState&)>([this, was = std::make_shared<bool>(false)](
-                                                                        const PasscodeState& state) {
+    subscriptions_.push_back(uses_.settings.listen([this](const AppSettings&) {
+        centre_->updatePrefs(prefsNow());
+        watchNotifier();
+    }));
+    subscriptions_.push_back(uses_.alerts.listen([this](const ChatAlerts&) { centre_->updatePrefs(prefsNow()); }));
+    subscriptions_.push_back(
+        uses_.passcodeState.follow([this, was = std::make_shared<bool>(false)](const PasscodeState& state) {
             if (state.locked && !*was) centre_->relock();
             *was = state.locked;
-        }),
-        true));
+        }));
     subscriptions_.push_back(visibility_->changes().listen([this](const int&) {
         const bool now = visibility_->foreground();
         if (now == foreground_) return;
         foreground_ = now;
-        if (service_ && service_->offers(ChatGroup::profile)) tasks_.spawn(service_->profile().setActive(now));
+        if (uses_.profile.offered(ChatGroup::profile)) tasks_.spawn(uses_.profile->setActive(now));
         QTimer::singleShot(0, this, [this, now] { inFront_->set(now); });
     }));
     if (auto* desktop = dynamic_cast<MacSystemNotifier*>(notifier_.get())) {
@@ -205,7 +200,7 @@ NotificationsHost::~NotificationsHost() {
     tasks_.cancel();
     answering_.cancel();
     subscriptions_.clear();
-    container_.read(notificationCenterProvider)->detach(centre_.get());
+    uses_.centreSlot->detach(centre_.get());
     if (centre_) centre_->dispose();
     if (push_) push_->dispose();
 }
@@ -215,9 +210,9 @@ AppLocalizations NotificationsHost::strings() const {
 }
 
 NotificationPrefs NotificationsHost::prefsNow() const {
-    const AppSettings settings = container_.read(settingsProvider);
-    const ChatAlerts alerts = container_.read(chatAlertsProvider);
-    return NotificationPrefs::of(settings, alerts, isDarkSystem(), container_.read(clockProvider)->now());
+    const AppSettings settings = uses_.settings();
+    const ChatAlerts alerts = uses_.alerts();
+    return NotificationPrefs::of(settings, alerts, isDarkSystem(), uses_.clock->now());
 }
 
 void NotificationsHost::refresh() {
@@ -228,7 +223,7 @@ void NotificationsHost::refresh() {
 void NotificationsHost::watchNotifier() {
     auto* desktop = dynamic_cast<MacSystemNotifier*>(notifier_.get());
     if (!desktop) return;
-    const AppSettings settings = container_.read(settingsProvider);
+    const AppSettings settings = uses_.settings();
     desktop->setWords(wordsFor(strings()));
     desktop->setShows(settings.desktopNotifications);
     desktop->setFlashes(settings.flashTaskbar);
@@ -268,7 +263,41 @@ void NotificationsHost::openPending() {
     std::optional<QString> title;
     for (const auto& chat : lastChats_)
         if (chat && chat->id == room) title = chatTitle(strings(), *chat);
-    openChat(root_, container_, room, title.value_or(QString()));
+    uses_.openChat(root_, room, title.value_or(QString()));
+}
+
+NotificationsHostUses notificationsHostUsesOf(ProviderContainer& container, std::shared_ptr<ChatService> service,
+                                              SessionPushMaker makePush) {
+    NotificationsHostUses uses;
+    if (service) {
+        uses.session = groupRef(service, &ChatService::session);
+        uses.incoming = groupRef(service, &ChatService::incoming);
+        uses.chatList = groupRef(service, &ChatService::chatList);
+        uses.profile = groupRef(service, &ChatService::profile);
+        uses.timeline = groupRef(service, &ChatService::timeline);
+    }
+    uses.notifier = container.read(systemNotifierProvider);
+    uses.visibility = container.read(chatVisibilityProvider);
+    uses.inFront = container.read(appInFrontProvider);
+    uses.keeper = container.read(backgroundKeeperProvider);
+    uses.memory = container.read(notificationMemoryProvider);
+    uses.snapshot = container.read(notificationSnapshotProvider);
+    uses.centreSlot = container.read(notificationCenterProvider);
+    uses.clock = container.read(clockProvider);
+    uses.passcode = container.notifier(passcodeProvider);
+    uses.passcodeState = watched(container, passcodeProvider);
+    uses.settings = watched(container, settingsProvider);
+    uses.alerts = watched(container, chatAlertsProvider);
+    uses.markPermissionAsked = [&container] {
+        if (auto settings = container.notifier(settingsProvider)) settings->markNotificationPermissionAsked();
+    };
+    uses.makePush = [&container, service, makePush = std::move(makePush)](std::function<QString()> language) {
+        return makePush(container, service, std::move(language));
+    };
+    uses.openChat = [&container](QWidget* from, const QString& roomId, const std::optional<QString>& title) {
+        openChat(from, container, roomId, title);
+    };
+    return uses;
 }
 
 } // namespace tolm

@@ -10,9 +10,13 @@
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
+#include "data/passcode/passcode_controller.h"
+#include "data/settings.h"
 #include "features/notifications/notification_center.h"
 
 #include <QObject>
@@ -33,9 +37,9 @@ public:
     // The chat service's refusal of a reply (an encrypted chat), told to the user.
     using Refused = std::function<void(const ChatException&)>;
     // refuses: whether the chat takes nothing from this app (none: every chat takes replies).
-    explicit ServiceAnswers(std::shared_ptr<ChatService> service, std::function<bool(const QString&)> refuses = {},
+    explicit ServiceAnswers(GroupRef<TimelineOps> timeline, std::function<bool(const QString&)> refuses = {},
                             Refused refused = {})
-        : service_(std::move(service)), refuses_(std::move(refuses)), refused_(std::move(refused)) {}
+        : timeline_(std::move(timeline)), refuses_(std::move(refuses)), refused_(std::move(refused)) {}
     // Sends (as a reply to the newest message when known), then marks the
     // chat read, without waiting; answers true at once. A chat that refuses
     // replies gets neither: the refusal is told and the answer is false.
@@ -43,9 +47,9 @@ public:
     QCoro::Task<void> read(QString roomId, std::optional<NewestMessage> newest) override;
 
 private:
-    static QCoro::Task<void> sendAndRead(std::shared_ptr<ChatService> service, QString roomId, QString text,
+    static QCoro::Task<void> sendAndRead(GroupRef<TimelineOps> timeline, QString roomId, QString text,
                                          std::optional<QString> replyTo, Refused refused);
-    std::shared_ptr<ChatService> service_;
+    GroupRef<TimelineOps> timeline_;
     std::function<bool(const QString&)> refuses_;
     Refused refused_;
     TaskScope tasks_;
@@ -56,12 +60,41 @@ private:
 using SessionPushMaker = std::function<std::unique_ptr<SessionPush>(
     ProviderContainer& container, std::shared_ptr<ChatService> service, std::function<QString()> language)>;
 
+// What the host is given by whoever makes it (notificationsHostUsesOf).
+struct NotificationsHostUses {
+    // Empty: nobody is signed in.
+    GroupRef<SessionOps> session;
+    GroupRef<IncomingOps> incoming;
+    GroupRef<ChatListOps> chatList;
+    GroupRef<ProfileOps> profile;
+    GroupRef<TimelineOps> timeline;
+    std::shared_ptr<SystemNotifier> notifier;
+    std::shared_ptr<ChatVisibility> visibility;
+    std::shared_ptr<AppInFront> inFront;
+    std::shared_ptr<BackgroundKeeper> keeper;
+    std::shared_ptr<NotificationMemory> memory;
+    std::shared_ptr<const NotificationSnapshot> snapshot;
+    std::shared_ptr<NotificationCenterSlot> centreSlot;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<PasscodeController> passcode;
+    Watched<PasscodeState> passcodeState;
+    Watched<AppSettings> settings;
+    Watched<ChatAlerts> alerts;
+    std::function<void()> markPermissionAsked;
+    // The session's pusher; language gives the app's language at the time it asks.
+    std::function<std::unique_ptr<SessionPush>(std::function<QString()> language)> makePush;
+    std::function<void(QWidget* from, const QString& roomId, const std::optional<QString>& title)> openChat;
+};
+
+// The host as the app makes it; service: none when nobody is signed in.
+NotificationsHostUses notificationsHostUsesOf(ProviderContainer& container, std::shared_ptr<ChatService> service,
+                                              SessionPushMaker makePush);
+
 class NotificationsHost final : public QObject {
     Q_OBJECT
 public:
     // root: where a clicked chat opens from, and whose language the texts take.
-    NotificationsHost(ProviderContainer& container, QWidget* root, std::shared_ptr<ChatService> service,
-                      const SessionPushMaker& makePush);
+    NotificationsHost(NotificationsHostUses uses, QWidget* root);
     ~NotificationsHost() override;
 
     NotificationCenter* centre() const { return centre_.get(); }
@@ -78,9 +111,8 @@ private:
     NotificationPrefs prefsNow() const;
     AppLocalizations strings() const;
 
-    ProviderContainer& container_;
+    NotificationsHostUses uses_;
     QPointer<QWidget> root_;
-    std::shared_ptr<ChatService> service_;
     std::shared_ptr<SystemNotifier> notifier_;
     std::shared_ptr<ChatVisibility> visibility_;
     std::shared_ptr<AppInFront> inFront_;

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/settings_screens_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -117,7 +118,8 @@ class PasscodePinDots final : public QWidget {
 public:
     PasscodePinDots(const QString* pin, QWidget* parent) : QWidget(parent), pin_(pin) {
         setObjectName(QStringLiteral("pin-dots"));
-        setScaledFixedSize(this, QSizeF(4 * 16 + 3 * 20, 24));
+        const PasscodeEntryMetrics& m = kSettingsScreensMetrics.passcodeEntry;
+        setScaledFixedSize(this, QSizeF(4 * m.dotSlot + 3 * m.dotGap, m.dotsHeight));
     }
 
 protected:
@@ -126,8 +128,10 @@ protected:
         const double k = interfaceScaleOf(this);  // the dots' measures are app pixels
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const PasscodeEntryMetrics& m = kSettingsScreensMetrics.passcodeEntry;
         for (int i = 0; i < 4; ++i) {
-            const QRectF dot((i * 36.0 + 1) * k, 5 * k, 14 * k, 14 * k);
+            const QRectF dot((i * (m.dotSlot + m.dotGap) + (m.dotSlot - m.dot) / 2) * k, (m.dotsHeight - m.dot) / 2 * k,
+                             m.dot * k, m.dot * k);
             const bool on = i < pin_->size();
             p.setPen(QPen(on ? theme.colors.text : theme.colors.hint, 1.5 * k));
             p.setBrush(on ? QBrush(theme.colors.text) : Qt::NoBrush);
@@ -143,7 +147,8 @@ class PasscodeSubmitButton final : public QAbstractButton {
 public:
     explicit PasscodeSubmitButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("passcode-submit"));
-        setScaledFixedSize(this, QSizeF(40, 40));
+        const double side = kSettingsScreensMetrics.passcodeEntry.submit;
+        setScaledFixedSize(this, QSizeF(side, side));
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -169,7 +174,7 @@ PasscodeEntry::PasscodeEntry(PasscodeKind kind, Submit submit, PasscodeEntryCont
     shake_ = new QVariantAnimation(this);
     shake_->setStartValue(0.0);
     shake_->setEndValue(1.0);
-    shake_->setDuration(kShakeMs);
+    shake_->setDuration(kSettingsScreensMetrics.passcodeShake.durationMs);
     connect(shake_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         if (!shaken_) return;
         const double dx = shakeOffset(v.toDouble());
@@ -183,7 +188,7 @@ PasscodeEntry::PasscodeEntry(PasscodeKind kind, Submit submit, PasscodeEntryCont
 PasscodeEntry::~PasscodeEntry() = default;
 
 double PasscodeEntry::shakeOffset(double v) {
-    return 16.0 * 4.0 * v * (1.0 - v) * std::sin(4.0 * std::numbers::pi * v);
+    return kSettingsScreensMetrics.passcodeShake.reach * 4.0 * v * (1.0 - v) * std::sin(4.0 * std::numbers::pi * v);
 }
 
 bool PasscodeEntry::shaking() const { return shake_->state() == QAbstractAnimation::Running; }

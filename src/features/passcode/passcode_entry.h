@@ -52,7 +52,6 @@ class PasscodeEntry : public QWidget {
 public:
     using Submit = std::function<void(const QString&)>;
     static constexpr std::chrono::milliseconds kSubmitDelay{80};
-    static constexpr int kShakeMs = 300;
 
     PasscodeEntry(PasscodeKind kind, Submit submit, PasscodeEntryController* controller,
                   std::shared_ptr<Clock> clock = SystemClock::shared(), QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "data/providers.h"
 #include "features/passcode/passcode_lock_view.h"
 #include "l10n/app_localizations.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAction>
@@ -253,7 +254,7 @@ void PasscodeLockButton::contextMenuEvent(QContextMenuEvent* event) {
 
 QSize PasscodeLockButton::sizeHint() const {
     if (!controller_->state().isSet() && !openSettings_) return {0, 0};
-    const int side = scaledPixels(this, 40);
+    const int side = scaledPixels(this, kChatListMetrics.headerButton);
     return {side, side};
 }
 

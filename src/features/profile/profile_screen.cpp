@@ -60,19 +60,25 @@ const Provider<std::shared_ptr<AvatarPicking>> avatarPickingProvider(
         return std::make_shared<PickerAvatarPicking>(ref.read(mediaPickerProvider));
     });
 
-QCoro::Task<void> changeOwnAvatar(QPointer<QWidget> context, ProviderContainer& container,
-                                  std::function<void(bool)> busy) {
-    auto service = container.read(chatServiceOrNoneProvider);
-    auto picking = container.read(avatarPickingProvider);
-    if (!context || !service || !picking) co_return;
+OwnAvatarUses ownAvatarUsesOf(ProviderContainer& container) {
+    OwnAvatarUses uses;
+    uses.profile = groupRef(container.read(chatServiceOrNoneProvider), &ChatService::profile);
+    uses.picking = container.read(avatarPickingProvider);
+    return uses;
+}
+
+QCoro::Task<void> changeOwnAvatar(QPointer<QWidget> context, OwnAvatarUses uses, std::function<void(bool)> busy) {
+    auto profile = uses.profile;
+    auto picking = uses.picking;
+    if (!context || !profile || !picking) co_return;
     bool hasAvatar = false;
-    if (auto feed = service->profile().watchOwnProfile(); feed && feed->value()) hasAvatar = feed->value()->avatar.has_value();
+    if (auto feed = profile->watchOwnProfile(); feed && feed->value()) hasAvatar = feed->value()->avatar.has_value();
     auto choosing = chooseAvatar(context, hasAvatar, *picking);
     const std::optional<AvatarChoice> choice = co_await std::move(choosing);
     if (!choice || !context) co_return;
     if (busy) busy(true);
     try {
-        auto storing = service->profile().setAvatar(choice->file);
+        auto storing = profile->setAvatar(choice->file);
         co_await std::move(storing);
     } catch (const ChatException& error) {
         if (context && context->isVisible()) showChatError(context, error);
@@ -89,13 +95,11 @@ namespace {
 // its own: it lives under that widget and ends with it or with the change.
 class AvatarChange final : public QObject {
 public:
-    AvatarChange(QWidget* from, ProviderContainer& container) : QObject(from) {
-        tasks_.spawn(changing(from, container));
-    }
+    AvatarChange(QWidget* from, OwnAvatarUses uses) : QObject(from) { tasks_.spawn(changing(from, std::move(uses))); }
 
 private:
-    QCoro::Task<void> changing(QWidget* from, ProviderContainer& container) {
-        auto change = changeOwnAvatar(from, container);
+    QCoro::Task<void> changing(QWidget* from, OwnAvatarUses uses) {
+        auto change = changeOwnAvatar(from, std::move(uses));
         co_await tasks_.run(std::move(change));
         deleteLater();
     }
@@ -105,7 +109,7 @@ private:
 } // namespace
 
 void changeOwnAvatarAt(QWidget* from, ProviderContainer& container) {
-    if (from) new AvatarChange(from, container);
+    if (from) new AvatarChange(from, ownAvatarUsesOf(container));
 }
 
 ProfileActionButton::ProfileActionButton(Glyph icon, QString label, QWidget* parent)
@@ -132,10 +136,10 @@ void ProfileActionButton::paintEvent(QPaintEvent*) {
                QFontMetricsF(style.font()).elidedText(text(), Qt::ElideRight, width() - 8));
 }
 
-ProfileScreen::ProfileScreen(ProviderContainer& container, QWidget* parent)
-    : AccountPage(container, QStringLiteral("profile"), parent) {
-    if (service_ && service_->offers(ChatGroup::profile)) {
-        feed_ = service_->profile().watchOwnProfile();
+ProfileScreen::ProfileScreen(ProfileUses uses, QWidget* parent)
+    : AccountPage(QStringLiteral("profile"), parent), uses_(std::move(uses)) {
+    if (uses_.profile.offered(ChatGroup::profile)) {
+        feed_ = uses_.profile->watchOwnProfile();
         if (feed_)
             watch_ = feed_->listen(
                 [this](const UserProfile& profile) {
@@ -144,22 +148,16 @@ ProfileScreen::ProfileScreen(ProviderContainer& container, QWidget* parent)
                 },
                 [](std::exception_ptr) {});
     }
-    identityWatch_ = container.listen<AsyncValue<std::optional<UserIdentity>>>(
-        ownIdentityProvider,
-        [this](const AsyncValue<std::optional<UserIdentity>>& value) {
-            // A failed ask leaves the user name and id rows as they were.
-            if (!value.value() || *value.value() == identity_) return;
-            identity_ = *value.value();
-            scheduleRebuild();
-        },
-        true);
-    verifiedWatch_ = container.listen<AsyncValue<std::set<QString>>>(
-        verifiedPeopleProvider,
-        [this](const AsyncValue<std::set<QString>>& people) {
-            verified_ = people.value().value_or(std::set<QString>{});
-            scheduleRebuild();
-        },
-        true);
+    identityWatch_ = uses_.identity.follow([this](const AsyncValue<std::optional<UserIdentity>>& value) {
+        // A failed ask leaves the user name and id rows as they were.
+        if (!value.value() || *value.value() == identity_) return;
+        identity_ = *value.value();
+        scheduleRebuild();
+    });
+    verifiedWatch_ = uses_.verified.follow([this](const AsyncValue<std::set<QString>>& people) {
+        verified_ = people.value().value_or(std::set<QString>{});
+        scheduleRebuild();
+    });
     rebuild();
 }
 
@@ -167,7 +165,9 @@ ProfileScreen::~ProfileScreen() = default;
 
 QString ProfileScreen::title() const { return accountText(this, "profileTitle"); }
 
-void ProfileScreen::reloadIdentity() { container_.invalidate(ownIdentityProvider); }
+void ProfileScreen::reloadIdentity() {
+    if (uses_.reloadIdentity) uses_.reloadIdentity();
+}
 
 void ProfileScreen::setBusy(bool busy) {
     busy_ = busy;
@@ -184,7 +184,7 @@ void ProfileScreen::build(GroupedList& list) {
     }
     const UserProfile profile = *profile_;
     auto* avatar = new Avatar(profile.userId, profile.name.isEmpty() ? profile.userId : profile.name, 96,
-                              profile.avatar, nullptr, groupRef(service_, &ChatService::media));
+                              profile.avatar, nullptr, uses_.media);
     ProfileHeader::Options header;
     header.title = profile.name;
     if (identity_) header.subtitle = identity_->handle();
@@ -197,9 +197,9 @@ void ProfileScreen::build(GroupedList& list) {
     header.onAvatarTap = [this] {
         if (busy_ || !profile_) return;
         if (!profile_->avatar) changeAvatar();
-        else openProfilePhotos(this, container_, *profile_->avatar, profile_->userId);
+        else if (uses_.openPhotos) uses_.openPhotos(this, *profile_->avatar, profile_->userId);
     };
-    const ServiceAccountIds accounts = container_.read(serviceAccountsProvider);
+    const ServiceAccountIds accounts = uses_.accounts ? uses_.accounts() : ServiceAccountIds{};
     if (wearsVerifiedBadge(profile.userId, verified_, accounts))
         header.verifiedLabel = verifiedBadgeLabel(l10n, isVerifiedAccount(accounts, profile.userId));
     list.add(new ProfileHeader(avatar, header));
@@ -256,7 +256,7 @@ void ProfileScreen::copy(const QString& text, const char* told) {
 void ProfileScreen::changeAvatar() {
     if (busy_) return;
     QPointer<ProfileScreen> self = this;
-    auto changing = changeOwnAvatar(this, container_, [self](bool on) {
+    auto changing = changeOwnAvatar(this, uses_.avatar, [self](bool on) {
         if (self) self->setBusy(on);
     });
     tasks_.spawn(std::move(changing));
@@ -285,7 +285,7 @@ QCoro::Task<void> ProfileScreen::editName() {
     auto asking = promptText(this, accountText(this, "profileName"), options);
     const std::optional<QString> answer = co_await tasks_.run(std::move(asking));
     if (!answer || *answer == current || !isVisible()) co_return;
-    auto storing = runBusy(service_->profile().setDisplayName(*answer));
+    auto storing = runBusy(uses_.profile->setDisplayName(*answer));
     co_await std::move(storing);
 }
 
@@ -301,16 +301,16 @@ QCoro::Task<void> ProfileScreen::editAbout() {
     auto asking = promptText(this, accountText(this, "profileAbout"), options);
     const std::optional<QString> answer = co_await tasks_.run(std::move(asking));
     if (!answer || *answer == current.trimmed() || !isVisible()) co_return;
-    auto storing = runBusy(service_->profile().setAbout(*answer));
+    auto storing = runBusy(uses_.profile->setAbout(*answer));
     co_await std::move(storing);
 }
 
 void ProfileScreen::editUsername() {
     QPointer<ProfileScreen> self = this;
     pushAccountPage(
-        this, container_,
+        this, uses_.elsewhere,
         [this, self](QWidget* parent) {
-            auto* page = new UsernameScreen(container_, parent);
+            auto* page = new UsernameScreen(uses_.username, parent);
             page->onSaved = [self] {
                 if (self) self->reloadIdentity();
             };
@@ -319,15 +319,34 @@ void ProfileScreen::editUsername() {
         QStringLiteral("username"));
 }
 
+ProfileUses profileUsesOf(ProviderContainer& container) {
+    const auto service = container.read(chatServiceOrNoneProvider);
+    ProfileUses uses;
+    uses.profile = groupRef(service, &ChatService::profile);
+    uses.media = groupRef(service, &ChatService::media);
+    uses.avatar = ownAvatarUsesOf(container);
+    uses.identity = watched(container, ownIdentityProvider);
+    uses.reloadIdentity = [&container] { container.invalidate(ownIdentityProvider); };
+    uses.verified = watched(container, verifiedPeopleProvider);
+    uses.accounts = watched(container, serviceAccountsProvider);
+    uses.openPhotos = [&container](QWidget* from, const QString& avatar, const QString& userId) {
+        openProfilePhotos(from, container, avatar, userId);
+    };
+    uses.username = usernameUsesOf(container);
+    uses.elsewhere = accountSectionOpener(container);
+    return uses;
+}
+
 void openProfile(QWidget* from, ProviderContainer& container) {
     pushAccountPage(
-        from, container, [&container](QWidget* parent) { return new ProfileScreen(container, parent); },
+        from, container, [&container](QWidget* parent) { return new ProfileScreen(profileUsesOf(container), parent); },
         QStringLiteral("profile"));
 }
 
 namespace {
 const SettingsPageRegistration kSettingsProfilePage{
-    SettingsPage::profile, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new ProfileScreen(c, parent); }};
+    SettingsPage::profile,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new ProfileScreen(profileUsesOf(c), parent); }};
 const SettingsActionRegistration kSettingsChangeAvatar{
     SettingsAction::changeOwnAvatar, [](QWidget* from, ProviderContainer& container) {
         changeOwnAvatarAt(from, container);

@@ -8,9 +8,12 @@
 // "account-name", "profile-action-photo", "profile-action-name",
 // "account-username", "account-id", "account-about".
 
-#include "data/chat_service_core.h"
+#include "base/registry/watched.h"
 #include "data/directory.h"
+#include "data/group_ref.h"
+#include "data/models.h"
 #include "features/settings/account_page.h"
+#include "features/settings/username_screen.h"
 #include "widgets/avatar_source_sheet.h"
 
 #include <QPointer>
@@ -20,6 +23,7 @@
 namespace tolm {
 
 class MediaPicker;
+class ProfileOps;
 
 // Picks from the file dialog, takes a photo where a camera is, keeps the
 // picture as picked (no crop on this machine).
@@ -36,11 +40,17 @@ private:
 // How the profile pages choose a picture; tests put their own.
 extern const Provider<std::shared_ptr<AvatarPicking>> avatarPickingProvider;
 
+// What changing the own avatar needs: the own profile and the way to pick.
+struct OwnAvatarUses {
+    GroupRef<ProfileOps> profile;
+    std::shared_ptr<AvatarPicking> picking;
+};
+OwnAvatarUses ownAvatarUsesOf(ProviderContainer& container);
+
 // Lets the user pick a new avatar or remove it and stores the choice; busy
 // is told true before the store and false after. Failures are shown at
 // context.
-QCoro::Task<void> changeOwnAvatar(QPointer<QWidget> context, ProviderContainer& container,
-                                  std::function<void(bool)> busy = {});
+QCoro::Task<void> changeOwnAvatar(QPointer<QWidget> context, OwnAvatarUses uses, std::function<void(bool)> busy = {});
 
 // The same, started from a widget (the settings tab's camera button); the
 // change lives under that widget.
@@ -60,10 +70,26 @@ private:
     Glyph icon_;
 };
 
+struct ProfileUses {
+    GroupRef<ProfileOps> profile;
+    GroupRef<MediaOps> media;
+    OwnAvatarUses avatar;
+    Watched<AsyncValue<std::optional<UserIdentity>>> identity;
+    // Asks the directory for the own identity again.
+    std::function<void()> reloadIdentity;
+    Watched<AsyncValue<std::set<QString>>> verified;
+    Watched<ServiceAccountIds> accounts;
+    std::function<void(QWidget* from, const QString& avatar, const QString& userId)> openPhotos;
+    UsernameUses username;
+    AccountSectionOpener elsewhere;
+};
+
+ProfileUses profileUsesOf(ProviderContainer& container);
+
 class ProfileScreen : public AccountPage {
     Q_OBJECT
 public:
-    explicit ProfileScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit ProfileScreen(ProfileUses uses, QWidget* parent = nullptr);
     ~ProfileScreen() override;
 
     const std::optional<UserProfile>& profile() const { return profile_; }
@@ -85,6 +111,7 @@ private:
     QCoro::Task<void> runBusy(QCoro::Task<void> action);
     void copy(const QString& text, const char* told);
 
+    ProfileUses uses_;
     std::optional<UserProfile> profile_;
     std::optional<UserIdentity> identity_;
     Subscription identityWatch_;

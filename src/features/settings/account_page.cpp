@@ -27,8 +27,7 @@
 
 namespace tolm {
 
-AccountPage::AccountPage(ProviderContainer& container, const QString& key, QWidget* parent)
-    : QWidget(parent), container_(container), service_(container.read(chatServiceOrNoneProvider)) {
+AccountPage::AccountPage(const QString& key, QWidget* parent) : QWidget(parent) {
     setObjectName(key);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -83,13 +82,24 @@ QCoro::Task<bool> AccountPage::run(QCoro::Task<void> action) {
     co_return ok;
 }
 
-void pushAccountPage(QWidget* from, ProviderContainer& container, const std::function<QWidget*(QWidget*)>& make,
-                     const QString& name) {
+AccountSectionOpener accountSectionOpener(ProviderContainer& container) {
+    return [&container](QWidget* from, const std::function<QWidget*(QWidget*)>& make) {
+        openSection(from, container, make);
+    };
+}
+
+void pushAccountPage(QWidget* from, const AccountSectionOpener& elsewhere,
+                     const std::function<QWidget*(QWidget*)>& make, const QString& name) {
     if (PageStack* stack = PageStack::of(from)) {
         stack->push(make(stack), name);
         return;
     }
-    openSection(from, container, make);
+    if (elsewhere) elsewhere(from, make);
+}
+
+void pushAccountPage(QWidget* from, ProviderContainer& container, const std::function<QWidget*(QWidget*)>& make,
+                     const QString& name) {
+    pushAccountPage(from, accountSectionOpener(container), make, name);
 }
 
 void leaveAccountPage(QWidget* w) { PageStack::popPageOf(w); }
@@ -171,12 +181,12 @@ QCoro::Task<std::optional<int>> showActionSheet(QWidget* parent, std::vector<She
 }
 
 ChatLine::ChatLine(const ChatSummary& chat, const QString& title, std::optional<QString> subtitle,
-                   std::shared_ptr<ChatService> service, QWidget* parent)
+                   GroupRef<MediaOps> media, GroupRef<ProfileOps> profile, QWidget* parent)
     : QWidget(parent), title_(title), subtitle_(std::move(subtitle)) {
     setScaledFixedHeight(this, 58);
     setCursor(Qt::PointingHandCursor);
-    auto* avatar = new ChatAvatar(chat, 46, false, ServiceAccountIds{}, std::nullopt, this, groupRef(service, &ChatService::media),
-                                  groupRef(service, &ChatService::profile));
+    auto* avatar = new ChatAvatar(chat, 46, false, ServiceAccountIds{}, std::nullopt, this, std::move(media),
+                                  std::move(profile));
     avatar->move(15, 6);
 }
 

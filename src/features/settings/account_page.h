@@ -4,8 +4,8 @@
 // stack it is opened from, the bottom sheet of action rows and the chat row
 // of exception lists and pickers.
 
-#include "base/registry/registry.h"
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "widgets/glyph_font.h"
 #include "widgets/settings_kit/grouped_list.h"
 #include "widgets/settings_kit/grouped_scaffold.h"
@@ -28,16 +28,17 @@
 namespace tolm {
 
 class ChatException;
-class ChatService;
 class GroupedList;
 class GroupedScaffold;
+class MediaOps;
+class ProfileOps;
 class ProviderContainer;
 struct ChatSummary;
 
 class AccountPage : public QWidget {
     Q_OBJECT
 public:
-    AccountPage(ProviderContainer& container, const QString& key, QWidget* parent = nullptr);
+    explicit AccountPage(const QString& key, QWidget* parent = nullptr);
     ~AccountPage() override;
 
     GroupedScaffold* scaffold() const { return scaffold_; }
@@ -56,8 +57,6 @@ protected:
     // the page is; other failures pass on. True when it succeeded.
     QCoro::Task<bool> run(QCoro::Task<void> action);
 
-    ProviderContainer& container_;
-    std::shared_ptr<ChatService> service_;
     TaskScope tasks_;
 
 private:
@@ -67,8 +66,15 @@ private:
     int busy_ = 0;
 };
 
+// Opens the page make builds as a section, for a page that is on no page
+// stack; the maker that has the container binds it.
+using AccountSectionOpener = std::function<void(QWidget* from, const std::function<QWidget*(QWidget*)>& make)>;
+AccountSectionOpener accountSectionOpener(ProviderContainer& container);
+
 // Pushes the page make builds over from's page stack, else opens it as a
 // section.
+void pushAccountPage(QWidget* from, const AccountSectionOpener& elsewhere,
+                     const std::function<QWidget*(QWidget*)>& make, const QString& name);
 void pushAccountPage(QWidget* from, ProviderContainer& container, const std::function<QWidget*(QWidget*)>& make,
                      const QString& name);
 // The page stack's page that holds w leaves.
@@ -133,8 +139,8 @@ QCoro::Task<std::optional<int>> showActionSheet(QWidget* parent, std::vector<She
 class ChatLine : public QWidget {
     Q_OBJECT
 public:
-    ChatLine(const ChatSummary& chat, const QString& title, std::optional<QString> subtitle,
-             std::shared_ptr<ChatService> service, QWidget* parent = nullptr);
+    ChatLine(const ChatSummary& chat, const QString& title, std::optional<QString> subtitle, GroupRef<MediaOps> media,
+             GroupRef<ProfileOps> profile, QWidget* parent = nullptr);
     void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
     const QString& title() const { return title_; }
     const std::optional<QString>& subtitle() const { return subtitle_; }

@@ -33,17 +33,16 @@
 
 namespace tolm {
 
-QCoro::Task<bool> blockUser(QPointer<QWidget> context, std::shared_ptr<ChatService> service, QString userId,
-                            QString name) {
-    if (!context || !service) co_return false;
+QCoro::Task<bool> blockUser(QPointer<QWidget> context, GroupRef<BlockingOps> blocking, QString userId, QString name) {
+    if (!context || !blocking) co_return false;
     const AppLocalizations l10n = AppLocalizations::of(context);
     ConfirmOptions options;
     options.destructive = true;
     auto asking = confirm(context, accountText(l10n, "blockConfirm"), accountTextWith(l10n, "blockAsk", name), options);
     if (!co_await std::move(asking) || !context) co_return false;
     try {
-        auto blocking = service->blocking().setBlocked(userId, true);
-        co_await std::move(blocking);
+        auto setting = blocking->setBlocked(userId, true);
+        co_await std::move(setting);
     } catch (const ChatException& error) {
         if (context && context->isVisible()) showChatError(context, error);
         co_return false;
@@ -52,11 +51,11 @@ QCoro::Task<bool> blockUser(QPointer<QWidget> context, std::shared_ptr<ChatServi
     co_return true;
 }
 
-QCoro::Task<void> unblockUser(QPointer<QWidget> context, std::shared_ptr<ChatService> service, QString userId) {
-    if (!service) co_return;
+QCoro::Task<void> unblockUser(QPointer<QWidget> context, GroupRef<BlockingOps> blocking, QString userId) {
+    if (!blocking) co_return;
     const AppLocalizations l10n = AppLocalizations::of(context);
     try {
-        auto unblocking = service->blocking().setBlocked(userId, false);
+        auto unblocking = blocking->setBlocked(userId, false);
         co_await std::move(unblocking);
     } catch (const ChatException& error) {
         if (context && context->isVisible()) showChatError(context, error);
@@ -68,11 +67,11 @@ QCoro::Task<void> unblockUser(QPointer<QWidget> context, std::shared_ptr<ChatSer
 // ---- person row
 
 PersonLine::PersonLine(const QString& userId, const QString& name, std::optional<QString> avatar,
-                       std::shared_ptr<ChatService> service, QWidget* parent)
+                       GroupRef<MediaOps> media, QWidget* parent)
     : QWidget(parent), userId_(userId), name_(name) {
     setScaledFixedHeight(this, 58);
     setCursor(Qt::PointingHandCursor);
-    auto* picture = new Avatar(userId, name.isEmpty() ? userId : name, 46, std::move(avatar), this, groupRef(std::move(service), &ChatService::media));
+    auto* picture = new Avatar(userId, name.isEmpty() ? userId : name, 46, std::move(avatar), this, std::move(media));
     picture->move(15, 6);
 }
 
@@ -117,10 +116,10 @@ void PersonLine::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- the list
 
-BlockedUsersScreen::BlockedUsersScreen(ProviderContainer& container, QWidget* parent)
-    : AccountPage(container, QStringLiteral("blocked-users"), parent) {
-    if (service_ && service_->offers(ChatGroup::blocking)) {
-        feed_ = service_->blocking().watchBlockedUsers();
+BlockedUsersScreen::BlockedUsersScreen(BlockedUsersUses uses, QWidget* parent)
+    : AccountPage(QStringLiteral("blocked-users"), parent), uses_(std::move(uses)) {
+    if (uses_.blocking.offered(ChatGroup::blocking)) {
+        feed_ = uses_.blocking->watchBlockedUsers();
         if (feed_) {
             watch_ = feed_->listen(
                 [this](const std::set<QString>& ids) {
@@ -165,16 +164,16 @@ void BlockedUsersScreen::build(GroupedList& list) {
         }
         const QString name = known != profiles_.end() ? known->second.name : QString();
         const std::optional<QString> avatar = known != profiles_.end() ? known->second.avatar : std::nullopt;
-        auto* line = card->add(new PersonLine(id, name, avatar, service_));
+        auto* line = card->add(new PersonLine(id, name, avatar, uses_.picker.media));
         line->setObjectName(QStringLiteral("blocked-") + id);
         line->setOnTap([this, id] { tasks_.spawn(offerUnblock(id)); });
     }
 }
 
 QCoro::Task<void> BlockedUsersScreen::loadProfile(QString userId) {
-    if (!service_ || !service_->offers(ChatGroup::profile)) co_return;
+    if (!uses_.profile.offered(ChatGroup::profile)) co_return;
     try {
-        auto loading = service_->profile().getProfile(userId);
+        auto loading = uses_.profile->getProfile(userId);
         UserProfile profile = co_await tasks_.run(std::move(loading));
         profiles_[userId] = std::move(profile);
         scheduleRebuild();
@@ -187,14 +186,14 @@ QCoro::Task<void> BlockedUsersScreen::loadProfile(QString userId) {
 
 void BlockedUsersScreen::add() {
     std::set<QString> hidden = blocked_.value_or(std::set<QString>{});
-    const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
+    const ServiceAccountIds ids = uses_.accounts ? uses_.accounts() : ServiceAccountIds{};
     if (!ids.officialBot.isEmpty()) hidden.insert(ids.officialBot);
     if (!ids.agent.isEmpty()) hidden.insert(ids.agent);
     QPointer<BlockedUsersScreen> self = this;
     pushAccountPage(
-        this, container_,
+        this, uses_.elsewhere,
         [this, self, hidden](QWidget* parent) {
-            return new BlockPicker(container_, hidden,
+            return new BlockPicker(uses_.picker, hidden,
                                    [self](Person person) {
                                        if (self) self->tasks_.spawn(self->picked(std::move(person)));
                                    },
@@ -204,7 +203,7 @@ void BlockedUsersScreen::add() {
 }
 
 QCoro::Task<void> BlockedUsersScreen::picked(Person person) {
-    auto blocking = blockUser(this, service_, person.mxid, person.name.isEmpty() ? person.mxid : person.name);
+    auto blocking = blockUser(this, uses_.blocking, person.mxid, person.name.isEmpty() ? person.mxid : person.name);
     co_await tasks_.run(std::move(blocking));
 }
 
@@ -214,7 +213,7 @@ QCoro::Task<void> BlockedUsersScreen::offerUnblock(QString userId) {
     auto choosing = showActionSheet(this, std::move(actions));
     const std::optional<int> chosen = co_await tasks_.run(std::move(choosing));
     if (chosen != 0 || !isVisible()) co_return;
-    auto unblocking = unblockUser(this, service_, userId);
+    auto unblocking = unblockUser(this, uses_.blocking, userId);
     co_await tasks_.run(std::move(unblocking));
 }
 
@@ -238,9 +237,9 @@ std::vector<Person> matchingPeople(const std::vector<Person>& list, const QStrin
     return out;
 }
 
-BlockPicker::BlockPicker(ProviderContainer& container, std::set<QString> hidden, std::function<void(Person)> onPicked,
+BlockPicker::BlockPicker(BlockPickerUses uses, std::set<QString> hidden, std::function<void(Person)> onPicked,
                          QWidget* parent)
-    : AccountPage(container, QStringLiteral("block-picker"), parent), hidden_(std::move(hidden)),
+    : AccountPage(QStringLiteral("block-picker"), parent), uses_(std::move(uses)), hidden_(std::move(hidden)),
       onPicked_(std::move(onPicked)) {
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("block-search"));
@@ -265,9 +264,9 @@ void BlockPicker::setQuery(const QString& query) {
 }
 
 QCoro::Task<void> BlockPicker::loadPeople() {
-    if (!service_ || !service_->offers(ChatGroup::directory)) co_return;
+    if (!uses_.directory.offered(ChatGroup::directory)) co_return;
     try {
-        auto loading = service_->directory().everybody();
+        auto loading = uses_.directory->everybody();
         people_ = co_await tasks_.run(std::move(loading));
         scheduleRebuild();
     } catch (const TaskCancelled&) {
@@ -290,7 +289,7 @@ void BlockPicker::build(GroupedList& list) {
     auto* card = list.add(new SectionCard(72));
     for (const Person& person : people) {
         auto* line = card->add(
-            new PersonLine(person.mxid, person.name.isEmpty() ? person.mxid : person.name, person.avatar, service_));
+            new PersonLine(person.mxid, person.name.isEmpty() ? person.mxid : person.name, person.avatar, uses_.media));
         line->setObjectName(QStringLiteral("block-pick-") + person.mxid);
         line->setOnTap([this, person] {
             auto picked = onPicked_;
@@ -300,16 +299,31 @@ void BlockPicker::build(GroupedList& list) {
     }
 }
 
+BlockedUsersUses blockedUsersUsesOf(ProviderContainer& container) {
+    const auto service = container.read(chatServiceOrNoneProvider);
+    BlockedUsersUses uses;
+    uses.blocking = groupRef(service, &ChatService::blocking);
+    uses.profile = groupRef(service, &ChatService::profile);
+    uses.picker.directory = groupRef(service, &ChatService::directory);
+    uses.picker.media = groupRef(service, &ChatService::media);
+    uses.accounts = watched(container, serviceAccountsProvider);
+    uses.elsewhere = accountSectionOpener(container);
+    return uses;
+}
+
 void openBlockedUsers(QWidget* from, ProviderContainer& container) {
     pushAccountPage(
-        from, container, [&container](QWidget* parent) { return new BlockedUsersScreen(container, parent); },
+        from, container,
+        [&container](QWidget* parent) { return new BlockedUsersScreen(blockedUsersUsesOf(container), parent); },
         QStringLiteral("blocked-users"));
 }
 
 namespace {
 const SettingsPageRegistration kSettingsBlockedUsersPage{
     SettingsPage::blockedUsers,
-    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new BlockedUsersScreen(c, parent); }};
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new BlockedUsersScreen(blockedUsersUsesOf(c), parent);
+    }};
 } // namespace
 
 } // namespace tolm

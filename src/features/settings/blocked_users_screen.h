@@ -8,7 +8,8 @@
 // "blocked-empty", "blocked-unblock", "block-picker", "block-search",
 // "block-pick-<id>".
 
-#include "data/chat_service_core.h"
+#include "base/registry/watched.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "features/settings/account_page.h"
 
@@ -21,19 +22,23 @@ class QLineEdit;
 
 namespace tolm {
 
+class BlockingOps;
+class DirectoryOps;
+class MediaOps;
+class ProfileOps;
+
 // Asks, then blocks: true when the user was blocked; false when declined or
 // refused (the refusal shown at context while it is shown).
-QCoro::Task<bool> blockUser(QPointer<QWidget> context, std::shared_ptr<ChatService> service, QString userId,
-                            QString name);
+QCoro::Task<bool> blockUser(QPointer<QWidget> context, GroupRef<BlockingOps> blocking, QString userId, QString name);
 // Unblocks without asking and tells the outcome.
-QCoro::Task<void> unblockUser(QPointer<QWidget> context, std::shared_ptr<ChatService> service, QString userId);
+QCoro::Task<void> unblockUser(QPointer<QWidget> context, GroupRef<BlockingOps> blocking, QString userId);
 
 // A person's row: 58 high, the 46-px avatar, the name and the id under it.
 class PersonLine : public QWidget {
     Q_OBJECT
 public:
-    PersonLine(const QString& userId, const QString& name, std::optional<QString> avatar,
-               std::shared_ptr<ChatService> service, QWidget* parent = nullptr);
+    PersonLine(const QString& userId, const QString& name, std::optional<QString> avatar, GroupRef<MediaOps> media,
+               QWidget* parent = nullptr);
     void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
     const QString& name() const { return name_; }
     QSize sizeHint() const override { return {300, 58}; }
@@ -50,10 +55,27 @@ private:
     bool pressed_ = false;
 };
 
+// The picker's part: the directory to search and the avatars' pictures.
+struct BlockPickerUses {
+    GroupRef<DirectoryOps> directory;
+    GroupRef<MediaOps> media;
+};
+
+struct BlockedUsersUses {
+    GroupRef<BlockingOps> blocking;
+    GroupRef<ProfileOps> profile;
+    BlockPickerUses picker;
+    // The app's own accounts, never offered to block.
+    Watched<ServiceAccountIds> accounts;
+    AccountSectionOpener elsewhere;
+};
+
+BlockedUsersUses blockedUsersUsesOf(ProviderContainer& container);
+
 class BlockedUsersScreen : public AccountPage {
     Q_OBJECT
 public:
-    explicit BlockedUsersScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit BlockedUsersScreen(BlockedUsersUses uses, QWidget* parent = nullptr);
     ~BlockedUsersScreen() override;
 
     // None while the set loads.
@@ -69,6 +91,7 @@ private:
     QCoro::Task<void> offerUnblock(QString userId);
     QCoro::Task<void> loadProfile(QString userId);
 
+    BlockedUsersUses uses_;
     std::optional<std::set<QString>> blocked_;
     std::map<QString, UserProfile> profiles_;
     std::set<QString> asked_;
@@ -82,7 +105,7 @@ private:
 class BlockPicker : public AccountPage {
     Q_OBJECT
 public:
-    BlockPicker(ProviderContainer& container, std::set<QString> hidden, std::function<void(Person)> onPicked,
+    BlockPicker(BlockPickerUses uses, std::set<QString> hidden, std::function<void(Person)> onPicked,
                 QWidget* parent = nullptr);
     ~BlockPicker() override;
 
@@ -97,6 +120,7 @@ protected:
 private:
     QCoro::Task<void> loadPeople();
 
+    BlockPickerUses uses_;
     std::set<QString> hidden_;
     std::function<void(Person)> onPicked_;
     std::vector<Person> people_;

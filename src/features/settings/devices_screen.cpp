@@ -28,11 +28,10 @@ namespace tolm {
 const NotifierProvider<SessionEndingOff> sessionEndingOffProvider(
     QStringLiteral("sessionEndingOffProvider"), [](Ref&) { return std::make_shared<SessionEndingOff>(); });
 
-DevicesScreen::DevicesScreen(ProviderContainer& container, QWidget* parent)
-    : AccountPage(container, QStringLiteral("devices"), parent),
-      pull_(std::make_unique<PullRefresh>(container.read(clockProvider), [this] { load(); })) {
-    offWatch_ = container_.listen(sessionEndingOffProvider,
-                                  std::function<void(const bool&)>([this](const bool&) { scheduleRebuild(); }), false);
+DevicesScreen::DevicesScreen(DevicesUses uses, QWidget* parent)
+    : AccountPage(QStringLiteral("devices"), parent), uses_(std::move(uses)),
+      pull_(std::make_unique<PullRefresh>(uses_.clock, [this] { load(); })) {
+    offWatch_ = uses_.endingOff.listen([this](const bool&) { scheduleRebuild(); });
     rebuild();
     load();
 }
@@ -44,12 +43,12 @@ QString DevicesScreen::title() const { return accountText(this, "devicesTitle");
 void DevicesScreen::load() { tasks_.spawn(loading()); }
 
 QCoro::Task<void> DevicesScreen::loading() {
-    if (!service_ || !service_->offers(ChatGroup::profile)) {
+    if (!uses_.profile.offered(ChatGroup::profile)) {
         pull_->done();
         co_return;
     }
     try {
-        auto asking = service_->profile().getDevices();
+        auto asking = uses_.profile->getDevices();
         devices_ = co_await tasks_.run(std::move(asking));
         error_.reset();
     } catch (const ChatException& failure) {
@@ -76,7 +75,7 @@ void DevicesScreen::build(GroupedList& list) {
         }
         return;
     }
-    const bool endingOff = container_.read(sessionEndingOffProvider);
+    const bool endingOff = uses_.endingOff && uses_.endingOff();
     const DeviceSession* current = nullptr;
     std::vector<const DeviceSession*> others;
     for (const DeviceSession& d : *devices_) {
@@ -128,7 +127,7 @@ QCoro::Task<void> DevicesScreen::rename(DeviceSession session) {
     auto asking = promptText(this, accountText(l10n, "devicesName"), options);
     const std::optional<QString> answer = co_await tasks_.run(std::move(asking));
     if (!answer || *answer == session.displayName || !isVisible()) co_return;
-    auto renaming = run(service_->profile().renameDevice(session.deviceId, *answer));
+    auto renaming = run(uses_.profile->renameDevice(session.deviceId, *answer));
     if (co_await std::move(renaming)) load();
 }
 
@@ -147,14 +146,16 @@ QCoro::Task<void> DevicesScreen::end(DeviceSession session) {
     auto asking = confirm(this, accountText(l10n, "devicesTerminate"), accountText(l10n, "devicesEndTitle"), options);
     if (!co_await tasks_.run(std::move(asking)) || !isVisible()) co_return;
     std::optional<bool> ended;
-    auto ending = [](ChatService& service, QString id, std::optional<bool>& into) -> QCoro::Task<void> {
-        auto endingNow = service.profile().endDevice(std::move(id));
+    auto ending = [](ProfileOps& profile, QString id, std::optional<bool>& into) -> QCoro::Task<void> {
+        auto endingNow = profile.endDevice(std::move(id));
         into = co_await std::move(endingNow);
     };
-    auto running = run(ending(*service_, session.deviceId, ended));
+    auto running = run(ending(*uses_.profile, session.deviceId, ended));
     if (!co_await std::move(running) || !ended) co_return;
     // Only the server's answer tells: a session that did not end stays listed.
-    if (!*ended) container_.notifier(sessionEndingOffProvider)->switchOff();
+    if (!*ended) {
+        if (uses_.switchEndingOff) uses_.switchEndingOff->switchOff();
+    }
     else load();
 }
 
@@ -164,20 +165,32 @@ QCoro::Task<void> DevicesScreen::logoutEverywhere() {
     options.destructive = true;
     auto asking = confirm(this, accountText(l10n, "devicesLogoutConfirm"), accountText(l10n, "devicesLogoutAsk"), options);
     if (!co_await tasks_.run(std::move(asking)) || !isVisible()) co_return;
-    auto service = service_;
-    auto leaving = service->session().logoutEverywhere();
+    auto session = uses_.session;
+    auto leaving = session->logoutEverywhere();
     co_await tasks_.run(std::move(leaving));
+}
+
+DevicesUses devicesUsesOf(ProviderContainer& container) {
+    const auto service = container.read(chatServiceOrNoneProvider);
+    DevicesUses uses;
+    uses.profile = groupRef(service, &ChatService::profile);
+    uses.session = groupRef(service, &ChatService::session);
+    uses.clock = container.read(clockProvider);
+    uses.endingOff = watched(container, sessionEndingOffProvider);
+    uses.switchEndingOff = container.notifier(sessionEndingOffProvider);
+    return uses;
 }
 
 void openDevices(QWidget* from, ProviderContainer& container) {
     pushAccountPage(
-        from, container, [&container](QWidget* parent) { return new DevicesScreen(container, parent); },
+        from, container, [&container](QWidget* parent) { return new DevicesScreen(devicesUsesOf(container), parent); },
         QStringLiteral("devices"));
 }
 
 namespace {
 const SettingsPageRegistration kSettingsDevicesPage{
-    SettingsPage::devices, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new DevicesScreen(c, parent); }};
+    SettingsPage::devices,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new DevicesScreen(devicesUsesOf(c), parent); }};
 } // namespace
 
 } // namespace tolm

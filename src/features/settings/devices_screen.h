@@ -9,13 +9,18 @@
 // "devices-tap-note", "devices-unknown-note", "devices-error", "pull-refresh".
 
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "data/chat_exception.h"
-#include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "features/settings/account_page.h"
 #include "features/settings/pull_refresh.h"
 
 namespace tolm {
+
+class Clock;
+class ProfileOps;
+class SessionOps;
 
 // Whether ending other sessions proved impossible in this run.
 class SessionEndingOff final : public Notifier<bool> {
@@ -25,10 +30,20 @@ public:
 };
 extern const NotifierProvider<SessionEndingOff> sessionEndingOffProvider;
 
+struct DevicesUses {
+    GroupRef<ProfileOps> profile;
+    GroupRef<SessionOps> session;
+    std::shared_ptr<Clock> clock;
+    Watched<bool> endingOff;
+    std::shared_ptr<SessionEndingOff> switchEndingOff;
+};
+
+DevicesUses devicesUsesOf(ProviderContainer& container);
+
 class DevicesScreen : public AccountPage {
     Q_OBJECT
 public:
-    explicit DevicesScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit DevicesScreen(DevicesUses uses, QWidget* parent = nullptr);
     ~DevicesScreen() override;
 
     const std::optional<std::vector<DeviceSession>>& devices() const { return devices_; }
@@ -48,6 +63,7 @@ private:
     QCoro::Task<void> end(DeviceSession session);
     QCoro::Task<void> logoutEverywhere();
 
+    DevicesUses uses_;
     std::optional<std::vector<DeviceSession>> devices_;
     std::optional<ChatError> error_;
     Subscription offWatch_;

@@ -83,10 +83,10 @@ std::vector<ChatSummaryPtr> serverChatRows(const std::shared_ptr<ChatRowsFeed>& 
 
 // Listens to the server chat list: while it loads or after an error the
 // list before stays.
-Subscription followServerChats(const std::shared_ptr<ChatService>& service, std::shared_ptr<ChatRowsFeed>& feed,
+Subscription followServerChats(const GroupRef<ChatListOps>& chatList, std::shared_ptr<ChatRowsFeed>& feed,
                         std::vector<ChatSummaryPtr>& into, AccountPage* page) {
-    if (!service || !service->offers(ChatGroup::chatList)) return {};
-    feed = service->chatList().watchChats();
+    if (!chatList.offered(ChatGroup::chatList)) return {};
+    feed = chatList->watchChats();
     if (!feed) return {};
     into = serverChatRows(feed);
     return feed->listen(
@@ -101,12 +101,10 @@ Subscription followServerChats(const std::shared_ptr<ChatService>& service, std:
 
 // ---- notification settings
 
-NotificationsSettingsScreen::NotificationsSettingsScreen(ProviderContainer& container, QWidget* parent)
-    : AccountPage(container, QStringLiteral("notifications-settings"), parent) {
-    chatsWatch_ = followServerChats(service_, chatFeed_, chats_, this);
-    settingsWatch_ = container_.listen(
-        settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) { scheduleRebuild(); }),
-        false);
+NotificationsSettingsScreen::NotificationsSettingsScreen(NotificationsSettingsUses uses, QWidget* parent)
+    : AccountPage(QStringLiteral("notifications-settings"), parent), uses_(std::move(uses)) {
+    chatsWatch_ = followServerChats(uses_.kinds.chats.chatList, chatFeed_, chats_, this);
+    settingsWatch_ = uses_.settings.settings.listen([this](const AppSettings&) { scheduleRebuild(); });
     rebuild();
     tasks_.spawn(readPermission());
 }
@@ -130,12 +128,12 @@ QString NotificationsSettingsScreen::title() const { return accountText(this, "n
 
 void NotificationsSettingsScreen::build(GroupedList& list) {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const AppSettings settings = container_.read(settingsProvider);
-    auto controller = container_.notifier(settingsProvider);
+    const AppSettings settings = uses_.settings.settings();
+    auto controller = uses_.settings.control;
     const Theme& theme = Theme::of(this);
 
-    if (container_.read(desktopProvider))
-        for (QWidget* w : desktopNotificationRows(appSettingsUses(container_), &list)) list.add(w);
+    if (uses_.desktop && uses_.desktop())
+        for (QWidget* w : desktopNotificationRows(uses_.settings, &list)) list.add(w);
 
     list.add(new SectionHeader(accountText(l10n, "notifyForChats")));
     auto* kinds = list.add(new SectionCard(21));
@@ -171,9 +169,9 @@ void NotificationsSettingsScreen::build(GroupedList& list) {
     if (allowed_ && !*allowed_) permission->setCaptionColor(theme.colors.danger);
     permission->setOnTap([this] { tasks_.spawn(openSystemSettings()); });
 
-    if (!container_.read(desktopProvider)) {
+    if (!(uses_.desktop && uses_.desktop())) {
         // How messages come while the app is in the background.
-        const PushMode mode = container_.read(notifyPushModeProvider);
+        const PushMode mode = uses_.pushMode ? uses_.pushMode() : PushMode::unavailable;
         list.add(new SectionHeader(accountText(l10n, "notifyBackground")));
         auto* background = list.add(new SectionCard(21));
         auto* delivery = background->add(new InfoRow(accountText(l10n, "notifyDelivery"), notifyDeliveryText(l10n, mode)));
@@ -204,13 +202,14 @@ void NotificationsSettingsScreen::build(GroupedList& list) {
 
 void NotificationsSettingsScreen::openKind(NotifyType kind) {
     pushAccountPage(
-        this, container_, [this, kind](QWidget* parent) { return new NotifyTypeScreen(container_, kind, parent); },
+        this, uses_.kinds.elsewhere,
+        [this, kind](QWidget* parent) { return new NotifyTypeScreen(uses_.kinds, kind, parent); },
         QStringLiteral("notify-type"));
 }
 
 void NotificationsSettingsScreen::switchKind(NotifyType kind, bool on, int exceptions) {
     if (exceptions == 0) {
-        auto controller = container_.notifier(settingsProvider);
+        auto controller = uses_.settings.control;
         NotifyTypeSettings next = controller->state().notify.ofType(kind);
         next.enabled = on;
         controller->setNotifyType(kind, next);
@@ -255,13 +254,13 @@ QCoro::Task<void> NotificationsSettingsScreen::reset(std::vector<ChatSummaryPtr>
     std::vector<MuteTarget> muted;
     for (const auto& chat : chats)
         if (chat && chat->isMuted) muted.push_back({chat->id, chat->isDirect});
-    auto controller = container_.notifier(settingsProvider);
+    auto controller = uses_.settings.control;
     auto resetting = run(controller->resetNotifications(std::move(muted)));
     if (co_await std::move(resetting)) showSnack(this, accountText(l10n, "notifyResetDone"));
 }
 
 QCoro::Task<void> NotificationsSettingsScreen::readPermission() {
-    auto notifier = container_.read(systemNotifierProvider);
+    auto notifier = uses_.notifier;
     if (!notifier) co_return;
     try {
         auto asking = notifier->isAllowed();
@@ -276,7 +275,7 @@ QCoro::Task<void> NotificationsSettingsScreen::readPermission() {
 }
 
 QCoro::Task<void> NotificationsSettingsScreen::openSystemSettings() {
-    auto notifier = container_.read(systemNotifierProvider);
+    auto notifier = uses_.notifier;
     if (!notifier) co_return;
     auto opening = notifier->openSettings();
     co_await tasks_.run(std::move(opening));
@@ -284,13 +283,11 @@ QCoro::Task<void> NotificationsSettingsScreen::openSystemSettings() {
 
 // ---- one kind
 
-NotifyTypeScreen::NotifyTypeScreen(ProviderContainer& container, NotifyType kind, QWidget* parent)
-    : AccountPage(container, QStringLiteral("notify-type"), parent), kind_(kind) {
-    chatsWatch_ = followServerChats(service_, chatFeed_, chats_, this);
+NotifyTypeScreen::NotifyTypeScreen(NotifyTypeUses uses, NotifyType kind, QWidget* parent)
+    : AccountPage(QStringLiteral("notify-type"), parent), uses_(std::move(uses)), kind_(kind) {
+    chatsWatch_ = followServerChats(uses_.chats.chatList, chatFeed_, chats_, this);
     // Only the rules: other settings changes do not rebuild the page.
-    settingsWatch_ = container_.listen(
-        select(settingsProvider, [](const AppSettings& s) { return s.notify; }),
-        std::function<void(const NotifyRules&)>([this](const NotifyRules&) { scheduleRebuild(); }), false);
+    settingsWatch_ = uses_.chats.rules.listen([this](const NotifyRules&) { scheduleRebuild(); });
     rebuild();
 }
 
@@ -299,13 +296,13 @@ NotifyTypeScreen::~NotifyTypeScreen() = default;
 QString NotifyTypeScreen::title() const { return notifyTypeName(AppLocalizations::of(this), kind_); }
 
 std::vector<NotifyException> NotifyTypeScreen::exceptions() const {
-    return notifyExceptions(kind_, chats_, container_.read(settingsProvider).notify);
+    return notifyExceptions(kind_, chats_, uses_.chats.rules());
 }
 
 void NotifyTypeScreen::build(GroupedList& list) {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const NotifyTypeSettings current = container_.read(settingsProvider).notify.ofType(kind_);
-    auto controller = container_.notifier(settingsProvider);
+    const NotifyTypeSettings current = uses_.chats.rules().ofType(kind_);
+    auto controller = uses_.control;
     const Theme& theme = Theme::of(this);
     const NotifyType kind = kind_;
     auto change = [controller, kind](auto field) {
@@ -347,7 +344,7 @@ void NotifyTypeScreen::build(GroupedList& list) {
         if (!exception.chat) continue;
         auto* line = exceptionsCard->add(new ChatLine(*exception.chat, chatTitle(l10n, *exception.chat),
                                                       accountText(l10n, exception.enabled ? "notifyUnmuted" : "notifyMuted"),
-                                                      service_));
+                                                      uses_.chats.media, uses_.chats.profile));
         line->setObjectName(QStringLiteral("notify-exception-") + exception.chat->id);
         line->setOnTap([this, exception] { tasks_.spawn(options(exception)); });
     }
@@ -364,9 +361,9 @@ void NotifyTypeScreen::build(GroupedList& list) {
 void NotifyTypeScreen::add() {
     QPointer<NotifyTypeScreen> self = this;
     pushAccountPage(
-        this, container_,
+        this, uses_.elsewhere,
         [this, self](QWidget* parent) {
-            return new ExceptionPicker(container_, kind_,
+            return new ExceptionPicker(uses_.chats, kind_,
                                        [self](ChatSummaryPtr chat) {
                                            if (self) self->added(std::move(chat));
                                        },
@@ -378,12 +375,12 @@ void NotifyTypeScreen::add() {
 void NotifyTypeScreen::added(ChatSummaryPtr chat) {
     if (!chat) return;
     // With the kind on the new exception mutes the chat; with it off it lets the chat notify.
-    const bool enabled = container_.read(settingsProvider).notify.ofType(kind_).enabled;
+    const bool enabled = uses_.chats.rules().ofType(kind_).enabled;
     tasks_.spawn(mute(chat->id, chat->isDirect, enabled));
 }
 
 QCoro::Task<void> NotifyTypeScreen::mute(QString roomId, bool direct, bool muted) {
-    auto controller = container_.notifier(settingsProvider);
+    auto controller = uses_.control;
     auto muting = run(controller->setChatMuted(std::move(roomId), direct, muted));
     co_await std::move(muting);
 }
@@ -401,7 +398,7 @@ QCoro::Task<void> NotifyTypeScreen::options(NotifyException exception) {
     auto choosing = showActionSheet(this, std::move(actions));
     const std::optional<int> chosen = co_await tasks_.run(std::move(choosing));
     if (!chosen || !isVisible()) co_return;
-    auto controller = container_.notifier(settingsProvider);
+    auto controller = uses_.control;
     const QString id = exception.chat->id;
     if (*chosen == 1) {
         auto clearing = run(controller->clearChatException(id, exception.chat->isDirect));
@@ -419,7 +416,7 @@ QCoro::Task<void> NotifyTypeScreen::deleteAll(std::vector<NotifyException> excep
     options.detail = accountText(l10n, "notifyDeleteAllAsk");
     auto asking = confirm(this, accountText(l10n, "notifyDelete"), accountText(l10n, "notifyDeleteAll"), options);
     if (!co_await tasks_.run(std::move(asking)) || !isVisible()) co_return;
-    auto controller = container_.notifier(settingsProvider);
+    auto controller = uses_.control;
     for (const NotifyException& exception : exceptions) {
         auto clearing = run(controller->clearChatException(exception.chat->id, exception.chat->isDirect));
         // The first failure ends the loop; those cleared stay cleared.
@@ -445,10 +442,11 @@ std::vector<ChatSummaryPtr> exceptionCandidates(NotifyType kind, const std::vect
     return out;
 }
 
-ExceptionPicker::ExceptionPicker(ProviderContainer& container, NotifyType kind,
-                                 std::function<void(ChatSummaryPtr)> onPicked, QWidget* parent)
-    : AccountPage(container, QStringLiteral("exception-picker"), parent), kind_(kind), onPicked_(std::move(onPicked)) {
-    chatsWatch_ = followServerChats(service_, chatFeed_, chats_, this);
+ExceptionPicker::ExceptionPicker(NotifyChatsUses uses, NotifyType kind, std::function<void(ChatSummaryPtr)> onPicked,
+                                 QWidget* parent)
+    : AccountPage(QStringLiteral("exception-picker"), parent), uses_(std::move(uses)), kind_(kind),
+      onPicked_(std::move(onPicked)) {
+    chatsWatch_ = followServerChats(uses_.chatList, chatFeed_, chats_, this);
     rebuild();
 }
 
@@ -458,7 +456,7 @@ QString ExceptionPicker::title() const { return accountText(this, "notifyAdd"); 
 
 void ExceptionPicker::build(GroupedList& list) {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const auto candidates = exceptionCandidates(kind_, chats_, container_.read(settingsProvider).notify);
+    const auto candidates = exceptionCandidates(kind_, chats_, uses_.rules());
     if (candidates.empty()) {
         const Theme& theme = Theme::of(this);
         auto* none = list.add(pageLabel(accountText(l10n, "notifyNoChats"), theme.text.rowSubtitle,
@@ -468,7 +466,7 @@ void ExceptionPicker::build(GroupedList& list) {
     }
     auto* card = list.add(new SectionCard(72));
     for (const auto& chat : candidates) {
-        auto* line = card->add(new ChatLine(*chat, chatTitle(l10n, *chat), std::nullopt, service_));
+        auto* line = card->add(new ChatLine(*chat, chatTitle(l10n, *chat), std::nullopt, uses_.media, uses_.profile));
         line->setObjectName(QStringLiteral("notify-pick-") + chat->id);
         line->setOnTap([this, chat] {
             auto picked = onPicked_;
@@ -478,25 +476,58 @@ void ExceptionPicker::build(GroupedList& list) {
     }
 }
 
+NotifyTypeUses notifyTypeUsesOf(ProviderContainer& container) {
+    const auto service = container.read(chatServiceOrNoneProvider);
+    NotifyTypeUses uses;
+    uses.chats.chatList = groupRef(service, &ChatService::chatList);
+    uses.chats.media = groupRef(service, &ChatService::media);
+    uses.chats.profile = groupRef(service, &ChatService::profile);
+    uses.chats.rules = watched(container, select(settingsProvider, [](const AppSettings& s) { return s.notify; }));
+    uses.control = container.notifier(settingsProvider);
+    uses.elsewhere = accountSectionOpener(container);
+    return uses;
+}
+
+NotificationsSettingsUses notificationsSettingsUsesOf(ProviderContainer& container) {
+    NotificationsSettingsUses uses;
+    uses.settings = appSettingsUses(container);
+    uses.kinds = notifyTypeUsesOf(container);
+    uses.desktop = watched(container, desktopProvider);
+    uses.pushMode = watched(container, notifyPushModeProvider);
+    uses.notifier = container.read(systemNotifierProvider);
+    return uses;
+}
+
 void openNotificationSettings(QWidget* from, ProviderContainer& container) {
     pushAccountPage(
-        from, container, [&container](QWidget* parent) { return new NotificationsSettingsScreen(container, parent); },
+        from, container,
+        [&container](QWidget* parent) {
+            return new NotificationsSettingsScreen(notificationsSettingsUsesOf(container), parent);
+        },
         QStringLiteral("notifications-settings"));
 }
 
 namespace {
 const SettingsPageRegistration kSettingsNotificationsPage{
     SettingsPage::notifications,
-    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotificationsSettingsScreen(c, parent); }};
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new NotificationsSettingsScreen(notificationsSettingsUsesOf(c), parent);
+    }};
 const SettingsPageRegistration kSettingsNotifyPrivatePage{
     SettingsPage::notifyPrivate,
-    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotifyTypeScreen(c, NotifyType::private_, parent); }};
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new NotifyTypeScreen(notifyTypeUsesOf(c), NotifyType::private_, parent);
+    }};
 const SettingsPageRegistration kSettingsNotifyGroupsPage{
     SettingsPage::notifyGroups,
-    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotifyTypeScreen(c, NotifyType::groups, parent); }};
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new NotifyTypeScreen(notifyTypeUsesOf(c), NotifyType::groups, parent);
+    }};
 const SettingsPageRegistration kSettingsNotifyChannelsPage{
     SettingsPage::notifyChannels,
-    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new NotifyTypeScreen(c, NotifyType::channels, parent); }};
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new NotifyTypeScreen(notifyTypeUsesOf(c), NotifyType::channels, parent);
+    }};
 } // namespace
 
 } // namespace tolm

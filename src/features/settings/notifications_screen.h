@@ -15,10 +15,13 @@
 // "notify-exception-<room>", "notify-delete-exceptions", "exception-picker",
 // "notify-pick-<room>".
 
+#include "base/registry/watched.h"
 #include "data/chat_feeds.h"
+#include "data/group_ref.h"
 #include "data/notify_rules.h"
 #include "features/push/push_controller.h"
 #include "features/settings/account_page.h"
+#include "features/settings/settings_uses.h"
 
 #include <optional>
 #include <vector>
@@ -26,6 +29,8 @@
 namespace tolm {
 
 class AppLocalizations;
+class ChatListOps;
+class SystemNotifier;
 
 // How notifications reach the phone look while it is in the background, as
 // the page names it. This machine has no push messaging service, so the push
@@ -34,10 +39,36 @@ extern const Provider<PushMode> notifyPushModeProvider;
 // The delivery caption of a push mode.
 QString notifyDeliveryText(const AppLocalizations& l10n, PushMode mode);
 
+// The server chat list with the rows' avatars, and the rules read from the
+// settings: what the exception lists and the picker show.
+struct NotifyChatsUses {
+    GroupRef<ChatListOps> chatList;
+    GroupRef<MediaOps> media;
+    GroupRef<ProfileOps> profile;
+    Watched<NotifyRules> rules;
+};
+
+struct NotifyTypeUses {
+    NotifyChatsUses chats;
+    std::shared_ptr<SettingsController> control;
+    AccountSectionOpener elsewhere;
+};
+
+struct NotificationsSettingsUses {
+    AppSettingsUses settings;
+    NotifyTypeUses kinds;
+    Watched<bool> desktop;
+    Watched<PushMode> pushMode;
+    std::shared_ptr<SystemNotifier> notifier;
+};
+
+NotifyTypeUses notifyTypeUsesOf(ProviderContainer& container);
+NotificationsSettingsUses notificationsSettingsUsesOf(ProviderContainer& container);
+
 class NotificationsSettingsScreen : public AccountPage {
     Q_OBJECT
 public:
-    explicit NotificationsSettingsScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit NotificationsSettingsScreen(NotificationsSettingsUses uses, QWidget* parent = nullptr);
     ~NotificationsSettingsScreen() override;
 
     // The system's answer as last read (none before it came).
@@ -57,6 +88,7 @@ private:
     QCoro::Task<void> readPermission();
     QCoro::Task<void> openSystemSettings();
 
+    NotificationsSettingsUses uses_;
     std::vector<ChatSummaryPtr> chats_;
     std::optional<bool> allowed_;
     std::shared_ptr<ChatRowsFeed> chatFeed_;
@@ -67,7 +99,7 @@ private:
 class NotifyTypeScreen : public AccountPage {
     Q_OBJECT
 public:
-    NotifyTypeScreen(ProviderContainer& container, NotifyType kind, QWidget* parent = nullptr);
+    NotifyTypeScreen(NotifyTypeUses uses, NotifyType kind, QWidget* parent = nullptr);
     ~NotifyTypeScreen() override;
 
     NotifyType kind() const { return kind_; }
@@ -84,6 +116,7 @@ private:
     QCoro::Task<void> deleteAll(std::vector<NotifyException> exceptions);
     QCoro::Task<void> mute(QString roomId, bool direct, bool muted);
 
+    NotifyTypeUses uses_;
     NotifyType kind_;
     std::vector<ChatSummaryPtr> chats_;
     std::shared_ptr<ChatRowsFeed> chatFeed_;
@@ -101,7 +134,7 @@ std::vector<ChatSummaryPtr> exceptionCandidates(NotifyType kind, const std::vect
 class ExceptionPicker : public AccountPage {
     Q_OBJECT
 public:
-    ExceptionPicker(ProviderContainer& container, NotifyType kind, std::function<void(ChatSummaryPtr)> onPicked,
+    ExceptionPicker(NotifyChatsUses uses, NotifyType kind, std::function<void(ChatSummaryPtr)> onPicked,
                     QWidget* parent = nullptr);
     ~ExceptionPicker() override;
 
@@ -110,6 +143,7 @@ protected:
     void build(GroupedList& list) override;
 
 private:
+    NotifyChatsUses uses_;
     NotifyType kind_;
     std::function<void(ChatSummaryPtr)> onPicked_;
     std::vector<ChatSummaryPtr> chats_;

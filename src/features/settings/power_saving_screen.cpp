@@ -56,8 +56,14 @@ QString powerLevelNote(const AppLocalizations& l10n, int level) {
 
 // ---- the page
 
-PowerSavingScreen::PowerSavingScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container) {
+PowerSavingScreen::Uses PowerSavingScreen::usesOf(ProviderContainer& container) {
+    Uses uses;
+    uses.settings = appSettingsUses(container);
+    uses.policy = watched(container, mediaPolicyProvider);
+    return uses;
+}
+
+PowerSavingScreen::PowerSavingScreen(Uses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("power-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -65,27 +71,23 @@ PowerSavingScreen::PowerSavingScreen(ProviderContainer& container, QWidget* pare
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
     column->addWidget(scaffold_);
     lastActive_ = savingActive();
-    settingsWatch_ = container_.listen(settingsProvider,
-                                       std::function<void(const AppSettings&)>([this](const AppSettings& s) { follow(s); }),
-                                       false);
-    policyWatch_ = container_.listen(mediaPolicyProvider, std::function<void(const MediaPolicy&)>([this](const MediaPolicy& m) {
-                                         if (m.powerSaving == lastActive_) return;
-                                         lastActive_ = m.powerSaving;
-                                         // The mode went off: its explanation goes at once.
-                                         if (!m.powerSaving) {
-                                             SnackHost* host = SnackHost::of(this);
-                                             if (host && host->current() == powerRestrictedText(AppLocalizations::of(this)))
-                                                 host->next();
-                                         }
-                                         scheduleRebuild();
-                                     }),
-                                     false);
+    settingsWatch_ = uses_.settings.settings.listen([this](const AppSettings& s) { follow(s); });
+    policyWatch_ = uses_.policy.listen([this](const MediaPolicy& m) {
+        if (m.powerSaving == lastActive_) return;
+        lastActive_ = m.powerSaving;
+        // The mode went off: its explanation goes at once.
+        if (!m.powerSaving) {
+            SnackHost* host = SnackHost::of(this);
+            if (host && host->current() == powerRestrictedText(AppLocalizations::of(this))) host->next();
+        }
+        scheduleRebuild();
+    });
     rebuild();
 }
 
 PowerSavingScreen::~PowerSavingScreen() = default;
 
-bool PowerSavingScreen::savingActive() const { return container_.read(mediaPolicyProvider).powerSaving; }
+bool PowerSavingScreen::savingActive() const { return uses_.policy && uses_.policy().powerSaving; }
 
 void PowerSavingScreen::follow(const AppSettings& settings) {
     if (shown_ && card_) {
@@ -113,9 +115,9 @@ void PowerSavingScreen::scheduleRebuild() {
 }
 
 void PowerSavingScreen::setLevel(int value) {
-    const AppSettings settings = container_.read(settingsProvider);
+    const AppSettings settings = uses_.settings.settings();
     if (value == settings.powerSaverLevel) return;
-    container_.notifier(settingsProvider)->setPowerSaverLevel(value);
+    uses_.settings.control->setPowerSaverLevel(value);
 }
 
 void PowerSavingScreen::sayWhy() {
@@ -128,7 +130,7 @@ void PowerSavingScreen::sayWhy() {
 
 void PowerSavingScreen::rebuild() {
     const int scrolled = list_ ? list_->verticalScrollBar()->value() : 0;
-    const AppSettings s = container_.read(settingsProvider);
+    const AppSettings s = uses_.settings.settings();
     shown_ = s;
     const bool active = savingActive();
     lastActive_ = active;
@@ -143,7 +145,7 @@ void PowerSavingScreen::rebuild() {
     };
     const std::optional<bool> wasActive = was ? std::optional<bool>(was->active) : std::nullopt;
     const AppLocalizations l10n = AppLocalizations::of(this);
-    auto controller = container_.notifier(settingsProvider);
+    auto controller = uses_.settings.control;
     auto* list = new GroupedList(scaffold_);
     list_ = list;
     list->add(new SectionGap(list));
@@ -231,6 +233,8 @@ void PowerSavingScreen::rebuild() {
 
 const SettingsPageRegistration kSettingsPowerPage{
     SettingsPage::power,
-    [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new PowerSavingScreen(container, parent); }};
+    [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+        return new PowerSavingScreen(PowerSavingScreen::usesOf(container), parent);
+    }};
 
 } // namespace tolm

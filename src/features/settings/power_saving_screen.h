@@ -9,7 +9,10 @@
 // "power-blur" (their "-check"), "power-video", "power-gif".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
+#include "features/media/media_policy.h"
 #include "data/settings.h"
+#include "features/settings/settings_uses.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -33,7 +36,14 @@ QString powerLevelNote(const AppLocalizations& l10n, int level);
 class PowerSavingScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit PowerSavingScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        AppSettingsUses settings;
+        // Whether the low power mode is on now.
+        Watched<MediaPolicy> policy;
+    };
+    static Uses usesOf(ProviderContainer& container);
+
+    explicit PowerSavingScreen(Uses uses, QWidget* parent = nullptr);
     ~PowerSavingScreen() override;
 
     bool expanded() const { return expanded_; }
@@ -48,7 +58,7 @@ private:
     void follow(const AppSettings& settings);
     void sayWhy();
 
-    ProviderContainer& container_;
+    Uses uses_;
     GroupedScaffold* scaffold_ = nullptr;
     QPointer<GroupedList> list_;
     bool expanded_ = false;

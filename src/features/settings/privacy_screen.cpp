@@ -43,9 +43,9 @@ QString groupInvitesKey(GroupInvites value) {
     return {};
 }
 
-GroupInvitesWatch::GroupInvitesWatch(const std::shared_ptr<ChatService>& service, std::function<void()> changed) {
-    if (!service || !service->offers(ChatGroup::privacy)) return;
-    feed_ = service->privacy().watchGroupInvites();
+GroupInvitesWatch::GroupInvitesWatch(const GroupRef<PrivacyOps>& privacy, std::function<void()> changed) {
+    if (!privacy.offered(ChatGroup::privacy)) return;
+    feed_ = privacy->watchGroupInvites();
     if (!feed_) return;
     watch_ = feed_->listen(
         [this, changed](const GroupInvites& value) {
@@ -57,11 +57,11 @@ GroupInvitesWatch::GroupInvitesWatch(const std::shared_ptr<ChatService>& service
 
 // ---- summary
 
-PrivacyScreen::PrivacyScreen(ProviderContainer& container, QWidget* parent)
-    : AccountPage(container, QStringLiteral("privacy"), parent),
-      invites_(container.read(chatServiceOrNoneProvider), [this] { scheduleRebuild(); }) {
-    if (service_ && service_->offers(ChatGroup::blocking)) {
-        blockedFeed_ = service_->blocking().watchBlockedUsers();
+PrivacyScreen::PrivacyScreen(PrivacyUses uses, QWidget* parent)
+    : AccountPage(QStringLiteral("privacy"), parent), uses_(std::move(uses)),
+      invites_(uses_.privacy, [this] { scheduleRebuild(); }) {
+    if (uses_.blocking.offered(ChatGroup::blocking)) {
+        blockedFeed_ = uses_.blocking->watchBlockedUsers();
         if (blockedFeed_)
             blockedWatch_ = blockedFeed_->listen(
                 [this](const std::set<QString>& ids) {
@@ -70,12 +70,8 @@ PrivacyScreen::PrivacyScreen(ProviderContainer& container, QWidget* parent)
                 },
                 [](std::exception_ptr) {});
     }
-    settingsWatch_ = container_.listen(
-        select(settingsProvider, [](const AppSettings& s) { return s.showOnline; }),
-        std::function<void(const bool&)>([this](const bool&) { scheduleRebuild(); }), false);
-    passcodeWatch_ = container_.listen(
-        select(passcodeProvider, [](const PasscodeState& s) { return s.isSet(); }),
-        std::function<void(const bool&)>([this](const bool&) { scheduleRebuild(); }), false);
+    settingsWatch_ = uses_.showOnline.listen([this](const bool&) { scheduleRebuild(); });
+    passcodeWatch_ = uses_.passcodeSet.listen([this](const bool&) { scheduleRebuild(); });
     rebuild();
 }
 
@@ -91,31 +87,38 @@ void PrivacyScreen::build(GroupedList& list) {
     blocked->setObjectName(QStringLiteral("privacy-blocked"));
     if (blocked_)
         blocked->setValue(blocked_->empty() ? accountText(l10n, "privacyNone") : QString::number(blocked_->size()));
-    blocked->setOnTap([this] { openBlockedUsers(this, container_); });
+    blocked->setOnTap([this] {
+        if (uses_.openBlocked) uses_.openBlocked(this);
+    });
     auto* passcode = first->add(new SettingsRow(accountText(l10n, "privacyPasscode")));
     passcode->setObjectName(QStringLiteral("privacy-passcode"));
-    passcode->setValue(accountText(l10n, container_.read(passcodeProvider).isSet() ? "privacyOn" : "privacyOff"));
-    passcode->setOnTap([this] { openPasscodeScreen(this, container_); });
+    passcode->setValue(accountText(l10n, uses_.passcodeSet && uses_.passcodeSet() ? "privacyOn" : "privacyOff"));
+    passcode->setOnTap([this] {
+        if (uses_.openPasscode) uses_.openPasscode(this);
+    });
 
     list.add(new SectionGap);
     auto* second = list.add(new SectionCard(21));
     auto* lastSeen = second->add(new SettingsRow(accountText(l10n, "privacyLastSeen")));
     lastSeen->setObjectName(QStringLiteral("privacy-last-seen"));
-    lastSeen->setValue(accountText(l10n, container_.read(settingsProvider).showOnline ? "privacyEverybody" : "privacyNobody"));
-    lastSeen->setOnTap([this] { openLastSeen(this, container_); });
+    lastSeen->setValue(
+        accountText(l10n, uses_.showOnline && uses_.showOnline() ? "privacyEverybody" : "privacyNobody"));
+    lastSeen->setOnTap([this] {
+        if (uses_.openLastSeen) uses_.openLastSeen(this);
+    });
     auto* groups = second->add(new SettingsRow(accountText(l10n, "privacyGroups")));
     groups->setObjectName(QStringLiteral("privacy-groups"));
     if (invites_.value()) groups->setValue(groupInvitesName(l10n, *invites_.value()));
-    groups->setOnTap([this] { openGroupInvites(this, container_); });
+    groups->setOnTap([this] {
+        if (uses_.openGroupInvites) uses_.openGroupInvites(this);
+    });
 }
 
 // ---- last seen
 
-LastSeenScreen::LastSeenScreen(ProviderContainer& container, QWidget* parent)
-    : AccountPage(container, QStringLiteral("last-seen"), parent) {
-    settingsWatch_ = container_.listen(
-        select(settingsProvider, [](const AppSettings& s) { return s.showOnline; }),
-        std::function<void(const bool&)>([this](const bool&) { scheduleRebuild(); }), false);
+LastSeenScreen::LastSeenScreen(LastSeenUses uses, QWidget* parent)
+    : AccountPage(QStringLiteral("last-seen"), parent), uses_(std::move(uses)) {
+    settingsWatch_ = uses_.showOnline.listen([this](const bool&) { scheduleRebuild(); });
     rebuild();
 }
 
@@ -125,27 +128,31 @@ QString LastSeenScreen::title() const { return accountText(this, "privacyLastSee
 
 void LastSeenScreen::build(GroupedList& list) {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const bool on = container_.read(settingsProvider).showOnline;
-    auto controller = container_.notifier(settingsProvider);
+    const bool on = uses_.showOnline && uses_.showOnline();
+    auto controller = uses_.control;
     list.add(new SectionHeader(accountText(l10n, "privacyLastSeenAsk")));
     auto* card = list.add(new SectionCard(21));
     auto* everybody = card->add(new ChoiceTile(accountText(l10n, "privacyEverybody"), on));
     everybody->setObjectName(QStringLiteral("last-seen-everybody"));
     everybody->setCheckKey(QStringLiteral("chosen"));
     // The same value again is stored and reported again.
-    everybody->setOnTap([controller] { controller->setShowOnline(true); });
+    everybody->setOnTap([controller] {
+        if (controller) controller->setShowOnline(true);
+    });
     auto* nobody = card->add(new ChoiceTile(accountText(l10n, "privacyNobody"), !on));
     nobody->setObjectName(QStringLiteral("last-seen-nobody"));
     nobody->setCheckKey(QStringLiteral("chosen"));
-    nobody->setOnTap([controller] { controller->setShowOnline(false); });
+    nobody->setOnTap([controller] {
+        if (controller) controller->setShowOnline(false);
+    });
     list.add(new SectionNote(accountText(l10n, "privacyLastSeenNote")));
 }
 
 // ---- group invites
 
-GroupInvitesScreen::GroupInvitesScreen(ProviderContainer& container, QWidget* parent)
-    : AccountPage(container, QStringLiteral("group-invites"), parent),
-      invites_(container.read(chatServiceOrNoneProvider), [this] { scheduleRebuild(); }) {
+GroupInvitesScreen::GroupInvitesScreen(GroupRef<PrivacyOps> privacy, QWidget* parent)
+    : AccountPage(QStringLiteral("group-invites"), parent), privacy_(std::move(privacy)),
+      invites_(privacy_, [this] { scheduleRebuild(); }) {
     rebuild();
 }
 
@@ -168,43 +175,74 @@ void GroupInvitesScreen::build(GroupedList& list) {
 }
 
 void GroupInvitesScreen::choose(GroupInvites value) {
-    if (!service_ || shown_ == value) return;
+    if (!privacy_ || shown_ == value) return;
     tasks_.spawn(write(value));
 }
 
 QCoro::Task<void> GroupInvitesScreen::write(GroupInvites value) {
     // The mark moves when the service tells the stored choice, not before.
-    auto writing = run(service_->privacy().setGroupInvites(value));
+    auto writing = run(privacy_->setGroupInvites(value));
     co_await std::move(writing);
     scheduleRebuild();
 }
 
+PrivacyUses privacyUsesOf(ProviderContainer& container) {
+    const auto service = container.read(chatServiceOrNoneProvider);
+    PrivacyUses uses;
+    uses.blocking = groupRef(service, &ChatService::blocking);
+    uses.privacy = groupRef(service, &ChatService::privacy);
+    uses.showOnline = watched(container, select(settingsProvider, [](const AppSettings& s) { return s.showOnline; }));
+    uses.passcodeSet = watched(container, select(passcodeProvider, [](const PasscodeState& s) { return s.isSet(); }));
+    uses.openBlocked = [&container](QWidget* from) { openBlockedUsers(from, container); };
+    uses.openPasscode = [&container](QWidget* from) { openPasscodeScreen(from, container); };
+    uses.openLastSeen = [&container](QWidget* from) { openLastSeen(from, container); };
+    uses.openGroupInvites = [&container](QWidget* from) { openGroupInvites(from, container); };
+    return uses;
+}
+
+LastSeenUses lastSeenUsesOf(ProviderContainer& container) {
+    LastSeenUses uses;
+    uses.showOnline = watched(container, select(settingsProvider, [](const AppSettings& s) { return s.showOnline; }));
+    uses.control = container.notifier(settingsProvider);
+    return uses;
+}
+
+GroupRef<PrivacyOps> privacyGroupOf(ProviderContainer& container) {
+    return groupRef(container.read(chatServiceOrNoneProvider), &ChatService::privacy);
+}
+
 void openPrivacy(QWidget* from, ProviderContainer& container) {
     pushAccountPage(
-        from, container, [&container](QWidget* parent) { return new PrivacyScreen(container, parent); },
+        from, container, [&container](QWidget* parent) { return new PrivacyScreen(privacyUsesOf(container), parent); },
         QStringLiteral("privacy"));
 }
 
 void openLastSeen(QWidget* from, ProviderContainer& container) {
     pushAccountPage(
-        from, container, [&container](QWidget* parent) { return new LastSeenScreen(container, parent); },
+        from, container,
+        [&container](QWidget* parent) { return new LastSeenScreen(lastSeenUsesOf(container), parent); },
         QStringLiteral("last-seen"));
 }
 
 void openGroupInvites(QWidget* from, ProviderContainer& container) {
     pushAccountPage(
-        from, container, [&container](QWidget* parent) { return new GroupInvitesScreen(container, parent); },
+        from, container,
+        [&container](QWidget* parent) { return new GroupInvitesScreen(privacyGroupOf(container), parent); },
         QStringLiteral("group-invites"));
 }
 
 namespace {
 const SettingsPageRegistration kSettingsPrivacyPage{
-    SettingsPage::privacy, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new PrivacyScreen(c, parent); }};
+    SettingsPage::privacy,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new PrivacyScreen(privacyUsesOf(c), parent); }};
 const SettingsPageRegistration kSettingsLastSeenPage{
-    SettingsPage::lastSeen, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new LastSeenScreen(c, parent); }};
+    SettingsPage::lastSeen,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new LastSeenScreen(lastSeenUsesOf(c), parent); }};
 const SettingsPageRegistration kSettingsGroupInvitesPage{
     SettingsPage::groupInvites,
-    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new GroupInvitesScreen(c, parent); }};
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+        return new GroupInvitesScreen(privacyGroupOf(c), parent);
+    }};
 } // namespace
 
 } // namespace tolm

@@ -9,8 +9,9 @@
 // "last-seen-nobody", "group-invites", "group-invites-<value>" (check marks
 // keyed "chosen").
 
-#include "data/chat_service_core.h"
+#include "base/registry/watched.h"
 #include "data/chat_service_types.h"
+#include "data/group_ref.h"
 #include "features/settings/account_page.h"
 
 #include <set>
@@ -18,6 +19,9 @@
 namespace tolm {
 
 class AppLocalizations;
+class BlockingOps;
+class PrivacyOps;
+class SettingsController;
 
 // "Everybody", "My Contacts", "Nobody".
 QString groupInvitesName(const AppLocalizations& l10n, GroupInvites value);
@@ -27,7 +31,7 @@ QString groupInvitesKey(GroupInvites value);
 // Follows the server's group-invite choice (none while it loads or failed).
 class GroupInvitesWatch {
 public:
-    GroupInvitesWatch(const std::shared_ptr<ChatService>& service, std::function<void()> changed);
+    GroupInvitesWatch(const GroupRef<PrivacyOps>& privacy, std::function<void()> changed);
     const std::optional<GroupInvites>& value() const { return value_; }
 
 private:
@@ -36,10 +40,32 @@ private:
     Subscription watch_;
 };
 
+// The summary reads the blocked set and the group choice, follows the
+// last-seen switch and the passcode, and opens the pages under it.
+struct PrivacyUses {
+    GroupRef<BlockingOps> blocking;
+    GroupRef<PrivacyOps> privacy;
+    Watched<bool> showOnline;
+    Watched<bool> passcodeSet;
+    std::function<void(QWidget* from)> openBlocked;
+    std::function<void(QWidget* from)> openPasscode;
+    std::function<void(QWidget* from)> openLastSeen;
+    std::function<void(QWidget* from)> openGroupInvites;
+};
+
+struct LastSeenUses {
+    Watched<bool> showOnline;
+    std::shared_ptr<SettingsController> control;
+};
+
+PrivacyUses privacyUsesOf(ProviderContainer& container);
+LastSeenUses lastSeenUsesOf(ProviderContainer& container);
+GroupRef<PrivacyOps> privacyGroupOf(ProviderContainer& container);
+
 class PrivacyScreen : public AccountPage {
     Q_OBJECT
 public:
-    explicit PrivacyScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit PrivacyScreen(PrivacyUses uses, QWidget* parent = nullptr);
     ~PrivacyScreen() override;
 
 protected:
@@ -47,6 +73,7 @@ protected:
     void build(GroupedList& list) override;
 
 private:
+    PrivacyUses uses_;
     std::optional<std::set<QString>> blocked_;
     FeedPtr<std::set<QString>> blockedFeed_;
     Subscription blockedWatch_;
@@ -58,7 +85,7 @@ private:
 class LastSeenScreen : public AccountPage {
     Q_OBJECT
 public:
-    explicit LastSeenScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit LastSeenScreen(LastSeenUses uses, QWidget* parent = nullptr);
     ~LastSeenScreen() override;
 
 protected:
@@ -66,13 +93,14 @@ protected:
     void build(GroupedList& list) override;
 
 private:
+    LastSeenUses uses_;
     Subscription settingsWatch_;
 };
 
 class GroupInvitesScreen : public AccountPage {
     Q_OBJECT
 public:
-    explicit GroupInvitesScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit GroupInvitesScreen(GroupRef<PrivacyOps> privacy, QWidget* parent = nullptr);
     ~GroupInvitesScreen() override;
 
     // The choice shown (none while it loads).
@@ -86,6 +114,7 @@ protected:
 private:
     QCoro::Task<void> write(GroupInvites value);
 
+    GroupRef<PrivacyOps> privacy_;
     GroupInvitesWatch invites_;
     std::optional<GroupInvites> shown_;
 };

@@ -132,7 +132,9 @@ SettingsScreenUses settingsScreenUses(ProviderContainer& container) {
     uses.openAccount = [&container](QWidget* from, ChatNetwork network) {
         openSection(from, container, Section{SectionKind::accountPage, chatNetworkName(network)});
     };
-    uses.makeScaleCard = [&container](QWidget* parent) -> QWidget* { return new InterfaceScaleCard(container, parent); };
+    uses.makeScaleCard = [&container](QWidget* parent) -> QWidget* {
+        return new InterfaceScaleCard(interfaceScaleUsesOf(container), parent);
+    };
     return uses;
 }
 

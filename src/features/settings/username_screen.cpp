@@ -59,8 +59,8 @@ void lowerCaseUsernameEdit(QLineEdit* field) {
 
 } // namespace
 
-UsernameScreen::UsernameScreen(ProviderContainer& container, QWidget* parent)
-    : AccountPage(container, QStringLiteral("username"), parent), clock_(container.read(clockProvider)) {
+UsernameScreen::UsernameScreen(UsernameUses uses, QWidget* parent)
+    : AccountPage(QStringLiteral("username"), parent), uses_(std::move(uses)), clock_(uses_.clock) {
     saveButton_ = new GlyphButton(Glyph::check, [](const Theme& t) { return t.colors.accent; }, this);
     saveButton_->setObjectName(QStringLiteral("username-save"));
     saveButton_->setToolTip(accountText(this, "usernameSave"));
@@ -76,9 +76,9 @@ UsernameScreen::~UsernameScreen() = default;
 QString UsernameScreen::title() const { return accountText(this, "usernameTitle"); }
 
 QCoro::Task<void> UsernameScreen::loadIdentity() {
-    if (!service_ || !service_->offers(ChatGroup::directory)) co_return;
+    if (!uses_.directory.offered(ChatGroup::directory)) co_return;
     try {
-        auto asking = service_->directory().getOwnIdentity();
+        auto asking = uses_.directory->getOwnIdentity();
         const UserIdentity identity = co_await tasks_.run(std::move(asking));
         loaded_ = identity.username.value_or(QString());
     } catch (const ChatException& error) {
@@ -185,7 +185,7 @@ QCoro::Task<void> UsernameScreen::check(QString name) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     std::pair<QString, UsernameVerdict> verdict;
     try {
-        auto asking = service_->directory().checkUsername(name);
+        auto asking = uses_.directory->checkUsername(name);
         const UsernameAvailability answer = co_await tasks_.run(std::move(asking));
         switch (answer) {
         case UsernameAvailability::available:
@@ -223,11 +223,10 @@ QCoro::Task<void> UsernameScreen::saving(QString name) {
     scaffold()->setBusy(true);
     bool saved = false;
     try {
-        auto sending = service_->directory().setUsername(name);
+        auto sending = uses_.directory->setUsername(name);
         co_await tasks_.run(std::move(sending));
         saved = true;
-        // Every screen showing the handle asks the directory again.
-        container_.invalidate(ownIdentityProvider);
+        if (uses_.identityChanged) uses_.identityChanged();
     } catch (const TaskCancelled&) {
         throw;
     } catch (const ChatException& error) {
@@ -252,15 +251,25 @@ void UsernameScreen::close() {
     if (told) told();
 }
 
+UsernameUses usernameUsesOf(ProviderContainer& container) {
+    UsernameUses uses;
+    uses.directory = groupRef(container.read(chatServiceOrNoneProvider), &ChatService::directory);
+    uses.clock = container.read(clockProvider);
+    uses.identityChanged = [&container] { container.invalidate(ownIdentityProvider); };
+    return uses;
+}
+
 void openUsername(QWidget* from, ProviderContainer& container) {
     pushAccountPage(
-        from, container, [&container](QWidget* parent) { return new UsernameScreen(container, parent); },
+        from, container,
+        [&container](QWidget* parent) { return new UsernameScreen(usernameUsesOf(container), parent); },
         QStringLiteral("username"));
 }
 
 namespace {
 const SettingsPageRegistration kSettingsUsernamePage{
-    SettingsPage::username, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new UsernameScreen(c, parent); }};
+    SettingsPage::username,
+    [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new UsernameScreen(usernameUsesOf(c), parent); }};
 } // namespace
 
 } // namespace tolm

@@ -8,7 +8,7 @@
 // "username-help", "username-save", "username-error".
 
 #include "base/clock.h"
-#include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "features/settings/account_page.h"
 
 #include <QPointer>
@@ -20,7 +20,17 @@ class QLineEdit;
 
 namespace tolm {
 
+class DirectoryOps;
 class GlyphButton;
+
+struct UsernameUses {
+    GroupRef<DirectoryOps> directory;
+    std::shared_ptr<Clock> clock;
+    // Every screen showing the handle asks the directory again.
+    std::function<void()> identityChanged;
+};
+
+UsernameUses usernameUsesOf(ProviderContainer& container);
 
 enum class UsernameVerdict { checking, available, refused };
 
@@ -31,7 +41,7 @@ std::vector<std::pair<QString, bool>> boldMarked(const QString& text);
 class UsernameScreen : public AccountPage {
     Q_OBJECT
 public:
-    explicit UsernameScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    explicit UsernameScreen(UsernameUses uses, QWidget* parent = nullptr);
     ~UsernameScreen() override;
 
     // The user name when the page started: empty for none; none until known.
@@ -55,6 +65,7 @@ private:
     void setVerdict(std::optional<std::pair<QString, UsernameVerdict>> verdict);
     void close();
 
+    UsernameUses uses_;
     std::shared_ptr<Clock> clock_;
     std::optional<QString> loaded_;
     std::optional<ChatError> loadError_;

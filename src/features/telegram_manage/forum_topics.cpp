@@ -99,7 +99,7 @@ QCoro::Task<void> createTelegramTopic(QWidget* context, ProviderContainer& conta
         auto creating = service->telegramGroups().telegramCreateTopic(chatId, name);
         *room = co_await std::move(creating);
     };
-    auto running = runManage(page, container, chatId, std::move(action));
+    auto running = runManage(page, manageUses(container), chatId, std::move(action));
     const bool done = co_await std::move(running);
     if (!done || !page) co_return;
     if (*room) {
@@ -161,7 +161,7 @@ QCoro::Task<void> showTelegramTopicMenu(QWidget* context, ProviderContainer& con
             auto editing = service->telegramGroups().telegramEditTopic(roomId, account, std::nullopt, title);
             co_await std::move(editing);
         };
-        auto running = runManage(page, container, chatId, std::move(action));
+        auto running = runManage(page, manageUses(container), chatId, std::move(action));
         co_await std::move(running);
         co_return;
     }
@@ -172,10 +172,10 @@ QCoro::Task<void> showTelegramTopicMenu(QWidget* context, ProviderContainer& con
     } catch (const TelegramRefusal& refusal) {
         // Already in that state on the server: nothing to tell.
         if (refusal.code() == QLatin1String("TOPIC_NOT_MODIFIED")) co_return;
-        if (page) showManageError(page, container, chatId, refusal);
+        if (page) showManageError(page, manageUses(container), chatId, refusal);
         co_return;
     } catch (const ChatException& e) {
-        if (page) showManageError(page, container, chatId, e);
+        if (page) showManageError(page, manageUses(container), chatId, e);
         co_return;
     }
     if (!page) co_return;

@@ -86,8 +86,8 @@ QCoro::Task<bool> openGroupLink(QWidget* context, ProviderContainer& container, 
         const QString room = co_await std::move(joining);
         co_return JoinOutcome::opened(room);
     };
-    auto* sheet = new TelegramJoinSheet(container, groupLinkOf(chatHostName(), *token), shown, std::nullopt,
-                                        std::move(ownJoin), false, screen);
+    auto* sheet = new TelegramJoinSheet(telegramJoinSheetUses(container), groupLinkOf(chatHostName(), *token), shown,
+                                        std::nullopt, std::move(ownJoin), false, screen);
     auto asking = openAndWait(sheet, [](TelegramJoinSheet& s) { return s.outcome(); });
     const std::optional<JoinOutcome> outcome = co_await std::move(asking);
     if (outcome && outcome->kind == JoinOutcome::Kind::opened && screen)

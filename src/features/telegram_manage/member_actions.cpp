@@ -335,7 +335,7 @@ QCoro::Task<bool> removeTelegramMember(QPointer<QWidget> from, ProviderContainer
     const QString title = chatTitleOf(*service, chatId);
     TelegramPeerRef peer;
     peer.peer = member.peer;
-    auto running = runManage(from, container, chatId, [service, chatId, peer, ban]() {
+    auto running = runManage(from, manageUses(container), chatId, [service, chatId, peer, ban]() {
         return service->telegramGroups().telegramRemoveMember(chatId, peer, ban, std::nullopt);
     });
     const bool done = co_await std::move(running);
@@ -382,13 +382,13 @@ QCoro::Task<bool> editTelegramAdmin(QPointer<QWidget> from, ProviderContainer& c
                               options);
         const bool yes = co_await std::move(asking);
         if (!yes || !from) co_return false;
-        auto dismissing = runManage(from, container, chatId, [service, chatId, peer]() {
+        auto dismissing = runManage(from, manageUses(container), chatId, [service, chatId, peer]() {
             return service->telegramGroups().telegramSetAdmin(chatId, peer, std::nullopt, std::nullopt, std::nullopt);
         });
         co_return co_await std::move(dismissing);
     }
     const TelegramAdminRights rights = telegramDefaultAdminRights(TelegramChatKind::group);
-    auto promoting = runManage(from, container, chatId, [service, chatId, peer, rights]() {
+    auto promoting = runManage(from, manageUses(container), chatId, [service, chatId, peer, rights]() {
         return service->telegramGroups().telegramSetAdmin(chatId, peer, rights, std::nullopt, std::nullopt);
     });
     const bool done = co_await std::move(promoting);
@@ -396,13 +396,26 @@ QCoro::Task<bool> editTelegramAdmin(QPointer<QWidget> from, ProviderContainer& c
     co_return done;
 }
 
-std::shared_ptr<const ChatSummary> listedChat(const ChatService& service, const QString& roomId) {
-    if (!service.offers(ChatGroup::chatList)) return nullptr;
-    const std::shared_ptr<ChatRowsFeed> rows = service.chatList().watchChats();
+namespace {
+
+std::shared_ptr<const ChatSummary> listedIn(ChatListOps& chatList, const QString& roomId) {
+    const std::shared_ptr<ChatRowsFeed> rows = chatList.watchChats();
     if (!rows || !rows->value()) return nullptr;
     for (const ChatSummaryPtr& row : *rows->value())
         if (row && row->id == roomId) return row;
     return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<const ChatSummary> listedChat(const ChatService& service, const QString& roomId) {
+    if (!service.offers(ChatGroup::chatList)) return nullptr;
+    return listedIn(service.chatList(), roomId);
+}
+
+std::shared_ptr<const ChatSummary> listedChat(const GroupRef<ChatListOps>& chatList, const QString& roomId) {
+    if (!chatList.offered(ChatGroup::chatList)) return nullptr;
+    return listedIn(*chatList, roomId);
 }
 
 std::shared_ptr<const ChatSummary> listedDirectChatWith(const ChatService& service, const QString& userId) {
@@ -416,6 +429,11 @@ std::shared_ptr<const ChatSummary> listedDirectChatWith(const ChatService& servi
 
 std::optional<QString> accountOfChat(const ChatService& service, const QString& chatId) {
     const std::shared_ptr<const ChatSummary> chat = listedChat(service, chatId);
+    return chat ? chat->receiver : std::nullopt;
+}
+
+std::optional<QString> accountOfChat(const GroupRef<ChatListOps>& chatList, const QString& chatId) {
+    const std::shared_ptr<const ChatSummary> chat = listedChat(chatList, chatId);
     return chat ? chat->receiver : std::nullopt;
 }
 
@@ -439,7 +457,7 @@ QCoro::Task<bool> openTelegramMember(QPointer<QWidget> from, ProviderContainer& 
                 // (The reload runs below, outside the handler.)
             } else {
                 // A missing route only switches management off; the caller may go on.
-                if (from) showManageError(from, container, chatId, error);
+                if (from) showManageError(from, manageUses(container), chatId, error);
                 co_return error.error() != ChatError::telegramNoRoute;
             }
         }

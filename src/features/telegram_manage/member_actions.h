@@ -6,6 +6,7 @@
 // Element keys: "member-promote", "member-restrict", "member-remove",
 // "member-remove-confirm", "member-restrict-admin", "admin-dismiss-confirm".
 
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "data/telegram/telegram_chat_info.h"
 #include "widgets/glyph_font.h"
@@ -23,6 +24,7 @@
 namespace tolm {
 
 class AppLocalizations;
+class ChatListOps;
 class ChatService;
 class ProviderContainer;
 struct ChatSummary;
@@ -75,10 +77,12 @@ std::optional<TelegramMember> managedMemberOf(const TelegramChatInfo& info, cons
 
 // The listed chat with that room id; none while the list is not loaded.
 std::shared_ptr<const ChatSummary> listedChat(const ChatService& service, const QString& roomId);
+std::shared_ptr<const ChatSummary> listedChat(const GroupRef<ChatListOps>& chatList, const QString& roomId);
 // The listed direct chat whose partner is the user.
 std::shared_ptr<const ChatSummary> listedDirectChatWith(const ChatService& service, const QString& userId);
 // The bridge receiver of the listed chat: the account it is reached through.
 std::optional<QString> accountOfChat(const ChatService& service, const QString& chatId);
+std::optional<QString> accountOfChat(const GroupRef<ChatListOps>& chatList, const QString& chatId);
 
 // Chooses one of the menu's items at the tapped row; none when dismissed.
 // The pop-up menu by default; tests answer themselves.

@@ -85,11 +85,6 @@ void showManageError(QWidget* screen, const ManageUses& uses, const QString& cha
     showKeyedSnack(screen, text, kManageErrorKey);
 }
 
-void showManageError(QWidget* screen, ProviderContainer& container, const QString& chatId,
-                     const ChatException& error) {
-    showManageError(screen, manageUses(container), chatId, error);
-}
-
 void manageBulletin(QWidget* screen, const QString& text) { showKeyedSnack(screen, text, kManageBulletinKey); }
 
 QCoro::Task<bool> runManage(QWidget* screen, ManageUses uses, QString chatId,
@@ -109,11 +104,6 @@ QCoro::Task<bool> runManage(QWidget* screen, ManageUses uses, QString chatId,
     }
     if (shown && uses.refreshInfo) uses.refreshInfo(chatId);
     co_return true;
-}
-
-QCoro::Task<bool> runManage(QWidget* screen, ProviderContainer& container, QString chatId,
-                            std::function<QCoro::Task<void>()> action) {
-    return runManage(screen, manageUses(container), std::move(chatId), std::move(action));
 }
 
 } // namespace tolm

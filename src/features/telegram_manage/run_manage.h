@@ -40,18 +40,14 @@ inline constexpr const char* kManageBulletinKey = "manage-bulletin";
 // ChatException, which is shown while screen is still shown, and otherwise
 // only a missing route is noted. Any other exception passes on. Keeps no
 // busy state: the caller disables its controls until this completes, and
-// awaits it through its own task scope. container must outlive the call.
+// awaits it through its own task scope.
 QCoro::Task<bool> runManage(QWidget* screen, ManageUses uses, QString chatId,
-                            std::function<QCoro::Task<void>()> action);
-QCoro::Task<bool> runManage(QWidget* screen, ProviderContainer& container, QString chatId,
                             std::function<QCoro::Task<void>()> action);
 
 // A failed action's feedback: a missing route (telegramNoRoute) adds chatId
 // ("*" for actions of no one chat) to TelegramManageOff and shows nothing;
 // anything else replaces the current snack with manageErrorText.
 void showManageError(QWidget* screen, const ManageUses& uses, const QString& chatId, const ChatException& error);
-void showManageError(QWidget* screen, ProviderContainer& container, const QString& chatId,
-                     const ChatException& error);
 
 // The text of a failure: Telegram's own refusals by their exact code, any
 // other failure as the chat service's error text.

@@ -77,7 +77,7 @@ QCoro::Task<std::optional<TelegramMember>> pickTelegramMember(QPointer<QWidget> 
     options.channel = channel;
     options.search = true;
     options.pick = true;
-    auto* screen = new TelegramMembersScreen(container, chatId, std::move(options));
+    auto* screen = new TelegramMembersScreen(telegramMembersUses(container), chatId, std::move(options));
     Completion<std::optional<TelegramMember>> done;
     QObject::connect(screen, &TelegramMembersScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
     QObject::connect(screen, &TelegramMembersScreen::picked, screen, [screen, done](const TelegramMember& m) mutable {
@@ -125,7 +125,7 @@ QCoro::Task<bool> runBannedChoice(QPointer<QWidget> from, ProviderContainer& con
             co_await std::move(adding);
         }
     };
-    auto running = runManage(from, container, chatId, std::move(action));
+    auto running = runManage(from, manageUses(container), chatId, std::move(action));
     const bool done = co_await std::move(running);
     if (done && from && choice == BannedChoice::unban) {
         const AppLocalizations l10n = AppLocalizations::of(from);
@@ -136,8 +136,31 @@ QCoro::Task<bool> runBannedChoice(QPointer<QWidget> from, ProviderContainer& con
 
 // ---- the lists over the managed info
 
-TelegramManagedList::TelegramManagedList(ProviderContainer& container, QString chatId, QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+TelegramManagedListUses telegramManagedListUses(ProviderContainer& container, const QString& chatId) {
+    TelegramManagedListUses uses;
+    uses.info = watched(container, managedTelegramInfoProvider(chatId));
+    uses.members = [&container](const QString& id, TelegramMembersOptions options, QWidget* parent) {
+        return new TelegramMembersScreen(telegramMembersUses(container), id, std::move(options), parent);
+    };
+    uses.pickMember = [&container](QPointer<QWidget> from, QString id, bool channel) {
+        return pickTelegramMember(std::move(from), container, std::move(id), channel);
+    };
+    uses.editAdmin = [&container](QPointer<QWidget> from, QString id, TelegramChatInfo info, TelegramMember member) {
+        return editTelegramAdmin(std::move(from), container, std::move(id), std::move(info), std::move(member));
+    };
+    uses.removeMember = [&container](QPointer<QWidget> from, QString id, TelegramChatInfo info,
+                                     TelegramMember member, bool ban) {
+        return removeTelegramMember(std::move(from), container, std::move(id), std::move(info), std::move(member),
+                                    ban);
+    };
+    uses.bannedChoice = [&container](QPointer<QWidget> from, QString id, TelegramMember member, BannedChoice choice) {
+        return runBannedChoice(std::move(from), container, std::move(id), std::move(member), choice);
+    };
+    return uses;
+}
+
+TelegramManagedList::TelegramManagedList(TelegramManagedListUses uses, QString chatId, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 }
@@ -145,13 +168,10 @@ TelegramManagedList::TelegramManagedList(ProviderContainer& container, QString c
 TelegramManagedList::~TelegramManagedList() = default;
 
 void TelegramManagedList::start() {
-    infoWatch_ = watchManagedTelegramInfo(
-        container_, chatId_,
-        [this](const std::optional<TelegramChatInfo>& info) {
-            info_ = info;
-            rebuild();
-        },
-        true);
+    infoWatch_ = uses_.info.follow([this](const std::optional<TelegramChatInfo>& info) {
+        info_ = info;
+        rebuild();
+    });
     if (!list_) rebuild();
 }
 
@@ -167,8 +187,8 @@ void TelegramManagedList::rebuild() {
 
 // ---- administrators
 
-TelegramAdminsScreen::TelegramAdminsScreen(ProviderContainer& container, QString chatId, QWidget* parent)
-    : TelegramManagedList(container, std::move(chatId), parent) {
+TelegramAdminsScreen::TelegramAdminsScreen(TelegramManagedListUses uses, QString chatId, QWidget* parent)
+    : TelegramManagedList(std::move(uses), std::move(chatId), parent) {
     setObjectName(QStringLiteral("tg-admins"));
     start();
 }
@@ -196,34 +216,35 @@ TelegramMembersScreen* TelegramAdminsScreen::build() {
         options.onTap = [this](QWidget* at, TelegramMember member) -> QCoro::Task<bool> {
             QPointer<QWidget> from = at;
             const std::optional<TelegramChatInfo> info = info_;
-            if (!info || !adminEditable(*info, member)) co_return false;
-            auto editing = editTelegramAdmin(from, container_, chatId_, *info, std::move(member));
+            if (!info || !adminEditable(*info, member) || !uses_.editAdmin) co_return false;
+            auto editing = uses_.editAdmin(from, chatId_, *info, std::move(member));
             co_return co_await std::move(editing);
         };
     } else {
         // Taps open the person and the member menu is on.
         options.info = info_;
     }
-    return new TelegramMembersScreen(container_, chatId_, std::move(options), this);
+    return uses_.members(chatId_, std::move(options), this);
 }
 
 void TelegramAdminsScreen::addAdmin() {
+    if (!uses_.pickMember || !uses_.editAdmin) return;
     tasks_.spawn([](TelegramAdminsScreen* self) -> QCoro::Task<void> {
-        auto picking = self->tasks_.run(pickTelegramMember(QPointer<QWidget>(self), self->container_, self->chatId_,
-                                                           isChannel(self->info_)));
+        auto picking =
+            self->tasks_.run(self->uses_.pickMember(QPointer<QWidget>(self), self->chatId_, isChannel(self->info_)));
         const std::optional<TelegramMember> member = co_await std::move(picking);
         if (!member || !self->info_) co_return;
-        auto editing = self->tasks_.run(
-            editTelegramAdmin(QPointer<QWidget>(self), self->container_, self->chatId_, *self->info_, *member));
+        auto editing =
+            self->tasks_.run(self->uses_.editAdmin(QPointer<QWidget>(self), self->chatId_, *self->info_, *member));
         if (co_await std::move(editing) && self->list()) self->list()->reload();
     }(this));
 }
 
 // ---- removed users
 
-TelegramBlacklistScreen::TelegramBlacklistScreen(ProviderContainer& container, QString chatId,
+TelegramBlacklistScreen::TelegramBlacklistScreen(TelegramManagedListUses uses, QString chatId,
                                                  BannedMenuChoose choose, QWidget* parent)
-    : TelegramManagedList(container, std::move(chatId), parent), choose_(std::move(choose)) {
+    : TelegramManagedList(std::move(uses), std::move(chatId), parent), choose_(std::move(choose)) {
     setObjectName(QStringLiteral("tg-blacklist"));
     if (!choose_) choose_ = popupBannedMenu;
     start();
@@ -257,7 +278,7 @@ TelegramMembersScreen* TelegramBlacklistScreen::build() {
             return menu(QPointer<TelegramMembersScreen>(qobject_cast<TelegramMembersScreen*>(at)), std::move(member));
         };
     }
-    return new TelegramMembersScreen(container_, chatId_, std::move(options), this);
+    return uses_.members(chatId_, std::move(options), this);
 }
 
 QCoro::Task<bool> TelegramBlacklistScreen::menu(QPointer<TelegramMembersScreen> list, TelegramMember member) {
@@ -269,19 +290,20 @@ QCoro::Task<bool> TelegramBlacklistScreen::menu(QPointer<TelegramMembersScreen> 
     const TelegramChatInfo info = *info_;
     auto choosing = choose_(QPointer<QWidget>(list.data()), anchor, bannedMenuItems(AppLocalizations::of(list), info));
     const std::optional<BannedChoice> choice = co_await std::move(choosing);
-    if (!choice || !list) co_return false;
-    auto running = runBannedChoice(QPointer<QWidget>(list.data()), container_, chatId_, std::move(member), *choice);
+    if (!choice || !list || !uses_.bannedChoice) co_return false;
+    auto running = uses_.bannedChoice(QPointer<QWidget>(list.data()), chatId_, std::move(member), *choice);
     co_return co_await std::move(running);
 }
 
 void TelegramBlacklistScreen::removeUser() {
+    if (!uses_.pickMember || !uses_.removeMember) return;
     tasks_.spawn([](TelegramBlacklistScreen* self) -> QCoro::Task<void> {
-        auto picking = self->tasks_.run(pickTelegramMember(QPointer<QWidget>(self), self->container_, self->chatId_,
-                                                           isChannel(self->info_)));
+        auto picking =
+            self->tasks_.run(self->uses_.pickMember(QPointer<QWidget>(self), self->chatId_, isChannel(self->info_)));
         const std::optional<TelegramMember> member = co_await std::move(picking);
         if (!member || !self->info_) co_return;
-        auto removing = self->tasks_.run(removeTelegramMember(QPointer<QWidget>(self), self->container_, self->chatId_,
-                                                              *self->info_, *member, true));
+        auto removing = self->tasks_.run(
+            self->uses_.removeMember(QPointer<QWidget>(self), self->chatId_, *self->info_, *member, true));
         if (co_await std::move(removing) && self->list()) self->list()->reload();
     }(this));
 }

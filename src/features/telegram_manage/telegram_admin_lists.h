@@ -8,6 +8,7 @@
 // "tg-blacklist-add", "banned-menu-popup", "banned-add", "banned-unban".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/telegram/telegram_chat_info.h"
 #include "widgets/glyph_font.h"
@@ -27,6 +28,7 @@ namespace tolm {
 class AppLocalizations;
 class ProviderContainer;
 class TelegramMembersScreen;
+struct TelegramMembersOptions;
 
 // Pushes the members list in pick mode, its search field focused; the
 // tapped member, or none when the user went back.
@@ -60,6 +62,31 @@ using BannedMenuChoose = std::function<QCoro::Task<std::optional<BannedChoice>>(
 QCoro::Task<bool> runBannedChoice(QPointer<QWidget> from, ProviderContainer& container, QString chatId,
                                   TelegramMember member, BannedChoice choice);
 
+// What the lists over the managed info read and open.
+struct TelegramManagedListUses {
+    // The chat's information while it can be managed.
+    Watched<std::optional<TelegramChatInfo>> info;
+    // The members list the page shows.
+    std::function<TelegramMembersScreen*(const QString& chatId, TelegramMembersOptions options, QWidget* parent)>
+        members;
+    // The members list in pick mode (pickTelegramMember).
+    std::function<QCoro::Task<std::optional<TelegramMember>>(QPointer<QWidget> from, QString chatId, bool channel)>
+        pickMember;
+    // editTelegramAdmin, removeTelegramMember and runBannedChoice.
+    std::function<QCoro::Task<bool>(QPointer<QWidget> from, QString chatId, TelegramChatInfo info,
+                                    TelegramMember member)>
+        editAdmin;
+    std::function<QCoro::Task<bool>(QPointer<QWidget> from, QString chatId, TelegramChatInfo info,
+                                    TelegramMember member, bool ban)>
+        removeMember;
+    std::function<QCoro::Task<bool>(QPointer<QWidget> from, QString chatId, TelegramMember member,
+                                    BannedChoice choice)>
+        bannedChoice;
+};
+
+// The lists' uses for the chat as the container holds them.
+TelegramManagedListUses telegramManagedListUses(ProviderContainer& container, const QString& chatId);
+
 // A list over the managed info: rebuilt when what it offers changes.
 class TelegramManagedList : public QWidget {
     Q_OBJECT
@@ -72,14 +99,14 @@ Q_SIGNALS:
     void backRequested();
 
 protected:
-    TelegramManagedList(ProviderContainer& container, QString chatId, QWidget* parent);
+    TelegramManagedList(TelegramManagedListUses uses, QString chatId, QWidget* parent);
     // Starts watching; call last in the subclass's constructor.
     void start();
     // What the list offers for this info; a change rebuilds it.
     virtual QString offerKey(const std::optional<TelegramChatInfo>& info) const = 0;
     virtual TelegramMembersScreen* build() = 0;
 
-    ProviderContainer& container_;
+    TelegramManagedListUses uses_;
     QString chatId_;
     std::optional<TelegramChatInfo> info_;
     TaskScope tasks_;
@@ -94,7 +121,7 @@ private:
 class TelegramAdminsScreen final : public TelegramManagedList {
     Q_OBJECT
 public:
-    TelegramAdminsScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+    TelegramAdminsScreen(TelegramManagedListUses uses, QString chatId, QWidget* parent = nullptr);
     void addAdmin();
 
 protected:
@@ -105,7 +132,7 @@ protected:
 class TelegramBlacklistScreen final : public TelegramManagedList {
     Q_OBJECT
 public:
-    TelegramBlacklistScreen(ProviderContainer& container, QString chatId, BannedMenuChoose choose = {},
+    TelegramBlacklistScreen(TelegramManagedListUses uses, QString chatId, BannedMenuChoose choose = {},
                             QWidget* parent = nullptr);
     void removeUser();
 

@@ -4,6 +4,7 @@
 #include "data/ops/group_ops.h"
 #include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
+#include "features/telegram_manage/manage_off.h"
 #include "features/telegram_manage/run_manage.h"
 #include "features/telegram_manage/telegram_info.h"
 #include "features/telegram_manage/telegram_chat_type_screen.h"
@@ -152,11 +153,40 @@ std::vector<TelegramEditRow> telegramEditRows(const TelegramChatInfo& info, bool
     return rows;
 }
 
-TelegramEditScreen::TelegramEditScreen(ProviderContainer& container, QString chatId, QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+TelegramEditScreen::Uses telegramEditUses(ProviderContainer& container, const QString& chatId) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    TelegramEditScreen::Uses uses;
+    uses.groups = groupRef<GroupOps>(service, &ChatService::groups);
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.picking = container.read(avatarPickingProvider);
+    uses.manage = manageUses(container);
+    uses.info = watched(container, managedTelegramInfoProvider(chatId));
+    uses.manageOff = watched(container, telegramManageOffProvider);
+    uses.typePage = [&container](const QString& id, const TelegramChatInfo& info) -> QWidget* {
+        return new TelegramChatTypeScreen(telegramChatTypeUses(container), id, info);
+    };
+    uses.linkPage = [&container](const QString& id, bool channel) -> QWidget* {
+        return new TelegramInviteLinkScreen(telegramInviteLinkUses(container), id, channel);
+    };
+    uses.permissionsPage = [&container](const QString& id) -> QWidget* {
+        return new TelegramPermissionsScreen(telegramPermissionsUses(container, id), id);
+    };
+    uses.admins = [&container](const QString& id) -> TelegramManagedList* {
+        return new TelegramAdminsScreen(telegramManagedListUses(container, id), id);
+    };
+    uses.members = [&container](const QString& id, TelegramMembersOptions options) {
+        return new TelegramMembersScreen(telegramMembersUses(container), id, std::move(options));
+    };
+    uses.blacklist = [&container](const QString& id) -> TelegramManagedList* {
+        return new TelegramBlacklistScreen(telegramManagedListUses(container, id), id);
+    };
+    return uses;
+}
+
+TelegramEditScreen::TelegramEditScreen(Uses uses, QString chatId, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("tg-edit"));
-    service_ = container.read(chatServiceProvider);
-    picking_ = container.read(avatarPickingProvider);
+    picking_ = uses_.picking;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     const bool russian = editRussian(this);
@@ -199,17 +229,16 @@ TelegramEditScreen::TelegramEditScreen(ProviderContainer& container, QString cha
     });
     Q_EMIT about_->textChanged();
 
-    if (service_) {
-        detailsFeed_ = service_->groups().watchChatDetails(chatId_);
+    if (uses_.groups) {
+        detailsFeed_ = uses_.groups->watchChatDetails(chatId_);
         if (detailsFeed_)
             detailsWatch_ = detailsFeed_->listen([this](const std::optional<ChatDetails>& details) {
                 details_ = details;
                 rebuild();
             });
     }
-    infoWatch_ = watchManagedTelegramInfo(
-        container_, chatId_, [this](const std::optional<TelegramChatInfo>& info) { setInfo(info); }, true);
-    closeWhenUnmanaged(this, container_, chatId_);
+    infoWatch_ = uses_.info.follow([this](const std::optional<TelegramChatInfo>& info) { setInfo(info); });
+    closeWhenUnmanaged(this, uses_.manageOff, chatId_);
     rebuild();
 }
 
@@ -328,7 +357,7 @@ void TelegramEditScreen::push(QWidget* page, const QString& name) {
     // Coming back shows the chat as the sub-page left it.
     QPointer<TelegramEditScreen> self = this;
     connect(page, &QObject::destroyed, this, [self] {
-        if (self && !self->closed_) refreshTelegramInfo(self->container_, self->chatId_);
+        if (self && !self->closed_ && self->uses_.manage.refreshInfo) self->uses_.manage.refreshInfo(self->chatId_);
     });
     stack->push(page, name, chatId_);
 }
@@ -337,26 +366,27 @@ void TelegramEditScreen::openRow(const QString& key) {
     if (!info_) return;
     const bool channel = info_->kind == TelegramChatKind::channel;
     if (key == QLatin1String("tg-edit-type")) {
-        push(new TelegramChatTypeScreen(telegramChatTypeUses(container_), chatId_, *info_), QStringLiteral("tg-type"));
+        if (uses_.typePage) push(uses_.typePage(chatId_, *info_), QStringLiteral("tg-type"));
     } else if (key == QLatin1String("tg-edit-link")) {
-        push(new TelegramInviteLinkScreen(telegramInviteLinkUses(container_), chatId_, channel),
-             QStringLiteral("tg-link-screen"));
+        if (uses_.linkPage) push(uses_.linkPage(chatId_, channel), QStringLiteral("tg-link-screen"));
     } else if (key == QLatin1String("tg-edit-permissions")) {
-        push(new TelegramPermissionsScreen(telegramPermissionsUses(container_, chatId_), chatId_),
-             QStringLiteral("tg-permissions"));
+        if (uses_.permissionsPage) push(uses_.permissionsPage(chatId_), QStringLiteral("tg-permissions"));
     } else if (key == QLatin1String("tg-edit-admins")) {
-        auto* page = new TelegramAdminsScreen(container_, chatId_);
+        if (!uses_.admins) return;
+        auto* page = uses_.admins(chatId_);
         connect(page, &TelegramManagedList::backRequested, page, [page] { PageStack::popPageOf(page); });
         push(page, QStringLiteral("tg-admins"));
     } else if (key == QLatin1String("tg-edit-members")) {
+        if (!uses_.members) return;
         TelegramMembersOptions options;
         options.channel = channel;
         options.info = info_;
-        auto* page = new TelegramMembersScreen(container_, chatId_, std::move(options));
+        auto* page = uses_.members(chatId_, std::move(options));
         connect(page, &TelegramMembersScreen::backRequested, page, [page] { PageStack::popPageOf(page); });
         push(page, QStringLiteral("tg-members"));
     } else if (key == QLatin1String("tg-edit-blacklist")) {
-        auto* page = new TelegramBlacklistScreen(container_, chatId_);
+        if (!uses_.blacklist) return;
+        auto* page = uses_.blacklist(chatId_);
         connect(page, &TelegramManagedList::backRequested, page, [page] { PageStack::popPageOf(page); });
         push(page, QStringLiteral("tg-blacklist"));
     }
@@ -378,18 +408,19 @@ QCoro::Task<void> TelegramEditScreen::saving() {
     }
     setBusy(true);
     const QString chatId = chatId_;
-    std::shared_ptr<ChatService> service = service_;
-    auto action = [service, chatId, rename, title, describe, about]() -> QCoro::Task<void> {
+    const GroupRef<GroupOps> groups = uses_.groups;
+    const GroupRef<TelegramGroupOps> telegramGroups = uses_.telegramGroups;
+    auto action = [groups, telegramGroups, chatId, rename, title, describe, about]() -> QCoro::Task<void> {
         if (rename) {
-            auto renaming = service->groups().renameChat(chatId, title);
+            auto renaming = groups->renameChat(chatId, title);
             co_await std::move(renaming);
         }
         if (describe) {
-            auto editing = service->telegramGroups().telegramEditChat(chatId, about, std::nullopt, std::nullopt);
+            auto editing = telegramGroups->telegramEditChat(chatId, about, std::nullopt, std::nullopt);
             co_await std::move(editing);
         }
     };
-    auto running = tasks_.run(runManage(this, container_, chatId_, std::move(action)));
+    auto running = tasks_.run(runManage(this, uses_.manage, chatId_, std::move(action)));
     const bool done = co_await std::move(running);
     if (done) {
         close();
@@ -426,7 +457,7 @@ QCoro::Task<void> TelegramEditScreen::deleting() {
     if (!co_await std::move(asking)) co_return;
     setBusy(true);
     try {
-        auto removing = tasks_.run(service_->groups().deleteTelegramChat(chatId_, true));
+        auto removing = tasks_.run(uses_.groups->deleteTelegramChat(chatId_, true));
         co_await std::move(removing);
     } catch (const ChatException& e) {
         setBusy(false);
@@ -447,7 +478,7 @@ QCoro::Task<void> TelegramEditScreen::changingAvatar() {
     std::optional<AvatarChoice> choice = co_await std::move(choosing);
     if (!choice) co_return;
     try {
-        auto setting = tasks_.run(service_->groups().setChatAvatar(chatId_, choice->file));
+        auto setting = tasks_.run(uses_.groups->setChatAvatar(chatId_, choice->file));
         co_await std::move(setting);
     } catch (const ChatException& e) {
         showChatError(this, e);
@@ -457,7 +488,7 @@ QCoro::Task<void> TelegramEditScreen::changingAvatar() {
 void openTelegramEdit(QWidget* from, ProviderContainer& container, const QString& chatId) {
     PageStack* stack = PageStack::of(from);
     if (!stack) return;
-    auto* screen = new TelegramEditScreen(container, chatId);
+    auto* screen = new TelegramEditScreen(telegramEditUses(container, chatId), chatId);
     QObject::connect(screen, &TelegramEditScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
     stack->push(screen, QStringLiteral("tg-edit"), chatId);
 }

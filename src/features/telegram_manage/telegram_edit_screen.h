@@ -12,10 +12,13 @@
 // "tg-delete-confirm".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "features/telegram_manage/run_manage.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QLineEdit;
@@ -31,8 +35,13 @@ class QPlainTextEdit;
 namespace tolm {
 
 class AvatarPicking;
+class GroupOps;
 class GroupedScaffold;
 class ProviderContainer;
+class TelegramGroupOps;
+class TelegramManagedList;
+class TelegramMembersScreen;
+struct TelegramMembersOptions;
 
 // Whether the chat info page offers "Edit" for a chat with this info.
 bool telegramEditOffered(const TelegramChatInfo& info);
@@ -54,7 +63,27 @@ std::vector<TelegramEditRow> telegramEditRows(const TelegramChatInfo& info, bool
 class TelegramEditScreen : public QWidget {
     Q_OBJECT
 public:
-    TelegramEditScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+    struct Uses {
+        // The chat's details, rename, picture and deletion; empty: the page waits for details.
+        GroupRef<GroupOps> groups;
+        // The description.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        std::shared_ptr<AvatarPicking> picking;  // none: the picture cannot be changed
+        ManageUses manage;
+        // The chat's information while it can be managed.
+        Watched<std::optional<TelegramChatInfo>> info;
+        // The chats whose management is off: the page closes when its chat joins them.
+        Watched<std::set<QString>> manageOff;
+        // The pages the rows lead to.
+        std::function<QWidget*(const QString& chatId, const TelegramChatInfo& info)> typePage;
+        std::function<QWidget*(const QString& chatId, bool channel)> linkPage;
+        std::function<QWidget*(const QString& chatId)> permissionsPage;
+        std::function<TelegramManagedList*(const QString& chatId)> admins;
+        std::function<TelegramMembersScreen*(const QString& chatId, TelegramMembersOptions options)> members;
+        std::function<TelegramManagedList*(const QString& chatId)> blacklist;
+    };
+
+    TelegramEditScreen(Uses uses, QString chatId, QWidget* parent = nullptr);
     ~TelegramEditScreen() override;
 
     const QString& chatId() const { return chatId_; }
@@ -95,9 +124,8 @@ private:
     QCoro::Task<void> deleting();
     QCoro::Task<void> changingAvatar();
 
-    ProviderContainer& container_;
+    Uses uses_;
     QString chatId_;
-    std::shared_ptr<ChatService> service_;
     std::shared_ptr<AvatarPicking> picking_;
     std::optional<ChatDetails> details_;
     std::optional<TelegramChatInfo> info_;
@@ -116,6 +144,9 @@ private:
     Subscription infoWatch_;
     TaskScope tasks_;
 };
+
+// The screen's uses for the chat as the container holds them.
+TelegramEditScreen::Uses telegramEditUses(ProviderContainer& container, const QString& chatId);
 
 // Pushes the edit screen over the page that holds from.
 void openTelegramEdit(QWidget* from, ProviderContainer& container, const QString& chatId);

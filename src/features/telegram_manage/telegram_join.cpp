@@ -61,6 +61,10 @@ QLabel* sheetLabel(const QString& key, const QString& text, const QFont& font, c
 
 bool chatListed(const ChatService& service, const QString& room) { return listedChat(service, room) != nullptr; }
 
+bool chatListed(const GroupRef<ChatListOps>& chatList, const QString& room) {
+    return listedChat(chatList, room) != nullptr;
+}
+
 } // namespace
 
 // ---- the flow
@@ -92,16 +96,16 @@ QCoro::Task<JoinOutcome> TelegramJoinFlow::run() const {
     }
 }
 
-TelegramJoinFlow telegramJoinFlowOf(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock, QString link,
-                                    std::optional<QString> account) {
+TelegramJoinFlow telegramJoinFlowOf(GroupRef<TelegramGroupOps> telegramGroups, GroupRef<ChatListOps> chatList,
+                                    std::shared_ptr<Clock> clock, QString link, std::optional<QString> account) {
     TelegramJoinFlow flow;
     flow.clock = std::move(clock);
-    flow.join = [service, link, account]() { return service->telegramGroups().telegramJoinLink(link, account); };
-    flow.check = [service, link, account]() { return service->telegramGroups().telegramCheckLink(link, account); };
-    flow.hasRoom = [service](const QString& room) { return chatListed(*service, room); };
-    flow.roomOf = [service, account](const QString& telegramChat) -> std::optional<QString> {
-        if (!service->offers(ChatGroup::chatList)) return std::nullopt;
-        const std::shared_ptr<ChatRowsFeed> rows = service->chatList().watchChats();
+    flow.join = [telegramGroups, link, account]() { return telegramGroups->telegramJoinLink(link, account); };
+    flow.check = [telegramGroups, link, account]() { return telegramGroups->telegramCheckLink(link, account); };
+    flow.hasRoom = [chatList](const QString& room) { return chatListed(chatList, room); };
+    flow.roomOf = [chatList, account](const QString& telegramChat) -> std::optional<QString> {
+        if (!chatList.offered(ChatGroup::chatList)) return std::nullopt;
+        const std::shared_ptr<ChatRowsFeed> rows = chatList->watchChats();
         if (!rows || !rows->value()) return std::nullopt;
         // No account matches no bridged chat: only the answer's room or a
         // later check finds the room then.
@@ -123,11 +127,22 @@ QString joinKindLine(const AppLocalizations& l10n, const TelegramLinkInfo& info,
 
 // ---- the sheet
 
-TelegramJoinSheet::TelegramJoinSheet(ProviderContainer& container, QString link, TelegramLinkInfo info,
+TelegramJoinSheet::Uses telegramJoinSheetUses(ProviderContainer& container) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    TelegramJoinSheet::Uses uses;
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
+    uses.clock = container.read(clockProvider);
+    uses.manageOff = container.notifier(telegramManageOffProvider);
+    return uses;
+}
+
+TelegramJoinSheet::TelegramJoinSheet(Uses uses, QString link, TelegramLinkInfo info,
                                      std::optional<QString> account, JoinAction onJoin, std::optional<bool> isPublic,
                                      QWidget* parent)
     : QDialog(parent),
-      container_(container),
+      uses_(std::move(uses)),
       link_(std::move(link)),
       info_(std::move(info)),
       account_(std::move(account)),
@@ -143,8 +158,7 @@ TelegramJoinSheet::TelegramJoinSheet(ProviderContainer& container, QString link,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 27, 24, 20);
     column->setSpacing(0);
-    auto* avatar = new Avatar(link_, info_.title, 90, info_.avatar, this,
-                              groupRef(container_.read(chatServiceProvider), &ChatService::media));
+    auto* avatar = new Avatar(link_, info_.title, 90, info_.avatar, this, uses_.media);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(avatar, 0, Qt::AlignHCenter);
     column->addSpacing(12);
@@ -228,8 +242,8 @@ void TelegramJoinSheet::join() {
 QCoro::Task<void> TelegramJoinSheet::joining() {
     JoinAction action = onJoin_;
     if (!action) {
-        const TelegramJoinFlow flow = telegramJoinFlowOf(container_.read(chatServiceProvider),
-                                                         container_.read(clockProvider), link_, account_);
+        const TelegramJoinFlow flow =
+            telegramJoinFlowOf(uses_.telegramGroups, uses_.chatList, uses_.clock, link_, account_);
         action = [flow]() { return flow.run(); };
     }
     try {
@@ -240,7 +254,7 @@ QCoro::Task<void> TelegramJoinSheet::joining() {
         accept();
     } catch (const ChatException& e) {
         if (e.error() == ChatError::telegramNoRoute) {
-            container_.notifier(telegramManageOffProvider)->add(QString::fromLatin1(kManageOffAll));
+            uses_.manageOff->add(QString::fromLatin1(kManageOffAll));
             busy_ = false;
             reject();
             co_return;
@@ -290,7 +304,7 @@ QCoro::Task<bool> openTelegramLink(QWidget* context, ProviderContainer& containe
         info = co_await std::move(checking);
     } catch (const ChatException& e) {
         if (e.error() != ChatError::telegramLinkGone) co_return false;
-        if (screen) showManageError(screen, container, QString::fromLatin1(kManageOffAll), e);
+        if (screen) showManageError(screen, manageUses(container), QString::fromLatin1(kManageOffAll), e);
         co_return true;
     }
     if (!info) {
@@ -312,7 +326,7 @@ QCoro::Task<bool> openTelegramLink(QWidget* context, ProviderContainer& containe
     }
     if (info->kind == TelegramChatKind::user || info->joined) co_return false;
 
-    auto* sheet = new TelegramJoinSheet(container, *link, *info, account, {}, std::nullopt, screen);
+    auto* sheet = new TelegramJoinSheet(telegramJoinSheetUses(container), *link, *info, account, {}, std::nullopt, screen);
     auto asking = openAndWait(sheet, [](TelegramJoinSheet& s) { return s.outcome(); });
     const std::optional<JoinOutcome> outcome = co_await std::move(asking);
     if (!outcome || !screen) co_return true;

@@ -11,6 +11,7 @@
 // "tg-join-error".
 
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/telegram/telegram_chat_answers.h"
 #include "widgets/accent_button.h"
 
@@ -29,9 +30,12 @@ class QLabel;
 namespace tolm {
 
 class AppLocalizations;
-class ChatService;
+class ChatListOps;
 class Clock;
+class MediaOps;
 class ProviderContainer;
+class TelegramGroupOps;
+class TelegramManageOff;
 
 // How a join sheet ended.
 struct JoinOutcome {
@@ -63,9 +67,9 @@ struct TelegramJoinFlow {
     QCoro::Task<JoinOutcome> run() const;
 };
 
-// The flow of a link joined through service, looking at its chat list.
-TelegramJoinFlow telegramJoinFlowOf(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock, QString link,
-                                    std::optional<QString> account);
+// The flow of a link joined through the Telegram groups, looking at the chat list.
+TelegramJoinFlow telegramJoinFlowOf(GroupRef<TelegramGroupOps> telegramGroups, GroupRef<ChatListOps> chatList,
+                                    std::shared_ptr<Clock> clock, QString link, std::optional<QString> account);
 
 // The text of the kind line: "private group, 3 members" and its kin.
 QString joinKindLine(const AppLocalizations& l10n, const TelegramLinkInfo& info, bool isPublic);
@@ -77,7 +81,17 @@ QString joinKindLine(const AppLocalizations& l10n, const TelegramLinkInfo& info,
 class TelegramJoinSheet : public QDialog {
     Q_OBJECT
 public:
-    TelegramJoinSheet(ProviderContainer& container, QString link, TelegramLinkInfo info,
+    struct Uses {
+        GroupRef<MediaOps> media;  // the chat's picture
+        // The Telegram flow's join and its look for the new room.
+        GroupRef<TelegramGroupOps> telegramGroups;
+        GroupRef<ChatListOps> chatList;
+        std::shared_ptr<Clock> clock;
+        // Where a bridge without the routes switches joining by link off.
+        std::shared_ptr<TelegramManageOff> manageOff;
+    };
+
+    TelegramJoinSheet(Uses uses, QString link, TelegramLinkInfo info,
                       std::optional<QString> account, JoinAction onJoin = {}, std::optional<bool> isPublic = {},
                       QWidget* parent = nullptr);
     ~TelegramJoinSheet() override;
@@ -97,7 +111,7 @@ private:
     QCoro::Task<void> joining();
     void showState();
 
-    ProviderContainer& container_;
+    Uses uses_;
     QString link_;
     TelegramLinkInfo info_;
     std::optional<QString> account_;
@@ -110,6 +124,9 @@ private:
     QLabel* errorLabel_ = nullptr;
     TaskScope tasks_;
 };
+
+// The sheet's uses as the container holds them.
+TelegramJoinSheet::Uses telegramJoinSheetUses(ProviderContainer& container);
 
 // Whether the address has the form of a Telegram link this app opens itself.
 bool isTelegramLink(const QUrl& url);

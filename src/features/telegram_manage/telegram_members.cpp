@@ -51,8 +51,8 @@ QString membersText(const QWidget* where, const char* en, const char* ru) {
     return AppLocalizations::of(where).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
 }
 
-QString ghostServerOf(ProviderContainer& container) {
-    const QString bot = container.read(serviceAccountsProvider).officialBot;
+QString ghostServerOf(const ServiceAccountIds& ids) {
+    const QString bot = ids.officialBot;
     const qsizetype colon = bot.indexOf(QLatin1Char(':'));
     return colon < 0 ? QString() : bot.mid(colon + 1);
 }
@@ -69,7 +69,34 @@ SettingsRow* sectionRow(const QString& key, Glyph glyph, const QString& title, Q
 
 } // namespace
 
-QString telegramGhostServer(ProviderContainer& container) { return ghostServerOf(container); }
+QString telegramGhostServer(ProviderContainer& container) {
+    return ghostServerOf(container.read(serviceAccountsProvider));
+}
+
+TelegramMembersUses telegramMembersUses(ProviderContainer& container) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    TelegramMembersUses uses;
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
+    uses.avatars = container.read(avatarCacheProvider);
+    uses.clock = container.read(clockProvider);
+    uses.serviceAccounts = watched(container, serviceAccountsProvider);
+    uses.openMember = [&container](QPointer<QWidget> from, QString chatId, TelegramMember member) {
+        return openTelegramMember(std::move(from), container, std::move(chatId), std::move(member));
+    };
+    uses.memberMenu = [&container](QPointer<QWidget> row, QString chatId, TelegramChatInfo info,
+                                   TelegramMember member) {
+        return showTelegramMemberMenu(std::move(row), container, std::move(chatId), std::move(info),
+                                      std::move(member));
+    };
+    uses.addTelegramMembers = [&container](QWidget* from, const QString& chatId, const TelegramChatInfo& info,
+                                           std::function<void(bool)> done) {
+        openTelegramAddMembers(from, container, chatId, info, std::move(done));
+    };
+    uses.openSection = [&container](QWidget* from, const Section& section) { openSection(from, container, section); };
+    return uses;
+}
 
 contacts::PersonTileRow telegramMemberRow(const AppLocalizations& l10n, const TelegramMember& member,
                                           const QDateTime& now, const std::optional<UserPresence>& presence,
@@ -96,15 +123,15 @@ contacts::PersonTileRow telegramMemberRow(const AppLocalizations& l10n, const Te
 
 // ---- presence
 
-MemberPresence::MemberPresence(std::shared_ptr<ChatService> service, std::function<void()> changed)
-    : service_(std::move(service)), changed_(std::move(changed)) {}
+MemberPresence::MemberPresence(GroupRef<ProfileOps> profile, std::function<void()> changed)
+    : profile_(std::move(profile)), changed_(std::move(changed)) {}
 
 void MemberPresence::watch(const std::vector<TelegramMember>& members) {
-    if (!service_ || !service_->offers(ChatGroup::profile)) return;
+    if (!profile_.offered(ChatGroup::profile)) return;
     for (const TelegramMember& member : members) {
         if (!member.level || !member.mxid || feeds_.count(*member.mxid)) continue;
         const QString id = *member.mxid;
-        auto feed = service_->profile().watchPresence(id);
+        auto feed = profile_->watchPresence(id);
         if (!feed) continue;
         auto& slot = feeds_[id];
         slot.first = feed;
@@ -275,14 +302,13 @@ void TelegramMemberRows::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- the screen
 
-TelegramMembersScreen::TelegramMembersScreen(ProviderContainer& container, QString chatId,
+TelegramMembersScreen::TelegramMembersScreen(TelegramMembersUses uses, QString chatId,
                                              TelegramMembersOptions options, QWidget* parent)
-    : QWidget(parent), container_(&container), chatId_(std::move(chatId)), options_(std::move(options)) {
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)), options_(std::move(options)) {
     setObjectName(QStringLiteral("tg-members-screen"));
-    service_ = container.read(chatServiceProvider);
-    clock_ = container.read(clockProvider);
-    ghostServer_ = ghostServerOf(container);
-    presence_ = std::make_unique<MemberPresence>(service_, [this] {
+    clock_ = uses_.clock;
+    ghostServer_ = ghostServerOf(uses_.serviceAccounts ? uses_.serviceAccounts() : ServiceAccountIds{});
+    presence_ = std::make_unique<MemberPresence>(uses_.profile, [this] {
         QTimer::singleShot(0, this, [this] {
             presence_->settled();
             refresh();
@@ -325,8 +351,7 @@ TelegramMembersScreen::TelegramMembersScreen(ProviderContainer& container, QStri
     none_->hide();
     column->addWidget(none_, 1);
     list_ = new TelegramMemberRows(true, body);
-    if (auto cache = container.read(avatarCacheProvider))
-        list_->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
+    if (auto cache = uses_.avatars) list_->setAvatars(cache, contacts::serviceAvatarFetch(uses_.media, cache, tasks_));
     column->addWidget(list_, 1);
     connect(list_, &TelegramMemberRows::endReached, this, [this] { next(); });
     connect(list_, &TelegramMemberRows::tapped, this, [this](const TelegramMember& member) { tap(member); });
@@ -383,8 +408,8 @@ QCoro::Task<void> TelegramMembersScreen::paging(int generation) {
     const std::optional<QString> query = query_.isEmpty() ? std::nullopt : std::optional<QString>(query_);
     const int offset = static_cast<int>(members_.size());
     try {
-        auto asking = tasks_.run(service_->telegramGroups().telegramChatMembers(chatId_, kPage, options_.filter,
-                                                                                offset, query, std::nullopt));
+        auto asking = tasks_.run(
+            uses_.telegramGroups->telegramChatMembers(chatId_, kPage, options_.filter, offset, query, std::nullopt));
         std::optional<TelegramMembers> answer = co_await std::move(asking);
         if (generation != generation_) co_return;
         // Duplicates of one peer, in the list or in the same answer, are dropped.
@@ -443,31 +468,31 @@ void TelegramMembersScreen::tap(const TelegramMember& member) {
         Q_EMIT picked(member);
         return;
     }
-    tasks_.spawn([](TelegramMembersScreen* self, TelegramMember m, ProviderContainer* container) -> QCoro::Task<void> {
+    if (!options_.onTap && !uses_.openMember) return;
+    tasks_.spawn([](TelegramMembersScreen* self, TelegramMember m) -> QCoro::Task<void> {
         // The person's page unless the caller gives its own tap.
         auto tapping = self->options_.onTap
                            ? self->tasks_.run(self->options_.onTap(self, std::move(m)))
-                           : self->tasks_.run(openTelegramMember(QPointer<QWidget>(self), *container, self->chatId_,
-                                                                 std::move(m)));
+                           : self->tasks_.run(self->uses_.openMember(QPointer<QWidget>(self), self->chatId_,
+                                                                     std::move(m)));
         const bool changed = co_await std::move(tapping);
         if (changed) {
             self->reload();
             Q_EMIT self->changed();
         }
-    }(this, member, container_));
+    }(this, member));
 }
 
 void TelegramMembersScreen::menu(const TelegramMember& member) {
-    ProviderContainer* container = container_;
-    if (!options_.info || options_.pick) return;
-    tasks_.spawn([](TelegramMembersScreen* self, ProviderContainer* c, TelegramMember m) -> QCoro::Task<void> {
+    if (!options_.info || options_.pick || !uses_.memberMenu) return;
+    tasks_.spawn([](TelegramMembersScreen* self, TelegramMember m) -> QCoro::Task<void> {
         auto asking = self->tasks_.run(
-            showTelegramMemberMenu(QPointer<QWidget>(self->list_), *c, self->chatId_, *self->options_.info, std::move(m)));
+            self->uses_.memberMenu(QPointer<QWidget>(self->list_), self->chatId_, *self->options_.info, std::move(m)));
         if (co_await std::move(asking)) {
             self->reload();
             Q_EMIT self->changed();
         }
-    }(this, container, member));
+    }(this, member));
 }
 
 QCoro::Task<void> TelegramMembersScreen::relist(TelegramMember member) {
@@ -479,8 +504,8 @@ QCoro::Task<void> TelegramMembersScreen::relist(TelegramMember member) {
         }
     const std::optional<QString> query = query_.isEmpty() ? std::nullopt : std::optional<QString>(query_);
     try {
-        auto asking = tasks_.run(service_->telegramGroups().telegramChatMembers(chatId_, kPage, options_.filter,
-                                                                                offset, query, std::nullopt));
+        auto asking = tasks_.run(
+            uses_.telegramGroups->telegramChatMembers(chatId_, kPage, options_.filter, offset, query, std::nullopt));
         co_await std::move(asking);
     } catch (const ChatException&) {
         co_return;  // only a nudge to the bridge
@@ -489,13 +514,12 @@ QCoro::Task<void> TelegramMembersScreen::relist(TelegramMember member) {
 
 // ---- the section
 
-TelegramMembersSection::TelegramMembersSection(ProviderContainer& container, QString chatId, QWidget* parent)
-    : QWidget(parent), container_(container), chatId_(std::move(chatId)) {
+TelegramMembersSection::TelegramMembersSection(TelegramMembersUses uses, QString chatId, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("tg-members-") + chatId_);
-    service_ = container.read(chatServiceProvider);
-    clock_ = container.read(clockProvider);
-    ghostServer_ = ghostServerOf(container);
-    presence_ = std::make_unique<MemberPresence>(service_, [this] {
+    clock_ = uses_.clock;
+    ghostServer_ = ghostServerOf(uses_.serviceAccounts ? uses_.serviceAccounts() : ServiceAccountIds{});
+    presence_ = std::make_unique<MemberPresence>(uses_.profile, [this] {
         QTimer::singleShot(0, this, [this] {
             presence_->settled();
             rebuild();
@@ -542,7 +566,7 @@ void TelegramMembersSection::load() { tasks_.spawn(loading()); }
 
 QCoro::Task<void> TelegramMembersSection::loading() {
     try {
-        auto asking = tasks_.run(service_->telegramGroups().telegramChatMembers(
+        auto asking = tasks_.run(uses_.telegramGroups->telegramChatMembers(
             chatId_, kFirstPage, TelegramMemberFilter::all, 0, std::nullopt, std::nullopt));
         std::optional<TelegramMembers> page = co_await std::move(asking);
         page_ = std::move(page);
@@ -555,7 +579,7 @@ QCoro::Task<void> TelegramMembersSection::loading() {
 
 QCoro::Task<void> TelegramMembersSection::loadingAdmins() {
     try {
-        auto asking = tasks_.run(service_->telegramGroups().telegramChatMembers(
+        auto asking = tasks_.run(uses_.telegramGroups->telegramChatMembers(
             chatId_, TelegramMembersScreen::kPage, TelegramMemberFilter::admins, 0, std::nullopt, std::nullopt));
         std::optional<TelegramMembers> answer = co_await std::move(asking);
         admins_ = answer ? std::move(answer->members) : std::vector<TelegramMember>{};
@@ -632,8 +656,7 @@ QWidget* TelegramMembersSection::fullBlock() {
     }
     auto* rows = card->add(new TelegramMemberRows(false, card));
     watchRows(rows);
-    if (auto cache = container_.read(avatarCacheProvider))
-        rows->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
+    if (auto cache = uses_.avatars) rows->setAvatars(cache, contacts::serviceAvatarFetch(uses_.media, cache, tasks_));
     std::vector<contacts::PersonTileRow> painted;
     const QDateTime now = nowOf(clock_);
     presence_->watch(page_->members);
@@ -662,8 +685,7 @@ QWidget* TelegramMembersSection::hiddenBlock() {
     auto* card = new SectionCard(72.0, box);
     auto* rows = card->add(new TelegramMemberRows(false, card));
     rows->setEnabled(false);
-    if (auto cache = container_.read(avatarCacheProvider))
-        rows->setAvatars(cache, contacts::serviceAvatarFetch(service_, cache, tasks_));
+    if (auto cache = uses_.avatars) rows->setAvatars(cache, contacts::serviceAvatarFetch(uses_.media, cache, tasks_));
     std::vector<contacts::PersonTileRow> painted;
     const QDateTime now = nowOf(clock_);
     for (const TelegramMember& member : admins_)
@@ -679,7 +701,7 @@ TelegramMembersScreen* TelegramMembersSection::open(TelegramMemberFilter filter,
     options.channel = channel();
     options.search = search;
     options.info = info_;
-    auto* screen = new TelegramMembersScreen(container_, chatId_, std::move(options));
+    auto* screen = new TelegramMembersScreen(uses_, chatId_, std::move(options));
     QPointer<TelegramMembersSection> self(this);
     connect(screen, &TelegramMembersScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
     connect(screen, &QObject::destroyed, this, [self] {
@@ -696,15 +718,17 @@ TelegramMembersScreen* TelegramMembersSection::open(TelegramMemberFilter filter,
 
 void TelegramMembersSection::watchRows(TelegramMemberRows* rows) {
     connect(rows, &TelegramMemberRows::tapped, this, [this](const TelegramMember& member) {
+        if (!uses_.openMember) return;
         tasks_.spawn([](TelegramMembersSection* self, TelegramMember m) -> QCoro::Task<void> {
-            auto opening = self->tasks_.run(openTelegramMember(QPointer<QWidget>(self), self->container_, self->chatId_, std::move(m)));
+            auto opening =
+                self->tasks_.run(self->uses_.openMember(QPointer<QWidget>(self), self->chatId_, std::move(m)));
             if (co_await std::move(opening)) self->load();
         }(this, member));
     });
     connect(rows, &TelegramMemberRows::menuAsked, this, [this, rows](const TelegramMember& member, QPoint) {
-        if (!info_) return;
+        if (!info_ || !uses_.memberMenu) return;
         tasks_.spawn([](TelegramMembersSection* self, QPointer<QWidget> at, TelegramMember m) -> QCoro::Task<void> {
-            auto asking = self->tasks_.run(showTelegramMemberMenu(at, self->container_, self->chatId_, *self->info_, std::move(m)));
+            auto asking = self->tasks_.run(self->uses_.memberMenu(at, self->chatId_, *self->info_, std::move(m)));
             if (co_await std::move(asking)) self->load();
         }(this, QPointer<QWidget>(rows), member));
     });
@@ -713,15 +737,16 @@ void TelegramMembersSection::watchRows(TelegramMemberRows* rows) {
 void TelegramMembersSection::add() {
     if (info_ && !info_->own) {
         QPointer<TelegramMembersSection> self(this);
-        openTelegramAddMembers(this, container_, chatId_, *info_, [self](bool added) {
-            if (added && self) self->load();
-        });
+        if (uses_.addTelegramMembers)
+            uses_.addTelegramMembers(this, chatId_, *info_, [self](bool added) {
+                if (added && self) self->load();
+            });
         return;
     }
     std::set<QString> ids;
     if (page_)
         for (const TelegramMember& member : page_->members) ids.insert(member.mxid.value_or(member.peer));
-    openSection(this, container_, addMemberSection(chatId_, ids));
+    if (uses_.openSection) uses_.openSection(this, addMemberSection(chatId_, ids));
     // The add screen's end shows in the details, which reload an own group.
 }
 

@@ -16,8 +16,11 @@
 //   rectangles "tg-member-<peer>" and "tg-role-<peer>".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "data/verified_people.h"
 #include "features/contacts/people_search.h"
 
 #include <QAbstractScrollArea>
@@ -41,16 +44,46 @@ class QLabel;
 namespace tolm {
 
 class AvatarCache;
-class ChatService;
 class Clock;
 class GroupedScaffold;
+class MediaOps;
+class ProfileOps;
 class ProviderContainer;
 class SearchPill;
+class TelegramGroupOps;
 class TimerHandle;
+struct Section;
 
 // The server of the bridge's ghosts (the service bot's), which member rows
 // name people by; empty when unknown.
 QString telegramGhostServer(ProviderContainer& container);
+
+// What the members screen and section read, and what they open.
+struct TelegramMembersUses {
+    // The member pages.
+    GroupRef<TelegramGroupOps> telegramGroups;
+    // The presence of own-group members.
+    GroupRef<ProfileOps> profile;
+    // The rows' pictures, with the avatar cache (none: no pictures).
+    GroupRef<MediaOps> media;
+    std::shared_ptr<AvatarCache> avatars;
+    std::shared_ptr<Clock> clock;
+    // The service bot, whose server names the ghosts.
+    Watched<ServiceAccountIds> serviceAccounts;
+    // openTelegramMember and showTelegramMemberMenu.
+    std::function<QCoro::Task<bool>(QPointer<QWidget> from, QString chatId, TelegramMember member)> openMember;
+    std::function<QCoro::Task<bool>(QPointer<QWidget> row, QString chatId, TelegramChatInfo info,
+                                    TelegramMember member)>
+        memberMenu;
+    // The add row: a Telegram chat's own add screen, an own group's add-member section.
+    std::function<void(QWidget* from, const QString& chatId, const TelegramChatInfo& info,
+                       std::function<void(bool added)> done)>
+        addTelegramMembers;
+    std::function<void(QWidget* from, const Section& section)> openSection;
+};
+
+// The uses as the container holds them; container must outlive them.
+TelegramMembersUses telegramMembersUses(ProviderContainer& container);
 
 // A member row as painted: the person (the Matrix id, else the peer's
 // ghost), the status line, the role label.
@@ -104,7 +137,7 @@ private:
 // while their rows are listed; changed is told after any news.
 class MemberPresence {
 public:
-    MemberPresence(std::shared_ptr<ChatService> service, std::function<void()> changed);
+    MemberPresence(GroupRef<ProfileOps> profile, std::function<void()> changed);
     void watch(const std::vector<TelegramMember>& members);
     std::optional<UserPresence> of(const TelegramMember& member) const;
     // The owner has taken in the news told; the next news is told again.
@@ -112,7 +145,7 @@ public:
 
 private:
     bool told_ = false;
-    std::shared_ptr<ChatService> service_;
+    GroupRef<ProfileOps> profile_;
     std::function<void()> changed_;
     std::map<QString, std::optional<UserPresence>> known_;
     std::map<QString, std::pair<FeedPtr<std::optional<UserPresence>>, Subscription>> feeds_;
@@ -142,7 +175,7 @@ public:
     static constexpr int kPage = 200;
     static constexpr std::chrono::milliseconds kPause{300};
 
-    TelegramMembersScreen(ProviderContainer& container, QString chatId, TelegramMembersOptions options,
+    TelegramMembersScreen(TelegramMembersUses uses, QString chatId, TelegramMembersOptions options,
                           QWidget* parent = nullptr);
     ~TelegramMembersScreen() override;
 
@@ -181,8 +214,7 @@ private:
     void refresh();
     void resetList();
 
-    ProviderContainer* container_;
-    std::shared_ptr<ChatService> service_;
+    TelegramMembersUses uses_;
     std::shared_ptr<Clock> clock_;
     QString chatId_;
     TelegramMembersOptions options_;
@@ -208,7 +240,7 @@ class TelegramMembersSection : public QWidget {
 public:
     static constexpr int kFirstPage = 50;
 
-    TelegramMembersSection(ProviderContainer& container, QString chatId, QWidget* parent = nullptr);
+    TelegramMembersSection(TelegramMembersUses uses, QString chatId, QWidget* parent = nullptr);
     ~TelegramMembersSection() override;
 
     // What shows until the first page (the plain member list); the section takes it.
@@ -236,8 +268,7 @@ private:
     QWidget* fullBlock();
     QWidget* hiddenBlock();
 
-    ProviderContainer& container_;
-    std::shared_ptr<ChatService> service_;
+    TelegramMembersUses uses_;
     std::shared_ptr<Clock> clock_;
     QString chatId_;
     QString ghostServer_;

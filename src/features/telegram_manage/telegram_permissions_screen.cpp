@@ -80,7 +80,7 @@ TelegramPermissionsScreen::Uses telegramPermissionsUses(ProviderContainer& conta
     uses.info = watched(container, managedTelegramInfoProvider(chatId));
     uses.manageOff = watched(container, telegramManageOffProvider);
     uses.blacklist = [&container](const QString& id) -> TelegramManagedList* {
-        return new TelegramBlacklistScreen(container, id);
+        return new TelegramBlacklistScreen(telegramManagedListUses(container, id), id);
     };
     uses.pickMember = [&container](QPointer<QWidget> from, QString id) {
         return pickTelegramMember(std::move(from), container, std::move(id));

@@ -115,19 +115,34 @@ TelegramPersonView telegramPersonView(const AppLocalizations& l10n, const Telegr
     return out;
 }
 
-TelegramPersonScreen::TelegramPersonScreen(ProviderContainer& container, TelegramPersonOpen open, QWidget* parent)
-    : QWidget(parent), container_(container), open_(std::move(open)) {
+TelegramPersonScreen::Uses telegramPersonUses(ProviderContainer& container) {
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    TelegramPersonScreen::Uses uses;
+    uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.directory = groupRef<DirectoryOps>(service, &ChatService::directory);
+    uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
+    uses.clock = container.read(clockProvider);
+    uses.manage = manageUses(container);
+    uses.openChat = [&container](QWidget* from, const QString& roomId, const std::optional<QString>& title) {
+        openChat(from, container, roomId, title);
+    };
+    uses.openSection = [&container](QWidget* from, const Section& section) { openSection(from, container, section); };
+    return uses;
+}
+
+TelegramPersonScreen::TelegramPersonScreen(Uses uses, TelegramPersonOpen open, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), open_(std::move(open)) {
     setObjectName(QStringLiteral("tg-person-screen"));
-    service_ = container.read(chatServiceProvider);
-    clock_ = container.read(clockProvider);
+    clock_ = uses_.clock;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new GroupedScaffold(QString(), this);
     column->addWidget(scaffold_);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { close(); });
     rebuild_ = new PageRebuild(this, [this] { rebuild(); });
-    if (service_ && open_.member.level && service_->offers(ChatGroup::profile)) {
-        presenceFeed_ = service_->profile().watchPresence(open_.member.peer);
+    if (open_.member.level && uses_.profile.offered(ChatGroup::profile)) {
+        presenceFeed_ = uses_.profile->watchPresence(open_.member.peer);
         if (presenceFeed_)
             presenceWatch_ = presenceFeed_->listen([this](const std::optional<UserPresence>& presence) {
                 presence_ = presence;
@@ -153,9 +168,9 @@ void TelegramPersonScreen::close() {
 }
 
 QCoro::Task<void> TelegramPersonScreen::loadPerson() {
-    if (!service_ || !service_->offers(ChatGroup::profile)) co_return;
+    if (!uses_.profile.offered(ChatGroup::profile)) co_return;
     try {
-        auto asking = service_->profile().getProfile(open_.profile.mxid);
+        auto asking = uses_.profile->getProfile(open_.profile.mxid);
         UserProfile profile = co_await tasks_.run(std::move(asking));
         loaded_ = std::move(profile);
         rebuild_->later();
@@ -165,9 +180,9 @@ QCoro::Task<void> TelegramPersonScreen::loadPerson() {
 }
 
 QCoro::Task<void> TelegramPersonScreen::loadIdentity() {
-    if (!service_ || !service_->offers(ChatGroup::directory)) co_return;
+    if (!uses_.directory.offered(ChatGroup::directory)) co_return;
     try {
-        auto asking = service_->directory().getIdentities({open_.profile.mxid});
+        auto asking = uses_.directory->getIdentities({open_.profile.mxid});
         const auto found = co_await tasks_.run(std::move(asking));
         const auto it = found.find(open_.profile.mxid);
         if (it == found.end()) co_return;
@@ -188,22 +203,22 @@ void TelegramPersonScreen::write() {
 QCoro::Task<void> TelegramPersonScreen::writing() {
     QString room;
     try {
-        if (!service_ || !service_->offers(ChatGroup::chatList)) throw ChatException(ChatError::unknown);
-        auto starting = service_->chatList().startDirectChat(open_.profile.mxid);
+        if (!uses_.chatList.offered(ChatGroup::chatList)) throw ChatException(ChatError::unknown);
+        auto starting = uses_.chatList->startDirectChat(open_.profile.mxid);
         room = co_await tasks_.run(std::move(starting));
     } catch (const ChatException& error) {
         busy_ = false;
         rebuild_->now();
-        showManageError(this, container_, QStringLiteral("*"), error);
+        showManageError(this, uses_.manage, QStringLiteral("*"), error);
         co_return;
     }
     const QString title = view().name;
     // Opening the chat may replace this page: not from inside this task.
     QPointer<QWidget> from = parentWidget();
-    ProviderContainer& container = container_;
+    auto opening = uses_.openChat;
     close();
-    QTimer::singleShot(0, from ? from.data() : nullptr, [from, &container, room, title] {
-        if (from) openChat(from, container, room, title);
+    QTimer::singleShot(0, from ? from.data() : nullptr, [from, opening, room, title] {
+        if (from && opening) opening(from, room, title);
     });
 }
 
@@ -213,7 +228,7 @@ void TelegramPersonScreen::rebuild() {
     auto* list = new GroupedList;
     list->setObjectName(QStringLiteral("tg-member-card"));
 
-    auto* avatar = new Avatar(open_.profile.mxid, v.name, 90, v.avatar, nullptr, groupRef(service_, &ChatService::media));
+    auto* avatar = new Avatar(open_.profile.mxid, v.name, 90, v.avatar, nullptr, uses_.media);
     ProfileHeader::Options header;
     header.title = v.name;
     header.subtitle = v.status;
@@ -222,7 +237,7 @@ void TelegramPersonScreen::rebuild() {
     if (v.avatar) {
         header.avatarLabel = personText(l10n, "Profile photos", "Фото профиля");
         header.onAvatarTap = [this, avatar = v.avatar] {
-            openSection(this, container_, profilePhotosSection(open_.profile.mxid, avatar));
+            if (uses_.openSection) uses_.openSection(this, profilePhotosSection(open_.profile.mxid, avatar));
         };
     }
     list->add(new ProfileHeader(avatar, header));
@@ -269,11 +284,12 @@ void TelegramPersonScreen::rebuild() {
 
 void openTelegramPerson(QWidget* from, ProviderContainer& container, TelegramPersonOpen open) {
     if (PageStack* stack = PageStack::of(from)) {
-        stack->push(new TelegramPersonScreen(container, open), QStringLiteral("tg-person"), open.profile.mxid);
+        stack->push(new TelegramPersonScreen(telegramPersonUses(container), open), QStringLiteral("tg-person"),
+                    open.profile.mxid);
         return;
     }
     openSection(from, container, [&container, open](QWidget* parent) {
-        return new TelegramPersonScreen(container, open, parent);
+        return new TelegramPersonScreen(telegramPersonUses(container), open, parent);
     });
 }
 

@@ -11,24 +11,31 @@
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
 #include "data/directory.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "features/telegram_manage/run_manage.h"
 
 #include <QDateTime>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tolm {
 
 class AppLocalizations;
-class ChatService;
+class ChatListOps;
 class Clock;
+class DirectoryOps;
 class GroupedScaffold;
 class GroupedList;
+class MediaOps;
 class PageRebuild;
+class ProfileOps;
 class ProviderContainer;
+struct Section;
 
 struct TelegramPersonOpen {
     TelegramMember member;
@@ -59,7 +66,19 @@ TelegramPersonView telegramPersonView(const AppLocalizations& l10n, const Telegr
 class TelegramPersonScreen : public QWidget {
     Q_OBJECT
 public:
-    TelegramPersonScreen(ProviderContainer& container, TelegramPersonOpen open, QWidget* parent = nullptr);
+    struct Uses {
+        // Empty groups: the page shows what it was given, "Send Message" fails.
+        GroupRef<ProfileOps> profile;
+        GroupRef<DirectoryOps> directory;
+        GroupRef<ChatListOps> chatList;
+        GroupRef<MediaOps> media;
+        std::shared_ptr<Clock> clock;
+        ManageUses manage;
+        std::function<void(QWidget* from, const QString& roomId, const std::optional<QString>& title)> openChat;
+        std::function<void(QWidget* from, const Section& section)> openSection;
+    };
+
+    TelegramPersonScreen(Uses uses, TelegramPersonOpen open, QWidget* parent = nullptr);
     ~TelegramPersonScreen() override;
 
     const TelegramPersonOpen& opened() const { return open_; }
@@ -77,9 +96,8 @@ private:
     QCoro::Task<void> loadIdentity();
     QCoro::Task<void> writing();
 
-    ProviderContainer& container_;
+    Uses uses_;
     TelegramPersonOpen open_;
-    std::shared_ptr<ChatService> service_;
     std::shared_ptr<Clock> clock_;
     std::optional<UserProfile> loaded_;
     std::optional<UserPresence> presence_;
@@ -91,6 +109,9 @@ private:
     Subscription presenceWatch_;
     TaskScope tasks_;
 };
+
+// The page's uses as the container holds them.
+TelegramPersonScreen::Uses telegramPersonUses(ProviderContainer& container);
 
 // Pushes the person page over from's stack (or opens it as a section).
 void openTelegramPerson(QWidget* from, ProviderContainer& container, TelegramPersonOpen open);

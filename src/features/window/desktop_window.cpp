@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "features/window/tray_icon.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -87,11 +88,11 @@ QCoro::Task<std::shared_ptr<WindowManagerDesktopWindow>> WindowManagerDesktopWin
     std::shared_ptr<WindowManagerDesktopWindow> window =
         std::make_shared<MacDesktopWindow>(std::move(platform), maximized);
     wm.setPreventClose(true);
-    wm.setMinimumSize(kMinimumSize);
+    wm.setMinimumSize(kDesktopMetrics.windowMinimum);
     if (savedBounds && window->onAScreen(*savedBounds)) {
         wm.setBounds(*savedBounds);
     } else {
-        wm.setSize(kDefaultSize);
+        wm.setSize(kDesktopMetrics.windowDefault);
         wm.center();
     }
     co_return window;

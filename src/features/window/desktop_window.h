@@ -119,8 +119,6 @@ struct DesktopWindowPlatform {
 class WindowManagerDesktopWindow : public DesktopWindow {
 public:
     using QuitHook = std::function<QCoro::Task<void>()>;
-    static constexpr QSizeF kMinimumSize{380, 480};
-    static constexpr QSizeF kDefaultSize{800, 600};
     static constexpr std::chrono::milliseconds kQuitHookLimit{1000};
 
     // Places the window: prevents closing (the close button reports a close

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/glyph_font.h"
 #include "widgets/panels.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ Theme scaledAppTheme(const Theme& theme, int setting, double realRatio) {
 }
 
 QSizeF scaledMinimumWindowSize(int setting, double realRatio) {
-    return WindowManagerDesktopWindow::kMinimumSize * windowPixelsPerAppPixel(setting, realRatio);
+    return kDesktopMetrics.windowMinimum * windowPixelsPerAppPixel(setting, realRatio);
 }
 
 double realDeviceRatio(const QWidget* widget) {
@@ -50,8 +51,8 @@ double realDeviceRatio(const QWidget* widget) {
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
-InterfaceScaleCard::InterfaceScaleCard(ProviderContainer& container, QWidget* parent)
-    : SectionCard(21, parent), container_(container) {
+InterfaceScaleCard::InterfaceScaleCard(Uses uses, QWidget* parent)
+    : SectionCard(21, parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("settings-scale-card"));
     const bool ru = AppLocalizations::of(this).isRussian();
     auto_ = add(new SwitchRow(ru ? QStringLiteral("Масштаб по умолчанию") : QStringLiteral("Default interface scale"),
@@ -104,12 +105,9 @@ InterfaceScaleCard::InterfaceScaleCard(ProviderContainer& container, QWidget* pa
         dragged_.reset();
         store(v);
     });
-    watch_ = container_.listen(
-        settingsProvider,
-        std::function<void(const AppSettings&)>([this](const AppSettings&) {
-            if (!dragged_) show();
-        }),
-        false);
+    watch_ = uses_.settings.listen([this](const AppSettings&) {
+        if (!dragged_) show();
+    });
     show();
 }
 
@@ -124,13 +122,13 @@ double InterfaceScaleCard::realRatio() const { return realRatio_ ? realRatio_() 
 
 int InterfaceScaleCard::shownPercent() const {
     if (dragged_) return *dragged_;
-    const int setting = container_.read(settingsProvider).interfaceScale;
+    const int setting = uses_.settings().interfaceScale;
     return setting == 0 ? systemScalePercent(realRatio()) : setting;
 }
 
 void InterfaceScaleCard::show() {
     showing_ = true;
-    const int setting = container_.read(settingsProvider).interfaceScale;
+    const int setting = uses_.settings().interfaceScale;
     auto_->setValue(setting == 0);
     const int shown = shownPercent();
     slider_->setValue(shown);
@@ -140,8 +138,15 @@ void InterfaceScaleCard::show() {
 
 void InterfaceScaleCard::store(int percent) {
     if (percent != 0) percent = std::clamp(percent, kMinInterfaceScale, kMaxInterfaceScale);
-    container_.notifier(settingsProvider)->setInterfaceScale(percent);
+    uses_.settingsChanges->setInterfaceScale(percent);
     show();
+}
+
+InterfaceScaleCard::Uses interfaceScaleUsesOf(ProviderContainer& container) {
+    InterfaceScaleCard::Uses uses;
+    uses.settings = watched(container, settingsProvider);
+    uses.settingsChanges = container.notifier(settingsProvider);
+    return uses;
 }
 
 } // namespace tolm

@@ -7,6 +7,8 @@
 // "settings-scale", "settings-scale-value".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
+#include "data/settings.h"
 #include "widgets/settings_kit/section_card.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
@@ -22,6 +24,7 @@ class QSlider;
 namespace tolm {
 
 class ProviderContainer;
+class SettingsController;
 class SwitchRow;
 
 inline constexpr int kMinInterfaceScale = 50;
@@ -48,7 +51,13 @@ double realDeviceRatio(const QWidget* widget);
 class InterfaceScaleCard : public SectionCard {
     Q_OBJECT
 public:
-    explicit InterfaceScaleCard(ProviderContainer& container, QWidget* parent = nullptr);
+    // What the card is given by whoever makes it (interfaceScaleUsesOf).
+    struct Uses {
+        Watched<AppSettings> settings;
+        std::shared_ptr<SettingsController> settingsChanges;
+    };
+
+    explicit InterfaceScaleCard(Uses uses, QWidget* parent = nullptr);
     ~InterfaceScaleCard() override;
 
     // The real ratio the card reads (the screen's, unless a test sets one).
@@ -64,7 +73,7 @@ private:
     void store(int percent);
     double realRatio() const;
 
-    ProviderContainer& container_;
+    Uses uses_;
     std::function<double()> realRatio_;
     SwitchRow* auto_ = nullptr;
     QSlider* slider_ = nullptr;
@@ -73,5 +82,8 @@ private:
     bool showing_ = false;
     Subscription watch_;
 };
+
+// The card as the app makes it: the app's settings.
+InterfaceScaleCard::Uses interfaceScaleUsesOf(ProviderContainer& container);
 
 } // namespace tolm

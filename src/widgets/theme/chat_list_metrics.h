@@ -18,6 +18,8 @@ struct FilterTabsMetrics {
     double pillTop = 4.335;
     double pillHeight = 28;
     double removeWidth = 22.33;
+    double tabPadding = 12;  // a title from its tab's sides, a remove cross from the end
+    double badgeGap = 5;     // between a title and its counter
 };
 
 // The archive's row at the top of the list.
@@ -48,6 +50,14 @@ struct ChatPreviewMetrics {
     int headerHeight = 52;
     int markHeight = 39;
     int shadowReach = 10;  // how far the card's shadow reaches past it
+    // The header's text lines: the title alone stands lower than over a
+    // status line.
+    int textStart = 60;
+    int textEnd = 10;
+    int titleTop = 17;
+    int titleTopOverStatus = 9;
+    int statusTop = 27;
+    int lineHeight = 18;
 };
 
 // The people rows of the new message screen.
@@ -56,13 +66,48 @@ struct NewMessageMetrics {
     double avatar = 46;
 };
 
+// Where a chat row's avatar and texts stand.
+struct ChatRowFormMetrics {
+    double height;
+    double avatar;
+    double avatarLeft;
+    double avatarTop;
+    double textStart;
+    double nameTop;
+    double previewTop;
+    double trailingTop;  // the badges' row
+    double nameEnd;      // the title row's end from the row's end
+    double previewEnd;   // the preview row's end from the row's end
+    int previewLines;
+};
+
+// The marks of a chat row's title line; the desktop row keeps some closer.
+struct ChatRowMarksMetrics {
+    double delivery = 12;  // the clock's and a tick box's height
+    double deliveryGap = 5;  // the ticks before the time
+    double deliveryGapDesktop = 4;
+    double titleGap = 8;  // the title before the ticks or the time
+    double titleGapDesktop = 5;
+    double verified = 16;
+    double verifiedGap = 4;  // after the title
+    double verifiedGapDesktop = 3;
+    double muted = 12;
+    double mutedGap = 6;
+    // The capsule of a pinned phone row that holds the pin and the time.
+    double pinEnd = 13;  // from the row's end
+    double pinCapsuleHeight = 17;
+};
+
 struct ChatListMetrics {
-    // Row heights of the looks.
-    double phoneRowHeight = 70;
-    double phoneRowHeightThreeLines = 78;
-    double desktopRowHeight = 62;
+    // The row forms of the looks: the desktop row, and the phone's two-line
+    // and three-line forms.
+    ChatRowFormMetrics desktopRow{62, 46, 10, 8, 68, 10, 34, 34, 10, 10, 1};
+    ChatRowFormMetrics phoneRow{70, 52, 11, 9, 76, 14, 39, 38, 15, 15.67, 1};
+    ChatRowFormMetrics phoneRowThreeLines{78, 56, 11, 11, 80, 11, 34, 46, 15, 15.67, 2};
+    ChatRowMarksMetrics rowMarks;
     // The desktop row narrower than this shows the avatar alone.
     double desktopNarrowWidth = 100;
+    double narrowBadgeTop = 35;  // the counter on the narrow row's avatar
     // A press closer to the row's start than this lies on the avatar.
     double avatarZone = 68;
     // A swipe released beyond this share of the row's width runs its action.
@@ -76,6 +121,7 @@ struct ChatListMetrics {
     double headerHeight = 56;
     double desktopHeaderHeight = 54;
     int headerSearchGlyph = 24;
+    double headerButton = 40;  // the header's new chat, menu and lock buttons
 
     FilterTabsMetrics filterTabs;
     ArchiveRowMetrics archive;

@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 
 namespace tolm {
 
@@ -19,6 +20,7 @@ struct FolderButtonMetrics {
 struct MainMenuMetrics {
     int width = 274;
     int headerHeight = 134;
+    double avatar = 48;
     int itemHeight = 40;
     double iconGap = 21;
     double iconSize = 24;
@@ -45,8 +47,16 @@ struct DesktopMetrics {
     double folderRailMinWidth = 452;
     double twoColumnsMinWidth = 640;
     int folderBarWidth = 72;  // app pixels
+    double folderMenuHeight = 54;  // the menu button atop the rail
     double connectingMs = 150;  // the connecting bar's fade
     int plainRowHeight = 62;    // a row of the plain chat list
+    // The window's least size in app pixels, and its size on a first start.
+    QSizeF windowMinimum{380, 480};
+    QSizeF windowDefault{800, 600};
+    // Pictures handed to the system, in pixels: the tray's icon and a
+    // notification's sender picture.
+    int trayIcon = 64;
+    int notificationPicture = 168;
 
     DesktopColumnsMetrics columns;
     FolderButtonMetrics folderButton;

@@ -29,9 +29,27 @@ struct PullRefreshMetrics {
     double restTop = 16;     // the ring's top while refreshing
 };
 
+// The passcode's dots shaking at a wrong code.
+struct PasscodeShakeMetrics {
+    double reach = 16;  // the farthest swing to either side
+    int durationMs = 300;
+};
+
+// The passcode entry: the four dots of a PIN, each centred in its slot, and
+// the button that submits a password.
+struct PasscodeEntryMetrics {
+    double dotSlot = 16;
+    double dotGap = 20;  // between two slots
+    double dotsHeight = 24;
+    double dot = 14;
+    double submit = 40;
+};
+
 struct SettingsScreensMetrics {
     MessagePreviewMetrics messagePreview;
     PullRefreshMetrics pullRefresh;
+    PasscodeShakeMetrics passcodeShake;
+    PasscodeEntryMetrics passcodeEntry;
 };
 
 inline constexpr SettingsScreensMetrics kSettingsScreensMetrics{};

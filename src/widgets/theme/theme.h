@@ -7,6 +7,7 @@
 // ThemeScope repaints everything under it when its theme changes, so widgets
 // read colours while painting and keep none of them.
 
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme_colors.h"
 #include "widgets/theme/theme_text.h"
 
@@ -27,8 +28,8 @@ struct ThemeMetrics {
     double snackInset = 8;
     double menuRadius = 12;
     double menuPadding = 4;
-    double cardRadius = 16;
-    double cardMargin = 12;
+    double cardRadius = kSettingsKitMetrics.cardRadius;
+    double cardMargin = kSettingsKitMetrics.cardMargin;
     double toolbarHeight = 56;
     double iconSize = 24;
     double textButtonMinWidth = 64;

@@ -33,6 +33,51 @@ struct LinkTooltipMetrics {
     int radius = 4;
 };
 
+// The menus of rows that open from a button (a screen's more menu, mute).
+struct PopupMenuMetrics {
+    int rowHeight = 48;
+    int rowMinWidth = 196;
+    double iconStart = 18;  // the icon from the row's start, and the text from its end
+    double icon = 24;
+    double iconGap = 16;    // between the icon and the text
+    double padding = 8;     // above the first row and below the last
+    int windowMargin = 8;   // the menu from the window's edges
+};
+
+// The turning ring of something on its way.
+struct BusyRingMetrics {
+    int side = 36;
+    double stroke = 3;
+};
+
+// The rounded search field: the glass at its start, the clear button at its end.
+struct SearchPillMetrics {
+    double height = 40;
+    double side = 12;  // the glass from the start; the text from the end while nothing clears
+    double glass = 22;
+    double glassGap = 8;  // between the glass and the text
+    double clearButton = 40;
+    double clearInset = 10;  // the cross inside its button
+};
+
+// The centred dialog: its column's padding, the gap between its parts and
+// its least width.
+struct DialogMetrics {
+    double paddingTop = 24;
+    double paddingStart = 24;
+    double paddingEnd = 8;
+    double paddingBottom = 8;
+    double spacing = 16;
+    double minWidth = 280;
+};
+
+// The bottom sheet of mute periods.
+struct MuteSheetMetrics {
+    double paddingTop = 20;
+    double paddingBottom = 12;
+    double minWidth = 300;
+};
+
 struct WidgetsMetrics {
     // The app style's scroll bars and menus.
     int scrollBarExtent = 10;
@@ -43,10 +88,16 @@ struct WidgetsMetrics {
     double titleSwitchMs = 220;     // the connection title giving way to the chat's
     int wheelRowHeight = 42;
     double themeChangeMs = 200;  // the mix from one theme to the next
+    double pillRadius = 11;
 
     ProgressRingMetrics progressRing;
     QuoteBlockMetrics quote;
     LinkTooltipMetrics linkTooltip;
+    PopupMenuMetrics popupMenu;
+    BusyRingMetrics busyRing;
+    SearchPillMetrics searchPill;
+    DialogMetrics dialog;
+    MuteSheetMetrics muteSheet;
 };
 
 inline constexpr WidgetsMetrics kWidgetsMetrics{};

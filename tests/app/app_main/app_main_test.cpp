@@ -11,6 +11,7 @@
 #include "platform/window_manager.h"
 #include "support/temp_home.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -126,7 +127,7 @@ TEST_F(AppMainTest, SavedBoundsOffEveryDisplayOpenCentredAtTheDefaultSize) {
     writeSettings(QStringLiteral(R"({"windowBounds": [5000, 4000, 900, 700, false]})"));
     run({});
     EXPECT_FALSE(windowManager->bounds);
-    EXPECT_EQ(windowManager->size, std::optional<QSizeF>(QSizeF(800, 600)));
+    EXPECT_EQ(windowManager->size, std::optional<QSizeF>(kDesktopMetrics.windowDefault));
     EXPECT_EQ(windowManager->centred, 1);
 }
 

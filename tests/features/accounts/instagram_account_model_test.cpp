@@ -71,7 +71,7 @@ struct Page : scripted::AccountRig {
 
     void open() {
         model = std::make_unique<InstagramAccountModel>(
-            chat(), bridge.controller, clock,
+            groupRef<NetworkLoginOps>(chat(), &ChatService::networkLogins), bridge.controller, clock,
             [this](InstagramStep step, InstagramProxy& proxy) { return web(std::move(step), proxy); });
         clock->advance(std::chrono::milliseconds(0));
         settle();

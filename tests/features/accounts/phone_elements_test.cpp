@@ -5,6 +5,7 @@
 #include "widgets/settings_kit/login_field_frame.h"
 #include "widgets/settings_kit/login_texts.h"
 #include "widgets/settings_kit/shake.h"
+#include "widgets/theme/accounts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -196,8 +197,8 @@ TEST(TelegramCountryScreenTest, ListsByNameAndSearchesByCode) {
     EXPECT_EQ(keys(*rig.screen->list()), (QStringList{"country-BS", "country-RU", "country-GB", "country-US"}));
     const auto row = rig.screen->list()->rowRect(QStringLiteral("country-RU"));
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(row->height(), 50);
-    EXPECT_EQ(row->top(), 50);
+    EXPECT_EQ(row->height(), kAccountsMetrics.countryRowHeight);
+    EXPECT_EQ(row->top(), kAccountsMetrics.countryRowHeight) << "the second row";
 
     rig.screen->search()->field()->setFocus();
     QTest::keyClicks(rig.screen->search()->field(), QStringLiteral("+1"));

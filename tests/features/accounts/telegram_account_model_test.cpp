@@ -71,7 +71,7 @@ struct Rig {
         EXPECT_TRUE(test::runUntilIdle());
         EXPECT_TRUE(asked >= 1 && (controller->view().status || controller->view().error));
         TelegramAccountModel::Uses uses;
-        uses.service = service;
+        uses.logins = groupRef<NetworkLoginOps>(service, &ChatService::networkLogins);
         uses.controller = controller;
         uses.clock = clock;
         uses.openLogin = [this](TelegramStep step, QString phone) -> QCoro::Task<void> {

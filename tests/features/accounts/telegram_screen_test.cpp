@@ -1,6 +1,7 @@
 #include "features/accounts/telegram_screen.h"
 
 #include "data/bridges/bridge_providers.h"
+#include "data/folder_changes_provider.h"
 #include "data/providers.h"
 #include "features/accounts/fake_network_logins.h"
 #include "features/accounts/telegram_login_screen.h"
@@ -50,7 +51,7 @@ struct Rig : test::TelegramPageFrame {
     explicit Rig(std::vector<BridgeLogin> logins) : Rig(std::make_shared<test::LoginService>(), std::move(logins)) {}
     Rig(std::shared_ptr<test::LoginService> made, std::vector<BridgeLogin> logins)
         : TelegramPageFrame(made, std::move(logins)), service(std::move(made)) {
-        screen = new TelegramScreen(scope->container(), stack);
+        screen = new TelegramScreen(telegramScreenUsesOf(scope->container()), stack);
         stack->push(screen, QStringLiteral("account"));
         settle(5);
     }
@@ -81,6 +82,21 @@ TEST(TelegramScreenTest, WithoutAnAccountTheIntroductionOffersToConnect) {
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->text().startsWith(QStringLiteral("The bridge is based on mautrix-telegram (AGPL-3.0). Source code: ")));
     EXPECT_TRUE(source->text().endsWith(QStringLiteral("/source")));
+}
+
+// Where no chat service is bound the page still opens: the introduction and
+// its source note stand, with no connect to run.
+TEST(TelegramScreenTest, WithoutAChatServiceTheIntroductionHasNoConnect) {
+    Rig rig({});
+    ProviderContainer bare({clockProvider.overrideWithValue(std::shared_ptr<Clock>(rig.clock)),
+                            telegramProvider.overrideWithValue(rig.controller),
+                            folderChangesProvider.overrideWithValue(std::shared_ptr<FolderChanges>())});
+    auto* page = new TelegramScreen(telegramScreenUsesOf(bare), rig.stack);
+    rig.stack->push(page, QStringLiteral("account"));
+    settle(5);
+    EXPECT_FALSE(page->model().offersLogins());
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("telegram-connect")), nullptr);
+    EXPECT_NE(page->findChild<SectionNote*>(QStringLiteral("telegram-source")), nullptr);
 }
 
 TEST(TelegramScreenTest, ConnectPushesTheLoginAndItsEndRefreshesThePage) {

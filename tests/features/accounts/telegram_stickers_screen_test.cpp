@@ -443,7 +443,7 @@ TEST(TelegramStickersEntryTest, TheAccountPageOffersTheImportOnlyWithTheAppsOwnS
         SCOPED_TRACE(withCatalog);
         Rig rig({login("100")}, withCatalog);
         rig.answer("", {{set("a")}, {}, {}, false});
-        auto* account = new TelegramScreen(rig.scope->container(), rig.stack);
+        auto* account = new TelegramScreen(telegramScreenUsesOf(rig.scope->container()), rig.stack);
         rig.stack->push(account, QStringLiteral("account"));
         settle(6);
         auto* row = account->findChild<SettingsRow*>(QStringLiteral("telegram-stickers"));
@@ -468,7 +468,8 @@ TEST(ServiceStickerSourceTest, AnImportIsAskedAboutEveryPollUntilReadyThenGoesFi
     auto clock = std::make_shared<test::FakeClock>();
     service->shelf.shelf.installed = qs({"x", "CATS", "y"});
     service->catalog.importing[QStringLiteral("cats")] = 2;
-    ServiceStickerSource source(service, clock);
+    ServiceStickerSource source(groupRef<StickerOps>(service, &ChatService::stickers),
+                                groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock);
     EXPECT_EQ(test::run(source.packNames()), qs({"x", "CATS", "y"}));
     bool ended = false;
     auto task = [](ServiceStickerSource& s, bool& end) -> QCoro::Task<void> {
@@ -496,7 +497,8 @@ TEST(ServiceStickerSourceTest, AnImportThatNeverEndsFailsAfterTheLastPoll) {
     auto service = std::make_shared<StickerService>(true);
     auto clock = std::make_shared<test::FakeClock>();
     service->catalog.importing[QStringLiteral("slow")] = 1000;
-    ServiceStickerSource source(service, clock);
+    ServiceStickerSource source(groupRef<StickerOps>(service, &ChatService::stickers),
+                                groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs), clock);
     std::optional<ChatError> failed;
     auto task = [](ServiceStickerSource& s, std::optional<ChatError>& out) -> QCoro::Task<void> {
         try {

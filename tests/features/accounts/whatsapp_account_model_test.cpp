@@ -62,7 +62,7 @@ struct Page : scripted::AccountRig {
     }
     void make() {
         model = std::make_unique<WhatsAppAccountModel>(
-            chat(), bridge.controller, clock,
+            groupRef<NetworkLoginOps>(chat(), &ChatService::networkLogins), bridge.controller, clock,
             [this](WhatsAppStep step, QString phone, std::optional<QString> reconnectId) -> QCoro::Task<void> {
                 opened.push_back({step, phone, reconnectId});
                 return untilClosed();

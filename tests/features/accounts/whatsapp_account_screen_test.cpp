@@ -42,6 +42,34 @@ TEST(WhatsAppScreen, IntroductionWithConnectWhenNoAccount) {
     }
 }
 
+// Where no chat service is bound the pages still open: the introduction
+// stands, and without a login group there is nothing to connect through.
+TEST(WhatsAppScreen, WithoutAChatServiceTheIntroductionHasNoConnect) {
+    for (const ChatNetwork network : {ChatNetwork::whatsapp, ChatNetwork::instagram}) {
+        SCOPED_TRACE(chatNetworkName(network).toStdString());
+        Rig rig(network);
+        rig.bridge.then(noLogin());
+        const auto& provider = network == ChatNetwork::whatsapp ? whatsappProvider : instagramProvider;
+        ProviderContainer bare({
+            clockProvider.overrideWithValue(std::shared_ptr<Clock>(rig.clock)),
+            provider.overrideWithValue(rig.bridge.controller),
+            countriesProvider.overrideWith([](Ref&) { return countriesNow(sampleCountries()); }),
+            instagramWebLoginProvider.overrideWithValue(std::shared_ptr<InstagramWebLogin>(rig.web)),
+        });
+        QWidget* page = nullptr;
+        if (network == ChatNetwork::whatsapp) page = new WhatsAppScreen(accounts::whatsappScreenUsesOf(bare));
+        else page = new accounts::InstagramScreen(accounts::instagramScreenUsesOf(bare));
+        rig.stack.push(page, QStringLiteral("account"));
+        rig.stack.show();
+        rig.clock->advance(std::chrono::milliseconds(0));
+        rig.settle();
+        const QString prefix = chatNetworkName(network);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_FALSE(page->findChild<QWidget*>(prefix + QStringLiteral("-connect")));
+        EXPECT_FALSE(page->findChild<QWidget*>(prefix + QStringLiteral("-state")));
+    }
+}
+
 TEST(WhatsAppScreen, ConnectOpensThePairingLoginAndAFailureShowsItsLine) {
     Rig rig(ChatNetwork::whatsapp);
     rig.bridge.then(noLogin());
@@ -208,7 +236,7 @@ TEST(WhatsAppScreen, WithoutTheLoginGroupNothingConnectsOrDisconnects) {
             whatsappProvider.overrideWithValue(bridge.controller),
             countriesProvider.overrideWith([](Ref&) { return countriesNow(sampleCountries()); }),
         });
-        WhatsAppScreen page(container);
+        WhatsAppScreen page(accounts::whatsappScreenUsesOf(container));
         clock->advance(std::chrono::milliseconds(0));
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("whatsapp-connect")));

@@ -2,6 +2,7 @@
 // they grow, what a tap copies and that an expired code copies nothing.
 
 #include "features/accounts/whatsapp_code_boxes.h"
+#include "widgets/theme/accounts_metrics.h"
 
 #include <QTest>
 
@@ -25,8 +26,8 @@ TEST(WhatsAppCodeBoxes, LayoutByCodeAndWidth) {
         {"ABCD-EFGH", 300, 8, 4, (300.0 - 44) / 8},
         {"ABCDEFGH", 300, 8, 4, (300.0 - 44) / 8},
         {"ABC-DEFG", 300, 7, 3, (300.0 - 44) / 8},  // odd: the first group is the shorter
-        {"ABCD-EFGH", 200, 8, 4, 24},                // narrow: the minimum holds
-        {"ABCD-EFGH", 1200, 8, 4, 38},               // wide: stops growing
+        {"ABCD-EFGH", 200, 8, 4, kAccountsMetrics.codeBoxes.minBox},  // narrow: the minimum holds
+        {"ABCD-EFGH", 1200, 8, 4, kAccountsMetrics.codeBoxes.maxBox},  // wide: stops growing
         {"", 300, 0, 0, (300.0 - 44) / 8},
     };
     for (const Case& c : cases) {
@@ -44,10 +45,11 @@ TEST(WhatsAppCodeBoxes, TheDashCellStandsInFrontOfTheSecondGroup) {
     const auto rects = boxes.boxRects();
     ASSERT_EQ(rects.size(), 7u);
     const double w = rects[0].width();
-    EXPECT_DOUBLE_EQ(rects[0].height(), 1.25 * w);
+    const CodeBoxesMetrics& m = kAccountsMetrics.codeBoxes;
+    EXPECT_DOUBLE_EQ(rects[0].height(), m.heightScale * w);
     for (std::size_t i = 1; i < rects.size(); ++i) {
         const double gap = rects[i].left() - rects[i - 1].right();
-        EXPECT_DOUBLE_EQ(gap, i == 3 ? 20.0 : 4.0) << i;
+        EXPECT_DOUBLE_EQ(gap, i == 3 ? m.dashCell : m.gap) << i;
     }
     // Centred in the row.
     EXPECT_NEAR(rects.front().left(), 500 - rects.back().right(), 1e-9);

@@ -6,10 +6,13 @@
 #include "data/bridges/bridge_providers.h"
 #include "data/providers.h"
 #include "features/accounts/account_rig.h"
+#include "features/accounts/instagram_account_screen.h"
 #include "features/accounts/instagram_web_login.h"
+#include "features/accounts/whatsapp_account_screen.h"
 #include "widgets/chat_pane.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace tolm::test::account_pages {
 
@@ -66,7 +69,11 @@ struct Rig : scripted::AccountRig {
     }
     template <class S>
     S* open() {
-        auto* page = new S(*container);
+        S* page = nullptr;
+        if constexpr (std::is_same_v<S, accounts::WhatsAppScreen>)
+            page = new S(accounts::whatsappScreenUsesOf(*container));
+        else
+            page = new S(accounts::instagramScreenUsesOf(*container));
         stack.push(page, QStringLiteral("account"));
         stack.show();
         clock->advance(std::chrono::milliseconds(0));

@@ -245,7 +245,7 @@ struct Rig {
         scope->show();
     }
     ChatInfoScreen* open() {
-        screen = new ChatInfoScreen(scope->container(), kRoom);
+        screen = new ChatInfoScreen(chatInfoUsesOf(scope->container(), kRoom), kRoom);
         screen->chooseMenu = [this](const std::vector<InfoMenuEntry>& entries, QRect) {
             menus.push_back(entries);
             return menuAnswer;
@@ -664,6 +664,21 @@ TEST(ChatInfoScreen, ARefusedReadOfTheChatIsToldAndKeepsThePage) {
     EXPECT_EQ(rig.screen->members()->members().size(), 5u);
 }
 
+TEST(ChatInfoScreen, WithoutAServiceThePageWaitsAndReadsNothing) {
+    Rig rig;
+    ChatInfoUses uses;
+    uses.clock = rig.clock;
+    rig.screen = new ChatInfoScreen(std::move(uses), kRoom);
+    rig.stack->push(rig.screen, QStringLiteral("chat-info"), kRoom);
+    settle();
+    EXPECT_TRUE(rig.find(QStringLiteral("info-loading")));
+    EXPECT_TRUE(rig.screen->personMenuEntries().empty());
+    EXPECT_TRUE(rig.screen->sharedMedia()->mediaReading().done);
+    EXPECT_TRUE(rig.screen->sharedMedia()->linksReading().done);
+    EXPECT_TRUE(rig.screen->sharedMedia()->tabs().empty());
+    EXPECT_EQ(rig.stack->count(), 3) << "the page stays";
+}
+
 // ---- the group view
 
 TEST(ChatInfoScreen, MemberMenusOnlyForThoseTheUserOutranksAtTheKickLevel) {
@@ -877,7 +892,8 @@ struct EditRig {
         stack = new PageStack(&scope);
         column->addWidget(stack);
         stack->push(new QWidget, QStringLiteral("info"));
-        page = new EditContactScreen(service, kAnn, std::move(initial), saved);
+        page = new EditContactScreen(groupRef<ContactOps>(service, &ChatService::contacts), kAnn, std::move(initial),
+                                     saved);
         stack->push(page, QStringLiteral("edit-contact"));
         scope.resize(390, 700);
         scope.setAttribute(Qt::WA_DontShowOnScreen);

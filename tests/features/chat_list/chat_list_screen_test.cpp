@@ -34,6 +34,7 @@
 #include "support/run_task.h"
 #include "widgets/dialogs.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/chat_list_metrics.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -1171,8 +1172,8 @@ TEST_F(ChatListScreenTest, TheDesktopMenuAndLockGlyphsFollowAChangeOfScale) {
         SCOPED_TRACE(k);
         ThemeScope::setAppTheme(scaledTheme(Theme::light(true), k));
         QCoreApplication::processEvents();
-        EXPECT_EQ(menu->width(), int(std::lround(40 * k)));
-        EXPECT_EQ(lock->width(), int(std::lround(40 * k)));
+        EXPECT_EQ(menu->width(), int(std::lround(kChatListMetrics.headerButton * k)));
+        EXPECT_EQ(lock->width(), int(std::lround(kChatListMetrics.headerButton * k)));
         const QRect bars = drawnBox(menu);
         ASSERT_FALSE(bars.isEmpty());
         // Three bars 18 wide in a 24 box.

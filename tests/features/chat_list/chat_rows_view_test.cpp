@@ -6,6 +6,7 @@
 
 #include "support/fake_clock.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/badges.h"
 #include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -335,13 +336,13 @@ TEST(ChatRowsView, RowsAndAvatarsFollowAChangeOfScale) {
         SCOPED_TRACE(k);
         f.scope.setTheme(scaledTheme(Theme::light(true), k));
         (void)f.view->viewport()->grab();
-        EXPECT_DOUBLE_EQ(f.view->rowHeight(), kChatListMetrics.desktopRowHeight * k);
+        EXPECT_DOUBLE_EQ(f.view->rowHeight(), kChatListMetrics.desktopRow.height * k);
         EXPECT_EQ(f.view->verticalScrollBar()->maximum(),
-                  static_cast<int>(std::ceil(40 * kChatListMetrics.desktopRowHeight * k)) - f.view->viewport()->height());
+                  static_cast<int>(std::ceil(40 * kChatListMetrics.desktopRow.height * k)) - f.view->viewport()->height());
         const TileLayout* first = f.view->layoutOf(q("c0"));
         ASSERT_NE(first, nullptr);
-        EXPECT_DOUBLE_EQ(first->rect(q("avatar")).width(), 46 * k);
-        EXPECT_DOUBLE_EQ(first->rect(q("chat-unread")).height(), 19 * k);
+        EXPECT_DOUBLE_EQ(first->rect(q("avatar")).width(), kChatListMetrics.desktopRow.avatar * k);
+        EXPECT_DOUBLE_EQ(first->rect(q("chat-unread")).height(), BadgeSize::desktop.height * k);
         EXPECT_LE(first->rect(q("preview")).bottom(), first->height);
         QSignalSpy taps(f.view, &ChatRowsView::tapped);
         QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(7));

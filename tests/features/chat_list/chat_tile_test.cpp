@@ -211,14 +211,15 @@ TEST(ChatTileLayout, TheRowGrowsWithItsTextAtAScale) {
             TileContext c = desk ? desktop() : phone();
             c.scale = k;
             const TileLayout& l = measure(row, 420 * k, theme, c);
-            EXPECT_DOUBLE_EQ(l.height, (desk ? kChatListMetrics.desktopRowHeight : kChatListMetrics.phoneRowHeight) * k);
+            const ChatRowFormMetrics& form = desk ? kChatListMetrics.desktopRow : kChatListMetrics.phoneRow;
+            EXPECT_DOUBLE_EQ(l.height, form.height * k);
             EXPECT_DOUBLE_EQ(tileHeight(c), l.height);
             const QRectF avatar = l.rect(q("avatar"));
-            EXPECT_DOUBLE_EQ(avatar.width(), (desk ? 46 : 52) * k);
-            EXPECT_DOUBLE_EQ(avatar.left(), (desk ? 10 : 11) * k);
-            EXPECT_DOUBLE_EQ(l.rect(q("title")).left(), (desk ? 68 : 76) * k);
-            EXPECT_DOUBLE_EQ(l.rect(q("chat-unread")).height(), (desk ? 19 : BadgeSize::chat.height) * k);
-            EXPECT_DOUBLE_EQ(l.rect(q("chat-read")).height(), 12 * k);
+            EXPECT_DOUBLE_EQ(avatar.width(), form.avatar * k);
+            EXPECT_DOUBLE_EQ(avatar.left(), form.avatarLeft * k);
+            EXPECT_DOUBLE_EQ(l.rect(q("title")).left(), form.textStart * k);
+            EXPECT_DOUBLE_EQ(l.rect(q("chat-unread")).height(), (desk ? BadgeSize::desktop : BadgeSize::chat).height * k);
+            EXPECT_DOUBLE_EQ(l.rect(q("chat-read")).height(), kChatListMetrics.rowMarks.delivery * k);
             for (const char* key : {"title", "time", "preview", "chat-unread", "avatar"}) {
                 SCOPED_TRACE(key);
                 const QRectF r = l.rect(q(key));
@@ -235,7 +236,7 @@ TEST(ChatTileLayout, TheRowGrowsWithItsTextAtAScale) {
     c.scale = 1.5;
     const TileLayout& narrow = measure(row, 90 * 1.5, scaledTheme(Theme::light(true), 1.5), c);
     EXPECT_TRUE(narrow.narrow);
-    EXPECT_DOUBLE_EQ(narrow.rect(q("avatar")).width(), 46 * 1.5);
+    EXPECT_DOUBLE_EQ(narrow.rect(q("avatar")).width(), kChatListMetrics.desktopRow.avatar * 1.5);
 }
 
 TEST(ChatTileLayout, PhoneRowsByForm) {
@@ -246,33 +247,30 @@ TEST(ChatTileLayout, PhoneRowsByForm) {
     ChatTileRow row(std::make_shared<const ChatSummary>(s), drafts(true));
     const struct {
         bool threeLines;
-        double height;
-        QRectF avatar;
-        double previewTop;
-        double trailingTop;
+        ChatRowFormMetrics form;
     } forms[] = {
-        {false, 70, QRectF(11, 9, 52, 52), 39, 38},
-        {true, 78, QRectF(11, 11, 56, 56), 34, 46},
+        {false, kChatListMetrics.phoneRow},
+        {true, kChatListMetrics.phoneRowThreeLines},
     };
-    for (const auto& f : forms) {
-        SCOPED_TRACE(f.threeLines);
+    for (const auto& [threeLines, f] : forms) {
+        SCOPED_TRACE(threeLines);
         TileContext c = phone();
-        c.threeLines = f.threeLines;
+        c.threeLines = threeLines;
         const TileLayout& l = measure(row, 390, theme, c);
         EXPECT_EQ(l.height, f.height);
-        EXPECT_EQ(l.rect(q("avatar")), f.avatar);
+        EXPECT_EQ(l.rect(q("avatar")), QRectF(f.avatarLeft, f.avatarTop, f.avatar, f.avatar));
         EXPECT_EQ(l.rect(q("preview")).top(), f.previewTop);
-        // The counter ends 15.67 px from the end, the "@" before it.
+        // The counter ends at the preview's end, the "@" before it.
         const QRectF unread = l.rect(q("chat-unread"));
-        EXPECT_NEAR(unread.right(), 390 - 15.67, 1e-6);
+        EXPECT_NEAR(unread.right(), 390 - f.previewEnd, 1e-6);
         EXPECT_EQ(unread.top(), f.trailingTop);
         const QRectF mention = l.rect(q("chat-mention"));
         EXPECT_NEAR(mention.right(), unread.left() - 4.34, 1e-6);
         EXPECT_LE(l.rect(q("preview")).right(), mention.left() - 12 + 1e-6);
-        // Pinned: the capsule ends 13 px from the end and holds the time.
+        // Pinned: the capsule ends nearer the end and holds the time.
         const QRectF capsule = l.rect(q("chat-pinned"));
-        EXPECT_NEAR(capsule.right(), 390 - 13, 1e-6);
-        EXPECT_EQ(capsule.height(), 17);
+        EXPECT_NEAR(capsule.right(), 390 - kChatListMetrics.rowMarks.pinEnd, 1e-6);
+        EXPECT_EQ(capsule.height(), kChatListMetrics.rowMarks.pinCapsuleHeight);
         EXPECT_TRUE(capsule.contains(l.rect(q("time")).center()));
         EXPECT_TRUE(capsule.contains(l.rect(q("chat-pin-glyph"))));
     }
@@ -287,13 +285,13 @@ TEST(ChatTileLayout, LongTitleFadesOnPhoneAndEllipsisOnDesktop) {
     const TileLayout& p = measure(onPhone, 300, Theme::light(false), phone());
     EXPECT_TRUE(onPhone.titleFades());
     EXPECT_EQ(onPhone.titleText(), s.title);
-    EXPECT_LE(p.rect(q("title")).right(), p.rect(q("time")).left() - 8 + 1e-6);
+    EXPECT_LE(p.rect(q("title")).right(), p.rect(q("time")).left() - kChatListMetrics.rowMarks.titleGap + 1e-6);
 
     ChatTileRow onDesktop(chat, {});
     const TileLayout& d = measure(onDesktop, 300, Theme::light(true), desktop());
     EXPECT_FALSE(onDesktop.titleFades());
     EXPECT_TRUE(onDesktop.titleText().endsWith(QChar(0x2026)));
-    EXPECT_LE(d.rect(q("title")).right(), d.rect(q("time")).left() - 5 + 1e-6);
+    EXPECT_LE(d.rect(q("title")).right(), d.rect(q("time")).left() - kChatListMetrics.rowMarks.titleGapDesktop + 1e-6);
 
     // A short title is drawn plainly.
     ChatTileRow shortRow(std::make_shared<const ChatSummary>(base()), {});
@@ -311,11 +309,13 @@ TEST(ChatTileLayout, MarksOfTheTitleRow) {
     const QRectF title = l.rect(q("title"));
     const QRectF verified = l.rect(q("chat-verified"));
     const QRectF mutedMark = l.rect(q("chat-muted"));
-    EXPECT_NEAR(verified.left(), title.right() + 4, 1e-6);
-    EXPECT_NEAR(mutedMark.left(), verified.right() + 6, 1e-6);
-    EXPECT_EQ(mutedMark.size(), QSizeF(12, 12));
-    // The ticks stand 5 px before the time.
-    EXPECT_NEAR(l.rect(q("chat-read")).right(), l.rect(q("time")).left() - 5, 1e-6);
+    const ChatRowMarksMetrics& m = kChatListMetrics.rowMarks;
+    EXPECT_NEAR(verified.left(), title.right() + m.verifiedGap, 1e-6);
+    EXPECT_EQ(verified.size(), QSizeF(m.verified, m.verified));
+    EXPECT_NEAR(mutedMark.left(), verified.right() + m.mutedGap, 1e-6);
+    EXPECT_EQ(mutedMark.size(), QSizeF(m.muted, m.muted));
+    // The ticks stand a gap before the time.
+    EXPECT_NEAR(l.rect(q("chat-read")).right(), l.rect(q("time")).left() - m.deliveryGap, 1e-6);
     EXPECT_FALSE(l.has(q("chat-sent")));
 
     // The desktop row shows no muted mark: the counter's colour tells it.
@@ -331,18 +331,20 @@ TEST(ChatTileLayout, DesktopNarrowFormShowsAvatarAndCounter) {
     const struct {
         double width;
         bool narrow;
-    } widths[] = {{99, true}, {100, false}, {72, true}};
+    } widths[] = {{kChatListMetrics.desktopNarrowWidth - 1, true}, {kChatListMetrics.desktopNarrowWidth, false}, {72, true}};
     for (const auto& w : widths) {
         SCOPED_TRACE(w.width);
         const TileLayout& l = measure(row, w.width, Theme::light(true), desktop());
         EXPECT_EQ(l.narrow, w.narrow);
-        EXPECT_EQ(l.height, 62);
-        EXPECT_EQ(l.rect(q("avatar")), QRectF(10, 8, 46, 46));
+        EXPECT_EQ(l.height, kChatListMetrics.desktopRow.height);
+        const ChatRowFormMetrics& f = kChatListMetrics.desktopRow;
+        const QRectF avatar(f.avatarLeft, f.avatarTop, f.avatar, f.avatar);
+        EXPECT_EQ(l.rect(q("avatar")), avatar);
         EXPECT_EQ(l.has(q("title")), !w.narrow);
         EXPECT_EQ(l.has(q("chat-read")), !w.narrow);
         if (w.narrow) {
-            EXPECT_NEAR(l.rect(q("chat-unread")).right(), 56, 1e-6);
-            EXPECT_EQ(l.rect(q("chat-unread")).top(), 35);
+            EXPECT_NEAR(l.rect(q("chat-unread")).right(), avatar.right(), 1e-6) << "at the avatar's end";
+            EXPECT_EQ(l.rect(q("chat-unread")).top(), kChatListMetrics.narrowBadgeTop);
         }
     }
 }

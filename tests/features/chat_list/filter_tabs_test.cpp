@@ -4,6 +4,7 @@
 
 #include "features/chat_list/filter_tabs.h"
 
+#include "widgets/badges.h"
 #include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
@@ -65,16 +66,18 @@ TEST(FilterTabsScale, TheStripItsPillAndItsBadgesFollowAChangeOfScale) {
         SCOPED_TRACE(k);
         s.scope.setTheme(scaledTheme(Theme::light(true), k));
         QApplication::processEvents();
-        EXPECT_EQ(s.tabs->height(), int(std::lround(kChatListMetrics.filterTabs.height * k)));
-        EXPECT_NEAR(s.tabs->tabRect(0).height(), 36.67 * k, 1e-6);
-        EXPECT_NEAR(s.tabs->tabRect(0).top(), 6.665 * k, 1e-6);
-        // A plain tab: its title and 12 of padding each side.
-        EXPECT_NEAR(s.tabs->tabWidth(0) - s.titleWidth(0), 24 * k, 1e-6);
-        // A tab with a counter adds the badge (at least 17.33 wide) and its gap.
-        EXPECT_GE(s.tabs->tabWidth(1) - s.titleWidth(1), (24 + 17.33 + 5) * k - 1e-6);
+        const FilterTabsMetrics& m = kChatListMetrics.filterTabs;
+        EXPECT_EQ(s.tabs->height(), int(std::lround(m.height * k)));
+        EXPECT_NEAR(s.tabs->tabRect(0).height(), m.band * k, 1e-6);
+        EXPECT_NEAR(s.tabs->tabRect(0).top(), m.panelInsetY * k, 1e-6);
+        // A plain tab: its title and the padding each side.
+        EXPECT_NEAR(s.tabs->tabWidth(0) - s.titleWidth(0), 2 * m.tabPadding * k, 1e-6);
+        // A tab with a counter adds the badge (at least round) and its gap.
+        EXPECT_GE(s.tabs->tabWidth(1) - s.titleWidth(1),
+                  (2 * m.tabPadding + BadgeSize::filter.height + m.badgeGap) * k - 1e-6);
         // The pill stands under the chosen tab at once, at the new height.
         const QRectF pill = s.tabs->pillRect();
-        EXPECT_NEAR(pill.height(), 28 * k, 1e-6);
+        EXPECT_NEAR(pill.height(), m.pillHeight * k, 1e-6);
         EXPECT_NEAR(pill.width(), s.tabs->tabWidth(1) + k, 1e-6);
         EXPECT_NEAR(pill.left(), s.tabs->tabStart(1) - 0.5 * k, 1e-6);
 
@@ -83,11 +86,12 @@ TEST(FilterTabsScale, TheStripItsPillAndItsBadgesFollowAChangeOfScale) {
         const QRectF box = s.tabs->tabRect(1);
         const QRgb pillColour = Theme::of(s.tabs).colors.filterTabPill.rgb();
         // The column between the title and its badge, clear of the pill's round ends.
-        EXPECT_NEAR(runOf(shot, int(box.left() + 12 * k + s.titleWidth(1) + 2.5 * k), pillColour), 28 * k, 2);
+        EXPECT_NEAR(runOf(shot, int(box.left() + m.tabPadding * k + s.titleWidth(1) + m.badgeGap / 2 * k), pillColour),
+                    m.pillHeight * k, 2);
         const QRgb badgeColour = Theme::of(s.tabs).colors.accent.rgb();
         int badgeRows = 0;
         for (int x = int(box.left()); x < int(box.right()); ++x) badgeRows = std::max(badgeRows, runOf(shot, x, badgeColour));
-        EXPECT_NEAR(badgeRows, 17.33 * k, 2);
+        EXPECT_NEAR(badgeRows, BadgeSize::filter.height * k, 2);
     }
 }
 
@@ -100,9 +104,10 @@ TEST(FilterTabsScale, TheRemoveCrossesGrowWithTheScale) {
         EXPECT_FALSE(s.tabs->removeRect(0));  // "all" stays
         const auto cross = s.tabs->removeRect(2);
         ASSERT_TRUE(cross);
-        EXPECT_NEAR(cross->width(), 17.33 * k, 1e-6);
-        EXPECT_NEAR(s.tabs->tabRect(2).right() - cross->right(), 12 * k, 1e-6);
-        EXPECT_NEAR(s.tabs->tabWidth(2) - s.titleWidth(2), (24 + 22.33) * k, 1e-6);
+        const FilterTabsMetrics& m = kChatListMetrics.filterTabs;
+        EXPECT_NEAR(cross->width(), BadgeSize::filter.height * k, 1e-6);
+        EXPECT_NEAR(s.tabs->tabRect(2).right() - cross->right(), m.tabPadding * k, 1e-6);
+        EXPECT_NEAR(s.tabs->tabWidth(2) - s.titleWidth(2), (2 * m.tabPadding + m.removeWidth) * k, 1e-6);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "features/chat_list/folders_screen.h"
 
 #include "support/fake_clock.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -67,8 +68,8 @@ TEST(FolderRowsList, TheRowsFollowTheInterfaceScale) {
         scope.setTheme(scaledTheme(Theme::light(false), k));
         list->resize(400, list->sizeHint().height());
         const auto px = [k](double v) { return int(std::lround(v * k)); };
-        EXPECT_EQ(list->height(), 3 * px(60));
-        EXPECT_EQ(list->rowRect(1), QRect(0, px(60), 400, px(60)));
+        EXPECT_EQ(list->height(), 3 * px(kChatListMetrics.folders.rowHeight));
+        EXPECT_EQ(list->rowRect(1), QRect(0, px(kChatListMetrics.folders.rowHeight), list->width(), px(kChatListMetrics.folders.rowHeight)));
         EXPECT_EQ(list->menuRect(1).size(), QSize(px(40), px(40)));
         EXPECT_TRUE(list->rowRect(1).contains(list->menuRect(1)));
         QSignalSpy moved(list, &FolderRowsList::moved);

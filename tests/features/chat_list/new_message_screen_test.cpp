@@ -243,7 +243,7 @@ TEST_F(NewMessageSectionTest, NewGroupTakesThePagesPlace) {
 
 // With a desktop pane the page opens in it, and the chat replaces it there.
 TEST_F(NewMessageSectionTest, InTheDesktopPaneThePickedChatReplacesThePage) {
-    auto* pane = new ChatPaneColumn(scope.container(), home);
+    auto* pane = new ChatPaneColumn(chatPaneColumnUsesOf(scope.container()), home);
     pane->resize(600, 700);
     scope.container().notifier(chatPaneActiveProvider)->set(true, pane);
     openNewMessage(home, scope.container());

@@ -101,7 +101,7 @@ struct Rig {
     }
     ChatInfoScreen* open(ChatDetails d) {
         service->details->emit(std::move(d));
-        screen = new ChatInfoScreen(scope->container(), kRoom);
+        screen = new ChatInfoScreen(chatInfoUsesOf(scope->container(), kRoom), kRoom);
         stack->push(screen, q("chat-info"), kRoom);
         settle();
         return screen;

@@ -8,6 +8,7 @@
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "features/contacts/people_search.h"
+#include "features/home/home_page.h"
 #include "features/home/home_screen.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
@@ -143,7 +144,7 @@ TEST(ContactsScreenTest, AnUnknownPersonGivesItsSnackAndOpensNothing) {
 TEST(ContactsScreenTest, WithTheDesktopPaneTheChatOpensThereAndNoPageIsPushed) {
     Rig rig;
     auto& s = rig.make();
-    auto* column = new ChatPaneColumn(rig.scope->container(), rig.scope.get());
+    auto* column = new ChatPaneColumn(chatPaneColumnUsesOf(rig.scope->container()), rig.scope.get());
     rig.scope->container().notifier(chatPaneActiveProvider)->set(true, column);
     s.open(s.search()->tiles()->rows()[0].person);
     settle();
@@ -183,7 +184,7 @@ TEST(ContactsScreenTest, OpenDirectChatReplacesTheOpenersPageByDefault) {
 
 TEST(ContactsScreenTest, ThePhoneHomesContactsTabHoldsTheContacts) {
     Rig rig;
-    auto* home = new HomeScreen(rig.scope->container(), HomeScreen::Uses{rig.service});
+    auto* home = new HomeScreen(homeUsesOf(rig.scope->container(), rig.service));
     rig.stack->push(home, q("home"));
     rig.scope->resize(390, 844);
     rig.scope->setAttribute(Qt::WA_DontShowOnScreen);

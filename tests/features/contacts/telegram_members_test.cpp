@@ -138,13 +138,13 @@ struct Rig {
         scope->show();
     }
     TelegramMembersScreen* screen(TelegramMembersOptions options = {}) {
-        auto* s = new TelegramMembersScreen(scope->container(), kChat, std::move(options));
+        auto* s = new TelegramMembersScreen(telegramMembersUses(scope->container()), kChat, std::move(options));
         stack->push(s, q("tg-members"));
         settle();
         return s;
     }
     TelegramMembersSection* section(std::optional<TelegramChatInfo> info) {
-        auto* s = new TelegramMembersSection(scope->container(), kChat);
+        auto* s = new TelegramMembersSection(telegramMembersUses(scope->container()), kChat);
         auto* fallback = new QLabel(q("plain"));
         fallback->setObjectName(q("plain-members"));
         s->setFallback(fallback);

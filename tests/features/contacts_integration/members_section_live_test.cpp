@@ -62,7 +62,7 @@ TEST_F(MembersSectionLive, AnOwnGroupsSectionListsTheRoomsMembersAndFollowsALeav
         std::shared_ptr<ChatService>(owner->service.get(), [](ChatService*) {})));
     overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(owner->clock)));
     ProviderScope scope(std::move(overrides));
-    auto* section = new TelegramMembersSection(scope.container(), group);
+    auto* section = new TelegramMembersSection(telegramMembersUses(scope.container()), group);
     section->setFallback(new QLabel(QStringLiteral("plain")));
     const std::optional<TelegramChatInfo> info =
         owner->finish(owner->service->telegramGroups().telegramChatInfo(group, std::nullopt));

@@ -1,6 +1,7 @@
 #include "features/desktop/app_tray.h"
 
 #include "platform/tray_facility.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(MacAppTrayTest, ShowSetsOnlyWhatChanged) {
     EXPECT_EQ(facility->icons, 1);
     EXPECT_EQ(facility->tooltips, 1);
     EXPECT_EQ(facility->tooltip, QStringLiteral("Tolm by Vantor (5)"));
-    EXPECT_EQ(facility->icon.size(), QSize(MacAppTray::kIconSize, MacAppTray::kIconSize));
+    EXPECT_EQ(facility->icon.size(), QSize(kDesktopMetrics.trayIcon, kDesktopMetrics.trayIcon));
     // The count in the picture changes the picture.
     const QImage withFive = facility->icon;
     test::run(tray.show({5, true}, QStringLiteral("Tolm by Vantor (5)")));

@@ -163,7 +163,7 @@ struct Rig {
     }
     ChatPreview* open(ChatSummaryPtr chat) {
         service->chats->emit(ChatRows{chat});
-        auto* panel = new ChatPreview(scope->container(), std::move(chat), theme);
+        auto* panel = new ChatPreview(chatPreviewUsesOf(scope->container()), std::move(chat), theme);
         panel->setAttribute(Qt::WA_DontShowOnScreen);
         panel->resize(kChatListMetrics.preview.width, kChatListMetrics.preview.mostHeight);
         panel->show();
@@ -210,7 +210,7 @@ TEST(ChatPreview, TheHeaderHasTheChatsStatusLine) {
     auto* status = panel->findChild<QLabel*>(QStringLiteral("chat-preview-status"));
     auto* title = panel->findChild<QLabel*>(QStringLiteral("chat-preview-title"));
     EXPECT_EQ(status->text(), QStringLiteral("4 members"));
-    EXPECT_EQ(title->y(), 9) << "the title moves up over a status line";
+    EXPECT_EQ(title->y(), kChatListMetrics.preview.titleTopOverStatus) << "the title moves up over a status line";
     auto telegram = chatOf(0);
     telegram->network = ChatNetwork::telegram;
     panel = rig.open(telegram);
@@ -223,7 +223,7 @@ TEST(ChatPreview, TheHeaderHasTheChatsStatusLine) {
     status = panel->findChild<QLabel*>(QStringLiteral("chat-preview-status"));
     title = panel->findChild<QLabel*>(QStringLiteral("chat-preview-title"));
     EXPECT_FALSE(status->isVisibleTo(panel)) << "the saved messages have no status line";
-    EXPECT_EQ(title->y(), 17);
+    EXPECT_EQ(title->y(), kChatListMetrics.preview.titleTop);
 }
 
 TEST(ChatPreview, TheLiveRowReplacesTheOneItWasMadeWith) {
@@ -254,7 +254,7 @@ TEST(ChatPreview, MarkingReadOrUnreadGoesToTheServiceAndDismissingDoesNothing) {
         bool done = false;
         TaskScope tasks;
         tasks.spawn([](Rig& r, ChatSummaryPtr s, std::optional<QString>& at, bool& finished) -> QCoro::Task<> {
-            auto showing = showChatPreviewFor(r.theme, r.scope->container(), s, QPoint(50, 50),
+            auto showing = showChatPreviewFor(r.theme, chatPreviewUsesOf(r.scope->container()), s, QPoint(50, 50),
                                               [&at](const QString& id) { at = id; });
             co_await std::move(showing);
             finished = true;
@@ -278,7 +278,7 @@ TEST(ChatPreview, ADoubleClickedMessageOpensTheChatThere) {
     std::optional<QString> opened;
     TaskScope tasks;
     tasks.spawn([](Rig& r, ChatSummaryPtr s, std::optional<QString>& at) -> QCoro::Task<> {
-        auto showing = showChatPreviewFor(r.theme, r.scope->container(), s, QPoint(50, 50),
+        auto showing = showChatPreviewFor(r.theme, chatPreviewUsesOf(r.scope->container()), s, QPoint(50, 50),
                                           [&at](const QString& id) { at = id; });
         co_await std::move(showing);
     }(rig, chat, opened));
@@ -323,7 +323,7 @@ TEST(ChatPreview, ItFadesInAndAClickOutsideFadesItOutWithNoChoice) {
     bool done = false;
     TaskScope tasks;
     tasks.spawn([](Rig& r, ChatSummaryPtr s, std::optional<QString>& at, bool& finished) -> QCoro::Task<> {
-        auto showing = showChatPreviewFor(r.theme, r.scope->container(), s, QPoint(900, 650),
+        auto showing = showChatPreviewFor(r.theme, chatPreviewUsesOf(r.scope->container()), s, QPoint(900, 650),
                                           [&at](const QString& id) { at = id; });
         co_await std::move(showing);
         finished = true;

@@ -16,6 +16,7 @@
 #include "support/run_task.h"
 #include "widgets/provider_scope.h"
 #include "support/idle_loop.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QApplication>
 #include <QTest>
@@ -265,17 +266,17 @@ TEST(DesktopHostTest, TitleAndTrayFollowTheUnreadCountAndTheOpenChat) {
 TEST(DesktopHostTest, TheWindowsLeastSizeFollowsTheInterfaceScale) {
     Rig rig;
     ASSERT_FALSE(rig.window->minimums.empty());
-    EXPECT_EQ(rig.window->minimums.back(), QSizeF(380, 480)) << "the system's ratio";
+    EXPECT_EQ(rig.window->minimums.back(), kDesktopMetrics.windowMinimum) << "the system's ratio";
     rig.settings().setInterfaceScale(150);
     settle();
-    EXPECT_EQ(rig.window->minimums.back(), QSizeF(570, 720));
+    EXPECT_EQ(rig.window->minimums.back(), kDesktopMetrics.windowMinimum * 1.5);
     const std::size_t before = rig.window->minimums.size();
     rig.settings().setTrayIcon(false);
     settle();
     EXPECT_EQ(rig.window->minimums.size(), before) << "another setting leaves it";
     rig.settings().setInterfaceScale(0);
     settle();
-    EXPECT_EQ(rig.window->minimums.back(), QSizeF(380, 480));
+    EXPECT_EQ(rig.window->minimums.back(), kDesktopMetrics.windowMinimum);
 }
 
 TEST(DesktopHostTest, CloseHidesIntoTheTrayAndClosesTheOpenChat) {

@@ -11,6 +11,7 @@
 #include "widgets/provider_scope.h"
 #include "widgets/settings_kit/section_note.h"
 #include "widgets/settings_kit/settings_row.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QApplication>
 #include <cmath>
@@ -229,8 +230,8 @@ TEST(InterfaceScaleTest, TheScaleIsAppliedToTheTheme) {
         EXPECT_EQ(t.colors, base.colors) << "colours stay";
         EXPECT_EQ(t.text.headerTitle.font().pixelSize(), int(std::lround(*base.text.headerTitle.size * c.k)));
         const QSizeF min = scaledMinimumWindowSize(c.percent, 1.0);
-        EXPECT_DOUBLE_EQ(min.width(), 380 * c.k);
-        EXPECT_DOUBLE_EQ(min.height(), 480 * c.k);
+        EXPECT_DOUBLE_EQ(min.width(), kDesktopMetrics.windowMinimum.width() * c.k);
+        EXPECT_DOUBLE_EQ(min.height(), kDesktopMetrics.windowMinimum.height() * c.k);
     }
     EXPECT_EQ(scaledAppTheme(base, 0, 1.5), base) << "the system ratio leaves the theme as it is";
 }
@@ -240,7 +241,7 @@ struct CardRig {
     InterfaceScaleCard* card = nullptr;
     double ratio = 2.0;
     CardRig() {
-        card = new InterfaceScaleCard(scope.container());
+        card = new InterfaceScaleCard(interfaceScaleUsesOf(scope.container()));
         card->setRealRatio([this] { return ratio; });
         scope.setChild(card);
         scope.resize(500, 200);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_task.h"
+#include "widgets/theme/desktop_metrics.h"
 
 using namespace tolm;
 using namespace std::chrono_literals;
@@ -107,7 +108,7 @@ TEST_F(DesktopWindowTest, StartPreventsCloseSetsTheMinimumAndStaysHidden) {
     ASSERT_TRUE(window);
     EXPECT_TRUE(dynamic_cast<MacDesktopWindow*>(window.get()));
     EXPECT_TRUE(wm->preventClose);
-    EXPECT_EQ(wm->minimum, QSizeF(380, 480));
+    EXPECT_EQ(wm->minimum, kDesktopMetrics.windowMinimum);
     EXPECT_EQ(wm->calls.first(), QStringLiteral("init"));
     EXPECT_FALSE(wm->visible);
 }
@@ -133,7 +134,7 @@ TEST_F(DesktopWindowTest, StartRestoresSavedBoundsOnlyWhenTheyMeetADisplay) {
             EXPECT_EQ(wm->frame, *c.saved) << c.what;
             EXPECT_FALSE(wm->calls.contains("center")) << c.what;
         } else {
-            EXPECT_EQ(wm->frame.size(), QSizeF(800, 600)) << c.what;
+            EXPECT_EQ(wm->frame.size(), kDesktopMetrics.windowDefault) << c.what;
             EXPECT_TRUE(wm->calls.contains("center")) << c.what;
             EXPECT_FALSE(wm->calls.contains("setBounds")) << c.what;
         }
@@ -152,7 +153,7 @@ TEST_F(DesktopWindowTest, SavedBoundsOnASecondDisplayOrWithAFailingQuery) {
     wm = std::make_shared<FakeWindowManager>();
     displays->fail = true;
     start(QRectF(100, 100, 800, 600));
-    EXPECT_EQ(wm->frame.size(), QSizeF(800, 600));
+    EXPECT_EQ(wm->frame.size(), kDesktopMetrics.windowDefault);
     EXPECT_TRUE(wm->calls.contains("center"));
 }
 
@@ -392,7 +393,7 @@ TEST(DesktopWindowOnQtTest, WindowAppearsOnlyWhenShownAndQuitDeletesIt) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(widget->isVisible());
     EXPECT_EQ(widget->geometry(), QRect(20, 30, 500, 500));
-    EXPECT_EQ(widget->minimumSize(), QSize(380, 480));
+    EXPECT_EQ(widget->minimumSize(), kDesktopMetrics.windowMinimum.toSize());
 
     test::run(window->show());
     EXPECT_TRUE(widget->isVisible());

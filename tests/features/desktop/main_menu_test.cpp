@@ -8,6 +8,7 @@
 #include "data/settings_controller.h"
 #include "widgets/chat_pane.h"
 #include "features/desktop/desktop_home.h"
+#include "features/desktop/desktop_pages.h"
 #include "support/fake_clock.h"
 #include "widgets/snack_bar.h"
 #include "widgets/provider_scope.h"
@@ -80,7 +81,7 @@ struct Rig {
                          sectionOpenersProvider.overrideWithValue(sectionOpeners())}};
     DesktopHome* home = nullptr;
     Rig() {
-        home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
+        home = new DesktopHome(desktopHomeUsesOf(scope.container(), service));
         scope.setChild(home);
         scope.resize(1200, 700);
         scope.show();
@@ -139,7 +140,7 @@ TEST(MainMenuTest, ThePanelFollowsTheInterfaceScale) {
             EXPECT_EQ(menu->panel()->width(), px(kDesktopMetrics.mainMenu.width));
             auto* avatar = menu->findChild<QWidget*>("menu-avatar");
             ASSERT_NE(avatar, nullptr);
-            EXPECT_EQ(avatar->size(), QSize(px(48), px(48)));
+            EXPECT_EQ(avatar->size(), QSize(px(kDesktopMetrics.mainMenu.avatar), px(kDesktopMetrics.mainMenu.avatar)));
             auto* settings = menu->findChild<MainMenuItem*>("menu-settings");
             EXPECT_EQ(settings->height(), px(kDesktopMetrics.mainMenu.itemHeight));
             auto* name = menu->findChild<MenuNameLine*>("menu-name");
@@ -270,6 +271,55 @@ TEST(MainMenuTest, QuitEntryShowsWhenQuittingIsBound) {
     QTest::mouseClick(menu->findChild<MainMenuItem*>("menu-quit"), Qt::LeftButton);
     settle();
     EXPECT_EQ(quits, 1);
+}
+
+// The menu takes what it uses from whoever opens it: nobody signed in, only
+// Night Mode and the bound quit; signed in, the saved chat opens through the
+// opener it was given.
+TEST(MainMenuTest, WorksFromWhatItIsGivenWithoutTheApp) {
+    const auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    auto* window = new QWidget;
+    scope.setChild(window);
+    scope.resize(1200, 700);
+    scope.show();
+    int quits = 0;
+    MainMenuUses signedOut;
+    signedOut.quit = std::make_shared<AppQuit>(AppQuit{[&] { ++quits; }});
+    QPointer<MainMenu> menu = showMainMenu(window, signedOut);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-night", "menu-quit"}));
+    QTest::mouseClick(menu->findChild<MainMenuItem*>("menu-quit"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(quits, 1);
+    for (int i = 0; i < 20 && menu; ++i) {
+        clock->advance(16ms);
+        settle();
+    }
+    ASSERT_TRUE(menu.isNull());
+
+    const auto service = std::make_shared<MenuService>();
+    std::vector<std::pair<QString, std::optional<QString>>> opened;
+    MainMenuUses signedIn;
+    signedIn.session = groupRef(std::shared_ptr<ChatService>(service), &ChatService::session);
+    signedIn.chatList = groupRef(std::shared_ptr<ChatService>(service), &ChatService::chatList);
+    signedIn.profile = groupRef(std::shared_ptr<ChatService>(service), &ChatService::profile);
+    signedIn.open.chat = [&](QWidget*, const QString& roomId, const std::optional<QString>& title) {
+        opened.emplace_back(roomId, title);
+    };
+    menu = showMainMenu(window, signedIn);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->itemKeys(),
+              (std::vector<QString>{"menu-new-group", "menu-saved", "menu-settings", "menu-night", "menu-log-out"}));
+    QTest::mouseClick(menu->findChild<MainMenuItem*>("menu-saved"), Qt::LeftButton);
+    for (int i = 0; i < 20; ++i) {
+        clock->advance(16ms);
+        settle();
+    }
+    EXPECT_EQ(service->savedAsked, 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, QStringLiteral("!saved:x"));
+    EXPECT_EQ(opened[0].second, std::optional<QString>(QStringLiteral("Saved Messages")));
 }
 
 } // namespace tolm::main_menu_test

@@ -6,6 +6,7 @@
 #include "widgets/chat_pane.h"
 #include "features/window/desktop_columns.h"
 #include "features/desktop/desktop_home.h"
+#include "features/desktop/desktop_pages.h"
 
 #include "features/desktop/home_fakes.h"
 #include "support/settle.h"
@@ -36,7 +37,7 @@ struct Rig {
     DesktopHome* home = nullptr;
     explicit Rig(int width) {
         service->folders->emit(ChatFolders{});
-        home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
+        home = new DesktopHome(desktopHomeUsesOf(scope.container(), service));
         scope.setChild(home);
         scope.resize(width, 700);
         scope.show();

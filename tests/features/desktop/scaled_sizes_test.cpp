@@ -27,9 +27,11 @@
 #include "widgets/settings_kit/section_header.h"
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/settings_kit/sheet_row.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/desktop_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -57,17 +59,19 @@ TEST(ScaledSizesTest, FixedBoxesFollowTheInterfaceScale) {
     };
     const std::vector<Case> cases = {
         {"a settings row", [](QWidget* p) { return new SettingsRowFrame(QStringLiteral("Row"), std::nullopt, 0, p); },
-         [](QWidget* w) { return w->height(); }, 50},
+         [](QWidget* w) { return w->height(); }, kSettingsKitMetrics.rowHeight},
         {"a settings row with a subtitle",
          [](QWidget* p) { return new SettingsRowFrame(QStringLiteral("Row"), QStringLiteral("sub"), 0, p); },
-         [](QWidget* w) { return w->height(); }, 60},
+         [](QWidget* w) { return w->height(); }, kSettingsKitMetrics.rowHeightWithSubtitle},
         {"a section header", [](QWidget* p) { return new SectionHeader(QStringLiteral("Section"), p); },
-         [](QWidget* w) { return w->height(); }, 47},
-        {"the chat header", [](QWidget* p) { return new ChatHeader(p); }, [](QWidget* w) { return w->height(); }, 54},
+         [](QWidget* w) { return w->height(); }, kSettingsKitMetrics.headerHeight},
+        {"the chat header", [](QWidget* p) { return new ChatHeader(p); }, [](QWidget* w) { return w->height(); },
+         kConversationMetrics.headerHeight},
         {"the search pill", [](QWidget* p) { return new SearchPill(QStringLiteral("Search"), nullptr, p); },
-         [](QWidget* w) { return w->height(); }, 40},
+         [](QWidget* w) { return w->height(); }, kWidgetsMetrics.searchPill.height},
         {"the search pill's clear button", [](QWidget* p) { return new SearchPill(QStringLiteral("Search"), nullptr, p); },
-         [](QWidget* w) { return static_cast<SearchPill*>(w)->clearButton()->width(); }, 40},
+         [](QWidget* w) { return static_cast<SearchPill*>(w)->clearButton()->width(); },
+         kWidgetsMetrics.searchPill.clearButton},
         {"the update card's button", [](QWidget* p) { return new UpdateButton(p); },
          [](QWidget* w) { return w->sizeHint().height(); }, 40},
     };
@@ -85,20 +89,20 @@ TEST(ScaledSizesTest, AChangeOfScaleSetsTheBoxesAgain) {
     ThemeScope scope(Theme::light(true));
     auto* row = new SettingsRowFrame(QStringLiteral("Row"), std::nullopt, 0, &scope);
     auto* header = new ChatHeader(&scope);
-    EXPECT_EQ(row->height(), 50);
-    EXPECT_EQ(header->height(), 54);
+    EXPECT_EQ(row->height(), px(kSettingsKitMetrics.rowHeight, 1));
+    EXPECT_EQ(header->height(), px(kConversationMetrics.headerHeight, 1));
     scope.setTheme(scaledTheme(Theme::light(true), 1.5));
-    EXPECT_EQ(row->height(), 75);
-    EXPECT_EQ(header->height(), 81);
+    EXPECT_EQ(row->height(), px(kSettingsKitMetrics.rowHeight, 1.5));
+    EXPECT_EQ(header->height(), px(kConversationMetrics.headerHeight, 1.5));
     scope.setTheme(Theme::light(true));
-    EXPECT_EQ(row->height(), 50) << "and back";
+    EXPECT_EQ(row->height(), px(kSettingsKitMetrics.rowHeight, 1)) << "and back";
     // A widget moved under another scale takes it when shown.
     ThemeScope large(scaledTheme(Theme::light(true), 1.25));
     large.setAttribute(Qt::WA_DontShowOnScreen);
     row->setParent(&large);
     large.show();
     row->show();
-    EXPECT_EQ(row->height(), px(50, 1.25));
+    EXPECT_EQ(row->height(), px(kSettingsKitMetrics.rowHeight, 1.25));
 }
 
 // The search field's text and placeholder take the scaled font when the
@@ -117,9 +121,10 @@ TEST(ScaledSizesTest, TheSearchFieldAndItsPlaceholderFollowAChangeOfScale) {
         QLineEdit* field = pill->field();
         EXPECT_EQ(field->font().pixelSize(), px(13, k));
         EXPECT_EQ(field->font().pixelSize(), Theme::of(pill).text.searchText.font().pixelSize());
-        EXPECT_EQ(field->x(), px(12 + 22 + 8, k));
-        EXPECT_EQ(field->geometry().right(), 300 - px(12, k) - 1);
-        EXPECT_EQ(field->height(), px(40, k));
+        const SearchPillMetrics& m = kWidgetsMetrics.searchPill;
+        EXPECT_EQ(field->x(), px(m.side + m.glass + m.glassGap, k));
+        EXPECT_EQ(field->geometry().right(), pill->width() - px(m.side, k) - 1);
+        EXPECT_EQ(field->height(), px(m.height, k));
         EXPECT_GE(field->height(), QFontMetrics(field->font()).height()) << "the placeholder is not cut";
         field->setText(QStringLiteral("typed"));
         EXPECT_EQ(field->geometry().right(), pill->clearButton()->x() - 1);
@@ -166,7 +171,8 @@ TEST(ScaledSizesTest, RailComposerAndRecorderControlsFollowTheScale) {
         {"the folder bar's width for the columns", [](QWidget* p) { return new QWidget(p); },
          [](QWidget* w) { return folderBarWidth(w); }, kDesktopMetrics.folderBarWidth},
         {"the rail's menu button", [](QWidget* p) { return new FolderBar({}, {}, QString(), {}, p); },
-         [](QWidget* w) { return w->findChild<QWidget*>(QStringLiteral("desktop-menu"))->height(); }, 54},
+         [](QWidget* w) { return w->findChild<QWidget*>(QStringLiteral("desktop-menu"))->height(); },
+         kDesktopMetrics.folderMenuHeight},
         {"a folder button", [](QWidget* p) { return new FolderButton(QStringLiteral("All"), {FolderGlyph::tune, false}, 0, false, false, p); },
          [](QWidget* w) { return w->sizeHint().width(); }, kDesktopMetrics.folderBarWidth},
         {"the recording timer", [](QWidget* p) { return new RecordStatus(motion, p); }, [](QWidget* w) { return w->width(); }, 104},
@@ -255,7 +261,7 @@ TEST(ScaledSizesTest, SettingsPartsDialogsAndSheetsFollowTheScale) {
     const auto child = [](QWidget* w, const char* key) { return w->findChild<QWidget*>(QLatin1String(key)); };
     const std::vector<Case> cases = {
         {"a switch row", [](QWidget* p) { return new SwitchRow(QStringLiteral("Row"), std::nullopt, true, p); },
-         [](QWidget* w) { return w->sizeHint().height(); }, 50},
+         [](QWidget* w) { return w->sizeHint().height(); }, kSettingsKitMetrics.rowHeight},
         {"a switch row's switch", [](QWidget* p) { return new SwitchRow(QStringLiteral("Row"), std::nullopt, true, p); },
          [child](QWidget* w) { return child(w, "switch")->width(); }, 48},
         {"a settings row's text start",
@@ -264,50 +270,50 @@ TEST(ScaledSizesTest, SettingsPartsDialogsAndSheetsFollowTheScale) {
              row->resize(400, row->height());
              return row;
          },
-         [](QWidget* w) { return static_cast<SettingsRowFrame*>(w)->frameLayout().title.left(); }, 21},
+         [](QWidget* w) { return static_cast<SettingsRowFrame*>(w)->frameLayout().title.left(); }, kSettingsKitMetrics.rowStart},
         {"a settings row's end padding",
          [](QWidget* p) {
              auto* row = new SettingsRowFrame(QStringLiteral("Row"), std::nullopt, 20, p);
              row->resize(400, row->height());
              return row;
          },
-         [](QWidget* w) { return 400 - static_cast<SettingsRowFrame*>(w)->frameLayout().title.right(); }, 20},
+         [](QWidget* w) { return 400 - static_cast<SettingsRowFrame*>(w)->frameLayout().title.right(); }, kSettingsKitMetrics.rowEnd},
         {"an icon square", [](QWidget* p) { return new IconSquare(Glyph::search, 1, p); },
-         [](QWidget* w) { return w->width(); }, 28},
+         [](QWidget* w) { return w->width(); }, kSettingsKitMetrics.iconSquare},
         {"a row glyph", [](QWidget* p) { return new RowGlyph(Glyph::check, nullptr, p); },
-         [](QWidget* w) { return w->width(); }, 24},
-        {"a section gap", [](QWidget* p) { return new SectionGap(p); }, [](QWidget* w) { return w->height(); }, 12},
+         [](QWidget* w) { return w->width(); }, kSettingsKitMetrics.rowGlyph},
+        {"a section gap", [](QWidget* p) { return new SectionGap(p); }, [](QWidget* w) { return w->height(); }, kSettingsKitMetrics.gapHeight},
         {"a section card's side margin",
          [](QWidget* p) { return new SectionCard(21, p); },
          [](QWidget* w) { return w->layout()->contentsMargins().left(); }, kSettingsKitMetrics.cardMargin},
         {"a sheet row", [](QWidget* p) { return new SheetRow(Glyph::search, QStringLiteral("Row"), p); },
-         [](QWidget* w) { return w->height(); }, 48},
+         [](QWidget* w) { return w->height(); }, kSettingsKitMetrics.sheetRowHeight},
         {"a popup menu row", [](QWidget* p) { return new PopupMenuRow(Glyph::search, QStringLiteral("Row"), std::nullopt, p); },
          [](QWidget* w) { return w->height(); }, PopupMenuRow::kHeight},
         {"a popup menu row's least width",
          [](QWidget* p) { return new PopupMenuRow(Glyph::search, QStringLiteral("Row"), std::nullopt, p); },
          [](QWidget* w) { return w->minimumWidth(); }, PopupMenuRow::kMinWidth},
         {"a popup menu's top gap", [](QWidget* p) { return new PopupMenuFrame(p); },
-         [](QWidget* w) { return w->layout()->contentsMargins().top(); }, 8},
+         [](QWidget* w) { return w->layout()->contentsMargins().top(); }, kWidgetsMetrics.popupMenu.padding},
         {"a dialog's least width", [](QWidget* p) { return new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, p); },
-         [](QWidget* w) { return w->minimumWidth(); }, 280},
+         [](QWidget* w) { return w->minimumWidth(); }, kWidgetsMetrics.dialog.minWidth},
         {"a dialog's margin", [](QWidget* p) { return new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, p); },
-         [](QWidget* w) { return w->layout()->contentsMargins().left(); }, 24},
+         [](QWidget* w) { return w->layout()->contentsMargins().left(); }, kWidgetsMetrics.dialog.paddingStart},
         {"a dialog's spacing", [](QWidget* p) { return new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, p); },
-         [](QWidget* w) { return w->layout()->spacing(); }, 16},
+         [](QWidget* w) { return w->layout()->spacing(); }, kWidgetsMetrics.dialog.spacing},
         {"the mute sheet's least width", [](QWidget* p) { return new MuteSheet(p); },
-         [](QWidget* w) { return w->minimumWidth(); }, 300},
+         [](QWidget* w) { return w->minimumWidth(); }, kWidgetsMetrics.muteSheet.minWidth},
         {"the mute sheet's top gap", [](QWidget* p) { return new MuteSheet(p); },
-         [](QWidget* w) { return w->layout()->contentsMargins().top(); }, 20},
+         [](QWidget* w) { return w->layout()->contentsMargins().top(); }, kWidgetsMetrics.muteSheet.paddingTop},
         {"the mute picker's confirm button", [](QWidget* p) { return new MutePickerSheet(p); },
          [child](QWidget* w) { return child(w, "mute-picker-confirm")->height(); }, 48},
         {"the translation sheet's close button",
          [](QWidget* p) { return new TranslationSheet(TranslationAsk{}, p); },
          [child](QWidget* w) { return child(w, "translation-close")->height(); }, 48},
         {"a power saving option row", [](QWidget* p) { return new PowerOptionRow(u'x', {}, p); },
-         [](QWidget* w) { return w->height(); }, 50},
+         [](QWidget* w) { return w->height(); }, kSettingsKitMetrics.powerRowHeight},
         {"the low power card", [](QWidget* p) { return new PowerLevelCard(50, true, [](int) {}, p); },
-         [](QWidget* w) { return w->height(); }, 112},
+         [](QWidget* w) { return w->height(); }, kSettingsKitMetrics.powerCardHeight},
     };
     for (const double k : {1.0, 1.25, 1.5}) {
         for (const Case& c : cases) {
@@ -323,27 +329,31 @@ TEST(ScaledSizesTest, SettingsPartsDialogsAndSheetsFollowTheScale) {
 // made before it had a parent takes the scale of where it goes.
 TEST(ScaledSizesTest, LayoutGapsFollowAChangeOfScale) {
     ThemeScope scope(Theme::light(true));
+    const DialogMetrics& m = kWidgetsMetrics.dialog;
+    const auto margins = [&m](double k) {
+        return QMargins(px(m.paddingStart, k), px(m.paddingTop, k), px(m.paddingEnd, k), px(m.paddingBottom, k));
+    };
     auto* dialog = new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, &scope);
-    EXPECT_EQ(dialog->layout()->contentsMargins(), QMargins(24, 24, 8, 8));
+    EXPECT_EQ(dialog->layout()->contentsMargins(), margins(1));
     scope.setTheme(scaledTheme(Theme::light(true), 1.5));
-    EXPECT_EQ(dialog->layout()->contentsMargins(), QMargins(36, 36, 12, 12));
-    EXPECT_EQ(dialog->layout()->spacing(), 24);
-    EXPECT_EQ(dialog->minimumWidth(), 420);
+    EXPECT_EQ(dialog->layout()->contentsMargins(), margins(1.5));
+    EXPECT_EQ(dialog->layout()->spacing(), px(m.spacing, 1.5));
+    EXPECT_EQ(dialog->minimumWidth(), px(m.minWidth, 1.5));
 
     auto* card = new SectionCard(21);
-    EXPECT_EQ(card->layout()->contentsMargins().left(), 12) << "no scale outside every scope";
+    EXPECT_EQ(card->layout()->contentsMargins().left(), px(kSettingsKitMetrics.cardMargin, 1)) << "no scale outside every scope";
     card->setParent(&scope);
-    EXPECT_EQ(card->layout()->contentsMargins().left(), 18);
+    EXPECT_EQ(card->layout()->contentsMargins().left(), px(kSettingsKitMetrics.cardMargin, 1.5));
     delete card;
     scope.setTheme(Theme::light(true));
-    EXPECT_EQ(dialog->layout()->contentsMargins(), QMargins(24, 24, 8, 8)) << "and back";
+    EXPECT_EQ(dialog->layout()->contentsMargins(), margins(1)) << "and back";
 }
 
 // The "Log out" label at the foot of the desktop list: the toolkit's font
 // grown by the scale, and the button with it, as the scale changes.
 TEST(ScaledSizesTest, TheLogOutLabelFollowsAChangeOfScale) {
     ThemeScope scope(Theme::light(true));
-    auto* button = new SignOutButton(nullptr, &scope);
+    auto* button = new SignOutButton({}, &scope);
     scope.show();
     const int base = QFontInfo(QApplication::font(button)).pixelSize();
     const int baseHeight = button->sizeHint().height();

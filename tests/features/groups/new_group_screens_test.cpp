@@ -189,7 +189,7 @@ TEST_F(NewGroupTest, BothStepsFollowTheInterfaceScale) {
         EXPECT_EQ(photo->size(), QSize(px(64), px(64)));
         auto* people = screen.findChild<QWidget*>(q("new-group-people"));
         ASSERT_NE(people, nullptr);
-        EXPECT_EQ(people->height(), px(2 * 72 + 16));
+        EXPECT_EQ(people->height(), px(2 * kContactsMetrics.personRowHeight + 16));
         EXPECT_EQ(screen.createButton()->size(), QSize(px(kContactsMetrics.groupFabSide + 8), px(kContactsMetrics.groupFabSide + 8)));
     }
     ThemeScope::setAppTheme(before);

@@ -16,6 +16,7 @@
 #include "support/run_task.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QTest>
 
@@ -45,16 +46,18 @@ TEST(DesktopColumnsTest, ThreeColumnWidths) {
 }
 
 TEST(DesktopColumnsTest, ListWidthsDragsAndThirdWidths) {
-    EXPECT_EQ(listWidthFor(1200, 0), 66) << "ratio 0 is the collapsed list";
+    const DesktopColumnsMetrics& m = kDesktopMetrics.columns;
+    EXPECT_EQ(listWidthFor(1200, 0), m.listCollapsedWidth) << "ratio 0 is the collapsed list";
     EXPECT_EQ(listWidthFor(1200, 5.0 / 14.0), 429);
-    EXPECT_EQ(listWidthFor(700, 0.9), 320) << "the chat keeps 380";
-    EXPECT_EQ(listWidthFor(500, 0.1), 260) << "never below 260";
+    EXPECT_EQ(listWidthFor(700, 0.9), 700 - m.chatMinWidth) << "the chat keeps its least width";
+    EXPECT_EQ(listWidthFor(500, 0.1), m.listMinWidth) << "never below the least width";
     EXPECT_EQ(listWidthFor(1001, 0.5), 501) << "halves away from zero";
-    EXPECT_EQ(ratioAfterDrag(129, 1000), 0);
-    EXPECT_DOUBLE_EQ(ratioAfterDrag(130, 1000), 0.26) << "130 or more gives a list of at least 260";
+    EXPECT_EQ(ratioAfterDrag(m.listCollapseBelow - 1, 1000), 0);
+    EXPECT_DOUBLE_EQ(ratioAfterDrag(m.listCollapseBelow, 1000), m.listMinWidth / 1000)
+        << "from the collapse width on, a list of at least the least width";
     EXPECT_DOUBLE_EQ(ratioAfterDrag(900, 1000), 0.62);
-    EXPECT_EQ(thirdColumnWidthFor(50), 292);
-    EXPECT_EQ(thirdColumnWidthFor(500), 392);
+    EXPECT_EQ(thirdColumnWidthFor(50), m.thirdMinWidth);
+    EXPECT_EQ(thirdColumnWidthFor(500), m.thirdMaxWidth);
     EXPECT_EQ(thirdColumnWidthFor(300), 300);
 }
 
@@ -202,8 +205,8 @@ TEST(FolderBarTest, ButtonsCountersAndActions) {
     EXPECT_EQ(all->label(), QStringLiteral("All chats"));
     EXPECT_TRUE(all->badgeRect().isEmpty()) << "a count of 0 shows no pill";
     EXPECT_FALSE(f1->badgeRect().isEmpty());
-    EXPECT_EQ(f1->badgeRect().topLeft(), QPointF(39, 7));
-    EXPECT_GT(f1->badgeRect().width(), 17) << "\"120\" is wider than the least pill";
+    EXPECT_EQ(f1->badgeRect().topLeft(), kDesktopMetrics.folderButton.badgeOrigin);
+    EXPECT_GT(f1->badgeRect().width(), kDesktopMetrics.folderButton.badgeHeight) << "\"120\" is wider than the least pill";
     EXPECT_EQ(f1->icon(), (FolderIcon{FolderGlyph::robot, true}));
     EXPECT_EQ(all->icon(), (FolderIcon{FolderGlyph::forum, false}));
     EXPECT_EQ(edit->label(), QStringLiteral("Edit"));
@@ -333,7 +336,7 @@ TEST(DesktopConnectingTest, TheShieldRetryAndTheConnectionScreen) {
                          entryRouterProvider.overrideWithValue(std::shared_ptr<EntryRouter>(router))}};
     auto* box = new QWidget;
     scope.setChild(box);
-    auto* pane = new ChatPaneColumn(scope.container(), box);
+    auto* pane = new ChatPaneColumn(chatPaneColumnUsesOf(scope.container()), box);
     auto* pill = new DesktopConnecting(connectingUsesOf(scope.container()), box);
     scope.container().notifier(chatPaneActiveProvider)->set(true, pane);
     scope.resize(800, 600);
@@ -374,7 +377,7 @@ TEST(ChatPaneTest, OpeningReplacingSectionsAndClosing) {
             page->setObjectName(QStringLiteral("chat-") + roomId);
             return page;
         })}};
-    auto* pane = new ChatPaneColumn(scope.container());
+    auto* pane = new ChatPaneColumn(chatPaneColumnUsesOf(scope.container()));
     scope.setChild(pane);
     ProviderContainer& container = scope.container();
     container.notifier(chatPaneActiveProvider)->set(true, pane);

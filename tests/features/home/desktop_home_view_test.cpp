@@ -4,6 +4,7 @@
 #include "features/window/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/desktop_home.h"
+#include "features/desktop/desktop_pages.h"
 
 #include "features/desktop/home_fakes.h"
 #include "support/settle.h"
@@ -46,7 +47,7 @@ struct Rig {
     DesktopHome* home = nullptr;
     explicit Rig(int width, std::optional<ChatFolders> folders = ChatFolders{}, double scale = 1) {
         service->folders->emit(folders);
-        home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
+        home = new DesktopHome(desktopHomeUsesOf(scope.container(), service));
         if (scale != 1) {
             // The home under the interface scale, as the app root gives it.
             auto* themed = new ThemeScope(scaledTheme(Theme::light(true), scale));
@@ -148,7 +149,7 @@ TEST(DesktopHomeViewTest, ThePillSitsRightOfTheRailAtTheListsFoot) {
     EXPECT_TRUE(pill->sizeHint().isEmpty()) << "connected: no space taken";
     rig.service->status.emit(ConnectionStatus::waitingForNetwork);
     QApplication::processEvents();
-    EXPECT_EQ(pill->geometry().left(), 72);
+    EXPECT_EQ(pill->geometry().left(), kDesktopMetrics.folderBarWidth);
     EXPECT_EQ(pill->geometry().bottom() + 1, rig.home->listColumn()->height());
     EXPECT_EQ(pill->height(), 44);
     // Without folders there is no rail and the pill sits at the left edge.
@@ -292,7 +293,7 @@ TEST(DesktopHomeViewTest, TheListColumnHostsTheChatListScreenWhoseRowsOpenInTheP
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>())),
                          chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
     service->folders->emit(ChatFolders{});
-    auto* home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
+    auto* home = new DesktopHome(desktopHomeUsesOf(scope.container(), service));
     scope.setChild(home);
     scope.resize(1200, 700);
     scope.show();
@@ -320,7 +321,7 @@ TEST(DesktopHomeViewTest, TheListColumnOpensItsPagesAsSections) {
                                                                                  {SectionKind::forum, record},
                                                                                  {SectionKind::folders, record}})}};
     service->folders->emit(ChatFolders{});
-    auto* home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
+    auto* home = new DesktopHome(desktopHomeUsesOf(scope.container(), service));
     scope.setChild(home);
     scope.resize(1200, 700);
     scope.show();
@@ -358,7 +359,7 @@ TEST(DesktopHomeViewTest, AHomeLeftAloneRunsNoTimerAndBlinksNoCaret) {
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>()))}};
     service->folders->emit(ChatFolders{});
-    auto* home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
+    auto* home = new DesktopHome(desktopHomeUsesOf(scope.container(), service));
     scope.setChild(home);
     scope.resize(1200, 700);
     scope.show();

@@ -1,4 +1,5 @@
 #include "features/chat/bubble_shape.h"
+#include "features/home/home_page.h"
 #include "features/home/home_screen.h"
 
 #include "features/desktop/desktop_home.h"
@@ -8,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "widgets/provider_scope.h"
 #include "support/idle_loop.h"
+#include "widgets/theme/home_metrics.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -120,7 +122,7 @@ struct Rig {
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
-    HomeScreen* home = new HomeScreen(scope.container(), HomeScreen::Uses{service});
+    HomeScreen* home = new HomeScreen(homeUsesOf(scope.container(), service));
     Rig() {
         scope.setChild(home);
         scope.resize(390, 844);
@@ -202,8 +204,8 @@ TEST(PhoneHomeTest, TheBadgeCountsUnreadUnmutedChats) {
     EXPECT_EQ(rig.home->bar()->unread(), 0) << "a failed list counts as empty";
     // The bar is centred, 8 pixels above the bottom, total + 8 wide.
     const QRect bar = rig.home->bar()->geometry();
-    EXPECT_EQ(bar.width(), rig.home->bar()->cells().total() + 8);
-    EXPECT_EQ(bar.height(), 56);
+    EXPECT_EQ(bar.width(), rig.home->bar()->cells().total() + 2 * int(kHomeMetrics.barPadding));
+    EXPECT_EQ(bar.height(), kHomeMetrics.barHeight);
     EXPECT_EQ(bar.bottom() + 1, 844 - 8);
 }
 
@@ -216,7 +218,7 @@ TEST(PhoneHomeTest, TheChatListSearchesAndOpensTheProfileThroughItsHost) {
                                  host = &given;
                                  return new QWidget(parent);
                              })}};
-    auto* home = new HomeScreen(scope.container(), HomeScreen::Uses{});
+    auto* home = new HomeScreen(homeUsesOf(scope.container(), nullptr));
     scope.setChild(home);
     scope.resize(390, 844);
     scope.show();

@@ -3,6 +3,7 @@
 #include "support/fake_clock.h"
 #include "support/private_bus.h"
 #include "support/run_task.h"
+#include "widgets/theme/desktop_metrics.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,7 +88,7 @@ TEST(DesktopNotifierTest, ShowsReplacesAndClosesOneNotificationPerChat) {
     EXPECT_EQ(first.hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
     const QString picture = first.hints.value(QStringLiteral("image-path")).toString();
     EXPECT_TRUE(QFileInfo(picture).fileName().startsWith(QStringLiteral("picture-")));
-    EXPECT_EQ(QImage(picture).size(), QSize(168, 168));
+    EXPECT_EQ(QImage(picture).size(), QSize(kDesktopMetrics.notificationPicture, kDesktopMetrics.notificationPicture));
     EXPECT_EQ(rig.flashed, 1);
 
     auto quiet = chat(QStringLiteral("!a:s"));

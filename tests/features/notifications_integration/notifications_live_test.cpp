@@ -76,7 +76,7 @@ TEST_F(NotificationsLive, AMessageRaisesANotificationWhoseReplyAndReadMarkReachT
     scope = std::make_unique<ProviderScope>(std::move(overrides));
     auto* root = new QWidget;
     scope->setChild(root);
-    auto* host = new NotificationsHost(scope->container(), root, chatService, makeSessionPush);
+    auto* host = new NotificationsHost(notificationsHostUsesOf(scope->container(), chatService, makeSessionPush), root);
     host->applicationActive(false);
 
     const HomeserverLogin annLogin{ann->client().userId(), ann->accessToken(), {}};
@@ -149,7 +149,7 @@ TEST_F(NotificationsLive, AReplyFromANotificationOfAnEncryptedChatIsRefused) {
     scope = std::make_unique<ProviderScope>(std::move(overrides));
     auto* root = new QWidget;
     scope->setChild(root);
-    auto* host = new NotificationsHost(scope->container(), root, chatService, makeSessionPush);
+    auto* host = new NotificationsHost(notificationsHostUsesOf(scope->container(), chatService, makeSessionPush), root);
     host->applicationActive(false);
 
     const HomeserverLogin annLogin{ann->client().userId(), ann->accessToken(), {}};
@@ -221,7 +221,7 @@ TEST_F(NotificationsLive, SigningInRegistersThePusherAndWritesTheHandoffFilesPri
     scope = std::make_unique<ProviderScope>(std::move(overrides));
     auto* root = new QWidget;
     scope->setChild(root);
-    auto* host = new NotificationsHost(scope->container(), root, chatService, makeSessionPush);
+    auto* host = new NotificationsHost(notificationsHostUsesOf(scope->container(), chatService, makeSessionPush), root);
     ASSERT_TRUE(until([&] { return host->push()->mode() == PushMode::push; })) << "the pusher was never registered";
 
     const HomeserverLogin annLogin{ann->client().userId(), ann->accessToken(), {}};

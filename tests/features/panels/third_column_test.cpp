@@ -6,6 +6,7 @@
 #include "features/desktop/app_tray.h"
 #include "features/window/desktop_columns.h"
 #include "features/desktop/desktop_home.h"
+#include "features/desktop/desktop_pages.h"
 #include "features/window/desktop_window.h"
 #include "features/panels/compose_target.h"
 #include "features/panels/tabbed_panel.h"
@@ -63,7 +64,7 @@ struct Rig {
     explicit Rig(QRectF frame, double scale = 1) {
         window->frame = frame;
         service->folders->emit(ChatFolders{});  // no folders: no rail
-        home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
+        home = new DesktopHome(desktopHomeUsesOf(scope.container(), service));
         if (scale != 1) {
             scope.container().notifier(settingsProvider)->setInterfaceScale(int(std::lround(scale * 100)));
             auto* themed = new ThemeScope(scaledTheme(Theme::light(true), scale));

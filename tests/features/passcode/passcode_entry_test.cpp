@@ -1,5 +1,6 @@
 #include "features/passcode/passcode_entry.h"
 #include "support/fake_clock.h"
+#include "widgets/theme/settings_screens_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -126,8 +127,10 @@ TEST(PasscodeEntryPin, TheShakeSwingsAndComesToRest) {
     EXPECT_DOUBLE_EQ(PasscodeEntry::shakeOffset(0), 0);
     EXPECT_NEAR(PasscodeEntry::shakeOffset(1), 0, 1e-9);
     EXPECT_NEAR(PasscodeEntry::shakeOffset(0.5), 0, 1e-9);
-    EXPECT_GT(PasscodeEntry::shakeOffset(0.125), 5);
-    EXPECT_LT(PasscodeEntry::shakeOffset(0.375), -5);
+    // The swing's envelope 4v(1 - v) times the reach, at the sine's crests.
+    const double reach = kSettingsScreensMetrics.passcodeShake.reach;
+    EXPECT_NEAR(PasscodeEntry::shakeOffset(0.125), 0.4375 * reach, 1e-9);
+    EXPECT_NEAR(PasscodeEntry::shakeOffset(0.375), -0.9375 * reach, 1e-9);
 }
 
 // The PIN's dots and the password's submit button grow with the interface
@@ -144,10 +147,11 @@ TEST(PasscodeEntryLook, TheDotsAndTheSubmitButtonFollowTheInterfaceScale) {
         const auto px = [k](double v) { return int(std::lround(v * k)); };
         auto* dots = pin->findChild<QWidget*>(QStringLiteral("pin-dots"));
         ASSERT_TRUE(dots);
-        EXPECT_EQ(dots->size(), QSize(px(124), px(24)));
+        const PasscodeEntryMetrics& m = kSettingsScreensMetrics.passcodeEntry;
+        EXPECT_EQ(dots->size(), QSize(px(4 * m.dotSlot + 3 * m.dotGap), px(m.dotsHeight))) << "four slots and their gaps";
         auto* submit = password->findChild<QWidget*>(QStringLiteral("passcode-submit"));
         ASSERT_TRUE(submit);
-        EXPECT_EQ(submit->size(), QSize(px(40), px(40)));
+        EXPECT_EQ(submit->size(), QSize(px(m.submit), px(m.submit)));
     }
 }
 

@@ -114,7 +114,7 @@ struct ServiceHolder {
 struct ProfileRig : PickingHolder, ServiceHolder, Rig {
     ProfileRig()
         : Rig({avatarPickingProvider.overrideWithValue(std::shared_ptr<AvatarPicking>(picking))}, profileService) {}
-    ProfileScreen* open() { return push(new ProfileScreen(container())); }
+    ProfileScreen* open() { return push(new ProfileScreen(profileUsesOf(container()))); }
     void prompt(const QString& text) {
         auto* d = dialog<TextPromptDialog>();
         ASSERT_NE(d, nullptr);

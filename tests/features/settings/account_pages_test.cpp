@@ -42,7 +42,7 @@ TEST(BlockedUsers, TheListFollowsTheBlockedSetInIdOrderWithNamesFromProfiles) {
     Rig rig;
     rig.service->profiles[kZed] = UserProfile{kZed, QStringLiteral("Aaron"), std::nullopt, {}};
     rig.service->profiles[kAmy] = UserProfile{kAmy, QStringLiteral("Zoe"), std::nullopt, {}};
-    rig.push(new BlockedUsersScreen(rig.container()));
+    rig.push(new BlockedUsersScreen(blockedUsersUsesOf(rig.container())));
     ASSERT_NE(rig.find<QLabel>(QStringLiteral("blocked-empty")), nullptr) << "while the set loads";
     EXPECT_EQ(rig.find<QLabel>(QStringLiteral("blocked-empty"))->text(), QStringLiteral("No blocked users"));
     rig.service->blockedFeed->emit({kZed, kBob, kAmy});
@@ -76,7 +76,7 @@ TEST(BlockedUsers, BlockingAsksThenBlocksAndTellsTheOutcome) {
         rig.service->people = {Person{kBob, QStringLiteral("Bob"), std::nullopt, std::nullopt}};
         rig.service->blockedFeed->emit(c.alreadyBlocked ? std::set<QString>{kAmy} : std::set<QString>{});
         rig.service->blockFails = c.fails;
-        auto* page = rig.push(new BlockedUsersScreen(rig.container()));
+        auto* page = rig.push(new BlockedUsersScreen(blockedUsersUsesOf(rig.container())));
         rig.tap(QStringLiteral("blocked-add"));
         ASSERT_NE(qobject_cast<BlockPicker*>(rig.top()), nullptr);
         const QString target = c.alreadyBlocked ? kAmy : kBob;
@@ -91,7 +91,8 @@ TEST(BlockedUsers, BlockingAsksThenBlocksAndTellsTheOutcome) {
             page->setFocus();
             bool answered = false;
             auto blocking = [&]() -> QCoro::Task<void> {
-                auto asking = blockUser(page, rig.service, kAmy, QStringLiteral("Amy"));
+                auto asking = blockUser(page, groupRef<BlockingOps>(rig.service, &ChatService::blocking), kAmy,
+                                        QStringLiteral("Amy"));
                 answered = co_await std::move(asking);
             };
             auto task = blocking();
@@ -123,7 +124,7 @@ TEST(BlockedUsers, BlockingAsksThenBlocksAndTellsTheOutcome) {
 TEST(BlockedUsers, UnblockingTheLastShowsTheEmptyText) {
     Rig rig;
     rig.service->blockedFeed->emit({kBob});
-    rig.push(new BlockedUsersScreen(rig.container()));
+    rig.push(new BlockedUsersScreen(blockedUsersUsesOf(rig.container())));
     rig.tap("blocked-" + kBob);
     rig.dismiss();
     EXPECT_TRUE(rig.service->blockCalls.empty()) << "the sheet left without a choice";
@@ -165,7 +166,7 @@ TEST(BlockedUsers, ThePickerOffersMatchesAndTypedIdsButNeverTheHidden) {
 
 TEST(Privacy, TheSummaryShowsEachEntrysValue) {
     Rig rig;
-    rig.push(new PrivacyScreen(rig.container()));
+    rig.push(new PrivacyScreen(privacyUsesOf(rig.container())));
     EXPECT_EQ(valueOf(rig, "privacy-blocked"), QStringLiteral("<none>")) << "loading";
     EXPECT_EQ(valueOf(rig, "privacy-groups"), QStringLiteral("<none>")) << "loading";
     EXPECT_EQ(valueOf(rig, "privacy-passcode"), QStringLiteral("Off"));
@@ -186,7 +187,7 @@ TEST(Privacy, TheSummaryShowsEachEntrysValue) {
 
 TEST(Privacy, LastSeenStoresTheChoiceEvenWhenTheSame) {
     Rig rig;
-    rig.push(new LastSeenScreen(rig.container()));
+    rig.push(new LastSeenScreen(lastSeenUsesOf(rig.container())));
     auto chosen = [&](const char* key) { return rig.find<ChoiceTile>(QString::fromLatin1(key))->selected(); };
     EXPECT_TRUE(chosen("last-seen-everybody"));
     rig.tap(QStringLiteral("last-seen-nobody"));
@@ -198,7 +199,7 @@ TEST(Privacy, LastSeenStoresTheChoiceEvenWhenTheSame) {
 TEST(Privacy, TheGroupChoiceMovesOnlyWhenTheServerTookIt) {
     Rig rig;
     rig.service->invitesFeed->emit(GroupInvites::everybody);
-    auto* page = rig.push(new GroupInvitesScreen(rig.container()));
+    auto* page = rig.push(new GroupInvitesScreen(privacyGroupOf(rig.container())));
     auto chosen = [&](const char* value) {
         return rig.find<ChoiceTile>(QStringLiteral("group-invites-") + QString::fromLatin1(value))->selected();
     };
@@ -220,7 +221,7 @@ TEST(Privacy, TheGroupChoiceMovesOnlyWhenTheServerTookIt) {
 TEST(Privacy, ARefusedGroupChoiceKeepsTheEarlierOneAndShowsTheError) {
     Rig rig;
     rig.service->invitesFeed->emit(GroupInvites::contacts);
-    auto* page = rig.push(new GroupInvitesScreen(rig.container()));
+    auto* page = rig.push(new GroupInvitesScreen(privacyGroupOf(rig.container())));
     rig.service->invitesFail = true;
     rig.tap(QStringLiteral("group-invites-everybody"));
     EXPECT_EQ(page->shown(), std::optional<GroupInvites>(GroupInvites::contacts));
@@ -238,7 +239,7 @@ DeviceSession device(const char* id, const char* name, std::optional<QDateTime> 
 
 struct DevicesRig : Rig {
     DevicesScreen* page = nullptr;
-    void open() { page = push(new DevicesScreen(container())); }
+    void open() { page = push(new DevicesScreen(devicesUsesOf(container()))); }
     std::optional<QStringList> caption(const char* id) {
         auto* row = find<InfoRow>(QStringLiteral("device-") + QString::fromLatin1(id));
         if (!row) return std::nullopt;
@@ -464,7 +465,7 @@ struct UsernameRig : Rig {
     UsernameScreen* page = nullptr;
     explicit UsernameRig(std::optional<QString> current = std::nullopt) {
         service->identity.username = current;
-        page = push(new UsernameScreen(container()));
+        page = push(new UsernameScreen(usernameUsesOf(container())));
     }
     QLineEdit* field() { return find<QLineEdit>(QStringLiteral("username-field")); }
     void type(const QString& text) {
@@ -543,7 +544,7 @@ TEST(Username, TheRussianPageWordsTheChecksInRussian) {
         Rig rig;
         rig.service->identity.username = QStringLiteral("current");
         rig.scope->setLocale(QLocale(QLocale::Russian));
-        rig.push(new UsernameScreen(rig.container()));
+        rig.push(new UsernameScreen(usernameUsesOf(rig.container())));
         auto* field = rig.find<QLineEdit>(QStringLiteral("username-field"));
         ASSERT_NE(field, nullptr);
         field->clear();
@@ -560,7 +561,7 @@ TEST(Privacy, TheRussianSummaryWordsItsValues) {
     rig.scope->setLocale(QLocale(QLocale::Russian));
     rig.service->blockedFeed->emit({});
     rig.service->invitesFeed->emit(GroupInvites::nobody);
-    auto* page = rig.push(new PrivacyScreen(rig.container()));
+    auto* page = rig.push(new PrivacyScreen(privacyUsesOf(rig.container())));
     EXPECT_EQ(page->scaffold()->title(), QStringLiteral("Конфиденциальность"));
     EXPECT_EQ(valueOf(rig, "privacy-blocked"), QStringLiteral("Нет"));
     EXPECT_EQ(valueOf(rig, "privacy-passcode"), QStringLiteral("Выкл."));
@@ -677,7 +678,7 @@ TEST(Username, TheHelpTextMarksItsBoldRuns) {
 TEST(Username, AFailedIdentityShowsItsErrorAndNoForm) {
     Rig rig;
     rig.service->identityFails = true;
-    auto* page = rig.push(new UsernameScreen(rig.container()));
+    auto* page = rig.push(new UsernameScreen(usernameUsesOf(rig.container())));
     EXPECT_EQ(page->loadedName(), std::nullopt);
     EXPECT_NE(rig.find(QStringLiteral("username-error")), nullptr);
     EXPECT_EQ(rig.find(QStringLiteral("username-field")), nullptr);

@@ -52,7 +52,7 @@ struct NotifierHolder {
 struct NotifyRig : NotifierHolder, Rig {
     NotifyRig() : Rig({systemNotifierProvider.overrideWithValue(std::shared_ptr<SystemNotifier>(notifier))}) {}
     NotificationsSettingsScreen* open() {
-        return push(new NotificationsSettingsScreen(container()));
+        return push(new NotificationsSettingsScreen(notificationsSettingsUsesOf(container())));
     }
     QString subtitleOf(const char* key) {
         auto* row = find<SettingsRowFrame>(QString::fromLatin1(key));
@@ -181,7 +181,7 @@ struct LayoutNotifyRig : NotifierHolder, Rig {
     LayoutNotifyRig(bool desktop, PushMode mode)
         : Rig({systemNotifierProvider.overrideWithValue(std::shared_ptr<SystemNotifier>(notifier)),
                desktopProvider.overrideWithValue(desktop), notifyPushModeProvider.overrideWithValue(mode)}) {
-        push(new NotificationsSettingsScreen(container()));
+        push(new NotificationsSettingsScreen(notificationsSettingsUsesOf(container())));
     }
 };
 
@@ -297,7 +297,7 @@ struct TypeRig : NotifyRig {
     NotifyTypeScreen* page = nullptr;
     void openKind(NotifyType kind) {
         open();
-        page = push(new NotifyTypeScreen(container(), kind));
+        page = push(new NotifyTypeScreen(notifyTypeUsesOf(container()), kind));
     }
     QString subtitleOfException(const QString& room) {
         auto* line = find<ChatLine>(QStringLiteral("notify-exception-") + room);

@@ -23,6 +23,7 @@
 #include "widgets/settings_kit/power_rows.h"
 #include "widgets/settings_kit/section_note.h"
 #include "widgets/settings_kit/settings_row.h"
+#include "widgets/theme/settings_screens_metrics.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -307,7 +308,7 @@ TEST(SettingsPagesTest, ThePreviewKeepsItsBubblesInsideANarrowPage) {
     settle(4);
     EXPECT_LE(preview.partRect(QStringLiteral("bubble-in")).width(), 126.0);
     EXPECT_LE(preview.partRect(QStringLiteral("bubble-out")).width(), 126.0);
-    EXPECT_GE(preview.heightForWidth(200), 200);
+    EXPECT_GE(preview.heightForWidth(200), kSettingsScreensMetrics.messagePreview.minHeight);
     EXPECT_NEAR(preview.partRect(QStringLiteral("bubble-in")).left(), 5, 0.01);
     EXPECT_NEAR(preview.partRect(QStringLiteral("bubble-out")).right(), 198, 0.01);
 }

@@ -7,6 +7,7 @@
 #include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
 #include "widgets/settings_kit/settings_row.h"
+#include "widgets/theme/settings_kit_metrics.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -148,7 +149,7 @@ TEST(SettingsSearchTest, ThePageShowsResultsWithPathsAndOpensThem) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->title(), QStringLiteral("Message text size"));
     EXPECT_EQ(row->subtitle().value_or(QString()), QStringLiteral("Chat Settings"));
-    EXPECT_EQ(row->height(), 60);
+    EXPECT_EQ(row->height(), kSettingsKitMetrics.rowHeightWithSubtitle);
     QTest::mouseClick(row, Qt::LeftButton);
     settle(4);
     EXPECT_NE(qobject_cast<AppearanceScreen*>(rig.stack->top()), nullptr);
@@ -166,7 +167,7 @@ TEST(SettingsSearchTest, ThePageShowsResultsWithPathsAndOpensThem) {
     ASSERT_EQ(rig.screen->found().size(), 1u);
     auto* language = rig.screen->findChild<SettingsRowFrame*>(QStringLiteral("settings-found-0"));
     ASSERT_NE(language, nullptr);
-    EXPECT_EQ(language->height(), 50) << "a section has no path";
+    EXPECT_EQ(language->height(), kSettingsKitMetrics.rowHeight) << "a section has no path";
     QTest::mouseClick(language, Qt::LeftButton);
     settle(4);
     EXPECT_NE(qobject_cast<LanguageScreen*>(rig.stack->top()), nullptr);

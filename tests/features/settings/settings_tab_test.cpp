@@ -10,6 +10,7 @@
 #include "features/settings/desktop_settings_screen.h"
 #include "features/desktop/desktop_home.h"
 #include "features/window/interface_scale.h"
+#include "features/home/home_page.h"
 #include "features/home/home_screen.h"
 #include "features/settings/settings_pages.h"
 #include "support/settle.h"
@@ -259,7 +260,7 @@ TEST(SettingsTabTest, ThePhoneHomeShowsTheTabAsItsSettingsPage) {
                              [](ProviderContainer&, ChatListHost&, QWidget* parent) { return new QWidget(parent); })}};
     auto* stack = new PageStack;
     scope.setChild(stack);
-    auto* home = new HomeScreen(scope.container(), HomeScreen::Uses{service}, stack);
+    auto* home = new HomeScreen(homeUsesOf(scope.container(), service), stack);
     stack->push(home, QStringLiteral("home"));
     scope.resize(390, 800);
     scope.show();

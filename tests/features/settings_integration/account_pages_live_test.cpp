@@ -105,7 +105,7 @@ protected:
 
 TEST_F(AccountPagesLive, BlockingFromThePageReachesTheIgnoreListAndUnblockingLeavesIt) {
     const HomeserverLogin other = hs().loginWithJwt(Homeserver::uniqueLocalpart(QStringLiteral("pest")));
-    stack->push(new BlockedUsersScreen(scope->container()));
+    stack->push(new BlockedUsersScreen(blockedUsersUsesOf(scope->container())));
     ASSERT_TRUE(until([&] { return find(QStringLiteral("blocked-empty")) != nullptr; }));
 
     tap(QStringLiteral("blocked-add"));
@@ -129,7 +129,7 @@ TEST_F(AccountPagesLive, BlockingFromThePageReachesTheIgnoreListAndUnblockingLea
 TEST_F(AccountPagesLive, DevicesListTheSessionsRenameThisOneAndNeverFakeAnEnd) {
     hs().loginWithJwt(localpart, QStringLiteral("SECONDSESSION"));
     const QString mine = me->client().deviceId();
-    auto* page = new DevicesScreen(scope->container());
+    auto* page = new DevicesScreen(devicesUsesOf(scope->container()));
     stack->push(page);
     ASSERT_TRUE(until([&] {
         return find(QStringLiteral("device-") + mine) && find(QStringLiteral("device-SECONDSESSION"));

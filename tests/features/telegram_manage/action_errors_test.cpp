@@ -58,7 +58,7 @@ std::vector<Action> actions() {
     return {
         {"rename", "renameChat",
          [](Rig& rig) -> QWidget* {
-             auto* s = new TelegramEditScreen(rig.scope->container(), kChat);
+             auto* s = new TelegramEditScreen(telegramEditUses(rig.scope->container(), kChat), kChat);
              rig.stack->push(s);
              settle();
              s->titleField()->setText(QStringLiteral("New name"));
@@ -68,7 +68,7 @@ std::vector<Action> actions() {
          }},
         {"describe", "telegramEditChat",
          [](Rig& rig) -> QWidget* {
-             auto* s = new TelegramEditScreen(rig.scope->container(), kChat);
+             auto* s = new TelegramEditScreen(telegramEditUses(rig.scope->container(), kChat), kChat);
              rig.stack->push(s);
              settle();
              s->aboutField()->setPlainText(QStringLiteral("New about"));

@@ -182,7 +182,7 @@ TEST(TelegramAdminsScreen, AddAdminAndEditingOnlyWithThePromoteRight) {
         Rig rig(info);
         rig.service->manage.lists[TelegramMemberFilter::admins] = {member("1", TelegramMemberRole::creator),
                                                                    member("2", TelegramMemberRole::admin)};
-        auto* screen = rig.push(new TelegramAdminsScreen(rig.container(), kChat), "admins");
+        auto* screen = rig.push(new TelegramAdminsScreen(telegramManagedListUses(rig.container(), kChat), kChat), "admins");
         ASSERT_NE(screen->list(), nullptr) << c.what;
         EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("tg-admins-add")) != nullptr, c.promote) << c.what;
         EXPECT_EQ(screen->list()->members().size(), 2u) << c.what;
@@ -197,7 +197,7 @@ TEST(TelegramAdminsScreen, AddAdminAndEditingOnlyWithThePromoteRight) {
 TEST(TelegramAdminsScreen, AddAdminPicksAMemberThenOpensItsRights) {
     Rig rig(managedInfo(TelegramChatKind::channel));
     rig.service->manage.lists[TelegramMemberFilter::all] = {member("5"), member("6")};
-    auto* screen = rig.push(new TelegramAdminsScreen(rig.container(), kChat), "admins");
+    auto* screen = rig.push(new TelegramAdminsScreen(telegramManagedListUses(rig.container(), kChat), kChat), "admins");
     screen->addAdmin();
     settleAll();
     ASSERT_EQ(rig.topName(), QStringLiteral("tg-members-pick"));
@@ -243,7 +243,7 @@ TEST(TelegramBlacklistScreen, UsernamesReplaceTheStatusAndTheHeaderNeedsTheInfo)
         rig.service->manage.lists[TelegramMemberFilter::banned] = {
             member("7", TelegramMemberRole::banned, std::nullopt, QStringLiteral("rita")),
             member("8", TelegramMemberRole::banned)};
-        auto* screen = rig.push(new TelegramBlacklistScreen(rig.container(), kChat), "blacklist");
+        auto* screen = rig.push(new TelegramBlacklistScreen(telegramManagedListUses(rig.container(), kChat), kChat), "blacklist");
         ASSERT_NE(screen->list(), nullptr);
         EXPECT_EQ(rig.service->manage.asked.front(), TelegramMemberFilter::banned);
         EXPECT_EQ(screen->list()->scaffold()->title(), QStringLiteral("Removed Users"));
@@ -325,7 +325,7 @@ TEST(TelegramBlacklistScreen, ATapOpensTheMenuAtTheRowAndAChoiceReloads) {
         std::optional<BannedChoice> out = answer;
         co_return out;
     };
-    auto* screen = rig.push(new TelegramBlacklistScreen(rig.container(), kChat, choose), "blacklist");
+    auto* screen = rig.push(new TelegramBlacklistScreen(telegramManagedListUses(rig.container(), kChat), kChat, choose), "blacklist");
     const std::size_t pages = rig.service->manage.asked.size();
     screen->list()->tap(member("7", TelegramMemberRole::banned));
     settleAll();
@@ -348,7 +348,7 @@ TEST(TelegramBlacklistScreen, ATapOpensTheMenuAtTheRowAndAChoiceReloads) {
 TEST(TelegramBlacklistScreen, RemoveUserPicksAMemberAndBansAfterTheQuestion) {
     Rig rig(managedInfo(TelegramChatKind::supergroup));
     rig.service->manage.lists[TelegramMemberFilter::all] = {member("5")};
-    auto* screen = rig.push(new TelegramBlacklistScreen(rig.container(), kChat), "blacklist");
+    auto* screen = rig.push(new TelegramBlacklistScreen(telegramManagedListUses(rig.container(), kChat), kChat), "blacklist");
     screen->removeUser();
     settleAll();
     auto* pick = qobject_cast<TelegramMembersScreen*>(rig.stack->top());

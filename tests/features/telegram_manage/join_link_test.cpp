@@ -475,7 +475,8 @@ TEST(TelegramJoinSheet, TheOwnJoinReplacesTheFlow) {
     TelegramLinkInfo info = linkInfo(TelegramChatKind::supergroup, "Hikers");
     info.members = 3;
     auto* sheet = new TelegramJoinSheet(
-        rig.container(), u8("https://chat.vantor.test/j/AbCdEfGhIjKlMnOpQrSt_-"), info, std::nullopt,
+        telegramJoinSheetUses(rig.container()), u8("https://chat.vantor.test/j/AbCdEfGhIjKlMnOpQrSt_-"), info,
+        std::nullopt,
         [&ran]() -> QCoro::Task<JoinOutcome> {
             ++ran;
             co_return JoinOutcome::opened(u8("!own"));

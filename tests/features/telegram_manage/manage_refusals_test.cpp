@@ -134,7 +134,7 @@ TEST_F(ManageRefusalsTest, EveryActionShowsEachRefusalInTheUsersWords) {
             const auto run = action.run;
             TelegramBridgeClient& bridge = client;
             const bool done = test::run(
-                runManage(screen, scope.container(), action.chat, [run, &bridge] { return run(bridge); }));
+                runManage(screen, manageUses(scope.container()), action.chat, [run, &bridge] { return run(bridge); }));
             EXPECT_FALSE(done);
             const SnackHost* snacks = SnackHost::of(screen);
             const std::set<QString> off = scope.container().read(telegramManageOffProvider);

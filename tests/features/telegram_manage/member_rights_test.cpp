@@ -272,7 +272,7 @@ TEST(ChatInfoMemberMenu, OffersWhatTheOwnLevelReachesAndRunsTheManagedAction) {
     own.ownLevel = 50;
     own.can.ban = true;
     rig.service->info = own;
-    auto* screen = new ChatInfoScreen(rig.container(), kChat);
+    auto* screen = new ChatInfoScreen(chatInfoUsesOf(rig.container(), kChat), kChat);
     std::vector<std::vector<InfoMenuEntry>> menus;
     screen->chooseMenu = [&menus](const std::vector<InfoMenuEntry>& entries, QRect) {
         menus.push_back(entries);

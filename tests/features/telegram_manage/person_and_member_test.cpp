@@ -286,6 +286,27 @@ TEST(TelegramPersonScreen, AFailedStartIsToldAndTheButtonComesBack) {
     EXPECT_TRUE(write->isEnabled());
 }
 
+TEST(TelegramPersonScreen, WithoutAServiceThePageShowsWhatItWasGivenAndSendingIsTold) {
+    Rig rig;
+    TelegramPersonOpen open = personOf(kAnn, memberOf(kAnn, TelegramMemberRole::member, 0), false);
+    open.canWrite = true;
+    TelegramPersonScreen::Uses uses;
+    uses.clock = rig.clock;
+    int opened = 0;
+    uses.openChat = [&opened](QWidget*, const QString&, const std::optional<QString>&) { ++opened; };
+    auto* page = new TelegramPersonScreen(std::move(uses), open);
+    rig.stack->push(page, QStringLiteral("tg-person"), kAnn);
+    settle();
+    EXPECT_EQ(page->view().name, QStringLiteral("Ann"));
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("info-about")));
+    page->write();
+    settle();
+    ASSERT_EQ(rig.topName(), "tg-person");
+    EXPECT_FALSE(page->busy());
+    EXPECT_FALSE(rig.snack().isEmpty());
+    EXPECT_EQ(opened, 0);
+}
+
 TEST(TelegramPersonScreen, ShowsOnlyTheRowsItHas) {
     Rig rig;
     TelegramPersonOpen open = personOf(kGhost, memberOf("4242", TelegramMemberRole::member), false);

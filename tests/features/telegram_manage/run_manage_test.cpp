@@ -95,7 +95,7 @@ struct Rig {
     SnackHost* snacks() { return SnackHost::of(scope.get()); }
     std::set<QString> off() { return container().read(telegramManageOffProvider); }
     bool run(std::function<QCoro::Task<void>()> action) {
-        return test::run(runManage(screen, container(), kChat, std::move(action)));
+        return test::run(runManage(screen, manageUses(container()), kChat, std::move(action)));
     }
     // Keeps the chat's information watched, as an open management screen does.
     Subscription watchInfo() {
