@@ -201,8 +201,7 @@ void ChatHeader::rebuildAvatar() {
         if (QLayoutItem* gap = areaRow_->itemAt(0); gap && gap->spacerItem()) delete areaRow_->takeAt(0);
     }
     if (!shown) return;
-    avatar_ = new ChatAvatar(*chat_, side, false, facts_.ids, std::nullopt, area_, groupRef(service_, &ChatService::media),
-                           groupRef(service_, &ChatService::profile));
+    avatar_ = new ChatAvatar(*chat_, side, false, facts_.ids, std::nullopt, area_, media_, profile_);
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
     areaRow_->insertWidget(0, avatar_, 0, Qt::AlignVCenter);
     areaRow_->insertSpacing(1, scaledPixels(this, Theme::of(this).desktop ? 10 : 8));

@@ -147,7 +147,7 @@ private:
 class ForwardChip final : public QWidget {
 public:
     ForwardChip(const ChatSummary& chat, const QString& title, const ServiceAccountIds& ids,
-                std::shared_ptr<ChatService> service, std::function<void()> onClick, QWidget* parent)
+                GroupRef<MediaOps> media, std::function<void()> onClick, QWidget* parent)
         : QWidget(parent), title_(title), onClick_(std::move(onClick)) {
         setObjectName(QStringLiteral("forward-chip-") + (chat.id.isEmpty() ? QStringLiteral("saved") : chat.id));
         setCursor(Qt::PointingHandCursor);
@@ -156,7 +156,8 @@ public:
         saved_ = look.saved || chat.id.isEmpty();
         if (!saved_) {
             // The chat's picture as every avatar loads it.
-            avatar_ = new Avatar(look.id, look.name, kComposerMetrics.forward.chipHeight, look.address, this, groupRef(std::move(service), &ChatService::media));
+            avatar_ = new Avatar(look.id, look.name, kComposerMetrics.forward.chipHeight, look.address, this,
+                                 std::move(media));
             avatar_->followScale();
             avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
             avatar_->move(0, 0);
@@ -909,7 +910,7 @@ void ForwardBox::rebuildChips() {
             continue;
         }
         // A click removes the chip's chat, after the click has ended.
-        auto* chip = new ForwardChip(*c, chatTitle(l10n, *c), ids, uses_.avatarService, [this, c] {
+        auto* chip = new ForwardChip(*c, chatTitle(l10n, *c), ids, uses_.media, [this, c] {
             QPointer<ForwardBox> self(this);
             QMetaObject::invokeMethod(this, [self, c] {
                 if (self) self->toggle(c);
@@ -1089,7 +1090,7 @@ ForwardBox::Uses forwardBoxUsesOf(ProviderContainer& container) {
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
     uses.folders = groupRef<FolderOps>(service, &ChatService::folders);
-    uses.avatarService = service;
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
     uses.ticker = container.read(animationTickerProvider);
     uses.clock = container.read(clockProvider);
     uses.avatars = container.read(avatarCacheProvider);
@@ -1099,8 +1100,8 @@ ForwardBox::Uses forwardBoxUsesOf(ProviderContainer& container) {
     return uses;
 }
 
-QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ProviderContainer& container, bool many) {
-    auto* box = new ForwardBox(forwardBoxUsesOf(container), many, parent);
+QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ForwardBox::Uses uses, bool many) {
+    auto* box = new ForwardBox(std::move(uses), many, parent);
     co_return co_await openAndWait(box, [](ForwardBox& b) { return b.result(); });
 }
 

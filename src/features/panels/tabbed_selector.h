@@ -8,9 +8,11 @@
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/composer_memory.h"
 #include "features/panels/compose_target.h"
+#include "features/panels/desktop_emoji_list.h"
 #include "features/panels/panel_motion.h"
 #include "features/stickers/panel_sending.h"
 #include "widgets/theme/panels_metrics.h"
@@ -26,7 +28,9 @@
 
 namespace tolm {
 class ChatService;
+class Clock;
 class ComposerMemoryController;
+class StickerSource;
 }
 
 namespace tolm::panels {
@@ -69,6 +73,17 @@ private:
     TaskScope tasks_;
 };
 
+// What a selector and its pages use (tabbedSelectorUsesOf: the app's).
+struct TabbedSelectorUses {
+    std::shared_ptr<ComposerMemoryController> memory;  // none: the chosen tab is not remembered
+    Watched<TabbedPages> pages;  // read when made and when the tabs are looked at again
+    // What the pages are made with.
+    DesktopEmojiUses emoji;
+    Watched<std::shared_ptr<StickerSource>> stickerSource;  // read when the sticker page is made
+    std::shared_ptr<Clock> clock;
+};
+TabbedSelectorUses tabbedSelectorUsesOf(ProviderContainer& container);
+
 // The tabs offered, in strip order: emoji, stickers, GIFs.
 std::vector<ComposerTab> tabbedTabsOf(const TabbedPages& pages);
 // The tab shown: the chosen one when offered, else the emoji tab.
@@ -81,11 +96,11 @@ class TabbedSelector : public QWidget {
     Q_OBJECT
 public:
     // memory may be null (nothing remembered); keepOpen may be empty.
-    TabbedSelector(ProviderContainer& container, ComposeTarget target, double radius,
+    TabbedSelector(TabbedSelectorUses uses, ComposeTarget target, double radius,
                    std::function<void(bool hold)> keepOpen, QWidget* parent = nullptr);
     ~TabbedSelector() override;
 
-    ProviderContainer& container() const { return container_; }
+    const TabbedSelectorUses& uses() const { return uses_; }
     const ComposeTarget& target() const { return target_; }
     // A new target keeps the chosen tab and the visited pages.
     void setTarget(ComposeTarget target);
@@ -120,7 +135,7 @@ private:
     QString labelOf(ComposerTab tab) const;
     double labelWidth(ComposerTab tab) const;
 
-    ProviderContainer& container_;
+    TabbedSelectorUses uses_;
     ComposeTarget target_;
     double radius_;
     std::function<void(bool)> keepOpen_;

@@ -11,6 +11,7 @@
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "features/stickers/sticker_fakes.h"
+#include "support/borrowed_service.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
 #include "widgets/power_saving.h"
@@ -251,6 +252,30 @@ TEST(EmojiPagePacksTest, WhichChatsShowPacksAndWhichMayInsertThem) {
     }
 }
 
+// A scope without a chat service offers no packs, whatever the packs' state holds.
+TEST(EmojiPagePacksTest, WithoutAChatServiceThePageShowsNoPacks) {
+    auto clock = std::make_shared<FakeClock>();
+    panels::EmojiPacks state;
+    state.packs = rigPacks();
+    ProviderScope scope({clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         panels::emojiPacksProvider.overrideWith([state](Ref&) {
+                             return std::make_shared<panels::EmojiPacksNotifier>(nullptr, nullptr, state);
+                         })});
+    ComposerController composer{clock};
+    PacksMemoryStore store;
+    ComposerMemoryController memory{store};
+    auto* page = new EmojiPage(composer, &memory, nullptr, clock);
+    scope.setChild(page);
+    scope.resize(360, 400);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    page->setCatalog(EmojiCatalog::parse(kPacksCatalog));
+    page->setCustomEmoji(CustomEmojiUse::all, std::nullopt, [](const RecentCustomEmoji&) {});
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(page->grid()->shownPacks().empty());
+    EXPECT_EQ(page->stripKeys().size(), 2u) << "the category strip";
+}
+
 TEST(EmojiPagePacksTest, ThePackStripWidensNarrowsAndCentresInTimeUnlessChatMotionIsOff) {
     for (const bool motion : {true, false}) {
         SCOPED_TRACE(motion ? "chat motion on" : "chat motion off");
@@ -385,7 +410,7 @@ TEST(EmojiPresentationTest, TheFieldDrawsAJoinedEmojiAsOneGlyphAndSendsItAsTyped
     EXPECT_GT(plainFonts.size(), 1) << "Qt splits it: " << plainFonts.join(QLatin1Char(',')).toStdString();
 
     NotBuiltChatService service;
-    ComposerBar bar(service, nullptr, QStringLiteral("!c:hs"));
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"));
     bar.resize(400, 80);
     bar.show();
     auto* field = bar.findChild<QTextEdit*>(QStringLiteral("message-field"));

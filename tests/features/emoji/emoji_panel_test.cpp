@@ -16,6 +16,7 @@
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
+#include "support/borrowed_service.h"
 #include "support/fake_clock.h"
 #include "support/idle_loop.h"
 #include "widgets/provider_scope.h"
@@ -439,7 +440,7 @@ TEST(ComposerPanelTest, TabsFollowThePagesGivenAndTheChoiceIsRemembered) {
 
 TEST(ComposerBarPanelTest, TheEmojiButtonOpensThePanelAndTheFieldTakesEmojiAtTheCaret) {
     NotBuiltChatService service;
-    ComposerBar bar(service, nullptr, QStringLiteral("!c:hs"));
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"));
     ComposerController composer(std::make_shared<FakeClock>());
     bar.setComposer(&composer);
     bar.show();

@@ -5,6 +5,7 @@
 // microphone slow to open, failing, or let go while it opens.
 
 #include "data/chat_service_core.h"
+#include "support/borrowed_service.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "features/input/composer_bar.h"
@@ -272,7 +273,7 @@ struct BarRig {
         });
         auto* theme = new ThemeScope(scaledTheme(Theme::light(desktop), scale));
         scope->setChild(theme);
-        bar = new ComposerBar(service, nullptr, QStringLiteral("!c:hs"), theme);
+        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"), theme);
         bar->setGeometry(0, 0, 600, 60);
         scope->resize(600, 400);
         scope->setAttribute(Qt::WA_DontShowOnScreen);

@@ -4,6 +4,7 @@
 #include "features/input/send_menu.h"
 
 #include "data/chat_service_core.h"
+#include "support/borrowed_service.h"
 #include "support/not_built.h"
 #include "features/input/composer_bar.h"
 #include "support/gate.h"
@@ -72,7 +73,7 @@ public:
 
 struct Bar {
     Service service;
-    ComposerBar bar{service, nullptr, QStringLiteral("!c:hs")};
+    ComposerBar bar{composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs")};
     Bar() {
         bar.resize(600, 80);
         bar.show();

@@ -58,7 +58,8 @@ struct Rig {
         ComposeTarget target;
         target.roomId = QStringLiteral("!a");
         target.insertEmoji = [this](const QString& e) { inserted.push_back(e); };
-        selector = new TabbedSelector(scope.container(), target, 0, [this](bool hold) { holds.push_back(hold); });
+        selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0,
+                                      [this](bool hold) { holds.push_back(hold); });
         if (scale != 1) {
             themed = new ThemeScope(scaledTheme(Theme::light(true), scale));
             auto* column = new QVBoxLayout(themed);
@@ -257,7 +258,7 @@ TEST(DesktopEmojiListTest, ScrollingFramesTakeTheirGlyphsFromTheWorkers) {
     ProviderScope scope{{desktopEmojiCatalogProvider.overrideWith([](Ref&) { return longCatalogNow(); })}};
     ComposeTarget target;
     target.roomId = QStringLiteral("!long");
-    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0, {});
     scope.setChild(selector);
     scope.resize(345, 450);
     scope.setAttribute(Qt::WA_DontShowOnScreen);
@@ -297,7 +298,7 @@ TEST(DesktopEmojiListTest, TheFirstScreensGlyphsAreDrawnAtIdleAfterStartInListOr
     auto& memory = *scope.container().read(composerMemoryProvider);
     memory.useEmoji(QStringLiteral("🐱"));
     memory.setSkinTone(QStringLiteral("👍"), QStringLiteral("👍🏽"));
-    auto* section = new TabbedSection(scope.container());
+    auto* section = new TabbedSection(tabbedSectionUsesOf(scope.container()));
     scope.setChild(section);
     QApplication::processEvents();
     // Not while the app starts: only once it has been idle a while.
@@ -326,7 +327,7 @@ TEST(DesktopEmojiListTest, TheFirstScreensGlyphsAreDrawnAtIdleAfterStartInListOr
 TEST(DesktopEmojiListTest, TheWarmUpDrawsNoMoreThanAFirstScreen) {
     ProviderScope scope{{desktopEmojiCatalogProvider.overrideWith([](Ref&) { return longCatalogNow(); })}};
     // A ratio no other case paints at.
-    DesktopEmojiWarmUp warmUp(scope.container(), 1.53, 28);
+    DesktopEmojiWarmUp warmUp(desktopEmojiUsesOf(scope.container()), 1.53, 28);
     QApplication::processEvents();
     // The recent emoji (the memory's first ones), then the catalog's in order.
     QStringList expected;
@@ -380,7 +381,7 @@ TEST(DesktopEmojiFooterTest, APackButtonShowsItsFirstEmojisPictureElseItsAltText
                          desktopEmojiPacksProvider.overrideWith([packs](Ref&) { return packs; })}};
     ComposeTarget target;
     target.roomId = QStringLiteral("!packs");
-    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0, {});
     scope.setChild(selector);
     scope.resize(345, 500);
     scope.setAttribute(Qt::WA_DontShowOnScreen);
@@ -467,7 +468,7 @@ TEST(DesktopEmojiListTest, PacksThatLoadAfterThePageOpensJoinItsSectionsAndFoote
                          desktopEmojiCatalogProvider.overrideWith([](Ref&) { return catalogNow(); })}};
     ComposeTarget target;
     target.roomId = QStringLiteral("!late");
-    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0, {});
     scope.setChild(selector);
     scope.resize(345, 500);
     scope.setAttribute(Qt::WA_DontShowOnScreen);

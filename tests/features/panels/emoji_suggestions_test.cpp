@@ -825,7 +825,7 @@ TEST(TabbedStickerPageTest, ClosingThePageFreesItsArtOnce) {
     ASSERT_TRUE(pages.stickers);
     ComposeTarget target;
     target.roomId = QStringLiteral("!a");
-    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0, {});
     scope.setChild(selector);
     for (int round = 0; round < 2; ++round) {
         auto* holder = new QWidget(selector);
