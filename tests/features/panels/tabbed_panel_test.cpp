@@ -166,7 +166,7 @@ TEST(TabbedSelectorTest, APanelMadeBeforeTheGifAnswerGainsTheTab) {
         };
         return pages;
     })}};
-    auto* selector = new TabbedSelector(scope.container(), ComposeTarget{}, 0, [](bool) {});
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), ComposeTarget{}, 0, [](bool) {});
     scope.setChild(selector);
     using T = ComposerTab;
     EXPECT_EQ(selector->tabs(), (std::vector<T>{T::emoji, T::stickers}));
