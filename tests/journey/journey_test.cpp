@@ -1473,7 +1473,7 @@ TEST_F(Journey, OpensAForumTopicAndGoesBackToItsTopicsWithEscape) {
     WAIT_FOR(textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("General") &&
                  bubbleWith(QStringLiteral("Welcome to the hiking club!")) &&
                  bubbleWith(QStringLiteral("Next trip: the lakes, Saturday 8 am")),
-             20s, "the topic's messages");
+             4s, "the topic's messages, without seconds of an empty list first");
     savePictures(QStringLiteral("forum-topic"));
 
     QWidget* keys = shown(QStringLiteral("message-field"));
