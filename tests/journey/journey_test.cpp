@@ -1505,6 +1505,34 @@ TEST_F(Journey, OpensTheTelegramForumAndMakesATopic) {
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }
 
+// A topic opens from its forum's topics with its messages at once, and
+// Escape from it leads back to the topics, not to an empty pane.
+TEST_F(Journey, OpensAForumTopicAndGoesBackToItsTopicsWithEscape) {
+    needHome();
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram")));
+    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Hiking Club")), 20s, "the forum's row");
+    tapRow(rowsInView(), *paintedRow(rowsInView(), QStringLiteral("Hiking Club")));
+    const auto topics = [] { return shownAs<chatlist::ChatRowsView>(QStringLiteral("forum-topics")); };
+    WAIT_FOR(topics() && paintedRow(topics(), QStringLiteral("General")), 20s, "the forum's topics");
+    tapRow(topics(), *paintedRow(topics(), QStringLiteral("General")));
+    WAIT_FOR(textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("General") &&
+                 bubbleWith(QStringLiteral("Welcome to the hiking club!")) &&
+                 bubbleWith(QStringLiteral("Next trip: the lakes, Saturday 8 am")),
+             4s, "the topic's messages, without seconds of an empty list first");
+    savePictures(QStringLiteral("forum-topic"));
+
+    QWidget* keys = shown(QStringLiteral("message-field"));
+    if (!keys) keys = shown(QStringLiteral("conversation-screen"));
+    ASSERT_NE(keys, nullptr) << failureContext(QStringLiteral("forum-topic-keys"));
+    keys->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(keys, Qt::Key_Escape);
+    WAIT_FOR(!messageList() && topics() && paintedRow(topics(), QStringLiteral("General")), 10s,
+             "the forum's topics after Escape");
+    savePictures(QStringLiteral("forum-topic-escaped"));
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
 // A Telegram group of the account connected above, managed from its info:
 // the header's info, the edit page and back, then a member's row opens the
 // person page.

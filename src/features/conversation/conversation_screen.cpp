@@ -911,6 +911,17 @@ void ConversationScreen::goBack() {
     if (uses_.paneActive && uses_.paneActive()) uses_.pane->close();
 }
 
+void ConversationScreen::leavePane() {
+    if (!uses_.paneActive || !uses_.paneActive()) return;
+    // A forum's topic took the place of the forum's topics in the pane: they come back.
+    if (summary_ && summary_->forumId && uses_.open.section) {
+        uses_.open.section(this, Section{SectionKind::forum, *summary_->forumId,
+                                         {summary_->forumTitle.value_or(QString())}, false});
+        return;
+    }
+    uses_.pane->close();
+}
+
 void ConversationScreen::escape() {
     if (selecting()) {
         clearChosen();
@@ -934,7 +945,7 @@ void ConversationScreen::escape() {
         return;
     }
     // Nothing else to leave: the chat pane closes.
-    if (uses_.paneActive && uses_.paneActive()) uses_.pane->close();
+    leavePane();
 }
 
 bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -946,6 +957,9 @@ bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
 
 QCoro::Task<void> ConversationScreen::startUp() {
     // The unread answer decides where the list opens; the messages follow it.
+    // Their window opens first all the same: where the stored events stop
+    // short of the unread part, the answer is read from that window.
+    std::shared_ptr<MessageListFeed> opening = uses_.timeline->watchMessages(chatId_);
     std::optional<UnreadStart> unread;
     try {
         unread = co_await tasks_.run(uses_.timeline->unreadStart(chatId_));
@@ -996,7 +1010,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshMentions();
         list_->setReactionPeople(!summary_ || !summary_->isDirect, details_ ? details_->ownUserId : QString());
     });
-    messagesFeed_ = uses_.timeline->watchMessages(chatId_);
+    messagesFeed_ = std::move(opening);
     messagesSub_ = messagesFeed_->listenChanges(
         [this](const MessageList& messages, const RowChanges& changes) { setMessages(messages, changes); },
         [this](std::exception_ptr error) { messagesFailed(error); });

@@ -365,6 +365,8 @@ public:
     void escape();
     // The back button: closes this page (in the pane, the chat).
     void goBack();
+    // Escape's last step: the pane closes, or a topic's forum shows again.
+    void leavePane();
     // The back button shows while the chat column stands alone.
     void followColumns();
     void toggleChosen(const QString& eventId);

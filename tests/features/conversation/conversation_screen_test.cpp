@@ -297,6 +297,23 @@ TEST(ConversationScreen, ReadingMarksExactlyWhatWasSeen) {
     EXPECT_EQ(rig.service->readAll, 1);
 }
 
+// A chat whose unread part lies beyond its stored events (a forum topic,
+// which the list's sync brings with its last message only): the service
+// looks for it in the message window, which the message feed opens, so the
+// chat opens the feed before it asks and shows its rows at once.
+TEST(ConversationScreen, TheUnreadPartFoundInTheMessageWindowOpensTheChatAtOnce) {
+    MessageList messages;
+    for (int n = 2; n >= 1; --n) messages.push_back(message(n));
+    auto chat = std::make_shared<FakeChat>();
+    chat->unreadInWindow = true;
+    chat->unread = UnreadStart{QStringLiteral("$1"), 2};
+    Rig rig(messages, true, nullptr, {}, chat);
+    auto* list = rig.screen->list();
+    EXPECT_EQ(list->historyShown(), HistoryShown::rows);
+    EXPECT_FALSE(rig.screen->findChild<QWidget*>(QStringLiteral("chat-loading"))->isVisible());
+    EXPECT_TRUE(list->rowRect(QStringLiteral("$1")).has_value()) << "the first unread message shown";
+}
+
 // The chat on screen in the active window reads what arrives at its newest
 // end at once; in a window the user left, it waits until the user is back.
 TEST(ConversationScreen, WhatArrivesAtTheEndIsReadWhileTheWindowIsActive) {
