@@ -6,6 +6,8 @@
 #include "conversation_samples.h"
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/message_menu.h"
+#include "l10n/app_localizations.h"
+#include "widgets/texts/chat_text.h"
 #include "widgets/theme/conversation_metrics.h"
 
 #include <QApplication>
@@ -114,6 +116,13 @@ inline QWidget* clearHistoryNoteSample(QWidget* parent) {
     return dialogSample(parent, [](QWidget* holder) {
         return makeClearHistoryDialog(holder,
                                       {dialogSampleChat(ChatNetwork::whatsapp, false, QStringLiteral("Family"))});
+    });
+}
+
+// A message the WhatsApp bridge did not deliver.
+inline QWidget* notSentSample(QWidget* parent) {
+    return dialogSample(parent, [](QWidget* holder) {
+        return makeNotSentDialog(holder, bridgeSendFailed(AppLocalizations::of(holder), ChatNetwork::whatsapp));
     });
 }
 

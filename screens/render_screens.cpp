@@ -504,6 +504,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("leave-group"), [](QWidget* parent, bool) {
              return screens::deleteChatSample(parent, ChatNetwork::telegram, false, QStringLiteral("Weekend trip"));
          }},
+        {QStringLiteral("not-sent-dialog"), [](QWidget* parent, bool) { return screens::notSentSample(parent); }},
         {QStringLiteral("send-files-box"), [](QWidget* parent, bool) { return screens::sendFilesBoxSample(parent); }},
         {QStringLiteral("conversation-text-selection"),
          [&](QWidget* parent, bool) { return screens::textSelectionSample(conversations, parent); }},

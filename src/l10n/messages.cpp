@@ -299,6 +299,9 @@ constexpr Message kMessages[] = {
     {"bridgeLeaveGroupTelegram", u"You will also leave the group in Telegram.", u"Вы выйдете из группы и в Telegram."},
     {"bridgeLeaveGroup", u"You will also leave the group in {label}.", u"Вы выйдете из группы и в {label}."},
     {"bridgeSendFailed", u"Not sent to {label}", u"Не отправлено в {label}"},
+    // The actions of a message the bridge did not deliver.
+    {"notSentDelete", u"Delete", u"Удалить"},
+    {"notSentRetry", u"Retry", u"Повторить"},
 
     // ---- Shared texts: badges
     {"networkBadgeTelegram", u"Telegram chat", u"Чат Telegram"},
@@ -1553,6 +1556,7 @@ constexpr Message kMessages[] = {
     {"transcribeOpen", u"Open Voice Transcription", u"Показать расшифровку звука"},
     {"transcribeClose", u"Close Transcription", u"Скрыть расшифровку звука"},
     {"transcriptEmpty", u"No words recognized.", u"Не удалось распознать речь."},
+    {"voiceNoSoundOutput", u"No sound output on this computer", u"На этом компьютере нет устройства вывода звука"},
     {"forwardHidden", u"The author hid the account, or this chat is not open to you",
      u"Автор скрыл свой аккаунт или этот чат вам недоступен"},
     // The video viewer's controls.

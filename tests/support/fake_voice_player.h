@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 
 #include <cmath>
+#include <exception>
 #include <map>
 #include <vector>
 
@@ -25,9 +26,12 @@ public:
     QString current;
     std::chrono::microseconds at{0};
     double speed = 1.0;
+    // Set: every play fails with it.
+    std::exception_ptr failPlays;
 
     QCoro::Task<void> play(QString path) override {
         if (!playableAddress(path)) throw VoicePlayFailed("fake: not a file");
+        if (failPlays) std::rethrow_exception(failPlays);
         played.push_back(path);
         current = path;
         at = std::chrono::microseconds(0);

@@ -274,6 +274,37 @@ QCoro::Task<std::optional<ChatDeletion>> confirmDeleteChat(QWidget* parent, Chat
     co_return answer;
 }
 
+namespace {
+// The answer of the not-sent dialog's Delete; Retry accepts it.
+constexpr int kNotSentDelete = 2;
+} // namespace
+
+ThemedDialog* makeNotSentDialog(QWidget* parent, const QString& title) {
+    const AppLocalizations l10n = AppLocalizations::of(parent);
+    auto* dialog = new ThemedDialog(parent);
+    dialog->setObjectName(QStringLiteral("not-sent-dialog"));
+    dialog->setTitle(title);
+    auto* remove = new DialogButton(l10n.text("notSentDelete"), true, dialog);
+    remove->setObjectName(QStringLiteral("failed-delete"));
+    auto* retry = new DialogButton(l10n.text("notSentRetry"), false, dialog);
+    retry->setObjectName(QStringLiteral("failed-retry"));
+    dialog->addAction(remove);
+    dialog->addAction(retry);
+    QObject::connect(remove, &QPushButton::clicked, dialog, [dialog] { dialog->done(kNotSentDelete); });
+    QObject::connect(retry, &QPushButton::clicked, dialog, &QDialog::accept);
+    return dialog;
+}
+
+QCoro::Task<std::optional<bool>> askNotSent(QWidget* parent, QString title) {
+    auto shown = openAndWait(makeNotSentDialog(parent, title), [](ThemedDialog& d) -> std::optional<bool> {
+        if (d.result() == QDialog::Accepted) return true;
+        if (d.result() == kNotSentDelete) return false;
+        return std::nullopt;
+    });
+    std::optional<bool> answer = co_await std::move(shown);
+    co_return answer;
+}
+
 JumpToDateSheet::JumpToDateSheet(QDate today, QWidget* parent) : QDialog(parent), model_(today) {
     setObjectName(QStringLiteral("jump-to-date-sheet"));
     const Theme& theme = Theme::of(parent ? parent : this);

@@ -112,6 +112,14 @@ private:
 ThemedDialog* makeDeleteChatDialog(QWidget* parent, const ChatSummary& chat);
 QCoro::Task<std::optional<ChatDeletion>> confirmDeleteChat(QWidget* parent, ChatSummaryPtr chat);
 
+// ---- a message the bridge did not deliver
+
+// Titled with where it was not sent; "Delete" (destructive) and "Retry".
+// Keys: "not-sent-dialog", "failed-delete", "failed-retry".
+ThemedDialog* makeNotSentDialog(QWidget* parent, const QString& title);
+// True to retry, false to delete; none when dismissed.
+QCoro::Task<std::optional<bool>> askNotSent(QWidget* parent, QString title);
+
 // A bottom sheet with day, month and year wheels from the first day of the
 // calendar up to today, and "Jump to Date".
 // Keys: "jump-to-date-sheet", "jump-day", "jump-month", "jump-year", "jump-to-date".

@@ -353,6 +353,7 @@ void ConversationScreen::askWithDialogs() {
         return uses_.open.forwardBox ? uses_.open.forwardBox(this) : noForwardChoice();
     };
     questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
+    questions_.notSent = [this](QString title) { return askNotSent(this, std::move(title)); };
     questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
         auto ask = confirmDeleteChat(this, std::move(chat));
         const std::optional<ChatDeletion> agreed = co_await std::move(ask);
@@ -1735,9 +1736,23 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     case bubble::RowScope::status:
         if (m && (m->status == MessageStatus::error || m->status == MessageStatus::failed))
-            tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
+            tasks_.spawn([](ConversationScreen* self, QString id, bool bridged) -> QCoro::Task<> {
+                // What the bridge refused may be deleted instead; a send the
+                // app could not finish is simply tried again.
+                if (bridged) {
+                    if (!self->questions_.notSent) co_return;
+                    const std::optional<ChatNetwork> network =
+                        self->summary_ ? std::optional(self->summary_->network) : std::nullopt;
+                    const auto retry = co_await self->tasks_.run(
+                        self->questions_.notSent(bridgeSendFailed(AppLocalizations::of(self), network)));
+                    if (!retry) co_return;
+                    if (!*retry) {
+                        co_await self->run(self->uses_.timeline->deleteMessage(self->chatId_, id));
+                        co_return;
+                    }
+                }
                 co_await self->run(self->uses_.timeline->retrySend(self->chatId_, id));
-            }(this, m->id));
+            }(this, m->id, m->status == MessageStatus::failed));
         break;
     default: break;
     }

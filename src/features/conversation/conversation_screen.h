@@ -273,6 +273,9 @@ public:
         std::function<QCoro::Task<std::optional<bool>>(ChatSummaryPtr chat)> deleteChat;
         // Clearing the chat's history: none when cancelled.
         std::function<QCoro::Task<std::optional<HistoryClearing>>(ChatSummaryPtr chat)> clearHistory;
+        // A message the bridge did not deliver, titled with where: true to
+        // retry, false to delete, none when dismissed.
+        std::function<QCoro::Task<std::optional<bool>>(QString title)> notSent;
         // The header's chat menu: the chosen item's key, none when dismissed.
         std::function<std::optional<QString>(const QStringList& keys, QPoint at)> chatMenu;
         std::function<QCoro::Task<std::optional<SendFilesChoice>>(std::vector<DesktopFile> files, bool asDocuments,

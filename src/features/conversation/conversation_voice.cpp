@@ -5,6 +5,7 @@
 #include "features/chat/bubble_list_view.h"
 #include "features/media/voice_playback.h"
 #include "features/media/voice_transcriptions.h"
+#include "l10n/app_localizations.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
@@ -112,6 +113,9 @@ void ConversationVoice::spinWhileLoading() {
 QCoro::Task<void> ConversationVoice::guarded(QCoro::Task<void> action) {
     try {
         co_await tasks_.run(std::move(action));
+    } catch (const NoSoundOutputFailure& e) {
+        // The reason is the user's to mend, so it is told, not the general failure.
+        showFailure(list_.window(), AppLocalizations::of(&list_).text("voiceNoSoundOutput"), e.toString());
     } catch (const ChatException& e) {
         showChatError(list_.window(), e);
     }

@@ -271,6 +271,7 @@ QCoro::Task<void> VoicePlaybackController::start(QString chatId, QString eventId
         // A player that was stopped for another file fails its play too.
         if (!isCurrent(eventId)) co_return;
         done();
+        if (dynamic_cast<const NoSoundOutput*>(&e)) throw NoSoundOutputFailure(QString::fromStdString(e.what()));
         throw ChatException(ChatError::unknown, QString::fromStdString(e.what()));
     }
     if (!isCurrent(eventId)) co_return;

@@ -10,6 +10,7 @@
 #include "base/feed.h"
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
+#include "data/chat_exception.h"
 #include "data/models.h"
 
 #include <QString>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace tolm {
@@ -104,6 +106,14 @@ public:
     PlayModes setMusicSpeed(double speed);
 };
 
+// A start that failed for want of a sound output on this computer: a chat
+// failure like any other to those who only tell it, with its own reason
+// for those who word it.
+class NoSoundOutputFailure : public ChatException {
+public:
+    explicit NoSoundOutputFailure(QString detail) : ChatException(ChatError::unknown, std::move(detail)) {}
+};
+
 class VoicePlaybackController final : public Notifier<std::optional<VoicePlayback>> {
 public:
     // The message's file as a local path; a ChatException when it cannot
@@ -129,7 +139,7 @@ public:
     // Starts the message (silencing any other sound), or pauses or resumes
     // it when it is the current one; nothing while its file is on its way.
     // A file that cannot be had or played ends the playback with a
-    // ChatException.
+    // ChatException (NoSoundOutputFailure without a sound output).
     QCoro::Task<void> toggle(QString chatId, QString eventId, bool music = false);
     QCoro::Task<void> playTrack(QString eventId);
     // Only the current, loaded file.

@@ -111,7 +111,7 @@ QCoro::Task<void> DeviceVoicePlayer::play(QString path) {
     if (!e->player.isAvailable()) throw VoicePlayFailed("voice: no audio player is available");
     // Without an output the back end never moves through the file: say so
     // rather than show a note that plays for ever.
-    if (QMediaDevices::audioOutputs().isEmpty()) throw VoicePlayFailed("voice: no sound output on this computer");
+    if (QMediaDevices::audioOutputs().isEmpty()) throw NoSoundOutput("voice: no sound output on this computer");
     e->output.setDevice(QMediaDevices::defaultAudioOutput());
     e->failed(QStringLiteral("another file was started"));
     e->player.stop();

@@ -27,6 +27,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The computer has no device to play sound through.
+class NoSoundOutput : public VoicePlayFailed {
+public:
+    using VoicePlayFailed::VoicePlayFailed;
+};
+
 class VoicePlayer {
 public:
     virtual ~VoicePlayer() = default;

@@ -44,11 +44,11 @@ QCoro::Task<void> ServiceAnswers::sendAndRead(GroupRef<TimelineOps> timeline, QS
         co_await std::move(sending);
     } catch (const ChatException& e) {
         // The chat became encrypted meanwhile: told, and left unread.
-        if (e.error() == ChatError::encryptedChat) {
-            if (refused) refused(e);
-            co_return;
-        }
+        if (e.error() == ChatError::encryptedChat && refused) refused(e);
+        co_return;
     } catch (...) {
+        // Not sent: the message the user answered stays unread.
+        co_return;
     }
     try {
         auto reading = timeline->markRead(roomId);

@@ -41,8 +41,9 @@ public:
                             Refused refused = {})
         : timeline_(std::move(timeline)), refuses_(std::move(refuses)), refused_(std::move(refused)) {}
     // Sends (as a reply to the newest message when known), then marks the
-    // chat read, without waiting; answers true at once. A chat that refuses
-    // replies gets neither: the refusal is told and the answer is false.
+    // chat read, without waiting; answers true at once. A send that fails
+    // leaves the chat unread. A chat that refuses replies gets neither: the
+    // refusal is told and the answer is false.
     QCoro::Task<bool> reply(QString roomId, QString text, std::optional<NewestMessage> newest) override;
     QCoro::Task<void> read(QString roomId, std::optional<NewestMessage> newest) override;
 

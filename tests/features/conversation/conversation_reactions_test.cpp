@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_reactions.h"
+#include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/conversation_screen_rig.h"
 
 #include "data/composer_memory_controller.h"
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QStringList>
 
 namespace tolm::conversation_reactions_cases {
@@ -147,6 +150,66 @@ TEST(ConversationScreen, TapsOnReactionsAndFailedStatusReachTheService) {
     }
     rig.settle();
     EXPECT_EQ(rig.service->retried, QStringList{QStringLiteral("$2")});
+    EXPECT_TRUE(rig.notSentAsked.isEmpty()) << "a send the app could not finish is retried without asking";
+}
+
+// A message the bridge refused asks first, titled with the chat's network:
+// Retry sends it again, Delete drops it, a dismissed question does nothing.
+TEST(ConversationScreen, ABridgeFailedMessageAsksWhetherToRetryOrDelete) {
+    const struct {
+        const char* what;
+        std::optional<bool> answer;
+        QStringList retried, deleted;
+    } cases[] = {
+        {"retry", true, {QStringLiteral("$2")}, {}},
+        {"delete", false, {}, {QStringLiteral("$2")}},
+        {"dismissed", std::nullopt, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(MessageList{message(2, true, MessageStatus::failed), message(1)});
+        rig.service->setSummary([](ChatSummary& s) { s.network = ChatNetwork::whatsapp; });
+        rig.settle();
+        rig.notSentAnswer = c.answer;
+        bubble::RowTarget status;
+        status.scope = bubble::RowScope::status;
+        status.eventId = QStringLiteral("$2");
+        Q_EMIT rig.screen->list()->tapped(0, status);
+        rig.settle();
+        EXPECT_EQ(rig.notSentAsked, QStringList{QStringLiteral("Not sent to WhatsApp")});
+        EXPECT_EQ(rig.service->retried, c.retried);
+        EXPECT_EQ(rig.service->deleted, c.deleted);
+    }
+}
+
+// The dialog itself: the network in its title, Delete drawn as destructive,
+// each action answering its own way.
+TEST(ConversationScreen, TheNotSentDialogAnswersRetryDeleteOrNothing) {
+    ThemeScope scope(Theme::light(true));
+    const struct {
+        const char* press;  // none: dismissed
+        std::optional<bool> answer;
+    } cases[] = {{"failed-retry", true}, {"failed-delete", false}, {nullptr, std::nullopt}};
+    for (const auto& c : cases) {
+        auto asking = std::make_shared<std::optional<std::optional<bool>>>();
+        auto task = [](QWidget* parent, std::shared_ptr<std::optional<std::optional<bool>>> out) -> QCoro::Task<> {
+            *out = co_await askNotSent(parent, QStringLiteral("Not sent to Telegram"));
+        }(&scope, asking);
+        auto* dialog = scope.findChild<ThemedDialog*>(QStringLiteral("not-sent-dialog"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Not sent to Telegram"));
+        auto* remove = dialog->findChild<DialogButton*>(QStringLiteral("failed-delete"));
+        auto* retry = dialog->findChild<DialogButton*>(QStringLiteral("failed-retry"));
+        ASSERT_TRUE(remove && retry);
+        EXPECT_TRUE(remove->destructive());
+        EXPECT_FALSE(retry->destructive());
+        if (c.press) dialog->findChild<DialogButton*>(QLatin1String(c.press))->click();
+        else dialog->reject();
+        for (int i = 0; i < 6 && !asking->has_value(); ++i) QApplication::processEvents();
+        ASSERT_TRUE(asking->has_value());
+        EXPECT_EQ(**asking, c.answer);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The message menu's strip adds a reaction, remembers it for the next strip,

@@ -453,6 +453,9 @@ struct Rig {
     std::vector<std::pair<int, bool>> deleteAsked;  // count, offered for everyone
     std::optional<bool> deleteChatAnswer;
     int deleteChatAsked = 0;
+    // The titles the not-sent question was asked with, and its answer.
+    QStringList notSentAsked;
+    std::optional<bool> notSentAnswer;
     std::optional<HistoryClearing> clearAnswer;
     int clearAsked = 0;
     std::optional<QString> chatMenuAnswer;
@@ -534,6 +537,11 @@ struct Rig {
         };
         q.pin = [](QString) -> QCoro::Task<bool> { co_return true; };
         q.jumpDate = [this](QDate) -> QCoro::Task<std::optional<QDate>> { co_return jumpDay; };
+        q.notSent = [this](QString title) -> QCoro::Task<std::optional<bool>> {
+            notSentAsked << title;
+            std::optional<bool> answer = notSentAnswer;  // co_return would move the member away
+            co_return answer;
+        };
         q.deleteChat = [this](ChatSummaryPtr) -> QCoro::Task<std::optional<bool>> {
             ++deleteChatAsked;
             co_return deleteChatAnswer;

@@ -139,6 +139,25 @@ TEST(ConversationVoiceTest, ThePlayDiscStartsAndPausesTheNoteAndTheRowsFollow) {
     EXPECT_FALSE(rig.row(QStringLiteral("$a")));
 }
 
+// A computer without a sound output is told as such; other failures to
+// play stay the general failure.
+TEST(ConversationVoiceTest, ANoteThatCannotPlayTellsWhyWhenTheComputerHasNoSoundOutput) {
+    const struct {
+        std::exception_ptr failure;
+        const char* told;
+    } cases[] = {
+        {std::make_exception_ptr(NoSoundOutput("fake: no sound output")), "No sound output on this computer"},
+        {std::make_exception_ptr(VoicePlayFailed("fake: cannot be played")), "Something went wrong"},
+    };
+    for (const auto& c : cases) {
+        TapRig rig;
+        rig.player->failPlays = c.failure;
+        EXPECT_TRUE(rig.tap(bubble::RowScope::voice, QStringLiteral("$a")));
+        EXPECT_FALSE(rig.playback()) << "the playback ends";
+        EXPECT_EQ(SnackHost::of(rig.list)->current().value_or(QString()), QLatin1String(c.told));
+    }
+}
+
 TEST(ConversationVoiceTest, TheSpeedLabelCyclesTheVoiceSpeedTheNotePlaysAt) {
     TapRig rig;
     rig.tap(bubble::RowScope::voice, QStringLiteral("$a"));

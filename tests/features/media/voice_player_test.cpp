@@ -128,8 +128,10 @@ TEST(DeviceVoicePlayerTest, WithoutAnyOutputDeviceAPlayFailsClearly) {
     try {
         test::runGuarded(player.play(path));
         ADD_FAILURE() << "played without an output";
-    } catch (const VoicePlayFailed& e) {
+    } catch (const NoSoundOutput& e) {
         EXPECT_NE(std::string(e.what()).find("no sound output"), std::string::npos) << e.what();
+    } catch (const VoicePlayFailed& e) {
+        ADD_FAILURE() << "not told as a missing output: " << e.what();
     }
 }
 

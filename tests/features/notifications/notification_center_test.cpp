@@ -1,6 +1,9 @@
+#include "data/group_ref.h"
 #include "data/matrix/push.h"
 #include "data/ops/session_ops.h"
 #include "features/notifications/notification_center.h"
+#include "features/notifications/notifications_host.h"
+#include "support/not_built.h"
 #include "support/fake_clock.h"
 #include "support/idle_loop.h"
 #include "support/run_task.h"
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 
 namespace tolm {
 namespace {
@@ -545,6 +549,57 @@ TEST(NotificationCenterSlotTest, AnUpdateHoldReachesTheAttachedCentreAndOneGiven
         test::runUntilIdle();
         EXPECT_EQ(keeper->calls.size(), 2u) << "a detached centre is not told";
         centre.dispose();
+    }
+}
+
+// A timeline whose sends end as the test says; it counts the read marks.
+class AnsweringTimeline final : public NotBuiltTimeline, public ChatService {
+public:
+    AnsweringTimeline() {
+        Answers answers;
+        answers.timeline = this;
+        answerWith(answers);
+    }
+    std::exception_ptr sendFails;
+    QStringList sent, read;
+    QCoro::Task<void> sendText(QString chatId, QString, SendTextOptions) override {
+        sent << chatId;
+        if (sendFails) std::rethrow_exception(sendFails);
+        co_return;
+    }
+    QCoro::Task<void> markRead(QString chatId) override {
+        read << chatId;
+        co_return;
+    }
+};
+
+// A reply from a notification marks its chat read only once it was sent.
+TEST(ServiceAnswersTest, AReplyMarksTheChatReadOnlyWhenItWasSent) {
+    const struct {
+        const char* what;
+        std::exception_ptr failure;
+        bool read;
+        bool told;
+    } cases[] = {
+        {"sent", nullptr, true, false},
+        {"the network failed", std::make_exception_ptr(ChatException(ChatError::network)), false, false},
+        {"the server refused it", std::make_exception_ptr(ChatException(ChatError::notAllowed)), false, false},
+        {"the chat became encrypted", std::make_exception_ptr(ChatException(ChatError::encryptedChat)), false, true},
+        {"something else broke", std::make_exception_ptr(std::runtime_error("broken")), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto timeline = std::make_shared<AnsweringTimeline>();
+        timeline->sendFails = c.failure;
+        std::vector<ChatError> told;
+        ServiceAnswers answers(
+            groupRef<TimelineOps>(timeline, &ChatService::timeline), [](const QString&) { return false; },
+            [&](const ChatException& e) { told.push_back(e.error()); });
+        EXPECT_TRUE(test::run(answers.reply(QStringLiteral("!room"), QStringLiteral("Hi"), std::nullopt)));
+        test::runUntilIdle();
+        EXPECT_EQ(timeline->sent, QStringList{QStringLiteral("!room")});
+        EXPECT_EQ(timeline->read, c.read ? QStringList{QStringLiteral("!room")} : QStringList{});
+        EXPECT_EQ(told.size(), c.told ? 1u : 0u);
     }
 }
 
