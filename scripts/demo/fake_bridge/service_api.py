@@ -1,7 +1,8 @@
 """The chat host's own API under /api/v1, as far as the demo needs it: the
 sticker packs (catalog, packs by name, adding one by name or link) with
 pictures in the home server's media store, and own groups' invite links
-(made, revoked, checked). Every request carries a bearer token the home
+(made, revoked, checked), and the directory's identities of the home
+server's people (users). Every request carries a bearer token the home
 server knows; anything else here is missing (404 M_UNRECOGNIZED)."""
 import json
 import math
@@ -285,8 +286,37 @@ def group_links(fake, req, route):
     return None
 
 
+# ---- the directory's identities: the home server's own people (not the
+# bridges' bots and ghosts, nor the service accounts), each with the
+# localpart as username and a number of its own as id.
+LOCALPART = re.compile(r"[a-z0-9._-]+")
+
+
+def identity_of(fake, req, user_id):
+    server = fake.hs.server_name
+    if not isinstance(user_id, str) or not user_id.startswith("@") or not user_id.endswith(":" + server):
+        return None
+    localpart = user_id[1:-len(server) - 1]
+    if not LOCALPART.fullmatch(localpart) or localpart.endswith("bot"):
+        return None
+    try:
+        as_asker(fake, req, "GET", f"/_matrix/client/v3/profile/{quote(user_id)}")
+    except MatrixError:
+        return None  # nobody the home server knows
+    return {"user_id": user_id, "id": 100000 + zlib.crc32(user_id.encode()) % 900000, "username": localpart}
+
+
+def directory_users(fake, req):
+    if req.method != "GET":
+        return None
+    asked = [v for k, v in req.query if k == "user_id"][:50]
+    return common.reply(200, {"users": [i for i in (identity_of(fake, req, u) for u in asked) if i]})
+
+
 def handle(fake, req):
     s = req.segments
+    if s == ["users"]:
+        return directory_users(fake, req)
     if s and s[0] == "stickers" and fake.portals:
         return stickers(fake, req, s[1:])
     if len(s) >= 2 and s[0] == "groups":
