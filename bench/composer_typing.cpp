@@ -9,6 +9,7 @@
 #include "content/link_preview.h"
 #include "content/text_styles.h"
 #include "data/chat_service_core.h"
+#include "support/borrowed_service.h"
 #include "support/not_built.h"
 #include "data/draft_codec.h"
 #include "data/draft_fields.h"
@@ -105,7 +106,7 @@ BENCHMARK(BM_FirstAddressOfTheDraft)->Arg(0)->Arg(1)->Unit(benchmark::kMicroseco
 
 void BM_KeyStrokeIntoTheField(benchmark::State& state) {
     NotBuiltChatService service;
-    ComposerBar bar(service, nullptr, QStringLiteral("!bench:example.org"));
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!bench:example.org"));
     // 1: an own-network chat, whose bar looks for the text's first address on every stroke.
     bar.setLinkFollowing({state.range(0) != 0, false});
     bar.resize(800, 120);

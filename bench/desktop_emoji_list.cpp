@@ -91,7 +91,7 @@ QCoro::Task<EmojiCatalog> catalogNow(EmojiCatalog catalog) { co_return catalog; 
 DesktopEmojiList* openPanel(ProviderScope& scope, benchmark::State& state) {
     ComposeTarget target;
     target.roomId = QStringLiteral("!bench");
-    auto* selector = new TabbedSelector(scope.container(), target, 8, {});
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 8, {});
     scope.setChild(selector);
     scope.resize(345, 450);
     scope.setAttribute(Qt::WA_DontShowOnScreen);
@@ -217,7 +217,8 @@ void openAfterWarmUp(benchmark::State& state) {
     QElapsedTimer warming;
     warming.start();
     {
-        DesktopEmojiWarmUp warmUp(scope.container(), 2, Theme::light(true).text.composerEmoji.size.value_or(28));
+        DesktopEmojiWarmUp warmUp(desktopEmojiUsesOf(scope.container()), 2,
+                                  Theme::light(true).text.composerEmoji.size.value_or(28));
         QApplication::processEvents();
         warmUp.waitForDrawing();
         QApplication::processEvents();

@@ -7,8 +7,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/header_reach.cmake)
 # local that shadows another file's name. The names are read from lines that
 # start at the first column (the code's style: namespaces do not indent):
 # constants and variables, functions, types, aliases,
-# using-declarations, macros and test names. A file that meets every batch
-# starts a batch of its own.
+# using-declarations, macros and test names. Names inside a namespace only
+# that file opens (one named ..._cases, or named so that no other file of the
+# target and no header opens it) meet no other file's. A file that meets
+# every batch starts a batch of its own.
 
 # The file-scope names of file, into out; into out_repeated the declarations
 # that may stand twice in one unit, as name=text (a using-declaration, an
@@ -18,7 +20,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/header_reach.cmake)
 # names are what.
 function(tolm_file_scope_names file out out_repeated out_directives)
   set(id "[A-Za-z_][A-Za-z0-9_]*")
-  file(STRINGS ${file} lines REGEX "^([A-Za-z#]|TEST)")
+  file(STRINGS ${file} lines REGEX "^([A-Za-z#]|TEST|} // namespace )")
   set(names)
   set(repeated)
   set(directives)
@@ -30,12 +32,20 @@ function(tolm_file_scope_names file out out_repeated out_directives)
   set(own "")
   foreach(line ${lines})
     set(name "")
+    if(line MATCHES "^} // namespace ([A-Za-z0-9_:]*::)?(${id})$")
+      if(own AND CMAKE_MATCH_2 STREQUAL own AND own IN_LIST tolm_own_namespaces)
+        set(own "")  # what follows is the file's again
+      endif()
+      continue()
+    endif()
     string(REGEX REPLACE "//.*" "" line "${line}")
     string(STRIP "${line}" line)
     if(own AND NOT line MATCHES "^(namespace|#define) ")
-      # Inside the file's own namespace (one named ..._cases, which no other
-      # file opens) a name cannot meet another file's, nor a using line leak
-      # out of it: its names are kept qualified, and using lines left out.
+      # Inside the file's own namespace (one named ..._cases, or one that no
+      # other file of its target, no header of tests/ and no header under
+      # src/ opens: tolm_own_namespaces) a name cannot meet another file's,
+      # nor a using line leak out of it: its names are kept qualified, and
+      # using lines left out.
       if(line MATCHES "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\((${id}), *(${id})")
         list(APPEND names "test:${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
       elseif(line MATCHES "^using ")
@@ -53,6 +63,8 @@ function(tolm_file_scope_names file out out_repeated out_directives)
     endif()
     if(line MATCHES "^namespace [^=]*\\{")
       if(line MATCHES "^namespace ([A-Za-z0-9_:]*::)?(${id}_cases) *\\{")
+        set(own ${CMAKE_MATCH_2})
+      elseif(line MATCHES "^namespace ([A-Za-z0-9_:]*::)?(${id}) *\\{" AND CMAKE_MATCH_2 IN_LIST tolm_own_namespaces)
         set(own ${CMAKE_MATCH_2})
       endif()
       if(line MATCHES "^namespace ([A-Za-z0-9_:]*::)?(${id}) *\\{")
@@ -219,14 +231,47 @@ endfunction()
 function(tolm_unity_groups target size)
   cmake_parse_arguments(U "NAMES_ONLY;SHADOWS" "" "" ${ARGN})
   set(groups 0)
+  # The namespaces each file opens, and those that more than one file of the
+  # target, a header of tests/ or one under src/ opens too.
+  file(GLOB_RECURSE test_headers ${PROJECT_SOURCE_DIR}/tests/*.h)
+  tolm_header_names(shared_namespaces)
+  set(seen_namespaces)
+  foreach(file ${test_headers} ${U_UNPARSED_ARGUMENTS})
+    tolm_opened_namespaces(${file} opened)
+    set(opened_${file} ${opened})
+    foreach(ns ${opened})
+      if(ns IN_LIST seen_namespaces OR file IN_LIST test_headers)
+        list(APPEND shared_namespaces ${ns})
+      endif()
+    endforeach()
+    list(APPEND seen_namespaces ${opened})
+  endforeach()
   foreach(file ${U_UNPARSED_ARGUMENTS})
+    set(own_namespaces ${opened_${file}})
+    if(own_namespaces AND shared_namespaces)
+      list(REMOVE_ITEM own_namespaces ${shared_namespaces})
+    endif()
     tolm_unity_group_file()
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
 endfunction()
 
+# The last names of the named namespaces file opens at the first column, into out.
+function(tolm_opened_namespaces file out)
+  file(STRINGS ${file} lines REGEX "^namespace [A-Za-z0-9_:]+ *\\{")
+  set(opened)
+  foreach(line ${lines})
+    string(REGEX REPLACE "^namespace ([A-Za-z0-9_]*::)*([A-Za-z0-9_]+) *\\{.*" "\\2" last "${line}")
+    list(APPEND opened ${last})
+  endforeach()
+  list(REMOVE_DUPLICATES opened)
+  set(${out} ${opened} PARENT_SCOPE)
+endfunction()
+
 macro(tolm_unity_group_file)
+    set(tolm_own_namespaces ${own_namespaces})
     tolm_file_scope_names(${file} names repeated directives)
+    set(tolm_own_namespaces "")
     set(repeated_names)
     foreach(entry ${repeated})
       string(REGEX REPLACE "=.*" "" name "${entry}")
@@ -317,7 +362,9 @@ macro(tolm_unity_group_file)
         set(directives "d${own}")
       endif()
       # tolm_file_scope_names of the headers overwrote the file's lists.
+      set(tolm_own_namespaces ${own_namespaces})
       tolm_file_scope_names(${file} names repeated directives_again)
+      set(tolm_own_namespaces "")
       # An alias or a using-declaration may stand in two namespaces of one
       # unit when both say the same; a macro is risky wherever it is used.
       set(file_macros ${tolm_macros})

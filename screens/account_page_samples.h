@@ -143,29 +143,29 @@ inline QWidget* settledAccountPage(QWidget* page) {
 inline QWidget* accountPageSample(const QString& name, QWidget* parent, bool desktop = true) {
     ProviderContainer& c = accountContainer(desktop);
     QWidget* page = nullptr;
-    if (name == QLatin1String("notifications-settings")) page = new NotificationsSettingsScreen(c, parent);
-    else if (name == QLatin1String("notify-type")) page = new NotifyTypeScreen(c, NotifyType::groups, parent);
+    if (name == QLatin1String("notifications-settings")) page = new NotificationsSettingsScreen(notificationsSettingsUsesOf(c), parent);
+    else if (name == QLatin1String("notify-type")) page = new NotifyTypeScreen(notifyTypeUsesOf(c), NotifyType::groups, parent);
     else if (name == QLatin1String("exception-picker"))
-        page = new ExceptionPicker(c, NotifyType::groups, [](ChatSummaryPtr) {}, parent);
-    else if (name == QLatin1String("privacy")) page = new PrivacyScreen(c, parent);
-    else if (name == QLatin1String("last-seen")) page = new LastSeenScreen(c, parent);
-    else if (name == QLatin1String("group-invites")) page = new GroupInvitesScreen(c, parent);
-    else if (name == QLatin1String("blocked-users")) page = new BlockedUsersScreen(c, parent);
-    else if (name == QLatin1String("devices")) page = new DevicesScreen(c, parent);
+        page = new ExceptionPicker(notifyTypeUsesOf(c).chats, NotifyType::groups, [](ChatSummaryPtr) {}, parent);
+    else if (name == QLatin1String("privacy")) page = new PrivacyScreen(privacyUsesOf(c), parent);
+    else if (name == QLatin1String("last-seen")) page = new LastSeenScreen(lastSeenUsesOf(c), parent);
+    else if (name == QLatin1String("group-invites")) page = new GroupInvitesScreen(groupRef(c.read(chatServiceProvider), &ChatService::privacy), parent);
+    else if (name == QLatin1String("blocked-users")) page = new BlockedUsersScreen(blockedUsersUsesOf(c), parent);
+    else if (name == QLatin1String("devices")) page = new DevicesScreen(devicesUsesOf(c), parent);
     else if (name == QLatin1String("devices-pulled")) {
         // Pulled past the trigger, not let go yet: the ring under the bar.
-        auto* devices = new DevicesScreen(c, parent);
+        auto* devices = new DevicesScreen(devicesUsesOf(c), parent);
         settledAccountPage(devices);
         devices->pullRefresh().pull(kSettingsScreensMetrics.pullRefresh.trigger);
         page = devices;
     }
     else if (name == QLatin1String("username")) {
-        auto* username = new UsernameScreen(c, parent);
+        auto* username = new UsernameScreen(usernameUsesOf(c), parent);
         settledAccountPage(username);
         if (auto* field = username->findChild<QLineEdit*>(QStringLiteral("username-field")))
             field->setText(QStringLiteral("kirill_orlov"));
         page = username;
-    } else if (name == QLatin1String("profile")) page = new ProfileScreen(c, parent);
+    } else if (name == QLatin1String("profile")) page = new ProfileScreen(profileUsesOf(c), parent);
     else if (name == QLatin1String("profile-photos")) {
         auto* photos = new ProfilePhotosScreen(profilePhotosUses(c), QStringLiteral("@kirill:vantor.chat"),
                                                QStringLiteral("mxc://vantor.chat/kirill"), parent);

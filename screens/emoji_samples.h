@@ -3,6 +3,7 @@
 // open on its emoji page (recently used row, the categories, the strip and
 // the tab bar with the backspace key), and the same page searching.
 
+#include "support/borrowed_service.h"
 #include "support/not_built.h"
 #include "content/emoji_catalog.h"
 #include "data/composer_memory_controller.h"
@@ -45,7 +46,8 @@ inline QWidget* emojiPanelSample(QWidget* parent, const QString& query = {}) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch(1);
-    auto* bar = new ComposerBar(service, nullptr, QStringLiteral("!sample:vantor.chat"), page);
+    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr,
+                                QStringLiteral("!sample:vantor.chat"), page);
     bar->setComposer(composer);
     bar->setText(QStringLiteral("See you at the beach "));
     column->addWidget(bar);

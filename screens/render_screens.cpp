@@ -352,13 +352,13 @@ int main(int argc, char** argv) {
         {QStringLiteral("settings"),
          [&](QWidget* parent, bool) { return new SettingsScreen(settingsScreenUses(*twoAccounts.container), parent); }},
         {QStringLiteral("telegram-intro"),
-         [&](QWidget* parent, bool) { return new TelegramScreen(*noAccount.container, parent); }},
+         [&](QWidget* parent, bool) { return new TelegramScreen(telegramScreenUsesOf(*noAccount.container), parent); }},
         {QStringLiteral("telegram-account"),
-         [&](QWidget* parent, bool) { return new TelegramScreen(*oneAccount.container, parent); }},
+         [&](QWidget* parent, bool) { return new TelegramScreen(telegramScreenUsesOf(*oneAccount.container), parent); }},
         {QStringLiteral("telegram-accounts"),
-         [&](QWidget* parent, bool) { return new TelegramScreen(*twoAccounts.container, parent); }},
+         [&](QWidget* parent, bool) { return new TelegramScreen(telegramScreenUsesOf(*twoAccounts.container), parent); }},
         {QStringLiteral("telegram-ended"),
-         [&](QWidget* parent, bool) { return new TelegramScreen(*endedAccount.container, parent); }},
+         [&](QWidget* parent, bool) { return new TelegramScreen(telegramScreenUsesOf(*endedAccount.container), parent); }},
         {QStringLiteral("telegram-login-phone"),
          [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::phone, false, parent); }},
         {QStringLiteral("telegram-stickers"),
@@ -437,7 +437,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("settings-power-150"),
          [](QWidget* parent, bool desktop) {
              return screens::scaledSample(parent, 1.5, [desktop](QWidget* scope) {
-                 return new PowerSavingScreen(screens::settingsSampleContainer(desktop, false), scope);
+                 return new PowerSavingScreen(PowerSavingScreen::usesOf(screens::settingsSampleContainer(desktop, false)), scope);
              });
          }},
         {QStringLiteral("delete-messages-dialog-150"),
@@ -541,14 +541,13 @@ int main(int argc, char** argv) {
              return sheet;
          }},
         {QStringLiteral("whatsapp-intro"), [](QWidget* parent, bool) {
-             return new accounts::WhatsAppScreen(screens::accountContainer(ChatNetwork::whatsapp, std::nullopt), parent);
+             return new accounts::WhatsAppScreen(accounts::whatsappScreenUsesOf(screens::accountContainer(ChatNetwork::whatsapp, std::nullopt)), parent);
          }},
         {QStringLiteral("whatsapp-account"), [](QWidget* parent, bool) {
-             return new accounts::WhatsAppScreen(
-                 screens::accountContainer(ChatNetwork::whatsapp, BridgeLoginState::connected), parent);
+             return new accounts::WhatsAppScreen(accounts::whatsappScreenUsesOf(screens::accountContainer(ChatNetwork::whatsapp, BridgeLoginState::connected)), parent);
          }},
         {QStringLiteral("whatsapp-ended"), [](QWidget* parent, bool) {
-             return new accounts::WhatsAppScreen(screens::accountContainer(ChatNetwork::whatsapp, BridgeLoginState::ended),
+             return new accounts::WhatsAppScreen(accounts::whatsappScreenUsesOf(screens::accountContainer(ChatNetwork::whatsapp, BridgeLoginState::ended)),
                                                  parent);
          }},
         {QStringLiteral("whatsapp-login-phone"), [](QWidget* parent, bool) {
@@ -564,11 +563,10 @@ int main(int argc, char** argv) {
                                                       screens::sampleCodeStep(), QString(), std::nullopt, parent);
          }},
         {QStringLiteral("instagram-intro"), [](QWidget* parent, bool) {
-             return new accounts::InstagramScreen(screens::accountContainer(ChatNetwork::instagram, std::nullopt), parent);
+             return new accounts::InstagramScreen(accounts::instagramScreenUsesOf(screens::accountContainer(ChatNetwork::instagram, std::nullopt)), parent);
          }},
         {QStringLiteral("instagram-account"), [](QWidget* parent, bool) {
-             return new accounts::InstagramScreen(
-                 screens::accountContainer(ChatNetwork::instagram, BridgeLoginState::confirm), parent);
+             return new accounts::InstagramScreen(accounts::instagramScreenUsesOf(screens::accountContainer(ChatNetwork::instagram, BridgeLoginState::confirm)), parent);
          }},
         {QStringLiteral("instagram-web-login"),
          [](QWidget* parent, bool) { return instagramWebLoginSample(parent, false); }},
@@ -685,7 +683,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("telegram-account-150"),
          [&](QWidget* parent, bool) {
              return screens::scaledSample(parent, 1.5,
-                                          [&](QWidget* scope) { return new TelegramScreen(*oneAccount.container, scope); });
+                                          [&](QWidget* scope) { return new TelegramScreen(telegramScreenUsesOf(*oneAccount.container), scope); });
          }},
         {QStringLiteral("tg-admins-150"),
          [](QWidget* parent, bool) { return screens::scaledSample(parent, 1.5, &screens::tgAdminsSample); }},

@@ -106,7 +106,7 @@ inline std::vector<std::pair<QString, SettingsSampleMaker>> settingsSamples() {
                                           parent);
          }},
         {QStringLiteral("settings-power"),
-         [](QWidget* parent, bool desktop) { return new PowerSavingScreen(settingsSampleContainer(desktop, false), parent); }},
+         [](QWidget* parent, bool desktop) { return new PowerSavingScreen(PowerSavingScreen::usesOf(settingsSampleContainer(desktop, false)), parent); }},
         {QStringLiteral("settings-data"),
          [settle](QWidget* parent, bool desktop) {
              auto* page = new DataStorageScreen(dataStorageUses(settingsSampleContainer(desktop, false)), parent);

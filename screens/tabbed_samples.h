@@ -50,7 +50,7 @@ inline QWidget* thirdColumnSample(ProviderContainer& container, QWidget* parent,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     if (desktopLook) row->addWidget(conversationSample(container, frame, false), 1);
-    auto* section = new panels::TabbedSection(container, frame);
+    auto* section = new panels::TabbedSection(panels::tabbedSectionUsesOf(container), frame);
     section->setObjectName(QStringLiteral("third-column"));
     if (desktopLook) section->setFixedWidth(320);
     row->addWidget(section, desktopLook ? 0 : 1);
@@ -70,7 +70,7 @@ inline QWidget* desktopEmojiListSample(ProviderContainer& container, QWidget* pa
     auto* column = new QVBoxLayout(page);
     panels::ComposeTarget target;
     target.roomId = SampleChat::kChatId;
-    auto* selector = new panels::TabbedSelector(container, target, 8, {}, page);
+    auto* selector = new panels::TabbedSelector(panels::tabbedSelectorUsesOf(container), target, 8, {}, page);
     selector->setFixedSize(345, 450);
     column->addWidget(selector, 0, Qt::AlignHCenter | Qt::AlignTop);
     column->addStretch(1);

@@ -2,10 +2,11 @@
 """The local demo's servers: a Synapse with its own data folder, seeded once
 with a demo account and its chats, the loopback sign-in page, a companion
 user who answers what the demo account writes to it, bridge bots that
-report each message sent to a bridged chat as delivered, and the loopback
+report each message sent to a bridged chat as delivered, the loopback
 fake bridges (fake_bridge/) that the app's chat host points at, so Telegram,
-WhatsApp and Instagram accounts can be connected; the seeded bridged chats
-belong to one seeded account per network.
+WhatsApp and Instagram accounts can be connected (the seeded bridged chats
+belong to one seeded account per network), and a loopback stand-in of the
+GIF service (gif_service.py) that the app's GIF host points at.
 
     demo.py --data DIR --venv VENV --ready FILE
 
@@ -55,11 +56,11 @@ def free_port():
         return s.getsockname()[1]
 
 
-def kept_port(data):
-    """The home server's port of the last run, while it is free: the app's
-    stored session names the server by its address, so a new port would
-    leave a signed-in app talking to nobody."""
-    path = os.path.join(data, "server.port")
+def kept_port(data, name="server.port"):
+    """The port of the last run, while it is free: the app's stored session
+    names the home server by its address, and sent GIFs name the GIF
+    service's, so a new port would leave them pointing at nobody."""
+    path = os.path.join(data, name)
     try:
         with open(path) as f:
             port = int(f.read().strip())
@@ -74,11 +75,15 @@ def kept_port(data):
 
 def demo_secrets(data):
     path = os.path.join(data, "secrets.json")
+    values = {}
     if os.path.exists(path):
         with open(path) as f:
-            return json.load(f)
-    values = {k: secrets.token_hex(32) for k in ("registration", "jwt", "macaroon", "form")}
-    write_private(path, json.dumps(values))
+            values = json.load(f)
+    # A demo made before the GIF service gains its key.
+    wanted = ("registration", "jwt", "macaroon", "form", "gif")
+    if any(k not in values for k in wanted):
+        values.update({k: secrets.token_hex(32) for k in wanted if k not in values})
+        write_private(path, json.dumps(values))
     return values
 
 
@@ -637,7 +642,7 @@ def run():
     for old in (bridge_port_file, os.path.join(data, "instagram-site", "fingerprint")):
         if os.path.exists(old):
             os.remove(old)
-    bridge_env = dict(os.environ, TOLM_FAKE_BRIDGE_JWT_SECRET=keys["jwt"])
+    bridge_env = dict(os.environ, TOLM_FAKE_BRIDGE_JWT_SECRET=keys["jwt"], TOLM_FAKE_BRIDGE_GIF_KEY=keys["gif"])
     bridge_env.pop("TOLM_FAKE_BRIDGE_CONTROL_TOKEN", None)
     bridge_state = os.path.join(data, "bridge-logins.json")
     # Once per demo: a seeded account the user disconnects stays gone.
@@ -650,6 +655,16 @@ def run():
                                "--instagram-site", os.path.join(data, "instagram-site"), "--join-as-user"],
                               env=bridge_env, stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
     children.append(bridge)
+    # The GIF service makes its pictures once, in its own folder.
+    gif_port_file = os.path.join(data, "gif-service.port")
+    if os.path.exists(gif_port_file):
+        os.remove(gif_port_file)
+    gifs = subprocess.Popen([sys.executable, os.path.join(HERE, "gif_service.py"),
+                             "--folder", os.path.join(data, "gif-service"), "--port", str(kept_port(data, "gif.port")),
+                             "--port-file", gif_port_file],
+                            env=dict(os.environ, TOLM_FAKE_GIF_KEY=keys["gif"]),
+                            stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
+    children.append(gifs)
     deadline = time.time() + 120
     while True:
         try:
@@ -706,6 +721,13 @@ def run():
         time.sleep(0.05)
     with open(bridge_port_file) as f:
         bridge_base = f"http://127.0.0.1:{int(f.read().strip())}"
+    while not os.path.exists(gif_port_file):
+        if gifs.poll() is not None:
+            print("the GIF service did not start; see " + data + "/stderr.log", file=sys.stderr)
+            finish()
+        time.sleep(0.05)
+    with open(gif_port_file) as f:
+        gif_base = f"http://127.0.0.1:{int(f.read().strip())}"
     # The app's web login trusts the stand-in of Instagram's site by this
     # certificate only.
     site_cert = ""
@@ -718,9 +740,10 @@ def run():
     for network in BRIDGED:
         threading.Thread(target=bridge_bot, args=(base, jwt_secret, network, stop), daemon=True).start()
     write_private(args.ready, f"TOLM_HOMESERVER_URI={base}\nTOLM_SERVER_NAME={SERVER_NAME}\n"
-                              f"TOLM_CHAT_HOST={bridge_base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n" + site_cert)
-    print(f"demo home server on {base}, sign-in page on 127.0.0.1:{page_port}, bridges on {bridge_base}",
-          file=sys.stderr)
+                              f"TOLM_CHAT_HOST={bridge_base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n"
+                              f"TOLM_GIF_HOST={gif_base}\n" + site_cert)
+    print(f"demo home server on {base}, sign-in page on 127.0.0.1:{page_port}, bridges on {bridge_base}, "
+          f"GIFs on {gif_base}", file=sys.stderr)
     while not stop.is_set():
         if any(child.poll() is not None for child in children):
             print("a demo server stopped; see " + data, file=sys.stderr)

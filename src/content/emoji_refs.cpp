@@ -58,11 +58,27 @@ QStringList defaultGifMediaHosts() {
             QStringLiteral("cdn.klipy.com")};
 }
 
+// An entry is a host name, whose https addresses count, or the origin of a
+// GIF service of the app's own settings ("http://127.0.0.1:8123"), whose
+// addresses count with exactly that scheme, host and port.
 bool isGifMediaUrl(const QString& address, const QStringList& hosts) {
     const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https")) return false;
+    if (!url.isValid()) return false;
+    const QString scheme = url.scheme();
     const QString host = url.host().toLower();
-    return !host.isEmpty() && hosts.contains(host);
+    if (host.isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) return false;
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    for (const QString& entry : hosts) {
+        if (!entry.contains(QLatin1String("://"))) {
+            if (scheme == QLatin1String("https") && entry == host) return true;
+            continue;
+        }
+        const QUrl origin(entry, QUrl::StrictMode);
+        if (origin.isValid() && origin.scheme() == scheme && origin.host().toLower() == host &&
+            origin.port(defaultPort) == url.port(defaultPort))
+            return true;
+    }
+    return false;
 }
 
 } // namespace tolm

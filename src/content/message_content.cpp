@@ -3,6 +3,7 @@
 #include "base/event_types.h"
 
 #include "content/emoji_refs.h"
+#include "content/gif_media_hosts.h"
 #include "base/json_read.h"
 #include "content/message_markup.h"
 #include "content/shared_contact.h"
@@ -202,7 +203,7 @@ MessageKind messageKindOf(const QString& type, const Json& content, bool instagr
     if (telegram && readers.telegram && readers.telegram(content)) return MessageKind::telegramService;
     if (whatsapp && readers.whatsapp && readers.whatsapp(content)) return MessageKind::telegramService;
     if (instagram && readers.instagram && readers.instagram(content)) return MessageKind::telegramService;
-    if (json::member(content, "com.vantor.gif") && webGifOf(content)) return MessageKind::gif;
+    if (json::member(content, "com.vantor.gif") && webGifOf(content, gifMediaHosts())) return MessageKind::gif;
     const QString msgtype = msgtypeOf(content);
     if (msgtype == QLatin1String("m.text") || msgtype == QLatin1String("m.notice") ||
         msgtype == QLatin1String("m.emote"))
@@ -574,7 +575,7 @@ std::optional<QString> telegramStickerUniqueId(const QString& documentId) {
     return QString::fromLatin1(packed.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-std::optional<WebGif> webGifOf(const Json& content) { return webGifOf(content, defaultGifMediaHosts()); }
+std::optional<WebGif> webGifOf(const Json& content) { return webGifOf(content, gifMediaHosts()); }
 
 std::optional<WebGif> webGifOf(const Json& content, const QStringList& mediaHosts) {
     const Json* gif = json::member(content, "com.vantor.gif");

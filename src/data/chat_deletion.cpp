@@ -22,11 +22,6 @@ QCoro::Task<void> deleting(LeavingOf leaving, GroupsOf groups, ChatSummaryPtr ch
 
 } // namespace
 
-QCoro::Task<void> deleteChatAsAgreed(ChatService& service, ChatSummaryPtr chat, bool forBoth) {
-    return deleting([&service]() -> LeavingOps& { return service.leaving(); },
-                    [&service]() -> GroupOps& { return service.groups(); }, std::move(chat), forBoth);
-}
-
 QCoro::Task<void> deleteChatAsAgreed(GroupRef<LeavingOps> leaving, GroupRef<GroupOps> groups, ChatSummaryPtr chat,
                                      bool forBoth) {
     return deleting([leaving]() -> LeavingOps& { return *leaving; }, [groups]() -> GroupOps& { return *groups; },

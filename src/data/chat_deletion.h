@@ -11,11 +11,7 @@
 
 namespace tolm {
 
-class ChatService;
-
-// Fails with the service's ChatException.
-QCoro::Task<void> deleteChatAsAgreed(ChatService& service, ChatSummaryPtr chat, bool forBoth);
-// The same through the two groups it uses.
+// Through the two groups it uses; fails with the service's ChatException.
 QCoro::Task<void> deleteChatAsAgreed(GroupRef<LeavingOps> leaving, GroupRef<GroupOps> groups, ChatSummaryPtr chat,
                                      bool forBoth);
 

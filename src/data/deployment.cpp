@@ -14,6 +14,9 @@
 #ifndef TOLM_SIGN_IN_HOST
 #define TOLM_SIGN_IN_HOST ""
 #endif
+#ifndef TOLM_GIF_HOST
+#define TOLM_GIF_HOST ""
+#endif
 
 namespace tolm {
 
@@ -23,6 +26,7 @@ HostSettings builtHosts() {
     h.serverName = QString::fromUtf8(TOLM_SERVER_NAME);
     h.chatHost = QUrl(QString::fromUtf8(TOLM_CHAT_HOST));
     h.signInHost = QString::fromUtf8(TOLM_SIGN_IN_HOST);
+    h.gifHost = QUrl(QString::fromUtf8(TOLM_GIF_HOST));
     return h;
 }
 

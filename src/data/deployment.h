@@ -3,6 +3,8 @@
 // sets them as CMake settings, e.g.
 //   cmake -B build -DTOLM_HOMESERVER_URI=https://matrix.example.org -DTOLM_SERVER_NAME=example.org
 //         -DTOLM_CHAT_HOST=https://chat.example.org -DTOLM_SIGN_IN_HOST=id.example.org
+// and, for a GIF service other than the one built into the GIF client,
+//         -DTOLM_GIF_HOST=https://gifs.example.org
 // Without them sign-in is not offered and the service stays signed out.
 // These are only the defaults: a person can change each of them at start
 // (data/host_settings.h).

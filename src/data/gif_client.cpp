@@ -3,6 +3,7 @@
 #include "base/json_read.h"
 #include "base/task_scope.h"
 #include "content/emoji_refs.h"
+#include "content/gif_media_hosts.h"
 #include "data/stickers_client.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
@@ -81,7 +82,7 @@ std::optional<QByteArray> dataUriBytes(const Json& value) {
 }
 
 QUrl gifPictureAddress(const QString& address) {
-    if (!isGifMediaUrl(address)) return {};
+    if (!isGifMediaUrl(address, gifMediaHosts())) return {};
     return QUrl(address);
 }
 

@@ -67,7 +67,7 @@ public:
 std::optional<Gif> gifOf(const nlohmann::json& item, const QStringList& mediaHosts);
 // The decoded content of a "data:" address; none for anything else.
 std::optional<QByteArray> dataUriBytes(const nlohmann::json& value);
-// The address for a tile: kept only on the service's built-in media hosts.
+// The address for a tile: kept only on gifMediaHosts() (content/gif_media_hosts.h).
 QUrl gifPictureAddress(const QString& address);
 
 class KlipyClient final : public GifSource {

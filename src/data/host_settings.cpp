@@ -1,5 +1,7 @@
 #include "data/host_settings.h"
 
+#include "content/emoji_refs.h"
+#include "content/gif_media_hosts.h"
 #include "data/deployment.h"
 
 #include <QDir>
@@ -41,6 +43,8 @@ const Field kFields[] = {
     {"chat_host", "TOLM_CHAT_HOST", validBase,
      [](HostSettings& h, const QString& v) { h.chatHost = QUrl(v, QUrl::StrictMode); }},
     {"sign_in_host", "TOLM_SIGN_IN_HOST", isSignInHost, [](HostSettings& h, const QString& v) { h.signInHost = v; }},
+    {"gif_host", "TOLM_GIF_HOST", validBase,
+     [](HostSettings& h, const QString& v) { h.gifHost = QUrl(v, QUrl::StrictMode); }},
 };
 
 } // namespace
@@ -119,16 +123,26 @@ std::optional<HostSettings>& hostsSlot() {
     return hosts;
 }
 
+// The GIF host stands for the GIF service's built-in media hosts.
+void installGifHosts(const HostSettings& hosts) {
+    if (hosts.gifHost.isEmpty()) setGifMediaHosts(defaultGifMediaHosts());
+    else setGifMediaHosts({hosts.gifHost.adjusted(QUrl::RemovePath | QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded)});
+}
+
 } // namespace
 
 HostSettings activeHosts() {
     std::lock_guard lock(hostsMutex());
-    if (!hostsSlot()) hostsSlot() = builtHosts();
+    if (!hostsSlot()) {
+        hostsSlot() = builtHosts();
+        installGifHosts(*hostsSlot());
+    }
     return *hostsSlot();
 }
 
 void setActiveHosts(HostSettings hosts) {
     std::lock_guard lock(hostsMutex());
+    installGifHosts(hosts);
     hostsSlot() = std::move(hosts);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The hosts the app talks to, as settings a person can change without a new
 // build. Each is taken, first found wins, from the environment
-//   TOLM_HOMESERVER_URI, TOLM_SERVER_NAME, TOLM_CHAT_HOST, TOLM_SIGN_IN_HOST
+//   TOLM_HOMESERVER_URI, TOLM_SERVER_NAME, TOLM_CHAT_HOST, TOLM_SIGN_IN_HOST, TOLM_GIF_HOST
 // then from "hosts.json" in the app's config folder
 //   {"homeserver": "https://matrix.example.org", "server_name": "example.org",
-//    "chat_host": "https://chat.example.org", "sign_in_host": "id.example.org"}
+//    "chat_host": "https://chat.example.org", "sign_in_host": "id.example.org",
+//    "gif_host": "https://gifs.example.org"}
 // then from the build's settings (data/deployment.h). A file that is not a
 // JSON object is ignored as a whole; a value that is not valid is ignored on
 // its own. Either way the reason is returned so that it reaches the error log.
@@ -24,6 +25,9 @@ struct HostSettings {
     QString serverName;  // the domain part of Matrix ids
     QUrl chatHost;       // http(s) base address of the service's own APIs
     QString signInHost;  // host[:port] of the browser sign-in page
+    // http(s) base address of the GIF service, its API under /api/v1 and its
+    // media on the same host; none: the service's own hosts.
+    QUrl gifHost;
 
     bool operator==(const HostSettings&) const = default;
 };
@@ -49,6 +53,7 @@ std::optional<QByteArray> readHostsFile(const QString& folder, QStringList& prob
 bool isSignInHost(const QString& text);
 
 // The hosts of this run: the build's until setActiveHosts, set once at start.
+// Their GIF host, when set, becomes the GIF media hosts (content/gif_media_hosts.h).
 HostSettings activeHosts();
 void setActiveHosts(HostSettings hosts);
 

@@ -4,6 +4,8 @@
 #include "base/json_read.h"
 #include "base/task_scope.h"
 #include "content/emoji_refs.h"
+#include "content/gif_media_hosts.h"
+#include "data/host_settings.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
 
@@ -44,8 +46,6 @@ std::optional<MediaFile> stickerFileOf(const Json* value, std::optional<QString>
     file.size = roundedOf(*value, "size");
     return file;
 }
-
-QStringList builtInGifHosts() { return defaultGifMediaHosts(); }
 
 } // namespace
 
@@ -101,7 +101,14 @@ StickerPackState stickerPackStateOf(const Json& body) {
     throw ChatException(ChatError::unknown, QStringLiteral("stickers: not a pack"));
 }
 
-QUrl defaultGifApi() { return QUrl(QStringLiteral("https://api.klipy.com/api/v1")); }
+QUrl defaultGifApi() {
+    QUrl own = activeHosts().gifHost;
+    if (own.isEmpty()) return QUrl(QStringLiteral("https://api.klipy.com/api/v1"));
+    QString path = own.path();
+    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    own.setPath(path + QStringLiteral("/api/v1"));
+    return own;
+}
 
 QUrl gifApiOf(const GifConfig& config) {
     if (config.api) {
@@ -123,10 +130,15 @@ GifConfig gifConfigOf(const Json& body) {
         if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()) config.api = *api;
     }
     if (const Json* hosts = json::member(body, "media_hosts"); hosts && hosts->is_array()) {
+        // The server names hosts, whose media count over https only; an
+        // origin with its own scheme comes from the app's own settings alone.
         for (const auto& h : *hosts)
-            if (h.is_string()) config.mediaHosts.push_back(QString::fromStdString(h.get<std::string>()).toLower());
+            if (h.is_string()) {
+                QString host = QString::fromStdString(h.get<std::string>()).toLower();
+                if (!host.contains(QLatin1String("://"))) config.mediaHosts.push_back(std::move(host));
+            }
     } else {
-        for (const QString& h : builtInGifHosts()) config.mediaHosts.push_back(h);
+        for (const QString& h : gifMediaHosts()) config.mediaHosts.push_back(h);
     }
     config.locale = json::text(body, "locale").value_or(QStringLiteral("ru"));
     return config;

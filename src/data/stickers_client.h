@@ -36,9 +36,11 @@ std::optional<StickerPack> stickerPackOf(const nlohmann::json& value, bool withS
 // "stickers: not an object" / "stickers: not a pack" for other answers.
 StickerPackState stickerPackStateOf(const nlohmann::json& body);
 // The configuration as the home server gives it; mediaHosts falls back to
-// the GIF service's built-in hosts.
+// gifMediaHosts() (content/gif_media_hosts.h).
 GifConfig gifConfigOf(const nlohmann::json& body);
-// The GIF service's own API base.
+// The GIF service's API base when the home server names none: under the GIF
+// host of this run's settings (activeHosts) when one is set, else the
+// service's own.
 QUrl defaultGifApi();
 // The base the GIF client asks: the configured one when https with a host.
 QUrl gifApiOf(const GifConfig& config);

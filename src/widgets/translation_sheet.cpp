@@ -188,14 +188,17 @@ void TranslationSheet::paintEvent(QPaintEvent*) {
 
 namespace {
 
-QCoro::Task<> askForTranslation(ChatService& service, QPointer<TranslationSheet> sheet,
+QCoro::Task<> askForTranslation(GroupRef<TranslationOps> translation, QPointer<TranslationSheet> sheet,
                                 std::function<void(const Translation&)> onTranslated, TranslationAsk ask) {
     std::optional<Translation> done;
     ChatError failed = ChatError::translationFailed;
     std::optional<std::chrono::milliseconds> retryAfter;
     try {
-        auto translating = service.translation().translate(ask.text, ask.languageCode);
-        done = co_await std::move(translating);
+        // No service: the sheet shows the failure.
+        if (translation) {
+            auto translating = translation->translate(ask.text, ask.languageCode);
+            done = co_await std::move(translating);
+        }
     } catch (const ChatException& e) {
         failed = e.error();
         retryAfter = e.retryAfter();
@@ -212,10 +215,11 @@ QCoro::Task<> askForTranslation(ChatService& service, QPointer<TranslationSheet>
 
 } // namespace
 
-QCoro::Task<void> showTranslationSheet(QWidget* parent, ChatService& service, TaskScope& requests,
+QCoro::Task<void> showTranslationSheet(QWidget* parent, GroupRef<TranslationOps> translation, TaskScope& requests,
                                        std::function<void(const Translation&)> onTranslated, TranslationAsk ask) {
     auto* sheet = new TranslationSheet(ask, parent);
-    requests.spawn(askForTranslation(service, QPointer<TranslationSheet>(sheet), std::move(onTranslated), std::move(ask)));
+    requests.spawn(askForTranslation(std::move(translation), QPointer<TranslationSheet>(sheet),
+                                     std::move(onTranslated), std::move(ask)));
     auto showing = openAndWait(sheet, [](TranslationSheet&) { return true; }, false);
     co_await std::move(showing);
 }

@@ -6,6 +6,7 @@
 
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
+#include "data/group_ref.h"
 #include "data/directory.h"
 
 #include <QDialog>
@@ -18,8 +19,6 @@ class QLabel;
 class QVBoxLayout;
 
 namespace tolm {
-
-class ChatService;
 
 struct TranslationAsk {
     QString text;
@@ -55,11 +54,11 @@ private:
     QWidget* shown_ = nullptr;
 };
 
-// Opens the sheet over parent and asks the service in requests (the
+// Opens the sheet over parent and asks the translation group in requests (the
 // caller's scope). onTranslated gets a finished translation, also one that
 // arrives after the sheet was closed; a failure is only shown. Completes
 // when the sheet is closed.
-QCoro::Task<void> showTranslationSheet(QWidget* parent, ChatService& service, TaskScope& requests,
+QCoro::Task<void> showTranslationSheet(QWidget* parent, GroupRef<TranslationOps> translation, TaskScope& requests,
                                        std::function<void(const Translation&)> onTranslated, TranslationAsk ask);
 
 } // namespace tolm

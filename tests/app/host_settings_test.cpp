@@ -39,6 +39,31 @@ TEST(HostSettingsTest, EnvironmentOverFileOverBuild) {
     EXPECT_EQ(read.hosts.signInHost, QStringLiteral("id.env.org"));                      // trimmed
 }
 
+TEST(HostSettingsTest, TheGifHostIsASettingLikeTheOthers) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> file;
+        QProcessEnvironment environment;
+        QUrl gifHost;
+        int problems;
+    };
+    const std::vector<Case> cases = {
+        {"none", std::nullopt, QProcessEnvironment(), QUrl(), 0},
+        {"file", QByteArray(R"({"gif_host": "http://127.0.0.1:8123"})"), QProcessEnvironment(),
+         QUrl(QStringLiteral("http://127.0.0.1:8123")), 0},
+        {"environment over file", QByteArray(R"({"gif_host": "http://127.0.0.1:8123"})"),
+         env({{"TOLM_GIF_HOST", " https://gifs.env.org "}}), QUrl(QStringLiteral("https://gifs.env.org")), 0},
+        {"not a base address", std::nullopt, env({{"TOLM_GIF_HOST", "ftp://gifs.env.org"}}), QUrl(), 1},
+        {"a query", QByteArray(R"({"gif_host": "https://gifs.org/?key=1"})"), QProcessEnvironment(), QUrl(), 1},
+    };
+    for (const auto& c : cases) {
+        const auto read = readHostSettings(built(), c.file, c.environment);
+        EXPECT_EQ(read.hosts.gifHost, c.gifHost) << c.name;
+        EXPECT_EQ(read.problems.size(), c.problems) << c.name;
+        EXPECT_EQ(read.hosts.chatHost, built().chatHost) << c.name;
+    }
+}
+
 TEST(HostSettingsTest, NoFileAndNoVariablesGiveTheBuildsHosts) {
     const auto read = readHostSettings(built(), std::nullopt, QProcessEnvironment());
     EXPECT_EQ(read.hosts, built());

@@ -1,3 +1,4 @@
+#include "content/emoji_refs.h"
 #include "content/link_preview.h"
 #include "content/message_content.h"
 #include "content/shared_contact.h"
@@ -262,6 +263,33 @@ TEST(Gifs, RenditionsAreChecked) {
     json http = gif();
     http["com.vantor.gif"]["mp4"]["url"] = "http://static.klipy.com/a.mp4";
     EXPECT_FALSE(webGifOf(http));
+}
+
+// A GIF service of the app's own settings is named by its origin: only its
+// scheme, host and port count, http included; a bare host still needs https.
+TEST(Gifs, AnOriginEntryCountsForItsSchemeHostAndPortOnly) {
+    const QStringList hosts = {QStringLiteral("http://127.0.0.1:8123"), QStringLiteral("https://gifs.test"),
+                               QStringLiteral("static.klipy.com")};
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"http://127.0.0.1:8123/media/a.mp4", true},
+        {"http://127.0.0.1:8124/media/a.mp4", false},
+        {"https://127.0.0.1:8123/media/a.mp4", false},
+        {"http://127.0.0.2:8123/media/a.mp4", false},
+        {"http://127.0.0.1/media/a.mp4", false},
+        {"https://gifs.test/a.mp4", true},
+        {"https://GIFS.test:443/a.mp4", true},
+        {"https://gifs.test:8443/a.mp4", false},
+        {"http://gifs.test/a.mp4", false},
+        {"https://static.klipy.com/a.mp4", true},
+        {"http://static.klipy.com/a.mp4", false},
+        {"ftp://127.0.0.1:8123/a.mp4", false},
+    };
+    for (const auto& [address, counts] : cases)
+        EXPECT_EQ(isGifMediaUrl(QString::fromUtf8(address), hosts), counts) << address;
+    json local = gif();
+    local["com.vantor.gif"]["mp4"]["url"] = "http://127.0.0.1:8123/media/a.mp4";
+    EXPECT_TRUE(webGifOf(local, hosts));
+    EXPECT_FALSE(webGifOf(local)) << "not on the built-in hosts";
 }
 
 TEST(LinkPreviews, FirstLinkUsesBalancedBrackets) {

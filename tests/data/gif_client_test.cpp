@@ -6,7 +6,9 @@
 #include "wait.h"
 
 #include "content/emoji_refs.h"
+#include "content/gif_media_hosts.h"
 #include "data/gif_client.h"
+#include "data/host_settings.h"
 #include "data/stickers_client.h"
 #include "support/failure_of.h"
 
@@ -211,6 +213,65 @@ TEST(GifClient, PicturesComeOnlyFromTheBuiltInHosts) {
     EXPECT_TRUE(gifPictureAddress(QStringLiteral("https://static.klipy.com/a.webp")).isValid());
     for (const char* bad : {"https://evil.test/a.webp", "http://static.klipy.com/a.webp", "file:///etc/passwd", ""})
         EXPECT_TRUE(gifPictureAddress(QString::fromUtf8(bad)).isEmpty()) << bad;
+}
+
+// The GIF host of the run's settings for one test.
+struct GifHostSetting {
+    HostSettings before = activeHosts();
+    explicit GifHostSetting(const char* host) {
+        HostSettings hosts = before;
+        hosts.gifHost = QUrl(QString::fromUtf8(host));
+        setActiveHosts(hosts);
+    }
+    ~GifHostSetting() { setActiveHosts(before); }
+};
+
+// A GIF host setting (the demo's loopback service) takes the place of the
+// service's own: the requests go under it, and the files on its origin,
+// http included, count where the home server names no hosts of its own.
+TEST(GifClient, TheGifHostSettingIsTheServiceAndItsMediaOrigin) {
+    const GifHostSetting setting("http://127.0.0.1:8123");
+    GifRig rig;
+    rig.config = gifConfigOf({{"enabled", true}, {"app_key", "KEY"}, {"customer_id", "cust"}});
+    const auto on = [](const char* origin, const char* name) {
+        return gifFile((std::string(origin) + "/media/" + name).c_str());
+    };
+    const char* own = "http://127.0.0.1:8123";
+    json files;
+    files["sm"]["webp"] = on(own, "a-sm.gif");
+    files["sm"]["mp4"] = on(own, "a-sm.mp4");
+    files["md"]["mp4"] = on(own, "a-md.mp4");
+    files["md"]["jpg"] = on("http://127.0.0.1:9999", "a-md.jpg");
+    json otherPort = {{"sm", {{"webp", on("http://127.0.0.1:9999", "b.gif")}, {"mp4", on("http://127.0.0.1:9999", "b.mp4")}}}};
+    json tls = {{"sm", {{"webp", on("https://127.0.0.1:8123", "c.gif")}, {"mp4", on("https://127.0.0.1:8123", "c.mp4")}}}};
+    rig.answerPage("trending", json::array({gifItem("1", files), gifItem("2", otherPort), gifItem("3", tls),
+                                            gifItem("4", withSm(json::object()))}));
+    const auto trending = wait(rig.client.trending(1));
+    const auto& sent = rig.http->requests.back();
+    EXPECT_EQ(sent.url.toString(QUrl::RemoveQuery), QStringLiteral("http://127.0.0.1:8123/api/v1/KEY/gifs/trending"));
+    ASSERT_EQ(trending.gifs.size(), 1u) << "only the own origin's GIF";
+    EXPECT_EQ(trending.gifs[0].video.url, QStringLiteral("http://127.0.0.1:8123/media/a-md.mp4"));
+    EXPECT_FALSE(trending.gifs[0].still) << "a still on another port";
+    EXPECT_TRUE(gifPictureAddress(trending.gifs[0].preview.url).isValid());
+    EXPECT_TRUE(gifPictureAddress(QStringLiteral("https://static.klipy.com/a.webp")).isEmpty())
+        << "the setting's host stands for the built-in ones";
+
+    // A home server's own API and hosts still win; it names hosts, never an
+    // origin that would let plain http in.
+    rig.config = gifConfigOf({{"enabled", true}, {"app_key", "KEY"}, {"customer_id", "other"},
+                              {"api", "https://gif.test/api/v1"},
+                              {"media_hosts", json::array({"http://127.0.0.1:8123", "static.klipy.com"})}});
+    EXPECT_EQ(rig.config.mediaHosts, std::vector<QString>{QStringLiteral("static.klipy.com")});
+    EXPECT_EQ(KlipyClient::urlOf(rig.config, {QStringLiteral("gifs")}).host(), QStringLiteral("gif.test"));
+}
+
+TEST(GifClient, WithoutAGifHostTheServicesOwnHostsCount) {
+    const GifHostSetting setting("");
+    EXPECT_EQ(defaultGifApi(), QUrl(QStringLiteral("https://api.klipy.com/api/v1")));
+    EXPECT_EQ(gifMediaHosts(), defaultGifMediaHosts());
+    const GifHostSetting under("http://127.0.0.1:8123/gifs/");
+    EXPECT_EQ(defaultGifApi(), QUrl(QStringLiteral("http://127.0.0.1:8123/gifs/api/v1")));
+    EXPECT_EQ(gifMediaHosts(), QStringList{QStringLiteral("http://127.0.0.1:8123")});
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/telegram_tabs.h"
 #include "features/panels/desktop_emoji_list.h"
+#include "features/stickers/gif_page.h"
 #include "features/stickers/sticker_page.h"
 #include "features/notifications/desktop_notifier.h"
 #include "features/input/scheduled_list.h"
@@ -1504,6 +1505,50 @@ TEST_F(Journey, SendsAStickerFromThePanel) {
     savePictures(QStringLiteral("sticker-sent"));
 }
 
+// The GIF tab of the composer's panel shows the demo GIF service's trending
+// GIFs; one picked there is sent and shows in the chat as a GIF.
+TEST_F(Journey, SendsAGifFromThePanelsGifTab) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    WAIT_FOR(shown(QStringLiteral("message-emoji")), 10s, "the emoji button");
+    // The tab stands once the chat host's GIF configuration has come, in a
+    // panel open by then too.
+    if (!shown(QStringLiteral("tabbed-selector"))) click(shown(QStringLiteral("message-emoji")));
+    WAIT_FOR(shown(QStringLiteral("tabbed-tab-gif")), 20s, "the GIF tab");
+    click(shown(QStringLiteral("tabbed-tab-gif")));
+    std::optional<Gif> picked;
+    QRectF tile;
+    const auto firstTile = [&] {
+        auto* page = shownAs<GifPage>(QStringLiteral("tabbed-gifs"));
+        if (!page || page->shownGifs().empty()) return false;
+        picked = page->shownGifs().front();
+        tile = page->tileRect(QStringLiteral("gif-") + picked->id);
+        return !tile.isEmpty() && page->viewport()->rect().contains(tile.center().toPoint());
+    };
+    WAIT_FOR(firstTile(), 30s, "the trending GIFs");
+    auto* page = shownAs<GifPage>(QStringLiteral("tabbed-gifs"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->error().has_value());
+    settle();
+    savePictures(QStringLiteral("gif-panel"));
+    const auto before = paintedBubbles(messageList()).size();
+    clickAt(page->viewport(), tile.center());
+    const auto sentGif = [&]() -> std::optional<PaintedBubble> {
+        const auto bubbles = paintedBubbles(messageList());
+        for (std::size_t i = before; i < bubbles.size(); ++i)
+            if (bubbles[i].kind == MessageKind::gif && bubbles[i].mine) return bubbles[i];
+        return std::nullopt;
+    };
+    WAIT_FOR(sentGif(), 10s, "the sent GIF in the chat");
+    WAIT_FOR(sentGif()->status != MessageStatus::sending, 20s, "the GIF sent");
+    for (int i = 0; i < 3 && shown(QStringLiteral("tabbed-selector")); ++i) {
+        click(shown(QStringLiteral("message-emoji")));
+        until([] { return !shown(QStringLiteral("tabbed-selector")); }, 5s);
+    }
+    WAIT_FOR(!shown(QStringLiteral("tabbed-selector")), 10s, "the panel closed");
+    savePictures(QStringLiteral("gif-sent"));
+}
+
 // The seeded Telegram forum opens from the Telegram tab on its topics; the
 // topic menu renames one and closes and reopens another, and "Create topic"
 // makes one that opens.
@@ -1554,6 +1599,34 @@ TEST_F(Journey, OpensTheTelegramForumAndMakesATopic) {
     WAIT_FOR(textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("Camp sites") && messageList(), 30s,
              "the new topic open");
     savePictures(QStringLiteral("forum-new-topic"));
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
+// A topic opens from its forum's topics with its messages at once, and
+// Escape from it leads back to the topics, not to an empty pane.
+TEST_F(Journey, OpensAForumTopicAndGoesBackToItsTopicsWithEscape) {
+    needHome();
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram")));
+    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Hiking Club")), 20s, "the forum's row");
+    tapRow(rowsInView(), *paintedRow(rowsInView(), QStringLiteral("Hiking Club")));
+    const auto topics = [] { return shownAs<chatlist::ChatRowsView>(QStringLiteral("forum-topics")); };
+    WAIT_FOR(topics() && paintedRow(topics(), QStringLiteral("General")), 20s, "the forum's topics");
+    tapRow(topics(), *paintedRow(topics(), QStringLiteral("General")));
+    WAIT_FOR(textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("General") &&
+                 bubbleWith(QStringLiteral("Welcome to the hiking club!")) &&
+                 bubbleWith(QStringLiteral("Next trip: the lakes, Saturday 8 am")),
+             4s, "the topic's messages, without seconds of an empty list first");
+    savePictures(QStringLiteral("forum-topic"));
+
+    QWidget* keys = shown(QStringLiteral("message-field"));
+    if (!keys) keys = shown(QStringLiteral("conversation-screen"));
+    ASSERT_NE(keys, nullptr) << failureContext(QStringLiteral("forum-topic-keys"));
+    keys->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(keys, Qt::Key_Escape);
+    WAIT_FOR(!messageList() && topics() && paintedRow(topics(), QStringLiteral("General")), 10s,
+             "the forum's topics after Escape");
+    savePictures(QStringLiteral("forum-topic-escaped"));
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }

@@ -61,7 +61,8 @@ public:
 
 struct Rig {
     QWidget screen;
-    TranslatingService service;
+    std::shared_ptr<TranslatingService> service = std::make_shared<TranslatingService>();
+    GroupRef<TranslationOps> translation = groupRef<TranslationOps>(service, &ChatService::translation);
     TaskScope requests;
     std::vector<Translation> told;
     bool closed = false;
@@ -69,15 +70,20 @@ struct Rig {
 
     // Lets a released answer come and what it sets going run.
     void settle() {
-        QTimer& gate = service.stickers.gate;
-        if (gate.isActive()) {
+        if (service && service->stickers.gate.isActive()) {
+            QTimer& gate = service->stickers.gate;
             QSignalSpy came(&gate, &QTimer::timeout);
             EXPECT_TRUE(came.wait(5000)) << "the answer never came";
         }
         test::deliverPosted();
     }
 
-    explicit Rig(QString text = QStringLiteral("Hola"), QLocale locale = QLocale(QLocale::English)) {
+    explicit Rig(QString text = QStringLiteral("Hola"), QLocale locale = QLocale(QLocale::English),
+                 bool withService = true) {
+        if (!withService) {
+            service.reset();
+            translation = {};
+        }
         screen.setLocale(locale);
         screen.resize(400, 600);
         showing.spawn(open(this, std::move(text)));
@@ -86,7 +92,7 @@ struct Rig {
     // Not a lambda: a coroutine lambda's captures die with the temporary.
     static QCoro::Task<> open(Rig* rig, QString text) {
         auto sheet = showTranslationSheet(
-            &rig->screen, rig->service, rig->requests, [rig](const Translation& tr) { rig->told.push_back(tr); },
+            &rig->screen, rig->translation, rig->requests, [rig](const Translation& tr) { rig->told.push_back(tr); },
             TranslationAsk{std::move(text), QStringLiteral("en"), 18});
         // Through the rig's scope: a sheet that ends because the rig's screen
         // went resumes after the rig is gone.
@@ -105,12 +111,12 @@ struct Rig {
 TEST(TranslationSheetTest, AsksOnceShowsWaitingThenTheTranslationAndTellsTheCaller) {
     Rig rig;
     ASSERT_NE(rig.sheet(), nullptr);
-    EXPECT_EQ(rig.service.stickers.asked, (std::vector<std::pair<QString, QString>>{{"Hola", "en"}}));
+    EXPECT_EQ(rig.service->stickers.asked, (std::vector<std::pair<QString, QString>>{{"Hola", "en"}}));
     EXPECT_EQ(rig.sheet()->state(), TranslationSheet::State::waiting);
     EXPECT_NE(rig.find("translation-loading"), nullptr);
     EXPECT_EQ(rig.find<QLabel>("translation-languages")->text(), QStringLiteral("English"));
 
-    rig.service.stickers.release(Translation{QStringLiteral("Hello"), QStringLiteral("en"), QStringLiteral("es")});
+    rig.service->stickers.release(Translation{QStringLiteral("Hello"), QStringLiteral("en"), QStringLiteral("es")});
     rig.settle();
     EXPECT_EQ(rig.sheet()->state(), TranslationSheet::State::translated);
     auto* text = rig.find<QLabel>("translation-text");
@@ -122,7 +128,7 @@ TEST(TranslationSheetTest, AsksOnceShowsWaitingThenTheTranslationAndTellsTheCall
     EXPECT_EQ(rig.find<QLabel>("translation-languages")->text(), QStringLiteral("Spanish → English"));
     ASSERT_EQ(rig.told.size(), 1u);
     EXPECT_EQ(rig.told[0].from, QStringLiteral("es"));
-    EXPECT_EQ(rig.service.stickers.asked.size(), 1u) << "one request per sheet";
+    EXPECT_EQ(rig.service->stickers.asked.size(), 1u) << "one request per sheet";
 
     QTest::mouseClick(rig.find<QPushButton>("translation-close"), Qt::LeftButton);
     rig.settle();
@@ -145,7 +151,7 @@ TEST(TranslationSheetTest, FailuresAreShownAndNotTold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        rig.service.stickers.release(c.error);
+        rig.service->stickers.release(c.error);
         rig.settle();
         EXPECT_EQ(rig.sheet()->state(), TranslationSheet::State::failed);
         auto* error = rig.find<QLabel>("translation-error");
@@ -157,12 +163,23 @@ TEST(TranslationSheetTest, FailuresAreShownAndNotTold) {
     }
 }
 
+TEST(TranslationSheetTest, WithoutAServiceTheSheetShowsTheFailure) {
+    Rig rig(QStringLiteral("Hola"), QLocale(QLocale::English), false);
+    rig.settle();
+    ASSERT_NE(rig.sheet(), nullptr);
+    EXPECT_EQ(rig.sheet()->state(), TranslationSheet::State::failed);
+    auto* error = rig.find<QLabel>("translation-error");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), QStringLiteral("Couldn't translate"));
+    EXPECT_TRUE(rig.told.empty());
+}
+
 TEST(TranslationSheetTest, ATranslationThatComesAfterClosingStillReachesTheCaller) {
     Rig rig;
     QTest::mouseClick(rig.find<QPushButton>("translation-close"), Qt::LeftButton);
     rig.settle();
     EXPECT_TRUE(rig.closed);
-    rig.service.stickers.release(Translation{QStringLiteral("Hello"), QStringLiteral("en"), {}});
+    rig.service->stickers.release(Translation{QStringLiteral("Hello"), QStringLiteral("en"), {}});
     rig.settle();
     ASSERT_EQ(rig.told.size(), 1u);
     EXPECT_EQ(rig.told[0].text, QStringLiteral("Hello"));

@@ -11,8 +11,10 @@ once it listens). Secrets come from the environment, never the command
 line: TOLM_FAKE_BRIDGE_JWT_SECRET (the home server's JWT login key, for the
 bridges' bots and ghosts; without it no portal rooms are made) and
 TOLM_FAKE_BRIDGE_CONTROL_TOKEN (the bearer token of the control API under
-/_fake/; without it the control API refuses everything). --state keeps the
-logins in a file across runs. Stops on SIGTERM/SIGINT.
+/_fake/; without it the control API refuses everything) and
+TOLM_FAKE_BRIDGE_GIF_KEY (the app key of the GIF service that the chat host's
+GIF configuration hands out; without it there is no GIF configuration).
+--state keeps the logins in a file across runs. Stops on SIGTERM/SIGINT.
 """
 import argparse
 import os
@@ -75,6 +77,7 @@ def main():
                      not args.no_portals, targets, args.join_as_user)
     fake.config["whatsapp_hold_ms"] = args.whatsapp_hold_ms
     fake.config["whatsapp_holds"] = args.whatsapp_holds
+    fake.gif_key = os.environ.get("TOLM_FAKE_BRIDGE_GIF_KEY", "")
     server = make_server(args.port, fake)
     port = server.server_address[1]
     if args.port_file:

@@ -1,9 +1,11 @@
 """The chat host's own API under /api/v1, as far as the demo needs it: the
 sticker packs (catalog, packs by name, adding one by name or link) with
-pictures in the home server's media store, and own groups' invite links
-(made, revoked, checked), and the directory's identities of the home
-server's people (users). Every request carries a bearer token the home
-server knows; anything else here is missing (404 M_UNRECOGNIZED)."""
+pictures in the home server's media store, own groups' invite links
+(made, revoked, checked), the GIF service's configuration and the
+directory's identities of the home server's people (users). Every request
+carries a bearer token the home server knows; anything else here is missing
+(404 M_UNRECOGNIZED)."""
+import hashlib
 import json
 import math
 import os
@@ -313,10 +315,24 @@ def directory_users(fake, req):
     return common.reply(200, {"users": [i for i in (identity_of(fake, req, u) for u in asked) if i]})
 
 
+# ---- the GIF service's configuration
+def gif_config(fake, req):
+    """The demo's GIF service (gif_service.py, at the app's own GIF host
+    setting): its app key and the user's customer id there, a stable name
+    that does not show the Matrix id."""
+    key = getattr(fake, "gif_key", "")
+    if not key or req.method != "GET":
+        return None
+    customer = "demo-" + hashlib.sha256(req.user_id.encode()).hexdigest()[:16]
+    return common.reply(200, {"enabled": True, "app_key": key, "customer_id": customer, "locale": "en"})
+
+
 def handle(fake, req):
     s = req.segments
     if s == ["users"]:
         return directory_users(fake, req)
+    if s == ["gifs", "config"]:
+        return gif_config(fake, req)
     if s and s[0] == "stickers" and fake.portals:
         return stickers(fake, req, s[1:])
     if len(s) >= 2 and s[0] == "groups":

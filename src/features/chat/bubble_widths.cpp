@@ -1,5 +1,7 @@
 #include "features/chat/bubble_widths.h"
 
+#include "widgets/theme/message_row_metrics.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -114,7 +116,7 @@ double botKeyboardWidth(bool hasAvatar, QSizeF size, double bubbleWidth, double 
 }
 
 double stickerSide(QSizeF screen, bool desktopLook) {
-    return desktopLook ? 224 : shortSide(screen) / 2;
+    return desktopLook ? kMessageRowMetrics.kind.stickerDesktopSide : shortSide(screen) / 2;
 }
 
 QSizeF stickerSize(double w, double h, double side) {

@@ -554,7 +554,7 @@ void MessageListView::placeAtLine() {
         setOffset(0);
         return;
     }
-    const double value = std::clamp(tops[*line] - topInset_ - 39, 0.0, double(verticalScrollBar()->maximum()));
+    const double value = std::clamp(tops[*line] - topInset_ - kMessageListMetrics.unreadLineTop, 0.0, double(verticalScrollBar()->maximum()));
     setOffset(maxOffset() - value);
     if (!nearBottom()) down_.show();
     scheduleVisibility();

@@ -953,7 +953,7 @@ void MessageRow::addFile(Frame& f) const {
     const QString name = m.attachment->name.isEmpty() ? bubble_text::file(russian) : m.attachment->name;
     const QString size = fileSizeLine(m, russian);
     const double k = f.k;
-    const double w = std::min(kMessageRowMetrics.fileMaxWidth * k, (kMessageRowMetrics.disc + 10) * k + std::max(textWidth(f.ts.bubbleFileName, name),
+    const double w = std::min(kMessageRowMetrics.fileMaxWidth * k, (kMessageRowMetrics.disc + kMessageRowMetrics.discGap) * k + std::max(textWidth(f.ts.bubbleFileName, name),
                                                                          textWidth(f.ts.bubbleInfo, size) + 8 * k + f.metaW));
     Part p{QStringLiteral("file"), {w, kMessageRowMetrics.disc * k}};
     p.left = 8 * f.k, p.right = 11 * f.k, p.top = 0;
@@ -972,7 +972,7 @@ void MessageRow::addVoice(Frame& f) const {
     const double k = f.k;
     const double wave = ((transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2) * k;
     Part p{QStringLiteral("voice"),
-           {(kMessageRowMetrics.disc + 10) * k + wave + (transcribe ? (kMessageRowMetrics.transcribeGap + kMessageRowMetrics.transcribe.width()) * k : 0), kMessageRowMetrics.disc * k}};
+           {(kMessageRowMetrics.disc + kMessageRowMetrics.discGap) * k + wave + (transcribe ? (kMessageRowMetrics.transcribeGap + kMessageRowMetrics.transcribe.width()) * k : 0), kMessageRowMetrics.disc * k}};
     p.left = 8 * f.k, p.right = 11 * f.k;
     f.parts.push_back(p);
     f.bottomInset = 8 * f.k;
@@ -1241,8 +1241,8 @@ void MessageRow::placeBubble(Frame& f) {
     if (!media.isNull() && items_.size() == 1 && m.kind == MessageKind::video) {
         layout_.rects[QStringLiteral("video-pill")] = videoPillButtonArea(k).translated(media.topLeft());
         // The centre disc: the play mark, or the upload ring that withdraws the send.
-        layout_.rects[QStringLiteral("video-upload")] =
-            QRectF(media.center() - QPointF(24, 24) * k, QSizeF(48, 48) * k);
+        const double ring = kMessageRowMetrics.uploadRing * k;
+        layout_.rects[QStringLiteral("video-upload")] = QRectF(media.center() - QPointF(ring, ring) / 2, QSizeF(ring, ring));
     }
     if (metaRect.isNull()) {
         layout_.height = f.topGap + y + f.bottomGap;
@@ -1273,13 +1273,13 @@ void MessageRow::placeAvatar(const Frame& f, double bubbleBottom) {
         for (auto& [name, r] : albumTiles_) r.translate(0, -top);
         layout_.height -= top;
     }
-    layout_.rects[QStringLiteral("avatar")] = QRectF(4 * f.k, std::max(0.0, top), side, side);
+    layout_.rects[QStringLiteral("avatar")] = QRectF(kMessageRowMetrics.avatarStart * f.k, std::max(0.0, top), side, side);
 }
 
 void MessageRow::placeVoiceParts(const ThemeText& ts, const QRectF& voice, bool transcribe) {
     const double k = laidScale_;  // the row is being laid out at this scale
     layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kMessageRowMetrics.disc, kMessageRowMetrics.disc) * k);
-    const QRectF wave(voice.left() + (kMessageRowMetrics.disc + 10) * k, voice.top() + 2 * k,
+    const QRectF wave(voice.left() + (kMessageRowMetrics.disc + kMessageRowMetrics.discGap) * k, voice.top() + 2 * k,
                       ((transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2) * k, 20 * k);
     layout_.rects[QStringLiteral("waveform")] = wave;
     if (transcribe)
@@ -1800,10 +1800,11 @@ RowLayout dateSeparatorLayout(double width, const QString& label, const Theme& t
     // The pill's rule reads the text size in app pixels.
     const double k = theme.metrics.appScale();
     const double size = style.size.value_or(14) / k;
-    const double h = ((size - 14) * (style.height > 0 ? style.height : 1.2) + 23) * k;
-    const double w = std::min(width - 16 * k, textWidth(style, label) + 16 * k);
-    out.rects[QStringLiteral("date-pill")] = QRectF((width - w) / 2, 4 * k, w, h);
-    out.height = h + 8 * k;
+    const auto& m = kMessageRowMetrics.lines;
+    const double h = ((size - 14) * (style.height > 0 ? style.height : 1.2) + m.datePillHeight) * k;
+    const double w = std::min(width - m.datePillPad * k, textWidth(style, label) + m.datePillPad * k);
+    out.rects[QStringLiteral("date-pill")] = QRectF((width - w) / 2, m.datePillTop * k, w, h);
+    out.height = h + 2 * m.datePillTop * k;
     return out;
 }
 
@@ -1824,8 +1825,9 @@ void paintDateSeparator(QPainter& p, const RowLayout& layout, const QString& lab
 RowLayout unreadLineLayout(double width, double k) {
     RowLayout out;
     out.width = width;
-    out.height = 40 * k;
-    out.rects[QStringLiteral("unread-line")] = QRectF(0, 7 * k, width, 27 * k);
+    const auto& m = kMessageRowMetrics.lines;
+    out.height = m.unreadHeight * k;
+    out.rects[QStringLiteral("unread-line")] = QRectF(0, m.unreadBandTop * k, width, m.unreadBand * k);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "features/media/voice_transcriptions.h"
 #include "widgets/progress_ring.h"
 #include "widgets/texts/bubble_text.h"
+#include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -67,14 +68,14 @@ void paintEmoji(const BodyPaint& b) {
 void paintAlbum(const BodyPaint& b) {
     const double k = b.ctx.theme->metrics.appScale();
     for (std::size_t i = 0; i < b.items.size(); ++i)
-        b.picture(b.items[i], b.layout.rect(QStringLiteral("album-%1").arg(i)), 4 * k);
+        b.picture(b.items[i], b.layout.rect(QStringLiteral("album-%1").arg(i)), kMessageRowMetrics.albumTileRadius * k);
 }
 
 void paintPicture(const BodyPaint& b) {
     const RowContext& ctx = b.ctx;
     const double k = ctx.theme->metrics.appScale();
     if (const QRectF r = b.layout.rect(QStringLiteral("media")); !r.isNull())
-        b.picture(b.message, r, std::min(ctx.radius, 14.0) * k);
+        b.picture(b.message, r, std::min(ctx.radius, kMessageRowMetrics.pictureRadiusMost) * k);
 }
 
 // The file's disc (its glyph, or the upload or download ring), its name and size.

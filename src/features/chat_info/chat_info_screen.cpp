@@ -56,6 +56,7 @@
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/group_text.h"
 #include "widgets/texts/mute_text.h"
+#include "widgets/theme/chat_info_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ public:
     InfoActionButton(Glyph glyph, QString label, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
         setText(std::move(label));
         setCursor(Qt::PointingHandCursor);
-        setScaledFixedHeight(this, 64);
+        setScaledFixedHeight(this, kChatInfoMetrics.header.actionHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     Glyph glyph() const { return glyph_; }
@@ -640,7 +641,7 @@ QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
     column->setSpacing(0);
 
     const std::optional<QString> picture = profile_ && profile_->avatar ? profile_->avatar : d.avatar;
-    auto* avatar = new Avatar(d.partnerId.value_or(d.chatId), titleOf(), 90, picture, nullptr, uses_.media);
+    auto* avatar = new Avatar(d.partnerId.value_or(d.chatId), titleOf(), kChatInfoMetrics.header.avatar, picture, nullptr, uses_.media);
     ProfileHeader::Options header;
     header.title = partnerName();
     if (!d.partnerId) {
@@ -713,7 +714,7 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* avatar = new Avatar(d.chatId, titleOf(), 90, d.avatar, nullptr, uses_.media);
+    auto* avatar = new Avatar(d.chatId, titleOf(), kChatInfoMetrics.header.avatar, d.avatar, nullptr, uses_.media);
     ProfileHeader::Options header;
     header.title = titleOf();
     const std::optional<QString> bridged = telegramInfo_ ? telegramChatSubtitle(l10n, *telegramInfo_) : std::nullopt;

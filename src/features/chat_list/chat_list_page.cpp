@@ -233,11 +233,13 @@ ForumUses forumUsesOf(ProviderContainer& container) {
 }
 
 void openForum(QWidget* from, ProviderContainer& container, QString forumId, QString title) {
-    openSection(from, container, [from, &container, forumId, title](QWidget* over) -> QWidget* {
+    openSection(from, container, [&container, forumId, title](QWidget* over) -> QWidget* {
         auto* forum = new ForumScreen(forumUsesOf(container), forumId, title, over);
+        // From the forum's page: what opened it may be gone (a topic that
+        // went back to its forum).
         QObject::connect(forum, &ForumScreen::openTopicRequested, forum,
-                         [from, &container](const QString& id, const QString& topic) {
-                             openChat(from, container, id, topic);
+                         [forum, &container](const QString& id, const QString& topic) {
+                             openChat(forum, container, id, topic);
                          });
         QObject::connect(forum, &ForumScreen::backRequested, forum, [forum] { PageStack::popPageOf(forum); });
         return forum;

@@ -443,7 +443,7 @@ void ChatListScreen::showPage() {
         for (const auto& [chatId, message] : found_->results()) {
             const auto it = byId.find(chatId);
             if (it == byId.end() || !message) continue;
-            ChatSummary row = *foundRowOf(*it->second, *message);
+            ChatSummary row = *foundRowOf(*it->second, *message, found_->query());
             // Keyed by chat and message; the avatar keeps the chat's colour.
             row.id = QStringLiteral("found-%1-%2").arg(chatId, message->id);
             if (!row.partnerId) row.partnerId = chatId;

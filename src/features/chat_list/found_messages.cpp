@@ -2,6 +2,7 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service_core.h"
+#include "data/message_search.h"
 #include "data/ops/search_ops.h"
 
 #include <set>
@@ -58,14 +59,15 @@ QCoro::Task<void> FoundMessagesController::asking(std::optional<QString> from) {
     Q_EMIT changed();
 }
 
-ChatSummaryPtr foundRowOf(const ChatSummary& chat, const ChatMessage& message) {
+ChatSummaryPtr foundRowOf(const ChatSummary& chat, const ChatMessage& message, const QString& query) {
     ChatSummary row = chat;
     LastMessage last;
     last.isMine = message.isMine;
     last.senderName = message.senderName;
     last.kind = message.kind;
     last.service = message.service;
-    last.text = message.text;
+    // A long text would start far before the match, past the row's end.
+    last.text = searchSnippet(message.text, query);
     last.status = MessageStatus::sent;
     row.lastMessage = last;
     row.lastActivity = message.time;

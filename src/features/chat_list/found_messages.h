@@ -52,8 +52,9 @@ private:
     TaskScope tasks_;
 };
 
-// The chat's row showing the found message instead of its last one: no
-// counters, pin, typing or draft; the message's time.
-ChatSummaryPtr foundRowOf(const ChatSummary& chat, const ChatMessage& message);
+// The chat's row showing the found message instead of its last one: its
+// one-line snippet around the query, no counters, pin, typing or draft; the
+// message's time.
+ChatSummaryPtr foundRowOf(const ChatSummary& chat, const ChatMessage& message, const QString& query);
 
 } // namespace tolm::chatlist

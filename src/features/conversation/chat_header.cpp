@@ -88,7 +88,7 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     row_->setContentsMargins(0, 0, 4, 1);
     row_->setSpacing(0);
     // One column at a time (a narrow window): the way back to the list.
-    back_ = chatHeaderButton(this, "chat-back", Glyph::arrow_back, 52);
+    back_ = chatHeaderButton(this, "chat-back", Glyph::arrow_back, kConversationMetrics.headerBackWidth);
     connect(back_, &QAbstractButton::clicked, this, &ChatHeader::backClicked);
     row_->addWidget(back_);
     backGap_ = new QWidget(this);
@@ -129,17 +129,17 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     areaRow_->addLayout(texts, 1);
     row_->addWidget(area_, 1);
 
-    search_ = chatHeaderButton(this, "chat-search", Glyph::search, 40);
+    search_ = chatHeaderButton(this, "chat-search", Glyph::search, kConversationMetrics.headerButtonWidth);
     connect(search_, &QAbstractButton::clicked, this, &ChatHeader::searchClicked);
     row_->addWidget(search_);
     // Shown only where a chat can be called; nothing can start a call yet, so
     // the button stays hidden and has nobody to tell.
-    call_ = chatHeaderButton(this, "chat-call", Glyph::call, 40);
+    call_ = chatHeaderButton(this, "chat-call", Glyph::call, kConversationMetrics.headerButtonWidth);
     row_->addWidget(call_);
-    info_ = chatHeaderButton(this, "chat-info", Glyph::info, 40);
+    info_ = chatHeaderButton(this, "chat-info", Glyph::info, kConversationMetrics.headerButtonWidth);
     connect(info_, &QAbstractButton::clicked, this, &ChatHeader::infoClicked);
     row_->addWidget(info_);
-    menu_ = chatHeaderButton(this, "chat-more", Glyph::more_vert, 44);
+    menu_ = chatHeaderButton(this, "chat-more", Glyph::more_vert, kConversationMetrics.headerMenuWidth);
     row_->addWidget(menu_);
     connect(menu_, &QAbstractButton::clicked, this,
             [this] { Q_EMIT menuClicked(menu_->mapToGlobal(QPoint(0, menu_->height()))); });
@@ -201,8 +201,7 @@ void ChatHeader::rebuildAvatar() {
         if (QLayoutItem* gap = areaRow_->itemAt(0); gap && gap->spacerItem()) delete areaRow_->takeAt(0);
     }
     if (!shown) return;
-    avatar_ = new ChatAvatar(*chat_, side, false, facts_.ids, std::nullopt, area_, groupRef(service_, &ChatService::media),
-                           groupRef(service_, &ChatService::profile));
+    avatar_ = new ChatAvatar(*chat_, side, false, facts_.ids, std::nullopt, area_, media_, profile_);
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
     areaRow_->insertWidget(0, avatar_, 0, Qt::AlignVCenter);
     areaRow_->insertSpacing(1, scaledPixels(this, Theme::of(this).desktop ? 10 : 8));
@@ -273,12 +272,15 @@ void ChatHeader::applyLook() {
     // 46 px panels stands 6 px in from the edges.
     const bool desktop = Theme::of(this).desktop;
     const auto px = [this](int v) { return scaledPixels(this, v); };
-    setScaledFixedHeight(this, desktop ? kConversationMetrics.headerHeight : 58);
+    const auto& m = kConversationMetrics;
+    const QSizeF phoneButton(m.phoneHeaderButton, m.phoneHeaderButton);
+    setScaledFixedHeight(this, desktop ? m.headerHeight : m.phoneHeaderHeight);
     row_->setContentsMargins(px(desktop ? 0 : 6), px(desktop ? 0 : 6), px(desktop ? 4 : 6), desktop ? 1 : px(6));
     row_->setSpacing(px(desktop ? 0 : 6));
-    setScaledFixedSize(back_, desktop ? QSizeF(52, kConversationMetrics.headerHeight) : QSizeF(46, 46));
-    for (GlyphButton* b : {search_, call_, info_}) setScaledFixedSize(b, desktop ? QSizeF(40, kConversationMetrics.headerHeight) : QSizeF(46, 46));
-    setScaledFixedSize(menu_, desktop ? QSizeF(44, kConversationMetrics.headerHeight) : QSizeF(46, 46));
+    setScaledFixedSize(back_, desktop ? QSizeF(m.headerBackWidth, m.headerHeight) : phoneButton);
+    for (GlyphButton* b : {search_, call_, info_})
+        setScaledFixedSize(b, desktop ? QSizeF(m.headerButtonWidth, m.headerHeight) : phoneButton);
+    setScaledFixedSize(menu_, desktop ? QSizeF(m.headerMenuWidth, m.headerHeight) : phoneButton);
     areaRow_->setContentsMargins(px(desktop ? 0 : 2), 0, px(12), 0);
     titleRow_->setSpacing(px(4));
     texts_->setSpacing(px(1));

@@ -6,6 +6,7 @@
 // "chat-more".
 
 #include "data/chat_service_types.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 
 #include <QPushButton>
@@ -22,7 +23,6 @@ namespace tolm {
 
 class AppLocalizations;
 class ChatAvatar;
-class ChatService;
 class GlyphButton;
 class VerifiedBadge;
 
@@ -65,8 +65,11 @@ public:
     void setConnection(std::optional<ConnectionStatus> status);
     void setStatusFacts(ChatStatusFacts facts);
     void setVerified(bool verified, const QString& label);
-    // The avatar's picture and presence come through the service.
-    void setAvatarService(std::shared_ptr<ChatService> service) { service_ = std::move(service); }
+    // The avatar's picture and presence come through these groups.
+    void setAvatarGroups(GroupRef<MediaOps> media, GroupRef<ProfileOps> profile) {
+        media_ = std::move(media);
+        profile_ = std::move(profile);
+    }
     void restyle();
 
     QLabel* title() const { return title_; }
@@ -101,7 +104,8 @@ private:
     bool offersInfo_ = false;
     bool verified_ = false;
     QString verifiedLabel_;
-    std::shared_ptr<ChatService> service_;
+    GroupRef<MediaOps> media_;
+    GroupRef<ProfileOps> profile_;
     QString avatarFor_;
     std::optional<QString> avatarUrl_;
     int avatarSide_ = 0;

@@ -15,12 +15,14 @@
 #include "features/media/media_slots.h"
 #include "features/media/viewer_opener.h"
 #include "features/notifications/notification_records.h"
+#include "features/panels/compose_target.h"
 #include "features/panels/emoji_packs.h"
 #include "features/stickers/panel_sending.h"
 #include "features/telegram_manage/group_links.h"
 #include "features/telegram_manage/member_actions.h"
 #include "features/telegram_manage/telegram_join.h"
 #include "features/updates/update_card.h"
+#include "features/window/desktop_window.h"
 #include "widgets/avatar_cache.h"
 
 namespace tolm {
@@ -31,8 +33,9 @@ namespace {
 // for the ended-login banner; it lives as long as the screen.
 class LoginStateWatch final : public QObject {
 public:
-    LoginStateWatch(ProviderContainer& container, ConversationScreen* screen)
-        : QObject(screen), container_(container), screen_(screen) {
+    // bridgeOf: the controller of a network's bridge (none: no bridge).
+    LoginStateWatch(std::function<std::shared_ptr<BridgeController>(ChatNetwork)> bridgeOf, ConversationScreen* screen)
+        : QObject(screen), bridgeOf_(std::move(bridgeOf)), screen_(screen) {
         connect(screen, &ConversationScreen::summaryChanged, this, &LoginStateWatch::follow);
     }
 
@@ -48,7 +51,7 @@ private:
             return;
         }
         receiver_ = summary->receiver;
-        auto controller = container_.read(*provider);
+        auto controller = bridgeOf_(summary->network);
         if (controller != controller_) {
             controller_ = controller;
             watch_ = controller_ ? controller_->changes().listen([this](const BridgeView&) { show(); }) : Subscription{};
@@ -59,7 +62,7 @@ private:
         screen_->setLoginState(controller_ ? chatLoginState(controller_->view(), receiver_) : std::nullopt);
     }
 
-    ProviderContainer& container_;
+    std::function<std::shared_ptr<BridgeController>(ChatNetwork)> bridgeOf_;
     ConversationScreen* screen_;
     std::optional<QString> receiver_;
     std::shared_ptr<BridgeController> controller_;
@@ -87,28 +90,38 @@ ChatNotifyUses chatNotifyUsesOf(ProviderContainer& container) {
     return uses;
 }
 
+panels::ConversationPanels::Uses conversationPanelsUsesOf(ProviderContainer& container) {
+    panels::ConversationPanels::Uses uses;
+    uses.selector = panels::tabbedSelectorUsesOf(container);
+    uses.targets = container.notifier(panels::composeTargetProvider);
+    uses.settings = watched(container, settingsProvider);
+    uses.settingsControl = container.notifier(settingsProvider);
+    uses.window = container.read(desktopWindowProvider);
+    return uses;
+}
+
 ConversationUses conversationUsesOf(ProviderContainer& container) {
     ConversationUses uses;
-    uses.service = container.read(chatServiceProvider);
-    uses.timeline = groupRef<TimelineOps>(uses.service, &ChatService::timeline);
-    uses.leaving = groupRef<LeavingOps>(uses.service, &ChatService::leaving);
-    uses.blocking = groupRef<BlockingOps>(uses.service, &ChatService::blocking);
-    uses.media = groupRef<MediaOps>(uses.service, &ChatService::media);
-    uses.historyMarks = groupRef<HistoryMarkOps>(uses.service, &ChatService::historyMarks);
-    uses.chatList = groupRef<ChatListOps>(uses.service, &ChatService::chatList);
-    uses.pinnedMessages = groupRef<PinnedMessageOps>(uses.service, &ChatService::pinnedMessages);
-    uses.groups = groupRef<GroupOps>(uses.service, &ChatService::groups);
-    uses.search = groupRef<SearchOps>(uses.service, &ChatService::search);
-    uses.contacts = groupRef<ContactOps>(uses.service, &ChatService::contacts);
-    uses.telegramGroups = groupRef<TelegramGroupOps>(uses.service, &ChatService::telegramGroups);
-    uses.profile = groupRef<ProfileOps>(uses.service, &ChatService::profile);
-    uses.mutes = groupRef<MuteOps>(uses.service, &ChatService::mutes);
-    uses.scheduled = groupRef<ScheduledOps>(uses.service, &ChatService::scheduled);
-    uses.translation = groupRef<TranslationOps>(uses.service, &ChatService::translation);
-    uses.directory = groupRef<DirectoryOps>(uses.service, &ChatService::directory);
-    uses.stickerOps = groupRef<StickerOps>(uses.service, &ChatService::stickers);
-    uses.stickerCatalogs = groupRef<StickerCatalogOps>(uses.service, &ChatService::stickerCatalogs);
-    uses.transcription = groupRef<TranscriptionOps>(uses.service, &ChatService::transcription);
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    uses.timeline = groupRef<TimelineOps>(service, &ChatService::timeline);
+    uses.leaving = groupRef<LeavingOps>(service, &ChatService::leaving);
+    uses.blocking = groupRef<BlockingOps>(service, &ChatService::blocking);
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
+    uses.historyMarks = groupRef<HistoryMarkOps>(service, &ChatService::historyMarks);
+    uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
+    uses.pinnedMessages = groupRef<PinnedMessageOps>(service, &ChatService::pinnedMessages);
+    uses.groups = groupRef<GroupOps>(service, &ChatService::groups);
+    uses.search = groupRef<SearchOps>(service, &ChatService::search);
+    uses.contacts = groupRef<ContactOps>(service, &ChatService::contacts);
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.mutes = groupRef<MuteOps>(service, &ChatService::mutes);
+    uses.scheduled = groupRef<ScheduledOps>(service, &ChatService::scheduled);
+    uses.translation = groupRef<TranslationOps>(service, &ChatService::translation);
+    uses.directory = groupRef<DirectoryOps>(service, &ChatService::directory);
+    uses.stickerOps = groupRef<StickerOps>(service, &ChatService::stickers);
+    uses.stickerCatalogs = groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs);
+    uses.transcription = groupRef<TranscriptionOps>(service, &ChatService::transcription);
     uses.clock = container.read(clockProvider);
     uses.jumps = container.read(chatJumpsProvider);
     uses.linkOpener = container.read(linkOpenerProvider);
@@ -163,7 +176,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
             return new ChatNotifyScreen(chatNotifyUsesOf(*c), chatId, title, over);
         });
     };
-    open.forwardBox = [c](QWidget* parent) { return showForwardBox(parent, *c); };
+    open.forwardBox = [c](QWidget* parent) { return showForwardBox(parent, forwardBoxUsesOf(*c)); };
     open.senderProfile = [c](QPointer<QWidget> from, QString chatId, QString name, QString senderId,
                              std::optional<QString> avatar) {
         return openSenderProfile(std::move(from), *c, std::move(chatId), std::move(name), std::move(senderId),
@@ -182,7 +195,8 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
         return openTelegramLink(context, *c, std::move(url), std::move(account));
     };
     uses.panels = [c](QWidget* screen, QWidget* composer, QString roomId, panels::ConversationPanels::Ops ops) {
-        return new panels::ConversationPanels(*c, screen, composer, std::move(roomId), std::move(ops));
+        return new panels::ConversationPanels(conversationPanelsUsesOf(*c), screen, composer, std::move(roomId),
+                                              std::move(ops));
     };
     return uses;
 }
@@ -199,7 +213,13 @@ ChatScreenFactory conversationScreenFactory() {
         // The header and "Info" lead to the chat's info page, pushed over the chat.
         screen->onInfo = [screen, &container](const QString& chatId) { openSection(screen, container, Section{SectionKind::chatInfo, chatId});
         };
-        new LoginStateWatch(container, screen);
+        ProviderContainer* const c = &container;
+        new LoginStateWatch(
+            [c](ChatNetwork network) -> std::shared_ptr<BridgeController> {
+                const auto* provider = bridgeProviderOf(network);
+                return provider ? c->read(*provider) : nullptr;
+            },
+            screen);
         screen->onRights = [screen, &container](const QString& id) { openSection(screen, container, Section{SectionKind::groupRights, id});
         };
         // A chat that is gone closes its page; the pane forgets it then.

@@ -13,6 +13,8 @@ namespace tolm {
 ConversationUses conversationUsesOf(ProviderContainer& container);
 // What opening a file message uses, from the app's providers.
 FileOpeningUses fileOpeningUsesOf(ProviderContainer& container);
+// What the desktop composer's emoji, sticker and GIF tabs use, from the app's providers.
+panels::ConversationPanels::Uses conversationPanelsUsesOf(ProviderContainer& container);
 // What a chat's own notification screens use, from the app's providers.
 ChatNotifyUses chatNotifyUsesOf(ProviderContainer& container);
 

@@ -18,11 +18,10 @@
 
 namespace tolm::panels {
 
-QCoro::Task<void> emojiButtonClick(ProviderContainer& container, QPointer<DesktopColumnScope> scope,
+QCoro::Task<void> emojiButtonClick(std::shared_ptr<DesktopWindow> window, AppSettings settings,
+                                   std::shared_ptr<SettingsController> control, QPointer<DesktopColumnScope> scope,
                                    QPointer<TabbedPanelController> panel, double k) {
     if (!panel) co_return;
-    const std::shared_ptr<DesktopWindow> window = container.read(desktopWindowProvider);
-    const AppSettings settings = container.read(settingsProvider);
     if (!scope || !scope->thirdShown()) {
         if (!panel->isOpen()) {
             panel->show();
@@ -42,28 +41,27 @@ QCoro::Task<void> emojiButtonClick(ProviderContainer& container, QPointer<Deskto
         panel->hide(true);
         const ThirdColumnGrowth growth =
             co_await growForThirdColumn(*window, width, settings.desktopListRatio, settings.thirdColumnWidth, k);
-        container.notifier(settingsProvider)->setThirdColumn(true, growth.width, growth.extendedBy, growth.listRatio);
+        control->setThirdColumn(true, growth.width, growth.extendedBy, growth.listRatio);
         co_return;
     }
     const double width = scope->width();
     const double third = threeColumns(width, settings.desktopListRatio, settings.thirdColumnWidth).third;
     const double ratio =
         co_await shrinkAfterThirdColumn(*window, third, width, settings.thirdExtendedBy, settings.desktopListRatio, k);
-    container.notifier(settingsProvider)->setThirdColumn(false, std::nullopt, -1.0, ratio);
+    control->setThirdColumn(false, std::nullopt, -1.0, ratio);
 }
 
-ConversationPanels::ConversationPanels(ProviderContainer& container, QWidget* screen, QWidget* composer,
-                                       QString roomId, Ops ops)
-    : QObject(screen), container_(container), screen_(screen), composer_(composer), roomId_(std::move(roomId)),
+ConversationPanels::ConversationPanels(Uses uses, QWidget* screen, QWidget* composer, QString roomId, Ops ops)
+    : QObject(screen), uses_(std::move(uses)), screen_(screen), composer_(composer), roomId_(std::move(roomId)),
       ops_(std::move(ops)) {
     // The pages ask early whether GIFs are offered, so the first opening knows.
-    (void)container_.read(tabbedPagesProvider);
+    if (uses_.selector.pages) (void)uses_.selector.pages();
     controller_ = std::make_unique<TabbedPanelController>(AnimationTicker::of(screen).clock());
     panel_ = new TabbedPanel(
         *controller_,
         [this](QWidget* parent) -> QWidget* {
             QPointer<TabbedPanelController> held(controller_.get());
-            return new TabbedSelector(container_, target(), 8,
+            return new TabbedSelector(uses_.selector, target(), 8,
                                       [held](bool hold) {
                                           if (held) held->keepOpen(hold);
                                       },
@@ -82,7 +80,7 @@ ConversationPanels::ConversationPanels(ProviderContainer& container, QWidget* sc
 
 ConversationPanels::~ConversationPanels() {
     // The panel is the screen's child and goes with it; the target is this room's no longer.
-    container_.notifier(composeTargetProvider)->clear(roomId_);
+    uses_.targets->clear(roomId_);
 }
 
 ComposeTarget ConversationPanels::target() const {
@@ -120,7 +118,7 @@ void ConversationPanels::setCustomEmoji(CustomEmojiUse use, std::optional<QStrin
     if (use == use_ && receiver == receiver_) return;
     use_ = use;
     receiver_ = std::move(receiver);
-    if (active_) container_.notifier(composeTargetProvider)->set(target());
+    if (active_) uses_.targets->set(target());
 }
 
 void ConversationPanels::sent() { controller_->hide(); }
@@ -136,9 +134,8 @@ void ConversationPanels::insertEmoji(const QString& emoji) {
 
 void ConversationPanels::publish(bool active) {
     active_ = active;
-    auto targets = container_.notifier(composeTargetProvider);
-    if (active) targets->set(target());
-    else targets->clear(roomId_);
+    if (active) uses_.targets->set(target());
+    else uses_.targets->clear(roomId_);
 }
 
 bool ConversationPanels::thirdShown() const {
@@ -147,8 +144,10 @@ bool ConversationPanels::thirdShown() const {
 }
 
 void ConversationPanels::click() {
-    const double k = windowPixelsPerAppPixel(container_.read(settingsProvider).interfaceScale, realDeviceRatio(screen_));
-    tasks_.spawn(emojiButtonClick(container_, DesktopColumnScope::maybeOf(screen_), controller_.get(), k));
+    const AppSettings settings = uses_.settings();
+    const double k = windowPixelsPerAppPixel(settings.interfaceScale, realDeviceRatio(screen_));
+    tasks_.spawn(emojiButtonClick(uses_.window, settings, uses_.settingsControl, DesktopColumnScope::maybeOf(screen_),
+                                  controller_.get(), k));
 }
 
 bool ConversationPanels::eventFilter(QObject* watched, QEvent* event) {

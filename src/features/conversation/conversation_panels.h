@@ -5,8 +5,11 @@
 // home's third column where the window has room, or takes them out again),
 // and the compose target the screen publishes while it is active.
 
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
+#include "data/settings.h"
 #include "features/panels/compose_target.h"
+#include "features/panels/tabbed_selector.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +26,8 @@ class QWidget;
 
 namespace tolm {
 class DesktopColumnScope;
-class ProviderContainer;
+class DesktopWindow;
+class SettingsController;
 }
 
 namespace tolm::panels {
@@ -34,7 +38,9 @@ class TabbedPanelController;
 // The emoji button's click on the desktop: the pop-up panel, or the third
 // column opened (the window widened as far as it may) or closed (the window
 // narrowed by what it was widened). k: window pixels per app pixel.
-QCoro::Task<void> emojiButtonClick(ProviderContainer& container, QPointer<DesktopColumnScope> scope,
+// settings: as they were at the click; control: where the column's widths go.
+QCoro::Task<void> emojiButtonClick(std::shared_ptr<DesktopWindow> window, AppSettings settings,
+                                   std::shared_ptr<SettingsController> control, QPointer<DesktopColumnScope> scope,
                                    QPointer<TabbedPanelController> panel, double k);
 
 class ConversationPanels : public QObject {
@@ -45,9 +51,17 @@ public:
         std::function<void(const GifPick&)> sendGif;
     };
 
+    struct Uses {
+        TabbedSelectorUses selector;
+        std::shared_ptr<ComposeTargetController> targets;  // where the chat publishes its target
+        Watched<AppSettings> settings;
+        std::shared_ptr<SettingsController> settingsControl;
+        std::shared_ptr<DesktopWindow> window;
+    };
+
     // screen: the chat screen the panel lies over; composer: the composer bar
     // holding "message-emoji" and "message-field".
-    ConversationPanels(ProviderContainer& container, QWidget* screen, QWidget* composer, QString roomId, Ops ops);
+    ConversationPanels(Uses uses, QWidget* screen, QWidget* composer, QString roomId, Ops ops);
     ~ConversationPanels() override;
 
     TabbedPanelController& controller() const { return *controller_; }
@@ -67,7 +81,7 @@ private:
     bool thirdShown() const;
     void click();
 
-    ProviderContainer& container_;
+    Uses uses_;
     QWidget* screen_;
     QWidget* composer_;
     // Held as a plain widget: its events still reach the filter while its

@@ -210,7 +210,7 @@ QCoro::Task<std::optional<ForwardChoice>> noForwardChoice() { co_return std::nul
 ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QWidget* parent,
                                        std::optional<QString> title)
     : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)), title_(std::move(title)),
-      service_(uses_.service), clock_(uses_.clock), jumps_(uses_.jumps),
+      clock_(uses_.clock), jumps_(uses_.jumps),
       linkOpener_(uses_.linkOpener), drafts_(uses_.drafts),
       thumbnails_(uses_.thumbnails), forwards_(uses_.forwards),
       downloads_(uses_.downloads), composerMemory_(uses_.composerMemory),
@@ -517,7 +517,7 @@ void ConversationScreen::build() {
 // The header, the ended-login banner, the selection's header and the pinned bar.
 void ConversationScreen::buildTop(QVBoxLayout* column) {
     header_ = new ChatHeader(this);
-    header_->setAvatarService(service_);
+    header_->setAvatarGroups(uses_.media, uses_.profile);
     connect(header_, &ChatHeader::backClicked, this, &ConversationScreen::goBack);
     connect(header_, &ChatHeader::searchClicked, this, &ConversationScreen::openSearch);
     connect(header_, &ChatHeader::infoClicked, this, &ConversationScreen::openInfo);
@@ -705,7 +705,8 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     botKeyboardButton_->hide();
     connect(botKeyboardButton_, &QPushButton::clicked, this, &ConversationScreen::toggleBotKeyboard);
 
-    input_ = new ComposerBar(*service_, drafts_.get(), chatId_, this);
+    input_ = new ComposerBar(ComposerGroups{uses_.timeline, uses_.media, uses_.scheduled, uses_.chatList},
+                             drafts_.get(), chatId_, this);
     wireComposer();
     column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
     column->addWidget(input_);
@@ -910,6 +911,17 @@ void ConversationScreen::goBack() {
     if (uses_.paneActive && uses_.paneActive()) uses_.pane->close();
 }
 
+void ConversationScreen::leavePane() {
+    if (!uses_.paneActive || !uses_.paneActive()) return;
+    // A forum's topic took the place of the forum's topics in the pane: they come back.
+    if (summary_ && summary_->forumId && uses_.open.section) {
+        uses_.open.section(this, Section{SectionKind::forum, *summary_->forumId,
+                                         {summary_->forumTitle.value_or(QString())}, false});
+        return;
+    }
+    uses_.pane->close();
+}
+
 void ConversationScreen::escape() {
     if (selecting()) {
         clearChosen();
@@ -933,7 +945,7 @@ void ConversationScreen::escape() {
         return;
     }
     // Nothing else to leave: the chat pane closes.
-    if (uses_.paneActive && uses_.paneActive()) uses_.pane->close();
+    leavePane();
 }
 
 bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -945,6 +957,9 @@ bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
 
 QCoro::Task<void> ConversationScreen::startUp() {
     // The unread answer decides where the list opens; the messages follow it.
+    // Their window opens first all the same: where the stored events stop
+    // short of the unread part, the answer is read from that window.
+    std::shared_ptr<MessageListFeed> opening = uses_.timeline->watchMessages(chatId_);
     std::optional<UnreadStart> unread;
     try {
         unread = co_await tasks_.run(uses_.timeline->unreadStart(chatId_));
@@ -995,7 +1010,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshMentions();
         list_->setReactionPeople(!summary_ || !summary_->isDirect, details_ ? details_->ownUserId : QString());
     });
-    messagesFeed_ = uses_.timeline->watchMessages(chatId_);
+    messagesFeed_ = std::move(opening);
     messagesSub_ = messagesFeed_->listenChanges(
         [this](const MessageList& messages, const RowChanges& changes) { setMessages(messages, changes); },
         [this](std::exception_ptr error) { messagesFailed(error); });
@@ -1511,7 +1526,7 @@ QCoro::Task<void> ConversationScreen::translate(ChatMessagePtr message) {
     TranslationAsk ask;
     ask.text = message->text;
     ask.languageCode = l10n.isRussian() ? QStringLiteral("ru") : QStringLiteral("en");
-    co_await showTranslationSheet(this, *service_, tasks_, [](const Translation&) {}, ask);
+    co_await showTranslationSheet(this, uses_.translation, tasks_, [](const Translation&) {}, ask);
 }
 
 QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr> messages) {
@@ -2586,13 +2601,13 @@ void ConversationScreen::openInfo() {
 
 QCoro::Task<void> ConversationScreen::deleteChat() {
     const ChatSummaryPtr chat = summary_;
-    if (!chat) co_return;
+    if (!chat || !uses_.leaving) co_return;
     const auto forBoth = co_await tasks_.run(questions_.deleteChat(chat));
     if (!forBoth) co_return;
     // The chat's disappearance is this screen's own doing: no "gone" notice.
     closing_ = true;
     const bool both = *forBoth;
-    const bool done = co_await run(deleteChatAsAgreed(*service_, chat, both));
+    const bool done = co_await run(deleteChatAsAgreed(uses_.leaving, uses_.groups, chat, both));
     if (done) Q_EMIT closed();
     else closing_ = false;
 }

@@ -194,9 +194,6 @@ struct ConversationUses {
     GroupRef<StickerOps> stickerOps;
     GroupRef<StickerCatalogOps> stickerCatalogs;
     GroupRef<TranscriptionOps> transcription;
-    // What still takes the whole service: the header's avatar, the composer
-    // bar, deleting the chat and the translation sheet.
-    std::shared_ptr<ChatService> service;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ChatJumps> jumps;
     std::shared_ptr<LinkOpener> linkOpener;
@@ -368,6 +365,8 @@ public:
     void escape();
     // The back button: closes this page (in the pane, the chat).
     void goBack();
+    // Escape's last step: the pane closes, or a topic's forum shows again.
+    void leavePane();
     // The back button shows while the chat column stands alone.
     void followColumns();
     void toggleChosen(const QString& eventId);
@@ -573,7 +572,6 @@ private:
     ConversationUses uses_;
     QString chatId_;
     std::optional<QString> title_;
-    std::shared_ptr<ChatService> service_;
     std::shared_ptr<Clock> clock_;
     // The day rows read "Today" and "Yesterday": named again as the day turns.
     std::unique_ptr<TimerHandle> nextDay_;

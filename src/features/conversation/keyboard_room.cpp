@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/texts/chat_text.h"
+#include "widgets/theme/conversation_metrics.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -71,8 +72,9 @@ double keyboardHeightFor(const ComposerMemory& memory, bool landscape, double sa
 
 double botKeyboardHeight(int rows, double kbHeight, double safeBottom) {
     if (rows < 1) return 0;
-    const double natural = rows * 44.0 + (rows - 1) * 4.0 + 16.0;
-    return std::min(natural, std::max(kbHeight - safeBottom, 60.0));
+    const auto& m = kConversationMetrics.botKeyboard;
+    const double natural = rows * m.row + (rows - 1) * m.gap + m.pad;
+    return std::min(natural, std::max(kbHeight - safeBottom, m.least));
 }
 
 bool KeyboardPeak::watch(double inset, bool panelOpen) {
@@ -182,15 +184,17 @@ QString endedBannerText(const AppLocalizations& l10n, ChatNetwork network, bool 
 }
 
 VeilGeometry topVeilOf(double safeTop, double devicePixelRatio) {
-    const double t = safeTop + 58 + 8;
+    const auto& v = kConversationMetrics.veil;
+    const double t = safeTop + kConversationMetrics.phoneHeaderHeight + v.belowHeader;
     const double dpr = devicePixelRatio > 0 ? devicePixelRatio : 1;
     const double h = std::round(t * dpr) / dpr;
-    return {h, {1, 1, 0}, {0, (t - 14) / h, 1}};
+    return {h, {1, 1, 0}, {0, (t - v.solidEnd) / h, 1}};
 }
 
 VeilGeometry bottomVeilOf(double barHeight, double safeBottom) {
-    const double x = barHeight + 9 + safeBottom + 4;
-    return {x, {0, 1, 1}, {0, 4 / x, 1}};
+    const auto& v = kConversationMetrics.veil;
+    const double x = barHeight + v.aboveBar + safeBottom + v.fade;
+    return {x, {0, 1, 1}, {0, v.fade / x, 1}};
 }
 
 } // namespace tolm

@@ -138,15 +138,16 @@ private:
 // The banner of a network login that ended, by the login's state.
 QString endedBannerText(const AppLocalizations& l10n, ChatNetwork network, bool phoneOffline, bool confirm);
 
-// The top veil's height: the safe area + 58 + 8, rounded to device pixels;
-// the rows are covered fully until 14 above its foot.
+// The top veil's height: the safe area, the phone header and the veil's reach
+// below it, rounded to device pixels; the rows are covered fully until a
+// little above its foot.
 struct VeilGeometry {
     double height = 0;
     std::vector<double> opacities;
     std::vector<double> stops;
 };
 VeilGeometry topVeilOf(double safeTop, double devicePixelRatio);
-// The bottom veil reaches 9 + 4 above the bottom bar and fades over its top 4.
+// The bottom veil reaches above the bottom bar and fades over its top.
 VeilGeometry bottomVeilOf(double barHeight, double safeBottom);
 
 } // namespace tolm

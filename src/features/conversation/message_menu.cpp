@@ -300,7 +300,7 @@ namespace {
 MenuGeometry menuGeometryInAppPixels(const MenuMeasure& m) {
     const StripMetrics& s = stripMetrics(m.desktop);
     MenuGeometry g;
-    const double h = m.desktop ? 34 : 48;
+    const double h = m.desktop ? kConversationMetrics.menu.desktopRowHeight : kConversationMetrics.menu.phoneRowHeight;
     g.rowHeight = h;
     const double width = m.screen.width();
     const int k = m.quickCount + 1;

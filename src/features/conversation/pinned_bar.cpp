@@ -143,12 +143,13 @@ void paintPinnedLine(QPainter& painter, const QRectF& box, int count, double pos
 PinnedBar::PinnedBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pinned-bar"));
     setCursor(Qt::PointingHandCursor);
-    setScaledFixedHeight(this, kConversationMetrics.pinnedBar.height + 8);
+    const auto& m = kConversationMetrics.pinnedBar;
+    setScaledFixedHeight(this, m.height + 2 * m.panelTop);
     close_ = chromeIconButton(this, "pinned-close", Glyph::close);
-    setScaledFixedSize(close_, QSizeF(36, kConversationMetrics.pinnedBar.height));
+    setScaledFixedSize(close_, QSizeF(m.button, m.height));
     connect(close_, &QPushButton::clicked, this, &PinnedBar::closeClicked);
     list_ = chromeIconButton(this, "pinned-list", Glyph::menu);
-    setScaledFixedSize(list_, QSizeF(36, kConversationMetrics.pinnedBar.height));
+    setScaledFixedSize(list_, QSizeF(m.button, m.height));
     connect(list_, &QPushButton::clicked, this, &PinnedBar::listClicked);
     progress_ = new BusyRing(16, 2, std::nullopt, this);
     progress_->setObjectName(QStringLiteral("pinned-progress"));
@@ -267,12 +268,14 @@ void PinnedBar::refresh() {
 
 QRectF PinnedBar::panelRect() const {
     const double k = interfaceScaleOf(this);
-    return QRectF(rect()).adjusted(6 * k, 4 * k, -6 * k, -4 * k);
+    const auto& m = kConversationMetrics.pinnedBar;
+    return QRectF(rect()).adjusted(m.panelSide * k, m.panelTop * k, -m.panelSide * k, -m.panelTop * k);
 }
 
 void PinnedBar::place() {
     const QRectF panel = panelRect();
-    const int right = int(std::lround(panel.right() - scaledPixels(this, view_.pins.size() >= 2 ? 7 : 2))) - close_->width();
+    const int right = int(std::lround(panel.right() - scaledPixels(this, view_.pins.size() >= 2 ? kConversationMetrics.pinnedBar.buttonEndWithList
+                                                                                            : kConversationMetrics.pinnedBar.buttonEnd))) - close_->width();
     const int top = int(std::lround(panel.top()));
     close_->move(right, top);
     list_->move(right, top);

@@ -5,6 +5,7 @@
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
 #include "widgets/texts/forward_text.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -43,8 +44,9 @@ ChatMessagePtr newestEditable(const MessageList& messages) {
 ReplyEditStrip::ReplyEditStrip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("compose-strip"));
     setAutoFillBackground(true);
-    // 48 high: the kind's icon in a 52 × 46 box, the two lines, the close button.
-    setScaledFixedHeight(this, 48);
+    // The kind's icon in its box, the two lines, the close button.
+    const auto& m = kComposerMetrics.strip;
+    setScaledFixedHeight(this, m.height);
     auto* stripRow = new QHBoxLayout(this);
     stripRow->setContentsMargins(0, 0, 0, 0);
     stripRow->setSpacing(0);
@@ -53,7 +55,7 @@ ReplyEditStrip::ReplyEditStrip(QWidget* parent) : QWidget(parent) {
     icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon_->setFocusPolicy(Qt::NoFocus);
     icon_->setAutoRaise(true);
-    setScaledFixedSize(icon_, QSizeF(52, 46));
+    setScaledFixedSize(icon_, QSizeF(m.boxWidth, m.boxHeight));
     stripRow->addWidget(icon_);
     auto* stripText = new QVBoxLayout;
     stripText->setSpacing(0);
@@ -69,7 +71,7 @@ ReplyEditStrip::ReplyEditStrip(QWidget* parent) : QWidget(parent) {
     stripText->addStretch(1);
     stripRow->addLayout(stripText, 1);
     auto* cancel = chromeIconButton(this, "compose-strip-cancel", Glyph::close);
-    setScaledFixedSize(cancel, QSizeF(52, 46));
+    setScaledFixedSize(cancel, QSizeF(m.boxWidth, m.boxHeight));
     stripRow->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, this, &ReplyEditStrip::cancelClicked);
 }

@@ -214,7 +214,7 @@ QRect TelegramExportSheet::restGeometry() const {
     QSize hint = sizeHint();
     if (!host || host == this) return QRect(pos(), hint);
     // The height its content needs at the sheet's width.
-    const int width = std::min(host->width(), 640);
+    const int width = std::min(host->width(), kConversationMetrics.exportMaxWidth);
     const int needed = hasHeightForWidth() ? heightForWidth(width) : -1;
     if (needed > 0) hint.setHeight(needed);
     return popupGeometry(host->geometry(), hint.expandedTo(minimumSize()), PopupPlace::bottom);

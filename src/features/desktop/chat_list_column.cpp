@@ -1,6 +1,7 @@
 #include "features/desktop/chat_list_column.h"
 
 #include "features/chat_list/chat_list_page.h"
+#include "features/conversation/chat_jumps.h"
 #include "widgets/chat_pane.h"
 #include "features/desktop/plain_chat_list.h"
 
@@ -14,12 +15,13 @@ struct ChatListColumnUses {
     chatlist::ChatListUses list;
     Watched<std::optional<OpenChat>> pane;  // the chat in the pane
     PaneOpeners open;
+    std::shared_ptr<ChatJumps> jumps;  // where a chat opens at one message
 };
 
 class ChatListColumn final : public QWidget {
 public:
     ChatListColumn(ChatListColumnUses uses, ChatListHost& host, QWidget* parent)
-        : QWidget(parent), open_(std::move(uses.open)) {
+        : QWidget(parent), open_(std::move(uses.open)), jumps_(std::move(uses.jumps)) {
         setObjectName(QStringLiteral("chat-list-column"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -39,9 +41,10 @@ public:
                     // The forum's topics in the chat column (or as a page); a topic opens as a chat.
                     open_.section(this, Section{SectionKind::forum, forumId, {title}, false});
                 });
-        // The message itself is not sought yet: its chat opens.
+        // A found message: its chat opens at it.
         connect(screen_, &chatlist::ChatListScreen::openFoundRequested, this,
-                [this](const QString& chatId, const QString& title, const QString&) {
+                [this](const QString& chatId, const QString& title, const QString& eventId) {
+                    if (jumps_ && !eventId.isEmpty()) jumps_->put(chatId, eventId);
                     open_.chat(this, chatId, title);
                 });
         connect(screen_, &chatlist::ChatListScreen::openArchiveRequested, this,
@@ -59,6 +62,7 @@ public:
 
 private:
     PaneOpeners open_;
+    std::shared_ptr<ChatJumps> jumps_;
     chatlist::ChatListScreen* screen_ = nullptr;
     Subscription watch_;
 };
@@ -71,6 +75,7 @@ ChatListFactory chatListScreenFactory() {
         uses.list = chatlist::chatListUsesOf(container);
         uses.pane = watched(container, chatPaneProvider);
         uses.open = paneOpenersOf(container);
+        uses.jumps = container.read(chatJumpsProvider);
         return new ChatListColumn(std::move(uses), host, parent);
     };
 }

@@ -81,7 +81,7 @@ DesktopHome::Uses desktopHomeUsesOf(ProviderContainer& container, const std::sha
         return container.read(chatListFactoryProvider)(container, host, parent);
     };
     uses.makeThirdColumn = [&container](QWidget* parent) -> QWidget* {
-        return new panels::TabbedSection(container, parent);
+        return new panels::TabbedSection(panels::tabbedSectionUsesOf(container), parent);
     };
     uses.showMenu = [&container, service](QWidget* from) { showMainMenu(from, mainMenuUsesOf(container, service)); };
     uses.open = paneOpenersOf(container);

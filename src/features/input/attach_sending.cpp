@@ -46,7 +46,7 @@ OutgoingFile galleryFile(const GalleryItem& item, const QString& path, const std
     return file;
 }
 
-QCoro::Task<void> sendGallery(ChatService& service, Gallery& gallery, QString chatId, AttachMedia media,
+QCoro::Task<void> sendGallery(ComposerGroups groups, Gallery& gallery, QString chatId, AttachMedia media,
                               std::optional<ScheduleAt> at, std::optional<QString> replyTo, CancelToken token) {
     const auto marks = albumMarksFor(int(media.items.size()));
     QString caption = media.caption;
@@ -64,18 +64,18 @@ QCoro::Task<void> sendGallery(ChatService& service, Gallery& gallery, QString ch
         if (at) {
             OutgoingFile copy = file;
             copy.album.reset();
-            co_await token.run(service.scheduled().scheduleFile(chatId, std::move(copy), *at, replyTo));
+            co_await token.run(groups.scheduled->scheduleFile(chatId, std::move(copy), *at, replyTo));
         } else if (item.video) {
-            co_await token.run(service.media().sendFile(chatId, std::move(file), replyTo));
+            co_await token.run(groups.media->sendFile(chatId, std::move(file), replyTo));
         } else {
-            co_await token.run(service.media().sendImage(chatId, std::move(file), replyTo));
+            co_await token.run(groups.media->sendImage(chatId, std::move(file), replyTo));
         }
         caption.clear();
         replyTo.reset();
     }
 }
 
-QCoro::Task<void> sendDesktopFiles(ChatService& service, QString chatId, std::vector<PickedMedia> files,
+QCoro::Task<void> sendDesktopFiles(ComposerGroups groups, QString chatId, std::vector<PickedMedia> files,
                                    std::optional<QString> replyTo, CancelToken token) {
     for (const PickedMedia& picked : files) {
         OutgoingFile file = localOutgoingFile(picked.path, picked.name);
@@ -84,14 +84,14 @@ QCoro::Task<void> sendDesktopFiles(ChatService& service, QString chatId, std::ve
         const bool video = type.startsWith(QLatin1String("video/"));
         file.asDocument = !image && !video;
         if (video) file = co_await token.run(withVideoFactsOrSame(std::move(file)));
-        if (image) co_await token.run(service.media().sendImage(chatId, std::move(file), replyTo));
-        else co_await token.run(service.media().sendFile(chatId, std::move(file), replyTo));
+        if (image) co_await token.run(groups.media->sendImage(chatId, std::move(file), replyTo));
+        else co_await token.run(groups.media->sendFile(chatId, std::move(file), replyTo));
         replyTo.reset();
     }
 }
 
-AttachFlow::AttachFlow(ChatService& service, QString chatId, QWidget* host, Deps deps)
-    : service_(service), chatId_(std::move(chatId)), host_(host), deps_(std::move(deps)) {
+AttachFlow::AttachFlow(ComposerGroups groups, QString chatId, QWidget* host, Deps deps)
+    : groups_(std::move(groups)), chatId_(std::move(chatId)), host_(host), deps_(std::move(deps)) {
     if (!deps_.gallery) deps_.gallery = deviceGallery();
     if (!deps_.picker) deps_.picker = deviceMediaPicker();
     if (!deps_.clock) deps_.clock = SystemClock::shared();
@@ -135,7 +135,7 @@ std::optional<QString> AttachFlow::reply() const {
 }
 
 std::optional<ChatSummary> AttachFlow::summary() const {
-    const auto chats = service_.chatList().watchChats();
+    const auto chats = groups_.chatList->watchChats();
     if (!chats || !chats->value()) return std::nullopt;
     for (const ChatSummaryPtr& chat : *chats->value())
         if (chat && chat->id == chatId_) return *chat;
@@ -156,7 +156,7 @@ void AttachFlow::failed(std::exception_ptr error) {
 QCoro::Task<void> AttachFlow::desktop() {
     std::vector<PickedMedia> files = co_await tasks_.run(deps_.picker->pickFiles());
     if (files.empty() || !host_) co_return;
-    co_await sendDesktopFiles(service_, chatId_, std::move(files), reply(), tasks_.token());
+    co_await sendDesktopFiles(groups_, chatId_, std::move(files), reply(), tasks_.token());
     if (onSent) onSent();
 }
 
@@ -166,7 +166,7 @@ QCoro::Task<void> AttachFlow::phone() {
     // Scheduling where the chat can list scheduled messages.
     std::optional<std::vector<ScheduledMessage>> scheduled;
     try {
-        scheduled = co_await tasks_.run(service_.scheduled().scheduledMessages(chatId_));
+        scheduled = co_await tasks_.run(groups_.scheduled->scheduledMessages(chatId_));
     } catch (const ChatException&) {
         scheduled.reset();
     }
@@ -196,7 +196,7 @@ QCoro::Task<void> AttachFlow::act(AttachChoice choice, const std::optional<ChatS
     if (!media || media->items.empty()) co_return;
     const std::optional<QString> answered = reply();
     if (!media->schedule) {
-        co_await sendGallery(service_, *deps_.gallery, chatId_, *media, std::nullopt, answered, tasks_.token());
+        co_await sendGallery(groups_, *deps_.gallery, chatId_, *media, std::nullopt, answered, tasks_.token());
         if (onSent) onSent();
         co_return;
     }
@@ -205,7 +205,7 @@ QCoro::Task<void> AttachFlow::act(AttachChoice choice, const std::optional<ChatS
         co_await tasks_.run(deps_.when(deps_.clock->now(), reminder, attachOffersWhenOnline(chat)));
     if (!at || !host_) co_return;
     try {
-        co_await sendGallery(service_, *deps_.gallery, chatId_, *media, at, answered, tasks_.token());
+        co_await sendGallery(groups_, *deps_.gallery, chatId_, *media, at, answered, tasks_.token());
     } catch (const ChatException& e) {
         // Scheduling refusals have their own words.
         if (host_) showSnack(host_, scheduleErrorText(AppLocalizations::of(host_), e));
@@ -221,7 +221,7 @@ QCoro::Task<void> AttachFlow::sendContact(std::optional<ChatSummary> chat) {
     if (!contact || !host_) co_return;
     const std::optional<QString> answered = reply();
     try {
-        auto sending = tasks_.run(service_.scheduled().sendContact(chatId_, *contact, answered));
+        auto sending = tasks_.run(groups_.scheduled->sendContact(chatId_, *contact, answered));
         co_await std::move(sending);
     } catch (const ChatException& e) {
         // A bridge without the route: contacts stop being offered there.
@@ -259,8 +259,8 @@ QCoro::Task<void> AttachFlow::picked(AttachSource source) {
         if (!host_) co_return;
     }
     const std::optional<QString> answered = reply();
-    if (media->image) co_await tasks_.run(service_.media().sendImage(chatId_, std::move(file), answered));
-    else co_await tasks_.run(service_.media().sendFile(chatId_, std::move(file), answered));
+    if (media->image) co_await tasks_.run(groups_.media->sendImage(chatId_, std::move(file), answered));
+    else co_await tasks_.run(groups_.media->sendFile(chatId_, std::move(file), answered));
     if (onSent) onSent();
 }
 

@@ -11,6 +11,7 @@
 #include "data/models.h"
 #include "data/scheduled.h"
 #include "data/telegram/telegram_contacts.h"
+#include "features/input/composer_groups.h"
 #include "features/input/attachment_sheet.h"
 
 #include <QCoroTask>
@@ -23,20 +24,18 @@
 
 namespace tolm {
 
-class ChatService;
-
 // The OutgoingFile of a gallery item: its edited copy (a JPEG) when it has
 // one, else its file; sizes below 1 stay unknown.
 OutgoingFile galleryFile(const GalleryItem& item, const QString& path, const std::optional<EditedPhoto>& edit);
 
 // Sends (or with at, schedules) the chosen items in their order; an item
 // whose file is gone is skipped. Stops at the first failure, which it throws.
-QCoro::Task<void> sendGallery(ChatService& service, Gallery& gallery, QString chatId, AttachMedia media,
+QCoro::Task<void> sendGallery(ComposerGroups groups, Gallery& gallery, QString chatId, AttachMedia media,
                               std::optional<ScheduleAt> at, std::optional<QString> replyTo, CancelToken token);
 
 // Sends files picked on the desktop, one after another: pictures as
 // pictures, videos with their facts, anything else as a document.
-QCoro::Task<void> sendDesktopFiles(ChatService& service, QString chatId, std::vector<PickedMedia> files,
+QCoro::Task<void> sendDesktopFiles(ComposerGroups groups, QString chatId, std::vector<PickedMedia> files,
                                    std::optional<QString> replyTo, CancelToken token);
 
 class AttachFlow {
@@ -57,8 +56,8 @@ public:
         std::shared_ptr<TelegramContactsOff> contactsOff;
     };
 
-    // service is borrowed; host shows the sheets and snacks and is watched.
-    AttachFlow(ChatService& service, QString chatId, QWidget* host, Deps deps);
+    // host shows the sheets and snacks and is watched.
+    AttachFlow(ComposerGroups groups, QString chatId, QWidget* host, Deps deps);
 
     // The reply target the sent files answer (none: no reply).
     std::function<std::optional<QString>()> replyTo;
@@ -81,7 +80,7 @@ private:
     std::optional<QString> reply() const;
     void failed(std::exception_ptr error);
 
-    ChatService& service_;
+    ComposerGroups groups_;
     QString chatId_;
     QPointer<QWidget> host_;
     Deps deps_;

@@ -140,19 +140,21 @@ void AttachGrid::setItems(const std::vector<GalleryItem>* items, bool accessKnow
 
 QRectF AttachGrid::cameraRect() const {
     const double side = sideFor(viewport()->width());
-    return {2, 0, side, 2 * side + 2};
+    const double gap = kComposerMetrics.attach.gap;
+    return {gap, 0, side, 2 * side + gap};
 }
 
 QRectF AttachGrid::tileRect(int index) const {
     const double side = sideFor(viewport()->width());
+    const double gap = kComposerMetrics.attach.gap;
     if (index < 4) {
         const int col = 1 + index % 2;
         const int row = index / 2;
-        return {2 + col * (side + 2), row * (side + 2), side, side};
+        return {gap + col * (side + gap), row * (side + gap), side, side};
     }
     const int n = index - 4;
-    const double top = 2 * side + 2 + 2;
-    return {2 + (n % 3) * (side + 2), top + (n / 3) * (side + 2), side, side};
+    const double top = 2 * side + gap + gap;
+    return {gap + (n % 3) * (side + gap), top + (n / 3) * (side + gap), side, side};
 }
 
 QRectF AttachGrid::checkRect(int index) const {
@@ -164,15 +166,18 @@ QRectF AttachGrid::checkRect(int index) const {
 QRectF AttachGrid::markRect(int index) const {
     const QRectF check = checkRect(index);
     const double k = interfaceScaleOf(this);
-    return {check.right() - 5 * k - 24 * k, check.top() + 5 * k, 24 * k, 24 * k};
+    const double inset = kComposerMetrics.attach.markInset * k;
+    const double side = kComposerMetrics.attach.markSide * k;
+    return {check.right() - inset - side, check.top() + inset, side, side};
 }
 
 double AttachGrid::contentHeight() const {
     const double side = sideFor(viewport()->width());
     const int count = items_ ? int(items_->size()) : 0;
-    double bottom = 2 * side + 2;
+    const double gap = kComposerMetrics.attach.gap;
+    double bottom = 2 * side + gap;
     if (count > 4) bottom = tileRect(count - 1).bottom();
-    return bottom + 2 + kComposerMetrics.attach.bottomSpace;
+    return bottom + gap + kComposerMetrics.attach.bottomSpace;
 }
 
 int AttachGrid::thumbnailSide() const {

@@ -139,7 +139,7 @@ public:
 
     void setItems(const std::vector<GalleryItem>* items, bool accessKnown);
     // Tile side for a width: three columns with 2-pixel gaps and insets.
-    static double sideFor(double width) { return (width - 8) / 3; }
+    static double sideFor(double width) { return (width - 4 * kComposerMetrics.attach.gap) / 3; }
     // In content coordinates.
     QRectF cameraRect() const;
     QRectF tileRect(int index) const;

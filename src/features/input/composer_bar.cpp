@@ -109,8 +109,8 @@ QToolButton* barButton(QWidget* parent, const char* key, Glyph glyph, const QStr
 
 } // namespace
 
-ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString chatId, QWidget* parent)
-    : QWidget(parent), service_(service), drafts_(drafts), chatId_(std::move(chatId)) {
+ComposerBar::ComposerBar(ComposerGroups groups, DraftsController* drafts, QString chatId, QWidget* parent)
+    : QWidget(parent), groups_(std::move(groups)), drafts_(drafts), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("message-input"));
     const Theme& theme = Theme::of(this);
     const AppLocalizations l10n = AppLocalizations::of(this);
@@ -166,7 +166,7 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     send_ = barButton(this, "message-send", Glyph::send, l10n.text("inputSend"));
     mic_ = barButton(this, "message-mic", Glyph::mic, l10n.text("inputRecordHint"));
     // The way to the chat's scheduled messages, in the empty field.
-    scheduled_ = new ScheduledEntry(service_, chatId_, this);
+    scheduled_ = new ScheduledEntry(groups_.scheduled, groups_.chatList, chatId_, this);
     if (theme.desktop) {
         row->addWidget(attach_);
         row->addWidget(field_, 1);
@@ -236,13 +236,13 @@ void ComposerBar::reportTyping() {
     if (typingSince_ && typingSince_->msecsTo(now) < std::chrono::milliseconds(kTypingRepeat).count()) return;
     typingSince_ = now;
     if (onTyping) onTyping(true);
-    else tasks_.spawn(service_.timeline().setTyping(chatId_, true));
+    else if (groups_.timeline) tasks_.spawn(groups_.timeline->setTyping(chatId_, true));
 }
 
 void ComposerBar::stopTyping() {
     if (!std::exchange(typingSince_, std::nullopt)) return;
     if (onTyping) onTyping(false);
-    else tasks_.spawn(service_.timeline().setTyping(chatId_, false));
+    else if (groups_.timeline) tasks_.spawn(groups_.timeline->setTyping(chatId_, false));
 }
 
 void ComposerBar::clearDraftSoon() {
@@ -268,7 +268,7 @@ void ComposerBar::attach() {
         return;
     }
     if (!attachFlow_) {
-        attachFlow_ = std::make_unique<AttachFlow>(service_, chatId_, this, AttachFlow::Deps{});
+        attachFlow_ = std::make_unique<AttachFlow>(groups_, chatId_, this, AttachFlow::Deps{});
         attachFlow_->replyTo = [this] { return view_.replyTo; };
     }
     attachFlow_->start();
@@ -641,7 +641,7 @@ void ComposerBar::sendVoice(VoiceRecording recording) {
     tasks_.spawn([](ComposerBar* self, QString chat, OutgoingFile voice, std::chrono::milliseconds length,
                     std::optional<QString> reply, std::vector<int> waveform) -> QCoro::Task<> {
         try {
-            co_await self->tasks_.run(self->service_.media().sendVoice(chat, voice, length, reply, waveform));
+            co_await self->tasks_.run(self->groups_.media->sendVoice(chat, voice, length, reply, waveform));
         } catch (const TaskCancelled&) {
             throw;
         } catch (const ChatException& e) {
@@ -682,7 +682,7 @@ void ComposerBar::submit(bool silent) {
     tasks_.spawn([](ComposerBar* self, QString chat, QString body, SendTextOptions opts) -> QCoro::Task<> {
         const TaskScope& scope = self->tasks_;
         try {
-            co_await scope.run(self->service_.timeline().sendText(chat, body, std::move(opts)));
+            co_await scope.run(self->groups_.timeline->sendText(chat, body, std::move(opts)));
         } catch (const TaskCancelled&) {
             throw;
         } catch (const ChatException& e) {

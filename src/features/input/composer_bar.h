@@ -13,6 +13,7 @@
 #include "data/chat_service_types.h"
 #include "data/composer_memory.h"
 #include "data/drafts.h"
+#include "features/input/composer_groups.h"
 #include "features/input/composer_paste.h"
 #include "features/input/desktop_keys.h"
 #include "features/input/emoji_button.h"
@@ -84,8 +85,8 @@ LinkFollowing linkFollowingOf(std::optional<ChatNetwork> network);
 class ComposerBar : public QWidget {
     Q_OBJECT
 public:
-    // service is borrowed for the bar's life; drafts may be null (no draft keeping).
-    ComposerBar(ChatService& service, DraftsController* drafts, QString chatId, QWidget* parent = nullptr);
+    // drafts may be null (no draft keeping).
+    ComposerBar(ComposerGroups groups, DraftsController* drafts, QString chatId, QWidget* parent = nullptr);
     ~ComposerBar() override;
 
     static constexpr int kDraftKeepMs = 700;
@@ -242,7 +243,7 @@ private:
     void stopTyping();
     void clearDraftNow();
 
-    ChatService& service_;
+    ComposerGroups groups_;
     DraftsController* drafts_;
     QString chatId_;
     ComposerView view_;

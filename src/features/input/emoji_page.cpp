@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "data/composer_memory_controller.h"
+#include "data/providers.h"
 #include "features/input/composer_controller.h"
 #include "features/panels/custom_emoji_field.h"
 #include "features/panels/desktop_emoji_model.h"
@@ -530,21 +531,17 @@ void EmojiGrid::setCustomEmoji(panels::CustomEmojiUse use, std::optional<QString
     insertCustom_ = std::move(insert);
     packsWatch_ = Subscription();
     ProviderContainer* container = use_ == panels::CustomEmojiUse::none ? nullptr : ProviderScope::containerOf(this);
-    if (container) {
-        try {
-            if (!art_) {
-                art_ = makeStickerArt(*container);
-                connect(art_.get(), &StickerArt::changed, viewport(), qOverload<>(&QWidget::update));
-                if (parentWidget()) connect(art_.get(), &StickerArt::changed, parentWidget(), qOverload<>(&QWidget::update));
-            }
-            packsWatch_ = container->listen(
-                panels::emojiPacksProvider,
-                std::function<void(const panels::EmojiPacks&)>([this](const panels::EmojiPacks& packs) { takePacks(packs); }));
-            packs_ = container->read(panels::emojiPacksProvider);
-        } catch (const std::exception&) {
-            // No chat service in this scope: no packs.
-            packs_ = {};
+    // No chat service in this scope: no packs.
+    if (container && container->read(chatServiceOrNoneProvider)) {
+        if (!art_) {
+            art_ = makeStickerArt(*container);
+            connect(art_.get(), &StickerArt::changed, viewport(), qOverload<>(&QWidget::update));
+            if (parentWidget()) connect(art_.get(), &StickerArt::changed, parentWidget(), qOverload<>(&QWidget::update));
         }
+        packsWatch_ = container->listen(
+            panels::emojiPacksProvider,
+            std::function<void(const panels::EmojiPacks&)>([this](const panels::EmojiPacks& packs) { takePacks(packs); }));
+        packs_ = container->read(panels::emojiPacksProvider);
     } else {
         packs_ = {};
     }

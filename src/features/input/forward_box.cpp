@@ -147,7 +147,7 @@ private:
 class ForwardChip final : public QWidget {
 public:
     ForwardChip(const ChatSummary& chat, const QString& title, const ServiceAccountIds& ids,
-                std::shared_ptr<ChatService> service, std::function<void()> onClick, QWidget* parent)
+                GroupRef<MediaOps> media, std::function<void()> onClick, QWidget* parent)
         : QWidget(parent), title_(title), onClick_(std::move(onClick)) {
         setObjectName(QStringLiteral("forward-chip-") + (chat.id.isEmpty() ? QStringLiteral("saved") : chat.id));
         setCursor(Qt::PointingHandCursor);
@@ -156,7 +156,8 @@ public:
         saved_ = look.saved || chat.id.isEmpty();
         if (!saved_) {
             // The chat's picture as every avatar loads it.
-            avatar_ = new Avatar(look.id, look.name, kComposerMetrics.forward.chipHeight, look.address, this, groupRef(std::move(service), &ChatService::media));
+            avatar_ = new Avatar(look.id, look.name, kComposerMetrics.forward.chipHeight, look.address, this,
+                                 std::move(media));
             avatar_->followScale();
             avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
             avatar_->move(0, 0);
@@ -638,8 +639,9 @@ ForwardBox::ForwardBox(Uses uses, bool many, QWidget* parent)
 
     // The buttons at the right: Cancel (or Back in a forum), then Send while choosing.
     auto* buttons = new QHBoxLayout;
-    setScaledMargins(this, buttons, QMarginsF(6, 10, 10, 10));
-    setScaledSpacing(this, buttons, 6);
+    const double inset = kComposerMetrics.forward.buttonsInset;
+    setScaledMargins(this, buttons, QMarginsF(6, inset, inset, inset));
+    setScaledSpacing(this, buttons, kComposerMetrics.forward.buttonGap);
     buttons->addStretch(1);
     cancel_ = new BoxButton(l10n.text("forwardBoxCancel"), this);
     cancel_->setObjectName(QStringLiteral("forward-cancel"));
@@ -883,7 +885,7 @@ void ForwardBox::fitHeight() {
     // The list grows with its rows up to its bounds, never past the window.
     const int n = int(rows_.size());
     const double list = std::clamp(double(kComposerMetrics.forward.rowHeight) * n + 2 * kComposerMetrics.forward.listPad, double(kComposerMetrics.forward.listMin), double(kComposerMetrics.forward.listMax));
-    int height = scaledPixels(this, list + kComposerMetrics.forward.titleHeight + 20 + kComposerMetrics.forward.buttonHeight);
+    int height = scaledPixels(this, list + kComposerMetrics.forward.titleHeight + 2 * kComposerMetrics.forward.buttonsInset + kComposerMetrics.forward.buttonHeight);
     if (QWidget* top = parentWidget() ? parentWidget()->window() : nullptr)
         height = std::min(height, top->height() - scaledPixels(this, 20));
     setFixedHeight(std::max(height, 1));
@@ -908,7 +910,7 @@ void ForwardBox::rebuildChips() {
             continue;
         }
         // A click removes the chip's chat, after the click has ended.
-        auto* chip = new ForwardChip(*c, chatTitle(l10n, *c), ids, uses_.avatarService, [this, c] {
+        auto* chip = new ForwardChip(*c, chatTitle(l10n, *c), ids, uses_.media, [this, c] {
             QPointer<ForwardBox> self(this);
             QMetaObject::invokeMethod(this, [self, c] {
                 if (self) self->toggle(c);
@@ -1088,7 +1090,7 @@ ForwardBox::Uses forwardBoxUsesOf(ProviderContainer& container) {
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
     uses.folders = groupRef<FolderOps>(service, &ChatService::folders);
-    uses.avatarService = service;
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
     uses.ticker = container.read(animationTickerProvider);
     uses.clock = container.read(clockProvider);
     uses.avatars = container.read(avatarCacheProvider);
@@ -1098,8 +1100,8 @@ ForwardBox::Uses forwardBoxUsesOf(ProviderContainer& container) {
     return uses;
 }
 
-QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ProviderContainer& container, bool many) {
-    auto* box = new ForwardBox(forwardBoxUsesOf(container), many, parent);
+QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ForwardBox::Uses uses, bool many) {
+    auto* box = new ForwardBox(std::move(uses), many, parent);
     co_return co_await openAndWait(box, [](ForwardBox& b) { return b.result(); });
 }
 

@@ -100,7 +100,7 @@ public:
     struct Uses {
         GroupRef<ChatListOps> chatList;
         GroupRef<FolderOps> folders;
-        std::shared_ptr<ChatService> avatarService;  // the chips' pictures (the shared avatar widget)
+        GroupRef<MediaOps> media;  // the chips' pictures (the shared avatar widget)
         std::shared_ptr<AnimationTicker> ticker;
         std::shared_ptr<Clock> clock;
         std::shared_ptr<AvatarCache> avatars;
@@ -190,10 +190,9 @@ private:
     QPushButton* sendButton_ = nullptr;
 };
 
-// Opens the box over parent and waits for the choice; none when cancelled.
 // What the box uses, from the app's providers.
 ForwardBox::Uses forwardBoxUsesOf(ProviderContainer& container);
-QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ProviderContainer& container,
-                                                         bool many = true);
+// Opens the box over parent and waits for the choice; none when cancelled.
+QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ForwardBox::Uses uses, bool many = true);
 
 } // namespace tolm

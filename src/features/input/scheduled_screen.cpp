@@ -299,12 +299,13 @@ void ScheduledBubbles::mouseReleaseEvent(QMouseEvent* event) {
 ScheduledScreen::ScheduledScreen(ChatService& service, std::shared_ptr<Clock> clock, QString chatId, bool reminders,
                                  QWidget* parent)
     // Borrowed: a pointer that owns nothing.
-    : ScheduledScreen(std::shared_ptr<ChatService>(std::shared_ptr<ChatService>(), &service), std::move(clock),
-                      std::move(chatId), reminders, parent, 0) {}
+    : ScheduledScreen(groupRef<ScheduledOps>(std::shared_ptr<ChatService>(std::shared_ptr<ChatService>(), &service),
+                                             &ChatService::scheduled),
+                      std::move(clock), std::move(chatId), reminders, parent) {}
 
-ScheduledScreen::ScheduledScreen(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock, QString chatId,
-                                 bool reminders, QWidget* parent, int)
-    : QWidget(parent), chatId_(std::move(chatId)), reminders_(reminders), service_(std::move(service)),
+ScheduledScreen::ScheduledScreen(GroupRef<ScheduledOps> scheduled, std::shared_ptr<Clock> clock, QString chatId,
+                                 bool reminders, QWidget* parent)
+    : QWidget(parent), chatId_(std::move(chatId)), reminders_(reminders), scheduled_(std::move(scheduled)),
       clock_(std::move(clock)) {
     setObjectName(QStringLiteral("scheduled-screen"));
     const Theme& theme = Theme::of(this);
@@ -331,7 +332,7 @@ ScheduledScreen::ScheduledScreen(std::shared_ptr<ChatService> service, std::shar
     };
     questions_.text = [this](QString text) { return askScheduledText(this, std::move(text)); };
 
-    list_ = std::make_unique<ScheduledList>(service_->scheduled(), chatId_, clock_);
+    list_ = std::make_unique<ScheduledList>(*scheduled_, chatId_, clock_);
     list_->onError = [this](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
@@ -471,18 +472,20 @@ QCoro::Task<void> whenDestroyed(QObject* object) {
     co_await wait;
 }
 
-QCoro::Task<void> openScheduled(QWidget* parent, ChatService& service, std::shared_ptr<Clock> clock, QString chatId,
-                                bool reminders) {
+QCoro::Task<void> openScheduled(QWidget* parent, GroupRef<ScheduledOps> scheduled, std::shared_ptr<Clock> clock,
+                                QString chatId, bool reminders) {
     return showScheduled(
         parent,
-        [&service, clock, chatId, reminders](QWidget* holder) {
-            return new ScheduledScreen(service, clock, chatId, reminders, holder);
+        [scheduled, clock, chatId, reminders](QWidget* holder) {
+            return new ScheduledScreen(scheduled, clock, chatId, reminders, holder);
         },
         chatId);
 }
 
-ScheduledEntry::ScheduledEntry(ChatService& service, QString chatId, QWidget* parent)
-    : ScheduledFieldButton(QString(), parent), service_(service), chatId_(std::move(chatId)) {
+ScheduledEntry::ScheduledEntry(GroupRef<ScheduledOps> scheduled, GroupRef<ChatListOps> chatList, QString chatId,
+                               QWidget* parent)
+    : ScheduledFieldButton(QString(), parent), scheduled_(std::move(scheduled)), chatList_(std::move(chatList)),
+      chatId_(std::move(chatId)) {
     connect(this, &QToolButton::clicked, this, [this] { tasks_.spawn(opening()); });
     hide();
     recheck();
@@ -504,15 +507,17 @@ void ScheduledEntry::place() {
 void ScheduledEntry::recheck() { tasks_.spawn(checking()); }
 
 QCoro::Task<> ScheduledEntry::checking() {
+    // No service: nothing is scheduled.
+    if (!scheduled_ || !chatList_) co_return;
     std::optional<std::vector<ScheduledMessage>> list;
     try {
-        list = co_await tasks_.run(service_.scheduled().scheduledMessages(chatId_));
+        list = co_await tasks_.run(scheduled_->scheduledMessages(chatId_));
     } catch (const ChatException&) {
         list.reset();  // no button
     }
     // Saved messages speak of reminders.
     reminders_ = false;
-    if (const auto chats = service_.chatList().watchChats(); chats && chats->value())
+    if (const auto chats = chatList_->watchChats(); chats && chats->value())
         for (const ChatSummaryPtr& chat : *chats->value())
             if (chat && chat->id == chatId_) reminders_ = chat->isSaved;
     has_ = list && !list->empty();
@@ -520,7 +525,7 @@ QCoro::Task<> ScheduledEntry::checking() {
 }
 
 QCoro::Task<> ScheduledEntry::opening() {
-    co_await tasks_.run(openScheduled(this, service_, SystemClock::shared(), chatId_, reminders_));
+    co_await tasks_.run(openScheduled(this, scheduled_, SystemClock::shared(), chatId_, reminders_));
     recheck();
 }
 

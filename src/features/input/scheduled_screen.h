@@ -11,6 +11,7 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "data/scheduled.h"
 #include "features/chat/bubble_list_view.h"
@@ -104,6 +105,8 @@ public:
     // service is borrowed for the screen's life.
     ScheduledScreen(ChatService& service, std::shared_ptr<Clock> clock, QString chatId, bool reminders,
                     QWidget* parent = nullptr);
+    ScheduledScreen(GroupRef<ScheduledOps> scheduled, std::shared_ptr<Clock> clock, QString chatId, bool reminders,
+                    QWidget* parent = nullptr);
     ~ScheduledScreen() override;
 
     const QString& chatId() const { return chatId_; }
@@ -118,14 +121,12 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    ScheduledScreen(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock, QString chatId, bool reminders,
-                    QWidget* parent, int);
     void showMessages(const std::optional<std::vector<ScheduledMessage>>& messages);
     QCoro::Task<> menu(ScheduledMessage message);
 
     QString chatId_;
     bool reminders_;
-    std::shared_ptr<ChatService> service_;
+    GroupRef<ScheduledOps> scheduled_;
     std::shared_ptr<Clock> clock_;
     std::unique_ptr<ScheduledList> list_;
     ScheduledBubbles* bubbles_ = nullptr;
@@ -152,8 +153,9 @@ protected:
 class ScheduledEntry : public ScheduledFieldButton {
     Q_OBJECT
 public:
-    // service is borrowed for the button's life.
-    ScheduledEntry(ChatService& service, QString chatId, QWidget* parent = nullptr);
+    // chatList tells saved messages, whose entries are reminders.
+    ScheduledEntry(GroupRef<ScheduledOps> scheduled, GroupRef<ChatListOps> chatList, QString chatId,
+                   QWidget* parent = nullptr);
     void setFieldEmpty(bool empty);
     // Asks the chat service again whether the chat has scheduled messages.
     void recheck();
@@ -165,7 +167,8 @@ private:
     QCoro::Task<> opening();
     void place();
 
-    ChatService& service_;
+    GroupRef<ScheduledOps> scheduled_;
+    GroupRef<ChatListOps> chatList_;
     QString chatId_;
     bool reminders_ = false;
     bool has_ = false;
@@ -175,8 +178,8 @@ private:
 
 // Shows the screen over the page that holds parent (a page of its stack, else
 // a layer over the window) and completes when it is closed.
-QCoro::Task<void> openScheduled(QWidget* parent, ChatService& service, std::shared_ptr<Clock> clock, QString chatId,
-                                bool reminders);
+QCoro::Task<void> openScheduled(QWidget* parent, GroupRef<ScheduledOps> scheduled, std::shared_ptr<Clock> clock,
+                                QString chatId, bool reminders);
 
 // Completes on the event loop after object is destroyed (a queued signal
 // to the object itself would never arrive).

@@ -3,6 +3,7 @@
 #include "data/ops/translation_ops.h"
 #include "features/chat/message_list.h"
 #include "widgets/reaction_glyph.h"
+#include "widgets/theme/panels_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -16,11 +17,15 @@
 
 namespace tolm::panels {
 
-double cornerWidenedExtra(int n) { return n >= 2 ? std::min(100.0, (n - 1) * 28.0 + 4) : 0; }
+double cornerWidenedExtra(int n) {
+    const auto& m = kPanelsMetrics.cornerReaction;
+    return n >= 2 ? std::min(m.mostExtra, (n - 1) * m.step + m.stepBase) : 0;
+}
 
 QRectF cornerPillRect(const QRectF& bubble, bool mine, int n, bool widened) {
-    const QPointF centre(mine ? bubble.left() - 7 : bubble.right() + 7, bubble.bottom() - 9);
-    QRectF pill(centre.x() - 18, centre.y() - 16, 36, 32);
+    const auto& m = kPanelsMetrics.cornerReaction;
+    const QPointF centre(mine ? bubble.left() - m.side : bubble.right() + m.side, bubble.bottom() - m.lift);
+    QRectF pill(centre.x() - m.pillWidth / 2, centre.y() - m.pillHeight / 2, m.pillWidth, m.pillHeight);
     if (!widened) return pill;
     const double h = cornerWidenedExtra(n);
     if (pill.top() - h >= 0) pill.setTop(pill.top() - h);

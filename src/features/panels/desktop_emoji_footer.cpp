@@ -181,7 +181,8 @@ std::optional<QRectF> DesktopEmojiFooter::highlight() const {
     }
     const double s = packs_.empty() ? (appWidth() - 6) / double(now.ids.size()) : 30;
     const double k = interfaceScaleOf(this);
-    return QRectF(k * (3 - scroll_ + left + (s - 28) / 2), k * 4, k * std::max(0.0, w - (s - 28)), k * 28);
+    const double side = kPanelsMetrics.footer.highlight;
+    return QRectF(k * (3 - scroll_ + left + (s - side) / 2), k * 4, k * std::max(0.0, w - (s - side)), k * side);
 }
 
 std::optional<QString> DesktopEmojiFooter::idAt(QPointF windowPoint) const {

@@ -35,8 +35,22 @@ namespace tolm::panels {
 const Provider<std::vector<StickerPack>> desktopEmojiPacksProvider(
     QStringLiteral("desktopEmojiPacksProvider"), [](Ref& ref) { return ref.watch(emojiPacksProvider).packs; });
 
+DesktopEmojiUses desktopEmojiUsesOf(ProviderContainer& container) {
+    DesktopEmojiUses uses;
+    uses.memory = container.read(composerMemoryProvider);
+    ProviderContainer* const c = &container;
+    uses.art = [c]() -> std::shared_ptr<StickerArt> {
+        // No chat service in this scope: none.
+        return c->read(chatServiceOrNoneProvider) ? makeStickerArt(*c) : nullptr;
+    };
+    uses.catalog = watched(container, desktopEmojiCatalogProvider);
+    uses.groups = watched(container, emojiGroupsProvider);
+    uses.packs = watched(container, desktopEmojiPacksProvider);
+    return uses;
+}
+
 QWidget* desktopEmojiPage(TabbedSelector& selector, QWidget* parent) {
-    return new DesktopEmojiList(selector.container(), &selector, parent);
+    return new DesktopEmojiList(selector.uses().emoji, &selector, parent);
 }
 
 namespace {
@@ -585,18 +599,15 @@ bool EmojiGridView::viewportEvent(QEvent* event) {
 
 // ---- drawn ahead of the first opening
 
-DesktopEmojiWarmUp::DesktopEmojiWarmUp(ProviderContainer& container, qreal dpr, double size, double scale)
-    : container_(container), dpr_(dpr), size_(size), scale_(scale) {
+DesktopEmojiWarmUp::DesktopEmojiWarmUp(DesktopEmojiUses uses, qreal dpr, double size, double scale)
+    : uses_(std::move(uses)), dpr_(dpr), size_(size), scale_(scale) {
     pool_.setMaxThreadCount(1);
     // Only time the rest of the app leaves: it runs right after start.
     pool_.setThreadPriority(QThread::IdlePriority);
-    catalogWatch_ = container_.listen(
-        desktopEmojiCatalogProvider,
-        std::function<void(const AsyncValue<EmojiCatalog>&)>([this](const AsyncValue<EmojiCatalog>& value) {
-            if (!value.hasData() || !value.value() || !queued_.isEmpty()) return;
-            start(*value.value());
-        }),
-        true);
+    catalogWatch_ = uses_.catalog.follow([this](const AsyncValue<EmojiCatalog>& value) {
+        if (!value.hasData() || !value.value() || !queued_.isEmpty()) return;
+        start(*value.value());
+    });
 }
 
 DesktopEmojiWarmUp::~DesktopEmojiWarmUp() {
@@ -616,7 +627,7 @@ void DesktopEmojiWarmUp::start(const EmojiCatalog& catalog) {
         texts.append(text);
     };
     std::map<QString, QString> tones;
-    if (const auto memory = container_.read(composerMemoryProvider)) {
+    if (const auto memory = uses_.memory) {
         tones = memory->memory().skinTones;
         for (const RecentEmoji& r : memory->memory().recentAll()) {
             if (!r.emoji) continue;
@@ -659,12 +670,12 @@ void DesktopEmojiWarmUp::start(const EmojiCatalog& catalog) {
 
 // ---- the page
 
-DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector* selector, QWidget* parent)
-    : QWidget(parent), container_(container), selector_(selector) {
+DesktopEmojiList::DesktopEmojiList(DesktopEmojiUses uses, TabbedSelector* selector, QWidget* parent)
+    : QWidget(parent), uses_(std::move(uses)), selector_(selector) {
     setObjectName(QStringLiteral("desktop-emoji-list"));
     // Another chat may take other custom emoji: the packs shown follow it.
     if (selector_) connect(selector_, &TabbedSelector::targetChanged, this, [this] { rebuild(); });
-    memory_ = container_.read(composerMemoryProvider);
+    memory_ = uses_.memory;
     // The recent row stays as it was when the page was made.
     if (memory_) {
         recent_ = memory_->memory().recentAll();
@@ -691,10 +702,10 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
     };
     grid_->onScroll = [this] { followScroll(); };
     grid_->onWidth = [this] { rebuild(); };
-    // Custom emoji draw as their still pictures, fetched from the home server's media.
-    try {
-        // Held by the painter alone; no Qt parent deletes it too.
-        std::shared_ptr<StickerArt> art = makeStickerArt(container_);
+    // Custom emoji draw as their still pictures, fetched from the home server's media;
+    // without the art their alt texts stand. Held by the painter alone; no Qt
+    // parent deletes it too.
+    if (std::shared_ptr<StickerArt> art = uses_.art ? uses_.art() : nullptr) {
         connect(art.get(), &StickerArt::changed, grid_->viewport(), qOverload<>(&QWidget::update));
         QPointer<QWidget> self(this);
         grid_->paintCustom = [art, self](QPainter& p, const RecentCustomEmoji& emoji, const QRectF& box) {
@@ -724,36 +735,24 @@ DesktopEmojiList::DesktopEmojiList(ProviderContainer& container, TabbedSelector*
             icon.emoji = group.emoticons.front();
             art->paint(p, icon, box, Theme::of(self.data()), tint);
         };
-    } catch (const std::exception&) {
-        // No chat service in this scope: the alt texts stand.
     }
     // Telegram's emoji groups, only for the search row's strip.
-    groupsWatch_ = container_.listen(
-        emojiGroupsProvider,
-        std::function<void(const AsyncValue<std::vector<EmojiGroup>>&)>(
-            [this](const AsyncValue<std::vector<EmojiGroup>>& value) {
-                // None while failed; a reload keeps the groups it had.
-                search_->setGroups(value.hasError() ? std::vector<EmojiGroup>()
-                                                    : value.value().value_or(std::vector<EmojiGroup>()));
-            }),
-        true);
+    groupsWatch_ = uses_.groups.follow([this](const AsyncValue<std::vector<EmojiGroup>>& value) {
+        // None while failed; a reload keeps the groups it had.
+        search_->setGroups(value.hasError() ? std::vector<EmojiGroup>()
+                                            : value.value().value_or(std::vector<EmojiGroup>()));
+    });
     // The packs load after the page may have opened: followed, not read once.
     if (selector_ && selector_->target().customEmojiUse != CustomEmojiUse::none)
-        packsWatch_ = container_.listen(
-            desktopEmojiPacksProvider,
-            std::function<void(const std::vector<StickerPack>&)>([this](const std::vector<StickerPack>& packs) {
-                if (packs == packs_) return;
-                packs_ = packs;
-                rebuild();
-            }),
-            true);
+        packsWatch_ = uses_.packs.follow([this](const std::vector<StickerPack>& packs) {
+            if (packs == packs_) return;
+            packs_ = packs;
+            rebuild();
+        });
     for (QWidget* w : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(footer_)}) w->hide();
-    catalogWatch_ = container_.listen(
-        desktopEmojiCatalogProvider,
-        std::function<void(const AsyncValue<EmojiCatalog>&)>([this](const AsyncValue<EmojiCatalog>& value) {
-            if (value.hasData() && value.value()) catalogChanged(*value.value());
-        }),
-        true);
+    catalogWatch_ = uses_.catalog.follow([this](const AsyncValue<EmojiCatalog>& value) {
+        if (value.hasData() && value.value()) catalogChanged(*value.value());
+    });
 }
 
 DesktopEmojiList::~DesktopEmojiList() {

@@ -8,7 +8,9 @@
 // "emoji-not-found".
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "features/panels/desktop_emoji_model.h"
 #include "features/panels/emoji_search_row.h"
 
@@ -29,6 +31,7 @@ class QLineEdit;
 
 namespace tolm {
 class ComposerMemoryController;
+class StickerArt;
 class TimerHandle;
 }
 
@@ -39,6 +42,18 @@ class TabbedSelector;
 
 // The custom-emoji packs the desktop list shows; none until a source binds them.
 extern const Provider<std::vector<StickerPack>> desktopEmojiPacksProvider;
+
+// What the list and its warm-up use (desktopEmojiUsesOf: the app's).
+struct DesktopEmojiUses {
+    std::shared_ptr<ComposerMemoryController> memory;  // none: no recent row, tones not kept
+    // Makes the painter of custom emoji pictures; none, or none made: their
+    // alt texts stand.
+    std::function<std::shared_ptr<StickerArt>()> art;
+    Watched<AsyncValue<EmojiCatalog>> catalog;
+    Watched<AsyncValue<std::vector<EmojiGroup>>> groups;  // the search row's strip
+    Watched<std::vector<StickerPack>> packs;
+};
+DesktopEmojiUses desktopEmojiUsesOf(ProviderContainer& container);
 
 // The page for a selector, inside parent.
 QWidget* desktopEmojiPage(TabbedSelector& selector, QWidget* parent);
@@ -137,7 +152,7 @@ public:
     // The glyphs a first screen of the widest list may show.
     static constexpr int kGlyphs = 200;
     // scale: the interface scale the list's glyph boxes take.
-    DesktopEmojiWarmUp(ProviderContainer& container, qreal dpr, double size, double scale = 1);
+    DesktopEmojiWarmUp(DesktopEmojiUses uses, qreal dpr, double size, double scale = 1);
     ~DesktopEmojiWarmUp();
     // The texts queued, in list order (tests).
     const QStringList& queued() const { return queued_; }
@@ -146,7 +161,7 @@ public:
 private:
     void start(const EmojiCatalog& catalog);
 
-    ProviderContainer& container_;
+    DesktopEmojiUses uses_;
     qreal dpr_;
     double size_;
     double scale_;
@@ -158,7 +173,7 @@ private:
 class DesktopEmojiList : public QWidget {
     Q_OBJECT
 public:
-    DesktopEmojiList(ProviderContainer& container, TabbedSelector* selector, QWidget* parent = nullptr);
+    DesktopEmojiList(DesktopEmojiUses uses, TabbedSelector* selector, QWidget* parent = nullptr);
     ~DesktopEmojiList() override;
 
     static constexpr std::chrono::milliseconds kToneHold{500};
@@ -196,7 +211,7 @@ private:
     void offerTones(int index);
     bool customAllowed() const;
 
-    ProviderContainer& container_;
+    DesktopEmojiUses uses_;
     QPointer<TabbedSelector> selector_;
     std::shared_ptr<ComposerMemoryController> memory_;
     std::shared_ptr<const DesktopEmojiData> data_;

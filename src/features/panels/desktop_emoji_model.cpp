@@ -43,11 +43,12 @@ QList<EmojiCategory> desktopEmojiSections(const QList<EmojiCategory>& categories
 DesktopEmojiGrid desktopEmojiGrid(double width, double k) {
     if (!(k > 0)) k = 1;
     // The columns are counted in app pixels, so a larger scale has fewer.
-    const int a = std::max(int(std::floor(width / k - 12)), 37);
+    const auto& m = kPanelsMetrics.desktopEmoji;
+    const int a = std::max(int(std::floor(width / k - m.sidesRoom)), m.cellLeast);
     DesktopEmojiGrid grid;
-    grid.columns = std::max(1, a / 37);
-    const int cell = std::max(37, a / grid.columns);
-    const int left = (a - grid.columns * cell) / 2 + 8;
+    grid.columns = std::max(1, a / m.cellLeast);
+    const int cell = std::max(m.cellLeast, a / grid.columns);
+    const int left = (a - grid.columns * cell) / 2 + m.gridStart;
     if (k == 1) {
         grid.cell = cell;
         grid.left = left;
@@ -56,7 +57,7 @@ DesktopEmojiGrid desktopEmojiGrid(double width, double k) {
     // Rounded down, so the columns never pass the width.
     grid.cell = int(std::floor(cell * k));
     grid.left = int(std::floor(left * k));
-    grid.gap = int(std::lround(2 * k));
+    grid.gap = int(std::lround(m.rowGap * k));
     grid.search = int(std::lround(kPanelsMetrics.desktopEmoji.searchHeight * k));
     grid.heading = int(std::lround(kPanelsMetrics.desktopEmoji.headingHeight * k));
     return grid;

@@ -7,6 +7,7 @@
 #include "content/emoji_catalog.h"
 #include "content/stickers.h"
 #include "data/composer_memory.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <QHash>
 #include <QString>
@@ -27,12 +28,12 @@ QList<EmojiCategory> desktopEmojiSections(const QList<EmojiCategory>& categories
 
 // In window pixels: the app pixels times the interface scale k.
 struct DesktopEmojiGrid {
-    int cell = 37;
+    int cell = kPanelsMetrics.desktopEmoji.cellLeast;
     int columns = 1;
-    int left = 8;
-    int gap = 2;
-    int search = 49;   // the search row atop the rows
-    int heading = 33;  // a section's heading
+    int left = kPanelsMetrics.desktopEmoji.gridStart;
+    int gap = kPanelsMetrics.desktopEmoji.rowGap;
+    int search = kPanelsMetrics.desktopEmoji.searchHeight;    // the search row atop the rows
+    int heading = kPanelsMetrics.desktopEmoji.headingHeight;  // a section's heading
     int row() const { return cell - gap; }
     bool operator==(const DesktopEmojiGrid&) const = default;
 };

@@ -13,29 +13,34 @@
 
 namespace tolm::panels {
 
-TabbedSection::TabbedSection(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+TabbedSection::Uses tabbedSectionUsesOf(ProviderContainer& container) {
+    TabbedSection::Uses uses;
+    uses.target = watched(container, composeTargetProvider);
+    uses.clock = container.read(clockProvider);
+    uses.selector = tabbedSelectorUsesOf(container);
+    return uses;
+}
+
+TabbedSection::TabbedSection(Uses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setFocusPolicy(Qt::NoFocus);
-    watch_ = container_.listen(
-        composeTargetProvider,
-        std::function<void(const std::optional<ComposeTarget>&)>([this](const std::optional<ComposeTarget>& target) {
-            if (!target) {
-                delete selector_;
-                selector_ = nullptr;
-                update();
-                return;
-            }
-            if (selector_) {
-                selector_->setTarget(*target);
-                return;
-            }
-            selector_ = new TabbedSelector(container_, *target, 0, {}, this);
-            selector_->setObjectName(QStringLiteral("tabbed-section"));
-            selector_->setGeometry(rect());
-            selector_->show();
-        }),
-        true);
-    warmTimer_ = container_.read(clockProvider)->startTimer(kWarmUpAfter, [this] {
-        warmUp_ = std::make_unique<DesktopEmojiWarmUp>(container_, devicePixelRatioF(),
+    watch_ = uses_.target.follow([this](const std::optional<ComposeTarget>& target) {
+        if (!target) {
+            delete selector_;
+            selector_ = nullptr;
+            update();
+            return;
+        }
+        if (selector_) {
+            selector_->setTarget(*target);
+            return;
+        }
+        selector_ = new TabbedSelector(uses_.selector, *target, 0, {}, this);
+        selector_->setObjectName(QStringLiteral("tabbed-section"));
+        selector_->setGeometry(rect());
+        selector_->show();
+    });
+    warmTimer_ = uses_.clock->startTimer(kWarmUpAfter, [this] {
+        warmUp_ = std::make_unique<DesktopEmojiWarmUp>(uses_.selector.emoji, devicePixelRatioF(),
                                                        Theme::of(this).text.composerEmoji.size.value_or(28),
                                                        interfaceScaleOf(this));
     });

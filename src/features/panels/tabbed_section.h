@@ -6,6 +6,9 @@
 // Element key: "tabbed-section" (the selector).
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
+#include "features/panels/compose_target.h"
+#include "features/panels/tabbed_selector.h"
 
 #include <QWidget>
 
@@ -13,6 +16,7 @@
 #include <memory>
 
 namespace tolm {
+class Clock;
 class ProviderContainer;
 class TimerHandle;
 }
@@ -25,7 +29,13 @@ class TabbedSelector;
 class TabbedSection : public QWidget {
     Q_OBJECT
 public:
-    explicit TabbedSection(ProviderContainer& container, QWidget* parent = nullptr);
+    struct Uses {
+        Watched<std::optional<ComposeTarget>> target;  // the chat that takes the picks
+        std::shared_ptr<Clock> clock;
+        TabbedSelectorUses selector;
+    };
+
+    explicit TabbedSection(Uses uses, QWidget* parent = nullptr);
     ~TabbedSection() override;
 
     TabbedSelector* selector() const { return selector_; }
@@ -39,11 +49,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ProviderContainer& container_;
+    Uses uses_;
     TabbedSelector* selector_ = nullptr;
     Subscription watch_;
     std::unique_ptr<TimerHandle> warmTimer_;
     std::unique_ptr<DesktopEmojiWarmUp> warmUp_;
 };
+
+TabbedSection::Uses tabbedSectionUsesOf(ProviderContainer& container);
 
 } // namespace tolm::panels

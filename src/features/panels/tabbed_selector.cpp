@@ -47,10 +47,9 @@ TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service, const 
     if (!service || !service->offers(ChatGroup::stickers) || !service->offers(ChatGroup::stickerCatalogs)) return pages;
     // The picks go to the target's chat.
     pages.stickers = [](TabbedSelector& selector, QWidget* parent) -> QWidget* {
-        ProviderContainer& container = selector.container();
-        const std::shared_ptr<StickerSource> source = container.read(stickerSourceProvider);
-        const std::shared_ptr<StickerArt> art = makeStickerArt(container);
-        auto* page = new StickerPage(source, art, container.read(clockProvider), parent);
+        const std::shared_ptr<StickerSource> source = selector.uses().stickerSource();
+        const std::shared_ptr<StickerArt> art = selector.uses().emoji.art();
+        auto* page = new StickerPage(source, art, selector.uses().clock, parent);
         page->setObjectName(QStringLiteral("tabbed-stickers"));
         QObject::connect(page, &StickerPage::stickerChosen, page, [&selector](const Sticker& sticker) {
             if (selector.target().sendSticker) selector.target().sendSticker(sticker);
@@ -65,8 +64,7 @@ TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service, const 
     };
     if (!gifs.source || !gifs.pictures) return pages;
     pages.gifs = [gifs](TabbedSelector& selector, QWidget* parent) -> QWidget* {
-        ProviderContainer& container = selector.container();
-        auto* page = new GifPage(gifs.source, gifs.pictures, container.read(clockProvider), std::nullopt, parent);
+        auto* page = new GifPage(gifs.source, gifs.pictures, selector.uses().clock, std::nullopt, parent);
         page->setObjectName(QStringLiteral("tabbed-gifs"));
         QObject::connect(page, &GifPage::gifChosen, page, [&selector](const Gif& gif, const QString& query) {
             if (selector.target().sendGif) selector.target().sendGif(GifPick{gif.message(), query});
@@ -84,7 +82,20 @@ TabbedPages mediaTabbedPages(const std::shared_ptr<ChatService>& service, const 
         offered->ask();
         return offered->on;
     };
+    pages.gifsAnswered = [offered](std::function<void()> changed) {
+        return offered->answered.listen([changed = std::move(changed)](bool) { changed(); });
+    };
     return pages;
+}
+
+TabbedSelectorUses tabbedSelectorUsesOf(ProviderContainer& container) {
+    TabbedSelectorUses uses;
+    uses.memory = container.read(composerMemoryProvider);
+    uses.pages = watched(container, tabbedPagesProvider);
+    uses.emoji = desktopEmojiUsesOf(container);
+    uses.stickerSource = watched(container, stickerSourceProvider);
+    uses.clock = container.read(clockProvider);
+    return uses;
 }
 
 GifsOffered::GifsOffered(std::shared_ptr<ChatService> service) : service_(std::move(service)) {}
@@ -98,6 +109,7 @@ void GifsOffered::ask() {
             const GifConfig config = co_await self->tasks_.run(std::move(reading));
             self->on = config.enabled;
             self->answered_ = true;
+            self->answered.emit(self->on);
         } catch (const ChatException&) {
             // Asked again when the panel is next made.
         }
@@ -119,7 +131,8 @@ ComposerTab tabbedShownTab(ComposerTab chosen, const std::vector<ComposerTab>& t
 
 QRectF tabbedBarRect(double width, int count, int index, double labelWidth) {
     const double cell = count > 0 ? width / count : width;
-    return QRectF(index * cell + (cell - labelWidth) / 2, 40, labelWidth, 3);
+    return QRectF(index * cell + (cell - labelWidth) / 2, kPanelsMetrics.selector.barTop, labelWidth,
+                  kPanelsMetrics.selector.barHeight);
 }
 
 namespace {
@@ -225,14 +238,14 @@ private:
     std::vector<TabCell*> cells_;
 };
 
-TabbedSelector::TabbedSelector(ProviderContainer& container, ComposeTarget target, double radius,
+TabbedSelector::TabbedSelector(TabbedSelectorUses uses, ComposeTarget target, double radius,
                                std::function<void(bool)> keepOpen, QWidget* parent)
-    : QWidget(parent), container_(container), target_(std::move(target)), radius_(radius),
+    : QWidget(parent), uses_(std::move(uses)), target_(std::move(target)), radius_(radius),
       keepOpen_(std::move(keepOpen)) {
     setObjectName(QStringLiteral("tabbed-selector"));
     setFocusPolicy(Qt::NoFocus);
-    memory_ = container_.read(composerMemoryProvider);
-    pages_ = container_.read(tabbedPagesProvider);
+    memory_ = uses_.memory;
+    if (uses_.pages) pages_ = uses_.pages();
     // The remembered tab is read once, when the selector is made.
     if (memory_) chosen_ = memory_->memory().tab;
     tabs_ = tabbedTabsOf(pages_);
@@ -244,6 +257,7 @@ TabbedSelector::TabbedSelector(ProviderContainer& container, ComposeTarget targe
     buildShown();
     layoutPages();
     placeBar(false);
+    if (pages_.gifsAnswered) gifsWatch_ = pages_.gifsAnswered([this] { refreshTabs(); });
 }
 
 TabbedSelector::~TabbedSelector() = default;
@@ -273,7 +287,7 @@ QWidget* TabbedSelector::page(ComposerTab tab) const {
 }
 
 void TabbedSelector::refreshTabs() {
-    pages_ = container_.read(tabbedPagesProvider);
+    if (uses_.pages) pages_ = uses_.pages();
     std::vector<ComposerTab> next = tabbedTabsOf(pages_);
     if (next == tabs_) return;
     tabs_ = std::move(next);

@@ -6,10 +6,13 @@
 // while hidden; the last chosen tab is remembered in the composer memory.
 // Element keys: "tabbed-selector", "tabbed-tab-" + tab name, "tabbed-bar".
 
+#include "base/feed.h"
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/composer_memory.h"
 #include "features/panels/compose_target.h"
+#include "features/panels/desktop_emoji_list.h"
 #include "features/panels/panel_motion.h"
 #include "features/stickers/panel_sending.h"
 #include "widgets/theme/panels_metrics.h"
@@ -25,7 +28,9 @@
 
 namespace tolm {
 class ChatService;
+class Clock;
 class ComposerMemoryController;
+class StickerSource;
 }
 
 namespace tolm::panels {
@@ -36,12 +41,14 @@ class TabbedSelector;
 using TabbedPageBuilder = std::function<QWidget*(TabbedSelector& selector, QWidget* parent)>;
 
 // The pages the selector can show. A tab without a builder is not offered;
-// the GIF tab also waits for gifsAvailable.
+// the GIF tab also waits for gifsAvailable, which may change when
+// gifsAnswered calls back (a panel made before the answer gains the tab).
 struct TabbedPages {
     TabbedPageBuilder emoji;
     TabbedPageBuilder stickers;
     TabbedPageBuilder gifs;
     std::function<bool()> gifsAvailable;
+    std::function<Subscription(std::function<void()>)> gifsAnswered;
 };
 // By default the desktop emoji list only.
 extern const Provider<TabbedPages> tabbedPagesProvider;
@@ -57,6 +64,7 @@ public:
     explicit GifsOffered(std::shared_ptr<ChatService> service);
     void ask();
     bool on = false;
+    EventStream<bool> answered;  // on, once the configuration's answer came
 
 private:
     std::shared_ptr<ChatService> service_;
@@ -64,6 +72,17 @@ private:
     bool answered_ = false;
     TaskScope tasks_;
 };
+
+// What a selector and its pages use (tabbedSelectorUsesOf: the app's).
+struct TabbedSelectorUses {
+    std::shared_ptr<ComposerMemoryController> memory;  // none: the chosen tab is not remembered
+    Watched<TabbedPages> pages;  // read when made and when the tabs are looked at again
+    // What the pages are made with.
+    DesktopEmojiUses emoji;
+    Watched<std::shared_ptr<StickerSource>> stickerSource;  // read when the sticker page is made
+    std::shared_ptr<Clock> clock;
+};
+TabbedSelectorUses tabbedSelectorUsesOf(ProviderContainer& container);
 
 // The tabs offered, in strip order: emoji, stickers, GIFs.
 std::vector<ComposerTab> tabbedTabsOf(const TabbedPages& pages);
@@ -77,11 +96,11 @@ class TabbedSelector : public QWidget {
     Q_OBJECT
 public:
     // memory may be null (nothing remembered); keepOpen may be empty.
-    TabbedSelector(ProviderContainer& container, ComposeTarget target, double radius,
+    TabbedSelector(TabbedSelectorUses uses, ComposeTarget target, double radius,
                    std::function<void(bool hold)> keepOpen, QWidget* parent = nullptr);
     ~TabbedSelector() override;
 
-    ProviderContainer& container() const { return container_; }
+    const TabbedSelectorUses& uses() const { return uses_; }
     const ComposeTarget& target() const { return target_; }
     // A new target keeps the chosen tab and the visited pages.
     void setTarget(ComposeTarget target);
@@ -116,7 +135,7 @@ private:
     QString labelOf(ComposerTab tab) const;
     double labelWidth(ComposerTab tab) const;
 
-    ProviderContainer& container_;
+    TabbedSelectorUses uses_;
     ComposeTarget target_;
     double radius_;
     std::function<void(bool)> keepOpen_;
@@ -133,6 +152,7 @@ private:
     Strip* strip_ = nullptr;
     QWidget* bar_ = nullptr;
     QWidget* area_ = nullptr;
+    Subscription gifsWatch_;  // last: gone before what refreshTabs uses
 };
 
 } // namespace tolm::panels

@@ -284,9 +284,10 @@ void GifPage::layoutTiles() {
 
 void GifPage::placeSearch() {
     if (!search_) return;
-    const int side = int(std::lround(8 * k_));
-    search_->setGeometry(side, int(std::lround(5 * k_)) - verticalScrollBar()->value(), viewport()->width() - 2 * side,
-                         int(std::lround(40 * k_)));
+    const auto& m = kStickersMetrics.searchField;
+    const int side = int(std::lround(m.side * k_));
+    search_->setGeometry(side, int(std::lround(m.top * k_)) - verticalScrollBar()->value(), viewport()->width() - 2 * side,
+                         int(std::lround(m.height * k_)));
 }
 
 void GifPage::nearEnd() {

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/scaled_size.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/theme/stickers_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QKeyEvent>
@@ -60,7 +61,7 @@ PackSheet::PackSheet(QWidget* host, std::shared_ptr<StickerSource> source, std::
     button_ = new QPushButton(this);
     button_->setObjectName(QStringLiteral("sticker-pack-button"));
     button_->setFlat(true);
-    setScaledFixedHeight(button_, 48);
+    setScaledFixedHeight(button_, kStickersMetrics.packSheet.button);
     button_->setCursor(Qt::PointingHandCursor);
     connect(button_, &QPushButton::clicked, this, [this] {
         if (!busy_ && pack_) tasks_.spawn(toggle());
@@ -155,7 +156,7 @@ QString PackSheet::title() const { return pack_ ? pack_->title : QString(); }
 QRect PackSheet::panelRect() const {
     const int titleH = scaledPixels(this, 16 + 24 + 10);
     int body = scaledPixels(this, 48 + 48 + 48);
-    if (pack_) body = std::min(grid_->rowsHeight(), int(height() * 0.6)) + 1 + scaledPixels(this, 48);
+    if (pack_) body = std::min(grid_->rowsHeight(), int(height() * 0.6)) + 1 + scaledPixels(this, kStickersMetrics.packSheet.button);
     const int h = std::min(height(), titleH + body);
     return QRect(0, height() - h, width(), h);
 }
@@ -170,7 +171,7 @@ void PackSheet::relayout() {
     if (pack_) {
         const int gridH = std::min(grid_->rowsHeight(), int(height() * 0.6));
         grid_->setGeometry(0, panel.top() + titleH, width(), gridH);
-        const int button = scaledPixels(this, 48);
+        const int button = scaledPixels(this, kStickersMetrics.packSheet.button);
         button_->setGeometry(0, panel.bottom() + 1 - button, width(), button);
         const std::int64_t count = pack_->count >= 1 ? pack_->count : std::int64_t(pack_->stickers.size());
         const QString countText = l10n.stickerCount(count);
@@ -226,7 +227,7 @@ void PackSheet::paintEvent(QPaintEvent*) {
         const int span = progress_ ? int(-360 * 16 * std::clamp(*progress_, 0.0, 1.0)) : -90 * 16;
         p.drawArc(ring, 90 * 16, span);
     } else {
-        p.fillRect(QRectF(0, panel.bottom() - scaledPixels(this, 48), width(), 1), theme.colors.divider);
+        p.fillRect(QRectF(0, panel.bottom() - scaledPixels(this, kStickersMetrics.packSheet.button), width(), 1), theme.colors.divider);
     }
 }
 
@@ -244,7 +245,7 @@ bool PackSheet::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-double PackSheetGrid::sideOf(const QWidget* widget) { return 8 * interfaceScaleOf(widget); }
+double PackSheetGrid::sideOf(const QWidget* widget) { return kStickersMetrics.packSheet.side * interfaceScaleOf(widget); }
 
 double PackSheetGrid::cell() const { return (width() - 2 * sideOf(this)) / 5.0; }
 

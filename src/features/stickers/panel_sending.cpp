@@ -1,6 +1,7 @@
 #include "features/stickers/panel_sending.h"
 
 #include "content/emoji_refs.h"
+#include "content/gif_media_hosts.h"
 #include "data/chat_exception.h"
 #include "data/chat_service_core.h"
 #include "data/ops/sticker_catalog_ops.h"
@@ -18,9 +19,9 @@ bool sendableSticker(const Sticker& sticker) {
 }
 
 bool sendableGif(const Gif& gif) {
-    return !gif.id.isEmpty() && isGifMediaUrl(gif.video.url, defaultGifMediaHosts()) &&
-           (!gif.webp || isGifMediaUrl(gif.webp->url, defaultGifMediaHosts())) &&
-           (!gif.still || isGifMediaUrl(gif.still->url, defaultGifMediaHosts()));
+    const QStringList hosts = gifMediaHosts();
+    return !gif.id.isEmpty() && isGifMediaUrl(gif.video.url, hosts) &&
+           (!gif.webp || isGifMediaUrl(gif.webp->url, hosts)) && (!gif.still || isGifMediaUrl(gif.still->url, hosts));
 }
 
 QCoro::Task<void> sendPanelSticker(GroupRef<StickerOps> stickers, std::shared_ptr<StickerSource> source,

@@ -30,7 +30,9 @@ namespace tolm {
 
 namespace {
 
-double titleHeight(bool desktop) { return desktop ? 33 : 34; }
+double titleHeight(bool desktop) {
+    return desktop ? kStickersMetrics.stickerPage.desktopTitle : kStickersMetrics.stickerPage.phoneTitle;
+}
 
 std::size_t rowsOf(std::size_t count, int columns) { return (count + std::size_t(columns) - 1) / std::size_t(columns); }
 
@@ -332,7 +334,7 @@ void StickerPage::rebuild() {
 
 void StickerPage::resizeEvent(QResizeEvent*) {
     const bool desktop = Theme::of(this).desktop;
-    const int stripHeight = tabs_->isVisibleTo(this) ? scaledPixels(this, desktop ? 36 : 44) : 0;
+    const int stripHeight = tabs_->isVisibleTo(this) ? scaledPixels(this, desktop ? kStickersMetrics.tabs.desktopStrip : kStickersMetrics.tabs.phoneStrip) : 0;
     if (desktop) {
         grid_->setGeometry(0, 0, width(), height() - stripHeight - (stripHeight ? 1 : 0));
         tabs_->setGeometry(0, height() - stripHeight, width(), stripHeight);
@@ -483,9 +485,10 @@ void StickerGrid::placeSearch() {
     const bool shown = !rows_.empty() && rows_.front().kind == Row::search;
     search->setVisible(shown);
     if (!shown) return;
-    const int side = int(std::lround(8 * k_));
-    search->setGeometry(side, int(std::lround(5 * k_)) - scrollOffset(), viewport()->width() - 2 * side,
-                        int(std::lround(40 * k_)));
+    const auto& m = kStickersMetrics.searchField;
+    const int side = int(std::lround(m.side * k_));
+    search->setGeometry(side, int(std::lround(m.top * k_)) - scrollOffset(), viewport()->width() - 2 * side,
+                        int(std::lround(m.height * k_)));
 }
 
 void StickerGrid::resizeEvent(QResizeEvent* event) {
@@ -505,7 +508,9 @@ void StickerGrid::scrollContentsBy(int, int) {
 }
 
 QRectF StickerGrid::addRect(double top) const {
-    return QRectF(viewport()->width() - (12 + 70) * k_, top + 12 * k_, 70 * k_, 28 * k_);
+    const auto& m = kStickersMetrics.stickerPage;
+    return QRectF(viewport()->width() - (m.addInset + m.addWidth) * k_, top + m.addInset * k_, m.addWidth * k_,
+                  m.addHeight * k_);
 }
 
 QRectF StickerGrid::partRect(const QString& key) const {
@@ -661,10 +666,14 @@ void StickerTabs::setTabs(std::vector<Tab> tabs) {
     update();
 }
 
-double StickerTabs::tabWidth() const { return (Theme::of(this).desktop ? 30 : 48) * interfaceScaleOf(this); }
+double StickerTabs::tabWidth() const {
+    const auto& m = kStickersMetrics.tabs;
+    return (Theme::of(this).desktop ? m.desktopTab : m.phoneTab) * interfaceScaleOf(this);
+}
 
 QRectF StickerTabs::tabRect(const QString& id) const {
-    const double inset = (Theme::of(this).desktop ? 3 : 4) * interfaceScaleOf(this);
+    const auto& m = kStickersMetrics.tabs;
+    const double inset = (Theme::of(this).desktop ? m.desktopInset : m.phoneInset) * interfaceScaleOf(this);
     for (std::size_t i = 0; i < tabs_.size(); ++i)
         if (tabs_[i].id == id) return QRectF(inset + double(i) * tabWidth(), 0, tabWidth(), height());
     return {};
@@ -673,7 +682,7 @@ QRectF StickerTabs::tabRect(const QString& id) const {
 QRectF StickerTabs::tabSquare(const QString& id) const {
     const QRectF box = tabRect(id);
     if (box.isEmpty()) return {};
-    const double side = 28 * interfaceScaleOf(this);
+    const double side = kStickersMetrics.tabs.square * interfaceScaleOf(this);
     return QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
 }
 

@@ -7,6 +7,7 @@
 #include "widgets/glyph_font.h"
 #include "widgets/scaled_size.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/stickers_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QKeyEvent>
@@ -112,8 +113,8 @@ QPushButton* StickerPreview::addRow(const QString& key, const QString& label, ch
     auto* b = new QPushButton(label, menu_);
     b->setObjectName(key);
     b->setFlat(true);
-    b->setFixedHeight(scaledPixels(this, 48));
-    const int icon = scaledPixels(this, 24);
+    b->setFixedHeight(scaledPixels(this, kStickersMetrics.preview.row));
+    const int icon = scaledPixels(this, kStickersMetrics.preview.icon);
     b->setIcon(glyphIcon(Glyph(glyph), theme.colors.menuIcon, icon));
     b->setIconSize(QSize(icon, icon));
     b->setCursor(Qt::PointingHandCursor);

@@ -28,6 +28,7 @@
 #include "widgets/settings_kit/section_gap.h"
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/telegram_manage_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -59,10 +60,10 @@ class EditAvatarButton : public QAbstractButton {
 public:
     explicit EditAvatarButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("tg-edit-avatar"));
-        setScaledFixedSize(this, QSizeF(64, 64));
+        setScaledFixedSize(this, QSizeF(kTelegramManageMetrics.edit.avatar, kTelegramManageMetrics.edit.avatar));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        avatar_ = new Avatar(QString(), QString(), 64, std::nullopt, this);
+        avatar_ = new Avatar(QString(), QString(), kTelegramManageMetrics.edit.avatar, std::nullopt, this);
         avatar_->followScale();
         avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(avatar_);
@@ -70,7 +71,7 @@ public:
     void showChat(const ChatDetails& details) {
         if (avatar_->id() != details.chatId) {
             delete avatar_;
-            avatar_ = new Avatar(details.chatId, details.title, 64, details.avatar, this);
+            avatar_ = new Avatar(details.chatId, details.title, kTelegramManageMetrics.edit.avatar, details.avatar, this);
             avatar_->followScale();
             avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
             layout()->addWidget(avatar_);
@@ -291,7 +292,8 @@ void TelegramEditScreen::rebuild() {
     auto* header = list->add(new SectionCard(21));
     auto* top = header->add(new QWidget);
     auto* line = new QHBoxLayout(top);
-    setScaledMargins(top, line, QMarginsF(16, 12, 16, 12));
+    const auto& m = kTelegramManageMetrics.edit;
+    setScaledMargins(top, line, QMarginsF(m.headerSide, m.headerTop, m.headerSide, m.headerTop));
     setScaledSpacing(top, line, 16);
     auto* avatar = new EditAvatarButton(top);
     avatar->showChat(details);
@@ -497,7 +499,7 @@ void TelegramEditScreen::fitAbout() {
     const QFontMetrics metrics(about_->font());
     const int lines = std::clamp(about_->document()->blockCount() + static_cast<int>(about_->toPlainText().size()) / 48,
                                  1, 6);
-    about_->setFixedHeight(lines * metrics.lineSpacing() + scaledPixels(about_, 12));
+    about_->setFixedHeight(lines * metrics.lineSpacing() + scaledPixels(about_, kTelegramManageMetrics.edit.aboutRoom));
 }
 
 // The screen is made before it sits under its theme, and the scale can change

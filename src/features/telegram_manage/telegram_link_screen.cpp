@@ -57,7 +57,7 @@ TelegramInviteLink::Uses telegramInviteLinkUses(ProviderContainer& container) {
     uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
     uses.ownGroups = groupRef<OwnGroupOps>(service, &ChatService::ownGroups);
     uses.manage = manageUses(container);
-    uses.forwardBox = [&container](QWidget* over) { return showForwardBox(over, container, true); };
+    uses.forwardBox = [&container](QWidget* over) { return showForwardBox(over, forwardBoxUsesOf(container), true); };
     return uses;
 }
 

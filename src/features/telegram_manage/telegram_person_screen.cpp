@@ -24,6 +24,7 @@
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/group_text.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/chat_info_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
@@ -55,7 +56,7 @@ public:
     PersonWriteButton(QString label, QWidget* parent) : QAbstractButton(parent) {
         setText(std::move(label));
         setCursor(Qt::PointingHandCursor);
-        setScaledFixedHeight(this, 64);
+        setScaledFixedHeight(this, kChatInfoMetrics.header.actionHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
@@ -228,7 +229,7 @@ void TelegramPersonScreen::rebuild() {
     auto* list = new GroupedList;
     list->setObjectName(QStringLiteral("tg-member-card"));
 
-    auto* avatar = new Avatar(open_.profile.mxid, v.name, 90, v.avatar, nullptr, uses_.media);
+    auto* avatar = new Avatar(open_.profile.mxid, v.name, kChatInfoMetrics.header.avatar, v.avatar, nullptr, uses_.media);
     ProfileHeader::Options header;
     header.title = v.name;
     header.subtitle = v.status;

@@ -21,7 +21,14 @@ struct SharedMediaMetrics {
     int nearEnd = 400;  // how near the end of the scroll more is asked for
 };
 
+// The profile header's avatar and the action buttons under it.
+struct ChatInfoHeaderMetrics {
+    double avatar = 90;
+    double actionHeight = 64;
+};
+
 struct ChatInfoMetrics {
+    ChatInfoHeaderMetrics header;
     MemberListMetrics members;
     SharedMediaMetrics sharedMedia;
 };

@@ -73,6 +73,9 @@ struct SendFilesMetrics {
 struct AttachSheetMetrics {
     double chosenScale = 0.787;  // a chosen tile's picture
     int checkTarget = 42;
+    double gap = 2;        // between tiles and at the grid's sides
+    double markSide = 24;  // the pick ring in the check target's corner
+    double markInset = 5;
     int bottomSpace = 72;
     // The sheet is dragged between these fractions of the height it may
     // take; it opens at the start extent, and dragged down to the least it
@@ -108,6 +111,8 @@ struct ForwardBoxMetrics {
     int buttonSide = 15;
     int buttonRadius = 4;
     int buttonFont = 14;
+    int buttonsInset = 10;  // the buttons from the box's end and bottom, and above them
+    int buttonGap = 6;
     int commentLeast = 36;
     int commentMost = 72;
     int commentInset = 5;

@@ -30,6 +30,12 @@ struct PinnedBarMetrics {
     double titleTop = 7.3;
     double previewTop = 25.3;
     double radius = 18;
+    // The rounded panel inside the bar, and the buttons at its end.
+    double panelSide = 6;
+    double panelTop = 4;  // and below it
+    double button = 36;
+    double buttonEnd = 2;
+    double buttonEndWithList = 7;
 };
 
 // The message menu: its motion and its rows.
@@ -44,6 +50,8 @@ struct MessageMenuMetrics {
     double faceStep = 16;
     double personAvatar = 30;
     double personGlyph = 18;
+    double desktopRowHeight = 34;
+    double phoneRowHeight = 48;
 };
 
 // The bar in place of the composer where the user may not write.
@@ -65,20 +73,49 @@ struct ChatDropAreaMetrics {
     double lineGap = 6;
 };
 
+// The phone look's veils over the rows under its bars: the top one reaches
+// past the header and is solid until solidEnd above its foot; the bottom one
+// reaches past the bar and a fade.
+struct ChatVeilMetrics {
+    double belowHeader = 8;
+    double solidEnd = 14;
+    double aboveBar = 9;
+    double fade = 4;
+};
+
+// A bot's reply keyboard in place of the system one: its rows and the room
+// around them, never lower than its least.
+struct BotKeyboardMetrics {
+    double row = 44;
+    double gap = 4;
+    double pad = 16;
+    double least = 60;
+};
+
 struct ConversationMetrics {
     int headerHeight = 54;  // the desktop chat header
+    int phoneHeaderHeight = 58;
+    // The header's buttons: the desktop's widths (as high as the header), the
+    // phone's square.
+    int headerBackWidth = 52;
+    int headerButtonWidth = 40;
+    int headerMenuWidth = 44;
+    int phoneHeaderButton = 46;
     // The ended banner's holder: the pill and the padding above it.
     int endedBannerHeight = 46;
     int searchRowHeight = 70;  // a found message in the chat search list
     // The export sheet's slide in and out.
     double exportEnterMs = 250;
     double exportExitMs = 200;
+    int exportMaxWidth = 640;
 
     SponsoredCardMetrics sponsored;
     PinnedBarMetrics pinnedBar;
     MessageMenuMetrics menu;
     ReadOnlyBarMetrics readOnlyBar;
     ChatDropAreaMetrics dropArea;
+    ChatVeilMetrics veil;
+    BotKeyboardMetrics botKeyboard;
 };
 
 inline constexpr ConversationMetrics kConversationMetrics{};

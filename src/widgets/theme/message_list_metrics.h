@@ -21,6 +21,7 @@ struct MessageListMetrics {
     double downTravelToShow = 100;  // the scroll toward older rows that shows the down button
     double pagingReach = 200;       // how near the top an older page is asked for
     double selectionRoom = 40;      // the room own bubbles make for the selection circle
+    double unreadLineTop = 39;      // the unread line's top under the list's top on opening
     // How far past a row its tail and shadow may reach.
     double sideBleed = 12;
     double paintBleed = 8;

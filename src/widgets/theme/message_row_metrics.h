@@ -23,6 +23,7 @@ struct MessageKindBodyMetrics {
     double callArrow = 16;
     double callIcon = 26;
     double roundDesktopSide = 240;
+    double stickerDesktopSide = 224;
 };
 
 // The pills and marks on a video and a round video.
@@ -49,6 +50,16 @@ struct MessageReactionMetrics {
     double glyphMaxWidth = 120;
 };
 
+// The rows between messages: the day's pill and the unread line.
+struct MessageLineRowMetrics {
+    double datePillTop = 4;      // the day's pill from its row's top, and the same below it
+    double datePillHeight = 23;  // at a 14 px text
+    double datePillPad = 16;
+    double unreadHeight = 40;
+    double unreadBandTop = 7;
+    double unreadBand = 27;
+};
+
 struct MessageRowMetrics {
     // The space a message row keeps above and below its bubble, by where it
     // stands in its run of one sender's messages.
@@ -69,8 +80,12 @@ struct MessageRowMetrics {
     double cardInset = 11;          // its inset from the bubble's sides
     double metaEnd = 7;             // the meta's inset from the bubble's end
     double pictureInset = 3;
+    double pictureRadiusMost = 14;  // a lone picture's corner, whatever the bubble's
+    double albumTileRadius = 4;
     double avatarColumn = 42;
     double avatarSize = 34;
+    double avatarStart = 4;
+    double discGap = 10;  // between a file's or a voice note's disc and what follows it
     double tailSpace = 5;
     double tailBleed = 12;  // how far past its parts a row's paint may reach sideways
     double disc = 44;
@@ -97,6 +112,7 @@ struct MessageRowMetrics {
     MessageVideoBodyMetrics video;
     MessageVoiceBodyMetrics voice;
     MessageReactionMetrics reactions;
+    MessageLineRowMetrics lines;
 };
 
 inline constexpr MessageRowMetrics kMessageRowMetrics{};

@@ -16,6 +16,8 @@ struct TabbedPanelMetrics {
 // The selector's tab strip and its pages.
 struct TabbedSelectorMetrics {
     double stripHeight = 43;
+    double barTop = 40;  // the chosen tab's underline
+    double barHeight = 3;
     double slideMs = 200;
     double barMs = 150;
 };
@@ -32,6 +34,7 @@ struct EmojiSearchRowMetrics {
 
 // The desktop emoji list's footer of sections.
 struct DesktopEmojiFooterMetrics {
+    double highlight = 28;  // the square behind the current section's button
     double moveMs = 400;
     double expandMs = 240;
 };
@@ -41,6 +44,12 @@ struct DesktopEmojiMetrics {
     int searchHeight = 49;
     int headingHeight = 33;
     int footerHeight = 36;
+    // The grid's columns, in app pixels: cells of at least cellLeast in the
+    // width less sidesRoom, centred from gridStart, rowGap between rows.
+    int cellLeast = 37;
+    int sidesRoom = 12;
+    int gridStart = 8;
+    int rowGap = 2;
     // An emoji's box in the grid.
     double boxWidth = 34;
     double boxHeight = 32;
@@ -65,8 +74,21 @@ struct SuggestEmojiMetrics {
     double edge = 17;
 };
 
+// The quick reaction pill at a bubble's bottom corner; hovered, it widens
+// upward by a step per reaction past the first, up to a most.
+struct CornerReactionMetrics {
+    double pillWidth = 36;
+    double pillHeight = 32;
+    double side = 7;  // the pill's centre past the bubble's side
+    double lift = 9;  // and above its bottom
+    double step = 28;
+    double stepBase = 4;
+    double mostExtra = 100;
+};
+
 struct PanelsMetrics {
     TabbedPanelMetrics panel;
+    CornerReactionMetrics cornerReaction;
     TabbedSelectorMetrics selector;
     EmojiSearchRowMetrics searchRow;
     DesktopEmojiFooterMetrics footer;

@@ -10,8 +10,18 @@ struct TelegramMemberRowsMetrics {
     double spinnerHeight = 56;
 };
 
+// The edit screen's header: the avatar button beside the title, and the
+// about field's room past its lines.
+struct TelegramEditMetrics {
+    double avatar = 64;
+    double headerSide = 16;
+    double headerTop = 12;  // and below
+    double aboutRoom = 12;
+};
+
 struct TelegramManageMetrics {
     TelegramMemberRowsMetrics memberRows;
+    TelegramEditMetrics edit;
 };
 
 inline constexpr TelegramManageMetrics kTelegramManageMetrics{};

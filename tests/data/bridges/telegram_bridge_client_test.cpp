@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tolm::test {
+namespace tolm::test::telegram_bridge_client_cases {
 namespace {
 
 using mx::test::wait;
@@ -640,4 +640,4 @@ TEST_F(TelegramBridgeClientTest, WhoamiRefusalsOfEachBridge) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::telegram_bridge_client_cases

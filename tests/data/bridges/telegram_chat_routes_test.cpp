@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace tolm::test {
+namespace tolm::test::telegram_chat_routes_cases {
 namespace {
 
 namespace chats = telegram_chats;
@@ -174,4 +174,4 @@ TEST(TelegramChatRoutesOffline, AClientWithoutAnAddressHasNoRoutes) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::telegram_chat_routes_cases

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace tolm::test {
+namespace tolm::test::telegram_comment_routes_cases {
 namespace {
 
 namespace comments = telegram_comments;
@@ -207,4 +207,4 @@ TEST_F(TelegramCommentRoutesTest, EveryRefusalOfTheCommentRoutesHasItsKind) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::telegram_comment_routes_cases

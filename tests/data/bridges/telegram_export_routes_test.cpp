@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace tolm::test {
+namespace tolm::test::telegram_export_routes_cases {
 namespace {
 
 namespace exports = telegram_export;
@@ -92,4 +92,4 @@ TEST_F(TelegramExportRoutesTest, EveryRefusalHasItsKindByAnyMethod) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::telegram_export_routes_cases

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace tolm::test {
+namespace tolm::test::telegram_poll_routes_cases {
 namespace {
 
 namespace polls = telegram_polls;
@@ -194,4 +194,4 @@ TEST_F(TelegramPollRoutesTest, EveryRefusalOfThePollRoutesHasItsKind) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::telegram_poll_routes_cases

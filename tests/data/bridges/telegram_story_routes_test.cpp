@@ -37,7 +37,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace tolm::test {
+namespace tolm::test::telegram_story_routes_cases {
 namespace {
 
 using mx::test::FakeHttpClient;
@@ -1028,4 +1028,4 @@ TEST_F(StoryRoutesTest, StillsAndPhotosAreCheckedAndReadOffTheUiThread) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::telegram_story_routes_cases

@@ -1,6 +1,7 @@
 #include "mapping_fixture.h"
 
 #include "base/completion.h"
+#include "data/host_settings.h"
 #include "data/matrix/core.h"
 #include "support/idle_loop.h"
 
@@ -123,6 +124,24 @@ TEST(MessageMapping, FieldsOfEachKind) {
     EXPECT_EQ(gif->kind, MessageKind::gif);
     EXPECT_TRUE(gif->gif);
     EXPECT_FALSE(gif->attachment);  // a web GIF has no file of its own
+    {
+        // One from the GIF service of the run's own GIF host plays; one on
+        // another port of that host does not.
+        const HostSettings before = activeHosts();
+        HostSettings hosts = before;
+        hosts.gifHost = QUrl(QStringLiteral("http://127.0.0.1:8123"));
+        setActiveHosts(hosts);
+        json own = webGif;
+        own["mp4"]["url"] = "http://127.0.0.1:8123/media/a.mp4";
+        const auto local = room.map(message(QStringLiteral("$g2"), kAnna, 1,
+            {{"msgtype", "m.video"}, {"body", "gif"}, {"com.vantor.gif", own}}));
+        own["mp4"]["url"] = "http://127.0.0.1:8124/media/a.mp4";
+        const auto elsewhere = room.map(message(QStringLiteral("$g3"), kAnna, 1,
+            {{"msgtype", "m.video"}, {"body", "gif"}, {"com.vantor.gif", own}}));
+        setActiveHosts(before);
+        EXPECT_TRUE(local->gif);
+        EXPECT_FALSE(elsewhere->gif);
+    }
 
     const auto place = room.map(message(QStringLiteral("$l"), kAnna, 1,
         {{"msgtype", "m.location"}, {"body", "x"}, {"geo_uri", "geo:55.7,37.6"}, {"com.vantor.live", true},

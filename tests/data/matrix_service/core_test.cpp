@@ -7,7 +7,7 @@
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/timeline.h"
 
-namespace tolm::test {
+namespace tolm::test::core_cases {
 namespace {
 
 using mx::MatrixException;
@@ -291,4 +291,4 @@ TEST_F(GoneGuardTest, ConcurrentChecksAnnounceAGoneChatOnce) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::core_cases

@@ -7,7 +7,7 @@
 
 #include "data/matrix/details_watch.h"
 
-namespace tolm::test {
+namespace tolm::test::details_cases {
 namespace {
 
 using nlohmann::json;
@@ -283,4 +283,4 @@ TEST(MemberOrder, PlacingMatchesAFullSort) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::details_cases

@@ -5,7 +5,7 @@
 
 #include "data/own_levels.h"
 
-namespace tolm::test {
+namespace tolm::test::groups_cases {
 namespace {
 
 using nlohmann::json;
@@ -108,4 +108,4 @@ TEST_F(GroupsTest, AnUnknownChatIsRefused) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::groups_cases

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace tolm::test {
+namespace tolm::test::sending_cases {
 namespace {
 
 using nlohmann::json;
@@ -313,9 +313,9 @@ TEST_F(SendingTest, ATapWhileTheReactionIsStillSentLeavesItAndTheNextTapTakesItB
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::sending_cases
 
-namespace tolm::test {
+namespace tolm::test::sending_cases {
 namespace {
 
 // The open list's delivery report of an own portal message decides a retry
@@ -356,4 +356,4 @@ TEST_F(SendingTest, ARetryInAPortalGoesByTheOpenListsDeliveryReportFirst) {
 }
 
 } // namespace
-} // namespace tolm::test
+} // namespace tolm::test::sending_cases

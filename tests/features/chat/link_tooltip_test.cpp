@@ -4,6 +4,7 @@
 #include "widgets/theme/theme_scale.h"
 
 #include "support/fake_clock.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -80,8 +81,8 @@ TEST(LinkTooltipTest, TheAddressOfAHiddenLinkFloatsUnderThePointerAfterASecond) 
     EXPECT_EQ(entry->parentWidget(), rig.scope.window()) << "in the root overlay";
     EXPECT_TRUE(entry->testAttribute(Qt::WA_TransparentForMouseEvents)) << "it never takes the hover";
     const QPoint pointer = rig.scope.mapFromGlobal(rig.list->viewport()->mapToGlobal(on));
-    EXPECT_EQ(entry->pos(), QPoint(pointer.x(), pointer.y() + 20));
-    EXPECT_LE(entry->width(), 400);
+    EXPECT_EQ(entry->pos(), QPoint(pointer.x(), pointer.y() + kWidgetsMetrics.linkTooltip.belowPointer));
+    EXPECT_LE(entry->width(), kWidgetsMetrics.linkTooltip.maxWidth);
     EXPECT_FALSE(rig.list->shownTooltip() == kAddress) << "not the plain system tooltip as well";
 
     // Leaving the link takes it away.
@@ -135,9 +136,9 @@ TEST(LinkTooltipTest, ALongAddressWrapsInsideTheBoxAtEveryScale) {
         tooltip.show(text, longAddress, scope.mapToGlobal(QPoint(10, 10)));
         clock->advance(1000ms);
         ASSERT_TRUE(tooltip.entry());
-        EXPECT_LE(tooltip.entry()->width(), int(std::ceil(400 * k)));
+        EXPECT_LE(tooltip.entry()->width(), int(std::ceil(kWidgetsMetrics.linkTooltip.maxWidth * k)));
         EXPECT_GT(tooltip.entry()->height(), int(30 * k)) << "several lines";
-        EXPECT_EQ(tooltip.entry()->pos(), QPoint(10, 10 + int(std::lround(20 * k))));
+        EXPECT_EQ(tooltip.entry()->pos(), QPoint(10, 10 + int(std::lround(kWidgetsMetrics.linkTooltip.belowPointer * k))));
         // A second show passes through idle: one entry at most.
         tooltip.show(text, QStringLiteral("https://example.org/b"), scope.mapToGlobal(QPoint(10, 10)));
         EXPECT_FALSE(tooltip.entry());

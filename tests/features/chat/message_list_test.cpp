@@ -2,6 +2,8 @@
 
 #include "data/chat_service_types.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/theme/message_list_metrics.h"
+#include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -151,8 +153,8 @@ TEST(MessageListView, PlacesALongUnreadPartUnderTheLine) {
         EXPECT_TRUE(rig.list->opened());
         EXPECT_EQ(rig.list->unreadLineAt().has_value(), c.line);
         if (c.line) {
-            // The line's top 39 px under the top edge, the unread row under it.
-            EXPECT_NEAR(rig.rowTop(c.unreadFrom), 39 + 40, 2);
+            // The line's top a little under the top edge, the unread row under it.
+            EXPECT_NEAR(rig.rowTop(c.unreadFrom), kMessageListMetrics.unreadLineTop + kMessageRowMetrics.lines.unreadHeight, 2);
             EXPECT_GT(rig.list->offset(), 0);
         } else {
             EXPECT_EQ(rig.list->offset(), 0);

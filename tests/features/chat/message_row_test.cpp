@@ -123,7 +123,7 @@ TEST(MessageRow, TapScopesAreFoundAtTheirPoints) {
     // Parts are stacked top to bottom inside the bubble, on the right side.
     EXPECT_LT(l.rect(QStringLiteral("forward")).bottom(), l.rect(QStringLiteral("reply")).top());
     EXPECT_LT(l.rect(QStringLiteral("reply")).bottom(), l.rect(QStringLiteral("text")).top());
-    EXPECT_NEAR(bubble.right(), 800 - 5, 1e-9);
+    EXPECT_NEAR(bubble.right(), 800 - kMessageRowMetrics.tailSpace, 1e-9);
     EXPECT_TRUE(bubble.contains(l.rect(QStringLiteral("status"))));
     EXPECT_TRUE(paints(row, ctx));
 }
@@ -136,8 +136,8 @@ TEST(MessageRow, TheMetaSharesTheLastLineOnlyWhenItFits) {
     const QRectF text = shortRow.layout().rect(QStringLiteral("text"));
     const QRectF meta = shortRow.layout().rect(QStringLiteral("meta"));
     EXPECT_NEAR(meta.bottom(), text.bottom(), 1.0);
-    // 8 after the end of the line (the laid text box may be a fraction wider).
-    EXPECT_GE(meta.left(), text.right() + 8 - 0.5);
+    // A gap after the end of the line (the laid text box may be a fraction wider).
+    EXPECT_GE(meta.left(), text.right() + kMessageRowMetrics.metaGap - 0.5);
 
     // Texts of growing length: the meta goes inline exactly when the last
     // line leaves room for it, else on a line of its own; the bubble never
@@ -211,10 +211,12 @@ TEST(MessageRow, AStickerCarriesItsTimeOverItsCornerAndKeepsToItsSide) {
         row.resizeGetHeight(800, ctx);
         const QRectF sticker = row.layout().rect(QStringLiteral("sticker"));
         const QRectF meta = row.layout().rect(QStringLiteral("meta"));
-        EXPECT_EQ(sticker.size(), QSizeF(224, 112));
-        EXPECT_DOUBLE_EQ(mine ? 800 - sticker.right() : sticker.left(), mine ? 8 : 11);
-        EXPECT_DOUBLE_EQ(sticker.right() - meta.right(), 6);
-        EXPECT_DOUBLE_EQ(sticker.bottom() - meta.bottom(), 6);
+        const double side = kMessageRowMetrics.kind.stickerDesktopSide;
+        EXPECT_EQ(sticker.size(), QSizeF(side, side / 2)) << "a 2:1 sticker in the desktop's square";
+        EXPECT_DOUBLE_EQ(mine ? 800 - sticker.right() : sticker.left(),
+                         mine ? kMessageRowMetrics.ownBubblelessInset : kMessageRowMetrics.otherBubblelessInset);
+        EXPECT_DOUBLE_EQ(sticker.right() - meta.right(), kMessageRowMetrics.stickerPillInset);
+        EXPECT_DOUBLE_EQ(sticker.bottom() - meta.bottom(), kMessageRowMetrics.stickerPillInset);
         EXPECT_TRUE(sticker.contains(meta));
         // The pill is drawn in its box, never beyond the sticker's corner.
         QImage image(int(row.layout().width), int(std::max(1.0, row.layout().height)), QImage::Format_ARGB32);
@@ -443,8 +445,8 @@ TEST(MessageRow, VoiceNotesMakeRoomForTheTranscriptionButtonOnceDelivered) {
         ASSERT_EQ(l.has(QStringLiteral("voice-transcribe")), c.button);
         if (c.button) {
             const QRectF button = l.rect(QStringLiteral("voice-transcribe"));
-            EXPECT_EQ(button.size(), QSizeF(30, 24));
-            EXPECT_DOUBLE_EQ(button.left() - l.rect(QStringLiteral("waveform")).right(), 8);
+            EXPECT_EQ(button.size(), kMessageRowMetrics.transcribe);
+            EXPECT_DOUBLE_EQ(button.left() - l.rect(QStringLiteral("waveform")).right(), kMessageRowMetrics.transcribeGap);
             EXPECT_EQ(row.targetAt(button.center()).scope, RowScope::transcribe);
         }
         EXPECT_EQ(row.targetAt(l.rect(QStringLiteral("voice-toggle")).center()).scope, RowScope::voice);
@@ -482,14 +484,16 @@ TEST(MessageRow, ADeliveredRoundVideoHasItsTranscribeButtonBesideTheCircleOnTheF
         row.resizeGetHeight(800, ctx);
         const RowLayout& l = row.layout();
         const QRectF circle = l.rect(QStringLiteral("round-video"));
-        EXPECT_EQ(circle.size(), QSizeF(240, 240)) << "the desktop's side";
+        const double side = kMessageRowMetrics.kind.roundDesktopSide;
+        EXPECT_EQ(circle.size(), QSizeF(side, side)) << "the desktop's side";
         ASSERT_EQ(l.has(QStringLiteral("round-transcribe")), c.button);
         if (!c.button) continue;
         const QRectF button = l.rect(QStringLiteral("round-transcribe"));
-        EXPECT_EQ(button.size(), QSizeF(32, 32));
+        EXPECT_EQ(button.size(), QSizeF(kMessageRowMetrics.roundTranscribe, kMessageRowMetrics.roundTranscribe));
         EXPECT_DOUBLE_EQ(button.bottom(), circle.bottom()) << "bottom-aligned";
-        if (c.mine) EXPECT_DOUBLE_EQ(circle.left() - button.right(), 8) << "before an own circle";
-        else EXPECT_DOUBLE_EQ(button.left() - circle.right(), 8) << "after another's circle";
+        const double gap = kMessageRowMetrics.roundSideGap;
+        if (c.mine) EXPECT_DOUBLE_EQ(circle.left() - button.right(), gap) << "before an own circle";
+        else EXPECT_DOUBLE_EQ(button.left() - circle.right(), gap) << "after another's circle";
         EXPECT_EQ(row.targetAt(button.center()).scope, RowScope::transcribe);
         EXPECT_EQ(row.targetAt(circle.center()).scope, RowScope::media);
     }
@@ -503,7 +507,7 @@ TEST(MessageRow, ARoundVideosSpeedPillStandsBesideItsDurationPill) {
     const QRectF speed = l.rect(QStringLiteral("round-speed"));
     ASSERT_FALSE(speed.isNull());
     EXPECT_TRUE(circle.contains(speed));
-    EXPECT_GT(speed.left(), circle.left() + 8 + 20) << "after the duration pill";
+    EXPECT_GT(speed.left(), circle.left() + kMessageRowMetrics.roundPillInset + 20) << "after the duration pill";
     EXPECT_LT(speed.bottom(), circle.bottom() - 7);
     const RowTarget t = row.targetAt(speed.center());
     EXPECT_EQ(t.scope, RowScope::speed);
@@ -550,7 +554,7 @@ TEST(MessageRow, ARoundVideosTranscriptShowsUnderTheCircleOnlyWhileItHasWordsToS
                 continue;
             }
             const QRectF panel = l.rect(QStringLiteral("round-transcription"));
-            EXPECT_DOUBLE_EQ(panel.top() - circle.bottom(), 4);
+            EXPECT_DOUBLE_EQ(panel.top() - circle.bottom(), kMessageRowMetrics.roundTranscriptGap);
             EXPECT_LE(panel.width(), circle.width() + 40);
             if (mine) EXPECT_DOUBLE_EQ(panel.right(), circle.right());
             else EXPECT_DOUBLE_EQ(panel.left(), circle.left());
@@ -714,11 +718,11 @@ TEST(MessageRow, TheAvatarFollowsTheScaleAndFitsItsRow) {
         const double height = row.resizeGetHeight(800, ctx);
         const QRectF avatar = row.layout().rect(QStringLiteral("avatar"));
         ASSERT_FALSE(avatar.isNull());
-        EXPECT_DOUBLE_EQ(avatar.width(), 34 * k);
-        EXPECT_DOUBLE_EQ(avatar.left(), 4 * k);
+        EXPECT_DOUBLE_EQ(avatar.width(), kMessageRowMetrics.avatarSize * k);
+        EXPECT_DOUBLE_EQ(avatar.left(), kMessageRowMetrics.avatarStart * k);
         EXPECT_GE(avatar.top(), 0);
         EXPECT_LE(avatar.bottom(), height);
-        EXPECT_GE(row.layout().rect(QStringLiteral("bubble")).left(), 42 * k);
+        EXPECT_GE(row.layout().rect(QStringLiteral("bubble")).left(), kMessageRowMetrics.avatarColumn * k);
     }
 }
 
@@ -926,12 +930,13 @@ TEST(SmallRows, DatePillUnreadLineAndSavedCard) {
     const Theme& theme = Theme::light(false);
     const RowLayout date = dateSeparatorLayout(390, QStringLiteral("5 March"), theme);
     EXPECT_NEAR(date.rect(QStringLiteral("date-pill")).center().x(), 195, 1e-9);
-    EXPECT_NEAR(date.rect(QStringLiteral("date-pill")).height(), 23, 1e-9);
+    const auto& lines = kMessageRowMetrics.lines;
+    EXPECT_NEAR(date.rect(QStringLiteral("date-pill")).height(), lines.datePillHeight, 1e-9);
     const RowLayout longDate = dateSeparatorLayout(120, QString(200, QLatin1Char('x')), theme);
     EXPECT_LE(longDate.rect(QStringLiteral("date-pill")).width(), 120);
     const RowLayout unread = unreadLineLayout(300);
-    EXPECT_EQ(unread.height, 40);
-    EXPECT_EQ(unread.rect(QStringLiteral("unread-line")), QRectF(0, 7, 300, 27));
+    EXPECT_EQ(unread.height, lines.unreadHeight);
+    EXPECT_EQ(unread.rect(QStringLiteral("unread-line")), QRectF(0, lines.unreadBandTop, 300, lines.unreadBand));
     const RowLayout saved = savedEmptyLayout(390, theme, true);
     EXPECT_LE(saved.rect(QStringLiteral("saved-empty")).width(), 390 - 32);
 }
@@ -1031,17 +1036,18 @@ TEST(MessageRowScale, TheBubblesInsidesFollowTheScale) {
         ASSERT_FALSE(text.isNull());
         ASSERT_FALSE(reply.isNull());
         ASSERT_FALSE(status.isNull());
-        // A lone message: 3 above and below, 5 from the row's end.
-        EXPECT_NEAR(bubble.top(), 3 * k, 1e-6);
-        EXPECT_NEAR(height - bubble.bottom(), 3 * k, 1e-6);
-        EXPECT_NEAR(width - bubble.right(), 5 * k, 1e-6);
+        // A lone message: the first-of-run gap above, the lone gap below,
+        // the tail's space from the row's end.
+        EXPECT_NEAR(bubble.top(), kMessageRowMetrics.gapTopFirst * k, 1e-6);
+        EXPECT_NEAR(height - bubble.bottom(), kMessageRowMetrics.gapBelowLone * k, 1e-6);
+        EXPECT_NEAR(width - bubble.right(), kMessageRowMetrics.tailSpace * k, 1e-6);
         // The reply block 7 in and 8 from the top; the text 11 in.
         EXPECT_NEAR(reply.left() - bubble.left(), 7 * k, 1e-6);
         EXPECT_NEAR(reply.top() - bubble.top(), 8 * k, 1e-6);
         EXPECT_NEAR(text.left() - bubble.left(), 11 * k, 1e-6);
         EXPECT_NEAR(text.top() - reply.bottom(), 5 * k, 1e-6);
         // The tail's column on the right, past the meta's end inset.
-        EXPECT_NEAR(bubble.right() - status.right(), (6 + 7) * k, 1e-6);
+        EXPECT_NEAR(bubble.right() - status.right(), (kMessageRowMetrics.tailColumn + kMessageRowMetrics.metaEnd) * k, 1e-6);
         EXPECT_NEAR(status.width(), kMessageRowMetrics.markBoxWidth * k, 1e-6);
         // The top corner: 2 below the top the outline starts 9 in (a
         // radius of 17), and the tail column holds nothing up there.
@@ -1097,11 +1103,11 @@ TEST(MessageRowScale, PillsAndLinesFollowTheScale) {
         const RowLayout date = dateSeparatorLayout(600, QStringLiteral("5 March"), theme);
         EXPECT_NEAR(date.rect(QStringLiteral("date-pill")).height(),
                     plainDate.rect(QStringLiteral("date-pill")).height() * k, 1e-6);
-        EXPECT_NEAR(date.rect(QStringLiteral("date-pill")).top(), 4 * k, 1e-6);
+        EXPECT_NEAR(date.rect(QStringLiteral("date-pill")).top(), kMessageRowMetrics.lines.datePillTop * k, 1e-6);
         EXPECT_NEAR(date.height, plainDate.height * k, 1e-6);
         const RowLayout unread = unreadLineLayout(600, k);
-        EXPECT_NEAR(unread.height, 40 * k, 1e-6);
-        EXPECT_NEAR(unread.rect(QStringLiteral("unread-line")).height(), 27 * k, 1e-6);
+        EXPECT_NEAR(unread.height, kMessageRowMetrics.lines.unreadHeight * k, 1e-6);
+        EXPECT_NEAR(unread.rect(QStringLiteral("unread-line")).height(), kMessageRowMetrics.lines.unreadBand * k, 1e-6);
         // Text heights round to whole pixels: within a pixel or two.
         const RowLayout saved = savedEmptyLayout(600, theme, false);
         EXPECT_NEAR(saved.height, plainSaved.height * k, 3);
@@ -1129,8 +1135,8 @@ TEST(MessageRowScale, AFilesDiscAndAGifsButtonFollowTheScale) {
         const QRectF disc = row.layout().rect(QStringLiteral("file-disc"));
         const QRectF body = row.layout().rect(QStringLiteral("file"));
         const QRectF bubble = row.layout().rect(QStringLiteral("bubble"));
-        EXPECT_NEAR(disc.width(), 44 * k, 1e-6);
-        EXPECT_NEAR(body.height(), 44 * k, 1e-6);
+        EXPECT_NEAR(disc.width(), kMessageRowMetrics.disc * k, 1e-6);
+        EXPECT_NEAR(body.height(), kMessageRowMetrics.disc * k, 1e-6);
         EXPECT_NEAR(body.left() - bubble.left(), (6 + 8) * k, 1e-6);
 
         ChatMessage gif = imageMessage(400, 300);
@@ -1166,10 +1172,10 @@ TEST(MessageRowScale, AVoiceNoteFollowsTheScale) {
         const QRectF disc = row.layout().rect(QStringLiteral("voice-toggle"));
         const QRectF wave = row.layout().rect(QStringLiteral("waveform"));
         ASSERT_FALSE(disc.isNull());
-        EXPECT_NEAR(disc.width(), 44 * k, 1e-6);
+        EXPECT_NEAR(disc.width(), kMessageRowMetrics.disc * k, 1e-6);
         EXPECT_NEAR(wave.width(), (32 * 5 - 2) * k, 1e-6);
         EXPECT_NEAR(wave.height(), 20 * k, 1e-6);
-        EXPECT_NEAR(wave.left() - disc.right(), 10 * k, 1e-6);
+        EXPECT_NEAR(wave.left() - disc.right(), kMessageRowMetrics.discGap * k, 1e-6);
         // The play triangle: 12 wide and 14 high in the disc, at the scale.
         const QImage shot = rowImage(row, ctx);
         const QColor fill = shot.pixelColor((disc.center() + QPointF(0, 16 * k)).toPoint());
@@ -1194,7 +1200,7 @@ TEST(MessageRowScale, ReactionChipsFollowTheScale) {
         const ReactionChips chips = layoutReactionChips({like, like}, theme, true, QString(), 1000);
         ASSERT_EQ(chips.chips.size(), 2u);
         EXPECT_NEAR(chips.chips[0].rect.height(), chipLook(true).height * k, 1e-6);
-        EXPECT_NEAR(chips.chips[1].rect.left() - chips.chips[0].rect.right(), 4 * k, 1e-6);
+        EXPECT_NEAR(chips.chips[1].rect.left() - chips.chips[0].rect.right(), kMessageRowMetrics.reactions.chipSpacing * k, 1e-6);
     }
 }
 
@@ -1292,8 +1298,8 @@ TEST(MessageRowScale, StickersRoundVideosAndVideoMarksFollowTheScale) {
         MessageRow stickerRow({sticker}, RunFlags{});
         stickerRow.resizeGetHeight(800 * k, ctx);
         const QRectF st = stickerRow.layout().rect(QStringLiteral("sticker"));
-        EXPECT_NEAR(st.width(), 224 * k, 1);
-        EXPECT_NEAR(st.height(), 112 * k, 1);
+        EXPECT_NEAR(st.width(), kMessageRowMetrics.kind.stickerDesktopSide * k, 1);
+        EXPECT_NEAR(st.height(), kMessageRowMetrics.kind.stickerDesktopSide / 2 * k, 1);
 
         MessageRow roundRow({roundMessage(false, MessageStatus::read)}, RunFlags{});
         roundRow.resizeGetHeight(800 * k, ctx);
@@ -1301,12 +1307,12 @@ TEST(MessageRowScale, StickersRoundVideosAndVideoMarksFollowTheScale) {
         const QRectF circle = l.rect(QStringLiteral("round-video"));
         const QRectF button = l.rect(QStringLiteral("round-transcribe"));
         const QRectF speed = l.rect(QStringLiteral("round-speed"));
-        EXPECT_NEAR(circle.width(), 240 * k, 1e-6);
-        EXPECT_NEAR(button.width(), 32 * k, 1e-6);
-        EXPECT_NEAR(button.left() - circle.right(), 8 * k, 1e-6);
+        EXPECT_NEAR(circle.width(), kMessageRowMetrics.kind.roundDesktopSide * k, 1e-6);
+        EXPECT_NEAR(button.width(), kMessageRowMetrics.roundTranscribe * k, 1e-6);
+        EXPECT_NEAR(button.left() - circle.right(), kMessageRowMetrics.roundSideGap * k, 1e-6);
         const QString length = QStringLiteral("0:07");
         const double duration = QFontMetricsF(theme.text.mediaTime.font()).horizontalAdvance(length) + 12 * k;
-        EXPECT_NEAR(speed.left() - circle.left(), 8 * k + duration + 4 * k, 1e-6);
+        EXPECT_NEAR(speed.left() - circle.left(), kMessageRowMetrics.roundPillInset * k + duration + 4 * k, 1e-6);
 
         ChatMessage video = imageMessage(400, 300);
         video.kind = MessageKind::video;
@@ -1316,11 +1322,12 @@ TEST(MessageRowScale, StickersRoundVideosAndVideoMarksFollowTheScale) {
         videoRow.resizeGetHeight(800 * k, ctx);
         const QRectF media = videoRow.layout().rect(QStringLiteral("media"));
         ASSERT_FALSE(media.isNull());
-        EXPECT_NEAR(videoRow.layout().rect(QStringLiteral("video-pill")).width(), 32 * k, 1e-6);
-        EXPECT_NEAR(videoRow.layout().rect(QStringLiteral("video-upload")).width(), 48 * k, 1e-6);
+        EXPECT_NEAR(videoRow.layout().rect(QStringLiteral("video-pill")).width(),
+                    (kMessageRowMetrics.video.pillButton + 2 * kMessageRowMetrics.video.pillInset) * k, 1e-6);
+        EXPECT_NEAR(videoRow.layout().rect(QStringLiteral("video-upload")).width(), kMessageRowMetrics.uploadRing * k, 1e-6);
         const VideoPill pill =
             videoPillOf(video, VideoRowState{}, std::nullopt, media, theme.text.mediaTime, false, k);
-        EXPECT_NEAR(pill.box.left() - media.left(), 4 * k, 1e-6);
+        EXPECT_NEAR(pill.box.left() - media.left(), kMessageRowMetrics.video.pillInset * k, 1e-6);
         EXPECT_GE(pill.box.height(), 32 * k - 1e-6);
         // The play disc in the middle, 44 across at the scale.
         const QImage shot = rowImage(videoRow, ctx);

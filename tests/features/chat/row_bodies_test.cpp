@@ -3,6 +3,7 @@
 #include "features/chat/reaction_chips.h"
 #include "features/chat/row_gaps.h"
 #include "features/chat/under_bubble.h"
+#include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST(RowGaps, TheRunsAvatarReachesIntoTheGapBelowItsLastRow) {
     row.resizeGetHeight(800, rowsContext());
     const QRectF bubble = row.layout().rect(QStringLiteral("bubble"));
     const QRectF avatar = row.layout().rect(QStringLiteral("avatar"));
-    EXPECT_DOUBLE_EQ(avatar.bottom(), bubble.bottom() + 4 - 2);
+    EXPECT_DOUBLE_EQ(avatar.bottom(), bubble.bottom() + kMessageRowMetrics.gapBelowLast - 2);
 }
 
 TEST(KindBodies, EachKindGetsItsBodyInsteadOfALabel) {
@@ -249,7 +250,7 @@ TEST(KindBodies, AContactIsWrittenToWhereItHasAnAccountThisChatCanReach) {
     MessageRow row({shared}, RunFlags{});
     row.resizeGetHeight(800, ctx);
     EXPECT_FALSE(row.layout().has(QStringLiteral("contact-message")));
-    EXPECT_NEAR(row.layout().rect(QStringLiteral("contact-add")).width(), 236, 0.5);
+    EXPECT_NEAR(row.layout().rect(QStringLiteral("contact-add")).width(), kMessageRowMetrics.kind.contactDesktopWidth, 0.5);
 }
 
 TEST(KindBodies, AMusicTimeLineBeingFetchedFitsBesideTheMetaOfAnOwnTrack) {
@@ -270,7 +271,7 @@ TEST(KindBodies, AMusicTimeLineBeingFetchedFitsBesideTheMetaOfAnOwnTrack) {
     EXPECT_EQ(line, QStringLiteral("593.8 KB / 1.4 MB"));
     const QRectF time = row.layout().rect(QStringLiteral("music-time"));
     EXPECT_GE(time.width(), QFontMetricsF(Theme::light(true).text.bubbleInfo.font()).horizontalAdvance(line));
-    EXPECT_LE(row.layout().rect(QStringLiteral("music")).width(), 236.5);
+    EXPECT_LE(row.layout().rect(QStringLiteral("music")).width(), kMessageRowMetrics.kind.musicMaxWidth + 0.5);
 }
 
 TEST(KindBodies, ARoundVideoIsACircleWithoutABubble) {
@@ -288,9 +289,9 @@ TEST(KindBodies, ARoundVideoIsACircleWithoutABubble) {
         EXPECT_TRUE(layout.bubbleless);
         ASSERT_TRUE(layout.has(QStringLiteral("round-video")));
         const QRectF circle = layout.rect(QStringLiteral("round-video"));
-        EXPECT_DOUBLE_EQ(circle.width(), desk ? 240 : 0.6 * 390);
+        EXPECT_DOUBLE_EQ(circle.width(), desk ? kMessageRowMetrics.kind.roundDesktopSide : 0.6 * 390);
         EXPECT_DOUBLE_EQ(circle.width(), circle.height());
-        EXPECT_DOUBLE_EQ(layout.width - circle.right(), 8);
+        EXPECT_DOUBLE_EQ(layout.width - circle.right(), kMessageRowMetrics.ownBubblelessInset);
         // The time pill over its lower right, the menu's outline the circle.
         EXPECT_TRUE(circle.contains(layout.rect(QStringLiteral("meta"))));
         EXPECT_TRUE(row.menuOutline().contains(circle.center()));
@@ -337,18 +338,18 @@ TEST(ReactionChips, ChipsByLook) {
         const ChipLook& look = chipLook(desk);
         const ReactionChips chips = layoutReactionChips(reactions, Theme::light(desk), true, QString(), 500);
         ASSERT_EQ(chips.chips.size(), 2u);
-        EXPECT_DOUBLE_EQ(chips.chips[0].rect.height(), desk ? 22 : 26);
+        EXPECT_DOUBLE_EQ(chips.chips[0].rect.height(), look.height);
         // Two faces: the glyph, the gap, one step and a face.
         EXPECT_EQ(chips.chips[0].faces.size(), 2u);
         EXPECT_GE(chips.chips[0].rect.width(),
                   look.insetBefore + look.glyphBox + look.gapFaces + look.faceStep + look.face + look.insetAfterFaces - 0.01);
         EXPECT_TRUE(chips.chips[1].faces.empty()) << "no people listed: the count";
-        EXPECT_GE(chips.chips[1].rect.width(), desk ? 0 : 42);
-        EXPECT_DOUBLE_EQ(chips.chips[1].rect.left(), chips.chips[0].rect.right() + 4);
+        EXPECT_GE(chips.chips[1].rect.width(), look.minWidth);
+        EXPECT_DOUBLE_EQ(chips.chips[1].rect.left(), chips.chips[0].rect.right() + kMessageRowMetrics.reactions.chipSpacing);
     }
-    // Chips wrap with 4 between lines.
+    // Chips wrap with the same spacing between lines.
     const ReactionChips narrow = layoutReactionChips(reactions, Theme::light(true), true, QString(), 60);
-    EXPECT_DOUBLE_EQ(narrow.chips[1].rect.top(), 22 + 4);
+    EXPECT_DOUBLE_EQ(narrow.chips[1].rect.top(), chipLook(true).height + kMessageRowMetrics.reactions.chipSpacing);
 }
 
 TEST(RowMeta, AChannelPostsSignatureStandsBeforeItsTime) {
@@ -380,7 +381,7 @@ TEST(LargeEmoji, AFewEmojiAloneStandWithoutABubble) {
     EXPECT_FALSE(big.layout().has(QStringLiteral("bubble")));
     const QRectF text = big.layout().rect(QStringLiteral("emoji-text"));
     EXPECT_NEAR(text.height(), 30.9375 * 1.15, 0.01);
-    EXPECT_DOUBLE_EQ(800 - text.right(), 8);
+    EXPECT_DOUBLE_EQ(800 - text.right(), kMessageRowMetrics.ownBubblelessInset);
     // The time pill under the emoji, at the end, 6 above the bottom of its row.
     const QRectF meta = big.layout().rect(QStringLiteral("meta"));
     EXPECT_NEAR(meta.bottom(), text.bottom() + 32 - 6, 0.01);

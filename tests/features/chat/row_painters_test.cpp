@@ -5,6 +5,7 @@
 
 #include "features/chat/message_row.h"
 #include "features/chat/row_painters.h"
+#include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QImage>
@@ -105,13 +106,15 @@ TEST(RowPainters, PicturesGoToTheRowsPictureDrawingWithTheirCorners) {
                          }};
     bodyPainter(BodyKind::picture)(body);
     ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(drawn[0], std::make_tuple(QStringLiteral("$a"), QRectF(10, 10, 200, 100), 14 * k))
-        << "the corner stays within 14";
+    ASSERT_GT(ctx.radius, kMessageRowMetrics.pictureRadiusMost);
+    EXPECT_EQ(drawn[0], std::make_tuple(QStringLiteral("$a"), QRectF(10, 10, 200, 100), kMessageRowMetrics.pictureRadiusMost * k))
+        << "the corner stays within its most";
     drawn.clear();
     bodyPainter(BodyKind::album)(body);
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_EQ(drawn[0], std::make_tuple(QStringLiteral("$a"), QRectF(10, 10, 100, 100), 4 * k));
-    EXPECT_EQ(drawn[1], std::make_tuple(QStringLiteral("$b"), QRectF(110, 10, 100, 100), 4 * k));
+    const double tile = kMessageRowMetrics.albumTileRadius * k;
+    EXPECT_EQ(drawn[0], std::make_tuple(QStringLiteral("$a"), QRectF(10, 10, 100, 100), tile));
+    EXPECT_EQ(drawn[1], std::make_tuple(QStringLiteral("$b"), QRectF(110, 10, 100, 100), tile));
 }
 
 TEST(RowPainters, AMovingStickerLeavesItsPlaceToItsAnimation) {

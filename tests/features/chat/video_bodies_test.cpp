@@ -212,7 +212,7 @@ TEST(VideoBodies, OnPhonesTheCircleFollowsItsGrowthAndTheDesktopKeepsTwoHundredF
         const QRectF r = row.layout().rect(QStringLiteral("round-video"));
         EXPECT_DOUBLE_EQ(r.width(), c.side) << c.desktop << " " << c.growth;
         EXPECT_DOUBLE_EQ(r.height(), c.side);
-        EXPECT_DOUBLE_EQ(height - small, c.side - 240) << "the row grows with its circle";
+        EXPECT_DOUBLE_EQ(height - small, c.side - roundVideoSide(ctx.window, c.desktop, 0)) << "the row grows with its circle";
         EXPECT_DOUBLE_EQ(roundVideoSide(ctx.window, c.desktop, c.growth), c.side);
     }
 }

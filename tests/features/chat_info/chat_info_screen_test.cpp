@@ -471,11 +471,13 @@ TEST(SharedContent, TheGridHasThreeSquareTilesARowTwoPixelsApart) {
     const QRectF first = *content->rectOf(QStringLiteral("shared-media-$e0"));
     const QRectF third = *content->rectOf(QStringLiteral("shared-media-$e2"));
     const QRectF fourth = *content->rectOf(QStringLiteral("shared-media-$e3"));
-    EXPECT_DOUBLE_EQ(first.width(), 100);
-    EXPECT_DOUBLE_EQ(first.height(), 100);
-    EXPECT_DOUBLE_EQ(third.left(), 204);
-    EXPECT_DOUBLE_EQ(fourth.top(), 102);
-    EXPECT_EQ(content->heightForWidth(304), 202);
+    const double gap = kChatInfoMetrics.sharedMedia.gridGap;
+    const double side = (304 - 2 * gap) / 3;
+    EXPECT_DOUBLE_EQ(first.width(), side);
+    EXPECT_DOUBLE_EQ(first.height(), side);
+    EXPECT_DOUBLE_EQ(third.left(), 2 * (side + gap));
+    EXPECT_DOUBLE_EQ(fourth.top(), side + gap);
+    EXPECT_EQ(content->heightForWidth(304), int(2 * side + gap));
 }
 
 TEST(SharedContent, ALinkRowLinksTheFirstAddressAndKeepsTheRest) {
@@ -750,10 +752,11 @@ TEST(ChatInfoScreen, TheHeaderActionsAndMemberRowsFollowTheInterfaceScale) {
             rig.open();
             auto* header = rig.screen->findChild<ProfileHeader*>();
             ASSERT_NE(header, nullptr);
-            EXPECT_EQ(header->avatar()->size(), QSize(px(90, k), px(90, k)));
+            const auto& m = kChatInfoMetrics.header;
+            EXPECT_EQ(header->avatar()->size(), QSize(px(m.avatar, k), px(m.avatar, k)));
             auto* chat = rig.find(QStringLiteral("profile-action-chat"));
             ASSERT_NE(chat, nullptr);
-            EXPECT_EQ(chat->height(), px(64, k));
+            EXPECT_EQ(chat->height(), px(m.actionHeight, k));
         }
         Rig rig;
         rig.service->details->emit(groupChat());
@@ -768,7 +771,8 @@ TEST(ChatInfoScreen, TheHeaderActionsAndMemberRowsFollowTheInterfaceScale) {
         EXPECT_EQ(list->height(), int(std::ceil(double(list->members().size()) * kChatInfoMetrics.members.rowHeight * k)));
         auto* header = rig.screen->findChild<ProfileHeader*>();
         ASSERT_NE(header, nullptr);
-        EXPECT_EQ(header->avatar()->size(), QSize(px(90, k), px(90, k))) << "after a change of scale";
+        const double side = kChatInfoMetrics.header.avatar;
+        EXPECT_EQ(header->avatar()->size(), QSize(px(side, k), px(side, k))) << "after a change of scale";
     }
 }
 

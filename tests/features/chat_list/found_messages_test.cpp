@@ -164,7 +164,7 @@ TEST(FoundRow, ShowsTheMessageWithoutCounters) {
     chat.typing = {f("Boris")};
     chat.draft = ChatDraft{f("later"), std::nullopt, QDateTime()};
     const auto m = message("$9", "the report is ready");
-    const ChatSummaryPtr row = foundRowOf(chat, *m);
+    const ChatSummaryPtr row = foundRowOf(chat, *m, f("report"));
     EXPECT_EQ(row->title, f("Team"));
     EXPECT_EQ(row->lastMessage->text, f("the report is ready"));
     EXPECT_EQ(row->lastMessage->status, MessageStatus::sent);
@@ -175,6 +175,31 @@ TEST(FoundRow, ShowsTheMessageWithoutCounters) {
     EXPECT_FALSE(row->markedUnread);
     EXPECT_TRUE(row->typing.empty());
     EXPECT_FALSE(row->draft.has_value());
+}
+
+// The row's one line shows the snippet around the query, not the message's
+// whole text from its start.
+TEST(FoundRow, ShowsTheSnippetAroundTheQuery) {
+    ChatSummary chat;
+    chat.id = f("!a");
+    const QString lead = QString(130, QLatin1Char('a'));
+    const struct {
+        const char* what;
+        QString text;
+        QString query;
+        QString shown;
+    } cases[] = {
+        {"a short text whole", f("see you at noon"), f("noon"), f("see you at noon")},
+        {"lines on one line", f("first\nsecond"), f("second"), f("first second")},
+        {"a long text from before its match", lead + f(" the meeting moved"), f("meeting"),
+         QString(QChar(0x2026)) + QString(7, QLatin1Char('a')) + f(" the meeting moved")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChatMessage m = *message("$1");
+        m.text = c.text;
+        EXPECT_EQ(foundRowOf(chat, m, c.query)->lastMessage->text, c.shown);
+    }
 }
 
 } // namespace tolm::test::found_search

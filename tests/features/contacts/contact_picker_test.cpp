@@ -10,6 +10,7 @@
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "features/input/attach_sending.h"
+#include "support/borrowed_service.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
 #include "support/run_task.h"
@@ -317,7 +318,7 @@ struct FlowRig {
             co_return answer;
         };
         deps.contactsOff = off;
-        flow = std::make_unique<AttachFlow>(service, q("!tg:hs"), &host, deps);
+        flow = std::make_unique<AttachFlow>(composerGroupsOf(test::borrowed(service)), q("!tg:hs"), &host, deps);
         flow->replyTo = [] { return std::optional<QString>(q("$q")); };
     }
     void telegramChat() {

@@ -1,5 +1,6 @@
 #include "features/conversation/chat_drop_area.h"
 
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -92,8 +93,12 @@ TEST(ChatDropAreaTest, ZonesFollowThePointerAndGoOnLeave) {
     EXPECT_TRUE(zones->isVisible());
     EXPECT_EQ(zones->geometry(), rig.area->rect());
     EXPECT_TRUE(zones->upperActive());
-    EXPECT_EQ(zones->zoneRect(true), QRectF(10, 10, 380, 280));
-    EXPECT_EQ(zones->zoneRect(false), QRectF(10, 310, 380, 280));
+    // Each zone fills its half of the area less the margin on every side.
+    const double m = kConversationMetrics.dropArea.zoneMargin;
+    const QRectF area = QRectF(rig.area->rect());
+    const double half = area.height() / 2;
+    EXPECT_EQ(zones->zoneRect(true), QRectF(m, m, area.width() - 2 * m, half - 2 * m));
+    EXPECT_EQ(zones->zoneRect(false), QRectF(m, half + m, area.width() - 2 * m, half - 2 * m));
     rig.send(QEvent::DragMove, 120, *data);
     EXPECT_TRUE(zones->upperActive());
     rig.send(QEvent::DragMove, 400, *data);

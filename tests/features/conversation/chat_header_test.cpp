@@ -163,7 +163,7 @@ TEST(ChatHeader, ThePhoneLooksTitlePillTapsToTheInfo) {
     EXPECT_TRUE(find("chat-avatar"));
     EXPECT_FALSE(find("chat-info")->isVisible());
     EXPECT_FALSE(find("chat-search")->isVisible());
-    EXPECT_EQ(header->height(), 58);
+    EXPECT_EQ(header->height(), kConversationMetrics.phoneHeaderHeight);
     QSignalSpy info(header, &ChatHeader::infoClicked);
     QWidget* area = find("chat-header");
     QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() / 2, area->height() / 2));
@@ -193,7 +193,7 @@ TEST(ChatHeader, TitleAndStatusGrowWithTheBarAtAScale) {
         EXPECT_EQ(status->font().pixelSize(), std::lround(13 * k));
         EXPECT_EQ(f.header->height(), std::lround(kConversationMetrics.headerHeight * k));
         EXPECT_EQ(f.find<QWidget>("chat-search")->height(), std::lround(kConversationMetrics.headerHeight * k));
-        EXPECT_EQ(f.find<QWidget>("chat-back")->width(), std::lround(52 * k));
+        EXPECT_EQ(f.find<QWidget>("chat-back")->width(), std::lround(kConversationMetrics.headerBackWidth * k));
         // Nothing clipped: each line as tall as its font, both inside the bar.
         const QFontMetrics tm(title->font());
         const QFontMetrics sm(status->font());

@@ -137,6 +137,7 @@ public:
 
     std::shared_ptr<MessageListFeed> watchMessages(QString) override {
         if (!holdMessages) publish();
+        windowOpened.open();
         return feed;
     }
     QCoro::Task<OlderMessages> loadOlder(QString) override { co_return older; }
@@ -218,7 +219,10 @@ public:
         readUpTo << eventId;
         co_return;
     }
-    QCoro::Task<std::optional<UnreadStart>> unreadStart(QString) override { co_return unread; }
+    QCoro::Task<std::optional<UnreadStart>> unreadStart(QString) override {
+        if (unreadInWindow) co_await windowOpened;
+        co_return unread;
+    }
     std::shared_ptr<ChatRowsFeed> watchChats() override { return chats; }
     FeedPtr<PinnedMessages> watchPinnedMessages(QString) override { return pins; }
     QCoro::Task<void> setMessagePinned(QString, QString eventId, bool pinned) override {
@@ -349,6 +353,10 @@ public:
     bool holdMessages = false;  // the feed has no value until the test publishes
     OlderMessages older = OlderMessages::end;
     std::optional<UnreadStart> unread;
+    // As the service answers where its stored events stop short of the
+    // unread part: from the message window, which the message feed opens.
+    bool unreadInWindow = false;
+    test::Gate windowOpened;
     std::shared_ptr<MessageListFeed> feed = std::make_shared<MessageListFeed>(messageKey);
     std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>(chatRowKey);
     FeedPtr<PinnedMessages> pins = std::make_shared<Feed<PinnedMessages>>();

@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_screen_rig.h"
+#include "widgets/theme/conversation_metrics.h"
 
 namespace tolm::conversation_screen_cases {
 namespace {
@@ -294,6 +295,23 @@ TEST(ConversationScreen, ReadingMarksExactlyWhatWasSeen) {
     list->visibilityPass();
     rig.settle();
     EXPECT_EQ(rig.service->readAll, 1);
+}
+
+// A chat whose unread part lies beyond its stored events (a forum topic,
+// which the list's sync brings with its last message only): the service
+// looks for it in the message window, which the message feed opens, so the
+// chat opens the feed before it asks and shows its rows at once.
+TEST(ConversationScreen, TheUnreadPartFoundInTheMessageWindowOpensTheChatAtOnce) {
+    MessageList messages;
+    for (int n = 2; n >= 1; --n) messages.push_back(message(n));
+    auto chat = std::make_shared<FakeChat>();
+    chat->unreadInWindow = true;
+    chat->unread = UnreadStart{QStringLiteral("$1"), 2};
+    Rig rig(messages, true, nullptr, {}, chat);
+    auto* list = rig.screen->list();
+    EXPECT_EQ(list->historyShown(), HistoryShown::rows);
+    EXPECT_FALSE(rig.screen->findChild<QWidget*>(QStringLiteral("chat-loading"))->isVisible());
+    EXPECT_TRUE(list->rowRect(QStringLiteral("$1")).has_value()) << "the first unread message shown";
 }
 
 // The chat on screen in the active window reads what arrives at its newest
@@ -1238,9 +1256,11 @@ TEST(ConversationScreen, AReplyKeyboardShowsSendsAndGoesWhenUsedOnce) {
     ASSERT_TRUE(keyboard);
     EXPECT_TRUE(keyboard->isVisible());
     EXPECT_TRUE(rig.screen->botKeyboardShown());
-    // Three rows under nothing remembered (200 high): 3 × 44 + 2 × 4 + 16.
-    EXPECT_EQ(rig.screen->botKeyboardHeightNow(), 156);
-    EXPECT_EQ(keyboard->height(), 156);
+    // Three rows under nothing remembered (200 high): the rows, their gaps and the room around.
+    const auto& bot = kConversationMetrics.botKeyboard;
+    const double threeRows = 3 * bot.row + 2 * bot.gap + bot.pad;
+    EXPECT_EQ(rig.screen->botKeyboardHeightNow(), threeRows);
+    EXPECT_EQ(keyboard->height(), int(threeRows));
     auto* toggle = rig.find<QPushButton>("bot-keyboard-button");
     EXPECT_EQ(toggle->text(), QStringLiteral("Show keyboard"));
 
@@ -1322,9 +1342,10 @@ TEST(ConversationScreen, ThePhoneLookVeilsTheRowsUnderItsBars) {
     ASSERT_TRUE(bottom);
     phone.settle();
     const QRect list = phone.screen->list()->geometry();
-    // Each reaches past its bar over the rows: 8 under the header, 13 above the input.
-    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + 8);
-    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - 13);
+    // Each reaches past its bar over the rows, under the header and above the input.
+    const auto& veil = kConversationMetrics.veil;
+    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + veil.belowHeader);
+    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - (veil.aboveBar + veil.fade));
     EXPECT_TRUE(top->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     Rig desktop(MessageList{message(1)}, true);
@@ -1362,9 +1383,10 @@ TEST(ConversationScreen, ASyncThatChangesNoBarLeavesTheVeilsBe) {
     phone.screen->startReply(phone.service->messages[0]);
     phone.settle();
     const QRect list = phone.screen->list()->geometry();
-    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + 8);
+    const auto& veil = kConversationMetrics.veil;
+    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + veil.belowHeader);
     auto* bottom = phone.find<QWidget>("chat-bottom-veil");
-    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - 13);
+    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - (veil.aboveBar + veil.fade));
 }
 
 // ---- files from the desktop

@@ -3,6 +3,7 @@
 #include "features/conversation/conversation_dialogs.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
+#include "widgets/theme/widgets_metrics.h"
 #include "widgets/wheel_picker.h"
 
 #include <QPushButton>
@@ -158,7 +159,7 @@ TEST(JumpToDateSheetTest, TheBandAndTheButtonFollowTheInterfaceScale) {
         sheet->show();
         sheet->adjustSize();
         QCoreApplication::processEvents();
-        EXPECT_EQ(sheet->day()->height(), int(std::lround(210 * k)));
+        EXPECT_EQ(sheet->day()->height(), int(std::lround(5 * kWidgetsMetrics.wheelRowHeight * k))) << "five rows";
         EXPECT_EQ(sheet->day()->geometry().right() + 1, sheet->month()->geometry().left());
         EXPECT_EQ(sheet->month()->geometry().right() + 1, sheet->year()->geometry().left());
         EXPECT_NEAR(sheet->month()->width(), 2 * sheet->day()->width(), 2);

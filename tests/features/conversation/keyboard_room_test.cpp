@@ -6,6 +6,7 @@
 #include "widgets/animation_ticker.h"
 
 #include "support/fake_clock.h"
+#include "widgets/theme/conversation_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -94,10 +95,11 @@ TEST(KeyboardRoom, TheKeyboardHeightIsTheRememberedOneOfTheOrientation) {
 }
 
 TEST(KeyboardRoom, BotKeyboardHeightsByRowsAndCaps) {
-    EXPECT_EQ(botKeyboardHeight(3, 300, 20), 156);
-    EXPECT_EQ(botKeyboardHeight(10, 300, 20), 280);
-    EXPECT_EQ(botKeyboardHeight(3, 70, 20), 60);
-    EXPECT_EQ(botKeyboardHeight(1, 300, 0), 60);
+    const auto& m = kConversationMetrics.botKeyboard;
+    EXPECT_EQ(botKeyboardHeight(3, 300, 20), 3 * m.row + 2 * m.gap + m.pad) << "three rows fit";
+    EXPECT_EQ(botKeyboardHeight(10, 300, 20), 300 - 20) << "capped at the keyboard's room";
+    EXPECT_EQ(botKeyboardHeight(3, 70, 20), m.least) << "never under its least";
+    EXPECT_EQ(botKeyboardHeight(1, 300, 0), m.row + m.pad);
     EXPECT_EQ(botKeyboardHeight(0, 300, 20), 0);
 }
 
@@ -251,16 +253,19 @@ TEST(KeyboardRoom, TheEndedBannerTextByLoginStateThenNetwork) {
 }
 
 TEST(KeyboardRoom, VeilsCoverUnderTheBarsAndFadeAtTheirEdge) {
+    const auto& v = kConversationMetrics.veil;
     const VeilGeometry top = topVeilOf(47, 3);
-    EXPECT_DOUBLE_EQ(top.height, 113);
+    const double topHeight = 47 + kConversationMetrics.phoneHeaderHeight + v.belowHeader;
+    EXPECT_DOUBLE_EQ(top.height, topHeight);
     EXPECT_EQ(top.opacities, (std::vector<double>{1, 1, 0}));
-    EXPECT_DOUBLE_EQ(top.stops[1], 99.0 / 113);
+    EXPECT_DOUBLE_EQ(top.stops[1], (topHeight - v.solidEnd) / topHeight);
     // A height that is not whole device pixels is rounded to them.
     EXPECT_DOUBLE_EQ(topVeilOf(0.3, 2).height, 66.5);
     const VeilGeometry bottom = bottomVeilOf(56, 34);
-    EXPECT_DOUBLE_EQ(bottom.height, 103);
+    const double bottomHeight = 56 + v.aboveBar + 34 + v.fade;
+    EXPECT_DOUBLE_EQ(bottom.height, bottomHeight);
     EXPECT_EQ(bottom.opacities, (std::vector<double>{0, 1, 1}));
-    EXPECT_DOUBLE_EQ(bottom.stops[1], 4.0 / 103);
+    EXPECT_DOUBLE_EQ(bottom.stops[1], v.fade / bottomHeight);
 }
 
 } // namespace

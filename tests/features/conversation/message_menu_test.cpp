@@ -476,8 +476,8 @@ TEST(MessageMenu, TheArrowsWalkTheRowsAndEnterChooses) {
 
 TEST(MessageMenu, ThePhoneLookHasItsRowsAndStrip) {
     MenuRig rig(setupOf(quickReactions({})), false);
-    EXPECT_DOUBLE_EQ(rig.menu->layoutNow().rowHeight, 48);
-    EXPECT_DOUBLE_EQ(rig.menu->partRect(QStringLiteral("reaction-strip"))->height(), 48);
+    EXPECT_DOUBLE_EQ(rig.menu->layoutNow().rowHeight, kConversationMetrics.menu.phoneRowHeight);
+    EXPECT_DOUBLE_EQ(rig.menu->partRect(QStringLiteral("reaction-strip"))->height(), stripMetrics(false).height);
     EXPECT_EQ(rig.menu->itemTexts(), (QStringList{QStringLiteral("Reply"), QStringLiteral("Copy")}));
 }
 
@@ -708,9 +708,11 @@ TEST(MessageMenu, TheMenuFollowsTheInterfaceScale) {
         const auto strip = menu->partRect(QStringLiteral("reaction-strip"));
         const auto thumb = menu->partRect(QStringLiteral("quick-reaction-") + kThumb);
         ASSERT_TRUE(reply && strip && thumb);
-        EXPECT_NEAR(reply->height(), 34 * k, 1e-9);
-        EXPECT_NEAR(strip->height(), 40 * k, 1e-9);
-        EXPECT_NEAR(thumb->width(), 32 * k, 1e-9);
+        const double row = kConversationMetrics.menu.desktopRowHeight;
+        const StripMetrics& look = stripMetrics(true);
+        EXPECT_NEAR(reply->height(), row * k, 1e-9);
+        EXPECT_NEAR(strip->height(), look.height * k, 1e-9);
+        EXPECT_NEAR(thumb->width(), look.buttonMax * k, 1e-9);
         EXPECT_NEAR(menu->partRect(QStringLiteral("message-menu-popup"))->right(), 900 - 20 * k, 1e-9);
         // The reply arrow grows with its row.
         const QRect ink = menuIconInk(*menu, *reply, k);
@@ -720,8 +722,8 @@ TEST(MessageMenu, TheMenuFollowsTheInterfaceScale) {
         EXPECT_NEAR(ink.height(), inkAt100.height() * k, 2.5);
         // A change of scale in place: the rows take the new one at once.
         scope.setTheme(scaledTheme(Theme::light(true), 2 * k));
-        EXPECT_NEAR(menu->partRect(QStringLiteral("message-menu-reply"))->height(), 34 * 2 * k, 1e-9);
-        EXPECT_NEAR(menu->partRect(QStringLiteral("quick-reaction-") + kThumb)->width(), 32 * 2 * k, 1e-9);
+        EXPECT_NEAR(menu->partRect(QStringLiteral("message-menu-reply"))->height(), row * 2 * k, 1e-9);
+        EXPECT_NEAR(menu->partRect(QStringLiteral("quick-reaction-") + kThumb)->width(), look.buttonMax * 2 * k, 1e-9);
         delete menu;
     }
 }

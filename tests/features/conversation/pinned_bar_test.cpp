@@ -188,12 +188,13 @@ TEST(PinnedBar, OnePinHasTheCloseButtonSeveralTheListAndANumber) {
 TEST(PinnedBar, TheTextsMoveOverForAPicture) {
     Frame f;
     f.bar->setView({{withAttachment(pin(1, MessageKind::video), false)}, 0, false});
+    const auto& m = kConversationMetrics.pinnedBar;
     EXPECT_FALSE(f.bar->showsPicture());
-    EXPECT_DOUBLE_EQ(f.bar->partRect(QStringLiteral("pinned-text")).left() - 6, 23);
+    EXPECT_DOUBLE_EQ(f.bar->partRect(QStringLiteral("pinned-text")).left() - m.panelSide, m.textsAlone);
     f.bar->setView({{withAttachment(pin(1, MessageKind::image, QStringLiteral("cap")), false)}, 0, false});
     EXPECT_TRUE(f.bar->showsPicture());
-    EXPECT_DOUBLE_EQ(f.bar->partRect(QStringLiteral("pinned-text")).left() - 6, 60);
-    EXPECT_EQ(f.bar->partRect(QStringLiteral("pinned-thumb")).size(), QSizeF(32, 32));
+    EXPECT_DOUBLE_EQ(f.bar->partRect(QStringLiteral("pinned-text")).left() - m.panelSide, m.textsWithPicture);
+    EXPECT_EQ(f.bar->partRect(QStringLiteral("pinned-thumb")).size(), QSizeF(m.thumbSide, m.thumbSide));
 }
 
 // At 150 % the box, its gaps and both lines grow together: the lines keep
@@ -207,22 +208,23 @@ TEST(PinnedBar, AtAScaleTheBoxAndItsLinesGrowTogether) {
                          pin(2)},
                         0, false});
         const Theme& theme = Theme::of(f.bar);
-        EXPECT_EQ(f.bar->height(), std::lround((kConversationMetrics.pinnedBar.height + 8) * k));
+        const auto& m = kConversationMetrics.pinnedBar;
+        EXPECT_EQ(f.bar->height(), std::lround((m.height + 2 * m.panelTop) * k));
         const QRectF title = f.bar->partRect(QStringLiteral("pinned-title"));
         const QRectF text = f.bar->partRect(QStringLiteral("pinned-text"));
         EXPECT_NEAR(title.height(), QFontMetricsF(theme.text.rowTitle.font()).height(), 0.01);
         EXPECT_NEAR(text.height(), QFontMetricsF(theme.text.rowSubtitle.font()).height(), 0.01);
         EXPECT_EQ(theme.text.rowTitle.font().pixelSize(), std::lround(14 * k)) << "the title's size from the theme";
-        EXPECT_NEAR(title.top(), (4 + 7.3) * k, 0.01);
-        EXPECT_NEAR(text.top(), (4 + 25.3) * k, 0.01);
-        EXPECT_NEAR(text.left(), (6 + 60) * k, 0.01);
-        EXPECT_NEAR(text.top() - title.top(), 18 * k, 0.01) << "the lines stay as far apart as at 100 %";
-        EXPECT_LE(text.bottom(), f.bar->height() - 4 * k) << "the second line is not cut off";
-        EXPECT_EQ(f.bar->partRect(QStringLiteral("pinned-thumb")).size(), QSizeF(32 * k, 32 * k));
+        EXPECT_NEAR(title.top(), (m.panelTop + m.titleTop) * k, 0.01);
+        EXPECT_NEAR(text.top(), (m.panelTop + m.previewTop) * k, 0.01);
+        EXPECT_NEAR(text.left(), (m.panelSide + m.textsWithPicture) * k, 0.01);
+        EXPECT_NEAR(text.top() - title.top(), (m.previewTop - m.titleTop) * k, 0.01) << "the lines stay as far apart as at 100 %";
+        EXPECT_LE(text.bottom(), f.bar->height() - m.panelTop * k) << "the second line is not cut off";
+        EXPECT_EQ(f.bar->partRect(QStringLiteral("pinned-thumb")).size(), QSizeF(m.thumbSide * k, m.thumbSide * k));
         QPushButton* list = f.button("pinned-list");
-        EXPECT_EQ(list->size(), QSize(int(std::lround(36 * k)), int(std::lround(kConversationMetrics.pinnedBar.height * k))));
-        EXPECT_NEAR(f.bar->width() - 6 * k - (list->x() + list->width()), 7 * k, 1);
-        EXPECT_LE(list->geometry().bottom(), f.bar->height() - 4 * k);
+        EXPECT_EQ(list->size(), QSize(int(std::lround(m.button * k)), int(std::lround(m.height * k))));
+        EXPECT_NEAR(f.bar->width() - m.panelSide * k - (list->x() + list->width()), m.buttonEndWithList * k, 1);
+        EXPECT_LE(list->geometry().bottom(), f.bar->height() - m.panelTop * k);
     }
 }
 

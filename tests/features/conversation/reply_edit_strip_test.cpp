@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/texts/forward_text.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -166,10 +167,11 @@ TEST(ReplyEditStrip, ItsIconAndLinesFollowTheKindAndTheInterfaceScale) {
         reply.replyTo = message(2, false);
         strip->showTarget(reply, false);
         EXPECT_EQ(strip->icon(), Glyph::reply);
-        EXPECT_EQ(strip->height(), int(std::lround(48 * k)));
+        EXPECT_EQ(strip->height(), int(std::lround(kComposerMetrics.strip.height * k)));
         EXPECT_EQ(strip->title()->font().pixelSize(), int(std::lround(14 * k)));
         EXPECT_EQ(strip->text()->font().pixelSize(), int(std::lround(14 * k)));
-        EXPECT_EQ(strip->findChild<QWidget*>(QStringLiteral("compose-strip-icon"))->width(), int(std::lround(52 * k)));
+        EXPECT_EQ(strip->findChild<QWidget*>(QStringLiteral("compose-strip-icon"))->width(),
+                  int(std::lround(kComposerMetrics.strip.boxWidth * k)));
         ComposeTarget edit;
         edit.editing = message(1);
         strip->showTarget(edit, false);

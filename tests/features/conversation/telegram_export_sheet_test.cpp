@@ -14,6 +14,7 @@
 #include "support/idle_loop.h"
 #include "support/not_built.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -243,7 +244,7 @@ TEST(TelegramExportSheet, ItRisesOnTheWindowsBottomEdgeAndSlidesDownBeforeItClos
     const QRect window = scope.geometry();
     const QRect rest = sheet->restGeometry();
     EXPECT_EQ(rest.bottom(), window.bottom()) << "on the window's bottom edge";
-    EXPECT_EQ(rest.width(), 640) << "as wide as the window, at most 640";
+    EXPECT_EQ(rest.width(), kConversationMetrics.exportMaxWidth) << "as wide as the window, at most its most";
     EXPECT_EQ(rest.center().x(), window.center().x());
     EXPECT_LT(rest.height(), window.height());
     EXPECT_EQ(sheet->shown(), 0);

@@ -11,11 +11,13 @@
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "features/stickers/sticker_fakes.h"
+#include "support/borrowed_service.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/composer_metrics.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -28,6 +30,8 @@
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tolm::test::emoji_page_packs_cases {
 namespace {
@@ -129,12 +133,16 @@ TEST(EmojiGridLayoutTest, PacksFollowTheCategories) {
     StickerPack small = fakePack(QStringLiteral("small"), 3);
     StickerPack big = fakePack(QStringLiteral("big"), 9);
     const EmojiGridLayout layout = emojiGridLayout(360, 0, categories, {small, big});
-    // 8 columns of 45: smileys 2 rows, small 1 row, big 2 rows, 34 of title each.
-    const std::vector<std::pair<QString, double>> offsets = {{QStringLiteral("smileys"), 50},
-                                                             {QStringLiteral("pack:small"), 50 + 90 + 34},
-                                                             {QStringLiteral("pack:big"), 50 + 90 + 34 + 45 + 34}};
+    // 8 columns of 45: smileys 2 rows, small 1 row, big 2 rows, a title each.
+    const auto& m = kComposerMetrics.emoji;
+    const double cell = 360 / std::floor(360 / m.cellMin);
+    ASSERT_DOUBLE_EQ(cell, 45);
+    const std::vector<std::pair<QString, double>> offsets = {
+        {QStringLiteral("smileys"), m.searchRow},
+        {QStringLiteral("pack:small"), m.searchRow + 2 * cell + m.titleRow},
+        {QStringLiteral("pack:big"), m.searchRow + 2 * cell + m.titleRow + cell + m.titleRow}};
     EXPECT_EQ(layout.offsets, offsets);
-    EXPECT_EQ(layout.height, 50 + 90 + 34 + 45 + 34 + 90 + 34);
+    EXPECT_EQ(layout.height, m.searchRow + 2 * cell + m.titleRow + cell + m.titleRow + 2 * cell + m.titleRow);
 }
 
 TEST(EmojiPagePacksTest, PacksAreSectionsAfterTheCategoriesAndAClickInsertsTheCustomEmoji) {
@@ -244,6 +252,30 @@ TEST(EmojiPagePacksTest, WhichChatsShowPacksAndWhichMayInsertThem) {
     }
 }
 
+// A scope without a chat service offers no packs, whatever the packs' state holds.
+TEST(EmojiPagePacksTest, WithoutAChatServiceThePageShowsNoPacks) {
+    auto clock = std::make_shared<FakeClock>();
+    panels::EmojiPacks state;
+    state.packs = rigPacks();
+    ProviderScope scope({clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         panels::emojiPacksProvider.overrideWith([state](Ref&) {
+                             return std::make_shared<panels::EmojiPacksNotifier>(nullptr, nullptr, state);
+                         })});
+    ComposerController composer{clock};
+    PacksMemoryStore store;
+    ComposerMemoryController memory{store};
+    auto* page = new EmojiPage(composer, &memory, nullptr, clock);
+    scope.setChild(page);
+    scope.resize(360, 400);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    page->setCatalog(EmojiCatalog::parse(kPacksCatalog));
+    page->setCustomEmoji(CustomEmojiUse::all, std::nullopt, [](const RecentCustomEmoji&) {});
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(page->grid()->shownPacks().empty());
+    EXPECT_EQ(page->stripKeys().size(), 2u) << "the category strip";
+}
+
 TEST(EmojiPagePacksTest, ThePackStripWidensNarrowsAndCentresInTimeUnlessChatMotionIsOff) {
     for (const bool motion : {true, false}) {
         SCOPED_TRACE(motion ? "chat motion on" : "chat motion off");
@@ -255,42 +287,44 @@ TEST(EmojiPagePacksTest, ThePackStripWidensNarrowsAndCentresInTimeUnlessChatMoti
         ASSERT_EQ(rig.grid()->shownPacks().size(), 12u);
         rig.page->scrollToSection(QStringLiteral("smileys"));
         rig.clock->advance(500ms);
-        // A category is current: both categories show, 36 each.
-        EXPECT_EQ(rig.page->categoryGroupWidth(), 72);
+        // A category is current: both categories show, a button each.
+        const double button = kComposerMetrics.emoji.packButton;
+        EXPECT_EQ(rig.page->categoryGroupWidth(), 2 * button);
         EXPECT_EQ(rig.page->stripScroll(), 0);
         // To the sixth pack: the group narrows to one button in 475 ms, and
-        // the strip scrolls that pack's button to the middle in 250 ms: its
-        // centre stands at 36 + 5 × 36 + 18 = 234, so the scroll is 234 − 180.
+        // the strip scrolls that pack's button to the middle of the 360-pixel
+        // page in 250 ms: its centre stands past the group and five buttons.
+        const double centred = button + 5 * button + button / 2 - 360 / 2;
         rig.page->scrollToSection(QStringLiteral("pack:p5"));
         if (!motion) {
-            EXPECT_EQ(rig.page->categoryGroupWidth(), 36);
-            EXPECT_EQ(rig.page->stripScroll(), 54);
+            EXPECT_EQ(rig.page->categoryGroupWidth(), button);
+            EXPECT_EQ(rig.page->stripScroll(), centred);
             continue;
         }
-        EXPECT_EQ(rig.page->categoryGroupWidth(), 72) << "it starts at the next frame";
+        EXPECT_EQ(rig.page->categoryGroupWidth(), 2 * button) << "it starts at the next frame";
         rig.clock->advance(96ms);
         // Ease-out: ahead of an even pace, not there yet.
         const double group = rig.page->categoryGroupWidth();
-        EXPECT_LT(group, 72 - 36 * 96.0 / 475);
-        EXPECT_GT(group, 36);
+        EXPECT_LT(group, 2 * button - button * 96.0 / 475);
+        EXPECT_GT(group, button);
         const double scroll = rig.page->stripScroll();
-        EXPECT_GT(scroll, 54 * 96.0 / 250);
-        EXPECT_LT(scroll, 54);
+        EXPECT_GT(scroll, centred * 96.0 / 250);
+        EXPECT_LT(scroll, centred);
         // A half-shown category is drawn, and hit, only inside the group.
         const auto keys = rig.page->stripKeys();
         ASSERT_GE(keys.size(), 2u);
         EXPECT_EQ(keys[1], QStringLiteral("animals"));
         rig.clock->advance(160ms);
-        EXPECT_EQ(rig.page->stripScroll(), 54);
-        EXPECT_GT(rig.page->categoryGroupWidth(), 36) << "the width takes longer";
+        EXPECT_EQ(rig.page->stripScroll(), centred);
+        EXPECT_GT(rig.page->categoryGroupWidth(), button) << "the width takes longer";
         rig.clock->advance(224ms);
-        EXPECT_EQ(rig.page->categoryGroupWidth(), 36);
+        EXPECT_EQ(rig.page->categoryGroupWidth(), button);
         EXPECT_EQ(rig.page->stripKeys().front(), QStringLiteral("smileys"));
         EXPECT_EQ(rig.page->stripKeys()[1], QStringLiteral("pack:p0"));
         // Back to a category: the group widens again and the strip goes home.
         rig.page->scrollToSection(QStringLiteral("animals"));
         rig.clock->advance(480ms);
-        EXPECT_EQ(rig.page->categoryGroupWidth(), 72);
+        EXPECT_EQ(rig.page->categoryGroupWidth(), 2 * button);
         EXPECT_EQ(rig.page->stripScroll(), 0);
     }
 }
@@ -376,7 +410,7 @@ TEST(EmojiPresentationTest, TheFieldDrawsAJoinedEmojiAsOneGlyphAndSendsItAsTyped
     EXPECT_GT(plainFonts.size(), 1) << "Qt splits it: " << plainFonts.join(QLatin1Char(',')).toStdString();
 
     NotBuiltChatService service;
-    ComposerBar bar(service, nullptr, QStringLiteral("!c:hs"));
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"));
     bar.resize(400, 80);
     bar.show();
     auto* field = bar.findChild<QTextEdit*>(QStringLiteral("message-field"));

@@ -16,10 +16,12 @@
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
+#include "support/borrowed_service.h"
 #include "support/fake_clock.h"
 #include "support/idle_loop.h"
 #include "widgets/provider_scope.h"
 #include "support/not_built.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEventLoop>
@@ -394,9 +396,10 @@ TEST(EmojiPageTest, AChosenSkinToneIsInsertedRememberedAndShown) {
     ASSERT_NE(card, nullptr);
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, wave);
     EXPECT_EQ(rig.value.text, u8("😀"));  // the held press inserted nothing
-    EXPECT_EQ(card->width(), 6 * 42 + 8);
+    const int tone = kComposerMetrics.emoji.toneCell;
+    EXPECT_EQ(card->width(), 6 * tone + 8) << "six forms in a padded card";
     // The fourth form: medium skin tone.
-    clickAt(card, QPoint(4 + 3 * 42 + 21, 25));
+    clickAt(card, QPoint(4 + 3 * tone + tone / 2, 25));
     EXPECT_EQ(rig.value.text, u8("😀👋🏽"));
     EXPECT_EQ(rig.memory.memory().skinTones.at(u8("👋")), u8("👋🏽"));
     EXPECT_EQ(rig.memory.memory().useCount(u8("👋")), 1);
@@ -437,7 +440,7 @@ TEST(ComposerPanelTest, TabsFollowThePagesGivenAndTheChoiceIsRemembered) {
 
 TEST(ComposerBarPanelTest, TheEmojiButtonOpensThePanelAndTheFieldTakesEmojiAtTheCaret) {
     NotBuiltChatService service;
-    ComposerBar bar(service, nullptr, QStringLiteral("!c:hs"));
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"));
     ComposerController composer(std::make_shared<FakeClock>());
     bar.setComposer(&composer);
     bar.show();

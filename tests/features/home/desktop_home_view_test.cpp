@@ -1,4 +1,5 @@
 #include "features/chat_list/chat_list_screen.h"
+#include "features/conversation/chat_jumps.h"
 #include "features/conversation/conversation_page.h"
 #include "widgets/chat_pane.h"
 #include "features/window/desktop_columns.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -351,6 +353,103 @@ TEST(DesktopHomeViewTest, TheListColumnOpensItsPagesAsSections) {
         c.ask();
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened.front(), c.section);
+    }
+}
+
+// A topic opened from its forum's topics takes their place in the pane;
+// Escape from it brings them back. Escape from any other chat empties the
+// pane.
+TEST(DesktopHomeViewTest, EscapeFromAForumTopicGoesBackToTheForumsTopics) {
+    std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
+    std::vector<Section> opened;
+    const SectionOpener forum = [&opened](QWidget* from, ProviderContainer& c, const Section& s) {
+        opened.push_back(s);
+        openSection(from, c, [](QWidget* parent) -> QWidget* {
+            auto* page = new QWidget(parent);
+            page->setObjectName(QStringLiteral("forum-screen"));
+            return page;
+        });
+    };
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>())),
+                         chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory()),
+                         sectionOpenersProvider.overrideWithValue(SectionOpeners{{SectionKind::forum, forum}})}};
+    service->folders->emit(ChatFolders{});
+    auto topic = std::make_shared<ChatSummary>();
+    topic->id = QStringLiteral("!topic:x");
+    topic->title = QStringLiteral("Trail reports");
+    topic->forumId = QStringLiteral("!forum:x");
+    topic->forumTitle = QStringLiteral("Hiking Club");
+    topic->canSend = true;
+    auto plain = std::make_shared<ChatSummary>();
+    plain->id = QStringLiteral("!b:x");
+    plain->title = QStringLiteral("Boris");
+    plain->isDirect = true;
+    plain->canSend = true;
+    service->chats->emit({topic, plain});
+    auto* home = new DesktopHome(desktopHomeUsesOf(scope.container(), service));
+    scope.setChild(home);
+    scope.resize(1200, 700);
+    scope.show();
+    settle();
+    PageStack* pane = home->chatPane()->pages();
+    const struct {
+        const char* what;
+        QString chat;
+        std::vector<Section> sections;
+        QString shown;  // the pane's page after Escape
+    } cases[] = {
+        {"a topic", topic->id, {Section{SectionKind::forum, QStringLiteral("!forum:x"), {QStringLiteral("Hiking Club")}, false}},
+         QStringLiteral("forum-screen")},
+        {"a chat", plain->id, {}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        openChat(home, scope.container(), c.chat);
+        settle();
+        ASSERT_EQ(pane->top()->objectName(), QStringLiteral("conversation-screen"));
+        QTest::keyClick(pane->top(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(opened, c.sections);
+        EXPECT_FALSE(scope.container().read(chatPaneProvider)) << "no chat in the pane";
+        if (c.shown.isEmpty()) EXPECT_EQ(pane->count(), 1) << "the empty pane";
+        else EXPECT_EQ(pane->top()->objectName(), c.shown);
+    }
+}
+
+// A found message opens its chat at the message: the jump waits for the
+// chat's screen when the chat opens. An opening without a message (a
+// preview of an empty chat) asks for none.
+TEST(DesktopHomeViewTest, AFoundMessageOpensItsChatAtTheMessage) {
+    std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>()))}};
+    service->folders->emit(ChatFolders{});
+    auto* home = new DesktopHome(desktopHomeUsesOf(scope.container(), service));
+    scope.setChild(home);
+    scope.resize(1200, 700);
+    scope.show();
+    QApplication::processEvents();
+    auto* list = home->listColumn()->findChild<chatlist::ChatListScreen*>();
+    ASSERT_NE(list, nullptr);
+    const auto jumps = scope.container().read(chatJumpsProvider);
+    const struct {
+        const char* what;
+        QString chat;
+        QString event;
+        std::optional<QString> jump;
+    } cases[] = {
+        {"a found message", QStringLiteral("!b:x"), QStringLiteral("$found"), QStringLiteral("$found")},
+        {"no message", QStringLiteral("!c:x"), QString(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Q_EMIT list->openFoundRequested(c.chat, QStringLiteral("Boris"), c.event);
+        const auto open = scope.container().read(chatPaneProvider);
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->roomId, c.chat);
+        EXPECT_EQ(jumps->take(c.chat), c.jump);
     }
 }
 

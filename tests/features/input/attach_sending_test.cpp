@@ -7,6 +7,7 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service_core.h"
+#include "support/borrowed_service.h"
 #include "support/not_built.h"
 #include "support/fake_clock.h"
 #include "support/idle_loop.h"
@@ -129,7 +130,8 @@ TEST(AttachSending, ElevenItemsGoAsAnAlbumOfTenAndOneSingleWithTheCaptionFirst) 
     media.caption = QStringLiteral("trip");
     media.edits[QStringLiteral("p0")] = EditedPhoto{QStringLiteral("/tmp/edited.jpg"), QStringLiteral("edited.jpg"), 100, 80};
     TaskScope scope;
-    finish(sendGallery(service, gallery, kChat, media, std::nullopt, QStringLiteral("$answered"), scope.token()));
+    finish(sendGallery(composerGroupsOf(test::borrowed(service)), gallery, kChat, media, std::nullopt,
+                       QStringLiteral("$answered"), scope.token()));
     ASSERT_EQ(service.sent.size(), 10u) << "the gone item is skipped";
     const Sent& first = service.sent.front();
     EXPECT_EQ(first.how, QStringLiteral("image"));
@@ -159,7 +161,8 @@ TEST(AttachSending, ScheduledItemsGoWithoutAlbumMarks) {
     AttachMedia media{{photo(QStringLiteral("a")), photo(QStringLiteral("b"))}, QStringLiteral("later"), true, {}};
     TaskScope scope;
     const ScheduleAt at{false, QDateTime(QDate(2026, 6, 1), QTime(9, 0))};
-    finish(sendGallery(service, gallery, kChat, media, at, std::nullopt, scope.token()));
+    finish(sendGallery(composerGroupsOf(test::borrowed(service)), gallery, kChat, media, at, std::nullopt,
+                       scope.token()));
     ASSERT_EQ(service.sent.size(), 2u);
     for (const Sent& s : service.sent) {
         EXPECT_EQ(s.how, QStringLiteral("schedule"));
@@ -173,7 +176,8 @@ TEST(AttachSending, DesktopFilesGoByTheirKind) {
     TaskScope scope;
     std::vector<PickedMedia> files = {pickedFile(QStringLiteral("/home/me/cat.png")),
                                       pickedFile(QStringLiteral("/home/me/report.pdf"))};
-    finish(sendDesktopFiles(service, kChat, files, QStringLiteral("$r"), scope.token()));
+    finish(sendDesktopFiles(composerGroupsOf(test::borrowed(service)), kChat, files, QStringLiteral("$r"),
+                            scope.token()));
     ASSERT_EQ(service.sent.size(), 2u);
     EXPECT_EQ(service.sent[0].how, QStringLiteral("image"));
     EXPECT_EQ(service.sent[0].file.name, QStringLiteral("cat.png"));
@@ -210,7 +214,7 @@ struct FlowRig {
             return giveChoice(choice);
         };
         deps.when = [this](QDateTime, bool, bool) { return giveAt(at); };
-        flow = std::make_unique<AttachFlow>(service, kChat, &host, deps);
+        flow = std::make_unique<AttachFlow>(composerGroupsOf(test::borrowed(service)), kChat, &host, deps);
     }
     std::optional<QString> snack() { return SnackHost::of(&host)->current(); }
 };

@@ -156,15 +156,16 @@ TEST(AttachSheet, TheGridLaysOutTheCameraTheBlockAndThreeColumns) {
     EXPECT_EQ(rig.gallery.offsets, (std::vector<int>{0}));
     EXPECT_TRUE(rig.sheet->items().empty());
     const double side = AttachGrid::sideFor(rig.grid()->viewport()->width());
-    EXPECT_EQ(rig.grid()->cameraRect(), QRectF(2, 0, side, 2 * side + 2));
-    EXPECT_EQ(rig.grid()->tileRect(0), QRectF(2 + side + 2, 0, side, side));
-    EXPECT_EQ(rig.grid()->tileRect(3), QRectF(2 + 2 * (side + 2), side + 2, side, side));
-    EXPECT_EQ(rig.grid()->tileRect(4), QRectF(2, 2 * side + 4, side, side)) << "the grid starts under the block";
-    EXPECT_EQ(rig.grid()->tileRect(8), QRectF(2 + side + 2, 3 * side + 6, side, side));
-    EXPECT_DOUBLE_EQ(rig.grid()->contentHeight(), 2 * side + 2 + 2 + kComposerMetrics.attach.bottomSpace)
+    const double g = kComposerMetrics.attach.gap;
+    EXPECT_EQ(rig.grid()->cameraRect(), QRectF(g, 0, side, 2 * side + g));
+    EXPECT_EQ(rig.grid()->tileRect(0), QRectF(g + side + g, 0, side, side));
+    EXPECT_EQ(rig.grid()->tileRect(3), QRectF(g + 2 * (side + g), side + g, side, side));
+    EXPECT_EQ(rig.grid()->tileRect(4), QRectF(g, 2 * side + 2 * g, side, side)) << "the grid starts under the block";
+    EXPECT_EQ(rig.grid()->tileRect(8), QRectF(g + side + g, 3 * side + 3 * g, side, side));
+    EXPECT_DOUBLE_EQ(rig.grid()->contentHeight(), 2 * side + g + g + kComposerMetrics.attach.bottomSpace)
         << "an empty library: the camera and the empty block only";
     const QRectF check = rig.grid()->checkRect(2);
-    EXPECT_EQ(check.size(), QSizeF(42, 42));
+    EXPECT_EQ(check.size(), QSizeF(kComposerMetrics.attach.checkTarget, kComposerMetrics.attach.checkTarget));
     EXPECT_EQ(check.topRight(), rig.grid()->tileRect(2).topRight());
 
     Rig three(3);
@@ -312,13 +313,14 @@ TEST(AttachSheet, ThePickMarksFollowTheInterfaceScale) {
         Rig rig(3, {}, k);
         const QRectF tile = rig.grid()->tileRect(0);
         const QRectF check = rig.grid()->checkRect(0);
-        EXPECT_DOUBLE_EQ(check.width(), 42 * k);
-        EXPECT_DOUBLE_EQ(check.height(), 42 * k);
+        const auto& m = kComposerMetrics.attach;
+        EXPECT_DOUBLE_EQ(check.width(), m.checkTarget * k);
+        EXPECT_DOUBLE_EQ(check.height(), m.checkTarget * k);
         EXPECT_EQ(check.topRight(), tile.topRight());
         const QRectF mark = rig.grid()->markRect(0);
-        EXPECT_DOUBLE_EQ(mark.width(), 24 * k);
-        EXPECT_DOUBLE_EQ(mark.right(), check.right() - 5 * k);
-        EXPECT_DOUBLE_EQ(mark.top(), check.top() + 5 * k);
+        EXPECT_DOUBLE_EQ(mark.width(), m.markSide * k);
+        EXPECT_DOUBLE_EQ(mark.right(), check.right() - m.markInset * k);
+        EXPECT_DOUBLE_EQ(mark.top(), check.top() + m.markInset * k);
         // Inside the grown area, beyond where the 100 % one ends.
         rig.tapGrid(QPointF(check.left() + 2, check.bottom() - 2));
         EXPECT_EQ(rig.sheet->picks().picked().size(), 1u) << "the tap picks";

@@ -158,7 +158,7 @@ TEST(ComposeStrip, KeysTapsAndOneLineTexts) {
     plain.resize(300, kComposerMetrics.strip.height);
     plain.setContent(QStringLiteral("Reply to"), QString(QStringLiteral("a long line of words ")).repeated(20));
     plain.show();
-    EXPECT_EQ(plain.height(), 48);
+    EXPECT_EQ(plain.height(), kComposerMetrics.strip.height);
     EXPECT_FALSE(plain.findChild<QWidget*>(QStringLiteral("compose-strip-words"))) << "no tap area without a tap";
     auto* text = plain.findChild<QLabel*>(QStringLiteral("compose-strip-text"));
     ASSERT_TRUE(text);

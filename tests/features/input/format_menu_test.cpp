@@ -5,6 +5,7 @@
 #include "features/input/format_menu.h"
 
 #include "data/chat_service_core.h"
+#include "support/borrowed_service.h"
 #include "support/not_built.h"
 #include "features/input/composer_bar.h"
 
@@ -58,7 +59,7 @@ TEST(WithFormatFirst, PlatformStandardThenFormatThenPlatformCustom) {
 
 struct Bar {
     NotBuiltChatService service;
-    ComposerBar bar{service, nullptr, QStringLiteral("!c:hs")};
+    ComposerBar bar{composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs")};
     Bar() {
         bar.resize(600, 80);
         bar.show();

@@ -13,6 +13,7 @@
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 #include "support/idle_loop.h"
@@ -324,7 +325,7 @@ TEST(ForwardBox, ChosenChatsStandAsChipsInChoiceOrderAndAClickRemovesOne) {
     EXPECT_EQ(chipNames(rig.box), (QStringList{QStringLiteral("forward-chip-!bob"), QStringLiteral("forward-chip-!ann")}));
     for (QWidget* chip : rig.box->chips()) {
         EXPECT_TRUE(chip->isVisibleTo(rig.box));
-        EXPECT_EQ(chip->height(), 32);
+        EXPECT_EQ(chip->height(), kComposerMetrics.forward.chipHeight);
         EXPECT_EQ(chip->y(), search->y()) << "chips and the field share the first line";
         EXPECT_LT(chip->x(), search->x()) << "the field comes after the chips";
     }
@@ -356,27 +357,28 @@ TEST(ForwardBox, RowsChipsAndTheFieldFollowTheInterfaceScale) {
         SCOPED_TRACE(k);
         const auto px = [k](double v) { return int(std::lround(v * k)); };
         Rig rig(true, k);
-        EXPECT_EQ(rig.box->width(), px(364));
+        const auto& m = kComposerMetrics.forward;
+        EXPECT_EQ(rig.box->width(), px(m.boxWidth));
         auto* list = rig.find<QListWidget>("forward-list");
         QListWidgetItem* item = rig.box->itemOf(QStringLiteral("forward-chat-!ann"));
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(list->visualItemRect(item).height(), px(56));
+        EXPECT_EQ(list->visualItemRect(item).height(), px(m.rowHeight));
         auto* select = rig.find<QScrollArea>("forward-select");
         auto* search = rig.find<QLineEdit>("forward-search");
-        EXPECT_EQ(select->height(), px(32));
-        EXPECT_EQ(search->x(), px(36)) << "after the search mark";
+        EXPECT_EQ(select->height(), px(m.chipHeight));
+        EXPECT_EQ(search->x(), px(m.iconSlot)) << "after the search mark";
         EXPECT_EQ(search->font().pixelSize(), px(13)) << "the search text and placeholder at the scale";
         EXPECT_EQ(rig.find<QWidget>("forward-tabs")->font().pixelSize(), px(13));
         rig.box->toggle(rig.box->rows()[1]);
         rig.settle();
         ASSERT_EQ(rig.box->chips().size(), 1u);
         QWidget* chip = rig.box->chips()[0];
-        EXPECT_EQ(chip->height(), px(32));
+        EXPECT_EQ(chip->height(), px(m.chipHeight));
         auto* avatar = chip->findChild<QWidget*>();
         ASSERT_NE(avatar, nullptr);
-        EXPECT_EQ(avatar->size(), QSize(px(32), px(32)));
-        EXPECT_EQ(select->height(), px(32)) << "one line";
-        EXPECT_GE(search->x(), chip->geometry().right() + px(8));
+        EXPECT_EQ(avatar->size(), QSize(px(m.chipHeight), px(m.chipHeight)));
+        EXPECT_EQ(select->height(), px(m.chipHeight)) << "one line";
+        EXPECT_GE(search->x(), chip->geometry().right() + px(m.chipGap));
     }
 }
 
@@ -408,20 +410,21 @@ TEST(ForwardBox, ManyChipsWrapAndTheFieldScrollsPastItsMostHeight) {
     ASSERT_NE(select, nullptr);
     rig.box->toggle(rig.box->rows()[1]);
     rig.settle();
-    EXPECT_EQ(select->height(), 32) << "one line";
+    const auto& m = kComposerMetrics.forward;
+    EXPECT_EQ(select->height(), m.chipHeight) << "one line";
     for (std::size_t i = 2; i < rig.box->rows().size(); ++i) rig.box->toggle(rig.box->rows()[i]);
     rig.settle();
     ASSERT_EQ(rig.box->chips().size(), 14u);
     int lines = 0;
     int lastTop = -1;
     for (QWidget* chip : rig.box->chips()) {
-        EXPECT_LE(chip->width(), 32 + 6 + 128 + 12) << "titles stop at 128";
+        EXPECT_LE(chip->width(), m.chipHeight + 6 + m.chipTitleMost + 12) << "titles stop at their most";
         if (chip->y() != lastTop) ++lines;
         lastTop = chip->y();
     }
     EXPECT_GT(lines, 3) << "the chips wrap";
-    EXPECT_EQ(select->height(), 104) << "the field stops growing and scrolls";
-    EXPECT_GT(select->widget()->height(), 104);
+    EXPECT_EQ(select->height(), m.selectMost) << "the field stops growing and scrolls";
+    EXPECT_GT(select->widget()->height(), m.selectMost);
 }
 
 TEST(ForwardBox, ChoosingWhileSearchingEmptiesTheSearchText) {
@@ -484,24 +487,25 @@ TEST(ForwardBox, TheTitleBarAndButtonsHaveTheirMeasures) {
         SCOPED_TRACE(k);
         const auto px = [k](double v) { return int(std::lround(v * k)); };
         Rig rig(true, k, 1200);
+        const auto& m = kComposerMetrics.forward;
         auto* title = rig.find<QLabel>("forward-title");
-        EXPECT_EQ(title->height(), px(48));
+        EXPECT_EQ(title->height(), px(m.titleHeight));
         EXPECT_EQ(title->font().pixelSize(), px(16));
         auto* cancel = rig.find<QPushButton>("forward-cancel");
         EXPECT_EQ(cancel->text(), QStringLiteral("Cancel")) << "as written, not upper-cased";
-        EXPECT_EQ(cancel->height(), px(34));
-        EXPECT_EQ(cancel->font().pixelSize(), px(14));
-        EXPECT_EQ(cancel->width(), QFontMetrics(cancel->font()).horizontalAdvance(QStringLiteral("Cancel")) + 2 * px(15))
-            << "15 on each side";
-        EXPECT_EQ(rig.box->height() - cancel->geometry().bottom() - 1, px(10)) << "10 below the buttons";
-        EXPECT_EQ(rig.box->width() - cancel->geometry().right() - 1, px(10)) << "right-aligned, 10 in";
+        EXPECT_EQ(cancel->height(), px(m.buttonHeight));
+        EXPECT_EQ(cancel->font().pixelSize(), px(m.buttonFont));
+        EXPECT_EQ(cancel->width(), QFontMetrics(cancel->font()).horizontalAdvance(QStringLiteral("Cancel")) + 2 * px(m.buttonSide))
+            << "the side room on each side";
+        EXPECT_EQ(rig.box->height() - cancel->geometry().bottom() - 1, px(m.buttonsInset)) << "the inset below the buttons";
+        EXPECT_EQ(rig.box->width() - cancel->geometry().right() - 1, px(m.buttonsInset)) << "right-aligned, the inset in";
         rig.box->toggle(rig.box->rows()[1]);
         rig.settle();
         auto* send = rig.find<QPushButton>("forward-send-button");
         ASSERT_TRUE(send->isVisibleTo(rig.box));
         EXPECT_EQ(send->text(), QStringLiteral("Send"));
-        EXPECT_EQ(send->x() - cancel->geometry().right() - 1, px(6)) << "6 between Cancel and Send";
-        EXPECT_EQ(rig.box->width() - send->geometry().right() - 1, px(10));
+        EXPECT_EQ(send->x() - cancel->geometry().right() - 1, px(m.buttonGap)) << "the gap between Cancel and Send";
+        EXPECT_EQ(rig.box->width() - send->geometry().right() - 1, px(m.buttonsInset));
     }
 }
 
@@ -529,14 +533,15 @@ TEST(ForwardBox, TheTabStripPicksTheTabUnderAClick) {
         FolderRig rig(k);
         ASSERT_NE(rig.tabs, nullptr);
         ASSERT_TRUE(rig.tabs->isVisibleTo(rig.box));
-        EXPECT_EQ(rig.tabs->height(), px(33));
+        const auto& m = kComposerMetrics.forward;
+        EXPECT_EQ(rig.tabs->height(), px(m.stripHeight));
         ASSERT_EQ(rig.tabs->tabCount(), 7);
         EXPECT_EQ(rig.tabs->tab(0).title, QStringLiteral("All"));
         EXPECT_EQ(rig.tabs->currentTab(), 0);
         const QRect first = rig.tabs->tabRect(0);
-        EXPECT_EQ(first.left(), px(9)) << "9 before the first tab";
-        EXPECT_EQ(first.height(), px(32));
-        EXPECT_EQ(rig.tabs->tabRect(1).left(), first.right() + 1) << "tabs abut; each has 9 on each side";
+        EXPECT_EQ(first.left(), px(m.stripEnds)) << "the strip's end room before the first tab";
+        EXPECT_EQ(first.height(), px(m.tabHeight));
+        EXPECT_EQ(rig.tabs->tabRect(1).left(), first.right() + 1) << "tabs abut; each has its side room on each side";
         EXPECT_EQ(rig.tabs->tabAt(QPoint(px(4), px(16))), -1) << "the strip's end is no tab";
         const Theme& theme = Theme::of(rig.tabs);
         EXPECT_EQ(rig.tabs->titleColor(0), theme.colors.accentText);
@@ -574,7 +579,7 @@ TEST(ForwardBox, TheWheelScrollsTheTabStripSideways) {
     EXPECT_GT(rig.tabs->scrollOffset(), down);
     for (int i = 0; i < 50; ++i) wheel(QPoint(0, -120));
     EXPECT_EQ(rig.tabs->scrollOffset(), rig.tabs->scrollRange()) << "stops at the end";
-    EXPECT_EQ(rig.tabs->tabRect(6).right() + 1, rig.tabs->width() - 9) << "9 after the last tab";
+    EXPECT_EQ(rig.tabs->tabRect(6).right() + 1, rig.tabs->width() - kComposerMetrics.forward.stripEnds) << "the end room after the last tab";
     for (int i = 0; i < 50; ++i) wheel(QPoint(0, 120));
     EXPECT_EQ(rig.tabs->scrollOffset(), 0);
     // A click lands on the tab drawn under it after scrolling.
@@ -611,6 +616,7 @@ TEST(ForwardBox, TheCommentFieldOpensFromTheTopOnlyWhileChoosing) {
         SCOPED_TRACE(k);
         const auto px = [k](double v) { return int(std::lround(v * k)); };
         Rig rig(true, k, 1200);
+        const auto& m = kComposerMetrics.forward;
         auto* bar = rig.find<QWidget>("forward-comment-bar");
         auto* field = rig.find<QPlainTextEdit>("forward-comment");
         EXPECT_FALSE(bar->isVisibleTo(rig.box));
@@ -621,13 +627,13 @@ TEST(ForwardBox, TheCommentFieldOpensFromTheTopOnlyWhileChoosing) {
         EXPECT_EQ(bar->height(), 0) << "from nothing";
         rig.clock->advance(std::chrono::milliseconds(80));
         EXPECT_GT(bar->height(), 0);
-        EXPECT_LT(bar->height(), px(46)) << "half way";
-        EXPECT_EQ(field->y(), px(5)) << "the field keeps to the top as the strip grows";
+        EXPECT_LT(bar->height(), px(m.commentLeast) + 2 * px(m.commentInset)) << "half way";
+        EXPECT_EQ(field->y(), px(m.commentInset)) << "the field keeps to the top as the strip grows";
         rig.settle();
-        EXPECT_EQ(bar->height(), px(36) + 2 * px(5));
-        EXPECT_EQ(field->height(), px(36));
-        EXPECT_EQ(field->x(), px(5));
-        EXPECT_EQ(bar->width() - field->geometry().right() - 1, px(5));
+        EXPECT_EQ(bar->height(), px(m.commentLeast) + 2 * px(m.commentInset));
+        EXPECT_EQ(field->height(), px(m.commentLeast));
+        EXPECT_EQ(field->x(), px(m.commentInset));
+        EXPECT_EQ(bar->width() - field->geometry().right() - 1, px(m.commentInset));
         // Lines grow it up to three, then it scrolls.
         QTest::keyClicks(field, QStringLiteral("one"));
         QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
@@ -637,9 +643,9 @@ TEST(ForwardBox, TheCommentFieldOpensFromTheTopOnlyWhileChoosing) {
         QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(field, QStringLiteral("four"));
         rig.settle();
-        EXPECT_GT(field->height(), px(36));
-        EXPECT_LE(field->height(), px(72));
-        EXPECT_EQ(bar->height(), field->height() + 2 * px(5));
+        EXPECT_GT(field->height(), px(m.commentLeast));
+        EXPECT_LE(field->height(), px(m.commentMost));
+        EXPECT_EQ(bar->height(), field->height() + 2 * px(m.commentInset));
         // Removing the last chat closes it, over the same motion.
         rig.box->toggle(rig.box->rows()[1]);
         EXPECT_FALSE(rig.box->commentShown());
@@ -655,7 +661,7 @@ TEST(ForwardBox, WithMotionOffTheCommentFieldOpensAtOnce) {
     Rig rig(true, 1, 900, false);
     auto* bar = rig.find<QWidget>("forward-comment-bar");
     rig.box->toggle(rig.box->rows()[1]);
-    EXPECT_EQ(bar->height(), 46) << "no motion";
+    EXPECT_EQ(bar->height(), kComposerMetrics.forward.commentLeast + 2 * kComposerMetrics.forward.commentInset) << "no motion";
     rig.box->toggle(rig.box->rows()[1]);
     EXPECT_FALSE(bar->isVisibleTo(rig.box));
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tolm::test::mention_panel_cases {
 namespace {
 
@@ -34,16 +36,17 @@ TEST(MentionPanel, TheSelectedRowStaysInViewAndAClickPicks) {
     MentionPanel panel(true);
     panel.resize(300, 10);
     panel.setCandidates(people(10), QStringLiteral("U"), 0);
-    EXPECT_EQ(panel.height(), 180);
+    const int row = MentionPanel::rowHeight(true);
+    EXPECT_EQ(panel.height(), int(std::lround(4.5 * row))) << "four rows and a half";
     panel.setCandidates(people(10), QStringLiteral("U"), 6);
-    EXPECT_EQ(panel.scrollOffset(), 100) << "row 6's bottom at the panel's bottom";
+    EXPECT_EQ(panel.scrollOffset(), 7 * row - panel.height()) << "row 6's bottom at the panel's bottom";
     panel.setCandidates(people(10), QStringLiteral("U"), 0);
     EXPECT_EQ(panel.scrollOffset(), 0);
 
     std::optional<QString> picked;
     panel.onPick = [&](const MentionCandidate& c) { picked = c.userId; };
     panel.show();
-    QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(50, 45));
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(50, row + row / 2));
     EXPECT_EQ(picked, QStringLiteral("@u1:hs"));
     EXPECT_FALSE(panel.grab().isNull());
 }

@@ -5,10 +5,12 @@
 // microphone slow to open, failing, or let go while it opens.
 
 #include "data/chat_service_core.h"
+#include "support/borrowed_service.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "features/input/composer_bar.h"
 #include "features/input/record_controls.h"
+#include "features/input/record_painters.h"
 #include "features/input/record_panel.h"
 #include "support/fake_clock.h"
 #include "support/fake_microphone.h"
@@ -271,7 +273,7 @@ struct BarRig {
         });
         auto* theme = new ThemeScope(scaledTheme(Theme::light(desktop), scale));
         scope->setChild(theme);
-        bar = new ComposerBar(service, nullptr, QStringLiteral("!c:hs"), theme);
+        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"), theme);
         bar->setGeometry(0, 0, 600, 60);
         scope->resize(600, 400);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
@@ -355,7 +357,7 @@ TEST(ComposerRecording, TouchHoldShowsTheControlsAndTheSlideCancels) {
     EXPECT_TRUE(panel->controls()->isVisible());
     // The circle's centre sits on the button's centre.
     const QPoint centre = rig.mic->mapTo(rig.bar->window(), rig.mic->rect().center());
-    EXPECT_EQ(panel->controls()->pos() + QPoint(48, 200), centre);
+    EXPECT_EQ(panel->controls()->pos() + RecordControlsPainter::kCentre.toPoint(), centre);
     EXPECT_NE(rig.bar->findChild<QWidget*>(QStringLiteral("recording-dot")), nullptr);
 
     QTest::mouseMove(rig.mic, rig.mic->rect().center() - QPoint(200, 0));
@@ -393,7 +395,7 @@ TEST(ComposerRecording, TheSlideAndLiftFollowTheInterfaceScale) {
         auto* panel = rig.bar->recordPanel();
         ASSERT_NE(panel->controls(), nullptr);
         const QPoint centre = rig.mic->mapTo(rig.bar->window(), rig.mic->rect().center());
-        EXPECT_EQ(panel->controls()->pos() + (QPointF(48, 200) * c.scale).toPoint(), centre);
+        EXPECT_EQ(panel->controls()->pos() + (RecordControlsPainter::kCentre * c.scale).toPoint(), centre);
         const QPoint to = rig.mic->mapFromGlobal(pressed + c.move);
         QTest::mouseMove(rig.mic, to);
         EXPECT_EQ(rig.voice->cancels, c.cancels ? 1 : 0);

@@ -69,7 +69,7 @@ TEST(RecordControlsPainter, EntranceSlideAndLock) {
     EXPECT_NEAR(dip, 0.9 * 41, 1e-9);
     EXPECT_GT(earlyDrop, c.motion.lockRect().top());
     EXPECT_NEAR(rest.radius, 41, 1e-9);
-    EXPECT_EQ(rest.centre, QPointF(48, 200));
+    EXPECT_EQ(rest.centre, RecordControlsPainter::kCentre);
     EXPECT_TRUE(rest.mark);
     EXPECT_FALSE(rest.send);
     EXPECT_TRUE(rest.waves);
@@ -77,12 +77,12 @@ TEST(RecordControlsPainter, EntranceSlideAndLock) {
     ASSERT_TRUE(rest.hintBubble.has_value());
     EXPECT_DOUBLE_EQ(rest.hintBubble->right(), 66);
     // The circle's middle is the brand gradient.
-    EXPECT_GT(qAlpha(c.image.pixel(48, 200)), 200);
+    EXPECT_GT(qAlpha(c.image.pixel(RecordControlsPainter::kCentre.toPoint())), 200);
 
     // Sliding left: the circle follows and shrinks to 70 %.
     c.motion.drag({-126, 0});
     const auto& slid = c.paint();
-    EXPECT_NEAR(slid.centre.x(), 48 - 126, 1e-9);
+    EXPECT_NEAR(slid.centre.x(), RecordControlsPainter::kCentre.x() - 126, 1e-9);
     c.motion.slide = 0.0001;
     EXPECT_NEAR(c.paint().radius, 41 * 0.7, 0.01);
 

@@ -6,6 +6,7 @@
 
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
+#include "widgets/theme/widgets_metrics.h"
 #include "widgets/wheel_picker.h"
 
 #include <QAction>
@@ -104,7 +105,7 @@ TEST(SchedulePicker, TheWheelsAndButtonFollowTheInterfaceScale) {
         auto* confirm = sheet->findChild<QPushButton*>(QStringLiteral("schedule-confirm"));
         ASSERT_TRUE(days && hours && minutes && confirm);
         EXPECT_EQ(days->rows(), 3);
-        EXPECT_EQ(days->height(), int(std::lround(3 * 42 * k)));
+        EXPECT_EQ(days->height(), int(std::lround(3 * kWidgetsMetrics.wheelRowHeight * k)));
         EXPECT_EQ(days->geometry().left(), int(std::lround(12 * k)));
         EXPECT_EQ(days->geometry().right() + 1, hours->geometry().left());
         EXPECT_EQ(hours->geometry().right() + 1, minutes->geometry().left());

@@ -10,6 +10,7 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service_core.h"
+#include "support/borrowed_service.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "features/input/scheduled_list.h"
@@ -309,7 +310,7 @@ TEST(ScheduledEntry, AMessageScheduledFromTheComposerShowsTheClockAtOnce) {
     window.setLocale(QLocale(QLocale::English));
     window.resize(600, 200);
     window.setAttribute(Qt::WA_DontShowOnScreen);
-    auto* bar = new ComposerBar(service, nullptr, kChat, &window);
+    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, kChat, &window);
     bar->resize(600, 80);
     window.show();
     bar->onSchedule = [&service](QString text) -> QCoro::Task<bool> {
@@ -343,7 +344,8 @@ TEST(ScheduledEntry, ShowsInTheEmptyFieldWhileTheChatHasScheduledMessagesAndOpen
     window.resize(500, 700);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    auto* entry = new ScheduledEntry(service, kChat, &window);
+    auto* entry = new ScheduledEntry(composerGroupsOf(test::borrowed(service)).scheduled,
+                                     composerGroupsOf(test::borrowed(service)).chatList, kChat, &window);
     QCoreApplication::processEvents();
     EXPECT_FALSE(entry->hasScheduled());
     EXPECT_TRUE(entry->isHidden()) << "nothing scheduled";

@@ -138,12 +138,12 @@ TEST(SendFilesBox, TheBoxAndItsRowsFollowTheInterfaceScale) {
         const auto rows = rig.box->findChildren<QWidget*>(QStringLiteral("send-files-row"));
         ASSERT_EQ(rows.size(), 2);
         EXPECT_EQ(rows[0]->height(), px(kComposerMetrics.sendFiles.previewHeight)) << "the picture's preview";
-        EXPECT_EQ(rows[1]->height(), px(44)) << "the file's disc";
+        EXPECT_EQ(rows[1]->height(), px(kComposerMetrics.sendFiles.fileRowHeight)) << "the file's disc";
         EXPECT_GE(rows[1]->height(), 2 * QFontMetrics(Theme::of(rig.box).text.bubbleInfo.font()).height())
             << "the name and size lines fit";
         auto* column = rows[0]->parentWidget()->findChild<QVBoxLayout*>();
         ASSERT_NE(column, nullptr);
-        EXPECT_EQ(column->spacing(), px(6));
+        EXPECT_EQ(column->spacing(), px(kComposerMetrics.sendFiles.rowGap));
         auto* caption = rig.find<QPlainTextEdit>("send-files-caption");
         EXPECT_EQ(caption->font().pixelSize(), Theme::of(rig.box).text.inputField.font().pixelSize());
         EXPECT_EQ(caption->height(), QFontMetrics(caption->font()).lineSpacing() + px(12));
@@ -206,7 +206,7 @@ TEST(SendFilesBox, TheBoxFitsAn800PixelWindowAtEveryScale) {
         if (c.listCut) {
             EXPECT_LT(list->height(), max);
         } else {
-            EXPECT_EQ(list->height(), max) << "with room the list takes its full 320";
+            EXPECT_EQ(list->height(), max) << "with room the list takes its full height";
         }
         EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the rest of the previews scroll";
         EXPECT_GE(list->height(), int(std::lround(kComposerMetrics.sendFiles.fileRowHeight * c.scale)));

@@ -4,11 +4,13 @@
 #include "features/input/send_menu.h"
 
 #include "data/chat_service_core.h"
+#include "support/borrowed_service.h"
 #include "support/not_built.h"
 #include "features/input/composer_bar.h"
 #include "support/gate.h"
 #include "support/idle_loop.h"
 #include "support/run_task.h"
+#include "widgets/theme/composer_metrics.h"
 
 #include <QAction>
 #include <QTest>
@@ -45,8 +47,9 @@ TEST(SendMenuEntries, FollowTheHooksTheTextAndTheState) {
 
 TEST(SendMenuAnchor, StandsOneButtonHeightPerEntryAndAGapAbove) {
     const QRect button(300, 500, 44, 44);
-    EXPECT_EQ(sendMenuAnchor(button, 3), QRect(300, 500 - 3 * 44 - 4, 44, 44));
-    EXPECT_EQ(sendMenuAnchor(button, 1), QRect(300, 500 - 44 - 4, 44, 44));
+    const int gap = kComposerMetrics.sendMenu.gap;
+    EXPECT_EQ(sendMenuAnchor(button, 3), QRect(300, 500 - 3 * 44 - gap, 44, 44));
+    EXPECT_EQ(sendMenuAnchor(button, 1), QRect(300, 500 - 44 - gap, 44, 44));
 }
 
 class SilentTimeline final : public NotBuiltTimeline {
@@ -70,7 +73,7 @@ public:
 
 struct Bar {
     Service service;
-    ComposerBar bar{service, nullptr, QStringLiteral("!c:hs")};
+    ComposerBar bar{composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs")};
     Bar() {
         bar.resize(600, 80);
         bar.show();

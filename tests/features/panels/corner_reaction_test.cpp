@@ -2,6 +2,7 @@
 #include "features/panels/corner_reaction.h"
 
 #include "support/fake_clock.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <QApplication>
 
@@ -23,15 +24,20 @@ ChatMessagePtr message(QString id, bool mine, MessageStatus status = MessageStat
 
 TEST(CornerReactionTest, PillGeometry) {
     const QRectF bubble(100, 200, 200, 60);  // bottom 260
-    EXPECT_EQ(cornerPillRect(bubble, true, 7, false), QRectF(100 - 7 - 18, 260 - 9 - 16, 36, 32)) << "own: left corner";
-    EXPECT_EQ(cornerPillRect(bubble, false, 7, false), QRectF(300 + 7 - 18, 260 - 9 - 16, 36, 32)) << "others: right";
+    const auto& m = kPanelsMetrics.cornerReaction;
+    const double w = m.pillWidth;
+    const double h = m.pillHeight;
+    EXPECT_EQ(cornerPillRect(bubble, true, 7, false), QRectF(100 - m.side - w / 2, 260 - m.lift - h / 2, w, h))
+        << "own: left corner";
+    EXPECT_EQ(cornerPillRect(bubble, false, 7, false), QRectF(300 + m.side - w / 2, 260 - m.lift - h / 2, w, h))
+        << "others: right";
     const std::pair<int, double> extras[] = {{1, 0}, {2, 32}, {4, 88}, {7, 100}};
-    for (auto [n, h] : extras) EXPECT_EQ(cornerWidenedExtra(n), h) << n;
+    for (auto [n, extra] : extras) EXPECT_EQ(cornerWidenedExtra(n), extra) << n;
     const QRectF up = cornerPillRect(bubble, false, 7, true);
-    EXPECT_EQ(up.height(), 132);
-    EXPECT_EQ(up.bottom(), 260 - 9 + 16) << "grows upward, anchored at the bottom";
+    EXPECT_EQ(up.height(), h + m.mostExtra);
+    EXPECT_EQ(up.bottom(), 260 - m.lift + h / 2) << "grows upward, anchored at the bottom";
     const QRectF down = cornerPillRect(QRectF(100, 0, 200, 60), false, 7, true);
-    EXPECT_EQ(down.top(), 60 - 9 - 16) << "at the top of the list it grows downward";
+    EXPECT_EQ(down.top(), 60 - m.lift - h / 2) << "at the top of the list it grows downward";
 }
 
 TEST(CornerReactionTest, WhichMessagesTakeThePill) {
@@ -94,7 +100,7 @@ TEST(CornerReactionTest, RestShowWidenPickAndHide) {
     EXPECT_FALSE(rig.area.widened());
     rig.clock->advance(25ms);
     EXPECT_TRUE(rig.area.widened());
-    EXPECT_EQ(rig.area.pillRect().height(), 132);
+    EXPECT_EQ(rig.area.pillRect().height(), kPanelsMetrics.cornerReaction.pillHeight + kPanelsMetrics.cornerReaction.mostExtra);
     // A click reacts with that reaction to the shown message, the pill gone first.
     rig.area.pick(QStringLiteral("🔥"));
     EXPECT_EQ(rig.shownId(), QString());

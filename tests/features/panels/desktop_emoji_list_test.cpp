@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/panels_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -57,7 +58,8 @@ struct Rig {
         ComposeTarget target;
         target.roomId = QStringLiteral("!a");
         target.insertEmoji = [this](const QString& e) { inserted.push_back(e); };
-        selector = new TabbedSelector(scope.container(), target, 0, [this](bool hold) { holds.push_back(hold); });
+        selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0,
+                                      [this](bool hold) { holds.push_back(hold); });
         if (scale != 1) {
             themed = new ThemeScope(scaledTheme(Theme::light(true), scale));
             auto* column = new QVBoxLayout(themed);
@@ -217,30 +219,31 @@ TEST(DesktopEmojiListTest, CellsSearchRowFooterAndGlyphsFollowTheInterfaceScale)
         const auto px = [k](double v) { return int(std::lround(v * k)); };
         EmojiGridView* grid = rig.list->grid();
         const DesktopEmojiGrid expected = desktopEmojiGrid(grid->viewport()->width(), k);
-        EXPECT_EQ(expected.columns, int((grid->viewport()->width() / k - 12) / 37)) << "columns of app pixels";
+        const auto& m = kPanelsMetrics.desktopEmoji;
+        EXPECT_EQ(expected.columns, int((grid->viewport()->width() / k - m.sidesRoom) / m.cellLeast)) << "columns of app pixels";
         const QRectF dog = grid->itemRect(rig.indexOf(QStringLiteral("emoji-🐶")));
         EXPECT_EQ(dog.width(), expected.cell);
-        EXPECT_GE(dog.width(), std::floor(37 * k));
-        EXPECT_EQ(dog.height(), expected.cell - px(2));
+        EXPECT_GE(dog.width(), std::floor(m.cellLeast * k));
+        EXPECT_EQ(dog.height(), expected.cell - px(m.rowGap));
         bool heading = false;
         for (const EmojiGridLine& line : grid->lines()) {
             if (line.kind != EmojiGridLine::Kind::heading) continue;
-            EXPECT_EQ(line.height, px(33));
+            EXPECT_EQ(line.height, px(m.headingHeight));
             heading = true;
         }
         EXPECT_TRUE(heading);
-        EXPECT_EQ(grid->lines().front().y, px(49)) << "the rows start under the search row";
-        EXPECT_EQ(rig.list->search()->height(), px(49));
-        EXPECT_DOUBLE_EQ(rig.list->search()->pillRect().height(), 33 * k);
-        EXPECT_EQ(rig.list->footer()->height(), px(36));
+        EXPECT_EQ(grid->lines().front().y, px(m.searchHeight)) << "the rows start under the search row";
+        EXPECT_EQ(rig.list->search()->height(), px(m.searchHeight));
+        EXPECT_DOUBLE_EQ(rig.list->search()->pillRect().height(), kPanelsMetrics.searchRow.pillHeight * k);
+        EXPECT_EQ(rig.list->footer()->height(), px(m.footerHeight));
         EXPECT_EQ(rig.list->footer()->geometry().bottom() + 1, rig.list->height());
         ASSERT_TRUE(rig.list->footer()->highlight());
-        EXPECT_DOUBLE_EQ(rig.list->footer()->highlight()->height(), 28 * k);
+        EXPECT_DOUBLE_EQ(rig.list->footer()->highlight()->height(), kPanelsMetrics.footer.highlight * k);
         EXPECT_EQ(rig.list->footer()->idAt(rig.list->footer()->highlight()->center()), rig.list->currentSection())
             << "the highlight's button answers a click on it";
         auto* strip = rig.selector->findChild<QWidget*>(QStringLiteral("tabbed-bar"));
         ASSERT_TRUE(strip);
-        EXPECT_NEAR(strip->geometry().top(), 40 * k, 1);
+        EXPECT_NEAR(strip->geometry().top(), kPanelsMetrics.selector.barTop * k, 1);
         // The first cell's glyph drawn at this size.
         grid->jumpTo(0);
         const QImage frame = paintAt(grid, 1);
@@ -255,7 +258,7 @@ TEST(DesktopEmojiListTest, ScrollingFramesTakeTheirGlyphsFromTheWorkers) {
     ProviderScope scope{{desktopEmojiCatalogProvider.overrideWith([](Ref&) { return longCatalogNow(); })}};
     ComposeTarget target;
     target.roomId = QStringLiteral("!long");
-    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0, {});
     scope.setChild(selector);
     scope.resize(345, 450);
     scope.setAttribute(Qt::WA_DontShowOnScreen);
@@ -295,7 +298,7 @@ TEST(DesktopEmojiListTest, TheFirstScreensGlyphsAreDrawnAtIdleAfterStartInListOr
     auto& memory = *scope.container().read(composerMemoryProvider);
     memory.useEmoji(QStringLiteral("🐱"));
     memory.setSkinTone(QStringLiteral("👍"), QStringLiteral("👍🏽"));
-    auto* section = new TabbedSection(scope.container());
+    auto* section = new TabbedSection(tabbedSectionUsesOf(scope.container()));
     scope.setChild(section);
     QApplication::processEvents();
     // Not while the app starts: only once it has been idle a while.
@@ -324,7 +327,7 @@ TEST(DesktopEmojiListTest, TheFirstScreensGlyphsAreDrawnAtIdleAfterStartInListOr
 TEST(DesktopEmojiListTest, TheWarmUpDrawsNoMoreThanAFirstScreen) {
     ProviderScope scope{{desktopEmojiCatalogProvider.overrideWith([](Ref&) { return longCatalogNow(); })}};
     // A ratio no other case paints at.
-    DesktopEmojiWarmUp warmUp(scope.container(), 1.53, 28);
+    DesktopEmojiWarmUp warmUp(desktopEmojiUsesOf(scope.container()), 1.53, 28);
     QApplication::processEvents();
     // The recent emoji (the memory's first ones), then the catalog's in order.
     QStringList expected;
@@ -378,7 +381,7 @@ TEST(DesktopEmojiFooterTest, APackButtonShowsItsFirstEmojisPictureElseItsAltText
                          desktopEmojiPacksProvider.overrideWith([packs](Ref&) { return packs; })}};
     ComposeTarget target;
     target.roomId = QStringLiteral("!packs");
-    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0, {});
     scope.setChild(selector);
     scope.resize(345, 500);
     scope.setAttribute(Qt::WA_DontShowOnScreen);
@@ -465,7 +468,7 @@ TEST(DesktopEmojiListTest, PacksThatLoadAfterThePageOpensJoinItsSectionsAndFoote
                          desktopEmojiCatalogProvider.overrideWith([](Ref&) { return catalogNow(); })}};
     ComposeTarget target;
     target.roomId = QStringLiteral("!late");
-    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0, {});
     scope.setChild(selector);
     scope.resize(345, 500);
     scope.setAttribute(Qt::WA_DontShowOnScreen);

@@ -1,6 +1,7 @@
 #include "features/panels/desktop_emoji_footer.h"
 #include "features/panels/desktop_emoji_model.h"
 #include "features/panels/emoji_search_row.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,9 @@ TEST(DesktopEmojiModelTest, TheGridAtAScale) {
         SCOPED_TRACE(c.k);
         const DesktopEmojiGrid grid = desktopEmojiGrid(345, c.k);
         EXPECT_EQ(grid.columns, c.columns);
-        EXPECT_GE(grid.cell, int(std::floor(37 * c.k)));
+        EXPECT_GE(grid.cell, int(std::floor(kPanelsMetrics.desktopEmoji.cellLeast * c.k)));
         EXPECT_LE(grid.left + grid.columns * grid.cell, 345);
-        EXPECT_GE(grid.left, int(std::floor(8 * c.k)));
+        EXPECT_GE(grid.left, int(std::floor(kPanelsMetrics.desktopEmoji.gridStart * c.k)));
         EXPECT_EQ(grid.search, c.search);
         EXPECT_EQ(grid.heading, c.heading);
         EXPECT_EQ(grid.row(), grid.cell - c.gap);
@@ -91,11 +92,14 @@ TEST(DesktopEmojiModelTest, SectionOffsetsAreArithmetic) {
     const auto offsets = desktopEmojiOffsets(10, {{"smileys", 20}, {"animals", 9}, {"pack:cats", 1}}, grid);
     ASSERT_EQ(offsets.size(), 4u);
     EXPECT_EQ(offsets[0], std::make_pair(QStringLiteral("recent"), 0.0));
-    EXPECT_EQ(offsets[1].second, 2 * 35 + 49);                 // two recent rows and the search row
-    EXPECT_EQ(offsets[2].second, 2 * 35 + 49 + 3 * 35 + 33);   // smileys: three rows and a heading
-    EXPECT_EQ(offsets[3].second, offsets[2].second + 35 + 33);
+    const int row = grid.row();
+    const int search = kPanelsMetrics.desktopEmoji.searchHeight;
+    const int heading = kPanelsMetrics.desktopEmoji.headingHeight;
+    EXPECT_EQ(offsets[1].second, 2 * row + search);                        // two recent rows and the search row
+    EXPECT_EQ(offsets[2].second, 2 * row + search + 3 * row + heading);   // smileys: three rows and a heading
+    EXPECT_EQ(offsets[3].second, offsets[2].second + row + heading);
     // No recent emoji: the first section starts under the search row.
-    EXPECT_EQ(desktopEmojiOffsets(0, {{"smileys", 1}}, grid)[1].second, 49);
+    EXPECT_EQ(desktopEmojiOffsets(0, {{"smileys", 1}}, grid)[1].second, search);
 }
 
 TEST(DesktopEmojiModelTest, SearchOrderAndLimits) {

@@ -228,7 +228,7 @@ TEST(EmojiGroupsProviderTest, TheDesktopListsSearchRowOffersTheGroups) {
                          })}};
     ComposeTarget target;
     target.roomId = QStringLiteral("!t");
-    auto* selector = new TabbedSelector(scope.container(), target, 0, [](bool) {});
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0, [](bool) {});
     scope.setChild(selector);
     scope.resize(345, 600);
     scope.setAttribute(Qt::WA_DontShowOnScreen);

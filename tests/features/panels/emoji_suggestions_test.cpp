@@ -15,6 +15,7 @@
 #include "support/run_task.h"
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -598,8 +599,9 @@ TEST(EmojiSuggestionsLayerTest, StripShowsAtTheCaretAndAClickPicks) {
     QApplication::processEvents();
     if (!field->hasFocus()) GTEST_SKIP() << "the offscreen field did not take the focus";
     ASSERT_TRUE(layer->isVisible());
-    EXPECT_EQ(layer->width(), 56);
-    EXPECT_EQ(layer->height(), 56);
+    const auto& strip = kPanelsMetrics.suggestionsStrip;
+    EXPECT_EQ(layer->width(), strip.cell + 2 * strip.margin) << "one suggestion";
+    EXPECT_EQ(layer->height(), strip.cell + 2 * strip.margin);
     const QRect caret = field->cursorRect(QTextCursor(field->document()));
     EXPECT_LT(layer->geometry().bottom(), field->geometry().top() + caret.top());
     // Hover selects, leaving clears, a click picks; the field keeps the focus.
@@ -744,7 +746,7 @@ TEST(SuggestEmojiViewTest, AppearsAfterTheDelayOnlyWhenCandidatesStay) {
     EXPECT_FALSE(bubble->visibleBubble());
     clock->advance(1ms);
     ASSERT_TRUE(bubble->visibleBubble());
-    EXPECT_EQ(bubble->width(), 44);
+    EXPECT_EQ(bubble->width(), kPanelsMetrics.suggest.cell);
     EXPECT_EQ(bubble->geometry().bottom() + 1, field->viewport()->mapTo(screen, field->cursorRect().topLeft()).y());
     // It takes touches once it has grown.
     clock->advance(500ms);
@@ -823,7 +825,7 @@ TEST(TabbedStickerPageTest, ClosingThePageFreesItsArtOnce) {
     ASSERT_TRUE(pages.stickers);
     ComposeTarget target;
     target.roomId = QStringLiteral("!a");
-    auto* selector = new TabbedSelector(scope.container(), target, 0, {});
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), target, 0, {});
     scope.setChild(selector);
     for (int round = 0; round < 2; ++round) {
         auto* holder = new QWidget(selector);

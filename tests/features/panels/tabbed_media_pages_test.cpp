@@ -35,7 +35,7 @@ struct Panel {
     TabbedSelector* selector = nullptr;
 
     void open(ComposeTarget target) {
-        selector = new TabbedSelector(scope.container(), std::move(target), 0, [](bool) {});
+        selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), std::move(target), 0, [](bool) {});
         scope.setChild(selector);
         scope.resize(345, 600);
         scope.setAttribute(Qt::WA_DontShowOnScreen);

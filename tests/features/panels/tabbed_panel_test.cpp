@@ -4,6 +4,8 @@
 #include "features/panels/tabbed_selector.h"
 
 #include "support/fake_clock.h"
+#include "widgets/provider_scope.h"
+#include "widgets/theme/panels_metrics.h"
 
 #include <QSignalSpy>
 
@@ -141,8 +143,38 @@ TEST(TabbedSelectorTest, TabsOnOffer) {
         EXPECT_EQ(tabbedShownTab(c.chosen, tabs), c.shown) << c.name;
     }
     // The indicator is as wide as the label, centred in its cell.
-    EXPECT_EQ(tabbedBarRect(300, 2, 1, 50), QRectF(150 + 50, 40, 50, 3));
-    EXPECT_EQ(tabbedBarRect(300, 3, 0, 40), QRectF(30, 40, 40, 3));
+    const double top = kPanelsMetrics.selector.barTop;
+    const double height = kPanelsMetrics.selector.barHeight;
+    EXPECT_EQ(tabbedBarRect(300, 2, 1, 50), QRectF(150 + 50, top, 50, height));
+    EXPECT_EQ(tabbedBarRect(300, 3, 0, 40), QRectF(30, top, 40, height));
+}
+
+// The GIF offer is asked when the pages are made and answered later: a
+// panel made before the answer gains the GIF tab when it comes.
+TEST(TabbedSelectorTest, APanelMadeBeforeTheGifAnswerGainsTheTab) {
+    auto offered = std::make_shared<bool>(false);
+    auto answered = std::make_shared<EventStream<bool>>();
+    ProviderScope scope{{tabbedPagesProvider.overrideWith([offered, answered](Ref&) {
+        auto page = [](TabbedSelector&, QWidget* parent) -> QWidget* { return new QWidget(parent); };
+        TabbedPages pages;
+        pages.emoji = page;
+        pages.stickers = page;
+        pages.gifs = page;
+        pages.gifsAvailable = [offered] { return *offered; };
+        pages.gifsAnswered = [answered](std::function<void()> changed) {
+            return answered->listen([changed = std::move(changed)](bool) { changed(); });
+        };
+        return pages;
+    })}};
+    auto* selector = new TabbedSelector(tabbedSelectorUsesOf(scope.container()), ComposeTarget{}, 0, [](bool) {});
+    scope.setChild(selector);
+    using T = ComposerTab;
+    EXPECT_EQ(selector->tabs(), (std::vector<T>{T::emoji, T::stickers}));
+    *offered = true;
+    answered->emit(true);
+    EXPECT_EQ(selector->tabs(), (std::vector<T>{T::emoji, T::stickers, T::gif}));
+    scope.setChild(nullptr);
+    EXPECT_EQ(answered->listenerCount(), 0u) << "the selector's watch goes with it";
 }
 
 TEST(ComposeTargetTest, SetTellsOnlyOfAnotherTargetAndClearKeepsAnotherRoom) {

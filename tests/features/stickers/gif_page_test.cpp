@@ -12,6 +12,7 @@
 #include "support/failure_of.h"
 #include "support/run_task.h"
 #include "widgets/search_pill.h"
+#include "widgets/theme/stickers_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -308,14 +309,16 @@ TEST(GifPage, TheTilesSearchRowAndHeadingFollowTheInterfaceScale) {
         const double k = c.k;
         rig.scope.setTheme(scaledTheme(Theme::light(false), k));
         const auto px = [k](double v) { return int(std::lround(v * k)); };
-        EXPECT_EQ(rig.page->search()->geometry(), QRect(px(8), px(5), 360 - 2 * px(8), px(40)));
+        const auto& gif = kStickersMetrics.gifPage;
+        const auto& field = kStickersMetrics.searchField;
+        EXPECT_EQ(rig.page->search()->geometry(), QRect(px(field.side), px(field.top), 360 - 2 * px(field.side), px(field.height)));
         const QRectF recent = rig.page->tileRect(QStringLiteral("recent-gif-r"));
-        EXPECT_DOUBLE_EQ(recent.top(), 50 * k) << "under the search row";
-        EXPECT_DOUBLE_EQ(recent.height(), 100 * k);
+        EXPECT_DOUBLE_EQ(recent.top(), gif.search * k) << "under the search row";
+        EXPECT_DOUBLE_EQ(recent.height(), gif.row * k);
         const auto& gifs = rig.page->shownGifs();
         const QRectF first = rig.page->tileRect(QStringLiteral("gif-") + gifs[0].id);
-        EXPECT_DOUBLE_EQ(first.top(), (50 + 100 + 34) * k) << "under the recent row and the trending heading";
-        EXPECT_DOUBLE_EQ(first.height(), 100 * k);
+        EXPECT_DOUBLE_EQ(first.top(), (gif.search + gif.row + gif.title) * k) << "under the recent row and the trending heading";
+        EXPECT_DOUBLE_EQ(first.height(), gif.row * k);
         int inFirstRow = 0;
         double widths = 0;
         for (const Gif& g : gifs) {

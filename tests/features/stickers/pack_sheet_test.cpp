@@ -12,6 +12,7 @@
 #include "sticker_fakes.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "widgets/theme/stickers_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -224,18 +225,19 @@ TEST(PackSheet, TheSheetAndThePreviewFollowTheInterfaceScale) {
         SCOPED_TRACE(k);
         rig.window.setTheme(scaledTheme(Theme::light(false), k));
         const auto px = [k](double v) { return int(std::lround(v * k)); };
+        const auto& sheet = kStickersMetrics.packSheet;
         PackSheetGrid* grid = rig.sheet->grid();
-        EXPECT_DOUBLE_EQ(grid->cell(), (400 - 16 * k) / 5);
+        EXPECT_DOUBLE_EQ(grid->cell(), (400 - 2 * sheet.side * k) / 5);
         const QRectF seventh = grid->cellRect(QStringLiteral("7"));
-        EXPECT_DOUBLE_EQ(seventh.left(), 8 * k + 2 * grid->cell());
-        EXPECT_EQ(rig.sheet->button()->height(), px(48));
+        EXPECT_DOUBLE_EQ(seventh.left(), sheet.side * k + 2 * grid->cell());
+        EXPECT_EQ(rig.sheet->button()->height(), px(sheet.button));
         EXPECT_EQ(rig.sheet->button()->geometry().bottom() + 1, 700);
-        EXPECT_EQ(grid->geometry().bottom() + 1 + 1 + px(48), 700) << "the grid ends at the divider over the button";
+        EXPECT_EQ(grid->geometry().bottom() + 1 + 1 + px(sheet.button), 700) << "the grid ends at the divider over the button";
         ASSERT_TRUE(preview);
         QPushButton* send = preview->row(QStringLiteral("sticker-preview-send"));
         ASSERT_TRUE(send);
-        EXPECT_EQ(send->height(), px(48));
-        EXPECT_EQ(send->iconSize(), QSize(px(24), px(24)));
+        EXPECT_EQ(send->height(), px(kStickersMetrics.preview.row));
+        EXPECT_EQ(send->iconSize(), QSize(px(kStickersMetrics.preview.icon), px(kStickersMetrics.preview.icon)));
     }
     QTest::keyClick(preview.data(), Qt::Key_Escape);
     settleSheet();

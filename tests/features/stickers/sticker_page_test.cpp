@@ -16,6 +16,7 @@
 #include "support/gzip.h"
 #include "support/lottie_sample.h"
 #include "widgets/search_pill.h"
+#include "widgets/theme/stickers_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -167,36 +168,39 @@ TEST(StickerPage, EveryMeasureFollowsTheInterfaceScale) {
         ASSERT_EQ(width, 360);
         EXPECT_EQ(rig.page->columns(), c.columns);
         const double cell = width / c.columns;
-        const double title = c.desktop ? 33 : 34;
+        const auto& m = kStickersMetrics.stickerPage;
+        const auto& field = kStickersMetrics.searchField;
+        const auto& strip = kStickersMetrics.tabs;
+        const double title = c.desktop ? m.desktopTitle : m.phoneTitle;
 
-        EXPECT_EQ(rig.page->grid()->partRect(QStringLiteral("sticker-0")), QRectF(0, (50 + title) * k, cell, cell))
+        EXPECT_EQ(rig.page->grid()->partRect(QStringLiteral("sticker-0")), QRectF(0, (m.searchHeight + title) * k, cell, cell))
             << "the first cell, under the search row and the pack's heading";
         const auto& rows = rig.page->grid()->rows();
         ASSERT_GE(rows.size(), 2u);
-        EXPECT_DOUBLE_EQ(rows[0].height, 50 * k) << "the search row";
+        EXPECT_DOUBLE_EQ(rows[0].height, m.searchHeight * k) << "the search row";
         EXPECT_EQ(rows[1].kind, StickerGrid::Row::title);
         EXPECT_DOUBLE_EQ(rows[1].height, title * k);
-        EXPECT_EQ(rig.page->search()->geometry(), QRect(px(8), px(5), 360 - 2 * px(8), px(40)));
+        EXPECT_EQ(rig.page->search()->geometry(), QRect(px(field.side), px(field.top), 360 - 2 * px(field.side), px(field.height)));
 
         const int alphaRows = (7 + c.columns - 1) / c.columns;
-        EXPECT_DOUBLE_EQ(rig.page->offsetOf(QStringLiteral("b")), (50 + title) * k + alphaRows * cell)
+        EXPECT_DOUBLE_EQ(rig.page->offsetOf(QStringLiteral("b")), (m.searchHeight + title) * k + alphaRows * cell)
             << "the tab's scroll lands on the section's heading";
 
         double header = -1;
         for (const auto& r : rows)
             if (r.kind == StickerGrid::Row::trendingHeader) header = r.height;
-        EXPECT_DOUBLE_EQ(header, 52 * k) << "a trending pack's header";
+        EXPECT_DOUBLE_EQ(header, m.trendingHeader * k) << "a trending pack's header";
         const QRectF add = rig.page->grid()->partRect(QStringLiteral("add-pack-hot"));
-        EXPECT_DOUBLE_EQ(add.width(), 70 * k);
-        EXPECT_DOUBLE_EQ(add.height(), 28 * k);
-        EXPECT_DOUBLE_EQ(add.right(), 360 - 12 * k);
+        EXPECT_DOUBLE_EQ(add.width(), m.addWidth * k);
+        EXPECT_DOUBLE_EQ(add.height(), m.addHeight * k);
+        EXPECT_DOUBLE_EQ(add.right(), 360 - m.addInset * k);
 
         StickerTabs* tabs = rig.page->tabs();
-        EXPECT_EQ(tabs->height(), px(c.desktop ? 36 : 44));
+        EXPECT_EQ(tabs->height(), px(c.desktop ? strip.desktopStrip : strip.phoneStrip));
         const QRectF first = tabs->tabRect(QStringLiteral("a"));
-        EXPECT_DOUBLE_EQ(first.left(), (c.desktop ? 3 : 4) * k);
-        EXPECT_DOUBLE_EQ(first.width(), (c.desktop ? 30 : 48) * k);
-        EXPECT_DOUBLE_EQ(tabs->tabSquare(QStringLiteral("a")).width(), 28 * k);
+        EXPECT_DOUBLE_EQ(first.left(), (c.desktop ? strip.desktopInset : strip.phoneInset) * k);
+        EXPECT_DOUBLE_EQ(first.width(), (c.desktop ? strip.desktopTab : strip.phoneTab) * k);
+        EXPECT_DOUBLE_EQ(tabs->tabSquare(QStringLiteral("a")).width(), strip.square * k);
         EXPECT_EQ(tabs->tabSquare(QStringLiteral("a")).center(), first.center());
         EXPECT_EQ(rig.page->grid()->geometry().height() + tabs->height() + (c.desktop ? 1 : 0), 600);
     }
@@ -209,7 +213,7 @@ TEST(StickerPage, AClickAt150PercentHitsTheCellUnderIt) {
     rig.service->addPack(fakePack("a", 6, QStringLiteral("Alpha")), true);
     rig.open({360, 600});
     QSignalSpy chosen(rig.page, &StickerPage::stickerChosen);
-    const double top = (50 + 33) * 1.5;
+    const double top = (kStickersMetrics.stickerPage.searchHeight + kStickersMetrics.stickerPage.desktopTitle) * 1.5;
     struct Press {
         QPoint at;
         QString id;
@@ -240,8 +244,8 @@ TEST(StickerPage, AClickAt150PercentHitsTheCellUnderIt) {
     for (int y = std::max(1, box.top()); y <= box.bottom() && y < strip.height(); ++y)
         for (int x = box.left(); x <= box.right(); ++x)
             if (strip.pixelColor(x, y) != background) painted |= QRect(x, y, 1, 1);
-    EXPECT_NEAR(painted.width(), 28 * 1.5, 2) << "the chosen tab's square, 28 app pixels wide";
-    EXPECT_NEAR(painted.height(), 28 * 1.5, 2);
+    EXPECT_NEAR(painted.width(), kStickersMetrics.tabs.square * 1.5, 2) << "the chosen tab's square at its scaled size";
+    EXPECT_NEAR(painted.height(), kStickersMetrics.tabs.square * 1.5, 2);
 }
 
 // A change of scale while the page is open lays it out again at once, and
@@ -261,11 +265,12 @@ TEST(StickerPage, AChangeOfScaleWhileOpenLaysThePageOutAgain) {
         EXPECT_EQ(rig.page->columns(), columns);
         const double cell = 360.0 / columns;
         EXPECT_EQ(rig.page->grid()->partRect(QStringLiteral("sticker-0")).size(), QSizeF(cell, cell));
-        EXPECT_DOUBLE_EQ(rig.page->grid()->rows().front().height, 50 * k);
-        EXPECT_EQ(rig.page->search()->height(), px(40));
-        EXPECT_EQ(rig.page->tabs()->height(), px(36));
-        EXPECT_DOUBLE_EQ(rig.page->tabs()->tabSquare(QStringLiteral("b")).width(), 28 * k);
-        EXPECT_DOUBLE_EQ(rig.page->offsetOf(QStringLiteral("b")), (50 + 33) * k + ((30 + columns - 1) / columns) * cell);
+        const auto& m = kStickersMetrics.stickerPage;
+        EXPECT_DOUBLE_EQ(rig.page->grid()->rows().front().height, m.searchHeight * k);
+        EXPECT_EQ(rig.page->search()->height(), px(kStickersMetrics.searchField.height));
+        EXPECT_EQ(rig.page->tabs()->height(), px(kStickersMetrics.tabs.desktopStrip));
+        EXPECT_DOUBLE_EQ(rig.page->tabs()->tabSquare(QStringLiteral("b")).width(), kStickersMetrics.tabs.square * k);
+        EXPECT_DOUBLE_EQ(rig.page->offsetOf(QStringLiteral("b")), (m.searchHeight + m.desktopTitle) * k + ((30 + columns - 1) / columns) * cell);
         EXPECT_EQ(rig.page->selected(), QStringLiteral("b"));
         EXPECT_EQ(rig.page->grid()->scrollOffset(), int(std::lround(rig.page->offsetOf(QStringLiteral("b")))))
             << "the section in view stays at the top";

@@ -16,6 +16,7 @@
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/snack_bar.h"
 #include "widgets/avatar.h"
+#include "widgets/theme/telegram_manage_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -99,13 +100,15 @@ TEST(TelegramEditScreen, TheAvatarAndFieldsFollowTheInterfaceScale) {
         ASSERT_TRUE(rig.screen);
         auto* avatar = rig.find<QAbstractButton>("tg-edit-avatar");
         ASSERT_TRUE(avatar);
-        EXPECT_EQ(avatar->size(), QSize(px(64), px(64)));
+        const auto& m = kTelegramManageMetrics.edit;
+        EXPECT_EQ(avatar->size(), QSize(px(m.avatar), px(m.avatar)));
         auto* picture = avatar->findChild<Avatar*>();
         ASSERT_TRUE(picture);
-        EXPECT_EQ(picture->size(), QSize(px(64), px(64)));
+        EXPECT_EQ(picture->size(), QSize(px(m.avatar), px(m.avatar)));
         QPlainTextEdit* about = rig.screen->aboutField();
-        EXPECT_EQ(about->height(), QFontMetrics(about->font()).lineSpacing() + px(12));
-        EXPECT_EQ(avatar->parentWidget()->layout()->contentsMargins(), QMargins(px(16), px(12), px(16), px(12)));
+        EXPECT_EQ(about->height(), QFontMetrics(about->font()).lineSpacing() + px(m.aboutRoom));
+        EXPECT_EQ(avatar->parentWidget()->layout()->contentsMargins(),
+                  QMargins(px(m.headerSide), px(m.headerTop), px(m.headerSide), px(m.headerTop)));
     }
 }
 

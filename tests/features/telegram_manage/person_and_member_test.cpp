@@ -14,6 +14,8 @@
 #include "widgets/provider_scope.h"
 #include "widgets/settings_kit/info_row.h"
 #include "widgets/settings_kit/profile_header.h"
+#include "widgets/theme/chat_info_metrics.h"
+#include "widgets/theme/contacts_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -265,8 +267,8 @@ TEST(TelegramPersonScreen, TheWriteButtonAndMemberTileFollowTheInterfaceScale) {
         SCOPED_TRACE(k);
         rig.theme->setTheme(scaledTheme(Theme::light(false), k));
         settle();
-        EXPECT_EQ(write->height(), int(std::lround(64 * k)));
-        EXPECT_EQ(tile->height(), int(std::lround(72 * k)));
+        EXPECT_EQ(write->height(), int(std::lround(kChatInfoMetrics.header.actionHeight * k)));
+        EXPECT_EQ(tile->height(), int(std::lround(kContactsMetrics.personRowHeight * k)));
     }
 }
 
@@ -359,7 +361,8 @@ TEST(TelegramPersonScreen, WithoutStoriesTheAvatarStandsAlone) {
     ASSERT_TRUE(header);
     auto* avatar = header->findChild<Avatar*>();
     ASSERT_TRUE(avatar);
-    EXPECT_EQ(avatar->size(), QSize(90, 90));
+    const int side = int(kChatInfoMetrics.header.avatar);
+    EXPECT_EQ(avatar->size(), QSize(side, side));
 }
 
 TEST(OpenSenderProfile, OpensWhatTheSenderIs) {

@@ -2,6 +2,7 @@
 // Bob's plain client reads it: pictures by the desktop send paths with their
 // size and thumbnail, replies with their mentions and thread, an edit that
 // ends the typing report, music as audio and a forward's origin.
+#include "support/borrowed_service.h"
 #include "support/service_rig.h"
 
 #include "data/media_still.h"
@@ -165,7 +166,8 @@ TEST_F(OutboundLive, PicturesFromEveryDesktopPathCarryTheirSizeAndAThumbnail) {
     // The attach button's desktop picker.
     const QByteArray jpeg = pictureBytes(1000, 1600, "JPEG");
     std::vector<PickedMedia> picked{PickedMedia{putFile(QStringLiteral("picked.jpg"), jpeg), QStringLiteral("picked.jpg")}};
-    finish(sendDesktopFiles(*ann->service, chat, std::move(picked), std::nullopt, CancelToken()));
+    finish(sendDesktopFiles(composerGroupsOf(test::borrowed(*ann->service)), chat, std::move(picked), std::nullopt,
+                            CancelToken()));
 
     const struct {
         const char* body;
@@ -267,7 +269,7 @@ TEST_F(OutboundLive, AnEditSentFromTheBarEndsTheTypingReportAtOnce) {
     });
     auto* theme = new ThemeScope(Theme::light(true));
     scope.setChild(theme);
-    auto* bar = new ComposerBar(*ann->service, nullptr, chat, theme);
+    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(*ann->service)), nullptr, chat, theme);
     scope.resize(600, 300);
     scope.show();
     // The conversation screen sends an edit the bar hands over.
