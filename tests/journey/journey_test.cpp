@@ -12,6 +12,7 @@
 #include "features/telegram_manage/telegram_members.h"
 #include "features/contacts/people_search.h"
 #include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/info_row.h"
 #include "widgets/settings_kit/profile_header.h"
 #include "widgets/settings_kit/settings_row.h"
 
@@ -33,6 +34,7 @@
 #include "widgets/wheel_picker.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1342,6 +1344,102 @@ TEST_F(Journey, OpensAChatsInfoFromItsHeaderAndSeesItsSharedMedia) {
     click(frame->backButton());
     WAIT_FOR(!shown(QStringLiteral("chat-info-screen")) && shown(QStringLiteral("message-input")), 10s,
              "the chat again");
+}
+
+// Runs open (which waits in the page menu's own loop) and, once the info
+// page's menu shows, notes its rows and clicks the one keyed key (none:
+// the menu is closed). Gives the rows' keys in order.
+namespace {
+QStringList pickInfoMenuRow(const std::function<void()>& open, const QString& key) {
+    auto rows = std::make_shared<QStringList>();
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        auto* menu = qobject_cast<QDialog*>(shown(QStringLiteral("info-menu-popup")));
+        if (!menu) {
+            if (std::chrono::steady_clock::now() >= end) poll->deleteLater();
+            return;
+        }
+        for (auto* row : menu->findChildren<QPushButton*>())
+            if (row->isVisible() && !row->objectName().isEmpty()) *rows << row->objectName();
+        if (auto* row = key.isEmpty() ? nullptr : menu->findChild<QPushButton*>(key)) click(row);
+        else menu->reject();
+        poll->deleteLater();
+    });
+    poll->start();
+    open();
+    until([] { return !shown(QStringLiteral("info-menu-popup")); }, 5s);
+    return *rows;
+}
+} // namespace
+
+// A person's full info page from the direct chat's header: the name and
+// presence, the directory's username and id, the person menu (whose "Edit
+// contact" opens the editor with the shown name), the shared media; and a
+// bridged person's page, whose bridge names the person only as a member.
+TEST_F(Journey, OpensAPersonsFullInfoPage) {
+    needHome();
+    const auto headerInfo = []() -> QWidget* {
+        QWidget* bar = shown(QStringLiteral("chat-header-bar"));
+        QWidget* button = bar ? bar->findChild<QWidget*>(QStringLiteral("chat-info")) : nullptr;
+        return button && button->isVisible() ? button : nullptr;
+    };
+    const auto back = [](const char* page) {
+        QWidget* shownPage = shown(QString::fromLatin1(page));
+        auto* frame = shownPage ? shownPage->findChild<GroupedScaffold*>() : nullptr;
+        if (frame) click(frame->backButton());
+    };
+    const auto header = []() -> ProfileHeader* {
+        QWidget* page = shown(QStringLiteral("chat-info-screen"));
+        return page ? page->findChild<ProfileHeader*>(QStringLiteral("profile-header")) : nullptr;
+    };
+    ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna-info"));
+    WAIT_FOR(headerInfo(), 10s, "the header's info");
+    click(headerInfo());
+    WAIT_FOR(shown(QStringLiteral("profile-action-chat")) && shown(QStringLiteral("profile-action-sound")), 20s,
+             "the person's view with Chat and Mute");
+    WAIT_FOR(header() && header()->options().title == QStringLiteral("Anna Petrova") && header()->options().subtitle,
+             10s, "the person's name and presence");
+    WAIT_FOR(shownAs<InfoRow>(QStringLiteral("info-username")), 20s, "the username from the directory");
+    EXPECT_EQ(shownAs<InfoRow>(QStringLiteral("info-username"))->valueText(), QStringLiteral("@anna"));
+    auto* id = shownAs<InfoRow>(QStringLiteral("info-id"));
+    ASSERT_NE(id, nullptr) << failureContext(QStringLiteral("person-id"));
+    EXPECT_FALSE(id->valueText().isEmpty());
+    WAIT_FOR(shown(QStringLiteral("shared-tab-media")), 30s, "the shared picture's tab");
+
+    WAIT_FOR(shown(QStringLiteral("profile-more")), 10s, "the person menu");
+    const QStringList rows =
+        pickInfoMenuRow([] { click(shown(QStringLiteral("profile-more"))); }, QStringLiteral("profile-menu-edit"));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("profile-menu-edit"), QStringLiteral("profile-menu-block")}));
+    WAIT_FOR(shown(QStringLiteral("edit-contact-screen")), 10s, "the contact editor");
+    EXPECT_EQ(textOf(shown(QStringLiteral("contact-first-name"))), QStringLiteral("Anna"));
+    EXPECT_EQ(textOf(shown(QStringLiteral("contact-last-name"))), QStringLiteral("Petrova"));
+    back("edit-contact-screen");
+    WAIT_FOR(!shown(QStringLiteral("edit-contact-screen")) && shown(QStringLiteral("chat-info-screen")), 10s,
+             "the info page again");
+    back("chat-info-screen");
+    WAIT_FOR(!shown(QStringLiteral("chat-info-screen")) && shown(QStringLiteral("message-input")), 10s,
+             "the chat again");
+
+    // The Instagram chat's portal names nobody: its person is its member.
+    needHome();
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Instagram"))) << failureContext(QStringLiteral("instagram-tab"));
+    ASSERT_TRUE(openChat(QStringLiteral("Lena (Instagram)"))) << failureContext(QStringLiteral("open-lena-info"));
+    WAIT_FOR(headerInfo(), 10s, "the header's info");
+    click(headerInfo());
+    WAIT_FOR(shown(QStringLiteral("info-telegram")), 20s, "the network row");
+    WAIT_FOR(header() && header()->options().subtitle == english().text("lastSeenRecently"), 10s,
+             "a bridged person's last seen");
+    WAIT_FOR(shown(QStringLiteral("profile-more")), 10s, "the bridged person's menu");
+    EXPECT_EQ(pickInfoMenuRow([] { click(shown(QStringLiteral("profile-more"))); }, QString()),
+              QStringList{QStringLiteral("profile-menu-edit")});
+    back("chat-info-screen");
+    WAIT_FOR(!shown(QStringLiteral("chat-info-screen")) && shown(QStringLiteral("message-input")), 10s,
+             "the chat again");
+    // Back to All for the steps after.
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }
 
 // Ctrl+J on the chat list: the contacts in the pane, the people of the

@@ -839,7 +839,7 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<Bridg
     const auto serviceMembers = functionalMembersOf(room, bridge);
     auto s = std::make_shared<ChatSummary>();
     s->id = room.id();
-    s->partnerId = directPartner(room, bridge, serviceMembers);
+    s->partnerId = directPartnerOf(room, bridge, serviceMembers, client_->userId());
     // A direct chat is titled by its partner: a partner the sync did not
     // bring (members come lazily) is loaded once, and the row then renamed.
     if (s->partnerId && !bridge) memberKnown(room, *s->partnerId);
@@ -950,19 +950,6 @@ ChatSummaryPtr ChatList::forumSummary(const mx::Room& space, const Rows& topics,
     s->isForum = true;
     s->markedUnread = space.markedUnread();
     return s;
-}
-
-std::optional<QString> ChatList::directPartner(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
-                                               const std::set<QString>& serviceMembers) const {
-    if (auto partner = directOf(room)) return partner;
-    if (!bridge || !bridge->direct) return std::nullopt;
-    if (auto ghost = bridge->dmPartner()) return ghost;
-    const QString& me = client_->userId();
-    for (const auto& hero : room.heroes())
-        if (hero != me && !serviceMembers.count(hero)) return hero;
-    for (const auto& member : room.members())
-        if (member.userId != me && !serviceMembers.count(member.userId)) return member.userId;
-    return std::nullopt;
 }
 
 std::vector<QString> ChatList::typingNames(const mx::Room& room, const std::set<QString>& serviceMembers) {

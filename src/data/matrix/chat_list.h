@@ -273,8 +273,6 @@ private:
     QString forumTitle(const mx::Room& forum);
     ChatSummaryPtr forumSummary(const mx::Room& space, const Rows& topics, const QDateTime& now);
     bool strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const;
-    std::optional<QString> directPartner(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
-                                         const std::set<QString>& serviceMembers) const;
     std::vector<QString> typingNames(const mx::Room& room, const std::set<QString>& serviceMembers);
     // A row's summary read with the room's portal reading and its kept
     // readings at hand (none: they are looked up where a reading is kept).

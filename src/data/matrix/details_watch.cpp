@@ -243,8 +243,9 @@ QCoro::Task<std::optional<DetailsWatch::Built>> DetailsWatch::build() {
     out.members = list_;
     ChatDetails& d = out.details;
     d.chatId = chatId_;
-    std::optional<QString> partner = directOf(*room);
-    if (!partner && bridge && bridge->direct) partner = bridge->dmPartner();
+    // Named as the chat's row names it, so that a bridge naming nobody in
+    // its portal still gives the person's page its partner.
+    const std::optional<QString> partner = directPartnerOf(*room, bridge, functional_, client_->userId());
     d.partnerId = partner;
     d.isDirect = directOf(*room).has_value() || (bridge && bridge->direct);
     d.title = core_.names().titleOf(*room, partner, bridge);

@@ -31,6 +31,18 @@ std::optional<QString> directOf(const mx::Room& room) {
     return room.directChatPartner();
 }
 
+std::optional<QString> directPartnerOf(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
+                                       const std::set<QString>& serviceMembers, const QString& ownUserId) {
+    if (auto partner = directOf(room)) return partner;
+    if (!bridge || !bridge->direct) return std::nullopt;
+    if (auto ghost = bridge->dmPartner()) return ghost;
+    for (const auto& hero : room.heroes())
+        if (hero != ownUserId && !serviceMembers.count(hero)) return hero;
+    for (const auto& member : room.members())
+        if (member.userId != ownUserId && !serviceMembers.count(member.userId)) return member.userId;
+    return std::nullopt;
+}
+
 bool isBroadcast(const mx::Room& room, const std::optional<BridgeRoom>& bridge, const mx::Room* forum) {
     return tolm::isBroadcast(MxRoomView(room), bridge, forum != nullptr);
 }

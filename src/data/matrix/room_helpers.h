@@ -65,6 +65,12 @@ QString displayNameOf(const mx::Room& room);
 // The bridge's service accounts in a portal; empty for any other room.
 std::set<QString> functionalMembersOf(const mx::Room& room, const std::optional<BridgeRoom>& bridge);
 
+// The partner of a direct chat as every page names it: directOf, else the
+// ghost a bridged direct chat's portal names, else its first other member
+// who is no service account (a bridge whose portal names nobody).
+std::optional<QString> directPartnerOf(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
+                                       const std::set<QString>& serviceMembers, const QString& ownUserId);
+
 // A user's presence as the library last saw it.
 struct CachedPresence {
     QString presence;                    // "online", "unavailable", "offline"

@@ -179,6 +179,25 @@ TEST_F(ChatHostRoutesLive, StickerPacksHavePicturesInTheHomeServersMediaStore) {
     EXPECT_EQ(failureOf(stickers.pack(QStringLiteral("nosuchpack"))).error(), ChatError::stickerPackUnavailable);
 }
 
+// The directory's identities: the home server's people, each by its
+// localpart and a number of its own; bots and strangers are left out.
+TEST_F(ChatHostRoutesLive, TheDirectoryKnowsTheHomeServersPeopleOnly) {
+    DirectoryClient directory(tokenOf(user), std::make_shared<mx::QtHttpClient>(), apiOf(*fake));
+    const QString server = user.userId.section(u':', 1);
+    hs().loginWithJwt(QStringLiteral("telegrambot"));
+    const QString bot = QStringLiteral("@telegrambot:") + server;
+    const QString stranger = QStringLiteral("@nobody.here:") + server;
+    const auto found = run(directory.users({user.userId, other.userId, bot, stranger}));
+    ASSERT_EQ(found.size(), 2u);
+    ASSERT_TRUE(found.count(user.userId) && found.count(other.userId));
+    const UserIdentity& mine = found.at(user.userId);
+    EXPECT_EQ(mine.username, user.userId.mid(1).section(u':', 0, 0));
+    EXPECT_GE(mine.id, 100000);
+    EXPECT_LT(mine.id, 1000000);
+    DirectoryClient again(tokenOf(other), std::make_shared<mx::QtHttpClient>(), apiOf(*fake));
+    EXPECT_EQ(run(again.users({user.userId})).at(user.userId).id, mine.id) << "the same number for every asker";
+}
+
 TEST_F(ChatHostRoutesLive, AGroupLinkLetsASecondUserInOnlyWhileTheRoomIsOpen) {
     const QString room = hs().createRoom(user.login, {{"name", "Book swap"}, {"preset", "private_chat"}});
     const QString host = QStringLiteral("127.0.0.1");

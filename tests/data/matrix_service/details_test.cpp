@@ -125,6 +125,46 @@ TEST_F(DetailsTest, MembersAreShownByRoleAndNameWithoutServiceAccounts) {
     EXPECT_EQ(last().network, ChatNetwork::telegram);
 }
 
+// A bridged direct chat names its person as its row does: the ghost its
+// portal names, else the one other member who is no service account.
+TEST_F(DetailsTest, ABridgedDirectChatNamesItsPartnerEvenWhenThePortalNamesNobody) {
+    struct Case {
+        const char* name;
+        const char* network;
+        const char* portalId;
+        QString ghost;
+    };
+    const std::vector<Case> cases = {
+        {"telegram, named by its portal", "telegram", "user:7", QStringLiteral("@telegram=_7:hs.test")},
+        {"instagram, a thread id", "instagram", "340282366841710300", QStringLiteral("@instagram=_5550001:hs.test")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString room = QStringLiteral("!dm%1:hs.test").arg(++n);
+        const QString bot = QStringLiteral("@%1bot:hs.test").arg(QLatin1String(c.network));
+        json state = json::array({
+            stateEvent(QStringLiteral("m.room.create"), {}, json::object(), bot),
+            stateEvent(QStringLiteral("m.bridge"), QString::fromLatin1(c.network),
+                       {{"protocol", {{"id", c.network}}},
+                        {"channel", {{"id", c.portalId}, {"fi.mau.receiver", "42"}}},
+                        {"com.beeper.room_type", "dm"}},
+                       bot),
+            memberEvent(kMe),
+            memberEvent(bot),
+            memberEvent(c.ghost, QStringLiteral("join"), named(QStringLiteral("Lena"))),
+        });
+        applyRooms(rooms({joinedRoom(room, state)}));
+        Told<std::optional<ChatDetails>> told;
+        auto details = service->groups().watchChatDetails(room);
+        auto listening = details->listen(told.listener());
+        ASSERT_TRUE(told.waitForAny());
+        ASSERT_TRUE(told.back().has_value());
+        EXPECT_TRUE(told.back()->isDirect);
+        EXPECT_EQ(told.back()->partnerId, c.ghost);
+    }
+}
+
 TEST_F(DetailsTest, RightsFollowPowerLevelsOfAnyShape) {
     struct Case {
         const char* name;
