@@ -264,3 +264,31 @@ TEST(ConversationKeys, CtrlKOnSelectedWordsAsksForALink) {
 
 } // namespace
 } // namespace tolm::conversation_screen_cases
+
+namespace tolm::conversation_screen_cases {
+namespace {
+
+// The desktop chat stands right of the chat list: its message menu opens
+// inside the chat, never over the list, with the pressed bubble unveiled.
+TEST(ConversationMenuPlace, TheDesktopMenuStaysInsideItsChat) {
+    Rig rig(MessageList{message(2), message(1)});
+    rig.theme->layout()->setContentsMargins(300, 0, 0, 0);  // where the chat list would be
+    rig.scope->resize(900, 700);
+    rig.settle();
+    rig.realMenu = true;
+    auto* list = rig.screen->list();
+    const auto bubble = list->partRect(QStringLiteral("$1"), QStringLiteral("bubble"));
+    ASSERT_TRUE(bubble);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, bubble->center().toPoint());
+    MessageMenu* menu = rig.screen->openedMenu();
+    ASSERT_TRUE(menu);
+    const auto popup = menu->partRect(QStringLiteral("message-menu-popup"));
+    ASSERT_TRUE(popup);
+    const QRectF inWindow(menu->mapTo(rig.screen->window(), popup->topLeft().toPoint()), popup->size());
+    EXPECT_GE(inWindow.left(), 300.0) << "over the chat list";
+    menu->dismiss();
+    rig.settle();
+}
+
+} // namespace
+} // namespace tolm::conversation_screen_cases
