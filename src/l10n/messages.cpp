@@ -658,6 +658,8 @@ constexpr Message kMessages[] = {
     {"inputHintDesktop", u"Write a message...", u"Сообщение..."},
     {"inputHintPhone", u"Message", u"Сообщение"},
     {"inputEditing", u"Editing", u"Редактирование"},
+    {"inputCancelEditQuestion", u"Cancel editing?", u"Отменить редактирование?"},
+    {"inputCancelEditYes", u"Yes", u"Да"},
     {"inputReplyTo", u"Reply to ", u"В ответ "},
     {"inputReplyToQuote", u"Reply to quote by ", u"Ответ на цитату "},
     {"inputAttach", u"Attach", u"Прикрепить"},

@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -694,6 +695,33 @@ TEST_F(Journey, ReactsToAMessage) {
     ASSERT_TRUE(clicked) << "no quick reaction in the message menu" << missing;
     WAIT_FOR(bubbleWith(text) && bubbleWith(text)->parts.count(QStringLiteral("reaction-") + thumb), 15s,
              "the reaction on the bubble");
+}
+
+// A double click beside a message replies to it ("Reply with double click"
+// is the default); Escape in the empty field lets the reply go.
+TEST_F(Journey, RepliesByDoubleClick) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    const QString text = QStringLiteral("Are we still on for Saturday?");
+    WAIT_FOR(bubbleWith(text), 20s, "Boris's message");
+    MessageListView* list = messageList();
+    const auto row = list->rowRect(bubbleWith(text)->id);
+    ASSERT_TRUE(row);
+    // Right of his bubble, in its row: no text there to select a word of.
+    const QPointF at(list->viewport()->width() - 8.0, row->center().y());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                    QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &event);
+    }
+    WAIT_FOR(shown(QStringLiteral("compose-strip")), 10s, "the reply strip after a double click");
+    EXPECT_EQ(textOf(shown(QStringLiteral("compose-strip-text"))), text);
+    QTextEdit* field = composerField();
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    QTest::keyClick(field, Qt::Key_Escape);
+    WAIT_FOR(!shown(QStringLiteral("compose-strip")), 10s, "the reply gone with Escape");
 }
 
 // Forwarding: the forward box, one chat chosen, the forward sent from that chat's composer.

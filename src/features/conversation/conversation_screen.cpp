@@ -26,6 +26,7 @@
 
 #include "features/chat/history_selection.h"
 #include "features/conversation/chosen_copy.h"
+#include "features/conversation/conversation_keys.h"
 #include "features/conversation/history_selection_area.h"
 #include "features/conversation/sponsored_card.h"
 #include "features/conversation/telegram_export_sheet.h"
@@ -43,6 +44,7 @@
 #include "data/composer_memory_controller.h"
 #include "data/media_still.h"
 #include "content/message_content.h"
+#include "content/text_styles.h"
 #include "data/draft_fields.h"
 #include "data/drafts_controller.h"
 #include "data/providers.h"
@@ -408,6 +410,12 @@ void ConversationScreen::askWithDialogs() {
         auto* page = new PinnedListScreen(uses_.pinnedMessages, clock_, chatId_, group, std::move(answer), this);
         page->cover();
     };
+    questions_.cancelEdit = [this] {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        ConfirmOptions options;
+        options.confirmKey = QStringLiteral("cancel-edit");
+        return confirm(this, l10n.text("inputCancelEditYes"), l10n.text("inputCancelEditQuestion"), options);
+    };
     questions_.pin = [this](QString question) {
         const AppLocalizations l10n = AppLocalizations::of(this);
         ConfirmOptions options;
@@ -661,6 +669,9 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
         hooks.focusComposer = [this] {
             if (input_) input_->focusField();
         };
+        hooks.onDoubleClick = [this](const ChatMessagePtr& message) {
+            if (!selecting()) doubleClick(find(message->id));
+        };
         selectionArea_ = std::make_unique<HistorySelectionArea>(*list_, *historySelection_, clock_, std::move(hooks));
     }
 }
@@ -723,7 +734,7 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     mentionPanel_->setObjectName(QStringLiteral("chat-mentions"));
     mentionPanel_->hide();
     mentionPanel_->onPick = [this](const MentionCandidate& candidate) { pickMention(candidate); };
-    input_->onFieldKey = [this](QKeyEvent* key) { return mentionKeys(key); };
+    input_->onFieldKey = [this](QKeyEvent* key) { return mentionKeys(key) || fieldKeys(key); };
     connect(input_, &ComposerBar::fieldChanged, this, &ConversationScreen::onComposerText);
     input_->installEventFilter(this);
     // The desktop's emoji, sticker and GIF tabs: the pop-up over the screen
@@ -924,29 +935,43 @@ void ConversationScreen::leavePane() {
 }
 
 void ConversationScreen::escape() {
-    if (selecting()) {
-        clearChosen();
+    const ChatMessagePtr& edited = handOff_->editing();
+    EscapeState state;
+    state.desktop = Theme::of(this).desktop;
+    state.searchOpen = search_ && search_->active();
+    state.chosen = selecting();
+    state.textSelected = historySelection_ && historySelection_->hasText();
+    state.editing = bool(edited);
+    state.editChanged = edited && trimmedText(input_->text()) != trimmedText(edited->text);
+    state.replyTarget = handOff_->replyTo() || handOff_->draftReply();
+    state.fieldEmpty = input_->text().isEmpty();
+    state.forwardWaiting = handOff_->forward().has_value();
+    state.paneActive = uses_.paneActive && uses_.paneActive();
+    switch (escapeStep(state)) {
+    case EscapeStep::none: return;
+    case EscapeStep::closeSearch: closeSearch(); return;
+    case EscapeStep::endSelection: clearChosen(); return;
+    case EscapeStep::clearTextSelection: historySelection_->clear(); return;
+    case EscapeStep::askCancelEdit: tasks_.spawn(cancelEditAsked(edited)); return;
+    case EscapeStep::endEdit:
+    case EscapeStep::clearReply: cancelCompose(); return;
+    case EscapeStep::dropForward:
+        if (forwards_) forwards_->drop(chatId_);
         return;
+    case EscapeStep::closePane: leavePane(); return;
     }
-    if (search_ && search_->active() && Theme::of(this).desktop) {
-        closeSearch();
-        return;
-    }
-    if (handOff_->editing() || handOff_->replyTo()) {
-        cancelCompose();
-        return;
-    }
-    // A waiting forward goes with Escape only from an empty field.
-    if (handOff_->forward()) {
-        if (forwards_ && input_->text().trimmed().isEmpty()) forwards_->drop(chatId_);
-        return;
-    }
-    if (handOff_->draftReply()) {
-        cancelCompose();
-        return;
-    }
-    // Nothing else to leave: the chat pane closes.
-    leavePane();
+}
+
+QCoro::Task<void> ConversationScreen::cancelEditAsked(ChatMessagePtr message) {
+    // Named first: GCC 12 destroys a task made inside co_await twice.
+    QCoro::Task<bool> question = questions_.cancelEdit ? questions_.cancelEdit() : unansweredQuestion();
+    auto asked = tasks_.run(std::move(question));
+    const bool yes = co_await std::move(asked);
+    // The edit may have ended or moved to another message meanwhile.
+    const ChatMessagePtr& edited = handOff_->editing();
+    if (!yes || !edited || !message || edited->id != message->id) co_return;
+    cancelCompose();
+    input_->focusField();
 }
 
 bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -2129,7 +2154,9 @@ void ConversationScreen::setUpEmojiSuggestions() {
                                                       summary_ ? summary_->receiver : std::nullopt};
         },
         art, this);
-    input_->onFieldKey = [this](QKeyEvent* key) { return suggestions_->handleKey(key) || mentionKeys(key); };
+    input_->onFieldKey = [this](QKeyEvent* key) {
+        return suggestions_->handleKey(key) || mentionKeys(key) || fieldKeys(key);
+    };
 }
 
 void ConversationScreen::noteCustomEmojiUse() {
@@ -2169,6 +2196,47 @@ bool ConversationScreen::mentionKeys(QKeyEvent* key) {
         return true;
     default: return false;
     }
+}
+
+bool ConversationScreen::fieldKeys(QKeyEvent* key) {
+    switch (fieldKeyOf(key->key(), key->modifiers())) {
+    case FieldKey::none: return false;
+    case FieldKey::replyOlder: return replyStep(true);
+    case FieldKey::replyNewer: return replyStep(false);
+    case FieldKey::attach: tasks_.spawn(attach()); return true;
+    }
+    return false;
+}
+
+bool ConversationScreen::replyStep(bool up) {
+    if (handOff_->editing() || (summary_ && summary_->isForum)) return false;
+    // Messages on the server, not drawn as a line, newest first.
+    std::vector<ChatMessagePtr> candidates;
+    for (const auto& m : shownMessages())
+        if (m && !m->asLine && isDelivered(*m)) candidates.push_back(m);
+    if (candidates.empty()) return false;
+    ChatMessagePtr target;
+    if (const ChatMessagePtr& current = handOff_->replyTo()) {
+        const auto at = std::find_if(candidates.begin(), candidates.end(),
+                                     [&](const ChatMessagePtr& m) { return m->id == current->id; });
+        if (at == candidates.end()) return false;
+        const auto next = (at - candidates.begin()) + (up ? 1 : -1);
+        if (next < 0) {
+            cancelCompose();
+            return true;
+        }
+        // The oldest loaded one stays the target.
+        if (next >= std::ssize(candidates)) return true;
+        target = candidates[std::size_t(next)];
+    } else {
+        if (!up) return false;
+        target = candidates.front();
+    }
+    tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
+        co_await self->showMessage(id);
+    }(this, target->id));
+    handOff_->plainReply(target);
+    return true;
 }
 
 void ConversationScreen::pickMention(const MentionCandidate& candidate) {

@@ -293,6 +293,8 @@ public:
         std::function<QCoro::Task<void>(QString accountId, bool start)> exportSheet;
         // The part of a message's text to quote in a reply; none when dismissed.
         std::function<QCoro::Task<std::optional<TelegramQuote>>(ChatMessagePtr message)> pickQuote;
+        // Whether to drop an edit whose text changed.
+        std::function<QCoro::Task<bool>()> cancelEdit;
     };
 
     explicit ConversationScreen(ConversationUses uses, QString chatId, QWidget* parent = nullptr,
@@ -363,8 +365,7 @@ public:
     void startReply(const ChatMessagePtr& message);
     void startEdit(const ChatMessagePtr& message);
     void cancelCompose();
-    // Escape: leaves the selection, the edit or the reply, drops a waiting
-    // forward from an empty field, else closes the chat pane.
+    // Escape: leaves one thing per press (conversation_keys.h).
     void escape();
     // The back button: closes this page (in the pane, the chat).
     void goBack();
@@ -565,6 +566,12 @@ private:
     void showInlineGifs(const std::optional<QString>& query);
     GifPage* inlineGifs_ = nullptr;
     bool mentionKeys(QKeyEvent* key);
+    // Ctrl+Up/Down and Ctrl+O in the field; replyStep moves the reply
+    // target one message older (up) or newer, false when it did not take the key.
+    bool fieldKeys(QKeyEvent* key);
+    bool replyStep(bool up);
+    // Escape's question before a changed edit is dropped.
+    QCoro::Task<void> cancelEditAsked(ChatMessagePtr message);
     void setUpEmojiSuggestions();
     void noteCustomEmojiUse();
     void pickMention(const MentionCandidate& candidate);

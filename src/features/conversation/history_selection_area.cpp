@@ -373,6 +373,7 @@ void HistorySelectionArea::start(QPointF at, bool triple) {
 
 void HistorySelectionArea::doubleClick(QPointF at) {
     start(at, false);
+    const Hit hit = hitAt(clamped(at));
     const bool textSelected = selection_.selectedKey().has_value() && itemsAtPress_.empty();
     if (unit_ == Unit::letters && startMessage_ && action_ == Action::selecting && textSelected && pressText_) {
         const auto text = textFor(startMessage_->id);
@@ -384,6 +385,13 @@ void HistorySelectionArea::doubleClick(QPointF at) {
             doublePoint_ = at;
             tripleUntil_ = clock_->now().addMSecs(kClickWindow.count());
         }
+    }
+    // Off the words and off active parts, outside selection mode, a double
+    // click is the chat's (a reply or the quick reaction); on words it
+    // selects one. The list never sees it: it ignores double clicks.
+    if (!hit.handler && (hit.date || !hit.overText) && itemsAtPress_.empty() && hit.row && hit.message) {
+        cancel();
+        if (hooks_.onDoubleClick) hooks_.onDoubleClick(hit.message);
     }
 }
 

@@ -50,6 +50,8 @@ public:
         // drag ended. Unset: item selection is not offered.
         std::function<void(std::optional<std::vector<ChatMessagePtr>> messages, bool select)> onDragSelect;
         std::function<void()> focusComposer;
+        // A double click on a row outside its words and active parts.
+        std::function<void(const ChatMessagePtr& message)> onDoubleClick;
     };
 
     // Watches the list's viewport; the list and the selection are borrowed

@@ -1249,7 +1249,16 @@ private:
 
 QCoro::Task<std::optional<MenuChoice>> showMessageMenu(QWidget* host, MessageMenuSetup setup,
                                                        QPointer<MessageMenu>* opened) {
-    auto* menu = new MessageMenu(host->window(), std::move(setup));
+    // The desktop menu covers its chat, not the chat list beside it: what
+    // was given in the window's coordinates moves into the chat's.
+    QWidget* cover = host->window();
+    if (setup.desktop && host != cover) {
+        const QPointF at = host->mapTo(cover, QPoint(0, 0));
+        setup.bubble.translate(-at);
+        if (setup.pointer) *setup.pointer -= at;
+        cover = host;
+    }
+    auto* menu = new MessageMenu(cover, std::move(setup));
     if (opened) *opened = menu;
     menu->show();
     menu->raise();

@@ -295,8 +295,9 @@ private:
     void startRipple(const Part& part, QPointF at);
 };
 
-// Opens the menu over the window of host and waits for its answer; opened,
-// when given, points at the menu while it is open.
+// Opens the menu over host (the phone look: over its window) and waits for
+// its answer; the setup's bubble and pointer are in the window's
+// coordinates. opened, when given, points at the menu while it is open.
 QCoro::Task<std::optional<MenuChoice>> showMessageMenu(QWidget* host, MessageMenuSetup setup,
                                                        QPointer<MessageMenu>* opened = nullptr);
 

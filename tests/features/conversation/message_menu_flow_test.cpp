@@ -370,8 +370,8 @@ TEST(ConversationScreen, TheMenuOverTheWindowReactsFromItsStripAndActs) {
     };
     MessageMenu* menu = rightClick(QStringLiteral("$1"));
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->parentWidget(), rig.screen->window());
-    EXPECT_EQ(menu->geometry(), rig.screen->window()->rect());
+    EXPECT_EQ(menu->parentWidget(), rig.screen) << "the desktop menu covers its chat";
+    EXPECT_EQ(menu->geometry(), rig.screen->rect());
     const QString thumb = QStringLiteral("\U0001F44D");
     const auto strip = menu->partRect(QStringLiteral("quick-reaction-") + thumb);
     ASSERT_TRUE(strip);
