@@ -717,8 +717,18 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     auto* avatar = new Avatar(d.chatId, titleOf(), kChatInfoMetrics.header.avatar, d.avatar, nullptr, uses_.media);
     ProfileHeader::Options header;
     header.title = titleOf();
-    const std::optional<QString> bridged = telegramInfo_ ? telegramChatSubtitle(l10n, *telegramInfo_) : std::nullopt;
-    header.subtitle = bridged ? *bridged : chatInfoMemberCount(this, d.joinedCount());
+    // A channel counts subscribers, also where its info calls it a group (an own channel).
+    const std::shared_ptr<const ChatSummary> listed = listedChat(uses_.chatList, chatId_);
+    const bool channel = listed && listed->isBroadcast;
+    std::optional<QString> bridged;
+    if (telegramInfo_) {
+        TelegramChatInfo shown = *telegramInfo_;
+        if (channel) shown.kind = TelegramChatKind::channel;
+        bridged = telegramChatSubtitle(l10n, shown);
+    }
+    header.subtitle = bridged       ? *bridged
+                      : channel     ? l10n.tgmSubscribersCount(d.joinedCount())
+                                    : chatInfoMemberCount(this, d.joinedCount());
     column->addWidget(new ProfileHeader(avatar, header, box));
 
     // The public link (Telegram groups with a username) and the description.

@@ -123,10 +123,12 @@ class InfoService final : public NotBuiltGroup,
                           public NotBuiltMute,
                           public NotBuiltDirectory,
                           public NotBuiltTelegramGroup,
+                          public NotBuiltChatList,
                           public NotBuiltChatService {
 public:
     InfoService() {
         Answers a;
+        a.chatList = this;
         a.telegramGroups = this;
         a.groups = this;
         a.contacts = this;
@@ -166,6 +168,8 @@ public:
         co_return info;
     }
 
+    std::shared_ptr<ChatRowsFeed> rows = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return rows; }
     FeedPtr<std::optional<ChatDetails>> watchChatDetails(QString) override { return details; }
     FeedPtr<std::map<QString, ContactName>> watchContactNames() override { return names; }
     FeedPtr<std::set<QString>> watchBlockedUsers() override { return blocked; }
@@ -737,6 +741,42 @@ TEST(ChatInfoScreen, TheGroupHeaderCountsJoinedMembersAndRowsShowRolesAndInvites
                            Count{5, "5 members", "5 участников"}, Count{21, "21 members", "21 участник"}}) {
         EXPECT_EQ(AppLocalizations::forLanguageTag(u"en").plural("chatInfoMembers", c.n), QString::fromUtf8(c.en));
         EXPECT_EQ(AppLocalizations::forLanguageTag(u"ru").plural("chatInfoMembers", c.n), QString::fromUtf8(c.ru));
+    }
+}
+
+// A channel counts its subscribers where a group counts members, whether the
+// count comes from the chat's info or from its joined members.
+TEST(ChatInfoScreen, AChannelsHeaderCountsSubscribers) {
+    struct Case {
+        const char* what;
+        bool channel;
+        std::optional<std::int64_t> infoCount;
+        const char* en;
+    };
+    const Case cases[] = {
+        {"group, joined count", false, std::nullopt, "4 members"},
+        {"group, info count", false, 7, "7 members"},
+        {"channel, joined count", true, std::nullopt, "4 subscribers"},
+        {"channel, info count", true, 7, "7 subscribers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        auto row = std::make_shared<ChatSummary>();
+        row->id = kRoom;
+        row->isBroadcast = c.channel;
+        rig.service->rows->emit(ChatRows{row});
+        if (c.infoCount) {
+            TelegramChatInfo info;
+            info.kind = TelegramChatKind::supergroup;  // as an own group's info says
+            info.own = true;
+            info.memberCount = *c.infoCount;
+            rig.service->telegramInfo = info;
+        }
+        rig.service->details->emit(groupChat());
+        rig.open();
+        settle();
+        EXPECT_EQ(profileSubtitle(rig.screen), QString::fromUtf8(c.en));
     }
 }
 
