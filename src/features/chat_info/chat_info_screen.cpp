@@ -720,12 +720,9 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     // A channel counts subscribers, also where its info calls it a group (an own channel).
     const std::shared_ptr<const ChatSummary> listed = listedChat(uses_.chatList, chatId_);
     const bool channel = listed && listed->isBroadcast;
-    std::optional<QString> bridged;
-    if (telegramInfo_) {
-        TelegramChatInfo shown = *telegramInfo_;
-        if (channel) shown.kind = TelegramChatKind::channel;
-        bridged = telegramChatSubtitle(l10n, shown);
-    }
+    std::optional<TelegramChatInfo> shownInfo = telegramInfo_;
+    if (shownInfo && channel) shownInfo->kind = TelegramChatKind::channel;
+    const std::optional<QString> bridged = shownInfo ? telegramChatSubtitle(l10n, *shownInfo) : std::nullopt;
     header.subtitle = bridged       ? *bridged
                       : channel     ? l10n.tgmSubscribersCount(d.joinedCount())
                                     : chatInfoMemberCount(this, d.joinedCount());
@@ -830,7 +827,7 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     if (telegramStyle && !tgMembers_ && uses_.membersSection) tgMembers_ = uses_.membersSection(chatId_, box);
     if (telegramStyle && tgMembers_) {
         tgMembers_->setParent(box);
-        tgMembers_->setInfo(telegramInfo_);
+        tgMembers_->setInfo(shownInfo);
         tgMembers_->setFallback(plain);
         tgMembers_->show();
         column->addWidget(tgMembers_);

@@ -24,6 +24,7 @@
 #include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/settings_kit/info_row.h"
 #include "widgets/settings_kit/profile_header.h"
+#include "widgets/settings_kit/section_header.h"
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
@@ -168,6 +169,13 @@ public:
         co_return info;
     }
 
+    std::optional<TelegramMembers> membersPage;
+    QCoro::Task<std::optional<TelegramMembers>> telegramChatMembers(QString, int, TelegramMemberFilter filter, int,
+                                                                    std::optional<QString>,
+                                                                    std::optional<QString>) override {
+        std::optional<TelegramMembers> page = filter == TelegramMemberFilter::all ? membersPage : std::nullopt;
+        co_return page;
+    }
     std::shared_ptr<ChatRowsFeed> rows = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
     std::shared_ptr<ChatRowsFeed> watchChats() override { return rows; }
     FeedPtr<std::optional<ChatDetails>> watchChatDetails(QString) override { return details; }
@@ -772,11 +780,19 @@ TEST(ChatInfoScreen, AChannelsHeaderCountsSubscribers) {
             info.own = true;
             info.memberCount = *c.infoCount;
             rig.service->telegramInfo = info;
+            rig.service->membersPage = TelegramMembers{{}, *c.infoCount};
         }
         rig.service->details->emit(groupChat());
         rig.open();
         settle();
         EXPECT_EQ(profileSubtitle(rig.screen), QString::fromUtf8(c.en));
+        if (c.infoCount) {
+            // The members section of an own group names them as the header does.
+            std::vector<QString> headers;
+            for (auto* h : rig.screen->findChildren<SectionHeader*>()) headers.push_back(h->text());
+            const QString section = c.channel ? QStringLiteral("Subscribers") : QStringLiteral("Members");
+            EXPECT_NE(std::find(headers.begin(), headers.end(), section), headers.end()) << section.toStdString();
+        }
     }
 }
 
