@@ -34,7 +34,7 @@ std::vector<OwnGroupLine> ownGroupLines(const std::vector<GroupStateEvent>& even
                                         std::optional<std::int64_t> creationTime,
                                         const std::optional<QString>& creatorId, const QString& ownId,
                                         const std::function<QString(const QString& userId)>& nameOf,
-                                        bool publicNow) {
+                                        bool publicNow, bool channel) {
     const auto name = [&nameOf](const QString& id) { return nameOf ? nameOf(id) : id; };
     const QString kJoinRules = mx::event_text::roomJoinRules;
     const QString kPublic = QStringLiteral("public");
@@ -59,8 +59,9 @@ std::vector<OwnGroupLine> ownGroupLines(const std::vector<GroupStateEvent>& even
             TelegramService t;
             t.kind = kind;
             t.network = ChatNetwork::telegram;
-            if (withActor) t.actor = TelegramServicePerson{s, name(s)};
-            t.mine = ownActor;
+            t.channel = channel;
+            if (withActor && !channel) t.actor = TelegramServicePerson{s, name(s)};
+            t.mine = ownActor && !channel;
             return t;
         };
         const auto add = [&](TelegramService t) { out.push_back(OwnGroupLine{e.eventId, std::move(t)}); };
@@ -73,7 +74,7 @@ std::vector<OwnGroupLine> ownGroupLines(const std::vector<GroupStateEvent>& even
             isPublic = json::text(e.content, "join_rule") == kPublic;
         } else if (e.type == QLatin1String(mx::event_type::roomMember)) {
             const QString& t = e.stateKey;
-            if (t.isEmpty()) continue;
+            if (t.isEmpty() || channel) continue;
             const auto now = json::text(e.content, "membership");
             const auto old = textOf(e.previousContent, "membership");
             const bool self = t == s;

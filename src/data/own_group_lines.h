@@ -41,11 +41,13 @@ struct OwnGroupLine {
 // The lines of a group's state events (oldest first), in event order.
 // creationTime and creatorId come from the room's m.room.create event;
 // ownId is "" without a signed-in user; nameOf gives a member's shown name;
-// publicNow tells whether the join rule is "public" now.
+// publicNow tells whether the join rule is "public" now. In a channel the
+// channel itself speaks, as a bridged channel does: its lines name no one,
+// and who joins, leaves or is added is not announced.
 std::vector<OwnGroupLine> ownGroupLines(const std::vector<GroupStateEvent>& events,
                                         std::optional<std::int64_t> creationTime,
                                         const std::optional<QString>& creatorId, const QString& ownId,
                                         const std::function<QString(const QString& userId)>& nameOf,
-                                        bool publicNow);
+                                        bool publicNow, bool channel = false);
 
 } // namespace tolm

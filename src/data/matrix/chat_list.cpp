@@ -1182,9 +1182,13 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
         line.status = MessageStatus::sent;
         TelegramService service;
         service.kind = TelegramServiceKind::groupCreated;
-        service.actor = TelegramServicePerson{create->senderId(), line.senderName};
-        service.mine = line.isMine;
         service.network = ChatNetwork::telegram;
+        // A channel's creation names no one, as its line in the chat does.
+        service.channel = isBroadcast(room, std::nullopt, nullptr);
+        if (!service.channel) {
+            service.actor = TelegramServicePerson{create->senderId(), line.senderName};
+            service.mine = line.isMine;
+        }
         line.service = service;
         return line;
     }

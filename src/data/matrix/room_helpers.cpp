@@ -1,6 +1,7 @@
 #include "data/matrix/room_helpers.h"
 
 #include "data/chat_exception.h"
+#include "data/own_levels.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "base/event_types.h"
@@ -44,7 +45,12 @@ std::optional<QString> directPartnerOf(const mx::Room& room, const std::optional
 }
 
 bool isBroadcast(const mx::Room& room, const std::optional<BridgeRoom>& bridge, const mx::Room* forum) {
-    return tolm::isBroadcast(MxRoomView(room), bridge, forum != nullptr);
+    if (bridge) return tolm::isBroadcast(MxRoomView(room), bridge, forum != nullptr);
+    if (forum || room.isSpace() || directOf(room)) return false;
+    const auto levels = room.getState(mx::event_text::roomPowerLevels);
+    if (!levels) return false;
+    const OwnLevels own(&levels->content());
+    return own.sendLevel() > own.usersDefault();
 }
 
 std::optional<QString> avatarRef(const std::optional<QUrl>& uri) {

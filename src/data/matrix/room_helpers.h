@@ -48,8 +48,9 @@ std::optional<BridgeRoom> bridgeRoom(const mx::Room& room, const BridgeTable& ta
 // well-formed user ids give no partner).
 std::optional<QString> directOf(const mx::Room& room);
 
-// A Telegram channel portal (no topic, not in a forum, not a space) whose
-// ordinary members may not post.
+// A channel: a Telegram channel portal (no topic, not in a forum, not a
+// space) whose ordinary members may not post, or a room of the own network
+// (not direct, not a space) where only those above the members post.
 bool isBroadcast(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
                  const mx::Room* forum);
 

@@ -361,7 +361,8 @@ std::map<QString, TelegramService> Timeline::ownLines(const mx::Room& room, cons
     bool isPublic = false;
     if (auto rules = room.getState(kJoinRulesType))
         isPublic = mx::jsonText(rules->content(), "join_rule") == QLatin1String("public");
-    for (auto& line : ownGroupLines(states, created, creator, client_->userId(), nameOf, isPublic))
+    const bool channel = isBroadcast(room, std::nullopt, nullptr);
+    for (auto& line : ownGroupLines(states, created, creator, client_->userId(), nameOf, isPublic, channel))
         out.insert_or_assign(line.eventId, std::move(line.line));
     return out;
 }

@@ -723,8 +723,15 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     auto* avatar = new Avatar(d.chatId, titleOf(), kChatInfoMetrics.header.avatar, d.avatar, nullptr, uses_.media);
     ProfileHeader::Options header;
     header.title = titleOf();
-    const std::optional<QString> bridged = telegramInfo_ ? telegramChatSubtitle(l10n, *telegramInfo_) : std::nullopt;
-    header.subtitle = bridged ? *bridged : chatInfoMemberCount(this, d.joinedCount());
+    // A channel counts subscribers, also where its info calls it a group (an own channel).
+    const std::shared_ptr<const ChatSummary> listed = listedChat(uses_.chatList, chatId_);
+    const bool channel = listed && listed->isBroadcast;
+    std::optional<TelegramChatInfo> shownInfo = telegramInfo_;
+    if (shownInfo && channel) shownInfo->kind = TelegramChatKind::channel;
+    const std::optional<QString> bridged = shownInfo ? telegramChatSubtitle(l10n, *shownInfo) : std::nullopt;
+    header.subtitle = bridged       ? *bridged
+                      : channel     ? l10n.tgmSubscribersCount(d.joinedCount())
+                                    : chatInfoMemberCount(this, d.joinedCount());
     column->addWidget(new ProfileHeader(avatar, header, box));
 
     // The public link (Telegram groups with a username) and the description.
@@ -826,7 +833,7 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     if (telegramStyle && !tgMembers_ && uses_.membersSection) tgMembers_ = uses_.membersSection(chatId_, box);
     if (telegramStyle && tgMembers_) {
         tgMembers_->setParent(box);
-        tgMembers_->setInfo(telegramInfo_);
+        tgMembers_->setInfo(shownInfo);
         tgMembers_->setFallback(plain);
         tgMembers_->show();
         column->addWidget(tgMembers_);

@@ -77,6 +77,7 @@ ChatStatusLine chatStatusLine(const ChatSummary& summary, const AppLocalizations
     }
     if (summary.network == ChatNetwork::telegram && facts.telegramSubtitle) return {facts.telegramSubtitle, false};
     if (summary.memberCount < 1) return {};
+    if (summary.isBroadcast) return {l10n.tgmSubscribersCount(summary.memberCount), false};
     return {l10n.members(summary.memberCount), false};
 }
 

@@ -576,6 +576,9 @@ QCoro::Task<PushRoom> PushReader::roomOf(QString roomId, Json state, std::option
         for (const Json& c : *more)
             if (c.is_string() && QString::fromStdString(c.get<std::string>()) == session_.userId) among = true;
     facts.post = (among && roomVersionOf(readerField(createContent, "room_version")) > 11) || mine >= needed;
+    // An own room where only those above the members post is a channel, as the chat list has it.
+    if (!bridgeRoom && !facts.direct && readerText(createContent, "type") != QLatin1String("m.space"))
+        facts.channel = needed > readerInt(levels, "users_default").value_or(0);
 
     if (bridgeRoom) {
         PushTelegramRoom part;

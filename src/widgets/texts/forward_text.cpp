@@ -135,7 +135,8 @@ ForwardRowStatus forwardRowStatus(const AppLocalizations& l10n, const ChatSummar
         }
         return {l10n.text("lastSeenRecently"), false};
     }
-    if (chat.network == ChatNetwork::vantor && chat.memberCount > 0) return {l10n.members(chat.memberCount), false};
+    if (chat.network == ChatNetwork::vantor && chat.memberCount > 0)
+        return {chat.isBroadcast ? l10n.tgmSubscribersCount(chat.memberCount) : l10n.members(chat.memberCount), false};
     return {l10n.text("forwardRowGroup"), false};
 }
 

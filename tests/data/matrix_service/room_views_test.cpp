@@ -133,6 +133,40 @@ TEST_F(RoomViewsTest, BroadcastChannels) {
     EXPECT_FALSE(matrix_service::isBroadcast(*r, portalOf(*r), r.get())) << "inside a forum";
 }
 
+// A room of the own network is a channel while its members may not post.
+TEST_F(RoomViewsTest, OwnRoomsWhereOnlyAdminsPostAreChannels) {
+    struct Row {
+        const char* what;
+        nlohmann::json levels;
+        bool space;
+        bool channel;
+    };
+    const Row rows[] = {
+        {"members may not post", {{"events_default", 50}, {"events", {{"m.reaction", 0}}}}, false, true},
+        {"messages alone held back", {{"events", {{"m.room.message", 50}}}}, false, true},
+        {"members post", {{"events_default", 0}}, false, false},
+        {"members stand as high", {{"events_default", 50}, {"users_default", 50}}, false, false},
+        {"messages let through", {{"events_default", 50}, {"events", {{"m.room.message", 0}}}}, false, false},
+        {"a text level", {{"events_default", "50"}}, false, false},
+        {"a space", {{"events_default", 50}}, true, false},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        const QString id = QStringLiteral("!own%1:hs.test").arg(++n);
+        join(id, {createState(kAnn, row.space), stateEvent(QStringLiteral("m.room.power_levels"), {}, row.levels, kAnn)});
+        auto r = room(id);
+        EXPECT_EQ(matrix_service::isBroadcast(*r, portalOf(*r), nullptr), row.channel) << row.what;
+    }
+    join(QStringLiteral("!bare:hs.test"), {createState(kAnn)});
+    auto bare = room(QStringLiteral("!bare:hs.test"));
+    EXPECT_FALSE(matrix_service::isBroadcast(*bare, portalOf(*bare), nullptr)) << "no power levels";
+    // A spoofed portal is an own room: where members post it is no channel.
+    join(QStringLiteral("!fake:hs.test"), {createState(kMallory), bridgeState(QStringLiteral("channel:100"), kMallory),
+                                           stateEvent(QStringLiteral("m.room.power_levels"), {}, {{"events_default", 0}}, kMallory)});
+    auto fake = room(QStringLiteral("!fake:hs.test"));
+    EXPECT_FALSE(matrix_service::isBroadcast(*fake, portalOf(*fake), nullptr));
+}
+
 // ---------------------------------------------------------------- direct chats, avatars, titles
 
 TEST_F(RoomViewsTest, DirectPartnersFollowTheFirstListingOfTheNewestDirectData) {

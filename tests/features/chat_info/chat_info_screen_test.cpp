@@ -24,6 +24,7 @@
 #include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/settings_kit/info_row.h"
 #include "widgets/settings_kit/profile_header.h"
+#include "widgets/settings_kit/section_header.h"
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
@@ -124,10 +125,12 @@ class InfoService final : public NotBuiltGroup,
                           public NotBuiltMute,
                           public NotBuiltDirectory,
                           public NotBuiltTelegramGroup,
+                          public NotBuiltChatList,
                           public NotBuiltChatService {
 public:
     InfoService() {
         Answers a;
+        a.chatList = this;
         a.telegramGroups = this;
         a.groups = this;
         a.contacts = this;
@@ -167,6 +170,15 @@ public:
         co_return info;
     }
 
+    std::optional<TelegramMembers> membersPage;
+    QCoro::Task<std::optional<TelegramMembers>> telegramChatMembers(QString, int, TelegramMemberFilter filter, int,
+                                                                    std::optional<QString>,
+                                                                    std::optional<QString>) override {
+        std::optional<TelegramMembers> page = filter == TelegramMemberFilter::all ? membersPage : std::nullopt;
+        co_return page;
+    }
+    std::shared_ptr<ChatRowsFeed> rows = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return rows; }
     FeedPtr<std::optional<ChatDetails>> watchChatDetails(QString) override { return details; }
     FeedPtr<std::map<QString, ContactName>> watchContactNames() override { return names; }
     FeedPtr<std::set<QString>> watchBlockedUsers() override { return blocked; }
@@ -738,6 +750,50 @@ TEST(ChatInfoScreen, TheGroupHeaderCountsJoinedMembersAndRowsShowRolesAndInvites
                            Count{5, "5 members", "5 участников"}, Count{21, "21 members", "21 участник"}}) {
         EXPECT_EQ(AppLocalizations::forLanguageTag(u"en").plural("chatInfoMembers", c.n), QString::fromUtf8(c.en));
         EXPECT_EQ(AppLocalizations::forLanguageTag(u"ru").plural("chatInfoMembers", c.n), QString::fromUtf8(c.ru));
+    }
+}
+
+// A channel counts its subscribers where a group counts members, whether the
+// count comes from the chat's info or from its joined members.
+TEST(ChatInfoScreen, AChannelsHeaderCountsSubscribers) {
+    struct Case {
+        const char* what;
+        bool channel;
+        std::optional<std::int64_t> infoCount;
+        const char* en;
+    };
+    const Case cases[] = {
+        {"group, joined count", false, std::nullopt, "4 members"},
+        {"group, info count", false, 7, "7 members"},
+        {"channel, joined count", true, std::nullopt, "4 subscribers"},
+        {"channel, info count", true, 7, "7 subscribers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        auto row = std::make_shared<ChatSummary>();
+        row->id = kRoom;
+        row->isBroadcast = c.channel;
+        rig.service->rows->emit(ChatRows{row});
+        if (c.infoCount) {
+            TelegramChatInfo info;
+            info.kind = TelegramChatKind::supergroup;  // as an own group's info says
+            info.own = true;
+            info.memberCount = *c.infoCount;
+            rig.service->telegramInfo = info;
+            rig.service->membersPage = TelegramMembers{{}, *c.infoCount};
+        }
+        rig.service->details->emit(groupChat());
+        rig.open();
+        settle();
+        EXPECT_EQ(profileSubtitle(rig.screen), QString::fromUtf8(c.en));
+        if (c.infoCount) {
+            // The members section of an own group names them as the header does.
+            std::vector<QString> headers;
+            for (auto* h : rig.screen->findChildren<SectionHeader*>()) headers.push_back(h->text());
+            const QString section = c.channel ? QStringLiteral("Subscribers") : QStringLiteral("Members");
+            EXPECT_NE(std::find(headers.begin(), headers.end(), section), headers.end()) << section.toStdString();
+        }
     }
 }
 

@@ -285,6 +285,19 @@ TEST(ChatStatusLine, TypingThenWhatTheChatIs) {
         cases.push_back({"telegram subtitle", t, info, QStringLiteral("1 250 members, 3 online"), false});
         cases.push_back({"telegram without info", t, plain, QStringLiteral("4 members"), false});
     }
+    {
+        // A channel counts its subscribers, on every network.
+        ChatSummary c = base(false, ChatNetwork::vantor);
+        c.isBroadcast = true;
+        c.memberCount = 3;
+        cases.push_back({"own channel", c, plain, QStringLiteral("3 subscribers"), false});
+        c.memberCount = 1;
+        cases.push_back({"own channel, one", c, plain, QStringLiteral("1 subscriber"), false});
+        ChatSummary t = base(false, ChatNetwork::telegram);
+        t.isBroadcast = true;
+        t.memberCount = 4;
+        cases.push_back({"telegram channel without info", t, plain, QStringLiteral("4 subscribers"), false});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ChatStatusLine line = chatStatusLine(c.chat, en, c.facts);

@@ -382,6 +382,34 @@ TEST(PushReaderTest, PostingFollowsThePowerLevels) {
     }
 }
 
+// A room of the own network where members may not post notifies as a channel.
+TEST(PushReaderTest, AnOwnRoomWhereOnlyAdminsPostIsAChannel) {
+    struct Case {
+        const char* what;
+        Json levels;
+        bool channel;
+    };
+    const std::vector<Case> cases = {
+        {"members may not post", {{"events_default", 50}}, true},
+        {"messages alone held back", {{"events", {{"m.room.message", 50}}}}, true},
+        {"members post", {{"events_default", 0}}, false},
+        {"members stand as high", {{"users_default", 50}, {"events_default", 50}}, false},
+        {"no levels at all", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReaderRig rig;
+        Json state = {stateEvent("m.room.create", {{"room_version", "10"}}, "", "@anna:s"),
+                      stateEvent("m.room.name", {{"name", "News"}})};
+        if (!c.levels.is_null()) state.push_back(stateEvent("m.room.power_levels", c.levels));
+        rig.http->route(eventPath(), text(kAnna, "hi"));
+        rig.http->route(contextPath(), {{"state", state}});
+        const auto messages = rig.read();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].isBroadcast, c.channel);
+    }
+}
+
 TEST(PushReaderTest, ABridgedRoomIsReadOnlyWhenTheBotMadeIt) {
     struct Case {
         const char* what;

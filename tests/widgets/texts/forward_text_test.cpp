@@ -175,6 +175,8 @@ TEST(ForwardTextTest, ForwardRowStatus) {
     saved.isSaved = true;
     ChatSummary group;
     group.memberCount = 12;
+    ChatSummary channel = group;
+    channel.isBroadcast = true;
     ChatSummary empty;
     ChatSummary bridgedGroup;
     bridgedGroup.network = ChatNetwork::telegram;
@@ -199,6 +201,7 @@ TEST(ForwardTextTest, ForwardRowStatus) {
         // Bridged partners never show presence.
         {direct("@tg:s", ChatNetwork::telegram), online, "last seen recently", "был(а) недавно", false},
         {group, std::nullopt, "12 members", "12 участников", false},
+        {channel, std::nullopt, "12 subscribers", "12 подписчиков", false},
         {empty, std::nullopt, "group", "группа", false},
         {bridgedGroup, std::nullopt, "group", "группа", false},
     };
