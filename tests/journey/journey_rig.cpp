@@ -420,8 +420,8 @@ QStringList otherLanguageTexts(const QStringList& texts, const AppLocalizations&
 
 void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
-void clickAt(QWidget* widget, QPointF point, Qt::MouseButton button) {
-    QTest::mouseClick(widget, button, {}, point.toPoint());
+void clickAt(QWidget* widget, QPointF point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(widget, button, modifiers, point.toPoint());
 }
 
 void tapRow(chatlist::ChatRowsView* view, const PaintedRow& row, Qt::MouseButton button) {

@@ -165,7 +165,8 @@ QString describe(const std::vector<PaintedBubble>& bubbles);
 // ---- hands
 
 void click(QWidget* widget);
-void clickAt(QWidget* widget, QPointF point, Qt::MouseButton button = Qt::LeftButton);
+void clickAt(QWidget* widget, QPointF point, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers modifiers = {});
 // Taps a painted chat row.
 void tapRow(chatlist::ChatRowsView* view, const PaintedRow& row, Qt::MouseButton button = Qt::LeftButton);
 // Taps a filter tab by its id.

@@ -26,6 +26,7 @@
 #include "features/stickers/gif_page.h"
 #include "features/stickers/sticker_page.h"
 #include "features/notifications/desktop_notifier.h"
+#include "features/input/forward_box.h"
 #include "features/input/scheduled_list.h"
 #include "features/input/scheduled_screen.h"
 #include "support/private_bus.h"
@@ -1181,6 +1182,60 @@ TEST_F(Journey, ForwardsSeveralMessagesWithACommentToTwoChats) {
                      bubbleWith(second.text, true) &&
                      bubbleWith(second.text, true)->parts.count(QStringLiteral("forward")),
                  20s, "both forwarded messages");
+    }
+}
+
+// One message from the message menu to two chats with a comment: the box
+// has the chat list's folder tabs, Ctrl+click chooses each chat (check mark,
+// chip and comment field), Send forwards to both at once.
+TEST_F(Journey, ForwardsOneMessageWithACommentToTwoChats) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    const QString text = QStringLiteral("Yes, 10 am at the station");
+    WAIT_FOR(bubbleWith(text, true), 20s, "the answer to Boris");
+    const MenuPick forward = pickFromMenu([&] { openBubbleMenu(messageList(), *bubbleWith(text, true)); },
+                                          english().text("msgActionForward"));
+    ASSERT_TRUE(forward.picked) << "menu: " << forward.items.join(u'|').toStdString();
+    WAIT_FOR(shown(QStringLiteral("forward-box")), 10s, "the forward box");
+    // Held weakly: a click that forwarded at once would have closed it.
+    const QPointer<ForwardBox> box = dynamic_cast<ForwardBox*>(shown(QStringLiteral("forward-box")));
+    ASSERT_TRUE(box);
+    // The folder tabs the chat list shows stand over the box's list too.
+    WAIT_FOR(shown(QStringLiteral("forward-tabs")), 10s, "the folder tabs in the forward box");
+    auto* tabs = shownAs<ForwardBoxTabs>(QStringLiteral("forward-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_GE(tabs->tabCount(), 2);
+    auto* list = shownAs<QListWidget>(QStringLiteral("forward-list"));
+    ASSERT_NE(list, nullptr) << failureContext(QStringLiteral("forward-box"));
+    auto rowOf = [list](const QString& title) -> QListWidgetItem* {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == title) return list->item(i);
+        return nullptr;
+    };
+    const QString saved = english().text("chatSavedMessages");
+    const QStringList targets{QStringLiteral("Anna Petrova"), saved};
+    WAIT_FOR(rowOf(targets[0]) && rowOf(targets[1]), 10s, "the targets in the forward box");
+    std::size_t chosen = 0;
+    for (const QString& title : targets) {
+        QListWidgetItem* row = rowOf(title);
+        ASSERT_NE(row, nullptr) << title.toStdString();
+        list->scrollToItem(row);
+        clickAt(list->viewport(), list->visualItemRect(row).center(), Qt::LeftButton, Qt::ControlModifier);
+        ++chosen;
+        WAIT_FOR(box && box->picking().chosen.size() == chosen && box->chips().size() == chosen, 10s,
+                 "the chat chosen, the box still open");
+    }
+    WAIT_FOR(shown(QStringLiteral("forward-comment")) && shown(QStringLiteral("forward-send-button")), 10s,
+             "the comment field and Send");
+    const QString comment = QStringLiteral("The meeting point");
+    typeInto(shown(QStringLiteral("forward-comment")), comment);
+    click(shown(QStringLiteral("forward-send-button")));
+    WAIT_FOR(!shown(QStringLiteral("forward-box")), 10s, "the box closed by Send");
+    for (const QString& chat : targets) {
+        ASSERT_TRUE(openChat(chat)) << failureContext(QStringLiteral("open-target"));
+        WAIT_FOR(bubbleWith(comment, true), 20s, "the comment in the chat");
+        WAIT_FOR(bubbleWith(text, true) && bubbleWith(text, true)->parts.count(QStringLiteral("forward")), 20s,
+                 "the forwarded message");
     }
 }
 

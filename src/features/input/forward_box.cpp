@@ -2,10 +2,10 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
+#include "data/folder_changes_provider.h"
 #include "data/folder_texts.h"
 #include "data/forward_targets.h"
 #include "data/ops/chat_list_ops.h"
-#include "data/ops/folder_ops.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "data/verified_people.h"
@@ -29,6 +29,7 @@
 #include "base/clock.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QAction>
 #include <QLineEdit>
@@ -674,11 +675,11 @@ ForwardBox::ForwardBox(Uses uses, bool many, QWidget* parent)
         chats_ = rows;
         rebuild();
     });
-    foldersFeed_ = uses_.folders->watchFolders();
-    foldersSub_ = foldersFeed_->listen([this](const std::optional<ChatFolders>& folders) {
-        folders_ = folders.value_or(ChatFolders{});
-        rebuild();
-    });
+    if (uses_.folders)
+        foldersSub_ = uses_.folders->shown().listen([this](const ChatFolders& folders) {
+            folders_ = folders;
+            rebuild();
+        });
     auto verifiedChanged = [this](const AsyncValue<std::set<QString>>& people) {
         verified_ = people.value().value_or(std::set<QString>{});
         rebuild();
@@ -1061,6 +1062,21 @@ bool ForwardBox::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    if (list_ && watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // Ctrl+click adds the chat to the chosen ones (or takes it out), as
+        // the row's menu does; where nothing can be chosen it is a click.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier)) {
+            QListWidgetItem* item = list_->itemAt(mouse->position().toPoint());
+            const int row = item ? list_->row(item) : -1;
+            if (row >= 0 && row < int(rows_.size())) {
+                const ChatSummaryPtr chat = rows_[std::size_t(row)];
+                if (many_ && !chat->isForum && !picking_.forum) toggle(chat);
+                else tap(chat);
+            }
+            return true;
+        }
+    }
     if (list_ && watched == list_->viewport() && event->type() == QEvent::Leave && highlight_) {
         // A pointer that leaves the list takes the highlight with it.
         highlight_.reset();
@@ -1089,7 +1105,7 @@ ForwardBox::Uses forwardBoxUsesOf(ProviderContainer& container) {
     ForwardBox::Uses uses;
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
-    uses.folders = groupRef<FolderOps>(service, &ChatService::folders);
+    uses.folders = container.read(folderChangesProvider);
     uses.media = groupRef<MediaOps>(service, &ChatService::media);
     uses.ticker = container.read(animationTickerProvider);
     uses.clock = container.read(clockProvider);

@@ -2,8 +2,8 @@
 // The forward box: where forwarded messages go, as a modal box in the middle
 // of the window. "Forward to…", a search over every chat, the folder tabs,
 // the target chats (or an open forum's topics) with the keyboard's
-// highlight, and, once chats are chosen (from a row's menu, then by clicks),
-// the comment field and Send. The chosen chats stand as chips before the
+// highlight, and, once chats are chosen (from a row's menu or by
+// Ctrl+click, then by clicks), the comment field and Send. The chosen chats stand as chips before the
 // search text in the search field; a click on a chip removes its chat. A
 // click on one chat with none chosen finishes at once. The picking rules
 // are ForwardPicking's.
@@ -19,6 +19,7 @@
 #include "base/registry/watched.h"
 #include "data/chat_feeds.h"
 #include "data/chat_folders.h"
+#include "data/folder_changes.h"
 #include "data/chat_service_core.h"
 #include "data/group_ref.h"
 #include "data/settings.h"
@@ -99,7 +100,9 @@ public:
     // The chats and folders it offers, and what their rows and keys follow.
     struct Uses {
         GroupRef<ChatListOps> chatList;
-        GroupRef<FolderOps> folders;
+        // The folder set as the chat list shows it (the default folders
+        // before any is stored, the networks' tabs).
+        std::shared_ptr<FolderChanges> folders;
         GroupRef<MediaOps> media;  // the chips' pictures (the shared avatar widget)
         std::shared_ptr<AnimationTicker> ticker;
         std::shared_ptr<Clock> clock;
@@ -158,7 +161,6 @@ private:
     Uses uses_;
     ForwardPicking picking_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
-    FeedPtr<std::optional<ChatFolders>> foldersFeed_;
     Subscription chatsSub_;
     Subscription foldersSub_;
     Subscription verifiedWatch_;

@@ -63,6 +63,8 @@ public:
         feed->emit(ChatRows{chat(QStringLiteral("!ann"), QStringLiteral("Ann")),
                             chat(QStringLiteral("!bob"), QStringLiteral("Bob")),
                             chat(QStringLiteral("!news"), QStringLiteral("News"), false)});
+        // A stored folder set without folders: the box shows no tabs.
+        folders->emit(std::optional<ChatFolders>(ChatFolders{}));
     }
     std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
     FeedPtr<std::optional<ChatFolders>> watchFolders() override { return folders; }
@@ -123,11 +125,11 @@ struct Rig {
         for (const auto& c : box->rows()) out << ForwardBox::rowKey(*c);
         return out;
     }
-    void click(const QString& key) {
+    void click(const QString& key, Qt::KeyboardModifiers modifiers = {}) {
         auto* list = find<QListWidget>("forward-list");
         QListWidgetItem* item = box->itemOf(key);
         ASSERT_TRUE(item) << key.toStdString();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(item).center());
         settle();
     }
 };
@@ -263,6 +265,48 @@ TEST(ForwardBox, RemovingTheLastChosenHidesTheCommentAgain) {
     EXPECT_FALSE(rig.box->picking().choosing());
     EXPECT_FALSE(rig.find<QWidget>("forward-comment-bar")->isVisibleTo(rig.box));
     EXPECT_FALSE(rig.box->result());
+}
+
+// Ctrl+click chooses a chat as the row's menu does, and takes a chosen one
+// out again; where nothing can be chosen it is a click and finishes.
+TEST(ForwardBox, CtrlClickChoosesAChatInsteadOfForwarding) {
+    struct Case {
+        const char* name;
+        bool many;
+        int clicks;
+        std::size_t chosen;
+        bool finished;
+    };
+    for (const Case& c : {Case{"chooses", true, 1, 1, false}, Case{"takes it out again", true, 2, 0, false},
+                          Case{"one chat only", false, 1, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.many);
+        for (int i = 0; i < c.clicks && !rig.box->result(); ++i)
+            rig.click(QStringLiteral("forward-chat-!bob"), Qt::ControlModifier);
+        EXPECT_EQ(rig.box->result().has_value(), c.finished);
+        EXPECT_EQ(rig.box->picking().chosen.size(), c.chosen);
+        if (c.chosen == 0) continue;
+        EXPECT_TRUE(rig.box->picking().isChosen(*rig.box->rows()[2]));
+        EXPECT_TRUE(rig.find<QWidget>("forward-comment-bar")->isVisibleTo(rig.box));
+        EXPECT_TRUE(rig.find<QPushButton>("forward-send-button")->isVisibleTo(rig.box));
+    }
+}
+
+// Before any folder set is stored the box has the tabs the chat list shows:
+// the default folders, and the tab of a network the user has chats on.
+TEST(ForwardBox, WithoutAStoredFolderSetTheTabsAreTheChatListsDefaults) {
+    Rig rig;
+    auto telegram = chat(QStringLiteral("!tg"), QStringLiteral("Tg friend"));
+    telegram->network = ChatNetwork::telegram;
+    rig.service->feed->emit(ChatRows{chat(QStringLiteral("!ann"), QStringLiteral("Ann")), telegram});
+    rig.service->folders->emit(std::nullopt);
+    rig.settle();
+    auto* tabs = rig.find<ForwardBoxTabs>("forward-tabs");
+    ASSERT_TRUE(tabs->isVisibleTo(rig.box));
+    QStringList titles;
+    for (int i = 0; i < tabs->tabCount(); ++i) titles << tabs->tab(i).title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("All"), QStringLiteral("Telegram"), QStringLiteral("Personal"),
+                                   QStringLiteral("Groups"), QStringLiteral("Unread")}));
 }
 
 TEST(ForwardBox, WithOneChatOnlyChoosingDoesNothing) {
