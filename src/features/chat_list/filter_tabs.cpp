@@ -397,15 +397,16 @@ void FilterTabs::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void FilterTabs::wheelEvent(QWheelEvent* event) {
-    // A vertical wheel scrolls the strip sideways; horizontal signals are
-    // left to whoever stands behind it.
+    // A vertical wheel scrolls the strip sideways, and so does a sideways
+    // swipe of a touchpad, as any horizontal scroll view would.
     const QPoint delta = event->angleDelta();
-    if (delta.x() != 0 || delta.y() == 0 || maxOffset() <= 0) {
+    const int step = delta.x() != 0 ? delta.x() : delta.y();
+    if (step == 0 || maxOffset() <= 0) {
         event->ignore();
         return;
     }
     offsetRun_.cancel();
-    setOffset(offset_ - delta.y());
+    setOffset(offset_ - step);
     event->accept();
 }
 

@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,42 @@ TEST(FilterTabsScale, TheRemoveCrossesGrowWithTheScale) {
 
 // A change of scale keeps the strip scrolled to the same place: the first
 // tab stays whole at the start, and a strip scrolled to its end stays there.
+// A strip wider than its place scrolls as a user moves it: a mouse wheel, a
+// sideways touchpad swipe and a drag past the slop; a click still selects.
+TEST(FilterTabs, AClippedStripScrollsByWheelSwipeAndDrag) {
+    struct Case {
+        const char* name;
+        QPoint wheel;  // none: a drag of 100 to the left
+    } const cases[] = {{"wheel", QPoint(0, -120)}, {"touchpad", QPoint(-120, 0)}, {"drag", QPoint()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThemeScope scope{Theme::light(false)};
+        auto* tabs = new FilterTabs(&scope);
+        scope.resize(390, 60);
+        tabs->setGeometry(0, 0, 390, 50);
+        tabs->setTabs(manyTabs());
+        tabs->setSelected(q("All"));
+        scope.show();
+        QApplication::processEvents();
+        ASSERT_GT(tabs->maxOffset(), 0);
+        const QPointF at(200, 25);
+        if (!c.wheel.isNull()) {
+            QWheelEvent wheel(at, tabs->mapToGlobal(at), QPoint(), c.wheel, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(tabs, &wheel);
+            EXPECT_TRUE(wheel.isAccepted());
+        } else {
+            QTest::mousePress(tabs, Qt::LeftButton, {}, at.toPoint());
+            QMouseEvent move(QEvent::MouseMove, at - QPointF(100, 0), tabs->mapToGlobal(at - QPointF(100, 0)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tabs, &move);
+            QTest::mouseRelease(tabs, Qt::LeftButton, {}, (at - QPointF(100, 0)).toPoint());
+        }
+        EXPECT_GT(tabs->scrollOffset(), 0);
+        EXPECT_LE(tabs->scrollOffset(), tabs->maxOffset());
+    }
+}
+
 TEST(FilterTabsScale, AChangeOfScaleKeepsTheStripsPlace) {
     ThemeScope scope{Theme::light(false)};
     auto* tabs = new FilterTabs(&scope);
