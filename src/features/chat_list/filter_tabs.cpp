@@ -93,9 +93,20 @@ void FilterTabs::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void FilterTabs::measureIfStale() {
+    // Tabs given before the strip stood under its theme (a screen made before
+    // it is placed) were measured in another font or scale.
+    if (Theme::of(this).text.filterTab.font() == measuredFont_ && scale() == measuredScale_) return;
+    measure();
+    placed_ = false;
+    pillRun_.cancel();
+    movePill();
+}
+
 void FilterTabs::measure() {
     const Theme& theme = Theme::of(this);
-    const QFontMetricsF title(theme.text.filterTab.font());
+    measuredFont_ = theme.text.filterTab.font();
+    const QFontMetricsF title(measuredFont_);
     const double k = scale();
     // The strip stays scrolled to the same place under a new scale, and at
     // its end when it was there.
@@ -152,6 +163,7 @@ void FilterTabs::setOffset(double offset) {
 
 void FilterTabs::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    measureIfStale();
     setOffset(offset_);
     revealPending();
 }
@@ -217,6 +229,7 @@ std::optional<double> FilterTabs::revealTarget(std::size_t index) const {
 
 void FilterTabs::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    measureIfStale();
     revealPending();
 }
 
@@ -288,6 +301,7 @@ QRectF FilterTabs::panelRect() const {
 }
 
 void FilterTabs::paintEvent(QPaintEvent*) {
+    measureIfStale();
     const Theme& theme = Theme::of(this);
     const double k = scale();
     QPainter p(this);

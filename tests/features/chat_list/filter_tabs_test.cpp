@@ -152,6 +152,32 @@ TEST(FilterTabs, AClippedStripScrollsByWheelSwipeAndDrag) {
     }
 }
 
+// A screen is often made before it is placed under the window's theme: its
+// strip, given its tabs then, measures them again in the font and scale it
+// stands under once shown, so the last tab is neither cut nor out of reach.
+TEST(FilterTabsScale, TabsGivenBeforeTheStripIsPlacedAreMeasuredUnderItsTheme) {
+    ThemeScope scope{scaledTheme(Theme::light(true), 1.5)};
+    scope.resize(390, 80);
+    auto* placed = new FilterTabs(&scope);
+    placed->setGeometry(0, 0, 390, 75);
+    placed->setTabs(manyTabs());
+    auto* early = new FilterTabs;
+    early->setTabs(manyTabs());
+    early->setSelected(q("All"));
+    early->setParent(&scope);
+    early->setGeometry(0, 0, 390, 75);
+    scope.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(early->isVisible());
+    for (std::size_t i = 0; i < manyTabs().size(); ++i) EXPECT_DOUBLE_EQ(early->tabWidth(i), placed->tabWidth(i)) << i;
+    EXPECT_DOUBLE_EQ(early->maxOffset(), placed->maxOffset());
+    ASSERT_GT(early->maxOffset(), 0);
+    QWheelEvent wheel(QPointF(200, 30), early->mapToGlobal(QPointF(200, 30)), QPoint(), QPoint(0, -12000), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(early, &wheel);
+    EXPECT_LE(early->tabRect(manyTabs().size() - 1).right(), early->width()) << "the last tab comes whole into view";
+}
+
 TEST(FilterTabsScale, AChangeOfScaleKeepsTheStripsPlace) {
     ThemeScope scope{Theme::light(false)};
     auto* tabs = new FilterTabs(&scope);
