@@ -47,7 +47,9 @@ int avatarColorIndex(const QString& text) {
 QString initialsOf(const QString& name) {
     QString cleaned = name;
     cleaned.remove(QLatin1Char('@')).remove(QLatin1Char('!')).remove(QLatin1Char('#'));
-    static const QRegularExpression separators(QStringLiteral("[\\s:._-]+"));
+    // Punctuation and math marks part words and never give an initial:
+    // "Lena (Instagram)" is LI, not L(.
+    static const QRegularExpression separators(QStringLiteral("[\\s\\p{P}\\p{Sm}]+"));
     const QStringList words = cleaned.split(separators, Qt::SkipEmptyParts);
     if (words.isEmpty()) return QStringLiteral("?");
     QString out;

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tolm {
 
 SnackHost::SnackHost(QWidget* window) : QWidget(window), timer_(new QTimer(this)) {
@@ -60,17 +62,37 @@ void SnackHost::next() {
     showKeyed(text, key);
 }
 
-void SnackHost::place() {
+void SnackHost::liftOver(QWidget* area, std::function<int()> room) {
+    std::erase_if(lifts_, [area](const auto& lift) { return !lift.first || lift.first == area; });
+    lifts_.emplace_back(area, std::move(room));
+    if (current_) place();
+}
+
+QRect SnackHost::bounds() const {
     QWidget* window = parentWidget();
+    const int inset = static_cast<int>(Theme::of(this).metrics.snackInset);
+    QRect over = window->rect();
+    int room = 0;
+    for (auto it = lifts_.rbegin(); it != lifts_.rend(); ++it) {
+        QWidget* area = it->first;
+        if (!area || !area->isVisible() || area->window() != window) continue;
+        over = QRect(area->mapTo(window, QPoint(0, 0)), area->size());
+        room = it->second ? std::max(0, it->second()) : 0;
+        break;
+    }
+    return over.adjusted(inset, 0, -inset, -inset - room);
+}
+
+void SnackHost::place() {
     const Theme& theme = Theme::of(this);
-    const double inset = theme.metrics.snackInset;
     const QFontMetricsF m(theme.text.toast.font());
-    const int width = static_cast<int>(window->width() - 2 * inset);
+    const QRect box = bounds();
+    const int width = box.width();
     const double k = theme.metrics.appScale();
     const QRectF text =
         m.boundingRect(QRectF(0, 0, width - 32 * k, 1e6), Qt::TextWordWrap, current_.value_or(QString()));
     const int height = static_cast<int>(std::ceil(text.height() + 28 * k));
-    setGeometry(static_cast<int>(inset), window->height() - height - static_cast<int>(inset), width, height);
+    setGeometry(box.left(), box.bottom() + 1 - height, width, height);
 }
 
 bool SnackHost::eventFilter(QObject* watched, QEvent* event) {

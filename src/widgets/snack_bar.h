@@ -5,13 +5,17 @@
 
 #include "data/chat_exception.h"
 
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QTimer;
 
@@ -36,6 +40,13 @@ public:
     std::size_t queued() const { return queue_.size(); }
     // Ends the snack showing and brings the next (its timer calls it).
     void next();
+    // A screen with bars at its foot (the conversation's composer) keeps the
+    // snacks within its bounds and over its bars while it shows: room gives
+    // the height they keep clear at its bottom. The screen shown last wins.
+    void liftOver(QWidget* area, std::function<int()> room);
+    // Where snacks lie (window coordinates): their span across and, as its
+    // bottom, the line they stand on.
+    QRect bounds() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +59,7 @@ private:
     std::optional<QString> current_;
     QString currentKey_;
     std::deque<std::pair<QString, QString>> queue_;  // text, key
+    std::vector<std::pair<QPointer<QWidget>, std::function<int()>>> lifts_;  // oldest first
     QTimer* timer_;
 };
 

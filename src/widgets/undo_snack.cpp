@@ -109,12 +109,11 @@ QCoro::Task<void> UndoSnack::close(bool undone) {
 }
 
 void UndoSnack::place() {
-    QWidget* window = parentWidget();
-    const Theme& theme = Theme::of(this);
-    const int inset = static_cast<int>(theme.metrics.snackInset);
-    const int width = window->width() - 2 * inset;
+    // Where the plain snacks lie: over a conversation's composer, say.
+    const QRect box = SnackHost::of(parentWidget())->bounds();
+    const int width = box.width();
     const int height = std::max(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
-    setGeometry(inset, window->height() - height - inset, width, height);
+    setGeometry(box.left(), box.bottom() + 1 - height, width, height);
 }
 
 bool UndoSnack::eventFilter(QObject* watched, QEvent* event) {

@@ -57,6 +57,13 @@ TEST(AvatarTest, InitialsOfAName) {
         {QString::fromUtf8("😀 Party"), QString::fromUtf8("😀P")},
         {QString::fromUtf8("𝔘nicode"), QString::fromUtf8("𝔘N")},
         {"#room:server", "RS"},
+        // Bridged names carry their network in brackets; punctuation gives no initial.
+        {"Lena (Instagram)", "LI"},
+        {"Max [WhatsApp]", "MW"},
+        {"(Instagram)", "IN"},
+        {"\"Ivan\" Petrov", "IP"},
+        {"+7 999 123", "79"},
+        {"...", "?"},
     };
     for (const auto& c : cases) EXPECT_EQ(initialsOf(c.name), c.initials) << c.name.toStdString();
 }

@@ -1006,7 +1006,7 @@ mx::EventPtr ChatList::newestOnServer(const Events& events, const mx::Room& room
     const auto veil = core.names().veilOf(room);
     mx::EventPtr message;
     for (const auto& e : events) {
-        if (!e || !e->isSent() || !isMessageEvent(*e) || veil.isAd(*e)) continue;
+        if (!e || !e->isSent() || !isMessageEvent(*e) || veil.hides(*e)) continue;
         if (core.sendQueue().isDropped(SendQueue::txidOf(*e))) continue;
         message = e;
         break;
@@ -1039,7 +1039,7 @@ bool ChatList::standInPending(const mx::Room& room) const {
 
 bool ChatList::wantsStandIn(const mx::Room& room, const Veil& veil) {
     const auto last = room.lastEvent();
-    return !last || offServer(*last) || veil.isAd(*last) || last->relatesAs("m.replace");
+    return !last || offServer(*last) || veil.hides(*last) || last->relatesAs("m.replace");
 }
 
 QCoro::Task<void> ChatList::readStoredStandIns() {
@@ -1160,13 +1160,11 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
         if (auto newest = standIn(room, event)) event = newest;
     }
     if (event && veil.hides(*event)) {
-        event = nullptr;
-        if (auto open = core.timelines().of(room.id()))
-            for (const auto& e : open->events())
-                if (isShownEvent(*e) && !veil.hides(*e)) {
-                    event = e;
-                    break;
-                }
+        // A message deleted on this device gives way to the newest one still
+        // shown, open or not; a cleared history shows none.
+        event = veil.before(*event) ? nullptr : standIn(room, event);
+        // one found before a later deletion
+        if (event && veil.hides(*event)) event = nullptr;
     }
     const QString me = client_->userId();
     if (!event) {

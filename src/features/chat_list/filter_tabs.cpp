@@ -93,9 +93,20 @@ void FilterTabs::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void FilterTabs::measureIfStale() {
+    // Tabs given before the strip stood under its theme (a screen made before
+    // it is placed) were measured in another font or scale.
+    if (Theme::of(this).text.filterTab.font() == measuredFont_ && scale() == measuredScale_) return;
+    measure();
+    placed_ = false;
+    pillRun_.cancel();
+    movePill();
+}
+
 void FilterTabs::measure() {
     const Theme& theme = Theme::of(this);
-    const QFontMetricsF title(theme.text.filterTab.font());
+    measuredFont_ = theme.text.filterTab.font();
+    const QFontMetricsF title(measuredFont_);
     const double k = scale();
     // The strip stays scrolled to the same place under a new scale, and at
     // its end when it was there.
@@ -152,6 +163,7 @@ void FilterTabs::setOffset(double offset) {
 
 void FilterTabs::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    measureIfStale();
     setOffset(offset_);
     revealPending();
 }
@@ -217,6 +229,7 @@ std::optional<double> FilterTabs::revealTarget(std::size_t index) const {
 
 void FilterTabs::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    measureIfStale();
     revealPending();
 }
 
@@ -288,6 +301,7 @@ QRectF FilterTabs::panelRect() const {
 }
 
 void FilterTabs::paintEvent(QPaintEvent*) {
+    measureIfStale();
     const Theme& theme = Theme::of(this);
     const double k = scale();
     QPainter p(this);
@@ -397,15 +411,16 @@ void FilterTabs::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void FilterTabs::wheelEvent(QWheelEvent* event) {
-    // A vertical wheel scrolls the strip sideways; horizontal signals are
-    // left to whoever stands behind it.
+    // A vertical wheel scrolls the strip sideways, and so does a sideways
+    // swipe of a touchpad, as any horizontal scroll view would.
     const QPoint delta = event->angleDelta();
-    if (delta.x() != 0 || delta.y() == 0 || maxOffset() <= 0) {
+    const int step = delta.x() != 0 ? delta.x() : delta.y();
+    if (step == 0 || maxOffset() <= 0) {
         event->ignore();
         return;
     }
     offsetRun_.cancel();
-    setOffset(offset_ - delta.y());
+    setOffset(offset_ - step);
     event->accept();
 }
 

@@ -9,6 +9,7 @@
 #include "features/chat_list/chat_list_model.h"
 #include "widgets/theme/chat_list_metrics.h"
 
+#include <QFont>
 #include <QRectF>
 #include <QWidget>
 
@@ -68,6 +69,9 @@ protected:
 
 private:
     void measure();
+    // Measures again when the theme it stands under now has another font or
+    // scale than the one it measured with.
+    void measureIfStale();
     // Window pixels per app pixel: the strip's measures are app pixels.
     double scale() const;
     QRectF panelRect() const;
@@ -96,6 +100,7 @@ private:
 
     double offset_ = 0;
     double measuredScale_ = 1;  // the scale the widths were measured at
+    QFont measuredFont_;  // and the title font
     std::optional<std::size_t> pendingReveal_;  // to bring into view once shown
     double offsetFrom_ = 0, offsetTo_ = 0, offsetElapsed_ = kChatListMetrics.filterTabs.motionMs;
     Subscription offsetRun_;

@@ -133,7 +133,9 @@
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/local_time.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/composer_metrics.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -899,6 +901,11 @@ void ConversationScreen::changeEvent(QEvent* event) {
 void ConversationScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     followColumns();
+    // Snacks float over the composer and the bars beside it, not on them.
+    SnackHost::of(this)->liftOver(this, [this] {
+        const int bars = list_ ? height() - list_->geometry().bottom() - 1 : 0;
+        return bars + scaledPixels(this, kConversationMetrics.snackOverBars);
+    });
     // The page sets its openers (the info's) after making the screen, when
     // the chat may already be known.
     refreshHeader();

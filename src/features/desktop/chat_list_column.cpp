@@ -3,7 +3,6 @@
 #include "features/chat_list/chat_list_page.h"
 #include "features/conversation/chat_jumps.h"
 #include "widgets/chat_pane.h"
-#include "features/desktop/plain_chat_list.h"
 
 #include <QVBoxLayout>
 
@@ -31,7 +30,6 @@ public:
                                                            }},
                                                this);
         column->addWidget(screen_, 1);
-        column->addWidget(new SignOutButton(host.session, this));
 
         connect(screen_, &chatlist::ChatListScreen::openChatRequested, this,
                 [this](const QString& id, const QString& title) { open_.chat(this, id, title); });

@@ -1,7 +1,7 @@
 #pragma once
-// The list column's content: the chat list screen, and below it the sign-out
-// button until the main menu holds it. Rows open their chat in the pane (or
-// over the phone home), the archive opens as a section.
+// The list column's content: the chat list screen (logging out lives in the
+// settings). Rows open their chat in the pane (or over the phone home), the
+// archive opens as a section.
 
 #include "features/desktop/desktop_home.h"
 

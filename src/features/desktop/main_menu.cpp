@@ -74,17 +74,6 @@ void paintGlyph(QPainter& p, MainMenuItem::Glyph glyph, const QRectF& box, const
         path = disc.subtracted(bite);
         break;
     }
-    case MainMenuItem::Glyph::logOut:  // a door and an arrow out of it
-        path.moveTo(10, 4);
-        path.lineTo(5, 4);
-        path.lineTo(5, 20);
-        path.lineTo(10, 20);
-        path.moveTo(10, 12);
-        path.lineTo(20, 12);
-        path.moveTo(16, 8);
-        path.lineTo(20, 12);
-        path.lineTo(16, 16);
-        break;
     case MainMenuItem::Glyph::group:  // two people, outlined
         path.addEllipse(QPointF(9, 8), 3.5, 3.5);
         path.moveTo(2.5, 19);
@@ -241,16 +230,6 @@ MainMenu::MainMenu(MainMenuUses uses, QWidget* over, QWidget* from)
     night_->setSwitch(Theme::of(over).isDark());
     connect(night_, &MainMenuItem::clicked, this, [this] { toggleNight(); });
     addItem(night_);
-    if (signedIn()) {
-        auto* logOut = new MainMenuItem(QStringLiteral("menu-log-out"), MainMenuItem::Glyph::logOut,
-                                        l10n.text("homeLogOut"), panel_);
-        connect(logOut, &MainMenuItem::clicked, this, [this] {
-            // Signing out never fails; the gate shows the sign-in screen after it.
-            if (signedIn()) tasks_.spawn(uses_.session->logout());
-            dismiss();
-        });
-        addItem(logOut);
-    }
     if (auto quit = uses_.quit; quit && quit->quit) {
         auto* item = new MainMenuItem(QStringLiteral("menu-quit"), MainMenuItem::Glyph::quit, l10n.text("trayQuit"),
                                       panel_);

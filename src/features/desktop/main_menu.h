@@ -5,10 +5,10 @@
 // as a section), "New Telegram Group" and "New Telegram Channel" (while the
 // chat list's tab stands for a Telegram account that may make chats), "Saved Messages", "Settings" (the settings
 // section in the chat pane), "Night Mode" (with its switch; the menu stays
-// open), "Log out" and quitting the app. A click
+// open) and quitting the app; logging out lives in the settings. A click
 // outside the panel, Escape or any entry (but Night Mode) closes it.
 // Element keys: "main-menu-barrier", "main-menu", "menu-avatar",
-// "menu-name", "menu-new-group", "menu-new-telegram-group", "menu-new-telegram-channel", "menu-saved", "menu-settings", "menu-night", "menu-log-out",
+// "menu-name", "menu-new-group", "menu-new-telegram-group", "menu-new-telegram-channel", "menu-saved", "menu-settings", "menu-night",
 // "menu-quit".
 
 #include "base/feed.h"
@@ -59,7 +59,7 @@ private:
 class MainMenuItem final : public QWidget {
     Q_OBJECT
 public:
-    enum class Glyph { saved, settings, night, logOut, quit, group };
+    enum class Glyph { saved, settings, night, quit, group };
     MainMenuItem(const QString& key, Glyph glyph, const QString& label, QWidget* parent);
 
     // Shows the trailing switch in this state.

@@ -104,6 +104,7 @@ struct ConversationMetrics {
     // The ended banner's holder: the pill and the padding above it.
     int endedBannerHeight = 46;
     int searchRowHeight = 70;  // a found message in the chat search list
+    double snackOverBars = 9;  // a snack's gap over the bars at the chat's foot
     // The export sheet's slide in and out.
     double exportEnterMs = 250;
     double exportExitMs = 200;

@@ -553,6 +553,20 @@ TEST(ChatListLastMessage, TheNewestMessageStandsForEventsThatShowNoMessage) {
     }
 }
 
+// A message deleted on this device only gives way to the newest message
+// still shown, with no chat open: the row is never left blank until then.
+TEST(ChatListLastMessage, AMessageDeletedForMeGivesWayToTheOneBefore) {
+    Rig rig;
+    json room = plainRoom("X", json::array({msg("$a", "@ann:hs.test", "first", 1000),
+                                            msg("$b", "@ann:hs.test", "second", 2000)}));
+    room["account_data"] = {{"events", {{{"type", "com.vantor.hidden_messages"}, {"content", {{"ids", {"$b"}}}}}}}};
+    rig.apply({{"!x:hs.test", room}});
+    ASSERT_TRUE(rig.until([&] {
+        auto row = rig.row("!x:hs.test");
+        return row && row->lastMessage && row->lastMessage->text == QStringLiteral("first");
+    }));
+}
+
 } // namespace
 
 // A sync that brings one event per room (sliding sync) may bring a reaction

@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,68 @@ TEST(FilterTabsScale, TheRemoveCrossesGrowWithTheScale) {
 
 // A change of scale keeps the strip scrolled to the same place: the first
 // tab stays whole at the start, and a strip scrolled to its end stays there.
+// A strip wider than its place scrolls as a user moves it: a mouse wheel, a
+// sideways touchpad swipe and a drag past the slop; a click still selects.
+TEST(FilterTabs, AClippedStripScrollsByWheelSwipeAndDrag) {
+    struct Case {
+        const char* name;
+        QPoint wheel;  // none: a drag of 100 to the left
+    } const cases[] = {{"wheel", QPoint(0, -120)}, {"touchpad", QPoint(-120, 0)}, {"drag", QPoint()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThemeScope scope{Theme::light(false)};
+        auto* tabs = new FilterTabs(&scope);
+        scope.resize(390, 60);
+        tabs->setGeometry(0, 0, 390, 50);
+        tabs->setTabs(manyTabs());
+        tabs->setSelected(q("All"));
+        scope.show();
+        QApplication::processEvents();
+        ASSERT_GT(tabs->maxOffset(), 0);
+        const QPointF at(200, 25);
+        if (!c.wheel.isNull()) {
+            QWheelEvent wheel(at, tabs->mapToGlobal(at), QPoint(), c.wheel, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(tabs, &wheel);
+            EXPECT_TRUE(wheel.isAccepted());
+        } else {
+            QTest::mousePress(tabs, Qt::LeftButton, {}, at.toPoint());
+            QMouseEvent move(QEvent::MouseMove, at - QPointF(100, 0), tabs->mapToGlobal(at - QPointF(100, 0)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tabs, &move);
+            QTest::mouseRelease(tabs, Qt::LeftButton, {}, (at - QPointF(100, 0)).toPoint());
+        }
+        EXPECT_GT(tabs->scrollOffset(), 0);
+        EXPECT_LE(tabs->scrollOffset(), tabs->maxOffset());
+    }
+}
+
+// A screen is often made before it is placed under the window's theme: its
+// strip, given its tabs then, measures them again in the font and scale it
+// stands under once shown, so the last tab is neither cut nor out of reach.
+TEST(FilterTabsScale, TabsGivenBeforeTheStripIsPlacedAreMeasuredUnderItsTheme) {
+    ThemeScope scope{scaledTheme(Theme::light(true), 1.5)};
+    scope.resize(390, 80);
+    auto* placed = new FilterTabs(&scope);
+    placed->setGeometry(0, 0, 390, 75);
+    placed->setTabs(manyTabs());
+    auto* early = new FilterTabs;
+    early->setTabs(manyTabs());
+    early->setSelected(q("All"));
+    early->setParent(&scope);
+    early->setGeometry(0, 0, 390, 75);
+    scope.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(early->isVisible());
+    for (std::size_t i = 0; i < manyTabs().size(); ++i) EXPECT_DOUBLE_EQ(early->tabWidth(i), placed->tabWidth(i)) << i;
+    EXPECT_DOUBLE_EQ(early->maxOffset(), placed->maxOffset());
+    ASSERT_GT(early->maxOffset(), 0);
+    QWheelEvent wheel(QPointF(200, 30), early->mapToGlobal(QPointF(200, 30)), QPoint(), QPoint(0, -12000), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(early, &wheel);
+    EXPECT_LE(early->tabRect(manyTabs().size() - 1).right(), early->width()) << "the last tab comes whole into view";
+}
+
 TEST(FilterTabsScale, AChangeOfScaleKeepsTheStripsPlace) {
     ThemeScope scope{Theme::light(false)};
     auto* tabs = new FilterTabs(&scope);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QTest>
@@ -133,6 +134,23 @@ TEST(ChatHeader, ItsButtonsShowAsOfferedAndReachTheOwner) {
     f.header->setOffers(true, false, false);
     QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() / 2, area->height() / 2));
     EXPECT_EQ(info.count(), 2);
+}
+
+// Two columns show no way back, yet the chat's avatar stands before its title.
+TEST(ChatHeader, TheWideDesktopHeaderShowsTheAvatarWithoutTheWayBack) {
+    Frame f;
+    const ChatSummary group = chat(false, 3);
+    f.header->setBackShown(false);
+    f.header->showChat(&group, std::nullopt);
+    QApplication::processEvents();
+    EXPECT_FALSE(f.find<QWidget>("chat-back")->isVisible());
+    auto* avatar = f.find<QWidget>("chat-avatar");
+    ASSERT_TRUE(avatar);
+    EXPECT_TRUE(avatar->isVisible());
+    auto* title = f.find<QLabel>("chat-title");
+    EXPECT_LT(avatar->mapTo(&f.scope, QPoint(avatar->width(), 0)).x(), title->mapTo(&f.scope, QPoint(0, 0)).x());
+    f.header->setBackShown(true);
+    EXPECT_TRUE(f.find<QWidget>("chat-avatar")) << "and beside the way back";
 }
 
 TEST(ChatHeader, TheVerifiedMarkFollowsTheOwner) {

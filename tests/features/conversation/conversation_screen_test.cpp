@@ -178,6 +178,30 @@ TEST(ConversationScreen, AFailedSendAndAMessageTheNetworkRefusedAreInTheErrorLog
     EXPECT_FALSE(text.contains(QStringLiteral("secret plan"))) << "the message's text stays out";
 }
 
+// A snack of the chat floats over its composer, within the chat's bounds,
+// in both looks; the undo snack of an unpin lies where the plain ones do.
+TEST(ConversationScreen, ItsSnacksFloatOverTheComposerNotOnIt) {
+    for (const bool desktop : {true, false}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        Rig rig(MessageList{message(1)}, desktop);
+        rig.service->failNext(ChatError::network);
+        rig.type(QStringLiteral("hello"));
+        SnackHost* host = SnackHost::of(rig.screen);
+        ASSERT_TRUE(host->current());
+        auto* input = rig.screen->findChild<QWidget*>(QStringLiteral("message-input"));
+        ASSERT_TRUE(input && input->isVisible());
+        QWidget* window = rig.screen->window();
+        const int composerTop = input->mapTo(window, QPoint(0, 0)).y();
+        EXPECT_LE(host->geometry().bottom(), composerTop - Theme::of(rig.screen).metrics.snackInset) << "clear of the composer";
+        const QRect screen(rig.screen->mapTo(window, QPoint(0, 0)), rig.screen->size());
+        EXPECT_TRUE(screen.contains(host->geometry())) << "within the chat";
+        auto* undo = UndoSnack::show(rig.screen, rig.clock, QStringLiteral("Message unpinned"), std::nullopt, nullptr);
+        EXPECT_LE(undo->geometry().bottom(), composerTop);
+        undo->expire();
+        rig.settle();
+    }
+}
+
 TEST(ConversationScreen, TheSavedChatsTitleIsInTheRunsLanguageNotTheRoomsName) {
     Rig rig(MessageList{message(1)});
     rig.scope->setLocale(QLocale(QLocale::Russian));

@@ -113,9 +113,8 @@ TEST(MainMenuTest, TheMenuButtonOpensThePanelWithTheBuiltEntries) {
     rig.slide();
     EXPECT_EQ(menu->panel()->geometry(), QRect(0, 0, kDesktopMetrics.mainMenu.width, 700)) << "slid in from the left edge";
     // Profile and contacts are not built: not offered.
-    // No host binds quitting here: no quit entry.
-    EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-new-group", "menu-saved", "menu-settings", "menu-night",
-                                                      "menu-log-out"}));
+    // No host binds quitting here: no quit entry. Logging out lives in the settings.
+    EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-new-group", "menu-saved", "menu-settings", "menu-night"}));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-new-group")->label(), QStringLiteral("New Group"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-settings")->label(), QStringLiteral("Settings"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-saved")->label(), QStringLiteral("Saved Messages"));
@@ -241,16 +240,6 @@ TEST(MainMenuTest, NightModeSwitchesTheThemeAndStaysOpen) {
     EXPECT_EQ(night->switchOn(), !wasDark);
 }
 
-TEST(MainMenuTest, LogOutSignsOut) {
-    Rig rig;
-    QPointer<MainMenu> menu = rig.open();
-    rig.slide();
-    QTest::mouseClick(menu->findChild<MainMenuItem*>("menu-log-out"), Qt::LeftButton);
-    rig.slide();
-    EXPECT_EQ(rig.service->logouts, 1);
-    EXPECT_TRUE(menu.isNull());
-}
-
 TEST(MainMenuTest, GoesWithTheHomeItServes) {
     Rig rig;
     QPointer<MainMenu> menu = rig.open();
@@ -310,7 +299,7 @@ TEST(MainMenuTest, WorksFromWhatItIsGivenWithoutTheApp) {
     menu = showMainMenu(window, signedIn);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->itemKeys(),
-              (std::vector<QString>{"menu-new-group", "menu-saved", "menu-settings", "menu-night", "menu-log-out"}));
+              (std::vector<QString>{"menu-new-group", "menu-saved", "menu-settings", "menu-night"}));
     QTest::mouseClick(menu->findChild<MainMenuItem*>("menu-saved"), Qt::LeftButton);
     for (int i = 0; i < 20; ++i) {
         clock->advance(16ms);

@@ -302,8 +302,8 @@ TEST(DesktopHomeViewTest, TheListColumnHostsTheChatListScreenWhoseRowsOpenInTheP
     QApplication::processEvents();
     auto* list = home->listColumn()->findChild<chatlist::ChatListScreen*>();
     ASSERT_NE(list, nullptr);
-    EXPECT_NE(home->listColumn()->findChild<QWidget*>(QStringLiteral("home-sign-out")), nullptr)
-        << "signing out stays reachable until the main menu holds it";
+    EXPECT_EQ(home->listColumn()->findChild<QWidget*>(QStringLiteral("home-sign-out")), nullptr)
+        << "logging out lives in the settings, not under the list";
     Q_EMIT list->openChatRequested(QStringLiteral("!b:x"), QStringLiteral("Boris"));
     const auto open = scope.container().read(chatPaneProvider);
     ASSERT_TRUE(open);

@@ -57,10 +57,10 @@ TEST_F(SignInScreenTest, TheCallbackOfTheSignInPageSignsInAndOpensTheHome) {
     EXPECT_EQ(rig.client().userId(), hs().userIdOf(me)) << "signed in as the user of the matching callback";
     EXPECT_NE(signedOut.scope->findChild<QWidget*>(QStringLiteral("home-screen")), nullptr);
 
-    // Signing out from the home brings the login screen back.
-    auto* signOut = signedOut.scope->findChild<QPushButton*>(QStringLiteral("home-sign-out"));
-    ASSERT_NE(signOut, nullptr);
-    QTest::mouseClick(signOut, Qt::LeftButton);
+    // Logging out (the settings' entry runs the session's) brings the login
+    // screen back; no sign-out button lies under the list.
+    EXPECT_EQ(signedOut.scope->findChild<QPushButton*>(QStringLiteral("home-sign-out")), nullptr);
+    run(service.session().logout());
     ASSERT_TRUE(rig.untilReal([&] { return signedOut.page() == AuthGate::Page::login; }));
     EXPECT_FALSE(rig.client().hasAccessToken());
 }
