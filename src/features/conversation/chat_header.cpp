@@ -186,8 +186,8 @@ void ChatHeader::setVerified(bool verified, const QString& label) {
 }
 
 void ChatHeader::rebuildAvatar() {
-    // Every look shows the known chat's avatar, the wide desktop one too.
-    const bool shown = chat_.has_value();
+    // The phone look always shows the avatar; the desktop only beside the way back.
+    const bool shown = chat_ && (backShown_ || !Theme::of(this).desktop);
     const QString key = shown ? chat_->id : QString();
     const std::optional<QString> url = shown ? chat_->avatarUrl : std::nullopt;
     // The avatar is 42 app pixels: made again when the scale changes.

@@ -136,21 +136,24 @@ TEST(ChatHeader, ItsButtonsShowAsOfferedAndReachTheOwner) {
     EXPECT_EQ(info.count(), 2);
 }
 
-// Two columns show no way back, yet the chat's avatar stands before its title.
-TEST(ChatHeader, TheWideDesktopHeaderShowsTheAvatarWithoutTheWayBack) {
+// The desktop header shows the chat's avatar only beside the way back: two
+// columns show neither, one column shows both, the avatar before the title.
+TEST(ChatHeader, TheDesktopHeadersAvatarStandsBesideTheWayBackOnly) {
     Frame f;
     const ChatSummary group = chat(false, 3);
     f.header->setBackShown(false);
     f.header->showChat(&group, std::nullopt);
     QApplication::processEvents();
     EXPECT_FALSE(f.find<QWidget>("chat-back")->isVisible());
+    auto* wide = f.find<QWidget>("chat-avatar");
+    EXPECT_TRUE(!wide || !wide->isVisible()) << "two columns: no avatar";
+    f.header->setBackShown(true);
+    QApplication::processEvents();
     auto* avatar = f.find<QWidget>("chat-avatar");
     ASSERT_TRUE(avatar);
     EXPECT_TRUE(avatar->isVisible());
     auto* title = f.find<QLabel>("chat-title");
     EXPECT_LT(avatar->mapTo(&f.scope, QPoint(avatar->width(), 0)).x(), title->mapTo(&f.scope, QPoint(0, 0)).x());
-    f.header->setBackShown(true);
-    EXPECT_TRUE(f.find<QWidget>("chat-avatar")) << "and beside the way back";
 }
 
 TEST(ChatHeader, TheVerifiedMarkFollowsTheOwner) {
