@@ -23,7 +23,6 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import urllib.error
@@ -36,6 +35,7 @@ import struct
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import signin_page  # noqa: E402  (the JWT helper)
+from media_tools import ffmpeg  # noqa: E402
 
 SERVER_NAME = "localhost"
 DEMO_USER = "demo"
@@ -269,24 +269,13 @@ def make_video(w, h, seconds, colour, pitch):
     ground = "0x%02x%02x%02x" % colour
     # The square is laid over the ground: drawbox's "t" is its line width,
     # not the time, so a box drawn by it would stand still.
-    with tempfile.TemporaryDirectory(prefix="tolm-demo-") as folder:
-        out = os.path.join(folder, "video.mp4")
-        try:
-            subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
-                            "-f", "lavfi", "-i", f"color=c={ground}:s={w}x{h}:r=10:d={seconds}",
-                            "-f", "lavfi", "-i", f"color=c=0xf0f0fa:s={side}x{side}:r=10:d={seconds}",
-                            "-f", "lavfi", "-i", f"sine=frequency={pitch}:duration={seconds}",
-                            "-filter_complex", f"[0:v][1:v]overlay=x='(W-w)*t/{seconds}':y={h // 3}:shortest=1[v]",
-                            "-map", "[v]", "-map", "2:a",
-                            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-                            "-movflags", "+faststart", out],
-                           check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-        except FileNotFoundError:
-            raise RuntimeError("the demo's videos are made with ffmpeg: install the ffmpeg package") from None
-        except subprocess.CalledProcessError as e:
-            raise RuntimeError("ffmpeg could not make a demo video: " + e.stderr.decode(errors="replace")[:300]) from None
-        with open(out, "rb") as f:
-            return f.read()
+    return ffmpeg(lambda _: ["-f", "lavfi", "-i", f"color=c={ground}:s={w}x{h}:r=10:d={seconds}",
+                             "-f", "lavfi", "-i", f"color=c=0xf0f0fa:s={side}x{side}:r=10:d={seconds}",
+                             "-f", "lavfi", "-i", f"sine=frequency={pitch}:duration={seconds}",
+                             "-filter_complex", f"[0:v][1:v]overlay=x='(W-w)*t/{seconds}':y={h // 3}:shortest=1[v]",
+                             "-map", "[v]", "-map", "2:a",
+                             "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+                             "-movflags", "+faststart"], "video.mp4", "demo videos")
 
 
 def make_wav(seconds, pitch, rate=8000):
@@ -707,27 +696,20 @@ def run():
     children.append(subprocess.Popen([sys.executable, os.path.join(HERE, "signin_page.py"),
                                       "--user", DEMO_USER, "--port-file", port_file], env=env,
                                      stdin=subprocess.DEVNULL))
-    while not os.path.exists(port_file):
-        if children[-1].poll() is not None:
-            print("the sign-in page did not start", file=sys.stderr)
-            finish()
-        time.sleep(0.1)
-    with open(port_file) as f:
-        page_port = int(f.read().strip())
-    while not os.path.exists(bridge_port_file):
-        if bridge.poll() is not None:
-            print("the fake bridges did not start; see " + data + "/stderr.log", file=sys.stderr)
-            finish()
-        time.sleep(0.05)
-    with open(bridge_port_file) as f:
-        bridge_base = f"http://127.0.0.1:{int(f.read().strip())}"
-    while not os.path.exists(gif_port_file):
-        if gifs.poll() is not None:
-            print("the GIF service did not start; see " + data + "/stderr.log", file=sys.stderr)
-            finish()
-        time.sleep(0.05)
-    with open(gif_port_file) as f:
-        gif_base = f"http://127.0.0.1:{int(f.read().strip())}"
+    def port_of(path, child, failure):
+        """The port a child writes to path once it listens; its failure to start ends the demo."""
+        while not os.path.exists(path):
+            if child.poll() is not None:
+                print(failure, file=sys.stderr)
+                finish()
+            time.sleep(0.05)
+        with open(path) as f:
+            return int(f.read().strip())
+
+    see_log = f"; see {data}/stderr.log"
+    page_port = port_of(port_file, children[-1], "the sign-in page did not start")
+    bridge_base = f"http://127.0.0.1:{port_of(bridge_port_file, bridge, 'the fake bridges did not start' + see_log)}"
+    gif_base = f"http://127.0.0.1:{port_of(gif_port_file, gifs, 'the GIF service did not start' + see_log)}"
     # The app's web login trusts the stand-in of Instagram's site by this
     # certificate only.
     site_cert = ""

@@ -25,11 +25,11 @@ import math
 import os
 import signal
 import struct
-import subprocess
 import sys
-import tempfile
 import threading
 import urllib.parse
+
+from media_tools import ffmpeg
 
 PER_PAGE_MAX = 50
 RECENT_MAX = 24      # GIFs kept per customer
@@ -183,21 +183,9 @@ def make_gif(motion, ground, mark, w, h):
 
 
 def converted(gif, args):
-    """The GIF through ffmpeg (an argument list, no shell)."""
-    with tempfile.TemporaryDirectory(prefix="tolm-gifs-") as folder:
-        src = os.path.join(folder, "in.gif")
-        out = os.path.join(folder, "out" + args[-1])
-        with open(src, "wb") as f:
-            f.write(gif)
-        try:
-            subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", src] + args[:-1] + [out],
-                           check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-        except FileNotFoundError:
-            raise RuntimeError("the demo's GIF clips are made with ffmpeg: install the ffmpeg package") from None
-        except subprocess.CalledProcessError as e:
-            raise RuntimeError("ffmpeg could not make a GIF clip: " + e.stderr.decode(errors="replace")[:300]) from None
-        with open(out, "rb") as f:
-            return f.read()
+    """The GIF through ffmpeg; the last argument is the suffix of the file it makes."""
+    return ffmpeg(lambda folder: ["-i", os.path.join(folder, "in.gif")] + args[:-1], "out" + args[-1],
+                  "GIF clips", {"in.gif": gif})
 
 
 def make_media(folder):
