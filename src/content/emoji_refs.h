@@ -31,6 +31,6 @@ std::optional<QString> telegramEmojiIdOf(const std::optional<QString>& text);
 
 // The GIF service's static media hosts (lower case).
 QStringList defaultGifMediaHosts();
-bool isGifMediaUrl(const QString& address, const QStringList& hosts = defaultGifMediaHosts());
+bool isGifMediaUrl(const QString& address, const QStringList& hosts);
 
 } // namespace tolm

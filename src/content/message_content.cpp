@@ -203,7 +203,7 @@ MessageKind messageKindOf(const QString& type, const Json& content, bool instagr
     if (telegram && readers.telegram && readers.telegram(content)) return MessageKind::telegramService;
     if (whatsapp && readers.whatsapp && readers.whatsapp(content)) return MessageKind::telegramService;
     if (instagram && readers.instagram && readers.instagram(content)) return MessageKind::telegramService;
-    if (json::member(content, "com.vantor.gif") && webGifOf(content, gifMediaHosts())) return MessageKind::gif;
+    if (json::member(content, "com.vantor.gif") && webGifOf(content)) return MessageKind::gif;
     const QString msgtype = msgtypeOf(content);
     if (msgtype == QLatin1String("m.text") || msgtype == QLatin1String("m.notice") ||
         msgtype == QLatin1String("m.emote"))

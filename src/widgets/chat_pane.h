@@ -160,8 +160,8 @@ enum class SectionKind {
     newGroup,
     accountPage,        // id: the network's name
     telegramEdit,       // id: the room
-    telegramNewGroup,   // id: the account, when flag (telegramNewChatSection)
-    telegramNewChannel, // id: the account, when flag (telegramNewChatSection)
+    telegramNewGroup,   // id: the account, when flag (sectionNaming)
+    telegramNewChannel, // id: the account, when flag (sectionNaming)
     settings,
     profilePhotos,      // id: the person; values: the avatar shown first, if any
     archive,            // id: the folder whose archive, when flag (else the main list's)
@@ -192,10 +192,6 @@ inline Section sectionNaming(SectionKind kind, const std::optional<QString>& id)
     return Section{kind, id.value_or(QString()), {}, id.has_value()};
 }
 
-// A new Telegram group or channel for the account, or for the only one.
-inline Section telegramNewChatSection(SectionKind kind, const std::optional<QString>& account) {
-    return sectionNaming(kind, account);
-}
 
 // Opens a section from a screen the way that section always has: its page
 // name and argument on the nearest stack, the pane otherwise, its own back.

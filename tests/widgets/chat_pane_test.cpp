@@ -122,8 +122,6 @@ TEST(ChatPaneSection, ASectionNamesItsIdOnlyWhenItHasOne) {
         {"an empty id is still an id", QString(), Section{SectionKind::archive, QString(), {}, true}},
     };
     for (const Case& c : cases) EXPECT_EQ(sectionNaming(SectionKind::archive, c.id), c.expected) << c.what;
-    EXPECT_EQ(telegramNewChatSection(SectionKind::telegramNewGroup, QStringLiteral("acc")),
-              sectionNaming(SectionKind::telegramNewGroup, QStringLiteral("acc")));
 }
 
 TEST(PageStack, TheFirstPageStaysAndPopsSayWhichPageLeft) {

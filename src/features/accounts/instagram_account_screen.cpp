@@ -73,10 +73,4 @@ std::optional<QString> InstagramScreen::subtitleOf(const BridgeLogin& login) con
 
 bool InstagramScreen::stateNoteShown(BridgeLoginState state) const { return state == BridgeLoginState::confirm; }
 
-bool InstagramScreen::notificationsOf(const AppSettings& settings) const { return settings.instagramNotifications; }
-
-void InstagramScreen::setNotifications(bool on) {
-    if (uses().control) uses().control->setInstagramNotifications(on);
-}
-
 } // namespace tolm::accounts

@@ -36,8 +36,6 @@ private:
     QString titleOf(const BridgeLogin& login) const override;
     std::optional<QString> subtitleOf(const BridgeLogin& login) const override;
     bool stateNoteShown(BridgeLoginState state) const override;
-    bool notificationsOf(const AppSettings& settings) const override;
-    void setNotifications(bool on) override;
     bool canConnect() const override { return static_cast<bool>(webLogin_); }
     QCoro::Task<std::optional<InstagramSession>> signIn(InstagramStep step, InstagramProxy& proxy);
 

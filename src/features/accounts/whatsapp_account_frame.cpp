@@ -8,7 +8,6 @@
 #include "data/chat_service_core.h"
 #include "data/host_settings.h"
 #include "data/providers.h"
-#include "data/settings_controller.h"
 #include "features/accounts/source_note.h"
 #include "features/accounts/whatsapp_account_parts.h"
 #include "l10n/app_localizations.h"
@@ -60,8 +59,6 @@ AccountScreenUses accountScreenUsesOf(ProviderContainer& container,
     uses.media = groupRef(service, &ChatService::media);
     uses.controller = container.read(bridge);
     uses.clock = container.read(clockProvider);
-    uses.settings = watched(container, settingsProvider);
-    uses.control = container.notifier(settingsProvider);
     uses.links = container.read(linkOpenerProvider);
     return uses;
 }
@@ -87,17 +84,6 @@ AccountScreen::~AccountScreen() = default;
 void AccountScreen::start(std::unique_ptr<AccountPageModel> model) {
     model_ = std::move(model);
     model_->setOnChanged([this] { refreshShown(); });
-    const std::function<void(const bool&)> onNotify = [this](const bool& on) {
-        if (notifications_) notifications_->setValue(on);
-    };
-    // Told only when the network's switch changed, not for other settings.
-    auto last = std::make_shared<bool>(uses_.settings && notificationsOf(uses_.settings()));
-    settingsWatch_ = uses_.settings.listen([this, last, onNotify](const AppSettings& s) {
-        const bool on = notificationsOf(s);
-        if (on == *last) return;
-        *last = on;
-        onNotify(on);
-    });
     refreshShown();
 }
 
@@ -126,7 +112,6 @@ void AccountScreen::refreshShown() {
 
 void AccountScreen::build() {
     ++builds_;
-    notifications_ = nullptr;
     QWidget* body = nullptr;
     switch (last_->body) {
     case AccountBody::loading: body = loading(); break;

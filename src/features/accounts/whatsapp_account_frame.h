@@ -12,11 +12,9 @@
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
-#include "base/registry/watched.h"
 #include "content/model_enums.h"
 #include "data/bridge_logins.h"
 #include "data/group_ref.h"
-#include "data/settings.h"
 #include "features/accounts/whatsapp_account_model.h"
 
 #include <QWidget>
@@ -33,8 +31,6 @@ class LinkOpener;
 class MediaOps;
 class NetworkLoginOps;
 class ProviderContainer;
-class SettingsController;
-class SwitchRow;
 } // namespace tolm
 
 namespace tolm::accounts {
@@ -50,14 +46,12 @@ struct AccountPageLook {
 };
 
 // What the frame and its model use: the login group, the network's
-// bridge, the settings with the notifications switch.
+// bridge, the clock and the link opener.
 struct AccountScreenUses {
     GroupRef<NetworkLoginOps> logins;
     GroupRef<MediaOps> media;
     std::shared_ptr<BridgeController> controller;
     std::shared_ptr<Clock> clock;
-    Watched<AppSettings> settings;
-    std::shared_ptr<SettingsController> control;
     std::shared_ptr<LinkOpener> links;
 };
 
@@ -86,8 +80,6 @@ protected:
     virtual QString titleOf(const BridgeLogin& login) const = 0;
     virtual std::optional<QString> subtitleOf(const BridgeLogin& login) const = 0;
     virtual bool stateNoteShown(BridgeLoginState state) const = 0;
-    virtual bool notificationsOf(const AppSettings& settings) const = 0;
-    virtual void setNotifications(bool on) = 0;
     // Whether a connect can start (its parts exist).
     virtual bool canConnect() const { return true; }
     // What else the body depends on (a loaded country list), compared.
@@ -123,9 +115,7 @@ private:
     std::optional<Shown> last_;
     QVBoxLayout* hostColumn_ = nullptr;
     QWidget* shownBody_ = nullptr;
-    SwitchRow* notifications_ = nullptr;
     int builds_ = 0;
-    Subscription settingsWatch_;
 };
 
 } // namespace tolm::accounts

@@ -106,10 +106,4 @@ std::optional<QString> WhatsAppScreen::subtitleOf(const BridgeLogin& login) cons
 
 bool WhatsAppScreen::stateNoteShown(BridgeLoginState state) const { return state == BridgeLoginState::phoneOffline; }
 
-bool WhatsAppScreen::notificationsOf(const AppSettings& settings) const { return settings.whatsappNotifications; }
-
-void WhatsAppScreen::setNotifications(bool on) {
-    if (uses().control) uses().control->setWhatsAppNotifications(on);
-}
-
 } // namespace tolm::accounts

@@ -31,8 +31,6 @@ private:
     QString titleOf(const BridgeLogin& login) const override;
     std::optional<QString> subtitleOf(const BridgeLogin& login) const override;
     bool stateNoteShown(BridgeLoginState state) const override;
-    bool notificationsOf(const AppSettings& settings) const override;
-    void setNotifications(bool on) override;
     int extraVersion() const override { return static_cast<int>(countries_.size()); }
     QCoro::Task<void> openLogin(WhatsAppStep step, QString phone, std::optional<QString> reconnectId);
 

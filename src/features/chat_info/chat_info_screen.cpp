@@ -167,7 +167,7 @@ ChatInfoUses chatInfoUsesOf(ProviderContainer& container, const QString& chatId)
     uses.linkOpener = container.read(linkOpenerProvider);
     uses.telegramInfo = watched(container, telegramChatInfoProvider(chatId));
     uses.managedInfo = watched(container, managedTelegramInfoProvider(chatId));
-    uses.openSection = [&container](QWidget* from, const Section& section) { openSection(from, container, section); };
+    uses.openSection = paneOpenersOf(container).section;
     uses.openLink = [&container](QWidget* context, QUrl url, std::optional<QString> account) {
         return openLinkInApp(context, container, std::move(url), std::move(account));
     };
@@ -190,8 +190,6 @@ ChatInfoUses chatInfoUsesOf(ProviderContainer& container, const QString& chatId)
 ChatInfoScreen::ChatInfoScreen(ChatInfoUses uses, QString chatId, QWidget* parent)
     : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("chat-info-screen"));
-    clock_ = uses_.clock;
-    thumbnails_ = uses_.thumbnails;
     chooseMenu = [this](const std::vector<InfoMenuEntry>& entries, QRect at) { return popupEntries(this, entries, at); };
 
     auto* column = new QVBoxLayout(this);
@@ -212,12 +210,12 @@ ChatInfoScreen::ChatInfoScreen(ChatInfoUses uses, QString chatId, QWidget* paren
     topColumn_ = new QVBoxLayout(top_);
     topColumn_->setContentsMargins(0, 0, 0, 0);
     topColumn_->setSpacing(0);
-    shared_ = list_->add(new SharedMediaSection(uses_.sharedMedia, clock_, chatId_, list_, list_));
+    shared_ = list_->add(new SharedMediaSection(uses_.sharedMedia, uses_.clock, chatId_, list_, list_));
     auto* bottom = list_->add(new QWidget(list_));
     setScaledFixedHeight(bottom, 16);
     scaffold_->setBody(list_);
-    if (thumbnails_ && uses_.media.offered(ChatGroup::media)) {
-        pictures_ = new MessagePictures(*uses_.media, *thumbnails_, chatId_,
+    if (uses_.thumbnails && uses_.media.offered(ChatGroup::media)) {
+        pictures_ = new MessagePictures(*uses_.media, *uses_.thumbnails, chatId_,
                                         [this] { return uses_.mediaPolicy ? uses_.mediaPolicy() : MediaPolicy{}; },
                                         this);
         shared_->setPictures(pictures_);
@@ -655,7 +653,7 @@ QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
     } else if (bridged) {
         header.subtitle = l10n.text("lastSeenRecently");
     } else {
-        const PresenceLine line = presenceText(l10n, presence_, clock_ ? clock_->now() : QDateTime::currentDateTime());
+        const PresenceLine line = presenceText(l10n, presence_, uses_.clock ? uses_.clock->now() : QDateTime::currentDateTime());
         header.subtitle = line.line;
         header.subtitleActive = line.online;
     }
@@ -757,7 +755,7 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
 
     // Notifications: the switch mutes for good or unmutes, quietly; the row opens the menu.
     auto* muteCard = new SectionCard(64.0, box);
-    const QString state = muteStateText(l10n, d.muted, clock_ ? clock_->now() : QDateTime::currentDateTime(), d.mutedUntil);
+    const QString state = muteStateText(l10n, d.muted, uses_.clock ? uses_.clock->now() : QDateTime::currentDateTime(), d.mutedUntil);
     auto* muteRow = muteCard->add(new SettingsRowFrame(l10n.text("chatInfoNotifications"), state, 14, muteCard));
     muteRow->setObjectName(QStringLiteral("mute-row"));
     muteRow->setLeading(new IconSquare(Glyph::notifications, 2, muteRow));

@@ -172,8 +172,6 @@ private:
 
     ChatInfoUses uses_;
     QString chatId_;
-    std::shared_ptr<Clock> clock_;
-    std::shared_ptr<ByteCache> thumbnails_;
     std::optional<ChatDetails> details_;
     bool detailsSeen_ = false;
     std::map<QString, ContactName> contacts_;

@@ -60,9 +60,7 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
                                 std::function<void(const QString&)> openAt) {
         return showChatPreviewFor(from, chatPreviewUsesOf(container), std::move(chat), at, std::move(openAt));
     };
-    uses.openSection = [&container](QWidget* from, const Section& section) {
-        tolm::openSection(from, container, section);
-    };
+    uses.openSection = paneOpenersOf(container).section;
     uses.openNewMessage = [&container](QWidget* from) { openNewMessage(from, container); };
     uses.openContacts = [&container](QWidget* from) { contacts::openContacts(from, container); };
     uses.openPasscode = [&container](QWidget* from) { openPasscodeScreen(from, container); };

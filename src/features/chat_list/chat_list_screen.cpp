@@ -1060,12 +1060,12 @@ void ChatListScreen::runHeaderAction(const QString& key) {
         openArchive();
     } else if (key == QLatin1String("menu-new-group")) {
         if (telegramTab_)
-            uses_.openSection(this, telegramNewChatSection(SectionKind::telegramNewGroup, telegramTab_->loginId));
+            uses_.openSection(this, sectionNaming(SectionKind::telegramNewGroup, telegramTab_->loginId));
         else
             uses_.openSection(this, Section{SectionKind::newGroup});
     } else if (key == QLatin1String("menu-new-channel")) {
         if (telegramTab_)
-            uses_.openSection(this, telegramNewChatSection(SectionKind::telegramNewChannel, telegramTab_->loginId));
+            uses_.openSection(this, sectionNaming(SectionKind::telegramNewChannel, telegramTab_->loginId));
     } else if (key == QLatin1String("menu-theme")) {
         uses_.settingsChanges->setThemeMode(Theme::of(this).isDark() ? AppThemeMode::light : AppThemeMode::dark);
     }

@@ -121,7 +121,7 @@ ChatPreviewUses chatPreviewUsesOf(ProviderContainer& container) {
 }
 
 ChatPreview::ChatPreview(ChatPreviewUses uses, ChatSummaryPtr summary, QWidget* parent)
-    : QWidget(parent), uses_(std::move(uses)), clock_(uses_.clock), summary_(std::move(summary)) {
+    : QWidget(parent), uses_(std::move(uses)), summary_(std::move(summary)) {
     setObjectName(QStringLiteral("chat-preview"));
     setAccessibleName(QStringLiteral("chat-preview"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -158,7 +158,7 @@ ChatPreview::ChatPreview(ChatPreviewUses uses, ChatSummaryPtr summary, QWidget* 
 
     list_ = new MessageListView(this);
     list_->setObjectName(QStringLiteral("chat-preview-list"));
-    list_->setClock(clock_);
+    list_->setClock(uses_.clock);
     list_->setListInsets(8, 8);
     list_->setSwipeEnabled(false);
     list_->setRussian(AppLocalizations::of(this).isRussian());
@@ -167,8 +167,7 @@ ChatPreview::ChatPreview(ChatPreviewUses uses, ChatSummaryPtr summary, QWidget* 
     list_->setCallbacks(std::move(callbacks));
     // The rows' pictures come as the open chat's do: the thumbnail cache,
     // else the service's media as the media policy lets them load.
-    thumbnails_ = uses_.thumbnails;
-    pictures_ = new MessagePictures(*uses_.media, *thumbnails_, summary_->id,
+    pictures_ = new MessagePictures(*uses_.media, *uses_.thumbnails, summary_->id,
                                     [this] { return uses_.mediaPolicy(); }, this);
     list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
                        [pictures = pictures_](const QString& id) { pictures->release(id); });
@@ -249,7 +248,7 @@ void ChatPreview::showMessages() {
         list_->setUnreadFrom(unreadFrom_, true);
         listFilled_ = true;
     }
-    list_->setItems(buildChatItems(*messages_), clock_->now());
+    list_->setItems(buildChatItems(*messages_), uses_.clock->now());
     list_->show();
 }
 
@@ -272,7 +271,7 @@ void ChatPreview::refresh() {
     const QString title = chatTitle(l10n, *summary_);
     // The status line the chat's header has: typing, else what the chat is.
     ChatStatusFacts facts;
-    facts.now = clock_->now();
+    facts.now = uses_.clock->now();
     facts.ids = uses_.serviceAccounts();
     const ChatStatusLine line = chatStatusLine(*summary_, l10n, facts);
     const QString status = line.text.value_or(QString());

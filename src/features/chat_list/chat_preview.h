@@ -116,7 +116,6 @@ private:
     void showMessages();
 
     ChatPreviewUses uses_;
-    std::shared_ptr<Clock> clock_;
     ChatSummaryPtr summary_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
     Subscription chatsSub_;
@@ -129,7 +128,6 @@ private:
     std::optional<ChatPreviewChoice> choice_;
     bool done_ = false;
 
-    std::shared_ptr<ByteCache> thumbnails_;
     MessagePictures* pictures_ = nullptr;
     ChatAvatar* avatar_ = nullptr;
     std::optional<QString> avatarFor_;

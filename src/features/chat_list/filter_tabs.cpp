@@ -83,24 +83,23 @@ void FilterTabs::setSlide(std::optional<QString> target, double progress) {
 }
 
 void FilterTabs::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        measure();
-        // A new scale moves the pill at once, without a slide.
-        placed_ = false;
-        pillRun_.cancel();
-        movePill();
-    }
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) remeasure();
     QWidget::changeEvent(event);
+}
+
+void FilterTabs::remeasure() {
+    measure();
+    // A new scale moves the pill at once, without a slide.
+    placed_ = false;
+    pillRun_.cancel();
+    movePill();
 }
 
 void FilterTabs::measureIfStale() {
     // Tabs given before the strip stood under its theme (a screen made before
     // it is placed) were measured in another font or scale.
-    if (Theme::of(this).text.filterTab.font() == measuredFont_ && scale() == measuredScale_) return;
-    measure();
-    placed_ = false;
-    pillRun_.cancel();
-    movePill();
+    // A later change of scale or font comes as a style change.
+    if (Theme::of(this).text.filterTab.font() != measuredFont_ || scale() != measuredScale_) remeasure();
 }
 
 void FilterTabs::measure() {
@@ -163,7 +162,6 @@ void FilterTabs::setOffset(double offset) {
 
 void FilterTabs::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    measureIfStale();
     setOffset(offset_);
     revealPending();
 }
@@ -301,7 +299,6 @@ QRectF FilterTabs::panelRect() const {
 }
 
 void FilterTabs::paintEvent(QPaintEvent*) {
-    measureIfStale();
     const Theme& theme = Theme::of(this);
     const double k = scale();
     QPainter p(this);

@@ -72,6 +72,7 @@ private:
     // Measures again when the theme it stands under now has another font or
     // scale than the one it measured with.
     void measureIfStale();
+    void remeasure();
     // Window pixels per app pixel: the strip's measures are app pixels.
     double scale() const;
     QRectF panelRect() const;

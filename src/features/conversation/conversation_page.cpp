@@ -42,9 +42,9 @@ public:
 private:
     void follow() {
         const ChatSummaryPtr& summary = screen_->summary();
-        const auto* provider = summary ? bridgeProviderOf(summary->network) : nullptr;
-        // No banner for a network whose account page does not exist: its tap would lead nowhere.
-        if (!provider || !accountPageOf(summary->network)) {
+        // No banner for a network whose account page does not exist: its tap would
+        // lead nowhere. A network without a bridge has no controller, so no banner.
+        if (!summary || !accountPageOf(summary->network)) {
             controller_.reset();
             watch_ = {};
             screen_->setLoginState(std::nullopt);

@@ -736,7 +736,6 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     mentionPanel_->setObjectName(QStringLiteral("chat-mentions"));
     mentionPanel_->hide();
     mentionPanel_->onPick = [this](const MentionCandidate& candidate) { pickMention(candidate); };
-    input_->onFieldKey = [this](QKeyEvent* key) { return mentionKeys(key) || fieldKeys(key); };
     connect(input_, &ComposerBar::fieldChanged, this, &ConversationScreen::onComposerText);
     input_->installEventFilter(this);
     // The desktop's emoji, sticker and GIF tabs: the pop-up over the screen

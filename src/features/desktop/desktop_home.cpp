@@ -69,6 +69,12 @@ ChatListFactory plainChatListFactory() {
 const Provider<ChatListFactory> chatListFactoryProvider(QStringLiteral("chatListFactoryProvider"),
                                                         [](Ref&) { return chatListScreenFactory(); });
 
+std::function<QWidget*(ChatListHost& host, QWidget* parent)> chatListMakerOf(ProviderContainer& container) {
+    return [&container](ChatListHost& host, QWidget* parent) {
+        return container.read(chatListFactoryProvider)(container, host, parent);
+    };
+}
+
 namespace {
 
 // The draggable boundary between two columns: a 1-pixel line at one side of

@@ -87,6 +87,8 @@ private:
 // lighter one tests take.
 using ChatListFactory = std::function<QWidget*(ProviderContainer&, ChatListHost& host, QWidget* parent)>;
 extern const Provider<ChatListFactory> chatListFactoryProvider;
+// The list column's maker as the homes take it: the bound factory over container.
+std::function<QWidget*(ChatListHost& host, QWidget* parent)> chatListMakerOf(ProviderContainer& container);
 // The plain list of the chat-list feed's rows (PlainChatList).
 ChatListFactory plainChatListFactory();
 

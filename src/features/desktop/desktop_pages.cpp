@@ -53,7 +53,6 @@ MainMenuUses mainMenuUsesOf(ProviderContainer& container, const std::shared_ptr<
     if (service) {
         uses.profile = groupRef(service, &ChatService::profile);
         uses.chatList = groupRef(service, &ChatService::chatList);
-        uses.session = groupRef(service, &ChatService::session);
         uses.media = groupRef(service, &ChatService::media);
     }
     uses.telegramTab = watched(container, chatlist::telegramTabProvider);
@@ -77,9 +76,7 @@ DesktopHome::Uses desktopHomeUsesOf(ProviderContainer& container, const std::sha
     uses.paneActive = container.notifier(chatPaneActiveProvider);
     uses.paneColumn = chatPaneColumnUsesOf(container);
     uses.connecting = connectingUsesOf(container);
-    uses.makeList = [&container](ChatListHost& host, QWidget* parent) {
-        return container.read(chatListFactoryProvider)(container, host, parent);
-    };
+    uses.makeList = chatListMakerOf(container);
     uses.makeThirdColumn = [&container](QWidget* parent) -> QWidget* {
         return new panels::TabbedSection(panels::tabbedSectionUsesOf(container), parent);
     };

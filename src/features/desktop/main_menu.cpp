@@ -1,7 +1,6 @@
 #include "features/desktop/main_menu.h"
 #include "data/ops/chat_list_ops.h"
 #include "data/ops/profile_ops.h"
-#include "data/ops/session_ops.h"
 #include "data/ops/translation_ops.h"
 #include "features/chat_list/telegram_tabs.h"
 
@@ -196,7 +195,7 @@ MainMenu::MainMenu(MainMenuUses uses, QWidget* over, QWidget* from)
                 QPointer<QWidget> opener = opener_;
                 const auto openSection = uses_.open.section;
                 dismiss();
-                openSection(opener, telegramNewChatSection(channel ? SectionKind::telegramNewChannel
+                openSection(opener, sectionNaming(channel ? SectionKind::telegramNewChannel
                                                                    : SectionKind::telegramNewGroup,
                                                            login));
             };

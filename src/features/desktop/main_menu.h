@@ -88,7 +88,6 @@ private:
 struct MainMenuUses {
     GroupRef<ProfileOps> profile;
     GroupRef<ChatListOps> chatList;
-    GroupRef<SessionOps> session;
     GroupRef<MediaOps> media;
     // The chat list's tab, when it stands for a Telegram account.
     Watched<std::optional<chatlist::TelegramTab>> telegramTab;
@@ -133,7 +132,7 @@ private:
     void toggleNight();
     void endWhenDone();
 
-    bool signedIn() const { return static_cast<bool>(uses_.session); }
+    bool signedIn() const { return static_cast<bool>(uses_.profile); }
 
     MainMenuUses uses_;
     QPointer<QWidget> over_;

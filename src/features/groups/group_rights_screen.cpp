@@ -87,7 +87,7 @@ GroupRightsScreen::Uses groupRightsUses(ProviderContainer& container) {
     uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
     uses.groups = groupRef<GroupOps>(service, &ChatService::groups);
     uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
-    uses.openSection = [&container](QWidget* from, const Section& section) { openSection(from, container, section); };
+    uses.openSection = paneOpenersOf(container).section;
     uses.addMember = [&container](QWidget* from, const QString& chatId, const std::set<QString>& memberIds) {
         openAddMember(from, container, chatId, memberIds);
     };

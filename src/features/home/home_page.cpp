@@ -14,9 +14,7 @@ HomeScreen::Uses homeUsesOf(ProviderContainer& container, const std::shared_ptr<
         uses.session = groupRef(service, &ChatService::session);
         uses.folders = groupRef(service, &ChatService::folders);
     }
-    uses.makeList = [&container](ChatListHost& host, QWidget* parent) {
-        return container.read(chatListFactoryProvider)(container, host, parent);
-    };
+    uses.makeList = chatListMakerOf(container);
     uses.makeSettings = [&container](std::function<void()> onOpenProfile, QWidget* parent) -> QWidget* {
         SettingsScreen::Options options;
         options.onOpenProfile = std::move(onOpenProfile);

@@ -531,13 +531,15 @@ void EmojiGrid::setCustomEmoji(panels::CustomEmojiUse use, std::optional<QString
     insertCustom_ = std::move(insert);
     packsWatch_ = Subscription();
     ProviderContainer* container = use_ == panels::CustomEmojiUse::none ? nullptr : ProviderScope::containerOf(this);
-    // No chat service in this scope: no packs.
-    if (container && container->read(chatServiceOrNoneProvider)) {
-        if (!art_) {
-            art_ = makeStickerArt(*container);
+    if (!art_ && container) {
+        art_ = makeStickerArt(*container);
+        if (art_) {
             connect(art_.get(), &StickerArt::changed, viewport(), qOverload<>(&QWidget::update));
             if (parentWidget()) connect(art_.get(), &StickerArt::changed, parentWidget(), qOverload<>(&QWidget::update));
         }
+    }
+    // No chat service in this scope: no art and no packs.
+    if (art_ && container) {
         packsWatch_ = container->listen(
             panels::emojiPacksProvider,
             std::function<void(const panels::EmojiPacks&)>([this](const panels::EmojiPacks& packs) { takePacks(packs); }));

@@ -997,11 +997,13 @@ void ForwardBox::back() {
     search_->clear();
 }
 
+bool ForwardBox::choosable(const ChatSummary& chat) const { return many_ && !picking_.forum && !chat.isForum; }
+
 void ForwardBox::rowMenu(const QPoint& at) {
     QListWidgetItem* item = list_->itemAt(at);
-    if (!item || !many_ || picking_.forum) return;
+    if (!item) return;
     const ChatSummaryPtr chat = rows_[std::size_t(list_->row(item))];
-    if (chat->isForum || picking_.isChosen(*chat)) return;
+    if (!choosable(*chat) || picking_.isChosen(*chat)) return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("forward-row-menu"));
     const Theme& theme = Theme::of(this);
@@ -1071,7 +1073,7 @@ bool ForwardBox::eventFilter(QObject* watched, QEvent* event) {
             const int row = item ? list_->row(item) : -1;
             if (row >= 0 && row < int(rows_.size())) {
                 const ChatSummaryPtr chat = rows_[std::size_t(row)];
-                if (many_ && !chat->isForum && !picking_.forum) toggle(chat);
+                if (choosable(*chat)) toggle(chat);
                 else tap(chat);
             }
             return true;

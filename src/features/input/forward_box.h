@@ -152,6 +152,8 @@ private:
     void move(int delta);
     void submit();
     void back();
+    // Whether a row may join the chosen chats (several may be sent to, outside a forum).
+    bool choosable(const ChatSummary& chat) const;
     void rowMenu(const QPoint& at);
     bool handleKey(QKeyEvent* key);
     void fitHeight();

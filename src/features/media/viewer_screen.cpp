@@ -773,10 +773,14 @@ void ImageViewerScreen::paintPage(QPainter& painter, int j, const QRectF& box) c
     const QImage frame = video_ && video_->eventId() == id ? video_->frame() : QImage();
     if (!frame.isNull() || (it != pages_.end() && !it->second.image.isNull())) {
         const QImage& image = frame.isNull() ? it->second.image : frame;
-        // A picture shows no larger than its own size; a video fills the page.
-        const QSizeF fitted = lookOf(id) == PageLook::video
+        // A picture shows no larger than its own size (kept when it was
+        // decoded); a video fills the page.
+        const ChatMessagePtr& held = items[std::size_t(j)].message;
+        const ChatMessagePtr m = held ? held : messageOf(id);
+        const auto own = sizes_.find(id);
+        const QSizeF fitted = m && viewerIsVideoLike(*m)
                                   ? QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio)
-                                  : viewerShownSize(ownSizeOf(id, image), box.size());
+                                  : viewerShownSize(own != sizes_.end() ? own->second : ownSizeOf(id, image), box.size());
         const QRectF target(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image);

@@ -83,9 +83,6 @@ MacNotificationWords wordsFor(const AppLocalizations& strings) {
 
 NotificationsHost::NotificationsHost(NotificationsHostUses hostUses, QWidget* root)
     : QObject(root), uses_(std::move(hostUses)), root_(root) {
-    notifier_ = uses_.notifier;
-    visibility_ = uses_.visibility;
-    inFront_ = uses_.inFront;
     // The answers may outlive the host: they reach it only while it lives.
     answers_ = std::make_shared<ServiceAnswers>(
         uses_.timeline,
@@ -98,7 +95,7 @@ NotificationsHost::NotificationsHost(NotificationsHostUses hostUses, QWidget* ro
         [host = QPointer<NotificationsHost>(this)](const ChatException& e) {
             if (host && host->root_) showChatError(host->root_, e);
         });
-    foreground_ = visibility_->foreground();
+    foreground_ = uses_.visibility->foreground();
 
     NotificationCenter::Uses uses;
     uses.keeper = uses_.keeper;
@@ -108,8 +105,8 @@ NotificationsHost::NotificationsHost(NotificationsHostUses hostUses, QWidget* ro
         return p && p->hides();
     };
     uses.memory = uses_.memory;
-    uses.notifier = notifier_;
-    uses.visibility = visibility_;
+    uses.notifier = uses_.notifier;
+    uses.visibility = uses_.visibility;
     uses.clock = uses_.clock;
     uses.onPermissionAsked = [this] {
         if (uses_.markPermissionAsked) uses_.markPermissionAsked();
@@ -149,7 +146,7 @@ NotificationsHost::NotificationsHost(NotificationsHostUses hostUses, QWidget* ro
             else pendingRoom_.reset();
         }));
     }
-    subscriptions_.push_back(notifier_->answers().listen([this](const NotificationAnswer& answer) {
+    subscriptions_.push_back(uses_.notifier->answers().listen([this](const NotificationAnswer& answer) {
         answering_.spawn([](NotificationAnswer a, NotificationCenter* centre, std::shared_ptr<ServiceAnswers> answers)
                              -> QCoro::Task<void> {
             try {
@@ -169,14 +166,14 @@ NotificationsHost::NotificationsHost(NotificationsHostUses hostUses, QWidget* ro
             if (state.locked && !*was) centre_->relock();
             *was = state.locked;
         }));
-    subscriptions_.push_back(visibility_->changes().listen([this](const int&) {
-        const bool now = visibility_->foreground();
+    subscriptions_.push_back(uses_.visibility->changes().listen([this](const int&) {
+        const bool now = uses_.visibility->foreground();
         if (now == foreground_) return;
         foreground_ = now;
         if (uses_.profile.offered(ChatGroup::profile)) tasks_.spawn(uses_.profile->setActive(now));
-        QTimer::singleShot(0, this, [this, now] { inFront_->set(now); });
+        QTimer::singleShot(0, this, [this, now] { uses_.inFront->set(now); });
     }));
-    if (auto* desktop = dynamic_cast<MacSystemNotifier*>(notifier_.get())) {
+    if (auto* desktop = dynamic_cast<MacSystemNotifier*>(uses_.notifier.get())) {
         subscriptions_.push_back(desktop->listenTaps([this](const QString& room) {
             pendingRoom_ = room;
             openPending();
@@ -186,7 +183,7 @@ NotificationsHost::NotificationsHost(NotificationsHostUses hostUses, QWidget* ro
             return p && p->locked();
         });
     } else {
-        subscriptions_.push_back(notifier_->taps().listen([this](const QString& room) {
+        subscriptions_.push_back(uses_.notifier->taps().listen([this](const QString& room) {
             pendingRoom_ = room;
             openPending();
         }));
@@ -221,7 +218,7 @@ void NotificationsHost::refresh() {
 }
 
 void NotificationsHost::watchNotifier() {
-    auto* desktop = dynamic_cast<MacSystemNotifier*>(notifier_.get());
+    auto* desktop = dynamic_cast<MacSystemNotifier*>(uses_.notifier.get());
     if (!desktop) return;
     const AppSettings settings = uses_.settings();
     desktop->setWords(wordsFor(strings()));
@@ -235,14 +232,14 @@ void NotificationsHost::applicationActive(bool active) {
         return;
     }
     ++generation_;
-    visibility_->setForeground(false);
+    uses_.visibility->setForeground(false);
 }
 
 QCoro::Task<void> NotificationsHost::comeToFront() {
     const int mine = ++generation_;
     auto token = tasks_.token();
     try {
-        auto hook = notifier_->backInFront();
+        auto hook = uses_.notifier->backInFront();
         co_await token.run(std::move(hook));
     } catch (const TaskCancelled&) {
         throw;
@@ -251,7 +248,7 @@ QCoro::Task<void> NotificationsHost::comeToFront() {
     if (mine != generation_) co_return;
     // After the next frame: a brief trip to the front never counts.
     QTimer::singleShot(0, this, [this, mine] {
-        if (mine == generation_) visibility_->setForeground(true);
+        if (mine == generation_) uses_.visibility->setForeground(true);
     });
 }
 
@@ -259,7 +256,7 @@ void NotificationsHost::openPending() {
     if (!pendingRoom_ || !root_) return;
     if (!loggedIn_) return;
     const QString room = *std::exchange(pendingRoom_, std::nullopt);
-    if (visibility_->openChat() == room) return;
+    if (uses_.visibility->openChat() == room) return;
     std::optional<QString> title;
     for (const auto& chat : lastChats_)
         if (chat && chat->id == room) title = chatTitle(strings(), *chat);
@@ -294,9 +291,7 @@ NotificationsHostUses notificationsHostUsesOf(ProviderContainer& container, std:
     uses.makePush = [&container, service, makePush = std::move(makePush)](std::function<QString()> language) {
         return makePush(container, service, std::move(language));
     };
-    uses.openChat = [&container](QWidget* from, const QString& roomId, const std::optional<QString>& title) {
-        openChat(from, container, roomId, title);
-    };
+    uses.openChat = paneOpenersOf(container).chat;
     return uses;
 }
 

@@ -114,9 +114,6 @@ private:
 
     NotificationsHostUses uses_;
     QPointer<QWidget> root_;
-    std::shared_ptr<SystemNotifier> notifier_;
-    std::shared_ptr<ChatVisibility> visibility_;
-    std::shared_ptr<AppInFront> inFront_;
     std::shared_ptr<ServiceAnswers> answers_;
     std::unique_ptr<NotificationCenter> centre_;
     std::unique_ptr<SessionPush> push_;

@@ -39,10 +39,7 @@ DesktopEmojiUses desktopEmojiUsesOf(ProviderContainer& container) {
     DesktopEmojiUses uses;
     uses.memory = container.read(composerMemoryProvider);
     ProviderContainer* const c = &container;
-    uses.art = [c]() -> std::shared_ptr<StickerArt> {
-        // No chat service in this scope: none.
-        return c->read(chatServiceOrNoneProvider) ? makeStickerArt(*c) : nullptr;
-    };
+    uses.art = [c] { return makeStickerArt(*c); };
     uses.catalog = watched(container, desktopEmojiCatalogProvider);
     uses.groups = watched(container, emojiGroupsProvider);
     uses.packs = watched(container, desktopEmojiPacksProvider);

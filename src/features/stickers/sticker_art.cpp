@@ -484,7 +484,9 @@ QImage StickerArt::picture(const Sticker& sticker) const {
 namespace tolm {
 
 std::shared_ptr<StickerArt> makeStickerArt(ProviderContainer& container) {
-    return std::make_shared<StickerArt>(groupRef<MediaOps>(container.read(chatServiceProvider), &ChatService::media),
+    std::shared_ptr<ChatService> service = container.read(chatServiceOrNoneProvider);
+    if (!service) return nullptr;
+    return std::make_shared<StickerArt>(groupRef<MediaOps>(std::move(service), &ChatService::media),
                                         container.read(stickerCacheProvider),
                                         container.read(lottieLibraryProvider), container.read(animationBudgetProvider),
                                         container.read(clockProvider));

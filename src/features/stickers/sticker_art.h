@@ -126,6 +126,7 @@ private:
 
 namespace tolm {
 class ProviderContainer;
-// Over the registry's chat service, sticker byte cache, Lottie library, animation budget and clock.
+// Over the registry's chat service, sticker byte cache, Lottie library, animation budget and
+// clock; none where no chat service is bound.
 std::shared_ptr<StickerArt> makeStickerArt(ProviderContainer& container);
 } // namespace tolm

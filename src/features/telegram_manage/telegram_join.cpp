@@ -134,7 +134,7 @@ TelegramJoinSheet::Uses telegramJoinSheetUses(ProviderContainer& container) {
     uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
     uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
     uses.clock = container.read(clockProvider);
-    uses.manageOff = container.notifier(telegramManageOffProvider);
+    uses.manage = manageUses(container);
     return uses;
 }
 
@@ -254,7 +254,7 @@ QCoro::Task<void> TelegramJoinSheet::joining() {
         accept();
     } catch (const ChatException& e) {
         if (e.error() == ChatError::telegramNoRoute) {
-            uses_.manageOff->add(QString::fromLatin1(kManageOffAll));
+            if (uses_.manage.switchOff) uses_.manage.switchOff(QString::fromLatin1(kManageOffAll));
             busy_ = false;
             reject();
             co_return;
@@ -308,7 +308,7 @@ QCoro::Task<bool> openTelegramLink(QWidget* context, ProviderContainer& containe
         co_return true;
     }
     if (!info) {
-        container.notifier(telegramManageOffProvider)->add(QString::fromLatin1(kManageOffAll));
+        manageUses(container).switchOff(QString::fromLatin1(kManageOffAll));
         co_return false;
     }
     if (!screen) co_return true;

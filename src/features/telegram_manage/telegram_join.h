@@ -13,6 +13,7 @@
 #include "base/task_scope.h"
 #include "data/group_ref.h"
 #include "data/telegram/telegram_chat_answers.h"
+#include "features/telegram_manage/run_manage.h"
 #include "widgets/accent_button.h"
 
 #include <QCoroTask>
@@ -35,7 +36,6 @@ class Clock;
 class MediaOps;
 class ProviderContainer;
 class TelegramGroupOps;
-class TelegramManageOff;
 
 // How a join sheet ended.
 struct JoinOutcome {
@@ -88,7 +88,7 @@ public:
         GroupRef<ChatListOps> chatList;
         std::shared_ptr<Clock> clock;
         // Where a bridge without the routes switches joining by link off.
-        std::shared_ptr<TelegramManageOff> manageOff;
+        ManageUses manage;
     };
 
     TelegramJoinSheet(Uses uses, QString link, TelegramLinkInfo info,

@@ -81,7 +81,7 @@ TelegramMembersUses telegramMembersUses(ProviderContainer& container) {
     uses.media = groupRef<MediaOps>(service, &ChatService::media);
     uses.avatars = container.read(avatarCacheProvider);
     uses.clock = container.read(clockProvider);
-    uses.serviceAccounts = watched(container, serviceAccountsProvider);
+    uses.ghostServer = telegramGhostServer(container);
     uses.openMember = [&container](QPointer<QWidget> from, QString chatId, TelegramMember member) {
         return openTelegramMember(std::move(from), container, std::move(chatId), std::move(member));
     };
@@ -94,7 +94,7 @@ TelegramMembersUses telegramMembersUses(ProviderContainer& container) {
                                            std::function<void(bool)> done) {
         openTelegramAddMembers(from, container, chatId, info, std::move(done));
     };
-    uses.openSection = [&container](QWidget* from, const Section& section) { openSection(from, container, section); };
+    uses.openSection = paneOpenersOf(container).section;
     return uses;
 }
 
@@ -306,8 +306,6 @@ TelegramMembersScreen::TelegramMembersScreen(TelegramMembersUses uses, QString c
                                              TelegramMembersOptions options, QWidget* parent)
     : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)), options_(std::move(options)) {
     setObjectName(QStringLiteral("tg-members-screen"));
-    clock_ = uses_.clock;
-    ghostServer_ = ghostServerOf(uses_.serviceAccounts ? uses_.serviceAccounts() : ServiceAccountIds{});
     presence_ = std::make_unique<MemberPresence>(uses_.profile, [this] {
         QTimer::singleShot(0, this, [this] {
             presence_->settled();
@@ -381,13 +379,13 @@ bool TelegramMembersScreen::noResults() const { return members_.empty() && !more
 
 void TelegramMembersScreen::refresh() {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const QDateTime now = nowOf(clock_);
+    const QDateTime now = nowOf(uses_.clock);
     std::vector<contacts::PersonTileRow> rows;
     rows.reserve(members_.size());
     for (const TelegramMember& member : members_) {
         std::optional<QString> label;
         if (options_.label) label = options_.label(member);
-        rows.push_back(telegramMemberRow(l10n, member, now, presence_->of(member), label, ghostServer_));
+        rows.push_back(telegramMemberRow(l10n, member, now, presence_->of(member), label, uses_.ghostServer));
     }
     presence_->watch(members_);
     const bool none = noResults();
@@ -452,7 +450,7 @@ void TelegramMembersScreen::reload() {
 
 void TelegramMembersScreen::search(const QString& text) {
     debounce_.reset();
-    debounce_ = clock_->startTimer(kPause, [this, text] {
+    debounce_ = uses_.clock->startTimer(kPause, [this, text] {
         debounce_.reset();
         const QString trimmed = text.trimmed();
         if (trimmed == query_) return;
@@ -517,8 +515,6 @@ QCoro::Task<void> TelegramMembersScreen::relist(TelegramMember member) {
 TelegramMembersSection::TelegramMembersSection(TelegramMembersUses uses, QString chatId, QWidget* parent)
     : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("tg-members-") + chatId_);
-    clock_ = uses_.clock;
-    ghostServer_ = ghostServerOf(uses_.serviceAccounts ? uses_.serviceAccounts() : ServiceAccountIds{});
     presence_ = std::make_unique<MemberPresence>(uses_.profile, [this] {
         QTimer::singleShot(0, this, [this] {
             presence_->settled();
@@ -658,10 +654,10 @@ QWidget* TelegramMembersSection::fullBlock() {
     watchRows(rows);
     if (auto cache = uses_.avatars) rows->setAvatars(cache, contacts::serviceAvatarFetch(uses_.media, cache, tasks_));
     std::vector<contacts::PersonTileRow> painted;
-    const QDateTime now = nowOf(clock_);
+    const QDateTime now = nowOf(uses_.clock);
     presence_->watch(page_->members);
     for (const TelegramMember& member : page_->members)
-        painted.push_back(telegramMemberRow(l10n, member, now, presence_->of(member), std::nullopt, ghostServer_));
+        painted.push_back(telegramMemberRow(l10n, member, now, presence_->of(member), std::nullopt, uses_.ghostServer));
     rows->setRows(page_->members, std::move(painted), QString());
     const std::int64_t count = info_ && info_->memberCount ? *info_->memberCount : page_->total;
     if (static_cast<std::int64_t>(page_->members.size()) < count) {
@@ -687,9 +683,9 @@ QWidget* TelegramMembersSection::hiddenBlock() {
     rows->setEnabled(false);
     if (auto cache = uses_.avatars) rows->setAvatars(cache, contacts::serviceAvatarFetch(uses_.media, cache, tasks_));
     std::vector<contacts::PersonTileRow> painted;
-    const QDateTime now = nowOf(clock_);
+    const QDateTime now = nowOf(uses_.clock);
     for (const TelegramMember& member : admins_)
-        painted.push_back(telegramMemberRow(l10n, member, now, std::nullopt, std::nullopt, ghostServer_));
+        painted.push_back(telegramMemberRow(l10n, member, now, std::nullopt, std::nullopt, uses_.ghostServer));
     rows->setRows(admins_, std::move(painted), QString());
     column->addWidget(card);
     return box;

@@ -16,7 +16,6 @@
 //   rectangles "tg-member-<peer>" and "tg-role-<peer>".
 
 #include "base/feed.h"
-#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/group_ref.h"
 #include "data/telegram/telegram_chat_info.h"
@@ -69,7 +68,7 @@ struct TelegramMembersUses {
     std::shared_ptr<AvatarCache> avatars;
     std::shared_ptr<Clock> clock;
     // The service bot, whose server names the ghosts.
-    Watched<ServiceAccountIds> serviceAccounts;
+    QString ghostServer;  // the server of the Telegram bridge's people
     // openTelegramMember and showTelegramMemberMenu.
     std::function<QCoro::Task<bool>(QPointer<QWidget> from, QString chatId, TelegramMember member)> openMember;
     std::function<QCoro::Task<bool>(QPointer<QWidget> row, QString chatId, TelegramChatInfo info,
@@ -215,10 +214,8 @@ private:
     void resetList();
 
     TelegramMembersUses uses_;
-    std::shared_ptr<Clock> clock_;
     QString chatId_;
     TelegramMembersOptions options_;
-    QString ghostServer_;
     std::vector<TelegramMember> members_;
     QString query_;
     std::optional<std::int64_t> total_;
@@ -269,9 +266,7 @@ private:
     QWidget* hiddenBlock();
 
     TelegramMembersUses uses_;
-    std::shared_ptr<Clock> clock_;
     QString chatId_;
-    QString ghostServer_;
     std::optional<TelegramChatInfo> info_;
     std::optional<TelegramMembers> page_;
     std::vector<TelegramMember> admins_;

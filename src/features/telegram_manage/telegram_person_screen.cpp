@@ -125,10 +125,8 @@ TelegramPersonScreen::Uses telegramPersonUses(ProviderContainer& container) {
     uses.media = groupRef<MediaOps>(service, &ChatService::media);
     uses.clock = container.read(clockProvider);
     uses.manage = manageUses(container);
-    uses.openChat = [&container](QWidget* from, const QString& roomId, const std::optional<QString>& title) {
-        openChat(from, container, roomId, title);
-    };
-    uses.openSection = [&container](QWidget* from, const Section& section) { openSection(from, container, section); };
+    uses.openChat = paneOpenersOf(container).chat;
+    uses.openSection = paneOpenersOf(container).section;
     return uses;
 }
 

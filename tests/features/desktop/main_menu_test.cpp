@@ -290,7 +290,6 @@ TEST(MainMenuTest, WorksFromWhatItIsGivenWithoutTheApp) {
     const auto service = std::make_shared<MenuService>();
     std::vector<std::pair<QString, std::optional<QString>>> opened;
     MainMenuUses signedIn;
-    signedIn.session = groupRef(std::shared_ptr<ChatService>(service), &ChatService::session);
     signedIn.chatList = groupRef(std::shared_ptr<ChatService>(service), &ChatService::chatList);
     signedIn.profile = groupRef(std::shared_ptr<ChatService>(service), &ChatService::profile);
     signedIn.open.chat = [&](QWidget*, const QString& roomId, const std::optional<QString>& title) {
