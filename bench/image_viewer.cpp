@@ -64,7 +64,7 @@ void BM_FirstFrameOf4000x3000(benchmark::State& state) {
     window.show();
     for (auto _ : state) {
         ImageViewerUses uses;
-        uses.service = service;
+        uses.groups = ViewerGroups::of(service);
         ImageViewerOpen open;
         open.chatId = QStringLiteral("!room");
         open.eventId = QStringLiteral("$p1");
@@ -88,7 +88,7 @@ void BM_FlickThrough100Photos(benchmark::State& state) {
     bench::resetPeakRss();
     for (auto _ : state) {
         ImageViewerUses uses;
-        uses.service = service;
+        uses.groups = ViewerGroups::of(service);
         ImageViewerOpen open;
         open.chatId = QStringLiteral("!room");
         open.eventId = QStringLiteral("$p1");

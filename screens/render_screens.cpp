@@ -382,7 +382,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("telegram-login-password-wrong"),
          [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::password, true, parent); }},
         {QStringLiteral("login"),
-         [&](QWidget* parent, bool) { return new LoginScreen(LoginScreen::Uses{nullptr, container.read(googleSignInProvider)}, parent); }},
+         [&](QWidget* parent, bool) { return new LoginScreen(LoginScreen::Uses{{}, container.read(googleSignInProvider)}, parent); }},
         {QStringLiteral("passcode-lock"),
          [&](QWidget* parent, bool desktopLook) { return new PasscodeLockView(PasscodeLockView::usesOf(container), desktopLook, parent); }},
         {QStringLiteral("connection"), [&](QWidget* parent, bool) { return new ConnectionScreen(connectionScreenUses(container), parent); }},

@@ -233,7 +233,7 @@ inline QWidget* videoViewerSample(QWidget* parent, QSize size) {
     auto* page = new QWidget(parent);
     page->resize(size);
     ImageViewerUses uses;
-    uses.service = std::make_shared<VideoSampleChat>();
+    uses.groups = ViewerGroups::of(std::make_shared<VideoSampleChat>());
     uses.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(),
                                                           std::make_shared<SampleVideoEngine>());
     ImageViewerOpen open;

@@ -71,7 +71,7 @@ inline QWidget* imageViewerSample(QWidget* parent, QSize size) {
     auto* page = new QWidget(parent);
     page->resize(size);
     ImageViewerUses uses;
-    uses.service = std::make_shared<ViewerSampleChat>();
+    uses.groups = ViewerGroups::of(std::make_shared<ViewerSampleChat>());
     ImageViewerOpen open;
     open.chatId = QStringLiteral("!trip:vantor.chat");
     open.eventId = QStringLiteral("$photo2");

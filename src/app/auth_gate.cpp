@@ -112,7 +112,7 @@ void AuthGate::show(Page page) {
     switch (page) {
     case Page::loading: next = loadingPage(this); break;
     case Page::login:
-        next = new LoginScreen(LoginScreen::Uses{uses_.service, container_.read(googleSignInProvider)}, this);
+        next = new LoginScreen(LoginScreen::Uses{groupRef(uses_.service, &ChatService::session), container_.read(googleSignInProvider)}, this);
         break;
     case Page::home: next = container_.read(homeViewProvider)(container_, uses_.service, this); break;
     }

@@ -1,8 +1,6 @@
 #include "features/auth/login_screen.h"
 
 #include "base/async_errors.h"
-#include "data/chat_service_core.h"
-#include "data/ops/session_ops.h"
 #include "platform/error_log.h"
 #include "base/registry/registry.h"
 #include "data/providers.h"
@@ -217,7 +215,7 @@ void LoginScreen::setFailure(std::optional<ChatError> failure, bool noToken,
 namespace {
 
 QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSignInFlow> flow,
-                        std::shared_ptr<ChatService> service,
+                        GroupRef<SessionOps> session,
                         std::function<void(std::optional<ChatError>, bool, std::optional<SignInBrowserFailure>)> failed,
                         std::function<void(bool)> done) {
     std::exception_ptr escaped;
@@ -226,7 +224,7 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
         auto obtaining = flow->obtainToken();
         std::optional<QString> token = co_await std::move(obtaining);
         if (token) {
-            auto login = service->session().loginWithToken(std::move(*token));
+            auto login = session->loginWithToken(std::move(*token));
             co_await std::move(login);
             signedIn = true;
         }
@@ -251,12 +249,12 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
 } // namespace
 
 void LoginScreen::signIn() {
-    if (busy_ || !uses_.service || !uses_.signIn) return;
+    if (busy_ || !uses_.session || !uses_.signIn) return;
     setFailure(std::nullopt);
     setBusy(true);
     QPointer<LoginScreen> self(this);
     tasks_.spawn(runSignIn(
-        self, uses_.signIn, uses_.service,
+        self, uses_.signIn, uses_.session,
         [self](std::optional<ChatError> error, bool noToken, std::optional<SignInBrowserFailure> browser) {
             if (self) self->setFailure(error, noToken, browser);
         },

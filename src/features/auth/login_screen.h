@@ -9,6 +9,8 @@
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
+#include "data/group_ref.h"
+#include "data/ops/session_ops.h"
 #include "features/auth/sign_in.h"
 
 #include <QWidget>
@@ -22,7 +24,6 @@ class QPushButton;
 namespace tolm {
 
 class BusyRing;
-class ChatService;
 class GoogleSignInFlow;
 
 class LoginScreen : public QWidget {
@@ -30,8 +31,8 @@ class LoginScreen : public QWidget {
 public:
     // What the screen is given by the gate (a test's fakes).
     struct Uses {
-        // The service the token signs in to; none: a tap does nothing.
-        std::shared_ptr<ChatService> service;
+        // The session the token signs in to; none: a tap does nothing.
+        GroupRef<SessionOps> session;
         // The browser sign-in that obtains the token; none: a tap does nothing.
         std::shared_ptr<GoogleSignInFlow> signIn;
     };

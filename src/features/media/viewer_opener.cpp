@@ -12,7 +12,7 @@ ViewerOpener::ViewerOpener(ViewerOpenerUses uses) : uses_(std::move(uses)) {}
 
 ImageViewerUses ViewerOpener::viewerUses() const {
     ImageViewerUses uses;
-    uses.service = uses_.service;
+    uses.groups = uses_.groups;
     uses.clock = uses_.clock;
     uses.saver = uses_.saver;
     uses.fileActions = uses_.fileActions;
@@ -29,7 +29,7 @@ ImageViewerScreen* ViewerOpener::open(ImageViewerOpen open, QWidget* window) con
 const Provider<std::shared_ptr<ViewerOpener>> viewerOpenerProvider(
     QStringLiteral("viewerOpenerProvider"), [](Ref& ref) {
         ViewerOpenerUses uses;
-        uses.service = ref.watch(chatServiceProvider);
+        uses.groups = ViewerGroups::of(ref.watch(chatServiceProvider));
         uses.clock = ref.watch(clockProvider);
         uses.thumbnails = ref.watch(thumbnailCacheProvider);
         uses.saver = ref.watch(mediaSaverProvider);

@@ -15,7 +15,6 @@ class QWidget;
 namespace tolm {
 
 class ByteCache;
-class ChatService;
 class Clock;
 class DesktopFileActions;
 class FileOpener;
@@ -23,7 +22,7 @@ class MediaSaver;
 class VideoPlayback;
 
 struct ViewerOpenerUses {
-    std::shared_ptr<ChatService> service;
+    ViewerGroups groups;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ByteCache> thumbnails;  // none: no preview while the picture loads
     std::shared_ptr<MediaSaver> saver;

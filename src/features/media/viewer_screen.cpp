@@ -116,6 +116,12 @@ ImageViewerOpen ImageViewerOpen::at(const QString& chatId, const ChatMessagePtr&
     return open;
 }
 
+ViewerGroups ViewerGroups::of(const std::shared_ptr<ChatService>& service) {
+    if (!service) return {};
+    return {groupRef(service, &ChatService::timeline), groupRef(service, &ChatService::media),
+            groupRef(service, &ChatService::sharedMedia)};
+}
+
 ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open, QWidget* window)
     : QWidget(window), uses_(std::move(uses)), open_(std::move(open)), window_(window),
       set_(open_.eventId, open_.opened), current_(open_.eventId) {
@@ -189,8 +195,8 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
     }
     pager_->setSize(size());
     if (open_.seed && !open_.alone) set_.takeSeed(open_.seed->messages, open_.seed->allRead, open_.seed->next);
-    if (uses_.service && !open_.alone) {
-        feed_ = uses_.service->timeline().watchMessages(open_.chatId);
+    if (uses_.groups.timeline && !open_.alone) {
+        feed_ = uses_.groups.timeline->watchMessages(open_.chatId);
         feedSub_ = feed_->listen([this](const MessageList& messages) { takeMessages(messages); });
     }
     rebuild();
@@ -385,7 +391,7 @@ void ImageViewerScreen::ensurePage(int j) {
 }
 
 QCoro::Task<void> ImageViewerScreen::loadPicture(QString id, bool video, bool thumbnailOnly) {
-    if (!uses_.service) co_return;
+    if (!uses_.groups.media) co_return;
     const RunningCount loading(tasks_, loads_);
     try {
         const auto it = pages_.find(id);
@@ -393,14 +399,14 @@ QCoro::Task<void> ImageViewerScreen::loadPicture(QString id, bool video, bool th
         if (it->second.source.isEmpty()) {
             // Tasks are named locals before their wait: GCC 12 mishandles
             // temporaries that own data inside a co_await expression.
-            auto asking = tasks_.run(uses_.service->media().loadImage(open_.chatId, id, false));
+            auto asking = tasks_.run(uses_.groups.media->loadImage(open_.chatId, id, false));
             const std::optional<QByteArray> small = co_await std::move(asking);
             const auto now = pages_.find(id);
             if (small && !small->isEmpty() && now != pages_.end() && now->second.source.isEmpty())
                 showBytes(id, *small, false);
         }
         if (video || thumbnailOnly) co_return;
-        auto asking = tasks_.run(uses_.service->media().loadImage(open_.chatId, id, true));
+        auto asking = tasks_.run(uses_.groups.media->loadImage(open_.chatId, id, true));
         const std::optional<QByteArray> full = co_await std::move(asking);
         if (full && !full->isEmpty() && pages_.count(id) != 0) showBytes(id, *full, true);
     } catch (const TaskCancelled&) {
@@ -471,7 +477,7 @@ QCoro::Task<void> ImageViewerScreen::decodeTask(QString id, quint64 generation, 
 }
 
 QCoro::Task<void> ImageViewerScreen::readOn() {
-    if (reading_ || !uses_.service || !uses_.service->offers(ChatGroup::sharedMedia)) co_return;
+    if (reading_ || !uses_.groups.sharedMedia.offered(ChatGroup::sharedMedia)) co_return;
     reading_ = true;
     while (set_.known() && !set_.complete() && misses_ <= 5) {
         const std::vector<ViewerItem> items = set_.items();
@@ -484,7 +490,7 @@ QCoro::Task<void> ImageViewerScreen::readOn() {
         const int before = set_.length();
         SharedPage page;
         try {
-            auto reading = tasks_.run(uses_.service->sharedMedia().loadShared(open_.chatId, set_.cursor(), false));
+            auto reading = tasks_.run(uses_.groups.sharedMedia->loadShared(open_.chatId, set_.cursor(), false));
             page = co_await std::move(reading);
         } catch (const TaskCancelled&) {
             throw;
@@ -610,7 +616,7 @@ bool ImageViewerScreen::currentIsVideo() const {
 // The file comes through the attachment download first: the player itself
 // never asks the server for anything.
 QCoro::Task<void> ImageViewerScreen::startVideo(QString id) {
-    if (!video_ || !uses_.service || video_->loading()) co_return;
+    if (!video_ || !uses_.groups.media || video_->loading()) co_return;
     const ChatMessagePtr m = messageOf(id);
     const auto duration = m && m->attachment ? m->attachment->duration : std::nullopt;
     const bool gif = m && m->kind == MessageKind::gif;
@@ -626,7 +632,7 @@ QCoro::Task<void> ImageViewerScreen::startVideo(QString id) {
         if (self && self->video_ && self->current_ == id && self->video_->loading()) self->video_->setLoading(fraction, true);
     };
     try {
-        auto downloading = tasks_.run(uses_.service->media().downloadAttachment(open_.chatId, id, onProgress));
+        auto downloading = tasks_.run(uses_.groups.media->downloadAttachment(open_.chatId, id, onProgress));
         const QString path = co_await std::move(downloading);
         video_->setLoading(std::nullopt, false);
         if (path.isEmpty() || current_ != id) co_return;
@@ -657,7 +663,7 @@ QCoro::Task<void> ImageViewerScreen::offerElsewhere(QString path) {
 
 QCoro::Task<std::optional<ImageViewerScreen::SavedFile>> ImageViewerScreen::fileOf(QString id) {
     const ChatMessagePtr m = messageOf(id);
-    auto downloading = tasks_.run(uses_.service->media().downloadAttachment(open_.chatId, id));
+    auto downloading = tasks_.run(uses_.groups.media->downloadAttachment(open_.chatId, id));
     const QString path = co_await std::move(downloading);
     if (path.isEmpty()) co_return std::nullopt;
     const bool videoLike = m && viewerIsVideoLike(*m);

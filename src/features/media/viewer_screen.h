@@ -22,6 +22,7 @@
 #include "base/task_scope.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "features/media/viewer_pager.h"
 #include "features/media/viewer_set.h"
@@ -59,8 +60,21 @@ class Worker;
 // The icon of a viewer menu entry, from the app's icon set.
 Glyph viewerMenuGlyph(const QString& key);
 
+class MediaOps;
+class SharedMediaOps;
+class TimelineOps;
+
+// The chat service's groups a viewer reads: none, a viewer of its one picture.
+struct ViewerGroups {
+    GroupRef<TimelineOps> timeline;
+    GroupRef<MediaOps> media;
+    GroupRef<SharedMediaOps> sharedMedia;
+
+    static ViewerGroups of(const std::shared_ptr<ChatService>& service);
+};
+
 struct ImageViewerUses {
-    std::shared_ptr<ChatService> service;
+    ViewerGroups groups;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<AnimationTicker> ticker;  // none: the window's
     std::shared_ptr<MediaSaver> saver;             // none: no save entry

@@ -139,9 +139,9 @@ QCoro::Task<void> PushController::startStep() {
         queue([this] { return registerStep(); });
     }));
     subscriptions_.push_back(uses_.messaging->deliveries().listen([this](const PushDelivery& d) { delivered(d); }));
-    if (uses_.service && uses_.service->offers(ChatGroup::incoming))
+    if (uses_.incoming.offered(ChatGroup::incoming))
         subscriptions_.push_back(
-            uses_.service->incoming().incomingMessages().listen([this](const IncomingMessage& m) { announced(m); }));
+            uses_.incoming->incomingMessages().listen([this](const IncomingMessage& m) { announced(m); }));
 }
 
 void PushController::onSignedIn(bool signedIn) {
@@ -157,7 +157,7 @@ void PushController::onConnected() {
 }
 
 QCoro::Task<void> PushController::registerStep() {
-    if (!started_ || !signedIn_.value_or(false) || !uses_.service || !uses_.service->offers(ChatGroup::pushers)) co_return;
+    if (!started_ || !signedIn_.value_or(false) || !uses_.pushers.offered(ChatGroup::pushers)) co_return;
     const auto who = uses_.identity ? uses_.identity() : std::nullopt;
     if (!who || who->userId.isEmpty() || who->deviceId.isEmpty()) co_return;
     auto reading = uses_.store->read();
@@ -176,7 +176,7 @@ QCoro::Task<void> PushController::registerStep() {
     }
     const std::optional<QString> oldKey = sameSession ? std::optional<QString>(record->pushkey) : std::nullopt;
     try {
-        auto posting = limited(uses_.service->pushers().registerPusher(pushkey, !sameSession,
+        auto posting = limited(uses_.pushers->registerPusher(pushkey, !sameSession,
                                                                       uses_.language ? uses_.language() : QStringLiteral("en")),
                                kStepLimit);
         co_await std::move(posting);
@@ -191,7 +191,7 @@ QCoro::Task<void> PushController::registerStep() {
     co_await std::move(writing);
     if (oldKey && *oldKey != pushkey) {
         try {
-            auto dropping = limited(uses_.service->pushers().unregisterPusher(*oldKey), kStepLimit);
+            auto dropping = limited(uses_.pushers->unregisterPusher(*oldKey), kStepLimit);
             co_await std::move(dropping);
         } catch (const TaskCancelled&) {
             throw;
@@ -284,7 +284,8 @@ std::unique_ptr<SessionPush> makeSessionPush(ProviderContainer& container, std::
                                              std::function<QString()> language) {
     PushController::Uses pushUses;
     pushUses.messaging = container.read(pushMessagingProvider);
-    pushUses.service = service;
+    pushUses.incoming = groupRef(service, &ChatService::incoming);
+    pushUses.pushers = groupRef(service, &ChatService::pushers);
     pushUses.store = container.read(pushRecordStoreProvider);
     pushUses.clock = container.read(clockProvider);
     pushUses.language = std::move(language);

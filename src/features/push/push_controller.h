@@ -11,6 +11,7 @@
 #include "base/feed.h"
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
+#include "data/group_ref.h"
 #include "data/models.h"
 #include "features/notifications/notification_records.h"
 #include "features/push/push_record_store.h"
@@ -30,6 +31,8 @@
 namespace tolm {
 
 class ChatService;
+class IncomingOps;
+class PusherOps;
 
 enum class PushAvailability { available, notConfigured, noPlayServices };
 
@@ -78,7 +81,8 @@ public:
 
     struct Uses {
         std::shared_ptr<PushMessaging> messaging;
-        std::shared_ptr<ChatService> service;
+        GroupRef<IncomingOps> incoming;
+        GroupRef<PusherOps> pushers;
         std::shared_ptr<PushRecordStore> store;
         std::function<std::optional<PusherIdentity>()> identity;
         std::function<QString()> language;

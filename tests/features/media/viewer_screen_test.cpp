@@ -137,7 +137,7 @@ public:
     void open(QString at, std::function<void(ViewerAction, QString)> onAction = {},
               std::optional<QByteArray> preview = std::nullopt) {
         ImageViewerUses uses;
-        uses.service = service;
+        uses.groups = ViewerGroups::of(service);
         uses.clock = clock;
         uses.ticker = ticker;
         uses.saver = saver;
@@ -748,7 +748,7 @@ TEST(ImageViewer, AGifOpensAloneAndPlaysMutedAndLoopingWithoutControls) {
     rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
                                                          rig.engine);
     ImageViewerUses uses;
-    uses.service = rig.service;
+    uses.groups = ViewerGroups::of(rig.service);
     uses.clock = rig.clock;
     uses.ticker = rig.ticker;
     uses.playback = rig.playback;

@@ -89,7 +89,8 @@ struct Rig {
     explicit Rig(std::shared_ptr<PushMessaging> use = nullptr) {
         PushController::Uses uses;
         uses.messaging = use ? use : messaging;
-        uses.service = service;
+        uses.incoming = groupRef(std::shared_ptr<ChatService>(service), &ChatService::incoming);
+        uses.pushers = groupRef(std::shared_ptr<ChatService>(service), &ChatService::pushers);
         uses.store = records;
         uses.identity = [] { return std::optional<PusherIdentity>(PusherIdentity{QStringLiteral("@me:s"), QStringLiteral("DEV")}); };
         uses.language = [] { return QStringLiteral("ru"); };
