@@ -28,12 +28,11 @@ struct HoverRig {
         scope.setAttribute(Qt::WA_DontShowOnScreen);
         scope.show();
     }
-    void add(const QString& text, std::optional<QString> html, bool mine = false) {
+    void add(const QString& text, std::optional<QString> html) {
         ChatMessage m;
         m.id = QStringLiteral("$m%1").arg(++count);
-        m.senderId = mine ? QStringLiteral("@me:vantor.chat") : QStringLiteral("@ann:vantor.chat");
+        m.senderId = QStringLiteral("@ann:vantor.chat");
         m.senderName = QStringLiteral("Ann");
-        m.isMine = mine;
         m.text = text;
         m.html = std::move(html);
         m.time = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
@@ -129,42 +128,37 @@ TEST(LinkHover, WhatThePointerShowsOverEachPart) {
         QString text;
         std::optional<QString> html;
         bool desktop;
-        bool mine;
+        bool choosing;
         Qt::CursorShape cursor;
         bool underlined;
     } cases[] = {
         {"a mention", QStringLiteral("Bob and more words"),
-         QStringLiteral("<a href=\"https://matrix.to/#/@bob:vantor.chat\">Bob</a> and more words"), true, false,
+         QStringLiteral("<a href=\"https://matrix.to/#/@bob:vantor.chat\">Bob</a> and more words"), true,
+         false, Qt::PointingHandCursor, true},
+        {"a hashtag", QStringLiteral("#holidays and more words"), std::nullopt, true, false,
          Qt::PointingHandCursor, true},
-        {"a hashtag", QStringLiteral("#holidays and more words"), std::nullopt, true, false, Qt::PointingHandCursor,
-         true},
         {"a link written out", kAddress + QStringLiteral(" and more"), std::nullopt, true, false,
          Qt::PointingHandCursor, true},
         {"covered words", QStringLiteral("secret and more words"),
-         QStringLiteral("<span data-mx-spoiler>secret</span> and more words"), true, false, Qt::PointingHandCursor,
-         false},
-        {"plain words", QStringLiteral("nothing to tap in here at all"), std::nullopt, true, false, Qt::ArrowCursor,
-         false},
+         QStringLiteral("<span data-mx-spoiler>secret</span> and more words"), true, false,
+         Qt::PointingHandCursor, false},
+        {"plain words", QStringLiteral("nothing to tap in here at all"), std::nullopt, true, false,
+         Qt::ArrowCursor, false},
         {"a link of the phone look points, without the hover's line", QStringLiteral("this page and more words"),
          kLinked, false, false, Qt::PointingHandCursor, false},
+        // While messages are chosen a tap anywhere chooses: nothing points.
+        {"a link while choosing", QStringLiteral("this page and more words"), kLinked, true, true,
+         Qt::ArrowCursor, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         HoverRig rig(Theme::light(c.desktop));
-        rig.add(c.text, c.html, c.mine);
+        rig.add(c.text, c.html);
+        rig.list->setSelecting(c.choosing);
         rig.hover(rig.textStart(0));
         EXPECT_EQ(rig.cursor(), c.cursor);
         EXPECT_EQ(rig.list->hoveredLink().has_value(), c.underlined);
     }
-}
-
-TEST(LinkHover, WhileChoosingMessagesNothingInTheTextPoints) {
-    HoverRig rig;
-    rig.add(QStringLiteral("this page and more words"), kLinked);
-    rig.list->setSelecting(true);
-    rig.hover(rig.textStart(0));
-    EXPECT_EQ(rig.cursor(), Qt::ArrowCursor) << "a tap chooses the message";
-    EXPECT_FALSE(rig.list->hoveredLink());
 }
 
 } // namespace tolm::link_hover_test
