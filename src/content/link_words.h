@@ -20,4 +20,19 @@ bool linkShownAsItself(const QString& text, const QUrl& link);
 // The Matrix user id of a permalink to a user, or none.
 std::optional<QString> matrixToUser(const QUrl& link);
 
+// What a Matrix permalink names: a person, or a room (by id or alias) and
+// maybe one of its messages.
+struct MatrixPermalink {
+    enum class Kind { user, room };
+    Kind kind = Kind::user;
+    QString id;  // "@user:server", "!room:server" or "#alias:server"
+    std::optional<QString> eventId;
+    bool operator==(const MatrixPermalink&) const = default;
+};
+
+// The target of a link on the permalink host: "https://matrix.to/#/" and
+// an id, then maybe "/" and an event id; routing parameters after "?" are
+// dropped. None for any other link or a malformed target.
+std::optional<MatrixPermalink> matrixPermalinkOf(const QUrl& link);
+
 } // namespace tolm

@@ -899,7 +899,39 @@ void BubbleListView::openMenu(std::size_t index) {
     Q_EMIT menuRequested(int(index), outline);
 }
 
+void BubbleListView::pointerAt(std::optional<QPointF> point) {
+    const auto target = point && !selecting_ ? targetAt(*point) : std::nullopt;
+    const RowScope scope = target ? target->second.scope : RowScope::none;
+    const bool inText = target && target->second.part == u"text";
+    const bool linked = scope == RowScope::link || scope == RowScope::mention || scope == RowScope::hashtag ||
+                        scope == RowScope::command;
+    // A tap acts on links and on covered words: the pointing hand says so.
+    if (linked || (inText && scope == RowScope::spoiler))
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
+    // On the desktop a link of the text is underlined while the pointer is on it.
+    std::optional<std::pair<std::size_t, QUrl>> hovered;
+    if (inText && linked && target->second.link.isValid() && Theme::of(this).desktop)
+        hovered = std::make_pair(target->first, target->second.link);
+    bool changed = false;
+    if (hoveredLink_ && (!hovered || hovered->first != hoveredLink_->first))
+        if (MessageRow* row = messageRow(hoveredLink_->first); row && row->hoveredLink()) {
+            row->setHoveredLink(std::nullopt);
+            changed = true;
+        }
+    if (hovered)
+        if (MessageRow* row = messageRow(hovered->first); row && row->hoveredLink() != hovered->second) {
+            row->setHoveredLink(hovered->second);
+            changed = true;
+        }
+    hoveredLink_ = std::move(hovered);
+    if (changed)
+        viewport()->update();
+}
+
 void BubbleListView::hover(QPointF point) {
+    pointerAt(point);
     const QString text = tooltipAt(point);
     if (text == hoverText_)
         return;
@@ -1374,6 +1406,7 @@ void BubbleListView::mouseReleaseEvent(QMouseEvent* event) {
 
 void BubbleListView::leaveEvent(QEvent* event) {
     QAbstractScrollArea::leaveEvent(event);
+    pointerAt(std::nullopt);
     hoverText_.clear();
     hideTooltip();
 }

@@ -186,6 +186,8 @@ public:
     void footerChanged();
     // Where the footer stands now, in viewport coordinates; none without one.
     std::optional<QRectF> footerRect();
+    // The link under the pointer that its row underlines, for tests.
+    const std::optional<std::pair<std::size_t, QUrl>>& hoveredLink() const { return hoveredLink_; }
     // The hover text on show now, for tests and the tooltip.
     const QString& shownTooltip() const { return shownTooltip_; }
     // The real address of a link whose words hide it, floating under the pointer.
@@ -278,6 +280,8 @@ private:
     void bubbleTap(std::size_t index);
     void openMenu(std::size_t index);
     void hover(QPointF point);
+    // The pointer's look over what lies under it (none: it left the list).
+    void pointerAt(std::optional<QPointF> point);
     void hideTooltip();
     void placeStickers();
     void placeCards();
@@ -364,6 +368,8 @@ private:
     std::optional<std::size_t> tapWaitRow_;
     std::unique_ptr<TimerHandle> tapWait_;
     QString hoverText_;
+    // The row and link underlined under the pointer.
+    std::optional<std::pair<std::size_t, QUrl>> hoveredLink_;
     std::unique_ptr<TimerHandle> hoverTimer_;
     QString shownTooltip_;
     std::unique_ptr<LinkTooltip> linkTooltip_;

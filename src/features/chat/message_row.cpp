@@ -1704,6 +1704,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         shown.dustTime = ctx.media.animateSpoilers ? ctx.media.dustTime : 0;
         shown.rippleCentre = rippleCentre_;
         shown.rippleRadius = rippleRadius_;
+        shown.hovered = hoveredLink_;
         // A message the search found lights the searched text.
         if (ctx.searchFound && !ctx.searchText.isEmpty() && ctx.searchFound->count(m.id))
             if (const auto hit = searchHighlightIn(text_->drawnText(), ctx.searchText))

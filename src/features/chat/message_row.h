@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -192,6 +193,10 @@ public:
     bool textCovered() const;
     void revealText();
     void setTextRipple(std::optional<QPointF> centre, double radius);
+    // The link of the text under the pointer, underlined while it stays
+    // there (the desktop's hover); none: no link is.
+    void setHoveredLink(std::optional<QUrl> link) { hoveredLink_ = std::move(link); }
+    const std::optional<QUrl>& hoveredLink() const { return hoveredLink_; }
     // Measured again at the next resizeGetHeight (what the layout reads changed).
     void forgetLayout() { laidWidth_ = -1; }
     // Drops what is cheap to rebuild (text layouts) when the row leaves view.
@@ -302,6 +307,7 @@ private:
     bool uncovered_ = false;
     bool textRevealed_ = false;
     std::optional<QPointF> rippleCentre_;
+    std::optional<QUrl> hoveredLink_;
     double rippleRadius_ = 0;
     bool released_ = false;
 };

@@ -32,6 +32,17 @@ CopiedMessage copiedOf(const ChatMessage& message, const AppLocalizations& l10n,
     return out;
 }
 
+QString messageCopyOf(const ChatMessage& pressed, const std::vector<ChatMessagePtr>& album, bool desktop,
+                      bool hasBots) {
+    std::vector<const ChatMessage*> captioned;
+    for (const auto& m : album)
+        if (m && !m->text.isEmpty()) captioned.push_back(m.get());
+    if (album.empty() && !pressed.text.isEmpty()) captioned.push_back(&pressed);
+    if (captioned.size() != 1) return pressed.text;
+    const ChatMessage& m = *captioned.front();
+    return desktop ? messageCopyText(m.text, m.html, LinkRules{true, hasBots}) : m.text;
+}
+
 QString chosenCopyText(const std::vector<ChatMessagePtr>& chosen, const AppLocalizations& l10n, bool desktop,
                        bool hasBots) {
     std::vector<ChatMessagePtr> withText;

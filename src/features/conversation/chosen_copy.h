@@ -18,6 +18,12 @@ class AppLocalizations;
 
 // One chosen message prepared for the copy.
 CopiedMessage copiedOf(const ChatMessage& message, const AppLocalizations& l10n, bool hasBots = false);
+// What copying one message puts on the clipboard: the one caption of its
+// album (the message alone when it has none), else the pressed message's
+// plain text; on the desktop that caption as copied from its formatted body,
+// with disguised web links written out after their words.
+QString messageCopyOf(const ChatMessage& pressed, const std::vector<ChatMessagePtr>& album, bool desktop,
+                      bool hasBots = false);
 // The text of the chosen messages (oldest first) that have text; empty when none has.
 QString chosenCopyText(const std::vector<ChatMessagePtr>& chosen, const AppLocalizations& l10n, bool desktop,
                        bool hasBots = false);

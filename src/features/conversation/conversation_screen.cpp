@@ -43,7 +43,9 @@
 #include "data/chat_exception.h"
 #include "data/composer_memory_controller.h"
 #include "data/media_still.h"
+#include "content/link_words.h"
 #include "content/message_content.h"
+#include "content/message_copy.h"
 #include "content/text_styles.h"
 #include "data/draft_fields.h"
 #include "data/drafts_controller.h"
@@ -1455,10 +1457,7 @@ void ConversationScreen::doubleClick(const ChatMessagePtr& message) {
 void ConversationScreen::copyMessage(const ChatMessagePtr& message) {
     if (!message) return;
     // An album with one caption copies that caption, whichever item was pressed.
-    QStringList texts;
-    for (const auto& m : albumOf(message))
-        if (!m->text.isEmpty()) texts << m->text;
-    QApplication::clipboard()->setText(texts.size() == 1 ? texts.front() : message->text);
+    QApplication::clipboard()->setText(messageCopyOf(*message, albumOf(message), Theme::of(this).desktop));
 }
 
 void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) { menu_->act(message, choice); }
@@ -1684,9 +1683,17 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         if (target.link.isValid()) openLink(target.link);
         break;
     case bubble::RowScope::mention:
-        // A username; a link to a person (a Matrix id) opens their profile,
-        // which this screen does not have yet.
-        if (!target.value.isEmpty() && !target.value.contains(u':')) tasks_.spawn(openUsername(target.value));
+        // A username; a link to a person (a Matrix id) opens their profile.
+        if (target.value.contains(u':')) {
+            QString words;
+            if (m) {
+                const auto all = linkWords(messageRuns(m->text, m->html, LinkRules{Theme::of(this).desktop, false}));
+                if (const auto it = all.find(target.link.toString()); it != all.end()) words = it->second;
+            }
+            openPermalink(target.link, words);
+        } else if (!target.value.isEmpty()) {
+            tasks_.spawn(openUsername(target.value));
+        }
         break;
     case bubble::RowScope::hashtag:
         if (!target.value.isEmpty()) searchHashtag(target.value);
@@ -1908,7 +1915,41 @@ void ConversationScreen::openFile(const ChatMessagePtr& message) {
     }(this, message));
 }
 
+bool ConversationScreen::openPermalink(const QUrl& link, const QString& words) {
+    const std::optional<MatrixPermalink> target = matrixPermalinkOf(link);
+    if (!target) return false;
+    if (target->kind == MatrixPermalink::Kind::user) {
+        // The phone's link rules make no profile of it: it goes outside.
+        if (!Theme::of(this).desktop) return false;
+        if (uses_.open.forwardedProfile)
+            tasks_.spawn(uses_.open.forwardedProfile(QPointer<QWidget>(this), chatId_,
+                                                     words.trimmed().isEmpty() ? target->id : words.trimmed(),
+                                                     target->id));
+        return true;
+    }
+    if (target->id == chatId_) {
+        if (target->eventId)
+            tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
+                co_await self->showMessage(id);
+            }(this, *target->eventId));
+        return true;
+    }
+    // A chat the user is in; rooms are known here by id only, so an alias
+    // or a room not in the list is left to the outside.
+    const auto& rows = chatsFeed_ ? chatsFeed_->value() : std::nullopt;
+    if (!rows) return false;
+    const auto row = std::find_if(rows->begin(), rows->end(),
+                                  [&](const ChatSummaryPtr& r) { return r && r->id == target->id; });
+    if (row == rows->end()) return false;
+    // The chat's screen takes the message when it is ready.
+    if (target->eventId && uses_.jumps) uses_.jumps->put(target->id, *target->eventId);
+    // Opening it may replace this screen: not from inside this call.
+    QTimer::singleShot(0, this, [this, id = target->id, title = (*row)->title] { openChatNamed(id, title); });
+    return true;
+}
+
 void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
+    if (openPermalink(link)) return;
     // A group invite link opens inside the app.
     if (groupLinkTokenOf(link)) {
         tasks_.spawn([](QPointer<ConversationScreen> self, QUrl url) -> QCoro::Task<void> {

@@ -461,6 +461,10 @@ public:
     QCoro::Task<void> openUsername(QString name);
     // A tapped forward header: the chat it came from, when the user is in it.
     void openForwarded(const ForwardedFrom& origin);
+    // A Matrix permalink opens what it names here: a person's profile (the
+    // desktop look; words: the link's text), a listed chat, or a message of
+    // one. False when it names nothing the app can open, so it goes outside.
+    bool openPermalink(const QUrl& link, const QString& words = {});
     // "ADD CONTACT" of a shared contact with an account here: the contact editor.
     void addContact(const QString& userId, const SharedContact& contact);
     // A finished voice recording from the input, with the reply target.

@@ -83,5 +83,43 @@ TEST(ChosenCopy, RussianTimesAndLinesFollowTheInterface) {
               QStringLiteral("[03.02.2025 14:05] Аня: Обед?\n[03.02.2025 14:06] Вы:\nПереслано от Новости\nДа"));
 }
 
+// One message copies what it shows: on the desktop its formatted body with
+// each disguised web link written out after its words, on the phone its
+// plain text; an album copies its one caption whichever item was pressed.
+TEST(MessageCopy, OneMessageCopiesItsShownTextWithLinkAddresses) {
+    const auto linked = said(QStringLiteral("$1"), QStringLiteral("Ann"), QStringLiteral("see this page now"), QTime(9, 0));
+    linked->html = QStringLiteral("see <a href=\"https://example.org/a\">this page</a> now");
+    const auto mention = said(QStringLiteral("$2"), QStringLiteral("Ann"), QStringLiteral("hi Bob"), QTime(9, 0));
+    mention->html = QStringLiteral("hi <a href=\"https://matrix.to/#/@bob:vantor.chat\">Bob</a>");
+    const auto bare = said(QStringLiteral("$3"), QStringLiteral("Ann"), QStringLiteral("at https://example.org/b"), QTime(9, 0));
+    const auto quoted = said(QStringLiteral("$4"), QStringLiteral("Ann"), QStringLiteral("> q\nafter"), QTime(9, 0));
+    quoted->html = QStringLiteral("<blockquote>q <a href=\"https://example.org/q\">there</a></blockquote>after");
+    const auto first = said(QStringLiteral("$5"), QStringLiteral("Ann"), QString(), QTime(9, 0));
+    const auto captioned = said(QStringLiteral("$6"), QStringLiteral("Ann"), QStringLiteral("our trip"), QTime(9, 0));
+    captioned->html = QStringLiteral("our <a href=\"https://example.org/trip\">trip</a>");
+    const auto other = said(QStringLiteral("$7"), QStringLiteral("Ann"), QStringLiteral("second caption"), QTime(9, 0));
+    const struct {
+        const char* what;
+        ChatMessagePtr pressed;
+        std::vector<ChatMessagePtr> album;
+        bool desktop;
+        QString copied;
+    } cases[] = {
+        {"a disguised link on the desktop", linked, {linked}, true,
+         QStringLiteral("see this page (https://example.org/a) now")},
+        {"the same on the phone", linked, {linked}, false, QStringLiteral("see this page now")},
+        {"a mention keeps its words alone", mention, {mention}, true, QStringLiteral("hi Bob")},
+        {"a link that shows its address", bare, {bare}, true, QStringLiteral("at https://example.org/b")},
+        {"a quote on its own line", quoted, {quoted}, true,
+         QStringLiteral("q there (https://example.org/q)\nafter")},
+        {"an album's one caption from another item", first, {first, captioned}, true,
+         QStringLiteral("our trip (https://example.org/trip)")},
+        {"an album of two captions: the pressed item's text", captioned, {first, captioned, other}, true,
+         QStringLiteral("our trip")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageCopyOf(*c.pressed, c.album, c.desktop), c.copied) << c.what;
+}
+
 } // namespace
 } // namespace tolm::chosen_copy_cases
