@@ -144,6 +144,8 @@ TEST(MessageTableTest, NoFeatureSourceHoldsAnInlineLanguagePair) {
     static const QRegularExpression pairs[] = {
         // l10n.isRussian() ? "…" : "…"
         QRegularExpression(QStringLiteral("isRussian\\(\\)\\s*\\?")),
+        // if (l10n.isRussian()) return "…";
+        QRegularExpression(QStringLiteral("if\\s*\\(\\s*[\\w.>-]*isRussian\\(\\)\\s*\\)")),
         // ru ? QStringLiteral("…") : …
         QRegularExpression(QStringLiteral("(?<![A-Za-z0-9_])(ru|russian)\\s*\\?\\s*(QStringLiteral|QString|QLatin1String|u?\")")),
         // a helper or a table row that takes both texts
