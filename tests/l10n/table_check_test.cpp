@@ -137,4 +137,42 @@ TEST(MessageTableTest, EveryKeyReadInTheSourcesExists) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 
+// A screen that picks between an English and a Russian text of its own
+// bypasses the table: the text is missed by these checks and by anyone
+// looking for it here. Feature code reads every text by key.
+TEST(MessageTableTest, NoFeatureSourceHoldsAnInlineLanguagePair) {
+    static const QRegularExpression pairs[] = {
+        // l10n.isRussian() ? "…" : "…"
+        QRegularExpression(QStringLiteral("isRussian\\(\\)\\s*\\?")),
+        // if (l10n.isRussian()) return "…";
+        QRegularExpression(QStringLiteral("if\\s*\\(\\s*[\\w.>-]*isRussian\\(\\)\\s*\\)")),
+        // ru ? QStringLiteral("…") : …
+        QRegularExpression(QStringLiteral("(?<![A-Za-z0-9_])(ru|russian)\\s*\\?\\s*(QStringLiteral|QString|QLatin1String|u?\")")),
+        // a helper or a table row that takes both texts
+        QRegularExpression(QStringLiteral("const char\\*\\s*\\w+\\s*,\\s*const char\\*\\s*(ru|rus|russian)\\b")),
+        QRegularExpression(QStringLiteral("^\\s*const char\\*\\s*(ru|russian)\\s*;"),
+                           QRegularExpression::MultilineOption),
+    };
+    QStringList problems;
+    int files = 0;
+    QDirIterator it(QStringLiteral(TOLM_SOURCE_DIR "/features"), {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++files;
+        const QString source = QString::fromUtf8(file.readAll());
+        for (const QRegularExpression& pair : pairs)
+            for (auto found = pair.globalMatch(source); found.hasNext();) {
+                const auto match = found.next();
+                const qsizetype lineStart = source.lastIndexOf(u'\n', match.capturedStart()) + 1;
+                if (source.mid(lineStart, match.capturedStart() - lineStart).contains(QLatin1String("//"))) continue;
+                const qsizetype line = source.left(match.capturedStart()).count(u'\n') + 1;
+                problems << QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(match.captured(0));
+            }
+    }
+    EXPECT_GT(files, 100) << "the scan must see the feature sources";
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+}
 }  // namespace

@@ -211,7 +211,7 @@ TelegramCountryScreen::TelegramCountryScreen(Uses uses, QWidget* parent) : QWidg
 TelegramCountryScreen::~TelegramCountryScreen() = default;
 
 QString TelegramCountryScreen::languageCode() const {
-    return AppLocalizations::of(this).isRussian() ? QStringLiteral("ru") : QStringLiteral("en");
+    return AppLocalizations::of(this).localeName();
 }
 
 void TelegramCountryScreen::rebuild() {

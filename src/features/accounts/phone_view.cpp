@@ -206,7 +206,7 @@ void TelegramPhoneView::setSubtitle(std::optional<QString> subtitle) {
 void TelegramPhoneView::setCountry(std::optional<Country> country, bool codeEntered) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     QString text;
-    if (country) text = country->name(l10n.isRussian() ? QStringLiteral("ru") : QStringLiteral("en"));
+    if (country) text = country->name(l10n.localeName());
     else if (codeEntered) text = l10n.text("loginInvalidCountryCode");
     else text = l10n.text("loginChooseCountry");
     static_cast<CountryRow*>(countryRow_)->text()->setText(text);

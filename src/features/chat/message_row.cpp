@@ -326,9 +326,9 @@ std::optional<QString> hitTest(const RowLayout& layout, const QPainterPath& outl
 }
 
 QString dateTooltipText(const ChatMessage& message, bool russian, const std::optional<QString>& author) {
-    const QLocale locale(russian ? QLocale::Russian : QLocale::English);
-    const QString pattern = russian ? QStringLiteral("dddd, d MMMM yyyy 'г.', HH:mm:ss")
-                                    : QStringLiteral("dddd, MMMM d, yyyy h:mm:ss AP");
+    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const QLocale locale(l10n.localeName());
+    const QString pattern = l10n.text("chatDateTooltipFormat");
     const auto shown = [&](const QDateTime& t) { return locale.toString(t.toLocalTime(), pattern); };
     QStringList lines{shown(message.time)};
     if (message.isEdited && message.editedAt && message.editedAt->isValid())

@@ -582,7 +582,7 @@ void ChatInfoScreen::rebuild() {
     } else if (details_ && !direct && managed_ && telegramEditOffered(*managed_)) {
         auto* edit = new GlyphButton(Glyph::edit, [](const Theme& theme) { return theme.colors.headerIcon; }, actions_);
         edit->setObjectName(QStringLiteral("info-edit"));
-        edit->setToolTip(l10n.isRussian() ? QStringLiteral("Изменить") : QStringLiteral("Edit"));
+        edit->setToolTip(l10n.text("chatInfoEdit"));
         connect(edit, &QToolButton::clicked, this, [this] {
             if (uses_.openSection) uses_.openSection(this, Section{SectionKind::telegramEdit, chatId_});
         });

@@ -73,8 +73,7 @@ ForumScreen::ForumScreen(ForumUses uses, QString forumId, QString title, QWidget
     empty_->setFont(Theme::of(this).text.body.font());
     column->addWidget(empty_, 1);
 
-    auto* fab = new GroupFab(AppLocalizations::of(this).isRussian() ? QStringLiteral("Создать тему")
-                                                                     : QStringLiteral("Create topic"),
+    auto* fab = new GroupFab(AppLocalizations::of(this).text("forumCreateTopic"),
                              Glyph::edit, [this] { tasks_.spawn(uses_.createTopic(this, forumId_)); },
                              this);
     fab->setObjectName(QStringLiteral("forum-new-topic"));

@@ -19,10 +19,6 @@
 namespace tolm {
 namespace {
 
-QString connectionText(const AppLocalizations& l10n, const char* en, const char* ru) {
-    return l10n.isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 // A painted icon button of the screen's bar.
 class ConnectionBarButton final : public QAbstractButton {
 public:
@@ -138,7 +134,7 @@ QLabel* connectionLabel(QWidget* parent, const QString& text, const TextStyle& s
 } // namespace
 
 QString entryName(const AppLocalizations& l10n, const std::vector<ServerEntry>& entries, const ServerEntry& entry) {
-    if (entry.address.isEmpty()) return connectionText(l10n, "Direct", "Напрямую");
+    if (entry.address.isEmpty()) return l10n.text("connectionDirect");
     if (entry.label) return *entry.label;
     // Relays are numbered by distinct address in order of first appearance.
     std::vector<QString> addresses;
@@ -148,18 +144,18 @@ QString entryName(const AppLocalizations& l10n, const std::vector<ServerEntry>& 
     }
     auto at = std::find(addresses.begin(), addresses.end(), entry.address);
     const qsizetype number = (at == addresses.end() ? static_cast<qsizetype>(addresses.size()) : at - addresses.begin()) + 1;
-    QString name = connectionText(l10n, "Fallback ", "Запасной вход ") + QString::number(number);
+    QString name = l10n.text("connectionFallback") + QString::number(number);
     if (entry.serverName)
         name += QStringLiteral(" · ") +
-                (entry.serverName->isEmpty() ? connectionText(l10n, "no name", "без имени") : *entry.serverName);
+                (entry.serverName->isEmpty() ? l10n.text("connectionNoName") : *entry.serverName);
     return name;
 }
 
 QString entryLatencyText(const AppLocalizations& l10n, const EntryRouterState& state, const QString& entryId) {
-    if (!state.checked) return connectionText(l10n, "not checked", "не проверялся");
+    if (!state.checked) return l10n.text("connectionNotChecked");
     auto it = state.latencyMs.find(entryId);
-    if (it == state.latencyMs.end()) return connectionText(l10n, "no answer", "не отвечает");
-    return QString::number(it->second) + connectionText(l10n, " ms", " мс");
+    if (it == state.latencyMs.end()) return l10n.text("connectionNoAnswer");
+    return QString::number(it->second) + l10n.text("connectionMs");
 }
 
 ConnectionScreen::Uses connectionScreenUses(ProviderContainer& container) {
@@ -210,10 +206,10 @@ void ConnectionScreen::rebuild() {
         checkScheduled_ = true;
         QTimer::singleShot(0, this, [this] { tasks_.spawn(tasks_.run(router_->check())); });
     }
-    title_->setText(connectionText(l10n, "Connection", "Соединение"));
+    title_->setText(l10n.text("connectionConnection"));
     title_->setFont(theme.text.headerTitle.font());
     check_->setEnabled(!state.checking);
-    check_->setToolTip(connectionText(l10n, "Check", "Проверить"));
+    check_->setToolTip(l10n.text("connectionCheck"));
     QPalette line = progress_->palette();
     line.setColor(QPalette::Window, state.checking ? theme.colors.accent : Qt::transparent);
     progress_->setPalette(line);
@@ -226,15 +222,15 @@ void ConnectionScreen::rebuild() {
         }
         delete item;
     }
-    auto header = [&](const char* en, const char* ru) {
-        auto* label = connectionLabel(body_, connectionText(l10n, en, ru), theme.text.sectionHeader,
+    auto header = [&](const char* key) {
+        auto* label = connectionLabel(body_, l10n.text(key), theme.text.sectionHeader,
                                       theme.text.sectionHeader.colorOr(theme.colors.sectionHeaderText));
         bodyLayout_->addSpacing(16);
         bodyLayout_->addWidget(label);
         bodyLayout_->addSpacing(6);
     };
-    header("Now", "Сейчас");
-    QString currentName = connectionText(l10n, "Direct", "Напрямую");
+    header("connectionNow");
+    QString currentName = l10n.text("connectionDirect");
     for (const ServerEntry& e : entries)
         if (e.id == state.current) currentName = entryName(l10n, entries, e);
     auto* now = connectionLabel(body_, currentName + QStringLiteral(" · ") + entryLatencyText(l10n, state, state.current),
@@ -242,25 +238,19 @@ void ConnectionScreen::rebuild() {
     now->setObjectName(QStringLiteral("entry-now"));
     bodyLayout_->addWidget(now);
 
-    header("How to connect", "Способ подключения");
+    header("connectionHowToConnect");
     auto option = [&](const QString& value, const QString& title, const QString& subtitle, bool current) {
         auto* row = new EntryOption(value, title, subtitle, state.choice == value, current, body_);
         connect(row, &QAbstractButton::clicked, this, [this, value] { tasks_.spawn(tasks_.run(router_->choose(value))); });
         bodyLayout_->addWidget(row);
     };
-    option(QString::fromLatin1(kAutoEntryChoice), connectionText(l10n, "Auto", "Авто"),
-           connectionText(l10n, "The app chooses", "Приложение выбирает само"), false);
+    option(QString::fromLatin1(kAutoEntryChoice), l10n.text("connectionAuto"),
+           l10n.text("connectionTheAppChooses"), false);
     for (const ServerEntry& e : entries)
         option(e.id, entryName(l10n, entries, e), entryLatencyText(l10n, state, e.id), e.id == state.current);
     auto* note = connectionLabel(
         body_,
-        connectionText(l10n,
-                       "When the server does not answer directly, the app switches to a fallback way by itself and "
-                       "returns once the direct one works again. Calls do not go through a fallback way, and a video "
-                       "is downloaded before it plays.",
-                       "Если сервер не отвечает напрямую, приложение само переходит на запасной вход и возвращается, "
-                       "когда прямой путь снова работает. Через запасной вход не идут звонки, а видео сначала "
-                       "скачивается."),
+        l10n.text("connectionWhenTheServerDoes"),
         theme.text.sectionNote, theme.text.sectionNote.colorOr(theme.colors.textSecondary));
     bodyLayout_->addSpacing(8);
     bodyLayout_->addWidget(note);

@@ -42,19 +42,10 @@ namespace tolm::contacts {
 
 namespace {
 
-QString pickerText(const QWidget* where, const char* en, const char* ru) {
-    return AppLocalizations::of(where).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 QString serverOfPickerId(const QString& id) {
     const qsizetype colon = id.indexOf(QLatin1Char(':'));
     return colon < 0 ? QString() : id.mid(colon + 1);
 }
-
-const char* const kAccessEn = "Allow access to your contacts to send one from your phone book. Your contacts are "
-                              "not uploaded anywhere: only the one you choose is sent.";
-const char* const kAccessRu = "Разрешите доступ к контактам, чтобы отправить контакт из телефонной книги. Контакты "
-                              "никуда не загружаются: отправляется только выбранный.";
 
 // Waits until the picker hands a card back or goes away; resumes from the
 // event loop, never inside the page's own destructor.
@@ -161,7 +152,7 @@ ContactShareSheet::ContactShareSheet(QString id, QString name, QString firstName
     title->setWordWrap(true);
     title->setMaximumHeight(static_cast<int>(std::ceil(theme.text.profileName.lineHeight() * 2)));
     column->addWidget(title);
-    auto* send = new AccentButton(pickerText(parent ? parent : this, "Share Contact", "Отправить контакт"), {48, 8},
+    auto* send = new AccentButton(AppLocalizations::of(parent ? parent : this).text("contactsShareContact"), {48, 8},
                                   this);
     send->setObjectName(QStringLiteral("contact-share-send"));
     connect(send, &QAbstractButton::clicked, this, &ContactShareSheet::send);
@@ -236,7 +227,7 @@ void ContactRows::paintEvent(QPaintEvent* event) {
     p.setFont(caption.font());
     p.setPen(caption.colorOr(theme.colors.sectionHeaderText));
     p.drawText(QRectF(16, -scroll, std::max(0.0, width - 32), kContactsMetrics.picker.captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               pickerText(this, "People on Tolm", "Люди в Tolm"));
+               AppLocalizations::of(this).text("contactsPeopleOnTolm"));
     const QRect area = event->rect();
     const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll - kContactsMetrics.picker.captionHeight) / kContactsMetrics.picker.rowHeight));
     const auto last = std::min(
@@ -297,14 +288,14 @@ ContactPickerScreen::ContactPickerScreen(Uses uses, bool people, QWidget* parent
     const Theme& theme = Theme::of(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(pickerText(this, "Contact", "Контакт"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("contactsContact"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, &ContactPickerScreen::backRequested);
     outer->addWidget(scaffold_);
     auto* body = new QWidget(scaffold_);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    search_ = new SearchPill(pickerText(this, "Search contacts", "Поиск контактов"), nullptr, body);
+    search_ = new SearchPill(AppLocalizations::of(this).text("contactsSearchContacts"), nullptr, body);
     search_->setObjectName(QStringLiteral("contact-search"));
     search_->setOnChanged([this](const QString& text) { setFilter(text); });
     search_->field()->setFocusPolicy(Qt::ClickFocus);
@@ -317,11 +308,11 @@ ContactPickerScreen::ContactPickerScreen(Uses uses, bool people, QWidget* parent
     auto* accessColumn = new QVBoxLayout(accessBlock_);
     accessColumn->setContentsMargins(24, 12, 24, 24);
     accessColumn->setSpacing(16);
-    auto* accessText = pageLabel(pickerText(this, kAccessEn, kAccessRu), theme.text.body, theme.colors.textSecondary,
+    auto* accessText = pageLabel(AppLocalizations::of(this).text("contactsAccessNote"), theme.text.body, theme.colors.textSecondary,
                                  Qt::AlignHCenter, QMargins(), accessBlock_);
     accessText->setWordWrap(true);
     accessColumn->addWidget(accessText);
-    auto* allow = new AccentButton(pickerText(this, "Allow Access", "Разрешить доступ"), {44, AccentButton::kPill}, accessBlock_);
+    auto* allow = new AccentButton(AppLocalizations::of(this).text("contactsAllowAccess"), {44, AccentButton::kPill}, accessBlock_);
     allow->setObjectName(QStringLiteral("contacts-allow"));
     connect(allow, &QAbstractButton::clicked, this, [this] { tasks_.spawn(ask()); });
     accessColumn->addWidget(allow);
@@ -407,9 +398,9 @@ QCoro::Task<void> ContactPickerScreen::offerSettings() {
         auto asking = tasks_.run(askSettings());
         go = co_await std::move(asking);
     } else {
-        auto* dialog = new ConfirmDialog(pickerText(this, "Settings", "Настройки"), pickerText(this, kAccessEn, kAccessRu),
+        auto* dialog = new ConfirmDialog(AppLocalizations::of(this).text("contactsSettings"), AppLocalizations::of(this).text("contactsAccessNote"),
                                          ConfirmOptions{QStringLiteral("contacts-settings"), false, std::nullopt}, this);
-        dialog->cancelButton()->setText(pickerText(this, "Not now", "Не сейчас"));
+        dialog->cancelButton()->setText(AppLocalizations::of(this).text("contactsNotNow"));
         auto asking = tasks_.run(openAndWait(dialog, [](ConfirmDialog& d) { return d.result() == QDialog::Accepted; }));
         go = co_await std::move(asking);
     }

@@ -18,10 +18,6 @@ namespace tolm::contacts {
 
 namespace {
 
-QString contactsText(const QWidget* where, const char* en, const char* ru) {
-    return AppLocalizations::of(where).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 } // namespace
 
 QCoro::Task<bool> openDirectChat(QWidget* from, ProviderContainer& container, Person person, bool replace) {
@@ -65,7 +61,7 @@ ContactsScreen::ContactsScreen(Uses uses, bool section, QWidget* parent) : QWidg
     setObjectName(QStringLiteral("contacts-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(contactsText(this, "Contacts", "Контакты"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("contactsContacts"), this);
     scaffold_->setTopLevel(!section);
     connect(scaffold_, &GroupedScaffold::backRequested, this, &ContactsScreen::backRequested);
     column->addWidget(scaffold_);

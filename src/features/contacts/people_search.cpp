@@ -41,10 +41,6 @@ namespace tolm::contacts {
 
 namespace {
 
-QString peopleText(const AppLocalizations& l10n, const char* en, const char* ru) {
-    return l10n.isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 QString serverOfId(const QString& id) {
     const qsizetype colon = id.indexOf(QLatin1Char(':'));
     return colon < 0 ? QString() : id.mid(colon + 1);
@@ -91,9 +87,9 @@ PersonStatus personStatus(const AppLocalizations& l10n, const ServiceAccountIds&
                           const StatusFacts& facts) {
     if (facts.subtitle) return {*facts.subtitle, facts.subtitleAccent};
     if (person.mxid == accounts.officialBot)
-        return {peopleText(l10n, "service notifications", "служебные уведомления"), false};
-    if (person.mxid == accounts.agent) return {peopleText(l10n, "AI agent", "ИИ-агент"), false};
-    if (facts.ghost) return {peopleText(l10n, "last seen recently", "был(а) недавно"), false};
+        return {l10n.text("contactsServiceNotifications"), false};
+    if (person.mxid == accounts.agent) return {l10n.text("contactsAiAgent"), false};
+    if (facts.ghost) return {l10n.text("contactsLastSeenRecently"), false};
     const QString query = facts.query.trimmed();
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     std::optional<QString> handle;
@@ -387,7 +383,7 @@ PeopleSearch::PeopleSearch(Uses uses, PeopleSearchOptions options, QWidget* pare
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    search_ = new SearchPill(peopleText(AppLocalizations::of(this), "Search", "Поиск"), nullptr, this);
+    search_ = new SearchPill(AppLocalizations::of(this).text("contactsSearch"), nullptr, this);
     search_->setObjectName(QStringLiteral("people-search-field"));
     search_->setFill(theme.colors.searchPillFill);
     search_->setOnChanged([this](const QString& text) { setQuery(text); });
@@ -584,7 +580,7 @@ void PeopleSearch::refreshRows() {
         const bool none = rows.empty();
         watchPresence(rows);
         tiles_->setRows(std::move(rows), query_);
-        tiles_->setNote(none ? std::optional<QString>(peopleText(l10n, "No one found", "Никого не найдено"))
+        tiles_->setNote(none ? std::optional<QString>(l10n.text("contactsNoOneFound"))
                              : std::nullopt);
         return;
     }
@@ -594,8 +590,7 @@ void PeopleSearch::refreshRows() {
     const bool none = rows.empty();
     watchPresence(rows);
     tiles_->setRows(std::move(rows), QString());
-    tiles_->setNote(none ? std::optional<QString>(peopleText(l10n, "Type a name, @username or ID",
-                                                             "Введите имя, @имя пользователя или ID"))
+    tiles_->setNote(none ? std::optional<QString>(l10n.text("contactsTypeANameUsername"))
                          : std::nullopt);
 }
 

@@ -37,13 +37,13 @@ DropZones::DropZones(QWidget* parent) : QWidget(parent) {
 }
 
 QString DropZones::title(bool upper, bool russian) {
-    if (upper) return russian ? QStringLiteral("Перетащите сюда файлы") : QStringLiteral("Drop files here");
-    return russian ? QStringLiteral("Перетащите сюда фотографии и видео") : QStringLiteral("Drop photos and videos");
+    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    return l10n.text(upper ? "chatDropFiles" : "chatDropMedia");
 }
 
 QString DropZones::subtitle(bool upper, bool russian) {
-    if (upper) return russian ? QStringLiteral("для их отправки без сжатия") : QStringLiteral("to send them as documents");
-    return russian ? QStringLiteral("для отправки в виде медиафайлов") : QStringLiteral("to send them as media files");
+    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    return l10n.text(upper ? "chatDropFilesHint" : "chatDropMediaHint");
 }
 
 void DropZones::setUpperActive(bool upper) {

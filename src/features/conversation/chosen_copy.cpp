@@ -18,8 +18,7 @@ QString senderOf(const ChatMessage& m, const AppLocalizations& l10n) {
 
 CopiedMessage copiedOf(const ChatMessage& message, const AppLocalizations& l10n, bool hasBots) {
     CopiedMessage out;
-    out.time = l10n.isRussian() ? QLocale().toString(message.time, QStringLiteral("dd.MM.yyyy HH:mm"))
-                                : QLocale(QLocale::English).toString(message.time, QStringLiteral("M/d/yy h:mm AP"));
+    out.time = QLocale(l10n.localeName()).toString(message.time, l10n.text("msgCopyTimeFormat"));
     out.sender = senderOf(message, l10n);
     out.text = messageCopyText(message.text, message.html, LinkRules{true, hasBots});
     if (message.replyTo) {

@@ -369,9 +369,7 @@ JumpToDateSheet::JumpToDateSheet(QDate today, QWidget* parent) : QDialog(parent)
 // Each wheel shows the model's range and value after any change, so a shorter
 // month or the last year pulls the day and the month back into range.
 void JumpToDateSheet::sync() {
-    const QLocale locale = AppLocalizations::of(parentWidget() ? parentWidget() : this).isRussian()
-                               ? QLocale(QLocale::Russian)
-                               : QLocale(QLocale::English);
+    const QLocale locale(AppLocalizations::of(parentWidget() ? parentWidget() : this).localeName());
     const int firstMonth = model_.firstMonth();
     const int firstDay = model_.firstDay();
     year_->setIndex(model_.year() - model_.firstYear());

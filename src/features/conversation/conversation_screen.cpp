@@ -1556,7 +1556,7 @@ QCoro::Task<void> ConversationScreen::translate(ChatMessagePtr message) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     TranslationAsk ask;
     ask.text = message->text;
-    ask.languageCode = l10n.isRussian() ? QStringLiteral("ru") : QStringLiteral("en");
+    ask.languageCode = l10n.localeName();
     co_await showTranslationSheet(this, uses_.translation, tasks_, [](const Translation&) {}, ask);
 }
 

@@ -183,7 +183,7 @@ MainMenu::MainMenu(MainMenuUses uses, QWidget* over, QWidget* from)
 
     if (signedIn()) {
         auto* group = new MainMenuItem(QStringLiteral("menu-new-group"), MainMenuItem::Glyph::group,
-                                       l10n.isRussian() ? QStringLiteral("Создать группу") : QStringLiteral("New Group"),
+                                       l10n.text("mainMenuNewGroup"),
                                        panel_);
         connect(group, &MainMenuItem::clicked, this, [this] { openNewGroup(); });
         addItem(group);
@@ -200,14 +200,12 @@ MainMenu::MainMenu(MainMenuUses uses, QWidget* over, QWidget* from)
                                                            login));
             };
             auto* tgGroup = new MainMenuItem(QStringLiteral("menu-new-telegram-group"), MainMenuItem::Glyph::group,
-                                             l10n.isRussian() ? QStringLiteral("Новая группа Telegram")
-                                                              : QStringLiteral("New Telegram Group"),
+                                             l10n.text("mainMenuNewTelegramGroup"),
                                              panel_);
             connect(tgGroup, &MainMenuItem::clicked, this, [openTelegram] { openTelegram(false); });
             addItem(tgGroup);
             auto* tgChannel = new MainMenuItem(QStringLiteral("menu-new-telegram-channel"), MainMenuItem::Glyph::group,
-                                               l10n.isRussian() ? QStringLiteral("Новый канал Telegram")
-                                                                : QStringLiteral("New Telegram Channel"),
+                                               l10n.text("mainMenuNewTelegramChannel"),
                                                panel_);
             connect(tgChannel, &MainMenuItem::clicked, this, [openTelegram] { openTelegram(true); });
             addItem(tgChannel);

@@ -36,10 +36,6 @@ namespace tolm {
 
 namespace {
 
-QString rightsText(const QWidget* w, const char* en, const char* ru) {
-    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 // One member of the list: the person tile with the role as its tag and the
 // level under the name; a tap opens the member's menu.
 class MemberRow final : public QAbstractButton {
@@ -61,8 +57,8 @@ private:
 
 QString roleTag(const QWidget* w, TelegramMemberRole role) {
     switch (role) {
-    case TelegramMemberRole::creator: return rightsText(w, "owner", "владелец");
-    case TelegramMemberRole::admin: return rightsText(w, "admin", "админ");
+    case TelegramMemberRole::creator: return AppLocalizations::of(w).text("groupsOwner");
+    case TelegramMemberRole::admin: return AppLocalizations::of(w).text("groupsAdmin");
     default: return {};
     }
 }
@@ -99,10 +95,10 @@ GroupRightsScreen::GroupRightsScreen(Uses uses, QString chatId, QWidget* parent)
     setObjectName(QStringLiteral("group-rights"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(rightsText(this, "Permissions", "Разрешения"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("groupsPermissions"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, &GroupRightsScreen::backRequested);
     column->addWidget(scaffold_);
-    auto* done = new QPushButton(rightsText(this, "Done", "Готово"), scaffold_);
+    auto* done = new QPushButton(AppLocalizations::of(this).text("groupsDone"), scaffold_);
     done->setObjectName(QStringLiteral("rights-done"));
     done->setFlat(true);
     done->setCursor(Qt::PointingHandCursor);
@@ -239,13 +235,11 @@ void GroupRightsScreen::remove(const TelegramMember& member) {
 }
 
 QCoro::Task<void> GroupRightsScreen::confirmRemove(TelegramMember member) {
-    const bool ru = AppLocalizations::of(this).isRussian();
-    const QString question = ru ? QStringLiteral("Удалить ") + member.name + QStringLiteral(" из группы?")
-                                : QStringLiteral("Remove ") + member.name + QStringLiteral(" from the group?");
+    const QString question = AppLocalizations::of(this).textWith("tgmRemoveFromGroupQuestion", {{"name", member.name}});
     ConfirmOptions options;
     options.confirmKey = QStringLiteral("member-remove-confirm");
     options.destructive = true;
-    auto ask = tasks_.run(confirm(this, rightsText(this, "Delete", "Удалить"), question, options));
+    auto ask = tasks_.run(confirm(this, AppLocalizations::of(this).text("groupsDelete"), question, options));
     const bool yes = co_await std::move(ask);
     if (!yes) co_return;
     const TelegramPeerRef peer{member.peer, std::nullopt, std::nullopt};
@@ -281,13 +275,13 @@ void GroupRightsScreen::openMemberMenu(const TelegramMember& member, QWidget* ro
     menu->setMinimumWidth(196);
     if (offer.promote) {
         const bool admin = member.role == TelegramMemberRole::admin;
-        QAction* a = menu->addAction(admin ? rightsText(this, "Dismiss Admin", "Разжаловать")
-                                           : rightsText(this, "Promote to admin", "Сделать администратором"));
+        QAction* a = menu->addAction(admin ? AppLocalizations::of(this).text("groupsDismissAdmin")
+                                           : AppLocalizations::of(this).text("groupsPromoteToAdmin"));
         a->setObjectName(QStringLiteral("member-promote"));
         connect(a, &QAction::triggered, this, [this, member] { promote(member); });
     }
     if (offer.remove) {
-        QAction* a = menu->addAction(rightsText(this, "Remove from group", "Удалить из группы"));
+        QAction* a = menu->addAction(AppLocalizations::of(this).text("groupsRemoveFromGroup"));
         a->setObjectName(QStringLiteral("member-remove"));
         connect(a, &QAction::triggered, this, [this, member] { remove(member); });
     }
@@ -304,25 +298,23 @@ void GroupRightsScreen::rebuild() {
         return;
     }
     if (!info_ || !info_->own) {
-        list->add(new SectionNote(rightsText(this, "Only the groups of this network are managed here.",
-                                             "Здесь управляются только группы этой сети.")));
+        list->add(new SectionNote(AppLocalizations::of(this).text("groupsOnlyTheGroupsOf")));
         scaffold_->setBody(list);
         return;
     }
-    list->add(new SectionHeader(rightsText(this, "What can members of this group do?", "Возможности участников:")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("groupsWhatCanMembersOf")));
     auto* card = list->add(new SectionCard);
     struct RightRow {
         TelegramMemberRight right;
         const char* key;
-        const char* en;
-        const char* ru;
+        const char* title;  // message key
     };
-    const RightRow rows[] = {{TelegramMemberRight::send, "send", "Send Messages", "Отправка сообщений"},
-                             {TelegramMemberRight::invite, "invite", "Add Users", "Добавление участников"},
-                             {TelegramMemberRight::pin, "pin", "Pin Messages", "Закрепление сообщений"},
-                             {TelegramMemberRight::changeInfo, "info", "Change Chat Info", "Изменение профиля группы"}};
+    const RightRow rows[] = {{TelegramMemberRight::send, "send", "groupsRightSend"},
+                             {TelegramMemberRight::invite, "invite", "groupsRightInvite"},
+                             {TelegramMemberRight::pin, "pin", "groupsRightPin"},
+                             {TelegramMemberRight::changeInfo, "info", "groupsRightChangeInfo"}};
     for (const RightRow& r : rows) {
-        auto* row = card->add(new SwitchRow(rightsText(this, r.en, r.ru), std::nullopt, edited_.count(r.right) > 0));
+        auto* row = card->add(new SwitchRow(AppLocalizations::of(this).text(r.title), std::nullopt, edited_.count(r.right) > 0));
         row->setObjectName(QStringLiteral("rights-member-") + QLatin1String(r.key));
         switches_[r.right] = row;
         if (edit) {
@@ -331,20 +323,19 @@ void GroupRightsScreen::rebuild() {
         }
     }
     if (!edit)
-        list->add(new SectionNote(rightsText(this, "Only admins who may add new admins change these permissions.",
-                                             "Менять эти разрешения могут только админы, назначающие админов.")));
+        list->add(new SectionNote(AppLocalizations::of(this).text("groupsOnlyAdminsWhoMay")));
 
     if (info_->can.inviteLink) {
         list->add(new SectionGap);
         auto* links = list->add(new SectionCard);
-        auto* row = links->add(new SettingsRow(rightsText(this, "Invite Link", "Ссылка-приглашение")));
+        auto* row = links->add(new SettingsRow(AppLocalizations::of(this).text("groupsInviteLink")));
         row->setObjectName(QStringLiteral("rights-invite-link"));
         row->setOnTap([this] {
             if (uses_.openSection) uses_.openSection(this, Section{SectionKind::groupInviteLink, chatId_});
         });
     }
 
-    list->add(new SectionHeader(rightsText(this, "Members", "Участники")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("groupsMembers")));
     auto* people = list->add(new SectionCard);
     people->setObjectName(QStringLiteral("rights-members"));
     if (info_->can.invite) {
@@ -362,9 +353,8 @@ void GroupRightsScreen::rebuild() {
         tile.dot = false;
         // A creator stands above every level: the role says it all.
         if (member.level && member.role != TelegramMemberRole::creator) {
-            tile.status.text = (AppLocalizations::of(this).isRussian() ? QStringLiteral("уровень ")
-                                                                       : QStringLiteral("level ")) +
-                               QString::number(*member.level);
+            tile.status.text =
+                AppLocalizations::of(this).textWith("groupsMemberLevel", {{"level", QString::number(*member.level)}});
         }
         auto* row = people->add(new MemberRow(tile, nullptr));
         const bool offered = offerFor(member).any() && !busy_;
@@ -373,31 +363,29 @@ void GroupRightsScreen::rebuild() {
         connect(row, &QAbstractButton::clicked, this, [this, member, row] { openMemberMenu(member, row); });
     }
     // What the user's own level reaches.
-    list->add(new SectionHeader(rightsText(this, "Your rights", "Ваши права")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("groupsYourRights")));
     auto* mine = list->add(new SectionCard);
     mine->setObjectName(QStringLiteral("rights-mine"));
     const TelegramChatRights& can = info_->can;
     struct Mine {
         bool on;
-        const char* en;
-        const char* ru;
+        const char* title;  // message key
     };
-    const Mine own[] = {{can.send, "Send Messages", "Отправка сообщений"},
-                        {can.invite, "Add Users", "Добавление участников"},
-                        {can.inviteLink, "Invite via Link", "Приглашение по ссылке"},
-                        {can.pin, "Pin Messages", "Закрепление сообщений"},
-                        {can.changeInfo, "Change Group Info", "Изменение профиля группы"},
-                        {can.deleteMessages, "Delete Messages", "Удаление сообщений"},
-                        {can.ban, "Ban Users", "Блокировка пользователей"},
-                        {can.promote, "Add New Admins", "Назначение администраторов"}};
+    const Mine own[] = {{can.send, "groupsRightSend"},
+                        {can.invite, "groupsRightInvite"},
+                        {can.inviteLink, "groupsRightInviteLink"},
+                        {can.pin, "groupsRightPin"},
+                        {can.changeInfo, "groupsRightChangeGroupInfo"},
+                        {can.deleteMessages, "groupsRightDelete"},
+                        {can.ban, "groupsRightBan"},
+                        {can.promote, "groupsRightPromote"}};
     for (const Mine& m : own) {
-        auto* row = mine->add(new SettingsRow(rightsText(this, m.en, m.ru)));
-        row->setValue(m.on ? rightsText(this, "Yes", "Да") : rightsText(this, "No", "Нет"));
+        auto* row = mine->add(new SettingsRow(AppLocalizations::of(this).text(m.title)));
+        row->setValue(m.on ? AppLocalizations::of(this).text("groupsYes") : AppLocalizations::of(this).text("groupsNo"));
     }
     if (info_->ownLevel && info_->role != TelegramMemberRole::creator)
-        list->add(new SectionNote((AppLocalizations::of(this).isRussian() ? QStringLiteral("Ваш уровень: ")
-                                                                         : QStringLiteral("Your level: ")) +
-                                  QString::number(*info_->ownLevel)));
+        list->add(new SectionNote(
+            AppLocalizations::of(this).textWith("groupsOwnLevel", {{"level", QString::number(*info_->ownLevel)}})));
 
     scaffold_->setBody(list);
 }

@@ -42,10 +42,6 @@ namespace tolm {
 
 namespace {
 
-QString groupsText(const QWidget* w, const char* en, const char* ru) {
-    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 std::set<QString> serviceIds(const ServiceAccountIds& ids) {
     std::set<QString> out;
     if (!ids.officialBot.isEmpty()) out.insert(ids.officialBot);
@@ -76,7 +72,7 @@ PersonChip::PersonChip(Person person, QWidget* parent) : QWidget(parent), person
     close->setAutoRaise(true);
     const int icon = scaledPixels(parent, 18);
     close->setIconSize(QSize(icon, icon));
-    close->setToolTip(groupsText(this, "Delete", "Удалить"));
+    close->setToolTip(AppLocalizations::of(this).text("groupsDelete"));
     close->setObjectName(QStringLiteral("new-group-chip-close"));
     close_ = close;
     connect(close, &QToolButton::clicked, this, [this] { Q_EMIT removeRequested(person_); });
@@ -163,7 +159,7 @@ NewGroupMembersScreen::NewGroupMembersScreen(Uses uses, QWidget* parent) : QWidg
     setObjectName(QStringLiteral("new-group-members"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(groupsText(this, "New group", "Новая группа"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("groupsNewGroup"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, &NewGroupMembersScreen::backRequested);
     column->addWidget(scaffold_);
     auto* body = new QWidget(scaffold_);
@@ -182,7 +178,7 @@ NewGroupMembersScreen::NewGroupMembersScreen(Uses uses, QWidget* parent) : QWidg
     chips_ = new ChipFlow(search_);
     search_->setHeader(chips_);
     scaffold_->setBody(body);
-    next_ = new GroupFab(groupsText(this, "Next", "Далее"), Glyph::arrow_forward,
+    next_ = new GroupFab(AppLocalizations::of(this).text("groupsNext"), Glyph::arrow_forward,
                          [this] { Q_EMIT nextRequested(std::vector<Person>(picked_)); });
     next_->setObjectName(QStringLiteral("new-group-next"));
     scaffold_->setFab(next_);
@@ -226,7 +222,7 @@ GroupPhotoButton::GroupPhotoButton(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("new-group-photo"));
     setScaledFixedSize(this, QSizeF(64, 64));
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(groupsText(this, "Change photo", "Изменить фото"));
+    setAccessibleName(AppLocalizations::of(this).text("groupsChangePhoto"));
 }
 
 void GroupPhotoButton::setPicture(const std::optional<OutgoingFile>& file) {
@@ -267,7 +263,7 @@ NewGroupScreen::NewGroupScreen(Uses uses, std::vector<Person> members, QWidget* 
     setObjectName(QStringLiteral("new-group"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(groupsText(this, "New group", "Новая группа"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("groupsNewGroup"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, &NewGroupScreen::backRequested);
     column->addWidget(scaffold_);
     auto* list = new GroupedList(scaffold_);
@@ -281,7 +277,7 @@ NewGroupScreen::NewGroupScreen(Uses uses, std::vector<Person> members, QWidget* 
     row->addWidget(photoButton_);
     name_ = new QLineEdit(top);
     name_->setObjectName(QStringLiteral("new-group-name"));
-    name_->setPlaceholderText(groupsText(this, "Group name", "Название группы"));
+    name_->setPlaceholderText(AppLocalizations::of(this).text("groupsGroupName"));
     name_->setMaxLength(kNameLimit);
     name_->setFrame(false);
     name_->setFont(Theme::of(this).text.rowTitle.font());
@@ -308,7 +304,7 @@ NewGroupScreen::NewGroupScreen(Uses uses, std::vector<Person> members, QWidget* 
         list->add(people);
     }
     scaffold_->setBody(list);
-    create_ = new GroupFab(groupsText(this, "Create", "Создать"), Glyph::check, [this] { create(); });
+    create_ = new GroupFab(AppLocalizations::of(this).text("groupsCreate"), Glyph::check, [this] { create(); });
     create_->setObjectName(QStringLiteral("new-group-create"));
     scaffold_->setFab(create_);
     refresh();
@@ -378,7 +374,7 @@ AddMemberScreen::AddMemberScreen(Uses uses, QString chatId, std::set<QString> me
     setObjectName(QStringLiteral("add-member"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* scaffold = new GroupedScaffold(groupsText(this, "Add member", "Добавить участника"), this);
+    auto* scaffold = new GroupedScaffold(AppLocalizations::of(this).text("groupsAddMember"), this);
     connect(scaffold, &GroupedScaffold::backRequested, this, &AddMemberScreen::backRequested);
     column->addWidget(scaffold);
     contacts::PeopleSearchOptions options;
@@ -449,7 +445,7 @@ void AddMemberRow::paintEvent(QPaintEvent*) {
     p.setPen(theme.colors.accentText);
     const double left = badge.right() + 11 * k;
     p.drawText(QRectF(left, 0, std::max(0.0, width() - left - 12 * k), height()), Qt::AlignLeft | Qt::AlignVCenter,
-               groupsText(this, "Add member", "Добавить участника"));
+               AppLocalizations::of(this).text("groupsAddMember"));
 }
 
 // ---- opening

@@ -42,10 +42,6 @@ NotificationCenter::~NotificationCenter() { visibility_.cancel(); }
 
 void NotificationCenter::dispose() { visibility_.cancel(); }
 
-QString NotificationCenter::pick(const char* english, const char* russian) const {
-    return strings_.isRussian() ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-}
-
 QDateTime NotificationCenter::now() const { return uses_.clock->now(); }
 
 const NotificationCenter::Pile* NotificationCenter::pile(const QString& roomId) const {
@@ -100,9 +96,9 @@ void NotificationCenter::accept(const IncomingMessage& message) {
 
     const QString chatTitleText = message.title.value_or(QString());
     if (message.isSaved) {
-        pile.title = pick("Saved Messages", "Избранное");
+        pile.title = strings_.text("notifySavedMessages");
     } else if (message.forumTitle) {
-        const QString topic = message.inGeneralTopic ? pick("General", "Общее") : chatTitleText;
+        const QString topic = message.inGeneralTopic ? strings_.text("notifyGeneral") : chatTitleText;
         pile.title = *message.forumTitle + QStringLiteral(" › ") + topic;
     } else if (message.network == ChatNetwork::vantor || !looksLikeVantor(chatTitleText)) {
         pile.title = chatTitleText;
@@ -138,7 +134,7 @@ NotificationAvatar NotificationCenter::chatAvatar(const IncomingMessage& message
 }
 
 QString NotificationCenter::lineText(const IncomingMessage& message) const {
-    if (message.kind == MessageKind::other && message.text.isEmpty()) return pick("New message", "Новое сообщение");
+    if (message.kind == MessageKind::other && message.text.isEmpty()) return strings_.text("notifyNewMessage");
     PreviewOptions options;
     options.sender = message.senderName;
     options.service = message.service ? &*message.service : nullptr;
@@ -163,7 +159,7 @@ void NotificationCenter::show(const QString& roomId, const Pile& pile, bool quie
     const bool sound = !muted && (!alert.isStandard() || typeSettings.sound);
     if (!sound) alert = ChatAlert{};
 
-    const QString newMessage = pick("New message", "Новое сообщение");
+    const QString newMessage = strings_.text("notifyNewMessage");
     ChatNotification n;
     n.roomId = roomId;
     n.alert = alert;
@@ -181,24 +177,27 @@ void NotificationCenter::show(const QString& roomId, const Pile& pile, bool quie
     n.title = hidden ? QStringLiteral("Tolm by Vantor") : pile.title;
     if (preview) n.lines.assign(pile.lines.begin(), pile.lines.end());
     if (sound)
-        n.channelName = alert.isStandard() ? pick("Messages", "Сообщения") : ownChannelName(strings_, alert);
+        n.channelName = alert.isStandard() ? strings_.text("notifyMessages") : ownChannelName(strings_, alert);
     else
-        n.channelName = pick("Messages without sound", "Сообщения без звука");
+        n.channelName = strings_.text("notifyMessagesWithoutSound");
     n.avatar = hidden ? NotificationAvatar{false, {}, QStringLiteral("Tolm by Vantor"), std::nullopt, ChatNetwork::vantor}
                       : pile.avatar;
     n.subtitle = hidden ? std::nullopt : networkLabel(pile.network);
     n.network = hidden ? ChatNetwork::vantor : pile.network;
     if (!hidden) {
         NotificationActions actions;
-        if (pile.reply)
-            actions.replyHint = strings_.isRussian() ? QStringLiteral("Ответить") : QStringLiteral("Reply to ") + pile.title;
-        actions.replyLabel = pick("Reply", "Ответить");
-        actions.readLabel = pick("Mark as read", "Пометить прочитанным");
+        if (pile.reply) {
+            // Only the English hint goes on to name the chat.
+            const QString replyTo = strings_.text("notifyReplyTo");
+            actions.replyHint = strings_.language() == TextLanguage::english ? replyTo + pile.title : replyTo;
+        }
+        actions.replyLabel = strings_.text("notifyReply");
+        actions.readLabel = strings_.text("notifyMarkAsRead");
         n.actions = actions;
     }
     n.dark = prefs_.dark;
     n.direct = pile.direct;
-    n.ownName = pick("You", "Вы");
+    n.ownName = strings_.text("notifyYou");
     track(uses_.notifier->show(std::move(n)));
 }
 
@@ -430,8 +429,8 @@ QCoro::Task<void> NotificationCenter::keeperLoop() {
 
 QCoro::Task<void> NotificationCenter::applyKeeper() {
     const bool keep = signedIn_ && (heldForUpdate_ || (prefs_.stayConnected && !pushWorks(mode_)));
-    const QString title = pick("Tolm by Vantor is connected", "Tolm by Vantor на связи");
-    const QString body = pick("Messages arrive while the app is in the background", "Сообщения приходят, пока приложение в фоне");
+    const QString title = strings_.text("notifyTolmByVantorIs");
+    const QString body = strings_.text("notifyMessagesArriveWhileThe");
     const QString text = title + QLatin1Char('\n') + body;
     auto keeper = uses_.keeper;
     try {

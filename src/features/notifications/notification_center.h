@@ -132,7 +132,6 @@ private:
     void onVisibility();
     QString lineText(const IncomingMessage& message) const;
     NotificationAvatar chatAvatar(const IncomingMessage& message) const;
-    QString pick(const char* english, const char* russian) const;
     QDateTime now() const;
 
     Uses uses_;

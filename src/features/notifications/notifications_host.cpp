@@ -72,11 +72,8 @@ namespace {
 bool isDarkSystem() { return systemPalette().color(QPalette::Window).lightness() < 128; }
 
 MacNotificationWords wordsFor(const AppLocalizations& strings) {
-    if (strings.isRussian())
-        return {QStringLiteral("Ответить"), QStringLiteral("Сообщение..."), QStringLiteral("Отправить"),
-                QStringLiteral("Пометить как прочитанное")};
-    return {QStringLiteral("Reply"), QStringLiteral("Write a message..."), QStringLiteral("Send"),
-            QStringLiteral("Mark as read")};
+    return {strings.text("notifyReply"), strings.text("notifyWriteMessage"), strings.text("notifySend"),
+            strings.text("notifyMarkRead")};
 }
 
 } // namespace

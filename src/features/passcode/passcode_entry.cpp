@@ -22,10 +22,6 @@
 namespace tolm {
 namespace {
 
-QString passcodeText(const QWidget* w, const char* en, const char* ru) {
-    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 enum class PasscodeGlyph { none, backspace, fingerprint, arrow };
 
 void paintPasscodeGlyph(QPainter& p, PasscodeGlyph glyph, const QRectF& box, const QColor& color) {
@@ -302,7 +298,7 @@ void PasscodeEntry::refresh() {
 }
 
 void PasscodeEntry::retranslate() {
-    if (field_) field_->setPlaceholderText(passcodeText(this, "Password", "Пароль"));
+    if (field_) field_->setPlaceholderText(AppLocalizations::of(this).text("passcodePassword"));
 }
 
 void PasscodeEntry::changeEvent(QEvent* event) {

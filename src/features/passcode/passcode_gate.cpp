@@ -238,14 +238,12 @@ void PasscodeLockButton::contextMenuEvent(QContextMenuEvent* event) {
         QAbstractButton::contextMenuEvent(event);
         return;
     }
-    const bool ru = AppLocalizations::of(this).isRussian();
+    const AppLocalizations l10n = AppLocalizations::of(this);
     auto* popup = new QMenu(this);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     for (const QString& key : keys) {
         const bool lock = key == QLatin1String("header-lock-now");
-        QAction* action = popup->addAction(lock ? (ru ? QStringLiteral("Заблокировать приложение")
-                                                      : QStringLiteral("Lock the app"))
-                                                : (ru ? QStringLiteral("Код-пароль") : QStringLiteral("Passcode Lock")));
+        QAction* action = popup->addAction(l10n.text(lock ? "passcodeLockTheApp" : "passcodePasscodeLock"));
         action->setObjectName(key);
         connect(action, &QAction::triggered, this, [this, key] { runMenu(key); });
     }
@@ -259,11 +257,8 @@ QSize PasscodeLockButton::sizeHint() const {
 }
 
 void PasscodeLockButton::retranslate() {
-    const bool ru = AppLocalizations::of(this).isRussian();
-    if (controller_->state().isSet())
-        setToolTip(ru ? QStringLiteral("Заблокировать приложение") : QStringLiteral("Lock the app"));
-    else
-        setToolTip(ru ? QStringLiteral("Код-пароль") : QStringLiteral("Passcode Lock"));
+    setToolTip(AppLocalizations::of(this).text(controller_->state().isSet() ? "passcodeLockTheApp"
+                                                                            : "passcodePasscodeLock"));
 }
 
 void PasscodeLockButton::changeEvent(QEvent* event) {

@@ -22,7 +22,7 @@ namespace tolm {
 QString passcodeLockTitle(const QWidget* widget, std::chrono::milliseconds wait) {
     const AppLocalizations l10n = AppLocalizations::of(widget);
     if (wait.count() > 0) return l10n.passcodeTooManyTries((wait.count() + 999) / 1000);
-    return l10n.isRussian() ? QStringLiteral("Введите код-пароль") : QStringLiteral("Enter your passcode");
+    return l10n.text("passcodeEnterYourPasscode");
 }
 
 PasscodeUses passcodeUses(ProviderContainer& container) {
@@ -117,7 +117,7 @@ void PasscodeLockView::showWait(std::chrono::milliseconds wait) {
 
 void PasscodeLockView::retranslate() {
     title_->setText(passcodeLockTitle(this, wait_));
-    if (logout_) logout_->setText(AppLocalizations::of(this).isRussian() ? QStringLiteral("Выйти") : QStringLiteral("Log out"));
+    if (logout_) logout_->setText(AppLocalizations::of(this).text("passcodeLogOut"));
     const Theme& theme = Theme::of(this);
     QFont font = theme.text.loginTitle.font();
     font.setPixelSize(scaledPixels(this, 20));

@@ -26,10 +26,6 @@
 namespace tolm {
 namespace {
 
-QString passcodeScreenText(const QWidget* w, const char* en, const char* ru) {
-    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 QLabel* passcodeScreenLabel(QWidget* parent, const QString& text, const TextStyle& style, const QColor& color,
                             const char* key = nullptr) {
     auto* label = new QLabel(text, parent);
@@ -92,24 +88,17 @@ protected:
     }
 };
 
-const char* forgetText(bool desktop, bool ru) {
-    if (desktop)
-        return ru ? "Если вы забудете код-пароль, придётся выйти из аккаунта и войти снова."
-                  : "If you forget your passcode, you'll need to log out and log in again.";
-    return ru ? "Если вы забудете код-пароль, приложение придётся переустановить."
-              : "If you forget your passcode, you'll need to reinstall the app.";
-}
+const char* forgetText(bool desktop) { return desktop ? "passcodeForgetDesktop" : "passcodeForgetPhone"; }
 
 } // namespace
 
 QString autoLockText(const AppLocalizations& l10n, int seconds) {
-    const bool ru = l10n.isRussian();
     switch (seconds) {
-    case 0: return ru ? QStringLiteral("Отключена") : QStringLiteral("Disabled");
-    case 60: return ru ? QStringLiteral("через 1 минуту") : QStringLiteral("in 1 minute");
-    case 300: return ru ? QStringLiteral("через 5 минут") : QStringLiteral("in 5 minutes");
-    case 3600: return ru ? QStringLiteral("через 1 час") : QStringLiteral("in 1 hour");
-    default: return ru ? QStringLiteral("через 5 часов") : QStringLiteral("in 5 hours");
+    case 0: return l10n.text("passcodeAutoLockOff");
+    case 60: return l10n.text("passcodeAutoLockMinute");
+    case 300: return l10n.text("passcodeAutoLockFiveMinutes");
+    case 3600: return l10n.text("passcodeAutoLockHour");
+    default: return l10n.text("passcodeAutoLockFiveHours");
     }
 }
 
@@ -180,20 +169,17 @@ void PasscodeCreateScreen::switchKind() {
 void PasscodeCreateScreen::retranslate() {
     const Theme& theme = Theme::of(this);
     const bool pin = kind_ == PasscodeKind::pin;
-    switchKind_->setText(pin ? passcodeScreenText(this, "Switch to password", "Переключиться на пароль")
-                             : passcodeScreenText(this, "Switch to PIN", "Переключиться на PIN"));
-    title_->setText(first_ ? passcodeScreenText(this, "Re-enter your passcode", "Повторите код-пароль")
-                           : passcodeScreenText(this, "Create a passcode", "Создайте код-пароль"));
+    switchKind_->setText(pin ? AppLocalizations::of(this).text("passcodeSwitchToPassword")
+                             : AppLocalizations::of(this).text("passcodeSwitchToPin"));
+    title_->setText(first_ ? AppLocalizations::of(this).text("passcodeReEnterYourPasscode")
+                           : AppLocalizations::of(this).text("passcodeCreateAPasscode"));
     QPalette p = line_->palette();
     if (mismatch_) {
-        line_->setText(passcodeScreenText(this, "Passcodes don't match. Please try again.",
-                                          "Код-пароли не совпадают. Попробуйте ещё раз."));
+        line_->setText(AppLocalizations::of(this).text("passcodePasscodesDontMatchPlease"));
         p.setColor(QPalette::WindowText, theme.colors.danger);
     } else {
-        line_->setText(pin ? passcodeScreenText(this, "Please enter any 4 digits that you will use to unlock Tolm.",
-                                                "Введите 4 цифры, которыми вы будете разблокировать Tolm.")
-                           : passcodeScreenText(this, "Please enter the password you will use to unlock Tolm.",
-                                                "Введите пароль, которым вы будете разблокировать Tolm."));
+        line_->setText(pin ? AppLocalizations::of(this).text("passcodeEnterDigitsNote")
+                           : AppLocalizations::of(this).text("passcodePleaseEnterThePassword"));
         p.setColor(QPalette::WindowText, theme.colors.textSecondary);
     }
     line_->setPalette(p);
@@ -217,7 +203,7 @@ PasscodeScreen::PasscodeScreen(PasscodeUses uses, bool desktop, QWidget* parent)
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    const PageBar bar = makePageBar(passcodeScreenText(this, "Passcode Lock", "Код-пароль"), Theme::of(this), this);
+    const PageBar bar = makePageBar(AppLocalizations::of(this).text("passcodePasscodeLock"), Theme::of(this), this);
     bar.back->setObjectName(QStringLiteral("passcode-back"));
     bar.title->setObjectName(QStringLiteral("passcode-title"));
     barTitle_ = bar.title;
@@ -262,8 +248,7 @@ QWidget* PasscodeScreen::askPage() {
     askTitle_ = passcodeScreenLabel(page, QString(), theme.text.loginTitle, theme.colors.text, "passcode-ask-title");
     column->addWidget(askTitle_);
     column->addWidget(passcodeScreenLabel(page,
-                                          passcodeScreenText(this, "Please enter your current passcode to manage this option.",
-                                                             "Введите текущий код-пароль, чтобы изменить эти настройки."),
+                                          AppLocalizations::of(this).text("passcodePleaseEnterYourCurrent"),
                                           theme.text.body, theme.colors.textSecondary));
     column->addSpacing(24);
     askController_ = new PasscodeEntryController(page);
@@ -310,7 +295,6 @@ void PasscodeScreen::startWait(std::chrono::milliseconds wait) {
 
 QWidget* PasscodeScreen::nonePage() {
     const Theme& theme = Theme::of(this);
-    const bool ru = AppLocalizations::of(this).isRussian();
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(32, 24, 32, 24);
@@ -319,15 +303,12 @@ QWidget* PasscodeScreen::nonePage() {
     column->addSpacing(16);
     column->addWidget(passcodeScreenLabel(
         page,
-        passcodeScreenText(this,
-                           "When you set up a passcode, a lock icon will appear on the chats page. Tap it to lock the app.",
-                           "Когда код-пароль установлен, в списке чатов появляется значок замка. Нажмите на него, "
-                           "чтобы заблокировать приложение."),
+        AppLocalizations::of(this).text("passcodeWhenYouSetUp"),
         theme.text.body, theme.colors.text));
-    column->addWidget(passcodeScreenLabel(page, QString::fromUtf8(forgetText(desktop_, ru)), theme.text.sectionNote,
+    column->addWidget(passcodeScreenLabel(page, AppLocalizations::of(this).text(forgetText(desktop_)), theme.text.sectionNote,
                                           theme.colors.textSecondary));
     column->addSpacing(16);
-    auto* enable = new QPushButton(passcodeScreenText(this, "Enable passcode", "Включить код-пароль"), page);
+    auto* enable = new QPushButton(AppLocalizations::of(this).text("passcodeEnablePasscode"), page);
     enable->setObjectName(QStringLiteral("passcode-enable"));
     enable->setMinimumHeight(48);
     enable->setStyleSheet(QStringLiteral("QPushButton#passcode-enable { background: %1; color: %2; border: none;"
@@ -341,7 +322,6 @@ QWidget* PasscodeScreen::nonePage() {
 
 QWidget* PasscodeScreen::settingsPage() {
     const Theme& theme = Theme::of(this);
-    const bool ru = AppLocalizations::of(this).isRussian();
     const Passcode& record = controller_->state().passcode;
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
@@ -351,14 +331,13 @@ QWidget* PasscodeScreen::settingsPage() {
         label->setAlignment(Qt::AlignLeft);
         column->addWidget(label);
     };
-    note(passcodeScreenText(this, "Tap a lock icon on the chats page to lock the app.",
-                            "Нажмите на значок замка в списке чатов, чтобы заблокировать приложение."));
-    auto* change = passcodeScreenRow(page, "passcode-change", passcodeScreenText(this, "Change Passcode", "Сменить код-пароль"),
+    note(AppLocalizations::of(this).text("passcodeTapALockIcon"));
+    auto* change = passcodeScreenRow(page, "passcode-change", AppLocalizations::of(this).text("passcodeChangePasscode"),
                                      theme.colors.text);
     connect(change, &QPushButton::clicked, this, &PasscodeScreen::openCreate);
     column->addWidget(change);
     // No fingerprint check on this platform, so no fingerprint row.
-    auto* autoLock = passcodeScreenRow(page, "passcode-auto-lock", passcodeScreenText(this, "Auto-lock", "Автоблокировка"),
+    auto* autoLock = passcodeScreenRow(page, "passcode-auto-lock", AppLocalizations::of(this).text("passcodeAutoLock"),
                                        theme.colors.text, autoLockText(AppLocalizations::of(this), record.autoLock),
                                        theme.colors.accent);
     connect(autoLock, &QPushButton::clicked, this, [this] {
@@ -367,25 +346,20 @@ QWidget* PasscodeScreen::settingsPage() {
         if (chosen) controller_->setAutoLock(*chosen);
     });
     column->addWidget(autoLock);
-    note(passcodeScreenText(this, "Require passcode if away for a time.",
-                            "Запрашивать код-пароль после времени без активности."));
+    note(AppLocalizations::of(this).text("passcodeRequirePasscodeIfAway"));
     if (!desktop_) {
-        auto* row = new SwitchRow(passcodeScreenText(this, "Show Content", "Показывать содержимое"), std::nullopt,
+        auto* row = new SwitchRow(AppLocalizations::of(this).text("passcodeShowContent"), std::nullopt,
                                   record.showInSwitcher, page);
         row->setObjectName(QStringLiteral("passcode-switcher"));
         row->setOnChanged([this](bool on) { controller_->setShowInSwitcher(on); });
         column->addWidget(row);
-        note(passcodeScreenText(this,
-                                "If disabled, you won't be able to take screenshots in the app but chat content will be "
-                                "hidden in the task switcher.",
-                                "Если выключить, в приложении нельзя будет делать снимки экрана, зато содержимое чатов "
-                                "не будет видно в переключателе задач."));
+        note(AppLocalizations::of(this).text("passcodeIfDisabledYouWont"));
     }
-    auto* off = passcodeScreenRow(page, "passcode-turn-off", passcodeScreenText(this, "Turn Passcode Off", "Выключить код-пароль"),
+    auto* off = passcodeScreenRow(page, "passcode-turn-off", AppLocalizations::of(this).text("passcodeTurnPasscodeOff"),
                                   theme.colors.danger);
     connect(off, &QPushButton::clicked, this, [this] { tasks_.spawn(turnOff()); });
     column->addWidget(off);
-    note(QString::fromUtf8(forgetText(desktop_, ru)));
+    note(AppLocalizations::of(this).text(forgetText(desktop_)));
     column->addStretch(1);
     return page;
 }
@@ -411,7 +385,7 @@ void PasscodeScreen::openCreate() {
 
 std::optional<int> PasscodeScreen::autoLockDialog(int current) {
     ThemedDialog dialog(this);
-    dialog.setTitle(passcodeScreenText(this, "Auto-lock", "Автоблокировка"));
+    dialog.setTitle(AppLocalizations::of(this).text("passcodeAutoLock"));
     auto* list = new QWidget(&dialog);
     auto* column = new QVBoxLayout(list);
     std::optional<int> chosen;
@@ -426,7 +400,7 @@ std::optional<int> PasscodeScreen::autoLockDialog(int current) {
         column->addWidget(choice);
     }
     dialog.setContent(list);
-    auto* cancel = new DialogButton(passcodeScreenText(this, "Cancel", "Отмена"), false, &dialog);
+    auto* cancel = new DialogButton(AppLocalizations::of(this).text("passcodeCancel"), false, &dialog);
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     dialog.addAction(cancel);
     dialog.exec();
@@ -436,17 +410,16 @@ std::optional<int> PasscodeScreen::autoLockDialog(int current) {
 QCoro::Task<> PasscodeScreen::turnOff() {
     ConfirmOptions options;
     options.destructive = true;
-    options.detail = passcodeScreenText(this, "Are you sure you want to turn off passcode?",
-                                        "Вы точно хотите выключить код-пароль?");
-    auto asking = confirm(this, passcodeScreenText(this, "Turn Off", "Выключить"),
-                          passcodeScreenText(this, "Turn Passcode Off", "Выключить код-пароль"), std::move(options));
+    options.detail = AppLocalizations::of(this).text("passcodeAreYouSureYou");
+    auto asking = confirm(this, AppLocalizations::of(this).text("passcodeTurnOff"),
+                          AppLocalizations::of(this).text("passcodeTurnPasscodeOff"), std::move(options));
     const bool sure = co_await tasks_.run(std::move(asking));
     if (sure) controller_->turnOff();
 }
 
 void PasscodeScreen::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) {
-        barTitle_->setText(passcodeScreenText(this, "Passcode Lock", "Код-пароль"));
+        barTitle_->setText(AppLocalizations::of(this).text("passcodePasscodeLock"));
         rebuild();
     }
     QWidget::changeEvent(event);

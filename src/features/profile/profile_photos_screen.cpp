@@ -151,7 +151,7 @@ ProfilePhotosScreen::ProfilePhotosScreen(ProfilePhotosUses uses, QString userId,
     auto lightTint = [](const Theme&) { return QColor(Qt::white); };
     closeButton_ = new GlyphButton(Glyph::arrow_back, lightTint, this);
     closeButton_->setObjectName(QStringLiteral("profile-photos-close"));
-    closeButton_->setToolTip(accountText(this, "photosClose"));
+    closeButton_->setToolTip(AppLocalizations::of(this).text("photosClose"));
     connect(closeButton_, &QToolButton::clicked, this, [this] { close(); });
     counter_ = new QLabel(this);
     counter_->setObjectName(QStringLiteral("profile-photos-counter"));
@@ -196,7 +196,7 @@ void ProfilePhotosScreen::refresh() {
     if (pages_->photos() != photos) pages_->setPhotos(photos);
     const int count = static_cast<int>(photos.size());
     counter_->setVisible(count >= 2);
-    counter_->setText(QString::number(pages_->index() + 1) + accountText(this, "photosOf") + QString::number(count));
+    counter_->setText(QString::number(pages_->index() + 1) + AppLocalizations::of(this).text("photosOf") + QString::number(count));
     menuButton_->setVisible(own() && list_.has_value());
     menuButton_->setEnabled(!busy_);
     spinner_->setVisible(busy_);
@@ -281,10 +281,10 @@ QCoro::Task<void> ProfilePhotosScreen::menu() {
     std::vector<SheetAction> actions;
     std::vector<Action> meant;
     if (index > 0) {
-        actions.push_back({Glyph::check_circle_outline, accountText(this, "photosSetMain"), QStringLiteral("photo-set-main")});
+        actions.push_back({Glyph::check_circle_outline, AppLocalizations::of(this).text("photosSetMain"), QStringLiteral("photo-set-main")});
         meant.push_back(Action::setMain);
     }
-    actions.push_back({Glyph::delete_outline, accountText(this, "photosDelete"), QStringLiteral("photo-delete"), true});
+    actions.push_back({Glyph::delete_outline, AppLocalizations::of(this).text("photosDelete"), QStringLiteral("photo-delete"), true});
     meant.push_back(Action::remove);
     auto choosing = showActionSheet(this, std::move(actions));
     const std::optional<int> chosen = co_await tasks_.run(std::move(choosing));
@@ -299,7 +299,7 @@ QCoro::Task<void> ProfilePhotosScreen::acting(Action action, QString photo, int 
         ConfirmOptions options;
         options.destructive = true;
         options.confirmKey = QStringLiteral("photo-delete-confirm");
-        auto asking = confirm(this, accountText(this, "photosDelete"), accountText(this, "photosDeleteAsk"), options);
+        auto asking = confirm(this, AppLocalizations::of(this).text("photosDelete"), AppLocalizations::of(this).text("photosDeleteAsk"), options);
         if (!co_await tasks_.run(std::move(asking))) co_return;
     }
     busy_ = true;
@@ -317,7 +317,7 @@ QCoro::Task<void> ProfilePhotosScreen::acting(Action action, QString photo, int 
         } else {
             auto making = uses_.profile->setMainProfilePhoto(photo);
             co_await tasks_.run(std::move(making));
-            showSnack(this, accountText(this, "photosMainNow"));
+            showSnack(this, AppLocalizations::of(this).text("photosMainNow"));
             pages_->setIndex(0);
         }
         tasks_.spawn(loadList());

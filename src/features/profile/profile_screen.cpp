@@ -163,7 +163,7 @@ ProfileScreen::ProfileScreen(ProfileUses uses, QWidget* parent)
 
 ProfileScreen::~ProfileScreen() = default;
 
-QString ProfileScreen::title() const { return accountText(this, "profileTitle"); }
+QString ProfileScreen::title() const { return AppLocalizations::of(this).text("profileTitle"); }
 
 void ProfileScreen::reloadIdentity() {
     if (uses_.reloadIdentity) uses_.reloadIdentity();
@@ -208,11 +208,11 @@ void ProfileScreen::build(GroupedList& list) {
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
-    auto* photo = new ProfileActionButton(Glyph::photo_camera, accountText(l10n, "profilePhoto"), actions);
+    auto* photo = new ProfileActionButton(Glyph::photo_camera, l10n.text("profilePhoto"), actions);
     photo->setObjectName(QStringLiteral("profile-action-photo"));
     photo->setEnabled(!busy_);
     connect(photo, &QAbstractButton::clicked, this, [this] { changeAvatar(); });
-    auto* name = new ProfileActionButton(Glyph::edit, accountText(l10n, "profileName"), actions);
+    auto* name = new ProfileActionButton(Glyph::edit, l10n.text("profileName"), actions);
     name->setObjectName(QStringLiteral("profile-action-name"));
     name->setEnabled(!busy_);
     connect(name, &QAbstractButton::clicked, this, [this] { tasks_.spawn(editName()); });
@@ -223,8 +223,8 @@ void ProfileScreen::build(GroupedList& list) {
     auto* card = list.add(new SectionCard(21));
     if (identity_) {
         const std::optional<QString> handle = identity_->handle();
-        auto* username = card->add(new InfoRow(handle ? *handle : accountText(l10n, "profileChooseUsername"),
-                                               accountText(l10n, "profileUsername")));
+        auto* username = card->add(new InfoRow(handle ? *handle : l10n.text("profileChooseUsername"),
+                                               l10n.text("profileUsername")));
         username->setObjectName(QStringLiteral("account-username"));
         username->setTrailing(new TrailingGlyph(Glyph::edit));
         if (!handle) username->setValueColor(theme.colors.textSecondary);
@@ -233,14 +233,14 @@ void ProfileScreen::build(GroupedList& list) {
             const QString copied = *handle;
             username->setOnLongPress([this, copied] { copy(copied, "profileUsernameCopied"); });
         }
-        auto* id = card->add(new InfoRow(QString::number(identity_->id), accountText(l10n, "profileId")));
+        auto* id = card->add(new InfoRow(QString::number(identity_->id), l10n.text("profileId")));
         id->setObjectName(QStringLiteral("account-id"));
         const QString number = QString::number(identity_->id);
         id->setOnTap([this, number] { copy(number, "profileIdCopied"); });
     }
     const bool noAbout = profile.about.trimmed().isEmpty();
-    auto* about = card->add(new InfoRow(noAbout ? accountText(l10n, "profileAboutHint") : profile.about,
-                                        accountText(l10n, "profileAbout")));
+    auto* about = card->add(new InfoRow(noAbout ? l10n.text("profileAboutHint") : profile.about,
+                                        l10n.text("profileAbout")));
     about->setObjectName(QStringLiteral("account-about"));
     about->setMaxLines(6);
     about->setTrailing(new TrailingGlyph(Glyph::edit));
@@ -250,7 +250,7 @@ void ProfileScreen::build(GroupedList& list) {
 
 void ProfileScreen::copy(const QString& text, const char* told) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
-    showSnack(this, accountText(this, told));
+    showSnack(this, AppLocalizations::of(this).text(told));
 }
 
 void ProfileScreen::changeAvatar() {
@@ -282,7 +282,7 @@ QCoro::Task<void> ProfileScreen::editName() {
     const QString current = profile_->name;
     PromptOptions options;
     options.initial = current;
-    auto asking = promptText(this, accountText(this, "profileName"), options);
+    auto asking = promptText(this, AppLocalizations::of(this).text("profileName"), options);
     const std::optional<QString> answer = co_await tasks_.run(std::move(asking));
     if (!answer || *answer == current || !isVisible()) co_return;
     auto storing = runBusy(uses_.profile->setDisplayName(*answer));
@@ -294,11 +294,11 @@ QCoro::Task<void> ProfileScreen::editAbout() {
     const QString current = profile_->about;
     PromptOptions options;
     options.initial = current;
-    options.hint = accountText(this, "profileAboutHint");
+    options.hint = AppLocalizations::of(this).text("profileAboutHint");
     options.maxLength = 140;
     options.maxLines = 4;
     options.allowEmpty = true;
-    auto asking = promptText(this, accountText(this, "profileAbout"), options);
+    auto asking = promptText(this, AppLocalizations::of(this).text("profileAbout"), options);
     const std::optional<QString> answer = co_await tasks_.run(std::move(asking));
     if (!answer || *answer == current.trimmed() || !isVisible()) co_return;
     auto storing = runBusy(uses_.profile->setAbout(*answer));

@@ -1,35 +1,16 @@
 #pragma once
-// The texts of the account pages (notifications, privacy, blocked users,
-// devices, username, own profile and photos): one English and one Russian
-// form each, chosen by the message table in force at a widget.
+// Texts of the account pages (notifications, privacy, blocked users,
+// devices, username) that take more than a key of the message table.
 
 #include <QString>
 
 #include <cstdint>
-#include <span>
-#include <string_view>
-
-class QWidget;
 
 namespace tolm {
 
 class AppLocalizations;
 enum class NotifyType;
 enum class UsernameProblem;
-
-struct AccountText {
-    std::string_view key;
-    const char* en;
-    const char* ru;
-};
-
-// The whole table.
-std::span<const AccountText> accountTexts();
-// The text of key; an unknown key answers the key itself.
-QString accountText(const AppLocalizations& l10n, std::string_view key);
-QString accountText(const QWidget* at, std::string_view key);
-// The text of key with {name} filled in.
-QString accountTextWith(const AppLocalizations& l10n, std::string_view key, const QString& name);
 
 // "Private Chats", "Groups", "Channels".
 QString notifyTypeName(const AppLocalizations& l10n, NotifyType kind);

@@ -7,6 +7,7 @@
 #include "features/settings/message_preview.h"
 #include "features/settings/settings_glyphs.h"
 #include "features/settings/settings_pages.h"
+#include "l10n/app_localizations.h"
 #include "widgets/settings_slider.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
@@ -33,25 +34,23 @@ namespace {
 
 struct ThemeChoice {
     AppThemeMode mode;
-    const char* english;
-    const char* russian;
+    const char* title;  // message key
 };
 constexpr ThemeChoice kThemeChoices[] = {
-    {AppThemeMode::dark, "Dark", "Тёмная"},
-    {AppThemeMode::light, "Light", "Светлая"},
-    {AppThemeMode::system, "System default", "Как в системе"},
-    {AppThemeMode::scheduled, "Scheduled", "По расписанию"},
+    {AppThemeMode::dark, "settingsThemeDark"},
+    {AppThemeMode::light, "settingsThemeLight"},
+    {AppThemeMode::system, "settingsThemeSystem"},
+    {AppThemeMode::scheduled, "settingsThemeScheduled"},
 };
 
 struct SwipeChoice {
     ChatSwipe action;
-    const char* english;
-    const char* russian;
+    const char* title;  // message key
 };
 constexpr SwipeChoice kSwipeChoices[] = {
-    {ChatSwipe::pin, "Pin", "Закрепить"},           {ChatSwipe::read, "Read", "Прочитать"},
-    {ChatSwipe::archive, "Archive", "Архивировать"}, {ChatSwipe::mute, "Mute", "Выкл. звук"},
-    {ChatSwipe::delete_, "Delete", "Удалить"},       {ChatSwipe::folders, "Change Folder", "Сменить папку"},
+    {ChatSwipe::pin, "settingsSwipePin"},         {ChatSwipe::read, "settingsSwipeRead"},
+    {ChatSwipe::archive, "settingsSwipeArchive"}, {ChatSwipe::mute, "settingsSwipeMute"},
+    {ChatSwipe::delete_, "settingsSwipeDelete"},  {ChatSwipe::folders, "settingsSwipeFolders"},
 };
 
 ChoiceTile* appearanceChoice(SectionCard* card, const QString& key, const QString& checkKey, const QString& title,
@@ -122,8 +121,7 @@ NightTimePicker::NightTimePicker(int minutes, const QString& title, QWidget* par
     column->addWidget(edit_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const bool ru = settingsText(this, "x", "y") == QLatin1String("y");
-    auto* cancel = new DialogButton(ru ? QStringLiteral("Отмена") : QStringLiteral("Cancel"), false, this);
+    auto* cancel = new DialogButton(AppLocalizations::of(this).text("dialogCancel"), false, this);
     ok_ = new DialogButton(QStringLiteral("OK"), false, this);
     ok_->setObjectName(QStringLiteral("night-time-ok"));
     buttons->addWidget(cancel);
@@ -146,7 +144,7 @@ AppearanceScreen::AppearanceScreen(Uses uses, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("appearance-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(settingsText(this, "Chat Settings", "Настройки чатов"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("settingsChatSettings"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
     column->addWidget(scaffold_);
     watch_ = uses_.settings.settings.listen([this](const AppSettings& s) { follow(s); });
@@ -191,7 +189,7 @@ void AppearanceScreen::scheduleRebuild() {
 void AppearanceScreen::pickNightTime(bool from) {
     const AppSettings settings = uses_.settings.settings();
     auto* picker = new NightTimePicker(from ? settings.nightFrom : settings.nightTo,
-                                       from ? settingsText(this, "From", "Начало") : settingsText(this, "To", "Конец"),
+                                       from ? AppLocalizations::of(this).text("settingsFrom") : AppLocalizations::of(this).text("settingsTo"),
                                        this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     auto controller = uses_.settings.control;
@@ -217,7 +215,7 @@ void AppearanceScreen::rebuild() {
     if (desktop)
         for (QWidget* w : desktopMessageRows(uses_.settings, list)) list->add(w);
 
-    list->add(new SectionHeader(settingsText(this, "Message text size", "Размер текста сообщений")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("settingsMessageTextSize")));
     auto* sizeCard = list->add(new SectionCard(std::nullopt, list));
     SettingsSlider* slider = nullptr;
     QLabel* label = nullptr;
@@ -234,18 +232,17 @@ void AppearanceScreen::rebuild() {
     struct BackgroundRow {
         SettingsPage page;
         const char* key;
-        const char* english;
-        const char* russian;
+        const char* title;  // message key
         Glyph glyph;
     };
     const BackgroundRow backgrounds[] = {
-        {SettingsPage::chatWallpaper, "wallpaper-change", "Change Chat Background", "Изменить обои",
+        {SettingsPage::chatWallpaper, "wallpaper-change", "settingsChangeChatBackground",
          settings_glyphs::wallpaper},
-        {SettingsPage::appBackground, "app-background-change", "App Background", "Фон приложения", Glyph::image},
+        {SettingsPage::appBackground, "app-background-change", "settingsAppBackground", Glyph::image},
     };
     for (const BackgroundRow& b : backgrounds) {
         if (!settingsPageBuilt(b.page)) continue;
-        auto* row = sizeCard->add(new SettingsRow(settingsText(this, b.english, b.russian)));
+        auto* row = sizeCard->add(new SettingsRow(AppLocalizations::of(this).text(b.title)));
         row->setObjectName(QString::fromLatin1(b.key));
         row->setTitleColor(theme.colors.accent);
         row->setLeading(new SettingsGlyph(b.glyph, theme.colors.accent));
@@ -253,65 +250,64 @@ void AppearanceScreen::rebuild() {
         row->setOnTap([this, page] { uses_.openPage(this, page); });
     }
 
-    list->add(new SectionHeader(settingsText(this, "Message corners", "Углы блоков с сообщениями")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("settingsMessageCorners")));
     auto* radiusCard = list->add(new SectionCard(std::nullopt, list));
     radiusCard->add(sliderRow(QStringLiteral("bubble-radius"), QStringLiteral("bubble-radius-value"), settings.bubbleRadius,
                               0, 17, [controller](double v) { controller->setBubbleRadius(v); }, slider, label));
     radius_ = slider;
     radiusValue_ = label;
 
-    list->add(new SectionHeader(settingsText(this, "Theme", "Тема")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("settingsTheme")));
     auto* themeCard = list->add(new SectionCard(21, list));
     for (const ThemeChoice& choice : kThemeChoices) {
         const AppThemeMode mode = choice.mode;
         appearanceChoice(themeCard, QStringLiteral("theme-") + appThemeModeName(mode), QStringLiteral("chosen"),
-                         settingsText(this, choice.english, choice.russian), settings.themeMode == mode,
+                         AppLocalizations::of(this).text(choice.title), settings.themeMode == mode,
                          [controller, mode] { controller->setThemeMode(mode); });
     }
     if (settings.themeMode == AppThemeMode::scheduled) {
-        list->add(new SectionHeader(settingsText(this, "Schedule", "Время использования")));
+        list->add(new SectionHeader(AppLocalizations::of(this).text("settingsSchedule")));
         auto* schedule = list->add(new SectionCard(21, list));
-        auto* from = schedule->add(new SettingsRow(settingsText(this, "From", "Начало")));
+        auto* from = schedule->add(new SettingsRow(AppLocalizations::of(this).text("settingsFrom")));
         from->setObjectName(QStringLiteral("night-from"));
         from->setValue(nightTimeText(settings.nightFrom));
         from->setOnTap([this] { pickNightTime(true); });
-        auto* to = schedule->add(new SettingsRow(settingsText(this, "To", "Конец")));
+        auto* to = schedule->add(new SettingsRow(AppLocalizations::of(this).text("settingsTo")));
         to->setObjectName(QStringLiteral("night-to"));
         to->setValue(nightTimeText(settings.nightTo));
         to->setOnTap([this] { pickNightTime(false); });
     }
 
-    list->add(new SectionHeader(settingsText(this, "Chat list", "Список чатов")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("settingsChatList")));
     auto* lines = list->add(new SectionCard(21, list));
     appearanceChoice(lines, QStringLiteral("chat-list-two"), QStringLiteral("chat-list-chosen"),
-                     settingsText(this, "Two lines", "Двустрочный"), !settings.chatListThreeLines,
+                     AppLocalizations::of(this).text("settingsTwoLines"), !settings.chatListThreeLines,
                      [controller] { controller->setChatListThreeLines(false); });
     appearanceChoice(lines, QStringLiteral("chat-list-three"), QStringLiteral("chat-list-chosen"),
-                     settingsText(this, "Three lines", "Трехстрочный"), settings.chatListThreeLines,
+                     AppLocalizations::of(this).text("settingsThreeLines"), settings.chatListThreeLines,
                      [controller] { controller->setChatListThreeLines(true); });
 
-    list->add(new SectionHeader(settingsText(this, "Chat list swipe gesture", "Смахивание влево в списке чатов")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("settingsChatListSwipeGesture")));
     auto* swipes = list->add(new SectionCard(21, list));
     for (const SwipeChoice& choice : kSwipeChoices) {
         const ChatSwipe action = choice.action;
         appearanceChoice(swipes, QStringLiteral("swipe-") + chatSwipeName(action), QStringLiteral("swipe-chosen"),
-                         settingsText(this, choice.english, choice.russian), settings.chatSwipe == action,
+                         AppLocalizations::of(this).text(choice.title), settings.chatSwipe == action,
                          [controller, action] { controller->setChatSwipe(action); });
     }
 
-    list->add(new SectionHeader(settingsText(this, "Settings", "Настройки")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("settingsTitle")));
     auto* switches = list->add(new SectionCard(21, list));
-    appearanceSwitch(switches, QStringLiteral("large-emoji"), settingsText(this, "Large emoji", "Крупные эмодзи"),
+    appearanceSwitch(switches, QStringLiteral("large-emoji"), AppLocalizations::of(this).text("settingsLargeEmoji"),
                      std::nullopt, settings.largeEmoji, [controller](bool on) { controller->setLargeEmoji(on); });
-    appearanceSwitch(switches, QStringLiteral("send-by-enter"), settingsText(this, "Send by Enter", "Отправка по Enter"),
+    appearanceSwitch(switches, QStringLiteral("send-by-enter"), AppLocalizations::of(this).text("settingsSendByEnter"),
                      std::nullopt, settings.sendByEnter, [controller](bool on) { controller->setSendByEnter(on); });
     if (!desktop)
         appearanceSwitch(switches, QStringLiteral("raise-to-listen"),
-                         settingsText(this, "Raise to Listen", "Поднести и слушать"),
-                         settingsText(this, "Switch sound to the earpiece by raising phone to your ear",
-                                      "Переключаться на верхний динамик, когда Вы подносите телефон к уху"),
+                         AppLocalizations::of(this).text("settingsRaiseToListen"),
+                         AppLocalizations::of(this).text("settingsSwitchSoundToThe"),
                          settings.raiseToListen, [controller](bool on) { controller->setRaiseToListen(on); });
-    auto* reaction = switches->add(new SettingsRow(settingsText(this, "Quick reaction", "Быстрая реакция")));
+    auto* reaction = switches->add(new SettingsRow(AppLocalizations::of(this).text("settingsQuickReaction")));
     reaction->setObjectName(QStringLiteral("quick-reaction"));
     reaction->setValue(settings.quickReaction);
     if (settingsPageBuilt(SettingsPage::quickReaction))

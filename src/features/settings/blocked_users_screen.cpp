@@ -38,7 +38,7 @@ QCoro::Task<bool> blockUser(QPointer<QWidget> context, GroupRef<BlockingOps> blo
     const AppLocalizations l10n = AppLocalizations::of(context);
     ConfirmOptions options;
     options.destructive = true;
-    auto asking = confirm(context, accountText(l10n, "blockConfirm"), accountTextWith(l10n, "blockAsk", name), options);
+    auto asking = confirm(context, l10n.text("blockConfirm"), l10n.textWith("blockAsk", {{"name", name}}), options);
     if (!co_await std::move(asking) || !context) co_return false;
     try {
         auto setting = blocking->setBlocked(userId, true);
@@ -47,7 +47,7 @@ QCoro::Task<bool> blockUser(QPointer<QWidget> context, GroupRef<BlockingOps> blo
         if (context && context->isVisible()) showChatError(context, error);
         co_return false;
     }
-    if (context) showSnack(context, accountText(l10n, "blockDone"));
+    if (context) showSnack(context, l10n.text("blockDone"));
     co_return true;
 }
 
@@ -61,7 +61,7 @@ QCoro::Task<void> unblockUser(QPointer<QWidget> context, GroupRef<BlockingOps> b
         if (context && context->isVisible()) showChatError(context, error);
         co_return;
     }
-    if (context) showSnack(context, accountText(l10n, "blockUndone"));
+    if (context) showSnack(context, l10n.text("blockUndone"));
 }
 
 // ---- person row
@@ -134,22 +134,22 @@ BlockedUsersScreen::BlockedUsersScreen(BlockedUsersUses uses, QWidget* parent)
 
 BlockedUsersScreen::~BlockedUsersScreen() = default;
 
-QString BlockedUsersScreen::title() const { return accountText(this, "blockTitle"); }
+QString BlockedUsersScreen::title() const { return AppLocalizations::of(this).text("blockTitle"); }
 
 void BlockedUsersScreen::build(GroupedList& list) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
     list.add(new SectionGap);
     auto* addCard = list.add(new SectionCard(64));
-    auto* addRow = addCard->add(new SettingsRow(accountText(l10n, "blockAdd")));
+    auto* addRow = addCard->add(new SettingsRow(l10n.text("blockAdd")));
     addRow->setObjectName(QStringLiteral("blocked-add"));
     addRow->setTitleColor(theme.colors.accent);
     addRow->setLeading(new RowGlyph(Glyph::person_add, [](const Theme& t) { return t.colors.accent; }));
     addRow->setOnTap([this] { add(); });
-    list.add(new SectionNote(accountText(l10n, "blockNote")));
+    list.add(new SectionNote(l10n.text("blockNote")));
 
     if (!blocked_ || blocked_->empty()) {
-        auto* empty = list.add(pageLabel(accountText(l10n, "blockEmpty"), theme.text.rowSubtitle,
+        auto* empty = list.add(pageLabel(l10n.text("blockEmpty"), theme.text.rowSubtitle,
                                          theme.colors.textSecondary, Qt::AlignCenter, QMargins(24, 24, 24, 24)));
         empty->setObjectName(QStringLiteral("blocked-empty"));
         return;
@@ -209,7 +209,7 @@ QCoro::Task<void> BlockedUsersScreen::picked(Person person) {
 
 QCoro::Task<void> BlockedUsersScreen::offerUnblock(QString userId) {
     std::vector<SheetAction> actions{
-        {Glyph::lock_open, accountText(this, "blockUnblock"), QStringLiteral("blocked-unblock")}};
+        {Glyph::lock_open, AppLocalizations::of(this).text("blockUnblock"), QStringLiteral("blocked-unblock")}};
     auto choosing = showActionSheet(this, std::move(actions));
     const std::optional<int> chosen = co_await tasks_.run(std::move(choosing));
     if (chosen != 0 || !isVisible()) co_return;
@@ -243,7 +243,7 @@ BlockPicker::BlockPicker(BlockPickerUses uses, std::set<QString> hidden, std::fu
       onPicked_(std::move(onPicked)) {
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("block-search"));
-    field_->setPlaceholderText(accountText(this, "blockSearch"));
+    field_->setPlaceholderText(AppLocalizations::of(this).text("blockSearch"));
     setScaledMinimumWidth(field_, 180);
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { setQuery(text); });
     scaffold()->addAction(field_);
@@ -253,7 +253,7 @@ BlockPicker::BlockPicker(BlockPickerUses uses, std::set<QString> hidden, std::fu
 
 BlockPicker::~BlockPicker() = default;
 
-QString BlockPicker::title() const { return accountText(this, "blockAdd"); }
+QString BlockPicker::title() const { return AppLocalizations::of(this).text("blockAdd"); }
 
 std::vector<Person> BlockPicker::offered() const { return matchingPeople(people_, query_, hidden_); }
 
@@ -281,7 +281,7 @@ void BlockPicker::build(GroupedList& list) {
     const std::vector<Person> people = offered();
     list.add(new SectionGap);
     if (people.empty()) {
-        auto* none = list.add(pageLabel(accountText(this, "blockNoPeople"), theme.text.rowSubtitle,
+        auto* none = list.add(pageLabel(AppLocalizations::of(this).text("blockNoPeople"), theme.text.rowSubtitle,
                                         theme.colors.textSecondary, Qt::AlignCenter, QMargins(24, 24, 24, 24)));
         none->setObjectName(QStringLiteral("block-pick-none"));
         return;

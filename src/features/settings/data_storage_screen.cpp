@@ -38,10 +38,6 @@ namespace tolm {
 
 namespace {
 
-QString storageText(const AppLocalizations& l10n, const char* english, const char* russian) {
-    return l10n.isRussian() ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-}
-
 constexpr KeepMedia kKeepValues[] = {KeepMedia::threeDays, KeepMedia::week, KeepMedia::month, KeepMedia::forever};
 constexpr CacheLimit kLimitValues[] = {CacheLimit::gb1, CacheLimit::gb5, CacheLimit::gb20, CacheLimit::none};
 
@@ -105,29 +101,29 @@ QWidget* storageSpace(int height, QWidget* parent) {
 
 QString autoDownloadSummary(const AppLocalizations& l10n, const AutoDownloadRule& rule) {
     QStringList kinds;
-    if (rule.enabled && rule.photos) kinds.push_back(storageText(l10n, "Photos", "Фото"));
-    if (rule.enabled && rule.videos) kinds.push_back(storageText(l10n, "Videos", "Видео"));
-    return kinds.isEmpty() ? storageText(l10n, "No media", "Не загружать") : kinds.join(QStringLiteral(", "));
+    if (rule.enabled && rule.photos) kinds.push_back(l10n.text("storagePhotos"));
+    if (rule.enabled && rule.videos) kinds.push_back(l10n.text("storageVideos"));
+    return kinds.isEmpty() ? l10n.text("storageNoMedia") : kinds.join(QStringLiteral(", "));
 }
 
 QString keepMediaLabel(const AppLocalizations& l10n, KeepMedia keep) {
     switch (keep) {
-    case KeepMedia::threeDays: return storageText(l10n, "3 days", "3 дня");
-    case KeepMedia::week: return storageText(l10n, "1 week", "1 нед.");
-    case KeepMedia::month: return storageText(l10n, "1 month", "1 месяц");
+    case KeepMedia::threeDays: return l10n.text("storage3Days");
+    case KeepMedia::week: return l10n.text("storage1Week");
+    case KeepMedia::month: return l10n.text("storage1Month");
     case KeepMedia::forever: break;
     }
-    return storageText(l10n, "Forever", "Всегда");
+    return l10n.text("storageForever");
 }
 
 QString autoDownloadRuleTitle(const AppLocalizations& l10n, NetworkKind kind, PlatformKind platform) {
     return kind == NetworkKind::wifi ? l10n.text(wifiKey("storageWifiRule", "storageWifiWiredRule", platform))
-                                     : storageText(l10n, "When using mobile data", "Через мобильную сеть");
+                                     : l10n.text("storageWhenUsingMobileData");
 }
 
 QString cacheLimitLabel(const AppLocalizations& l10n, CacheLimit limit) {
     if (const auto bytes = cacheLimitBytes(limit)) return formatGigabytes(*bytes);
-    return storageText(l10n, "No limit", "Без ограничений");
+    return l10n.text("storageNoLimit");
 }
 
 ChoiceSheet::ChoiceSheet(const QString& key, const std::vector<std::pair<QString, QString>>& values, int current,
@@ -156,7 +152,7 @@ ChoiceSheet::ChoiceSheet(const QString& key, const std::vector<std::pair<QString
 
 DataStorageScreen::DataStorageScreen(DataStorageUses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("data-screen"));
-    scaffold_ = storageFrame(this, settingsText(this, "Data and Storage", "Данные и память"));
+    scaffold_ = storageFrame(this, AppLocalizations::of(this).text("settingsDataAndStorage"));
     watch_ = uses_.settings.listen([this](const AppSettings&) { scheduleRebuild(); });
     rebuild();
     tasks_.spawn(counting());
@@ -198,7 +194,7 @@ QCoro::Task<void> DataStorageScreen::clearing() {
         co_await std::move(emptying);
         if (SnackHost* host = SnackHost::of(this); host && host->current()) host->next();
         const QString size = formatFileSize(before, l10n.isRussian());
-        showSnack(this, l10n.isRussian() ? QStringLiteral("Освобождено ") + size : size + QStringLiteral(" freed"));
+        showSnack(this, l10n.textWith("storageCleared", {{"size", size}}));
     } catch (const ChatException& e) {
         if (isVisible()) showChatError(this, e);
     }
@@ -262,10 +258,9 @@ void DataStorageScreen::resetAutoDownload() { tasks_.spawn(resetting()); }
 QCoro::Task<void> DataStorageScreen::resetting() {
     ConfirmOptions options;
     options.confirmKey = QStringLiteral("auto-reset-confirm");
-    options.detail = settingsText(this, "Are you sure you want to reset auto-download settings?",
-                                  "Сбросить настройки автозагрузки?");
-    auto asking = confirm(this, settingsText(this, "Reset", "Сброс"),
-                          settingsText(this, "Reset Auto-Download Settings", "Сбросить настройки"), options);
+    options.detail = AppLocalizations::of(this).text("settingsAreYouSureYou");
+    auto asking = confirm(this, AppLocalizations::of(this).text("settingsReset"),
+                          AppLocalizations::of(this).text("settingsResetAutoDownloadSettings"), options);
     const bool yes = co_await std::move(asking);
     if (yes) uses_.settingsControl->resetAutoDownload();
 }
@@ -280,54 +275,46 @@ void DataStorageScreen::rebuild() {
     auto* list = new GroupedList(scaffold_);
     list_ = list;
 
-    list->add(new SectionHeader(storageText(l10n, "Storage Usage", "Использование памяти")));
+    list->add(new SectionHeader(l10n.text("storageStorageUsage")));
     auto* usage = list->add(new SectionCard(21, list));
-    auto* media = usage->add(new InfoRow(storageText(l10n, "Photos, videos and files", "Фото, видео и файлы")));
+    auto* media = usage->add(new InfoRow(l10n.text("storagePhotosVideosAndFiles")));
     media->setObjectName(QStringLiteral("storage-media"));
     QString sizeText;
-    if (size_) sizeText = *size_ == 0 ? storageText(l10n, "The cache is empty", "Кэш пуст") : formatFileSize(*size_, l10n.isRussian());
+    if (size_) sizeText = *size_ == 0 ? l10n.text("storageTheCacheIsEmpty") : formatFileSize(*size_, l10n.isRussian());
     auto* sizeLabel = pageLabel(sizeText, theme.text.rowValue, theme.text.rowValue.colorOr(theme.colors.rowValueText),
                                 Qt::AlignRight | Qt::AlignVCenter, QMargins());
     sizeLabel->setObjectName(QStringLiteral("storage-size"));
     sizeLabel->setWordWrap(false);
     media->setTrailing(sizeLabel);
     const bool canClear = size_ && *size_ != 0 && !busy_;
-    auto* clearRow = usage->add(new InfoRow(storageText(l10n, "Clear Cache", "Очистить кэш")));
+    auto* clearRow = usage->add(new InfoRow(l10n.text("storageClearCache")));
     clearRow->setObjectName(QStringLiteral("storage-clear"));
     QColor disabled = theme.colors.textSecondary;
     disabled.setAlphaF(0.5f);
     clearRow->setValueColor(canClear ? theme.colors.accent : disabled);
     if (canClear) clearRow->setOnTap([this] { clear(); });
-    list->add(new SectionNote(storageText(l10n, "All photos, videos and files stay on Vantor's server: they load again when needed.",
-                                          "Все фото, видео и файлы останутся на сервере Vantor — при необходимости они загрузятся снова."),
+    list->add(new SectionNote(l10n.text("storageAllPhotosVideosAnd"),
                               list));
 
     auto* keepCard = list->add(new SectionCard(64, list));
-    auto* keep = keepCard->add(new SettingsRow(storageText(l10n, "Keep Media", "Хранить медиа")));
+    auto* keep = keepCard->add(new SettingsRow(l10n.text("storageKeepMedia")));
     keep->setObjectName(QStringLiteral("keep-media"));
     keep->setValue(keepMediaLabel(l10n, s.keepMedia));
     keep->setOnTap([this] { chooseKeepMedia(); });
     // Two paragraphs: a label keeps the blank line between them.
     list->add(pageLabel(
-        storageText(l10n,
-                    "Photos, videos and other files that you have not accessed during this period will be removed from "
-                    "this device to save disk space.\n\nAll media stays on Vantor's server and can be downloaded again "
-                    "when needed.",
-                    "Фото, видео и другие файлы, которые вы не открывали в течение этого срока, будут удалены с "
-                    "устройства для экономии места на телефоне.\n\nВсе медиа останутся на сервере Vantor, при "
-                    "необходимости вы сможете загрузить их снова."),
+        l10n.text("storagePhotosVideosAndOther"),
         theme.text.sectionNote, theme.text.sectionNote.colorOr(theme.colors.textSecondary), Qt::AlignLeft,
         QMargins(21, 10, 21, 16), list));
     auto* limitCard = list->add(new SectionCard(64, list));
-    auto* limit = limitCard->add(new SettingsRow(storageText(l10n, "Maximum cache size", "Максимальный размер кэша")));
+    auto* limit = limitCard->add(new SettingsRow(l10n.text("storageMaximumCacheSize")));
     limit->setObjectName(QStringLiteral("cache-limit"));
     limit->setValue(cacheLimitLabel(l10n, s.cacheLimit));
     limit->setOnTap([this] { chooseCacheLimit(); });
-    list->add(new SectionNote(storageText(l10n, "If your cache size exceeds this limit, the oldest media will be removed from the device.",
-                                          "Если размер кэша превысит этот лимит, самые старые из неиспользуемых медиа будут удалены из памяти устройства."),
+    list->add(new SectionNote(l10n.text("storageIfYourCacheSize"),
                               list));
 
-    list->add(new SectionHeader(storageText(l10n, "Automatic media download", "Автозагрузка медиа")));
+    list->add(new SectionHeader(l10n.text("storageAutomaticMediaDownload")));
     auto* rules = list->add(new SectionCard(21, list));
     for (NetworkKind kind : {NetworkKind::mobile, NetworkKind::wifi}) {
         const AutoDownloadRule rule = s.autoDownload.rule(kind);
@@ -343,16 +330,16 @@ void DataStorageScreen::rebuild() {
         const SettingsPage page = kind == NetworkKind::wifi ? SettingsPage::autoDownloadWifi : SettingsPage::autoDownloadMobile;
         row->setOnTap([this, page] { uses_.openPage(this, page); });
     }
-    auto* reset = rules->add(new SettingsRow(storageText(l10n, "Reset Auto-Download Settings", "Сбросить настройки")));
+    auto* reset = rules->add(new SettingsRow(l10n.text("storageResetAutoDownloadSettings")));
     reset->setObjectName(QStringLiteral("auto-reset"));
     reset->setTitleColor(theme.colors.danger);
     reset->setOnTap([this] { resetAutoDownload(); });
 
-    list->add(new SectionHeader(storageText(l10n, "Auto-play media", "Автовоспроизведение")));
+    list->add(new SectionHeader(l10n.text("storageAutoPlayMedia")));
     auto* autoplay = list->add(new SectionCard(21, list));
-    storageSwitch(autoplay, QStringLiteral("autoplay-gif"), storageText(l10n, "GIFs", "GIF"), std::nullopt, s.autoplayGif,
+    storageSwitch(autoplay, QStringLiteral("autoplay-gif"), l10n.text("storageGifs"), std::nullopt, s.autoplayGif,
                   [controller](bool on) { controller->setAutoplayGif(on); });
-    storageSwitch(autoplay, QStringLiteral("autoplay-video"), storageText(l10n, "Videos", "Видео"), std::nullopt,
+    storageSwitch(autoplay, QStringLiteral("autoplay-video"), l10n.text("storageVideos"), std::nullopt,
                   s.autoplayVideo, [controller](bool on) { controller->setAutoplayVideo(on); });
     list->add(storageSpace(16, list));
     scaffold_->setBody(list);
@@ -366,7 +353,7 @@ AutoDownloadScreen::AutoDownloadScreen(AutoDownloadUses uses, NetworkKind kind, 
     setObjectName(QStringLiteral("auto-download-screen"));
     scaffold_ = storageFrame(this, kind == NetworkKind::wifi
                                        ? AppLocalizations::of(this).text(wifiKey("storageWifiPage", "storageWifiWiredPage"))
-                                       : settingsText(this, "On Mobile Data", "Через моб. сеть"));
+                                       : AppLocalizations::of(this).text("settingsOnMobileData"));
     shown_ = uses_.settings().autoDownload.rule(kind_);
     watch_ = uses_.settings.listen([this](const AppSettings& s) {
         // Only the rule of this kind builds the page again.
@@ -396,7 +383,7 @@ void AutoDownloadScreen::rebuild() {
     auto* list = new GroupedList(scaffold_);
     list->add(new SectionGap(list));
     auto* main = list->add(new SectionCard(64, list));
-    storageSwitch(main, QStringLiteral("auto-enabled"), storageText(l10n, "Auto-Download Media", "Загружать автоматически"),
+    storageSwitch(main, QStringLiteral("auto-enabled"), l10n.text("storageAutoDownloadMedia"),
                   std::nullopt, rule.enabled, [this, rule](bool on) {
                       AutoDownloadRule next = rule;
                       next.enabled = on;
@@ -405,37 +392,32 @@ void AutoDownloadScreen::rebuild() {
     list->add(new SectionNote(
         kind_ == NetworkKind::wifi
             ? l10n.text(wifiKey("storageWifiNote", "storageWifiWiredNote"))
-            : storageText(l10n, "Turn this ON if you want media to be automatically downloaded on mobile data.",
-                          "Включите, чтобы файлы мультимедиа автоматически загружались, когда Вы используете мобильную сеть."),
+            : l10n.text("storageTurnThisOnIf"),
         list));
     if (rule.enabled) {
-        list->add(new SectionHeader(storageText(l10n, "Types of media", "Загружать мультимедиа")));
+        list->add(new SectionHeader(l10n.text("storageTypesOfMedia")));
         auto* types = list->add(new SectionCard(21, list));
-        const QString off = storageText(l10n, "Off", "Выключено");
-        const QString allChats = storageText(l10n, "On in all chats", "Включено для всех чатов");
-        storageSwitch(types, QStringLiteral("auto-photos"), storageText(l10n, "Photos", "Фото"), rule.photos ? allChats : off,
+        const QString off = l10n.text("storageOff");
+        const QString allChats = l10n.text("storageOnInAllChats");
+        storageSwitch(types, QStringLiteral("auto-photos"), l10n.text("storagePhotos"), rule.photos ? allChats : off,
                       rule.photos, [this, rule](bool) {
                           AutoDownloadRule next = rule;
                           next.photos = !rule.photos;
                           store(next);
                       });
-        storageSwitch(types, QStringLiteral("auto-videos"), storageText(l10n, "Videos", "Видео"), rule.videos ? allChats : off,
+        storageSwitch(types, QStringLiteral("auto-videos"), l10n.text("storageVideos"), rule.videos ? allChats : off,
                       rule.videos, [this, rule](bool) {
                           AutoDownloadRule next = rule;
                           next.videos = !rule.videos;
                           store(next);
                       });
-        storageSwitch(types, QStringLiteral("auto-stories"), storageText(l10n, "Stories", "Истории"),
-                      rule.stories ? storageText(l10n, "On", "Включено") : off, rule.stories, [this, rule](bool) {
+        storageSwitch(types, QStringLiteral("auto-stories"), l10n.text("storageStories"),
+                      rule.stories ? l10n.text("storageOn") : off, rule.stories, [this, rule](bool) {
                           AutoDownloadRule next = rule;
                           next.stories = !rule.stories;
                           store(next);
                       });
-        list->add(new SectionNote(storageText(l10n,
-                                              "Videos here are video messages and GIFs. Files and ordinary videos are "
-                                              "downloaded when you open them.",
-                                              "Видео здесь — это видеосообщения и GIF. Файлы и обычные видео загружаются, "
-                                              "когда вы их открываете."),
+        list->add(new SectionNote(l10n.text("storageVideosHereAreVideo"),
                                   list));
     }
     list->add(storageSpace(16, list));

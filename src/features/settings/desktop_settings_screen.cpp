@@ -29,10 +29,6 @@ namespace tolm {
 
 namespace {
 
-QString desktopText(const QWidget* w, const char* en, const char* ru) {
-    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 SwitchRow* switchRow(SectionCard* card, const QString& key, const QString& title, bool value,
                      std::function<void(bool)> onChanged) {
     auto* row = card->add(new SwitchRow(title, std::nullopt, value));
@@ -88,7 +84,7 @@ DesktopSettingsScreen::DesktopSettingsScreen(Uses uses, QWidget* parent) : QWidg
     setObjectName(QStringLiteral("desktop-settings"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(desktopText(this, "Advanced", "Продвинутые настройки"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("desktopSettingsAdvanced"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
     column->addWidget(scaffold_);
     watch_ = uses_.settings.settings.listen([this](const AppSettings&) { scheduleRebuild(); });
@@ -137,22 +133,22 @@ void DesktopSettingsScreen::rebuild() {
     auto* list = new GroupedList(scaffold_);
     list_ = list;
 
-    list->add(new SectionHeader(desktopText(this, "System integration", "Интеграция в систему")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("desktopSettingsSystemIntegration")));
     auto* system = list->add(new SectionCard(21));
     switchRow(system, QStringLiteral("desktop-tray"), facilityRowTitle(AppLocalizations::of(this), FacilityRow::tray),
               settings.trayIcon, [controller](bool v) { controller->setTrayIcon(v); });
     switchRow(system, QStringLiteral("desktop-autostart"),
-              desktopText(this, "Launch Tolm by Vantor when system starts", "Запускать Tolm by Vantor при запуске системы"),
+              AppLocalizations::of(this).text("desktopSettingsLaunchTolmByVantor"),
               autostartOn_.value_or(false), [this](bool v) { setAutostart(v); });
     if (autostartOn_.value_or(false))
-        switchRow(system, QStringLiteral("desktop-start-minimized"), desktopText(this, "Launch minimized", "Запускать в свёрнутом виде"),
+        switchRow(system, QStringLiteral("desktop-start-minimized"), AppLocalizations::of(this).text("desktopSettingsLaunchMinimized"),
                   settings.startMinimized, [controller](bool v) { controller->setStartMinimized(v); });
 
     list->add(new SectionGap);
-    list->add(new SectionHeader(desktopText(this, "File open confirmations", "Открытие файлов")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("desktopSettingsFileOpenConfirmations")));
     auto* files = list->add(new SectionCard(21));
     switchRow(files, QStringLiteral("desktop-ip-warning"),
-              desktopText(this, "Warn about revealing the IP address", "Предупреждать о раскрытии IP-адреса"),
+              AppLocalizations::of(this).text("desktopSettingsWarnAboutRevealingThe"),
               settings.ipRevealWarning, [controller](bool v) { controller->setIpRevealWarning(v); });
     std::vector<QString> extensions(settings.noWarningExtensions.begin(), settings.noWarningExtensions.end());
     std::sort(extensions.begin(), extensions.end());
@@ -161,17 +157,12 @@ void DesktopSettingsScreen::rebuild() {
         row->setObjectName(QStringLiteral("desktop-allowed-") + ext);
         auto* forbid = new ForbidButton;
         forbid->setObjectName(QStringLiteral("desktop-forbid-") + ext);
-        forbid->setToolTip(desktopText(this, "Delete", "Удалить"));
+        forbid->setToolTip(AppLocalizations::of(this).text("desktopSettingsDelete"));
         connect(forbid, &QToolButton::clicked, row, [controller, ext] { controller->forbidExtension(ext); });
         row->setTrailing(forbid);
     }
     if (extensions.empty())
-        list->add(new SectionNote(desktopText(
-            this,
-            "Before opening a program or an unknown kind of file the app asks. The kinds you chose «Remember for this "
-            "file type» for show here.",
-            "Перед открытием программ и незнакомых файлов приложение спрашивает. Форматы, для которых вы выбрали "
-            "«Запомнить для этого формата», появятся здесь.")));
+        list->add(new SectionNote(AppLocalizations::of(this).text("desktopSettingsBeforeOpeningAProgram")));
     list->add(new SectionGap);
 
     for (QWidget* w : desktopNotificationRows(uses_.settings, list)) list->add(w);
@@ -193,13 +184,13 @@ std::vector<QWidget*> desktopNotificationRows(const AppSettingsUses& uses, QWidg
     const AppSettings settings = uses.settings();
     auto controller = uses.control;
     auto* card = new SectionCard(21, parent);
-    switchRow(card, QStringLiteral("desktop-notifications"), desktopText(parent, "Desktop notifications", "Уведомления на рабочем столе"),
+    switchRow(card, QStringLiteral("desktop-notifications"), AppLocalizations::of(parent).text("desktopSettingsDesktopNotifications"),
               settings.desktopNotifications, [controller](bool v) { controller->setDesktopNotifications(v); });
     switchRow(card, QStringLiteral("desktop-flash"), facilityRowTitle(AppLocalizations::of(parent), FacilityRow::flash),
               settings.flashTaskbar, [controller](bool v) { controller->setFlashTaskbar(v); });
     if (offersWindowsNotifications())
         switchRow(card, QStringLiteral("desktop-windows-notifications"),
-                  desktopText(parent, "Use Windows notifications", "Использовать уведомления Windows"),
+                  AppLocalizations::of(parent).text("desktopSettingsUseWindowsNotifications"),
                   settings.windowsNotifications, [controller](bool v) { controller->setWindowsNotifications(v); });
     return {card, new SectionGap(parent)};
 }
@@ -208,9 +199,9 @@ std::vector<QWidget*> desktopMessageRows(const AppSettingsUses& uses, QWidget* p
     const AppSettings settings = uses.settings();
     auto controller = uses.control;
     std::vector<QWidget*> out;
-    out.push_back(new SectionHeader(desktopText(parent, "Messages", "Сообщения"), parent));
+    out.push_back(new SectionHeader(AppLocalizations::of(parent).text("desktopSettingsMessages"), parent));
     auto* send = new SectionCard(21, parent);
-    choiceTile(send, QStringLiteral("desktop-send-enter"), desktopText(parent, "Send with Enter", "Отправка по Enter"),
+    choiceTile(send, QStringLiteral("desktop-send-enter"), AppLocalizations::of(parent).text("desktopSettingsSendWithEnter"),
                !settings.sendByCtrlEnter, [controller] { controller->setSendByCtrlEnter(false); });
     choiceTile(send, QStringLiteral("desktop-send-ctrl-enter"),
                facilityRowTitle(AppLocalizations::of(parent), FacilityRow::sendCtrlEnter), settings.sendByCtrlEnter,
@@ -218,10 +209,10 @@ std::vector<QWidget*> desktopMessageRows(const AppSettingsUses& uses, QWidget* p
     out.push_back(send);
     out.push_back(new SectionGap(parent));
     auto* click = new SectionCard(21, parent);
-    choiceTile(click, QStringLiteral("desktop-double-reply"), desktopText(parent, "Reply with double click", "Ответ по двойному нажатию"),
+    choiceTile(click, QStringLiteral("desktop-double-reply"), AppLocalizations::of(parent).text("desktopSettingsReplyWithDoubleClick"),
                !settings.doubleClickReaction, [controller] { controller->setDoubleClickReaction(false); });
     choiceTile(click, QStringLiteral("desktop-double-react"),
-               desktopText(parent, "Send reaction with double click", "Реакция по двойному нажатию"), settings.doubleClickReaction,
+               AppLocalizations::of(parent).text("desktopSettingsSendReactionWithDouble"), settings.doubleClickReaction,
                [controller] { controller->setDoubleClickReaction(true); });
     out.push_back(click);
     out.push_back(new SectionGap(parent));

@@ -38,7 +38,7 @@ DevicesScreen::DevicesScreen(DevicesUses uses, QWidget* parent)
 
 DevicesScreen::~DevicesScreen() = default;
 
-QString DevicesScreen::title() const { return accountText(this, "devicesTitle"); }
+QString DevicesScreen::title() const { return AppLocalizations::of(this).text("devicesTitle"); }
 
 void DevicesScreen::load() { tasks_.spawn(loading()); }
 
@@ -83,11 +83,11 @@ void DevicesScreen::build(GroupedList& list) {
         else others.push_back(&d);
     }
     auto rowOf = [&](SectionCard* card, const DeviceSession& d) {
-        const QString name = d.displayName.isEmpty() ? accountText(l10n, "devicesUnnamed") : d.displayName;
+        const QString name = d.displayName.isEmpty() ? l10n.text("devicesUnnamed") : d.displayName;
         QString caption;
-        if (d.isCurrent) caption = accountText(l10n, "devicesOnline");
+        if (d.isCurrent) caption = l10n.text("devicesOnline");
         else if (d.lastSeen)
-            caption = accountText(l10n, "devicesLastActive") + d.lastSeen->toLocalTime().toString(QStringLiteral("dd.MM.yy HH:mm"));
+            caption = l10n.text("devicesLastActive") + d.lastSeen->toLocalTime().toString(QStringLiteral("dd.MM.yy HH:mm"));
         else caption = d.deviceId;
         auto* row = card->add(new TintedInfoRow(name, caption, true));
         row->setObjectName(QStringLiteral("device-") + d.deviceId);
@@ -102,29 +102,29 @@ void DevicesScreen::build(GroupedList& list) {
         }
     };
 
-    list.add(new SectionHeader(accountText(l10n, "devicesThis")));
+    list.add(new SectionHeader(l10n.text("devicesThis")));
     if (current) rowOf(list.add(new SectionCard(64)), *current);
     if (!others.empty()) {
-        list.add(new SectionHeader(accountText(l10n, "devicesOther")));
+        list.add(new SectionHeader(l10n.text("devicesOther")));
         auto* card = list.add(new SectionCard(64));
         for (const DeviceSession* d : others) rowOf(card, *d);
-        if (!endingOff) list.add(new SectionNote(accountText(l10n, "devicesTapNote")))->setObjectName(QStringLiteral("devices-tap-note"));
+        if (!endingOff) list.add(new SectionNote(l10n.text("devicesTapNote")))->setObjectName(QStringLiteral("devices-tap-note"));
     }
     list.add(new SectionGap);
     auto* logoutCard = list.add(new SectionCard(64));
-    auto* logout = logoutCard->add(new SettingsRow(accountText(l10n, "devicesLogoutAll")));
+    auto* logout = logoutCard->add(new SettingsRow(l10n.text("devicesLogoutAll")));
     logout->setObjectName(QStringLiteral("devices-logout-all"));
     logout->setTitleColor(theme.colors.danger);
     logout->setOnTap([this] { tasks_.spawn(logoutEverywhere()); });
     if (endingOff || others.empty())
-        list.add(new SectionNote(accountText(l10n, "devicesUnknownNote")))->setObjectName(QStringLiteral("devices-unknown-note"));
+        list.add(new SectionNote(l10n.text("devicesUnknownNote")))->setObjectName(QStringLiteral("devices-unknown-note"));
 }
 
 QCoro::Task<void> DevicesScreen::rename(DeviceSession session) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     PromptOptions options;
     options.initial = session.displayName;
-    auto asking = promptText(this, accountText(l10n, "devicesName"), options);
+    auto asking = promptText(this, l10n.text("devicesName"), options);
     const std::optional<QString> answer = co_await tasks_.run(std::move(asking));
     if (!answer || *answer == session.displayName || !isVisible()) co_return;
     auto renaming = run(uses_.profile->renameDevice(session.deviceId, *answer));
@@ -137,13 +137,13 @@ QCoro::Task<void> DevicesScreen::end(DeviceSession session) {
         if (SnackHost* host = SnackHost::of(this)) {
             while (host->current()) host->next();
         }
-        showSnack(this, accountText(l10n, "devicesBridge"));
+        showSnack(this, l10n.text("devicesBridge"));
         co_return;
     }
     ConfirmOptions options;
     options.destructive = true;
-    options.detail = accountText(l10n, "devicesEndAsk");
-    auto asking = confirm(this, accountText(l10n, "devicesTerminate"), accountText(l10n, "devicesEndTitle"), options);
+    options.detail = l10n.text("devicesEndAsk");
+    auto asking = confirm(this, l10n.text("devicesTerminate"), l10n.text("devicesEndTitle"), options);
     if (!co_await tasks_.run(std::move(asking)) || !isVisible()) co_return;
     std::optional<bool> ended;
     auto ending = [](ProfileOps& profile, QString id, std::optional<bool>& into) -> QCoro::Task<void> {
@@ -163,7 +163,7 @@ QCoro::Task<void> DevicesScreen::logoutEverywhere() {
     const AppLocalizations l10n = AppLocalizations::of(this);
     ConfirmOptions options;
     options.destructive = true;
-    auto asking = confirm(this, accountText(l10n, "devicesLogoutConfirm"), accountText(l10n, "devicesLogoutAsk"), options);
+    auto asking = confirm(this, l10n.text("devicesLogoutConfirm"), l10n.text("devicesLogoutAsk"), options);
     if (!co_await tasks_.run(std::move(asking)) || !isVisible()) co_return;
     auto session = uses_.session;
     auto leaving = session->logoutEverywhere();

@@ -142,7 +142,7 @@ std::span<const QString> quickReactions() {
 
 LanguageScreen::LanguageScreen(AppSettingsUses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("language-screen"));
-    scaffold_ = languagePageFrame(this, settingsText(this, "Language", "Язык"));
+    scaffold_ = languagePageFrame(this, AppLocalizations::of(this).text("settingsLanguage"));
     auto shown = std::make_shared<std::pair<AppLanguage, QString>>();
     const AppSettings now = uses_.settings();
     *shown = {now.language, now.translateTo};
@@ -160,7 +160,7 @@ LanguageScreen::~LanguageScreen() = default;
 void LanguageScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
-        scaffold_->setTitle(settingsText(this, "Language", "Язык"));
+        scaffold_->setTitle(AppLocalizations::of(this).text("settingsLanguage"));
         scheduleRebuild();
     }
 }
@@ -184,7 +184,7 @@ void LanguageScreen::rebuild() {
     list->add(languageTopSpace(list));
     auto* languages = list->add(new SectionCard(21, list));
     const std::pair<AppLanguage, QString> choices[] = {
-        {AppLanguage::system, settingsText(this, "System default", "Как в системе")},
+        {AppLanguage::system, AppLocalizations::of(this).text("settingsSystemDefault")},
         {AppLanguage::ru, QStringLiteral("Русский")},
         {AppLanguage::en, QStringLiteral("English")},
     };
@@ -193,27 +193,23 @@ void LanguageScreen::rebuild() {
         languageChoice(languages, QStringLiteral("language-") + appLanguageName(value), QStringLiteral("chosen"), title,
                        settings.language == value, [controller, value] { controller->setLanguage(value); });
     }
-    list->add(new SectionHeader(settingsText(this, "Translate my messages to", "Переводить мои сообщения на")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("settingsTranslateMyMessagesTo")));
     auto* targets = list->add(new SectionCard(21, list));
-    const QLocale ui = AppLocalizations::of(this).isRussian() ? QLocale(QLocale::Russian) : QLocale(QLocale::English);
+    const QLocale ui(AppLocalizations::of(this).localeName());
     for (const char* target : kTranslationTargets) {
         const QString code = QString::fromLatin1(target);
         languageChoice(targets, QStringLiteral("translate-to-") + code, QStringLiteral("translate-to-chosen"),
                        languageName(ui, code), settings.translateTo == code,
                        [controller, code] { controller->setTranslateTo(code); });
     }
-    list->add(languageNote(list, settingsText(this,
-                                              "Hold the send button, and what you wrote is translated into this language. "
-                                              "You can fix it before it goes.",
-                                              "Удерживайте кнопку отправки, и написанное переведётся на этот язык. Потом "
-                                              "его можно поправить и отправить.")));
+    list->add(languageNote(list, AppLocalizations::of(this).text("settingsHoldTheSendButton")));
     scaffold_->setBody(list);
     list->verticalScrollBar()->setValue(scrolled);
 }
 
 QuickReactionScreen::QuickReactionScreen(AppSettingsUses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("quick-reaction-screen"));
-    scaffold_ = languagePageFrame(this, settingsText(this, "Quick reaction", "Быстрая реакция"));
+    scaffold_ = languagePageFrame(this, AppLocalizations::of(this).text("settingsQuickReaction"));
     auto shown = std::make_shared<QString>(uses_.settings().quickReaction);
     watch_ = uses_.settings.listen([this, shown](const AppSettings& s) {
         if (*shown == s.quickReaction) return;
@@ -246,8 +242,7 @@ void QuickReactionScreen::rebuild() {
     for (const QString& emoji : quickReactions())
         languageChoice(card, QStringLiteral("quick-reaction-") + emoji, QStringLiteral("quick-reaction-chosen"), emoji,
                        emoji == chosen, [controller, emoji] { controller->setQuickReaction(emoji); });
-    list->add(languageNote(list, settingsText(this, "A double tap on a message puts this reaction.",
-                                              "Эта реакция ставится двойным нажатием на сообщение.")));
+    list->add(languageNote(list, AppLocalizations::of(this).text("settingsADoubleTapOn")));
     scaffold_->setBody(list);
     list->verticalScrollBar()->setValue(scrolled);
 }

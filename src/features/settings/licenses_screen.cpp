@@ -3,6 +3,7 @@
 #include "data/host_settings.h"
 #include "features/settings/settings_glyphs.h"
 #include "features/settings/settings_pages.h"
+#include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
 #include "widgets/link_opener.h"
 #include "widgets/settings_kit/grouped_list.h"
@@ -142,15 +143,14 @@ LicensesScreen::Uses LicensesScreen::usesOf(ProviderContainer& container) {
 
 LicensesScreen::LicensesScreen(Uses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("licenses-screen"));
-    scaffold_ = licensesFrame(this, settingsText(this, "Licenses", "Лицензии"));
+    scaffold_ = licensesFrame(this, AppLocalizations::of(this).text("settingsLicenses"));
     auto* list = new GroupedList(scaffold_);
     list->add(licensesSpace(12, list));
     const std::shared_ptr<const TgCallsLicenses> calls = uses_.calls;
     if (calls) {
-        list->add(new SectionHeader(settingsText(this, "Telegram calls", "Звонки Telegram")));
+        list->add(new SectionHeader(AppLocalizations::of(this).text("settingsTelegramCalls")));
         auto* card = list->add(new SectionCard(64, list));
-        auto* source = card->add(new SettingsRow(settingsText(this, "Source code of the call library",
-                                                              "Исходный код библиотеки звонков"),
+        auto* source = card->add(new SettingsRow(AppLocalizations::of(this).text("settingsSourceCodeOfThe"),
                                                  tgCallsSourceUri()));
         source->setObjectName(QStringLiteral("licenses-source"));
         source->setLeading(new IconSquare(settings_glyphs::code, 5));
@@ -167,18 +167,12 @@ LicensesScreen::LicensesScreen(Uses uses, QWidget* parent) : QWidget(parent), us
         }
         const Theme& theme = Theme::of(this);
         list->add(pageLabel(
-            settingsText(this,
-                         "Telegram calls run on the tgcalls library (GNU LGPL 3.0) with WebRTC and their dependencies, "
-                         "built as a separate file, libvantor_tgcalls.so. Its complete source with the build scripts is "
-                         "published; you may change and build it yourself.",
-                         "Звонки Telegram работают на библиотеке tgcalls (GNU LGPL 3.0) с WebRTC и их зависимостями, "
-                         "собранной в отдельный файл libvantor_tgcalls.so. Её полный исходный код со сценариями сборки "
-                         "опубликован, вы можете изменить и собрать её сами."),
+            AppLocalizations::of(this).text("settingsTelegramCallsRunOn"),
             theme.text.sectionNote, theme.text.sectionNote.colorOr(theme.colors.textSecondary), Qt::AlignLeft,
             QMargins(21, 8, 21, 16), list));
     }
     auto* other = list->add(new SectionCard(64, list));
-    auto* row = other->add(new SettingsRow(settingsText(this, "Other libraries of the app", "Остальные библиотеки приложения")));
+    auto* row = other->add(new SettingsRow(AppLocalizations::of(this).text("settingsOtherLibrariesOfThe")));
     row->setObjectName(QStringLiteral("licenses-other"));
     row->setOnTap([this] {
         if (PageStack* stack = PageStack::of(this))
@@ -191,7 +185,7 @@ LicensesScreen::LicensesScreen(Uses uses, QWidget* parent) : QWidget(parent), us
 LinkedLibrariesScreen::LinkedLibrariesScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("licenses-libraries"));
     GroupedScaffold* scaffold =
-        licensesFrame(this, settingsText(this, "Other libraries of the app", "Остальные библиотеки приложения"));
+        licensesFrame(this, AppLocalizations::of(this).text("settingsOtherLibrariesOfThe"));
     auto* list = new GroupedList(scaffold);
     list->add(licensesSpace(12, list));
     auto* card = list->add(new SectionCard(21, list));
@@ -208,8 +202,7 @@ LinkedLibrariesScreen::LinkedLibrariesScreen(QWidget* parent) : QWidget(parent) 
         });
     }
     const Theme& theme = Theme::of(this);
-    list->add(pageLabel(settingsText(this, "Tolm by Vantor 2.1.64 is built with these libraries and fonts.",
-                                     "Tolm by Vantor 2.1.64 собран с этими библиотеками и шрифтами."),
+    list->add(pageLabel(AppLocalizations::of(this).text("settingsBuiltWith"),
                         theme.text.sectionNote, theme.text.sectionNote.colorOr(theme.colors.textSecondary), Qt::AlignLeft,
                         QMargins(21, 8, 21, 16), list));
     scaffold->setBody(list);

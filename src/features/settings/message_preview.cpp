@@ -89,13 +89,12 @@ void MessagePreview::setBubbleRadius(double radius) {
 
 QString MessagePreview::incomingText() const {
     if (options_.incomingText) return *options_.incomingText;
-    return AppLocalizations::of(this).isRussian() ? QStringLiteral("Доброе утро! Как дела?")
-                                                  : QStringLiteral("Good morning! How are you?");
+    return AppLocalizations::of(this).text("settingsPreviewIncoming");
 }
 
 QString MessagePreview::outgoingText() const {
     if (options_.outgoingText) return *options_.outgoingText;
-    return AppLocalizations::of(this).isRussian() ? QStringLiteral("Всё отлично, спасибо") : QStringLiteral("All good, thanks");
+    return AppLocalizations::of(this).text("settingsPreviewOutgoing");
 }
 
 QFont MessagePreview::bubbleFont() const { return Theme::of(this).text.bubbleText.withSize(options_.textSize).font(); }
@@ -109,7 +108,7 @@ MessagePreview::Laid MessagePreview::layoutFor(double width) const {
     const QFont timeFont = theme.text.bubbleTime.font();
     const double timeHeight = theme.text.bubbleTime.lineHeight();
     const QFont dateFont = theme.text.datePill.font();
-    const QString today = AppLocalizations::of(this).isRussian() ? QStringLiteral("Сегодня") : QStringLiteral("Today");
+    const QString today = AppLocalizations::of(this).text("dayToday");
     const double dateW = previewTextWidth(today, dateFont) + 16;
     const double dateH = theme.text.datePill.lineHeight() + 8;
     const double maxWidth = std::max(0.0, width - 80);
@@ -200,7 +199,7 @@ void MessagePreview::paintSample(QPainter& p) {
     p.setFont(theme.text.datePill.font());
     p.setPen(c.onServicePill);
     p.drawText(laid_.date, Qt::AlignCenter,
-               AppLocalizations::of(this).isRussian() ? QStringLiteral("Сегодня") : QStringLiteral("Today"));
+               AppLocalizations::of(this).text("dayToday"));
 
     const QFont textFont = bubbleFont();
     for (const Bubble* b : {&laid_.in, &laid_.out}) {

@@ -116,15 +116,15 @@ const Provider<PushMode> notifyPushModeProvider(QStringLiteral("notifyPushModePr
 
 QString notifyDeliveryText(const AppLocalizations& l10n, PushMode mode) {
     switch (mode) {
-    case PushMode::unknown: return accountText(l10n, "notifyDeliveryUnknown");
-    case PushMode::push: return accountText(l10n, "notifyDeliveryPush");
-    case PushMode::noPlayServices: return accountText(l10n, "notifyDeliveryNoServices");
+    case PushMode::unknown: return l10n.text("notifyDeliveryUnknown");
+    case PushMode::push: return l10n.text("notifyDeliveryPush");
+    case PushMode::noPlayServices: return l10n.text("notifyDeliveryNoServices");
     case PushMode::unavailable: break;
     }
-    return accountText(l10n, "notifyDeliveryUnavailable");
+    return l10n.text("notifyDeliveryUnavailable");
 }
 
-QString NotificationsSettingsScreen::title() const { return accountText(this, "notifyTitle"); }
+QString NotificationsSettingsScreen::title() const { return AppLocalizations::of(this).text("notifyTitle"); }
 
 void NotificationsSettingsScreen::build(GroupedList& list) {
     const AppLocalizations l10n = AppLocalizations::of(this);
@@ -135,13 +135,13 @@ void NotificationsSettingsScreen::build(GroupedList& list) {
     if (uses_.desktop && uses_.desktop())
         for (QWidget* w : desktopNotificationRows(uses_.settings, &list)) list.add(w);
 
-    list.add(new SectionHeader(accountText(l10n, "notifyForChats")));
+    list.add(new SectionHeader(l10n.text("notifyForChats")));
     auto* kinds = list.add(new SectionCard(21));
     for (const NotifyType kind : kNotifyKinds) {
         const int n = static_cast<int>(notifyExceptions(kind, chats_, settings.notify).size());
         const bool on = settings.notify.ofType(kind).enabled;
-        const QString subtitle = n == 0 ? accountText(l10n, "notifyTapToChange")
-                                        : accountText(l10n, on ? "notifyOn" : "notifyOff") + QStringLiteral(", ")
+        const QString subtitle = n == 0 ? l10n.text("notifyTapToChange")
+                                        : l10n.text(on ? "notifyOn" : "notifyOff") + QStringLiteral(", ")
                                               + exceptionCount(l10n, n);
         auto* row = kinds->add(new SettingsRowFrame(notifyTypeName(l10n, kind), subtitle, 14.5));
         row->setObjectName(notifyKindKey(kind));
@@ -150,21 +150,21 @@ void NotificationsSettingsScreen::build(GroupedList& list) {
         row->setOnTap([this, kind] { openKind(kind); });
     }
 
-    list.add(new SectionHeader(accountText(l10n, "notifyInApp")));
+    list.add(new SectionHeader(l10n.text("notifyInApp")));
     auto* inApp = list.add(new SectionCard(21));
-    auto* sound = inApp->add(new SwitchRow(accountText(l10n, "notifyInAppSound"), std::nullopt, settings.inAppSound));
+    auto* sound = inApp->add(new SwitchRow(l10n.text("notifyInAppSound"), std::nullopt, settings.inAppSound));
     sound->setObjectName(QStringLiteral("inapp-sound"));
     sound->setOnChanged([controller](bool v) { controller->setInAppSound(v); });
     auto* preview =
-        inApp->add(new SwitchRow(accountText(l10n, "notifyInAppPreview"), std::nullopt, settings.inAppPreview));
+        inApp->add(new SwitchRow(l10n.text("notifyInAppPreview"), std::nullopt, settings.inAppPreview));
     preview->setObjectName(QStringLiteral("inapp-preview"));
     preview->setOnChanged([controller](bool v) { controller->setInAppPreview(v); });
     list.add(new SectionGap);
 
     auto* system = list.add(new SectionCard(64));
     std::optional<QString> caption;
-    if (allowed_) caption = accountText(l10n, *allowed_ ? "notifyAllowed" : "notifyBlocked");
-    auto* permission = system->add(new TintedInfoRow(accountText(l10n, "notifyPermission"), caption, false));
+    if (allowed_) caption = l10n.text(*allowed_ ? "notifyAllowed" : "notifyBlocked");
+    auto* permission = system->add(new TintedInfoRow(l10n.text("notifyPermission"), caption, false));
     permission->setObjectName(QStringLiteral("notif-permission"));
     if (allowed_ && !*allowed_) permission->setCaptionColor(theme.colors.danger);
     permission->setOnTap([this] { tasks_.spawn(openSystemSettings()); });
@@ -172,29 +172,29 @@ void NotificationsSettingsScreen::build(GroupedList& list) {
     if (!(uses_.desktop && uses_.desktop())) {
         // How messages come while the app is in the background.
         const PushMode mode = uses_.pushMode ? uses_.pushMode() : PushMode::unavailable;
-        list.add(new SectionHeader(accountText(l10n, "notifyBackground")));
+        list.add(new SectionHeader(l10n.text("notifyBackground")));
         auto* background = list.add(new SectionCard(21));
-        auto* delivery = background->add(new InfoRow(accountText(l10n, "notifyDelivery"), notifyDeliveryText(l10n, mode)));
+        auto* delivery = background->add(new InfoRow(l10n.text("notifyDelivery"), notifyDeliveryText(l10n, mode)));
         delivery->setObjectName(QStringLiteral("delivery"));
         if (mode != PushMode::push) {
             auto* stay = background->add(
-                new SwitchRow(accountText(l10n, "notifyStayConnected"), std::nullopt, settings.stayConnected));
+                new SwitchRow(l10n.text("notifyStayConnected"), std::nullopt, settings.stayConnected));
             stay->setObjectName(QStringLiteral("stay-connected"));
             stay->setOnChanged([controller](bool v) { controller->setStayConnected(v); });
-            list.add(new SectionNote(accountText(l10n, "notifyStayNote")))->setObjectName(QStringLiteral("stay-connected-note"));
+            list.add(new SectionNote(l10n.text("notifyStayNote")))->setObjectName(QStringLiteral("stay-connected-note"));
             // This platform's background keeper is the do-nothing one: nothing
             // restricts the app, so the row only says so and offers nothing.
             auto* batteryCard = list.add(new SectionCard(64));
             auto* battery = batteryCard->add(
-                new InfoRow(accountText(l10n, "notifyBattery"), accountText(l10n, "notifyBatteryExempt")));
+                new InfoRow(l10n.text("notifyBattery"), l10n.text("notifyBatteryExempt")));
             battery->setObjectName(QStringLiteral("battery"));
         }
     }
 
-    list.add(new SectionHeader(accountText(l10n, "notifyReset")));
+    list.add(new SectionHeader(l10n.text("notifyReset")));
     auto* resetCard = list.add(new SectionCard(64));
     auto* resetRow =
-        resetCard->add(new InfoRow(accountText(l10n, "notifyResetAll"), accountText(l10n, "notifyResetNote")));
+        resetCard->add(new InfoRow(l10n.text("notifyResetAll"), l10n.text("notifyResetNote")));
     resetRow->setObjectName(QStringLiteral("notify-reset"));
     resetRow->setCaptionMaxLines(2);
     resetRow->setOnTap([this] { tasks_.spawn(reset(chats_)); });
@@ -224,14 +224,14 @@ QCoro::Task<void> NotificationsSettingsScreen::askSwitch(NotifyType kind, bool o
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* dialog = new ThemedDialog(this);
     dialog->setObjectName(QStringLiteral("notify-exceptions-dialog"));
-    dialog->setTitle(accountText(l10n, "notifyExceptions"));
+    dialog->setTitle(l10n.text("notifyExceptions"));
     auto* text = new QLabel(exceptionNotice(l10n, kind, exceptions));
     text->setObjectName(QStringLiteral("notify-exceptions-notice"));
     text->setWordWrap(true);
     dialog->setContent(text);
-    auto* view = new DialogButton(accountText(l10n, "notifyViewExceptions"));
+    auto* view = new DialogButton(l10n.text("notifyViewExceptions"));
     view->setObjectName(QStringLiteral("notify-view-exceptions"));
-    auto* ok = new DialogButton(accountText(l10n, "notifyOk"));
+    auto* ok = new DialogButton(l10n.text("notifyOk"));
     ok->setObjectName(QStringLiteral("notify-switch-ok"));
     QObject::connect(view, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
@@ -248,15 +248,15 @@ QCoro::Task<void> NotificationsSettingsScreen::reset(std::vector<ChatSummaryPtr>
     const AppLocalizations l10n = AppLocalizations::of(this);
     ConfirmOptions options;
     options.destructive = true;
-    options.detail = accountText(l10n, "notifyResetAsk");
-    auto asking = confirm(this, accountText(l10n, "notifyReset"), accountText(l10n, "notifyResetAll"), options);
+    options.detail = l10n.text("notifyResetAsk");
+    auto asking = confirm(this, l10n.text("notifyReset"), l10n.text("notifyResetAll"), options);
     if (!co_await tasks_.run(std::move(asking))) co_return;
     std::vector<MuteTarget> muted;
     for (const auto& chat : chats)
         if (chat && chat->isMuted) muted.push_back({chat->id, chat->isDirect});
     auto controller = uses_.settings.control;
     auto resetting = run(controller->resetNotifications(std::move(muted)));
-    if (co_await std::move(resetting)) showSnack(this, accountText(l10n, "notifyResetDone"));
+    if (co_await std::move(resetting)) showSnack(this, l10n.text("notifyResetDone"));
 }
 
 QCoro::Task<void> NotificationsSettingsScreen::readPermission() {
@@ -313,27 +313,27 @@ void NotifyTypeScreen::build(GroupedList& list) {
         };
     };
 
-    list.add(new SectionHeader(accountText(l10n, "notifyMeAbout")));
+    list.add(new SectionHeader(l10n.text("notifyMeAbout")));
     auto* enabledCard = list.add(new SectionCard(64));
     const char* enabledKey = kind == NotifyType::private_ ? "notifyEnabledPrivate"
                              : kind == NotifyType::groups ? "notifyEnabledGroups"
                                                           : "notifyEnabledChannels";
-    auto* enabled = enabledCard->add(new SwitchRow(accountText(l10n, enabledKey), std::nullopt, current.enabled));
+    auto* enabled = enabledCard->add(new SwitchRow(l10n.text(enabledKey), std::nullopt, current.enabled));
     enabled->setObjectName(QStringLiteral("notify-enabled"));
     enabled->setOnChanged(change(&NotifyTypeSettings::enabled));
 
-    list.add(new SectionHeader(accountText(l10n, "notifySettings")));
+    list.add(new SectionHeader(l10n.text("notifySettings")));
     auto* settingsCard = list.add(new SectionCard(21));
-    auto* preview = settingsCard->add(new SwitchRow(accountText(l10n, "notifyPreview"), std::nullopt, current.preview));
+    auto* preview = settingsCard->add(new SwitchRow(l10n.text("notifyPreview"), std::nullopt, current.preview));
     preview->setObjectName(QStringLiteral("notify-preview"));
     preview->setOnChanged(change(&NotifyTypeSettings::preview));
-    auto* sound = settingsCard->add(new SwitchRow(accountText(l10n, "notifySound"), std::nullopt, current.sound));
+    auto* sound = settingsCard->add(new SwitchRow(l10n.text("notifySound"), std::nullopt, current.sound));
     sound->setObjectName(QStringLiteral("notify-sound"));
     sound->setOnChanged(change(&NotifyTypeSettings::sound));
 
     list.add(new SectionGap);
     auto* exceptionsCard = list.add(new SectionCard(72));
-    auto* addRow = exceptionsCard->add(new SettingsRowFrame(accountText(l10n, "notifyAdd"), std::nullopt, 16));
+    auto* addRow = exceptionsCard->add(new SettingsRowFrame(l10n.text("notifyAdd"), std::nullopt, 16));
     addRow->setObjectName(QStringLiteral("notify-add-exception"));
     setScaledFixedHeight(addRow, 58);
     addRow->setLeading(new RowGlyph(Glyph::person_add, [](const Theme& t) { return t.colors.accent; }));
@@ -343,7 +343,7 @@ void NotifyTypeScreen::build(GroupedList& list) {
     for (const NotifyException& exception : rows) {
         if (!exception.chat) continue;
         auto* line = exceptionsCard->add(new ChatLine(*exception.chat, chatTitle(l10n, *exception.chat),
-                                                      accountText(l10n, exception.enabled ? "notifyUnmuted" : "notifyMuted"),
+                                                      l10n.text(exception.enabled ? "notifyUnmuted" : "notifyMuted"),
                                                       uses_.chats.media, uses_.chats.profile));
         line->setObjectName(QStringLiteral("notify-exception-") + exception.chat->id);
         line->setOnTap([this, exception] { tasks_.spawn(options(exception)); });
@@ -351,7 +351,7 @@ void NotifyTypeScreen::build(GroupedList& list) {
     if (!rows.empty()) {
         list.add(new SectionGap);
         auto* deleteCard = list.add(new SectionCard(64));
-        auto* all = deleteCard->add(new SettingsRow(accountText(l10n, "notifyDeleteAll")));
+        auto* all = deleteCard->add(new SettingsRow(l10n.text("notifyDeleteAll")));
         all->setObjectName(QStringLiteral("notify-delete-exceptions"));
         all->setTitleColor(theme.colors.danger);
         all->setOnTap([this, rows] { tasks_.spawn(deleteAll(rows)); });
@@ -388,11 +388,11 @@ QCoro::Task<void> NotifyTypeScreen::mute(QString roomId, bool direct, bool muted
 QCoro::Task<void> NotifyTypeScreen::options(NotifyException exception) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     std::vector<SheetAction> actions{
-        exception.enabled ? SheetAction{Glyph::notifications_off, accountText(l10n, "notifyMute"),
+        exception.enabled ? SheetAction{Glyph::notifications_off, l10n.text("notifyMute"),
                                         QStringLiteral("exception-toggle")}
-                          : SheetAction{Glyph::notifications, accountText(l10n, "notifyUnmute"),
+                          : SheetAction{Glyph::notifications, l10n.text("notifyUnmute"),
                                         QStringLiteral("exception-toggle")},
-        SheetAction{Glyph::delete_outline, accountText(l10n, "notifyDeleteOne"), QStringLiteral("exception-delete"),
+        SheetAction{Glyph::delete_outline, l10n.text("notifyDeleteOne"), QStringLiteral("exception-delete"),
                     true},
     };
     auto choosing = showActionSheet(this, std::move(actions));
@@ -413,8 +413,8 @@ QCoro::Task<void> NotifyTypeScreen::deleteAll(std::vector<NotifyException> excep
     const AppLocalizations l10n = AppLocalizations::of(this);
     ConfirmOptions options;
     options.destructive = true;
-    options.detail = accountText(l10n, "notifyDeleteAllAsk");
-    auto asking = confirm(this, accountText(l10n, "notifyDelete"), accountText(l10n, "notifyDeleteAll"), options);
+    options.detail = l10n.text("notifyDeleteAllAsk");
+    auto asking = confirm(this, l10n.text("notifyDelete"), l10n.text("notifyDeleteAll"), options);
     if (!co_await tasks_.run(std::move(asking)) || !isVisible()) co_return;
     auto controller = uses_.control;
     for (const NotifyException& exception : exceptions) {
@@ -452,14 +452,14 @@ ExceptionPicker::ExceptionPicker(NotifyChatsUses uses, NotifyType kind, std::fun
 
 ExceptionPicker::~ExceptionPicker() = default;
 
-QString ExceptionPicker::title() const { return accountText(this, "notifyAdd"); }
+QString ExceptionPicker::title() const { return AppLocalizations::of(this).text("notifyAdd"); }
 
 void ExceptionPicker::build(GroupedList& list) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const auto candidates = exceptionCandidates(kind_, chats_, uses_.rules());
     if (candidates.empty()) {
         const Theme& theme = Theme::of(this);
-        auto* none = list.add(pageLabel(accountText(l10n, "notifyNoChats"), theme.text.rowSubtitle,
+        auto* none = list.add(pageLabel(l10n.text("notifyNoChats"), theme.text.rowSubtitle,
                                         theme.colors.textSecondary, Qt::AlignCenter, QMargins(24, 48, 24, 24)));
         none->setObjectName(QStringLiteral("notify-pick-none"));
         return;

@@ -36,22 +36,17 @@ namespace tolm {
 namespace {
 
 QString powerRestrictedText(const AppLocalizations& l10n) {
-    return powerText(l10n, "Please turn off Low Power Mode to change these settings.",
-                     "Для изменения этих настроек отключите режим энергосбережения.");
+    return l10n.text("powerPleaseTurnOffLow");
 }
 
 } // namespace
 
 QString powerLevelNote(const AppLocalizations& l10n, int level) {
     if (level <= 0)
-        return powerText(l10n, "Never reduce power usage and keep all animations even when your battery is low.",
-                         "Не снижать энергопотребление и показывать все анимации даже при низком уровне заряда.");
+        return l10n.text("powerNeverReducePowerUsage");
     if (level >= 100)
-        return powerText(l10n, "Always reduce power usage regardless of your battery level.",
-                         "Всегда оставаться в режиме энергосбережения вне зависимости от уровня заряда.");
-    return l10n.isRussian()
-               ? QStringLiteral("Автоматически снижать энергопотребление и отключать анимации при заряде менее %1%.").arg(level)
-               : QStringLiteral("Automatically reduce power usage and animations when your battery is below %1%.").arg(level);
+        return l10n.text("powerAlwaysReducePowerUsage");
+    return l10n.textWith("powerLevelNote", {{"level", QString::number(level)}});
 }
 
 // ---- the page
@@ -67,7 +62,7 @@ PowerSavingScreen::PowerSavingScreen(Uses uses, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("power-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(settingsText(this, "Power Usage", "Энергосбережение"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("settingsPowerUsage"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] { PageStack::popPageOf(this); });
     column->addWidget(scaffold_);
     lastActive_ = savingActive();
@@ -153,13 +148,13 @@ void PowerSavingScreen::rebuild() {
     card_ = levelCard->add(new PowerLevelCard(s.powerSaverLevel, active, [this](int v) { setLevel(v); }));
     note_ = list->add(new SectionNote(powerLevelNote(l10n, s.powerSaverLevel), list));
     note_->setObjectName(QStringLiteral("power-note"));
-    list->add(new SectionHeader(powerText(l10n, "Power saving options", "Параметры энергосбережения")));
+    list->add(new SectionHeader(l10n.text("powerPowerSavingOptions")));
     auto* options = list->add(new SectionCard(std::nullopt, list));
     auto why = [this] { sayWhy(); };
-    auto plain = [&](const char* key, char16_t glyph, const char* english, const char* russian, bool value,
+    auto plain = [&](const char* key, char16_t glyph, const char* title, bool value,
                      std::function<void(bool)> store, std::optional<double> inset) {
         PowerOptionRow::Options o;
-        o.title = powerText(l10n, english, russian);
+        o.title = l10n.text(title);
         o.value = value && !active;
         o.restricted = active;
         o.onToggle = [store, value] { store(!value); };
@@ -172,14 +167,14 @@ void PowerSavingScreen::rebuild() {
         auto* row = options->add(new PowerOptionRow(glyph, o, options));
         row->setObjectName(QString::fromLatin1(key));
     };
-    plain("power-stickers", char16_t(settings_glyphs::stickyNote), "Animated Stickers", "Анимация стикеров",
+    plain("power-stickers", char16_t(settings_glyphs::stickyNote), "powerAnimatedStickers",
           s.animateStickers, [controller](bool on) { controller->setAnimateStickers(on); }, 64);
-    plain("power-emoji", char16_t(settings_glyphs::smile), "Animated Emoji", "Анимация эмодзи", s.animateEmoji,
+    plain("power-emoji", char16_t(settings_glyphs::smile), "powerAnimatedEmoji", s.animateEmoji,
           [controller](bool on) { controller->setAnimateEmoji(on); }, 64);
     {
         const int k = (s.animateSpoilers ? 1 : 0) + (s.chatBlur ? 1 : 0);
         PowerOptionRow::Options o;
-        o.title = powerText(l10n, "Animations in Chats", "Анимации в чатах");
+        o.title = l10n.text("powerAnimationsInChats");
         o.value = k >= 1 && !active;
         o.restricted = active;
         o.onToggle = [controller, k] {
@@ -205,23 +200,23 @@ void PowerSavingScreen::rebuild() {
         const bool wasOpen = was ? was->expanded : expanded_;
         if (expanded_ || wasOpen) {
             auto* area = options->add(new PowerPartsArea(wasOpen, expanded_, motion, options));
-            auto part = [&](const char* key, const char* english, const char* russian, bool value,
+            auto part = [&](const char* key, const char* title, bool value,
                             std::function<void(bool)> store) {
-                auto* r = new PowerPartRow(powerText(l10n, english, russian), value && !active, active,
+                auto* r = new PowerPartRow(l10n.text(title), value && !active, active,
                                            [store, value] { store(!value); }, why, area);
                 r->setObjectName(QString::fromLatin1(key));
                 r->moveFrom(wasValue(key), wasActive, motion);
                 now.values[QString::fromLatin1(key)] = value && !active;
                 area->rows()->addWidget(r);
             };
-            part("power-spoiler", "Animated spoiler effect", "Анимация спойлера", s.animateSpoilers,
+            part("power-spoiler", "powerAnimatedSpoiler", s.animateSpoilers,
                  [controller](bool on) { controller->setAnimateSpoilers(on); });
-            part("power-blur", "Blur", "Размытие", s.chatBlur, [controller](bool on) { controller->setChatBlur(on); });
+            part("power-blur", "powerBlur", s.chatBlur, [controller](bool on) { controller->setChatBlur(on); });
         }
     }
-    plain("power-video", char16_t(Glyph::videocam), "Autoplay Videos", "Автозапуск видео", s.autoplayVideo,
+    plain("power-video", char16_t(Glyph::videocam), "powerAutoplayVideos", s.autoplayVideo,
           [controller](bool on) { controller->setAutoplayVideo(on); }, 64);
-    plain("power-gif", char16_t(settings_glyphs::gifBox), "Autoplay GIFs", "Автозапуск GIF", s.autoplayGif,
+    plain("power-gif", char16_t(settings_glyphs::gifBox), "powerAutoplayGifs", s.autoplayGif,
           [controller](bool on) { controller->setAutoplayGif(on); }, std::nullopt);
     auto* bottom = new QWidget(list);
     setScaledFixedHeight(bottom, 16);

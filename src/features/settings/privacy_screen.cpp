@@ -27,9 +27,9 @@ constexpr GroupInvites kGroupInviteValues[] = {GroupInvites::everybody, GroupInv
 
 QString groupInvitesName(const AppLocalizations& l10n, GroupInvites value) {
     switch (value) {
-    case GroupInvites::everybody: return accountText(l10n, "privacyEverybody");
-    case GroupInvites::contacts: return accountText(l10n, "privacyMyContacts");
-    case GroupInvites::nobody: return accountText(l10n, "privacyNobody");
+    case GroupInvites::everybody: return l10n.text("privacyEverybody");
+    case GroupInvites::contacts: return l10n.text("privacyMyContacts");
+    case GroupInvites::nobody: return l10n.text("privacyNobody");
     }
     return {};
 }
@@ -77,36 +77,36 @@ PrivacyScreen::PrivacyScreen(PrivacyUses uses, QWidget* parent)
 
 PrivacyScreen::~PrivacyScreen() = default;
 
-QString PrivacyScreen::title() const { return accountText(this, "privacyTitle"); }
+QString PrivacyScreen::title() const { return AppLocalizations::of(this).text("privacyTitle"); }
 
 void PrivacyScreen::build(GroupedList& list) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     list.add(new SectionGap);
     auto* first = list.add(new SectionCard(21));
-    auto* blocked = first->add(new SettingsRow(accountText(l10n, "blockTitle")));
+    auto* blocked = first->add(new SettingsRow(l10n.text("blockTitle")));
     blocked->setObjectName(QStringLiteral("privacy-blocked"));
     if (blocked_)
-        blocked->setValue(blocked_->empty() ? accountText(l10n, "privacyNone") : QString::number(blocked_->size()));
+        blocked->setValue(blocked_->empty() ? l10n.text("privacyNone") : QString::number(blocked_->size()));
     blocked->setOnTap([this] {
         if (uses_.openBlocked) uses_.openBlocked(this);
     });
-    auto* passcode = first->add(new SettingsRow(accountText(l10n, "privacyPasscode")));
+    auto* passcode = first->add(new SettingsRow(l10n.text("privacyPasscode")));
     passcode->setObjectName(QStringLiteral("privacy-passcode"));
-    passcode->setValue(accountText(l10n, uses_.passcodeSet && uses_.passcodeSet() ? "privacyOn" : "privacyOff"));
+    passcode->setValue(l10n.text(uses_.passcodeSet && uses_.passcodeSet() ? "privacyOn" : "privacyOff"));
     passcode->setOnTap([this] {
         if (uses_.openPasscode) uses_.openPasscode(this);
     });
 
     list.add(new SectionGap);
     auto* second = list.add(new SectionCard(21));
-    auto* lastSeen = second->add(new SettingsRow(accountText(l10n, "privacyLastSeen")));
+    auto* lastSeen = second->add(new SettingsRow(l10n.text("privacyLastSeen")));
     lastSeen->setObjectName(QStringLiteral("privacy-last-seen"));
     lastSeen->setValue(
-        accountText(l10n, uses_.showOnline && uses_.showOnline() ? "privacyEverybody" : "privacyNobody"));
+        l10n.text(uses_.showOnline && uses_.showOnline() ? "privacyEverybody" : "privacyNobody"));
     lastSeen->setOnTap([this] {
         if (uses_.openLastSeen) uses_.openLastSeen(this);
     });
-    auto* groups = second->add(new SettingsRow(accountText(l10n, "privacyGroups")));
+    auto* groups = second->add(new SettingsRow(l10n.text("privacyGroups")));
     groups->setObjectName(QStringLiteral("privacy-groups"));
     if (invites_.value()) groups->setValue(groupInvitesName(l10n, *invites_.value()));
     groups->setOnTap([this] {
@@ -124,28 +124,28 @@ LastSeenScreen::LastSeenScreen(LastSeenUses uses, QWidget* parent)
 
 LastSeenScreen::~LastSeenScreen() = default;
 
-QString LastSeenScreen::title() const { return accountText(this, "privacyLastSeen"); }
+QString LastSeenScreen::title() const { return AppLocalizations::of(this).text("privacyLastSeen"); }
 
 void LastSeenScreen::build(GroupedList& list) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const bool on = uses_.showOnline && uses_.showOnline();
     auto controller = uses_.control;
-    list.add(new SectionHeader(accountText(l10n, "privacyLastSeenAsk")));
+    list.add(new SectionHeader(l10n.text("privacyLastSeenAsk")));
     auto* card = list.add(new SectionCard(21));
-    auto* everybody = card->add(new ChoiceTile(accountText(l10n, "privacyEverybody"), on));
+    auto* everybody = card->add(new ChoiceTile(l10n.text("privacyEverybody"), on));
     everybody->setObjectName(QStringLiteral("last-seen-everybody"));
     everybody->setCheckKey(QStringLiteral("chosen"));
     // The same value again is stored and reported again.
     everybody->setOnTap([controller] {
         if (controller) controller->setShowOnline(true);
     });
-    auto* nobody = card->add(new ChoiceTile(accountText(l10n, "privacyNobody"), !on));
+    auto* nobody = card->add(new ChoiceTile(l10n.text("privacyNobody"), !on));
     nobody->setObjectName(QStringLiteral("last-seen-nobody"));
     nobody->setCheckKey(QStringLiteral("chosen"));
     nobody->setOnTap([controller] {
         if (controller) controller->setShowOnline(false);
     });
-    list.add(new SectionNote(accountText(l10n, "privacyLastSeenNote")));
+    list.add(new SectionNote(l10n.text("privacyLastSeenNote")));
 }
 
 // ---- group invites
@@ -158,12 +158,12 @@ GroupInvitesScreen::GroupInvitesScreen(GroupRef<PrivacyOps> privacy, QWidget* pa
 
 GroupInvitesScreen::~GroupInvitesScreen() = default;
 
-QString GroupInvitesScreen::title() const { return accountText(this, "privacyGroups"); }
+QString GroupInvitesScreen::title() const { return AppLocalizations::of(this).text("privacyGroups"); }
 
 void GroupInvitesScreen::build(GroupedList& list) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     shown_ = invites_.value();
-    list.add(new SectionHeader(accountText(l10n, "privacyGroupsAsk")));
+    list.add(new SectionHeader(l10n.text("privacyGroupsAsk")));
     auto* card = list.add(new SectionCard(21));
     for (const GroupInvites value : kGroupInviteValues) {
         auto* tile = card->add(new ChoiceTile(groupInvitesName(l10n, value), shown_ == value));
@@ -171,7 +171,7 @@ void GroupInvitesScreen::build(GroupedList& list) {
         tile->setCheckKey(QStringLiteral("chosen"));
         tile->setOnTap([this, value] { choose(value); });
     }
-    list.add(new SectionNote(accountText(l10n, "privacyGroupsNote")));
+    list.add(new SectionNote(l10n.text("privacyGroupsNote")));
 }
 
 void GroupInvitesScreen::choose(GroupInvites value) {

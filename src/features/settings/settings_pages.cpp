@@ -112,8 +112,4 @@ SettingsActionRunner settingsActionRunner(ProviderContainer& container) {
     };
 }
 
-QString settingsText(const QWidget* widget, const char* english, const char* russian) {
-    return AppLocalizations::of(widget).isRussian() ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-}
-
 } // namespace tolm

@@ -89,7 +89,4 @@ SettingsActionRun settingsAction(SettingsAction action);
 using SettingsActionRunner = std::function<void(SettingsAction action, QWidget* from)>;
 SettingsActionRunner settingsActionRunner(ProviderContainer& container);
 
-// The text of the active message table's language.
-QString settingsText(const QWidget* widget, const char* english, const char* russian);
-
 } // namespace tolm

@@ -60,41 +60,36 @@ constexpr NetworkRow kNetworkRows[] = {
 struct MainRow {
     SettingsPage page;
     const char* key;
-    const char* english;
-    const char* russian;
-    const char* subtitleEnglish;  // none: no subtitle
-    const char* subtitleRussian;
+    const char* title;     // message keys
+    const char* subtitle;  // none: no subtitle
     Glyph glyph;
     int slot;
     bool desktopOnly;
 };
 
 constexpr MainRow kMainRows[] = {
-    {SettingsPage::profile, "settings-account", "Account", "Аккаунт", "Username, bio", "Имя пользователя, «О себе»",
-     Glyph::person, 5, false},
-    {SettingsPage::appearance, "settings-appearance", "Chat Settings", "Настройки чатов",
-     "Text size, night mode, gestures", "Размер текста, ночной режим, жесты", settings_glyphs::chatBubble, 1, false},
-    {SettingsPage::privacy, "settings-privacy", "Privacy and Security", "Конфиденциальность",
-     "Blocked users, last seen, groups", "Чёрный список, время захода, группы", settings_glyphs::key, 3, false},
-    {SettingsPage::notifications, "settings-notifications", "Notifications", "Уведомления",
-     "Sounds, message preview, desktop", "Звуки, текст сообщений, рабочий стол", Glyph::volume_up, 0, false},
-    {SettingsPage::dataStorage, "settings-data", "Data and Storage", "Данные и память", "Storage usage, cache",
-     "Использование памяти, кэш", settings_glyphs::pieChart, 5, false},
-    {SettingsPage::connection, "settings-connection", "Connection", "Соединение", "Fallback ways to the server",
-     "Запасные входы на сервер", settings_glyphs::swapArrows, 5, false},
-    {SettingsPage::power, "settings-power", "Power Saving", "Энергосбережение", "Reduce power usage on low charge",
-     "Экономия энергии при низком заряде", settings_glyphs::battery, 1, false},
-    {SettingsPage::folders, "settings-folders", "Folders", "Папки с чатами", "Sort chats into folders",
-     "Сортировка чатов по папкам", Glyph::folder, 4, false},
-    {SettingsPage::advanced, "settings-advanced", "Advanced", "Продвинутые настройки", nullptr, nullptr, Glyph::tune, 4,
-     true},
-    {SettingsPage::devices, "settings-devices", "Devices", "Устройства", "Active sessions", "Активные сеансы",
+    {SettingsPage::profile, "settings-account", "settingsAccount", "settingsAccountHint", Glyph::person, 5, false},
+    {SettingsPage::appearance, "settings-appearance", "settingsChatSettings", "settingsChatSettingsHint",
+     settings_glyphs::chatBubble, 1, false},
+    {SettingsPage::privacy, "settings-privacy", "settingsPrivacy", "settingsPrivacyHint",
+     settings_glyphs::key, 3, false},
+    {SettingsPage::notifications, "settings-notifications", "settingsNotifications", "settingsNotificationsHint",
+     Glyph::volume_up, 0, false},
+    {SettingsPage::dataStorage, "settings-data", "settingsDataAndStorage", "settingsDataAndStorageHint",
+     settings_glyphs::pieChart, 5, false},
+    {SettingsPage::connection, "settings-connection", "settingsConnection", "settingsConnectionHint",
+     settings_glyphs::swapArrows, 5, false},
+    {SettingsPage::power, "settings-power", "settingsPowerSaving", "settingsPowerSavingHint",
+     settings_glyphs::battery, 1, false},
+    {SettingsPage::folders, "settings-folders", "settingsFolders", "settingsFoldersHint", Glyph::folder, 4, false},
+    {SettingsPage::advanced, "settings-advanced", "settingsAdvanced", nullptr, Glyph::tune, 4, true},
+    {SettingsPage::devices, "settings-devices", "settingsDevices", "settingsDevicesHint",
      settings_glyphs::laptop, 4, false},
-    {SettingsPage::language, "settings-language", "Language", "Язык", nullptr, nullptr, settings_glyphs::globe, 2, false},
-    {SettingsPage::diagnostics, "settings-diagnostics", "Diagnostics", "Диагностика", "Why the app closed",
-     "Почему приложение закрылось", settings_glyphs::heartMonitor, 5, false},
-    {SettingsPage::admin, "settings-admin", "Admin panel", "Админка", "People and recent actions",
-     "Люди и недавние действия", settings_glyphs::adminShield, 0, false},
+    {SettingsPage::language, "settings-language", "settingsLanguage", nullptr, settings_glyphs::globe, 2, false},
+    {SettingsPage::diagnostics, "settings-diagnostics", "settingsDiagnostics", "settingsDiagnosticsHint",
+     settings_glyphs::heartMonitor, 5, false},
+    {SettingsPage::admin, "settings-admin", "settingsAdmin", "settingsAdminHint",
+     settings_glyphs::adminShield, 0, false},
 };
 
 QColor settingsBarIcon(const Theme& theme) { return theme.colors.headerIcon; }
@@ -107,7 +102,7 @@ QString settingsLanguageName(const AppLocalizations& l10n, AppLanguage language)
     case AppLanguage::en: return QStringLiteral("English");
     case AppLanguage::system: break;
     }
-    return l10n.isRussian() ? QStringLiteral("Как в системе") : QStringLiteral("System default");
+    return l10n.text("settingsSystemDefault");
 }
 
 SettingsScreenUses settingsScreenUses(ProviderContainer& container) {
@@ -146,16 +141,16 @@ SettingsScreen::SettingsScreen(SettingsScreenUses uses, Options options, QWidget
     setObjectName(QStringLiteral("settings-screen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(settingsText(this, "Settings", "Настройки"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("settingsTitle"), this);
     scaffold_->setTopLevel(true);
     auto* search = new GlyphButton(Glyph::search, settingsBarIcon);
     search->setObjectName(QStringLiteral("settings-search"));
-    search->setToolTip(settingsText(this, "Search Settings", "Поиск по настройкам"));
+    search->setToolTip(AppLocalizations::of(this).text("settingsSearchSettings"));
     connect(search, &QToolButton::clicked, this, [this] { uses_.openSearch(this); });
     scaffold_->addAction(search);
     auto* more = new GlyphButton(Glyph::more_vert, settingsBarIcon);
     more->setObjectName(QStringLiteral("settings-more"));
-    more->setToolTip(settingsText(this, "More", "Ещё"));
+    more->setToolTip(AppLocalizations::of(this).text("settingsMore"));
     connect(more, &QToolButton::clicked, this, [this] { openMore(); });
     scaffold_->addAction(more);
     auto* space = new QWidget;
@@ -208,7 +203,7 @@ SettingsScreen::~SettingsScreen() = default;
 void SettingsScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
-        scaffold_->setTitle(settingsText(this, "Settings", "Настройки"));
+        scaffold_->setTitle(AppLocalizations::of(this).text("settingsTitle"));
         scheduleRebuild();
     }
 }
@@ -266,9 +261,9 @@ void SettingsScreen::rebuild() {
         std::optional<QString> subtitle;
         if (row.page == SettingsPage::language) subtitle = settingsLanguageName(l10n, settings.language);
         else if (row.page == SettingsPage::notifications && !desktop)
-            subtitle = settingsText(this, "Sounds, message preview, background", "Звуки, текст сообщений, работа в фоне");
-        else if (row.subtitleEnglish) subtitle = settingsText(this, row.subtitleEnglish, row.subtitleRussian);
-        auto* item = main->add(new SettingsRow(settingsText(this, row.english, row.russian), subtitle));
+            subtitle = AppLocalizations::of(this).text("settingsSoundsMessagePreviewBackground");
+        else if (row.subtitle) subtitle = AppLocalizations::of(this).text(row.subtitle);
+        auto* item = main->add(new SettingsRow(AppLocalizations::of(this).text(row.title), subtitle));
         item->setObjectName(QString::fromLatin1(row.key));
         item->setLeading(new IconSquare(row.glyph, row.slot));
         const SettingsPage page = row.page;
@@ -301,14 +296,13 @@ void SettingsScreen::rebuild() {
     if (settingsPageBuilt(SettingsPage::licenses)) {
         list->add(new SectionGap(list));
         auto* licenses = list->add(new SectionCard(64, list));
-        auto* item = licenses->add(new SettingsRow(settingsText(this, "Licenses", "Лицензии")));
+        auto* item = licenses->add(new SettingsRow(AppLocalizations::of(this).text("settingsLicenses")));
         item->setObjectName(QStringLiteral("settings-licenses"));
         item->setLeading(new IconSquare(settings_glyphs::document, 5));
         item->setOnTap([this] { uses_.openPage(this, SettingsPage::licenses); });
     }
     const Theme& theme = Theme::of(this);
-    auto* version = list->add(pageLabel(settingsText(this, "Tolm by Vantor 2.1.64 (build 112)",
-                                                     "Tolm by Vantor 2.1.64 (сборка 112)"),
+    auto* version = list->add(pageLabel(AppLocalizations::of(this).text("settingsVersionLine"),
                                         theme.text.sectionNote, theme.colors.textSecondary, Qt::AlignHCenter,
                                         QMargins(21, 20, 21, 16 + 72), list));
     version->setObjectName(QStringLiteral("settings-version"));
@@ -320,7 +314,7 @@ void SettingsScreen::openMore() {
     auto* menu = new PopupMenuFrame(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     PopupMenuRow* logout = menu->addRow(QStringLiteral("settings-logout"), Glyph::logout,
-                                        settingsText(this, "Log out", "Выйти"), Theme::of(this).colors.danger);
+                                        AppLocalizations::of(this).text("settingsLogOut"), Theme::of(this).colors.danger);
     connect(logout, &QPushButton::clicked, this, [this, menu] {
         menu->close();
         logOut();
@@ -335,8 +329,8 @@ void SettingsScreen::logOut() { tasks_.spawn(loggingOut()); }
 QCoro::Task<void> SettingsScreen::loggingOut() {
     ConfirmOptions options;
     options.destructive = true;
-    auto asking = confirm(this, settingsText(this, "Log out", "Выйти"),
-                          settingsText(this, "Log out of the account?", "Выйти из аккаунта?"), options);
+    auto asking = confirm(this, AppLocalizations::of(this).text("settingsLogOut"),
+                          AppLocalizations::of(this).text("settingsLogOutOfThe"), options);
     const bool yes = co_await std::move(asking);
     if (!yes || !isVisible()) co_return;
     if (PageStack* stack = PageStack::of(this)) stack->popToFirst();

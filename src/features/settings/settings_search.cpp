@@ -30,11 +30,10 @@ namespace {
 enum class EntryCondition { always, phone, telegram, whatsapp, instagram };
 
 struct IndexItem {
-    const char* english;
-    const char* russian;
+    const char* title;  // message key: the text the page shows
     SettingsPage page;
     EntryCondition condition = EntryCondition::always;
-    // A title that depends on more than the language; it wins over the two.
+    // A title that depends on more than the language; it wins over the key.
     QString (*shown)(const AppLocalizations&) = nullptr;
 };
 
@@ -48,60 +47,58 @@ const std::vector<IndexSection>& indexSections() {
     using P = SettingsPage;
     using C = EntryCondition;
     static const std::vector<IndexSection> sections{
-        {{"Account", "Аккаунт", P::profile},
-         {{"Username", "Имя пользователя", P::username}, {"About", "О себе", P::profile}}},
-        {{"Chat Settings", "Настройки чатов", P::appearance},
-         {{"Message text size", "Размер текста сообщений", P::appearance},
-          {"Change Chat Background", "Изменить обои", P::chatWallpaper},
-          {"Message corners", "Углы блоков с сообщениями", P::appearance},
-          {"Theme", "Тема", P::appearance},
-          {"Scheduled", "По расписанию", P::appearance},
-          {"Chat list", "Список чатов", P::appearance},
-          {"Chat list swipe gesture", "Смахивание влево в списке чатов", P::appearance},
-          {"Large emoji", "Крупные эмодзи", P::appearance},
-          {"Send by Enter", "Отправка по Enter", P::appearance},
-          {"Raise to Listen", "Поднести и слушать", P::appearance, C::phone}}},
-        {{"Privacy and Security", "Конфиденциальность", P::privacy},
-         {{"Blocked Users", "Чёрный список", P::blockedUsers},
-          {"Last Seen & Online", "Время захода", P::lastSeen},
-          {"Groups", "Группы", P::groupInvites}}},
-        {{"Notifications and sounds", "Уведомления и звуки", P::notifications},
-         {{"Private Chats", "Личные чаты", P::notifyPrivate},
-          {"Groups", "Группы", P::notifyGroups},
-          {"Channels", "Каналы", P::notifyChannels},
-          {"In-app notifications", "В приложении", P::notifications},
-          {"System permission", "Разрешение системы", P::notifications},
-          {"Notification delivery", "Доставка уведомлений", P::notifications},
-          {"Stay connected in the background", "Оставаться на связи в фоне", P::notifications},
-          {"Reset All Notifications", "Сбросить настройки уведомлений", P::notifications}}},
-        {{"Data and Storage", "Данные и память", P::dataStorage},
-         {{"Storage Usage", "Использование памяти", P::dataStorage},
-          {"Clear Cache", "Очистить кэш", P::dataStorage},
-          {"Keep Media", "Хранить медиа", P::dataStorage},
-          {"Maximum cache size", "Максимальный размер кэша", P::dataStorage},
-          {"Automatic media download", "Автозагрузка медиа", P::dataStorage},
-          {"When using mobile data", "Через мобильную сеть", P::autoDownloadMobile},
-          {"When connected on Wi-Fi", "Через сети Wi-Fi", P::autoDownloadWifi, C::always,
+        {{"settingsAccount", P::profile}, {{"usernameTitle", P::username}, {"profileAbout", P::profile}}},
+        {{"settingsChatSettings", P::appearance},
+         {{"settingsMessageTextSize", P::appearance},
+          {"settingsChangeChatBackground", P::chatWallpaper},
+          {"settingsMessageCorners", P::appearance},
+          {"settingsTheme", P::appearance},
+          {"mainMenuNight", P::appearance},
+          {"settingsThemeScheduled", P::appearance},
+          {"settingsChatList", P::appearance},
+          {"settingsChatListSwipeGesture", P::appearance},
+          {"settingsLargeEmoji", P::appearance},
+          {"settingsSendByEnter", P::appearance},
+          {"settingsRaiseToListen", P::appearance, C::phone}}},
+        {{"settingsPrivacy", P::privacy},
+         {{"blockTitle", P::blockedUsers},
+          {"privacyPasscode", P::privacy},
+          {"privacyLastSeen", P::lastSeen},
+          {"privacyGroups", P::groupInvites}}},
+        {{"notifyTitle", P::notifications},
+         {{"notifyPrivate", P::notifyPrivate},
+          {"notifyGroups", P::notifyGroups},
+          {"notifyChannels", P::notifyChannels},
+          {"notifyInApp", P::notifications},
+          {"notifyPermission", P::notifications},
+          {"notifyDelivery", P::notifications},
+          {"notifyStayConnected", P::notifications},
+          {"notifyResetAll", P::notifications}}},
+        {{"settingsDataAndStorage", P::dataStorage},
+         {{"storageStorageUsage", P::dataStorage},
+          {"storageClearCache", P::dataStorage},
+          {"storageKeepMedia", P::dataStorage},
+          {"storageMaximumCacheSize", P::dataStorage},
+          {"storageAutomaticMediaDownload", P::dataStorage},
+          {"storageWhenUsingMobileData", P::autoDownloadMobile},
+          {"storageWifiRule", P::autoDownloadWifi, C::always,
            [](const AppLocalizations& l10n) { return autoDownloadRuleTitle(l10n, NetworkKind::wifi); }},
-          {"Auto-play media", "Автовоспроизведение", P::dataStorage}}},
-        {{"Power Saving", "Энергосбережение", P::power},
-         {{"Low power mode", "Режим энергосбережения", P::power},
-          {"Animated Stickers", "Анимация стикеров", P::power},
-          {"Animated Emoji", "Анимация эмодзи", P::power},
-          {"Animations in Chats", "Анимации в чатах", P::power},
-          {"Animated spoiler effect", "Анимация спойлера", P::power},
-          {"Blur", "Размытие", P::power},
-          {"Autoplay Videos", "Автозапуск видео", P::power},
-          {"Autoplay GIFs", "Автозапуск GIF", P::power}}},
-        {{"Folders", "Папки с чатами", P::folders}, {}},
-        {{"Devices", "Устройства", P::devices}, {}},
-        {{"Language", "Язык", P::language}, {}},
-        {{"Telegram", "Telegram", P::telegram, C::telegram},
-         {{"Telegram notifications", "Уведомления из Telegram", P::telegram, C::telegram}}},
-        {{"WhatsApp", "WhatsApp", P::whatsapp, C::whatsapp},
-         {{"WhatsApp notifications", "Уведомления из WhatsApp", P::whatsapp, C::whatsapp}}},
-        {{"Instagram", "Instagram", P::instagram, C::instagram},
-         {{"Instagram notifications", "Уведомления из Instagram", P::instagram, C::instagram}}},
+          {"storageAutoPlayMedia", P::dataStorage}}},
+        {{"settingsPowerSaving", P::power},
+         {{"powerLowPowerMode", P::power},
+          {"powerAnimatedStickers", P::power},
+          {"powerAnimatedEmoji", P::power},
+          {"powerAnimationsInChats", P::power},
+          {"powerAnimatedSpoiler", P::power},
+          {"powerBlur", P::power},
+          {"powerAutoplayVideos", P::power},
+          {"powerAutoplayGifs", P::power}}},
+        {{"settingsFolders", P::folders}, {}},
+        {{"settingsDevices", P::devices}, {}},
+        {{"settingsLanguage", P::language}, {}},
+        {{"telegramTitle", P::telegram, C::telegram}, {{"telegramNotifications", P::telegram, C::telegram}}},
+        {{"whatsappTitle", P::whatsapp, C::whatsapp}, {{"whatsappNotifications", P::whatsapp, C::whatsapp}}},
+        {{"instagramTitle", P::instagram, C::instagram}, {{"instagramNotifications", P::instagram, C::instagram}}},
     };
     return sections;
 }
@@ -128,10 +125,7 @@ QColor settingsSearchBackIcon(const Theme& theme) { return theme.colors.headerIc
 } // namespace
 
 std::vector<SettingsEntry> settingsIndex(const AppLocalizations& l10n, const SettingsIndexFlags& flags) {
-    const bool ru = l10n.isRussian();
-    auto title = [ru, &l10n](const IndexItem& item) {
-        return item.shown ? item.shown(l10n) : QString::fromUtf8(ru ? item.russian : item.english);
-    };
+    auto title = [&l10n](const IndexItem& item) { return item.shown ? item.shown(l10n) : l10n.text(item.title); };
     std::vector<SettingsEntry> out;
     for (const IndexSection& section : indexSections()) {
         if (!entryHolds(section.head.condition, flags)) continue;
@@ -199,7 +193,7 @@ SettingsSearchScreen::SettingsSearchScreen(SettingsSearchUses uses, QWidget* par
     setScaledFixedSize(back, QSizeF(40, 40));
     connect(back, &QToolButton::clicked, this, [this] { PageStack::popPageOf(this); });
     line->addWidget(back);
-    pill_ = new SearchPill(settingsText(this, "Search Settings", "Поиск по настройкам"), nullptr, bar);
+    pill_ = new SearchPill(AppLocalizations::of(this).text("settingsSearchSettings"), nullptr, bar);
     pill_->field()->setObjectName(QStringLiteral("settings-search-field"));
     pill_->setClearKey(QStringLiteral("settings-search-clear"));
     pill_->setFill(Theme::of(this).colors.searchField);
@@ -262,7 +256,7 @@ void SettingsSearchScreen::rebuild() {
     if (query_.trimmed().isEmpty()) {
         // Nothing until there is a word to look for.
     } else if (found_.empty()) {
-        auto* none = list->add(pageLabel(settingsText(this, "No results found", "Ничего не найдено"),
+        auto* none = list->add(pageLabel(AppLocalizations::of(this).text("settingsNoResultsFound"),
                                          theme.text.sectionNote, theme.text.sectionNote.colorOr(theme.colors.textSecondary),
                                          Qt::AlignHCenter, QMargins(21, 48, 21, 16), list));
         none->setObjectName(QStringLiteral("settings-none"));

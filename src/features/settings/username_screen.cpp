@@ -63,7 +63,7 @@ UsernameScreen::UsernameScreen(UsernameUses uses, QWidget* parent)
     : AccountPage(QStringLiteral("username"), parent), uses_(std::move(uses)), clock_(uses_.clock) {
     saveButton_ = new GlyphButton(Glyph::check, [](const Theme& t) { return t.colors.accent; }, this);
     saveButton_->setObjectName(QStringLiteral("username-save"));
-    saveButton_->setToolTip(accountText(this, "usernameSave"));
+    saveButton_->setToolTip(AppLocalizations::of(this).text("usernameSave"));
     saveButton_->setEnabled(false);
     connect(saveButton_, &QToolButton::clicked, this, [this] { save(); });
     scaffold()->addAction(saveButton_);
@@ -73,7 +73,7 @@ UsernameScreen::UsernameScreen(UsernameUses uses, QWidget* parent)
 
 UsernameScreen::~UsernameScreen() = default;
 
-QString UsernameScreen::title() const { return accountText(this, "usernameTitle"); }
+QString UsernameScreen::title() const { return AppLocalizations::of(this).text("usernameTitle"); }
 
 QCoro::Task<void> UsernameScreen::loadIdentity() {
     if (!uses_.directory.offered(ChatGroup::directory)) co_return;
@@ -105,7 +105,7 @@ void UsernameScreen::build(GroupedList& list) {
         }
         return;
     }
-    list.add(new SectionHeader(accountText(l10n, "usernameHeader")));
+    list.add(new SectionHeader(l10n.text("usernameHeader")));
     auto* card = list.add(new SectionCard());
     auto* row = card->add(new QWidget);
     setScaledFixedHeight(row, 50);
@@ -118,7 +118,7 @@ void UsernameScreen::build(GroupedList& list) {
     line->addWidget(at);
     auto* field = new QLineEdit(row);
     field->setObjectName(QStringLiteral("username-field"));
-    field->setPlaceholderText(accountText(l10n, "usernameHint"));
+    field->setPlaceholderText(l10n.text("usernameHint"));
     field->setFrame(false);
     field->setFont(theme.text.rowTitle.font());
     field->setStyleSheet(QStringLiteral("background: transparent; color: %1").arg(theme.colors.text.name()));
@@ -137,7 +137,7 @@ void UsernameScreen::build(GroupedList& list) {
     status->setFont(theme.text.sectionNote.font());
     status_ = status;
     setVerdict(verdict_);
-    auto* help = list.add(new QLabel(usernameHelpHtml(accountText(l10n, "usernameHelp"))));
+    auto* help = list.add(new QLabel(usernameHelpHtml(l10n.text("usernameHelp"))));
     help->setObjectName(QStringLiteral("username-help"));
     help->setTextFormat(Qt::RichText);
     help->setWordWrap(true);
@@ -173,10 +173,10 @@ void UsernameScreen::typed(const QString& text) {
         return;
     }
     if (loaded_ && name == *loaded_) {
-        setVerdict(std::pair{accountTextWith(l10n, "usernameAvailable", name), UsernameVerdict::available});
+        setVerdict(std::pair{l10n.textWith("usernameAvailable", {{"name", name}}), UsernameVerdict::available});
         return;
     }
-    setVerdict(std::pair{accountText(l10n, "usernameChecking"), UsernameVerdict::checking});
+    setVerdict(std::pair{l10n.text("usernameChecking"), UsernameVerdict::checking});
     pending_ = name;
     timer_ = clock_->startTimer(std::chrono::milliseconds(300), [this, name] { tasks_.spawn(check(name)); });
 }
@@ -189,11 +189,11 @@ QCoro::Task<void> UsernameScreen::check(QString name) {
         const UsernameAvailability answer = co_await tasks_.run(std::move(asking));
         switch (answer) {
         case UsernameAvailability::available:
-            verdict = {accountTextWith(l10n, "usernameAvailable", name), UsernameVerdict::available};
+            verdict = {l10n.textWith("usernameAvailable", {{"name", name}}), UsernameVerdict::available};
             break;
-        case UsernameAvailability::invalid: verdict = {accountText(l10n, "usernameInvalid"), UsernameVerdict::refused}; break;
+        case UsernameAvailability::invalid: verdict = {l10n.text("usernameInvalid"), UsernameVerdict::refused}; break;
         case UsernameAvailability::reserved:
-        case UsernameAvailability::taken: verdict = {accountText(l10n, "usernameTaken"), UsernameVerdict::refused}; break;
+        case UsernameAvailability::taken: verdict = {l10n.text("usernameTaken"), UsernameVerdict::refused}; break;
         }
     } catch (const ChatException& error) {
         verdict = {chatErrorText(l10n, error.error()), UsernameVerdict::refused};

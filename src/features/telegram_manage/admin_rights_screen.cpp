@@ -32,10 +32,6 @@ namespace tolm {
 
 namespace {
 
-QString adminText(const QWidget* w, const char* en, const char* ru) {
-    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 constexpr int kAdminTitleMax = 16;
 
 } // namespace
@@ -87,14 +83,14 @@ TelegramAdminRightsScreen::TelegramAdminRightsScreen(Uses uses, QString chatId, 
     rankText_ = member_.rank.value_or(QString());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(adminText(this, "Admin Rights", "Права админов"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("tgmAdminRights"), this);
     column->addWidget(scaffold_);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] {
         if (!PageStack::popPageOf(this)) hide();
     });
     auto* save = new GlyphButton(Glyph::check, [](const Theme& theme) { return theme.colors.headerIcon; }, scaffold_);
     save->setObjectName(QStringLiteral("admin-save"));
-    save->setToolTip(adminText(this, "Done", "Готово"));
+    save->setToolTip(AppLocalizations::of(this).text("tgmDone"));
     connect(save, &QToolButton::clicked, this, [this] { this->save(); });
     scaffold_->addAction(save);
     save_ = save;
@@ -162,7 +158,7 @@ QCoro::Task<void> TelegramAdminRightsScreen::dismissing() {
     ConfirmOptions options;
     options.confirmKey = QStringLiteral("admin-dismiss-confirm");
     options.destructive = true;
-    auto asking = confirm(this, adminText(this, "Dismiss Admin", "Разжаловать"), adminDismissQuestion(l10n, member_.name),
+    auto asking = confirm(this, AppLocalizations::of(this).text("tgmDismissAdmin"), adminDismissQuestion(l10n, member_.name),
                           options);
     const bool yes = co_await tasks_.run(std::move(asking));
     if (!yes || busy_) co_return;
@@ -192,7 +188,7 @@ void TelegramAdminRightsScreen::rebuild() {
     auto* who = list->add(new SectionCard(72.0));
     who->add(managedMemberRow(member_, AppLocalizations::of(this), who));
 
-    list->add(new SectionHeader(adminText(this, "What can this admin do?", "Возможности администратора:")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("tgmWhatCanThisAdmin")));
     auto* card = list->add(new SectionCard(64.0));
     for (TelegramAdminRight right : adminRightsListed(info_)) {
         auto* row = card->add(new SwitchRow(adminRightLabel(l10n, right, channel), std::nullopt, rights_.count(right) > 0));
@@ -202,37 +198,33 @@ void TelegramAdminRightsScreen::rebuild() {
     }
     if (info_.own) {
         auto* note = list->add(new SectionNote(
-            adminText(this, "Every admin of the group can do the same. Only the right to add new admins is given separately.",
-                      "Возможности у всех администраторов группы одинаковые. Отдельно выдаётся только право назначать администраторов.")));
+            AppLocalizations::of(this).text("tgmEveryAdminOfThe")));
         note->setObjectName(QStringLiteral("own-admin-info"));
     }
     if (!channel) {
-        list->add(new SectionHeader(adminText(this, "Custom title", "Должность")));
+        list->add(new SectionHeader(AppLocalizations::of(this).text("tgmCustomTitle")));
         auto* titleCard = list->add(new SectionCard(64.0));
         auto* field = new QLineEdit(titleCard);
         field->setObjectName(QStringLiteral("admin-rank"));
         field->setMaxLength(kAdminTitleMax);
         field->setFrame(false);
-        field->setPlaceholderText(adminText(this, "admin", "админ"));
+        field->setPlaceholderText(AppLocalizations::of(this).text("tgmAdmin"));
         field->setText(rankText_);
         field->setEnabled(!busy_);
         field->setMinimumHeight(scaledPixels(this, 48));
         field->setTextMargins(scaledPixels(this, 16), 0, scaledPixels(this, 16), 0);
         titleCard->add(field);
         rank_ = field;
-        list->add(new SectionNote(l10n.isRussian()
-                                      ? QStringLiteral("Должность, которая будет показываться в подписи вместо «админ».")
-                                      : QStringLiteral("A custom title that will be shown to all members instead of 'admin'.")));
+        list->add(new SectionNote(l10n.text("tgmCustomTitleNote")));
     }
     if (member_.promotedBy) {
-        auto* note = list->add(new SectionNote(l10n.isRussian() ? QStringLiteral("Назначил(а): ") + *member_.promotedBy
-                                                                : QStringLiteral("Promoted by ") + *member_.promotedBy));
+        auto* note = list->add(new SectionNote(l10n.textWith("tgmPromotedBy", {{"name", *member_.promotedBy}})));
         note->setObjectName(QStringLiteral("admin-promoted-by"));
     }
     if (member_.role == TelegramMemberRole::admin) {
         list->add(new SectionGap);
         auto* dismissCard = list->add(new SectionCard(64.0));
-        auto* row = dismissCard->add(new SettingsRow(adminText(this, "Dismiss Admin", "Разжаловать")));
+        auto* row = dismissCard->add(new SettingsRow(AppLocalizations::of(this).text("tgmDismissAdmin")));
         row->setObjectName(QStringLiteral("admin-dismiss"));
         row->setTitleColor(Theme::of(this).colors.danger);
         row->setEnabled(!busy_);

@@ -24,10 +24,6 @@ namespace tolm {
 
 namespace {
 
-QString topicText(bool russian, const char* en, const char* ru) {
-    return russian ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 bool holdsChat(const std::optional<ChatRows>& rows, const QString& id) {
     if (!rows) return false;
     for (const ChatSummaryPtr& c : *rows)
@@ -42,8 +38,9 @@ Glyph topicGlyph(const QString& key) {
 }
 
 PromptOptions topicPrompt(bool russian, QString initial) {
+    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
     PromptOptions options;
-    options.hint = topicText(russian, "What do you want to discuss?", "Что Вы хотите обсудить?");
+    options.hint = l10n.text("forumWhatDoYouWant");
     options.initial = std::move(initial);
     options.maxLength = kTopicNameLimit;
     return options;
@@ -52,11 +49,12 @@ PromptOptions topicPrompt(bool russian, QString initial) {
 } // namespace
 
 std::vector<TopicMenuEntry> telegramTopicMenuEntries(bool closed, bool russian) {
-    std::vector<TopicMenuEntry> entries{{QStringLiteral("topic-edit"), topicText(russian, "Edit topic", "Изменить тему")}};
+    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    std::vector<TopicMenuEntry> entries{{QStringLiteral("topic-edit"), l10n.text("forumEditTopic")}};
     if (closed)
-        entries.push_back({QStringLiteral("topic-reopen"), topicText(russian, "Reopen topic", "Возобновить тему")});
+        entries.push_back({QStringLiteral("topic-reopen"), l10n.text("forumReopenTopic")});
     else
-        entries.push_back({QStringLiteral("topic-close"), topicText(russian, "Close topic", "Закрыть тему")});
+        entries.push_back({QStringLiteral("topic-close"), l10n.text("forumCloseTopic")});
     return entries;
 }
 
@@ -88,7 +86,8 @@ QCoro::Task<void> createTelegramTopic(QWidget* context, ProviderContainer& conta
                                       TopicAsking asking) {
     QPointer<QWidget> page = context;
     const bool russian = AppLocalizations::of(context).isRussian();
-    auto prompting = asking.prompt(context, topicText(russian, "New Topic", "Новая тема"), topicPrompt(russian, {}));
+    const AppLocalizations l10n = AppLocalizations::of(context);
+    auto prompting = asking.prompt(context, l10n.text("forumNewTopic"), topicPrompt(russian, {}));
     const std::optional<QString> answer = co_await std::move(prompting);
     if (!answer || !page) co_return;
     const QString name = answer->trimmed();
@@ -126,8 +125,7 @@ QCoro::Task<void> createTelegramTopic(QWidget* context, ProviderContainer& conta
             co_return;
         }
     }
-    manageBulletin(page, topicText(russian, "The topic will appear in the list shortly.",
-                                   "Тема появится в списке через некоторое время."));
+    manageBulletin(page, l10n.text("forumTheTopicWillAppear"));
 }
 
 QCoro::Task<void> showTelegramTopicMenu(QWidget* context, ProviderContainer& container, QPoint position,
@@ -135,6 +133,7 @@ QCoro::Task<void> showTelegramTopicMenu(QWidget* context, ProviderContainer& con
     if (!context || !topic) co_return;
     QPointer<QWidget> page = context;
     const bool russian = AppLocalizations::of(context).isRussian();
+    const AppLocalizations l10n = AppLocalizations::of(context);
     std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     bool closed = false;
     try {
@@ -149,7 +148,7 @@ QCoro::Task<void> showTelegramTopicMenu(QWidget* context, ProviderContainer& con
     if (!chosen || !page) co_return;
     if (*chosen == QLatin1String("topic-edit")) {
         const QString current = chatTitle(AppLocalizations::of(page), *topic);
-        auto prompting = asking.prompt(page, topicText(russian, "Edit topic", "Изменить тему"),
+        auto prompting = asking.prompt(page, l10n.text("forumEditTopic"),
                                        topicPrompt(russian, current));
         const std::optional<QString> answer = co_await std::move(prompting);
         if (!answer || !page) co_return;
@@ -179,8 +178,7 @@ QCoro::Task<void> showTelegramTopicMenu(QWidget* context, ProviderContainer& con
         co_return;
     }
     if (!page) co_return;
-    manageBulletin(page, closing ? topicText(russian, "Topic closed", "Тема закрыта")
-                                 : topicText(russian, "Topic reopened", "Тема снова активна"));
+    manageBulletin(page, AppLocalizations::of(page).text(closing ? "forumTopicClosed" : "forumTopicReopened"));
 }
 
 } // namespace tolm

@@ -37,10 +37,6 @@ namespace tolm {
 
 namespace {
 
-QString linksText(const QWidget* w, const char* en, const char* ru) {
-    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 QString chatHostName() { return activeHosts().chatHost.host(); }
 
 // Whether the chat list the user has now holds the room.
@@ -144,7 +140,7 @@ GroupInviteLinkScreen::GroupInviteLinkScreen(Uses uses, QString chatId, QWidget*
     setObjectName(QStringLiteral("group-invite-link"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(linksText(this, "Invite Link", "Ссылка-приглашение"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("tgmInviteLink"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, &GroupInviteLinkScreen::backRequested);
     column->addWidget(scaffold_);
     rebuild();
@@ -181,29 +177,26 @@ void GroupInviteLinkScreen::rebuild() {
         value->setMaxLines(3);
         struct Action {
             const char* key;
-            const char* en;
-            const char* ru;
+            const char* title;  // message key
             void (GroupInviteLinkScreen::*run)();
             bool danger;
         };
         const Action actions[] = {
-            {"invite-link-copy", "Copy Link", "Копировать ссылку", &GroupInviteLinkScreen::copy, false},
-            {"invite-link-revoke", "Revoke Link", "Сбросить ссылку", &GroupInviteLinkScreen::revoke, false},
-            {"invite-link-close", "Close Link", "Закрыть ссылку", &GroupInviteLinkScreen::closeLink, true},
+            {"invite-link-copy", "tgmCopyLink", &GroupInviteLinkScreen::copy, false},
+            {"invite-link-revoke", "tgmRevokeLink", &GroupInviteLinkScreen::revoke, false},
+            {"invite-link-close", "tgmCloseLink", &GroupInviteLinkScreen::closeLink, true},
         };
         for (const Action& a : actions) {
-            auto* row = card->add(new InfoRow(linksText(this, a.en, a.ru)));
+            auto* row = card->add(new InfoRow(AppLocalizations::of(this).text(a.title)));
             row->setObjectName(QLatin1String(a.key));
             row->setValueColor(a.danger ? Theme::of(this).colors.danger : Theme::of(this).colors.accentText);
             auto run = a.run;
             row->setOnTap([this, run] { (this->*run)(); });
         }
-        list->add(new SectionNote(linksText(
-            this, "People can join your group by following this link. You can revoke the link any time.",
-            "По этой ссылке можно вступить в Вашу группу. Вы можете сбросить ссылку в любой момент.")));
+        list->add(new SectionNote(AppLocalizations::of(this).text("tgmLinkNoteGroup")));
     } else if (loaded_) {
         list->add(new SectionNote(
-            linksText(this, "This group has no invite link.", "У этой группы нет ссылки-приглашения.")));
+            AppLocalizations::of(this).text("tgmThisGroupHasNo")));
     }
     scaffold_->setBody(list);
 }
@@ -211,7 +204,7 @@ void GroupInviteLinkScreen::rebuild() {
 void GroupInviteLinkScreen::copy() {
     if (!link_) return;
     QApplication::clipboard()->setText(*link_);
-    showSnack(this, linksText(this, "Link copied to clipboard.", "Ссылка скопирована в буфер обмена."));
+    showSnack(this, AppLocalizations::of(this).text("tgmLinkCopiedToClipboard"));
 }
 
 void GroupInviteLinkScreen::revoke() {
@@ -223,21 +216,16 @@ QCoro::Task<void> GroupInviteLinkScreen::revoking() {
     ConfirmOptions options;
     options.confirmKey = QStringLiteral("invite-link-revoke-confirm");
     options.destructive = true;
-    options.detail = linksText(this,
-                               "Are you sure you want to revoke this link? Once the link is revoked, no one will be "
-                               "able to join using it.",
-                               "Вы точно хотите сбросить ссылку? После этого никто не сможет использовать ее, чтобы "
-                               "присоединиться.");
+    options.detail = AppLocalizations::of(this).text("tgmAreYouSureYou");
     auto ask = tasks_.run(
-        confirm(this, linksText(this, "Revoke", "Сбросить"), linksText(this, "Revoke Link", "Сбросить ссылку"), options));
+        confirm(this, AppLocalizations::of(this).text("tgmRevoke"), AppLocalizations::of(this).text("tgmRevokeLink"), options));
     if (!co_await std::move(ask)) co_return;
     setBusy(true);
     try {
         auto renew = tasks_.run(uses_.telegramGroups->telegramRevokeLink(chatId_));
         const QString fresh = co_await std::move(renew);
         link_ = fresh;
-        showSnack(this, linksText(this, "The previous invite link is now inactive. A new link has been generated.",
-                                  "Прежняя ссылка-приглашение больше не действует. Создана новая."));
+        showSnack(this, AppLocalizations::of(this).text("tgmThePreviousInviteLink"));
     } catch (const ChatException& e) {
         showChatError(this, e);
     }
@@ -254,21 +242,16 @@ QCoro::Task<void> GroupInviteLinkScreen::closing() {
     ConfirmOptions options;
     options.confirmKey = QStringLiteral("invite-link-close-confirm");
     options.destructive = true;
-    options.detail = linksText(this,
-                               "The group will be closed again: only somebody a member invites can join. The current "
-                               "link will stop working.",
-                               "Группа снова станет закрытой: вступить можно будет только по приглашению участника. "
-                               "Нынешняя ссылка перестанет работать.");
+    options.detail = AppLocalizations::of(this).text("tgmTheGroupWillBe");
     auto ask = tasks_.run(
-        confirm(this, linksText(this, "Close", "Закрыть"), linksText(this, "Close Link", "Закрыть ссылку"), options));
+        confirm(this, AppLocalizations::of(this).text("tgmClose"), AppLocalizations::of(this).text("tgmCloseLink"), options));
     if (!co_await std::move(ask)) co_return;
     setBusy(true);
     try {
         auto close = tasks_.run(uses_.ownGroups->closeGroupLink(chatId_));
         co_await std::move(close);
         link_.reset();
-        showSnack(this, linksText(this, "The link is closed. Nobody can join the group with it any more.",
-                                  "Ссылка закрыта. По ней больше нельзя вступить в группу."));
+        showSnack(this, AppLocalizations::of(this).text("tgmTheLinkIsClosed"));
     } catch (const ChatException& e) {
         showChatError(this, e);
     }

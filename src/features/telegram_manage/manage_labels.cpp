@@ -4,10 +4,6 @@
 
 namespace tolm {
 
-QString manageText(const AppLocalizations& l10n, const char* en, const char* ru) {
-    return QString::fromUtf8(l10n.isRussian() ? ru : en);
-}
-
 QString chatKindLabel(const AppLocalizations& l10n, bool channel, bool isPublic) {
     if (channel) return l10n.text(isPublic ? "tgmKindPublicChannel" : "tgmKindPrivateChannel");
     return l10n.text(isPublic ? "tgmKindPublicGroup" : "tgmKindPrivateGroup");

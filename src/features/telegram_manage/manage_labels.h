@@ -24,9 +24,6 @@ enum class RestrictFor { forever, day, week, month };
 inline constexpr std::array kRestrictPeriods{RestrictFor::forever, RestrictFor::day, RestrictFor::week,
                                              RestrictFor::month};
 
-// A screen's own text in the active language: ru (UTF-8) for Russian, else en.
-QString manageText(const AppLocalizations& l10n, const char* en, const char* ru);
-
 // "Public Channel", "Private Group", ...
 QString chatKindLabel(const AppLocalizations& l10n, bool channel, bool isPublic);
 QString memberRightLabel(const AppLocalizations& l10n, TelegramMemberRight right);

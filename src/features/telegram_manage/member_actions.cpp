@@ -39,10 +39,6 @@ namespace tolm {
 
 namespace {
 
-QString memberText(const AppLocalizations& l10n, const char* en, const char* ru) {
-    return l10n.isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 bool isAdminLike(const TelegramMember& member) {
     return member.role == TelegramMemberRole::creator || member.role == TelegramMemberRole::admin;
 }
@@ -163,20 +159,20 @@ std::vector<MemberMenuItem> memberMenuItems(const AppLocalizations& l10n, const 
     if (offer.promote) {
         QString label;
         if (isAdminLike(member) && info.kind == TelegramChatKind::group)
-            label = memberText(l10n, "Dismiss Admin", "Разжаловать");
+            label = l10n.text("tgmDismissAdmin");
         else if (isAdminLike(member))
-            label = memberText(l10n, "Edit admin rights", "Изменить права админа");
+            label = l10n.text("tgmEditAdminRights");
         else
-            label = memberText(l10n, "Promote to admin", "Сделать администратором");
+            label = l10n.text("tgmPromoteToAdmin");
         out.push_back({MemberAction::promote, QStringLiteral("member-promote"), Glyph::star_border, label, false});
     }
     if (offer.restrict)
         out.push_back({MemberAction::restrict, QStringLiteral("member-restrict"), Glyph::lock,
-                       memberText(l10n, "Change permissions", "Изменить разрешения"), false});
+                       l10n.text("tgmChangePermissions"), false});
     if (offer.remove)
         out.push_back({MemberAction::remove, QStringLiteral("member-remove"), Glyph::remove_circle_outline,
-                       info.kind == TelegramChatKind::channel ? memberText(l10n, "Remove from channel", "Удалить из канала")
-                                                              : memberText(l10n, "Remove from group", "Удалить из группы"),
+                       info.kind == TelegramChatKind::channel ? l10n.text("tgmRemoveFromChannel")
+                                                              : l10n.text("tgmRemoveFromGroup"),
                        true});
     return out;
 }
@@ -184,28 +180,22 @@ std::vector<MemberMenuItem> memberMenuItems(const AppLocalizations& l10n, const 
 QString memberRemoveQuestion(const AppLocalizations& l10n, const TelegramChatInfo& info, const QString& name,
                              bool ban) {
     if (ban)
-        return l10n.isRussian() ? QStringLiteral("Заблокировать ") + name + QStringLiteral("? Пользователь не сможет вернуться по ссылке.")
-                                : QStringLiteral("Ban ") + name + QStringLiteral("? They will not be able to rejoin via invite links.");
+        return l10n.textWith("tgmBanQuestion", {{"name", name}});
     if (info.kind == TelegramChatKind::channel)
-        return l10n.isRussian() ? QStringLiteral("Удалить ") + name + QStringLiteral(" из канала?")
-                                : QStringLiteral("Remove ") + name + QStringLiteral(" from the channel?");
-    return l10n.isRussian() ? QStringLiteral("Удалить ") + name + QStringLiteral(" из группы?")
-                            : QStringLiteral("Remove ") + name + QStringLiteral(" from the group?");
+        return l10n.textWith("tgmRemoveFromChannelQuestion", {{"name", name}});
+    return l10n.textWith("tgmRemoveFromGroupQuestion", {{"name", name}});
 }
 
 QString memberRemovedBulletin(const AppLocalizations& l10n, const QString& name, const QString& title) {
-    return l10n.isRussian() ? name + QStringLiteral(" исключен(а) из ") + title + QLatin1Char('.')
-                            : name + QStringLiteral(" removed from ") + title;
+    return l10n.textWith("tgmRemovedFrom", {{"name", name}, {"title", title}});
 }
 
 QString memberPromotedBulletin(const AppLocalizations& l10n, const QString& name) {
-    return l10n.isRussian() ? name + QStringLiteral(" назначен(а) администратором.")
-                            : name + QStringLiteral(" promoted to admin");
+    return l10n.textWith("tgmPromoted", {{"name", name}});
 }
 
 QString adminDismissQuestion(const AppLocalizations& l10n, const QString& name) {
-    return l10n.isRussian() ? QStringLiteral("Разжаловать администратора ") + name + QLatin1Char('?')
-                            : QStringLiteral("Dismiss ") + name + QStringLiteral(" as admin?");
+    return l10n.textWith("tgmDismissQuestion", {{"name", name}});
 }
 
 std::optional<TelegramMember> managedMemberOf(const TelegramChatInfo& info, const ChatMember& member) {
@@ -302,9 +292,7 @@ QCoro::Task<bool> showTelegramMemberMenu(QPointer<QWidget> row, ProviderContaine
         if (isAdminLike(member)) {
             ConfirmOptions options;
             options.confirmKey = QStringLiteral("member-restrict-admin");
-            const QString question =
-                l10n.isRussian() ? member.name + QStringLiteral(" перестанет быть администратором, если потеряет базовые права.")
-                                 : member.name + QStringLiteral(" will be removed from admins if you restrict them.");
+            const QString question = l10n.textWith("tgmRestrictAdminQuestion", {{"name", member.name}});
             auto asking = confirm(row, QStringLiteral("OK"), question, options);
             const bool yes = co_await std::move(asking);
             if (!yes || !row) co_return false;
@@ -328,7 +316,7 @@ QCoro::Task<bool> removeTelegramMember(QPointer<QWidget> from, ProviderContainer
     ConfirmOptions options;
     options.confirmKey = QStringLiteral("member-remove-confirm");
     options.destructive = true;
-    auto asking = confirm(from, memberText(l10n, "Delete", "Удалить"), memberRemoveQuestion(l10n, info, member.name, ban),
+    auto asking = confirm(from, l10n.text("tgmDelete"), memberRemoveQuestion(l10n, info, member.name, ban),
                           options);
     const bool yes = co_await std::move(asking);
     if (!yes || !from) co_return false;
@@ -378,7 +366,7 @@ QCoro::Task<bool> editTelegramAdmin(QPointer<QWidget> from, ProviderContainer& c
         ConfirmOptions options;
         options.confirmKey = QStringLiteral("admin-dismiss-confirm");
         options.destructive = true;
-        auto asking = confirm(from, memberText(l10n, "Dismiss Admin", "Разжаловать"), adminDismissQuestion(l10n, member.name),
+        auto asking = confirm(from, l10n.text("tgmDismissAdmin"), adminDismissQuestion(l10n, member.name),
                               options);
         const bool yes = co_await std::move(asking);
         if (!yes || !from) co_return false;

@@ -28,10 +28,6 @@ namespace tolm {
 
 namespace {
 
-QString restrictText(const QWidget* w, const char* en, const char* ru) {
-    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 const char* restrictPeriodName(RestrictFor period) {
     switch (period) {
     case RestrictFor::forever: return "forever";
@@ -68,7 +64,7 @@ TelegramMemberRights restrictWithRight(TelegramMemberRights rights, TelegramMemb
 QString restrictDurationLabel(const AppLocalizations& l10n, std::optional<RestrictFor> picked,
                               const std::optional<QDateTime>& until, const QDateTime& now) {
     if (picked) return restrictForLabel(l10n, *picked);
-    if (!until) return l10n.isRussian() ? QStringLiteral("Навсегда") : QStringLiteral("Forever");
+    if (!until) return l10n.text("tgmRestrictForever");
     const std::int64_t days = std::max<std::int64_t>(1, now.secsTo(*until) / 86400);
     return tgmDays(l10n, days);
 }
@@ -96,14 +92,14 @@ TelegramRestrictScreen::TelegramRestrictScreen(Uses uses, QString chatId, Telegr
     chooseDuration = [this] { return durationDialog(); };
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(restrictText(this, "User Permissions", "Разрешения"), this);
+    scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("tgmUserPermissions"), this);
     column->addWidget(scaffold_);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] {
         if (!PageStack::popPageOf(this)) hide();
     });
     auto* save = new GlyphButton(Glyph::check, [](const Theme& theme) { return theme.colors.headerIcon; }, scaffold_);
     save->setObjectName(QStringLiteral("restrict-save"));
-    save->setToolTip(restrictText(this, "Done", "Готово"));
+    save->setToolTip(AppLocalizations::of(this).text("tgmDone"));
     connect(save, &QToolButton::clicked, this, [this] { this->save(); });
     scaffold_->addAction(save);
     save_ = save;
@@ -189,7 +185,7 @@ QCoro::Task<std::optional<RestrictFor>> TelegramRestrictScreen::durationDialog()
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* dialog = new ThemedDialog(this);
     dialog->setObjectName(QStringLiteral("restrict-duration-dialog"));
-    dialog->setTitle(restrictText(this, "Duration", "Срок"));
+    dialog->setTitle(AppLocalizations::of(this).text("tgmDuration"));
     auto* box = new QWidget(dialog);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -217,7 +213,7 @@ void TelegramRestrictScreen::rebuild() {
     auto* who = list->add(new SectionCard(72.0));
     who->add(managedMemberRow(member_, l10n, who));
 
-    list->add(new SectionHeader(restrictText(this, "What can this user do?", "Пользователю разрешено:")));
+    list->add(new SectionHeader(AppLocalizations::of(this).text("tgmWhatCanThisUser")));
     auto* card = list->add(new SectionCard(64.0));
     for (TelegramMemberRight right : memberRightsOf(info_.kind)) {
         auto* row = card->add(new SwitchRow(memberRightLabel(l10n, right), std::nullopt, rights_.count(right) > 0));
@@ -227,7 +223,7 @@ void TelegramRestrictScreen::rebuild() {
 
     list->add(new SectionGap);
     auto* durationCard = list->add(new SectionCard(64.0));
-    auto* duration = durationCard->add(new SettingsRow(restrictText(this, "Duration", "Срок")));
+    auto* duration = durationCard->add(new SettingsRow(AppLocalizations::of(this).text("tgmDuration")));
     duration->setObjectName(QStringLiteral("restrict-duration"));
     duration->setValue(durationLabel());
     duration->setEnabled(!busy_);
@@ -239,8 +235,8 @@ void TelegramRestrictScreen::rebuild() {
     auto* banCard = list->add(new SectionCard(64.0));
     auto* banRow = banCard->add(new SettingsRow(
         info_.kind == TelegramChatKind::channel
-            ? restrictText(this, "Ban and remove from channel", "Заблокировать и удалить из канала")
-            : restrictText(this, "Ban and remove from group", "Заблокировать и удалить из группы")));
+            ? AppLocalizations::of(this).text("tgmBanFromChannel")
+            : AppLocalizations::of(this).text("tgmBanFromGroup")));
     banRow->setObjectName(QStringLiteral("restrict-ban"));
     banRow->setTitleColor(Theme::of(this).colors.danger);
     banRow->setEnabled(!busy_);

@@ -30,8 +30,8 @@ TelegramAddMembersScreen::TelegramAddMembersScreen(Uses uses, QString chatId, Te
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new GroupedScaffold(info_.kind == TelegramChatKind::channel
-                                        ? manageText(l10n, "Add Subscribers", "Добавить подписчиков")
-                                        : manageText(l10n, "Add Members", "Добавить участников"),
+                                        ? l10n.text("tgmAddSubscribers")
+                                        : l10n.text("tgmAddMembers"),
                                     this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, &TelegramAddMembersScreen::backRequested);
     column->addWidget(scaffold_);
@@ -49,7 +49,7 @@ TelegramAddMembersScreen::TelegramAddMembersScreen(Uses uses, QString chatId, Te
     count_->setContentsMargins(22, 0, 16, 6);
     inner->addWidget(count_);
     scaffold_->setBody(body_);
-    done_ = new GroupFab(manageText(l10n, "Done", "Готово"), Glyph::check, [this] { add(); });
+    done_ = new GroupFab(l10n.text("tgmDone"), Glyph::check, [this] { add(); });
     done_->setObjectName(QStringLiteral("tg-add-done"));
     scaffold_->setFab(done_);
     // The picker offers the people of the chat's own login, which the chat list tells.
@@ -80,11 +80,10 @@ void TelegramAddMembersScreen::makePicker() {
 
 QString TelegramAddMembersScreen::countText() const {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    if (picked_.empty()) return manageText(l10n, "up to 200", "до 200");
+    if (picked_.empty()) return l10n.text("tgmUpTo200");
     const QString n = QString::number(picked_.size());
     const QString max = QString::number(kMaxInvitees);
-    return l10n.isRussian() ? QStringLiteral("Выбрано ") + n + QStringLiteral(" из ") + max
-                            : n + QStringLiteral(" of ") + max + QStringLiteral(" selected");
+    return l10n.textWith("tgmPickedOfMax", {{"count", n}, {"max", max}});
 }
 
 void TelegramAddMembersScreen::toggle(const PickedPerson& person) {

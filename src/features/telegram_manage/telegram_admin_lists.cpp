@@ -26,10 +26,6 @@ namespace tolm {
 
 namespace {
 
-QString listsText(const QWidget* where, const char* en, const char* ru) {
-    return manageText(AppLocalizations::of(where), en, ru);
-}
-
 QColor listsAccent(const Theme& theme) { return theme.colors.accentText; }
 
 // The one header row of both lists: an accent icon and title in a card.
@@ -102,10 +98,10 @@ std::vector<BannedMenuItem> bannedMenuItems(const AppLocalizations& l10n, const 
     const bool channel = info.kind == TelegramChatKind::channel;
     if (info.can.invite)
         items.push_back({BannedChoice::add, QStringLiteral("banned-add"), Glyph::person_add,
-                         channel ? manageText(l10n, "Add to channel", "Добавить в канал")
-                                 : manageText(l10n, "Add to group", "Добавить в группу")});
+                         channel ? l10n.text("tgmAddToChannel")
+                                 : l10n.text("tgmAddToGroup")});
     items.push_back({BannedChoice::unban, QStringLiteral("banned-unban"), Glyph::delete_outline,
-                     manageText(l10n, "Delete from this list", "Удалить из этого списка")});
+                     l10n.text("tgmDeleteFromThisList")});
     return items;
 }
 
@@ -129,7 +125,7 @@ QCoro::Task<bool> runBannedChoice(QPointer<QWidget> from, ProviderContainer& con
     const bool done = co_await std::move(running);
     if (done && from && choice == BannedChoice::unban) {
         const AppLocalizations l10n = AppLocalizations::of(from);
-        manageBulletin(from, manageText(l10n, "User unblocked", "Пользователь разблокирован."));
+        manageBulletin(from, l10n.text("tgmUserUnblocked"));
     }
     co_return done;
 }
@@ -204,14 +200,12 @@ TelegramMembersScreen* TelegramAdminsScreen::build() {
     TelegramMembersOptions options;
     options.filter = TelegramMemberFilter::admins;
     options.channel = channel;
-    options.note = channel ? listsText(this, "You can add administrators to help you manage your channel.",
-                                       "Вы можете назначать помощников для управления каналом.")
-                           : listsText(this, "You can add administrators to help you manage your group.",
-                                       "Выберите помощников для управления группой.");
+    options.note = channel ? AppLocalizations::of(this).text("tgmAdminsNoteChannel")
+                           : AppLocalizations::of(this).text("tgmAdminsNoteGroup");
     if (mayPromote) {
         options.header = [this](TelegramMembersScreen* screen) {
             return listAddRow(screen, Glyph::person_add, QStringLiteral("tg-admins-add"),
-                              listsText(this, "Add Admin", "Добавить администратора"), [this] { addAdmin(); });
+                              AppLocalizations::of(this).text("tgmAddAdmin"), [this] { addAdmin(); });
         };
         options.onTap = [this](QWidget* at, TelegramMember member) -> QCoro::Task<bool> {
             QPointer<QWidget> from = at;
@@ -259,20 +253,16 @@ TelegramMembersScreen* TelegramBlacklistScreen::build() {
     TelegramMembersOptions options;
     options.filter = TelegramMemberFilter::banned;
     options.channel = channel;
-    options.title = listsText(this, "Removed Users", "Чёрный список");
-    options.note = channel ? listsText(this, "Users removed from the channel by the admins can't rejoin via invite links.",
-                                       "Пользователи, которых исключили администраторы канала, не смогут "
-                                       "присоединиться снова с помощью ссылки.")
-                           : listsText(this, "Users removed from the group by the admins can't rejoin via invite links.",
-                                       "Пользователи, которых исключили администраторы группы, не смогут "
-                                       "присоединиться снова с помощью ссылки.");
+    options.title = AppLocalizations::of(this).text("tgmRemovedUsers");
+    options.note = channel ? AppLocalizations::of(this).text("tgmRemovedNoteChannel")
+                           : AppLocalizations::of(this).text("tgmRemovedNoteGroup");
     options.label = [](const TelegramMember& member) -> std::optional<QString> {
         return member.username ? QStringLiteral("@") + *member.username : QString();
     };
     if (info_) {
         options.header = [this](TelegramMembersScreen* screen) {
             return listAddRow(screen, Glyph::person_remove, QStringLiteral("tg-blacklist-add"),
-                              listsText(this, "Remove User", "Исключить пользователя"), [this] { removeUser(); });
+                              AppLocalizations::of(this).text("tgmRemoveUser"), [this] { removeUser(); });
         };
         options.onTap = [this](QWidget* at, TelegramMember member) {
             return menu(QPointer<TelegramMembersScreen>(qobject_cast<TelegramMembersScreen*>(at)), std::move(member));

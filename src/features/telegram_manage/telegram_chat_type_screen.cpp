@@ -30,26 +30,21 @@ namespace tolm {
 
 namespace {
 
-QString typeText(bool russian, const char* en, const char* ru) {
-    return russian ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 constexpr int kTypeNameLimit = 32;
 
 } // namespace
 
 QString telegramNameFaultText(TelegramNameFault fault, bool russian) {
+    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
     switch (fault) {
     case TelegramNameFault::startsWithNumber:
-        return typeText(russian, "Names can't start with a number.", "Публичная ссылка не может начинаться с цифры.");
+        return l10n.text("tgmNamesCantStartWith");
     case TelegramNameFault::invalid:
-        return typeText(russian, "Sorry, this name is invalid.", "Публичная ссылка имеет некорректный формат.");
+        return l10n.text("tgmErrorUsernameInvalid");
     case TelegramNameFault::tooShort:
-        return typeText(russian, "Names must have at least 5 characters.",
-                        "Публичная ссылка не может быть короче 5 символов.");
+        return l10n.text("tgmNamesMustHaveAt");
     case TelegramNameFault::tooLong:
-        return typeText(russian, "The name must not exceed 32 characters.",
-                        "Публичная ссылка не может быть длиннее 32 символов.");
+        return l10n.text("tgmTheNameMustNot");
     }
     return {};
 }
@@ -66,18 +61,18 @@ TelegramChatTypeScreen::TelegramChatTypeScreen(Uses uses, QString chatId, Telegr
     : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)), info_(std::move(info)) {
     setObjectName(QStringLiteral("tg-type"));
     public_ = info_.username.has_value();
-    const bool russian = AppLocalizations::of(this).isRussian();
+    const AppLocalizations l10n = AppLocalizations::of(this);
     const bool channel = info_.kind == TelegramChatKind::channel;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(channel ? typeText(russian, "Channel Type", "Тип канала")
-                                            : typeText(russian, "Group Type", "Тип группы"),
+    scaffold_ = new GroupedScaffold(channel ? l10n.text("tgmChannelType")
+                                            : l10n.text("tgmGroupType"),
                                     this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, &TelegramChatTypeScreen::backRequested);
     column->addWidget(scaffold_);
     auto* done = new GlyphButton(Glyph::check, [](const Theme& theme) { return theme.colors.headerIcon; }, scaffold_);
     done->setObjectName(QStringLiteral("tg-type-save"));
-    done->setToolTip(typeText(russian, "Done", "Готово"));
+    done->setToolTip(l10n.text("tgmDone"));
     connect(done, &QToolButton::clicked, this, &TelegramChatTypeScreen::save);
     scaffold_->addAction(done);
     save_ = done;
@@ -86,7 +81,7 @@ TelegramChatTypeScreen::TelegramChatTypeScreen(Uses uses, QString chatId, Telegr
     name_->setObjectName(QStringLiteral("tg-type-name"));
     name_->setMaxLength(kTypeNameLimit);
     name_->setFrame(false);
-    name_->setPlaceholderText(typeText(russian, "link", "ссылка"));
+    name_->setPlaceholderText(l10n.text("tgmLink"));
     name_->setFont(Theme::of(this).text.rowTitle.font());
     name_->setText(info_.username.value_or(QString()));
     name_->hide();
@@ -135,7 +130,7 @@ bool TelegramChatTypeScreen::changed() const {
 }
 
 void TelegramChatTypeScreen::rebuild() {
-    const bool russian = AppLocalizations::of(this).isRussian();
+    const AppLocalizations l10n = AppLocalizations::of(this);
     const bool channel = info_.kind == TelegramChatKind::channel;
     const Theme& theme = Theme::of(this);
     name_->setParent(this);
@@ -145,17 +140,17 @@ void TelegramChatTypeScreen::rebuild() {
     scaffold_->setBusy(busy_);
 
     auto* list = new GroupedList;
-    list->add(new SectionHeader(channel ? typeText(russian, "Channel Type", "Тип канала")
-                                        : typeText(russian, "Group Type", "Тип группы")));
+    list->add(new SectionHeader(channel ? l10n.text("tgmChannelType")
+                                        : l10n.text("tgmGroupType")));
     auto* card = list->add(new SectionCard(21));
-    auto* privateRow = card->add(new ChoiceTile(channel ? typeText(russian, "Private Channel", "Частный канал")
-                                                        : typeText(russian, "Private Group", "Частная группа"),
+    auto* privateRow = card->add(new ChoiceTile(channel ? l10n.text("tgmKindPrivateChannel")
+                                                        : l10n.text("tgmKindPrivateGroup"),
                                                 !public_));
     privateRow->setObjectName(QStringLiteral("tg-type-private"));
     privateRow->setCheckKey(QStringLiteral("tg-type-private-on"));
     privateRow->setOnTap([this] { setPublic(false); });
-    auto* publicRow = card->add(new ChoiceTile(channel ? typeText(russian, "Public Channel", "Публичный канал")
-                                                       : typeText(russian, "Public Group", "Публичная группа"),
+    auto* publicRow = card->add(new ChoiceTile(channel ? l10n.text("tgmKindPublicChannel")
+                                                       : l10n.text("tgmKindPublicGroup"),
                                                public_));
     publicRow->setObjectName(QStringLiteral("tg-type-public"));
     publicRow->setCheckKey(QStringLiteral("tg-type-public-on"));
@@ -163,24 +158,15 @@ void TelegramChatTypeScreen::rebuild() {
 
     QString note;
     if (public_)
-        note = channel ? typeText(russian, "Public channels can be found in search, anyone can join them.",
-                                  "Публичные каналы можно найти через поиск, подписаться на них может любой "
-                                  "пользователь.")
-                       : typeText(russian,
-                                  "Public groups can be found in search, chat history is available to everyone and "
-                                  "anyone can join.",
-                                  "Публичные группы можно найти через поиск, история чата доступна всем, и "
-                                  "присоединиться может любой пользователь.");
+        note = channel ? l10n.text("tgmPublicChannelsCanBe")
+                       : l10n.text("tgmPublicGroupsCanBe");
     else
-        note = channel ? typeText(russian, "Private channels can only be joined via an invite link.",
-                                  "На частные каналы можно подписаться только по ссылке-приглашению.")
-                       : typeText(russian, "Private groups can only be joined if you were invited or have an invite link.",
-                                  "В частные группы можно вступить только по приглашению или пригласительной "
-                                  "ссылке.");
+        note = channel ? l10n.text("tgmPrivateChannelsCanOnly")
+                       : l10n.text("tgmPrivateGroupsCanOnly");
     list->add(new SectionNote(note));
 
     if (public_) {
-        list->add(new SectionHeader(typeText(russian, "Permanent link", "Публичная ссылка")));
+        list->add(new SectionHeader(l10n.text("tgmPermanentLink")));
         auto* linkCard = list->add(new SectionCard(64));
         auto* line = linkCard->add(new QWidget);
         line->setMinimumHeight(scaledPixels(this, 50));
@@ -204,17 +190,9 @@ void TelegramChatTypeScreen::rebuild() {
         fault_->setVisible(fault.has_value());
         list->add(fault_);
         const QString first =
-            channel ? typeText(russian,
-                               "If you set a permanent link, other people will be able to find and join your channel.",
-                               "Если у канала будет постоянная публичная ссылка, другие пользователи смогут найти его "
-                               "и подписаться.")
-                    : typeText(russian,
-                               "If you set a permanent link, other people will be able to find and join your group.",
-                               "Если у группы будет публичная ссылка, другие пользователи смогут найти её и "
-                               "присоединиться.");
-        const QString rules = typeText(russian, "You can use a-z, 0-9 and underscores.\nMinimum length is 5 characters.",
-                                       "Можно использовать латиницу (a-z), цифры (0-9) и подчёркивание. Минимальная "
-                                       "длина — 5 символов.");
+            channel ? l10n.text("tgmPublicLinkNoteChannel")
+                    : l10n.text("tgmPublicLinkNoteGroup");
+        const QString rules = l10n.text("tgmYouCanUseA");
         // A label, as the note keeps its empty line between the two parts.
         auto* linkNote = pageLabel(first + QStringLiteral("\n\n") + rules, theme.text.sectionNote,
                                theme.colors.textSecondary, Qt::AlignLeft, QMargins(21, 10, 21, 16));

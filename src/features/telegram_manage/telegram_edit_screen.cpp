@@ -46,10 +46,6 @@ namespace tolm {
 
 namespace {
 
-QString editText(bool russian, const char* en, const char* ru) {
-    return russian ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 bool editRussian(const QWidget* w) { return AppLocalizations::of(w).isRussian(); }
 
 constexpr int kEditTitleLimit = 128;
@@ -109,21 +105,22 @@ bool telegramEditOffered(const TelegramChatInfo& info) {
 
 std::vector<TelegramEditRow> telegramEditRows(const TelegramChatInfo& info, bool russian, bool members,
                                               bool blacklist) {
+    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
     const bool channel = info.kind == TelegramChatKind::channel;
     std::vector<TelegramEditRow> rows;
     if (info.role == TelegramMemberRole::creator && info.kind != TelegramChatKind::group && !info.own) {
         const bool open = info.username.has_value();
-        const QString value = channel ? (open ? editText(russian, "Public", "Публичный")
-                                              : editText(russian, "Private", "Частный"))
-                                      : (open ? editText(russian, "Public", "Публичная")
-                                              : editText(russian, "Private", "Частная"));
+        const QString value = channel ? (open ? l10n.text("tgmPublicChannel")
+                                              : l10n.text("tgmPrivateChannel"))
+                                      : (open ? l10n.text("tgmPublicGroup")
+                                              : l10n.text("tgmPrivateGroup"));
         rows.push_back({QStringLiteral("tg-edit-type"),
-                        channel ? editText(russian, "Channel Type", "Тип канала")
-                                : editText(russian, "Group Type", "Тип группы"),
+                        channel ? l10n.text("tgmChannelType")
+                                : l10n.text("tgmGroupType"),
                         value});
     }
     if (info.can.inviteLink)
-        rows.push_back({QStringLiteral("tg-edit-link"), editText(russian, "Invite Link", "Ссылка-приглашение"), {}});
+        rows.push_back({QStringLiteral("tg-edit-link"), l10n.text("tgmInviteLink"), {}});
     const bool groupKind = info.kind == TelegramChatKind::group || info.kind == TelegramChatKind::supergroup ||
                            info.kind == TelegramChatKind::forum;
     if (groupKind && (info.own ? info.can.promote : info.can.ban) && info.permissions) {
@@ -137,20 +134,20 @@ std::vector<TelegramEditRow> telegramEditRows(const TelegramChatInfo& info, bool
         } else {
             value = QString::number(info.permissions->size()) + QStringLiteral("/9");
         }
-        rows.push_back({QStringLiteral("tg-edit-permissions"), editText(russian, "Permissions", "Разрешения"), value});
+        rows.push_back({QStringLiteral("tg-edit-permissions"), l10n.text("tgmPermissions"), value});
     }
     if (members)
-        rows.push_back({QStringLiteral("tg-edit-admins"), editText(russian, "Administrators", "Администраторы"), {}});
+        rows.push_back({QStringLiteral("tg-edit-admins"), l10n.text("tgmAdministrators"), {}});
     if (members && (!info.membersHidden || info.can.ban)) {
         std::optional<QString> count;
         if (info.memberCount) count = telegramSpacedNumber(*info.memberCount);
         rows.push_back({QStringLiteral("tg-edit-members"),
-                        channel ? editText(russian, "Subscribers", "Подписчики")
-                                : editText(russian, "Members", "Участники"),
+                        channel ? l10n.text("tgmSubscribers")
+                                : l10n.text("tgmMembers"),
                         count});
     }
     if (members && blacklist && info.can.ban && info.kind != TelegramChatKind::group)
-        rows.push_back({QStringLiteral("tg-edit-blacklist"), editText(russian, "Removed Users", "Чёрный список"), {}});
+        rows.push_back({QStringLiteral("tg-edit-blacklist"), l10n.text("tgmRemovedUsers"), {}});
     return rows;
 }
 
@@ -190,13 +187,13 @@ TelegramEditScreen::TelegramEditScreen(Uses uses, QString chatId, QWidget* paren
     picking_ = uses_.picking;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    const bool russian = editRussian(this);
-    scaffold_ = new GroupedScaffold(editText(russian, "Edit", "Изменить"), this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    scaffold_ = new GroupedScaffold(l10n.text("tgmEdit"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, &TelegramEditScreen::backRequested);
     column->addWidget(scaffold_);
     auto* done = new GlyphButton(Glyph::check, [](const Theme& theme) { return theme.colors.headerIcon; }, scaffold_);
     done->setObjectName(QStringLiteral("tg-edit-save"));
-    done->setToolTip(editText(russian, "Done", "Готово"));
+    done->setToolTip(l10n.text("tgmDone"));
     connect(done, &QToolButton::clicked, this, &TelegramEditScreen::save);
     scaffold_->addAction(done);
     save_ = done;
@@ -209,7 +206,7 @@ TelegramEditScreen::TelegramEditScreen(Uses uses, QString chatId, QWidget* paren
     title_->hide();
     about_ = new QPlainTextEdit(this);
     about_->setObjectName(QStringLiteral("tg-edit-about"));
-    about_->setPlaceholderText(editText(russian, "Description (optional)", "Описание (необязательно)"));
+    about_->setPlaceholderText(l10n.text("tgmDescriptionOptional"));
     about_->setFrameShape(QFrame::NoFrame);
     about_->setFont(Theme::of(this).text.rowTitle.font());
     about_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -269,6 +266,7 @@ void TelegramEditScreen::fill() {
 
 void TelegramEditScreen::rebuild() {
     const bool russian = editRussian(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
     // The fields outlive each rebuild: what the user typed stays.
     title_->setParent(this);
     title_->hide();
@@ -303,8 +301,8 @@ void TelegramEditScreen::rebuild() {
     connect(avatar, &QAbstractButton::clicked, this, &TelegramEditScreen::changeAvatar);
     line->addWidget(avatar);
     title_->setParent(top);
-    title_->setPlaceholderText(channel ? editText(russian, "Channel name", "Название канала")
-                                       : editText(russian, "Group name", "Название группы"));
+    title_->setPlaceholderText(channel ? l10n.text("tgmChannelName")
+                                       : l10n.text("tgmGroupName"));
     title_->setEnabled(details.canRename && !busy_);
     title_->show();
     line->addWidget(title_, 1);
@@ -334,8 +332,8 @@ void TelegramEditScreen::rebuild() {
     if (info.role == TelegramMemberRole::creator && !info.own) {
         list->add(new SectionGap);
         auto* card = list->add(new SectionCard(64));
-        auto* row = card->add(new SettingsRow(channel ? editText(russian, "Delete Channel", "Удалить канал")
-                                                      : editText(russian, "Delete Group", "Удалить группу")));
+        auto* row = card->add(new SettingsRow(channel ? l10n.text("tgmDeleteChannel")
+                                                      : l10n.text("tgmDeleteGroup")));
         row->setObjectName(QStringLiteral("tg-edit-delete"));
         row->setTitleColor(Theme::of(this).colors.danger);
         row->setEnabled(!busy_);
@@ -437,24 +435,16 @@ void TelegramEditScreen::deleteChat() {
 }
 
 QCoro::Task<void> TelegramEditScreen::deleting() {
-    const bool russian = editRussian(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
     const bool channel = info_->kind == TelegramChatKind::channel;
-    const QString action = channel ? editText(russian, "Delete Channel", "Удалить канал")
-                                   : editText(russian, "Delete Group", "Удалить группу");
+    const QString action = channel ? l10n.text("tgmDeleteChannel")
+                                   : l10n.text("tgmDeleteGroup");
     ConfirmOptions options;
     options.confirmKey = QStringLiteral("tg-delete-confirm");
     options.destructive = true;
     options.detail =
-        channel ? editText(russian,
-                           "Wait! Deleting this channel will remove all members and all messages will be lost. "
-                           "Delete the channel anyway?",
-                           "Важно! Если удалить канал, все подписчики и все сообщения в нём будут потеряны. Всё "
-                           "равно удалить?")
-                : editText(russian,
-                           "Wait! Deleting this group will remove all members and all messages will be lost. "
-                           "Delete the group anyway?",
-                           "Внимание! Удаление этой группы приведёт к исключению всех участников и потере всех "
-                           "сообщений. Вы точно хотите её удалить?");
+        channel ? l10n.text("tgmWaitDeletingThisChannel")
+                : l10n.text("tgmWaitDeletingThisGroup");
     auto asking = tasks_.run(confirm(this, action, action, options));
     if (!co_await std::move(asking)) co_return;
     setBusy(true);

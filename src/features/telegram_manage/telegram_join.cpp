@@ -38,8 +38,6 @@ namespace tolm {
 
 namespace {
 
-QString joinText(const AppLocalizations& l10n, const char* en, const char* ru) { return manageText(l10n, en, ru); }
-
 // Resumes after delay on clock's time (the fake clock in tests).
 QCoro::Task<void> joinPause(std::shared_ptr<Clock> clock, std::chrono::milliseconds delay) {
     Completion<void> fired;
@@ -182,9 +180,9 @@ TelegramJoinSheet::TelegramJoinSheet(Uses uses, QString link, TelegramLinkInfo i
     column->addSpacing(20);
 
     // Full width, 48 px, fully rounded, with a ring in place of its label while the join runs.
-    auto* button = new AccentButton(info_.request ? joinText(l10n, "Request to Join", "Подать заявку")
-                                    : channel_    ? joinText(l10n, "Join Channel", "Присоединиться")
-                                                  : joinText(l10n, "Join Group", "Вступить в группу"),
+    auto* button = new AccentButton(info_.request ? l10n.text("tgmRequestToJoin")
+                                    : channel_    ? l10n.text("tgmJoinChannel")
+                                                  : l10n.text("tgmJoinGroup"),
                                     {48, AccentButton::kPill}, this);
     button->setObjectName(QStringLiteral("tg-join"));
     button->ring()->setObjectName(QStringLiteral("tg-join-progress"));
@@ -195,12 +193,8 @@ TelegramJoinSheet::TelegramJoinSheet(Uses uses, QString link, TelegramLinkInfo i
         column->addSpacing(12);
         auto* note = sheetLabel(
             QStringLiteral("tg-join-request-info"),
-            channel_ ? joinText(l10n, "This channel accepts new subscribers only after they are approved by its admins.",
-                                "Новые подписчики могут присоединиться только после одобрения заявки "
-                                "администраторами канала.")
-                     : joinText(l10n, "This group accepts new members only after they are approved by its admins.",
-                                "Новые участники могут присоединиться только после одобрения заявки "
-                                "администраторами группы."),
+            channel_ ? l10n.text("tgmThisChannelAcceptsNew")
+                     : l10n.text("tgmThisGroupAcceptsNew"),
             theme.text.sectionNote.font(), theme.colors.textSecondary, this);
         note->setWordWrap(true);
         column->addWidget(note);
@@ -337,15 +331,12 @@ QCoro::Task<bool> openTelegramLink(QWidget* context, ProviderContainer& containe
     case JoinOutcome::Kind::requested:
         manageBulletin(
             screen,
-            joinText(l10n, "Request to join sent", "Заявка на вступление подана") + QLatin1Char('\n') +
-                (channel ? joinText(l10n, "You will be added to the channel once its admins approve your request.",
-                                    "Вы станете подписчиком канала, как только администраторы одобрят заявку.")
-                         : joinText(l10n, "You will be added to the group once its admins approve your request.",
-                                    "Вы будете добавлены в группу, как только администраторы одобрят заявку.")));
+            l10n.text("tgmRequestToJoinSent") + QLatin1Char('\n') +
+                (channel ? l10n.text("tgmJoinPendingChannel")
+                         : l10n.text("tgmJoinPendingGroup")));
         break;
     case JoinOutcome::Kind::later:
-        manageBulletin(screen, joinText(l10n, "The chat will appear in your list shortly.",
-                                        "Чат появится в списке через некоторое время."));
+        manageBulletin(screen, l10n.text("tgmTheChatWillAppear"));
         break;
     }
     co_return true;

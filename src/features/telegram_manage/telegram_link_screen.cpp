@@ -32,10 +32,6 @@ namespace tolm {
 
 namespace {
 
-QString linkText(bool russian, const char* en, const char* ru) {
-    return russian ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 QColor linkIconTint(const Theme& theme) { return theme.colors.textSecondary; }
 QColor linkDangerTint(const Theme& theme) { return theme.colors.danger; }
 
@@ -120,9 +116,9 @@ void TelegramInviteLink::rebuild() {
     }
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
-    const bool russian = AppLocalizations::of(this).isRussian();
+    const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
-    column_->addWidget(new SectionHeader(linkText(russian, "Invite Link", "Ссылка-приглашение")));
+    column_->addWidget(new SectionHeader(l10n.text("tgmInviteLink")));
     auto* card = new SectionCard(21);
     column_->addWidget(card);
     auto* value = card->add(new InfoRow(telegramShownLink(*link_)));
@@ -131,22 +127,21 @@ void TelegramInviteLink::rebuild() {
     value->setOnTap([this] { copy(); });
     struct Action {
         const char* key;
-        const char* en;
-        const char* ru;
+        const char* title;  // message key
         Glyph glyph;
         bool danger;
         void (TelegramInviteLink::*run)();
     };
     std::vector<Action> actions = {
-        {"tg-link-copy", "Copy Link", "Копировать ссылку", Glyph::content_copy, false, &TelegramInviteLink::copy},
-        {"tg-link-share", "Share Link", "Поделиться ссылкой", Glyph::share, false, &TelegramInviteLink::share},
-        {"tg-link-revoke", "Revoke Link", "Сбросить ссылку", Glyph::link, true, &TelegramInviteLink::revoke},
+        {"tg-link-copy", "tgmCopyLink", Glyph::content_copy, false, &TelegramInviteLink::copy},
+        {"tg-link-share", "tgmShareLink", Glyph::share, false, &TelegramInviteLink::share},
+        {"tg-link-revoke", "tgmRevokeLink", Glyph::link, true, &TelegramInviteLink::revoke},
     };
     if (own_)
         actions.push_back(
-            {"own-link-close", "Close Link", "Закрыть ссылку", Glyph::lock, true, &TelegramInviteLink::closeLink});
+            {"own-link-close", "tgmCloseLink", Glyph::lock, true, &TelegramInviteLink::closeLink});
     for (const Action& a : actions) {
-        auto* row = card->add(new SettingsRow(linkText(russian, a.en, a.ru)));
+        auto* row = card->add(new SettingsRow(l10n.text(a.title)));
         row->setObjectName(QLatin1String(a.key));
         row->setLeading(new RowGlyph(a.glyph, a.danger ? linkDangerTint : linkIconTint));
         if (a.danger) {
@@ -157,20 +152,14 @@ void TelegramInviteLink::rebuild() {
         row->setOnTap([this, run] { (this->*run)(); });
     }
     column_->addWidget(new SectionNote(
-        channel_ ? linkText(russian,
-                            "People can join your channel by following this link. You can revoke the link any time.",
-                            "По этой ссылке можно подписаться на канал. Вы можете сбросить её в любой момент.")
-                 : linkText(russian,
-                            "People can join your group by following this link. You can revoke the link any time.",
-                            "По этой ссылке можно вступить в Вашу группу. Вы можете сбросить ссылку в любой "
-                            "момент.")));
+        channel_ ? l10n.text("tgmLinkNoteChannel")
+                 : l10n.text("tgmLinkNoteGroup")));
 }
 
 void TelegramInviteLink::copy() {
     if (!link_) return;
     QApplication::clipboard()->setText(*link_);
-    manageBulletin(this, linkText(AppLocalizations::of(this).isRussian(), "Link copied to clipboard",
-                                  "Ссылка скопирована в буфер обмена."));
+    manageBulletin(this, AppLocalizations::of(this).text("tgmLinkCopied"));
 }
 
 void TelegramInviteLink::share() {
@@ -213,17 +202,13 @@ void TelegramInviteLink::revoke() {
 }
 
 QCoro::Task<void> TelegramInviteLink::revoking() {
-    const bool russian = AppLocalizations::of(this).isRussian();
+    const AppLocalizations l10n = AppLocalizations::of(this);
     ConfirmOptions options;
     options.confirmKey = QStringLiteral("tg-link-revoke-confirm");
     options.destructive = true;
-    options.detail = linkText(russian,
-                              "Are you sure you want to revoke this link? Once the link is revoked, no one will be "
-                              "able to join using it.",
-                              "Вы точно хотите сбросить ссылку? После этого никто не сможет использовать ее, чтобы "
-                              "присоединиться.");
-    auto asking = tasks_.run(confirm(this, linkText(russian, "Revoke", "Сбросить"),
-                                     linkText(russian, "Revoke Link", "Сбросить ссылку"), options));
+    options.detail = l10n.text("tgmAreYouSureYou");
+    auto asking = tasks_.run(confirm(this, l10n.text("tgmRevoke"),
+                                     l10n.text("tgmRevokeLink"), options));
     if (!co_await std::move(asking) || gone_) co_return;
     busy_ = true;
     rebuild();
@@ -240,8 +225,7 @@ QCoro::Task<void> TelegramInviteLink::revoking() {
     if (done) link_ = *fresh;
     rebuild();
     if (done)
-        manageBulletin(this, linkText(russian, "The previous invite link is now inactive. A new link has been generated.",
-                                      "Прежняя ссылка-приглашение больше не действует. Создана новая."));
+        manageBulletin(this, l10n.text("tgmThePreviousInviteLink"));
 }
 
 void TelegramInviteLink::closeLink() {
@@ -250,17 +234,13 @@ void TelegramInviteLink::closeLink() {
 }
 
 QCoro::Task<void> TelegramInviteLink::closing() {
-    const bool russian = AppLocalizations::of(this).isRussian();
+    const AppLocalizations l10n = AppLocalizations::of(this);
     ConfirmOptions options;
     options.confirmKey = QStringLiteral("own-link-close-confirm");
     options.destructive = true;
-    options.detail = linkText(russian,
-                              "The group will be closed again: only somebody a member invites can join. The current "
-                              "link will stop working.",
-                              "Группа снова станет закрытой: вступить можно будет только по приглашению участника. "
-                              "Нынешняя ссылка перестанет работать.");
-    auto asking = tasks_.run(confirm(this, linkText(russian, "Close", "Закрыть"),
-                                     linkText(russian, "Close Link", "Закрыть ссылку"), options));
+    options.detail = l10n.text("tgmTheGroupWillBe");
+    auto asking = tasks_.run(confirm(this, l10n.text("tgmClose"),
+                                     l10n.text("tgmCloseLink"), options));
     if (!co_await std::move(asking) || gone_) co_return;
     busy_ = true;
     rebuild();
@@ -276,8 +256,7 @@ QCoro::Task<void> TelegramInviteLink::closing() {
     if (done) link_.reset();
     rebuild();
     if (!done) co_return;
-    manageBulletin(this, linkText(russian, "The link is closed. Nobody can join the group with it any more.",
-                                  "Ссылка закрыта. По ней больше нельзя вступить в группу."));
+    manageBulletin(this, l10n.text("tgmTheLinkIsClosed"));
     // The page the block is on goes; a page that is the stack's first stays.
     for (QWidget* up = parentWidget(); up; up = up->parentWidget())
         if (auto* screen = qobject_cast<TelegramInviteLinkScreen*>(up)) {
@@ -293,7 +272,7 @@ TelegramInviteLinkScreen::TelegramInviteLinkScreen(TelegramInviteLink::Uses uses
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new GroupedScaffold(
-        linkText(AppLocalizations::of(this).isRussian(), "Invite Link", "Ссылка-приглашение"), this);
+        AppLocalizations::of(this).text("tgmInviteLink"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] {
         if (!PageStack::popPageOf(this)) Q_EMIT backRequested();
     });

@@ -47,10 +47,6 @@ namespace tolm {
 
 namespace {
 
-QString membersText(const QWidget* where, const char* en, const char* ru) {
-    return AppLocalizations::of(where).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 QString ghostServerOf(const ServiceAccountIds& ids) {
     const QString bot = ids.officialBot;
     const qsizetype colon = bot.indexOf(QLatin1Char(':'));
@@ -315,9 +311,9 @@ TelegramMembersScreen::TelegramMembersScreen(TelegramMembersUses uses, QString c
     const Theme& theme = Theme::of(this);
     QString title;
     if (options_.title) title = *options_.title;
-    else if (options_.filter == TelegramMemberFilter::admins) title = membersText(this, "Administrators", "Администраторы");
-    else if (options_.channel) title = membersText(this, "Subscribers", "Подписчики");
-    else title = membersText(this, "Members", "Участники");
+    else if (options_.filter == TelegramMemberFilter::admins) title = AppLocalizations::of(this).text("tgmAdministrators");
+    else if (options_.channel) title = AppLocalizations::of(this).text("tgmSubscribers");
+    else title = AppLocalizations::of(this).text("tgmMembers");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new GroupedScaffold(title, this);
@@ -327,7 +323,7 @@ TelegramMembersScreen::TelegramMembersScreen(TelegramMembersUses uses, QString c
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    field_ = new SearchPill(membersText(this, "Search members", "Поиск участников"), nullptr, body);
+    field_ = new SearchPill(AppLocalizations::of(this).text("tgmSearchMembers"), nullptr, body);
     field_->setObjectName(QStringLiteral("tg-members-field"));
     field_->setFill(theme.colors.searchPillFill);
     field_->setOnChanged([this](const QString& text) { search(text); });
@@ -339,7 +335,7 @@ TelegramMembersScreen::TelegramMembersScreen(TelegramMembersUses uses, QString c
     if (options_.header)
         if (QWidget* header = options_.header(this)) column->addWidget(header);
     if (options_.note) column->addWidget(new SectionNote(*options_.note, body));
-    none_ = new QLabel(membersText(this, "No results", "Нет результатов"), body);
+    none_ = new QLabel(AppLocalizations::of(this).text("tgmNoResults"), body);
     none_->setObjectName(QStringLiteral("tg-members-none"));
     none_->setAlignment(Qt::AlignCenter);
     none_->setFont(theme.text.body.font());
@@ -629,23 +625,23 @@ QWidget* TelegramMembersSection::fullBlock() {
         column->addWidget(new SectionGap(box));
         auto* card = new SectionCard(std::nullopt, box);
         auto* row = card->add(sectionRow(QStringLiteral("tg-admins-row"), Glyph::settings,
-                                         membersText(this, "Administrators", "Администраторы"), card));
+                                         AppLocalizations::of(this).text("tgmAdministrators"), card));
         row->setValue(telegramSpacedNumber(static_cast<std::int64_t>(admins_.size())));
         row->setOnTap([this] { open(TelegramMemberFilter::admins); });
         column->addWidget(card);
     }
-    const QString header = isChannel ? membersText(this, "Subscribers", "Подписчики") : membersText(this, "Members", "Участники");
+    const QString header = isChannel ? AppLocalizations::of(this).text("tgmSubscribers") : AppLocalizations::of(this).text("tgmMembers");
     column->addWidget(new SectionHeader(header, box));
     auto* card = new SectionCard(72.0, box);
     auto* search = card->add(sectionRow(QStringLiteral("tg-members-search"), Glyph::search,
-                                        membersText(this, "Search members", "Поиск участников"), card));
+                                        AppLocalizations::of(this).text("tgmSearchMembers"), card));
     search->setOnTap([this] { open(TelegramMemberFilter::all, true); });
     // Adding is offered where the user may invite: own groups through the
     // add-member screen, Telegram chats through their own.
     if (info_ && info_->manage && info_->can.invite) {
         auto* add = card->add(sectionRow(QStringLiteral("tg-add-members"), Glyph::person_add,
-                                         isChannel ? membersText(this, "Add Subscribers", "Добавить подписчиков")
-                                                   : membersText(this, "Add Members", "Добавить участников"),
+                                         isChannel ? AppLocalizations::of(this).text("tgmAddSubscribers")
+                                                   : AppLocalizations::of(this).text("tgmAddMembers"),
                                          card, [](const Theme& theme) { return theme.colors.accent; }));
         add->setTitleColor(Theme::of(this).colors.accent);
         add->setOnTap([this] { this->add(); });
@@ -677,7 +673,7 @@ QWidget* TelegramMembersSection::hiddenBlock() {
     column->setSpacing(0);
     if (admins_.empty()) return box;
     const AppLocalizations l10n = AppLocalizations::of(this);
-    column->addWidget(new SectionHeader(membersText(this, "Administrators", "Администраторы"), box));
+    column->addWidget(new SectionHeader(AppLocalizations::of(this).text("tgmAdministrators"), box));
     auto* card = new SectionCard(72.0, box);
     auto* rows = card->add(new TelegramMemberRows(false, card));
     rows->setEnabled(false);

@@ -28,17 +28,13 @@ QString telegramMissedText(const AppLocalizations& l10n, const std::vector<Teleg
     QStringList paragraphs;
     if (privacy.size() == 1) {
         paragraphs << privacy.front()->name +
-                          manageText(l10n,
-                                     " restricts adding them to groups. You can send them an invite link as message "
-                                     "instead.",
-                                     " запретил(а) добавлять себя в группы, но Вы можете отправить пригласительную "
-                                     "ссылку.");
+                          l10n.text("tgmRestrictsAddingThemTo");
     } else if (privacy.size() > 1) {
         // The table's sentence carries the count and the rest of the paragraph.
         paragraphs << l10n.tgmMissedMany(static_cast<std::int64_t>(privacy.size()));
     }
     if (!others.isEmpty())
-        paragraphs << manageText(l10n, "Could not add: ", "Не удалось добавить: ") + others.join(QStringLiteral(", "));
+        paragraphs << l10n.text("tgmCouldNotAdd") + others.join(QStringLiteral(", "));
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
@@ -58,7 +54,7 @@ QCoro::Task<void> showTelegramMissed(QWidget* screen, GroupRef<TelegramGroupOps>
     const AppLocalizations l10n = AppLocalizations::of(shown);
     auto* sheet = new ThemedDialog(shown);
     sheet->setObjectName(QStringLiteral("tg-missed"));
-    sheet->setTitle(manageText(l10n, "Invite via Link", "Отправьте ссылку"));
+    sheet->setTitle(l10n.text("tgmInviteViaLink"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -69,18 +65,17 @@ QCoro::Task<void> showTelegramMissed(QWidget* screen, GroupRef<TelegramGroupOps>
     column->addWidget(text);
     sheet->setContent(body);
     if (link) {
-        auto* copy = new DialogButton(manageText(l10n, "Copy Link", "Копировать ссылку"));
+        auto* copy = new DialogButton(l10n.text("tgmCopyLink"));
         copy->setObjectName(QStringLiteral("tg-missed-copy"));
         QObject::connect(copy, &QPushButton::clicked, sheet, [sheet, shown, l10n, text = *link] {
             QApplication::clipboard()->setText(text);
             sheet->accept();
             if (shown)
-                manageBulletin(shown, manageText(l10n, "Link copied to clipboard",
-                                                 "Ссылка скопирована в буфер обмена."));
+                manageBulletin(shown, l10n.text("tgmLinkCopied"));
         });
         sheet->addAction(copy);
     }
-    auto* skip = new DialogButton(manageText(l10n, "Skip", "Пропустить"));
+    auto* skip = new DialogButton(l10n.text("tgmSkip"));
     skip->setObjectName(QStringLiteral("tg-missed-skip"));
     QObject::connect(skip, &QPushButton::clicked, sheet, &QDialog::reject);
     sheet->addAction(skip);

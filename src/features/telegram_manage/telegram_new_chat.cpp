@@ -43,10 +43,6 @@
 namespace tolm {
 namespace {
 
-QString newChatText(const QWidget* w, const char* en, const char* ru) {
-    return manageText(AppLocalizations::of(w), en, ru);
-}
-
 QLabel* pickCountLabel(QWidget* parent) {
     const Theme& theme = Theme::of(parent);
     auto* label = new QLabel(parent);
@@ -91,7 +87,7 @@ TelegramNewGroupScreen::TelegramNewGroupScreen(Uses uses, std::optional<QString>
     setObjectName(QStringLiteral("tg-new-group"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* scaffold = new GroupedScaffold(newChatText(this, "New group", "Новая группа"), this);
+    auto* scaffold = new GroupedScaffold(AppLocalizations::of(this).text("tgmNewGroup"), this);
     connect(scaffold, &GroupedScaffold::backRequested, this, &TelegramNewGroupScreen::backRequested);
     column->addWidget(scaffold);
     auto* body = new QWidget(scaffold);
@@ -105,7 +101,7 @@ TelegramNewGroupScreen::TelegramNewGroupScreen(Uses uses, std::optional<QString>
     inner->addWidget(picker_, 1);
     scaffold->setBody(body);
     // Always on: a group of the user alone can be made too.
-    next_ = new GroupFab(newChatText(this, "Next", "Далее"), Glyph::arrow_forward,
+    next_ = new GroupFab(AppLocalizations::of(this).text("tgmNext"), Glyph::arrow_forward,
                          [this] { Q_EMIT nextRequested(std::vector<PickedPerson>(picked_)); });
     next_->setObjectName(QStringLiteral("tg-group-next"));
     scaffold->setFab(next_);
@@ -121,11 +117,10 @@ void TelegramNewGroupScreen::toggle(const PickedPerson& person) {
 
 QString TelegramNewGroupScreen::countText() const {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    if (picked_.empty()) return manageText(l10n, "up to 200", "до 200");
+    if (picked_.empty()) return l10n.text("tgmUpTo200");
     const QString n = QString::number(picked_.size());
     const QString max = QString::number(kMaxInvitees);
-    return l10n.isRussian() ? QStringLiteral("Выбрано ") + n + QStringLiteral(" из ") + max
-                            : n + QStringLiteral(" of ") + max + QStringLiteral(" selected");
+    return l10n.textWith("tgmPickedOfMax", {{"count", n}, {"max", max}});
 }
 
 void TelegramNewGroupScreen::refresh() {
@@ -142,8 +137,8 @@ TelegramNewChatScreen::TelegramNewChatScreen(Uses uses, TelegramNewChat kind, st
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(channel() ? manageText(l10n, "New Channel", "Новый канал")
-                                              : manageText(l10n, "New group", "Новая группа"),
+    scaffold_ = new GroupedScaffold(channel() ? l10n.text("tgmNewChannel")
+                                              : l10n.text("tgmNewGroup"),
                                     this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, &TelegramNewChatScreen::backRequested);
     column->addWidget(scaffold_);
@@ -159,8 +154,8 @@ TelegramNewChatScreen::TelegramNewChatScreen(Uses uses, TelegramNewChat kind, st
     row->addWidget(photoButton_);
     name_ = new QLineEdit(top);
     name_->setObjectName(QStringLiteral("tg-new-name"));
-    name_->setPlaceholderText(channel() ? manageText(l10n, "Channel name", "Название канала")
-                                        : manageText(l10n, "Group name", "Название группы"));
+    name_->setPlaceholderText(channel() ? l10n.text("tgmChannelName")
+                                        : l10n.text("tgmGroupName"));
     name_->setMaxLength(kNameLimit);
     name_->setFrame(false);
     name_->setFont(Theme::of(this).text.rowTitle.font());
@@ -177,7 +172,7 @@ TelegramNewChatScreen::TelegramNewChatScreen(Uses uses, TelegramNewChat kind, st
         about_ = new QPlainTextEdit(aboutBox);
         aboutColumn->addWidget(about_);
         about_->setObjectName(QStringLiteral("tg-new-about"));
-        about_->setPlaceholderText(manageText(l10n, "Description", "Описание"));
+        about_->setPlaceholderText(l10n.text("tgmDescription"));
         about_->setFrameShape(QFrame::NoFrame);
         // The card paints the ground, with its rounded corners.
         QPalette clear = about_->palette();
@@ -194,8 +189,7 @@ TelegramNewChatScreen::TelegramNewChatScreen(Uses uses, TelegramNewChat kind, st
             about_->setPlainText(text.left(kAboutLimit));
             about_->moveCursor(QTextCursor::End);
         });
-        list->add(new SectionNote(manageText(l10n, "You can provide an optional description for your channel.",
-                                             "Можете указать дополнительное описание канала.")));
+        list->add(new SectionNote(l10n.text("tgmYouCanProvideAn")));
     } else {
         list->add(new SectionHeader(l10n.members(static_cast<std::int64_t>(members_.size()) + 1)));
         if (!members_.empty()) {
@@ -216,7 +210,7 @@ TelegramNewChatScreen::TelegramNewChatScreen(Uses uses, TelegramNewChat kind, st
         }
     }
     scaffold_->setBody(list);
-    create_ = new GroupFab(manageText(l10n, "Create", "Создать"), Glyph::check, [this] { create(); });
+    create_ = new GroupFab(l10n.text("tgmCreate"), Glyph::check, [this] { create(); });
     create_->setObjectName(QStringLiteral("tg-new-create"));
     scaffold_->setFab(create_);
     if (uses_.chatList.offered(ChatGroup::chatList)) {
@@ -314,8 +308,7 @@ QCoro::Task<void> TelegramNewChatScreen::creating(QString name) {
     if (!room) {
         QWidget* window = this->window();
         Q_EMIT closeRequested();
-        manageBulletin(window, newChatText(window, "The chat will appear in your list shortly.",
-                                           "Чат появится в списке через некоторое время."));
+        manageBulletin(window, AppLocalizations::of(window).text("tgmTheChatWillAppear"));
         co_return;
     }
     Q_EMIT openRequested(*room, name);

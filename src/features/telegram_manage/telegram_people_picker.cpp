@@ -27,7 +27,7 @@ TelegramPeoplePicker::TelegramPeoplePicker(Uses uses, std::optional<QString> acc
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    search_ = new SearchPill(manageText(l10n, "Add people...", "Кого бы Вы хотели пригласить?"), nullptr, this);
+    search_ = new SearchPill(l10n.text("tgmAddPeople"), nullptr, this);
     search_->field()->setObjectName(QStringLiteral("tg-people-field"));
     search_->setFill(Theme::of(this).colors.searchPillFill);
     search_->setOnChanged([this](const QString& text) { setQuery(text); });
@@ -111,7 +111,7 @@ void TelegramPeoplePicker::refresh() {
     for (const PickedPerson& person : shown_) {
         contacts::PersonTileRow row;
         row.person = Person{person.mxid.value_or(person.name), person.name, person.avatar, {}};
-        if (!person.mxid) row.status.text = manageText(l10n, "Add by username", "Добавить по имени пользователя");
+        if (!person.mxid) row.status.text = l10n.text("tgmAddByUsername");
         row.picked = std::find(picked_.begin(), picked_.end(), person) != picked_.end();
         row.dot = false;
         rows.push_back(std::move(row));
@@ -121,9 +121,8 @@ void TelegramPeoplePicker::refresh() {
     list_->setVisible(any);
     none_->setVisible(!any);
     none_->setText(query_.isEmpty()
-                       ? manageText(l10n, "Nobody in your Telegram chats yet. Type a @username.",
-                                    "В Ваших чатах Telegram пока никого нет. Введите @имя пользователя.")
-                       : manageText(l10n, "No one found", "Никого не найдено"));
+                       ? l10n.text("tgmNobodyInYourTelegram")
+                       : l10n.text("tgmNoOneFound"));
 }
 
 } // namespace tolm

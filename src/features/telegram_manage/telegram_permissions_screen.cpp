@@ -41,10 +41,6 @@ namespace tolm {
 
 namespace {
 
-QString permissionsText(bool russian, const char* en, const char* ru) {
-    return russian ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 TelegramMemberRights permissionsBaseRights(const TelegramChatInfo& info) {
     return info.permissions.value_or(allMemberRights());
 }
@@ -94,17 +90,17 @@ TelegramPermissionsScreen::Uses telegramPermissionsUses(ProviderContainer& conta
 TelegramPermissionsScreen::TelegramPermissionsScreen(Uses uses, QString chatId, QWidget* parent)
     : QWidget(parent), uses_(std::move(uses)), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("tg-permissions"));
-    const bool russian = AppLocalizations::of(this).isRussian();
+    const AppLocalizations l10n = AppLocalizations::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    scaffold_ = new GroupedScaffold(permissionsText(russian, "Permissions", "Разрешения"), this);
+    scaffold_ = new GroupedScaffold(l10n.text("tgmPermissions"), this);
     connect(scaffold_, &GroupedScaffold::backRequested, this, [this] {
         if (!PageStack::popPageOf(this)) Q_EMIT backRequested();
     });
     column->addWidget(scaffold_);
     auto* done = new GlyphButton(Glyph::check, [](const Theme& theme) { return theme.colors.headerIcon; }, scaffold_);
     done->setObjectName(QStringLiteral("permissions-save"));
-    done->setToolTip(permissionsText(russian, "Done", "Готово"));
+    done->setToolTip(l10n.text("tgmDone"));
     connect(done, &QToolButton::clicked, this, &TelegramPermissionsScreen::save);
     scaffold_->addAction(done);
     save_ = done;
@@ -167,7 +163,6 @@ void TelegramPermissionsScreen::setStep(int step) {
 }
 
 void TelegramPermissionsScreen::rebuild() {
-    const bool russian = AppLocalizations::of(this).isRussian();
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
     switches_.clear();
@@ -187,7 +182,7 @@ void TelegramPermissionsScreen::rebuild() {
     const TelegramMemberRights shown = shownRights();
 
     auto* list = new GroupedList;
-    list->add(new SectionHeader(permissionsText(russian, "What can members of this group do?", "Возможности участников:")));
+    list->add(new SectionHeader(l10n.text("tgmWhatCanMembersOf")));
     auto* card = list->add(new SectionCard(64));
     for (TelegramMemberRight right : memberRightsOf(info.kind, info.own)) {
         auto* row = card->add(new SwitchRow(memberRightLabel(l10n, right), std::nullopt, shown.count(right) > 0));
@@ -198,7 +193,7 @@ void TelegramPermissionsScreen::rebuild() {
 
     if (info.kind != TelegramChatKind::group && !info.own) {
         const int step = shownStep();
-        list->add(new SectionHeader(permissionsText(russian, "Slow Mode", "Медленный режим")));
+        list->add(new SectionHeader(l10n.text("tgmSlowMode")));
         auto* slowCard = list->add(new SectionCard(64));
         auto* box = slowCard->add(new QWidget);
         auto* boxColumn = new QVBoxLayout(box);
@@ -238,7 +233,7 @@ void TelegramPermissionsScreen::rebuild() {
     if (info.kind != TelegramChatKind::group) {
         list->add(new SectionGap);
         auto* bans = list->add(new SectionCard(64));
-        auto* row = bans->add(new SettingsRow(permissionsText(russian, "Removed Users", "Чёрный список")));
+        auto* row = bans->add(new SettingsRow(l10n.text("tgmRemovedUsers")));
         row->setObjectName(QStringLiteral("permissions-blacklist"));
         row->setLeading(new RowGlyph(Glyph::block, [](const Theme& t) { return t.colors.textSecondary; }, row));
         row->setOnTap([this] {
@@ -247,9 +242,9 @@ void TelegramPermissionsScreen::rebuild() {
         });
     }
     if (info.kind != TelegramChatKind::group && !info.own) {
-        list->add(new SectionHeader(permissionsText(russian, "Exceptions", "Исключения")));
+        list->add(new SectionHeader(l10n.text("tgmExceptions")));
         auto* exceptionsCard = list->add(new SectionCard(72));
-        auto* add = exceptionsCard->add(new SettingsRow(permissionsText(russian, "Add Exception", "Добавить исключение")));
+        auto* add = exceptionsCard->add(new SettingsRow(l10n.text("tgmAddException")));
         add->setObjectName(QStringLiteral("permissions-add-exception"));
         add->setLeading(new RowGlyph(Glyph::person_add, [](const Theme& t) { return t.colors.accent; }, add));
         add->setTitleColor(theme.colors.accent);

@@ -37,10 +37,6 @@ namespace tolm {
 
 namespace {
 
-QString personText(const AppLocalizations& l10n, const char* en, const char* ru) {
-    return l10n.isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
-}
-
 std::optional<ChatNetwork> networkOfPerson(const QString& mxid) {
     const qsizetype colon = mxid.indexOf(QLatin1Char(':'));
     if (colon < 0) return std::nullopt;
@@ -234,7 +230,7 @@ void TelegramPersonScreen::rebuild() {
     header.subtitleActive = v.online;
     header.avatarKey = QStringLiteral("profile-avatar");
     if (v.avatar) {
-        header.avatarLabel = personText(l10n, "Profile photos", "Фото профиля");
+        header.avatarLabel = l10n.text("tgmProfilePhotos");
         header.onAvatarTap = [this, avatar = v.avatar] {
             if (uses_.openSection) uses_.openSection(this, profilePhotosSection(open_.profile.mxid, avatar));
         };
@@ -245,7 +241,7 @@ void TelegramPersonScreen::rebuild() {
         auto* box = list->add(new QWidget);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 0, 12, 0);
-        auto* write = new PersonWriteButton(personText(l10n, "Send Message", "Написать"), box);
+        auto* write = new PersonWriteButton(l10n.text("tgmSendMessage"), box);
         write->setObjectName(QStringLiteral("tg-member-write"));
         write->setEnabled(!busy_);
         connect(write, &QAbstractButton::clicked, this, [this] { this->write(); });

@@ -27,7 +27,6 @@ namespace tolm {
 
 namespace {
 
-QString updateText(bool ru, const char* en, const char* rus) { return ru ? QString::fromUtf8(rus) : QString::fromUtf8(en); }
 
 QLabel* cardLabel(const QString& key, const QString& text, const TextStyle& style, const QColor& color, QWidget* parent,
                   bool rich = false) {
@@ -80,25 +79,17 @@ QString markedText(const QString& text) {
 }
 
 QString updateFailureText(UpdateFailure failure, bool ru) {
+    const AppLocalizations l10n = ru ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
     switch (failure) {
     case UpdateFailure::download:
-        return updateText(ru, "The update could not be downloaded. Check the connection and try again, or download it from the website.",
-                   "Не удалось скачать обновление. Проверьте интернет и попробуйте ещё раз или скачайте его с сайта.");
+        return l10n.text("updateTheUpdateCouldNot");
     case UpdateFailure::checksum:
         // The damaged file is gone: nothing of it is opened.
-        return updateText(ru,
-                   "The update file is damaged: its checksum does not match. The file was deleted. Download the update "
-                   "from the website.",
-                   "Файл обновления повреждён: контрольная сумма не совпала. Файл удалён. Скачайте обновление с сайта.");
+        return l10n.text("updateTheUpdateFileIs");
     case UpdateFailure::installer:
-        return updateText(ru, "The Android installer could not be opened. Download the update from the website.",
-                   "Не удалось открыть установщик Android. Скачайте обновление с сайта.");
+        return l10n.text("updateTheAndroidInstallerCould");
     case UpdateFailure::notAllowed:
-        return updateText(ru,
-                   "Android did not allow Tolm by Vantor to install apps. Allow it in the settings or download the update "
-                   "from the website.",
-                   "Android не разрешил Tolm by Vantor устанавливать приложения. Разрешите это в настройках или скачайте "
-                   "обновление с сайта.");
+        return l10n.text("updateAndroidDidNotAllow");
     }
     return {};
 }
@@ -221,6 +212,7 @@ void UpdateCard::setNewest(std::optional<UpdateAnnouncement> newest) {
 void UpdateCard::rebuild() {
     const Theme& theme = Theme::of(this);
     const bool ru = AppLocalizations::of(this).isRussian();
+    const AppLocalizations l10n = AppLocalizations::of(this);
     const UpdatePlatform platform = controller_ ? controller_->platform() : runningUpdatePlatform();
     const auto file = fileFor(own_, platform);
     const UpdateAnnouncement& latest = newest();
@@ -276,9 +268,9 @@ void UpdateCard::rebuild() {
     const QColor text = theme.colors.text;
     const QColor secondary = theme.colors.textSecondary;
     titles->addWidget(cardLabel(QStringLiteral("update-title"),
-                                QStringLiteral("Tolm by Vantor ") + own_.version + (ru ? QStringLiteral(" уже здесь") : QStringLiteral(" is here")),
+                                l10n.textWith("updateIsHere", {{"version", own_.version}}),
                                 body.withWeight(500), text, body_));
-    QString build = (ru ? QStringLiteral("сборка ") : QStringLiteral("build ")) + QString::number(own_.build);
+    QString build = l10n.textWith("updateBuildNumber", {{"build", QString::number(own_.build)}});
     if (file) build += QStringLiteral(", ") + formatFileSize(file->size, ru);
     titles->addWidget(cardLabel(QStringLiteral("update-build"), build, theme.text.bubbleInfo, secondary, body_));
     titles->addStretch(1);
@@ -291,7 +283,7 @@ void UpdateCard::rebuild() {
     }
     if (!own_.notes.empty()) {
         col->addSpacing(12);
-        col->addWidget(cardLabel(QStringLiteral("update-notes-title"), updateText(ru, "What's new", "Что нового"),
+        col->addWidget(cardLabel(QStringLiteral("update-notes-title"), l10n.text("updateWhatsNew"),
                                  body.withWeight(500).withSize(14), text, body_));
         col->addSpacing(4);
         for (std::size_t i = 0; i < own_.notes.size(); ++i) {
@@ -317,13 +309,13 @@ void UpdateCard::rebuild() {
         auto* retry = new UpdateButton(body_);
         retry->setTextInset(6);
         retry->setObjectName(QStringLiteral("update-retry"));
-        retry->setText(updateText(ru, "Retry", "Повторить"));
+        retry->setText(l10n.text("updateRetry"));
         retry->setLook(UpdateButton::Look::muted);
         connect(retry, &QAbstractButton::clicked, this, [this] { startUpdate(); });
         auto* site = new UpdateButton(body_);
         site->setTextInset(6);
         site->setObjectName(QStringLiteral("update-website"));
-        site->setText(updateText(ru, "Open website", "Открыть сайт"));
+        site->setText(l10n.text("updateOpenWebsite"));
         connect(site, &QAbstractButton::clicked, this, [this] { openPage(); });
         row->addWidget(retry, 1);
         row->addWidget(site, 1);
@@ -331,7 +323,7 @@ void UpdateCard::rebuild() {
     } else if (ready && newer) {
         // The verified package was kept: the user opens it or its folder.
         col->addWidget(cardLabel(QStringLiteral("update-hint"),
-                                 updateText(ru, "The update is downloaded and checked.", "Обновление скачано и проверено."),
+                                 l10n.text("updateTheUpdateIsDownloaded"),
                                  theme.text.bubbleInfo, secondary, body_));
         col->addSpacing(8);
         auto* row = new QHBoxLayout;
@@ -339,11 +331,11 @@ void UpdateCard::rebuild() {
         auto* open = new UpdateButton(body_);
         open->setTextInset(6);
         open->setObjectName(QStringLiteral("update-open-package"));
-        open->setText(updateText(ru, "Open package", "Открыть пакет"));
+        open->setText(l10n.text("updateOpenPackage"));
         auto* folder = new UpdateButton(body_);
         folder->setTextInset(6);
         folder->setObjectName(QStringLiteral("update-open-folder"));
-        folder->setText(updateText(ru, "Show in folder", "Показать в папке"));
+        folder->setText(l10n.text("updateShowInFolder"));
         folder->setLook(UpdateButton::Look::muted);
         const QString path = ready->path;
         connect(open, &QAbstractButton::clicked, this, [this, path] { tasks_.spawn(opening(false, path)); });
@@ -355,7 +347,7 @@ void UpdateCard::rebuild() {
         auto* button = new UpdateButton(body_);
         button->setObjectName(QStringLiteral("update-button"));
         if (!newer) {
-            button->setText(updateText(ru, "Installed", "Установлено"));
+            button->setText(l10n.text("updateInstalled"));
             button->setCheckMark(true);
             button->setLook(UpdateButton::Look::muted);
             button->setEnabled(false);
@@ -363,16 +355,16 @@ void UpdateCard::rebuild() {
             const bool downloading = progress->stage == UpdateStage::downloading;
             button->setLook(UpdateButton::Look::progress, downloading ? progress->fraction() : 1.0);
             if (downloading)
-                button->setText(updateText(ru, "Downloading… ", "Загрузка… ") +
+                button->setText(l10n.text("updateDownloading") +
                                 QString::number(int(std::floor(progress->fraction() * 100))) + u'%');
             else if (progress->stage == UpdateStage::checking)
-                button->setText(updateText(ru, "Checking…", "Проверка…"));
+                button->setText(l10n.text("updateChecking"));
             else
-                button->setText(updateText(ru, "Installing…", "Установка…"));
+                button->setText(l10n.text("updateInstalling"));
             if (downloading) {
                 auto* cancel = new QToolButton(button);
                 cancel->setObjectName(QStringLiteral("update-cancel"));
-                cancel->setToolTip(updateText(ru, "Cancel download", "Отменить загрузку"));
+                cancel->setToolTip(l10n.text("updateCancelDownload"));
                 cancel->setAutoRaise(true);
                 cancel->setIcon(glyphIcon(Glyph::close, theme.colors.accentText, 20));
                 cancel->resize(40, 40);
@@ -381,8 +373,8 @@ void UpdateCard::rebuild() {
                 });
             }
         } else {
-            button->setText(&latest == &own_ ? updateText(ru, "Update", "Обновить")
-                                             : updateText(ru, "Update to ", "Обновить до ") + latest.version);
+            button->setText(&latest == &own_ ? l10n.text("updateUpdate")
+                                             : l10n.text("updateUpdateTo") + latest.version);
             const std::optional<UpdateProgress> running = controller_ ? controller_->current() : std::nullopt;
             button->setEnabled(!progress && (!running || running->stage == UpdateStage::failed));
             connect(button, &QAbstractButton::clicked, this, [this] { startUpdate(); });
@@ -396,7 +388,7 @@ void UpdateCard::rebuild() {
             link->setTextFormat(Qt::RichText);
             link->setFont(theme.text.bubbleInfo.font());
             link->setText(QStringLiteral("<span style=\"color:%1\">").arg(secondary.name()) +
-                          updateText(ru, "Not updating? Get it from the website", "Не обновляется? Скачайте с сайта").toHtmlEscaped() +
+                          l10n.text("updateNotUpdatingGetIt").toHtmlEscaped() +
                           QStringLiteral(" </span><a href=\"page\" style=\"color:%1;text-decoration:none\">").arg(theme.colors.bubbleInLink.name()) +
                           updatePageUrl().host().toHtmlEscaped() + QStringLiteral("</a>"));
             connect(link, &QLabel::linkActivated, this, [this](const QString&) { openPage(); });
@@ -406,7 +398,7 @@ void UpdateCard::rebuild() {
     if (installed.build > 0) {
         col->addSpacing(8);
         col->addWidget(cardLabel(QStringLiteral("update-installed-version"),
-                                 updateText(ru, "You have: ", "У вас: ") + installed.version + updateText(ru, ", build ", ", сборка ") +
+                                 l10n.text("updateYouHave") + installed.version + l10n.text("updateBuild") +
                                      QString::number(installed.build),
                                  theme.text.bubbleInfo, secondary, body_));
     }
@@ -423,7 +415,7 @@ void UpdateCard::startUpdate() {
 void UpdateCard::openPage() {
     auto opener = uses_.links;
     const bool opened = opener && opener->open(updatePageUrl());
-    if (!opened) showSnack(this, updateText(AppLocalizations::of(this).isRussian(), "Could not open the link", "Не удалось открыть ссылку"));
+    if (!opened) showSnack(this, AppLocalizations::of(this).text("updateCouldNotOpenLink"));
 }
 
 QCoro::Task<void> UpdateCard::opening(bool folder, QString path) {
@@ -431,7 +423,7 @@ QCoro::Task<void> UpdateCard::opening(bool folder, QString path) {
     if (!opener) co_return;
     auto opening = folder ? opener->showInFolder(path) : opener->open(path);
     const bool ok = co_await tasks_.run(std::move(opening));
-    if (!ok) showSnack(this, updateText(AppLocalizations::of(this).isRussian(), "Could not open the file", "Не удалось открыть файл"));
+    if (!ok) showSnack(this, AppLocalizations::of(this).text("updateCouldNotOpenFile"));
 }
 
 UpdateRowCards::UpdateRowCards(UpdateCardUses uses) : uses_(std::move(uses)) {}

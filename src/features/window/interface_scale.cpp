@@ -54,8 +54,8 @@ double realDeviceRatio(const QWidget* widget) {
 InterfaceScaleCard::InterfaceScaleCard(Uses uses, QWidget* parent)
     : SectionCard(21, parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("settings-scale-card"));
-    const bool ru = AppLocalizations::of(this).isRussian();
-    auto_ = add(new SwitchRow(ru ? QStringLiteral("Масштаб по умолчанию") : QStringLiteral("Default interface scale"),
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    auto_ = add(new SwitchRow(l10n.text("desktopSettingsDefaultScale"),
                               std::nullopt, true));
     auto_->setObjectName(QStringLiteral("settings-scale-auto"));
     auto_->setIcon([](QPainter& p, const QRectF& box, const QColor& c) { paintGlyph(p, box, Glyph::search, c); }, 1);
@@ -79,7 +79,7 @@ InterfaceScaleCard::InterfaceScaleCard(Uses uses, QWidget* parent)
     slider_->setRange(kMinInterfaceScale, kMaxInterfaceScale);
     slider_->setSingleStep(5);
     slider_->setPageStep(25);
-    slider_->setAccessibleName(ru ? QStringLiteral("Масштаб интерфейса") : QStringLiteral("Interface scale"));
+    slider_->setAccessibleName(l10n.text("desktopSettingsScale"));
     line->addWidget(slider_, 1);
     value_ = new QLabel(row);
     value_->setObjectName(QStringLiteral("settings-scale-value"));

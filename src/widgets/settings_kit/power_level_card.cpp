@@ -48,7 +48,7 @@ QString PowerLevelCard::stateText() const { return powerStateText(AppLocalizatio
 
 QString PowerLevelCard::badgeText() const {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    return (active_ ? powerText(l10n, "On", "Вкл.") : powerText(l10n, "Off", "Выкл.")).toUpper();
+    return (active_ ? l10n.text("powerOn") : l10n.text("powerOff")).toUpper();
 }
 
 void PowerLevelCard::resizeEvent(QResizeEvent* event) {
@@ -65,7 +65,7 @@ void PowerLevelCard::paintEvent(QPaintEvent*) {
     const QFont titleFont = theme.text.rowTitle.font();
     p.setFont(titleFont);
     p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
-    const QString title = powerText(l10n, "Low power mode", "Режим энергосбережения");
+    const QString title = l10n.text("powerLowPowerMode");
     const QFontMetricsF titleMetrics(titleFont);
     // App pixels times the interface scale.
     const double k = interfaceScaleOf(this);
@@ -94,9 +94,9 @@ void PowerLevelCard::paintEvent(QPaintEvent*) {
     p.setFont(valueFont);
     const QRectF line(21 * k, 52 * k, width() - 42.0 * k, 24 * k);
     p.setPen(powerMix(theme.colors.textSecondary, theme.colors.accent, offEnd_.value()));
-    p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, powerText(l10n, "Off", "Выкл."));
+    p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, l10n.text("powerOff"));
     p.setPen(powerMix(theme.colors.textSecondary, theme.colors.accent, onEnd_.value()));
-    p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, powerText(l10n, "On", "Вкл."));
+    p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, l10n.text("powerOn"));
     const QString state = stateText();
     const double stateW = QFontMetricsF(valueFont).horizontalAdvance(state);
     const double total = stateW + (batteryShown() ? (3 + 20) * k : 0);

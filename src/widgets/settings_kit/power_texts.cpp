@@ -4,14 +4,10 @@
 
 namespace tolm {
 
-QString powerText(const AppLocalizations& l10n, const char* english, const char* russian) {
-    return l10n.isRussian() ? QString::fromUtf8(russian) : QString::fromUtf8(english);
-}
-
 QString powerStateText(const AppLocalizations& l10n, int level) {
-    if (level <= 0) return powerText(l10n, "Always Disabled", "Всегда выключен");
-    if (level >= 100) return powerText(l10n, "Always Enabled", "Всегда включён");
-    return l10n.isRussian() ? QStringLiteral("При заряде менее %1%").arg(level) : QStringLiteral("When below %1%").arg(level);
+    if (level <= 0) return l10n.text("powerAlwaysDisabled");
+    if (level >= 100) return l10n.text("powerAlwaysEnabled");
+    return l10n.textWith("powerWhenBelow", {{"level", QString::number(level)}});
 }
 
 } // namespace tolm

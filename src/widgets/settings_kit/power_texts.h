@@ -8,8 +8,6 @@ namespace tolm {
 
 class AppLocalizations;
 
-// The English or the Russian text, by the interface language.
-QString powerText(const AppLocalizations& l10n, const char* english, const char* russian);
 // The state line of level L: "Always Disabled", "When below L%", "Always Enabled".
 QString powerStateText(const AppLocalizations& l10n, int level);
 

@@ -304,16 +304,5 @@ TEST(ProfilePhotos, WithoutAServiceTheOpenersAvatarStandsAloneWithoutAMenu) {
     EXPECT_FALSE(rig.find(QStringLiteral("profile-photos-menu"))->isVisibleTo(viewer));
 }
 
-TEST(AccountTexts, EveryKeyIsThereOnceWithBothForms) {
-    std::set<std::string_view> keys;
-    for (const AccountText& t : accountTexts()) {
-        EXPECT_TRUE(keys.insert(t.key).second) << t.key;
-        EXPECT_STRNE(t.en, "") << t.key;
-        EXPECT_STRNE(t.ru, "") << t.key;
-    }
-    const AppLocalizations en = AppLocalizations::forLanguageTag(u"en");
-    for (const AccountText& t : accountTexts()) EXPECT_EQ(accountText(en, t.key), QString::fromUtf8(t.en)) << t.key;
-}
-
 } // namespace
 } // namespace tolm::account_test

@@ -240,7 +240,7 @@ TEST(NotificationSettings, TheDeliveryCaptionsInRussian) {
     EXPECT_EQ(notifyDeliveryText(ru, PushMode::push), QStringLiteral("Через Google, даже когда приложение закрыто"));
     EXPECT_EQ(notifyDeliveryText(ru, PushMode::unavailable),
               QStringLiteral("Фоновое соединение: доставка через Google не работает"));
-    EXPECT_EQ(accountText(ru, "notifyBackground"), QStringLiteral("Работа в фоне"));
+    EXPECT_EQ(ru.text("notifyBackground"), QStringLiteral("Работа в фоне"));
 }
 
 TEST(NotificationSettings, ThePermissionRowShowsTheSystemsAnswerAndOpensItsSettings) {

@@ -41,8 +41,8 @@ std::vector<QString> titles(const std::vector<SettingsEntry>& entries) {
 TEST(SettingsSearchTest, TheIndexHoldsEveryEntryInOrderWithItsSection) {
     const auto en = settingsIndex(english(), everything());
     const auto ru = settingsIndex(russian(), everything());
-    ASSERT_EQ(en.size(), 54u);
-    ASSERT_EQ(ru.size(), 54u);
+    ASSERT_EQ(en.size(), 56u);
+    ASSERT_EQ(ru.size(), 56u);
     EXPECT_EQ(en.front(), (SettingsEntry{QStringLiteral("Account"), {}, SettingsPage::profile}));
     EXPECT_EQ(en[1], (SettingsEntry{QStringLiteral("Username"), {QStringLiteral("Account")}, SettingsPage::username}));
     EXPECT_EQ(en[5], (SettingsEntry{QStringLiteral("Change Chat Background"), {QStringLiteral("Chat Settings")},
@@ -62,7 +62,7 @@ TEST(SettingsSearchTest, ConditionsLeaveEntriesOut) {
     EXPECT_EQ(std::count(entries.begin(), entries.end(), QStringLiteral("Telegram")), 0);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), QStringLiteral("Telegram notifications")), 0);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), QStringLiteral("WhatsApp")), 1);
-    EXPECT_EQ(entries.size(), 51u);
+    EXPECT_EQ(entries.size(), 53u);
 }
 
 TEST(SettingsSearchTest, WordPrefixesFindTitlesInBothLanguages) {
@@ -98,6 +98,61 @@ TEST(SettingsSearchTest, WordPrefixesFindTitlesInBothLanguages) {
         const auto found = searchSettings(index, QString::fromUtf8(c.query));
         EXPECT_EQ(titles(found), c.found);
         for (std::size_t i = 0; i < c.paths.size() && i < found.size(); ++i) EXPECT_EQ(found[i].path, c.paths[i]);
+    }
+}
+
+// What a user types finds the setting under the words its page shows, and
+// the result opens the page that holds it.
+TEST(SettingsSearchTest, WordsOfEachPageFindItsSettings) {
+    using P = SettingsPage;
+    struct Found {
+        const char* title;
+        P page;
+    };
+    struct Case {
+        bool ru;
+        const char* query;
+        std::vector<Found> found;
+    };
+    const Case cases[] = {
+        {false, "night", {{"Night Mode", P::appearance}}},
+        {true, "ночн", {{"Ночной режим", P::appearance}}},
+        {false, "passcode", {{"Passcode Lock", P::privacy}}},
+        {true, "код", {{"Код-пароль", P::privacy}}},
+        {false, "usern", {{"Username", P::username}}},
+        {true, "о себе", {{"О себе", P::profile}}},
+        {false, "chat background", {{"Change Chat Background", P::chatWallpaper}}},
+        {true, "обои", {{"Изменить обои", P::chatWallpaper}}},
+        {false, "corners", {{"Message corners", P::appearance}}},
+        {false, "blocked", {{"Blocked Users", P::blockedUsers}}},
+        {false, "last seen", {{"Last Seen & Online", P::lastSeen}}},
+        {true, "время зах", {{"Время захода", P::lastSeen}}},
+        {false, "sounds", {{"Notifications and sounds", P::notifications}}},
+        {false, "channels", {{"Channels", P::notifyChannels}}},
+        {true, "личные", {{"Личные чаты", P::notifyPrivate}}},
+        {false, "cache", {{"Clear Cache", P::dataStorage}, {"Maximum cache size", P::dataStorage}}},
+        {false, "mobile", {{"When using mobile data", P::autoDownloadMobile}}},
+        {true, "кэш", {{"Очистить кэш", P::dataStorage}, {"Максимальный размер кэша", P::dataStorage}}},
+        {false, "blur", {{"Blur", P::power}}},
+        {true, "размыт", {{"Размытие", P::power}}},
+        {false, "gif", {{"Autoplay GIFs", P::power}}},
+        {false, "folders", {{"Folders", P::folders}}},
+        {true, "папки", {{"Папки с чатами", P::folders}}},
+        {false, "devices", {{"Devices", P::devices}}},
+        {true, "язык", {{"Язык", P::language}}},
+        {false, "telegram", {{"Telegram", P::telegram}, {"Telegram notifications", P::telegram}}},
+        {true, "уведомления из", {{"Уведомления из Telegram", P::telegram}, {"Уведомления из WhatsApp", P::whatsapp},
+                                  {"Уведомления из Instagram", P::instagram}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const auto found = searchSettings(settingsIndex(c.ru ? russian() : english(), everything()),
+                                          QString::fromUtf8(c.query));
+        ASSERT_EQ(found.size(), c.found.size()) << (found.empty() ? std::string() : found[0].title.toStdString());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].title, QString::fromUtf8(c.found[i].title));
+            EXPECT_EQ(found[i].page, c.found[i].page);
+        }
     }
 }
 
