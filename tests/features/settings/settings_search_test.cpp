@@ -41,8 +41,8 @@ std::vector<QString> titles(const std::vector<SettingsEntry>& entries) {
 TEST(SettingsSearchTest, TheIndexHoldsEveryEntryInOrderWithItsSection) {
     const auto en = settingsIndex(english(), everything());
     const auto ru = settingsIndex(russian(), everything());
-    ASSERT_EQ(en.size(), 56u);
-    ASSERT_EQ(ru.size(), 56u);
+    ASSERT_EQ(en.size(), 54u);
+    ASSERT_EQ(ru.size(), 54u);
     EXPECT_EQ(en.front(), (SettingsEntry{QStringLiteral("Account"), {}, SettingsPage::profile}));
     EXPECT_EQ(en[1], (SettingsEntry{QStringLiteral("Username"), {QStringLiteral("Account")}, SettingsPage::username}));
     EXPECT_EQ(en[5], (SettingsEntry{QStringLiteral("Change Chat Background"), {QStringLiteral("Chat Settings")},
@@ -62,7 +62,7 @@ TEST(SettingsSearchTest, ConditionsLeaveEntriesOut) {
     EXPECT_EQ(std::count(entries.begin(), entries.end(), QStringLiteral("Telegram")), 0);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), QStringLiteral("Telegram notifications")), 0);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), QStringLiteral("WhatsApp")), 1);
-    EXPECT_EQ(entries.size(), 53u);
+    EXPECT_EQ(entries.size(), 51u);
 }
 
 TEST(SettingsSearchTest, WordPrefixesFindTitlesInBothLanguages) {
@@ -115,10 +115,6 @@ TEST(SettingsSearchTest, WordsOfEachPageFindItsSettings) {
         std::vector<Found> found;
     };
     const Case cases[] = {
-        {false, "night", {{"Night Mode", P::appearance}}},
-        {true, "ночн", {{"Ночной режим", P::appearance}}},
-        {false, "passcode", {{"Passcode Lock", P::privacy}}},
-        {true, "код", {{"Код-пароль", P::privacy}}},
         {false, "usern", {{"Username", P::username}}},
         {true, "о себе", {{"О себе", P::profile}}},
         {false, "chat background", {{"Change Chat Background", P::chatWallpaper}}},
