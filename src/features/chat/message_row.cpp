@@ -78,9 +78,6 @@ double textWidth(const TextStyle& style, const QString& text) {
     return width;
 }
 
-// The rounded block of a reply quote or link preview with its bar on the
-// left; answers the box its text goes in.
-// k: window pixels per app pixel.
 // The side of a forward origin's avatar by the header's text size; 0 for
 // an origin without an id (a hidden user), which shows none.
 double forwardAvatarSide(const ForwardedFrom& origin, const TextStyle& style) {
@@ -88,6 +85,9 @@ double forwardAvatarSide(const ForwardedFrom& origin, const TextStyle& style) {
     return style.size.value_or(14) * kMessageRowMetrics.forwardAvatarScale;
 }
 
+// The rounded block of a reply quote or link preview with its bar on the
+// left; answers the box its text goes in.
+// k: window pixels per app pixel.
 QRectF quoteTextBox(const QRectF& r, double k) { return r.adjusted(9 * k, 2 * k, -6 * k, -2 * k); }
 
 QRectF paintQuoteBlock(QPainter& p, const QRectF& r, const QColor& fill, const QColor& bar, double k) {
