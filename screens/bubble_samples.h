@@ -106,6 +106,22 @@ inline void fillBubbles(bubble::BubbleListView& list) {
     sticker.attachment->width = 512;
     sticker.attachment->height = 512;
     list.addMessage({sticker}, RunFlags{true, true, true});
+    // Without a bubble a reply keeps its quote on a pill beside the sticker,
+    // and custom emoji alone show large.
+    ChatMessage answer = sampleMessage(QStringLiteral("Me"), QString(), true, QTime(10, 42));
+    answer.kind = MessageKind::sticker;
+    answer.attachment = sticker.attachment;
+    answer.replyTo = ReplyPreview{};
+    answer.replyTo->eventId = sticker.id;
+    answer.replyTo->senderName = QStringLiteral("Ann");
+    answer.replyTo->kind = MessageKind::sticker;
+    answer.replyTo->text = QStringLiteral("Sticker");
+    list.addMessage({answer}, RunFlags{});
+    ChatMessage custom = sampleMessage(QStringLiteral("Ann"), QString::fromUtf8("🙂🙂🙂"), false, QTime(10, 43));
+    custom.html = QStringLiteral("<img data-mx-emoticon src=\"mxc://vantor.chat/e1\" alt=\"🙂\">"
+                                 "<img data-mx-emoticon src=\"mxc://vantor.chat/e2\" alt=\"🙂\">"
+                                 "<img data-mx-emoticon src=\"mxc://vantor.chat/e3\" alt=\"🙂\">");
+    list.addMessage({custom}, RunFlags{true, true, true});
 }
 
 inline void fillAlbums(bubble::BubbleListView& list) {

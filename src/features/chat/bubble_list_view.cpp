@@ -2,6 +2,7 @@
 
 #include "features/media/gif_movies.h"
 #include "features/media/lottie_view.h"
+#include "widgets/avatar_cache.h"
 #include "widgets/formatted_text_view.h"
 #include "widgets/theme/message_list_metrics.h"
 #include "widgets/theme/theme.h"
@@ -287,6 +288,34 @@ void BubbleListView::setRussian(bool russian) {
     russian_ = russian;
     measuredWidth_ = -1;
     viewport()->update();
+}
+
+void BubbleListView::setAvatars(std::shared_ptr<AvatarCache> cache, AvatarLoad load) {
+    avatars_ = std::move(cache);
+    loadAvatar_ = std::move(load);
+    avatarsAsked_.clear();
+    viewport()->update();
+}
+
+void BubbleListView::setForwardAvatars(std::function<std::optional<QString>(const ForwardedFrom&)> avatars) {
+    forwardAvatars_ = std::move(avatars);
+    viewport()->update();
+}
+
+std::optional<QImage> BubbleListView::avatarPicture(const QString& address, int side) const {
+    if (!avatars_ || address.isEmpty()) return std::nullopt;
+    if (auto image = avatars_->decoded(address, side)) return image;
+    QPointer<QWidget> view(viewport());
+    const auto repaint = [view] {
+        if (view) view->update();
+    };
+    if (avatars_->bytes(address)) {
+        // Decoded off the UI thread; painted when ready.
+        avatars_->decode(address, side, [repaint](std::optional<QImage>) { repaint(); });
+    } else if (loadAvatar_ && avatarsAsked_.insert(address).second) {
+        loadAvatar_(address, repaint);
+    }
+    return std::nullopt;
 }
 
 void BubbleListView::setPictures(PictureSource pictures, std::function<void(const QString&)> released) {
@@ -599,6 +628,8 @@ RowContext BubbleListView::context() const {
     c.postViews = postViews_;
     c.telegramChat = telegramChat_;
     c.customEmoji = customEmoji_;
+    if (avatars_) c.avatars = [this](const QString& address, int side) { return avatarPicture(address, side); };
+    c.forwardAvatars = forwardAvatars_;
     if (cards_) {
         RowCards* cards = cards_.get();
         QWidget* parent = viewport();

@@ -25,6 +25,7 @@
 
 namespace tolm {
 class AnimationBudget;
+class AvatarCache;
 class SpoilerReveals;
 class GifMovies;
 class LottieLibrary;
@@ -126,6 +127,12 @@ public:
     void setTelegramChat(bool telegram);
     // Draws the custom emoji of message texts (set once, before rows are made).
     void setCustomEmojiPainter(InlineEmojiPainter painter) { customEmoji_ = std::move(painter); }
+    // The rows' avatars (a run's sender, a forward's origin) from the shared
+    // cache; load fetches an address it lacks, once, then calls done.
+    using AvatarLoad = std::function<void(const QString& address, std::function<void()> done)>;
+    void setAvatars(std::shared_ptr<AvatarCache> cache, AvatarLoad load);
+    // The avatar addresses of forwards' origins (none: their initials).
+    void setForwardAvatars(std::function<std::optional<QString>(const ForwardedFrom& origin)> avatars);
     void setWindowSize(QSizeF size);
     // Animated stickers in view play over their rows, each through one
     // LottieView that exists only while its row is in view.
@@ -332,6 +339,12 @@ private:
     std::function<std::optional<std::int64_t>(const QString&)> postViews_;
     bool telegramChat_ = false;
     InlineEmojiPainter customEmoji_;
+    std::shared_ptr<AvatarCache> avatars_;
+    AvatarLoad loadAvatar_;
+    mutable std::set<QString> avatarsAsked_;
+    std::function<std::optional<QString>(const ForwardedFrom&)> forwardAvatars_;
+    // A decoded avatar, else none while it is decoded or loaded.
+    std::optional<QImage> avatarPicture(const QString& address, int side) const;
     StickerAnimations stickers_;
     std::map<std::size_t, std::unique_ptr<LottieView>> stickerViews_;
     GifPlayback gifs_;

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -75,6 +76,13 @@ double textWidth(const TextStyle& style, const QString& text) {
     if (kept.size() >= kKeptWidths) kept.clear();
     kept.insert(key, width);
     return width;
+}
+
+// The side of a forward origin's avatar by the header's text size; 0 for
+// an origin without an id (a hidden user), which shows none.
+double forwardAvatarSide(const ForwardedFrom& origin, const TextStyle& style) {
+    if (!origin.userId && !origin.roomId) return 0;
+    return style.size.value_or(14) * kMessageRowMetrics.forwardAvatarScale;
 }
 
 // The rounded block of a reply quote or link preview with its bar on the
@@ -167,6 +175,40 @@ QString replyBlockLine(const ReplyPreview& reply, bool russian) {
         return messagePreview(russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn()),
                               reply.kind, reply.text);
     return reply.text;
+}
+
+// A reply quote over the wallpaper: the quote on a service pill, all in
+// the pill's text colour.
+void paintServiceQuote(QPainter& p, const Theme& th, const ReplyPreview& reply, const QRectF& r, bool russian) {
+    const ThemeColors& tc = th.colors;
+    const ThemeText& ts = th.text;
+    const double k = th.metrics.appScale();
+    const auto& mm = kMessageRowMetrics;
+    p.setPen(Qt::NoPen);
+    p.setBrush(tc.servicePill);
+    p.drawRoundedRect(r, mm.serviceQuoteRadius * k, mm.serviceQuoteRadius * k);
+    const QRectF block = r.adjusted(mm.serviceQuoteInset * k, mm.serviceQuoteInset * k, -mm.serviceQuoteInset * k,
+                                    -mm.serviceQuoteInset * k);
+    QPainterPath shape;
+    shape.addRoundedRect(block, mm.quoteBarRadius * k, mm.quoteBarRadius * k);
+    p.save();
+    p.setClipPath(shape);
+    p.fillRect(QRectF(block.left(), block.top(), mm.quoteBar * k, block.height()), tc.onServicePill);
+    p.restore();
+    const bool part = reply.quote.has_value();
+    const QRectF inner = block.adjusted(9 * k, 2 * k, -(part ? mm.quotePartRight : 6) * k, -2 * k);
+    if (part)
+        paintGlyph(p, QRectF(block.right() - (4 + mm.quoteSign) * k, block.top() + 3 * k, mm.quoteSign * k, mm.quoteSign * k),
+                   Glyph::format_quote, tc.onServicePill, mm.quoteSign * k);
+    const double nh = ts.quoteName.lineHeight();
+    p.setFont(ts.quoteName.font());
+    p.setPen(tc.onServicePill);
+    p.drawText(QRectF(inner.left(), inner.top(), inner.width(), nh), Qt::AlignLeft | Qt::AlignVCenter,
+               elided(ts.quoteName, reply.senderName, inner.width()));
+    p.setFont(ts.quoteText.font());
+    p.drawText(QRectF(inner.left(), inner.top() + nh, inner.width(), ts.quoteText.lineHeight()),
+               Qt::AlignLeft | Qt::AlignVCenter,
+               elided(ts.quoteText, replyBlockLine(reply, russian).simplified(), inner.width()));
 }
 
 QString kindPreview(const ChatMessage& m, bool russian) {
@@ -655,6 +697,7 @@ void MessageRow::build(const RowContext& ctx) {
     layout_ = RowLayout{};
     layout_.width = laidWidth_;
     albumTiles_.clear();
+    emojiPieces_.clear();
     kindPieces_.clear();
     kindBodyName_.clear();
     bodyKind_ = BodyKind::none;
@@ -673,10 +716,10 @@ void MessageRow::build(const RowContext& ctx) {
     if (f.ctx.largeEmoji && !f.album && !f.m.emote) {
         EmojiCandidate candidate{f.m.kind, f.m.attachment.has_value(), f.m.asLine, f.m.update.has_value(), f.m.text,
                                  f.m.html};
-        // Custom emoji keep their bubble: their pictures draw in the text.
-        if (const auto big = bigEmojiOf(candidate); big && big->custom == 0) {
+        if (const auto big = bigEmojiOf(candidate)) {
             bodyKind_ = BodyKind::emoji;
-            buildEmoji(f, big->count);
+            if (const auto single = big->single()) buildCustomEmoji(f, *single);
+            else buildEmoji(f, *big);
             return;
         }
     }
@@ -774,6 +817,39 @@ void MessageRow::buildSticker(const Frame& f) {
         f.own ? laidWidth_ - kMessageRowMetrics.ownBubblelessInset * k - sticker.width() : f.avatarCol + kMessageRowMetrics.otherBubblelessInset * k;
     const QRectF r(QPointF(x, f.topGap), sticker);
     layout_.rects[round ? QStringLiteral("round-video") : QStringLiteral("sticker")] = r;
+    placeBubblelessMeta(f, r);
+    double below = r.bottom();
+    if (round) below = placeRoundParts(f, r, transcript);
+    // The quote stands beside the circle and its transcribe button.
+    const QRectF beside = r.united(layout_.rect(QStringLiteral("round-transcribe")));
+    below = std::max(below, placeBubblelessQuote(f, beside, r.width()));
+    const double bottom = placeBubblelessChips(f, r, below);
+    layout_.height = bottom + f.bottomGap;
+    placeAvatar(f, bottom);
+}
+
+void MessageRow::buildCustomEmoji(const Frame& f, const InlineEmoji& emoji) {
+    layout_.bubbleless = true;
+    const double k = f.k;
+    const auto& mm = kMessageRowMetrics;
+    const double room = std::max(1.0, laidWidth_ - f.avatarCol - (mm.ownBubblelessInset + mm.otherBubblelessInset) * k);
+    // The side rules read the window in app pixels.
+    const double wanted =
+        f.desk ? mm.customEmojiDesktopSide : stickerSide(f.ctx.window / k, false) * mm.customEmojiPhoneShare;
+    const double side = std::min(wanted * k, room);
+    const double x = f.own ? laidWidth_ - mm.ownBubblelessInset * k - side : f.avatarCol + mm.otherBubblelessInset * k;
+    const QRectF r(x, f.topGap, side, side);
+    layout_.rects[QStringLiteral("emoji")] = r;
+    emojiPieces_.push_back(EmojiPiece{r, QString(), 0, emoji});
+    placeBubblelessMeta(f, r);
+    const double below = std::max(r.bottom(), placeBubblelessQuote(f, r, r.width()));
+    const double bottom = placeBubblelessChips(f, r, below);
+    layout_.height = bottom + f.bottomGap;
+    placeAvatar(f, bottom);
+}
+
+void MessageRow::placeBubblelessMeta(const Frame& f, const QRectF& r) {
+    const double k = f.k;
     const QSizeF pill(f.metaW + 12 * k, f.metaH + 4 * k);
     const QRectF meta(QPointF(r.right() - kMessageRowMetrics.stickerPillInset * k - pill.width(),
                               r.bottom() - kMessageRowMetrics.stickerPillInset * k - pill.height()),
@@ -782,11 +858,37 @@ void MessageRow::buildSticker(const Frame& f) {
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
             QRectF(meta.right() - (6 + kMessageRowMetrics.markBoxWidth) * k, meta.top() + 2 * k, kMessageRowMetrics.markBoxWidth * k, f.metaH);
-    double below = r.bottom();
-    if (round) below = placeRoundParts(f, r, transcript);
-    const double bottom = placeBubblelessChips(f, r, below);
-    layout_.height = bottom + f.bottomGap;
-    placeAvatar(f, bottom);
+}
+
+QSizeF MessageRow::serviceQuoteSize(const Frame& f, double maxWidth) const {
+    const ReplyPreview& reply = *f.m.replyTo;
+    const auto& mm = kMessageRowMetrics;
+    const double k = f.k;
+    const double inset = mm.serviceQuoteInset * k;
+    const double right = reply.quote ? mm.quotePartRight : 6;
+    const double natural = 2 * inset + (9 + right) * k +
+                           std::max(textWidth(f.ts.quoteName, reply.senderName),
+                                    textWidth(f.ts.quoteText, replyBlockLine(reply, f.ctx.russian)));
+    return {std::min(natural, maxWidth),
+            2 * inset + 4 * k + f.ts.quoteName.lineHeight() + f.ts.quoteText.lineHeight()};
+}
+
+double MessageRow::placeBubblelessQuote(const Frame& f, const QRectF& beside, double contentWidth) {
+    if (!f.m.replyTo) return f.topGap;
+    const auto& mm = kMessageRowMetrics;
+    const double k = f.k;
+    // The width rules read the window in app pixels.
+    const double limit = (f.desk ? mm.bubblelessQuoteDesktopMax
+                                 : stickerQuoteMaxWidth(f.ctx.window / k, f.group, contentWidth / k)) * k;
+    // An own message's quote takes the space before its content, from its
+    // left; the others' stands after the content.
+    const double left = f.own ? mm.ownBubblelessQuoteStart * k : beside.right() + mm.otherBubblelessQuoteGap * k;
+    const double right = f.own ? beside.left() - mm.ownBubblelessQuoteGap * k : laidWidth_;
+    const QSizeF size = serviceQuoteSize(f, std::min(limit, right - left));
+    if (size.width() <= 2 * mm.serviceQuoteInset * k) return f.topGap;  // no room beside the content
+    const QRectF quote(QPointF(left, beside.top() + mm.bubblelessQuoteTop * k), size);
+    layout_.rects[QStringLiteral("reply")] = quote;
+    return quote.bottom();
 }
 
 double MessageRow::placeRoundParts(const Frame& f, const QRectF& circle, const LaidTranscript& transcript) {
@@ -838,17 +940,23 @@ double MessageRow::placeBubblelessChips(const Frame& f, const QRectF& content, d
     return bottom + 6 * k + chips.size.height();
 }
 
-void MessageRow::buildEmoji(const Frame& f, int count) {
+void MessageRow::buildEmoji(const Frame& f, const BigEmoji& big) {
     const ChatMessage& m = f.m;
     layout_.bubbleless = true;
-    const double size = (f.desk ? desktopEmojiFontSize(count) : emojiFontSize(count)) * f.k;
-    const TextStyle style = f.ts.bubbleText.withSize(size);
-    const QString shown = m.text.trimmed();
+    const auto& mm = kMessageRowMetrics;
     const double k = f.k;
-    const double room = std::max(1.0, laidWidth_ - f.avatarCol - (kMessageRowMetrics.ownBubblelessInset + kMessageRowMetrics.otherBubblelessInset) * k);
-    const QRectF bounds = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, shown);
-    const double lines = std::max(1.0, std::round(bounds.height() / QFontMetricsF(style.font()).lineSpacing()));
-    const QSizeF text(std::min(room, std::ceil(bounds.width())), lines * size * 1.15);
+    const double room = std::max(1.0, laidWidth_ - f.avatarCol - (mm.ownBubblelessInset + mm.otherBubblelessInset) * k);
+    QSizeF text;
+    if (big.custom > 0) {
+        text = layEmojiPieces(f, big, room);
+    } else {
+        const double size = (f.desk ? desktopEmojiFontSize(big.count) : emojiFontSize(big.count)) * k;
+        const TextStyle style = f.ts.bubbleText.withSize(size);
+        const QString shown = m.text.trimmed();
+        const QRectF bounds = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, shown);
+        const double lines = std::max(1.0, std::round(bounds.height() / QFontMetricsF(style.font()).lineSpacing()));
+        text = QSizeF(std::min(room, std::ceil(bounds.width())), lines * size * mm.emojiLineHeight);
+    }
     const QSizeF pill(f.metaW + 12 * k, f.metaH + 4 * k);
     double y = f.topGap;
     QSizeF senderBox;
@@ -856,30 +964,120 @@ void MessageRow::buildEmoji(const Frame& f, int count) {
     if (sender)
         senderBox = QSizeF(std::min(room, textWidth(f.ts.bubbleSender, m.senderName) + 16 * k),
                            f.ts.bubbleSender.lineHeight() + 4 * k);
-    const double columnW = std::max({text.width(), pill.width() + 6 * k, senderBox.width()});
+    const QSizeF quoteBox = m.replyTo ? serviceQuoteSize(f, std::min(room, mm.emojiQuoteMax * k)) : QSizeF();
+    const double columnW = std::max({text.width(), pill.width() + 6 * k, senderBox.width(), quoteBox.width()});
     const double right =
-        f.own ? laidWidth_ - kMessageRowMetrics.ownBubblelessInset * k : f.avatarCol + kMessageRowMetrics.otherBubblelessInset * k + columnW;
+        f.own ? laidWidth_ - mm.ownBubblelessInset * k : f.avatarCol + mm.otherBubblelessInset * k + columnW;
     const double left = right - columnW;
     if (sender) {
         // Its sender's name on a pill, over the wallpaper like the emoji.
         layout_.rects[QStringLiteral("sender")] = QRectF(QPointF(left, y), senderBox);
         y += senderBox.height() + 4 * k;
     }
+    if (m.replyTo) {
+        // The quote on its pill, on the sender's side of the column.
+        layout_.rects[QStringLiteral("reply")] = QRectF(QPointF(f.own ? right - quoteBox.width() : left, y), quoteBox);
+        y += quoteBox.height() + mm.emojiQuoteGap * k;
+    }
     const double top = y;
-    layout_.rects[QStringLiteral("emoji-text")] = QRectF(QPointF(right - text.width(), y), text);
+    const QRectF textBox(QPointF(right - text.width(), y), text);
+    layout_.rects[QStringLiteral("emoji-text")] = textBox;
+    for (EmojiPiece& piece : emojiPieces_) piece.rect.translate(textBox.topLeft());
     y += text.height();
     // The time pill stands at the end of a row 32 high, 6 above its bottom.
-    const QRectF meta(QPointF(right - 6 * k - pill.width(), y + (32 - 6) * k - pill.height()), pill);
+    const QRectF meta(QPointF(right - 6 * k - pill.width(), y + (mm.emojiTimeRow - 6) * k - pill.height()), pill);
     layout_.rects[QStringLiteral("meta")] = meta;
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
-            QRectF(meta.right() - (6 + kMessageRowMetrics.markBoxWidth) * k, meta.top() + 2 * k, kMessageRowMetrics.markBoxWidth * k, f.metaH);
-    y += 32 * k;
+            QRectF(meta.right() - (6 + mm.markBoxWidth) * k, meta.top() + 2 * k, mm.markBoxWidth * k, f.metaH);
+    y += mm.emojiTimeRow * k;
     const QRectF column(left, top, columnW, y - top);
     layout_.rects[QStringLiteral("emoji")] = column;
     y = placeBubblelessChips(f, column, y);
     layout_.height = y + f.bottomGap;
     placeAvatar(f, y);
+}
+
+QSizeF MessageRow::layEmojiPieces(const Frame& f, const BigEmoji& big, double room) {
+    const auto& mm = kMessageRowMetrics;
+    const double k = f.k;
+    const bool all = big.allCustom();
+    const double size = (f.desk ? desktopEmojiFontSize(big.count) : phoneEmojiFontSize(big.count, all)) * k;
+    const double side = (f.desk ? desktopCustomEmojiSide(big.count, all) : phoneCustomEmojiSide(big.count, all)) * k;
+    const QFontMetricsF metrics(f.ts.bubbleText.withSize(size).font());
+    const double lineH = std::max(size * mm.emojiLineHeight, side);
+    // Each emoji, custom one and blank between them, with its width; a
+    // break ends its line.
+    struct Item {
+        double width = 0;
+        EmojiPiece piece;
+        bool blank = false;
+        bool breaks = false;
+    };
+    std::vector<Item> items;
+    for (const TextRun& run : big.runs) {
+        if (run.style.emoji) {
+            for (qsizetype i = 0; i < run.text.size(); ++i)
+                items.push_back(Item{side, EmojiPiece{QRectF(), QString(), 0, run.style.emoji}});
+            continue;
+        }
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, run.text);
+        qsizetype from = 0;
+        while (from < run.text.size()) {
+            qsizetype to = finder.toNextBoundary();
+            if (to < 0 || to <= from) to = run.text.size();
+            const QString cluster = run.text.mid(from, to - from);
+            from = to;
+            Item item;
+            item.breaks = cluster.contains(QLatin1Char('\n')) || cluster.contains(QChar(0x2028));
+            item.blank = item.breaks || cluster.trimmed().isEmpty();
+            item.width = item.breaks ? 0 : metrics.horizontalAdvance(cluster);
+            if (!item.blank) item.piece = EmojiPiece{QRectF(), cluster, size, std::nullopt};
+            items.push_back(std::move(item));
+        }
+    }
+    // Lines no wider than the room; blanks at a line's ends take no place.
+    std::vector<std::vector<const Item*>> lines(1);
+    double x = 0;
+    for (const Item& item : items) {
+        if (item.breaks) {
+            lines.emplace_back();
+            x = 0;
+            continue;
+        }
+        if (item.blank && lines.back().empty()) continue;
+        if (!lines.back().empty() && x + item.width > room && !item.blank) {
+            lines.emplace_back();
+            x = 0;
+        }
+        lines.back().push_back(&item);
+        x += item.width;
+    }
+    for (auto& line : lines)
+        while (!line.empty() && line.back()->blank) line.pop_back();
+    std::erase_if(lines, [](const auto& line) { return line.empty(); });
+    std::vector<double> widths;
+    double width = 0;
+    for (const auto& line : lines) {
+        double w = 0;
+        for (const Item* item : line) w += item->width;
+        widths.push_back(w);
+        width = std::max(width, std::min(w, room));
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double top = double(i) * lineH;
+        double at = width - std::min(widths[i], room);  // each line at the end edge
+        for (const Item* item : lines[i]) {
+            if (!item->blank) {
+                EmojiPiece piece = item->piece;
+                const double h = piece.custom ? side : lineH;
+                piece.rect = QRectF(at, top + (lineH - h) / 2, item->width, h);
+                emojiPieces_.push_back(std::move(piece));
+            }
+            at += item->width;
+        }
+    }
+    return {std::ceil(width), double(lines.size()) * lineH};
 }
 
 void MessageRow::addHeaderParts(Frame& f) const {
@@ -892,9 +1090,13 @@ void MessageRow::addHeaderParts(Frame& f) const {
         f.parts.push_back(p);
     }
     if (m.forwardedFrom) {
+        // The origin's avatar leads its name when the origin is a person or a chat.
+        const double avatar = forwardAvatarSide(*m.forwardedFrom, ts.bubbleSender);
+        const double lead = avatar > 0 ? avatar + kMessageRowMetrics.forwardAvatarGap * f.k : 0;
         const double w = std::max(textWidth(ts.bubbleSender.withWeight(400), bubble_text::forwardedFrom(f.ctx.russian)),
-                                  textWidth(ts.bubbleSender, m.forwardedFrom->name));
-        Part p{QStringLiteral("forward"), {w, 2 * ts.bubbleSender.lineHeight()}};
+                                  lead + textWidth(ts.bubbleSender, m.forwardedFrom->name));
+        Part p{QStringLiteral("forward"),
+               {w, ts.bubbleSender.lineHeight() + std::max(ts.bubbleSender.lineHeight(), avatar)}};
         p.left = f.l, p.right = f.l, p.bottom = 4 * f.k;
         p.follow = f.picture;
         f.parts.push_back(p);
@@ -1232,6 +1434,14 @@ void MessageRow::placeBubble(Frame& f) {
         r.translate(at);
         layout_.rects[name] = r;
     }
+    if (const QRectF forward = layout_.rect(QStringLiteral("forward")); !forward.isNull() && m.forwardedFrom)
+        if (const double side = forwardAvatarSide(*m.forwardedFrom, ts.bubbleSender); side > 0) {
+            // Under the label, at the start of the name's line.
+            const double label = ts.bubbleSender.lineHeight();
+            const double line = std::max(label, side);
+            layout_.rects[QStringLiteral("forward-avatar")] =
+                QRectF(forward.left(), forward.top() + label + (line - side) / 2, side, side);
+        }
     if (const QRectF file = layout_.rect(QStringLiteral("file")); !file.isNull())
         layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kMessageRowMetrics.disc, kMessageRowMetrics.disc) * k);
     if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull())
@@ -1303,7 +1513,7 @@ RowTarget MessageRow::targetAt(QPointF point) const {
     out.eventId = m.id;
     out.scope = RowScope::bubble;
     const QString& name = *part;
-    if (name == u"forward") {
+    if (name == u"forward" || name == u"forward-avatar") {
         out.scope = RowScope::forward;
         if (m.forwardedFrom)  // the origin to open: a person, else a chat
             out.value = m.forwardedFrom->userId.value_or(m.forwardedFrom->roomId.value_or(QString()));
@@ -1662,7 +1872,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.restore();
     };
 
-    const BodyPaint bodyPaint{p, ctx, layout_, m, items_, picture};
+    const BodyPaint bodyPaint{p, ctx, layout_, m, items_, picture, &emojiPieces_};
     const BodyPainter paintKindBody = bodyPainter(bodyKind_);
     // Big emoji paint their sender in a pill of their own.
     if (bodyKind_ == BodyKind::emoji) {
@@ -1679,11 +1889,24 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.setFont(label.font());
         p.drawText(QRectF(r.left(), r.top(), r.width(), lh), Qt::AlignLeft | Qt::AlignVCenter,
                    elided(label, bubble_text::forwardedFrom(ctx.russian), r.width()));
+        const ForwardedFrom& origin = *m.forwardedFrom;
+        QRectF name(r.left(), r.top() + lh, r.width(), r.height() - lh);
+        if (const QRectF avatar = layout_.rect(QStringLiteral("forward-avatar")); !avatar.isNull()) {
+            std::optional<QImage> face;
+            if (const std::optional<QString> address = ctx.forwardAvatars ? ctx.forwardAvatars(origin) : std::nullopt;
+                address && !address->isEmpty() && ctx.avatars)
+                face = ctx.avatars(*address, avatarDecodeSide(avatar.width(), ctx.pixelRatio));
+            paintAvatar(p, avatar, th, origin.userId.value_or(origin.roomId.value_or(QString())), origin.name,
+                        face.value_or(QImage()));
+            name.setLeft(avatar.right() + kMessageRowMetrics.forwardAvatarGap * k);
+            p.setPen(accent);
+        }
         p.setFont(ts.bubbleSender.font());
-        p.drawText(QRectF(r.left(), r.top() + lh, r.width(), lh), Qt::AlignLeft | Qt::AlignVCenter,
-                   elided(ts.bubbleSender, m.forwardedFrom->name, r.width()));
+        p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, elided(ts.bubbleSender, origin.name, name.width()));
     }
-    if (const QRectF r = layout_.rect(QStringLiteral("reply")); !r.isNull() && m.replyTo) {
+    if (const QRectF r = layout_.rect(QStringLiteral("reply")); !r.isNull() && m.replyTo && layout_.bubbleless) {
+        paintServiceQuote(p, th, *m.replyTo, r, ctx.russian);
+    } else if (!r.isNull() && m.replyTo) {
         const QRectF inner = paintQuoteBlock(p, r, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill, accent, k);
         const double nh = ts.quoteName.lineHeight();
         p.setFont(ts.quoteName.font());

@@ -30,6 +30,7 @@ class QPainter;
 
 namespace tolm {
 
+struct BigEmoji;
 struct Theme;
 struct ThemeText;
 struct TextStyle;
@@ -103,6 +104,9 @@ struct RowContext {
     std::function<std::optional<double>(const ChatMessage& message, double width)> cardHeight;
     // Draws the custom emoji in message text; none: their alt texts.
     InlineEmojiPainter customEmoji;
+    // The avatar address of a forward's origin, a person or a chat; none:
+    // the header shows the origin's initials.
+    std::function<std::optional<QString>(const ForwardedFrom& origin)> forwardAvatars;
 };
 
 // A file message's size line: the size, or while it is sent the bytes
@@ -119,11 +123,12 @@ struct RunFlags {
 };
 
 // Rectangles by name, in row coordinates. Names: "bubble", "sender",
-// "forward", "reply", "text", "media", "album-<i>", "file", "file-disc",
+// "forward", "forward-avatar", "reply", "text", "media", "album-<i>", "file", "file-disc",
 // "voice", "voice-toggle", "waveform", "voice-transcribe", "voice-speed",
 // "round-video", "round-speed" (the place of the speed pill, shown while the
 // video plays with sound), "round-transcribe", "round-transcription",
-// "sticker", "preview", "reaction-<key>", "meta", "status", "date-pill",
+// "sticker", "emoji" (large emoji without a bubble), "emoji-text",
+// "preview", "reaction-<key>", "meta", "status", "date-pill",
 // "unread-line", "saved-empty", "service-pill" (a message shown as a line).
 struct RowLayout {
     double width = 0;
@@ -171,6 +176,8 @@ public:
     // The laid-out text of the "text" part; null without one, or while the
     // row is out of view and gave its layout back.
     const FormattedText* text() const { return text_.get(); }
+    // The pieces of large emoji that carry custom emoji, as laid out.
+    const std::vector<EmojiPiece>& emojiPieces() const { return emojiPieces_; }
     BubbleShape shape() const;
     QPainterPath outline() const;  // row coordinates
     std::optional<QString> hitTest(QPointF point) const { return bubble::hitTest(layout_, outline(), point); }
@@ -227,7 +234,19 @@ private:
     Frame frameOf(const RowContext& context) const;
     void buildLine(const RowContext& context);
     void buildSticker(const Frame& frame);
-    void buildEmoji(const Frame& frame, int count);
+    void buildEmoji(const Frame& frame, const BigEmoji& big);
+    // A single custom emoji alone: a picture in the frame of a sticker.
+    void buildCustomEmoji(const Frame& frame, const InlineEmoji& emoji);
+    // Custom emoji among large emoji, flowed in lines aligned to the end;
+    // answers the text's size, its pieces placed from its top left.
+    QSizeF layEmojiPieces(const Frame& frame, const BigEmoji& big, double room);
+    // The time pill over the corner of a sticker's content.
+    void placeBubblelessMeta(const Frame& frame, const QRectF& content);
+    // The reply quote on its pill beside a bubbleless content (what stands
+    // beside it included); answers its bottom, the row's top without one.
+    double placeBubblelessQuote(const Frame& frame, const QRectF& beside, double contentWidth);
+    // A reply quote on its pill at its natural size, within a width.
+    QSizeF serviceQuoteSize(const Frame& frame, double maxWidth) const;
     // The reaction chips under a message without a bubble; answers their bottom.
     double placeBubblelessChips(const Frame& frame, const QRectF& content, double bottom);
     void addHeaderParts(Frame& frame) const;
@@ -291,6 +310,7 @@ private:
     bool viewsMoved(const RowContext& context) const;
     std::optional<QSize> learntShape(const RowContext& context) const;
     std::unique_ptr<FormattedText> text_;
+    std::vector<EmojiPiece> emojiPieces_;
     // The meta's time as laid out, kept while the row is in view: a paint
     // draws it without laying it out again. Rows of the same time and style
     // share one layout.

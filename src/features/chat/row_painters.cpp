@@ -47,21 +47,40 @@ void paintEmoji(const BodyPaint& b) {
     const ThemeText& ts = th.text;
     const bool own = m.isMine;
     const double k = th.metrics.appScale();
-    if (const QRectF emoji = b.layout.rect(QStringLiteral("emoji-text")); !emoji.isNull()) {
+    const QColor colour = own ? tc.bubbleOutText : tc.bubbleInText;
+    if (b.emoji && !b.emoji->empty()) {
+        // Custom emoji among them: each piece in its box.
+        for (const EmojiPiece& piece : *b.emoji) {
+            if (piece.custom) {
+                if (ctx.customEmoji) {
+                    ctx.customEmoji(p, piece.rect, *piece.custom);
+                    continue;
+                }
+                // Without their pictures, their alt texts fill the boxes.
+                p.setFont(ts.bubbleText.withSize(piece.rect.height() / 1.2).font());
+                p.setPen(colour);
+                p.drawText(piece.rect, Qt::AlignCenter, piece.custom->alt);
+                continue;
+            }
+            p.setFont(ts.bubbleText.withSize(piece.size).font());
+            p.setPen(colour);
+            p.drawText(piece.rect, Qt::AlignCenter, piece.text);
+        }
+    } else if (const QRectF emoji = b.layout.rect(QStringLiteral("emoji-text")); !emoji.isNull()) {
         const double count = double(emojiOnlyCount(m.text));
         const double size = (th.desktop ? desktopEmojiFontSize(int(count)) : emojiFontSize(int(count))) * k;
         p.setFont(ts.bubbleText.withSize(size).font());
-        p.setPen(own ? tc.bubbleOutText : tc.bubbleInText);
+        p.setPen(colour);
         p.drawText(emoji, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, m.text.trimmed());
-        if (const QRectF pill = b.layout.rect(QStringLiteral("sender")); !pill.isNull()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(tc.servicePill);
-            p.drawRoundedRect(pill, 10 * k, 10 * k);
-            p.setFont(ts.bubbleSender.font());
-            p.setPen(tc.onServicePill);
-            p.drawText(pill.adjusted(8 * k, 2 * k, -8 * k, -2 * k), Qt::AlignLeft | Qt::AlignVCenter,
-                       elided(ts.bubbleSender, m.senderName, pill.width() - 16 * k));
-        }
+    }
+    if (const QRectF pill = b.layout.rect(QStringLiteral("sender")); !pill.isNull()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(tc.servicePill);
+        p.drawRoundedRect(pill, 10 * k, 10 * k);
+        p.setFont(ts.bubbleSender.font());
+        p.setPen(tc.onServicePill);
+        p.drawText(pill.adjusted(8 * k, 2 * k, -8 * k, -2 * k), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(ts.bubbleSender, m.senderName, pill.width() - 16 * k));
     }
 }
 

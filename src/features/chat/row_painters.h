@@ -6,6 +6,7 @@
 // forward and reply blocks, the text, the link preview, the reactions)
 // stays the row's own.
 
+#include "content/emoji_refs.h"
 #include "data/models.h"
 
 #include <QRectF>
@@ -30,6 +31,16 @@ struct RowLayout;
 // The body a row was built with.
 enum class BodyKind { none, emoji, sticker, roundVideo, album, picture, file, voice, kinds };
 
+// A piece of large emoji as laid out: emoji text at its size, or one
+// custom emoji filling its box.
+struct EmojiPiece {
+    QRectF rect;  // row coordinates
+    QString text;
+    double size = 0;  // the text's pixel size
+    std::optional<InlineEmoji> custom;
+    bool operator==(const EmojiPiece&) const = default;
+};
+
 // What a body painter paints from.
 struct BodyPaint {
     QPainter& p;
@@ -39,6 +50,8 @@ struct BodyPaint {
     const std::vector<ChatMessage>& items;  // an album's messages
     // A picture in its rounded box with the row's media overlay over it.
     std::function<void(const ChatMessage& item, const QRectF& box, double radius)> picture;
+    // Large emoji that carry custom emoji: their pieces.
+    const std::vector<EmojiPiece>* emoji = nullptr;
 };
 
 using BodyPainter = void (*)(const BodyPaint& body);

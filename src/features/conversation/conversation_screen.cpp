@@ -108,6 +108,7 @@
 #include "features/media/voice_playback.h"
 #include "features/conversation/conversation_voice.h"
 #include "features/conversation/conversation_posts.h"
+#include "features/conversation/forward_pictures.h"
 #include "features/conversation/conversation_reactions.h"
 #include "features/conversation/message_menu_flow.h"
 #include "features/conversation/compose_hand_off.h"
@@ -336,6 +337,8 @@ ConversationScreen::~ConversationScreen() {
     media_ = nullptr;
     // The pictures go before the cache they read: the list lets go first.
     list_->setPictures({}, {});
+    list_->setForwardAvatars({});
+    forwardPictures_.reset();
     delete pictures_;
     pictures_ = nullptr;
     delete voice_;  // it lets go of the list before the list goes
@@ -589,6 +592,20 @@ void ConversationScreen::buildTop(QVBoxLayout* column) {
     column->addWidget(pinsBar_);
 }
 
+void ConversationScreen::loadAvatar(const QString& address, std::function<void()> done) {
+    if (!uses_.media) return;
+    tasks_.spawn([](ConversationScreen* self, QString a, std::function<void()> then) -> QCoro::Task<> {
+        try {
+            auto load = self->uses_.media->loadAvatar(a);
+            auto bytes = co_await self->tasks_.run(std::move(load));
+            if (bytes && !bytes->isEmpty() && self->uses_.avatars) self->uses_.avatars->put(a, *bytes);
+        } catch (const ChatException&) {
+            co_return;  // the initials stay
+        }
+        then();
+    }(this, address, std::move(done)));
+}
+
 void ConversationScreen::buildList(QVBoxLayout* column) {
     list_ = new MessageListView(this);
     list_->setClock(clock_);
@@ -616,6 +633,20 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
     list_->setPictureShapes([pictures = pictures_](const QString& id) { return pictures->shapeOf(id); });
     connect(pictures_, &MessagePictures::shapeKnown, list_, [this] { list_->pictureShapeKnown(); });
+    // The senders' and forwards' origins' pictures, through the shared cache.
+    list_->setAvatars(uses_.avatars, [this](const QString& address, std::function<void()> done) {
+        loadAvatar(address, std::move(done));
+    });
+    ForwardPictures::Uses forwardUses;
+    if (uses_.chatList) forwardUses.chats = uses_.chatList->watchChats();
+    if (uses_.profile)
+        forwardUses.profile = [profile = uses_.profile](QString userId) { return profile->getProfile(std::move(userId)); };
+    forwardPictures_ = std::make_unique<ForwardPictures>(std::move(forwardUses), [this] {
+        if (list_) list_->viewport()->update();
+    });
+    list_->setForwardAvatars([pictures = forwardPictures_.get()](const ForwardedFrom& origin) {
+        return pictures->avatarOf(origin);
+    });
     ConversationVoice::Uses voiceUses;
     voiceUses.playback = uses_.voice;
     voiceUses.playing = uses_.voicePlaying;
@@ -2522,16 +2553,7 @@ void ConversationScreen::buildSearch(QVBoxLayout* column) {
     searchList_->setObjectName(QStringLiteral("chat-search-results"));
     // The senders' pictures come through the shared cache, loaded by the service.
     searchList_->setAvatars(uses_.avatars, [this](const QString& address, std::function<void()> done) {
-        tasks_.spawn([](ConversationScreen* self, QString a, std::function<void()> then) -> QCoro::Task<> {
-            try {
-                auto load = self->uses_.media->loadAvatar(a);
-                auto bytes = co_await self->tasks_.run(std::move(load));
-                if (bytes && !bytes->isEmpty() && self->uses_.avatars) self->uses_.avatars->put(a, *bytes);
-            } catch (const ChatException&) {
-                co_return;  // the initials stay
-            }
-            then();
-        }(this, address, std::move(done)));
+        loadAvatar(address, std::move(done));
     });
     searchList_->hide();
     // The phone look's arrows float over the list where the down buttons are.

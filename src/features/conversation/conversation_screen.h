@@ -109,6 +109,7 @@ class ConversationComments;
 class ConversationCallButton;
 class ConversationTranslation;
 class ConversationPosts;
+class ForwardPictures;
 class Clock;
 class TimerHandle;
 class ReplyEditStrip;
@@ -514,6 +515,8 @@ private:
     void build();
     void buildTop(QVBoxLayout* column);
     void buildList(QVBoxLayout* column);
+    // Fetches an avatar into the shared cache; done follows a fetch that worked.
+    void loadAvatar(const QString& address, std::function<void()> done);
     void buildBottom(QVBoxLayout* column);
     void wireComposer();
     void buildVeils();
@@ -607,6 +610,7 @@ private:
     QPointer<ImageViewerScreen> viewer_;
     ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child
     ConversationPosts* posts_ = nullptr;  // a channel's view counts, a child
+    std::unique_ptr<ForwardPictures> forwardPictures_;  // the avatars of forwards' origins
     std::shared_ptr<ByteCache> stickers_;
     StickerMessageFavorites* stickerFavorites_ = nullptr;  // a child; none without the sticker groups
     std::shared_ptr<LottieLibrary> lottie_;

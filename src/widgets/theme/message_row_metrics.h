@@ -103,6 +103,28 @@ struct MessageRowMetrics {
     double roundTranscribe = 32;
     double roundTranscriptGap = 4;       // between the circle and its transcript
     double quoteBar = 3;
+    // The reply quote of a message without a bubble, on a service pill.
+    double serviceQuoteInset = 4;
+    double serviceQuoteRadius = 8;
+    double quoteBarRadius = 5;
+    double quotePartRight = 18;          // a quote of part of a message: room for its sign
+    double quoteSign = 12;
+    double bubblelessQuoteDesktopMax = 220;  // beside a sticker, round video or single custom emoji
+    double bubblelessQuoteTop = 6;
+    double ownBubblelessQuoteStart = 17;  // from the left of the space before an own message's content
+    double ownBubblelessQuoteGap = 8;
+    double otherBubblelessQuoteGap = 12;
+    double emojiQuoteMax = 260;           // above large emoji
+    double emojiQuoteGap = 4;
+    // A single custom emoji shown alone as a picture: its side on the
+    // desktop, and on the phone a share of the sticker's side.
+    double customEmojiDesktopSide = 112;
+    double customEmojiPhoneShare = 0.625;
+    double emojiLineHeight = 1.15;
+    double emojiTimeRow = 32;
+    // The origin's avatar in a forward header, by the header's text size.
+    double forwardAvatarScale = 1.23;
+    double forwardAvatarGap = 4;
     double previewSmall = 48;            // a link preview's small picture
     double previewGap = 10;
     double previewPictureTop = 6;

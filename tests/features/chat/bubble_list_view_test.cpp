@@ -1,4 +1,5 @@
 #include "features/chat/bubble_list_view.h"
+#include "widgets/avatar_cache.h"
 #include "widgets/formatted_text_view.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
@@ -15,6 +16,7 @@
 
 #include <QSignalSpy>
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -38,6 +40,64 @@ ChatMessage message(const QString& text, bool mine) {
     m.isMine = mine;
     m.time = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
     return m;
+}
+
+QByteArray pngOf(const QColor& colour) {
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The rows' avatars come from the shared cache: a forward's origin by the
+// address the list is told, a run's sender by its own, loaded once when
+// the cache lacks it.
+TEST(BubbleListView, AvatarsOfSendersAndForwardsOriginsShowTheirPictures) {
+    ThemeScope scope(Theme::light(true));
+    scope.resize(600, 400);
+    auto* list = new BubbleListView(&scope);
+    list->resize(600, 400);
+    list->setWindowSize(QSizeF(1200, 800));
+    auto cache = std::make_shared<AvatarCache>();
+    cache->put(QStringLiteral("mxc://vantor.chat/bob"), pngOf(QColor(10, 20, 250)));
+    std::vector<QString> loaded;
+    list->setAvatars(cache, [&](const QString& address, std::function<void()> done) {
+        loaded.push_back(address);
+        cache->put(address, pngOf(QColor(250, 20, 10)));
+        done();
+    });
+    std::vector<ForwardedFrom> asked;
+    list->setForwardAvatars([&](const ForwardedFrom& origin) -> std::optional<QString> {
+        asked.push_back(origin);
+        return QStringLiteral("mxc://vantor.chat/bob");
+    });
+    ChatMessage m = message(QStringLiteral("look"), false);
+    m.senderAvatar = QStringLiteral("mxc://vantor.chat/ann");
+    m.forwardedFrom = ForwardedFrom{QStringLiteral("Bob"), QStringLiteral("@bob:vantor.chat"), std::nullopt};
+    list->addMessage({m}, RunFlags{true, true, true});
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    ASSERT_GT(list->contentHeight(), 0);
+    const MessageRow* row = list->messageRowAt(0);
+    ASSERT_NE(row, nullptr);
+    const auto pointOf = [&](const char* part) {
+        const QRectF r = row->layout().rect(QString::fromLatin1(part));
+        return QPointF(r.center().x(), r.center().y() + list->rowTop(0)).toPoint();
+    };
+    ASSERT_TRUE(row->layout().has(QStringLiteral("forward-avatar")));
+    ASSERT_TRUE(row->layout().has(QStringLiteral("avatar")));
+    const auto colourAt = [&](QPoint at) {
+        list->viewport()->repaint();
+        return list->viewport()->grab().toImage().pixelColor(at);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourAt(pointOf("forward-avatar")) == QColor(10, 20, 250); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colourAt(pointOf("avatar")) == QColor(250, 20, 10); }, 3000));
+    EXPECT_EQ(loaded, std::vector<QString>{QStringLiteral("mxc://vantor.chat/ann")}) << "loaded once";
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), m.forwardedFrom.value());
 }
 
 TEST(BubbleListView, PressesReachThePartUnderThePointer) {

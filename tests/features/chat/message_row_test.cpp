@@ -705,6 +705,77 @@ TEST(MessageRow, TheAvatarOfARunShowsTheSendersPicture) {
     EXPECT_NE(colorAt(row, ctx, avatar.center() + QPointF(0, avatar.height() / 3)), QColor(10, 20, 250));
 }
 
+// The forward header leads the origin's name with its avatar: a person's
+// or a chat's picture, its initials while none is known; a hidden user
+// has no id and shows none.
+TEST(MessageRow, AForwardHeaderLeadsItsOriginsNameWithItsAvatar) {
+    struct Case {
+        const char* name;
+        ForwardedFrom origin;
+        std::optional<QString> picture;  // the origin's avatar address
+    };
+    const Case cases[] = {
+        {"a person", ForwardedFrom{QStringLiteral("Bob"), QStringLiteral("@bob:vantor.chat"), std::nullopt},
+         QStringLiteral("mxc://vantor.chat/bob")},
+        {"a channel", ForwardedFrom{QStringLiteral("News"), std::nullopt, QStringLiteral("!news:vantor.chat")},
+         QStringLiteral("mxc://vantor.chat/news")},
+        {"a person without a picture", ForwardedFrom{QStringLiteral("Dan"), QStringLiteral("@dan:vantor.chat"), std::nullopt},
+         std::nullopt},
+        {"a hidden user", ForwardedFrom{QStringLiteral("Eve"), std::nullopt, std::nullopt}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatMessage m = textMessage(QStringLiteral("Look at this"));
+        m.forwardedFrom = c.origin;
+        RowContext ctx = desktop();
+        std::vector<ForwardedFrom> looked;
+        ctx.forwardAvatars = [&](const ForwardedFrom& origin) {
+            looked.push_back(origin);
+            return c.picture;
+        };
+        ctx.avatars = [](const QString& mxc, int side) -> std::optional<QImage> {
+            QImage image(side, side, QImage::Format_RGB32);
+            image.fill(mxc.endsWith(u"bob") ? QColor(10, 20, 250) : QColor(250, 20, 10));
+            return image;
+        };
+        MessageRow row({m}, RunFlags{});
+        row.resizeGetHeight(800, ctx);
+        const RowLayout& l = row.layout();
+        const QRectF forward = l.rect(QStringLiteral("forward"));
+        ASSERT_FALSE(forward.isNull());
+        const TextStyle& style = ctx.theme->text.bubbleSender;
+        const bool hasId = c.origin.userId || c.origin.roomId;
+        ASSERT_EQ(l.has(QStringLiteral("forward-avatar")), hasId);
+        const double nameW = QFontMetricsF(style.font()).horizontalAdvance(c.origin.name);
+        if (!hasId) {
+            EXPECT_DOUBLE_EQ(forward.height(), 2 * style.lineHeight());
+            EXPECT_TRUE(paints(row, ctx));
+            continue;
+        }
+        const QRectF avatar = l.rect(QStringLiteral("forward-avatar"));
+        const double side = *style.size * kMessageRowMetrics.forwardAvatarScale;
+        EXPECT_DOUBLE_EQ(avatar.width(), side);
+        EXPECT_DOUBLE_EQ(avatar.height(), side);
+        // Under the label, at the start of the name's line, the name after it.
+        EXPECT_DOUBLE_EQ(avatar.left(), forward.left());
+        EXPECT_GE(avatar.top(), forward.top() + style.lineHeight() - 0.01);
+        EXPECT_LE(avatar.bottom(), forward.bottom() + 0.01);
+        EXPECT_GE(forward.width(), side + kMessageRowMetrics.forwardAvatarGap + nameW - 0.5);
+        // Its picture, else the initials on the origin's colour.
+        const QColor centre = colorAt(row, ctx, avatar.center());
+        if (c.picture)
+            EXPECT_EQ(centre, c.origin.userId ? QColor(10, 20, 250) : QColor(250, 20, 10));
+        else
+            EXPECT_TRUE(centre != QColor(10, 20, 250) && centre != QColor(250, 20, 10) && centre.alpha() > 0);
+        ASSERT_FALSE(looked.empty());
+        EXPECT_EQ(looked.front(), c.origin);
+        // The avatar is part of the header's one tap target.
+        const RowTarget target = row.targetAt(avatar.center());
+        EXPECT_EQ(target.scope, RowScope::forward);
+        EXPECT_EQ(target.value, c.origin.userId.value_or(c.origin.roomId.value_or(QString())));
+    }
+}
+
 // The avatar and its column grow with the interface scale, a lone short
 // bubble's row grows to hold the avatar, and a theme changed in place (a
 // scope keeps its theme's address) lays the row out again.

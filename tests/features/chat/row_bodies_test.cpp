@@ -1,3 +1,5 @@
+#include "content/emoji_only.h"
+#include "features/chat/bubble_widths.h"
 #include "features/chat/kind_bodies.h"
 #include "features/chat/message_row.h"
 #include "features/chat/reaction_chips.h"
@@ -396,6 +398,204 @@ TEST(LargeEmoji, AFewEmojiAloneStandWithoutABubble) {
     MessageRow mixed({rowsMessage(QString::fromUtf8("😀 yes"), true)}, RunFlags{});
     mixed.resizeGetHeight(800, ctx);
     EXPECT_TRUE(mixed.layout().has(QStringLiteral("bubble")));
+}
+
+// A text of custom emoji (and plain ones among them), as a formatted body.
+ChatMessage customEmojiMessage(int custom, int plain, bool mine) {
+    QString html, body;
+    for (int i = 0; i < custom; ++i) {
+        html += QStringLiteral("<img data-mx-emoticon src=\"mxc://vantor.chat/e%1\" alt=\"🙂\">").arg(i);
+        body += QString::fromUtf8("🙂");
+    }
+    for (int i = 0; i < plain; ++i) {
+        html += QString::fromUtf8("😀");
+        body += QString::fromUtf8("😀");
+    }
+    ChatMessage m = rowsMessage(body, mine);
+    m.html = html;
+    return m;
+}
+
+TEST(LargeEmoji, CustomEmojiAloneStandWithoutABubbleAtTheSideOfTheirCount) {
+    struct Case {
+        const char* name;
+        bool desktop;
+        int custom, plain;
+        double side;
+    };
+    const Case cases[] = {
+        {"three custom on the desktop", true, 3, 0, desktopCustomEmojiSide(3, true)},
+        {"four custom on the desktop", true, 4, 0, desktopCustomEmojiSide(4, true)},
+        {"two custom and two plain on the desktop", true, 2, 2, desktopCustomEmojiSide(4, false)},
+        {"two custom on the phone", false, 2, 0, phoneCustomEmojiSide(2, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Theme& theme = Theme::light(c.desktop);
+        RowContext ctx = rowsContext(theme);
+        ctx.window = c.desktop ? QSizeF(1200, 800) : QSizeF(390, 800);
+        const double k = theme.metrics.appScale();
+        std::vector<std::pair<QRectF, QString>> drawn;
+        ctx.customEmoji = [&drawn](QPainter&, const QRectF& box, const InlineEmoji& emoji) {
+            drawn.emplace_back(box, emoji.address);
+        };
+        MessageRow row({customEmojiMessage(c.custom, c.plain, true)}, RunFlags{});
+        row.resizeGetHeight(ctx.window.width(), ctx);
+        EXPECT_TRUE(row.layout().bubbleless);
+        EXPECT_FALSE(row.layout().has(QStringLiteral("bubble")));
+        const QRectF text = row.layout().rect(QStringLiteral("emoji-text"));
+        ASSERT_FALSE(text.isNull());
+        EXPECT_NEAR(ctx.window.width() - text.right(), kMessageRowMetrics.ownBubblelessInset * k, 0.01);
+        std::vector<QRectF> customs;
+        for (const EmojiPiece& piece : row.emojiPieces()) {
+            EXPECT_TRUE(text.adjusted(-0.01, -0.01, 0.01, 0.01).contains(piece.rect));
+            if (!piece.custom) continue;
+            customs.push_back(piece.rect);
+            EXPECT_NEAR(piece.rect.width(), c.side * k, 0.01);
+            EXPECT_NEAR(piece.rect.height(), c.side * k, 0.01);
+        }
+        ASSERT_EQ(int(customs.size()), c.custom);
+        // Side by side on one line.
+        for (std::size_t i = 1; i < customs.size(); ++i)
+            EXPECT_NEAR(customs[i].left(), customs[i - 1].right(), 0.01);
+        // Each custom emoji is drawn in its box, through the list's painter.
+        colorsIn(row, ctx, text);
+        ASSERT_EQ(drawn.size(), customs.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_EQ(drawn[i].first, customs[i]);
+            EXPECT_EQ(drawn[i].second, QStringLiteral("mxc://vantor.chat/e%1").arg(i));
+        }
+    }
+}
+
+TEST(LargeEmoji, ASingleCustomEmojiIsAPictureWithItsTimeOverItsCorner) {
+    for (const bool desktop : {true, false}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        const Theme& theme = Theme::light(desktop);
+        RowContext ctx = rowsContext(theme);
+        ctx.window = desktop ? QSizeF(1200, 800) : QSizeF(390, 800);
+        const double k = theme.metrics.appScale();
+        std::vector<QRectF> drawn;
+        ctx.customEmoji = [&drawn](QPainter&, const QRectF& box, const InlineEmoji&) { drawn.push_back(box); };
+        MessageRow row({customEmojiMessage(1, 0, false)}, RunFlags{});
+        row.resizeGetHeight(ctx.window.width(), ctx);
+        EXPECT_FALSE(row.layout().has(QStringLiteral("bubble")));
+        const QRectF picture = row.layout().rect(QStringLiteral("emoji"));
+        const double side = desktop ? kMessageRowMetrics.customEmojiDesktopSide
+                                    : stickerSide(ctx.window / k, false) * kMessageRowMetrics.customEmojiPhoneShare;
+        EXPECT_NEAR(picture.width(), side * k, 0.01);
+        EXPECT_NEAR(picture.height(), side * k, 0.01);
+        EXPECT_NEAR(picture.left(), kMessageRowMetrics.otherBubblelessInset * k, 0.01);
+        const QRectF meta = row.layout().rect(QStringLiteral("meta"));
+        EXPECT_NEAR(picture.right() - meta.right(), kMessageRowMetrics.stickerPillInset * k, 0.01);
+        EXPECT_NEAR(picture.bottom() - meta.bottom(), kMessageRowMetrics.stickerPillInset * k, 0.01);
+        colorsIn(row, ctx, picture);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0], picture);
+    }
+}
+
+ChatMessage withReplyTo(ChatMessage m, const QString& words) {
+    m.replyTo = ReplyPreview{};
+    m.replyTo->eventId = QStringLiteral("$asked");
+    m.replyTo->senderName = QStringLiteral("Carol");
+    m.replyTo->text = words;
+    return m;
+}
+
+ChatMessage stickerMessage(bool mine, MessageKind kind = MessageKind::sticker) {
+    ChatMessage m = rowsMessage(QString(), mine);
+    m.kind = kind;
+    m.attachment = Attachment{};
+    m.attachment->width = 512;
+    m.attachment->height = 512;
+    return m;
+}
+
+// Beside a sticker, a round video or a single custom emoji: before an own
+// one from the left of the space it leaves, after the others', top-aligned.
+TEST(BubblelessReplies, TheQuoteStandsBesideTheContentOnItsPill) {
+    struct Case {
+        const char* name;
+        ChatMessage message;
+        const char* content;
+    };
+    const QString words = QStringLiteral("the quoted words");
+    const Case cases[] = {
+        {"own sticker", withReplyTo(stickerMessage(true), words), "sticker"},
+        {"their sticker", withReplyTo(stickerMessage(false), words), "sticker"},
+        {"own round video", withReplyTo(stickerMessage(true, MessageKind::roundVideo), words), "round-video"},
+        {"their round video", withReplyTo(stickerMessage(false, MessageKind::roundVideo), words), "round-video"},
+        {"own custom emoji", withReplyTo(customEmojiMessage(1, 0, true), words), "emoji"},
+        {"their custom emoji", withReplyTo(customEmojiMessage(1, 0, false), words), "emoji"},
+    };
+    const RowContext ctx = rowsContext();
+    const double k = ctx.theme->metrics.appScale();
+    const auto& mm = kMessageRowMetrics;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRow row({c.message}, RunFlags{});
+        row.resizeGetHeight(800, ctx);
+        const QRectF content = row.layout().rect(QString::fromUtf8(c.content));
+        const QRectF quote = row.layout().rect(QStringLiteral("reply"));
+        ASSERT_FALSE(content.isNull());
+        ASSERT_FALSE(quote.isNull());
+        EXPECT_NEAR(quote.top(), content.top() + mm.bubblelessQuoteTop * k, 0.01);
+        if (c.message.isMine) {
+            EXPECT_NEAR(quote.left(), mm.ownBubblelessQuoteStart * k, 0.01);
+            EXPECT_LE(quote.right(), content.left() - mm.ownBubblelessQuoteGap * k + 0.01);
+        } else {
+            EXPECT_NEAR(quote.left(), content.right() + mm.otherBubblelessQuoteGap * k, 0.01);
+        }
+        EXPECT_LE(quote.width(), mm.bubblelessQuoteDesktopMax * k + 0.01);
+        EXPECT_GT(quote.width(), QFontMetricsF(ctx.theme->text.quoteText.font()).horizontalAdvance(words));
+        EXPECT_LE(quote.bottom(), row.layout().height);
+        // A tap on it jumps to the replied message.
+        const RowTarget target = row.targetAt(quote.center());
+        EXPECT_EQ(target.scope, RowScope::reply);
+        EXPECT_EQ(target.value, QStringLiteral("$asked"));
+        // Drawn on the service pill over the wallpaper.
+        const std::set<QRgb> colours = colorsIn(row, ctx, quote.adjusted(1, quote.height() / 2, -quote.width() + 3, 0));
+        EXPECT_TRUE(colours.count(ctx.theme->colors.servicePill.rgba())) << colours.size();
+    }
+}
+
+TEST(BubblelessReplies, OnThePhoneAStickersQuoteKeepsToTheStickerQuoteWidth) {
+    const Theme& theme = Theme::light(false);
+    RowContext ctx = rowsContext(theme);
+    ctx.window = {390, 800};
+    const double k = theme.metrics.appScale();
+    const QString longWords = QStringLiteral("a reply long enough to be cut at the width the sticker leaves it");
+    for (const bool mine : {true, false}) {
+        SCOPED_TRACE(mine ? "own" : "theirs");
+        MessageRow row({withReplyTo(stickerMessage(mine), longWords)}, RunFlags{});
+        row.resizeGetHeight(390, ctx);
+        const QRectF sticker = row.layout().rect(QStringLiteral("sticker"));
+        const QRectF quote = row.layout().rect(QStringLiteral("reply"));
+        ASSERT_FALSE(quote.isNull());
+        EXPECT_NEAR(quote.width(), stickerQuoteMaxWidth(ctx.window / k, false, sticker.width() / k) * k, 0.01);
+        EXPECT_TRUE(mine ? quote.right() < sticker.left() : quote.left() > sticker.right());
+    }
+}
+
+TEST(BubblelessReplies, LargeEmojiShowTheirQuoteAbove) {
+    const RowContext ctx = rowsContext();
+    const double k = ctx.theme->metrics.appScale();
+    const auto& mm = kMessageRowMetrics;
+    const QString longWords = QStringLiteral("a reply long enough to be cut at the most the quote above emoji takes");
+    for (const bool mine : {true, false}) {
+        SCOPED_TRACE(mine ? "own" : "theirs");
+        MessageRow row({withReplyTo(rowsMessage(QString::fromUtf8("😀😀"), mine), longWords)}, RunFlags{});
+        row.resizeGetHeight(800, ctx);
+        const QRectF text = row.layout().rect(QStringLiteral("emoji-text"));
+        const QRectF quote = row.layout().rect(QStringLiteral("reply"));
+        ASSERT_FALSE(quote.isNull());
+        EXPECT_NEAR(quote.bottom() + mm.emojiQuoteGap * k, text.top(), 0.01);
+        EXPECT_NEAR(quote.width(), mm.emojiQuoteMax * k, 0.01);
+        if (mine) EXPECT_NEAR(quote.right(), 800 - mm.ownBubblelessInset * k, 0.01);
+        else EXPECT_NEAR(quote.left(), mm.otherBubblelessInset * k, 0.01);
+        EXPECT_EQ(row.targetAt(quote.center()).scope, RowScope::reply);
+    }
 }
 
 TEST(LinkPreviewRows, ThePagesPictureLargeUnderTheTextsOrSmallBesideThem) {
