@@ -1895,6 +1895,77 @@ TEST_F(Journey, SchedulesAMessageForTomorrow) {
     WAIT_FOR(!shown(QStringLiteral("scheduled-screen")), 10s, "back in the chat");
 }
 
+// Disconnecting the seeded WhatsApp account takes its chats off the list
+// at once; another account linked after it brings its chats to the same
+// tab, and no second WhatsApp tab.
+TEST_F(Journey, DisconnectsWhatsAppAndLinksAnotherAccount) {
+    needHome();
+    ASSERT_NE(shown(QStringLiteral("desktop-menu")), nullptr) << failureContext(QStringLiteral("wa-menu"));
+    click(shown(QStringLiteral("desktop-menu")));
+    WAIT_FOR(shown(QStringLiteral("main-menu")), 10s, "the main menu");
+    if (!until([] { return shown(QStringLiteral("menu-settings")) != nullptr; }, 2s)) {
+        QTest::keyClick(shown(QStringLiteral("main-menu")), Qt::Key_Escape);
+        until([] { return !shown(QStringLiteral("main-menu")); }, 5s);
+        GTEST_SKIP() << "no settings in the main menu of this build";
+    }
+    click(shown(QStringLiteral("menu-settings")));
+    WAIT_FOR(shown(QStringLiteral("settings-whatsapp")), 20s, "the WhatsApp row of the settings");
+    click(shown(QStringLiteral("settings-whatsapp")));
+    WAIT_FOR(shown(QStringLiteral("whatsapp-disconnect")), 20s, "the WhatsApp page with the seeded account");
+    click(shown(QStringLiteral("whatsapp-disconnect")));
+    WAIT_FOR(shown(QStringLiteral("whatsapp-disconnect-confirm")), 10s, "the disconnect question");
+    click(shown(QStringLiteral("whatsapp-disconnect-confirm")));
+    WAIT_FOR(shown(QStringLiteral("whatsapp-connect")), 30s, "the introduction once the account is gone");
+
+    click(shown(QStringLiteral("whatsapp-connect")));
+    WAIT_FOR(shown(QStringLiteral("whatsapp-login-screen")) && shown(QStringLiteral("telegram-phone")), 20s,
+             "the WhatsApp phone page");
+    auto* country = shownAs<QLineEdit>(QStringLiteral("telegram-code"));
+    auto* number = shownAs<QLineEdit>(QStringLiteral("telegram-phone"));
+    ASSERT_TRUE(country && number) << failureContext(QStringLiteral("wa-phone-fields"));
+    country->clear();
+    typeInto(country, QStringLiteral("44"));
+    number->clear();
+    typeInto(number, QStringLiteral("7700900123"));
+    WAIT_FOR(shown(QStringLiteral("whatsapp-login-next")) && shown(QStringLiteral("whatsapp-login-next"))->isEnabled(),
+             10s, "the phone page's next button");
+    click(shown(QStringLiteral("whatsapp-login-next")));
+    // The demo's bridge holds the code a few seconds, then links the account.
+    WAIT_FOR(!shown(QStringLiteral("whatsapp-login-screen")), 60s, "the login page closing once linked");
+    WAIT_FOR(shown(QStringLiteral("whatsapp-disconnect")), 20s, "the WhatsApp page with the new account");
+
+    for (int back = 0; back < 5 && !(listScreen() && rowsInView()); ++back) {
+        if (QWidget* button = shown(QStringLiteral("page-back"))) {
+            click(button);
+        } else {
+            QWidget* window = walk->app->window();
+            QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Escape);
+        }
+        until([] { return listScreen() && rowsInView(); }, 2s);
+    }
+    WAIT_FOR(listScreen() && rowsInView(), 10s, "the chat list after the account pages");
+    chatlist::FilterTabs* strip = listScreen()->filterTabs();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("WhatsApp")));
+    const bool swapped = until([] {
+        return paintedRow(rowsInView(), QStringLiteral("Carlos Ruiz")) && !paintedRow(rowsInView(), QStringLiteral("Maria (WhatsApp)"));
+    }, 60s);
+    EXPECT_TRUE(swapped) << "the WhatsApp tab's rows\n" << describe(paintedRows(rowsInView())).toStdString()
+                         << failureContext(QStringLiteral("wa-tab"));
+    int whatsappTabs = 0;
+    QStringList titles;
+    for (const chatlist::FolderTab& t : strip->tabs()) {
+        titles << t.title;
+        if (t.title.startsWith(QStringLiteral("WhatsApp"))) ++whatsappTabs;
+    }
+    EXPECT_EQ(whatsappTabs, 1) << titles.join(u'|').toStdString();
+    ASSERT_TRUE(tapTab(strip, chatlist::kAllTab));
+    WAIT_FOR(strip->selected() == chatlist::kAllTab && paintedRow(rowsInView(), QStringLiteral("Boris Ivanov")), 10s,
+             "All again");
+    for (const chatlist::RowEntry& entry : rowsInView()->entries())
+        EXPECT_NE(entry.chat->title, QStringLiteral("Maria (WhatsApp)")) << "the disconnected account's chat in All";
+}
+
 TEST_F(Journey, ClosingTheWindowQuits) {
     needHome();
     EXPECT_TRUE(walk->app->closeAndAwaitQuit(20s)) << "the program ran on after its window closed";

@@ -2,7 +2,9 @@
 home server) makes a few rooms for that login with its m.bridge state, the
 login id as the receiver; its ghosts (real users named by the bridge's ghost
 rule) join and write, and the user is invited (and joined through the
-bridge's device of the user, when it has one). Logging out leaves them."""
+bridge's device of the user, when it has one). Logging out leaves them, and
+the same login made again while the bridge runs finds them instead of
+making them twice."""
 import hashlib
 import queue
 import sys
@@ -106,9 +108,16 @@ class Portals:
             return self.session(user_id[1:].split(":", 1)[0])
         return None
 
+    def kept(self, network, user_id, login_id):
+        """The portal ids this bridge made for the login."""
+        with self.lock:
+            return {p["portal_id"] for p in self.made
+                    if (p["network"], p["user_id"], p["login_id"]) == (network, user_id, login_id)}
+
     def _make(self, network, user_id, login_id, device_token, chats=None):
         label = LABELS[network]
         bot = self.session(f"{network}bot", f"{label} bridge bot")
+        kept = self.kept(network, user_id, login_id)
         user = TokenSession(self.hs, user_id, device_token) if device_token else None
         if user is None and self.join_as_user and user_id.endswith(":" + self.hs.server_name):
             user = self.session(user_id[1:].split(":", 1)[0])
@@ -121,6 +130,8 @@ class Portals:
                 ghosts = [self.session(f"{network}=_channel-{chat}", title)]
             first_ghost = ghosts[0].user_id.split("=_", 1)[1].split(":", 1)[0] if ghosts else ""
             portal_id = form.format(g0=first_ghost, c=chat)
+            if portal_id in kept:
+                continue
             name = title or people[0]
             content = {"bridgebot": bot.user_id, "creator": bot.user_id,
                        "protocol": {"id": network, "displayname": label},

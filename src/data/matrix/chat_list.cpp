@@ -323,6 +323,51 @@ void ChatList::forgetLogin() {
     readings_.clear();
     for (auto& [id, row] : rows_) row.readings = {};
     mutedUnread_.clear();
+    logins_.clear();
+    for (const auto& id : ofEndedLogins_) mark(id);
+    ofEndedLogins_.clear();
+}
+
+// ---------------------------------------------------------------- the bridges' logins
+
+void ChatList::noteBridgeStatus(ChatNetwork network, const BridgeStatus& status) {
+    if (network == ChatNetwork::vantor || !status.reachable) return;
+    TextSet ids;
+    for (const BridgeLogin& login : status.logins) ids.insert(login.id);
+    KnownLogins& known = logins_[network];
+    if (known.listed == ids && known.ended.empty()) return;
+    known.listed = std::move(ids);
+    known.ended.clear();
+    markNetwork(network);
+}
+
+void ChatList::noteLogin(ChatNetwork network, const QString& loginId, bool linked) {
+    if (network == ChatNetwork::vantor || loginId.isEmpty()) return;
+    KnownLogins& known = logins_[network];
+    bool changed = false;
+    if (linked) {
+        changed = known.ended.erase(loginId) > 0;
+        if (known.listed) changed = known.listed->insert(loginId).second || changed;
+    } else {
+        changed = known.ended.insert(loginId).second;
+        if (known.listed) changed = known.listed->erase(loginId) > 0 || changed;
+    }
+    if (changed) markNetwork(network);
+}
+
+bool ChatList::ofEndedLogin(const ChatSummary& row) const {
+    if (row.network == ChatNetwork::vantor || !row.receiver || row.receiver->isEmpty()) return false;
+    auto known = logins_.find(row.network);
+    if (known == logins_.end()) return false;
+    const KnownLogins& logins = known->second;
+    return logins.listed ? logins.listed->count(*row.receiver) == 0 : logins.ended.count(*row.receiver) > 0;
+}
+
+void ChatList::markNetwork(ChatNetwork network) {
+    for (const auto& [id, row] : rows_)
+        if (row.summary && row.summary->network == network) mark(id);
+    for (const auto& id : ofEndedLogins_) mark(id);
+    tellChats();
 }
 
 // ---------------------------------------------------------------- what changed
@@ -573,6 +618,7 @@ void ChatList::drop(const QString& id) {
     readings_.erase(id);
     timedMutes_.erase(id);
     withTimeline_.erase(id);
+    ofEndedLogins_.erase(id);
 }
 
 void ChatList::noteRoomsCameOrWent(const std::shared_ptr<const Forums>& forums, std::vector<Changed>& changed) {
@@ -751,6 +797,11 @@ bool ChatList::build(const mx::Room& room, const Forums& forums, const std::opti
     }
     asked.dismiss();
     core.names().noteAskedInto(nullptr);
+    if (ofEndedLogin(*fresh)) {
+        ofEndedLogins_.insert(id);
+        return unlist();
+    }
+    ofEndedLogins_.erase(id);
     if (fresh->mutedUntil) timedMutes_.insert(id);
     // A row kept is reused as it stands: no second look-up.
     Row& row = listed ? kept->second : rows_[id];

@@ -8,6 +8,7 @@
 #include "base/completion.h"
 #include "base/feed.h"
 #include "base/row_changes.h"
+#include "data/bridge_logins.h"
 #include "data/bridges/bridge_room.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_types.h"
@@ -119,7 +120,17 @@ public:
     QCoro::Task<std::vector<Person>> searchPeople(QString query) override;
     void chatsInView(std::vector<QString> chatIds) override;
 
-    // Forgets what belongs to one login (stand-ins and muted counts).
+    // ---- the user's accounts at the bridges
+    // A reachable bridge's status names the user's logins there. A portal of
+    // another login belongs to an account that was disconnected (the bridge
+    // keeps its rooms a while): it leaves the list, and comes back once a
+    // status names its login again. An unreachable bridge tells nothing.
+    void noteBridgeStatus(ChatNetwork network, const BridgeStatus& status);
+    // A login made (linked) or ended here counts at once, before the bridge
+    // is asked again.
+    void noteLogin(ChatNetwork network, const QString& loginId, bool linked);
+
+    // Forgets what belongs to one login (stand-ins, muted counts, the bridges' logins).
     void forgetLogin();
 
     static constexpr int kStandInWindow = 50;
@@ -273,6 +284,11 @@ private:
     QString forumTitle(const mx::Room& forum);
     ChatSummaryPtr forumSummary(const mx::Room& space, const Rows& topics, const QDateTime& now);
     bool strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const;
+    // Whether a row is a portal of a login its bridge no longer has.
+    bool ofEndedLogin(const ChatSummary& row) const;
+    // The rows of a network, and the rooms left out as portals of ended
+    // logins, are built again and the list told.
+    void markNetwork(ChatNetwork network);
     std::vector<QString> typingNames(const mx::Room& room, const std::set<QString>& serviceMembers);
     // A row's summary read with the room's portal reading and its kept
     // readings at hand (none: they are looked up where a reading is kept).
@@ -379,6 +395,15 @@ private:
     Incoming& incoming_;
     // recounted unread count of muted chats
     MutedUnreadCounts mutedUnread_;
+    // Per bridged network: the logins its last reachable status named (none
+    // before one), and those ended here since then.
+    struct KnownLogins {
+        std::optional<TextSet> listed;
+        TextSet ended;
+    };
+    std::map<ChatNetwork, KnownLogins> logins_;
+    // rooms left out of the list as portals of ended logins
+    TextSet ofEndedLogins_;
 };
 
 } // namespace tolm::matrix_service

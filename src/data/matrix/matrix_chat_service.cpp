@@ -50,7 +50,7 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       sending(core, client), media(core, client, sending, std::move(goesDirect)), stickers(core, client),
       sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client),
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
-      scheduled(core, client, &sending), search(core, client), networkLogins(core, client),
+      scheduled(core, client, &sending), search(core, client), networkLogins(core, client, chatList),
       telegramFolderLists(core, client) {
     core.sendChangesTo(&chatList);
     // The Instagram web login's loopback proxy, over the byte tunnel on the chat host.

@@ -4,6 +4,7 @@
 #include "data/bridges/telegram_bridge_client.h"
 #include "data/bridges/telegram_sticker_routes.h"
 #include "data/bridges/whatsapp_bridge_client.h"
+#include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "matrix_client/client.h"
 #include "matrix_client/login_token.h"
@@ -35,7 +36,8 @@ LoginTokenSource loginTokens(const std::shared_ptr<mx::Client>& client) {
 
 } // namespace
 
-NetworkLogins::NetworkLogins(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
+NetworkLogins::NetworkLogins(Core& shared, std::shared_ptr<mx::Client> client, ChatList& chatList)
+    : Part(shared, std::move(client)), chatList_(chatList) {}
 
 NetworkLogins::~NetworkLogins() = default;
 
@@ -59,7 +61,9 @@ QCoro::Task<TelegramStep> NetworkLogins::telegramStart(std::optional<QString> re
 
 QCoro::Task<TelegramStep> NetworkLogins::telegramSubmit(TelegramStep step, QString value) {
     auto action = [this, step, value]() { return core.telegram().submit(step, value); };
-    co_return co_await run<TelegramStep>(std::move(action));
+    TelegramStep next = co_await run<TelegramStep>(std::move(action));
+    if (next.kind == TelegramStepKind::done) chatList_.noteLogin(ChatNetwork::telegram, next.userLoginId, true);
+    co_return next;
 }
 
 QCoro::Task<void> NetworkLogins::telegramCancel(TelegramStep step) {
@@ -70,6 +74,7 @@ QCoro::Task<void> NetworkLogins::telegramCancel(TelegramStep step) {
 QCoro::Task<void> NetworkLogins::telegramDisconnect(QString loginId) {
     auto action = [this, loginId]() { return core.telegram().disconnect(loginId); };
     co_await run<void>(std::move(action));
+    chatList_.noteLogin(ChatNetwork::telegram, loginId, false);
 }
 
 // ---- WhatsApp
@@ -86,7 +91,10 @@ QCoro::Task<WhatsAppStep> NetworkLogins::whatsappSubmitPhone(WhatsAppStep step, 
 
 QCoro::Task<std::optional<WhatsAppStep>> NetworkLogins::whatsappWaitForCode(WhatsAppStep step) {
     auto action = [this, step]() { return core.whatsapp().waitForCode(step); };
-    co_return co_await run<std::optional<WhatsAppStep>>(std::move(action));
+    std::optional<WhatsAppStep> next = co_await run<std::optional<WhatsAppStep>>(std::move(action));
+    if (next && next->kind == WhatsAppStepKind::done)
+        chatList_.noteLogin(ChatNetwork::whatsapp, next->userLoginId, true);
+    co_return next;
 }
 
 QCoro::Task<void> NetworkLogins::whatsappCancel(WhatsAppStep step) {
@@ -97,6 +105,7 @@ QCoro::Task<void> NetworkLogins::whatsappCancel(WhatsAppStep step) {
 QCoro::Task<void> NetworkLogins::whatsappDisconnect(QString loginId) {
     auto action = [this, loginId]() { return core.whatsapp().disconnect(loginId); };
     co_await run<void>(std::move(action));
+    chatList_.noteLogin(ChatNetwork::whatsapp, loginId, false);
 }
 
 QCoro::Task<void> NetworkLogins::whatsappEnsureBridgeDevice() {
@@ -113,7 +122,9 @@ QCoro::Task<InstagramStep> NetworkLogins::instagramStart(std::optional<QString> 
 
 QCoro::Task<InstagramStep> NetworkLogins::instagramSubmit(InstagramStep step, InstagramSession session) {
     auto action = [this, step, session]() { return core.instagram().submit(step, session); };
-    co_return co_await run<InstagramStep>(std::move(action));
+    InstagramStep next = co_await run<InstagramStep>(std::move(action));
+    if (next.kind == InstagramStepKind::done) chatList_.noteLogin(ChatNetwork::instagram, next.userLoginId, true);
+    co_return next;
 }
 
 QCoro::Task<void> NetworkLogins::instagramCancel(InstagramStep step) {
@@ -124,6 +135,7 @@ QCoro::Task<void> NetworkLogins::instagramCancel(InstagramStep step) {
 QCoro::Task<void> NetworkLogins::instagramDisconnect(QString loginId) {
     auto action = [this, loginId]() { return core.instagram().disconnect(loginId); };
     co_await run<void>(std::move(action));
+    chatList_.noteLogin(ChatNetwork::instagram, loginId, false);
 }
 
 QCoro::Task<void> NetworkLogins::instagramEnsureBridgeDevice() {

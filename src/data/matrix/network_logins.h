@@ -21,9 +21,12 @@
 
 namespace tolm::matrix_service {
 
+class ChatList;
+
 class NetworkLogins final : public Part, public NetworkLoginOps {
 public:
-    NetworkLogins(Core& shared, std::shared_ptr<mx::Client> client);
+    // The chat list hears of a login made or ended here at once.
+    NetworkLogins(Core& shared, std::shared_ptr<mx::Client> client, ChatList& chatList);
     ~NetworkLogins() override;
 
     QCoro::Task<TelegramStep> telegramStart(std::optional<QString> reconnectId) override;
@@ -62,6 +65,7 @@ private:
     template <class T, class Action>
     QCoro::Task<T> run(Action action);
 
+    ChatList& chatList_;
     ProxyMaker proxyMaker_;
     TaskScope tasks_;  // last: cancelled first
 };

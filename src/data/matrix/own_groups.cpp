@@ -475,6 +475,7 @@ QCoro::Task<BridgeStatus> OwnGroups::bridgeStatus(ChatNetwork network) {
     default: co_return BridgeStatus{};
     }
     BridgeStatus status = co_await core.tasks().run(std::move(*asked));
+    chatList_.noteBridgeStatus(network, status);
     co_return status;
 }
 

@@ -6,6 +6,8 @@
 #include "data/bridge_integration/bridge_account_live.h"
 #include "data/chat_service_core.h"
 #include "data/ops/network_login_ops.h"
+#include "data/ops/telegram_group_ops.h"
+#include "data/shown_folders.h"
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"
@@ -54,10 +56,13 @@ TEST_F(NetworkLoginsLive, ATelegramAccountConnectedStepByStepBringsItsChats) {
     EXPECT_EQ(titles, (std::set<QString>{QStringLiteral("Mikhail Orlov"), QStringLiteral("Book club"),
                                          QStringLiteral("Tech Digest")}));
 
-    // Disconnecting ends the account at the bridge; its chats stay.
+    // Disconnecting ends the account at the bridge, which keeps its rooms a
+    // while; its chats leave the list at once.
     rig->finish(logins().telegramDisconnect(account));
     EXPECT_TRUE(fake->logins(QStringLiteral("telegram"), userId)["logins"].empty());
-    EXPECT_EQ(chatsOf(ChatNetwork::telegram, account).size(), 3u);
+    EXPECT_EQ(fake->portalsOf(userId).size(), 3u);
+    EXPECT_TRUE(rig->until([&] { return chatsOf(ChatNetwork::telegram, account).empty(); }))
+        << "the disconnected account's chats stayed";
 }
 
 TEST_F(NetworkLoginsLive, WhatsAppAndInstagramAccountsConnectToo) {
@@ -96,6 +101,53 @@ TEST_F(NetworkLoginsLive, WhatsAppAndInstagramAccountsConnectToo) {
         return chatsOf(ChatNetwork::whatsapp, QStringLiteral("447700900555")).size() == 2 &&
                chatsOf(ChatNetwork::instagram, QStringLiteral("31337")).size() == 2;
     })) << "the new accounts' chats never arrived";
+}
+
+// Disconnecting one WhatsApp account and linking another: the first one's
+// rooms stay on the server, but neither the list nor the folder tabs keep
+// it as an account of its own.
+TEST_F(NetworkLoginsLive, AWhatsAppAccountLinkedAfterADisconnectIsTheOnlyOne) {
+    fake->configure({{"whatsapp_holds", 0}});
+    const auto link = [&](const QString& phone) {
+        WhatsAppStep step = rig->finish(logins().whatsappStart(std::nullopt));
+        step = rig->finish(logins().whatsappSubmitPhone(step, phone));
+        std::optional<WhatsAppStep> done = rig->finish(logins().whatsappWaitForCode(step));
+        EXPECT_TRUE(done && done->kind == WhatsAppStepKind::done);
+        return done ? done->userLoginId : QString();
+    };
+    const QString first = link(QStringLiteral("+15550100200"));
+    ASSERT_TRUE(rig->until([&] { return chatsOf(ChatNetwork::whatsapp, first).size() == 2; }));
+    rig->finish(logins().whatsappDisconnect(first));
+    ASSERT_TRUE(rig->until([&] { return chatsOf(ChatNetwork::whatsapp, first).empty(); }))
+        << "the disconnected account's chats stayed";
+
+    // The same number linked again brings its chats back, each once.
+    ASSERT_EQ(link(QStringLiteral("+15550100200")), first);
+    EXPECT_EQ(fake->portalsOf(userId).size(), 2u) << "the bridge made the same chats twice";
+    rig->finish(rig->service->telegramGroups().bridgeStatus(ChatNetwork::whatsapp));
+    ASSERT_TRUE(rig->until([&] { return chatsOf(ChatNetwork::whatsapp, first).size() == 2; }));
+    rig->finish(logins().whatsappDisconnect(first));
+
+    const QString second = link(QStringLiteral("+447700900555"));
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(rig->until([&] { return chatsOf(ChatNetwork::whatsapp, second).size() == 2; }))
+        << "the new account's chats: " << chatsOf(ChatNetwork::whatsapp, second).size() << " of "
+        << fake->portalsOf(userId).size() << " portals";
+    const BridgeStatus status = rig->finish(rig->service->telegramGroups().bridgeStatus(ChatNetwork::whatsapp));
+    ASSERT_EQ(status.logins.size(), 1u);
+    EXPECT_TRUE(chatsOf(ChatNetwork::whatsapp, first).empty()) << "the bridge's answer brought them back";
+
+    const ShownFolderInputs inputs = shownFolderInputs(&last, [&](ChatNetwork network) {
+        std::vector<NetworkAccount> out;
+        if (network == ChatNetwork::whatsapp)
+            for (const BridgeLogin& login : status.logins) out.push_back(NetworkAccount{login.id, login.name});
+        return out;
+    });
+    ASSERT_TRUE(inputs.whatsapp);
+    ASSERT_EQ(inputs.whatsapp->size(), 1u);
+    EXPECT_EQ(inputs.whatsapp->front().id, second);
+    for (const ChatFolder& folder : shownFolders(std::nullopt, inputs).folders)
+        EXPECT_FALSE(folder.id.startsWith(QStringLiteral("whatsapp:"))) << "a second WhatsApp tab: " << folder.id.toStdString();
 }
 
 } // namespace

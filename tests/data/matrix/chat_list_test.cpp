@@ -24,6 +24,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -411,6 +413,99 @@ TEST(ChatListFeed, ARoomThatIsLeftOrJoinedChangesTheList) {
     rig.apply({{"!c:hs.test", plainRoom("C", json::array())}});
     EXPECT_EQ(rig.list().chats()->size(), 2u);
     EXPECT_TRUE(rig.row("!c:hs.test"));
+}
+
+// A WhatsApp portal of one of the user's logins, made by the bridge's bot.
+json whatsappPortal(const QString& name, const QString& receiver) {
+    const QString bot = QStringLiteral("@whatsappbot:hs.test");
+    return {{"state",
+             {{"events", json::array({state("m.room.create", "", json::object(), bot),
+                                      state("m.bridge", "whatsapp",
+                                            {{"protocol", {{"id", "whatsapp"}}},
+                                             {"channel", {{"id", (name + "@g.us").toStdString()},
+                                                          {"fi.mau.receiver", receiver.toStdString()}}}},
+                                            bot),
+                                      state("m.room.name", "", {{"name", name.toStdString()}}, bot)})}}},
+            {"timeline", {{"events", json::array()}}}};
+}
+
+BridgeStatus statusWith(std::vector<QString> loginIds, bool reachable = true) {
+    BridgeStatus status;
+    status.reachable = reachable;
+    for (const auto& id : loginIds) status.logins.push_back(BridgeLogin{.id = id, .name = id});
+    return status;
+}
+
+// A disconnected account's portals stay on the server a while: the list
+// leaves them out once the bridge no longer names their login, and takes
+// them back when it does again.
+TEST(ChatListFeed, PortalsOfALoginTheBridgeNoLongerHasLeaveTheList) {
+    Rig rig;
+    rig.apply({{"!old:hs.test", whatsappPortal("Family", QStringLiteral("15550100200"))},
+               {"!new:hs.test", whatsappPortal("Friends", QStringLiteral("447700900555"))},
+               {"!own:hs.test", plainRoom("Own", json::array())}});
+    auto feed = rig.service->chatList().watchChats();
+    std::vector<ChatRows> told;
+    auto sub = feed->listen([&](const ChatRows& rows) { told.push_back(rows); });
+    rig.know();
+    const auto shown = [&] {
+        std::set<std::string> ids;
+        for (const auto& r : told.back()) ids.insert(r->id.toStdString());
+        return ids;
+    };
+    ASSERT_EQ(shown(), (std::set<std::string>{"!old:hs.test", "!new:hs.test", "!own:hs.test"}))
+        << "every portal while the bridge has not answered";
+
+    struct Step {
+        const char* name;
+        std::function<void()> tell;
+        std::set<std::string> shown;
+    };
+    matrix_service::ChatList& list = rig.list();
+    const std::vector<Step> steps = {
+        {"the status names only the new login",
+         [&] { list.noteBridgeStatus(ChatNetwork::whatsapp, statusWith({QStringLiteral("447700900555")})); },
+         {"!new:hs.test", "!own:hs.test"}},
+        {"an unreachable bridge tells nothing",
+         [&] { list.noteBridgeStatus(ChatNetwork::whatsapp, statusWith({}, false)); },
+         {"!new:hs.test", "!own:hs.test"}},
+        {"another network's status leaves WhatsApp alone",
+         [&] { list.noteBridgeStatus(ChatNetwork::telegram, statusWith({})); },
+         {"!new:hs.test", "!own:hs.test"}},
+        {"the old login is back",
+         [&] {
+             list.noteBridgeStatus(ChatNetwork::whatsapp,
+                                   statusWith({QStringLiteral("15550100200"), QStringLiteral("447700900555")}));
+         },
+         {"!old:hs.test", "!new:hs.test", "!own:hs.test"}},
+        {"a login disconnected here goes at once",
+         [&] { list.noteLogin(ChatNetwork::whatsapp, QStringLiteral("447700900555"), false); },
+         {"!old:hs.test", "!own:hs.test"}},
+        {"and one linked here comes at once",
+         [&] { list.noteLogin(ChatNetwork::whatsapp, QStringLiteral("447700900555"), true); },
+         {"!old:hs.test", "!new:hs.test", "!own:hs.test"}},
+        {"a bridge without logins",
+         [&] { list.noteBridgeStatus(ChatNetwork::whatsapp, statusWith({})); },
+         {"!own:hs.test"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.tell();
+        EXPECT_EQ(shown(), step.shown);
+        EXPECT_EQ(rig.list().chats()->size(), step.shown.size());
+    }
+
+    // Before any status, a login ended here is left out too; a sign-out
+    // forgets it.
+    Rig fresh;
+    fresh.apply({{"!old:hs.test", whatsappPortal("Family", QStringLiteral("15550100200"))},
+                 {"!new:hs.test", whatsappPortal("Friends", QStringLiteral("447700900555"))}});
+    fresh.know();
+    fresh.list().noteLogin(ChatNetwork::whatsapp, QStringLiteral("15550100200"), false);
+    ASSERT_EQ(fresh.list().chats()->size(), 1u);
+    EXPECT_EQ(fresh.list().chats()->front()->id, "!new:hs.test");
+    fresh.list().forgetLogin();
+    EXPECT_EQ(fresh.list().chats()->size(), 2u);
 }
 
 TEST(ChatListForums, ANewMessageInATopicRebuildsTheTopicAndItsForumOnly) {
