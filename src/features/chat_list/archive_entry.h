@@ -64,7 +64,6 @@ public:
     // Another tab: a reveal is forgotten.
     void forgetReveal();
     bool revealed() const { return revealed_; }
-    double pullDistance() const { return pullDistance_; }
 
     // The row's menu entries by key, and running one.
     std::vector<QString> menu() const;

@@ -35,7 +35,6 @@ class ArchivePullHint : public QWidget {
 public:
     explicit ArchivePullHint(QWidget* parent = nullptr);
     void setDistance(double distance);
-    double distance() const { return distance_; }
     // A release now reveals the archive.
     bool reveals() const;
     QString text() const;
