@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -481,6 +482,33 @@ TEST(ComposerRecording, LeavingDuringALockedRecordingAsksToDiscardIt) {
     EXPECT_EQ(rig.voice->cancels, 1);
     EXPECT_TRUE(rig.service.media.sent.empty()) << "discarded, not sent";
     EXPECT_FALSE(panel->holdsLeave()) << "idle again: the chat may go";
+}
+
+// A locked round video asks in its own words, and Continue keeps it.
+TEST(ComposerRecording, ALockedRoundVideoAsksToDiscardTheVideoMessage) {
+    BarRig rig(false);
+    rig.bar->move(0, 300);
+    rig.bar->setOnRound([](RoundRecording) {});
+    QTest::mouseClick(rig.mic, Qt::LeftButton);  // switches to round video
+    const QPoint pressed = rig.mic->mapToGlobal(rig.mic->rect().center());
+    rig.hold();
+    auto* panel = rig.bar->recordPanel();
+    ASSERT_TRUE(panel->controller().round());
+    const QPoint up = rig.mic->mapFromGlobal(pressed + QPoint(0, -60));
+    QTest::mouseMove(rig.mic, up);
+    ASSERT_TRUE(panel->controller().locked());
+    EXPECT_TRUE(panel->holdsLeave());
+    auto* dialog = rig.scope->findChild<ThemedDialog*>(QStringLiteral("record-discard-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Discard Video Message"));
+    bool asked = false;
+    for (auto* label : dialog->findChildren<QLabel*>())
+        asked = asked || label->text() == QStringLiteral(
+                             "Are you sure you want to stop recording and discard your video message?");
+    EXPECT_TRUE(asked);
+    QTest::mouseClick(dialog->findChild<DialogButton*>(QStringLiteral("record-continue")), Qt::LeftButton);
+    settle(5);
+    EXPECT_EQ(panel->controller().phase(), RecordingPhase::running) << "Continue keeps recording";
 }
 
 // ---- A microphone slow to open, behind the device recorder
