@@ -6,6 +6,7 @@
 #include "features/telegram_manage/telegram_members.h"
 #include "features/contacts/contact_picker.h"
 #include "features/contacts/contacts_screen.h"
+#include "features/conversation/contact_number_sheet.h"
 #include "groups_samples.h"
 #include "widgets/settings_kit/grouped_list.h"
 #include "widgets/settings_kit/grouped_scaffold.h"
@@ -87,6 +88,13 @@ inline QWidget* contactShareSheetSample(QWidget* parent) {
         return new contacts::ContactShareSheet(QStringLiteral("@anna:vantor.example"), QStringLiteral("Anna Petrova"),
                                                QStringLiteral("Anna"), QStringLiteral("Petrova"),
                                                QStringLiteral("@anna:vantor.example"), frame);
+    });
+}
+
+// The sheet a tap on a shared contact's number opens.
+inline QWidget* contactNumberSheetSample(QWidget* parent) {
+    return new SheetFrame(parent, [](QWidget* frame) -> QWidget* {
+        return new ContactNumberSheet(QStringLiteral("+7 912 345-67-89"), frame);
     });
 }
 

@@ -665,6 +665,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("contact-picker"), [](QWidget* parent, bool) { return screens::contactPickerSample(parent); }},
         {QStringLiteral("contact-share-sheet"),
          [](QWidget* parent, bool) { return screens::contactShareSheetSample(parent); }},
+        {QStringLiteral("contact-number-sheet"),
+         [](QWidget* parent, bool) { return screens::contactNumberSheetSample(parent); }},
         {QStringLiteral("tg-members"), [](QWidget* parent, bool) { return screens::telegramMembersSample(parent); }},
         {QStringLiteral("own-group-members"),
          [](QWidget* parent, bool) { return screens::ownGroupMembersSample(parent); }},

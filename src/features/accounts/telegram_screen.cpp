@@ -9,6 +9,7 @@
 #include "data/folder_changes.h"
 #include "data/host_settings.h"
 #include "data/providers.h"
+#include "data/settings_controller.h"
 #include "features/accounts/source_note.h"
 #include "features/accounts/telegram_login_screen.h"
 #include "features/accounts/telegram_stickers_screen.h"
@@ -22,6 +23,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/link_opener.h"
 #include "widgets/page_rebuild.h"
+#include "widgets/panels.h"
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
 #include "widgets/settings_kit/grouped_list.h"
@@ -93,6 +95,9 @@ TelegramScreenUses telegramScreenUsesOf(ProviderContainer& container) {
     uses.folders = container.read(folderChangesProvider);
     uses.countries = watched(container, countriesProvider);
     uses.links = container.read(linkOpenerProvider);
+    uses.notifications =
+        watched(container, select(settingsProvider, [](const AppSettings& s) { return s.telegramNotifications; }));
+    uses.settings = container.notifier(settingsProvider);
     uses.loginUses = [&container, service] { return telegramLoginUses(container, service); };
     uses.stickersUses = [&container] { return telegramStickersUses(container); };
     return uses;
@@ -141,6 +146,7 @@ TelegramScreen::TelegramScreen(TelegramScreenUses uses, QWidget* parent) : QWidg
         countries_ = value.valueOr({});
         if (model_) rebuild_->later();
     });
+    notificationsWatch_ = uses_.notifications.listen([this](const bool&) { rebuild_->later(); });
     rebuild_->now();
 }
 
@@ -311,6 +317,16 @@ QWidget* TelegramScreen::account(const BridgeStatus& status) {
         if (!model_->connecting()) add->setOnTap([this] { model_->addAccount(); });
         column->addWidget(addCard);
         column->addWidget(new SectionNote(l10n.text("telegramSecondAccountNote"), block));
+    }
+
+    if (uses_.settings) {
+        auto* notifyCard = new SectionCard(64, block);
+        auto* notify = notifyCard->add(new SwitchRow(l10n.text("telegramNotifications"), std::nullopt,
+                                                     !uses_.notifications || uses_.notifications()));
+        notify->setObjectName(QStringLiteral("telegram-notifications"));
+        notify->setOnChanged([settings = uses_.settings](bool on) { settings->setTelegramNotifications(on); });
+        column->addWidget(notifyCard);
+        column->addWidget(new SectionNote(l10n.text("telegramDoubleNotifyNote"), block));
     }
 
     if (offersStickers(uses_)) {

@@ -9,7 +9,7 @@
 // "telegram-username", "telegram-state", "telegram-reconnect",
 // "telegram-add-account", "telegram-disconnect", "telegram-disconnect-confirm",
 // "telegram-account-" / "telegram-reconnect-" / "telegram-disconnect-" + login id,
-// "telegram-stickers", "telegram-source".
+// "telegram-notifications", "telegram-stickers", "telegram-source".
 
 #include "base/feed.h"
 #include "base/registry/watched.h"
@@ -32,6 +32,7 @@ class MediaOps;
 class NetworkLoginOps;
 class PageRebuild;
 class ProviderContainer;
+class SettingsController;
 class StickerCatalogOps;
 class StickerOps;
 
@@ -46,6 +47,9 @@ struct TelegramScreenUses {
     std::shared_ptr<FolderChanges> folders;
     Watched<AsyncValue<Countries>> countries;
     std::shared_ptr<LinkOpener> links;
+    // The Telegram notifications switch: the setting the notification centre reads.
+    Watched<bool> notifications;
+    std::shared_ptr<SettingsController> settings;
     // Made when the page they serve opens.
     std::function<TelegramLoginScreen::Uses()> loginUses;
     std::function<TelegramStickersModel::Uses()> stickersUses;
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<TelegramAccountModel> model_;
     Countries countries_;
     Subscription countriesWatch_;
+    Subscription notificationsWatch_;
     PageRebuild* rebuild_ = nullptr;
 };
 

@@ -1564,6 +1564,9 @@ RowTarget MessageRow::targetAt(QPointF point) const {
     } else if (name == u"contact-add" && m.contact && !m.contact->phone.isEmpty()) {
         out.scope = RowScope::copyPhone;
         out.value = shownPhone(m.contact->phone);
+    } else if (name == u"contact-phone" && m.contact && !m.contact->phone.isEmpty()) {
+        out.scope = RowScope::contactNumber;
+        out.value = shownPhone(m.contact->phone);
     } else if (name == u"contact-message" && m.contact && m.contact->mxid) {
         out.scope = RowScope::openContact;
         out.value = *m.contact->mxid;

@@ -33,6 +33,7 @@ enum class RowScope {
     sticker,
     status,    // the status mark (a failed send asks to retry)
     copyPhone, // a shared contact's number goes to the clipboard (value: the number)
+    contactNumber,  // a shared contact's number: call it or copy it (value: the shown number)
     openContact,  // write to a shared contact who has an account here (value: the Matrix id)
     addContact,   // save a name for a shared contact who has an account here (value: the Matrix id)
 };

@@ -4,6 +4,7 @@
 #include "features/chat_list/chat_commands.h"
 #include "l10n/app_localizations.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/chat_list_metrics.h"
 
 #include <QAction>
 #include <QMenu>
@@ -13,6 +14,8 @@ namespace tolm::chatlist {
 ArchiveEntry::ArchiveEntry(QWidget& screen, QWidget& pages, Uses uses) : screen_(screen), uses_(std::move(uses)) {
     row_ = new ArchiveRow(&pages);
     row_->hide();
+    hint_ = new ArchivePullHint(&pages);
+    hint_->hide();
     QObject::connect(row_, &ArchiveRow::tapped, &context_, [this] {
         if (uses_.onOpen) uses_.onOpen();
     });
@@ -35,10 +38,47 @@ ArchiveEntry::ArchiveEntry(QWidget& screen, QWidget& pages, Uses uses) : screen_
 
 bool ArchiveEntry::show(bool listShown) {
     const bool hidden = uses_.hidden();
-    const bool shown = !archive_.isEmpty() && listShown && !hidden;
+    const bool shown = !archive_.isEmpty() && listShown && (!hidden || revealed_);
     if (shown) row_->setArchive(archive_, hidden);
     row_->setVisible(shown);
+    hint_->setDistance(pullDistance_);
+    hint_->setVisible(listShown && pullDistance_ > 0);
     return shown;
+}
+
+bool ArchiveEntry::pulls() const {
+    return uses_.hidden() && !archive_.isEmpty() && !(uses_.selecting && uses_.selecting());
+}
+
+void ArchiveEntry::pullChanged() {
+    if (uses_.onPullChanged) uses_.onPullChanged();
+}
+
+void ArchiveEntry::pulled(double amount) {
+    if (!pulls() || amount <= 0) return;
+    pullDistance_ += amount;
+    pullChanged();
+}
+
+void ArchiveEntry::pullEnded() {
+    if (pullDistance_ <= 0) return;
+    // Far enough reveals the archive; either way the band goes.
+    if (pullDistance_ >= kChatListMetrics.archive.pullReveal) revealed_ = true;
+    pullDistance_ = 0;
+    pullChanged();
+}
+
+void ArchiveEntry::scrolled(double offset) {
+    if (!revealed_ || offset <= kChatListMetrics.archive.pullReveal) return;
+    revealed_ = false;
+    pullChanged();
+}
+
+void ArchiveEntry::forgetReveal() {
+    if (!revealed_ && pullDistance_ == 0) return;
+    revealed_ = false;
+    pullDistance_ = 0;
+    pullChanged();
 }
 
 std::vector<QString> ArchiveEntry::menu() const {
@@ -63,6 +103,7 @@ void ArchiveEntry::run(const QString& key) {
 
 void ArchiveEntry::setHidden(bool hidden) {
     uses_.storeHidden(hidden);
+    forgetReveal();
     const AppLocalizations l10n = AppLocalizations::of(&screen_);
     QString text = l10n.text(hidden ? "archiveHiddenToast" : "archivePinnedToast");
     if (hidden) text += QLatin1Char('\n') + l10n.text("archiveHiddenHint");

@@ -1,6 +1,7 @@
 #include "features/chat_list/archive_row.h"
 
 #include "features/chat_list/tile_glyphs.h"
+#include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/badges.h"
 #include "widgets/theme/chat_list_metrics.h"
@@ -25,6 +26,35 @@ void paintArchiveAvatar(QPainter& p, const QRectF& box, const Theme& theme) {
     paintArchiveGlyph(p, QRectF(box.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
                       theme.colors.onAccent);
     p.restore();
+}
+
+ArchivePullHint::ArchivePullHint(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("archive-pull"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ArchivePullHint::setDistance(double distance) {
+    distance_ = std::max(0.0, distance);
+    const double k = Theme::of(this).metrics.scale;
+    setFixedHeight(int(std::lround(std::min(distance_, kChatListMetrics.archive.pullReveal) * k)));
+    update();
+}
+
+bool ArchivePullHint::reveals() const { return distance_ >= kChatListMetrics.archive.pullReveal; }
+
+QString ArchivePullHint::text() const {
+    return AppLocalizations::of(this).text(reveals() ? "archivePullRelease" : "archivePullHint");
+}
+
+void ArchivePullHint::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    // The bands of the archive row's swipe: the pin band, then the hide band.
+    p.fillRect(rect(), reveals() ? theme.colors.swipeMuted : theme.colors.swipeAccent);
+    const TextStyle& style = theme.text.badge;
+    p.setFont(style.font());
+    p.setPen(theme.colors.onAccent);
+    p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 ArchiveRow::ArchiveRow(QWidget* parent) : QWidget(parent) {

@@ -27,6 +27,25 @@ namespace tolm::chatlist {
 // The archive glyph on its circle.
 void paintArchiveAvatar(QPainter& painter, const QRectF& box, const Theme& theme);
 
+// The band over the place of a hidden archive while the list is pulled past
+// its top: as high as the pull (up to the reveal distance), one centred line
+// that tells whether a release now reveals the archive. Element key "archive-pull".
+class ArchivePullHint : public QWidget {
+    Q_OBJECT
+public:
+    explicit ArchivePullHint(QWidget* parent = nullptr);
+    void setDistance(double distance);
+    // A release now reveals the archive.
+    bool reveals() const;
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double distance_ = 0;
+};
+
 class ArchiveRow : public QWidget {
     Q_OBJECT
 public:

@@ -159,6 +159,12 @@ ChatListScreen::ChatListScreen(ChatListUses uses, ChatListOptions options, QWidg
     verifiedWatch_ = uses_.verified.follow(showVerified);
     archiveEntry_ = std::make_unique<ArchiveEntry>(*this, *pages_, archiveUses());
     archiveRow_ = archiveEntry_->row();
+    // The shown page pulled past its top reveals a hidden archive.
+    connect(current_, &ChatRowsView::pulledPastTop, this,
+            [this](double amount) { archiveEntry_->pulled(amount / Theme::of(this).metrics.scale); });
+    connect(current_, &ChatRowsView::pullEnded, this, [this] { archiveEntry_->pullEnded(); });
+    connect(current_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { archiveEntry_->scrolled(value / Theme::of(this).metrics.scale); });
     if (telegramFolders_) {
         // Bringing in a folder's missing chats needs the bridge's folders.
         if (uses_.telegramFolderLists.offered(ChatGroup::telegramFolderLists)) {
@@ -285,6 +291,17 @@ ArchiveEntry::Uses ChatListScreen::archiveUses() {
     uses.storeHidden = [this](bool hidden) { uses_.settingsChanges->setArchiveHidden(hidden); };
     uses.noFolders = [this] { return shownFolders_.folders.empty(); };
     uses.onOpen = [this] { openArchive(); };
+    uses.selecting = [this] { return selecting(); };
+    uses.onPullChanged = [this, shownRevealed = std::make_shared<bool>(false)] {
+        // A reveal changes the page; the pull only the band.
+        if (archiveEntry_->revealed() != *shownRevealed) {
+            *shownRevealed = archiveEntry_->revealed();
+            rebuild();
+            return;
+        }
+        archiveEntry_->show(!searchOpen_ && !failed_);
+        placePages();
+    };
     return uses;
 }
 
@@ -302,7 +319,7 @@ ListHeader::Uses ChatListScreen::headerUses() {
             Theme::of(this).text.headerTitle, parent);
     };
     uses.addLock = [this](QBoxLayout* row, QWidget* parent) { addLockButton(row, parent); };
-    if (options_.onProfile) {
+    if (options_.onProfile && uses_.profile.offered(ChatGroup::profile)) {
         uses.ownProfile = uses_.profile->watchOwnProfile();
         uses.onProfile = [this] { options_.onProfile(); };
     }
@@ -524,6 +541,10 @@ void ChatListScreen::placePages() {
         top = pullRow_->sizeHint().height();
         pullRow_->setGeometry(static_cast<int>(snapped), 0, w, top);
     }
+    if (QWidget* hint = archiveEntry_->hint(); hint->isVisibleTo(pages_)) {
+        hint->setGeometry(static_cast<int>(snapped), top, w, hint->height());
+        top += hint->height();
+    }
     if (archiveRow_->isVisibleTo(pages_)) {
         archiveRow_->setGeometry(static_cast<int>(snapped), top, w, archiveRow_->height());
         top += archiveRow_->height();
@@ -573,6 +594,7 @@ void ChatListScreen::selectTab(const QString& id) {
     }
     selectedTab_ = id;
     pendingPins_.reset();
+    archiveEntry_->forgetReveal();
     rebuild();
     current_->verticalScrollBar()->setValue(0);
     stories_->tabChanged();

@@ -16,6 +16,7 @@
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -812,6 +813,24 @@ void ChatRowsView::startDrag() {
 }
 
 void ChatRowsView::mouseMoveEvent(QMouseEvent* event) {
+    if (pull_) {
+        const double y = event->position().y();
+        if (y > *pull_) Q_EMIT pulledPastTop(y - *pull_);
+        pull_ = y;
+        return;
+    }
+    if (press_ && !drag_ && !swipe_ && (event->buttons() & Qt::LeftButton) && !press_->previewOpened &&
+        verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
+        const QPointF moved = event->position() - press_->at;
+        // Down and mostly downwards, at the top: the list is pulled past it.
+        if (moved.y() > kChatListMetrics.archive.pullSlop && moved.y() > std::abs(moved.x())) {
+            cancelPress();
+            setHovered(std::nullopt);
+            pull_ = event->position().y();
+            Q_EMIT pulledPastTop(moved.y());
+            return;
+        }
+    }
     if (swipe_) {
         const double dx = std::clamp(event->position().x() - swipe_->startX, -double(viewport()->width()), 0.0);
         offsets_[swipe_->id] = dx;
@@ -851,6 +870,11 @@ void ChatRowsView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
+    if (pull_) {
+        pull_.reset();
+        Q_EMIT pullEnded();
+        return;
+    }
     if (swipe_) {
         const QString id = swipe_->id;
         swipe_.reset();
@@ -913,6 +937,25 @@ void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
 void ChatRowsView::leaveEvent(QEvent* event) {
     QAbstractScrollArea::leaveEvent(event);
     setHovered(std::nullopt);
+}
+
+void ChatRowsView::wheelEvent(QWheelEvent* event) {
+    // A touchpad's scroll up past the top pulls like a drag; its end is the release.
+    const Qt::ScrollPhase phase = event->phase();
+    if (wheelPull_ && (phase == Qt::ScrollEnd || phase == Qt::ScrollMomentum)) {
+        wheelPull_ = false;
+        Q_EMIT pullEnded();
+        event->accept();
+        return;
+    }
+    const bool atTop = verticalScrollBar()->value() == verticalScrollBar()->minimum();
+    if ((phase == Qt::ScrollBegin || phase == Qt::ScrollUpdate) && atTop && event->pixelDelta().y() > 0) {
+        wheelPull_ = true;
+        Q_EMIT pulledPastTop(event->pixelDelta().y());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
 }
 
 bool ChatRowsView::viewportEvent(QEvent* event) {

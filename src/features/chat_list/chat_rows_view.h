@@ -155,6 +155,10 @@ Q_SIGNALS:
     void sectionTapped(const QString& id);
     // The rows in view once the view settled, when they differ from the last told.
     void rowsInViewChanged(const std::vector<QString>& ids);
+    // The list was dragged down past its top by amount more (a press that
+    // moves down at the top, or a touchpad's scroll up there), and that drag ended.
+    void pulledPastTop(double amount);
+    void pullEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -166,6 +170,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     TileContext context(const QString& id) const;
@@ -260,6 +265,8 @@ private:
         double startX = 0;
     };
     std::optional<Swipe> swipe_;
+    std::optional<double> pull_;  // the pointer's last height while pulling past the top
+    bool wheelPull_ = false;      // a touchpad's scroll pulls past the top
     std::unordered_map<QString, double> offsets_;
     std::unordered_map<QString, Subscription> settling_;
     // Set by a press that opened the preview: its release opens nothing.

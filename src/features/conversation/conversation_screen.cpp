@@ -86,6 +86,8 @@
 #include "features/input/composer_panel.h"
 #include "features/input/emoji_page.h"
 #include "features/input/composer_bar.h"
+#include "features/input/record_panel.h"
+#include "features/conversation/contact_number_sheet.h"
 #include "features/input/mention_panel.h"
 #include "widgets/glyphs.h"
 #include "widgets/mute_sheet.h"
@@ -363,6 +365,7 @@ void ConversationScreen::askWithDialogs() {
     };
     questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
     questions_.notSent = [this](QString title) { return askNotSent(this, std::move(title)); };
+    questions_.contactNumber = [this](QString number) { return askContactNumber(this, std::move(number)); };
     questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
         auto ask = confirmDeleteChat(this, std::move(chat));
         const std::optional<ChatDeletion> agreed = co_await std::move(ask);
@@ -958,6 +961,7 @@ void ConversationScreen::followColumns() {
 }
 
 void ConversationScreen::goBack() {
+    if (input_ && input_->recordPanel()->holdsLeave()) return;
     if (PageStack::popPageOf(this)) return;
     if (uses_.paneActive && uses_.paneActive()) uses_.pane->close();
 }
@@ -997,7 +1001,10 @@ void ConversationScreen::escape() {
     case EscapeStep::dropForward:
         if (forwards_) forwards_->drop(chatId_);
         return;
-    case EscapeStep::closePane: leavePane(); return;
+    case EscapeStep::closePane:
+        if (input_ && input_->recordPanel()->holdsLeave()) return;
+        leavePane();
+        return;
     }
 }
 
@@ -1792,6 +1799,24 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     case bubble::RowScope::addContact:
         if (!target.value.isEmpty() && m && m->contact) addContact(target.value, *m->contact);
+        break;
+    case bubble::RowScope::contactNumber:
+        if (!target.value.isEmpty() && questions_.contactNumber)
+            tasks_.spawn([](ConversationScreen* self, QString number) -> QCoro::Task<> {
+                auto asking = self->tasks_.run(self->questions_.contactNumber(number));
+                const std::optional<bool> call = co_await std::move(asking);
+                if (!call) co_return;
+                if (!*call) {
+                    QGuiApplication::clipboard()->setText(number);
+                    replaceSnack(self, AppLocalizations::of(self).text("contactPhoneCopied"));
+                    co_return;
+                }
+                QUrl dial;
+                dial.setScheme(QStringLiteral("tel"));
+                dial.setPath(dialledNumber(number));
+                if (!self->linkOpener_ || !self->linkOpener_->open(dial))
+                    showSnack(self, AppLocalizations::of(self).text("linkOpenFailed"));
+            }(this, target.value));
         break;
     case bubble::RowScope::copyPhone:
         if (!target.value.isEmpty()) {

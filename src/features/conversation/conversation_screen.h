@@ -296,6 +296,8 @@ public:
         std::function<QCoro::Task<std::optional<TelegramQuote>>(ChatMessagePtr message)> pickQuote;
         // Whether to drop an edit whose text changed.
         std::function<QCoro::Task<bool>()> cancelEdit;
+        // A shared contact's number: true to call it, false to copy it, none when dismissed.
+        std::function<QCoro::Task<std::optional<bool>>(QString number)> contactNumber;
     };
 
     explicit ConversationScreen(ConversationUses uses, QString chatId, QWidget* parent = nullptr,

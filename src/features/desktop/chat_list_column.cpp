@@ -25,10 +25,17 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        screen_ = new chatlist::ChatListScreen(std::move(uses.list), {host.desktop, [&host] {
-                                                               if (host.onMenu) host.onMenu();
-                                                           }},
-                                               this);
+        chatlist::ChatListOptions options;
+        options.desktop = host.desktop;
+        options.onMainMenu = [&host] {
+            if (host.onMenu) host.onMenu();
+        };
+        // The phone header's own avatar leads to the home's profile tab.
+        if (host.onProfile)
+            options.onProfile = [&host] {
+                if (host.onProfile) host.onProfile();
+            };
+        screen_ = new chatlist::ChatListScreen(std::move(uses.list), std::move(options), this);
         column->addWidget(screen_, 1);
 
         connect(screen_, &chatlist::ChatListScreen::openChatRequested, this,

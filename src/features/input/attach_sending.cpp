@@ -116,9 +116,22 @@ void AttachFlow::start() {
     tasks_.spawn(run());
 }
 
-QCoro::Task<void> AttachFlow::run() {
+void AttachFlow::shareContact() {
+    if (running_ || !host_) return;  // one attach at a time
+    running_ = true;
+    tasks_.spawn(run(true));
+}
+
+bool AttachFlow::offersContact() const {
+    const std::optional<ChatSummary> chat = summary();
+    const bool telegram = chat && chat->network == ChatNetwork::telegram;
+    return !(telegram && deps_.contactsOff->value());
+}
+
+QCoro::Task<void> AttachFlow::run(bool contact) {
     try {
-        if (Theme::of(host_).desktop) co_await desktop();
+        if (contact) co_await sendContact(summary());
+        else if (Theme::of(host_).desktop) co_await desktop();
         else co_await phone();
     } catch (const TaskCancelled&) {
         throw;
@@ -176,8 +189,7 @@ QCoro::Task<void> AttachFlow::phone() {
         offers.schedule = l10n.text(reminder ? "scheduleReminderTitle" : "scheduleTitle");
     }
     // Places and polls have no screens in this build: not offered.
-    const bool telegram = chat && chat->network == ChatNetwork::telegram;
-    offers.contact = !(telegram && deps_.contactsOff->value());
+    offers.contact = offersContact();
     const std::optional<AttachChoice> choice = co_await tasks_.run(deps_.sheet(offers));
     if (!choice || !host_) co_return;
     co_await act(*choice, chat);

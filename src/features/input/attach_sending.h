@@ -66,12 +66,17 @@ public:
 
     // The attach button: the file picker on the desktop look, the sheet on the phone look.
     void start();
+    // Shares a contact: the picker, then the card goes with the reply.
+    void shareContact();
+    // Whether a contact may be shared here (not in a Telegram chat whose
+    // bridge lacks the contact route).
+    bool offersContact() const;
     bool running() const { return running_; }
     // Acts on a choice of the sheet (also for tests).
     QCoro::Task<void> act(AttachChoice choice, const std::optional<ChatSummary>& summary);
 
 private:
-    QCoro::Task<void> run();
+    QCoro::Task<void> run(bool contact = false);
     QCoro::Task<void> desktop();
     QCoro::Task<void> phone();
     QCoro::Task<void> picked(AttachSource source);

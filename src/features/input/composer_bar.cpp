@@ -215,6 +215,23 @@ ComposerBar::ComposerBar(ComposerGroups groups, DraftsController* drafts, QStrin
         connect(send_, &QWidget::customContextMenuRequested, this, [this] { openSendMenu(); });
     }
     connect(attach_, &QToolButton::clicked, this, [this] { attach(); });
+    if (theme.desktop) {
+        // A click picks files; the menu also shares a contact.
+        attach_->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(attach_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+            const AppLocalizations texts = AppLocalizations::of(this);
+            auto* menu = new QMenu(this);
+            menu->setObjectName(QStringLiteral("attach-menu"));
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            for (const QString& key : attachMenu()) {
+                QAction* action = menu->addAction(
+                    texts.text(key == QLatin1String("attach-menu-contact") ? "attachTabContact" : "attachTabFile"));
+                action->setObjectName(key);
+                connect(action, &QAction::triggered, this, [this, key] { runAttachMenu(key); });
+            }
+            menu->popup(attach_->mapToGlobal(at));
+        });
+    }
     connect(field_, &QTextEdit::textChanged, this, [this] { textChanged(); });
     connect(field_, &QTextEdit::textChanged, this, &ComposerBar::fieldChanged);
     connect(field_, &QTextEdit::cursorPositionChanged, this, &ComposerBar::fieldChanged);
@@ -267,11 +284,28 @@ void ComposerBar::attach() {
         onAttach();
         return;
     }
+    attachFlow().start();
+}
+
+AttachFlow& ComposerBar::attachFlow() {
     if (!attachFlow_) {
-        attachFlow_ = std::make_unique<AttachFlow>(groups_, chatId_, this, AttachFlow::Deps{});
+        AttachFlow::Deps deps;
+        deps.contact = pickContact;
+        attachFlow_ = std::make_unique<AttachFlow>(groups_, chatId_, this, std::move(deps));
         attachFlow_->replyTo = [this] { return view_.replyTo; };
     }
-    attachFlow_->start();
+    return *attachFlow_;
+}
+
+std::vector<QString> ComposerBar::attachMenu() {
+    std::vector<QString> keys{QStringLiteral("attach-menu-file")};
+    if (attachFlow().offersContact()) keys.push_back(QStringLiteral("attach-menu-contact"));
+    return keys;
+}
+
+void ComposerBar::runAttachMenu(const QString& key) {
+    if (key == QLatin1String("attach-menu-file")) attach();
+    else if (key == QLatin1String("attach-menu-contact")) attachFlow().shareContact();
 }
 
 void ComposerBar::focusField() { field_->setFocus(); }

@@ -9,6 +9,7 @@
 #include "content/link_preview.h"
 #include "content/mentions.h"
 #include "content/model_enums.h"
+#include "content/shared_contact.h"
 #include "content/text_styles.h"
 #include "data/chat_service_types.h"
 #include "data/composer_memory.h"
@@ -32,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QLabel;
@@ -138,6 +140,13 @@ public:
     std::function<void(QString)> onEdited;  // the trimmed text of an edit
     // The attach button; unset: the bar's own attach flow (file picker or sheet).
     std::function<void()> onAttach;
+    // The contact to share (people: own-network people are offered); unset,
+    // the contact picker is pushed over the bar. Set before the first attach.
+    std::function<QCoro::Task<std::optional<SharedContact>>(bool people)> pickContact;
+    // The desktop attach button's menu (its right click): "attach-menu-file",
+    // and "attach-menu-contact" where a contact may be shared; running an entry.
+    std::vector<QString> attachMenu();
+    void runAttachMenu(const QString& key);
     // Asks for a link address starting from initial; none when cancelled.
     // The default shows the link dialog.
     std::function<std::optional<QString>(QString initial)> askLink;
@@ -219,6 +228,7 @@ private:
     SendMenuInputs sendMenuInputs() const;
     void carryOut(SendMenuEntry entry);
     void attach();
+    AttachFlow& attachFlow();
     void launchFlight(const QString& text);
     void followLink();
     bool withoutPreview() const;

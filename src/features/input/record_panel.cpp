@@ -6,6 +6,7 @@
 #include "features/media/media_formats.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/dialogs.h"
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 #include "widgets/scaled_size.h"
@@ -14,11 +15,31 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStackedLayout>
 
 namespace tolm {
+
+QCoro::Task<bool> askDiscardRecording(QWidget* parent, bool round) {
+    const AppLocalizations l10n = AppLocalizations::of(parent);
+    auto* dialog = new ThemedDialog(parent);
+    dialog->setObjectName(QStringLiteral("record-discard-dialog"));
+    dialog->setTitle(l10n.text(round ? "recordDiscardVideoTitle" : "recordDiscardVoiceTitle"));
+    auto* body = new QLabel(l10n.text(round ? "recordDiscardVideoText" : "recordDiscardVoiceText"));
+    body->setWordWrap(true);
+    dialog->setContent(body);
+    auto* keep = new DialogButton(l10n.text("recordDiscardContinue"), false, dialog);
+    keep->setObjectName(QStringLiteral("record-continue"));
+    auto* discard = new DialogButton(l10n.text("recordDiscardAction"), true, dialog);
+    discard->setObjectName(QStringLiteral("record-discard"));
+    dialog->addAction(keep);
+    dialog->addAction(discard);
+    QObject::connect(keep, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(discard, &QPushButton::clicked, dialog, &QDialog::accept);
+    return openAndWait(dialog, [](ThemedDialog& d) { return d.result() == QDialog::Accepted; });
+}
 
 RecordPanel::RecordPanel(QWidget* bar, QAbstractButton* mic, QWidget* parent)
     : QWidget(parent), bar_(bar), mic_(mic), micObject_(mic) {
@@ -31,6 +52,21 @@ RecordPanel::~RecordPanel() {
     if (mic_) mic_->removeEventFilter(this);
     delete controls_;
     delete camera_;
+}
+
+bool RecordPanel::holdsLeave() {
+    if (!controller_ || controller_->phase() == RecordingPhase::idle) return false;
+    if (controller_->locked() && controller_->phase() == RecordingPhase::running && !askingDiscard_)
+        tasks_.spawn(askDiscard());
+    return true;
+}
+
+QCoro::Task<void> RecordPanel::askDiscard() {
+    askingDiscard_ = true;
+    auto asking = askDiscardRecording(this, controller_->round());
+    const bool discard = co_await std::move(asking);
+    askingDiscard_ = false;
+    if (discard && controller_->phase() != RecordingPhase::idle) controller_->endRecording(false);
 }
 
 RecordController& RecordPanel::controller() {

@@ -25,6 +25,10 @@ class RecordSlide;
 class RecordStatus;
 class RoundCameraView;
 
+// Whether to discard a locked recording: true only for "Discard" (keys
+// "record-continue" and "record-discard").
+QCoro::Task<bool> askDiscardRecording(QWidget* parent, bool round);
+
 class RecordPanel : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +45,9 @@ public:
     bool hasController() const { return controller_ != nullptr; }
     // A recording is under way or leaving: the line covers the field.
     bool showing() const;
+    // Leaving the chat waits while a recording is under way; a locked one
+    // that runs asks whether to discard it (one question at a time).
+    bool holdsLeave();
 
     std::function<void(VoiceRecording)> onVoice;
     // Set before the first use: only then round videos are offered.
@@ -60,6 +67,7 @@ private:
     void overlay(bool shown);
     void placeOverlay();
     void held();
+    QCoro::Task<void> askDiscard();
 
     QWidget* bar_;
     QPointer<QAbstractButton> mic_;  // a sibling: it may go first
@@ -81,6 +89,7 @@ private:
     QPoint pressAt_;
     bool held_ = false;
     bool wasShowing_ = false;
+    bool askingDiscard_ = false;
     TaskScope tasks_;
 };
 

@@ -27,6 +27,10 @@ struct ArchiveRowMetrics {
     double swipeAccept = 0.45;  // a swipe released beyond this share of the row's width runs its action
     double swipeSlop = 10;
     double swipeBackMs = 200;
+    // A hidden archive: a pull past the list's top this far reveals it, the
+    // hint band grows up to it, and scrolling down beyond it hides it again.
+    double pullReveal = 70;
+    double pullSlop = 8;  // the travel down that makes a press a pull
 };
 
 // The painted rows of the folders screen.

@@ -92,6 +92,16 @@ struct BotKeyboardMetrics {
     double least = 60;
 };
 
+// The sheet of a shared contact's number: the number's heading and the
+// sheet's foot under its rows.
+struct ContactNumberSheetMetrics {
+    double titleSide = 22;
+    double titleTop = 16;
+    double titleBottom = 8;
+    double paddingBottom = 12;
+    double minWidth = 300;
+};
+
 struct ConversationMetrics {
     int headerHeight = 54;  // the desktop chat header
     int phoneHeaderHeight = 58;
@@ -117,6 +127,7 @@ struct ConversationMetrics {
     ChatDropAreaMetrics dropArea;
     ChatVeilMetrics veil;
     BotKeyboardMetrics botKeyboard;
+    ContactNumberSheetMetrics contactNumberSheet;
 };
 
 inline constexpr ConversationMetrics kConversationMetrics{};

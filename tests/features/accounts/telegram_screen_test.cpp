@@ -10,7 +10,9 @@
 #include "support/fake_clock.h"
 #include "telegram_page_frame.h"
 #include "widgets/chat_pane.h"
+#include "data/settings_controller.h"
 #include "widgets/dialogs.h"
+#include "widgets/panels.h"
 #include "widgets/provider_scope.h"
 #include "widgets/settings_kit/info_row.h"
 #include "widgets/settings_kit/section_note.h"
@@ -141,6 +143,31 @@ TEST(TelegramScreenTest, APhoneOfflineAccountReadsConnectedWithoutTheGreen) {
     const Theme& theme = Theme::of(state);
     EXPECT_EQ(state->valueColor(), theme.text.rowTitle.colorOr(theme.colors.text)) << "the row's usual colour";
     EXPECT_EQ(rig.find(QStringLiteral("telegram-reconnect")), nullptr);
+}
+
+// The switch stands for the setting the notification centre reads: it shows
+// the stored value, writes a flip and follows a change made elsewhere.
+TEST(TelegramScreenTest, TheNotificationsSwitchFollowsAndWritesTheSetting) {
+    Rig rig({login("100", "Anna", "+79123456789", "anna")});
+    auto settings = rig.scope->container().notifier(settingsProvider);
+    auto* row = rig.find<SwitchRow>(QStringLiteral("telegram-notifications"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->title(), QStringLiteral("Telegram notifications"));
+    EXPECT_TRUE(row->value()) << "on by default";
+    rig.tap(QStringLiteral("telegram-notifications"));
+    EXPECT_FALSE(rig.scope->container().read(settingsProvider).telegramNotifications);
+    settings->setTelegramNotifications(true);
+    settle(5);
+    row = rig.find<SwitchRow>(QStringLiteral("telegram-notifications"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->value()) << "a change made elsewhere shows";
+    settings->setTelegramNotifications(false);
+    settle(5);
+    EXPECT_FALSE(rig.find<SwitchRow>(QStringLiteral("telegram-notifications"))->value());
+    bool noted = false;
+    for (auto* note : rig.screen->findChildren<SectionNote*>())
+        noted = noted || note->text().startsWith(QStringLiteral("If the Telegram app is also on this phone"));
+    EXPECT_TRUE(noted) << "the double-notification note under the switch";
 }
 
 TEST(TelegramScreenTest, AnAccountWithoutUsernameHasNoUsernameRow) {

@@ -199,6 +199,10 @@ TEST(KindBodies, TapsReachOnlyWhatIsBuilt) {
     const RowTarget add = row.targetAt(row.layout().rect(QStringLiteral("contact-add")).center());
     EXPECT_EQ(add.scope, RowScope::copyPhone);
     EXPECT_EQ(add.value, QStringLiteral("+79001234567"));
+    // Its number offers to call or to copy it.
+    const RowTarget number = row.targetAt(row.layout().rect(QStringLiteral("contact-phone")).center());
+    EXPECT_EQ(number.scope, RowScope::contactNumber);
+    EXPECT_EQ(number.value, QStringLiteral("+79001234567"));
 
     // One with an account here is written to, and adding it saves a name
     // for it in the contact editor. The music disc plays the track.

@@ -884,6 +884,65 @@ TEST_F(ChatListScreenTest, HidingTheArchiveIsASettingThatRemovesTheRow) {
     EXPECT_TRUE(s.archiveRow()->isVisible());
 }
 
+// A hidden archive comes back by pulling the list down past its top: the
+// band over its place grows with the pull and tells when a release reveals
+// it; a short pull leaves it hidden, scrolling well down hides it again,
+// and a tab change forgets the reveal.
+TEST_F(ChatListScreenTest, PullingPastTheTopRevealsAHiddenArchive) {
+    std::vector<ChatSummaryPtr> list{chat("z", inArchive)};
+    for (int i = 0; i < 40; ++i) list.push_back(chat(QStringLiteral("c%1").arg(i).toUtf8().constData()));
+    rows.feed->emit(list);
+    storeFolders({folderOf("f1", {})});
+    auto& s = make();
+    s.setArchiveHidden(true);
+    ASSERT_FALSE(s.archiveRow()->isVisible());
+    QWidget* view = s.rows()->viewport();
+    auto* hint = s.findChild<ArchivePullHint*>(q("archive-pull"));
+    ASSERT_NE(hint, nullptr);
+    const auto pull = [&](int by, bool release) {
+        const QPoint from = rowPoint(1);
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view, from + QPoint(0, by / 2));
+        QTest::mouseMove(view, from + QPoint(0, by));
+        if (release) QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(0, by));
+    };
+
+    pull(69, false);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->height(), 69);
+    EXPECT_EQ(hint->text(), q("Swipe down for archive"));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, rowPoint(1) + QPoint(0, 69));
+    EXPECT_FALSE(hint->isVisible()) << "the band goes at the release";
+    EXPECT_FALSE(s.archiveRow()->isVisible()) << "69 is not far enough";
+
+    pull(90, false);
+    EXPECT_EQ(hint->height(), 70) << "the band stops growing at the reveal";
+    EXPECT_EQ(hint->text(), q("Release for archive"));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, rowPoint(1) + QPoint(0, 90));
+    EXPECT_TRUE(s.archiveRow()->isVisible());
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_TRUE(s.rows()->entries().size() > 10) << "the chats stay";
+
+    s.rows()->verticalScrollBar()->setValue(70);
+    EXPECT_TRUE(s.archiveRow()->isVisible()) << "70 down keeps it";
+    s.rows()->verticalScrollBar()->setValue(71);
+    EXPECT_FALSE(s.archiveRow()->isVisible()) << "beyond 70 hides it";
+
+    s.rows()->verticalScrollBar()->setValue(0);
+    pull(80, true);
+    ASSERT_TRUE(s.archiveRow()->isVisible());
+    s.selectTab(q("f1"));
+    s.selectTab(q("all"));
+    EXPECT_FALSE(s.archiveRow()->isVisible()) << "another tab forgets the reveal";
+
+    // Pinned, or while chats are chosen, the pull does nothing.
+    s.toggleSelected(q("c1"));
+    pull(80, false);
+    EXPECT_FALSE(hint->isVisible());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, rowPoint(1) + QPoint(0, 80));
+    EXPECT_FALSE(s.archiveRow()->isVisible());
+}
+
 TEST_F(ChatListScreenTest, TabReorderWritesOnlyAChangedOrder) {
     rows.feed->emit({chat("a")});
     storeFolders({folderOf("f1", {}), folderOf("f2", {})});

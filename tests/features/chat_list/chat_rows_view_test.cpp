@@ -15,6 +15,7 @@
 #include <QRegion>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,46 @@ TEST(ChatRowsMoves, PinOrderAfterAMove) {
         {0, 4, ids},
     };
     for (const auto& c : cases) EXPECT_EQ(movedPins(ids, c.from, c.to), c.want) << c.from << "->" << c.to;
+}
+
+// Pulling the list down past its top: a press that moves down at the top
+// (no tap then), or a touchpad scrolling up there; the release or the end
+// of the scroll ends the pull. Away from the top a scroll just scrolls.
+TEST(ChatRowsView, ADragOrTouchpadScrollPastTheTopIsAPull) {
+    RowsFixture f(false);
+    f.view->setEntries(rowsOf(30));
+    QSignalSpy pulls(f.view, &ChatRowsView::pulledPastTop);
+    QSignalSpy ends(f.view, &ChatRowsView::pullEnded);
+    QSignalSpy taps(f.view, &ChatRowsView::tapped);
+    QWidget* viewport = f.view->viewport();
+    const QPoint from = f.rowPoint(1);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(0, 5));
+    EXPECT_EQ(pulls.size(), 0) << "a small move is no pull yet";
+    QTest::mouseMove(viewport, from + QPoint(0, 20));
+    QTest::mouseMove(viewport, from + QPoint(0, 50));
+    QTest::mouseMove(viewport, from + QPoint(0, 40));  // back up adds nothing
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, 40));
+    ASSERT_EQ(pulls.size(), 2);
+    EXPECT_DOUBLE_EQ(pulls.at(0).at(0).toDouble() + pulls.at(1).at(0).toDouble(), 50);
+    EXPECT_EQ(ends.size(), 1);
+    EXPECT_EQ(taps.size(), 0) << "a pull is no tap";
+
+    const auto wheel = [&](QPoint pixels, Qt::ScrollPhase phase) {
+        QWheelEvent event(QPointF(from), QPointF(viewport->mapToGlobal(from)), pixels, pixels * 2, Qt::NoButton,
+                          Qt::NoModifier, phase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    wheel(QPoint(0, 30), Qt::ScrollUpdate);
+    ASSERT_EQ(pulls.size(), 3);
+    EXPECT_DOUBLE_EQ(pulls.at(2).at(0).toDouble(), 30);
+    EXPECT_EQ(f.view->verticalScrollBar()->value(), 0);
+    wheel(QPoint(), Qt::ScrollEnd);
+    EXPECT_EQ(ends.size(), 2);
+
+    f.view->verticalScrollBar()->setValue(200);
+    wheel(QPoint(0, 30), Qt::ScrollUpdate);
+    EXPECT_EQ(pulls.size(), 3) << "away from the top the list scrolls";
 }
 
 TEST(ChatRowsView, TapsAndSecondaryClicksReportTheirRow) {

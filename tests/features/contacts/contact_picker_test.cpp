@@ -10,6 +10,7 @@
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "features/input/attach_sending.h"
+#include "features/input/composer_bar.h"
 #include "support/borrowed_service.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
@@ -371,6 +372,43 @@ TEST(AttachContact, NoCardPickedSendsNothing) {
     rig.flow->start();
     settle();
     EXPECT_TRUE(rig.service.sending.sent.empty());
+}
+
+// A desktop click on the attach button picks files; its menu offers a
+// contact besides, where one may be shared, and the picked card goes into
+// the chat with the reply.
+TEST(AttachContact, TheDesktopAttachMenuSharesAContact) {
+    Service service;
+    ThemeScope host{Theme::light(true)};
+    host.resize(600, 400);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.show();
+    std::vector<bool> pickedWithPeople;
+    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, q("!c:hs"), &host);
+    bar->pickContact = [&pickedWithPeople](bool people) -> QCoro::Task<std::optional<SharedContact>> {
+        pickedWithPeople.push_back(people);
+        co_return SharedContact{q("Ann"), q("Lee"), QString(), std::nullopt, q("@ann:hs")};
+    };
+    ComposerView view;
+    view.replyTo = q("$r");
+    bar->setView(view);
+    EXPECT_EQ(bar->attachMenu(), (std::vector<QString>{q("attach-menu-file"), q("attach-menu-contact")}));
+    bar->runAttachMenu(q("attach-menu-contact"));
+    settle();
+    EXPECT_EQ(pickedWithPeople, std::vector<bool>{true});
+    ASSERT_EQ(service.sending.sent.size(), 1u);
+    EXPECT_EQ(service.sending.sent[0].first.mxid, q("@ann:hs"));
+    EXPECT_EQ(service.sending.sent[0].second, q("$r"));
+}
+
+// Where a Telegram chat's bridge lacks the contact route, no contact is offered.
+TEST(AttachContact, ATelegramChatWithoutTheRouteOffersNoContact) {
+    FlowRig rig;
+    EXPECT_TRUE(rig.flow->offersContact());
+    rig.telegramChat();
+    EXPECT_TRUE(rig.flow->offersContact()) << "the route is not known to be missing";
+    rig.off->off();
+    EXPECT_FALSE(rig.flow->offersContact());
 }
 
 } // namespace

@@ -460,6 +460,10 @@ struct Rig {
     int clearAsked = 0;
     std::optional<QString> chatMenuAnswer;
     std::optional<MuteChoice> muteAnswer = MuteChoice{};
+    // The sheet of a shared contact's number: the numbers it was shown, and
+    // its answer (true: call, false: copy).
+    QStringList numberAsked;
+    std::optional<bool> numberAnswer;
     int muteAsked = 0;
     std::vector<QStringList> chatMenus;
     // The send-files box: the files it was shown, and how it answers.
@@ -576,6 +580,11 @@ struct Rig {
         q.mutePeriod = [this]() -> QCoro::Task<std::optional<MuteChoice>> {
             ++muteAsked;
             std::optional<MuteChoice> answer = muteAnswer;  // co_return would move the member away
+            co_return answer;
+        };
+        q.contactNumber = [this](QString number) -> QCoro::Task<std::optional<bool>> {
+            numberAsked << number;
+            std::optional<bool> answer = numberAnswer;  // co_return would move the member away
             co_return answer;
         };
         screen->setQuestions(q);

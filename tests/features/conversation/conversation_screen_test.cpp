@@ -1,6 +1,12 @@
 #include "features/conversation/conversation_screen_rig.h"
 #include "widgets/theme/conversation_metrics.h"
 
+#include "features/conversation/chat_header.h"
+#include "features/input/record_controller.h"
+#include "widgets/dialogs.h"
+
+#include <QToolButton>
+
 namespace tolm::conversation_screen_cases {
 namespace {
 
@@ -2065,6 +2071,106 @@ TEST(ConversationScreen, AddingAContactWithoutAnAccountCopiesItsNumber) {
     rig.settle();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("+79001234567"));
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Phone number copied."));
+}
+
+// A voice message that records, always at hand.
+class StillVoice final : public VoiceRecorder {
+public:
+    QCoro::Task<VoiceStart> start() override { co_return VoiceStart::started; }
+    QCoro::Task<void> pause() override { co_return; }
+    QCoro::Task<void> resume() override { co_return; }
+    QCoro::Task<std::optional<VoiceRecording>> stop() override { co_return std::nullopt; }
+    QCoro::Task<void> cancel() override {
+        ++cancels;
+        co_return;
+    }
+    QCoro::Task<void> discard(VoiceRecording) override { co_return; }
+    EventStream<double>& amplitude() override { return levels; }
+    std::vector<int> waveformSoFar() const override { return {}; }
+    QCoro::Task<void> openSettings() override { co_return; }
+    int cancels = 0;
+    EventStream<double> levels;
+};
+
+// The way back out of a chat with a locked recording asks before the
+// recording is thrown away, and the chat stays.
+TEST(ConversationScreen, GoingBackDuringALockedRecordingAsksToDiscardIt) {
+    auto voice = std::make_unique<StillVoice>();
+    StillVoice* still = voice.get();
+    auto recorders = std::make_shared<Recorders>(std::move(voice), nullptr);
+    Rig rig(MessageList{message(1)}, false, nullptr, {recordersProvider.overrideWithValue(recorders)});
+    auto* mic = rig.screen->findChild<QToolButton*>(QStringLiteral("message-mic"));
+    ASSERT_NE(mic, nullptr);
+    const QPoint pressed = mic->mapToGlobal(mic->rect().center());
+    QTest::mousePress(mic, Qt::LeftButton);
+    rig.clock->advance(RecordPanel::kHold);
+    const QPoint up = mic->mapFromGlobal(pressed + QPoint(0, -60));
+    QTest::mouseMove(mic, up);
+    QTest::mouseRelease(mic, Qt::LeftButton, {}, up);
+    ASSERT_TRUE(rig.screen->input()->recordPanel()->controller().locked());
+
+    auto* header = rig.screen->findChild<ChatHeader*>();
+    ASSERT_NE(header, nullptr);
+    Q_EMIT header->backClicked();
+    rig.settle();
+    auto* dialog = rig.scope->findChild<ThemedDialog*>(QStringLiteral("record-discard-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto* discard = dialog->findChild<DialogButton*>(QStringLiteral("record-discard"));
+    ASSERT_NE(discard, nullptr);
+    QTest::mouseClick(discard, Qt::LeftButton);
+    rig.settle();
+    EXPECT_EQ(still->cancels, 1);
+    EXPECT_FALSE(rig.screen->input()->recordPanel()->holdsLeave());
+}
+
+// A tap on a shared contact's number asks what to do with it: a call dials
+// its digits, "+", "*" and "#" only, a copy puts the shown number on the
+// clipboard, a dismissal does nothing.
+TEST(ConversationScreen, ATappedContactNumberIsCalledOrCopied) {
+    class Dialler final : public LinkOpener {
+    public:
+        bool open(const QUrl& link) override {
+            opened << link.scheme() + QLatin1Char(':') + link.path();
+            return works;
+        }
+        QStringList opened;
+        bool works = true;
+    };
+    struct Case {
+        const char* name;
+        std::optional<bool> answer;
+        bool dialWorks;
+        QStringList dialled;
+        QString clipboard;
+        std::optional<QString> snack;
+    };
+    const QString shown = QStringLiteral("+7 (900) 123-45*67#");
+    const std::vector<Case> cases = {
+        {"call", true, true, {QStringLiteral("tel:+790012345*67#")}, QString(), std::nullopt},
+        {"a call with no dialler", true, false, {QStringLiteral("tel:+790012345*67#")}, QString(),
+         QStringLiteral("Could not open the link")},
+        {"copy", false, true, {}, shown, QStringLiteral("Phone number copied.")},
+        {"dismissed", std::nullopt, true, {}, QString(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dialler = std::make_shared<Dialler>();
+        dialler->works = c.dialWorks;
+        Rig rig(MessageList{message(1)}, true, nullptr,
+                {linkOpenerProvider.overrideWithValue(std::shared_ptr<LinkOpener>(dialler))});
+        rig.numberAnswer = c.answer;
+        QGuiApplication::clipboard()->clear();
+        bubble::RowTarget target;
+        target.scope = bubble::RowScope::contactNumber;
+        target.eventId = QStringLiteral("$1");
+        target.value = shown;
+        Q_EMIT rig.screen->list()->tapped(0, target);
+        rig.settle();
+        EXPECT_EQ(rig.numberAsked, QStringList{shown});
+        EXPECT_EQ(dialler->opened, c.dialled);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboard);
+        EXPECT_EQ(SnackHost::of(rig.screen)->current(), c.snack);
+    }
 }
 
 TEST(ConversationScreen, ARoundVideoPlaysWithSoundOnATapAndFallsSilentWhenTheAppLocks) {

@@ -11,6 +11,7 @@
 #include "support/idle_loop.h"
 #include "widgets/theme/home_metrics.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QScrollBar>
@@ -232,6 +233,43 @@ TEST(PhoneHomeTest, TheChatListSearchesAndOpensTheProfileThroughItsHost) {
     host->onProfile();
     EXPECT_EQ(home->current(), HomeTab::profile);
     EXPECT_FALSE(home->searching());
+}
+
+// The chats page's header carries the own avatar, and a tap on it takes the
+// home to its profile tab.
+TEST(PhoneHomeTest, TheChatListHeadersAvatarOpensTheProfileTab) {
+    class WithProfile final : public NotBuiltSession,
+                              public NotBuiltChatList,
+                              public NotBuiltProfile,
+                              public NotBuiltChatService {
+    public:
+        WithProfile() {
+            Answers answers;
+            answers.session = this;
+            answers.chatList = this;
+            answers.profile = this;
+            answerWith(answers);
+        }
+        std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
+        FeedPtr<UserProfile> watchOwnProfile() override { return own; }
+        std::shared_ptr<ChatRowsFeed> feed =
+            std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+        FeedPtr<UserProfile> own = std::make_shared<Feed<UserProfile>>(
+            UserProfile{QStringLiteral("@me:hs"), QStringLiteral("Mira"), std::nullopt, QString()});
+    };
+    auto service = std::make_shared<WithProfile>();
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    auto* home = new HomeScreen(homeUsesOf(scope.container(), service));
+    scope.setChild(home);
+    scope.resize(390, 844);
+    scope.show();
+    auto* avatar = home->findChild<QAbstractButton*>(QStringLiteral("header-avatar"));
+    ASSERT_NE(avatar, nullptr) << "the chats page's header shows the own avatar";
+    EXPECT_TRUE(avatar->isVisible());
+    avatar->click();
+    EXPECT_EQ(home->current(), HomeTab::profile);
 }
 
 } // namespace tolm::phone_home_rig

@@ -19,6 +19,7 @@
 #include "support/stall_meter.h"
 #include "support/temp_home.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/dialogs.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -29,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -437,6 +439,76 @@ TEST(ComposerRecording, RoundVideosOnlyWithTheOwnersHook) {
     ASSERT_EQ(rounds.size(), 1u);
     EXPECT_EQ(rounds[0], (RoundRecording{QStringLiteral("/rec/round-3.mp4"), 7s}));
     EXPECT_TRUE(rig.service.media.sent.empty()) << "a round is the owner's, not a voice note";
+}
+
+// Leaving the chat waits for a recording; a locked one that runs asks
+// before it is thrown away, and only "Discard" ends it.
+TEST(ComposerRecording, LeavingDuringALockedRecordingAsksToDiscardIt) {
+    BarRig rig(false);
+    rig.bar->move(0, 300);  // room above the button to lift into
+    auto* panel = rig.bar->recordPanel();
+    EXPECT_FALSE(panel->holdsLeave()) << "nothing records: the chat may go";
+    const QPoint pressed = rig.mic->mapToGlobal(rig.mic->rect().center());
+    rig.hold();
+    const auto dialog = [&rig] { return rig.scope->findChild<ThemedDialog*>(QStringLiteral("record-discard-dialog")); };
+    EXPECT_TRUE(panel->holdsLeave()) << "held, not locked: the chat stays";
+    EXPECT_EQ(dialog(), nullptr) << "only a locked recording asks";
+    const QPoint up = rig.mic->mapFromGlobal(pressed + QPoint(0, -60));
+    QTest::mouseMove(rig.mic, up);
+    ASSERT_TRUE(panel->controller().locked());
+    QTest::mouseRelease(rig.mic, Qt::LeftButton, {}, up);
+
+    EXPECT_TRUE(panel->holdsLeave());
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->titleLabel()->text(), QStringLiteral("Discard Voice Message"));
+    EXPECT_TRUE(panel->holdsLeave());
+    EXPECT_EQ(rig.scope->findChildren<ThemedDialog*>(QStringLiteral("record-discard-dialog")).size(), 1)
+        << "one question at a time";
+    auto* keep = dialog()->findChild<DialogButton*>(QStringLiteral("record-continue"));
+    ASSERT_NE(keep, nullptr);
+    EXPECT_FALSE(keep->destructive());
+    QTest::mouseClick(keep, Qt::LeftButton);
+    settle(5);
+    EXPECT_EQ(rig.voice->cancels, 0) << "Continue keeps recording";
+    EXPECT_EQ(panel->controller().phase(), RecordingPhase::running);
+
+    EXPECT_TRUE(panel->holdsLeave()) << "asked again";
+    ASSERT_NE(dialog(), nullptr);
+    auto* discard = dialog()->findChild<DialogButton*>(QStringLiteral("record-discard"));
+    ASSERT_NE(discard, nullptr);
+    EXPECT_TRUE(discard->destructive());
+    QTest::mouseClick(discard, Qt::LeftButton);
+    settle(5);
+    EXPECT_EQ(rig.voice->cancels, 1);
+    EXPECT_TRUE(rig.service.media.sent.empty()) << "discarded, not sent";
+    EXPECT_FALSE(panel->holdsLeave()) << "idle again: the chat may go";
+}
+
+// A locked round video asks in its own words, and Continue keeps it.
+TEST(ComposerRecording, ALockedRoundVideoAsksToDiscardTheVideoMessage) {
+    BarRig rig(false);
+    rig.bar->move(0, 300);
+    rig.bar->setOnRound([](RoundRecording) {});
+    QTest::mouseClick(rig.mic, Qt::LeftButton);  // switches to round video
+    const QPoint pressed = rig.mic->mapToGlobal(rig.mic->rect().center());
+    rig.hold();
+    auto* panel = rig.bar->recordPanel();
+    ASSERT_TRUE(panel->controller().round());
+    const QPoint up = rig.mic->mapFromGlobal(pressed + QPoint(0, -60));
+    QTest::mouseMove(rig.mic, up);
+    ASSERT_TRUE(panel->controller().locked());
+    EXPECT_TRUE(panel->holdsLeave());
+    auto* dialog = rig.scope->findChild<ThemedDialog*>(QStringLiteral("record-discard-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Discard Video Message"));
+    bool asked = false;
+    for (auto* label : dialog->findChildren<QLabel*>())
+        asked = asked || label->text() == QStringLiteral(
+                             "Are you sure you want to stop recording and discard your video message?");
+    EXPECT_TRUE(asked);
+    QTest::mouseClick(dialog->findChild<DialogButton*>(QStringLiteral("record-continue")), Qt::LeftButton);
+    settle(5);
+    EXPECT_EQ(panel->controller().phase(), RecordingPhase::running) << "Continue keeps recording";
 }
 
 // ---- A microphone slow to open, behind the device recorder
