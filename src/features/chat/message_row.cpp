@@ -573,6 +573,7 @@ bool MessageRow::viewsMoved(const RowContext& context) const {
     // A round video's circle grows and shrinks row by row of the motion.
     if (message().kind == MessageKind::roundVideo && roundGrowthOf(context) != laidGrowth_) return true;
     if (learntShape(context) != laidShape_) return true;
+    if (emojiAnimatedOf(context) != laidEmojiAnimated_) return true;
     return views != laidViews_;
 }
 
@@ -582,6 +583,17 @@ std::optional<QSize> MessageRow::learntShape(const RowContext& context) const {
     const Attachment& a = *m.attachment;
     if (a.width && a.height && *a.width >= 1 && *a.height >= 1) return std::nullopt;
     return context.pictureShapes(m.id);
+}
+
+bool MessageRow::emojiAnimatedOf(const RowContext& context) const {
+    const ChatMessage& m = message();
+    // Only a short text can be one emoji: longer ones are never looked at.
+    if (!context.media.emojiAnimated || !context.largeEmoji || items_.size() >= 2 || m.emote || m.asLine ||
+        m.kind != MessageKind::text || m.text.size() > 32)
+        return false;
+    const EmojiCandidate candidate{m.kind, m.attachment.has_value(), m.asLine, m.update.has_value(), m.text, m.html};
+    const auto big = bigEmojiOf(candidate);
+    return big && big->count == 1 && big->custom == 0 && context.media.emojiAnimated(m.text.trimmed());
 }
 
 double MessageRow::resizeGetHeight(double width, const RowContext& context) {
@@ -594,6 +606,7 @@ double MessageRow::resizeGetHeight(double width, const RowContext& context) {
         laidShape_ = learntShape(context);
         laidTranscript_ = laidTranscriptOf(message(), context);
         laidGrowth_ = message().kind == MessageKind::roundVideo ? roundGrowthOf(context) : 0;
+        laidEmojiAnimated_ = emojiAnimatedOf(context);
         laidWidth_ = width;
         laidWindow_ = context.window;
         if (context.theme != laidTheme_ || scale != laidScale_ || context.textSize != laidTextSize_
@@ -676,7 +689,8 @@ void MessageRow::build(const RowContext& ctx) {
         // Custom emoji keep their bubble: their pictures draw in the text.
         if (const auto big = bigEmojiOf(candidate); big && big->custom == 0) {
             bodyKind_ = BodyKind::emoji;
-            buildEmoji(f, big->count);
+            if (laidEmojiAnimated_) buildEmojiAnimation(f);
+            else buildEmoji(f, big->count);
             return;
         }
     }
@@ -880,6 +894,32 @@ void MessageRow::buildEmoji(const Frame& f, int count) {
     y = placeBubblelessChips(f, column, y);
     layout_.height = y + f.bottomGap;
     placeAvatar(f, y);
+}
+
+void MessageRow::buildEmojiAnimation(const Frame& f) {
+    layout_.bubbleless = true;
+    const double k = f.k;
+    const double room = std::max(0.0, laidWidth_ - f.avatarCol - (kMessageRowMetrics.ownBubblelessInset + kMessageRowMetrics.otherBubblelessInset) * k);
+    // The side rules read the window in app pixels.
+    const double wanted = f.desk ? kMessageRowMetrics.emojiAnimationDesktop
+                                 : stickerSide(f.ctx.window / k, false) * kMessageRowMetrics.emojiAnimationScale;
+    const double side = std::min(wanted * k, room);
+    const double x =
+        f.own ? laidWidth_ - kMessageRowMetrics.ownBubblelessInset * k - side : f.avatarCol + kMessageRowMetrics.otherBubblelessInset * k;
+    const QRectF r(QPointF(x, f.topGap), QSizeF(side, side));
+    layout_.rects[QStringLiteral("emoji-animation")] = r;
+    const QSizeF pill(f.metaW + 12 * k, f.metaH + 4 * k);
+    const QRectF meta(QPointF(r.right() - kMessageRowMetrics.stickerPillInset * k - pill.width(),
+                              r.bottom() - kMessageRowMetrics.stickerPillInset * k - pill.height()),
+                      pill);
+    layout_.rects[QStringLiteral("meta")] = meta;
+    if (f.own)
+        layout_.rects[QStringLiteral("status")] =
+            QRectF(meta.right() - (6 + kMessageRowMetrics.markBoxWidth) * k, meta.top() + 2 * k, kMessageRowMetrics.markBoxWidth * k, f.metaH);
+    layout_.rects[QStringLiteral("emoji")] = r;
+    const double bottom = placeBubblelessChips(f, r, r.bottom());
+    layout_.height = bottom + f.bottomGap;
+    placeAvatar(f, bottom);
 }
 
 void MessageRow::addHeaderParts(Frame& f) const {
@@ -1614,6 +1654,21 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
         const double side = kMessageRowMetrics.mediaMark * mk;
         paintRing(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), progress, tc.mediaOverlay,
                   tc.onMediaOverlay, mk);
+    }
+    if (item.kind == MessageKind::image && item.unresolvedReel && item.status != MessageStatus::sending && !progress &&
+        !small) {
+        // A reel the bridge has not fetched yet: its load button, or a
+        // spinner while the fetch runs.
+        const double side = kMessageRowMetrics.reelButton * mk;
+        const QRectF button(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        if (ctx.media.reelFetching && ctx.media.reelFetching(item.id)) {
+            paintRing(p, button, std::nullopt, tc.mediaOverlay, tc.onMediaOverlay, mk);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(tc.mediaOverlay);
+            p.drawEllipse(button);
+            paintGlyph(p, button, Glyph::play_arrow, tc.onMediaOverlay, kMessageRowMetrics.reelPlay * mk);
+        }
     }
     if (item.kind == MessageKind::gif) {
         const bool playing = frame && !frame->isNull();

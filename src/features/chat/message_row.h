@@ -64,6 +64,11 @@ struct MediaStates {
     // How far a round video's circle has grown while it plays with sound
     // (0 small, 1 grown; the phone look only); none: all stay small.
     std::function<double(const QString& eventId)> roundGrowth;
+    // A single emoji whose animated version is ready: its row shows the
+    // animation in place of the text; none: every emoji stays text.
+    std::function<bool(const QString& emoji)> emojiAnimated;
+    // An Instagram reel whose fetch from the bridge runs: a spinner in its button.
+    std::function<bool(const QString& eventId)> reelFetching;
 };
 
 struct RowContext {
@@ -223,6 +228,8 @@ private:
     void buildLine(const RowContext& context);
     void buildSticker(const Frame& frame);
     void buildEmoji(const Frame& frame, int count);
+    // A single emoji shown by its animation, in a square of its own.
+    void buildEmojiAnimation(const Frame& frame);
     // The reaction chips under a message without a bubble; answers their bottom.
     double placeBubblelessChips(const Frame& frame, const QRectF& content, double bottom);
     void addHeaderParts(Frame& frame) const;
@@ -280,6 +287,9 @@ private:
     std::optional<QSize> laidShape_;          // a picture's learnt shape it was measured with
     LaidTranscript laidTranscript_;
     double laidGrowth_ = 0;  // the round video's growth the layout was built with
+    bool laidEmojiAnimated_ = false;  // laid out as a single emoji's animation
+    // The row is a single plain emoji shown large whose animation is ready.
+    bool emojiAnimatedOf(const RowContext& context) const;
     double roundGrowthOf(const RowContext& context) const;
     std::optional<MetaViews> metaViewsOf(const TextStyle& style) const;
     // The post's view count differs from the one the layout was built with.

@@ -94,6 +94,10 @@ struct MessageRowMetrics {
     QSizeF transcribe{30, 24};
     double mediaMark = 44;               // the play mark and the download ring
     double gifAsk = 48;
+    double reelButton = 44;              // an Instagram reel's load button
+    double reelPlay = 30;                // its play triangle
+    double emojiAnimationDesktop = 112;  // a single emoji's animation, the desktop look
+    double emojiAnimationScale = 0.625;  // of the sticker side, the phone look
     double uploadRing = 48;              // a picture's ring while it is sent
     double ownBubblelessInset = 8;       // a bubbleless row's inset on the sender's side
     double otherBubblelessInset = 11;
