@@ -70,7 +70,8 @@ bubble::MediaStates ConversationMedia::states() const {
     s.progress = [self](const QString& id) { return self->progress(id); };
     s.gifAsking = [self](const QString& id) { return self->gifAsking(id); };
     s.stickerMoving = [self](const QString& id) { return self->stickerMoving(id); };
-    if (uses_.animatedEmoji && uses_.stickers && uses_.library)
+    // Only where an animation can play does a row take its square.
+    if (uses_.animatedEmoji && uses_.stickers && uses_.library && uses_.budget)
         s.emojiAnimated = [self](const QString& emoji) { return self->emojiMoving(emoji); };
     s.reelFetching = [self](const QString& id) { return self->reelFetching(id); };
     s.video = [self](const QString& id) { return self->videoState(id); };
@@ -694,8 +695,8 @@ QCoro::Task<void> ConversationMedia::loadEmoji(QString emoji) {
         found = co_await std::move(asking);
     } catch (const TaskCancelled&) {
         throw;
-    } catch (const ChatException&) {
-        // No animation this time: the emoji stays text.
+    } catch (...) {
+        // Any failure: no animation this time, the emoji stays text.
         found.reset();
     }
     // Only a Lottie animation plays here; a picture or a video keeps the text.
