@@ -157,6 +157,11 @@ inline void fillMedia(bubble::BubbleListView& list) {
     covered.attachment->spoiler = true;
     covered.text = QStringLiteral("Guess where I am");
     list.addMessage({covered}, RunFlags{false, true, false});
+    // An Instagram reel the bridge has not fetched: its still with the load button.
+    ChatMessage reel = samplePhoto(false, 720, 1280, QTime(12, 5));
+    reel.id = QStringLiteral("$reel");
+    reel.unresolvedReel = true;
+    list.addMessage({reel}, RunFlags{});
     ChatMessage voice = sampleMessage(QStringLiteral("Bob"), QString(), false, QTime(12, 6));
     voice.id = QStringLiteral("$voice-playing");
     voice.kind = MessageKind::voice;

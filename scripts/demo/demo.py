@@ -231,6 +231,24 @@ class Client:
         return self.send(room, {"msgtype": "m.image", "body": caption + ".png", "url": mxc,
                                 "info": {"mimetype": "image/png", "w": 320, "h": 200, "size": len(png)}})
 
+    def reel(self, room, code, colour, pitch):
+        """An Instagram reel the bridge brought over without its clip: its
+        still, the reel's link and the bridge's unresolved mark (which, for
+        the fake bridge, names the clip it brings when asked)."""
+        w, h, seconds = 108, 192, 2
+        clip = make_video(w, h, seconds, colour, pitch)
+        mxc = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(code + ".mp4"),
+                        raw=clip, content_type="video/mp4")["content_uri"]
+        still = make_png(w, h, colour)
+        thumb = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(code + ".png"),
+                          raw=still, content_type="image/png")["content_uri"]
+        info = {"mimetype": "video/mp4", "w": w, "h": h, "size": len(clip), "duration": seconds * 1000,
+                "thumbnail_url": thumb, "thumbnail_info": {"mimetype": "image/png", "w": w, "h": h, "size": len(still)}}
+        return self.send(room, {"msgtype": "m.image", "body": "reel.png", "url": thumb,
+                                "info": {"mimetype": "image/png", "w": w, "h": h, "size": len(still)},
+                                "external_url": f"https://www.instagram.com/reel/{code}/",
+                                "com.beeper.unresolved_media": {"url": mxc, "body": code + ".mp4", "info": info}})
+
     def video(self, room, name, colour, pitch, round_message=False):
         w, h = (120, 120) if round_message else (160, 96)
         seconds = 2
@@ -316,6 +334,7 @@ def seed(base, jwt_secret):
     direct.setdefault(anna.user_id, []).append(room)
     hi = anna.text(room, "Hi! Welcome to Tolm 👋")
     me.react(room, hi, "👍")
+    anna.text(room, "👋")  # one emoji alone: it plays its animation
     q = me.text(room, "Thanks! Is this a real server?")
     a = anna.text(room, "It is: a Synapse on your own machine. Write me something, I answer.", reply_to=q)
     anna.edit(room, a, "It is: a Synapse on your own machine, nothing leaves it. Write me something, I answer.")
@@ -459,6 +478,19 @@ def seed_stickers(base, jwt_secret):
             raise
     me.call("PUT", path, {"v": 1, "installed": ["HotCherry", "PixelCats"], "recent": [], "favorites": [],
                           "emoji": ["DemoEmoji"], "faved": []})
+
+
+def seed_reel(base, jwt_secret):
+    """In the Instagram chat, a reel the bridge has not fetched yet."""
+    me = Client(base, jwt_secret, DEMO_USER)
+    ghost = Client(base, jwt_secret, "instagram=_5551")
+    for room in me.call("GET", "/_matrix/client/v3/joined_rooms").get("joined_rooms", []):
+        try:
+            me.call("GET", f"/_matrix/client/v3/rooms/{me.q(room)}/state/m.bridge/instagram")
+        except RuntimeError:
+            continue
+        ghost.reel(room, "C3dEmoReel1", (200, 60, 140), 392)
+        break
 
 
 def seed_bridge_logins(state_path):
@@ -680,7 +712,8 @@ def run():
             seed_receivers(base, jwt_secret)
         write_private(os.path.join(data, "seeded-logins"), "1\n")
     # Parts the demo gained later come once to a demo seeded before them.
-    for marker, part in (("seeded-forum", seed_forum), ("seeded-stickers", seed_stickers)):
+    for marker, part in (("seeded-forum", seed_forum), ("seeded-stickers", seed_stickers),
+                         ("seeded-reel", seed_reel)):
         if not os.path.exists(os.path.join(data, marker)):
             try:
                 part(base, jwt_secret)

@@ -1586,6 +1586,8 @@ constexpr Message kMessages[] = {
     {"voiceNoSoundOutput", u"No sound output on this computer", u"На этом компьютере нет устройства вывода звука"},
     {"forwardHidden", u"The author hid the account, or this chat is not open to you",
      u"Автор скрыл свой аккаунт или этот чат вам недоступен"},
+    // An Instagram reel the bridge has not fetched yet.
+    {"reelLoadFailed", u"Couldn't load the video", u"Не удалось загрузить видео"},
     // The video viewer's controls.
     {"videoPlay", u"Play", u"Воспроизвести"},
     {"videoPause", u"Pause", u"Пауза"},

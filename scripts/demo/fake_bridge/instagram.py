@@ -3,8 +3,12 @@ login starts, the address pattern that ends it and the session cookies the
 bridge wants; the cookies complete the login (the account is the one of
 "ds_user_id")."""
 import hashlib
+import sys
+import threading
+import time
 
 from . import common
+from .matrix import quote
 
 COOKIES = "fi.mau.meta.cookies"
 LOGIN_URL = "https://www.instagram.com/accounts/login/"
@@ -56,8 +60,10 @@ def handle(fake, req):
 
 
 def resolve_media(fake, req):
-    """Takes the request to fetch a message's media (202); the fake has no
-    media to bring, so no edit follows."""
+    """Takes the request to fetch a message's media (202). Where the
+    message's unresolved mark names a clip the fake may bring (its "url",
+    with "info"), the sender edits the message into that video a moment
+    later; otherwise no edit follows."""
     body = req.body if isinstance(req.body, dict) else None
     if body is None:
         return common.error(400, "M_NOT_JSON", "The body is not a JSON object")
@@ -66,4 +72,26 @@ def resolve_media(fake, req):
         return common.error(400, "M_BAD_JSON", "room_id and event_id needed")
     if not fake.store.logins_in_order("instagram", req.user_id):
         return common.error(404, "M_NOT_FOUND", "No Instagram login")
+    if fake.portals:
+        threading.Thread(target=bring_media, args=(fake, room, event), daemon=True).start()
     return common.reply(202, {})
+
+
+def bring_media(fake, room, event):
+    time.sleep(0.5)
+    try:
+        found = fake.portals.session("instagrambot").call(
+            "GET", f"/_matrix/client/v3/rooms/{quote(room)}/event/{quote(event)}")
+        content = found.get("content") or {}
+        media = content.get("com.beeper.unresolved_media")
+        sender = found.get("sender")
+        if not (isinstance(media, dict) and isinstance(media.get("url"), str) and media["url"].startswith("mxc://")
+                and isinstance(sender, str) and sender.startswith("@instagram")):
+            return
+        info = media.get("info") if isinstance(media.get("info"), dict) else {}
+        video = {"msgtype": "m.video", "body": media.get("body") or "reel.mp4", "url": media["url"], "info": info}
+        fake.portals.session(sender[1:].split(":", 1)[0]).send(room, {
+            "msgtype": "m.video", "body": "* " + video["body"], "url": media["url"], "info": info,
+            "m.new_content": video, "m.relates_to": {"rel_type": "m.replace", "event_id": event}})
+    except Exception as e:  # a room or message the home server does not know
+        print(f"fake instagram: no media brought for {event}: {e}", file=sys.stderr)

@@ -5,6 +5,7 @@ pictures in the home server's media store, own groups' invite links
 directory's identities of the home server's people (users). Every request
 carries a bearer token the home server knows; anything else here is missing
 (404 M_UNRECOGNIZED)."""
+import gzip
 import hashlib
 import json
 import math
@@ -30,6 +31,10 @@ PACKS = [
 # The user's custom emoji: a pack whose pictures stand for these emoji.
 EMOJI_PACK = ("DemoEmoji", "Demo Emoji", (40, 170, 110), ["👍", "👍", "❤️", "😂", "🔥", "🎉"])
 TRENDING = ["UtyaDuck", "SpaceDogs", "MrCat"]
+# The animated versions of a few plain emoji (written without variation
+# selectors, as the app looks them up): each a Lottie animation of its colour.
+ANIMATED_EMOJI = [("👍", (250, 190, 60)), ("👋", (240, 170, 90)), ("❤", (230, 40, 70)), ("😂", (250, 200, 40)),
+                  ("🔥", (250, 110, 30)), ("🎉", (120, 90, 230))]
 SIDE = 256
 UPLOADER = "telegrambot"  # whose uploads hold the pictures
 
@@ -61,6 +66,36 @@ def sticker_png(colour, index, side=SIDE):
             chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
 
 
+def emoji_lottie(colour, index):
+    """A disc of the colour that swells and settles while a white ring turns
+    round it, over 1.5 s at 30 frames a second, packed as a TGS file (gzip
+    of the Lottie document)."""
+    r, g, b = (c / 255.0 for c in colour)
+    ease = {"i": {"x": [0.5], "y": [0.5]}, "o": {"x": [0.5], "y": [0.5]}}
+
+    def key(t, value):
+        return dict({"t": t, "s": value}, **ease)
+
+    def layer(ind, shapes, ks):
+        return {"ddd": 0, "ind": ind, "ty": 4, "nm": f"l{ind}", "sr": 1, "ao": 0, "ip": 0, "op": 45, "st": 0, "bm": 0,
+                "ks": dict({"o": {"a": 0, "k": 100}, "r": {"a": 0, "k": 0}, "p": {"a": 0, "k": [256, 256, 0]},
+                            "a": {"a": 0, "k": [0, 0, 0]}, "s": {"a": 0, "k": [100, 100, 100]}}, **ks),
+                "shapes": shapes}
+
+    disc = layer(2, [{"ty": "el", "d": 1, "s": {"a": 0, "k": [300, 300]}, "p": {"a": 0, "k": [0, 0]}, "nm": "d"},
+                     {"ty": "fl", "c": {"a": 0, "k": [r, g, b, 1]}, "o": {"a": 0, "k": 100}, "r": 1, "nm": "f"}],
+                 {"s": {"a": 1, "k": [key(0, [60, 60, 100]), key(15, [125, 125, 100]), key(30, [95, 95, 100]),
+                                      {"t": 45, "s": [100, 100, 100]}]}})
+    dot = 200 - 20 * index
+    ring = layer(1, [{"ty": "el", "d": 1, "s": {"a": 0, "k": [70, 70]}, "p": {"a": 0, "k": [0, -dot]}, "nm": "e"},
+                     {"ty": "el", "d": 1, "s": {"a": 0, "k": [50, 50]}, "p": {"a": 0, "k": [0, dot]}, "nm": "e2"},
+                     {"ty": "fl", "c": {"a": 0, "k": [1, 1, 1, 1]}, "o": {"a": 0, "k": 100}, "r": 1, "nm": "w"}],
+                 {"r": {"a": 1, "k": [key(0, [0]), {"t": 45, "s": [360]}]}})
+    doc = {"v": "5.5.2", "fr": 30, "ip": 0, "op": 45, "w": 512, "h": 512, "nm": "emoji", "ddd": 0, "assets": [],
+           "layers": [ring, disc]}
+    return gzip.compress(json.dumps(doc, separators=(",", ":")).encode(), mtime=0)
+
+
 class Media:
     """The pictures' mxc addresses, uploaded once (kept in a file beside the
     state when there is one)."""
@@ -84,6 +119,18 @@ class Media:
                 return self.known[key]
             data = sticker_png(colour, index)
             mxc = fake.portals.session(UPLOADER, "Telegram bridge bot").upload(data, key + ".png", "image/png")
+            self.known[key] = {"mxc": mxc, "size": len(data)}
+            if self.path:
+                common.write_private(self.path, json.dumps(self.known))
+            return self.known[key]
+
+    def animation(self, fake, key, colour, index):
+        with self.lock:
+            if key in self.known:
+                return self.known[key]
+            data = emoji_lottie(colour, index)
+            mxc = fake.portals.session(UPLOADER, "Telegram bridge bot").upload(data, key + ".tgs",
+                                                                               "application/x-tgsticker")
             self.known[key] = {"mxc": mxc, "size": len(data)}
             if self.path:
                 common.write_private(self.path, json.dumps(self.known))
@@ -133,7 +180,19 @@ def name_in_link(text):
     return parts[-1] if parts else None
 
 
+def animated_emoji_body(fake):
+    media = media_of(fake)
+    out = {}
+    for i, (e, colour) in enumerate(ANIMATED_EMOJI):
+        file = media.animation(fake, f"animated-emoji-{i}", colour, i)
+        out[e] = {"id": f"animated-{i}", "mxc": file["mxc"], "mimetype": "application/x-tgsticker", "emoji": e,
+                  "w": 512, "h": 512, "size": file["size"]}
+    return {"pack": "AnimatedEmojies", "emoji": out}
+
+
 def stickers(fake, req, route):
+    if route == ["emoji"] and req.method == "GET":
+        return common.reply(200, animated_emoji_body(fake))
     if route == ["catalog"] and req.method == "GET":
         return common.reply(200, {"packs": [pack_body(fake, pack_named(n), False) for n in TRENDING]})
     if len(route) == 2 and route[0] == "packs" and req.method == "GET":

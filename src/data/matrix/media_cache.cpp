@@ -4,6 +4,7 @@
 #include "base/json_read.h"
 #include "content/message_content.h"
 #include "data/chat_exception.h"
+#include "data/bridges/instagram_bridge_client.h"
 #include "data/matrix/core.h"
 #include "data/matrix/media_keys.h"
 #include "matrix_client/client.h"
@@ -628,6 +629,11 @@ QCoro::Task<std::optional<QString>> Media::cachedFile(QString chatId, QString ev
     media::markUsed(target, core.clock().now());
     std::optional<QString> path = target;
     co_return path;
+}
+
+QCoro::Task<void> Media::loadInstagramVideo(QString chatId, QString eventId) {
+    auto action = [this, chatId, eventId]() { return core.instagram().resolveMedia(chatId, eventId); };
+    co_await core.guard<void>(std::move(action), chatId);
 }
 
 QCoro::Task<std::optional<QString>> Media::cachedAttachment(QString chatId, QString eventId) {

@@ -124,6 +124,7 @@ public:
     QCoro::Task<std::optional<QString>> cachedAttachment(QString chatId, QString eventId) override;
     QCoro::Task<std::optional<QByteArray>> loadImage(QString chatId, QString eventId, bool full = false,
                                                      bool onlyCached = false) override;
+    QCoro::Task<void> loadInstagramVideo(QString chatId, QString eventId) override;
     QCoro::Task<std::int64_t> mediaCacheSize() override;
     QCoro::Task<std::int64_t> trimMediaCache(std::optional<std::chrono::milliseconds> maxAge,
                                              std::optional<std::int64_t> maxBytes) override;

@@ -30,6 +30,9 @@ namespace tolm {
     OP(fails, cachedAttachment, (QString chatId, QString eventId), QCoro::Task<std::optional<QString>>) \
     OP(fails, loadImage, (QString chatId, QString eventId, bool full TOLM_DEFAULT(false), bool onlyCached TOLM_DEFAULT(false)), \
        QCoro::Task<std::optional<QByteArray>>) \
+    /* Asks the Instagram bridge to fetch the media of a message it brought over without it \
+       (a reel); ends when the bridge took the request, the media comes later as an edit. */ \
+    OP(fails, loadInstagramVideo, (QString chatId, QString eventId), QCoro::Task<void>) \
     OP(empty, mediaCacheSize, (), QCoro::Task<std::int64_t>) \
     /* The bytes removed. */ \
     OP(empty, trimMediaCache, (std::optional<std::chrono::milliseconds> maxAge, \

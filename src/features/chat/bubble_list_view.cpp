@@ -394,18 +394,25 @@ void BubbleListView::placeStickers() {
         if (tops_[i + 1] < scroll)
             continue;
         MessageRow* row = messageRow(i);
-        if (!row || !row->layout().has(QStringLiteral("sticker")))
+        if (!row)
             continue;
-        const QRectF r = row->layout().rect(QStringLiteral("sticker")).translated(0, tops_[i] - scroll);
+        // A sticker loops; a single emoji's animation plays once.
+        const bool emoji = !row->layout().has(QStringLiteral("sticker"));
+        if (emoji && (!stickers_.emoji || !row->layout().has(QStringLiteral("emoji-animation"))))
+            continue;
+        const QRectF r = row->layout()
+                             .rect(emoji ? QStringLiteral("emoji-animation") : QStringLiteral("sticker"))
+                             .translated(0, tops_[i] - scroll);
         std::unique_ptr<LottieView> view;
         if (auto it = stickerViews_.find(i); it != stickerViews_.end()) {
             view = std::move(it->second);
         } else {
-            const auto bytes = stickers_.bytes(row->message().id);
+            const auto bytes = emoji ? stickers_.emoji(row->message().text.trimmed()) : stickers_.bytes(row->message().id);
             if (!bytes || bytes->isEmpty())
                 continue;
             view = std::make_unique<LottieView>(*stickers_.library, *stickers_.budget, clock_, *bytes,
-                                                r.size().toSize(), true, stickers_.animate, viewport());
+                                                r.size().toSize(), !emoji,
+                                                emoji ? stickers_.animateEmoji : stickers_.animate, viewport());
             // Taps go to the row beneath.
             view->setAttribute(Qt::WA_TransparentForMouseEvents);
         }

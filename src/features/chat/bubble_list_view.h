@@ -41,6 +41,10 @@ struct StickerAnimations {
     AnimationBudget* budget = nullptr;
     std::function<std::optional<QByteArray>(const QString& eventId)> bytes;
     bool animate = true;  // the policy lets stickers move
+    // A single emoji's animation by the emoji, played once where its row
+    // shows it; none: no emoji animates.
+    std::function<std::optional<QByteArray>(const QString& emoji)> emoji;
+    bool animateEmoji = true;  // the policy lets emoji move
 };
 
 // GIFs that play by themselves while in view, when the policy says so: the

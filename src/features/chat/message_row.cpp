@@ -615,6 +615,7 @@ bool MessageRow::viewsMoved(const RowContext& context) const {
     // A round video's circle grows and shrinks row by row of the motion.
     if (message().kind == MessageKind::roundVideo && roundGrowthOf(context) != laidGrowth_) return true;
     if (learntShape(context) != laidShape_) return true;
+    if (emojiAnimatedOf(context) != laidEmojiAnimated_) return true;
     return views != laidViews_;
 }
 
@@ -624,6 +625,17 @@ std::optional<QSize> MessageRow::learntShape(const RowContext& context) const {
     const Attachment& a = *m.attachment;
     if (a.width && a.height && *a.width >= 1 && *a.height >= 1) return std::nullopt;
     return context.pictureShapes(m.id);
+}
+
+bool MessageRow::emojiAnimatedOf(const RowContext& context) const {
+    const ChatMessage& m = message();
+    // Only a short text can be one emoji: longer ones are never looked at.
+    if (!context.media.emojiAnimated || !context.largeEmoji || items_.size() >= 2 || m.emote || m.asLine ||
+        m.kind != MessageKind::text || m.text.size() > 32)
+        return false;
+    const EmojiCandidate candidate{m.kind, m.attachment.has_value(), m.asLine, m.update.has_value(), m.text, m.html};
+    const auto big = bigEmojiOf(candidate);
+    return big && big->count == 1 && big->custom == 0 && context.media.emojiAnimated(m.text.trimmed());
 }
 
 double MessageRow::resizeGetHeight(double width, const RowContext& context) {
@@ -636,6 +648,7 @@ double MessageRow::resizeGetHeight(double width, const RowContext& context) {
         laidShape_ = learntShape(context);
         laidTranscript_ = laidTranscriptOf(message(), context);
         laidGrowth_ = message().kind == MessageKind::roundVideo ? roundGrowthOf(context) : 0;
+        laidEmojiAnimated_ = emojiAnimatedOf(context);
         laidWidth_ = width;
         laidWindow_ = context.window;
         if (context.theme != laidTheme_ || scale != laidScale_ || context.textSize != laidTextSize_
@@ -719,6 +732,7 @@ void MessageRow::build(const RowContext& ctx) {
         if (const auto big = bigEmojiOf(candidate)) {
             bodyKind_ = BodyKind::emoji;
             if (const auto single = big->single()) buildCustomEmoji(f, *single);
+            else if (laidEmojiAnimated_) buildEmojiAnimation(f);
             else buildEmoji(f, *big);
             return;
         }
@@ -828,24 +842,33 @@ void MessageRow::buildSticker(const Frame& f) {
     placeAvatar(f, bottom);
 }
 
-void MessageRow::buildCustomEmoji(const Frame& f, const InlineEmoji& emoji) {
+QRectF MessageRow::placeEmojiSquare(const Frame& f) {
     layout_.bubbleless = true;
     const double k = f.k;
     const auto& mm = kMessageRowMetrics;
     const double room = std::max(1.0, laidWidth_ - f.avatarCol - (mm.ownBubblelessInset + mm.otherBubblelessInset) * k);
     // The side rules read the window in app pixels.
     const double wanted =
-        f.desk ? mm.customEmojiDesktopSide : stickerSide(f.ctx.window / k, false) * mm.customEmojiPhoneShare;
+        f.desk ? mm.emojiSquareDesktopSide : stickerSide(f.ctx.window / k, false) * mm.emojiSquarePhoneShare;
     const double side = std::min(wanted * k, room);
     const double x = f.own ? laidWidth_ - mm.ownBubblelessInset * k - side : f.avatarCol + mm.otherBubblelessInset * k;
     const QRectF r(x, f.topGap, side, side);
     layout_.rects[QStringLiteral("emoji")] = r;
-    emojiPieces_.push_back(EmojiPiece{r, QString(), 0, emoji});
+    return r;
+}
+
+void MessageRow::finishEmojiSquare(const Frame& f, const QRectF& r) {
     placeBubblelessMeta(f, r);
     const double below = std::max(r.bottom(), placeBubblelessQuote(f, r, r.width()));
     const double bottom = placeBubblelessChips(f, r, below);
     layout_.height = bottom + f.bottomGap;
     placeAvatar(f, bottom);
+}
+
+void MessageRow::buildCustomEmoji(const Frame& f, const InlineEmoji& emoji) {
+    const QRectF r = placeEmojiSquare(f);
+    emojiPieces_.push_back(EmojiPiece{r, QString(), 0, emoji});
+    finishEmojiSquare(f, r);
 }
 
 void MessageRow::placeBubblelessMeta(const Frame& f, const QRectF& r) {
@@ -1078,6 +1101,12 @@ QSizeF MessageRow::layEmojiPieces(const Frame& f, const BigEmoji& big, double ro
         }
     }
     return {std::ceil(width), double(lines.size()) * lineH};
+}
+
+void MessageRow::buildEmojiAnimation(const Frame& f) {
+    const QRectF r = placeEmojiSquare(f);
+    layout_.rects[QStringLiteral("emoji-animation")] = r;
+    finishEmojiSquare(f, r);
 }
 
 void MessageRow::addHeaderParts(Frame& f) const {
@@ -1827,6 +1856,21 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
         const double side = kMessageRowMetrics.mediaMark * mk;
         paintRing(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), progress, tc.mediaOverlay,
                   tc.onMediaOverlay, mk);
+    }
+    if (item.kind == MessageKind::image && item.unresolvedReel && item.status != MessageStatus::sending && !progress &&
+        !small) {
+        // A reel the bridge has not fetched yet: its load button, or a
+        // spinner while the fetch runs.
+        const double side = kMessageRowMetrics.reelButton * mk;
+        const QRectF button(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        if (ctx.media.reelFetching && ctx.media.reelFetching(item.id)) {
+            paintRing(p, button, std::nullopt, tc.mediaOverlay, tc.onMediaOverlay, mk);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(tc.mediaOverlay);
+            p.drawEllipse(button);
+            paintGlyph(p, button, Glyph::play_arrow, tc.onMediaOverlay, kMessageRowMetrics.reelPlay * mk);
+        }
     }
     if (item.kind == MessageKind::gif) {
         const bool playing = frame && !frame->isNull();

@@ -66,6 +66,11 @@ struct MediaStates {
     // How far a round video's circle has grown while it plays with sound
     // (0 small, 1 grown; the phone look only); none: all stay small.
     std::function<double(const QString& eventId)> roundGrowth;
+    // A single emoji whose animated version is ready: its row shows the
+    // animation in place of the text; none: every emoji stays text.
+    std::function<bool(const QString& emoji)> emojiAnimated;
+    // An Instagram reel whose fetch from the bridge runs: a spinner in its button.
+    std::function<bool(const QString& eventId)> reelFetching;
 };
 
 struct RowContext {
@@ -237,6 +242,11 @@ private:
     void buildEmoji(const Frame& frame, const BigEmoji& big);
     // A single custom emoji alone: a picture in the frame of a sticker.
     void buildCustomEmoji(const Frame& frame, const InlineEmoji& emoji);
+    // A single emoji shown by its animation, in the same square.
+    void buildEmojiAnimation(const Frame& frame);
+    // The square of a single emoji alone, and what stands around it.
+    QRectF placeEmojiSquare(const Frame& frame);
+    void finishEmojiSquare(const Frame& frame, const QRectF& square);
     // Custom emoji among large emoji, flowed in lines aligned to the end;
     // answers the text's size, its pieces placed from its top left.
     QSizeF layEmojiPieces(const Frame& frame, const BigEmoji& big, double room);
@@ -304,6 +314,9 @@ private:
     std::optional<QSize> laidShape_;          // a picture's learnt shape it was measured with
     LaidTranscript laidTranscript_;
     double laidGrowth_ = 0;  // the round video's growth the layout was built with
+    bool laidEmojiAnimated_ = false;  // laid out as a single emoji's animation
+    // The row is a single plain emoji shown large whose animation is ready.
+    bool emojiAnimatedOf(const RowContext& context) const;
     double roundGrowthOf(const RowContext& context) const;
     std::optional<MetaViews> metaViewsOf(const TextStyle& style) const;
     // The post's view count differs from the one the layout was built with.

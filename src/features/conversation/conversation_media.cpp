@@ -4,14 +4,17 @@
 #include "data/chat_exception.h"
 #include "data/ops/media_ops.h"
 #include "features/chat/bubble_list_view.h"
+#include "features/media/animated_emoji.h"
 #include "features/media/attachment_downloads.h"
 #include "features/media/byte_cache.h"
 #include "features/media/gif_movies.h"
 #include "features/media/lottie_library.h"
 #include "features/media/sticker_format.h"
 #include "features/media/voice_playback.h"
+#include "l10n/app_localizations.h"
 #include "widgets/memory_host.h"
 #include "widgets/power_saving.h"
+#include "widgets/snack_bar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +24,8 @@ namespace {
 
 QString stickerFileKey(const QString& eventId) { return QStringLiteral("sticker:") + eventId; }
 QString stickerJsonKey(const QString& eventId) { return QStringLiteral("lottie:") + eventId; }
+// By the emoji: every message of the same emoji shares one buffer, so one parse.
+QString emojiJsonKey(const QString& emoji) { return QStringLiteral("emoji:") + emoji; }
 
 } // namespace
 
@@ -65,6 +70,10 @@ bubble::MediaStates ConversationMedia::states() const {
     s.progress = [self](const QString& id) { return self->progress(id); };
     s.gifAsking = [self](const QString& id) { return self->gifAsking(id); };
     s.stickerMoving = [self](const QString& id) { return self->stickerMoving(id); };
+    // Only where an animation can play does a row take its square.
+    if (uses_.animatedEmoji && uses_.stickers && uses_.library && uses_.budget)
+        s.emojiAnimated = [self](const QString& emoji) { return self->emojiMoving(emoji); };
+    s.reelFetching = [self](const QString& id) { return self->reelFetching(id); };
     s.video = [self](const QString& id) { return self->videoState(id); };
     s.roundGrowth = [self](const QString& id) {
         const auto it = self->growth_.find(id);
@@ -139,6 +148,10 @@ void ConversationMedia::placeAll() {
         stickers.bytes = [this](const QString& id) { return stickerAnimation(id); };
         // Off screen or in an inactive window, stickers hold their frame.
         stickers.animate = policy_.animateStickers && watching_;
+        if (uses_.animatedEmoji) {
+            stickers.emoji = [this](const QString& emoji) { return emojiAnimation(emoji); };
+            stickers.animateEmoji = policy_.animateEmoji && watching_;
+        }
     }
     list_.setStickerAnimations(std::move(stickers));
 }
@@ -146,7 +159,8 @@ void ConversationMedia::placeAll() {
 void ConversationMedia::setPolicy(const MediaPolicy& policy) {
     if (policy == policy_)
         return;
-    const bool motion = policy.animateStickers != policy_.animateStickers;
+    const bool motion =
+        policy.animateStickers != policy_.animateStickers || policy.animateEmoji != policy_.animateEmoji;
     policy_ = policy;
     // GIFs that waited ask the new policy again.
     gifAsking_.clear();
@@ -651,6 +665,86 @@ QCoro::Task<void> ConversationMedia::loadSticker(QString eventId) {
     }
     uses_.stickers->put(stickerJsonKey(eventId), *json);
     refresh();
+}
+
+// ---- animated emoji
+
+std::optional<QByteArray> ConversationMedia::emojiAnimation(const QString& emoji) {
+    if (!uses_.stickers || !uses_.animatedEmoji)
+        return std::nullopt;
+    if (auto json = uses_.stickers->get(emojiJsonKey(emoji)))
+        return json;
+    if (!emojiLoading_.count(emoji) && !emojiMissing_.count(emoji)) {
+        emojiLoading_.insert(emoji);
+        tasks_.spawn(loadEmoji(emoji));
+    }
+    return std::nullopt;
+}
+
+bool ConversationMedia::emojiMoving(const QString& emoji) {
+    const auto json = emojiAnimation(emoji);
+    // Bytes the library could not parse leave the emoji as text.
+    return json && !(uses_.library->known(*json) && !uses_.library->ready(*json));
+}
+
+QCoro::Task<void> ConversationMedia::loadEmoji(QString emoji) {
+    co_await nextTurn();
+    std::optional<AnimatedEmoji> found;
+    try {
+        auto asking = tasks_.run(uses_.animatedEmoji->animationOf(emoji));
+        found = co_await std::move(asking);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        // Any failure: no animation this time, the emoji stays text.
+        found.reset();
+    }
+    // Only a Lottie animation plays here; a picture or a video keeps the text.
+    if (!found || found->bytes.isEmpty() || stickerFormatOf(found->bytes, found->mimeType) != StickerFormat::lottie) {
+        emojiLoading_.erase(emoji);
+        emojiMissing_.insert(emoji);
+        co_return;
+    }
+    if (!unpacker_)
+        unpacker_ = std::make_unique<Worker>(QStringLiteral("stickers"));
+    auto unpack = tasks_.run(unpacker_->run([packed = found->bytes] { return unpackTgs(packed); }));
+    const std::optional<QByteArray> json = co_await std::move(unpack);
+    emojiLoading_.erase(emoji);
+    if (!json) {
+        emojiMissing_.insert(emoji);
+        co_return;
+    }
+    uses_.stickers->put(emojiJsonKey(emoji), *json);
+    // Its rows take the animation's square.
+    list_.transcriptsChanged();
+    refresh();
+}
+
+// ---- Instagram reels
+
+bool ConversationMedia::tapReel(const QString& eventId) {
+    const ChatMessagePtr m = uses_.find ? uses_.find(eventId) : nullptr;
+    if (!m || m->kind != MessageKind::image || !m->unresolvedReel)
+        return false;
+    if (uses_.media && reelFetching_.insert(eventId).second) {
+        list_.viewport()->update();
+        tasks_.spawn(fetchReel(eventId));
+    }
+    return true;
+}
+
+QCoro::Task<void> ConversationMedia::fetchReel(QString eventId) {
+    try {
+        auto asking = tasks_.run(uses_.media->loadInstagramVideo(chatId_, eventId));
+        co_await std::move(asking);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const ChatException&) {
+        showSnack(&list_, AppLocalizations::of(&list_).text("reelLoadFailed"));
+    }
+    // The fetched reel comes later as an edit of the message.
+    reelFetching_.erase(eventId);
+    list_.viewport()->update();
 }
 
 } // namespace tolm

@@ -7,6 +7,11 @@
 // on screen in the window the user works in, and follows the media policy
 // (power saving turns GIF autoplay and sticker motion off there).
 //
+// A message of one plain emoji asks the service's animated-emoji set for
+// its animation once per emoji; a Lottie one is unpacked like a sticker and
+// its row shows it, played once. A tap on an Instagram reel the bridge has
+// not fetched yet asks the bridge to fetch it.
+//
 // Videos and round videos in view find their files on this device or fetch
 // them by themselves under the auto-download rules, then play muted and
 // looping in place while autoplay is on; the video pill starts or cancels a
@@ -34,6 +39,7 @@
 
 namespace tolm {
 
+class AnimatedEmojiSource;
 class AnimationBudget;
 class AttachmentDownloads;
 class ByteCache;
@@ -55,6 +61,7 @@ public:
         std::shared_ptr<ByteCache> stickers;             // none: stickers stay still
         std::shared_ptr<LottieLibrary> library;
         std::shared_ptr<AnimationBudget> budget;
+        std::shared_ptr<AnimatedEmojiSource> animatedEmoji;  // none: every emoji stays text
         // The shown message of an event id, or none.
         std::function<ChatMessagePtr(const QString& eventId)> find;
         int maxGifs = 8;  // GIFs playing at once
@@ -99,6 +106,14 @@ public:
     // The unpacked animation of a sticker message, once it is.
     std::optional<QByteArray> stickerAnimation(const QString& eventId);
     bool stickerFailed(const QString& eventId) const { return stickerFailed_.count(eventId) > 0; }
+    // The unpacked animation of a single emoji, once it is; the first ask
+    // looks it up.
+    std::optional<QByteArray> emojiAnimation(const QString& emoji);
+
+    // A tap on an Instagram reel the bridge has not fetched: true when it
+    // took it (the fetch is asked for, unless one runs).
+    bool tapReel(const QString& eventId);
+    bool reelFetching(const QString& eventId) const { return reelFetching_.count(eventId) > 0; }
 
     // A tap on a video bubble's part: true when the pill's button took it
     // (a download starts or stops); otherwise the viewer opens.
@@ -153,6 +168,9 @@ private:
     void aimGrowth();
     void growthFrame();
     QCoro::Task<void> loadSticker(QString eventId);
+    bool emojiMoving(const QString& emoji);
+    QCoro::Task<void> loadEmoji(QString emoji);
+    QCoro::Task<void> fetchReel(QString eventId);
 
     bubble::BubbleListView& list_;
     QString chatId_;
@@ -186,6 +204,9 @@ private:
     std::set<QString> stickerLoading_;
     std::set<QString> stickerFailed_;
     std::set<QString> stickerStill_;  // a picture or a video sticker: nothing to unpack
+    std::set<QString> emojiLoading_;
+    std::set<QString> emojiMissing_;  // no animation of it, or none that plays here
+    std::set<QString> reelFetching_;
     Subscription downloadsWatch_;
     std::unique_ptr<Worker> unpacker_;  // made at the first animated sticker
     TaskScope tasks_;                   // last: cancelled first

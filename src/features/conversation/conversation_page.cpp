@@ -8,6 +8,7 @@
 #include "features/accounts/account_pages.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/input/forward_box.h"
+#include "features/media/animated_emoji.h"
 #include "features/media/desktop_file_actions.h"
 #include "features/notifications/chat_alert_store.h"
 #include "features/media/file_opening.h"
@@ -139,6 +140,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.stickers = container.read(stickerCacheProvider);
     uses.lottie = container.read(lottieLibraryProvider);
     uses.animations = container.read(animationBudgetProvider);
+    uses.animatedEmoji = container.read(animatedEmojiProvider);
     uses.settings = watched(container, settingsProvider);
     uses.voiceSpeed = watched(container, select(settingsProvider, [](const AppSettings& s) { return s.voiceSpeed; }));
     uses.settingsControl = container.notifier(settingsProvider);

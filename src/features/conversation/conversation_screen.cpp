@@ -671,6 +671,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     feedUses.stickers = stickers_;
     feedUses.library = lottie_;
     feedUses.budget = animations_;
+    feedUses.animatedEmoji = uses_.animatedEmoji;
     feedUses.find = [this](const QString& id) { return find(id); };
     feedUses.playback = videoPlayback_;
     feedUses.sound = uses_.sound;
@@ -1710,6 +1711,8 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     const ChatMessagePtr m = find(target.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
                                                                                      : target.eventId);
     if (voice_ && voice_->tap(target, m)) return;
+    // An Instagram reel the bridge has not fetched: the tap asks for it.
+    if (target.scope == bubble::RowScope::media && m && media_ && media_->tapReel(m->id)) return;
     // A GIF waiting for its tap loads and plays.
     if (target.scope == bubble::RowScope::media && m && media_ && media_->askGif(m->id)) return;
     // A round video plays in place; a video's pill starts or stops its download.

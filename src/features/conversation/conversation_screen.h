@@ -78,6 +78,7 @@ class QPushButton;
 
 namespace tolm {
 
+class AnimatedEmojiSource;
 class AnimationBudget;
 class AvatarCache;
 class HiddenPins;
@@ -213,6 +214,7 @@ struct ConversationUses {
     std::shared_ptr<ByteCache> stickers;
     std::shared_ptr<LottieLibrary> lottie;
     std::shared_ptr<AnimationBudget> animations;
+    std::shared_ptr<AnimatedEmojiSource> animatedEmoji;  // none: single emoji stay text
     // The settings it follows, and where it changes a few of them.
     Watched<AppSettings> settings;
     Watched<double> voiceSpeed;

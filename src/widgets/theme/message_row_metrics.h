@@ -94,6 +94,8 @@ struct MessageRowMetrics {
     QSizeF transcribe{30, 24};
     double mediaMark = 44;               // the play mark and the download ring
     double gifAsk = 48;
+    double reelButton = 44;              // an Instagram reel's load button
+    double reelPlay = 30;                // its play triangle
     double uploadRing = 48;              // a picture's ring while it is sent
     double ownBubblelessInset = 8;       // a bubbleless row's inset on the sender's side
     double otherBubblelessInset = 11;
@@ -116,10 +118,10 @@ struct MessageRowMetrics {
     double otherBubblelessQuoteGap = 12;
     double emojiQuoteMax = 260;           // above large emoji
     double emojiQuoteGap = 4;
-    // A single custom emoji shown alone as a picture: its side on the
-    // desktop, and on the phone a share of the sticker's side.
-    double customEmojiDesktopSide = 112;
-    double customEmojiPhoneShare = 0.625;
+    // A single emoji shown alone as a picture or its animation: its side on
+    // the desktop, and on the phone a share of the sticker's side.
+    double emojiSquareDesktopSide = 112;
+    double emojiSquarePhoneShare = 0.625;
     double emojiLineHeight = 1.15;
     double emojiTimeRow = 32;
     // The origin's avatar in a forward header, by the header's text size.

@@ -179,6 +179,24 @@ TEST_F(ChatHostRoutesLive, StickerPacksHavePicturesInTheHomeServersMediaStore) {
     EXPECT_EQ(failureOf(stickers.pack(QStringLiteral("nosuchpack"))).error(), ChatError::stickerPackUnavailable);
 }
 
+// The animated versions of plain emoji: TGS files in the media store, keyed
+// by the emoji as the app looks them up (no variation selector).
+TEST_F(ChatHostRoutesLive, TheAnimatedEmojiSetHoldsPackedAnimations) {
+    StickersClient stickers(tokenOf(user), std::make_shared<mx::QtHttpClient>(), apiOf(*fake));
+    const std::map<QString, Sticker> set = run(stickers.emoji());
+    ASSERT_TRUE(set.count(QString::fromUtf8("👍")));
+    EXPECT_TRUE(set.count(QString::fromUtf8("❤")));
+    EXPECT_FALSE(set.count(QString::fromUtf8("❤️")));
+    const Sticker& thumb = set.at(QString::fromUtf8("👍"));
+    EXPECT_EQ(thumb.mimeType, std::optional<QString>(QStringLiteral("application/x-tgsticker")));
+    EXPECT_EQ(thumb.kind, StickerKind::animated);
+    const RawReply file = hs().request("GET", QStringLiteral("/_matrix/client/v1/media/download/") +
+                                                  thumb.mxc.mid(QStringLiteral("mxc://").size()),
+                                       {}, std::nullopt, other.login.accessToken);
+    ASSERT_EQ(file.status, 200);
+    EXPECT_TRUE(file.body.startsWith("\x1f\x8b")) << "gzip, as a TGS file is";
+}
+
 // The directory's identities: the home server's people, each by its
 // localpart and a number of its own; bots and strangers are left out.
 TEST_F(ChatHostRoutesLive, TheDirectoryKnowsTheHomeServersPeopleOnly) {

@@ -124,5 +124,19 @@ TEST_F(NetworkLoginsTest, EachNetworksStepsGoToItsBridge) {
     EXPECT_FALSE(late.waitForConnected(1000));
 }
 
+// A reel the Instagram bridge brought over without its clip: the media group
+// asks the bridge to fetch it, and a refusal reaches the caller.
+TEST_F(NetworkLoginsTest, AnUnfetchedReelIsAskedOfTheInstagramBridge) {
+    const QString resolve = QStringLiteral("/api/instagram/v3/vantor/resolve_media");
+    http->on("POST", resolve, [](const mx::HttpRequest&) { return FakeHttpClient::json(json::object(), 202); });
+    wait(service->media().loadInstagramVideo(QStringLiteral("!ig:hs.test"), QStringLiteral("$reel")));
+    const auto asked = posts(resolve);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(json::parse(asked[0].body.toStdString()), (json{{"room_id", "!ig:hs.test"}, {"event_id", "$reel"}}));
+    http->onceJson("POST", resolve, {{"errcode", "M_UNRECOGNIZED"}}, 404);
+    EXPECT_EQ(failureOf(service->media().loadInstagramVideo(QStringLiteral("!ig:hs.test"), QStringLiteral("$reel"))).error(),
+              ChatError::instagramUnavailable);
+}
+
 } // namespace network_logins
 } // namespace tolm::test

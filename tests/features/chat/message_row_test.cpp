@@ -400,6 +400,32 @@ TEST(MessageRow, MediaBodiesDrawTheirMarksOverThePicture) {
     }
 }
 
+TEST(MessageRow, AnUnfetchedReelShowsItsLoadButtonAndASpinnerWhileItsFetchRuns) {
+    const QColor green(0, 200, 0);
+    bool fetching = false;
+    RowContext ctx = desktop();
+    ctx.pictures = solid;
+    ctx.media.reelFetching = [&](const QString& id) { return fetching && id == QStringLiteral("$img0"); };
+    ChatMessage reel = imageMessage(800, 600);
+    reel.unresolvedReel = true;
+    MessageRow plain({imageMessage(800, 600)}, RunFlags{});
+    MessageRow row({reel}, RunFlags{});
+    plain.resizeGetHeight(800, ctx);
+    row.resizeGetHeight(800, ctx);
+    const QPointF centre = row.layout().rect(QStringLiteral("media")).center();
+    EXPECT_EQ(colorAt(plain, ctx, centre), green);
+    // The play triangle in the middle of its round button.
+    const QColor button = colorAt(row, ctx, centre);
+    EXPECT_NE(button, green);
+    // While the bridge is asked, the spinner's ring leaves the middle to the disc.
+    fetching = true;
+    const QColor spinning = colorAt(row, ctx, centre);
+    EXPECT_NE(spinning, green);
+    EXPECT_NE(spinning, button);
+    // The button is the picture's: a tap there is the media's.
+    EXPECT_EQ(row.targetAt(centre).scope, RowScope::media);
+}
+
 TEST(MessageRow, AGifThatPlaysShowsItsFrameWithoutTheLabel) {
     ChatMessage m = imageMessage(400, 300);
     m.kind = MessageKind::gif;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QStringList>
 #include <QPainter>
 
 #include <QFontMetricsF>
@@ -485,8 +486,8 @@ TEST(LargeEmoji, ASingleCustomEmojiIsAPictureWithItsTimeOverItsCorner) {
         row.resizeGetHeight(ctx.window.width(), ctx);
         EXPECT_FALSE(row.layout().has(QStringLiteral("bubble")));
         const QRectF picture = row.layout().rect(QStringLiteral("emoji"));
-        const double side = desktop ? kMessageRowMetrics.customEmojiDesktopSide
-                                    : stickerSide(ctx.window / k, false) * kMessageRowMetrics.customEmojiPhoneShare;
+        const double side = desktop ? kMessageRowMetrics.emojiSquareDesktopSide
+                                    : stickerSide(ctx.window / k, false) * kMessageRowMetrics.emojiSquarePhoneShare;
         EXPECT_NEAR(picture.width(), side * k, 0.01);
         EXPECT_NEAR(picture.height(), side * k, 0.01);
         EXPECT_NEAR(picture.left(), kMessageRowMetrics.otherBubblelessInset * k, 0.01);
@@ -600,6 +601,68 @@ TEST(BubblelessReplies, LargeEmojiShowTheirQuoteAbove) {
         else EXPECT_NEAR(quote.left(), mm.otherBubblelessInset * k, 0.01);
         EXPECT_EQ(row.targetAt(quote.center()).scope, RowScope::reply);
     }
+}
+
+TEST(LargeEmoji, ASingleEmojiWithItsAnimationReadyTakesASquareAndOthersStayText) {
+    QStringList asked;
+    RowContext ctx = rowsContext();
+    ctx.media.emojiAnimated = [&](const QString& emoji) {
+        asked << emoji;
+        return emoji == QString::fromUtf8("👍");
+    };
+    MessageRow one({rowsMessage(QString::fromUtf8(" 👍 "), true)}, RunFlags{});
+    one.resizeGetHeight(800, ctx);
+    ASSERT_TRUE(one.layout().has(QStringLiteral("emoji-animation")));
+    EXPECT_FALSE(one.layout().has(QStringLiteral("emoji-text")));
+    EXPECT_FALSE(one.layout().has(QStringLiteral("bubble")));
+    EXPECT_TRUE(asked.contains(QString::fromUtf8("👍")));  // looked up trimmed
+    const QRectF square = one.layout().rect(QStringLiteral("emoji-animation"));
+    EXPECT_DOUBLE_EQ(square.width(), kMessageRowMetrics.emojiSquareDesktopSide);
+    EXPECT_DOUBLE_EQ(square.height(), kMessageRowMetrics.emojiSquareDesktopSide);
+    EXPECT_DOUBLE_EQ(800 - square.right(), kMessageRowMetrics.ownBubblelessInset);
+    // The time pill over its lower right corner.
+    const QRectF meta = one.layout().rect(QStringLiteral("meta"));
+    EXPECT_NEAR(meta.right(), square.right() - kMessageRowMetrics.stickerPillInset, 0.01);
+    EXPECT_NEAR(meta.bottom(), square.bottom() - kMessageRowMetrics.stickerPillInset, 0.01);
+
+    // The phone takes five eighths of the sticker side.
+    const Theme& phone = Theme::light(false);
+    RowContext onPhone = ctx;
+    onPhone.theme = &phone;
+    onPhone.window = {390, 800};
+    MessageRow small({rowsMessage(QString::fromUtf8("👍"))}, RunFlags{});
+    small.resizeGetHeight(390, onPhone);
+    EXPECT_NEAR(small.layout().rect(QStringLiteral("emoji-animation")).width(),
+                stickerSide(QSizeF(390, 800) / phone.metrics.appScale(), false) * 0.625 * phone.metrics.appScale(),
+                0.01);
+
+    // Two emoji, one without an animation, and the setting off stay text.
+    struct Case {
+        const char* text;
+        bool large;
+    };
+    for (const Case& c : {Case{"👍👍", true}, Case{"😀", true}, Case{"👍", false}}) {
+        SCOPED_TRACE(c.text);
+        RowContext other = ctx;
+        other.largeEmoji = c.large;
+        MessageRow row({rowsMessage(QString::fromUtf8(c.text))}, RunFlags{});
+        row.resizeGetHeight(800, other);
+        EXPECT_FALSE(row.layout().has(QStringLiteral("emoji-animation")));
+    }
+}
+
+TEST(LargeEmoji, AnAnimationThatArrivesLaterMeasuresTheRowAgain) {
+    bool ready = false;
+    RowContext ctx = rowsContext();
+    ctx.media.emojiAnimated = [&](const QString&) { return ready; };
+    MessageRow row({rowsMessage(QString::fromUtf8("👍"))}, RunFlags{});
+    row.resizeGetHeight(800, ctx);
+    EXPECT_TRUE(row.layout().has(QStringLiteral("emoji-text")));
+    ASSERT_TRUE(row.knownHeight(800, ctx));
+    ready = true;
+    EXPECT_FALSE(row.knownHeight(800, ctx));
+    row.resizeGetHeight(800, ctx);
+    EXPECT_TRUE(row.layout().has(QStringLiteral("emoji-animation")));
 }
 
 TEST(LinkPreviewRows, ThePagesPictureLargeUnderTheTextsOrSmallBesideThem) {

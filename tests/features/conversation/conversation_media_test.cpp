@@ -4,6 +4,7 @@
 #include "data/chat_exception.h"
 #include "features/chat/bubble_list_view.h"
 #include "features/chat/bubble_shape.h"
+#include "features/media/animated_emoji.h"
 #include "features/media/attachment_downloads.h"
 #include "features/media/byte_cache.h"
 #include "features/media/gif_movies.h"
@@ -11,6 +12,7 @@
 #include "features/media/lottie_view.h"
 #include "features/media/voice_playback.h"
 #include "widgets/power_saving.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
 #include "fixtures/picture_samples.h"
@@ -25,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include <array>
 #include <QScrollBar>
@@ -73,6 +77,15 @@ public:
         if (const auto it = pending.find(eventId); it != pending.end())
             it->second->done.fail(std::make_exception_ptr(ChatException(ChatError::cancelled)));
     }
+    // The bridge's fetch of a reel: ends when the test says so.
+    std::vector<std::pair<QString, QString>> reelAsks;  // chat, event
+    std::optional<Completion<bool>> reelDone;
+    QCoro::Task<void> loadInstagramVideo(QString chatId, QString eventId) override {
+        reelAsks.emplace_back(chatId, eventId);
+        reelDone = Completion<bool>();
+        auto wait = reelDone->wait();
+        co_await std::move(wait);
+    }
     QCoro::Task<std::optional<QByteArray>> loadImage(QString, QString eventId, bool full, bool) override {
         ++stickerLoads[eventId];
         const auto it = stickerFiles.find(eventId);
@@ -106,6 +119,40 @@ ChatMessage stickerMessage(int i, const QString& mime) {
     return m;
 }
 
+ChatMessage emojiMessage(int i, const QString& text) {
+    ChatMessage m;
+    m.id = QStringLiteral("$emoji%1").arg(i);
+    m.senderId = QStringLiteral("@ann:vantor.chat");
+    m.senderName = QStringLiteral("Ann");
+    m.time = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
+    m.text = text;
+    return m;
+}
+
+QByteArray pngOf(QSize size) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The service's animated emoji: each emoji's file and MIME type, counting asks.
+class FakeAnimatedEmoji final : public AnimatedEmojiSource {
+public:
+    std::map<QString, AnimatedEmoji> set;
+    std::map<QString, int> asks;
+    bool fails = false;
+    QCoro::Task<std::optional<AnimatedEmoji>> animationOf(QString emoji) override {
+        ++asks[emoji];
+        if (fails) throw ChatException(ChatError::network);
+        const auto it = set.find(emoji);
+        co_return it == set.end() ? std::nullopt : std::optional<AnimatedEmoji>(it->second);
+    }
+};
+
 MediaPolicy policyOf(bool autoplay, bool downloadVideos) {
     MediaPolicy p;
     p.autoplayGifs = autoplay;
@@ -135,6 +182,7 @@ struct Chat {
         u.stickers = stickers;
         u.library = library;
         u.budget = budget;
+        u.animatedEmoji = animatedEmoji;
         u.find = [this](const QString& id) -> ChatMessagePtr {
             const auto it = messages.find(id);
             return it == messages.end() ? nullptr : it->second;
@@ -168,6 +216,7 @@ struct Chat {
     std::shared_ptr<ByteCache> stickers = std::make_shared<ByteCache>(ByteCache::kStickers);
     std::shared_ptr<LottieLibrary> library = std::make_shared<LottieLibrary>();
     std::shared_ptr<AnimationBudget> budget = std::make_shared<AnimationBudget>();
+    std::shared_ptr<FakeAnimatedEmoji> animatedEmoji = std::make_shared<FakeAnimatedEmoji>();
     std::map<QString, ChatMessagePtr> messages;
     // Videos play here when a test gives them an engine.
     std::shared_ptr<test::FakeVideoEngine> engine = std::make_shared<test::FakeVideoEngine>();
@@ -403,6 +452,139 @@ TEST(ConversationMedia, AnAnimatedStickerIsUnpackedOnceAndItsFramesAdvance) {
     chat.start();
     EXPECT_TRUE(chat.list->stickerView(0));
     EXPECT_EQ(chat.media.stickerLoads[id], 1);
+}
+
+TEST(ConversationMedia, ASingleEmojiPlaysItsAnimationOnceAndEveryRowOfItSharesOneLookUp) {
+    const QString thumb = QString::fromUtf8("👍");
+    Chat chat({emojiMessage(0, thumb), emojiMessage(1, QStringLiteral("hello")), emojiMessage(2, thumb + u' '),
+               emojiMessage(3, QString::fromUtf8("😀"))});
+    chat.animatedEmoji->set[thumb] = AnimatedEmoji{gzipOf(test::kLottieSample), QStringLiteral("application/x-tgsticker")};
+    chat.start();
+    LottieView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view = chat.list->stickerView(0);
+            return view && view->hasComposition();
+        },
+        5000));
+    // Its row took the animation's square; text and an emoji without one did not.
+    const bubble::MessageRow* row = chat.list->messageRowAt(0);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->layout().has(QStringLiteral("emoji-animation")));
+    EXPECT_TRUE(chat.list->stickerView(2));
+    EXPECT_FALSE(chat.list->stickerView(1));
+    EXPECT_FALSE(chat.list->stickerView(3));
+    EXPECT_TRUE(chat.list->messageRowAt(3)->layout().has(QStringLiteral("emoji-text")));
+    EXPECT_EQ(chat.animatedEmoji->asks[thumb], 1);
+    EXPECT_EQ(chat.animatedEmoji->asks.count(QStringLiteral("hello")), 0u);
+    // It plays, and only once: past its end it stays on its last frame.
+    view->repaint();
+    ASSERT_TRUE(view->playing());
+    const int first = view->frame();
+    chat.clock->advance(200ms);
+    EXPECT_GT(view->frame(), first);
+    for (int i = 0; i < 30; ++i) {
+        view->repaint();
+        chat.clock->advance(200ms);
+    }
+    EXPECT_TRUE(view->finished());
+}
+
+TEST(ConversationMedia, AnEmojiWithoutAPlayableAnimationStaysText) {
+    struct Case {
+        const char* name;
+        std::optional<AnimatedEmoji> found;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"none in the set", std::nullopt, false},
+        {"the set cannot be had", std::nullopt, true},
+        {"a picture", AnimatedEmoji{pngOf(QSize(8, 8)), QStringLiteral("image/png")}, false},
+        {"a video", AnimatedEmoji{QByteArray("\x1a\x45\xdf\xa3webm"), QStringLiteral("video/webm")}, false},
+        {"a broken animation", AnimatedEmoji{gzipOf(test::kLottieSample).left(20), QStringLiteral("application/x-tgsticker")}, false},
+    };
+    const QString thumb = QString::fromUtf8("👍");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chat chat({emojiMessage(0, thumb)});
+        if (c.found) chat.animatedEmoji->set[thumb] = *c.found;
+        chat.animatedEmoji->fails = c.fails;
+        chat.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chat.animatedEmoji->asks[thumb] == 1; }, 5000));
+        for (int i = 0; i < 5; ++i) {
+            chat.settle();
+            QTest::qWait(20);
+        }
+        chat.list->contentHeight();
+        EXPECT_TRUE(chat.list->messageRowAt(0)->layout().has(QStringLiteral("emoji-text")));
+        EXPECT_FALSE(chat.list->stickerView(0));
+        // Not asked again as the rows are measured and painted once more.
+        chat.list->transcriptsChanged();
+        chat.list->contentHeight();
+        chat.settle();
+        EXPECT_EQ(chat.animatedEmoji->asks[thumb], 1);
+    }
+}
+
+TEST(ConversationMedia, EmojiHoldTheirFrameWhileThePolicyKeepsThemStill) {
+    const QString thumb = QString::fromUtf8("👍");
+    Chat chat({emojiMessage(0, thumb)});
+    chat.animatedEmoji->set[thumb] = AnimatedEmoji{gzipOf(test::kLottieSample), QStringLiteral("application/x-tgsticker")};
+    MediaPolicy still = policyOf(true, true);
+    still.animateEmoji = false;
+    chat.start(still);
+    LottieView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view = chat.list->stickerView(0);
+            return view && view->hasComposition();
+        },
+        5000));
+    view->repaint();
+    EXPECT_FALSE(view->playing());
+    chat.feed->setPolicy(policyOf(true, true));
+    view = chat.list->stickerView(0);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasComposition(); }, 5000));
+    view->repaint();
+    EXPECT_TRUE(view->playing());
+}
+
+TEST(ConversationMedia, ATapOnAnUnfetchedReelAsksTheBridgeOnceAndAFailureIsTold) {
+    ChatMessage reel = gifMessage(0);
+    reel.id = QStringLiteral("$reel");
+    reel.kind = MessageKind::image;
+    reel.unresolvedReel = true;
+    ChatMessage photo = reel;
+    photo.id = QStringLiteral("$photo");
+    photo.unresolvedReel = false;
+    Chat chat({reel, photo});
+    chat.start();
+    // A photo is no reel: the tap opens it as before.
+    EXPECT_FALSE(chat.feed->tapReel(QStringLiteral("$photo")));
+    EXPECT_TRUE(chat.feed->tapReel(QStringLiteral("$reel")));
+    EXPECT_TRUE(chat.feed->states().reelFetching(QStringLiteral("$reel")));
+    // A second tap while the bridge is asked asks nothing more.
+    EXPECT_TRUE(chat.feed->tapReel(QStringLiteral("$reel")));
+    chat.settle();
+    ASSERT_EQ(chat.media.reelAsks.size(), 1u);
+    EXPECT_EQ(chat.media.reelAsks[0], std::make_pair(QStringLiteral("!room"), QStringLiteral("$reel")));
+    // The bridge took it: the spinner goes; the reel comes later as an edit.
+    chat.media.reelDone->complete(true);
+    chat.settle();
+    EXPECT_FALSE(chat.feed->reelFetching(QStringLiteral("$reel")));
+    EXPECT_FALSE(SnackHost::of(chat.list)->current());
+
+    // Refused: the snack says so, and the next tap asks again.
+    EXPECT_TRUE(chat.feed->tapReel(QStringLiteral("$reel")));
+    chat.settle();
+    chat.media.reelDone->fail(std::make_exception_ptr(ChatException(ChatError::instagramUnavailable)));
+    chat.settle();
+    EXPECT_FALSE(chat.feed->reelFetching(QStringLiteral("$reel")));
+    EXPECT_EQ(SnackHost::of(chat.list)->current(), QStringLiteral("Couldn't load the video"));
+    EXPECT_TRUE(chat.feed->tapReel(QStringLiteral("$reel")));
+    chat.settle();
+    EXPECT_EQ(chat.media.reelAsks.size(), 3u);
 }
 
 TEST(ConversationMedia, BadFilesGiveTheStillAndNeverACrash) {

@@ -207,6 +207,10 @@ public:
         QString path = downloadPath;  // co_return would move the member away
         co_return path;
     }
+    QCoro::Task<void> loadInstagramVideo(QString, QString eventId) override {
+        reelsAsked << eventId;
+        co_return;
+    }
     QCoro::Task<void> retrySend(QString, QString eventId) override {
         retried << eventId;
         co_return;
@@ -371,6 +375,7 @@ public:
     QStringList edits;
     StyleRanges editStyles;
     QStringList downloads;
+    QStringList reelsAsked;  // reels the Instagram bridge was asked to fetch
     QString downloadPath = QStringLiteral("/tmp/tolm-test/report.pdf");
     bool downloadFails = false;
     bool holdDownloads = false;

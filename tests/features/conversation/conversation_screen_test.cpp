@@ -2274,6 +2274,20 @@ TEST(ConversationScreen, ATapOnAnAlbumsVideoTileOpensTheViewerAtThatTile) {
     EXPECT_EQ(rig.screen->viewer()->current(), QStringLiteral("$3"));
 }
 
+TEST(ConversationScreen, ATapOnAnUnfetchedReelAsksTheBridgeAndOpensNoViewer) {
+    auto m = std::make_shared<ChatMessage>(*message(2, false));
+    m->kind = MessageKind::image;
+    m->unresolvedReel = true;
+    Rig rig(MessageList{m, message(1)});
+    bubble::RowTarget target;
+    target.scope = bubble::RowScope::media;
+    target.eventId = QStringLiteral("$2");
+    Q_EMIT rig.screen->list()->tapped(0, target);
+    rig.settle();
+    EXPECT_FALSE(rig.screen->viewer());
+    EXPECT_EQ(rig.service->reelsAsked, QStringList{QStringLiteral("$2")});
+}
+
 TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsAReplyHere) {
     struct Case {
         const char* name;
