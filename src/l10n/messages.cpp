@@ -1419,7 +1419,6 @@ constexpr Message kMessages[] = {
     {"telegramAddAccount", u"Add account", u"Добавить аккаунт"},
     {"telegramSecondAccountNote", u"A second Telegram account gets a tab of its own in the chat list.",
      u"Второй аккаунт Telegram появится отдельной вкладкой в списке чатов."},
-    {"telegramNotifications", u"Telegram notifications", u"Уведомления из Telegram"},
     {"telegramDoubleNotifyNote",
      u"If the Telegram app is also on this phone, turn notifications off in one of the apps to avoid getting them twice.",
      u"Если на телефоне есть приложение Telegram, отключите уведомления в одном из приложений, чтобы не получать их дважды."},
