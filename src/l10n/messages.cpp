@@ -119,6 +119,8 @@ constexpr Message kMessages[] = {
     {"trayNotificationsOn", u"Enable notifications", u"Включить уведомления"},
     {"trayQuit", u"Quit Tolm by Vantor", u"Закрыть Tolm by Vantor"},
     {"mainMenuNight", u"Night Mode", u"Ночной режим"},
+    {"mainMenuProfile", u"My Profile", u"Мой профиль"},
+    {"mainMenuContacts", u"Contacts", u"Контакты"},
     {"chatBack", u"Back", u"Назад"},
     // What names the system's own facility: the Mac's menu bar, Dock and
     // Command key, or the tray, taskbar and Ctrl of the other desktops.
