@@ -153,6 +153,24 @@ TEST(DesktopBox, AChatOpenedFromInsideClosesItAndOpensInThePane) {
     EXPECT_EQ(scope.container().read(chatPaneProvider)->roomId, QStringLiteral("!a:x"));
 }
 
+TEST(DesktopBox, WithoutAPaneAChatFromInsideGoesOverTheOpenersPageNotIntoTheBox) {
+    ProviderScope scope{{}};
+    auto* stack = new PageStack;
+    scope.setChild(stack);
+    scope.resize(1200, 700);
+    scope.show();
+    auto* from = new QWidget;
+    stack->push(from, QStringLiteral("home"));
+    QPointer<DesktopBox> box = showDesktopBox(from, [](QWidget* parent) -> QWidget* { return new SolidPage(parent); });
+    ASSERT_TRUE(box);
+    openChat(box->page(), scope.container(), QStringLiteral("!a:x"), QStringLiteral("Ann"));
+    settle();
+    EXPECT_TRUE(box.isNull());
+    ASSERT_EQ(stack->count(), 2);
+    EXPECT_EQ(stack->nameAt(1), QStringLiteral("chat"));
+    EXPECT_EQ(stack->argumentAt(1), QStringLiteral("!a:x"));
+}
+
 TEST(DesktopBox, ASectionOpensInABoxAndNothingStaysWhenNothingOpens) {
     std::vector<QWidget*> froms;
     const SectionOpeners openers{{SectionKind::contacts, [&](QWidget* from, ProviderContainer& c, const Section&) {

@@ -356,12 +356,11 @@ TEST(MainMenuTest, EachEntryOpensWhereItBelongs) {
         opened.clear();
         QPointer<MainMenu> menu = showMainMenu(window, uses);
         ASSERT_TRUE(menu);
-        if (std::string(c.key) == "menu-profile")
-            EXPECT_EQ(menu->itemKeys(),
-                      (std::vector<QString>{"menu-profile", "menu-new-group", "menu-new-telegram-group",
-                                            "menu-new-telegram-channel", "menu-contacts", "menu-saved", "menu-settings",
-                                            "menu-night"}))
-                << "eight entries on a Telegram tab";
+        EXPECT_EQ(menu->itemKeys(),
+                  (std::vector<QString>{"menu-profile", "menu-new-group", "menu-new-telegram-group",
+                                        "menu-new-telegram-channel", "menu-contacts", "menu-saved", "menu-settings",
+                                        "menu-night"}))
+            << "eight entries on a Telegram tab";
         auto* item = menu->findChild<MainMenuItem*>(QString::fromLatin1(c.key));
         ASSERT_NE(item, nullptr);
         QTest::mouseClick(item, Qt::LeftButton);
