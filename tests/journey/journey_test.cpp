@@ -1548,6 +1548,24 @@ TEST_F(Journey, OpensTheContactsWithCtrlJ) {
     WAIT_FOR(!DesktopBox::openOver(window), 5s, "the box closed");
 }
 
+// "My Profile" in the main menu: the menu closes and the own profile, with
+// the signed-in user's id, opens in the pane; Escape leaves it.
+TEST_F(Journey, OpensMyProfileFromTheMainMenu) {
+    needHome();
+    ASSERT_NE(shown(QStringLiteral("desktop-menu")), nullptr) << failureContext(QStringLiteral("menu"));
+    click(shown(QStringLiteral("desktop-menu")));
+    WAIT_FOR(shown(QStringLiteral("main-menu")), 10s, "the main menu");
+    WAIT_FOR(shown(QStringLiteral("menu-profile")), 5s, "My Profile in the menu");
+    click(shown(QStringLiteral("menu-profile")));
+    WAIT_FOR(!shown(QStringLiteral("main-menu")), 5s, "the menu closed");
+    WAIT_FOR(shown(QStringLiteral("profile")), 20s, "the own profile");
+    auto* pane = walk->app->window()->findChild<ChatPaneColumn*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isAncestorOf(shown(QStringLiteral("profile")))) << "in the pane";
+    QTest::keyClick(shown(QStringLiteral("profile")), Qt::Key_Escape);
+    WAIT_FOR(!shown(QStringLiteral("profile")), 10s, "the profile closed");
+}
+
 // Clicks the widget with the name once it shows, also inside a pop-up's
 // own event loop (a menu that runs exec); the flag says it did.
 std::shared_ptr<bool> clickWhenShown(const QString& name, std::chrono::milliseconds deadline = 10s) {
