@@ -142,6 +142,21 @@ void DesktopBox::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
+bool DesktopBox::focusNextPrevChild(bool next) {
+    QWidget* start = focusWidget();
+    if (!start || !frame_->isAncestorOf(start)) start = frame_;
+    QWidget* w = start;
+    // The focus chain is a ring over the window: walk it until a field of the box takes Tab.
+    do {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (frame_->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (w != start);
+    return true;
+}
+
 void DesktopBox::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     // A style change comes with a new interface scale.

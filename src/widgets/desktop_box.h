@@ -41,6 +41,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Tab and Backtab go round the box's own fields, never to the window behind.
+    bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

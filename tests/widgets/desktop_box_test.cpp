@@ -12,7 +12,10 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace tolm::desktop_box_cases {
 namespace {
@@ -109,6 +112,38 @@ TEST(DesktopBox, AClickOnTheBarrierOrEscapeClosesItAClickInsideDoesNot) {
     QTest::keyClick(box->page(), Qt::Key_Escape);
     settle();
     EXPECT_TRUE(box.isNull()) << "Escape";
+}
+
+// Modal for the keyboard too: Tab goes round the box's fields and never
+// reaches the window's field behind it.
+TEST(DesktopBox, TabGoesRoundTheBoxsFieldsOnly) {
+    Rig rig;
+    auto* behind = new QLineEdit(rig.window);
+    behind->setObjectName(QStringLiteral("behind"));
+    behind->show();
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    DesktopBox* box = showDesktopBox(rig.from, [&](QWidget* parent) -> QWidget* {
+        auto* page = new QWidget(parent);
+        auto* column = new QVBoxLayout(page);
+        first = new QLineEdit(page);
+        second = new QLineEdit(page);
+        column->addWidget(first);
+        column->addWidget(second);
+        return page;
+    });
+    ASSERT_NE(box, nullptr);
+    rig.scope.activateWindow();
+    settle();
+    first->setFocus();
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(QApplication::focusWidget() == first || QApplication::focusWidget() == second)
+            << "Tab " << i << " left the box";
+    }
+    EXPECT_EQ(QApplication::focusWidget(), first) << "round the two fields";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
 }
 
 TEST(DesktopBox, StepsStayInsideAndLeavingTheLastPageClosesIt) {
