@@ -58,6 +58,7 @@
 #include "shell_samples.h"
 #include "suggestion_samples.h"
 #include "telegram_edit_samples.h"
+#include "widgets/desktop_box.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
@@ -106,7 +107,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "phone-home",   "conversation", "conversation-selection", "jump-to-date", "schedule-picker",
                                       "chat-list",    "attach-sheet", "scheduled-messages", "chat-list-networks",
                                       "chat-list-telegram",     "new-message",  "conversation-ended", "folders",
-                                      "folder-edit",  "folder-chats", "main-menu", "archive-settings",
+                                      "folder-edit",  "folder-chats", "main-menu", "new-group-box", "archive-settings",
                                       "archive-help", "passcode-settings", "settings", "telegram-intro",
                                       "telegram-account", "telegram-accounts", "telegram-ended",
                                       "telegram-login-phone", "telegram-login-code", "telegram-login-code-wrong",
@@ -462,6 +463,18 @@ int main(int argc, char** argv) {
         // The window itself at 150 % (kWindowAt150): the menu floats on it.
         {QStringLiteral("main-menu-150"), mainMenuOverHome},
         {QStringLiteral("main-menu"), mainMenuOverHome},
+        // The desktop home with the new group's member picker in a box over it.
+        {QStringLiteral("new-group-box"),
+         [&](QWidget* parent, bool) {
+             auto* frame = new QWidget(parent);
+             auto* column = new QVBoxLayout(frame);
+             column->setContentsMargins(0, 0, 0, 0);
+             auto* home = new DesktopHome(desktopHomeUsesOf(homes, homes.read(chatServiceProvider)), frame);
+             column->addWidget(home);
+             auto* box = new DesktopBox(frame, home);
+             box->pages()->push(screens::newGroupMembersSample(box->pages()), QStringLiteral("box"));
+             return frame;
+         }},
         {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {
              return new chatlist::ChatListScreen(chatlist::chatListUsesOf(screens::chatListContainer()), {desktopLook, {}}, parent);
          }},

@@ -7,9 +7,11 @@
 #include "features/chat_list/chat_list_page.h"
 #include "features/chat_info/chat_info_screen.h"
 #include "features/chat_info/edit_contact_screen.h"
+#include "features/contacts/contacts_screen.h"
 #include "features/groups/group_rights_screen.h"
 #include "features/groups/new_group_screens.h"
 #include "features/profile/profile_photos_screen.h"
+#include "features/profile/profile_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/telegram_manage/group_links.h"
 #include "features/telegram_manage/telegram_edit_screen.h"
@@ -75,6 +77,12 @@ SectionOpeners sectionOpeners() {
          [](QWidget* from, ProviderContainer& c, const Section& s) {
              chatlist::openFolderScreens(from, c, folderOf(s));
          }},
+        {SectionKind::ownProfile,
+         [](QWidget* from, ProviderContainer& c, const Section&) {
+             openSection(from, c, [&c](QWidget* parent) -> QWidget* { return new ProfileScreen(profileUsesOf(c), parent); });
+         }},
+        {SectionKind::contacts,
+         [](QWidget* from, ProviderContainer& c, const Section&) { contacts::openContacts(from, c); }},
     };
 }
 

@@ -122,6 +122,8 @@ constexpr Message kMessages[] = {
     {"mainMenuNewGroup", u"New Group", u"Создать группу"},
     {"mainMenuNewTelegramGroup", u"New Telegram Group", u"Новая группа Telegram"},
     {"mainMenuNewTelegramChannel", u"New Telegram Channel", u"Новый канал Telegram"},
+    {"mainMenuProfile", u"My Profile", u"Мой профиль"},
+    {"mainMenuContacts", u"Contacts", u"Контакты"},
     {"chatBack", u"Back", u"Назад"},
     // What names the system's own facility: the Mac's menu bar, Dock and
     // Command key, or the tray, taskbar and Ctrl of the other desktops.

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/app_places.h"
 #include "widgets/chat_wallpaper.h"
+#include "widgets/desktop_box.h"
 #include "widgets/panels.h"
 
 #include <QApplication>
@@ -271,6 +272,12 @@ void pushPage(QWidget* from, QWidget* page, const QString& name, const QString& 
 } // namespace
 
 void openChat(QWidget* from, ProviderContainer& container, const QString& roomId, const std::optional<QString>& title) {
+    // A chat never opens inside a box: the box goes, the chat opens where
+    // its opener would have opened it.
+    if (DesktopBox* box = DesktopBox::of(from)) {
+        from = box->opener() ? box->opener() : box->parentWidget();
+        box->reject();
+    }
     auto active = container.notifier(chatPaneActiveProvider);
     if (active->state() && active->column()) {
         clearOverHome(*active->column());
@@ -282,6 +289,11 @@ void openChat(QWidget* from, ProviderContainer& container, const QString& roomId
 }
 
 void openSection(QWidget* from, ProviderContainer& container, const PageBuilder& builder) {
+    // Opened from inside a box, the section stays in it.
+    if (DesktopBox* box = DesktopBox::of(from)) {
+        box->pages()->push(builder(box->pages()), QStringLiteral("section"));
+        return;
+    }
     auto active = container.notifier(chatPaneActiveProvider);
     if (active->state() && active->column()) {
         ChatPaneColumn& column = *active->column();
@@ -301,12 +313,20 @@ bool openSection(QWidget* from, ProviderContainer& container, const Section& sec
     return true;
 }
 
+bool openSectionInBox(QWidget* from, ProviderContainer& container, const Section& section) {
+    bool bound = false;
+    const bool opened =
+        openInDesktopBox(from, [&](QWidget* inside) { bound = openSection(inside, container, section); });
+    return bound && opened;
+}
+
 PaneOpeners paneOpenersOf(ProviderContainer& container) {
     PaneOpeners open;
     open.chat = [&container](QWidget* from, const QString& roomId, const std::optional<QString>& title) {
         openChat(from, container, roomId, title);
     };
     open.section = [&container](QWidget* from, const Section& section) { openSection(from, container, section); };
+    open.box = [&container](QWidget* from, const Section& section) { openSectionInBox(from, container, section); };
     return open;
 }
 

@@ -167,6 +167,8 @@ enum class SectionKind {
     archive,            // id: the folder whose archive, when flag (else the main list's)
     forum,              // id: the forum's room; values: its title
     folders,            // id: the folder to edit, when flag (else the folders page)
+    ownProfile,
+    contacts,
 };
 
 struct Section {
@@ -213,11 +215,16 @@ extern const Provider<SectionOpeners> sectionOpenersProvider;
 // Opens what is bound for the section's kind; false (and nothing opens) when
 // nothing is.
 bool openSection(QWidget* from, ProviderContainer& container, const Section& section);
+// Opens the section in a desktop box over from's window (widgets/desktop_box)
+// rather than in the pane; false (and no box stays) when nothing opened.
+bool openSectionInBox(QWidget* from, ProviderContainer& container, const Section& section);
 
 // What a screen opens through the pane, as its maker binds it (paneOpenersOf).
 struct PaneOpeners {
     std::function<void(QWidget* from, const QString& roomId, const std::optional<QString>& title)> chat;
     std::function<void(QWidget* from, const Section& section)> section;
+    // The same in a desktop box.
+    std::function<void(QWidget* from, const Section& section)> box;
 };
 PaneOpeners paneOpenersOf(ProviderContainer& container);
 

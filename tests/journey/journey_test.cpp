@@ -30,6 +30,7 @@
 #include "features/input/scheduled_list.h"
 #include "features/input/scheduled_screen.h"
 #include "support/private_bus.h"
+#include "widgets/desktop_box.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
 #include "widgets/wheel_picker.h"
@@ -1525,14 +1526,16 @@ TEST_F(Journey, OpensAPersonsFullInfoPage) {
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }
 
-// Ctrl+J on the chat list: the contacts in the pane, the people of the
-// user's direct chats and the server's directory; back to the list.
+// Ctrl+J on the chat list: the contacts in a desktop box over the window,
+// the people of the user's direct chats and the server's directory; back
+// closes the box.
 TEST_F(Journey, OpensTheContactsWithCtrlJ) {
     needHome();
     QWidget* window = walk->app->window();
     ASSERT_NE(window, nullptr);
     QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
     WAIT_FOR(shown(QStringLiteral("contacts-screen")), 10s, "the contacts");
+    ASSERT_NE(DesktopBox::of(shown(QStringLiteral("contacts-screen"))), nullptr) << "in a box";
     const auto tiles = []() -> contacts::PersonTiles* {
         QWidget* page = shown(QStringLiteral("contacts-screen"));
         return page ? page->findChild<contacts::PersonTiles*>(QStringLiteral("people-rows")) : nullptr;
@@ -1542,6 +1545,25 @@ TEST_F(Journey, OpensTheContactsWithCtrlJ) {
     ASSERT_NE(frame, nullptr);
     click(frame->backButton());
     WAIT_FOR(!shown(QStringLiteral("contacts-screen")), 10s, "the contacts closed");
+    WAIT_FOR(!DesktopBox::openOver(window), 5s, "the box closed");
+}
+
+// "My Profile" in the main menu: the menu closes and the own profile, with
+// the signed-in user's id, opens in the pane; Escape leaves it.
+TEST_F(Journey, OpensMyProfileFromTheMainMenu) {
+    needHome();
+    ASSERT_NE(shown(QStringLiteral("desktop-menu")), nullptr) << failureContext(QStringLiteral("menu"));
+    click(shown(QStringLiteral("desktop-menu")));
+    WAIT_FOR(shown(QStringLiteral("main-menu")), 10s, "the main menu");
+    WAIT_FOR(shown(QStringLiteral("menu-profile")), 5s, "My Profile in the menu");
+    click(shown(QStringLiteral("menu-profile")));
+    WAIT_FOR(!shown(QStringLiteral("main-menu")), 5s, "the menu closed");
+    WAIT_FOR(shown(QStringLiteral("profile")), 20s, "the own profile");
+    auto* pane = walk->app->window()->findChild<ChatPaneColumn*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isAncestorOf(shown(QStringLiteral("profile")))) << "in the pane";
+    QTest::keyClick(shown(QStringLiteral("profile")), Qt::Key_Escape);
+    WAIT_FOR(!shown(QStringLiteral("profile")), 10s, "the profile closed");
 }
 
 // Clicks the widget with the name once it shows, also inside a pop-up's

@@ -20,6 +20,7 @@
 #include "features/telegram_manage/manage_off.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/chat_pane.h"
+#include "widgets/desktop_box.h"
 
 namespace tolm::chatlist {
 
@@ -62,7 +63,9 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
     };
     uses.openSection = paneOpenersOf(container).section;
     uses.openNewMessage = [&container](QWidget* from) { openNewMessage(from, container); };
-    uses.openContacts = [&container](QWidget* from) { contacts::openContacts(from, container); };
+    uses.openContacts = [&container](QWidget* from) {
+        openInDesktopBox(from, [&container](QWidget* inside) { contacts::openContacts(inside, container); });
+    };
     uses.openPasscode = [&container](QWidget* from) { openPasscodeScreen(from, container); };
     uses.openNewFolder = [&container](QWidget* from, std::vector<QString> chats) {
         openFolderEdit(from, container, std::nullopt, std::move(chats));

@@ -33,6 +33,7 @@
 #include "features/chat_list/network_sections.h"
 #include "features/passcode/passcode_gate.h"
 #include "widgets/chat_pane.h"
+#include "widgets/desktop_box.h"
 #include "widgets/glyph_font.h"
 #include "widgets/glyphs.h"
 #include "widgets/avatar.h"
@@ -1031,8 +1032,8 @@ bool ChatListScreen::desktopKey(const KeyPress& press) {
 bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !isVisible()) return QWidget::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
-    // Keys of this window only, and not while a dialog covers it.
-    if (!widget || widget->window() != window() || QApplication::activeModalWidget())
+    // Keys of this window only, and not while a dialog or a box covers it.
+    if (!widget || widget->window() != window() || QApplication::activeModalWidget() || DesktopBox::openOver(window()))
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     // Escape in the desktop search field closes the search.

@@ -82,6 +82,20 @@ void paintGlyph(QPainter& p, MainMenuItem::Glyph glyph, const QRectF& box, const
         path.moveTo(17, 13.6);
         path.cubicTo(19.5, 14, 21.5, 15.5, 21.5, 19);
         break;
+    case MainMenuItem::Glyph::profile:  // account circle, outlined
+        path.addEllipse(QPointF(12, 12), 9.5, 9.5);
+        path.addEllipse(QPointF(12, 9.5), 3.2, 3.2);
+        path.moveTo(6, 18.3);
+        path.cubicTo(7.5, 15.8, 9.5, 14.8, 12, 14.8);
+        path.cubicTo(14.5, 14.8, 16.5, 15.8, 18, 18.3);
+        break;
+    case MainMenuItem::Glyph::contacts:  // person, outlined
+        path.addEllipse(QPointF(12, 8), 4, 4);
+        path.moveTo(4, 20);
+        path.cubicTo(4, 16, 7.5, 14, 12, 14);
+        path.cubicTo(16.5, 14, 20, 16, 20, 20);
+        path.closeSubpath();
+        break;
     case MainMenuItem::Glyph::quit:  // power
         path.arcMoveTo(QRectF(4, 4.5, 16, 16), 60);
         path.arcTo(QRectF(4, 4.5, 16, 16), 60, 300);
@@ -182,6 +196,10 @@ MainMenu::MainMenu(MainMenuUses uses, QWidget* over, QWidget* from)
     }
 
     if (signedIn()) {
+        profileItem_ = new MainMenuItem(QStringLiteral("menu-profile"), MainMenuItem::Glyph::profile,
+                                        l10n.text("mainMenuProfile"), panel_);
+        connect(profileItem_, &MainMenuItem::clicked, this, [this] { openProfile(); });
+        addItem(profileItem_);
         auto* group = new MainMenuItem(QStringLiteral("menu-new-group"), MainMenuItem::Glyph::group,
                                        l10n.text("mainMenuNewGroup"),
                                        panel_);
@@ -193,11 +211,11 @@ MainMenu::MainMenu(MainMenuUses uses, QWidget* over, QWidget* from)
             auto openTelegram = [this, login](bool channel) {
                 if (!opener_) return;
                 QPointer<QWidget> opener = opener_;
-                const auto openSection = uses_.open.section;
+                const auto openBox = uses_.open.box;
                 dismiss();
-                openSection(opener, sectionNaming(channel ? SectionKind::telegramNewChannel
-                                                                   : SectionKind::telegramNewGroup,
-                                                           login));
+                if (openBox)
+                    openBox(opener, sectionNaming(channel ? SectionKind::telegramNewChannel : SectionKind::telegramNewGroup,
+                                                  login));
             };
             auto* tgGroup = new MainMenuItem(QStringLiteral("menu-new-telegram-group"), MainMenuItem::Glyph::group,
                                              l10n.text("mainMenuNewTelegramGroup"),
@@ -210,6 +228,10 @@ MainMenu::MainMenu(MainMenuUses uses, QWidget* over, QWidget* from)
             connect(tgChannel, &MainMenuItem::clicked, this, [openTelegram] { openTelegram(true); });
             addItem(tgChannel);
         }
+        auto* contacts = new MainMenuItem(QStringLiteral("menu-contacts"), MainMenuItem::Glyph::contacts,
+                                          l10n.text("mainMenuContacts"), panel_);
+        connect(contacts, &MainMenuItem::clicked, this, [this] { openInBox(Section{SectionKind::contacts}); });
+        addItem(contacts);
     }
     auto* saved = new MainMenuItem(QStringLiteral("menu-saved"), MainMenuItem::Glyph::saved, l10n.text("menuSaved"),
                                    panel_);
@@ -294,22 +316,30 @@ void MainMenu::place() {
     // The name's line holds its font at any scale.
     const int nameHeight = std::max(px(18), QFontMetrics(itemStyle(Theme::of(this)).font()).height());
     name_->setGeometry(px(26), px(84), width - px(26 + 16), nameHeight);
-    int y = px(kDesktopMetrics.mainMenu.headerHeight + 1 + 6);
+    const int gap = kDesktopMetrics.mainMenu.profileGap;
+    int y = px(kDesktopMetrics.mainMenu.headerHeight + 1 + gap);
     for (MainMenuItem* item : items_) {
         item->setGeometry(0, y, width, px(kDesktopMetrics.mainMenu.itemHeight));
         y += px(kDesktopMetrics.mainMenu.itemHeight);
+        // "My Profile" stands apart, between two dividers.
+        if (item == profileItem_) y += px(gap + 1 + gap);
     }
     update();
 }
 
 void MainMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QColor barrier = Theme::of(this).colors.dialogBarrier;
+    QColor barrier = Theme::of(this).colors.boxBarrier;
     barrier.setAlphaF(static_cast<float>(barrier.alphaF() * progress_));
     p.fillRect(rect(), barrier);
     p.fillRect(panel_->geometry(), Theme::of(this).colors.menuBackground);
     // The divider under the header.
     p.fillRect(QRectF(panel_->x(), scaledPixels(this, kDesktopMetrics.mainMenu.headerHeight), panel_->width(), 1), Theme::of(this).colors.divider);
+    if (profileItem_)
+        p.fillRect(QRectF(panel_->x(), profileItem_->geometry().bottom() + 1 +
+                                           scaledPixels(this, kDesktopMetrics.mainMenu.profileGap),
+                          panel_->width(), 1),
+                   Theme::of(this).colors.divider);
 }
 
 void MainMenu::mousePressEvent(QMouseEvent* event) {
@@ -385,12 +415,22 @@ void MainMenu::openSettings() {
     openSection(from, Section{SectionKind::settings});
 }
 
-void MainMenu::openNewGroup() {
+void MainMenu::openNewGroup() { openInBox(Section{SectionKind::newGroup}); }
+
+void MainMenu::openInBox(const Section& section) {
+    if (!opener_) return;
+    QPointer<QWidget> from = opener_;
+    const auto openBox = uses_.open.box;
+    dismiss();
+    if (openBox) openBox(from, section);
+}
+
+void MainMenu::openProfile() {
     if (!opener_) return;
     QPointer<QWidget> from = opener_;
     const auto openSection = uses_.open.section;
     dismiss();
-    openSection(from, Section{SectionKind::newGroup});
+    if (openSection) openSection(from, Section{SectionKind::ownProfile});
 }
 
 QCoro::Task<void> MainMenu::openingSaved() {

@@ -1,15 +1,17 @@
 #pragma once
 // The desktop main menu: a 274-pixel panel that slides in from the window's
 // left edge over a dimmed window, with the signed-in user on top and the
-// entries whose screens exist: "New Group" (the new group's member picker
-// as a section), "New Telegram Group" and "New Telegram Channel" (while the
-// chat list's tab stands for a Telegram account that may make chats), "Saved Messages", "Settings" (the settings
+// entries whose screens exist: "My Profile" (the own profile as a section,
+// set apart by dividers), "New Group" (the new group's member picker in a
+// desktop box), "New Telegram Group" and "New Telegram Channel" (in a box,
+// while the chat list's tab stands for a Telegram account that may make
+// chats), "Contacts" (in a box), "Saved Messages", "Settings" (the settings
 // section in the chat pane), "Night Mode" (with its switch; the menu stays
 // open) and quitting the app; logging out lives in the settings. A click
 // outside the panel, Escape or any entry (but Night Mode) closes it.
 // Element keys: "main-menu-barrier", "main-menu", "menu-avatar",
-// "menu-name", "menu-new-group", "menu-new-telegram-group", "menu-new-telegram-channel", "menu-saved", "menu-settings", "menu-night",
-// "menu-quit".
+// "menu-name", "menu-profile", "menu-new-group", "menu-new-telegram-group", "menu-new-telegram-channel",
+// "menu-contacts", "menu-saved", "menu-settings", "menu-night", "menu-quit".
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
@@ -59,7 +61,7 @@ private:
 class MainMenuItem final : public QWidget {
     Q_OBJECT
 public:
-    enum class Glyph { saved, settings, night, quit, group };
+    enum class Glyph { saved, settings, night, quit, group, profile, contacts };
     MainMenuItem(const QString& key, Glyph glyph, const QString& label, QWidget* parent);
 
     // Shows the trailing switch in this state.
@@ -128,6 +130,9 @@ private:
     void openSaved();
     void openSettings();
     void openNewGroup();
+    void openProfile();
+    // Closes the menu, then opens the section in a desktop box.
+    void openInBox(const Section& section);
     QCoro::Task<void> openingSaved();
     void toggleNight();
     void endWhenDone();
@@ -142,6 +147,7 @@ private:
     MenuNameLine* name_ = nullptr;
     std::vector<MainMenuItem*> items_;
     MainMenuItem* night_ = nullptr;
+    MainMenuItem* profileItem_ = nullptr;
     FeedPtr<UserProfile> profile_;
     Subscription profileSub_;
     Subscription frames_;

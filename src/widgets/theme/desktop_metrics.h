@@ -28,6 +28,15 @@ struct MainMenuMetrics {
     double endGap = 19;
     double switchWidth = 37;
     double switchHeight = 20;
+    // The gap on each side of the divider under "My Profile".
+    int profileGap = 6;
+};
+
+// The modal box the desktop shows a phone page in.
+struct DesktopBoxMetrics {
+    double width = 400;
+    double height = 560;
+    double radius = 8;
 };
 
 // The desktop window's columns: the chat list, the chat and the third
@@ -61,6 +70,7 @@ struct DesktopMetrics {
     DesktopColumnsMetrics columns;
     FolderButtonMetrics folderButton;
     MainMenuMetrics mainMenu;
+    DesktopBoxMetrics box;
 };
 
 inline constexpr DesktopMetrics kDesktopMetrics{};

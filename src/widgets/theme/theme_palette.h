@@ -16,6 +16,7 @@
     X(splash, 0x14E6F7FFu, 0x0F000000u) \
     X(sheetBarrier, 0x33000000u, 0x33000000u) \
     X(dialogBarrier, 0x80000000u, 0x80000000u) \
+    X(boxBarrier, 0x7F000000u, 0x7F000000u) \
     X(text, 0xFFFFFFFFu, 0xFF333333u) \
     X(textSecondary, 0xFF818A97u, 0xFF808384u) \
     X(hint, 0xFF7A838Bu, 0xFFA8A8A8u) \

@@ -25,6 +25,7 @@
 #include "data/passcode/passcode_controller.h"
 #include "data/passcode/passcode_store.h"
 #include "widgets/chat_pane.h"
+#include "widgets/desktop_box.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
 #include "support/fake_clock.h"
@@ -766,13 +767,19 @@ TEST_F(ChatListScreenTest, CtrlLLocksOnlyWithAPasscodeAndWhileOpen) {
     EXPECT_FALSE(s.desktopKey(ctrlL)) << "already locked";
 }
 
-TEST_F(ChatListScreenTest, CtrlJOpensTheContactsOverTheList) {
+// The contacts come up in a desktop box over the window, the list stays
+// under it, and the list's keys rest while the box is open.
+TEST_F(ChatListScreenTest, CtrlJOpensTheContactsInADesktopBox) {
     auto& s = make(true);
     EXPECT_TRUE(s.desktopKey(KeyPress{Qt::Key_J, true, false, false, false}));
-    ASSERT_EQ(stack->count(), 2);
-    EXPECT_EQ(stack->top()->findChild<QWidget*>(QStringLiteral("contacts-screen")) != nullptr ||
-                  stack->top()->objectName() == QStringLiteral("contacts-screen"),
-              true);
+    EXPECT_EQ(stack->count(), 1) << "not a page over the list";
+    DesktopBox* box = DesktopBox::openOver(s.window());
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->page(), nullptr);
+    EXPECT_EQ(box->page()->objectName(), QStringLiteral("contacts-screen"));
+    QTest::keyClick(box->page(), Qt::Key_J, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.window()->findChildren<DesktopBox*>().size(), 1u) << "no second box from the keys under it";
 }
 
 TEST_F(ChatListScreenTest, OneTabDigitsOpenPinnedChats) {

@@ -10,6 +10,7 @@
 #include "features/desktop/desktop_home.h"
 #include "features/desktop/desktop_pages.h"
 #include "support/fake_clock.h"
+#include "widgets/desktop_box.h"
 #include "widgets/snack_bar.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/desktop_metrics.h"
@@ -112,9 +113,11 @@ TEST(MainMenuTest, TheMenuButtonOpensThePanelWithTheBuiltEntries) {
     EXPECT_EQ(menu->geometry(), rig.scope.rect()) << "over the whole window";
     rig.slide();
     EXPECT_EQ(menu->panel()->geometry(), QRect(0, 0, kDesktopMetrics.mainMenu.width, 700)) << "slid in from the left edge";
-    // Profile and contacts are not built: not offered.
     // No host binds quitting here: no quit entry. Logging out lives in the settings.
-    EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-new-group", "menu-saved", "menu-settings", "menu-night"}));
+    EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-profile", "menu-new-group", "menu-contacts", "menu-saved",
+                                                      "menu-settings", "menu-night"}));
+    EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-profile")->label(), QStringLiteral("My Profile"));
+    EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-contacts")->label(), QStringLiteral("Contacts"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-new-group")->label(), QStringLiteral("New Group"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-settings")->label(), QStringLiteral("Settings"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-saved")->label(), QStringLiteral("Saved Messages"));
@@ -297,8 +300,8 @@ TEST(MainMenuTest, WorksFromWhatItIsGivenWithoutTheApp) {
     };
     menu = showMainMenu(window, signedIn);
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->itemKeys(),
-              (std::vector<QString>{"menu-new-group", "menu-saved", "menu-settings", "menu-night"}));
+    EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-profile", "menu-new-group", "menu-contacts", "menu-saved",
+                                                      "menu-settings", "menu-night"}));
     QTest::mouseClick(menu->findChild<MainMenuItem*>("menu-saved"), Qt::LeftButton);
     for (int i = 0; i < 20; ++i) {
         clock->advance(16ms);
@@ -308,6 +311,114 @@ TEST(MainMenuTest, WorksFromWhatItIsGivenWithoutTheApp) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, QStringLiteral("!saved:x"));
     EXPECT_EQ(opened[0].second, std::optional<QString>(QStringLiteral("Saved Messages")));
+}
+
+// Where each entry leads, through the openers the menu is given: the own
+// profile as a section, the creation screens and the contacts in a desktop
+// box; the menu closes first.
+TEST(MainMenuTest, EachEntryOpensWhereItBelongs) {
+    const auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    auto* window = new QWidget;
+    scope.setChild(window);
+    scope.resize(1200, 700);
+    scope.show();
+    const auto service = std::make_shared<MenuService>();
+    struct Opened {
+        QString how;
+        Section section;
+    };
+    std::vector<Opened> opened;
+    MainMenuUses uses;
+    uses.chatList = groupRef(std::shared_ptr<ChatService>(service), &ChatService::chatList);
+    uses.profile = groupRef(std::shared_ptr<ChatService>(service), &ChatService::profile);
+    uses.telegramTab = Watched<std::optional<chatlist::TelegramTab>>::fixed(
+        chatlist::TelegramTab{QStringLiteral("tg"), QStringLiteral("login-1")});
+    uses.open.section = [&](QWidget*, const Section& s) { opened.push_back({QStringLiteral("section"), s}); };
+    uses.open.box = [&](QWidget*, const Section& s) { opened.push_back({QStringLiteral("box"), s}); };
+    const Section tgGroup = sectionNaming(SectionKind::telegramNewGroup, QStringLiteral("login-1"));
+    const Section tgChannel = sectionNaming(SectionKind::telegramNewChannel, QStringLiteral("login-1"));
+    struct Case {
+        const char* key;
+        const char* how;
+        Section section;
+    };
+    const std::vector<Case> cases{
+        {"menu-profile", "section", Section{SectionKind::ownProfile}},
+        {"menu-new-group", "box", Section{SectionKind::newGroup}},
+        {"menu-new-telegram-group", "box", tgGroup},
+        {"menu-new-telegram-channel", "box", tgChannel},
+        {"menu-contacts", "box", Section{SectionKind::contacts}},
+        {"menu-settings", "section", Section{SectionKind::settings}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        opened.clear();
+        QPointer<MainMenu> menu = showMainMenu(window, uses);
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->itemKeys(),
+                  (std::vector<QString>{"menu-profile", "menu-new-group", "menu-new-telegram-group",
+                                        "menu-new-telegram-channel", "menu-contacts", "menu-saved", "menu-settings",
+                                        "menu-night"}))
+            << "eight entries on a Telegram tab";
+        auto* item = menu->findChild<MainMenuItem*>(QString::fromLatin1(c.key));
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(item, Qt::LeftButton);
+        for (int i = 0; i < 20 && menu; ++i) {
+            clock->advance(16ms);
+            settle();
+        }
+        EXPECT_TRUE(menu.isNull()) << "the menu closed";
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].how, QString::fromLatin1(c.how));
+        EXPECT_EQ(opened[0].section, c.section);
+    }
+}
+
+// "My Profile" stands alone under the header, with a divider and a gap on
+// each side; the other entries follow it.
+TEST(MainMenuTest, MyProfileStandsBetweenTwoDividers) {
+    Rig rig;
+    MainMenu* menu = rig.open();
+    ASSERT_NE(menu, nullptr);
+    rig.slide();
+    const auto& m = kDesktopMetrics.mainMenu;
+    auto* profile = menu->findChild<MainMenuItem*>("menu-profile");
+    auto* group = menu->findChild<MainMenuItem*>("menu-new-group");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->y(), m.headerHeight + 1 + m.profileGap);
+    EXPECT_EQ(group->y(), profile->y() + m.itemHeight + m.profileGap + 1 + m.profileGap);
+    const QImage picture = menu->grab().toImage();
+    const QColor divider = Theme::of(menu).colors.divider;
+    EXPECT_EQ(picture.pixelColor(100, profile->y() + m.itemHeight + m.profileGap), divider);
+    EXPECT_NE(picture.pixelColor(100, profile->y() + m.itemHeight + m.profileGap - 2), divider);
+}
+
+// With the real openers: New Group and Contacts come up in a desktop box
+// over the window, not in the pane; the own profile comes up in the pane.
+TEST(MainMenuTest, TheBoxedEntriesShowInADesktopBoxOverTheHome) {
+    Rig rig;
+    for (const char* key : {"menu-new-group", "menu-contacts"}) {
+        SCOPED_TRACE(key);
+        QPointer<MainMenu> menu = rig.open();
+        ASSERT_TRUE(menu);
+        rig.slide();
+        QTest::mouseClick(menu->findChild<MainMenuItem*>(QString::fromLatin1(key)), Qt::LeftButton);
+        rig.slide();
+        EXPECT_TRUE(menu.isNull());
+        QPointer<DesktopBox> box = DesktopBox::openOver(rig.scope.window());
+        ASSERT_TRUE(box);
+        ASSERT_NE(box->page(), nullptr);
+        EXPECT_EQ(box->page()->objectName(),
+                  std::string(key) == "menu-contacts" ? QStringLiteral("contacts-screen") : QStringLiteral("new-group-members"));
+        EXPECT_EQ(box->frame()->size(), QSize(int(kDesktopMetrics.box.width), int(kDesktopMetrics.box.height)));
+        auto* pane = rig.home->findChild<ChatPaneColumn*>();
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->pages()->count(), 1) << "the pane keeps what it showed";
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, 10));
+        settle();
+        EXPECT_TRUE(box.isNull());
+    }
 }
 
 } // namespace tolm::main_menu_test
