@@ -397,5 +397,51 @@ TEST(ConversationScreen, TheMenuOverTheWindowReactsFromItsStripAndActs) {
     EXPECT_EQ(rig.service->reactions.size(), 1);
 }
 
+// While messages are chosen the menu gesture over a bubble: the desktop
+// opens the chosen form over a chosen message (no reply for several) and the
+// one message's menu over another; the phone chooses instead.
+TEST(ConversationScreen, TheMenuGestureWhileChoosing) {
+    {
+        Rig rig(MessageList{message(3), message(2), message(1)});
+        rig.settle();
+        rig.screen->toggleChosen(QStringLiteral("$2"));
+        rig.screen->toggleChosen(QStringLiteral("$3"));
+        rig.settle();
+        auto* list = rig.screen->list();
+        for (const char* id : {"$2", "$1"}) {
+            const auto bubble = list->partRect(QString::fromLatin1(id), QStringLiteral("bubble"));
+            ASSERT_TRUE(bubble);
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, bubble->center().toPoint());
+            rig.settle();
+        }
+        ASSERT_EQ(rig.menus.size(), 2u);
+        EXPECT_EQ(rig.menus[0], offeredChosenActions(ChosenMenuInputs{true, true}));
+        EXPECT_EQ(std::count(rig.menus[0].begin(), rig.menus[0].end(), MessageAction::reply), 0);
+        EXPECT_EQ(std::count(rig.menus[1].begin(), rig.menus[1].end(), MessageAction::reply), 1)
+            << "the menu of the one message pressed";
+    }
+    {
+        Rig rig(MessageList{message(3), message(2), message(1)}, false);
+        rig.settle();
+        rig.screen->toggleChosen(QStringLiteral("$2"));
+        rig.settle();
+        auto* list = rig.screen->list();
+        const auto held = list->partRect(QStringLiteral("$1"), QStringLiteral("bubble"));
+        ASSERT_TRUE(held);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, held->center().toPoint());
+        rig.clock->advance(std::chrono::milliseconds(600));
+        rig.settle();
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, held->center().toPoint());
+        rig.settle();
+        EXPECT_EQ(rig.screen->chosen(), (std::set<QString>{QStringLiteral("$1"), QStringLiteral("$2")}));
+        const auto clicked = list->partRect(QStringLiteral("$3"), QStringLiteral("bubble"));
+        ASSERT_TRUE(clicked);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, clicked->center().toPoint());
+        rig.settle();
+        EXPECT_EQ(rig.screen->chosen().size(), 3u);
+        EXPECT_TRUE(rig.menus.empty());
+    }
+}
+
 } // namespace
 } // namespace tolm::conversation_screen_cases
