@@ -4,6 +4,8 @@
 
 #include "features/conversation/message_menu_flow.h"
 #include "features/conversation/conversation_screen_rig.h"
+#include "features/conversation/message_menu.h"
+#include "widgets/theme/conversation_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +397,33 @@ TEST(ConversationScreen, TheMenuOverTheWindowReactsFromItsStripAndActs) {
     rig.settle();
     EXPECT_FALSE(rig.screen->replyTo());
     EXPECT_EQ(rig.service->reactions.size(), 1);
+}
+
+// The desktop menu veils its chat but the pressed bubble, wherever the
+// window stands on the screen.
+TEST(ConversationScreen, TheMenuLeavesItsBubbleUnveiledWhereverTheWindowStands) {
+    Rig rig(MessageList{message(8), message(7), message(6), message(5), message(4), message(3), message(2), message(1)});
+    rig.realMenu = true;
+    rig.scope->move(300, 200);
+    rig.settle();
+    auto* list = rig.screen->list();
+    ASSERT_EQ(list->viewport()->mapToGlobal(QPoint(0, 0)) - list->viewport()->mapTo(rig.scope.get(), QPoint(0, 0)),
+              QPoint(300, 200));
+    const auto bubble = list->partRect(QStringLiteral("$1"), QStringLiteral("bubble"));
+    ASSERT_TRUE(bubble);
+    // In the bubble, above and left of where the menu opens; and the wallpaper beside it.
+    const QPoint inBubble = list->viewport()->mapTo(rig.screen, QPoint(int(bubble->left()) + 12, int(bubble->top()) + 6));
+    const QPoint beside = list->viewport()->mapTo(rig.screen, QPoint(list->viewport()->width() - 4, int(bubble->center().y())));
+    const QImage before = rig.screen->grab().toImage();
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(int(bubble->right()) - 10, int(bubble->center().y()) + 5));
+    MessageMenu* menu = rig.screen->openedMenu();
+    ASSERT_TRUE(menu);
+    menu->setElapsed(kConversationMetrics.menu.openMs);
+    const QImage shown = rig.screen->grab().toImage();
+    EXPECT_NE(shown.pixel(beside), before.pixel(beside)) << "the chat is veiled";
+    EXPECT_EQ(shown.pixel(inBubble), before.pixel(inBubble)) << "the bubble is not";
+    menu->dismiss();
+    rig.settle();
 }
 
 // While messages are chosen the menu gesture over a bubble: the desktop
