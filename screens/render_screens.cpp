@@ -235,14 +235,19 @@ bool saveElement(const GalleryEntry& entry, const Theme& theme, const char* vari
 
 namespace tolm::screens {
 
-// A few chats for the homes' lists.
-class SampleChats final : public NotBuiltSession, public NotBuiltChatList, public NotBuiltChatService {
+// A few chats for the homes' lists, and the signed-in user the main menu shows.
+class SampleChats final : public NotBuiltSession,
+                          public NotBuiltChatList,
+                          public NotBuiltProfile,
+                          public NotBuiltChatService {
 public:
     SampleChats() {
         Answers answers;
         answers.session = this;
         answers.chatList = this;
+        answers.profile = this;
         answerWith(answers);
+        own->emit(UserProfile{QStringLiteral("@anna:vantor.chat"), QStringLiteral("Anna Petrova"), std::nullopt, {}});
         struct Row {
             const char* title;
             const char* text;
@@ -270,7 +275,9 @@ public:
         feed->emit(list);
     }
     std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
+    FeedPtr<UserProfile> watchOwnProfile() override { return own; }
     std::shared_ptr<ChatRowsFeed> feed = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+    FeedPtr<UserProfile> own = std::make_shared<Feed<UserProfile>>();
 };
 
 } // namespace tolm::screens

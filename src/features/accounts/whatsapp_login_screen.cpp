@@ -205,7 +205,8 @@ void WhatsAppLoginScreen::render() {
             if (!self) return;
             showSnack(self, AppLocalizations::of(self).text("whatsappCodeCopied"));
         };
-        codeView_ = new WhatsAppCodeView(std::move(shown), std::move(actions));
+        // Made inside the page, so it reads the page's theme as it is built.
+        codeView_ = new WhatsAppCodeView(std::move(shown), std::move(actions), content_->parentWidget());
         content_->insertWidget(1, codeView_);
     }
     phoneView_->setVisible(!code);
@@ -231,6 +232,18 @@ void WhatsAppLoginScreen::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void WhatsAppLoginScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The code view takes its colours when built: built again in the theme
+    // the page stands in once shown, and whenever that theme changes.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* scope = qobject_cast<ThemeScope*>(w)) {
+            connect(scope, &ThemeScope::themeChanged, this, &WhatsAppLoginScreen::render, Qt::UniqueConnection);
+            break;
+        }
+    if (codeView_) render();
 }
 
 void WhatsAppLoginScreen::resizeEvent(QResizeEvent* event) {

@@ -1380,7 +1380,13 @@ void BubbleListView::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() == Qt::RightButton) {
         press_.reset();
-        if (const auto target = targetAt(event->position()); target && !selecting_) {
+        if (const auto target = targetAt(event->position())) {
+            // While choosing, the phone's menu gesture chooses; the desktop
+            // opens the menu, in its chosen form over a chosen message.
+            if (selecting_ && !Theme::of(this).desktop) {
+                Q_EMIT selectionToggled(int(target->first));
+                return;
+            }
             menuPoint_ = event->position();
             openMenu(target->first);
         }
@@ -1391,7 +1397,7 @@ void BubbleListView::mousePressEvent(QMouseEvent* event) {
     press_.emplace();
     press_->at = event->position();
     press_->target = targetAt(event->position());
-    if (press_->target && !selecting_) {
+    if (press_->target) {
         const std::size_t index = press_->target->first;
         press_->longPress = clock_->startTimer(kLongPress, [this, index] {
             if (!press_)
@@ -1399,6 +1405,10 @@ void BubbleListView::mousePressEvent(QMouseEvent* event) {
             press_->consumed = true;
             tapWait_.reset();
             tapWaitRow_.reset();
+            if (selecting_ && !Theme::of(this).desktop) {
+                Q_EMIT selectionToggled(int(index));
+                return;
+            }
             menuPoint_ = press_->at;
             openMenu(index);
         });

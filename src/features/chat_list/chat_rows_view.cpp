@@ -263,6 +263,12 @@ void ChatRowsView::setThreeLines(bool threeLines) {
     viewport()->update();
 }
 
+void ChatRowsView::setEndSpace(double space) {
+    if (space == endSpace_) return;
+    endSpace_ = space;
+    updateScroll();
+}
+
 void ChatRowsView::setShowDraft(bool showDraft) {
     if (showDraft == showDraft_) return;
     showDraft_ = showDraft;
@@ -502,7 +508,7 @@ std::optional<QRectF> ChatRowsView::sectionRect(const QString& id) const {
 }
 
 void ChatRowsView::updateScroll() {
-    const double content = contentHeight();
+    const double content = contentHeight() + endSpace_ * Theme::of(this).metrics.scale;
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight()));

@@ -102,6 +102,8 @@ public:
     void setSelected(std::set<QString> ids);
     void setOpenChat(std::optional<QString> id);
     void setThreeLines(bool threeLines);
+    // Room after the last row, in app pixels (the phone list's floating button stands there).
+    void setEndSpace(double space);
     void setShowDraft(bool showDraft);
     void setHighlight(QString text);
     void setClock(std::shared_ptr<Clock> clock);
@@ -227,6 +229,7 @@ private:
     std::set<QString> selected_;
     std::optional<QString> open_;
     bool threeLines_ = false;
+    double endSpace_ = 0;
     bool showDraft_ = true;
     QString highlight_;
     std::shared_ptr<Clock> clock_;

@@ -4,6 +4,7 @@
 #include "data/chat_service.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "widgets/avatar_cache.h"
+#include "widgets/theme/chat_list_metrics.h"
 #include "widgets/texts/chat_text.h"
 
 #include <QScrollBar>
@@ -58,6 +59,7 @@ ChatRowsView* ListRows::makeRows() {
     view->setClock(uses_.clock);
     // A phone list scrolls by touch; only the desktop shows a bar.
     if (!uses_.desktop) view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (!uses_.desktop) view->setEndSpace(kChatListMetrics.phoneListEnd);
     // The floating buttons step aside while the list scrolls towards its end
     // and come back when it scrolls back or reaches its start.
     QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, &context_,

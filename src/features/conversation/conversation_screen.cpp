@@ -891,7 +891,9 @@ void ConversationScreen::wireList() {
         const std::optional<QPointF> pointer = list_->menuPoint();
         const QPoint at = pointer ? list_->viewport()->mapToGlobal(pointer->toPoint())
                                   : outline.boundingRect().center().toPoint();
-        openMenu(find(m->id), at, pointer, outline);
+        // The list gives the outline on the screen; the menu takes it in the viewport.
+        const QPoint origin = list_->viewport()->mapToGlobal(QPoint(0, 0));
+        openMenu(find(m->id), at, pointer, outline.translated(-origin.x(), -origin.y()));
     });
     // A double tap is the quick reaction on the phone look.
     list_->setDoubleTapEnabled(!Theme::of(this).desktop);

@@ -100,7 +100,8 @@ public:
 
     // Opens the menu of a message; at: where it opens, pointer: where the
     // pointer was in the list's viewport (none: a tap), for the link and the
-    // selection under it; outline: the bubble, which the menu leaves unveiled.
+    // selection under it; outline: the bubble in the list's viewport, which
+    // the menu leaves unveiled.
     void open(const ChatMessagePtr& message, QPoint at, std::optional<QPointF> pointer = std::nullopt,
               QPainterPath outline = {});
     // The menu over the window with the strip and the rows open() prepared.

@@ -3,6 +3,7 @@
 #include "features/conversation/conversation_chrome.h"
 #include "features/conversation/message_actions.h"
 #include "l10n/app_localizations.h"
+#include "widgets/theme/conversation_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -106,6 +107,13 @@ void SelectionBars::restyle() {
     const AppLocalizations l10n = AppLocalizations::of(header_);
     paintChromeBar(header_, theme, true);
     paintChromeBar(bar_, theme, false);
+    // The bar's buttons are links; Reply fades while it cannot reply (several chosen).
+    QPalette links = bar_->palette();
+    links.setColor(QPalette::ButtonText, theme.colors.accentText);
+    QColor faded = theme.colors.accentText;
+    faded.setAlphaF(static_cast<float>(kConversationMetrics.selectionReplyOffAlpha));
+    links.setColor(QPalette::Disabled, QPalette::ButtonText, faded);
+    bar_->setPalette(links);
     QFont titleFont = count_->font();
     titleFont.setBold(true);
     titleFont.setPixelSize(16);

@@ -502,7 +502,8 @@ void HomeScreen::place() {
         if (!p) continue;
         const bool visible = tab == current_ || (previous_ && tab == *previous_);
         const bool warming = warming_ && *warming_ == tab;
-        const double dx = slideOffset(tab, current_, previous_, progress_, w, ratio);
+        // A warming page is laid out beside the screen, where nothing of it shows.
+        const double dx = visible ? slideOffset(tab, current_, previous_, progress_, w, ratio) : w;
         p->setGeometry(static_cast<int>(std::round(dx)), 0, w, h);
         // Pages off stage keep their state but are neither painted nor hit.
         p->setVisible(visible || warming);

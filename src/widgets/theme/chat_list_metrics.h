@@ -126,6 +126,8 @@ struct ChatListMetrics {
     double desktopHeaderHeight = 54;
     int headerSearchGlyph = 24;
     double headerButton = 40;  // the header's new chat, menu and lock buttons
+    // After a phone list's rows: they scroll clear of the new-chat button.
+    double phoneListEnd = 72;
 
     FilterTabsMetrics filterTabs;
     ArchiveRowMetrics archive;

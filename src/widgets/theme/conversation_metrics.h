@@ -119,6 +119,8 @@ struct ConversationMetrics {
     double exportEnterMs = 250;
     double exportExitMs = 200;
     int exportMaxWidth = 640;
+    // The selection bar's Reply while it cannot reply: the link colour at this alpha.
+    double selectionReplyOffAlpha = 0.4;
 
     SponsoredCardMetrics sponsored;
     PinnedBarMetrics pinnedBar;

@@ -13,10 +13,12 @@
 #include "features/accounts/whatsapp_code_view.h"
 #include "support/gate.h"
 #include "widgets/chat_pane.h"
+#include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -123,6 +125,34 @@ TEST(WhatsAppLoginScreen, CopyingPutsTheCodeAsGivenOnTheClipboard) {
     auto* boxes = rig.page->codeView()->boxes();
     QTest::mouseClick(boxes, Qt::LeftButton, {}, boxes->rect().center());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ABCD-EFGH"));
+}
+
+TEST(WhatsAppLoginScreen, TheCodeViewTakesThePagesNightTheme) {
+    Rig rig;
+    rig.service.logins.whatsappWaits.hold(std::nullopt);
+    const Theme& night = Theme::dark(false);
+    ASSERT_NE(night.colors.text, ThemeScope::appTheme().colors.text);
+    ThemeScope scope(night);
+    rig.stack.setParent(&scope);
+    // The rig owns its stack: it leaves the scope before the scope goes.
+    struct Unparent {
+        QWidget* widget;
+        ~Unparent() { widget->setParent(nullptr); }
+    } unparent{&rig.stack};
+    scope.resize(400, 800);
+    scope.show();
+    rig.open(codeStep());
+    auto* step = rig.page->codeView()->findChild<QLabel*>(QStringLiteral("whatsapp-step-1"));
+    ASSERT_TRUE(step);
+    // The marked words are in the night text colour, not the day's dark one.
+    EXPECT_TRUE(step->text().contains(night.colors.text.name())) << step->text().toStdString();
+
+    // Back to the day theme while the code shows: the view follows.
+    const Theme& day = Theme::light(false);
+    scope.setTheme(day);
+    step = rig.page->codeView()->findChild<QLabel*>(QStringLiteral("whatsapp-step-1"));
+    ASSERT_TRUE(step);
+    EXPECT_TRUE(step->text().contains(day.colors.text.name())) << step->text().toStdString();
 }
 
 TEST(WhatsAppLoginScreen, AnExpiredCodeOffersANewOne) {

@@ -1137,6 +1137,35 @@ TEST_F(ChatListScreenTest, ThePhoneNewChatButtonGivesWayToSearchAndSelection) {
     EXPECT_TRUE(button->isVisible());
 }
 
+TEST_F(ChatListScreenTest, ThePhoneListEndsWithRoomForTheNewChatButton) {
+    std::vector<ChatSummaryPtr> many;
+    for (int i = 0; i < 40; ++i) many.push_back(chat(QStringLiteral("c%1").arg(i).toUtf8().constData()));
+    rows.feed->emit(many);
+    auto& s = make();
+    auto* button = s.findChild<QAbstractButton*>(q("new-chat"));
+    ASSERT_NE(button, nullptr);
+    QScrollBar* bar = s.rows()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    // One step back brings the button back over the list's end.
+    bar->setValue(bar->maximum() - 1);
+    ASSERT_TRUE(button->isVisible());
+    const auto top = s.rows()->rowTop(q("c39"));
+    ASSERT_TRUE(top);
+    const double bottom = *top + s.rows()->rowHeight();
+    EXPECT_NEAR(s.rows()->viewport()->height() - bottom, kChatListMetrics.phoneListEnd - 1, 1);
+    // The last row's time line stands above the button.
+    const QPoint rowTop = s.rows()->viewport()->mapTo(&s, QPoint(0, static_cast<int>(*top)));
+    EXPECT_LT(rowTop.y(), button->geometry().top());
+
+    // The desktop list ends with its last row.
+    auto& desk = make(true);
+    QScrollBar* deskBar = desk.rows()->verticalScrollBar();
+    deskBar->setValue(deskBar->maximum());
+    const auto deskTop = desk.rows()->rowTop(q("c39"));
+    ASSERT_TRUE(deskTop);
+    EXPECT_NEAR(*deskTop + desk.rows()->rowHeight(), desk.rows()->viewport()->height(), 1);
+}
+
 TEST_F(ChatListScreenTest, ThePhoneNewChatButtonStepsAsideWhileTheListScrollsTowardsItsEnd) {
     std::vector<ChatSummaryPtr> many;
     for (int i = 0; i < 40; ++i) many.push_back(chat(QStringLiteral("c%1").arg(i).toUtf8().constData()));

@@ -4,6 +4,8 @@
 
 #include "features/conversation/message_menu_flow.h"
 #include "features/conversation/conversation_screen_rig.h"
+#include "features/conversation/message_menu.h"
+#include "widgets/theme/conversation_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +397,79 @@ TEST(ConversationScreen, TheMenuOverTheWindowReactsFromItsStripAndActs) {
     rig.settle();
     EXPECT_FALSE(rig.screen->replyTo());
     EXPECT_EQ(rig.service->reactions.size(), 1);
+}
+
+// The desktop menu veils its chat but the pressed bubble, wherever the
+// window stands on the screen.
+TEST(ConversationScreen, TheMenuLeavesItsBubbleUnveiledWhereverTheWindowStands) {
+    Rig rig(MessageList{message(8), message(7), message(6), message(5), message(4), message(3), message(2), message(1)});
+    rig.realMenu = true;
+    rig.scope->move(300, 200);
+    rig.settle();
+    auto* list = rig.screen->list();
+    ASSERT_EQ(list->viewport()->mapToGlobal(QPoint(0, 0)) - list->viewport()->mapTo(rig.scope.get(), QPoint(0, 0)),
+              QPoint(300, 200));
+    const auto bubble = list->partRect(QStringLiteral("$1"), QStringLiteral("bubble"));
+    ASSERT_TRUE(bubble);
+    // In the bubble, above and left of where the menu opens; and the wallpaper beside it.
+    const QPoint inBubble = list->viewport()->mapTo(rig.screen, QPoint(int(bubble->left()) + 12, int(bubble->top()) + 6));
+    const QPoint beside = list->viewport()->mapTo(rig.screen, QPoint(list->viewport()->width() - 4, int(bubble->center().y())));
+    const QImage before = rig.screen->grab().toImage();
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(int(bubble->right()) - 10, int(bubble->center().y()) + 5));
+    MessageMenu* menu = rig.screen->openedMenu();
+    ASSERT_TRUE(menu);
+    menu->setElapsed(kConversationMetrics.menu.openMs);
+    const QImage shown = rig.screen->grab().toImage();
+    EXPECT_NE(shown.pixel(beside), before.pixel(beside)) << "the chat is veiled";
+    EXPECT_EQ(shown.pixel(inBubble), before.pixel(inBubble)) << "the bubble is not";
+    menu->dismiss();
+    rig.settle();
+}
+
+// While messages are chosen the menu gesture over a bubble: the desktop
+// opens the chosen form over a chosen message (no reply for several) and the
+// one message's menu over another; the phone chooses instead.
+TEST(ConversationScreen, TheMenuGestureWhileChoosing) {
+    {
+        Rig rig(MessageList{message(3), message(2), message(1)});
+        rig.settle();
+        rig.screen->toggleChosen(QStringLiteral("$2"));
+        rig.screen->toggleChosen(QStringLiteral("$3"));
+        rig.settle();
+        auto* list = rig.screen->list();
+        for (const char* id : {"$2", "$1"}) {
+            const auto bubble = list->partRect(QString::fromLatin1(id), QStringLiteral("bubble"));
+            ASSERT_TRUE(bubble);
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, bubble->center().toPoint());
+            rig.settle();
+        }
+        ASSERT_EQ(rig.menus.size(), 2u);
+        EXPECT_EQ(rig.menus[0], offeredChosenActions(ChosenMenuInputs{true, true}));
+        EXPECT_EQ(std::count(rig.menus[0].begin(), rig.menus[0].end(), MessageAction::reply), 0);
+        EXPECT_EQ(std::count(rig.menus[1].begin(), rig.menus[1].end(), MessageAction::reply), 1)
+            << "the menu of the one message pressed";
+    }
+    {
+        Rig rig(MessageList{message(3), message(2), message(1)}, false);
+        rig.settle();
+        rig.screen->toggleChosen(QStringLiteral("$2"));
+        rig.settle();
+        auto* list = rig.screen->list();
+        const auto held = list->partRect(QStringLiteral("$1"), QStringLiteral("bubble"));
+        ASSERT_TRUE(held);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, held->center().toPoint());
+        rig.clock->advance(std::chrono::milliseconds(600));
+        rig.settle();
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, held->center().toPoint());
+        rig.settle();
+        EXPECT_EQ(rig.screen->chosen(), (std::set<QString>{QStringLiteral("$1"), QStringLiteral("$2")}));
+        const auto clicked = list->partRect(QStringLiteral("$3"), QStringLiteral("bubble"));
+        ASSERT_TRUE(clicked);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, clicked->center().toPoint());
+        rig.settle();
+        EXPECT_EQ(rig.screen->chosen().size(), 3u);
+        EXPECT_TRUE(rig.menus.empty());
+    }
 }
 
 } // namespace

@@ -111,6 +111,23 @@ TEST(SelectionBars, WhatIsOfferedFollowsTheChosenMessages) {
     }
 }
 
+// The bar's buttons are links; with several chosen, Reply shows as off.
+TEST(SelectionBars, ReplyFadesWhileSeveralAreChosen) {
+    Frame f;
+    const QColor link = Theme::of(&f.scope).colors.accentText;
+    auto* reply = f.find<QPushButton>("selection-reply");
+    auto* forward = f.find<QPushButton>("selection-forward-bar");
+    f.choose({message(1), message(2)});
+    ASSERT_FALSE(reply->isEnabled());
+    const QColor off = reply->palette().color(QPalette::Disabled, QPalette::ButtonText);
+    EXPECT_EQ(off.rgb(), link.rgb());
+    EXPECT_NEAR(off.alphaF(), 0.4, 0.01);
+    EXPECT_EQ(forward->palette().color(QPalette::Active, QPalette::ButtonText), link);
+    f.choose({message(1)});
+    ASSERT_TRUE(reply->isEnabled());
+    EXPECT_EQ(reply->palette().color(QPalette::Active, QPalette::ButtonText), link);
+}
+
 TEST(SelectionBars, EveryButtonReachesTheOwner) {
     Frame f;
     f.choose({message(1, true)});

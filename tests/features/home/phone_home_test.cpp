@@ -142,6 +142,22 @@ TEST(PhoneHomeTest, TabsAreBuiltOnePerFrameAfterTheFirst) {
     EXPECT_FALSE(rig.home->page(HomeTab::profile)->isVisible()) << "off stage once warm";
 }
 
+TEST(PhoneHomeTest, APageBuiltAheadIsNeverDrawnOverTheShownOne) {
+    Rig rig;
+    bool warmed = false;
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+        for (HomeTab tab : kHomeTabs) {
+            QWidget* page = rig.home->page(tab);
+            if (tab == rig.home->current() || !page || !page->isVisible()) continue;
+            warmed = true;
+            EXPECT_FALSE(page->geometry().intersects(rig.home->rect())) << homeTabKey(tab).toStdString();
+        }
+    }
+    EXPECT_TRUE(warmed) << "the other pages are shown once to be laid out";
+    EXPECT_EQ(rig.home->built().size(), kHomeTabs.size());
+}
+
 TEST(PhoneHomeTest, SlidesBackAndTheSearch) {
     Rig rig;
     rig.home->select(HomeTab::settings, true);
