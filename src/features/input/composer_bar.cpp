@@ -229,7 +229,8 @@ ComposerBar::ComposerBar(ComposerGroups groups, DraftsController* drafts, QStrin
                 action->setObjectName(key);
                 connect(action, &QAction::triggered, this, [this, key] { runAttachMenu(key); });
             }
-            menu->popup(attach_->mapToGlobal(at));
+            // The composer stands at the window's bottom: kept inside, the menu opens above.
+            menu->popup(popupKeptInside(attach_->mapToGlobal(at), menu->sizeHint(), popupArea(this)));
         });
     }
     connect(field_, &QTextEdit::textChanged, this, [this] { textChanged(); });

@@ -16,11 +16,13 @@
 #include "support/not_built.h"
 #include "support/run_task.h"
 #include "widgets/chat_pane.h"
+#include "widgets/popup_menu.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -399,6 +401,34 @@ TEST(AttachContact, TheDesktopAttachMenuSharesAContact) {
     ASSERT_EQ(service.sending.sent.size(), 1u);
     EXPECT_EQ(service.sending.sent[0].first.mxid, q("@ann:hs"));
     EXPECT_EQ(service.sending.sent[0].second, q("$r"));
+}
+
+// The composer stands at the window's bottom: its attach menu opens inside
+// the window, not below its edge.
+TEST(AttachContact, TheAttachMenuOpensInsideTheWindow) {
+    Service service;
+    ThemeScope host{Theme::light(true)};
+    host.setGeometry(100, 100, 600, 400);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, q("!c:hs"), &host);
+    layout->addWidget(bar);
+    host.setGeometry(100, 100, 600, bar->sizeHint().height() + 60);
+    host.show();
+    settle();
+    auto* attach = bar->findChild<QWidget*>(q("message-attach"));
+    ASSERT_NE(attach, nullptr);
+    Q_EMIT attach->customContextMenuRequested(attach->rect().center());
+    settle();
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == q("attach-menu") && w->isVisible()) menu = qobject_cast<QMenu*>(w);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(popupArea(&host).contains(menu->geometry()))
+        << menu->geometry().y() << "+" << menu->geometry().height() << " in " << popupArea(&host).bottom();
+    menu->close();
 }
 
 // Where a Telegram chat's bridge lacks the contact route, no contact is offered.
