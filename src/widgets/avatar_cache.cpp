@@ -5,6 +5,8 @@
 #include "platform/picture_limits.h"
 
 #include <QBuffer>
+#include <QPointer>
+#include <QWidget>
 #include <QImageReader>
 
 #include <algorithm>
@@ -137,6 +139,23 @@ QImage decodeCoverSquare(const QByteArray& bytes, int side) {
     const int x = (image.width() - side) / 2;
     const int y = (image.height() - side) / 2;
     return image.copy(x, y, side, side).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+std::optional<QImage> avatarPictureOrAsk(AvatarCache& cache, const QString& address, int side, QWidget* shown,
+                                         std::set<QString>& asked, const AvatarFetch& fetch) {
+    if (address.isEmpty()) return std::nullopt;
+    if (auto image = cache.decoded(address, side)) return image;
+    QPointer<QWidget> view(shown);
+    const auto repaint = [view] {
+        if (view) view->update();
+    };
+    if (cache.bytes(address)) {
+        // Decoded off the UI thread; painted when ready.
+        cache.decode(address, side, [repaint](std::optional<QImage>) { repaint(); });
+    } else if (fetch && asked.insert(address).second) {
+        fetch(address, repaint);
+    }
+    return std::nullopt;
 }
 
 } // namespace tolm

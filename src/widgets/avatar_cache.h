@@ -18,7 +18,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
+
+class QWidget;
 
 namespace tolm {
 
@@ -87,5 +90,14 @@ QImage decodeCoverSquare(const QByteArray& bytes, int side);
 
 // The run's avatar cache.
 extern const Provider<std::shared_ptr<AvatarCache>> avatarCacheProvider;
+
+// Fetches an address's bytes into the cache, then calls done.
+using AvatarFetch = std::function<void(const QString& address, std::function<void()> done)>;
+
+// The picture of address at side pixels when it is decoded; else none, and
+// cached bytes are decoded off the UI thread or, once per address in asked,
+// fetched: shown repaints when either is ready.
+std::optional<QImage> avatarPictureOrAsk(AvatarCache& cache, const QString& address, int side, QWidget* shown,
+                                         std::set<QString>& asked, const AvatarFetch& fetch);
 
 } // namespace tolm

@@ -303,19 +303,8 @@ void BubbleListView::setForwardAvatars(std::function<std::optional<QString>(cons
 }
 
 std::optional<QImage> BubbleListView::avatarPicture(const QString& address, int side) const {
-    if (!avatars_ || address.isEmpty()) return std::nullopt;
-    if (auto image = avatars_->decoded(address, side)) return image;
-    QPointer<QWidget> view(viewport());
-    const auto repaint = [view] {
-        if (view) view->update();
-    };
-    if (avatars_->bytes(address)) {
-        // Decoded off the UI thread; painted when ready.
-        avatars_->decode(address, side, [repaint](std::optional<QImage>) { repaint(); });
-    } else if (loadAvatar_ && avatarsAsked_.insert(address).second) {
-        loadAvatar_(address, repaint);
-    }
-    return std::nullopt;
+    if (!avatars_) return std::nullopt;
+    return avatarPictureOrAsk(*avatars_, address, side, viewport(), avatarsAsked_, loadAvatar_);
 }
 
 void BubbleListView::setPictures(PictureSource pictures, std::function<void(const QString&)> released) {

@@ -509,20 +509,8 @@ void ChatSearchList::setAvatars(std::shared_ptr<AvatarCache> cache, AvatarLoad l
 }
 
 QImage ChatSearchList::avatarOf(const ChatMessage& m, int side) {
-    if (!avatars_ || !m.senderAvatar || m.senderAvatar->isEmpty()) return {};
-    const QString& address = *m.senderAvatar;
-    if (auto image = avatars_->decoded(address, side)) return *image;
-    QPointer<QWidget> view(viewport());
-    const auto repaint = [view] {
-        if (view) view->update();
-    };
-    if (avatars_->bytes(address)) {
-        // Decoded off the UI thread; painted when ready.
-        avatars_->decode(address, side, [repaint](std::optional<QImage>) { repaint(); });
-    } else if (loadAvatar_ && avatarsAsked_.insert(address).second) {
-        loadAvatar_(address, repaint);
-    }
-    return {};
+    if (!avatars_ || !m.senderAvatar) return {};
+    return avatarPictureOrAsk(*avatars_, *m.senderAvatar, side, viewport(), avatarsAsked_, loadAvatar_).value_or(QImage());
 }
 
 void ChatSearchList::mouseReleaseEvent(QMouseEvent* event) {
