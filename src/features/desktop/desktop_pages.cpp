@@ -54,6 +54,7 @@ MainMenuUses mainMenuUsesOf(ProviderContainer& container, const std::shared_ptr<
         uses.profile = groupRef(service, &ChatService::profile);
         uses.chatList = groupRef(service, &ChatService::chatList);
         uses.media = groupRef(service, &ChatService::media);
+        uses.directory = groupRef(service, &ChatService::directory);
     }
     uses.telegramTab = watched(container, chatlist::telegramTabProvider);
     uses.quit = container.read(appQuitProvider);

@@ -1,5 +1,6 @@
 #include "features/desktop/main_menu.h"
 #include "data/ops/chat_list_ops.h"
+#include "data/ops/directory_ops.h"
 #include "data/ops/profile_ops.h"
 #include "data/ops/translation_ops.h"
 #include "features/chat_list/telegram_tabs.h"
@@ -189,6 +190,10 @@ MainMenu::MainMenu(MainMenuUses uses, QWidget* over, QWidget* from)
 
     name_ = new MenuNameLine(panel_);
     name_->setObjectName(QStringLiteral("menu-name"));
+    username_ = new MenuNameLine(panel_);
+    username_->setObjectName(QStringLiteral("menu-username"));
+    username_->hide();
+    if (signedIn() && uses_.directory.offered(ChatGroup::directory)) tasks_.spawn(readingUsername());
     if (signedIn()) {
         profile_ = uses_.profile->watchOwnProfile();
         profileSub_ = profile_->listen([this](const UserProfile& profile) { showProfile(profile); },
@@ -316,6 +321,7 @@ void MainMenu::place() {
     // The name's line holds its font at any scale.
     const int nameHeight = std::max(px(18), QFontMetrics(itemStyle(Theme::of(this)).font()).height());
     name_->setGeometry(px(26), px(84), width - px(26 + 16), nameHeight);
+    username_->setGeometry(px(26), px(103), width - px(26 + 16), nameHeight);
     const int gap = kDesktopMetrics.mainMenu.profileGap;
     int y = px(kDesktopMetrics.mainMenu.headerHeight + 1 + gap);
     for (MainMenuItem* item : items_) {
@@ -445,6 +451,19 @@ QCoro::Task<void> MainMenu::openingSaved() {
     savedPending_ = false;
     if (id && opener_) uses_.open.chat(opener_, *id, title);
     endWhenDone();
+}
+
+QCoro::Task<void> MainMenu::readingUsername() {
+    try {
+        auto reading = tasks_.run(uses_.directory->getOwnIdentity());
+        const UserIdentity identity = co_await std::move(reading);
+        if (identity.username && !identity.username->isEmpty()) {
+            username_->setText(QStringLiteral("@") + *identity.username);
+            username_->show();
+        }
+    } catch (const ChatException&) {
+        // Without the identity the line stays away; the menu works on.
+    }
 }
 
 void MainMenu::toggleNight() {

@@ -91,6 +91,7 @@ struct MainMenuUses {
     GroupRef<ProfileOps> profile;
     GroupRef<ChatListOps> chatList;
     GroupRef<MediaOps> media;
+    GroupRef<DirectoryOps> directory;  // none: no "@" line under the name
     // The chat list's tab, when it stands for a Telegram account.
     Watched<std::optional<chatlist::TelegramTab>> telegramTab;
     std::shared_ptr<AppQuit> quit;
@@ -134,6 +135,7 @@ private:
     // Closes the menu, then opens the section in a desktop box.
     void openInBox(const Section& section);
     QCoro::Task<void> openingSaved();
+    QCoro::Task<void> readingUsername();
     void toggleNight();
     void endWhenDone();
 
@@ -145,6 +147,7 @@ private:
     QWidget* panel_ = nullptr;
     Avatar* avatar_ = nullptr;
     MenuNameLine* name_ = nullptr;
+    MenuNameLine* username_ = nullptr;
     std::vector<MainMenuItem*> items_;
     MainMenuItem* night_ = nullptr;
     MainMenuItem* profileItem_ = nullptr;

@@ -13,6 +13,7 @@
 #include "widgets/desktop_box.h"
 #include "widgets/snack_bar.h"
 #include "widgets/provider_scope.h"
+#include "widgets/scaled_size.h"
 #include "widgets/theme/desktop_metrics.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -30,7 +31,7 @@ namespace tolm::main_menu_test {
 using namespace std::chrono_literals;
 
 class MenuService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public NotBuiltProfile,
-                          public NotBuiltChatService {
+                          public NotBuiltDirectory, public NotBuiltChatService {
 public:
     MenuService() {
         Answers answers;
@@ -38,7 +39,15 @@ public:
         answers.folders = this;
         answers.chatList = this;
         answers.profile = this;
+        answers.directory = this;
         answerWith(answers);
+    }
+    QCoro::Task<UserIdentity> getOwnIdentity() override {
+        if (identityFails) throw ChatException(ChatError::network);
+        UserIdentity identity;
+        identity.userId = QStringLiteral("@me:x");
+        identity.username = username;
+        co_return identity;
     }
     std::shared_ptr<ChatRowsFeed> watchChats() override { return chats; }
     FeedPtr<std::optional<ChatFolders>> watchFolders() override { return folders; }
@@ -63,6 +72,8 @@ public:
     Feed<bool> in{true};
     int savedAsked = 0;
     bool savedFails = false;
+    std::optional<QString> username;
+    bool identityFails = false;
     int logouts = 0;
 };
 
@@ -104,6 +115,42 @@ struct Rig {
         }
     }
 };
+
+// "@" and the username stand under the name, only for a user who has one.
+TEST(MainMenuTest, TheUsernameLineShowsOnlyAUsernameThatIsThere) {
+    struct Case {
+        const char* name;
+        std::optional<QString> username;
+        bool fails;
+        std::optional<QString> shown;
+    };
+    const Case cases[] = {
+        {"a username", QStringLiteral("demo"), false, QStringLiteral("@demo")},
+        {"none", std::nullopt, false, std::nullopt},
+        {"an empty one", QString(), false, std::nullopt},
+        {"the identity fails", QStringLiteral("demo"), true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.service->username = c.username;
+        rig.service->identityFails = c.fails;
+        MainMenu* menu = rig.open();
+        ASSERT_NE(menu, nullptr);
+        rig.slide();
+        auto* line = menu->findChild<MenuNameLine*>(QStringLiteral("menu-username"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->isVisible(), c.shown.has_value());
+        if (c.shown) {
+            EXPECT_EQ(line->text(), *c.shown);
+            const auto* name = menu->findChild<MenuNameLine*>(QStringLiteral("menu-name"));
+            EXPECT_GT(line->y(), name->y()) << "under the name";
+            EXPECT_LE(line->geometry().bottom(), scaledPixels(menu, kDesktopMetrics.mainMenu.headerHeight))
+                << "inside the header";
+        }
+        EXPECT_EQ(menu->itemKeys().size(), 6u) << "the items work on";
+    }
+}
 
 TEST(MainMenuTest, TheMenuButtonOpensThePanelWithTheBuiltEntries) {
     Rig rig;
