@@ -83,6 +83,36 @@ void paintGlyph(QPainter& p, MainMenuItem::Glyph glyph, const QRectF& box, const
         path.moveTo(17, 13.6);
         path.cubicTo(19.5, 14, 21.5, 15.5, 21.5, 19);
         break;
+    case MainMenuItem::Glyph::groups:  // three people, outlined
+        path.addEllipse(QPointF(12, 8), 3, 3);
+        path.moveTo(6.5, 18.5);
+        path.cubicTo(6.5, 15, 9, 13.5, 12, 13.5);
+        path.cubicTo(15, 13.5, 17.5, 15, 17.5, 18.5);
+        path.closeSubpath();
+        path.addEllipse(QPointF(5, 10), 2, 2);
+        path.moveTo(1.5, 18);
+        path.cubicTo(1.5, 15.5, 2.8, 14.5, 4.5, 14.3);
+        path.addEllipse(QPointF(19, 10), 2, 2);
+        path.moveTo(22.5, 18);
+        path.cubicTo(22.5, 15.5, 21.2, 14.5, 19.5, 14.3);
+        break;
+    case MainMenuItem::Glyph::channel:  // campaign: a megaphone, outlined
+        path.moveTo(4, 9);
+        path.lineTo(9, 9);
+        path.lineTo(15, 5);
+        path.lineTo(15, 19);
+        path.lineTo(9, 15);
+        path.lineTo(4, 15);
+        path.closeSubpath();
+        path.moveTo(7, 15);
+        path.lineTo(8, 20);
+        path.moveTo(18, 12);
+        path.lineTo(21, 12);
+        path.moveTo(18, 8);
+        path.lineTo(20.5, 6.5);
+        path.moveTo(18, 16);
+        path.lineTo(20.5, 17.5);
+        break;
     case MainMenuItem::Glyph::profile:  // account circle, outlined
         path.addEllipse(QPointF(12, 12), 9.5, 9.5);
         path.addEllipse(QPointF(12, 9.5), 3.2, 3.2);
@@ -222,12 +252,12 @@ MainMenu::MainMenu(MainMenuUses uses, QWidget* over, QWidget* from)
                     openBox(opener, sectionNaming(channel ? SectionKind::telegramNewChannel : SectionKind::telegramNewGroup,
                                                   login));
             };
-            auto* tgGroup = new MainMenuItem(QStringLiteral("menu-new-telegram-group"), MainMenuItem::Glyph::group,
+            auto* tgGroup = new MainMenuItem(QStringLiteral("menu-new-telegram-group"), MainMenuItem::Glyph::groups,
                                              l10n.text("mainMenuNewTelegramGroup"),
                                              panel_);
             connect(tgGroup, &MainMenuItem::clicked, this, [openTelegram] { openTelegram(false); });
             addItem(tgGroup);
-            auto* tgChannel = new MainMenuItem(QStringLiteral("menu-new-telegram-channel"), MainMenuItem::Glyph::group,
+            auto* tgChannel = new MainMenuItem(QStringLiteral("menu-new-telegram-channel"), MainMenuItem::Glyph::channel,
                                                l10n.text("mainMenuNewTelegramChannel"),
                                                panel_);
             connect(tgChannel, &MainMenuItem::clicked, this, [openTelegram] { openTelegram(true); });

@@ -61,12 +61,13 @@ private:
 class MainMenuItem final : public QWidget {
     Q_OBJECT
 public:
-    enum class Glyph { saved, settings, night, quit, group, profile, contacts };
+    enum class Glyph { saved, settings, night, quit, group, groups, channel, profile, contacts };
     MainMenuItem(const QString& key, Glyph glyph, const QString& label, QWidget* parent);
 
     // Shows the trailing switch in this state.
     void setSwitch(bool on);
     const QString& label() const { return label_; }
+    Glyph glyph() const { return glyph_; }
     bool switchOn() const { return switchOn_.value_or(false); }
 
 Q_SIGNALS:

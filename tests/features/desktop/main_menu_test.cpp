@@ -408,6 +408,17 @@ TEST(MainMenuTest, EachEntryOpensWhereItBelongs) {
                                         "menu-new-telegram-channel", "menu-contacts", "menu-saved", "menu-settings",
                                         "menu-night"}))
             << "eight entries on a Telegram tab";
+        // Each entry has its own icon: the Telegram group and channel are no new group.
+        using G = MainMenuItem::Glyph;
+        const std::pair<const char*, G> glyphs[] = {
+            {"menu-profile", G::profile},  {"menu-new-group", G::group},       {"menu-new-telegram-group", G::groups},
+            {"menu-new-telegram-channel", G::channel}, {"menu-contacts", G::contacts}, {"menu-saved", G::saved},
+            {"menu-settings", G::settings}, {"menu-night", G::night}};
+        for (const auto& [key, glyph] : glyphs) {
+            const auto* shown = menu->findChild<MainMenuItem*>(QString::fromLatin1(key));
+            ASSERT_NE(shown, nullptr) << key;
+            EXPECT_EQ(shown->glyph(), glyph) << key;
+        }
         auto* item = menu->findChild<MainMenuItem*>(QString::fromLatin1(c.key));
         ASSERT_NE(item, nullptr);
         QTest::mouseClick(item, Qt::LeftButton);
