@@ -121,7 +121,10 @@ class Portals:
         user = TokenSession(self.hs, user_id, device_token) if device_token else None
         if user is None and self.join_as_user and user_id.endswith(":" + self.hs.server_name):
             user = self.session(user_id[1:].split(":", 1)[0])
-        for index, (kind, form, title, people, lines) in (chats if chats is not None else enumerate(CHATS[network])):
+        for index, chat_form in (chats if chats is not None else enumerate(CHATS[network])):
+            # A sixth field marks a chat the user made: they post in it as its admin.
+            kind, form, title, people, lines = chat_form[:5]
+            own = len(chat_form) > 5 and bool(chat_form[5])
             chat = str(1000000000 + number_of(f"{network}/{login_id}/{index}/chat", 9))
             ghosts = [self.session(f"{network}=_{ghost_id(network, login_id, i + (index if kind == 'dm' else 0))}",
                                    name)
@@ -138,7 +141,7 @@ class Portals:
                        "channel": {"id": portal_id, "displayname": name, "fi.mau.receiver": login_id}}
             if kind == "dm":
                 content["com.beeper.room_type"] = "dm"
-            users = {user_id: 50 if kind != "channel" else 0}  # the creator (the bot) outranks all
+            users = {user_id: 50 if kind != "channel" or own else 0}  # the creator (the bot) outranks all
             for g in ghosts:
                 users[g.user_id] = 50
             levels = {"users": users, "events_default": 50 if kind == "channel" else 0}
@@ -146,6 +149,11 @@ class Portals:
                               invite=[user_id] + [g.user_id for g in ghosts],
                               initial_state=[{"type": "m.bridge", "state_key": network, "content": content}],
                               power_level_content_override=levels)
+            # Listed before the user joins: the client asks about the room as soon as it arrives.
+            record = {"network": network, "user_id": user_id, "login_id": login_id, "room_id": room,
+                      "portal_id": portal_id, "name": name, "kind": kind, "joined": False, "own": own}
+            with self.lock:
+                self.made.append(record)
             joined = False
             if user:
                 try:
@@ -153,11 +161,10 @@ class Portals:
                     joined = True
                 except MatrixError:
                     joined = False
+            with self.lock:
+                record["joined"] = joined
             for g in ghosts:
                 g.join(room)
             writers = ghosts or [bot]
             for i, line in enumerate(lines):
                 writers[i % len(writers)].send(room, {"msgtype": "m.text", "body": line})
-            with self.lock:
-                self.made.append({"network": network, "user_id": user_id, "login_id": login_id, "room_id": room,
-                                  "portal_id": portal_id, "name": name, "kind": kind, "joined": joined})

@@ -9,6 +9,7 @@ import time
 import zlib
 
 from . import common, telegram_folders, telegram_forum
+from .portals import number_of
 
 
 def png(w, h, rgb):
@@ -82,6 +83,23 @@ def sponsored_report(fake, req, body):
                                        {"option": "2", "text": "Misleading"}]}
 
 
+def made_chat_info(fake, body):
+    """A chat the user made here answers as its own: its kind and title, the
+    user its creator with every right; none for the other rooms."""
+    if not fake.portals:
+        return None
+    with fake.portals.lock:
+        made = next((p for p in fake.portals.made if p["room_id"] == body.get("room_id") and p.get("own")), None)
+    if made is None:
+        return None
+    rights = {"send": True, "media": True, "polls": True, "invite": True, "change_info": True, "ban": True}
+    return {"kind": "channel" if made["kind"] == "channel" else "group", "title": made["name"], "members": 1,
+            "online": 1, "about": "", "role": "creator", "can": rights,
+            "permissions": {"send": True, "media": True, "stickers": True, "polls": True, "links": True,
+                            "invite": True, "pin": True, "change_info": True, "topics": False},
+            "manage": True}
+
+
 def chat_info(fake, req, body):
     return {"kind": "supergroup", "title": "Book club", "members": 3, "online": 1,
             "about": "Books we read together", "role": "member",
@@ -150,7 +168,8 @@ ROUTES = {
     ("scheduled", "now"): (True, lambda f, r, b: {}),
     ("scheduled", "delete"): (True, lambda f, r, b: {}),
     ("chat", "contact"): (True, lambda f, r, b: {}),
-    ("chat", "info"): (True, lambda f, r, b: telegram_forum.chat_info(f, r, b) or chat_info(f, r, b)),
+    ("chat", "info"): (True, lambda f, r, b: (telegram_forum.chat_info(f, r, b) or made_chat_info(f, b)
+                                              or chat_info(f, r, b))),
     ("chat", "members"): (True, chat_members),
     ("chat", "member"): (True, chat_member),
     ("chat", "members", "add"): (True, lambda f, r, b: {"missed": []}),
@@ -170,7 +189,6 @@ ROUTES = {
     ("links", "join"): (False, lambda f, r, b: {"requested": False}),
     ("stories", "can_send"): (False, lambda f, r, b: {"can": True, "remains": 3}),
     ("contacts",): (False, contacts),
-    ("chats", "create"): (False, lambda f, r, b: {"id": "-1001234567890", "missed": []}),
     ("stories", "send"): (False, lambda f, r, b: {"id": ms_now() % 1000000 + 1}),
     ("stories", "delete"): (False, lambda f, r, b: positive_ids(b)),
     ("stories", "toggle_pinned"): (False, lambda f, r, b: positive_ids(b)),
@@ -513,10 +531,30 @@ def comments_react(fake, req, body):
     return {"reactions": [{"key": key, "count": 1, "mine": True}] if isinstance(key, str) and key else []}
 
 
+def chat_create(fake, req, body):
+    """Makes the new group or channel a portal of the login, as the bridge does
+    once Telegram made the chat; the answer names the chat's Telegram id.
+    Without portals (a bare fake) only the id comes back."""
+    title = body.get("title").strip() if isinstance(body.get("title"), str) else ""
+    if not title:
+        return common.error(400, "M_BAD_JSON", "title missing")
+    channel = body.get("kind") == "channel"
+    logins = fake.store.logins_in_order("telegram", req.user_id)
+    wanted = req.arg("login_id")
+    login = next(login for login in logins if wanted is None or login["id"] == wanted)
+    index = f"new/{ms_now()}"
+    chat = str(1000000000 + number_of(f"telegram/{login['id']}/{index}/chat", 9))
+    if fake.portals_on:
+        made = ("channel" if channel else "group", "channel:{c}" if channel else "chat:{c}", title[:128], [], [], True)
+        device = fake.store.account("telegram", req.user_id).device_token
+        fake.portals.make("telegram", req.user_id, login["id"], device, chats=[(index, made)])
+    return {"id": ("-100" if channel else "-") + chat, "missed": []}
+
+
 ROUTES.update({
     ("links", "check"): (False, link_check),
     ("links", "join"): (False, link_join),
-    ("chats", "create"): (False, lambda f, r, b: {"id": "-1001234567890", "missed": []}),
+    ("chats", "create"): (False, chat_create),
     ("polls", "voters"): (True, poll_voters),
     ("polls", "results"): (True, poll_results),
     ("polls", "vote"): (True, poll_vote),

@@ -903,13 +903,14 @@ double MessageRow::placeBubblelessQuote(const Frame& f, const QRectF& beside, do
     // The width rules read the window in app pixels.
     const double limit = (f.desk ? mm.bubblelessQuoteDesktopMax
                                  : stickerQuoteMaxWidth(f.ctx.window / k, f.group, contentWidth / k)) * k;
-    // An own message's quote takes the space before its content, from its
-    // left; the others' stands after the content.
+    // An own message's quote stands before its content, the others' after
+    // it; the row is no wider than what it holds, so the quote keeps close
+    // to the content and the own one's start inset only bounds its room.
     const double left = f.own ? mm.ownBubblelessQuoteStart * k : beside.right() + mm.otherBubblelessQuoteGap * k;
     const double right = f.own ? beside.left() - mm.ownBubblelessQuoteGap * k : laidWidth_;
     const QSizeF size = serviceQuoteSize(f, std::min(limit, right - left));
     if (size.width() <= 2 * mm.serviceQuoteInset * k) return f.topGap;  // no room beside the content
-    const QRectF quote(QPointF(left, beside.top() + mm.bubblelessQuoteTop * k), size);
+    const QRectF quote(QPointF(f.own ? right - size.width() : left, beside.top() + mm.bubblelessQuoteTop * k), size);
     layout_.rects[QStringLiteral("reply")] = quote;
     return quote.bottom();
 }

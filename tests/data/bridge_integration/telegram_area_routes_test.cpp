@@ -14,6 +14,8 @@
 #include "support/homeserver.h"
 #include "support/run_task.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using nlohmann::json;
@@ -44,7 +46,9 @@ TEST_F(TelegramAreaRoutesLive, ChatsLinksAndTopics) {
     const qint64 seq = fake->lastRequest();
     const TelegramCreated made = run(telegram_chats::create(*client, TelegramNewChat::group, QStringLiteral("Club"),
                                                             QString(), kLogin, {}));
-    EXPECT_EQ(made.id, QStringLiteral("-1001234567890"));
+    // A group's Telegram id: "-" and its number (a channel's starts "-100").
+    ASSERT_TRUE(made.id);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^-[1-9]\\d{9}$")).match(*made.id).hasMatch()) << made.id->toStdString();
     const json sent = lastSeen(seq);
     EXPECT_EQ(sent["path"], "/api/telegram/v3/vantor/chats/create");
     EXPECT_EQ(sent["query"], expectedQuery());

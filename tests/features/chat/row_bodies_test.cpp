@@ -547,8 +547,9 @@ TEST(BubblelessReplies, TheQuoteStandsBesideTheContentOnItsPill) {
         ASSERT_FALSE(quote.isNull());
         EXPECT_NEAR(quote.top(), content.top() + mm.bubblelessQuoteTop * k, 0.01);
         if (c.message.isMine) {
-            EXPECT_NEAR(quote.left(), mm.ownBubblelessQuoteStart * k, 0.01);
-            EXPECT_LE(quote.right(), content.left() - mm.ownBubblelessQuoteGap * k + 0.01);
+            // Close before the content, however wide the row.
+            EXPECT_NEAR(quote.right(), content.left() - mm.ownBubblelessQuoteGap * k, 0.01);
+            EXPECT_GE(quote.left(), mm.ownBubblelessQuoteStart * k - 0.01);
         } else {
             EXPECT_NEAR(quote.left(), content.right() + mm.otherBubblelessQuoteGap * k, 0.01);
         }
