@@ -235,31 +235,28 @@ class Client:
         """An Instagram reel the bridge brought over without its clip: its
         still, the reel's link and the bridge's unresolved mark (which, for
         the fake bridge, names the clip it brings when asked)."""
-        w, h, seconds = 108, 192, 2
-        clip = make_video(w, h, seconds, colour, pitch)
-        mxc = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(code + ".mp4"),
-                        raw=clip, content_type="video/mp4")["content_uri"]
-        still = make_png(w, h, colour)
-        thumb = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(code + ".png"),
-                          raw=still, content_type="image/png")["content_uri"]
-        info = {"mimetype": "video/mp4", "w": w, "h": h, "size": len(clip), "duration": seconds * 1000,
-                "thumbnail_url": thumb, "thumbnail_info": {"mimetype": "image/png", "w": w, "h": h, "size": len(still)}}
-        return self.send(room, {"msgtype": "m.image", "body": "reel.png", "url": thumb,
-                                "info": {"mimetype": "image/png", "w": w, "h": h, "size": len(still)},
+        mxc, info = self.clip(code + ".mp4", 108, 192, colour, pitch)
+        return self.send(room, {"msgtype": "m.image", "body": "reel.png", "url": info["thumbnail_url"],
+                                "info": dict(info["thumbnail_info"]),
                                 "external_url": f"https://www.instagram.com/reel/{code}/",
                                 "com.beeper.unresolved_media": {"url": mxc, "body": code + ".mp4", "info": info}})
 
-    def video(self, room, name, colour, pitch, round_message=False):
-        w, h = (120, 120) if round_message else (160, 96)
-        seconds = 2
+    def clip(self, name, w, h, colour, pitch, seconds=2):
+        """Uploads a short clip and its still; answers the clip's address and
+        its m.video info (with the still as its thumbnail)."""
         clip = make_video(w, h, seconds, colour, pitch)
         mxc = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(name),
                         raw=clip, content_type="video/mp4")["content_uri"]
         still = make_png(w, h, colour)
         thumb = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(name + ".png"),
                           raw=still, content_type="image/png")["content_uri"]
-        info = {"mimetype": "video/mp4", "w": w, "h": h, "size": len(clip), "duration": seconds * 1000,
-                "thumbnail_url": thumb, "thumbnail_info": {"mimetype": "image/png", "w": w, "h": h, "size": len(still)}}
+        return mxc, {"mimetype": "video/mp4", "w": w, "h": h, "size": len(clip), "duration": seconds * 1000,
+                     "thumbnail_url": thumb,
+                     "thumbnail_info": {"mimetype": "image/png", "w": w, "h": h, "size": len(still)}}
+
+    def video(self, room, name, colour, pitch, round_message=False):
+        w, h = (120, 120) if round_message else (160, 96)
+        mxc, info = self.clip(name, w, h, colour, pitch)
         if round_message:
             info["fi.mau.telegram.round_message"] = True
         return self.send(room, {"msgtype": "m.video", "body": name, "url": mxc, "info": info})

@@ -653,10 +653,7 @@ QCoro::Task<void> ConversationMedia::loadSticker(QString eventId) {
         stickerStill_.insert(eventId);
         co_return;
     }
-    if (!unpacker_)
-        unpacker_ = std::make_unique<Worker>(QStringLiteral("stickers"));
-    // Unpacking a large sticker takes a while: never on the UI thread.
-    auto unpack = tasks_.run(unpacker_->run([packed = *file] { return unpackTgs(packed); }));
+    auto unpack = unpackOffThread(*file);
     const std::optional<QByteArray> json = co_await std::move(unpack);
     stickerLoading_.erase(eventId);
     if (!json) {
@@ -665,6 +662,14 @@ QCoro::Task<void> ConversationMedia::loadSticker(QString eventId) {
     }
     uses_.stickers->put(stickerJsonKey(eventId), *json);
     refresh();
+}
+
+// Unpacking a large animation takes a while: never on the UI thread.
+QCoro::Task<std::optional<QByteArray>> ConversationMedia::unpackOffThread(QByteArray packed) {
+    if (!unpacker_)
+        unpacker_ = std::make_unique<Worker>(QStringLiteral("stickers"));
+    auto unpack = tasks_.run(unpacker_->run([packed] { return unpackTgs(packed); }));
+    co_return co_await std::move(unpack);
 }
 
 // ---- animated emoji
@@ -705,9 +710,7 @@ QCoro::Task<void> ConversationMedia::loadEmoji(QString emoji) {
         emojiMissing_.insert(emoji);
         co_return;
     }
-    if (!unpacker_)
-        unpacker_ = std::make_unique<Worker>(QStringLiteral("stickers"));
-    auto unpack = tasks_.run(unpacker_->run([packed = found->bytes] { return unpackTgs(packed); }));
+    auto unpack = unpackOffThread(found->bytes);
     const std::optional<QByteArray> json = co_await std::move(unpack);
     emojiLoading_.erase(emoji);
     if (!json) {

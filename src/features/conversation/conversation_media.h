@@ -170,6 +170,7 @@ private:
     QCoro::Task<void> loadSticker(QString eventId);
     bool emojiMoving(const QString& emoji);
     QCoro::Task<void> loadEmoji(QString emoji);
+    QCoro::Task<std::optional<QByteArray>> unpackOffThread(QByteArray packed);
     QCoro::Task<void> fetchReel(QString eventId);
 
     bubble::BubbleListView& list_;
@@ -208,7 +209,7 @@ private:
     std::set<QString> emojiMissing_;  // no animation of it, or none that plays here
     std::set<QString> reelFetching_;
     Subscription downloadsWatch_;
-    std::unique_ptr<Worker> unpacker_;  // made at the first animated sticker
+    std::unique_ptr<Worker> unpacker_;  // made at the first animation to unpack
     TaskScope tasks_;                   // last: cancelled first
 };
 
