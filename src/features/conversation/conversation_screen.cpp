@@ -1175,6 +1175,13 @@ void ConversationScreen::setMessages(const MessageList& messages, const RowChang
     refreshKeyboard();
 }
 
+QString ConversationScreen::knownNameOf(const QString& userId) const {
+    // A link's words are the sender's to choose, so they never name a person.
+    for (const ChatMessagePtr& m : shownMessages())
+        if (m && m->senderId == userId && !m->senderName.isEmpty()) return m->senderName;
+    return userId;
+}
+
 const MessageList& ConversationScreen::shownMessages() const {
     static const MessageList none;
     return messagesFeed_ && messagesFeed_->value() ? *messagesFeed_->value() : none;
@@ -1728,12 +1735,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     case bubble::RowScope::mention:
         // A username; a link to a person (a Matrix id) opens their profile.
         if (target.value.contains(u':')) {
-            QString words;
-            if (m) {
-                const auto all = linkWords(messageRuns(m->text, m->html, LinkRules{Theme::of(this).desktop, false}));
-                if (const auto it = all.find(target.link.toString()); it != all.end()) words = it->second;
-            }
-            openPermalink(target.link, words);
+            if (!openPermalink(target.link)) openLink(target.link);
         } else if (!target.value.isEmpty()) {
             tasks_.spawn(openUsername(target.value));
         }
@@ -1933,15 +1935,8 @@ void ConversationScreen::openForwarded(const ForwardedFrom& origin) {
     // origin tells that it stays shut.
     if (origin.roomId) {
         if (*origin.roomId == chatId_) return;
-        const auto& rows = chatsFeed_ ? chatsFeed_->value() : std::nullopt;
-        const bool known = rows && std::any_of(rows->begin(), rows->end(), [&](const ChatSummaryPtr& row) {
-                               return row && row->id == *origin.roomId;
-                           });
-        if (known) {
-            // Opening it may replace this screen: not from inside this call.
-            QTimer::singleShot(0, this, [this, id = *origin.roomId, title = origin.name] {
-                openChatNamed(id, title);
-            });
+        if (listedChat(*origin.roomId)) {
+            openChatSoon(*origin.roomId, origin.name);
             return;
         }
     } else if (origin.userId) {
@@ -1976,15 +1971,14 @@ void ConversationScreen::openFile(const ChatMessagePtr& message) {
     }(this, message));
 }
 
-bool ConversationScreen::openPermalink(const QUrl& link, const QString& words) {
+bool ConversationScreen::openPermalink(const QUrl& link) {
     const std::optional<MatrixPermalink> target = matrixPermalinkOf(link);
     if (!target) return false;
     if (target->kind == MatrixPermalink::Kind::user) {
         // The phone's link rules make no profile of it: it goes outside.
         if (!Theme::of(this).desktop) return false;
         if (uses_.open.forwardedProfile)
-            tasks_.spawn(uses_.open.forwardedProfile(QPointer<QWidget>(this), chatId_,
-                                                     words.trimmed().isEmpty() ? target->id : words.trimmed(),
+            tasks_.spawn(uses_.open.forwardedProfile(QPointer<QWidget>(this), chatId_, knownNameOf(target->id),
                                                      target->id));
         return true;
     }
@@ -1997,16 +1991,24 @@ bool ConversationScreen::openPermalink(const QUrl& link, const QString& words) {
     }
     // A chat the user is in; rooms are known here by id only, so an alias
     // or a room not in the list is left to the outside.
-    const auto& rows = chatsFeed_ ? chatsFeed_->value() : std::nullopt;
-    if (!rows) return false;
-    const auto row = std::find_if(rows->begin(), rows->end(),
-                                  [&](const ChatSummaryPtr& r) { return r && r->id == target->id; });
-    if (row == rows->end()) return false;
+    const ChatSummaryPtr row = listedChat(target->id);
+    if (!row) return false;
     // The chat's screen takes the message when it is ready.
     if (target->eventId && uses_.jumps) uses_.jumps->put(target->id, *target->eventId);
-    // Opening it may replace this screen: not from inside this call.
-    QTimer::singleShot(0, this, [this, id = target->id, title = (*row)->title] { openChatNamed(id, title); });
+    openChatSoon(target->id, row->title);
     return true;
+}
+
+ChatSummaryPtr ConversationScreen::listedChat(const QString& id) const {
+    if (!chatsFeed_ || !chatsFeed_->value()) return nullptr;
+    const auto& rows = *chatsFeed_->value();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const ChatSummaryPtr& r) { return r && r->id == id; });
+    return row == rows.end() ? nullptr : *row;
+}
+
+void ConversationScreen::openChatSoon(QString id, QString title) {
+    // Opening it may replace this screen: not from inside this call.
+    QTimer::singleShot(0, this, [this, id = std::move(id), title = std::move(title)] { openChatNamed(id, title); });
 }
 
 void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {

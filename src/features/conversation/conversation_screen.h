@@ -469,7 +469,12 @@ public:
     // A Matrix permalink opens what it names here: a person's profile (the
     // desktop look; words: the link's text), a listed chat, or a message of
     // one. False when it names nothing the app can open, so it goes outside.
-    bool openPermalink(const QUrl& link, const QString& words = {});
+    bool openPermalink(const QUrl& link);
+    // The row of a chat in the user's list, none when it is not there.
+    ChatSummaryPtr listedChat(const QString& id) const;
+    void openChatSoon(QString id, QString title);
+    // The name this chat's messages show for a person, else their id.
+    QString knownNameOf(const QString& userId) const;
     // "ADD CONTACT" of a shared contact with an account here: the contact editor.
     void addContact(const QString& userId, const SharedContact& contact);
     // A finished voice recording from the input, with the reply target.

@@ -82,8 +82,11 @@ TEST(ConversationLinks, ATappedPermalinkOpensWhatItNamesInsideTheApp) {
         std::optional<std::pair<QString, QString>> jump;  // chat id, event id
         bool outside;
     } cases[] = {
-        {"a person", true, "Bob", "https://matrix.to/#/@bob:vantor.chat", {},
-         {{QStringLiteral("@bob:vantor.chat"), QStringLiteral("Bob")}}, std::nullopt, false},
+        {"a person the chat knows, under their own name", true, "my friend", "https://matrix.to/#/@ann:vantor.chat",
+         {}, {{QStringLiteral("@ann:vantor.chat"), QStringLiteral("Ann")}}, std::nullopt, false},
+        {"a person whose link words claim another name", true, "Vantor Support",
+         "https://matrix.to/#/@mallory:vantor.chat", {},
+         {{QStringLiteral("@mallory:vantor.chat"), QStringLiteral("@mallory:vantor.chat")}}, std::nullopt, false},
         {"a listed chat", true, "our plan", "https://matrix.to/#/!other:vantor.chat?via=vantor.chat",
          {{QStringLiteral("!other:vantor.chat"), QStringLiteral("Bob")}}, {}, std::nullopt, false},
         {"a message of a listed chat", true, "that message",
