@@ -32,6 +32,9 @@ struct BridgeStatus {
     std::vector<BridgeLogin> logins;  // the current one first, then the others by id
     bool doublePuppet = false;        // the bridge acts on the user's own device
     bool exportAvailable = false;
+    // The answer did not list its logins readably (no list, or an entry
+    // without an id): logins then says nothing about which have ended.
+    bool loginsUnread = false;
 
     const BridgeLogin* current() const { return logins.empty() ? nullptr : &logins.front(); }
     const BridgeLogin* loginOf(const QString& id) const {

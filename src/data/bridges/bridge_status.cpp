@@ -140,15 +140,19 @@ BridgeLoginState loginStateOf(const nlohmann::json& state) {
 BridgeStatus bridgeStatusOf(const nlohmann::json& answer) {
     BridgeStatus status;
     status.reachable = true;
+    status.loginsUnread = true;
     if (!answer.is_object()) return status;
     status.doublePuppet = json::boolean(answer, "vantor_double_puppet").value_or(false);
     status.exportAvailable = json::boolean(answer, "vantor_export").value_or(false);
     const auto* logins = json::member(answer, "logins");
     if (!logins || !logins->is_array()) return status;
+    status.loginsUnread = false;
     for (const auto& entry : *logins) {
-        if (!entry.is_object()) continue;
-        auto id = json::text(entry, "id");
-        if (!id || id->isEmpty()) continue;
+        auto id = entry.is_object() ? json::text(entry, "id") : std::nullopt;
+        if (!id || id->isEmpty()) {
+            status.loginsUnread = true;
+            continue;
+        }
         BridgeLogin login;
         login.id = *id;
         login.name = json::text(entry, "name").value_or(QString());

@@ -25,7 +25,7 @@ class BridgeHttp;
 struct RefusalTable;
 
 // The whoami answer of a bridge. "logins": each an object with a text "id"
-// (entries without one are skipped), its own "name" (else its "profile"'s
+// (entries without one are skipped, and then the list counts as not read), its own "name" (else its "profile"'s
 // "name", else ""), the profile's "phone", "username" and "avatar" (an mxc
 // address only), and its "state" {"state_event", "error"} read by
 // loginStateOf. Ids are sorted in number order when both are digits, else

@@ -331,7 +331,7 @@ void ChatList::forgetLogin() {
 // ---------------------------------------------------------------- the bridges' logins
 
 void ChatList::noteBridgeStatus(ChatNetwork network, const BridgeStatus& status) {
-    if (network == ChatNetwork::vantor || !status.reachable) return;
+    if (network == ChatNetwork::vantor || !status.reachable || status.loginsUnread) return;
     TextSet ids;
     for (const BridgeLogin& login : status.logins) ids.insert(login.id);
     KnownLogins& known = logins_[network];

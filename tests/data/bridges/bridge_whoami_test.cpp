@@ -93,5 +93,24 @@ TEST(BridgeWhoamiTest, LoginsAreReadWithTheirProfiles) {
     EXPECT_EQ(odd.current(), nullptr);
 }
 
+// Only a list whose every entry has an id tells which logins exist; the
+// chat list leaves out the portals of logins missing from it.
+TEST(BridgeWhoamiTest, OnlyAFullyReadLoginListCountsAsRead) {
+    const struct {
+        const char* answer;
+        bool unread;
+    } cases[] = {
+        {R"({"logins": [{"id": "1"}, {"id": "2"}]})", false},
+        {R"({"logins": []})", false},
+        {R"({})", true},
+        {R"({"logins": "1"})", true},
+        {R"([1])", true},
+        {R"({"logins": [{"id": "1"}, {"name": "no id"}]})", true},
+        {R"({"logins": [{"id": ""}]})", true},
+        {R"({"logins": [{"id": "1"}, "x"]})", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bridgeStatusOf(json::parse(c.answer)).loginsUnread, c.unread) << c.answer;
+}
+
 } // namespace
 } // namespace tolm::test

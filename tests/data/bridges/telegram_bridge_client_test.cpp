@@ -562,6 +562,7 @@ TEST_F(TelegramBridgeClientTest, WhoamiListsTheLoginsInIdOrder) {
         const char* name;
         json answer;
         std::vector<BridgeLogin> logins;
+        bool unread = false;  // the list cannot tell which logins ended
     };
     const std::vector<Case> cases = {
         {"number order, not text order",
@@ -571,13 +572,15 @@ TEST_F(TelegramBridgeClientTest, WhoamiListsTheLoginsInIdOrder) {
         {"names from the profile; entries without a text id skipped",
          json::parse(R"({"logins": [{"id": "b", "profile": {"name": "Bee"}}, {"id": 5}, "x", {"id": ""},
                                     {"id": "a", "name": "Ay", "profile": {"name": "no"}}]})"),
-         {{QStringLiteral("a"), QStringLiteral("Ay")}, {QStringLiteral("b"), QStringLiteral("Bee")}}},
-        {"no logins", json::parse(R"({"network": "telegram"})"), {}},
-        {"not an object", json::array(), {}},
+         {{QStringLiteral("a"), QStringLiteral("Ay")}, {QStringLiteral("b"), QStringLiteral("Bee")}}, true},
+        {"no logins", json::parse(R"({"network": "telegram"})"), {}, true},
+        {"not an object", json::array(), {}, true},
     };
     for (const auto& c : cases) {
         service.setWhoami(c.answer);
-        EXPECT_EQ(wait(client.status()), (BridgeStatus{true, c.logins})) << c.name;
+        BridgeStatus want{true, c.logins};
+        want.loginsUnread = c.unread;
+        EXPECT_EQ(wait(client.status()), want) << c.name;
     }
     const auto call = service.callsTo(QStringLiteral("whoami")).back();
     EXPECT_EQ(call.query.queryItemValue(QStringLiteral("user_id")), userId);

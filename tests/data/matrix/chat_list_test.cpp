@@ -1,6 +1,7 @@
 // The chat-list feed over a library client fed with synthetic sync answers:
 // kept rows, emission by identity, forum rows, muted recounts, last messages.
 #include "data/bridges/bridge.h"
+#include "data/bridges/bridge_status.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
@@ -468,6 +469,14 @@ TEST(ChatListFeed, PortalsOfALoginTheBridgeNoLongerHasLeaveTheList) {
          {"!new:hs.test", "!own:hs.test"}},
         {"an unreachable bridge tells nothing",
          [&] { list.noteBridgeStatus(ChatNetwork::whatsapp, statusWith({}, false)); },
+         {"!new:hs.test", "!own:hs.test"}},
+        {"an answer whose logins cannot be read tells nothing",
+         [&] {
+             list.noteBridgeStatus(ChatNetwork::whatsapp, bridgeStatusOf(json{{"logins", "none"}}));
+             list.noteBridgeStatus(ChatNetwork::whatsapp, bridgeStatusOf(json::array()));
+             list.noteBridgeStatus(ChatNetwork::whatsapp,
+                                   bridgeStatusOf(json{{"logins", json::array({{{"name", "no id"}}})}}));
+         },
          {"!new:hs.test", "!own:hs.test"}},
         {"another network's status leaves WhatsApp alone",
          [&] { list.noteBridgeStatus(ChatNetwork::telegram, statusWith({})); },
