@@ -64,6 +64,8 @@ public:
     // Another tab: a reveal is forgotten.
     void forgetReveal();
     bool revealed() const { return revealed_; }
+    // A pull past the list's top can reveal the hidden archive now.
+    bool pulls() const;
 
     // The row's menu entries by key, and running one.
     std::vector<QString> menu() const;
@@ -73,7 +75,6 @@ public:
 private:
     QWidget& screen_;
     Uses uses_;
-    bool pulls() const;
     void pullChanged();
 
     ArchiveRow* row_ = nullptr;

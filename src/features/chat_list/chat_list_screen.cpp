@@ -161,6 +161,7 @@ ChatListScreen::ChatListScreen(ChatListUses uses, ChatListOptions options, QWidg
     archiveEntry_ = std::make_unique<ArchiveEntry>(*this, *pages_, archiveUses());
     archiveRow_ = archiveEntry_->row();
     // The shown page pulled past its top reveals a hidden archive.
+    current_->setPullable([this] { return archiveEntry_->pulls(); });
     connect(current_, &ChatRowsView::pulledPastTop, this,
             [this](double amount) { archiveEntry_->pulled(amount / Theme::of(this).metrics.scale); });
     connect(current_, &ChatRowsView::pullEnded, this, [this] { archiveEntry_->pullEnded(); });

@@ -826,7 +826,7 @@ void ChatRowsView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (press_ && !drag_ && !swipe_ && (event->buttons() & Qt::LeftButton) && !press_->previewOpened &&
-        verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
+        verticalScrollBar()->value() == verticalScrollBar()->minimum() && pullable_ && pullable_()) {
         const QPointF moved = event->position() - press_->at;
         // Down and mostly downwards, at the top: the list is pulled past it.
         if (moved.y() > kChatListMetrics.archive.pullSlop && moved.y() > std::abs(moved.x())) {
@@ -955,7 +955,8 @@ void ChatRowsView::wheelEvent(QWheelEvent* event) {
         return;
     }
     const bool atTop = verticalScrollBar()->value() == verticalScrollBar()->minimum();
-    if ((phase == Qt::ScrollBegin || phase == Qt::ScrollUpdate) && atTop && event->pixelDelta().y() > 0) {
+    if ((phase == Qt::ScrollBegin || phase == Qt::ScrollUpdate) && atTop && event->pixelDelta().y() > 0 &&
+        pullable_ && pullable_()) {
         wheelPull_ = true;
         Q_EMIT pulledPastTop(event->pixelDelta().y());
         event->accept();

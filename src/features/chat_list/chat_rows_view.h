@@ -104,6 +104,9 @@ public:
     void setThreeLines(bool threeLines);
     // Room after the last row, in app pixels (the phone list's floating button stands there).
     void setEndSpace(double space);
+    // Whether a drag or a touchpad's scroll past the top pulls the list now
+    // (something is there to reveal); without it the list is never pulled.
+    void setPullable(std::function<bool()> pullable) { pullable_ = std::move(pullable); }
     void setShowDraft(bool showDraft);
     void setHighlight(QString text);
     void setClock(std::shared_ptr<Clock> clock);
@@ -268,6 +271,7 @@ private:
         double startX = 0;
     };
     std::optional<Swipe> swipe_;
+    std::function<bool()> pullable_;
     std::optional<double> pull_;  // the pointer's last height while pulling past the top
     bool wheelPull_ = false;      // a touchpad's scroll pulls past the top
     std::unordered_map<QString, double> offsets_;

@@ -102,6 +102,7 @@ TEST(ChatRowsMoves, PinOrderAfterAMove) {
 TEST(ChatRowsView, ADragOrTouchpadScrollPastTheTopIsAPull) {
     RowsFixture f(false);
     f.view->setEntries(rowsOf(30));
+    f.view->setPullable([] { return true; });
     QSignalSpy pulls(f.view, &ChatRowsView::pulledPastTop);
     QSignalSpy ends(f.view, &ChatRowsView::pullEnded);
     QSignalSpy taps(f.view, &ChatRowsView::tapped);
@@ -134,6 +135,27 @@ TEST(ChatRowsView, ADragOrTouchpadScrollPastTheTopIsAPull) {
     f.view->verticalScrollBar()->setValue(200);
     wheel(QPoint(0, 30), Qt::ScrollUpdate);
     EXPECT_EQ(pulls.size(), 3) << "away from the top the list scrolls";
+}
+
+// With nothing to reveal, a press that wanders down at the top stays a tap
+// and a touchpad's scroll there is no pull.
+TEST(ChatRowsView, NothingToRevealMeansNoPull) {
+    RowsFixture f(false);
+    f.view->setEntries(rowsOf(30));
+    f.view->setPullable([] { return false; });
+    QSignalSpy pulls(f.view, &ChatRowsView::pulledPastTop);
+    QSignalSpy taps(f.view, &ChatRowsView::tapped);
+    QWidget* viewport = f.view->viewport();
+    const QPoint from = f.rowPoint(1);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(0, 10));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, 10));
+    EXPECT_EQ(pulls.size(), 0);
+    EXPECT_EQ(taps.size(), 1) << "a shaky click still opens its row";
+    QWheelEvent event(QPointF(from), QPointF(viewport->mapToGlobal(from)), QPoint(0, 30), QPoint(0, 60), Qt::NoButton,
+                      Qt::NoModifier, Qt::ScrollUpdate, false);
+    QCoreApplication::sendEvent(viewport, &event);
+    EXPECT_EQ(pulls.size(), 0);
 }
 
 TEST(ChatRowsView, TapsAndSecondaryClicksReportTheirRow) {
