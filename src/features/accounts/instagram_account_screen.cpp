@@ -42,6 +42,9 @@ QCoro::Task<std::optional<InstagramSession>> signingIn(std::shared_ptr<Instagram
 InstagramScreenUses instagramScreenUsesOf(ProviderContainer& container) {
     InstagramScreenUses uses;
     uses.frame = accountScreenUsesOf(container, instagramProvider);
+    uses.frame.notifications =
+        watched(container, select(settingsProvider, [](const AppSettings& s) { return s.instagramNotifications; }));
+    uses.frame.setNotifications = [settings = container.notifier(settingsProvider)](bool on) { settings->setInstagramNotifications(on); };
     uses.webLogin = container.read(instagramWebLoginProvider);
     return uses;
 }

@@ -84,6 +84,7 @@ AccountScreen::~AccountScreen() = default;
 void AccountScreen::start(std::unique_ptr<AccountPageModel> model) {
     model_ = std::move(model);
     model_->setOnChanged([this] { refreshShown(); });
+    notificationsWatch_ = uses_.notifications.listen([this](const bool&) { refreshShown(); });
     refreshShown();
 }
 
@@ -99,6 +100,7 @@ AccountScreen::Shown AccountScreen::shown() const {
     s.logins = uses_.logins.offered(ChatGroup::networkLogins);
     s.canConnect = s.logins && canConnect();
     s.extra = extraVersion();
+    s.notifications = !uses_.notifications || uses_.notifications();
     return s;
 }
 
@@ -227,8 +229,14 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
                             theme, nullptr));
 
     list->add(new SectionGap);
-    // The network's notifications switch and its note join once the app
-    // shows notifications: until then the switch would change nothing.
+    if (uses_.setNotifications) {
+        auto* notifyCard = new SectionCard(64);
+        auto* notify = notifyCard->add(new SwitchRow(l10n.text(look_.notifications), std::nullopt, last_->notifications));
+        notify->setObjectName(look_.prefix + QStringLiteral("-notifications"));
+        notify->setOnChanged(uses_.setNotifications);
+        list->add(notifyCard);
+        list->add(new SectionNote(l10n.text(look_.doubleNote)));
+    }
 
     if (!disconnecting && last_->logins) {
         auto* card = new SectionCard(64);

@@ -12,6 +12,7 @@
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
+#include "base/registry/watched.h"
 #include "content/model_enums.h"
 #include "data/bridge_logins.h"
 #include "data/group_ref.h"
@@ -19,6 +20,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -53,6 +55,10 @@ struct AccountScreenUses {
     std::shared_ptr<BridgeController> controller;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<LinkOpener> links;
+    // The network's notifications switch: the setting the notification
+    // centre reads, and its change. Without a change there is no switch.
+    Watched<bool> notifications;
+    std::function<void(bool on)> setNotifications;
 };
 
 AccountScreenUses accountScreenUsesOf(ProviderContainer& container,
@@ -98,6 +104,7 @@ private:
         bool logins = true;
         bool canConnect = true;
         int extra = 0;
+        bool notifications = true;
         bool operator==(const Shown&) const = default;
     };
     Shown shown() const;
@@ -116,6 +123,7 @@ private:
     QVBoxLayout* hostColumn_ = nullptr;
     QWidget* shownBody_ = nullptr;
     int builds_ = 0;
+    Subscription notificationsWatch_;
 };
 
 } // namespace tolm::accounts

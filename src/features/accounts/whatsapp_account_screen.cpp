@@ -51,6 +51,9 @@ QCoro::Task<void> untilGone(Completion<void> gone) { co_await gone.wait(); }
 WhatsAppScreenUses whatsappScreenUsesOf(ProviderContainer& container) {
     WhatsAppScreenUses uses;
     uses.frame = accountScreenUsesOf(container, whatsappProvider);
+    uses.frame.notifications =
+        watched(container, select(settingsProvider, [](const AppSettings& s) { return s.whatsappNotifications; }));
+    uses.frame.setNotifications = [settings = container.notifier(settingsProvider)](bool on) { settings->setWhatsAppNotifications(on); };
     uses.countries = watched(container, countriesProvider);
     uses.loginUses = [&container] { return whatsappLoginUses(container); };
     return uses;

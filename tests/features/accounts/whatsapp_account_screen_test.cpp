@@ -9,6 +9,7 @@
 
 #include "data/settings_controller.h"
 #include "features/accounts/whatsapp_page_rig.h"
+#include "l10n/app_localizations.h"
 #include "widgets/panels.h"
 #include "widgets/settings_kit/info_row.h"
 #include "widgets/settings_kit/profile_header.h"
@@ -126,7 +127,7 @@ TEST(WhatsAppScreen, AccountViewByLoginState) {
         EXPECT_EQ(rig.find(QStringLiteral("whatsapp-phone-offline")) != nullptr, c.phoneOfflineNote)
             << c.text.toStdString();
         EXPECT_TRUE(rig.find(QStringLiteral("whatsapp-disconnect"))) << c.text.toStdString();
-        EXPECT_FALSE(rig.find(QStringLiteral("whatsapp-notifications"))) << "nothing notifies yet";
+        EXPECT_TRUE(rig.find(QStringLiteral("whatsapp-notifications"))) << c.text.toStdString();
         EXPECT_FALSE(rig.find(QStringLiteral("whatsapp-connect")));
     }
 }
@@ -154,14 +155,48 @@ TEST(WhatsAppScreen, TitleIsTheNameOrTheFormattedPhone) {
     }
 }
 
-TEST(WhatsAppScreen, NoNotificationsSwitchWhileTheAppShowsNoNotifications) {
-    for (ChatNetwork network : {ChatNetwork::whatsapp, ChatNetwork::instagram}) {
-        Rig rig(network);
+// Each network's switch stands for the setting the notification centre
+// reads: it shows the stored value, writes a flip and follows a change made
+// elsewhere, with the double-notification note under it.
+TEST(WhatsAppScreen, TheNotificationsSwitchFollowsAndWritesItsNetworksSetting) {
+    const struct {
+        ChatNetwork network;
+        const char* key;
+        const char* title;
+        bool AppSettings::*setting;
+        void (SettingsController::*set)(bool);
+        const char* note;
+    } cases[] = {
+        {ChatNetwork::whatsapp, "whatsapp-notifications", "WhatsApp notifications", &AppSettings::whatsappNotifications,
+         &SettingsController::setWhatsAppNotifications, "whatsappDoubleNotifyNote"},
+        {ChatNetwork::instagram, "instagram-notifications", "Instagram notifications",
+         &AppSettings::instagramNotifications, &SettingsController::setInstagramNotifications,
+         "instagramDoubleNotifyNote"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Rig rig(c.network);
         rig.bridge.then(withLogin(BridgeLoginState::connected));
-        if (network == ChatNetwork::whatsapp) rig.open<WhatsAppScreen>();
+        if (c.network == ChatNetwork::whatsapp) rig.open<WhatsAppScreen>();
         else rig.open<accounts::InstagramScreen>();
-        EXPECT_FALSE(rig.find(QStringLiteral("whatsapp-notifications")));
-        EXPECT_FALSE(rig.find(QStringLiteral("instagram-notifications")));
+        const QString key = QString::fromLatin1(c.key);
+        auto* row = qobject_cast<SwitchRow*>(rig.find(key));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->title(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(row->value()) << "on by default";
+        bool noted = false;
+        const QString note = AppLocalizations::of(rig.stack.top()).text(c.note);
+        for (auto* n : rig.stack.top()->findChildren<SectionNote*>()) noted = noted || n->text() == note;
+        EXPECT_TRUE(noted) << "the double-notification note";
+
+        QTest::mouseClick(row, Qt::LeftButton);
+        EXPECT_FALSE(rig.container->read(settingsProvider).*(c.setting));
+        auto settings = rig.container->notifier(settingsProvider);
+        (settings.get()->*(c.set))(true);
+        rig.settle();
+        row = qobject_cast<SwitchRow*>(rig.find(key));
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->value()) << "a change made elsewhere shows";
     }
 }
 
