@@ -70,26 +70,6 @@ bool linkShownAsItself(const QString& text, const QUrl& link) {
     return a == comparable(link.toString()) || a == comparable(link.toString(QUrl::FullyEncoded));
 }
 
-std::optional<QString> matrixToUser(const QUrl& link) {
-    if (link.host() != matrixPermalinkHost()) return std::nullopt;
-    QString fragment = link.fragment(QUrl::FullyDecoded);
-    if (fragment.startsWith(QLatin1Char('/'))) fragment = fragment.mid(1);
-    qsizetype cut = fragment.size();
-    for (qsizetype i = 0; i < fragment.size(); ++i)
-        if (fragment[i] == QLatin1Char('/') || fragment[i] == QLatin1Char('?')) {
-            cut = i;
-            break;
-        }
-    const QString id = fragment.left(cut);
-    // "^@[^:\s]+:[^\s]+$"
-    if (!id.startsWith(QLatin1Char('@'))) return std::nullopt;
-    const qsizetype colon = id.indexOf(QLatin1Char(':'));
-    if (colon < 2 || colon == id.size() - 1) return std::nullopt;
-    for (QChar c : id)
-        if (c.isSpace()) return std::nullopt;
-    return id;
-}
-
 std::optional<MatrixPermalink> matrixPermalinkOf(const QUrl& link) {
     if (!link.isValid()) return std::nullopt;
     const QString scheme = link.scheme().toLower();
@@ -104,6 +84,12 @@ std::optional<MatrixPermalink> matrixPermalinkOf(const QUrl& link) {
     const QStringList parts = fragment.split(QLatin1Char('/'));
     if (parts.isEmpty() || parts[0].isEmpty()) return std::nullopt;
     return permalinkOfIds(decoded(parts[0]), parts.size() > 1 ? std::optional<QString>(decoded(parts[1])) : std::nullopt);
+}
+
+std::optional<QString> matrixToUser(const QUrl& link) {
+    const auto target = matrixPermalinkOf(link);
+    if (!target || target->kind != MatrixPermalink::Kind::user) return std::nullopt;
+    return target->id;
 }
 
 } // namespace tolm

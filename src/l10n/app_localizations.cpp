@@ -101,6 +101,11 @@ AppLocalizations AppLocalizations::forLocale(const QLocale& locale) {
     return forLanguageTag(locale.name());
 }
 
+AppLocalizations AppLocalizations::forRussian(bool russian) {
+    if (russian) return AppLocalizationsRu();
+    return AppLocalizationsEn();
+}
+
 AppLocalizations AppLocalizations::forLanguageTag(QStringView tag) {
     if (canonicalLanguageCode(tag) == u"ru") return AppLocalizationsRu();
     return AppLocalizationsEn();

@@ -37,6 +37,8 @@ public:
     // for every other language.
     static AppLocalizations forLocale(const QLocale& locale);
     static AppLocalizations forLanguageTag(QStringView tag);
+    // The Russian table when russian, else the English one.
+    static AppLocalizations forRussian(bool russian);
 
     // "en" or "ru": the locale that plural rules and locale-aware formats use.
     QString localeName() const;

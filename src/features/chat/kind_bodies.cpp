@@ -34,7 +34,7 @@ QString kindElided(const TextStyle& style, const QString& text, double width) {
 }
 
 AppLocalizations kindTexts(bool russian) {
-    return russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    return AppLocalizations::forRussian(russian);
 }
 
 // Up to two lines of text within a width: their count.

@@ -172,8 +172,7 @@ namespace {
 QString replyBlockLine(const ReplyPreview& reply, bool russian) {
     if (reply.quote && !reply.quote->text.trimmed().isEmpty()) return reply.quote->text.simplified();
     if (reply.kind == MessageKind::encrypted)
-        return messagePreview(russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn()),
-                              reply.kind, reply.text);
+        return messagePreview(AppLocalizations::forRussian(russian), reply.kind, reply.text);
     return reply.text;
 }
 
@@ -214,8 +213,7 @@ void paintServiceQuote(QPainter& p, const Theme& th, const ReplyPreview& reply, 
 QString kindPreview(const ChatMessage& m, bool russian) {
     // An event the app cannot decrypt says so; it has neither text nor file.
     if (m.kind == MessageKind::encrypted)
-        return messagePreview(russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn()),
-                              m.kind, m.text);
+        return messagePreview(AppLocalizations::forRussian(russian), m.kind, m.text);
     if (!m.text.isEmpty())
         return m.text;
     if (m.attachment && !m.attachment->name.isEmpty())
@@ -227,7 +225,7 @@ QString kindPreview(const ChatMessage& m, bool russian) {
 // else its own text.
 QString lineText(const ChatMessage& m, bool russian) {
     if (!m.service) return m.text;
-    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const AppLocalizations l10n = AppLocalizations::forRussian(russian);
     ServiceTextOptions options;
     options.mine = m.isMine;
     options.sender = m.senderName;
@@ -368,7 +366,7 @@ std::optional<QString> hitTest(const RowLayout& layout, const QPainterPath& outl
 }
 
 QString dateTooltipText(const ChatMessage& message, bool russian, const std::optional<QString>& author) {
-    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const AppLocalizations l10n = AppLocalizations::forRussian(russian);
     const QLocale locale(l10n.localeName());
     const QString pattern = l10n.text("chatDateTooltipFormat");
     const auto shown = [&](const QDateTime& t) { return locale.toString(t.toLocalTime(), pattern); };
@@ -1682,8 +1680,7 @@ QString MessageRow::tooltipAt(QPointF point, bool russian) const {
         return m.senderName;
     if (target.scope == RowScope::speed) {
         // The speed label is a button by its name.
-        const AppLocalizations l10n =
-            russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+        const AppLocalizations l10n = AppLocalizations::forRussian(russian);
         return l10n.text("speedButtonLabel");
     }
     if (target.scope == RowScope::link && target.part == u"text" && text_) {

@@ -205,12 +205,12 @@ void paintSeekBar(QPainter& p, const QRectF& r, double value, const QColor& trac
 
 QString transcriptText(const TranscriptState& state, bool russian) {
     if (!state.done || !state.text.trimmed().isEmpty()) return state.text;
-    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const AppLocalizations l10n = AppLocalizations::forRussian(russian);
     return l10n.text("transcriptEmpty");
 }
 
 QString transcribeButtonLabel(bool open, bool russian) {
-    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const AppLocalizations l10n = AppLocalizations::forRussian(russian);
     return l10n.text(open ? "transcribeClose" : "transcribeOpen");
 }
 

@@ -37,12 +37,12 @@ DropZones::DropZones(QWidget* parent) : QWidget(parent) {
 }
 
 QString DropZones::title(bool upper, bool russian) {
-    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const AppLocalizations l10n = AppLocalizations::forRussian(russian);
     return l10n.text(upper ? "chatDropFiles" : "chatDropMedia");
 }
 
 QString DropZones::subtitle(bool upper, bool russian) {
-    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const AppLocalizations l10n = AppLocalizations::forRussian(russian);
     return l10n.text(upper ? "chatDropFilesHint" : "chatDropMediaHint");
 }
 

@@ -244,13 +244,7 @@ MainMenu::MainMenu(MainMenuUses uses, QWidget* over, QWidget* from)
         if (const auto tab = uses_.telegramTab ? uses_.telegramTab() : std::nullopt) {
             const std::optional<QString> login = tab->loginId;
             auto openTelegram = [this, login](bool channel) {
-                if (!opener_) return;
-                QPointer<QWidget> opener = opener_;
-                const auto openBox = uses_.open.box;
-                dismiss();
-                if (openBox)
-                    openBox(opener, sectionNaming(channel ? SectionKind::telegramNewChannel : SectionKind::telegramNewGroup,
-                                                  login));
+                openInBox(sectionNaming(channel ? SectionKind::telegramNewChannel : SectionKind::telegramNewGroup, login));
             };
             auto* tgGroup = new MainMenuItem(QStringLiteral("menu-new-telegram-group"), MainMenuItem::Glyph::groups,
                                              l10n.text("mainMenuNewTelegramGroup"),
@@ -443,30 +437,20 @@ void MainMenu::openSaved() {
     tasks_.spawn(openingSaved());
 }
 
-void MainMenu::openSettings() {
-    if (!opener_) return;
-    QPointer<QWidget> from = opener_;
-    const auto openSection = uses_.open.section;
-    dismiss();
-    openSection(from, Section{SectionKind::settings});
-}
+void MainMenu::openSettings() { openThen(uses_.open.section, Section{SectionKind::settings}); }
 
 void MainMenu::openNewGroup() { openInBox(Section{SectionKind::newGroup}); }
 
-void MainMenu::openInBox(const Section& section) {
-    if (!opener_) return;
-    QPointer<QWidget> from = opener_;
-    const auto openBox = uses_.open.box;
-    dismiss();
-    if (openBox) openBox(from, section);
-}
+void MainMenu::openInBox(const Section& section) { openThen(uses_.open.box, section); }
 
-void MainMenu::openProfile() {
+void MainMenu::openProfile() { openThen(uses_.open.section, Section{SectionKind::ownProfile}); }
+
+void MainMenu::openThen(std::function<void(QWidget*, const Section&)> how, const Section& section) {
+    // Dismissing may delete what holds the opener: both are copied first.
     if (!opener_) return;
     QPointer<QWidget> from = opener_;
-    const auto openSection = uses_.open.section;
     dismiss();
-    if (openSection) openSection(from, Section{SectionKind::ownProfile});
+    if (how) how(from, section);
 }
 
 QCoro::Task<void> MainMenu::openingSaved() {

@@ -135,6 +135,8 @@ private:
     void openProfile();
     // Closes the menu, then opens the section in a desktop box.
     void openInBox(const Section& section);
+    // Closes the menu, then opens the section the given way.
+    void openThen(std::function<void(QWidget*, const Section&)> how, const Section& section);
     QCoro::Task<void> openingSaved();
     QCoro::Task<void> readingUsername();
     void toggleNight();

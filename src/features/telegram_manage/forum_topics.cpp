@@ -38,7 +38,7 @@ Glyph topicGlyph(const QString& key) {
 }
 
 PromptOptions topicPrompt(bool russian, QString initial) {
-    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const AppLocalizations l10n = AppLocalizations::forRussian(russian);
     PromptOptions options;
     options.hint = l10n.text("forumWhatDoYouWant");
     options.initial = std::move(initial);
@@ -49,7 +49,7 @@ PromptOptions topicPrompt(bool russian, QString initial) {
 } // namespace
 
 std::vector<TopicMenuEntry> telegramTopicMenuEntries(bool closed, bool russian) {
-    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const AppLocalizations l10n = AppLocalizations::forRussian(russian);
     std::vector<TopicMenuEntry> entries{{QStringLiteral("topic-edit"), l10n.text("forumEditTopic")}};
     if (closed)
         entries.push_back({QStringLiteral("topic-reopen"), l10n.text("forumReopenTopic")});

@@ -35,7 +35,7 @@ constexpr int kTypeNameLimit = 32;
 } // namespace
 
 QString telegramNameFaultText(TelegramNameFault fault, bool russian) {
-    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const AppLocalizations l10n = AppLocalizations::forRussian(russian);
     switch (fault) {
     case TelegramNameFault::startsWithNumber:
         return l10n.text("tgmNamesCantStartWith");

@@ -105,7 +105,7 @@ bool telegramEditOffered(const TelegramChatInfo& info) {
 
 std::vector<TelegramEditRow> telegramEditRows(const TelegramChatInfo& info, bool russian, bool members,
                                               bool blacklist) {
-    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const AppLocalizations l10n = AppLocalizations::forRussian(russian);
     const bool channel = info.kind == TelegramChatKind::channel;
     std::vector<TelegramEditRow> rows;
     if (info.role == TelegramMemberRole::creator && info.kind != TelegramChatKind::group && !info.own) {

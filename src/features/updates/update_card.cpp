@@ -79,7 +79,7 @@ QString markedText(const QString& text) {
 }
 
 QString updateFailureText(UpdateFailure failure, bool ru) {
-    const AppLocalizations l10n = ru ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    const AppLocalizations l10n = AppLocalizations::forRussian(ru);
     switch (failure) {
     case UpdateFailure::download:
         return l10n.text("updateTheUpdateCouldNot");
