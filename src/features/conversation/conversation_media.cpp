@@ -95,8 +95,7 @@ bubble::MediaStates ConversationMedia::states() const {
     s.gifAsking = [self](const QString& id) { return self->gifAsking(id); };
     s.stickerMoving = [self](const QString& id) { return self->stickerMoving(id); };
     // Only where an animation can play does a row take its square.
-    if (uses_.animatedEmoji && uses_.stickers && uses_.library && uses_.budget)
-    {
+    if (uses_.animatedEmoji && uses_.stickers && uses_.library && uses_.budget) {
         s.emojiAnimated = [self](const QString& emoji) { return self->emojiMoving(emoji); };
         s.emojiStill = [self](const QString& emoji) { return self->emojiStill(emoji); };
     }
