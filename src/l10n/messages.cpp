@@ -345,6 +345,14 @@ constexpr Message kMessages[] = {
     {"previewSenderYou", u"You", u"Вы"},
     {"copiedInReplyTo", u"in reply to ", u"в ответ "},
     {"copiedForwardedFrom", u"Forwarded from", u"Переслано от"},
+    // Fixed words of message rows.
+    {"bubbleEdited", u"edited", u"изменено"},
+    {"bubbleUnreadMessages", u"Unread Messages", u"Непрочитанные сообщения"},
+    {"savedEmptyTitle", u"Your cloud storage", u"Ваше облачное хранилище"},
+    {"savedEmptyForward", u"Forward messages here to save them", u"Пересылайте сюда сообщения, чтобы сохранить их"},
+    {"savedEmptySend", u"Send photos and files to store them", u"Отправляйте фото и файлы, чтобы хранить их"},
+    {"savedEmptyDevices", u"Open this chat from any device", u"Открывайте этот чат с любого устройства"},
+    {"savedEmptySearch", u"Use search to find things quickly", u"Ищите сохранённое через поиск"},
 
     // ---- Shared texts: call notices of bridged chats (Russian tells video
     // calls apart only when declined)
@@ -1076,6 +1084,10 @@ constexpr Message kMessages[] = {
     {"pinnedMessageGone", u"The pinned message is no longer available.", u"Закреплённое сообщение больше недоступно."},
     {"muteMenuBack", u"Back", u"Назад"},
     {"muteMenuAgain", u"Mute for {period}", u"Выключить на {period}"},
+    // The short parts of that period: "1d 2h 30m".
+    {"muteShortDays", u"{n}d", u"{n}д"},
+    {"muteShortHours", u"{n}h", u"{n}ч"},
+    {"muteShortMinutes", u"{n}m", u"{n}м"},
     {"muteMenuFor", u"Mute for...", u"Выключить на время..."},
     {"muteMenuCustomize", u"Customize", u"Настроить"},
     {"muteMenuUnmute", u"Unmute notifications", u"Включить уведомления"},
@@ -1589,6 +1601,7 @@ constexpr Message kMessages[] = {
      u"Автор скрыл свой аккаунт или этот чат вам недоступен"},
     // An Instagram reel the bridge has not fetched yet.
     {"reelLoadFailed", u"Couldn't load the video", u"Не удалось загрузить видео"},
+    {"reelLoadButton", u"Load the video", u"Загрузить видео"},
     // The video viewer's controls.
     {"videoPlay", u"Play", u"Воспроизвести"},
     {"videoPause", u"Pause", u"Пауза"},

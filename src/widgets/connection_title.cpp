@@ -17,11 +17,10 @@
 namespace tolm {
 
 std::optional<QString> connectionTitle(const AppLocalizations& l10n, std::optional<ConnectionStatus> status) {
-    const bool ru = l10n.isRussian();
     switch (status.value_or(ConnectionStatus::connected)) {
-    case ConnectionStatus::waitingForNetwork: return ru ? QStringLiteral("Ожидание сети…") : QStringLiteral("Waiting for network…");
-    case ConnectionStatus::connecting: return ru ? QStringLiteral("Соединение…") : QStringLiteral("Connecting…");
-    case ConnectionStatus::updating: return ru ? QStringLiteral("Обновление…") : QStringLiteral("Updating…");
+    case ConnectionStatus::waitingForNetwork: return l10n.text("connectionWaitingForNetwork");
+    case ConnectionStatus::connecting: return l10n.text("connectionConnecting");
+    case ConnectionStatus::updating: return l10n.text("connectionUpdating");
     case ConnectionStatus::connected: break;
     }
     return std::nullopt;

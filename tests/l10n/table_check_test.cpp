@@ -149,30 +149,35 @@ TEST(MessageTableTest, NoFeatureSourceHoldsAnInlineLanguagePair) {
         // ru ? QStringLiteral("…") : …
         QRegularExpression(QStringLiteral("(?<![A-Za-z0-9_])(ru|russian)\\s*\\?\\s*(QStringLiteral|QString|QLatin1String|u?\")")),
         // a helper or a table row that takes both texts
-        QRegularExpression(QStringLiteral("const char\\*\\s*\\w+\\s*,\\s*const char\\*\\s*(ru|rus|russian)\\b")),
+        QRegularExpression(
+            QStringLiteral("const char(16_t)?\\*\\s*\\w+\\s*,\\s*const char(16_t)?\\*\\s*(ru|rus|russian)\\b")),
         QRegularExpression(QStringLiteral("^\\s*const char\\*\\s*(ru|russian)\\s*;"),
                            QRegularExpression::MultilineOption),
     };
     QStringList problems;
-    int files = 0;
-    QDirIterator it(QStringLiteral(TOLM_SOURCE_DIR "/features"), {"*.cpp", "*.h"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        ++files;
-        const QString source = QString::fromUtf8(file.readAll());
-        for (const QRegularExpression& pair : pairs)
-            for (auto found = pair.globalMatch(source); found.hasNext();) {
-                const auto match = found.next();
-                const qsizetype lineStart = source.lastIndexOf(u'\n', match.capturedStart()) + 1;
-                if (source.mid(lineStart, match.capturedStart() - lineStart).contains(QLatin1String("//"))) continue;
-                const qsizetype line = source.left(match.capturedStart()).count(u'\n') + 1;
-                problems << QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(match.captured(0));
-            }
+    // The shared widgets' texts reach the screens too.
+    std::map<QString, int> files;
+    for (const char* root : {"/features", "/widgets"}) {
+        QDirIterator it(QStringLiteral(TOLM_SOURCE_DIR) + QLatin1String(root), {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            ++files[QLatin1String(root)];
+            const QString source = QString::fromUtf8(file.readAll());
+            for (const QRegularExpression& pair : pairs)
+                for (auto found = pair.globalMatch(source); found.hasNext();) {
+                    const auto match = found.next();
+                    const qsizetype lineStart = source.lastIndexOf(u'\n', match.capturedStart()) + 1;
+                    if (source.mid(lineStart, match.capturedStart() - lineStart).contains(QLatin1String("//"))) continue;
+                    const qsizetype line = source.left(match.capturedStart()).count(u'\n') + 1;
+                    problems << QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(match.captured(0));
+                }
+        }
     }
-    EXPECT_GT(files, 100) << "the scan must see the feature sources";
+    EXPECT_GT(files[QStringLiteral("/features")], 100) << "the scan must see the feature sources";
+    EXPECT_GT(files[QStringLiteral("/widgets")], 50) << "the scan must see the widget sources";
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include "features/media/gif_movies.h"
 #include "features/media/lottie_view.h"
+#include "l10n/app_localizations.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/formatted_text_view.h"
 #include "widgets/theme/message_list_metrics.h"
 #include "widgets/theme/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBackingStore>
 #include <QDateTime>
@@ -24,6 +26,20 @@
 
 namespace tolm::bubble {
 namespace {
+
+// An unfetched reel's painted load button, told to accessibility: a button
+// of no look of its own over the painting, which mouse taps pass through.
+class ReelLoadTag final : public QAbstractButton {
+public:
+    explicit ReelLoadTag(QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("reel-load"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
 
 // The time the rows' motion is read at: only spans between two readings
 // count, so a reading in UTC does (without the local zone's look-up).
@@ -354,6 +370,7 @@ void BubbleListView::setTelegramChat(bool telegram) {
 void BubbleListView::setMediaStates(MediaStates states) {
     media_ = std::move(states);
     placeGifs();  // the policy may have let GIFs play, or stopped them
+    placeReelButtons();
     viewport()->update();
 }
 
@@ -563,6 +580,60 @@ void BubbleListView::placeAnimations() {
     placeCards();
     placeStickers();
     placeGifs();
+    placeReelButtons();
+}
+
+void BubbleListView::placeReelButtons() {
+    std::map<std::size_t, std::unique_ptr<QAbstractButton>> kept;
+    if (isVisible()) {
+        measure();
+        const double scroll = verticalScrollBar()->value();
+        const double bottom = scroll + viewport()->height();
+        for (std::size_t i = firstRowBelow(scroll); i < entries_.size(); ++i) {
+            if (tops_[i] > bottom)
+                break;
+            if (tops_[i + 1] < scroll)
+                continue;
+            MessageRow* row = messageRow(i);
+            const std::optional<QRectF> box = row ? row->reelButton() : std::nullopt;
+            if (!box)
+                continue;
+            const QString id = row->message().id;
+            // Its still is downloaded first: until then there is no load button.
+            if (media_.reelStill && media_.reelStill(id) != ReelStill::shown)
+                continue;
+            if (media_.progress && media_.progress(id))
+                continue;
+            std::unique_ptr<QAbstractButton> button;
+            if (auto it = reelButtons_.find(i); it != reelButtons_.end() && it->second->property("eventId") == id) {
+                button = std::move(it->second);
+            } else {
+                button = std::make_unique<ReelLoadTag>(viewport());
+                button->setProperty("eventId", id);
+                button->setAccessibleName(
+                    (russian_ ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn()))
+                        .text("reelLoadButton"));
+                // Pressed through accessibility (or keys): the same as a tap on it.
+                connect(button.get(), &QAbstractButton::clicked, this, [this, id] {
+                    for (std::size_t k = 0; k < entries_.size(); ++k)
+                        if (MessageRow* r = messageRow(k); r && r->message().id == id) {
+                            RowTarget target;
+                            target.scope = RowScope::media;
+                            target.part = QStringLiteral("media");
+                            target.eventId = id;
+                            tap(k, target);
+                            return;
+                        }
+                });
+            }
+            // The spinner of a running fetch takes nothing.
+            button->setEnabled(!(media_.reelFetching && media_.reelFetching(id)));
+            button->setGeometry(box->translated(0, tops_[i] - scroll).toRect());
+            button->show();
+            kept.emplace(i, std::move(button));
+        }
+    }
+    reelButtons_ = std::move(kept);
 }
 
 void BubbleListView::refreshAnimations() {
@@ -725,6 +796,7 @@ void BubbleListView::entriesChanged(std::size_t first) {
     changedFrom_ = std::min(changedFrom_, first);
     // Animations placed on rows that moved are placed again.
     stickerViews_.erase(stickerViews_.lower_bound(first), stickerViews_.end());
+    reelButtons_.erase(reelButtons_.lower_bound(first), reelButtons_.end());
     tops_.resize(count + 1);
     smallLayouts_.resize(count);
     std::vector<double> heights(count - first, 0);
@@ -869,6 +941,7 @@ void BubbleListView::tap(std::size_t index, const RowTarget& target) {
         Q_EMIT selectionToggled(int(index));
         return;
     }
+    if (target.scope == RowScope::bubble && replayEmoji(index, target)) return;
     if (target.scope == RowScope::bubble) {
         bubbleTap(index);
         return;
@@ -888,6 +961,20 @@ void BubbleListView::tap(std::size_t index, const RowTarget& target) {
         return;
     }
     Q_EMIT tapped(int(index), target);
+}
+
+bool BubbleListView::replayEmoji(std::size_t index, const RowTarget& target) {
+    MessageRow* row = messageRow(index);
+    if (!row || !row->layout().has(QStringLiteral("emoji-animation")) ||
+        (target.part != u"emoji" && target.part != u"emoji-animation"))
+        return false;
+    // A send that failed keeps its own tap.
+    if (row->message().status == MessageStatus::failed || row->message().status == MessageStatus::error)
+        return false;
+    // A new view of the same bytes plays once more from its first frame.
+    if (stickerViews_.erase(index) > 0)
+        placeStickers();
+    return true;
 }
 
 void BubbleListView::bubbleTap(std::size_t index) {

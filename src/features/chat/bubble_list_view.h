@@ -23,6 +23,8 @@
 #include <variant>
 #include <vector>
 
+class QAbstractButton;
+
 namespace tolm {
 class AnimationBudget;
 class AvatarCache;
@@ -141,6 +143,8 @@ public:
     // Animated stickers in view play over their rows, each through one
     // LottieView that exists only while its row is in view.
     void setStickerAnimations(StickerAnimations animations);
+    // The reels' load buttons in view follow their rows' states again.
+    void placeReelButtons();
     // The sticker view over a row, if one plays there now.
     LottieView* stickerView(std::size_t index) const;
     void setGifPlayback(GifPlayback playback);  // the window the width rules read; the view's own size when unset
@@ -288,6 +292,8 @@ private:
     void placeRange();
     MessageRow* messageRow(std::size_t index);
     void tap(std::size_t index, const RowTarget& target);
+    // A tap on a single emoji's animation plays it again: true when it was one.
+    bool replayEmoji(std::size_t index, const RowTarget& target);
     void bubbleTap(std::size_t index);
     void openMenu(std::size_t index);
     void hover(QPointF point);
@@ -351,6 +357,8 @@ private:
     std::optional<QImage> avatarPicture(const QString& address, int side) const;
     StickerAnimations stickers_;
     std::map<std::size_t, std::unique_ptr<LottieView>> stickerViews_;
+    // Accessible stand-ins of the painted reel load buttons in view, by row.
+    std::map<std::size_t, std::unique_ptr<QAbstractButton>> reelButtons_;
     GifPlayback gifs_;
     QPointer<GifMovies> gifMovies_;  // the movies may go before the list
     std::set<QString> gifsShown_;

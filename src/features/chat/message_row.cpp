@@ -1531,6 +1531,19 @@ void MessageRow::placeVoiceParts(const ThemeText& ts, const QRectF& voice, bool 
     layout_.rects[QStringLiteral("voice-speed")] = QRectF(wave.left() + 34 * k, voice.bottom() - speedH, speedW, speedH);
 }
 
+std::optional<QRectF> MessageRow::reelButton() const {
+    const ChatMessage& m = message();
+    if (items_.size() != 1 || m.kind != MessageKind::image || !m.unresolvedReel || m.status == MessageStatus::sending ||
+        mediaCovered())
+        return std::nullopt;
+    const QRectF r = layout_.rect(QStringLiteral("media"));
+    // A picture too small for the marks has none.
+    if (r.isNull() || r.width() < 90 || r.height() < 70)
+        return std::nullopt;
+    const double side = kMessageRowMetrics.reelButton * laidScale_;
+    return QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+}
+
 RowTarget MessageRow::targetAt(QPointF point) const {
     RowTarget out;
     const auto part = hitTest(point);
@@ -1859,9 +1872,16 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
         !small) {
         // A reel the bridge has not fetched yet: its load button, or a
         // spinner while the fetch runs.
-        const double side = kMessageRowMetrics.reelButton * mk;
+        const ReelStill still = ctx.media.reelStill ? ctx.media.reelStill(item.id) : ReelStill::shown;
+        const double side = (still == ReelStill::shown ? kMessageRowMetrics.reelButton : kMessageRowMetrics.stillAsk) * mk;
         const QRectF button(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-        if (ctx.media.reelFetching && ctx.media.reelFetching(item.id)) {
+        if (still == ReelStill::asking) {
+            // Its still first: the tap downloads it.
+            p.setPen(Qt::NoPen);
+            p.setBrush(tc.mediaOverlay);
+            p.drawEllipse(button);
+            paintGlyph(p, button, Glyph::arrow_downward, tc.onMediaOverlay, kMessageRowMetrics.stillArrow * mk);
+        } else if (still == ReelStill::requested || (ctx.media.reelFetching && ctx.media.reelFetching(item.id))) {
             paintRing(p, button, std::nullopt, tc.mediaOverlay, tc.onMediaOverlay, mk);
         } else {
             p.setPen(Qt::NoPen);
@@ -1921,6 +1941,15 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     const BodyPainter paintKindBody = bodyPainter(bodyKind_);
     // Big emoji paint their sender in a pill of their own.
     if (bodyKind_ == BodyKind::emoji) {
+        if (const QRectF square = layout_.rect(QStringLiteral("emoji-animation")); !square.isNull() && ctx.media.emojiStill)
+            if (const auto still = ctx.media.emojiStill(m.text.trimmed()); still && !still->isNull()) {
+                // A picture in place of an animation, fitted into the square.
+                const QSizeF fitted = QSizeF(still->size()).scaled(square.size(), Qt::KeepAspectRatio);
+                p.save();
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawImage(QRectF(square.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), *still);
+                p.restore();
+            }
         paintKindBody(bodyPaint);
     } else if (const QRectF r = layout_.rect(QStringLiteral("sender")); !r.isNull()) {
         p.setFont(ts.bubbleSender.font());

@@ -41,6 +41,9 @@ namespace bubble {
 // its placeholder (and the caller may start the download).
 using PictureSource = std::function<std::optional<QImage>(const QString& mxc, QSize size)>;
 
+// Where an unfetched reel's still stands while photos wait for a tap.
+enum class ReelStill { shown, asking, requested };
+
 // How the media bodies stand now: drawn over the cached layout, so a change
 // costs a repaint and no measuring.
 struct MediaStates {
@@ -69,8 +72,13 @@ struct MediaStates {
     // A single emoji whose animated version is ready: its row shows the
     // animation in place of the text; none: every emoji stays text.
     std::function<bool(const QString& emoji)> emojiAnimated;
+    // Such an emoji's picture, when the service answers with a still one.
+    std::function<std::optional<QImage>(const QString& emoji)> emojiStill;
     // An Instagram reel whose fetch from the bridge runs: a spinner in its button.
     std::function<bool(const QString& eventId)> reelFetching;
+    // An unfetched reel's still while photos wait for a tap: the download
+    // arrow, then a spinner once tapped; only a shown still has the load button.
+    std::function<ReelStill(const QString& eventId)> reelStill;
 };
 
 struct RowContext {
@@ -199,6 +207,9 @@ public:
     void paint(QPainter& p, const RowContext& context, const QDateTime& now) const;
     // Covered pictures (sent as spoilers) show once uncovered by a tap.
     bool mediaCovered() const;
+    // Where the load button of an unfetched Instagram reel stands in the
+    // row, when the row draws one there; none otherwise.
+    std::optional<QRectF> reelButton() const;
     void uncoverMedia() { uncovered_ = true; }
     // Spoilers in the text stay covered by dust until revealed; while one
     // opens, a circle (text coordinates) grows inside which it shows.

@@ -12,9 +12,13 @@
 #include "features/media/sticker_format.h"
 #include "features/media/voice_playback.h"
 #include "l10n/app_localizations.h"
+#include "platform/picture_limits.h"
 #include "widgets/memory_host.h"
 #include "widgets/power_saving.h"
 #include "widgets/snack_bar.h"
+
+#include <QBuffer>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +30,26 @@ QString stickerFileKey(const QString& eventId) { return QStringLiteral("sticker:
 QString stickerJsonKey(const QString& eventId) { return QStringLiteral("lottie:") + eventId; }
 // By the emoji: every message of the same emoji shares one buffer, so one parse.
 QString emojiJsonKey(const QString& emoji) { return QStringLiteral("emoji:") + emoji; }
+
+// Emoji pictures are small: decoded no larger than this on either side, and
+// only this many kept.
+constexpr int kEmojiStillSide = 512;
+constexpr std::size_t kEmojiStills = 64;
+
+std::optional<QImage> decodeEmojiStill(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize source = reader.size();
+    if (!withinPixelCap(source))
+        return std::nullopt;
+    if (source.width() > kEmojiStillSide || source.height() > kEmojiStillSide)
+        reader.setScaledSize(source.scaled(kEmojiStillSide, kEmojiStillSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
 
 } // namespace
 
@@ -71,9 +95,21 @@ bubble::MediaStates ConversationMedia::states() const {
     s.gifAsking = [self](const QString& id) { return self->gifAsking(id); };
     s.stickerMoving = [self](const QString& id) { return self->stickerMoving(id); };
     // Only where an animation can play does a row take its square.
-    if (uses_.animatedEmoji && uses_.stickers && uses_.library && uses_.budget)
+    if (uses_.animatedEmoji && uses_.stickers && uses_.library && uses_.budget) {
         s.emojiAnimated = [self](const QString& emoji) { return self->emojiMoving(emoji); };
+        s.emojiStill = [self](const QString& emoji) { return self->emojiStill(emoji); };
+    }
     s.reelFetching = [self](const QString& id) { return self->reelFetching(id); };
+    if (uses_.pictureWait)
+        s.reelStill = [self](const QString& id) {
+            switch (self->uses_.pictureWait(id)) {
+            case PictureWait::asking: return bubble::ReelStill::asking;
+            case PictureWait::requested: return bubble::ReelStill::requested;
+            case PictureWait::none:
+            case PictureWait::failed: break;  // a failed still keeps the button; a tap tries it again
+            }
+            return bubble::ReelStill::shown;
+        };
     s.video = [self](const QString& id) { return self->videoState(id); };
     s.roundGrowth = [self](const QString& id) {
         const auto it = self->growth_.find(id);
@@ -672,6 +708,13 @@ QCoro::Task<std::optional<QByteArray>> ConversationMedia::unpackOffThread(QByteA
     co_return co_await std::move(unpack);
 }
 
+QCoro::Task<std::optional<QImage>> ConversationMedia::decodeOffThread(QByteArray bytes) {
+    if (!unpacker_)
+        unpacker_ = std::make_unique<Worker>(QStringLiteral("stickers"));
+    auto decode = tasks_.run(unpacker_->run([bytes] { return decodeEmojiStill(bytes); }));
+    co_return co_await std::move(decode);
+}
+
 // ---- animated emoji
 
 std::optional<QByteArray> ConversationMedia::emojiAnimation(const QString& emoji) {
@@ -679,14 +722,24 @@ std::optional<QByteArray> ConversationMedia::emojiAnimation(const QString& emoji
         return std::nullopt;
     if (auto json = uses_.stickers->get(emojiJsonKey(emoji)))
         return json;
-    if (!emojiLoading_.count(emoji) && !emojiMissing_.count(emoji)) {
+    if (!emojiLoading_.count(emoji) && !emojiMissing_.count(emoji) && !emojiStills_.count(emoji)) {
         emojiLoading_.insert(emoji);
         tasks_.spawn(loadEmoji(emoji));
     }
     return std::nullopt;
 }
 
+std::optional<QImage> ConversationMedia::emojiStill(const QString& emoji) const {
+    const auto it = emojiStills_.find(emoji);
+    if (it == emojiStills_.end())
+        return std::nullopt;
+    return it->second;
+}
+
 bool ConversationMedia::emojiMoving(const QString& emoji) {
+    // A picture takes the square too, drawn by its row.
+    if (emojiStills_.count(emoji))
+        return true;
     const auto json = emojiAnimation(emoji);
     // Bytes the library could not parse leave the emoji as text.
     return json && !(uses_.library->known(*json) && !uses_.library->ready(*json));
@@ -704,10 +757,27 @@ QCoro::Task<void> ConversationMedia::loadEmoji(QString emoji) {
         // Any failure: no animation this time, the emoji stays text.
         found.reset();
     }
-    // Only a Lottie animation plays here; a picture or a video keeps the text.
-    if (!found || found->bytes.isEmpty() || stickerFormatOf(found->bytes, found->mimeType) != StickerFormat::lottie) {
+    const StickerFormat format =
+        found && !found->bytes.isEmpty() ? stickerFormatOf(found->bytes, found->mimeType) : StickerFormat::video;
+    // A video keeps the text; a picture shows as it is.
+    if (format == StickerFormat::video) {
         emojiLoading_.erase(emoji);
         emojiMissing_.insert(emoji);
+        co_return;
+    }
+    if (format == StickerFormat::image) {
+        auto decoding = decodeOffThread(found->bytes);
+        std::optional<QImage> still = co_await std::move(decoding);
+        emojiLoading_.erase(emoji);
+        if (!still) {
+            emojiMissing_.insert(emoji);
+            co_return;
+        }
+        if (emojiStills_.size() >= kEmojiStills)
+            emojiStills_.clear();
+        emojiStills_[emoji] = std::move(*still);
+        // Its rows take the picture's square.
+        list_.transcriptsChanged();
         co_return;
     }
     auto unpack = unpackOffThread(found->bytes);
@@ -729,7 +799,19 @@ bool ConversationMedia::tapReel(const QString& eventId) {
     const ChatMessagePtr m = uses_.find ? uses_.find(eventId) : nullptr;
     if (!m || m->kind != MessageKind::image || !m->unresolvedReel)
         return false;
+    // The still comes first: a tap loads it (or tries it again), and only
+    // once it is here does a tap ask the bridge for the reel.
+    const PictureWait wait = uses_.pictureWait ? uses_.pictureWait(eventId) : PictureWait::none;
+    if (wait == PictureWait::asking || wait == PictureWait::failed) {
+        if (uses_.loadPicture) uses_.loadPicture(eventId);
+        list_.placeReelButtons();
+        list_.viewport()->update();
+        return true;
+    }
+    if (wait == PictureWait::requested)
+        return true;
     if (uses_.media && reelFetching_.insert(eventId).second) {
+        list_.placeReelButtons();
         list_.viewport()->update();
         tasks_.spawn(fetchReel(eventId));
     }
@@ -747,6 +829,7 @@ QCoro::Task<void> ConversationMedia::fetchReel(QString eventId) {
     }
     // The fetched reel comes later as an edit of the message.
     reelFetching_.erase(eventId);
+    list_.placeReelButtons();
     list_.viewport()->update();
 }
 

@@ -25,6 +25,7 @@
 #include "data/models.h"
 #include "features/chat/message_row.h"
 #include "features/media/media_policy.h"
+#include "features/media/message_pictures.h"
 #include "features/media/video_playback.h"
 #include "features/media/voice_playback.h"
 
@@ -76,6 +77,10 @@ public:
         std::function<ChatMessagePtr(const QString& eventId)> nextAfter;
         // The growth of a round video's circle moves on it.
         std::shared_ptr<Clock> clock = SystemClock::shared();
+        // A picture's wait for a tap, and its load on one: an unfetched
+        // reel's still comes before the reel. None: stills load by themselves.
+        std::function<PictureWait(const QString& eventId)> pictureWait;
+        std::function<void(const QString& eventId)> loadPicture;
     };
 
     ConversationMedia(bubble::BubbleListView& list, QString chatId, Uses uses, MediaPolicy policy,
@@ -109,6 +114,9 @@ public:
     // The unpacked animation of a single emoji, once it is; the first ask
     // looks it up.
     std::optional<QByteArray> emojiAnimation(const QString& emoji);
+    // The service's answer for a single emoji that is a still picture,
+    // decoded, once it is.
+    std::optional<QImage> emojiStill(const QString& emoji) const;
 
     // A tap on an Instagram reel the bridge has not fetched: true when it
     // took it (the fetch is asked for, unless one runs).
@@ -171,6 +179,7 @@ private:
     bool emojiMoving(const QString& emoji);
     QCoro::Task<void> loadEmoji(QString emoji);
     QCoro::Task<std::optional<QByteArray>> unpackOffThread(QByteArray packed);
+    QCoro::Task<std::optional<QImage>> decodeOffThread(QByteArray bytes);
     QCoro::Task<void> fetchReel(QString eventId);
 
     bubble::BubbleListView& list_;
@@ -207,6 +216,7 @@ private:
     std::set<QString> stickerStill_;  // a picture or a video sticker: nothing to unpack
     std::set<QString> emojiLoading_;
     std::set<QString> emojiMissing_;  // no animation of it, or none that plays here
+    std::map<QString, QImage> emojiStills_;  // answers that are pictures, by the emoji
     std::set<QString> reelFetching_;
     Subscription downloadsWatch_;
     std::unique_ptr<Worker> unpacker_;  // made at the first animation to unpack

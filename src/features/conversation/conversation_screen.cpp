@@ -633,7 +633,10 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
                            pictures_->release(id);
                            if (media_) media_->released(id);
                        });
-    connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
+    connect(pictures_, &MessagePictures::changed, list_, [this] {
+        list_->viewport()->update();
+        list_->placeReelButtons();  // a reel's still came: its load button stands
+    });
     list_->setPictureShapes([pictures = pictures_](const QString& id) { return pictures->shapeOf(id); });
     connect(pictures_, &MessagePictures::shapeKnown, list_, [this] { list_->pictureShapeKnown(); });
     // The senders' and forwards' origins' pictures, through the shared cache.
@@ -679,6 +682,8 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     feedUses.voiceSpeed = [this] { return uses_.voiceSpeed(); };
     feedUses.nextAfter = [this](const QString& id) { return nextVoiceAfter(shownMessages(), id); };
     if (clock_) feedUses.clock = clock_;  // the circle of a round video grows on the screen's clock
+    feedUses.pictureWait = [pictures = pictures_](const QString& id) { return pictures->waitOf(id); };
+    feedUses.loadPicture = [pictures = pictures_](const QString& id) { pictures->load(id); };
     media_ = new ConversationMedia(*list_, chatId_, std::move(feedUses), uses_.mediaPolicy(), this);
     media_->setWatching(isVisible() && isActiveWindow());
     soundSub_ = uses_.soundOwner.listen([this](const std::optional<QString>& owner) {

@@ -21,6 +21,8 @@ public:
     std::optional<QByteArray> get(const QString& key);
     // A buffer longer than the limit is not kept (and drops the key's old one).
     void put(const QString& key, QByteArray bytes);
+    // Whether the key is held, without making it the newest.
+    bool has(const QString& key) const { return index_.contains(key); }
     void clear();
 
     std::int64_t limit() const { return limit_; }

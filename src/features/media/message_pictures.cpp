@@ -139,6 +139,14 @@ std::optional<QSize> MessagePictures::shapeOf(const QString& eventId) const {
     return *it;
 }
 
+PictureWait MessagePictures::waitOf(const QString& eventId) const {
+    if (thumbnails_.has(eventId)) return PictureWait::none;
+    if (failed_.contains(eventId)) return PictureWait::failed;
+    if (policy_ && !policy_().downloadPhotos)
+        return loading_.contains(eventId) ? PictureWait::requested : PictureWait::asking;
+    return PictureWait::none;
+}
+
 void MessagePictures::load(const QString& eventId) {
     if (loading_.contains(eventId))
         return;

@@ -25,6 +25,8 @@ namespace tolm {
 
 class MediaOps;
 
+enum class PictureWait { none, asking, requested, failed };
+
 class MessagePictures : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +58,9 @@ public:
     bool loading(const QString& eventId) const { return loading_.contains(eventId); }
     // Bytes that were asked for and could not be had: drawn as the placeholder.
     bool failed(const QString& eventId) const { return failed_.contains(eventId); }
+    // Where the message's picture stands when the policy keeps photos from
+    // loading by themselves: waiting for a tap, or loading after one.
+    PictureWait waitOf(const QString& eventId) const;
 
 Q_SIGNALS:
     void changed(const QString& eventId);

@@ -1,35 +1,31 @@
 #include "widgets/texts/bubble_text.h"
 
+#include "l10n/app_localizations.h"
+
 namespace tolm::bubble_text {
 namespace {
 
-QString pick(bool russian, const char16_t* en, const char16_t* ru) {
-    return QString::fromUtf16(russian ? ru : en);
+// Rows are painted without a widget to ask, so the language comes as a flag.
+AppLocalizations tableOf(bool russian) {
+    return russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
 }
 
 } // namespace
 
-QString forwardedFrom(bool russian) { return pick(russian, u"Forwarded from", u"Переслано от"); }
-QString edited(bool russian) { return pick(russian, u"edited", u"изменено"); }
-QString editedAt(const QString& time, bool russian) {
-    return pick(russian, u"Edited: ", u"Изменено: ") + time;
-}
-QString file(bool russian) { return pick(russian, u"File", u"Файл"); }
-QString unreadMessages(bool russian) { return pick(russian, u"Unread Messages", u"Непрочитанные сообщения"); }
-QString savedEmptyTitle(bool russian) { return pick(russian, u"Your cloud storage", u"Ваше облачное хранилище"); }
+QString forwardedFrom(bool russian) { return tableOf(russian).text("copiedForwardedFrom"); }
+QString edited(bool russian) { return tableOf(russian).text("bubbleEdited"); }
+QString editedAt(const QString& time, bool russian) { return tableOf(russian).textWith("editedAt", {{"time", time}}); }
+QString file(bool russian) { return tableOf(russian).text("previewFile"); }
+QString unreadMessages(bool russian) { return tableOf(russian).text("bubbleUnreadMessages"); }
+QString savedEmptyTitle(bool russian) { return tableOf(russian).text("savedEmptyTitle"); }
 
 QString savedEmptyLine(int index, bool russian) {
     switch (index) {
-    case 0:
-        return pick(russian, u"Forward messages here to save them", u"Пересылайте сюда сообщения, чтобы сохранить их");
-    case 1:
-        return pick(russian, u"Send photos and files to store them", u"Отправляйте фото и файлы, чтобы хранить их");
-    case 2:
-        return pick(russian, u"Open this chat from any device", u"Открывайте этот чат с любого устройства");
-    case 3:
-        return pick(russian, u"Use search to find things quickly", u"Ищите сохранённое через поиск");
-    default:
-        return {};
+    case 0: return tableOf(russian).text("savedEmptyForward");
+    case 1: return tableOf(russian).text("savedEmptySend");
+    case 2: return tableOf(russian).text("savedEmptyDevices");
+    case 3: return tableOf(russian).text("savedEmptySearch");
+    default: return {};
     }
 }
 

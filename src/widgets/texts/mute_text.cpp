@@ -26,10 +26,9 @@ QString mutePickerText(const AppLocalizations& l10n, std::chrono::milliseconds p
 QString muteAgainText(const AppLocalizations& l10n, std::chrono::milliseconds period) {
     const MuteParts parts = muteButtonParts(period);
     QStringList words;
-    const bool ru = l10n.isRussian();
-    if (parts.days) words << QString::number(parts.days) + (ru ? QStringLiteral("д") : QStringLiteral("d"));
-    if (parts.hours) words << QString::number(parts.hours) + (ru ? QStringLiteral("ч") : QStringLiteral("h"));
-    if (parts.minutes) words << QString::number(parts.minutes) + (ru ? QStringLiteral("м") : QStringLiteral("m"));
+    if (parts.days) words << l10n.textWith("muteShortDays", {{"n", QString::number(parts.days)}});
+    if (parts.hours) words << l10n.textWith("muteShortHours", {{"n", QString::number(parts.hours)}});
+    if (parts.minutes) words << l10n.textWith("muteShortMinutes", {{"n", QString::number(parts.minutes)}});
     return l10n.textWith("muteMenuAgain", {{"period", words.join(u' ')}});
 }
 

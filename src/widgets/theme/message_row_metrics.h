@@ -96,6 +96,8 @@ struct MessageRowMetrics {
     double gifAsk = 48;
     double reelButton = 44;              // an Instagram reel's load button
     double reelPlay = 30;                // its play triangle
+    double stillAsk = 48;                // a still that waits for a tap to load
+    double stillArrow = 24;              // its download arrow
     double uploadRing = 48;              // a picture's ring while it is sent
     double ownBubblelessInset = 8;       // a bubbleless row's inset on the sender's side
     double otherBubblelessInset = 11;

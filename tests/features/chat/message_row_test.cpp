@@ -424,6 +424,19 @@ TEST(MessageRow, AnUnfetchedReelShowsItsLoadButtonAndASpinnerWhileItsFetchRuns) 
     EXPECT_NE(spinning, button);
     // The button is the picture's: a tap there is the media's.
     EXPECT_EQ(row.targetAt(centre).scope, RowScope::media);
+
+    // While its still waits for a tap, the larger download circle stands
+    // there instead (past the load button's edge), then a spinner as large.
+    fetching = false;
+    const QPointF rim = centre + QPointF((kMessageRowMetrics.reelButton + kMessageRowMetrics.stillAsk) / 4, 0);
+    EXPECT_EQ(colorAt(row, ctx, rim), green);
+    for (const ReelStill still : {ReelStill::asking, ReelStill::requested}) {
+        SCOPED_TRACE(int(still));
+        ctx.media.reelStill = [still](const QString&) { return still; };
+        EXPECT_NE(colorAt(row, ctx, rim), green);
+    }
+    ctx.media.reelStill = [](const QString&) { return ReelStill::shown; };
+    EXPECT_EQ(colorAt(row, ctx, rim), green);
 }
 
 TEST(MessageRow, AGifThatPlaysShowsItsFrameWithoutTheLabel) {

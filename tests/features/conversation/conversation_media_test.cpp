@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QBuffer>
+#include <QSignalSpy>
 #include <QFile>
 #include <QImage>
 
@@ -177,6 +179,8 @@ struct Chat {
     }
     ConversationMedia::Uses uses() {
         ConversationMedia::Uses u;
+        u.pictureWait = pictureWait;
+        u.loadPicture = loadPicture;
         u.media = &media;
         u.downloads = downloads;
         u.stickers = stickers;
@@ -218,6 +222,9 @@ struct Chat {
     std::shared_ptr<AnimationBudget> budget = std::make_shared<AnimationBudget>();
     std::shared_ptr<FakeAnimatedEmoji> animatedEmoji = std::make_shared<FakeAnimatedEmoji>();
     std::map<QString, ChatMessagePtr> messages;
+    // The pictures' waits for a tap; none: stills load by themselves.
+    std::function<PictureWait(const QString&)> pictureWait;
+    std::function<void(const QString&)> loadPicture;
     // Videos play here when a test gives them an engine.
     std::shared_ptr<test::FakeVideoEngine> engine = std::make_shared<test::FakeVideoEngine>();
     std::shared_ptr<PlayerSlots> slots = std::make_shared<PlayerSlots>(6);
@@ -499,7 +506,7 @@ TEST(ConversationMedia, AnEmojiWithoutAPlayableAnimationStaysText) {
     const Case cases[] = {
         {"none in the set", std::nullopt, false},
         {"the set cannot be had", std::nullopt, true},
-        {"a picture", AnimatedEmoji{pngOf(QSize(8, 8)), QStringLiteral("image/png")}, false},
+        {"no picture after all", AnimatedEmoji{QByteArray("\x89PNG not one"), QStringLiteral("image/png")}, false},
         {"a video", AnimatedEmoji{QByteArray("\x1a\x45\xdf\xa3webm"), QStringLiteral("video/webm")}, false},
         {"a broken animation", AnimatedEmoji{gzipOf(test::kLottieSample).left(20), QStringLiteral("application/x-tgsticker")}, false},
     };
@@ -524,6 +531,61 @@ TEST(ConversationMedia, AnEmojiWithoutAPlayableAnimationStaysText) {
         chat.settle();
         EXPECT_EQ(chat.animatedEmoji->asks[thumb], 1);
     }
+}
+
+TEST(ConversationMedia, ATapOnAnEmojiThatPlayedThroughPlaysItOnceMore) {
+    const QString thumb = QString::fromUtf8("👍");
+    Chat chat({emojiMessage(0, thumb)});
+    chat.animatedEmoji->set[thumb] = AnimatedEmoji{gzipOf(test::kLottieSample), QStringLiteral("application/x-tgsticker")};
+    chat.start();
+    LottieView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view = chat.list->stickerView(0);
+            return view && view->hasComposition();
+        },
+        5000));
+    for (int i = 0; i < 40 && !view->finished(); ++i) {
+        view->repaint();
+        chat.clock->advance(200ms);
+    }
+    ASSERT_TRUE(view->finished());
+    const int last = view->frame();
+    // The tap lands on the animation's square and reaches no screen.
+    QSignalSpy tapped(chat.list, &bubble::BubbleListView::tapped);
+    QTest::mouseClick(chat.list->viewport(), Qt::LeftButton, {}, view->geometry().center());
+    EXPECT_EQ(tapped.count(), 0);
+    view = chat.list->stickerView(0);
+    ASSERT_TRUE(view && view->hasComposition());
+    EXPECT_FALSE(view->finished());
+    view->repaint();
+    ASSERT_TRUE(view->playing());
+    EXPECT_LT(view->frame(), last);
+    chat.clock->advance(200ms);
+    EXPECT_GT(view->frame(), 0);
+}
+
+TEST(ConversationMedia, AnEmojiAnsweredWithAStillPictureShowsItInItsSquare) {
+    const QString thumb = QString::fromUtf8("👍");
+    Chat chat({emojiMessage(0, thumb), emojiMessage(1, thumb)});
+    chat.animatedEmoji->set[thumb] = AnimatedEmoji{pngOf(QSize(64, 64)), QStringLiteral("image/png")};
+    chat.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.feed->emojiStill(thumb).has_value(); }, 5000));
+    chat.settle();
+    chat.list->contentHeight();
+    const bubble::MessageRow* row = chat.list->messageRowAt(0);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->layout().has(QStringLiteral("emoji-animation")));
+    EXPECT_FALSE(row->layout().has(QStringLiteral("emoji-text")));
+    // No animation plays it: the row draws the picture itself.
+    EXPECT_FALSE(chat.list->stickerView(0));
+    const QRectF square =
+        row->layout().rect(QStringLiteral("emoji-animation")).translated(0, chat.list->rowTop(0) - chat.list->verticalScrollBar()->value());
+    const QImage shot = chat.list->viewport()->grab().toImage();
+    const QPoint centre = (square.center() * shot.devicePixelRatio()).toPoint();
+    EXPECT_EQ(shot.pixelColor(centre), QColor(Qt::red));
+    // Both rows of it shared the one answer.
+    EXPECT_EQ(chat.animatedEmoji->asks[thumb], 1);
 }
 
 TEST(ConversationMedia, EmojiHoldTheirFrameWhileThePolicyKeepsThemStill) {
@@ -585,6 +647,87 @@ TEST(ConversationMedia, ATapOnAnUnfetchedReelAsksTheBridgeOnceAndAFailureIsTold)
     EXPECT_TRUE(chat.feed->tapReel(QStringLiteral("$reel")));
     chat.settle();
     EXPECT_EQ(chat.media.reelAsks.size(), 3u);
+}
+
+TEST(ConversationMedia, AnUnfetchedReelLoadsItsStillFirstAndOnlyThenAsksTheBridge) {
+    ChatMessage reel = gifMessage(0);
+    reel.id = QStringLiteral("$reel");
+    reel.kind = MessageKind::image;
+    reel.unresolvedReel = true;
+    Chat chat({reel});
+    PictureWait wait = PictureWait::asking;
+    QStringList loads;
+    chat.pictureWait = [&](const QString&) { return wait; };
+    chat.loadPicture = [&](const QString& id) {
+        loads << id;
+        wait = PictureWait::requested;
+    };
+    chat.start(policyOf(true, true));
+    const QString id = QStringLiteral("$reel");
+    EXPECT_EQ(chat.feed->states().reelStill(id), bubble::ReelStill::asking);
+    // The first tap downloads the still; one while it loads does nothing.
+    EXPECT_TRUE(chat.feed->tapReel(id));
+    EXPECT_EQ(chat.feed->states().reelStill(id), bubble::ReelStill::requested);
+    EXPECT_TRUE(chat.feed->tapReel(id));
+    chat.settle();
+    EXPECT_EQ(loads, QStringList{id});
+    EXPECT_TRUE(chat.media.reelAsks.empty());
+    // A still that could not be had is tried again by the tap.
+    wait = PictureWait::failed;
+    EXPECT_EQ(chat.feed->states().reelStill(id), bubble::ReelStill::shown);
+    EXPECT_TRUE(chat.feed->tapReel(id));
+    chat.settle();
+    EXPECT_EQ(loads.size(), 2);
+    EXPECT_TRUE(chat.media.reelAsks.empty());
+    // The still is here: now the tap asks the bridge for the reel.
+    wait = PictureWait::none;
+    EXPECT_TRUE(chat.feed->tapReel(id));
+    chat.settle();
+    EXPECT_EQ(loads.size(), 2);
+    ASSERT_EQ(chat.media.reelAsks.size(), 1u);
+    EXPECT_EQ(chat.media.reelAsks[0].second, id);
+}
+
+TEST(ConversationMedia, AnUnfetchedReelsLoadButtonIsAButtonToAccessibilityThatActsAsItsTap) {
+    ChatMessage reel = gifMessage(0);
+    reel.id = QStringLiteral("$reel");
+    reel.kind = MessageKind::image;
+    reel.unresolvedReel = true;
+    ChatMessage photo = reel;
+    photo.id = QStringLiteral("$photo");
+    photo.unresolvedReel = false;
+    Chat chat({photo, reel});
+    PictureWait wait = PictureWait::asking;
+    chat.pictureWait = [&](const QString&) { return wait; };
+    chat.start();
+    auto buttons = [&] { return chat.list->viewport()->findChildren<QAbstractButton*>(QStringLiteral("reel-load")); };
+    // Its still comes first: until then the download arrow has no such button.
+    EXPECT_TRUE(buttons().isEmpty());
+    wait = PictureWait::none;
+    chat.list->placeReelButtons();
+    ASSERT_EQ(buttons().size(), 1);
+    QAbstractButton* button = buttons().front();
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Load the video"));
+    EXPECT_TRUE(button->isVisible());
+    const bubble::MessageRow* row = chat.list->messageRowAt(1);
+    ASSERT_TRUE(row);
+    const QRectF media = row->layout().rect(QStringLiteral("media"))
+                             .translated(0, chat.list->rowTop(1) - chat.list->verticalScrollBar()->value());
+    EXPECT_TRUE(button->geometry().contains(media.center().toPoint()));
+    // Pressed, it is the reel's tap, as a tap on the painting is.
+    QSignalSpy tapped(chat.list, &bubble::BubbleListView::tapped);
+    button->click();
+    ASSERT_EQ(tapped.count(), 1);
+    const auto target = tapped.front().at(1).value<bubble::RowTarget>();
+    EXPECT_EQ(target.scope, bubble::RowScope::media);
+    EXPECT_EQ(target.eventId, QStringLiteral("$reel"));
+    EXPECT_EQ(tapped.front().at(0).toInt(), 1);
+    // While the bridge is asked it stands disabled, then takes presses again.
+    EXPECT_TRUE(chat.feed->tapReel(QStringLiteral("$reel")));
+    EXPECT_FALSE(buttons().front()->isEnabled());
+    chat.media.reelDone->complete(true);
+    chat.settle();
+    EXPECT_TRUE(buttons().front()->isEnabled());
 }
 
 TEST(ConversationMedia, BadFilesGiveTheStillAndNeverACrash) {

@@ -101,6 +101,34 @@ TEST(MessagePictures, LoadsOncePerEventWhenThePolicyAllowsAndDecodesAtTheDrawnSi
     EXPECT_FALSE(pictures.picture(QStringLiteral("$ok"), QSize(0, 0)));
 }
 
+TEST(MessagePictures, APictureKeptFromLoadingWaitsForATapAndSaysSo) {
+    FakeMedia media;
+    media.images[QStringLiteral("$ok")] = pictureBytes(QSize(80, 60));
+    ByteCache cache(ByteCache::kThumbnails);
+    MediaPolicy policy;
+    policy.downloadPhotos = false;
+    MessagePictures pictures(media, cache, QStringLiteral("!room"), [&] { return policy; });
+    struct Case {
+        const char* id;
+        PictureWait afterTap;
+    };
+    const Case cases[] = {{"$ok", PictureWait::none}, {"$missing", PictureWait::failed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        pictures.picture(id, QSize(80, 60));
+        EXPECT_EQ(pictures.waitOf(id), PictureWait::asking);
+        pictures.load(id);
+        ASSERT_TRUE(settledPictures(pictures));
+        EXPECT_EQ(pictures.waitOf(id), c.afterTap);
+    }
+    // Photos that load by themselves wait for nothing; bytes held stay held.
+    policy.downloadPhotos = true;
+    EXPECT_EQ(pictures.waitOf(QStringLiteral("$new")), PictureWait::none);
+    policy.downloadPhotos = false;
+    EXPECT_EQ(pictures.waitOf(QStringLiteral("$ok")), PictureWait::none);
+}
+
 TEST(MessagePictures, TheFirstDecodeTellsThePicturesOwnShapeOnce) {
     FakeMedia media;
     ByteCache cache(ByteCache::kThumbnails);
