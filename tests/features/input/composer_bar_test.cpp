@@ -351,7 +351,8 @@ struct LinkRig {
         auto* theme = new ThemeScope(Theme::light(desktop));
         theme->setLocale(QLocale(QLocale::English));
         scope->setChild(theme);
-        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, kChat, theme);
+        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)),
+                              ComposerBarUses{recordUsesOf(scope->container())}, nullptr, kChat, theme);
         bar->setGeometry(0, 0, 600, 120);
         scope->resize(600, 400);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
@@ -616,7 +617,8 @@ struct TypingRig {
         });
         auto* theme = new ThemeScope(Theme::light(true));
         scope->setChild(theme);
-        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), &drafts, kChat, theme);
+        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)),
+                              ComposerBarUses{recordUsesOf(scope->container())}, &drafts, kChat, theme);
         scope->resize(600, 300);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
         scope->show();
