@@ -209,9 +209,8 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     return uses;
 }
 
-ChatScreenFactory conversationScreenFactory() {
-    return [](ProviderContainer& container, const QString& roomId, const std::optional<QString>& title,
-              QWidget* parent) -> QWidget* {
+ChatScreenFactory conversationScreenFactory(ProviderContainer& container) {
+    return [&container](const QString& roomId, const std::optional<QString>& title, QWidget* parent) -> QWidget* {
         auto* screen = new ConversationScreen(conversationUsesOf(container), roomId, parent, title);
         screen->setProperty("roomId", roomId);
         // The banner of an ended login leads to the network's account page.
@@ -236,6 +235,10 @@ ChatScreenFactory conversationScreenFactory() {
         });
         return screen;
     };
+}
+
+Override conversationScreenOverride() {
+    return chatScreenFactoryProvider.overrideWith([](Ref& ref) { return conversationScreenFactory(ref.container()); });
 }
 
 } // namespace tolm

@@ -479,7 +479,7 @@ TEST(EmojiPresentationTest, TheFieldDrawsAJoinedEmojiAsOneGlyphAndSendsItAsTyped
     EXPECT_GT(plainFonts.size(), 1) << "Qt splits it: " << plainFonts.join(QLatin1Char(',')).toStdString();
 
     NotBuiltChatService service;
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"));
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, nullptr, QStringLiteral("!c:hs"));
     bar.resize(400, 80);
     bar.show();
     auto* field = bar.findChild<QTextEdit*>(QStringLiteral("message-field"));
