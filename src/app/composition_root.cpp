@@ -418,9 +418,9 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     }
     overrides.push_back(wallpaperPhotosProvider.overrideWithValue(std::make_shared<FileWallpaperPhotos>(places.wallpapers)));
     // An open chat's page is the conversation screen.
-    overrides.push_back(chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory()));
+    overrides.push_back(conversationScreenOverride());
     // A screen opens another as a section through the pane, by kind.
-    overrides.push_back(sectionOpenersProvider.overrideWithValue(sectionOpeners()));
+    overrides.push_back(sectionOpenersOverride());
 
     auto scope = std::make_unique<ProviderScope>(std::move(overrides));
     scope->setObjectName(QStringLiteral("root-scope"));

@@ -32,58 +32,62 @@ std::optional<QString> folderOf(const Section& section) { return accountOf(secti
 
 } // namespace
 
-SectionOpeners sectionOpeners() {
+SectionOpeners sectionOpeners(ProviderContainer& c) {
     return {
         {SectionKind::chatInfo,
-         [](QWidget* from, ProviderContainer& c, const Section& s) { openChatInfo(from, c, s.id); }},
+         [&c](QWidget* from, const Section& s) { openChatInfo(from, c, s.id); }},
         {SectionKind::editContact,
-         [](QWidget* from, ProviderContainer& c, const Section& s) {
+         [&c](QWidget* from, const Section& s) {
              const ContactName initial{s.values.value(0), s.values.value(1)};
              openEditContact(from, c, groupRef<ContactOps>(c.read(chatServiceProvider), &ChatService::contacts), s.id,
                              initial, s.flag);
          }},
         {SectionKind::groupRights,
-         [](QWidget* from, ProviderContainer& c, const Section& s) { openGroupRights(from, c, s.id); }},
+         [&c](QWidget* from, const Section& s) { openGroupRights(from, c, s.id); }},
         {SectionKind::groupInviteLink,
-         [](QWidget* from, ProviderContainer& c, const Section& s) { openGroupInviteLink(from, c, s.id); }},
+         [&c](QWidget* from, const Section& s) { openGroupInviteLink(from, c, s.id); }},
         {SectionKind::addMember,
-         [](QWidget* from, ProviderContainer& c, const Section& s) {
+         [&c](QWidget* from, const Section& s) {
              openAddMember(from, c, s.id, std::set<QString>(s.values.begin(), s.values.end()));
          }},
-        {SectionKind::newGroup, [](QWidget* from, ProviderContainer& c, const Section&) { openNewGroup(from, c); }},
+        {SectionKind::newGroup, [&c](QWidget* from, const Section&) { openNewGroup(from, c); }},
         {SectionKind::accountPage,
-         [](QWidget* from, ProviderContainer& c, const Section& s) {
+         [&c](QWidget* from, const Section& s) {
              if (const auto network = chatNetworkByName(s.id)) openAccountPage(from, c, *network);
          }},
         {SectionKind::telegramEdit,
-         [](QWidget* from, ProviderContainer& c, const Section& s) { openTelegramEdit(from, c, s.id); }},
+         [&c](QWidget* from, const Section& s) { openTelegramEdit(from, c, s.id); }},
         {SectionKind::telegramNewGroup,
-         [](QWidget* from, ProviderContainer& c, const Section& s) { openTelegramNewGroup(from, c, accountOf(s)); }},
+         [&c](QWidget* from, const Section& s) { openTelegramNewGroup(from, c, accountOf(s)); }},
         {SectionKind::telegramNewChannel,
-         [](QWidget* from, ProviderContainer& c, const Section& s) {
+         [&c](QWidget* from, const Section& s) {
              openTelegramNewChannel(from, c, accountOf(s));
          }},
-        {SectionKind::settings, [](QWidget* from, ProviderContainer& c, const Section&) { openSettingsScreen(from, c); }},
+        {SectionKind::settings, [&c](QWidget* from, const Section&) { openSettingsScreen(from, c); }},
         {SectionKind::profilePhotos,
-         [](QWidget* from, ProviderContainer& c, const Section& s) {
+         [&c](QWidget* from, const Section& s) {
              const std::optional<QString> avatar = s.values.isEmpty() ? std::nullopt : std::optional(s.values.first());
              openProfilePhotos(from, c, avatar, s.id);
          }},
         {SectionKind::archive,
-         [](QWidget* from, ProviderContainer& c, const Section& s) { chatlist::openArchive(from, c, folderOf(s)); }},
+         [&c](QWidget* from, const Section& s) { chatlist::openArchive(from, c, folderOf(s)); }},
         {SectionKind::forum,
-         [](QWidget* from, ProviderContainer& c, const Section& s) { openForum(from, c, s.id, s.values.value(0)); }},
+         [&c](QWidget* from, const Section& s) { openForum(from, c, s.id, s.values.value(0)); }},
         {SectionKind::folders,
-         [](QWidget* from, ProviderContainer& c, const Section& s) {
+         [&c](QWidget* from, const Section& s) {
              chatlist::openFolderScreens(from, c, folderOf(s));
          }},
         {SectionKind::ownProfile,
-         [](QWidget* from, ProviderContainer& c, const Section&) {
+         [&c](QWidget* from, const Section&) {
              openSection(from, c, [&c](QWidget* parent) -> QWidget* { return new ProfileScreen(profileUsesOf(c), parent); });
          }},
         {SectionKind::contacts,
-         [](QWidget* from, ProviderContainer& c, const Section&) { contacts::openContacts(from, c); }},
+         [&c](QWidget* from, const Section&) { contacts::openContacts(from, c); }},
     };
+}
+
+Override sectionOpenersOverride() {
+    return sectionOpenersProvider.overrideWith([](Ref& ref) { return sectionOpeners(ref.container()); });
 }
 
 } // namespace tolm

@@ -6,7 +6,10 @@
 
 namespace tolm {
 
-// Every kind, opened as its own screen always opens.
-SectionOpeners sectionOpeners();
+// Every kind, opened as its own screen always opens, over the container's
+// providers.
+SectionOpeners sectionOpeners(ProviderContainer& container);
+// sectionOpenersProvider bound to them, in the container it lives in.
+Override sectionOpenersOverride();
 
 } // namespace tolm

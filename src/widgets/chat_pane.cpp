@@ -75,7 +75,7 @@ const StreamProvider<std::optional<QString>> openForumIdProvider(
 
 const Provider<ChatScreenFactory> chatScreenFactoryProvider(
     QStringLiteral("chatScreenFactoryProvider"), [](Ref&) -> ChatScreenFactory {
-        return [](ProviderContainer&, const QString& roomId, const std::optional<QString>&, QWidget* parent) {
+        return [](const QString& roomId, const std::optional<QString>&, QWidget* parent) {
             auto* page = new QWidget(parent);
             page->setObjectName(QStringLiteral("chat-screen"));
             page->setProperty("roomId", roomId);
@@ -240,7 +240,7 @@ ChatPaneColumn::Uses chatPaneColumnUsesOf(ProviderContainer& container) {
     uses.open = watched(container, chatPaneProvider);
     uses.closeChat = [&container] { container.notifier(chatPaneProvider)->close(); };
     uses.makeChat = [&container](const QString& roomId, const std::optional<QString>& title, QWidget* parent) {
-        return container.read(chatScreenFactoryProvider)(container, roomId, title, parent);
+        return container.read(chatScreenFactoryProvider)(roomId, title, parent);
     };
     return uses;
 }
@@ -285,7 +285,7 @@ void openChat(QWidget* from, ProviderContainer& container, const QString& roomId
         return;
     }
     const ChatScreenFactory make = container.read(chatScreenFactoryProvider);
-    pushPage(from, make(container, roomId, title, nullptr), QStringLiteral("chat"), roomId);
+    pushPage(from, make(roomId, title, nullptr), QStringLiteral("chat"), roomId);
 }
 
 void openSection(QWidget* from, ProviderContainer& container, const PageBuilder& builder) {
@@ -309,7 +309,7 @@ void openSection(QWidget* from, ProviderContainer& container, const PageBuilder&
 bool openSection(QWidget* from, ProviderContainer& container, const Section& section) {
     const SectionOpener open = container.read(sectionOpenersProvider).of(section.kind);
     if (!open) return false;
-    open(from, container, section);
+    open(from, section);
     return true;
 }
 

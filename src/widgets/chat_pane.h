@@ -41,10 +41,10 @@ public:
 // Makes a page (a chat screen, a section) inside parent.
 using PageBuilder = std::function<QWidget*(QWidget* parent)>;
 // Makes the page of an open chat. The composition root binds the
-// conversation screen; unbound, a chat opens as an empty page that only
-// knows its room (objectName "chat-screen", property "roomId").
+// conversation screen, with what it reads; unbound, a chat opens as an empty
+// page that only knows its room (objectName "chat-screen", property "roomId").
 using ChatScreenFactory =
-    std::function<QWidget*(ProviderContainer&, const QString& roomId, const std::optional<QString>& title, QWidget*)>;
+    std::function<QWidget*(const QString& roomId, const std::optional<QString>& title, QWidget* parent)>;
 extern const Provider<ChatScreenFactory> chatScreenFactoryProvider;
 
 // A stack of pages, each shown over the one below; the first page stays.
@@ -197,8 +197,8 @@ inline Section sectionNaming(SectionKind kind, const std::optional<QString>& id)
 
 // Opens a section from a screen the way that section always has: its page
 // name and argument on the nearest stack, the pane otherwise, its own back.
-// The composition root binds one per kind.
-using SectionOpener = std::function<void(QWidget* from, ProviderContainer&, const Section&)>;
+// The composition root binds one per kind, with what it reads.
+using SectionOpener = std::function<void(QWidget* from, const Section&)>;
 class SectionOpeners {
 public:
     SectionOpeners() = default;

@@ -107,7 +107,7 @@ struct Rig {
             std::make_shared<AssumedNetwork>())));
         overrides.push_back(desktopProvider.overrideWithValue(true));
         overrides.push_back(chatScreenFactoryProvider.overrideWithValue(namedChatPage()));
-        overrides.push_back(sectionOpenersProvider.overrideWithValue(sectionOpeners()));
+        overrides.push_back(sectionOpenersOverride());
         // Light key strength: the tests make passcodes.
         overrides.push_back(passcodeProvider.overrideWith([store = passcodes, c = clock](Ref&) {
             return std::make_shared<PasscodeController>(store, c, false, 10);

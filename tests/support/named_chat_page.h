@@ -10,7 +10,7 @@
 namespace tolm::test {
 
 inline ChatScreenFactory namedChatPage() {
-    return [](ProviderContainer&, const QString& roomId, const std::optional<QString>&, QWidget* parent) -> QWidget* {
+    return [](const QString& roomId, const std::optional<QString>&, QWidget* parent) -> QWidget* {
         auto* page = new QWidget(parent);
         page->setObjectName(QStringLiteral("chat-screen"));
         page->setProperty("roomId", roomId);

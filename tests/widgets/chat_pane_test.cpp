@@ -21,7 +21,7 @@ using test::settle;
 
 // A page that knows the chat it was made for.
 ChatScreenFactory namedPages() {
-    return [](ProviderContainer&, const QString& roomId, const std::optional<QString>& title, QWidget* parent) {
+    return [](const QString& roomId, const std::optional<QString>& title, QWidget* parent) {
         auto* page = new QWidget(parent);
         page->setObjectName(QStringLiteral("page ") + roomId + QLatin1Char(' ') + title.value_or(QString()));
         return page;
@@ -152,7 +152,7 @@ struct SectionRig {
     std::vector<Section> asked;
     std::vector<QWidget*> froms;
     SectionOpeners openers() {
-        return {{SectionKind::chatInfo, [this](QWidget* from, ProviderContainer&, const Section& section) {
+        return {{SectionKind::chatInfo, [this](QWidget* from, const Section& section) {
                      asked.push_back(section);
                      froms.push_back(from);
                      auto* page = new QWidget;

@@ -208,15 +208,17 @@ TEST(DesktopBox, WithoutAPaneAChatFromInsideGoesOverTheOpenersPageNotIntoTheBox)
 
 TEST(DesktopBox, ASectionOpensInABoxAndNothingStaysWhenNothingOpens) {
     std::vector<QWidget*> froms;
-    const SectionOpeners openers{{SectionKind::contacts, [&](QWidget* from, ProviderContainer& c, const Section&) {
-                                      froms.push_back(from);
-                                      openSection(from, c, [](QWidget* parent) -> QWidget* {
-                                          auto* page = new SolidPage(parent);
-                                          page->setObjectName(QStringLiteral("contacts-page"));
-                                          return page;
-                                      });
-                                  }}};
-    ProviderScope scope{{sectionOpenersProvider.overrideWithValue(openers)}};
+    ProviderScope scope{{sectionOpenersProvider.overrideWith([&froms](Ref& ref) {
+        ProviderContainer& c = ref.container();
+        return SectionOpeners{{SectionKind::contacts, [&froms, &c](QWidget* from, const Section&) {
+                                   froms.push_back(from);
+                                   openSection(from, c, [](QWidget* parent) -> QWidget* {
+                                       auto* page = new SolidPage(parent);
+                                       page->setObjectName(QStringLiteral("contacts-page"));
+                                       return page;
+                                   });
+                               }}};
+    })}};
     auto* column = new ChatPaneColumn(chatPaneColumnUsesOf(scope.container()));
     scope.setChild(column);
     scope.resize(1200, 700);

@@ -17,7 +17,6 @@
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"
-#include "widgets/provider_scope.h"
 #include "widgets/search_pill.h"
 #include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/settings_kit/page_label.h"
@@ -423,11 +422,10 @@ QCoro::Task<void> ContactPickerScreen::confirm(Person person) {
     if (sent) Q_EMIT chosen(*sent);
 }
 
-QCoro::Task<std::optional<SharedContact>> pickContact(QWidget* from, bool people) {
-    ProviderContainer* container = ProviderScope::containerOf(from);
+QCoro::Task<std::optional<SharedContact>> pickContact(QWidget* from, ContactPickerScreen::Uses uses, bool people) {
     PageStack* stack = PageStack::of(from);
-    if (!container || !stack) co_return std::nullopt;
-    auto* screen = new ContactPickerScreen(contactPickerUses(*container), people);
+    if (!stack) co_return std::nullopt;
+    auto* screen = new ContactPickerScreen(std::move(uses), people);
     QObject::connect(screen, &ContactPickerScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
     QPointer<ContactPickerScreen> guard(screen);
     stack->push(screen, QStringLiteral("contact-picker"));

@@ -192,8 +192,8 @@ private:
 };
 
 // Pushes the picker over from's page and waits: the chosen card, or none
-// when the user leaves it.
-QCoro::Task<std::optional<SharedContact>> pickContact(QWidget* from, bool people);
+// when the user leaves it (or from stands on no page).
+QCoro::Task<std::optional<SharedContact>> pickContact(QWidget* from, ContactPickerScreen::Uses uses, bool people);
 
 // The picker's uses as the container holds them.
 ContactPickerScreen::Uses contactPickerUses(ProviderContainer& container);

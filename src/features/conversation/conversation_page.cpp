@@ -6,6 +6,7 @@
 #include "data/settings_controller.h"
 #include "data/verified_people.h"
 #include "features/accounts/account_pages.h"
+#include "features/contacts/contact_picker.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/input/forward_box.h"
 #include "features/media/animated_emoji.h"
@@ -131,6 +132,8 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.downloads = container.read(attachmentDownloadsProvider);
     uses.thumbnails = container.read(thumbnailCacheProvider);
     uses.composerMemory = container.read(composerMemoryProvider);
+    uses.record = recordUsesOf(container);
+    uses.contactsOff = container.read(contacts::telegramContactsOffProvider);
     uses.fileActions = container.read(desktopFileActionsProvider);
     uses.fileOpener = container.read(fileOpenerProvider);
     uses.mediaSaver = container.read(mediaSaverProvider);
@@ -196,6 +199,9 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     open.telegramLink = [c](QWidget* context, QUrl url, std::optional<QString> account) {
         return openTelegramLink(context, *c, std::move(url), std::move(account));
     };
+    open.pickContact = [c](QWidget* from, bool people) {
+        return contacts::pickContact(from, contacts::contactPickerUses(*c), people);
+    };
     uses.panels = [c](QWidget* screen, QWidget* composer, QString roomId, panels::ConversationPanels::Ops ops) {
         return new panels::ConversationPanels(conversationPanelsUsesOf(*c), screen, composer, std::move(roomId),
                                               std::move(ops));
@@ -203,9 +209,8 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     return uses;
 }
 
-ChatScreenFactory conversationScreenFactory() {
-    return [](ProviderContainer& container, const QString& roomId, const std::optional<QString>& title,
-              QWidget* parent) -> QWidget* {
+ChatScreenFactory conversationScreenFactory(ProviderContainer& container) {
+    return [&container](const QString& roomId, const std::optional<QString>& title, QWidget* parent) -> QWidget* {
         auto* screen = new ConversationScreen(conversationUsesOf(container), roomId, parent, title);
         screen->setProperty("roomId", roomId);
         // The banner of an ended login leads to the network's account page.
@@ -230,6 +235,10 @@ ChatScreenFactory conversationScreenFactory() {
         });
         return screen;
     };
+}
+
+Override conversationScreenOverride() {
+    return chatScreenFactoryProvider.overrideWith([](Ref& ref) { return conversationScreenFactory(ref.container()); });
 }
 
 } // namespace tolm

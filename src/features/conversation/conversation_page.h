@@ -18,6 +18,9 @@ panels::ConversationPanels::Uses conversationPanelsUsesOf(ProviderContainer& con
 // What a chat's own notification screens use, from the app's providers.
 ChatNotifyUses chatNotifyUsesOf(ProviderContainer& container);
 
-ChatScreenFactory conversationScreenFactory();
+// The conversation screen over the container's providers.
+ChatScreenFactory conversationScreenFactory(ProviderContainer& container);
+// chatScreenFactoryProvider bound to it, in the container it lives in.
+Override conversationScreenOverride();
 
 } // namespace tolm

@@ -762,7 +762,11 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     connect(botKeyboardButton_, &QPushButton::clicked, this, &ConversationScreen::toggleBotKeyboard);
 
     input_ = new ComposerBar(ComposerGroups{uses_.timeline, uses_.media, uses_.scheduled, uses_.chatList},
-                             drafts_.get(), chatId_, this);
+                             ComposerBarUses{uses_.record, uses_.contactsOff}, drafts_.get(), chatId_, this);
+    if (uses_.open.pickContact) {
+        QPointer<ComposerBar> bar(input_);
+        input_->pickContact = [bar, pick = uses_.open.pickContact](bool people) { return pick(bar.data(), people); };
+    }
     wireComposer();
     column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
     column->addWidget(input_);
@@ -2090,7 +2094,16 @@ void ConversationScreen::keyPressEvent(QKeyEvent* event) {
 
 ComposerPanel* ConversationScreen::composerPanel() {
     if (!composerPanel_ && composer_) {
-        composerPanel_ = new ComposerPanel(*composer_, composerMemory_.get(), this, clock_);
+        EmojiPageUses emoji;
+        emoji.catalog = uses_.emojiCatalog;
+        emoji.packs = uses_.customEmoji;
+        // The tab's own painter; without the service's media, none.
+        emoji.art = [media = uses_.media, stickers = stickers_, lottie = lottie_, animations = animations_,
+                     clock = clock_]() -> std::shared_ptr<StickerArt> {
+            if (!media) return nullptr;
+            return std::make_shared<StickerArt>(media, stickers, lottie, animations, clock);
+        };
+        composerPanel_ = new ComposerPanel(std::move(emoji), *composer_, composerMemory_.get(), this, clock_);
         composerPanel_->setFixedHeight(kComposerMetrics.panel.defaultHeight);
         composerPanel_->hide();
         noteCustomEmojiUse();

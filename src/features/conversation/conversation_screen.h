@@ -35,6 +35,7 @@
 #include "data/passcode/passcode_controller.h"
 #include "data/scheduled.h"
 #include "data/settings.h"
+#include "data/telegram/telegram_contacts.h"
 #include "features/chat/message_list_index.h"
 #include "features/chat/row_target.h"
 #include "widgets/mute_sheet.h"
@@ -46,6 +47,7 @@
 #include "features/conversation/message_menu.h"
 #include "features/conversation/conversation_panels.h"
 #include "features/input/forward_picking.h"
+#include "features/input/record_controller.h"
 #include "features/input/send_files_box.h"
 #include "data/forwarding.h"
 #include "features/input/send_menu.h"
@@ -166,6 +168,9 @@ struct ConversationOpeners {
     std::function<QCoro::Task<bool>(QWidget* context, QUrl url)> groupLink;
     // True when the app took the link; else it goes outside.
     std::function<QCoro::Task<bool>(QWidget* context, QUrl url, std::optional<QString> account)> telegramLink;
+    // The contact picker over from's page: the card to share (people:
+    // own-network people are offered); none: nothing is shared.
+    std::function<QCoro::Task<std::optional<SharedContact>>(QWidget* from, bool people)> pickContact;
 };
 
 // The desktop's emoji, sticker and GIF tabs of the composer, made from the
@@ -204,6 +209,10 @@ struct ConversationUses {
     std::shared_ptr<AttachmentDownloads> downloads;
     std::shared_ptr<ByteCache> thumbnails;
     std::shared_ptr<ComposerMemoryController> composerMemory;  // none: nothing is remembered
+    // The composer's recording, and the switch that stops offering contacts
+    // in Telegram chats (none: never stopped).
+    RecordUses record;
+    std::shared_ptr<TelegramContactsOff> contactsOff;
     std::shared_ptr<DesktopFileActions> fileActions;
     std::shared_ptr<FileOpener> fileOpener;
     std::shared_ptr<MediaSaver> mediaSaver;

@@ -1,8 +1,5 @@
 #include "features/input/attach_sending.h"
 
-#include "features/contacts/contact_picker.h"
-#include "widgets/provider_scope.h"
-
 #include "content/message_content.h"
 #include "data/chat_exception.h"
 #include "data/chat_service_core.h"
@@ -98,12 +95,8 @@ AttachFlow::AttachFlow(ComposerGroups groups, QString chatId, QWidget* host, Dep
     if (!deps_.sheet)
         deps_.sheet = [this](AttachOffers offers) { return showAttachSheet(host_, *deps_.gallery, std::move(offers)); };
     if (!deps_.contact)
-        deps_.contact = [this](bool people) { return contacts::pickContact(host_, people); };
-    if (!deps_.contactsOff) {
-        ProviderContainer* container = host_ ? ProviderScope::containerOf(host_) : nullptr;
-        deps_.contactsOff = container ? container->read(contacts::telegramContactsOffProvider)
-                                      : std::make_shared<TelegramContactsOff>();
-    }
+        deps_.contact = [](bool) -> QCoro::Task<std::optional<SharedContact>> { co_return std::nullopt; };
+    if (!deps_.contactsOff) deps_.contactsOff = std::make_shared<TelegramContactsOff>();
     if (!deps_.when)
         deps_.when = [this](QDateTime now, bool reminder, bool whenOnline) {
             return pickScheduleTime(host_, std::move(now), reminder, std::nullopt, whenOnline);

@@ -49,10 +49,10 @@ public:
         // The send time for a scheduled choice; the default shows the picker.
         std::function<QCoro::Task<std::optional<ScheduleAt>>(QDateTime now, bool reminder, bool whenOnline)> when;
         // The contact to share (people: whether own-network people are
-        // offered); the default pushes the contact picker over the host.
+        // offered); the default picks none.
         std::function<QCoro::Task<std::optional<SharedContact>>(bool people)> contact;
         // The switch that stops offering contacts in Telegram chats; the
-        // default is the app's.
+        // default is never off.
         std::shared_ptr<TelegramContactsOff> contactsOff;
     };
 

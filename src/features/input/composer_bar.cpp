@@ -109,8 +109,9 @@ QToolButton* barButton(QWidget* parent, const char* key, Glyph glyph, const QStr
 
 } // namespace
 
-ComposerBar::ComposerBar(ComposerGroups groups, DraftsController* drafts, QString chatId, QWidget* parent)
-    : QWidget(parent), groups_(std::move(groups)), drafts_(drafts), chatId_(std::move(chatId)) {
+ComposerBar::ComposerBar(ComposerGroups groups, ComposerBarUses uses, DraftsController* drafts, QString chatId,
+                         QWidget* parent)
+    : QWidget(parent), groups_(std::move(groups)), uses_(std::move(uses)), drafts_(drafts), chatId_(std::move(chatId)) {
     setObjectName(QStringLiteral("message-input"));
     const Theme& theme = Theme::of(this);
     const AppLocalizations l10n = AppLocalizations::of(this);
@@ -202,7 +203,7 @@ ComposerBar::ComposerBar(ComposerGroups groups, DraftsController* drafts, QStrin
     }
     column->addLayout(row);
     // The recording line takes the field's place while a recording runs.
-    record_ = new RecordPanel(this, mic_, this);
+    record_ = new RecordPanel(this, mic_, uses_.record, this);
     row->insertWidget(row->indexOf(field_) + 1, record_, 1);
     record_->onVoice = [this](VoiceRecording recording) { sendVoice(std::move(recording)); };
     record_->onShowingChanged = [this] { refresh(); };
@@ -292,6 +293,7 @@ AttachFlow& ComposerBar::attachFlow() {
     if (!attachFlow_) {
         AttachFlow::Deps deps;
         deps.contact = pickContact;
+        deps.contactsOff = uses_.contactsOff;
         attachFlow_ = std::make_unique<AttachFlow>(groups_, chatId_, this, std::move(deps));
         attachFlow_->replyTo = [this] { return view_.replyTo; };
     }

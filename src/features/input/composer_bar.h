@@ -14,11 +14,13 @@
 #include "data/chat_service_types.h"
 #include "data/composer_memory.h"
 #include "data/drafts.h"
+#include "data/telegram/telegram_contacts.h"
 #include "features/input/composer_groups.h"
 #include "features/input/composer_paste.h"
 #include "features/input/desktop_keys.h"
 #include "features/input/emoji_button.h"
 #include "features/input/format_keys.h"
+#include "features/input/record_controller.h"
 #include "features/input/send_menu.h"
 #include "platform/voice_recorder.h"
 
@@ -84,11 +86,20 @@ struct LinkFollowing {
 };
 LinkFollowing linkFollowingOf(std::optional<ChatNetwork> network);
 
+// What the bar's recording and attaching read besides the service's groups,
+// from whoever makes the bar; an empty member takes its default.
+struct ComposerBarUses {
+    RecordUses record;
+    // Stops offering contacts in Telegram chats; none: never stopped.
+    std::shared_ptr<TelegramContactsOff> contactsOff;
+};
+
 class ComposerBar : public QWidget {
     Q_OBJECT
 public:
     // drafts may be null (no draft keeping).
-    ComposerBar(ComposerGroups groups, DraftsController* drafts, QString chatId, QWidget* parent = nullptr);
+    ComposerBar(ComposerGroups groups, ComposerBarUses uses, DraftsController* drafts, QString chatId,
+                QWidget* parent = nullptr);
     ~ComposerBar() override;
 
     static constexpr int kDraftKeepMs = 700;
@@ -141,7 +152,7 @@ public:
     // The attach button; unset: the bar's own attach flow (file picker or sheet).
     std::function<void()> onAttach;
     // The contact to share (people: own-network people are offered); unset,
-    // the contact picker is pushed over the bar. Set before the first attach.
+    // none is picked. Set before the first attach.
     std::function<QCoro::Task<std::optional<SharedContact>>(bool people)> pickContact;
     // The desktop attach button's menu (its right click): "attach-menu-file",
     // and "attach-menu-contact" where a contact may be shared; running an entry.
@@ -254,6 +265,7 @@ private:
     void clearDraftNow();
 
     ComposerGroups groups_;
+    ComposerBarUses uses_;
     DraftsController* drafts_;
     QString chatId_;
     ComposerView view_;

@@ -130,14 +130,14 @@ void ComposerBackspaceKey::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- the panel -------------------------------------------------------------
 
-ComposerPanel::ComposerPanel(ComposerController& controller, ComposerMemoryController* memory, QWidget* parent,
-                             std::shared_ptr<Clock> clock)
+ComposerPanel::ComposerPanel(EmojiPageUses emoji, ComposerController& controller, ComposerMemoryController* memory,
+                             QWidget* parent, std::shared_ptr<Clock> clock)
     : QWidget(parent), controller_(controller), memory_(memory),
       clock_(clock ? std::move(clock) : SystemClock::shared()) {
     setObjectName(QStringLiteral("composer-panel"));
     setAutoFillBackground(false);
     pages_ = new QStackedWidget(this);
-    emoji_ = new EmojiPage(controller_, memory_, pages_, clock_);
+    emoji_ = new EmojiPage(std::move(emoji), controller_, memory_, pages_, clock_);
     pages_->addWidget(emoji_);
     backspace_ = new ComposerBackspaceKey([this] { controller_.backspace(); }, clock_, this);
     retab();

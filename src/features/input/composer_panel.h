@@ -6,6 +6,7 @@
 // offered.
 
 #include "data/composer_memory.h"
+#include "features/input/emoji_page.h"
 
 #include <QWidget>
 
@@ -69,9 +70,10 @@ private:
 class ComposerPanel : public QWidget {
     Q_OBJECT
 public:
-    // controller and memory are borrowed; memory may be null.
-    ComposerPanel(ComposerController& controller, ComposerMemoryController* memory, QWidget* parent = nullptr,
-                  std::shared_ptr<Clock> clock = nullptr);
+    // controller and memory are borrowed; memory may be null. emoji: what
+    // the emoji tab reads.
+    ComposerPanel(EmojiPageUses emoji, ComposerController& controller, ComposerMemoryController* memory,
+                  QWidget* parent = nullptr, std::shared_ptr<Clock> clock = nullptr);
     ~ComposerPanel() override;
 
     // Pages made elsewhere; the panel takes them as children. Null hides the tab.

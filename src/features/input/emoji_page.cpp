@@ -11,7 +11,6 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/glyph_font.h"
 #include "widgets/power_saving.h"
-#include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
@@ -209,12 +208,21 @@ QRect skinTonesRect(const QRect& anchor, int count, int screenWidth) {
 
 // ---- the page ------------------------------------------------------------
 
-EmojiPage::EmojiPage(ComposerController& controller, ComposerMemoryController* memory, QWidget* parent,
-                     std::shared_ptr<Clock> clock)
-    : QWidget(parent), controller_(controller), memory_(memory) {
+EmojiPageUses emojiPageUsesOf(ProviderContainer& container) {
+    EmojiPageUses uses;
+    uses.catalog = watched(container, emojiCatalogProvider);
+    uses.packs = watched(container, panels::emojiPacksProvider);
+    ProviderContainer* const c = &container;
+    uses.art = [c] { return makeStickerArt(*c); };
+    return uses;
+}
+
+EmojiPage::EmojiPage(EmojiPageUses uses, ComposerController& controller, ComposerMemoryController* memory,
+                     QWidget* parent, std::shared_ptr<Clock> clock)
+    : QWidget(parent), catalog_(uses.catalog), controller_(controller), memory_(memory) {
     setObjectName(QStringLiteral("emoji-page"));
     setMouseTracking(true);
-    grid_ = new EmojiGrid(controller, memory, clock ? std::move(clock) : SystemClock::shared(), this);
+    grid_ = new EmojiGrid(std::move(uses), controller, memory, clock ? std::move(clock) : SystemClock::shared(), this);
     grid_->onSectionChanged = [this] {
         centreCurrent();
         update(0, 0, width(), kComposerMetrics.emoji.stripHeight);
@@ -243,16 +251,13 @@ QLineEdit* EmojiPage::searchField() const { return grid_->searchField(); }
 void EmojiPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     grid_->setGeometry(0, kComposerMetrics.emoji.stripHeight, width(), std::max(0, height() - kComposerMetrics.emoji.stripHeight));
-    if (hasCatalog() || catalogListen_) return;
-    ProviderContainer* container = ProviderScope::containerOf(this);
-    if (!container) return;
+    if (hasCatalog() || catalogListen_ || !catalog_) return;
     QPointer<EmojiPage> self(this);
     auto take = [self](const AsyncValue<EmojiCatalog>& value) {
         if (self && value.hasData() && !self->hasCatalog()) self->setCatalog(*value.value());
     };
-    catalogListen_ = std::make_shared<Subscription>(
-        container->listen<AsyncValue<EmojiCatalog>>(emojiCatalogProvider, take));
-    take(container->read(emojiCatalogProvider));
+    catalogListen_ = std::make_shared<Subscription>(catalog_.listen(take));
+    take(catalog_());
 }
 
 std::vector<EmojiPage::StripButton> EmojiPage::stripLayout(std::optional<double> groupWidth,
@@ -477,9 +482,10 @@ bool EmojiPage::event(QEvent* event) {
 
 // ---- the grid --------------------------------------------------------------
 
-EmojiGrid::EmojiGrid(ComposerController& controller, ComposerMemoryController* memory, std::shared_ptr<Clock> clock,
-                     QWidget* parent)
-    : QAbstractScrollArea(parent), controller_(controller), memory_(memory), clock_(std::move(clock)),
+EmojiGrid::EmojiGrid(EmojiPageUses uses, ComposerController& controller, ComposerMemoryController* memory,
+                     std::shared_ptr<Clock> clock, QWidget* parent)
+    : QAbstractScrollArea(parent), uses_(std::move(uses)), controller_(controller), memory_(memory),
+      clock_(std::move(clock)),
       glyphs_(600) {
     setObjectName(QStringLiteral("emoji-grid"));
     setFrameShape(QFrame::NoFrame);
@@ -530,20 +536,18 @@ void EmojiGrid::setCustomEmoji(panels::CustomEmojiUse use, std::optional<QString
     account_ = std::move(account);
     insertCustom_ = std::move(insert);
     packsWatch_ = Subscription();
-    ProviderContainer* container = use_ == panels::CustomEmojiUse::none ? nullptr : ProviderScope::containerOf(this);
-    if (!art_ && container) {
-        art_ = makeStickerArt(*container);
+    const bool custom = use_ != panels::CustomEmojiUse::none;
+    if (!art_ && custom && uses_.art) {
+        art_ = uses_.art();
         if (art_) {
             connect(art_.get(), &StickerArt::changed, viewport(), qOverload<>(&QWidget::update));
             if (parentWidget()) connect(art_.get(), &StickerArt::changed, parentWidget(), qOverload<>(&QWidget::update));
         }
     }
-    // No chat service in this scope: no art and no packs.
-    if (art_ && container) {
-        packsWatch_ = container->listen(
-            panels::emojiPacksProvider,
-            std::function<void(const panels::EmojiPacks&)>([this](const panels::EmojiPacks& packs) { takePacks(packs); }));
-        packs_ = container->read(panels::emojiPacksProvider);
+    // No art (no chat service) or no packs given: no packs.
+    if (art_ && custom && uses_.packs) {
+        packsWatch_ = uses_.packs.listen([this](const panels::EmojiPacks& packs) { takePacks(packs); });
+        packs_ = uses_.packs();
     } else {
         packs_ = {};
     }

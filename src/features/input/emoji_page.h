@@ -9,6 +9,8 @@
 // button per pack.
 
 #include "base/feed.h"
+#include "base/registry/async_value.h"
+#include "base/registry/watched.h"
 #include "content/emoji_catalog.h"
 #include "content/stickers.h"
 #include "data/composer_memory.h"
@@ -65,17 +67,29 @@ QRect skinTonesRect(const QRect& anchor, int count, int screenWidth);
 
 class EmojiGrid;
 
+// What the page reads, from whoever makes it (emojiPageUsesOf: the app's).
+struct EmojiPageUses {
+    // The catalog until setCatalog gives one; none: the page stays empty.
+    Watched<AsyncValue<EmojiCatalog>> catalog;
+    // The user's custom emoji packs; none: no packs.
+    Watched<panels::EmojiPacks> packs;
+    // Makes the painter of custom emoji pictures; none, or none made (no
+    // chat service): no packs either.
+    std::function<std::shared_ptr<StickerArt>()> art;
+};
+EmojiPageUses emojiPageUsesOf(ProviderContainer& container);
+
 class EmojiPage : public QWidget {
     Q_OBJECT
 public:
     // controller and memory are borrowed; memory may be null (nothing is
     // remembered, no recent row).
-    EmojiPage(ComposerController& controller, ComposerMemoryController* memory, QWidget* parent = nullptr,
-              std::shared_ptr<Clock> clock = nullptr);
+    EmojiPage(EmojiPageUses uses, ComposerController& controller, ComposerMemoryController* memory,
+              QWidget* parent = nullptr, std::shared_ptr<Clock> clock = nullptr);
     ~EmojiPage() override;
 
-    // The catalog to show; until one is given the page reads it from the
-    // nearest provider scope when first shown, and stays empty meanwhile.
+    // The catalog to show; until one is given the page follows the one of
+    // its uses from when it is first shown, and stays empty meanwhile.
     void setCatalog(const EmojiCatalog& catalog);
     bool hasCatalog() const;
 
@@ -127,6 +141,7 @@ private:
     Subscription groupMotion_;
     Subscription scrollMotion_;
 
+    Watched<AsyncValue<EmojiCatalog>> catalog_;
     ComposerController& controller_;
     ComposerMemoryController* memory_;
     EmojiGrid* grid_ = nullptr;
@@ -137,8 +152,9 @@ private:
 class EmojiGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    EmojiGrid(ComposerController& controller, ComposerMemoryController* memory, std::shared_ptr<Clock> clock,
-              QWidget* parent = nullptr);
+    // Of uses it reads the packs and the art.
+    EmojiGrid(EmojiPageUses uses, ComposerController& controller, ComposerMemoryController* memory,
+              std::shared_ptr<Clock> clock, QWidget* parent = nullptr);
     ~EmojiGrid() override;
 
     void setCatalog(const EmojiCatalog& catalog);
@@ -207,6 +223,7 @@ private:
     QString shownOf(const EmojiEntry& entry) const;
     const QPixmap& glyph(const QString& text);
 
+    EmojiPageUses uses_;
     ComposerController& controller_;
     ComposerMemoryController* memory_;
     std::shared_ptr<Clock> clock_;

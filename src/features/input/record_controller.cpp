@@ -1,6 +1,7 @@
 #include "features/input/record_controller.h"
 
 #include "base/clock.h"
+#include "data/providers.h"
 #include "features/media/media_formats.h"
 #include "widgets/animation_ticker.h"
 
@@ -46,6 +47,16 @@ const Provider<std::shared_ptr<Recorders>> recordersProvider(
 
 const Provider<std::shared_ptr<RecordVideoMode>> recordVideoModeProvider(
     QStringLiteral("recordVideoModeProvider"), [](Ref&) { return std::make_shared<RecordVideoMode>(); });
+
+RecordUses recordUsesOf(ProviderContainer& container) {
+    RecordUses uses;
+    ProviderContainer* const c = &container;
+    uses.recorders = [c] { return c->read(recordersProvider); };
+    uses.mode = container.read(recordVideoModeProvider);
+    uses.ticker = container.read(animationTickerProvider);
+    uses.clock = container.read(clockProvider);
+    return uses;
+}
 
 int RecordController::lockHintsLeft = RecordController::kLockHints;
 

@@ -59,6 +59,19 @@ private:
 };
 extern const Provider<std::shared_ptr<RecordVideoMode>> recordVideoModeProvider;
 
+// What an input's recording reads, from whoever makes the input. An empty
+// member takes its default: the device's recorders, a mode of the input's
+// own, the system's ticker and clock.
+struct RecordUses {
+    // Read once, when the input first records.
+    std::function<std::shared_ptr<Recorders>()> recorders;
+    std::shared_ptr<RecordVideoMode> mode;
+    std::shared_ptr<AnimationTicker> ticker;
+    std::shared_ptr<Clock> clock;
+};
+// The app's, from its providers.
+RecordUses recordUsesOf(ProviderContainer& container);
+
 enum class RecordingPhase { idle, starting, running };
 
 // A snack's action: its label and what it does.

@@ -1,14 +1,12 @@
 #include "features/input/record_panel.h"
 
 #include "base/clock.h"
-#include "data/providers.h"
 #include "features/input/record_controls.h"
 #include "features/media/media_formats.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/dialogs.h"
 #include "widgets/power_saving.h"
-#include "widgets/provider_scope.h"
 #include "widgets/scaled_size.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -41,8 +39,8 @@ QCoro::Task<bool> askDiscardRecording(QWidget* parent, bool round) {
     return openAndWait(dialog, [](ThemedDialog& d) { return d.result() == QDialog::Accepted; });
 }
 
-RecordPanel::RecordPanel(QWidget* bar, QAbstractButton* mic, QWidget* parent)
-    : QWidget(parent), bar_(bar), mic_(mic), micObject_(mic) {
+RecordPanel::RecordPanel(QWidget* bar, QAbstractButton* mic, RecordUses uses, QWidget* parent)
+    : QWidget(parent), bar_(bar), mic_(mic), micObject_(mic), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("record-bar"));
     mic_->installEventFilter(this);
     hide();
@@ -72,18 +70,15 @@ QCoro::Task<void> RecordPanel::askDiscard() {
 RecordController& RecordPanel::controller() {
     if (controller_) return *controller_;
     // Read once, when the input first records.
-    ProviderContainer* container = ProviderScope::containerOf(this);
-    recorders_ = container ? container->read(recordersProvider) : nullptr;
+    recorders_ = uses_.recorders ? uses_.recorders() : nullptr;
     if (!recorders_) {
         LevelForms forms{[](double dbfs) { return amplitudeLevel(dbfs); },
                          [](const std::vector<double>& levels) { return waveformSamples(levels); }};
         recorders_ = std::make_shared<Recorders>(makeDeviceVoiceRecorder(std::move(forms)), makeDeviceRoundRecorder());
     }
-    mode_ = container ? container->read(recordVideoModeProvider) : std::make_shared<RecordVideoMode>();
-    ticker_ = container ? container->read(animationTickerProvider) : AnimationTicker::system();
-    clock_ = container ? container->read(clockProvider) : SystemClock::shared();
-    if (!ticker_) ticker_ = AnimationTicker::system();
-    if (!clock_) clock_ = SystemClock::shared();
+    mode_ = uses_.mode ? uses_.mode : std::make_shared<RecordVideoMode>();
+    ticker_ = uses_.ticker ? uses_.ticker : AnimationTicker::system();
+    clock_ = uses_.clock ? uses_.clock : SystemClock::shared();
 
     RecordController::Hooks hooks;
     hooks.onVoice = [this](VoiceRecording recording) {

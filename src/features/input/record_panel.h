@@ -36,11 +36,11 @@ public:
 
     // bar: the input bar, whose box a desktop release must land in to send;
     // mic: the button watched. Both outlive the panel (they are its parents
-    // or siblings).
-    RecordPanel(QWidget* bar, QAbstractButton* mic, QWidget* parent);
+    // or siblings). uses: what the recording reads.
+    RecordPanel(QWidget* bar, QAbstractButton* mic, RecordUses uses, QWidget* parent);
     ~RecordPanel() override;
 
-    // Made on first use with the recorders of the nearest provider scope.
+    // Made on first use with the recorders of its uses.
     RecordController& controller();
     bool hasController() const { return controller_ != nullptr; }
     // A recording is under way or leaving: the line covers the field.
@@ -74,6 +74,7 @@ private:
     // Only compared: the button's own destructor still sends it events, when
     // it is no longer a button.
     const QObject* micObject_ = nullptr;
+    RecordUses uses_;
     std::shared_ptr<Recorders> recorders_;
     std::shared_ptr<RecordVideoMode> mode_;
     std::shared_ptr<AnimationTicker> ticker_;

@@ -39,7 +39,7 @@ struct TelegramPageFrame {
             chatServiceProvider.overrideWithValue(std::move(chat)),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
             telegramProvider.overrideWithValue(controller),
-            sectionOpenersProvider.overrideWithValue(sectionOpeners())});
+            sectionOpenersOverride()});
         stack = new PageStack;
         stack->push(new QWidget, QStringLiteral("first"));
         scope->setChild(stack);

@@ -245,7 +245,7 @@ struct Rig {
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-            sectionOpenersProvider.overrideWithValue(sectionOpeners())});
+            sectionOpenersOverride()});
         theme = new ThemeScope(scaledTheme(Theme::light(false), scale));
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
@@ -1070,7 +1070,7 @@ namespace {
 TEST(ChatInfoScreen, TheConversationsInfoPushesThePageOverTheChat) {
     Rig rig;
     rig.service->details->emit(groupChat());
-    QWidget* chat = conversationScreenFactory()(rig.scope->container(), kRoom, QStringLiteral("Weekend trip"), nullptr);
+    QWidget* chat = conversationScreenFactory(rig.scope->container())(kRoom, QStringLiteral("Weekend trip"), nullptr);
     rig.stack->push(chat, QStringLiteral("chat"), kRoom);
     settle();
     auto* conversation = qobject_cast<ConversationScreen*>(chat);
@@ -1128,7 +1128,7 @@ TEST(ChatInfoScreen, AddingASharedContactOpensTheEditorWithTheSavedNameFirst) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.service->names->emit(c.saved);
-        QWidget* chat = conversationScreenFactory()(rig.scope->container(), kRoom, QStringLiteral("Ann"), nullptr);
+        QWidget* chat = conversationScreenFactory(rig.scope->container())(kRoom, QStringLiteral("Ann"), nullptr);
         rig.stack->push(chat, QStringLiteral("chat"), kRoom);
         settle();
         qobject_cast<ConversationScreen*>(chat)->addContact(

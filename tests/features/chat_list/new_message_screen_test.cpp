@@ -194,7 +194,7 @@ protected:
     std::shared_ptr<Service> service = std::make_shared<Service>(people, names);
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          chatScreenFactoryProvider.overrideWithValue(namedChatPage()),
-                         sectionOpenersProvider.overrideWithValue(sectionOpeners())}};
+                         sectionOpenersOverride()}};
     PageStack* stack = new PageStack;
     QWidget* home = new QWidget;
 };

@@ -256,7 +256,7 @@ TEST(ContactPickerTest, PickContactPushesThePickerAndGivesTheCardOnce) {
     std::optional<SharedContact> got;
     bool done = false;
     auto run = [&]() -> QCoro::Task<void> {
-        auto picking = pickContact(rig.stack->top(), true);
+        auto picking = pickContact(rig.stack->top(), contactPickerUses(rig.scope->container()), true);
         got = co_await std::move(picking);
         done = true;
     };
@@ -278,7 +278,7 @@ TEST(ContactPickerTest, LeavingThePickerGivesNothing) {
     std::optional<SharedContact> got = SharedContact{};
     bool done = false;
     auto run = [&]() -> QCoro::Task<void> {
-        auto picking = pickContact(rig.stack->top(), true);
+        auto picking = pickContact(rig.stack->top(), contactPickerUses(rig.scope->container()), true);
         got = co_await std::move(picking);
         done = true;
     };
@@ -386,7 +386,7 @@ TEST(AttachContact, TheDesktopAttachMenuSharesAContact) {
     host.setAttribute(Qt::WA_DontShowOnScreen);
     host.show();
     std::vector<bool> pickedWithPeople;
-    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, q("!c:hs"), &host);
+    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr, q("!c:hs"), &host);
     bar->pickContact = [&pickedWithPeople](bool people) -> QCoro::Task<std::optional<SharedContact>> {
         pickedWithPeople.push_back(people);
         co_return SharedContact{q("Ann"), q("Lee"), QString(), std::nullopt, q("@ann:hs")};
@@ -413,7 +413,7 @@ TEST(AttachContact, TheAttachMenuOpensInsideTheWindow) {
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch();
-    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, q("!c:hs"), &host);
+    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr, q("!c:hs"), &host);
     layout->addWidget(bar);
     host.setGeometry(100, 100, 600, bar->sizeHint().height() + 60);
     host.show();

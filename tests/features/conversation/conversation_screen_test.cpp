@@ -1589,7 +1589,7 @@ TEST(ConversationScreen, ATappedUsernameOpensByTheChatsNetwork) {
     // Outside a home the opened chat stands as a window of its own: a stand-in here.
     std::vector<std::pair<QString, QString>> opened;
     std::vector<std::unique_ptr<QWidget>> pages;
-    const ChatScreenFactory open = [&](ProviderContainer&, const QString& roomId, const std::optional<QString>& title,
+    const ChatScreenFactory open = [&](const QString& roomId, const std::optional<QString>& title,
                                        QWidget*) {
         opened.emplace_back(roomId, title.value_or(QString()));
         pages.push_back(std::make_unique<QWidget>());
@@ -2009,7 +2009,7 @@ namespace {
 TEST(ConversationScreen, AForwardHeaderOpensTheChatItCameFromOnlyWhenTheUserIsInIt) {
     std::vector<std::pair<QString, QString>> opened;
     std::vector<std::unique_ptr<QWidget>> pages;
-    const ChatScreenFactory open = [&](ProviderContainer&, const QString& roomId, const std::optional<QString>& title,
+    const ChatScreenFactory open = [&](const QString& roomId, const std::optional<QString>& title,
                                        QWidget*) {
         opened.emplace_back(roomId, title.value_or(QString()));
         pages.push_back(std::make_unique<QWidget>());
@@ -2229,7 +2229,7 @@ TEST(ConversationScreen, TheUploadRingOfAVideoWithdrawsItsSendAndTheRestOfItsPic
 TEST(ConversationScreen, SendMessageOnASharedContactOpensTheDirectChatWithThatPerson) {
     std::vector<std::pair<QString, QString>> opened;
     std::vector<std::unique_ptr<QWidget>> pages;
-    const ChatScreenFactory open = [&](ProviderContainer&, const QString& roomId, const std::optional<QString>& title,
+    const ChatScreenFactory open = [&](const QString& roomId, const std::optional<QString>& title,
                                        QWidget*) {
         opened.emplace_back(roomId, title.value_or(QString()));
         pages.push_back(std::make_unique<QWidget>());

@@ -90,7 +90,7 @@ struct Rig {
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
                          chatListFactoryProvider.overrideWithValue(plainChatListFactory()),
-                         sectionOpenersProvider.overrideWithValue(sectionOpeners())}};
+                         sectionOpenersOverride()}};
     DesktopHome* home = nullptr;
     Rig() {
         home = new DesktopHome(desktopHomeUsesOf(scope.container(), service));

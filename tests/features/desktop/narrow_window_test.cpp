@@ -33,7 +33,7 @@ struct Rig {
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
                          chatListFactoryProvider.overrideWithValue(plainChatListFactory()),
-                         chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
+                         conversationScreenOverride()}};
     DesktopHome* home = nullptr;
     explicit Rig(int width) {
         service->folders->emit(ChatFolders{});

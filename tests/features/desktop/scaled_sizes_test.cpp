@@ -193,9 +193,9 @@ TEST(ScaledSizesTest, RailComposerAndRecorderControlsFollowTheScale) {
 TEST(ScaledSizesTest, TheComposersButtonsGrowWithTheScale) {
     NotBuiltChatService service;
     ThemeScope plain(Theme::light(true));
-    auto* one = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"), &plain);
+    auto* one = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr, QStringLiteral("!c:hs"), &plain);
     ThemeScope large(scaledTheme(Theme::light(true), 1.5));
-    auto* scaled = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"), &large);
+    auto* scaled = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr, QStringLiteral("!c:hs"), &large);
     for (const char* key : {"message-attach", "message-emoji", "message-send", "message-mic"}) {
         SCOPED_TRACE(key);
         const QSize small = one->findChild<QToolButton*>(QLatin1String(key))->sizeHint();

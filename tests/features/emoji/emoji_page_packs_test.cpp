@@ -17,6 +17,7 @@
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme/theme.h"
 #include "widgets/theme/composer_metrics.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -110,7 +111,7 @@ struct PacksRig {
             service->server.packs[pack.name] = pack;
             service->shelf.shelf.emoji.push_back(pack.name);
         }
-        page = new EmojiPage(composer, &memory, nullptr, clock);
+        page = new EmojiPage(emojiPageUsesOf(scope.container()), composer, &memory, nullptr, clock);
         PowerSavingScope* saver = saving ? new PowerSavingScope(*saving) : nullptr;
         if (saver) page->setParent(saver);
         scope.setChild(saver ? static_cast<QWidget*>(saver) : page);
@@ -264,7 +265,7 @@ TEST(EmojiPagePacksTest, WithoutAChatServiceThePageShowsNoPacks) {
     ComposerController composer{clock};
     PacksMemoryStore store;
     ComposerMemoryController memory{store};
-    auto* page = new EmojiPage(composer, &memory, nullptr, clock);
+    auto* page = new EmojiPage(emojiPageUsesOf(scope.container()), composer, &memory, nullptr, clock);
     scope.setChild(page);
     scope.resize(360, 400);
     scope.setAttribute(Qt::WA_DontShowOnScreen);
@@ -274,6 +275,74 @@ TEST(EmojiPagePacksTest, WithoutAChatServiceThePageShowsNoPacks) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     EXPECT_TRUE(page->grid()->shownPacks().empty());
     EXPECT_EQ(page->stripKeys().size(), 2u) << "the category strip";
+}
+
+// The page has only what its maker gives: without the art or the packs it
+// shows no packs, whatever the chat takes.
+TEST(EmojiPagePacksTest, WithoutTheArtOrThePacksGivenThePageShowsNoPacks) {
+    panels::EmojiPacks state;
+    state.packs = rigPacks();
+    struct Case {
+        const char* what;
+        std::function<void(EmojiPageUses&)> leaveOut;
+        std::size_t packs;
+    };
+    const std::vector<Case> cases = {
+        {"all given", [](EmojiPageUses&) {}, 2u},
+        {"no art", [](EmojiPageUses& uses) { uses.art = nullptr; }, 0u},
+        {"no packs", [](EmojiPageUses& uses) { uses.packs = {}; }, 0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto clock = std::make_shared<FakeClock>();
+        ProviderScope scope(rigScope(clock, std::make_shared<FakeStickerService>(), state));
+        ComposerController composer{clock};
+        PacksMemoryStore store;
+        ComposerMemoryController memory{store};
+        EmojiPageUses uses = emojiPageUsesOf(scope.container());
+        c.leaveOut(uses);
+        auto* page = new EmojiPage(std::move(uses), composer, &memory, nullptr, clock);
+        scope.setChild(page);
+        scope.resize(360, 400);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        page->setCatalog(EmojiCatalog::parse(kPacksCatalog));
+        page->setCustomEmoji(CustomEmojiUse::all, std::nullopt, [](const RecentCustomEmoji&) {});
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(page->grid()->shownPacks().size(), c.packs);
+        EXPECT_EQ(page->stripKeys().size(), c.packs ? 4u : 2u);
+    }
+}
+
+// Shown without a catalog of its own, the page takes the one it is given;
+// given none, it stays empty.
+TEST(EmojiPagePacksTest, AShownPageTakesTheCatalogItIsGivenElseStaysEmpty) {
+    using Catalog = Watched<AsyncValue<EmojiCatalog>>;
+    const struct {
+        const char* what;
+        Catalog catalog;
+        bool shown;
+    } cases[] = {
+        {"none given", Catalog(), false},
+        {"one given", Catalog::fixed(AsyncValue<EmojiCatalog>::data(EmojiCatalog::parse(kPacksCatalog))), true},
+        {"one still loading", Catalog::fixed(AsyncValue<EmojiCatalog>::loading()), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto clock = std::make_shared<FakeClock>();
+        ComposerController composer{clock};
+        ThemeScope host(Theme::light(false));
+        EmojiPageUses uses;
+        uses.catalog = c.catalog;
+        auto* page = new EmojiPage(std::move(uses), composer, nullptr, &host, clock);
+        host.resize(360, 400);
+        page->setGeometry(0, 0, 360, 400);
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        host.show();
+        QApplication::processEvents();
+        EXPECT_EQ(page->hasCatalog(), c.shown);
+        EXPECT_EQ(page->stripKeys().empty(), !c.shown);
+    }
 }
 
 TEST(EmojiPagePacksTest, ThePackStripWidensNarrowsAndCentresInTimeUnlessChatMotionIsOff) {
@@ -410,7 +479,7 @@ TEST(EmojiPresentationTest, TheFieldDrawsAJoinedEmojiAsOneGlyphAndSendsItAsTyped
     EXPECT_GT(plainFonts.size(), 1) << "Qt splits it: " << plainFonts.join(QLatin1Char(',')).toStdString();
 
     NotBuiltChatService service;
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"));
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, nullptr, QStringLiteral("!c:hs"));
     bar.resize(400, 80);
     bar.show();
     auto* field = bar.findChild<QTextEdit*>(QStringLiteral("message-field"));

@@ -333,7 +333,7 @@ void clickAt(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton
 
 TEST(EmojiPageTest, AClickInsertsTheEmojiAndCountsIt) {
     PageRig rig;
-    EmojiPage page(rig.composer, &rig.memory, nullptr, rig.clock);
+    EmojiPage page({}, rig.composer, &rig.memory, nullptr, rig.clock);
     page.resize(360, 300);
     page.setCatalog(EmojiCatalog::parse(kPageCatalog));
     page.show();
@@ -352,7 +352,7 @@ TEST(EmojiPageTest, AClickInsertsTheEmojiAndCountsIt) {
 
 TEST(EmojiPageTest, SearchFiltersByWordsAndSaysWhenNothingIsFound) {
     PageRig rig;
-    EmojiPage page(rig.composer, &rig.memory, nullptr, rig.clock);
+    EmojiPage page({}, rig.composer, &rig.memory, nullptr, rig.clock);
     page.resize(360, 300);
     page.setCatalog(EmojiCatalog::parse(kPageCatalog));
     page.show();
@@ -376,7 +376,7 @@ TEST(EmojiPageTest, SearchFiltersByWordsAndSaysWhenNothingIsFound) {
 
 TEST(EmojiPageTest, AChosenSkinToneIsInsertedRememberedAndShown) {
     PageRig rig;
-    EmojiPage page(rig.composer, &rig.memory, nullptr, rig.clock);
+    EmojiPage page({}, rig.composer, &rig.memory, nullptr, rig.clock);
     page.resize(360, 300);
     page.setCatalog(EmojiCatalog::parse(kPageCatalog));
     page.show();
@@ -412,7 +412,7 @@ TEST(EmojiPageTest, AChosenSkinToneIsInsertedRememberedAndShown) {
 TEST(ComposerPanelTest, TabsFollowThePagesGivenAndTheChoiceIsRemembered) {
     PageRig rig;
     rig.memory.setTab(ComposerTab::gif);
-    ComposerPanel panel(rig.composer, &rig.memory, nullptr, rig.clock);
+    ComposerPanel panel({}, rig.composer, &rig.memory, nullptr, rig.clock);
     panel.resize(390, 320);
     panel.show();
     // A remembered GIF tab without a GIF page opens on emoji.
@@ -440,7 +440,7 @@ TEST(ComposerPanelTest, TabsFollowThePagesGivenAndTheChoiceIsRemembered) {
 
 TEST(ComposerBarPanelTest, TheEmojiButtonOpensThePanelAndTheFieldTakesEmojiAtTheCaret) {
     NotBuiltChatService service;
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"));
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, nullptr, QStringLiteral("!c:hs"));
     ComposerController composer(std::make_shared<FakeClock>());
     bar.setComposer(&composer);
     bar.show();

@@ -372,7 +372,7 @@ TEST(DesktopConnectingTest, TheShieldRetryAndTheConnectionScreen) {
 
 TEST(ChatPaneTest, OpeningReplacingSectionsAndClosing) {
     ProviderScope scope{{chatScreenFactoryProvider.overrideWithValue(
-        [](ProviderContainer&, const QString& roomId, const std::optional<QString>&, QWidget* parent) -> QWidget* {
+        [](const QString& roomId, const std::optional<QString>&, QWidget* parent) -> QWidget* {
             auto* page = new QWidget(parent);
             page->setObjectName(QStringLiteral("chat-") + roomId);
             return page;

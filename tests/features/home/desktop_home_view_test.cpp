@@ -45,7 +45,7 @@ struct Rig {
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
                          chatListFactoryProvider.overrideWithValue(plainChatListFactory()),
-                         chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
+                         conversationScreenOverride()}};
     DesktopHome* home = nullptr;
     explicit Rig(int width, std::optional<ChatFolders> folders = ChatFolders{}, double scale = 1) {
         service->folders->emit(folders);
@@ -293,7 +293,7 @@ TEST(DesktopHomeViewTest, TheListColumnHostsTheChatListScreenWhoseRowsOpenInTheP
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>())),
-                         chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
+                         conversationScreenOverride()}};
     service->folders->emit(ChatFolders{});
     auto* home = new DesktopHome(desktopHomeUsesOf(scope.container(), service));
     scope.setChild(home);
@@ -316,7 +316,7 @@ TEST(DesktopHomeViewTest, TheListColumnHostsTheChatListScreenWhoseRowsOpenInTheP
 TEST(DesktopHomeViewTest, TheListColumnOpensItsPagesAsSections) {
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
     std::vector<Section> opened;
-    const SectionOpener record = [&opened](QWidget*, ProviderContainer&, const Section& s) { opened.push_back(s); };
+    const SectionOpener record = [&opened](QWidget*, const Section& s) { opened.push_back(s); };
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>())),
                          sectionOpenersProvider.overrideWithValue(SectionOpeners{{SectionKind::archive, record},
@@ -362,18 +362,22 @@ TEST(DesktopHomeViewTest, TheListColumnOpensItsPagesAsSections) {
 TEST(DesktopHomeViewTest, EscapeFromAForumTopicGoesBackToTheForumsTopics) {
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
     std::vector<Section> opened;
-    const SectionOpener forum = [&opened](QWidget* from, ProviderContainer& c, const Section& s) {
-        opened.push_back(s);
-        openSection(from, c, [](QWidget* parent) -> QWidget* {
-            auto* page = new QWidget(parent);
-            page->setObjectName(QStringLiteral("forum-screen"));
-            return page;
-        });
+    auto forumOpeners = [&opened](Ref& ref) {
+        ProviderContainer& c = ref.container();
+        const SectionOpener forum = [&opened, &c](QWidget* from, const Section& s) {
+            opened.push_back(s);
+            openSection(from, c, [](QWidget* parent) -> QWidget* {
+                auto* page = new QWidget(parent);
+                page->setObjectName(QStringLiteral("forum-screen"));
+                return page;
+            });
+        };
+        return SectionOpeners{{SectionKind::forum, forum}};
     };
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>())),
-                         chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory()),
-                         sectionOpenersProvider.overrideWithValue(SectionOpeners{{SectionKind::forum, forum}})}};
+                         conversationScreenOverride(),
+                         sectionOpenersProvider.overrideWith(forumOpeners)}};
     service->folders->emit(ChatFolders{});
     auto topic = std::make_shared<ChatSummary>();
     topic->id = QStringLiteral("!topic:x");

@@ -86,7 +86,7 @@ QTextEdit* fieldOf(ComposerBar& bar) { return bar.findChild<QTextEdit*>(QStringL
 
 TEST(ComposerBar, EnterSendsAndEmptiesTheField) {
     ServiceWithTimeline service;
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, kChat);
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, nullptr, kChat);
     bar.show();
     auto* field = fieldOf(bar);
     ASSERT_TRUE(field);
@@ -116,7 +116,7 @@ TEST(ComposerBar, EnterSendsAndEmptiesTheField) {
 
 TEST(ComposerBar, CtrlLettersFormatTheSelectionAndTheStylesAreSent) {
     ServiceWithTimeline service;
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, kChat);
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, nullptr, kChat);
     auto* field = fieldOf(bar);
     bar.setText(QStringLiteral("  make this bold"));
     QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
@@ -139,7 +139,7 @@ TEST(ComposerBar, CtrlLettersFormatTheSelectionAndTheStylesAreSent) {
 
 TEST(ComposerBar, CtrlKMakesTheSelectionALink) {
     ServiceWithTimeline service;
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, kChat);
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, nullptr, kChat);
     auto* field = fieldOf(bar);
     std::vector<QString> asked;
     std::optional<QString> answer = QStringLiteral("example.com");
@@ -184,7 +184,7 @@ bool boldMatches(QTextEdit* field, const StyleRanges& styles) {
 
 TEST(ComposerBar, TheFieldDrawsTheKeptRangesWhileTyping) {
     ServiceWithTimeline service;
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, kChat);
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, nullptr, kChat);
     auto* field = fieldOf(bar);
     bar.setStyled(QStringLiteral("one two three"), {{StyleKind::bold, 4, 7, std::nullopt}});
     ASSERT_TRUE(boldMatches(field, bar.styles()));
@@ -216,7 +216,7 @@ TEST(ComposerBar, TheFieldDrawsTheKeptRangesWhileTyping) {
 TEST(ComposerBar, ARefusedSendKeepsTheText) {
     ServiceWithTimeline service;
     service.timeline.refuse = true;
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, kChat);
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, nullptr, kChat);
     bar.setText(QStringLiteral("keep me"));
     QTest::keyClick(fieldOf(bar), Qt::Key_Return);
     // The failure is told in the window's snack, and the text stays.
@@ -260,7 +260,7 @@ TEST(ComposerBar, PasteTakesFilesThenPicturesThenText) {
         << "a pasted picture is the user's own";
 
     ServiceWithTimeline service;
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, kChat);
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, nullptr, kChat);
     QStringList handed;
     bar.onFiles = [&](QStringList files) { handed = files; };
     bar.setText(QStringLiteral("ab"));
@@ -278,7 +278,7 @@ TEST(ComposerBar, TheDraftOutlivesTheBar) {
         DraftsController drafts(store);
         drafts.start(QStringLiteral("@me:hs"));
         {
-            ComposerBar bar(composerGroupsOf(test::borrowed(service)), &drafts, kChat);
+            ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, &drafts, kChat);
             bar.setStyled(QStringLiteral("unsent words"), {{StyleKind::italic, 0, 6, std::nullopt}});
         }
         ASSERT_TRUE(drafts.of(kChat));
@@ -288,14 +288,14 @@ TEST(ComposerBar, TheDraftOutlivesTheBar) {
     // A new run reads the stored document.
     DraftsController again(store);
     again.start(QStringLiteral("@me:hs"));
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), &again, kChat);
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, &again, kChat);
     EXPECT_EQ(bar.text(), QStringLiteral("unsent words"));
     EXPECT_EQ(bar.styles(), (StyleRanges{{StyleKind::italic, 0, 6, std::nullopt}})) << "styles come back with the draft";
 }
 
 TEST(ComposerBar, APickedMentionReplacesTheQueryAndTravelsWithTheSend) {
     ServiceWithTimeline service;
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, kChat);
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, nullptr, kChat);
     auto* field = fieldOf(bar);
     QTest::keyClicks(field, QStringLiteral("hi @al"));
     ASSERT_EQ(bar.caret(), 6);
@@ -329,13 +329,13 @@ TEST(ComposerBar, AKeptDraftKeepsItsMentions) {
     drafts.start(QStringLiteral("@me:hs"));
     const Mention ann{QStringLiteral("Ann Lee"), QStringLiteral("@ann:hs")};
     {
-        ComposerBar bar(composerGroupsOf(test::borrowed(service)), &drafts, kChat);
+        ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, &drafts, kChat);
         QTest::keyClicks(fieldOf(bar), QStringLiteral("@an"));
         bar.mention(ann, 0, 3);
     }
     ASSERT_TRUE(drafts.of(kChat));
     EXPECT_EQ(drafts.of(kChat)->mentions, std::vector<Mention>{ann});
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), &drafts, kChat);
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, &drafts, kChat);
     EXPECT_EQ(bar.mentions(), std::vector<Mention>{ann}) << "the draft brings its mentions back";
     QTest::keyClick(fieldOf(bar), Qt::Key_Return);
     ASSERT_EQ(service.timeline.sent.size(), 1u);
@@ -351,7 +351,8 @@ struct LinkRig {
         auto* theme = new ThemeScope(Theme::light(desktop));
         theme->setLocale(QLocale(QLocale::English));
         scope->setChild(theme);
-        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, kChat, theme);
+        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)),
+                              ComposerBarUses{recordUsesOf(scope->container())}, nullptr, kChat, theme);
         bar->setGeometry(0, 0, 600, 120);
         scope->resize(600, 400);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
@@ -616,7 +617,8 @@ struct TypingRig {
         });
         auto* theme = new ThemeScope(Theme::light(true));
         scope->setChild(theme);
-        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), &drafts, kChat, theme);
+        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)),
+                              ComposerBarUses{recordUsesOf(scope->container())}, &drafts, kChat, theme);
         scope->resize(600, 300);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
         scope->show();

@@ -59,7 +59,7 @@ TEST(WithFormatFirst, PlatformStandardThenFormatThenPlatformCustom) {
 
 struct Bar {
     NotBuiltChatService service;
-    ComposerBar bar{composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs")};
+    ComposerBar bar{composerGroupsOf(test::borrowed(service)), {}, nullptr, QStringLiteral("!c:hs")};
     Bar() {
         bar.resize(600, 80);
         bar.show();

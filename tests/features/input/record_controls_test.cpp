@@ -275,7 +275,8 @@ struct BarRig {
         });
         auto* theme = new ThemeScope(scaledTheme(Theme::light(desktop), scale));
         scope->setChild(theme);
-        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs"), theme);
+        bar = new ComposerBar(composerGroupsOf(test::borrowed(service)),
+                              ComposerBarUses{recordUsesOf(scope->container())}, nullptr, QStringLiteral("!c:hs"), theme);
         bar->setGeometry(0, 0, 600, 60);
         scope->resize(600, 400);
         scope->setAttribute(Qt::WA_DontShowOnScreen);

@@ -310,7 +310,7 @@ TEST(ScheduledEntry, AMessageScheduledFromTheComposerShowsTheClockAtOnce) {
     window.setLocale(QLocale(QLocale::English));
     window.resize(600, 200);
     window.setAttribute(Qt::WA_DontShowOnScreen);
-    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr, kChat, &window);
+    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr, kChat, &window);
     bar->resize(600, 80);
     window.show();
     bar->onSchedule = [&service](QString text) -> QCoro::Task<bool> {

@@ -73,7 +73,7 @@ public:
 
 struct Bar {
     Service service;
-    ComposerBar bar{composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!c:hs")};
+    ComposerBar bar{composerGroupsOf(test::borrowed(service)), {}, nullptr, QStringLiteral("!c:hs")};
     Bar() {
         bar.resize(600, 80);
         bar.show();

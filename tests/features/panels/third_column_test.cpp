@@ -57,7 +57,7 @@ struct Rig {
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
                          desktopWindowProvider.overrideWithValue(std::shared_ptr<DesktopWindow>(window)),
                          chatListFactoryProvider.overrideWithValue(plainChatListFactory()),
-                         chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
+                         conversationScreenOverride()}};
     DesktopHome* home = nullptr;
     // At a scale other than 1 the home sits under the scaled theme, with the
     // setting that the emoji button reads for its window measures.

@@ -155,7 +155,7 @@ struct Rig {
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-            sectionOpenersProvider.overrideWithValue(sectionOpeners())});
+            sectionOpenersOverride()});
         theme = new ThemeScope(Theme::light(false));
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);

@@ -269,7 +269,8 @@ TEST_F(OutboundLive, AnEditSentFromTheBarEndsTheTypingReportAtOnce) {
     });
     auto* theme = new ThemeScope(Theme::light(true));
     scope.setChild(theme);
-    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(*ann->service)), nullptr, chat, theme);
+    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(*ann->service)),
+                                ComposerBarUses{recordUsesOf(scope.container())}, nullptr, chat, theme);
     scope.resize(600, 300);
     scope.show();
     // The conversation screen sends an edit the bar hands over.
