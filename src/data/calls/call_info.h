@@ -47,8 +47,9 @@ inline constexpr ClearField clearField{};
 // clearField for none. Leaving the whole change unset keeps the field.
 template <class T>
 struct Replace {
-    Replace(T v) : value(std::move(v)) {}  // NOLINT(google-explicit-constructor): reads as assignment
-    Replace(ClearField) {}                 // NOLINT(google-explicit-constructor)
+    // Implicit, so that a change reads as assignment: {.end = CallEnd::busy}.
+    Replace(T v) : value(std::move(v)) {}
+    Replace(ClearField) {}
     std::optional<T> value;
 };
 

@@ -569,21 +569,24 @@ TEST_F(CallMachineTest, AListenerThatEndsTheCallLeavesNoTimerBehind) {
 }
 
 TEST_F(CallMachineTest, AListenerThatStartsTheNextCallKeepsItsTimer) {
-    // The ended call's listener starts an expected call at once: the
-    // linger of the old call must not clear it, and the expected call's
-    // 30 s stands.
+    // A listener declines the ringing call and at once takes an expected
+    // one: the ring time-out of the first call must not land on the second,
+    // nor the first call's linger clear it.
     auto next = machine.changes().listen([&](const CallInfoPtr& c) {
-        if (c && c->phase == CallPhase::ended)
-            machine.expected(kMachineRoom, kMachineCall, kMachinePeer, QString(), false);
+        if (!c || c->callId != kMachineCall || c->phase != CallPhase::incoming) return;
+        machine.ended(kMachineCall, CallEnd::declined);
+        machine.expected(kMachineRoom, kMachineOther, kMachinePeer, QString(), false);
     });
-    reach(CallPhase::waiting);
-    machine.ended(kMachineCall, CallEnd::hungUp);
+    ringFor(*this, 10s);
     const CallInfoPtr expectedCall = machine.call();
+    ASSERT_EQ(expectedCall->callId, kMachineOther);
     ASSERT_EQ(expectedCall->phase, CallPhase::exchangingKeys);
     clock->advance(CallMachine::kLinger);
     EXPECT_EQ(machine.call(), expectedCall);
-    clock->advance(30s);
-    EXPECT_EQ(firedNames(), std::vector<std::string>{"notConnected $call-1"});
+    clock->advance(30s - CallMachine::kLinger);
+    EXPECT_EQ(firedNames(), std::vector<std::string>{"notConnected $call-2"});
+    clock->advance(2min);
+    EXPECT_EQ(fired.size(), 1u);
 }
 
 TEST(CallInfoCopy, ReplacesOnlyWhatIsGivenAndClearsWhatIsCleared) {
