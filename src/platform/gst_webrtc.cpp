@@ -12,6 +12,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -34,6 +36,9 @@ constexpr guint kMaxMediaSections = 8;
 constexpr qsizetype kMaxCandidateSize = 512;
 // Decoded pictures waiting for the UI thread; more are dropped, not queued.
 constexpr int kMaxFramesInFlight = 2;
+// Media silence, in milliseconds, after which the other side counts as gone.
+constexpr gint64 kSilenceLimit = 3000;
+constexpr int kSilenceCheck = 500;
 
 // ---- marshalling to the UI thread -------------------------------------------------
 
@@ -163,6 +168,7 @@ struct SdpDeleter {
 using SdpPtr = std::unique_ptr<GstSDPMessage, SdpDeleter>;
 
 SdpPtr parseSdp(const QString& text) {
+    if (text.isEmpty()) return nullptr;
     GstSDPMessage* msg = nullptr;
     if (gst_sdp_message_new(&msg) != GST_SDP_OK) return nullptr;
     const QByteArray bytes = text.toUtf8();
@@ -218,7 +224,10 @@ std::vector<MediaLine> mediaLines(const GstSDPMessage* msg) {
         line.kind = qstrcmp(gst_sdp_media_get_media(media), "video") == 0 ? TrackKind::video : TrackKind::audio;
         const bool recvonly = gst_sdp_media_get_attribute_val(media, "recvonly") != nullptr;
         const bool inactive = gst_sdp_media_get_attribute_val(media, "inactive") != nullptr;
-        line.sends = !recvonly && !inactive && gst_sdp_media_get_port(media) != 0;
+        // A bundled section other than the first has port 0 and "bundle-only"; port 0
+        // alone means the section was refused.
+        const bool bundled = gst_sdp_media_get_attribute_val(media, "bundle-only") != nullptr;
+        line.sends = !recvonly && !inactive && (gst_sdp_media_get_port(media) != 0 || bundled);
         const QStringList msid =
             QString::fromUtf8(gst_sdp_media_get_attribute_val(media, "msid")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (!msid.isEmpty()) line.streamId = msid.value(0).left(64);
@@ -485,6 +494,7 @@ struct PeerShared : PeerGate {
     bool silentOutput = false;
     bool loopbackOnly = false;
     std::atomic<int> framesInFlight{0};
+    std::atomic<gint64> lastMediaUs{0};
 };
 
 struct OpResult {
@@ -578,6 +588,8 @@ public:
         watch("notify::connection-state", G_CALLBACK(&GstPeer::onConnectionState));
         watch("notify::ice-gathering-state", G_CALLBACK(&GstPeer::onGatheringState));
         watch("pad-added", G_CALLBACK(&GstPeer::onRemotePad));
+        silenceWatch_.setInterval(kSilenceCheck);
+        QObject::connect(&silenceWatch_, &QTimer::timeout, &context_, [this] { checkSilence(); });
 
         GstBus* bus = gst_element_get_bus(pipeline_);
         gst_bus_set_sync_handler(bus, &GstPeer::onBusMessage, newGateRef(shared_), &GateRef<PeerShared>::free);
@@ -672,10 +684,11 @@ public:
 private:
     // ---- UI thread
 
-    void watch(const char* signal, GCallback callback) {
-        const gulong id = g_signal_connect_data(webrtc_, signal, callback, newGateRef(shared_),
+    void watch(const char* signal, GCallback callback, GstElement* on = nullptr) {
+        GstElement* element = on ? on : webrtc_;
+        const gulong id = g_signal_connect_data(element, signal, callback, newGateRef(shared_),
                                                 &GateRef<PeerShared>::freeClosure, GConnectFlags(0));
-        handlers_.push_back(id);
+        handlers_.emplace_back(element, id);
     }
 
     void configureIce(const Configuration& configuration) {
@@ -697,9 +710,10 @@ private:
 
     void teardown() {
         closed_ = true;
+        silenceWatch_.stop();
         shared_->close();
         if (!pipeline_) return;
-        for (gulong id : handlers_) g_signal_handler_disconnect(webrtc_, id);
+        for (auto& [element, id] : handlers_) g_signal_handler_disconnect(element, id);
         handlers_.clear();
         for (auto& [track, appsrc] : sending_) track->removeSink(appsrc);
         gst_element_set_state(pipeline_, GST_STATE_NULL);
@@ -827,6 +841,12 @@ private:
     void setState(PeerConnectionState s) {
         if (state_ == s || (state_ == PeerConnectionState::closed)) return;
         state_ = s;
+        if (s == PeerConnectionState::connected && !silenceWatch_.isActive()) {
+            // Media is counted from the moment of connecting.
+            gint64 never = 0;
+            shared_->lastMediaUs.compare_exchange_strong(never, g_get_monotonic_time());
+            silenceWatch_.start();
+        }
         connectionChanges_.emit(s);
     }
 
@@ -838,6 +858,23 @@ private:
         c.sdpMLineIndex = int(mline);
         if (mline < localLines_.size()) c.sdpMid = localLines_[mline].mid;
         candidates_.emit(c);
+    }
+
+    // webrtcbin's ICE keeps a connection whose peer has gone "connected" (its
+    // keepalives want no answer), so a peer whose media has stopped for a while
+    // counts as disconnected, and as connected again when its media returns. A
+    // peer that sends nothing (on hold) is not watched.
+    void checkSilence() {
+        if (closed_) return;
+        const bool expecting = std::any_of(remoteLines_.begin(), remoteLines_.end(), [](const MediaLine& l) { return l.sends; });
+        const gint64 quietMs = (g_get_monotonic_time() - shared_->lastMediaUs.load()) / 1000;
+        if (expecting && !silent_ && quietMs > kSilenceLimit && state_ == PeerConnectionState::connected) {
+            silent_ = true;
+            setState(PeerConnectionState::disconnected);
+        } else if (silent_ && quietMs <= kSilenceLimit && state_ == PeerConnectionState::disconnected) {
+            silent_ = false;
+            setState(PeerConnectionState::connected);
+        }
     }
 
     void onGathering(IceGatheringState s) {
@@ -996,8 +1033,15 @@ private:
         GstPad* sink = gst_element_get_static_pad(decode, "sink");
         gst_pad_link(pad, sink);
         gst_object_unref(sink);
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &GstPeer::onRemoteBuffer, newGateRef(ref->gate),
+                          &GateRef<PeerShared>::free);
         GstPeer* owner = shared.owner;
         QMetaObject::invokeMethod(shared.target, [owner, mline] { owner->onRemoteMedia(mline); }, Qt::QueuedConnection);
+    }
+
+    static GstPadProbeReturn onRemoteBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
+        sharedOf(data).lastMediaUs.store(g_get_monotonic_time());
+        return GST_PAD_PROBE_OK;
     }
 
     static void onDecodedPad(GstElement* decode, GstPad* pad, gpointer data) {
@@ -1074,7 +1118,10 @@ private:
     std::shared_ptr<PeerShared> shared_;
     GstElement* pipeline_ = nullptr;
     GstElement* webrtc_ = nullptr;  // in pipeline_
-    std::vector<gulong> handlers_;
+    std::vector<std::pair<GstElement*, gulong>> handlers_;
+    // The other side's media has stopped coming: it is shown as disconnected.
+    QTimer silenceWatch_;
+    bool silent_ = false;
     bool closed_ = false;
 
     PeerConnectionState state_ = PeerConnectionState::fresh;

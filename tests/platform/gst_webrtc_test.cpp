@@ -27,6 +27,46 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 20000) {
     return true;
 }
 
+// What a task threw, or null. (QCoro::waitFor never returns when the task throws.)
+struct Failure {
+    std::exception_ptr error;
+};
+
+template <class T>
+std::exception_ptr failureOf(QCoro::Task<T> task) {
+    auto run = [](QCoro::Task<T> t) -> QCoro::Task<Failure> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            co_return Failure{std::current_exception()};
+        }
+        co_return Failure{};
+    };
+    return QCoro::waitFor(run(std::move(task))).error;
+}
+
+template <class T>
+void settle(QCoro::Task<T> task) {
+    if (auto e = failureOf(std::move(task))) std::rethrow_exception(e);
+}
+
+// A task's value; what it threw is thrown here.
+template <class T>
+T resultOf(QCoro::Task<T> task) {
+    using Outcome = std::pair<std::optional<T>, std::exception_ptr>;
+    auto run = [](QCoro::Task<T> t) -> QCoro::Task<Outcome> {
+        try {
+            T value = co_await std::move(t);
+            co_return Outcome{std::move(value), nullptr};
+        } catch (...) {
+            co_return Outcome{std::nullopt, std::current_exception()};
+        }
+    };
+    Outcome outcome = QCoro::waitFor(run(std::move(task)));
+    if (outcome.second) std::rethrow_exception(outcome.second);
+    return std::move(*outcome.first);
+}
+
 void pumpFor(int ms) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -70,7 +110,9 @@ protected:
     void trickle(Side& from, Side& to) {
         from.subs.push_back(from.pc->iceCandidates().listen([&from, &to](const IceCandidate& c) {
             from.candidates.push_back(c);
-            if (to.pc) QCoro::waitFor(to.pc->addIceCandidate(c));
+            if (to.pc) {
+                EXPECT_EQ(failureOf(to.pc->addIceCandidate(c)), nullptr) << c.candidate.toStdString();
+            }
         }));
     }
 
@@ -79,18 +121,18 @@ protected:
         open(callee);
         trickle(caller, callee);
         trickle(callee, caller);
-        caller.local = QCoro::waitFor(engine->mediaDevices().getUserMedia(constraints));
-        callee.local = QCoro::waitFor(engine->mediaDevices().getUserMedia(constraints));
+        caller.local = resultOf(engine->mediaDevices().getUserMedia(constraints));
+        callee.local = resultOf(engine->mediaDevices().getUserMedia(constraints));
         caller.pc->addStream(caller.local);
         callee.pc->addStream(callee.local);
-        const SessionDescription offer = QCoro::waitFor(caller.pc->createOffer());
+        const SessionDescription offer = resultOf(caller.pc->createOffer());
         ASSERT_EQ(offer.type, QStringLiteral("offer"));
-        QCoro::waitFor(caller.pc->setLocalDescription(offer));
-        QCoro::waitFor(callee.pc->setRemoteDescription(offer));
-        const SessionDescription answer = QCoro::waitFor(callee.pc->createAnswer());
+        settle(caller.pc->setLocalDescription(offer));
+        settle(callee.pc->setRemoteDescription(offer));
+        const SessionDescription answer = resultOf(callee.pc->createAnswer());
         ASSERT_EQ(answer.type, QStringLiteral("answer"));
-        QCoro::waitFor(callee.pc->setLocalDescription(answer));
-        QCoro::waitFor(caller.pc->setRemoteDescription(answer));
+        settle(callee.pc->setLocalDescription(answer));
+        settle(caller.pc->setRemoteDescription(answer));
     }
 
     bool bothConnected() {
@@ -185,9 +227,9 @@ TEST_F(GstWebrtcTest, ClosingOneSideTakesTheOtherOutOfConnected) {
     caller.pc->close();
     EXPECT_EQ(caller.pc->connectionState(), PeerConnectionState::closed);
     EXPECT_EQ(caller.states.back(), PeerConnectionState::closed);
-    ASSERT_TRUE(pumpUntil([&] { return callee.pc->connectionState() != PeerConnectionState::connected; }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return callee.pc->connectionState() != PeerConnectionState::connected; }));
     // A closed connection takes no more work.
-    EXPECT_THROW(QCoro::waitFor(caller.pc->createOffer()), std::runtime_error);
+    EXPECT_THROW(settle(caller.pc->createOffer()), std::runtime_error);
 }
 
 TEST_F(GstWebrtcTest, AConnectionDestroyedWhileItsMediaRunsTakesNothingWithIt) {
@@ -219,9 +261,9 @@ TEST_F(GstWebrtcTest, AMalformedRemoteDescriptionIsAnErrorAndTheConnectionStaysU
     // A well-formed offer to take apart.
     Side source;
     open(source);
-    source.local = QCoro::waitFor(engine->mediaDevices().getUserMedia({}));
+    source.local = resultOf(engine->mediaDevices().getUserMedia({}));
     source.pc->addStream(source.local);
-    const std::string good = QCoro::waitFor(source.pc->createOffer()).sdp.toStdString();
+    const std::string good = resultOf(source.pc->createOffer()).sdp.toStdString();
 
     struct Case {
         const char* name;
@@ -241,30 +283,30 @@ TEST_F(GstWebrtcTest, AMalformedRemoteDescriptionIsAnErrorAndTheConnectionStaysU
     Side target;
     open(target);
     for (const auto& c : cases) {
-        EXPECT_THROW(QCoro::waitFor(target.pc->setRemoteDescription({c.type, c.sdp})), std::runtime_error) << c.name;
+        EXPECT_THROW(settle(target.pc->setRemoteDescription({c.type, c.sdp})), std::runtime_error) << c.name;
         EXPECT_FALSE(target.pc->remoteDescription().has_value()) << c.name;
     }
     // A description webrtcbin itself refuses: an answer with no offer made.
     try {
-        QCoro::waitFor(target.pc->setRemoteDescription({QStringLiteral("answer"), QString::fromStdString(good)}));
+        settle(target.pc->setRemoteDescription({QStringLiteral("answer"), QString::fromStdString(good)}));
         ADD_FAILURE() << "an answer without an offer was taken";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()), "");
     }
     // The connection still takes the good offer.
-    QCoro::waitFor(target.pc->setRemoteDescription({QStringLiteral("offer"), QString::fromStdString(good)}));
+    settle(target.pc->setRemoteDescription({QStringLiteral("offer"), QString::fromStdString(good)}));
     EXPECT_TRUE(target.pc->remoteDescription().has_value());
 }
 
 TEST_F(GstWebrtcTest, MalformedRemoteCandidatesAreRefused) {
     Side source;
     open(source);
-    source.local = QCoro::waitFor(engine->mediaDevices().getUserMedia({}));
+    source.local = resultOf(engine->mediaDevices().getUserMedia({}));
     source.pc->addStream(source.local);
-    const SessionDescription offer = QCoro::waitFor(source.pc->createOffer());
+    const SessionDescription offer = resultOf(source.pc->createOffer());
     Side target;
     open(target);
-    QCoro::waitFor(target.pc->setRemoteDescription(offer));
+    settle(target.pc->setRemoteDescription(offer));
     const QString good = QStringLiteral("candidate:1 1 UDP 2015363327 127.0.0.1 40000 typ host");
 
     const std::vector<std::pair<const char*, IceCandidate>> bad = {
@@ -277,15 +319,15 @@ TEST_F(GstWebrtcTest, MalformedRemoteCandidatesAreRefused) {
         {"negative m-line", {good, {}, -1}},
     };
     for (const auto& [name, c] : bad)
-        EXPECT_THROW(QCoro::waitFor(target.pc->addIceCandidate(c)), std::runtime_error) << name;
+        EXPECT_THROW(settle(target.pc->addIceCandidate(c)), std::runtime_error) << name;
     // A good one, with or without its "a=" prefix, and the end-of-candidates mark.
-    QCoro::waitFor(target.pc->addIceCandidate({good, {}, 0}));
-    QCoro::waitFor(target.pc->addIceCandidate({QStringLiteral("a=") + good, {}, 0}));
-    QCoro::waitFor(target.pc->addIceCandidate({QString(), {}, 0}));
+    settle(target.pc->addIceCandidate({good, {}, 0}));
+    settle(target.pc->addIceCandidate({QStringLiteral("a=") + good, {}, 0}));
+    settle(target.pc->addIceCandidate({QString(), {}, 0}));
 }
 
 TEST_F(GstWebrtcTest, TestSourcesHaveNoOtherCameraAndMuteKeepsTheTrack) {
-    auto stream = QCoro::waitFor(engine->mediaDevices().getUserMedia({.audio = true, .video = true}));
+    auto stream = resultOf(engine->mediaDevices().getUserMedia({.audio = true, .video = true}));
     ASSERT_EQ(stream->tracks().size(), 2u);
     auto video = stream->tracksOf(TrackKind::video).at(0);
     EXPECT_FALSE(engine->mediaDevices().switchCamera(*video));
@@ -297,7 +339,7 @@ TEST_F(GstWebrtcTest, TestSourcesHaveNoOtherCameraAndMuteKeepsTheTrack) {
     EXPECT_TRUE(audio->enabled());
     engine->mediaDevices().setSpeakerphone(true);
     // Without video asked for, no camera track is made.
-    auto voice = QCoro::waitFor(engine->mediaDevices().getUserMedia({.audio = true, .video = false}));
+    auto voice = resultOf(engine->mediaDevices().getUserMedia({.audio = true, .video = false}));
     EXPECT_TRUE(voice->tracksOf(TrackKind::video).empty());
 }
 
