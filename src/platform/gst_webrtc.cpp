@@ -22,7 +22,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -1133,7 +1132,7 @@ private:
     std::vector<MediaLine> remoteLines_;
     std::vector<IceCandidate> pendingCandidates_;
 
-    std::vector<std::shared_ptr<MediaStream>> sentStreams_;
+    std::vector<std::shared_ptr<MediaStream>> sentStreams_;  // their tracks live while they are sent
     std::vector<std::pair<std::shared_ptr<GstLocalTrack>, GstElement*>> sending_;  // ref'd appsrcs
     std::shared_ptr<GstStream> remoteStream_;
     std::map<guint, std::shared_ptr<GstRemoteTrack>> remoteTracks_;

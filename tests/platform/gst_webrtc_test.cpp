@@ -228,6 +228,7 @@ TEST_F(GstWebrtcTest, ClosingOneSideTakesTheOtherOutOfConnected) {
     EXPECT_EQ(caller.pc->connectionState(), PeerConnectionState::closed);
     EXPECT_EQ(caller.states.back(), PeerConnectionState::closed);
     ASSERT_TRUE(pumpUntil([&] { return callee.pc->connectionState() != PeerConnectionState::connected; }));
+    EXPECT_EQ(callee.pc->connectionState(), PeerConnectionState::disconnected);
     // A closed connection takes no more work.
     EXPECT_THROW(settle(caller.pc->createOffer()), std::runtime_error);
 }
