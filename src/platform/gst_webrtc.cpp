@@ -886,27 +886,29 @@ private:
     // listeners with every track the remote description announces.
     void onRemoteMedia(guint mline) {
         if (closed_) return;
-        if (!remoteStream_) {
+        const bool fresh = !remoteStream_;
+        if (fresh) {
             QString streamId;
             for (const auto& l : remoteLines_)
                 if (l.sends && !l.streamId.isEmpty()) streamId = l.streamId;
             remoteStream_ = std::make_shared<GstStream>(streamId.isEmpty() ? QStringLiteral("remote") : streamId);
-            for (std::size_t i = 0; i < remoteLines_.size(); ++i) {
-                const auto& l = remoteLines_[i];
-                if (!l.sends) continue;
-                auto track = std::make_shared<GstRemoteTrack>(
-                    l.trackId.isEmpty() ? QStringLiteral("remote-%1").arg(i) : l.trackId, l.kind);
-                remoteTracks_[guint(i)] = track;
-                remoteStream_->add(track);
-            }
-            if (!remoteTracks_.count(mline)) {
-                auto kind = mline < remoteLines_.size() ? remoteLines_[mline].kind : TrackKind::audio;
-                auto track = std::make_shared<GstRemoteTrack>(QStringLiteral("remote-%1").arg(mline), kind);
-                remoteTracks_[mline] = track;
-                remoteStream_->add(track);
-            }
-            remoteStreams_.emit(remoteStream_);
         }
+        // Every track the remote description announces, and this one in any case.
+        bool grown = false;
+        auto addTrack = [&](guint line) {
+            if (remoteTracks_.count(line)) return;
+            const MediaLine* known = line < remoteLines_.size() ? &remoteLines_[line] : nullptr;
+            const QString id = known && !known->trackId.isEmpty() ? known->trackId : QStringLiteral("remote-%1").arg(line);
+            auto track = std::make_shared<GstRemoteTrack>(id, known ? known->kind : TrackKind::audio);
+            remoteTracks_[line] = track;
+            remoteStream_->add(track);
+            grown = true;
+        };
+        for (std::size_t i = 0; i < remoteLines_.size(); ++i)
+            if (remoteLines_[i].sends) addTrack(guint(i));
+        addTrack(mline);
+        // A stream that gains a track (a voice call turned video) is told again.
+        if (fresh || grown) remoteStreams_.emit(remoteStream_);
     }
 
     void onRemoteFrame(guint mline, const QImage& image) {

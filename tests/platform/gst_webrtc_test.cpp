@@ -78,6 +78,7 @@ struct Side {
     std::shared_ptr<MediaStream> local;
     std::vector<PeerConnectionState> states;
     std::vector<IceCandidate> candidates;
+    std::vector<IceGatheringState> gathering;
     std::vector<std::shared_ptr<MediaStream>> remote;
     std::vector<Subscription> subs;
 
@@ -103,6 +104,7 @@ protected:
         config.loopbackOnly = true;
         side.pc = engine->createPeerConnection(config);
         side.subs.push_back(side.pc->connectionChanges().listen([&side](PeerConnectionState s) { side.states.push_back(s); }));
+        side.subs.push_back(side.pc->iceGatheringChanges().listen([&side](IceGatheringState s) { side.gathering.push_back(s); }));
         side.subs.push_back(side.pc->remoteStreams().listen([&side](const std::shared_ptr<MediaStream>& s) { side.remote.push_back(s); }));
     }
 
@@ -165,6 +167,9 @@ TEST_F(GstWebrtcTest, AudioCallConnectsOnLoopbackAndTheRemoteAudioArrives) {
             EXPECT_FALSE(c.sdpMid.isEmpty());
         }
     }
+    // Gathering ends, and the change was told.
+    ASSERT_TRUE(pumpUntil([&] { return caller.pc->iceGatheringState() == IceGatheringState::complete; }));
+    EXPECT_EQ(caller.gathering.back(), IceGatheringState::complete);
     ASSERT_TRUE(caller.pc->localDescription().has_value());
     EXPECT_EQ(caller.pc->remoteDescription()->type, QStringLiteral("answer"));
     EXPECT_EQ(callee.pc->remoteDescription()->type, QStringLiteral("offer"));
@@ -219,6 +224,31 @@ TEST_F(GstWebrtcTest, ADisabledCameraSendsBlackAndEnablingBringsThePictureBack) 
     brightest = 0;
     localVideo->setEnabled(true);
     ASSERT_TRUE(pumpUntil([&] { return brightest > 1.0; }));
+}
+
+TEST_F(GstWebrtcTest, AVoiceCallTurnedVideoByANewOfferDeliversTheNewPicture) {
+    call({.audio = true, .video = false});
+    ASSERT_TRUE(bothConnected());
+    ASSERT_TRUE(pumpUntil([&] { return !callee.remote.empty(); }));
+    int negotiations = 0;
+    auto sub = caller.pc->negotiationNeeded().listen([&](bool) { ++negotiations; });
+    auto camera = resultOf(engine->mediaDevices().getUserMedia({.audio = false, .video = true}));
+    caller.pc->addStream(camera);
+    ASSERT_TRUE(pumpUntil([&] { return negotiations > 0; }));
+    const SessionDescription offer = resultOf(caller.pc->createOffer());
+    settle(caller.pc->setLocalDescription(offer));
+    settle(callee.pc->setRemoteDescription(offer));
+    const SessionDescription answer = resultOf(callee.pc->createAnswer());
+    settle(callee.pc->setLocalDescription(answer));
+    settle(caller.pc->setRemoteDescription(answer));
+
+    ASSERT_TRUE(pumpUntil([&] { return !callee.remote.back()->tracksOf(TrackKind::video).empty(); }));
+    auto video = callee.remote.back()->tracksOf(TrackKind::video).at(0);
+    std::vector<QImage> frames;
+    auto framesSub = video->frames().listen([&](const QImage& f) { frames.push_back(f); });
+    ASSERT_TRUE(pumpUntil([&] { return !frames.empty(); }));
+    EXPECT_EQ(frames.back().size(), QSize(320, 240));
+    EXPECT_EQ(callee.pc->connectionState(), PeerConnectionState::connected);
 }
 
 TEST_F(GstWebrtcTest, ClosingOneSideTakesTheOtherOutOfConnected) {
