@@ -703,6 +703,8 @@ private:
                 } else {
                     gboolean added = FALSE;
                     g_signal_emit_by_name(webrtc_, "add-turn-server", uri->toUtf8().constData(), &added);
+                    // The address holds the password: it is never written out.
+                    if (!added) qWarning("webrtcbin refused a TURN server");
                 }
             }
     }
