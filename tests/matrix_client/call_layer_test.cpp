@@ -354,6 +354,8 @@ TEST_F(CallLayerFlow, AnsweredCallSelectsTheAnswerAndConnectsBothSides) {
     EXPECT_EQ(in->opponentUserId(), kAlice);
     EXPECT_EQ(in->opponentPartyId(), QStringLiteral("ALICEDEV"));
     EXPECT_FALSE(in->confId());
+    ASSERT_EQ(bob.delegate.registered, std::vector<CallSession*>{in});
+    EXPECT_EQ(bob.delegate.states.front(), CallState::ringing) << "listeners came before the offer was applied";
 
     answer(in);
     const auto answers = bus.sentBy(QStringLiteral("BOBDEV"), QString::fromLatin1(call_type::answer));
@@ -647,6 +649,24 @@ TEST_F(CallLayerFlow, MalformedCandidatesAreDroppedAndFloodsRefused) {
                  callCandidatesContent(out->callId(), QStringLiteral("ALICEDEV"), flood)});
     EXPECT_EQ(fakeOf(in)->addedCandidates().size(), applied);
     EXPECT_EQ(log.lines().size(), 2);
+    EXPECT_EQ(in->state(), CallState::ringing);
+}
+
+TEST_F(CallLayerFlow, ACallTakesOnlySoManyCandidates) {
+    CallLogLines log;
+    CallSession* out = place();
+    bus.pump();
+    CallSession* in = ringing(bob);
+    ASSERT_NE(in, nullptr);
+    const auto before = fakeOf(in)->addedCandidates().size();
+    const std::vector<IceCandidate> full(kMaxCandidatesPerEvent,
+                                         {QStringLiteral("candidate:1 1 udp 1 10.0.0.1 9 typ host"), QStringLiteral("0"), 0});
+    for (int i = 0; i < 6; ++i)
+        bus.deliver({kAlice, QStringLiteral("ALICEDEV"), kCallRoom, QString::fromLatin1(call_type::candidates),
+                     callCandidatesContent(out->callId(), QStringLiteral("ALICEDEV"), full)});
+    EXPECT_EQ(fakeOf(in)->addedCandidates().size(), std::size_t(kMaxCandidatesPerCall));
+    EXPECT_GT(before, 0u);
+    EXPECT_FALSE(log.lines().isEmpty());
     EXPECT_EQ(in->state(), CallState::ringing);
 }
 
