@@ -276,7 +276,8 @@ void CallLayer::handleSignal(const CallSignal& incoming) {
         if (sanitized(signal)) bufferEarlyCandidates(signal);
         return;
     }
-    if (session->state() == CallState::ended) return;
+    // A call lives in one room; the same id elsewhere is someone else's doing.
+    if (session->state() == CallState::ended || incoming.roomId != session->roomId()) return;
     CallSignal signal = incoming;
     if (!sanitized(signal)) return;
 

@@ -577,6 +577,8 @@ TEST_F(CallLayerFlow, CandidatesFromAnyoneButTheSelectedPartyAreIgnored) {
                  callHangupContent(out->callId(), QStringLiteral("BOBTABLET"), QStringLiteral("user_hangup"))});
     bus.deliver({QStringLiteral("@mallory:example.org"), QStringLiteral("M"), kCallRoom, QString::fromLatin1(call_type::hangup),
                  callHangupContent(out->callId(), QStringLiteral("BOBDEV"), QStringLiteral("user_hangup"))});
+    bus.deliver({kBob, QStringLiteral("BOBDEV"), QStringLiteral("!elsewhere:example.org"), QString::fromLatin1(call_type::hangup),
+                 callHangupContent(out->callId(), QStringLiteral("BOBDEV"), QStringLiteral("user_hangup"))});
     EXPECT_EQ(out->state(), CallState::connected);
     // And the callee takes media only from the caller's party.
     bus.deliver({kAlice, QStringLiteral("ALICEPHONE"), kCallRoom, QString::fromLatin1(call_type::hangup),
