@@ -499,7 +499,9 @@ void CallSession::onHangup(const CallSignal& signal) {
 void CallSession::onCandidates(const CallSignal& signal) {
     if (state_ == CallState::ended) return;
     if (signal.sender != opponentUserId_) {
-        qCWarning(lcCalls) << "call" << callId_ << "ignored candidates from" << signal.sender;
+        // Our other devices' candidates pass by in a multi-device call; a stranger's are worth a line.
+        if (signal.sender != layer_.userId())
+            qCWarning(lcCalls) << "call" << callId_ << "ignored candidates from" << signal.sender;
         return;
     }
     const bool selected = opponentPartyId_.has_value();
