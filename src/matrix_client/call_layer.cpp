@@ -197,6 +197,8 @@ QCoro::Task<void> CallLayer::handleInvite(QString roomId, QString senderId, std:
     for (auto it = announced_.begin(); it != announced_.end(); ++it) {
         if (it->callId != signal->callId) continue;
         if (it->sender == senderId && it->partyId == signal->partyId) {
+            // Held invites have used up part of their lifetime.
+            session.inviteHeldMs_ = std::max<qint64>(0, clock_->now().toMSecsSinceEpoch() - it->sentAtMs);
             session.remoteCandidateCount_ = int(it->candidates.size());
             session.remoteCandidates_[it->partyId] = std::move(it->candidates);
         }
@@ -251,7 +253,8 @@ void CallLayer::handleSignal(const CallSignal& incoming) {
         if (call(incoming.callId) || knownEnded(incoming.callId)) return;
         CallSignal signal = incoming;
         if (!sanitized(signal) || tooOld(signal)) return;
-        announced_.push_back({signal.callId, signal.sender, signal.partyId, {}});
+        const qint64 now = clock_->now().toMSecsSinceEpoch();
+        announced_.push_back({signal.callId, signal.sender, signal.partyId, now - signal.age.value_or(0), {}});
         while (announced_.size() > kAnnouncedInvites) announced_.pop_front();
         tasks_.spawn([](CallLayer* self, CallSignal invite, CancelToken token) -> QCoro::Task<void> {
             try {

@@ -142,6 +142,7 @@ private:
         QString callId;
         QString sender;
         QString partyId;
+        qint64 sentAtMs = 0; // our clock's time when the caller sent it
         std::vector<IceCandidate> candidates;
     };
     std::deque<Announced> announced_;

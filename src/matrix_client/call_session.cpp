@@ -421,7 +421,8 @@ QCoro::Task<void> CallSession::takeInvite(CallSignal invite) {
     }
     if (state_ == CallState::ended) co_return;
     setState(CallState::ringing);
-    inviteTimer_ = layer_.clock().startTimer(std::chrono::milliseconds(inviteLifetimeMs_), [this] {
+    const qint64 remainingMs = std::max<qint64>(0, inviteLifetimeMs_ - inviteHeldMs_);
+    inviteTimer_ = layer_.clock().startTimer(std::chrono::milliseconds(remainingMs), [this] {
         // The caller's own lifetime ends the call there; nobody to tell.
         if (state_ == CallState::ringing) terminate(QString::fromLatin1(hangup_reason::inviteTimeout), false);
     });

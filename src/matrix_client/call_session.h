@@ -174,6 +174,7 @@ private:
 
     std::optional<SessionDescription> remoteOffer_; // the invite's offer (incoming)
     qint64 inviteLifetimeMs_ = 0;
+    qint64 inviteHeldMs_ = 0; // how long the invite had been out when the call was made
     bool inviteSent_ = false;
     bool answerSent_ = false;
     bool makingOffer_ = false;

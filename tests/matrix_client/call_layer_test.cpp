@@ -707,6 +707,22 @@ TEST_F(CallLayerFlow, HeldInviteKeepsTheCallersEarlyCandidatesUntilItIsTaken) {
     EXPECT_EQ(in->state(), CallState::connected);
 }
 
+TEST_F(CallLayerFlow, AHeldInviteRingsOnlyForWhatIsLeftOfItsLifetime) {
+    bob.layer.holdInvites = true;
+    bus.deliver(invite(QStringLiteral("held")), 10000);
+    ASSERT_EQ(bob.layer.held.size(), 1u);
+    clock->advance(50s);
+    auto done = std::make_shared<Outcome>();
+    scope.spawn(keepDone(bob.layer.release(bob.layer.held[0]), done));
+    CallSession* in = ringing(bob);
+    ASSERT_NE(in, nullptr);
+    clock->advance(29999ms);
+    EXPECT_EQ(in->state(), CallState::ringing);
+    clock->advance(1ms);
+    EXPECT_EQ(in->state(), CallState::ended);
+    EXPECT_EQ(in->hangupReason(), QStringLiteral("invite_timeout"));
+}
+
 TEST_F(CallLayerFlow, ATakenInviteThatCannotBeAppliedFailsTheHandling) {
     bob.layer.holdInvites = true;
     place();
