@@ -113,9 +113,18 @@ void CallSession::terminate(const QString& reason, bool tell) {
     if (tell) send(call_type::hangup, callHangupContent(callId_, layer_.partyId(), reason));
     pcSubscriptions_.clear();
     if (pc_) pc_->close();
-    // The camera and microphone are let go with the call.
+    // The camera and microphone are let go with the call, not when the
+    // ended session is dropped later.
     if (localFeed_ && localFeed_->stream)
         for (auto& track : localFeed_->stream->tracks()) track->setEnabled(false);
+    const bool hadFeeds = localFeed_ || remoteFeed_;
+    localFeed_.reset();
+    remoteFeed_.reset();
+    if (hadFeeds) {
+        streamChanges_.emit(CallFeedSide::local);
+        streamChanges_.emit(CallFeedSide::remote);
+        callEvents_.emit(CallEvent{CallEventKind::feedsChanged, {}});
+    }
     state_ = CallState::ended;
     stateChanges_.emit(CallState::ended);
     layer_.ended(*this);

@@ -398,7 +398,11 @@ TEST_F(CallLayerFlow, EitherSideHangsUpAndBothEnd) {
         CallSession* other = callerHangsUp ? in : out;
         const QString device = callerHangsUp ? QStringLiteral("ALICEDEV") : QStringLiteral("BOBDEV");
         const auto before = bus.sentBy(device, QString::fromLatin1(call_type::hangup)).size();
+        ASSERT_TRUE(by->localUserMediaFeed());
+        std::weak_ptr<rtc::MediaStream> microphone = by->localUserMediaFeed()->stream;
         by->hangup(QString::fromLatin1(hangup_reason::userHangup));
+        EXPECT_TRUE(microphone.expired()) << "the ended call still holds the microphone";
+        EXPECT_FALSE(by->localUserMediaFeed());
         const auto hangups = bus.sentBy(device, QString::fromLatin1(call_type::hangup));
         ASSERT_EQ(hangups.size(), before + 1);
         EXPECT_EQ(hangups.back().content["reason"], "user_hangup");

@@ -202,6 +202,7 @@ void FakePeerConnection::drop(rtc::PeerConnectionState to) { setState(to); }
 void FakePeerConnection::close() {
     if (closed_) return;
     closed_ = true;
+    sent_.clear(); // a closed connection holds no media
     setState(rtc::PeerConnectionState::closed);
 }
 
