@@ -66,7 +66,7 @@ void stopCallTimer(std::unique_ptr<TimerHandle>& timer) {
 }
 
 // A reason from the network is kept only when it looks like one of the
-// spec's tokens; anything else counts as a plain hang-up.
+// protocol's tokens; anything else counts as a plain hang-up.
 QString reasonOf(const std::optional<QString>& reason) {
     if (!reason || reason->isEmpty() || reason->size() > 64) return QString::fromLatin1(hangup_reason::userHangup);
     for (QChar c : *reason)
