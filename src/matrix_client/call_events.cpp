@@ -49,6 +49,7 @@ std::optional<CallSignal> CallSignal::fromEvent(const nlohmann::json& event, con
     s.sender = fields::textOr(event, "sender");
     s.eventId = fields::textOr(event, "event_id");
     s.originServerTs = fields::integer(event, "origin_server_ts").value_or(0);
+    s.age = fields::integer(fields::object(event, "unsigned"), "age");
     s.partyId = fields::textOr(content, "party_id");
     if (auto v = fields::text(content, "version"))
         s.version = *v;

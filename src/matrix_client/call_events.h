@@ -49,6 +49,7 @@ struct CallSignal {
     QString sender;
     QString eventId;
     qint64 originServerTs = 0;
+    std::optional<qint64> age;             // unsigned.age (ms) as the server tells it
 
     QString callId;
     QString partyId;
