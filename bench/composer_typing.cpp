@@ -106,7 +106,7 @@ BENCHMARK(BM_FirstAddressOfTheDraft)->Arg(0)->Arg(1)->Unit(benchmark::kMicroseco
 
 void BM_KeyStrokeIntoTheField(benchmark::State& state) {
     NotBuiltChatService service;
-    ComposerBar bar(composerGroupsOf(test::borrowed(service)), nullptr, QStringLiteral("!bench:example.org"));
+    ComposerBar bar(composerGroupsOf(test::borrowed(service)), {}, nullptr, QStringLiteral("!bench:example.org"));
     // 1: an own-network chat, whose bar looks for the text's first address on every stroke.
     bar.setLinkFollowing({state.range(0) != 0, false});
     bar.resize(800, 120);

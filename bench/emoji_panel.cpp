@@ -58,7 +58,7 @@ BENCHMARK(BM_EmojiSearchPerKeystroke)->Unit(benchmark::kMicrosecond);
 
 void BM_EmojiGridScrollFrame(benchmark::State& state) {
     ComposerController composer;
-    EmojiPage page(composer, nullptr);
+    EmojiPage page({}, composer, nullptr);
     page.resize(390, 320);
     const EmojiCatalog catalog = catalogOf(3000);
     page.setCatalog(catalog);
@@ -87,7 +87,7 @@ void BM_OpenPanelFirstPaint(benchmark::State& state) {
     QImage frame(QSize(390, 320) * 2, QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(2);
     for (auto _ : state) {
-        ComposerPanel panel(composer, nullptr);
+        ComposerPanel panel({}, composer, nullptr);
         panel.resize(390, 320);
         panel.emojiPage()->setCatalog(catalog);
         QPainter painter(&frame);

@@ -447,13 +447,13 @@ void addRecording(WidgetSheet& sheet, const Theme& theme, double k) {
     auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(std::lround(12 * k)));
-    auto* desk = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr,
+    auto* desk = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr,
                                  QStringLiteral("!gallery:example.org"), rows);
     column->addWidget(desk);
     auto* phoneLook = new ThemeScope(scaledTheme(Theme::of(theme.brightness, false), k), rows);
     auto* phoneColumn = new QVBoxLayout(phoneLook);
     phoneColumn->setContentsMargins(0, int(std::lround(210 * k)), 0, int(std::lround(64 * k)));
-    auto* phone = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr,
+    auto* phone = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr,
                                   QStringLiteral("!gallery:example.org"), phoneLook);
     phone->setFixedWidth(int(std::lround(390 * k)));
     phoneColumn->addWidget(phone, 0, Qt::AlignLeft);
@@ -474,7 +474,7 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     auto sheet = std::make_unique<WidgetSheet>(theme, 600);
     sheet->setLocale(QLocale(QLocale::English));
     auto bar = [&](const QString& text, const ComposerView& view) {
-        auto* b = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr,
+        auto* b = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr,
                                   QStringLiteral("!gallery:example.org"), sheet.get());
         b->setText(text);
         b->setView(view);
@@ -491,7 +491,7 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     edit.editText = QStringLiteral("See you at five");
     bar(QStringLiteral("See you at six"), edit);
     // An address typed: the link strip names its site.
-    auto* linked = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr,
+    auto* linked = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr,
                                    QStringLiteral("!gallery:example.org"), sheet.get());
     linked->setLinkFollowing({true, false});
     linked->setText(QStringLiteral("The menu: https://example.org/menu"));
@@ -508,7 +508,7 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
                             std::nullopt}},
                           QStringLiteral("al"), 1);
     mentionColumn->addWidget(people);
-    auto* asking = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr,
+    auto* asking = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr,
                                    QStringLiteral("!gallery:example.org"), mentioning);
     asking->setText(QStringLiteral("Lunch, @al"));
     mentionColumn->addWidget(asking);
@@ -517,7 +517,7 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     auto* phoneText = new ThemeScope(Theme::of(theme.brightness, false), sheet.get());
     auto* phoneTextColumn = new QVBoxLayout(phoneText);
     phoneTextColumn->setContentsMargins(0, 0, 0, 0);
-    auto* typed = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr,
+    auto* typed = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr,
                                   QStringLiteral("!gallery:example.org"), phoneText);
     typed->setFixedWidth(390);
     typed->setText(QStringLiteral("See you at six?"));
@@ -535,7 +535,7 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
                          {l10n.text("sendMenuTranslate") + QStringLiteral("Spanish"), l10n.text("scheduleTitle"),
                           l10n.text("sendMenuSilent")},
                          sheet.get()));
-    auto* selected = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr,
+    auto* selected = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr,
                                      QStringLiteral("!gallery:example.org"), sheet.get());
     selected->setText(QStringLiteral("See you at six?"));
     sheet->add(selected);

@@ -46,12 +46,12 @@ inline QWidget* emojiPanelSample(QWidget* parent, const QString& query = {}) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch(1);
-    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), nullptr,
+    auto* bar = new ComposerBar(composerGroupsOf(test::borrowed(service)), {}, nullptr,
                                 QStringLiteral("!sample:vantor.chat"), page);
     bar->setComposer(composer);
     bar->setText(QStringLiteral("See you at the beach "));
     column->addWidget(bar);
-    auto* panel = new ComposerPanel(*composer, memory, page);
+    auto* panel = new ComposerPanel({}, *composer, memory, page);
     panel->setFixedHeight(kComposerMetrics.panel.defaultHeight);
     QFile file(emojiCatalogAssetPath());
     if (file.open(QIODevice::ReadOnly)) panel->emojiPage()->setCatalog(EmojiCatalog::parse(file.readAll()));
