@@ -13,14 +13,12 @@
 #include "features/chat_list/new_message_screen.h"
 #include "features/chat_list/sections_order_screen.h"
 #include "features/connection/connection_title_view.h"
-#include "features/contacts/contacts_screen.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
 #include "features/telegram_manage/forum_topics.h"
 #include "features/telegram_manage/manage_off.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/chat_pane.h"
-#include "widgets/desktop_box.h"
 
 namespace tolm::chatlist {
 
@@ -63,9 +61,7 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
     };
     uses.openSection = paneOpenersOf(container).section;
     uses.openNewMessage = [&container](QWidget* from) { openNewMessage(from, container); };
-    uses.openContacts = [&container](QWidget* from) {
-        openInDesktopBox(from, [&container](QWidget* inside) { contacts::openContacts(inside, container); });
-    };
+    uses.openContacts = [open = paneOpenersOf(container).box](QWidget* from) { open(from, Section{SectionKind::contacts}); };
     uses.openPasscode = [&container](QWidget* from) { openPasscodeScreen(from, container); };
     uses.openNewFolder = [&container](QWidget* from, std::vector<QString> chats) {
         openFolderEdit(from, container, std::nullopt, std::move(chats));

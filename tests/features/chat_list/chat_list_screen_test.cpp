@@ -3,6 +3,7 @@
 // between tabs on the fake clock, pin reordering writes and the desktop
 // shortcuts.
 
+#include "app/section_openers.h"
 #include "data/folder_changes_provider.h"
 #include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/chat_list_screen.h"
@@ -211,7 +212,9 @@ protected:
                          // Light key strength: the tests make passcodes.
                          passcodeProvider.overrideWith([store = passcodes, c = clock](Ref&) {
                              return std::make_shared<PasscodeController>(store, c, false, 10);
-                         })}};
+                         }),
+                         // The sections the list opens, as the app binds them.
+                         sectionOpenersOverride()}};
     PasscodeController& passcode() { return *scope.container().notifier(passcodeProvider); }
     PageStack* stack = nullptr;
     ChatListScreen* screen = nullptr;
