@@ -57,6 +57,7 @@ protected:
         o.outboxDir = u.dir->file(QStringLiteral("cache/outbox"));
         o.secrets = std::make_shared<mx::FileSecretStore>(u.dir->file(QStringLiteral("secrets")));
         o.syncSpacing = 20ms;
+        o.slidingSync = true; // as the app syncs
         u.client = std::make_shared<mx::Client>(o);
         wait(u.client->init());
         wait(u.client->checkHomeserver(hs().baseUrl()));
