@@ -482,6 +482,25 @@ TEST_F(MatrixCallServiceTest, AnsweredCallWithoutMediaFailsAfterThirtySeconds) {
     EXPECT_EQ(hangups[0].content["reason"], "ice_timeout");
 }
 
+TEST_F(MatrixCallServiceTest, HangingUpWhileRequestingEndsAtOnce) {
+    engine.holdGathering = true; // the invite waits for its candidates
+    act(anna.service->start(kDirect, false));
+    ASSERT_EQ(anna.phase(), CallPhase::requesting);
+    act(anna.service->hangUp());
+    EXPECT_EQ(anna.end(), CallEnd::hungUp);
+    clock->advance(1s);
+    room.pump();
+    EXPECT_TRUE(room.sent(QStringLiteral("ANNA1"), QStringLiteral("m.call.invite")).empty());
+    EXPECT_FALSE(ben.service->call());
+}
+
+TEST_F(MatrixCallServiceTest, AnswerThatCannotBeAppliedFailsTheCall) {
+    ringBen();
+    engine.failNext(tolm::test::FakeRtcStep::setRemoteDescription);
+    act(ben.service->answer());
+    EXPECT_EQ(ben.end(), CallEnd::failed);
+}
+
 TEST_F(MatrixCallServiceTest, RingingNoteFromSomeoneElseIsIgnored) {
     act(anna.service->start(kDirect, false));
     const QString id = anna.callId();
