@@ -1,6 +1,8 @@
 #include "app/matrix_back_end.h"
 
 #include "data/call_service.h"
+#include "data/calls/call_router.h"
+#include "data/calls/matrix_call_service.h"
 #include "data/client_info.h"
 #include "data/deployment.h"
 #include "data/matrix/matrix_chat_service.h"
@@ -13,12 +15,72 @@
 #include "features/notifications/system_notifier.h"
 #include "matrix_client/client.h"
 #include "platform/app_places.h"
+#include "platform/gst_webrtc.h"
 
 #include <QUrl>
+
+#include <memory>
+#include <stdexcept>
 
 namespace tolm {
 
 namespace {
+
+// The media devices while the WebRTC stack cannot start: no call gets media.
+class NoMediaDevices final : public rtc::MediaDevices {
+public:
+    QCoro::Task<std::shared_ptr<rtc::MediaStream>> getUserMedia(rtc::MediaConstraints) override {
+        throw std::runtime_error("the WebRTC stack cannot start");
+        co_return std::shared_ptr<rtc::MediaStream>{};
+    }
+    bool switchCamera(rtc::MediaTrack&) override { return false; }
+    void setSpeakerphone(bool) override {}
+};
+
+// GStreamer starts with the first call, not with the app: its start scans
+// plug-ins, which must not hold up the first frame.
+class LazyCallEngine final : public rtc::Engine {
+public:
+    explicit LazyCallEngine(rtc::GstEngineOptions options) : options_(options) {}
+    std::unique_ptr<rtc::PeerConnection> createPeerConnection(const rtc::Configuration& configuration) override {
+        if (rtc::Engine* engine = started()) return engine->createPeerConnection(configuration);
+        throw std::runtime_error("the WebRTC stack cannot start");
+    }
+    rtc::MediaDevices& mediaDevices() override {
+        if (rtc::Engine* engine = started()) return engine->mediaDevices();
+        return none_;
+    }
+
+private:
+    rtc::Engine* started() {
+        if (!engine_ && !failed_) {
+            try {
+                engine_ = rtc::makeGstEngine(options_);
+            } catch (const std::exception&) {
+                failed_ = true;
+            }
+        }
+        return engine_.get();
+    }
+    rtc::GstEngineOptions options_;
+    std::unique_ptr<rtc::Engine> engine_;
+    bool failed_ = false;
+    NoMediaDevices none_;
+};
+
+std::shared_ptr<CallService> ownNetworkCalls(std::shared_ptr<mx::Client> client, const CallMediaOptions& media) {
+    rtc::GstEngineOptions engineOptions;
+    engineOptions.testSources = media.testSources;
+    engineOptions.silentOutput = media.silentOutput;
+    MatrixCallService::Options options;
+    options.loopbackOnly = media.loopbackOnly;
+    // Nothing tells yet of a call on another app of the device.
+    auto busyElsewhere = [] { return false; };
+    auto service = std::make_unique<MatrixCallService>(matrixCallClient(std::move(client)),
+                                                       std::make_unique<LazyCallEngine>(engineOptions),
+                                                       std::move(busyElsewhere), options);
+    return std::make_shared<CallRouter>(std::move(service));
+}
 
 QCoro::Task<void> startService(std::shared_ptr<MatrixChatService> service, bool sharePresence) {
     auto share = service->profile().setPresenceSharing(sharePresence);
@@ -28,9 +90,7 @@ QCoro::Task<void> startService(std::shared_ptr<MatrixChatService> service, bool 
     co_await std::move(init);
 }
 
-} // namespace
-
-ChatBackEnd matrixBackEnd(const ChatBackEndInputs& inputs) {
+ChatBackEnd matrixBackEndMade(const ChatBackEndInputs& inputs, const CallMediaOptions& media) {
     mx::ClientOptions options;
     options.databasePath = inputs.places.databasePath;
     options.outboxDir = inputs.places.outbox;
@@ -48,10 +108,18 @@ ChatBackEnd matrixBackEnd(const ChatBackEndInputs& inputs) {
     const bool sharePresence = inputs.settings.showOnline;
     backEnd.start = [service, sharePresence]() { return startService(service, sharePresence); };
     backEnd.dispose = [service]() { return service->session().dispose(); };
-    backEnd.calls = std::make_shared<NoCallService>();
+    backEnd.calls = ownNetworkCalls(client, media);
     backEnd.notifier = std::make_shared<NoSystemNotifier>();
     backEnd.callSystem = std::make_shared<NoCallSystem>();
     return backEnd;
+}
+
+} // namespace
+
+ChatBackEnd matrixBackEnd(const ChatBackEndInputs& inputs) { return matrixBackEndMade(inputs, {}); }
+
+ChatBackEndFactory matrixBackEndWith(CallMediaOptions media) {
+    return [media](const ChatBackEndInputs& inputs) { return matrixBackEndMade(inputs, media); };
 }
 
 } // namespace tolm
