@@ -2,7 +2,7 @@
 // demo wrote for it, follows /sync and answers calls (call_peer.h) with a
 // test tone and a test picture. Runs until SIGTERM or SIGINT.
 //
-//   tolm-demo-call-peer --session FILE
+//   tolm-demo-call-peer --session-file FILE
 //
 // FILE (mode 0600, written by the demo) holds {"homeserver", "user_id",
 // "device_id", "access_token"}; the token never goes on a command line.
@@ -144,12 +144,13 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption sessionOption(QStringLiteral("session"),
+    // Not "--session": the GUI application takes that for session management.
+    const QCommandLineOption sessionOption(QStringLiteral("session-file"),
                                            QStringLiteral("The session file the demo wrote."), QStringLiteral("file"));
     parser.addOption(sessionOption);
     parser.process(app);
     if (!parser.isSet(sessionOption)) {
-        qCCritical(lcPeerProgram) << "--session is required";
+        qCCritical(lcPeerProgram) << "--session-file is required";
         return 2;
     }
     QString error;

@@ -290,8 +290,8 @@ TEST_P(CallPeerRefusesLive, RingsNothingAndNeverAnswers) {
 INSTANTIATE_TEST_SUITE_P(Invites, CallPeerRefusesLive,
                          ::testing::Values(Refusal::notADirectChat, Refusal::directChatOfSomeoneElse,
                                            Refusal::ignoredCaller),
-                         [](const ::testing::TestParamInfo<Refusal>& info) {
-                             switch (info.param) {
+                         [](const ::testing::TestParamInfo<Refusal>& param) {
+                             switch (param.param) {
                              case Refusal::notADirectChat: return std::string("NotADirectChat");
                              case Refusal::directChatOfSomeoneElse: return std::string("DirectChatOfSomeoneElse");
                              case Refusal::ignoredCaller: return std::string("IgnoredCaller");
