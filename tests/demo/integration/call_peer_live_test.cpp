@@ -74,7 +74,7 @@ protected:
         annaSignalling = std::make_unique<demo::ApiCallSignalling>(annaApi, anna.login.userId, anna.login.deviceId);
         callerSignalling =
             std::make_unique<demo::ApiCallSignalling>(callerApi, caller.login.userId, caller.login.deviceId);
-        peer = std::make_unique<demo::CallPeer>(*annaSignalling, engine, clock, timings);
+        peer = std::make_unique<demo::CallPeer>(*annaSignalling, annaEngine, clock, timings);
         callerLayer = std::make_unique<CallLayer>(*callerSignalling, callerDelegate, SystemClock::shared());
     }
     void TearDown() override {
@@ -154,7 +154,8 @@ protected:
     std::vector<json> annaAccountData; // added to each of Anna's syncs
     demo::CallPeerTimings timings;     // the demo's own figures
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    FakeEngine engine;
+    FakeEngine engine;     // the caller's
+    FakeEngine annaEngine; // the peer's
     SyncedUser anna;
     SyncedUser caller;
     MatrixApi annaApi{std::make_shared<QtHttpClient>()};
@@ -200,6 +201,7 @@ TEST_F(CallPeerLive, RingsAnswersAfterTwoRingsAndHangsUpWithTheCaller) {
     ASSERT_TRUE(out->remoteUserMediaFeed());
     EXPECT_EQ(out->remoteUserMediaFeed()->stream->tracksOf(rtc::TrackKind::video).size(), 1u);
     EXPECT_EQ(out->remoteUserMediaFeed()->stream->tracksOf(rtc::TrackKind::audio).size(), 1u);
+    EXPECT_EQ(annaEngine.devices().cameraRequests(), 1);
 
     out->hangup(QString::fromLatin1(hangup_reason::userHangup));
     ASSERT_TRUE(until([&] { return peer->liveCalls() == 0; }));
@@ -221,6 +223,7 @@ TEST_F(CallPeerLive, AVoiceCallIsAnsweredWithoutVideoAndEndsAfterTheLongestCall)
     ASSERT_TRUE(until([&] { return out->state() == CallState::connected; }, std::chrono::milliseconds(50)));
     ASSERT_TRUE(out->remoteUserMediaFeed());
     EXPECT_TRUE(out->remoteUserMediaFeed()->stream->tracksOf(rtc::TrackKind::video).empty());
+    EXPECT_EQ(annaEngine.devices().cameraRequests(), 0); // a voice call opens no camera
 
     // The caller never hangs up: the peer does, once the longest call is over.
     clock->advance(timings.longestCall);
@@ -229,6 +232,22 @@ TEST_F(CallPeerLive, AVoiceCallIsAnsweredWithoutVideoAndEndsAfterTheLongestCall)
     const auto hangups = ofType(caller.events, "m.call.hangup");
     ASSERT_EQ(hangups.size(), 1u);
     EXPECT_EQ(hangups[0]["sender"], anna.login.userId.toStdString());
+}
+
+TEST_F(CallPeerLive, ACallerWhoHangsUpWhileItRingsIsNeverAnswered) {
+    const QString room = directChat();
+    rounds(1);
+    CallSession* out = place(room, CallType::video);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(until([&] { return peer->liveCalls() == 1u; }));
+    out->hangup(QString::fromLatin1(hangup_reason::userHangup));
+    ASSERT_TRUE(until([&] { return peer->liveCalls() == 0u; }));
+
+    // The rings run out after the call is gone: nothing is sent for it.
+    clock->advance(timings.answerAfter);
+    rounds(3);
+    EXPECT_TRUE(ofType(caller.events, "m.call.answer").empty());
+    EXPECT_TRUE(annaEngine.devices().requests.empty()); // Anna's media never opened
 }
 
 // Invites that must ring nothing at Anna's.
@@ -284,7 +303,8 @@ TEST_P(CallPeerRefusesLive, RingsNothingAndNeverAnswers) {
         EXPECT_NE(type, demo::kCallRingingType);
         EXPECT_NE(type.rfind("m.call.", 0), 0u) << type;
     }
-    EXPECT_TRUE(engine.connections().size() <= 1u); // the caller's own only
+    EXPECT_TRUE(annaEngine.connections().empty());
+    EXPECT_TRUE(annaEngine.devices().requests.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Invites, CallPeerRefusesLive,
