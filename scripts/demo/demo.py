@@ -6,9 +6,11 @@ report each message sent to a bridged chat as delivered, the loopback
 fake bridges (fake_bridge/) that the app's chat host points at, so Telegram,
 WhatsApp and Instagram accounts can be connected (the seeded bridged chats
 belong to one seeded account per network), and a loopback stand-in of the
-GIF service (gif_service.py) that the app's GIF host points at.
+GIF service (gif_service.py) that the app's GIF host points at, and, when
+given the program (runner/call_peer), the companion's answering peer, which
+answers the calls of the people she has a direct chat with.
 
-    demo.py --data DIR --venv VENV --ready FILE
+    demo.py --data DIR --venv VENV --ready FILE [--call-peer PROGRAM]
 
 Writes FILE (mode 0600) with the app's host settings once everything answers,
 then runs until it is told to stop (SIGTERM/SIGINT), stopping what it
@@ -552,8 +554,58 @@ def followed(client, stop, on_invite=None):
             for event in data.get("timeline", {}).get("events", []):
                 yield room, event
         if on_invite:
-            for room in answer.get("rooms", {}).get("invite", {}):
-                on_invite(room)
+            for room, data in answer.get("rooms", {}).get("invite", {}).items():
+                on_invite(room, data)
+
+
+def direct_inviter(invite, user_id):
+    """The sender of an invite that makes a direct chat (is_direct on the
+    invitee's membership), else None."""
+    for event in invite.get("invite_state", {}).get("events", []):
+        if (event.get("type") == "m.room.member" and event.get("state_key") == user_id
+                and event.get("content", {}).get("is_direct") is True and isinstance(event.get("sender"), str)):
+            return event["sender"]
+    return None
+
+
+def add_direct(client, user_id, room):
+    """Lists room as a direct chat with user_id in the client's m.direct, which
+    the answering peer reads to know whose calls may ring."""
+    path = f"/_matrix/client/v3/user/{client.q(client.user_id)}/account_data/m.direct"
+    try:
+        direct = client.call("GET", path)
+    except RuntimeError:
+        direct = {}
+    rooms = direct.setdefault(user_id, [])
+    if room not in rooms:
+        rooms.append(room)
+        client.call("PUT", path, direct)
+
+
+def seed_companion_direct(base, jwt_secret):
+    """The companion's side of her direct chats with the demo account, from
+    the demo account's m.direct (the answering peer rings only in those)."""
+    me = Client(base, jwt_secret, DEMO_USER)
+    anna = Client(base, jwt_secret, COMPANION)
+    try:
+        mine = me.call("GET", f"/_matrix/client/v3/user/{me.q(me.user_id)}/account_data/m.direct")
+    except RuntimeError:
+        mine = {}
+    for room in mine.get(anna.user_id, []):
+        add_direct(anna, me.user_id, room)
+
+
+def call_peer_session(base, jwt_secret, path):
+    """Signs the companion in on a device of her own for the answering peer and
+    writes the session for it (mode 0600): the token never goes on a command line."""
+    body = json.dumps({"type": "org.matrix.login.jwt", "token": signin_page.jwt(jwt_secret, COMPANION),
+                       "device_id": "ANNACALLS", "initial_device_display_name": "demo calls"}).encode()
+    req = urllib.request.Request(base + "/_matrix/client/v3/login", method="POST", data=body,
+                                 headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(req, timeout=60) as reply:
+        answer = json.loads(reply.read())
+    write_private(path, json.dumps({"homeserver": base, "user_id": answer["user_id"],
+                                    "device_id": answer["device_id"], "access_token": answer["access_token"]}))
 
 
 def companion(base, jwt_secret, stop):
@@ -563,9 +615,12 @@ def companion(base, jwt_secret, stop):
     replies = ["Nice!", "Tell me more", "Haha, true", "I agree", "Let's talk tomorrow?", "👍"]
     count = 0
 
-    def join(room):
+    def join(room, invite):
         try:
             anna.join(room)
+            inviter = direct_inviter(invite, anna.user_id)
+            if inviter:
+                add_direct(anna, inviter, room)
         except Exception:
             pass
 
@@ -620,6 +675,7 @@ def run():
     parser.add_argument("--data", required=True)
     parser.add_argument("--venv", required=True)
     parser.add_argument("--ready", required=True)
+    parser.add_argument("--call-peer", help="the answering peer's program (runner/call_peer)")
     args = parser.parse_args()
     data = os.path.abspath(args.data)
     os.makedirs(data, mode=0o700, exist_ok=True)
@@ -629,8 +685,19 @@ def run():
     children = CHILDREN
     stop = threading.Event()
 
+    # Children that still talk to the home server on their way out (the
+    # answering peer hangs up its calls): they stop first.
+    first_out = []
+
     def finish(*_):
         stop.set()
+        for child in first_out:
+            if child.poll() is None:
+                child.terminate()
+                try:
+                    child.wait(5)
+                except subprocess.TimeoutExpired:
+                    child.kill()
         for child in reversed(children):
             if child.poll() is None:
                 child.terminate()
@@ -710,7 +777,7 @@ def run():
         write_private(os.path.join(data, "seeded-logins"), "1\n")
     # Parts the demo gained later come once to a demo seeded before them.
     for marker, part in (("seeded-forum", seed_forum), ("seeded-stickers", seed_stickers),
-                         ("seeded-reel", seed_reel)):
+                         ("seeded-reel", seed_reel), ("seeded-companion-direct", seed_companion_direct)):
         if not os.path.exists(os.path.join(data, marker)):
             try:
                 part(base, jwt_secret)
@@ -749,6 +816,19 @@ def run():
             site_cert = f"TOLM_INSTAGRAM_TEST_CERT={f.read().strip()}\n"
 
     threading.Thread(target=companion, args=(base, jwt_secret, stop), daemon=True).start()
+    # The answering peer is a guest: the demo goes on without it.
+    call_peer = None
+    if args.call_peer and os.access(args.call_peer, os.X_OK):
+        session = os.path.join(data, "call-peer-session.json")
+        try:
+            call_peer_session(base, jwt_secret, session)
+            call_peer = subprocess.Popen([args.call_peer, "--session-file", session],
+                                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+                                         stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
+            children.append(call_peer)
+            first_out.append(call_peer)
+        except Exception as e:
+            print(f"Anna will not answer calls: {e}", file=sys.stderr)
     for network in BRIDGED:
         threading.Thread(target=bridge_bot, args=(base, jwt_secret, network, stop), daemon=True).start()
     write_private(args.ready, f"TOLM_HOMESERVER_URI={base}\nTOLM_SERVER_NAME={SERVER_NAME}\n"
@@ -756,10 +836,14 @@ def run():
                               f"TOLM_GIF_HOST={gif_base}\n" + site_cert)
     print(f"demo home server on {base}, sign-in page on 127.0.0.1:{page_port}, bridges on {bridge_base}, "
           f"GIFs on {gif_base}", file=sys.stderr)
+    peer_told = False
     while not stop.is_set():
-        if any(child.poll() is not None for child in children):
+        if any(child.poll() is not None for child in children if child is not call_peer):
             print("a demo server stopped; see " + data, file=sys.stderr)
             finish()
+        if call_peer is not None and not peer_told and call_peer.poll() is not None:
+            print(f"Anna stopped answering calls; see {data}/stderr.log", file=sys.stderr)
+            peer_told = True
         time.sleep(1)
 
 
