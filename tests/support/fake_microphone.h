@@ -15,6 +15,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,8 @@ struct MicNotes {
 
 struct MicScript {
     std::chrono::milliseconds openTakes{0};
+    // When set, open waits for it (at most ten seconds) instead of openTakes.
+    std::shared_future<void> openGate;
     bool fails = false;
     std::deque<double> levels;  // dBFS, one a reading; then none
 };
@@ -69,7 +72,8 @@ public:
     void open(const QString& path) override {
         notes_->note("open");
         notes_->opening = true;
-        std::this_thread::sleep_for(script_.openTakes);
+        if (script_.openGate.valid()) script_.openGate.wait_for(std::chrono::seconds(10));
+        else std::this_thread::sleep_for(script_.openTakes);
         notes_->opening = false;
         if (script_.fails) throw std::runtime_error("no such source");
         made_ = QDir(folder_).filePath(QFileInfo(path).fileName());

@@ -16,7 +16,7 @@
 #include "support/fake_microphone.h"
 #include "support/run_task.h"
 #include "support/settle.h"
-#include "support/stall_meter.h"
+#include "support/sleep_until.h"
 #include "support/temp_home.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/dialogs.h"
@@ -27,16 +27,20 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <utility>
 
 namespace tolm::test::record_controls_cases {
 namespace {
@@ -541,13 +545,21 @@ struct SlowMicRig {
     QTextEdit* field = nullptr;
 };
 
+// The device stays inside its open until the test lets it go: what the
+// window does meanwhile, it does while the microphone still opens.
 TEST(ComposerRecording, AMicrophoneSlowToOpenNeverHoldsTheWindow) {
+    std::promise<void> letOpen;
+    bool released = false;
+    const auto release = [&] {
+        if (!std::exchange(released, true)) letOpen.set_value();
+    };
+    struct ReleaseAtEnd {
+        std::function<void()> release;
+        ~ReleaseAtEnd() { release(); }
+    } atEnd{release};
     MicScript script;
-    script.openTakes = 2s;
+    script.openGate = letOpen.get_future().share();
     SlowMicRig mic(script);
-    StallMeter stalls;
-    QElapsedTimer took;
-    took.start();
     mic.rig.hold();
 
     // Busy while it opens: the line covers the field and no time counts.
@@ -556,12 +568,16 @@ TEST(ComposerRecording, AMicrophoneSlowToOpenNeverHoldsTheWindow) {
     ASSERT_NE(mic.indicator(), nullptr);
     EXPECT_TRUE(mic.indicator()->isVisible());
     EXPECT_FALSE(mic.field->isVisible());
+    // The window goes on turning: queued work runs and the line repaints.
+    bool turned = false;
+    QTimer::singleShot(0, mic.indicator(), [&] { turned = true; });
+    ASSERT_TRUE(sleepUntil([&] { return turned; }));
+    EXPECT_TRUE(mic.opening()) << "all that while the device was still opening";
     mic.rig.clock->advance(1s);
     EXPECT_EQ(mic.indicator()->timeText(), QStringLiteral("0:00"));
 
+    release();
     ASSERT_TRUE(sleepUntil([&] { return mic.recording().phase() == RecordingPhase::running; }));
-    EXPECT_GE(took.elapsed(), 2000);
-    EXPECT_LT(stalls.longest().count(), 16);
     // Recording: the time counts.
     mic.rig.clock->advance(1s);
     EXPECT_EQ(mic.indicator()->timeText(), QStringLiteral("0:01"));
