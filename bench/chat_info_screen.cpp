@@ -146,12 +146,10 @@ void BM_GroupInfoScrollFrame(benchmark::State& state) {
     screen->show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     QScrollBar* bar = screen->list()->verticalScrollBar();
-    int step = 0;
     for (auto _ : state) {
         // A wheel step's worth down the member list, round at the end.
         const int to = (bar->value() + 120) % std::max(1, bar->maximum());
         bar->setValue(to);
-        ++step;
         rig.paint(screen->list()->viewport());
         benchmark::DoNotOptimize(rig.frame.constBits());
     }

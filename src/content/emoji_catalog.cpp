@@ -5,13 +5,15 @@
 
 #include <QFile>
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 namespace tolm {
 
-namespace {
+using Json = nlohmann::json;
 
-using json::Json;
+namespace {
 
 [[noreturn]] void catalogFault(const char* what) {
     throw std::runtime_error(std::string("emoji catalog: ") + what);

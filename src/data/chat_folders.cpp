@@ -8,9 +8,9 @@
 
 namespace tolm {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 const char* const kTypeKeys[] = {"contacts", "non_contacts", "groups", "bots", "vantor", "telegram", "whatsapp", "instagram"};
 const char* const kExclusionKeys[] = {"muted", "read", "archived", "vantor", "telegram", "whatsapp", "instagram"};

@@ -14,9 +14,9 @@
 
 namespace tolm {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 std::optional<int> gifSide(const Json& object, const char* key) {
     const Json* v = json::member(object, key);

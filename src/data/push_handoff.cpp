@@ -15,9 +15,10 @@
 
 namespace tolm {
 
+using Json = nlohmann::json;
+
 namespace {
 
-using Json = nlohmann::json;
 using nlohmann::ordered_json;
 
 constexpr auto kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

@@ -10,9 +10,9 @@
 
 namespace tolm {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 constexpr std::array<const char*, 4> kThemeModes{"dark", "light", "system", "scheduled"};
 constexpr std::array<const char*, 3> kLanguages{"system", "ru", "en"};

@@ -13,9 +13,9 @@
 
 namespace tolm {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 std::optional<std::int64_t> roundedOf(const Json& object, const char* key) {
     const Json* v = json::member(object, key);

@@ -8,9 +8,9 @@
 
 namespace tolm {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 const Json* offerMember(const Json& object, const char* key) {
     if (!object.is_object()) return nullptr;

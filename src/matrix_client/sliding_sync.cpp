@@ -9,9 +9,10 @@
 
 namespace tolm::mx {
 
+using Json = nlohmann::json;
+
 namespace {
 
-using Json = nlohmann::json;
 using answer_text::keyText;
 using answer_text::Scanner;
 using answer_text::smallValue;

@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 using M = TelegramMemberRight;
-using A = TelegramAdminRight;
+using AdminRight = TelegramAdminRight;
 
 TEST(OwnLevels, LevelsReadOnlyIntegers) {
     struct Case {
@@ -47,8 +47,9 @@ TEST(OwnLevels, RightsOfANewGroup) {
     const json content = newGroupLevels();
     const OwnLevels levels(&content);
     EXPECT_EQ(levels.memberRights(), (TelegramMemberRights{M::send, M::invite}));
-    EXPECT_EQ(levels.adminRights(50), (TelegramAdminRights{A::changeInfo, A::deleteMessages, A::ban, A::invite, A::pin}));
-    EXPECT_EQ(levels.adminRights(90).count(A::promote), 1u);
+    EXPECT_EQ(levels.adminRights(50), (TelegramAdminRights{AdminRight::changeInfo, AdminRight::deleteMessages, AdminRight::ban,
+                                                           AdminRight::invite, AdminRight::pin}));
+    EXPECT_EQ(levels.adminRights(90).count(AdminRight::promote), 1u);
     const auto mine = levels.myRights(50);
     EXPECT_TRUE(mine.inviteLink);
     EXPECT_TRUE(mine.send && mine.media);

@@ -24,9 +24,9 @@ const RefusalTable telegramLinks{
 
 namespace telegram_chats {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 void linkFailure(const BridgeRefused& refused) {
     throwRefusal(refused, refusals::telegramLinks, QStringLiteral("telegram"));

@@ -32,9 +32,9 @@ const RefusalTable telegramCommentsJoin{
 
 namespace telegram_comments {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 // 429 M_LIMIT_EXCEEDED with a retry time is the discussion's slow mode; the
 // kind needs that time, so it cannot be a table row.

@@ -21,9 +21,9 @@ const RefusalTable telegramExport{
 
 namespace telegram_export {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 const QStringList kRoute = {QStringLiteral("export")};
 

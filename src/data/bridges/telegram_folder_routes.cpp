@@ -4,9 +4,9 @@
 
 namespace tolm {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 const QString kBridge = QStringLiteral("telegram");
 

@@ -28,9 +28,9 @@ const RefusalTable telegramVote{
 
 namespace telegram_polls {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 void createFailure(const BridgeRefused& refused) {
     throwRefusal(refused, refusals::telegramPollCreate, kTelegramBridge);

@@ -30,9 +30,9 @@
 
 namespace tolm::matrix_service {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 QString mimeOf(const OutgoingFile& file) {
     if (file.mimeType && !file.mimeType->isEmpty()) return *file.mimeType;

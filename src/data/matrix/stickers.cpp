@@ -13,9 +13,9 @@
 
 namespace tolm {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 std::optional<QString> nonEmpty(const Json& object, const char* key) {
     auto value = json::text(object, key);

@@ -9,9 +9,9 @@
 
 namespace tolm {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 std::optional<std::int64_t> count(const Json& object, const char* key) {
     const auto n = json::integer(object, key);

@@ -10,9 +10,9 @@
 
 namespace tolm {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 // More folders than Telegram lets an account have is no list to show.
 constexpr std::size_t kMostFolders = 100;

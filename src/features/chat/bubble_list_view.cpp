@@ -1470,7 +1470,7 @@ void BubbleListView::mousePressEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::LeftButton)
         return;
-    press_.emplace();
+    press_ = Press{};  // clang cannot emplace a nested aggregate with member initializers
     press_->at = event->position();
     press_->target = targetAt(event->position());
     if (press_->target) {

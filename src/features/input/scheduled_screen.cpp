@@ -35,9 +35,9 @@
 
 namespace tolm {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 std::optional<QString> scheduledText(const Json& record, const char* key) {
     auto it = record.find(key);

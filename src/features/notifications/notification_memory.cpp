@@ -10,9 +10,10 @@
 #include <stdexcept>
 
 namespace tolm {
+using Json = nlohmann::json;
+
 namespace {
 
-using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
 
 constexpr std::int64_t kDateLimitMs = 8'640'000'000'000'000;

@@ -23,9 +23,9 @@
 
 namespace tolm {
 
-namespace {
-
 using Json = nlohmann::json;
+
+namespace {
 
 const Json* readerField(const Json& object, const char* key) {
     if (!object.is_object()) return nullptr;

@@ -330,7 +330,7 @@ TEST(ScaledSizesTest, SettingsPartsDialogsAndSheetsFollowTheScale) {
 TEST(ScaledSizesTest, LayoutGapsFollowAChangeOfScale) {
     ThemeScope scope(Theme::light(true));
     const DialogMetrics& m = kWidgetsMetrics.dialog;
-    const auto margins = [&m](double k) {
+    const auto margins = [&](double k) {
         return QMargins(px(m.paddingStart, k), px(m.paddingTop, k), px(m.paddingEnd, k), px(m.paddingBottom, k));
     };
     auto* dialog = new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), {}, &scope);

@@ -28,8 +28,8 @@ using std::chrono::microseconds;
 using test::FakeClock;
 using test::FakeVoicePlayer;
 
-ChatMessagePtr note(const QString& id, MessageKind kind = MessageKind::voice, MessageStatus status = MessageStatus::sent,
-                    std::chrono::milliseconds length = 1000ms) {
+ChatMessagePtr voiceNote(const QString& id, MessageKind kind = MessageKind::voice, MessageStatus status = MessageStatus::sent,
+                         std::chrono::milliseconds length = 1000ms) {
     auto m = std::make_shared<ChatMessage>();
     m->id = id;
     m->kind = kind;
@@ -117,12 +117,12 @@ TEST(VoicePlaybackTest, AChatsVoiceNotesPlayInOrderAtEachSpeed) {
         SCOPED_TRACE(c.speed);
         Rig rig;
         rig.voiceSpeed = c.speed;
-        auto text = note(QStringLiteral("$text"), MessageKind::text);
-        rig.chat({note(QStringLiteral("$old")), note(QStringLiteral("$a")),
-                  note(QStringLiteral("$failed"), MessageKind::voice, MessageStatus::failed),
-                  note(QStringLiteral("$sending"), MessageKind::voice, MessageStatus::sending), text,
-                  note(QStringLiteral("$song"), MessageKind::audio), note(QStringLiteral("$b")),
-                  note(QStringLiteral("$c"))});
+        auto text = voiceNote(QStringLiteral("$text"), MessageKind::text);
+        rig.chat({voiceNote(QStringLiteral("$old")), voiceNote(QStringLiteral("$a")),
+                  voiceNote(QStringLiteral("$failed"), MessageKind::voice, MessageStatus::failed),
+                  voiceNote(QStringLiteral("$sending"), MessageKind::voice, MessageStatus::sending), text,
+                  voiceNote(QStringLiteral("$song"), MessageKind::audio), voiceNote(QStringLiteral("$b")),
+                  voiceNote(QStringLiteral("$c"))});
         std::vector<QString> heard;
         rig.toggle(QStringLiteral("$a"));
         heard.push_back(rig.playingId());
@@ -144,7 +144,7 @@ TEST(VoicePlaybackTest, AChatsVoiceNotesPlayInOrderAtEachSpeed) {
 
 TEST(VoicePlaybackTest, TheToggleStartsPausesAndResumesAndTheProgressMoves) {
     Rig rig;
-    rig.chat({note(QStringLiteral("$a"), MessageKind::voice, MessageStatus::sent, 2000ms)});
+    rig.chat({voiceNote(QStringLiteral("$a"), MessageKind::voice, MessageStatus::sent, 2000ms)});
     rig.toggle(QStringLiteral("$a"));
     EXPECT_EQ(rig.sound->state(), QStringLiteral("$a"));
     EXPECT_TRUE(rig.sound->forEar());
@@ -165,7 +165,7 @@ TEST(VoicePlaybackTest, TheToggleStartsPausesAndResumesAndTheProgressMoves) {
 
 TEST(VoicePlaybackTest, AnotherNoteStopsTheFirstAndTakesTheSound) {
     Rig rig;
-    rig.chat({note(QStringLiteral("$a")), note(QStringLiteral("$b"))});
+    rig.chat({voiceNote(QStringLiteral("$a")), voiceNote(QStringLiteral("$b"))});
     rig.toggle(QStringLiteral("$a"));
     const int stopsBefore = rig.player->stops;
     rig.toggle(QStringLiteral("$b"));
@@ -182,7 +182,7 @@ TEST(VoicePlaybackTest, AnotherNoteStopsTheFirstAndTakesTheSound) {
 
 TEST(VoicePlaybackTest, WhileTheFileIsOnItsWayTheToggleDoesNothing) {
     Rig rig;
-    rig.chat({note(QStringLiteral("$a"))});
+    rig.chat({voiceNote(QStringLiteral("$a"))});
     auto file = std::make_shared<Completion<QString>>();
     rig.held[QStringLiteral("$a")] = file;
     auto first = rig.controller->toggle(QStringLiteral("!room"), QStringLiteral("$a"));
@@ -201,7 +201,7 @@ TEST(VoicePlaybackTest, WhileTheFileIsOnItsWayTheToggleDoesNothing) {
 
 TEST(VoicePlaybackTest, AFileThatCannotBeHadEndsThePlaybackAndReachesTheCaller) {
     Rig rig;
-    rig.chat({note(QStringLiteral("$a"))});
+    rig.chat({voiceNote(QStringLiteral("$a"))});
     rig.failing[QStringLiteral("$a")] = ChatError::network;
     try {
         rig.toggle(QStringLiteral("$a"));
@@ -215,7 +215,7 @@ TEST(VoicePlaybackTest, AFileThatCannotBeHadEndsThePlaybackAndReachesTheCaller) 
 
 TEST(VoicePlaybackTest, AChainStopsAtANoteThatCannotBeHad) {
     Rig rig;
-    rig.chat({note(QStringLiteral("$a")), note(QStringLiteral("$b")), note(QStringLiteral("$c"))});
+    rig.chat({voiceNote(QStringLiteral("$a")), voiceNote(QStringLiteral("$b")), voiceNote(QStringLiteral("$c"))});
     rig.failing[QStringLiteral("$b")] = ChatError::network;
     rig.toggle(QStringLiteral("$a"));
     rig.pass(1100ms);
@@ -225,7 +225,7 @@ TEST(VoicePlaybackTest, AChainStopsAtANoteThatCannotBeHad) {
 
 TEST(VoicePlaybackTest, WithoutTheChatsMessagesNothingFollows) {
     Rig rig;
-    rig.chat({note(QStringLiteral("$a")), note(QStringLiteral("$b"))});
+    rig.chat({voiceNote(QStringLiteral("$a")), voiceNote(QStringLiteral("$b"))});
     rig.lending = Subscription();  // the chat's screen closed
     rig.toggle(QStringLiteral("$a"));
     rig.pass(1100ms);
@@ -235,8 +235,8 @@ TEST(VoicePlaybackTest, WithoutTheChatsMessagesNothingFollows) {
 
 TEST(VoicePlaybackTest, AVoiceSpeedChangeAppliesAtOnceRoundedAndOnlyToVoice) {
     Rig rig;
-    rig.chat({note(QStringLiteral("$a"), MessageKind::voice, MessageStatus::sent, 5000ms),
-              note(QStringLiteral("$song"), MessageKind::audio, MessageStatus::sent, 5000ms)});
+    rig.chat({voiceNote(QStringLiteral("$a"), MessageKind::voice, MessageStatus::sent, 5000ms),
+              voiceNote(QStringLiteral("$song"), MessageKind::audio, MessageStatus::sent, 5000ms)});
     rig.toggle(QStringLiteral("$a"));
     rig.controller->voiceSpeedChanged(1.5);
     rig.controller->voiceSpeedChanged(1.54);  // rounds to what is in force
@@ -259,8 +259,8 @@ TEST(VoicePlaybackTest, MusicGoesThroughItsQueueByTheRepeatMode) {
     for (const auto& c : cases) {
         Rig rig;
         rig.modes.repeat = c.repeat;
-        rig.chat({note(QStringLiteral("$A"), MessageKind::audio), note(QStringLiteral("$v")),
-                  note(QStringLiteral("$B"), MessageKind::audio), note(QStringLiteral("$C"), MessageKind::audio)});
+        rig.chat({voiceNote(QStringLiteral("$A"), MessageKind::audio), voiceNote(QStringLiteral("$v")),
+                  voiceNote(QStringLiteral("$B"), MessageKind::audio), voiceNote(QStringLiteral("$C"), MessageKind::audio)});
         const QString first = c.repeat == PlayRepeat::one ? QStringLiteral("$C") : QStringLiteral("$A");
         rig.toggle(first, true);
         ASSERT_EQ(rig.controller->tracks().size(), 3u);
@@ -284,8 +284,8 @@ TEST(VoicePlaybackTest, MusicGoesThroughItsQueueByTheRepeatMode) {
 
 TEST(VoicePlaybackTest, NextAndPreviousWrapAndPreviousLateInATrackGoesToItsStart) {
     Rig rig;
-    rig.chat({note(QStringLiteral("$A"), MessageKind::audio, MessageStatus::sent, 60000ms),
-              note(QStringLiteral("$B"), MessageKind::audio, MessageStatus::sent, 60000ms)});
+    rig.chat({voiceNote(QStringLiteral("$A"), MessageKind::audio, MessageStatus::sent, 60000ms),
+              voiceNote(QStringLiteral("$B"), MessageKind::audio, MessageStatus::sent, 60000ms)});
     rig.toggle(QStringLiteral("$B"), true);
     test::run(rig.controller->next());
     EXPECT_EQ(rig.playingId(), QStringLiteral("$A"));
@@ -302,7 +302,7 @@ TEST(VoicePlaybackTest, NextAndPreviousWrapAndPreviousLateInATrackGoesToItsStart
 
 TEST(VoicePlaybackTest, ASeekMovesOnlyTheCurrentLoadedFile) {
     Rig rig;
-    rig.chat({note(QStringLiteral("$A"), MessageKind::audio, MessageStatus::sent, 9000ms)});
+    rig.chat({voiceNote(QStringLiteral("$A"), MessageKind::audio, MessageStatus::sent, 9000ms)});
     test::run(rig.controller->seek(QStringLiteral("$A"), 3s));  // nothing plays
     EXPECT_FALSE(rig.state());
     rig.toggle(QStringLiteral("$A"), true);
@@ -314,9 +314,9 @@ TEST(VoicePlaybackTest, ASeekMovesOnlyTheCurrentLoadedFile) {
 }
 
 TEST(VoicePlaybackTest, NextVoiceAfterTakesTheFirstSentVoiceOrRoundVideoNewerThanTheMessage) {
-    MessageList newestFirst{note(QStringLiteral("$d")), note(QStringLiteral("$round"), MessageKind::roundVideo),
-                            note(QStringLiteral("$c"), MessageKind::voice, MessageStatus::failed),
-                            note(QStringLiteral("$a"))};
+    MessageList newestFirst{voiceNote(QStringLiteral("$d")), voiceNote(QStringLiteral("$round"), MessageKind::roundVideo),
+                            voiceNote(QStringLiteral("$c"), MessageKind::voice, MessageStatus::failed),
+                            voiceNote(QStringLiteral("$a"))};
     EXPECT_EQ(nextVoiceAfter(newestFirst, QStringLiteral("$a"))->id, QStringLiteral("$round"));
     EXPECT_EQ(nextVoiceAfter(newestFirst, QStringLiteral("$round"))->id, QStringLiteral("$d"));
     EXPECT_EQ(nextVoiceAfter(newestFirst, QStringLiteral("$d")), nullptr);
@@ -382,7 +382,7 @@ TEST(VoicePlaybackProviderTest, TheSettingsSpeedAndANewOwnerReachTheControllerIt
         attachmentDownloadsProvider.overrideWithValue(std::make_shared<AttachmentDownloads>(*media)),
     });
     auto controller = container.notifier(voicePlaybackProvider);
-    MessageList messages{note(QStringLiteral("$a"))};
+    MessageList messages{voiceNote(QStringLiteral("$a"))};
     auto lending = controller->watchChat(QStringLiteral("!room"), [&] { return &messages; });
     container.notifier(settingsProvider)->setVoiceSpeed(2.0);
     test::run(controller->toggle(QStringLiteral("!room"), QStringLiteral("$a")));
