@@ -1142,6 +1142,7 @@ constexpr Message kMessages[] = {
     {"callRingDecline", u"Decline", u"Отклонить"},
     {"callOngoingChannel", u"Ongoing calls", u"Текущие звонки"},
     {"callOngoingTitle", u"Ongoing Vantor call", u"Текущий звонок Vantor"},
+    {"callLockScreenText", u"Please allow Tolm by Vantor to be shown on the lock screen so that calls can work properly.", u"Чтобы принимать звонки, когда устройство заблокировано, разрешите приложению показываться на экране блокировки."},
     {"chatInfoActionCall", u"Call", u"Звонок"},
     {"chatInfoActionVideo", u"Video", u"Видео"},
     {"chatHeaderInfo", u"Info", u"Информация"},

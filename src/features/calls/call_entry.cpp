@@ -29,8 +29,10 @@ bool isTelegramGhost(const QString& userId, const QString& serverName) {
 QCoro::Task<bool> askCallQuestion(QWidget* context, CallQuestion question) {
     ConfirmOptions options;
     options.confirmKey = question.yesKey;
-    options.detail = question.text;
-    auto* dialog = new ConfirmDialog(question.yes, question.title, options, context);
+    // Without a title the text is the whole content.
+    if (!question.title.isEmpty()) options.detail = question.text;
+    auto* dialog = new ConfirmDialog(question.yes, question.title.isEmpty() ? question.text : question.title,
+                                     options, context);
     dialog->cancelButton()->setText(question.no);
     return openAndWait(dialog, [](ConfirmDialog& d) { return d.result() == QDialog::Accepted; }, false);
 }

@@ -3,9 +3,11 @@
 #include "data/group_ref.h"
 #include "data/ops/media_ops.h"
 #include "data/providers.h"
+#include "data/settings_controller.h"
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <chrono>
@@ -55,6 +57,10 @@ CallHost::CallHost(Uses uses, QWidget* window) : QObject(window), uses_(std::mov
     actions_ = uses_.system->actions().listen([this](const CallAction& action) { onAction(action); });
     // A tap made before the app ran, once the first frame is out.
     QTimer::singleShot(0, this, [this] { tasks_.spawn(takePending()); });
+    // The lock-screen question comes again whenever the app is back in front.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) tasks_.spawn(askLockScreen());
+    });
 }
 
 CallHost::~CallHost() {
@@ -208,6 +214,35 @@ QCoro::Task<void> CallHost::answerUnheard(CallAction action) {
 QCoro::Task<void> CallHost::takePending() {
     const std::optional<CallAction> pending = co_await tasks_.run(uses_.system->takePending());
     if (pending) onAction(*pending);
+    co_await tasks_.run(askLockScreen());
+}
+
+QCoro::Task<void> CallHost::askLockScreen() {
+    if (questionOpen_ || !uses_.lockScreenAsked || !uses_.entry.ask) co_return;
+    const LockScreenAsked asked = uses_.lockScreenAsked();
+    // It follows the notification question, and never interrupts a call.
+    if (!asked.notificationPermissionAsked) co_return;
+    if (uses_.entry.calls && uses_.entry.calls->call()) co_return;
+    const LockScreenAccess access = co_await tasks_.run(uses_.system->lockScreenAccess());
+    if (questionOpen_ || !window_) co_return;
+    if (access == LockScreenAccess::granted) co_return;
+    if (access == LockScreenAccess::miui && asked.miuiAsked) co_return;
+    if (access == LockScreenAccess::fullScreen && asked.fullScreenAsked) co_return;
+    const AppLocalizations l10n = AppLocalizations::of(window_);
+    CallQuestion question{QString(), l10n.text("callLockScreenText"), l10n.text("callPermissionNotNow"),
+                          l10n.text("callPermissionSettings"), QStringLiteral("call-lock-screen-settings")};
+    questionOpen_ = true;
+    bool yes = false;
+    try {
+        yes = co_await tasks_.run(uses_.entry.ask(window_, std::move(question)));
+    } catch (...) {
+        questionOpen_ = false;
+        throw;
+    }
+    questionOpen_ = false;
+    if (!window_) co_return;
+    if (yes) uses_.system->openLockScreenSettings(access);
+    else if (uses_.markLockScreenAsked) uses_.markLockScreenAsked(access);
 }
 
 CallHost::Uses callHostUsesOf(ProviderContainer& container) {
@@ -215,6 +250,16 @@ CallHost::Uses callHostUsesOf(ProviderContainer& container) {
     uses.entry = callEntryOf(container);
     uses.system = container.read(callSystemProvider);
     uses.makeCallScreen = container.read(callScreenMakerProvider);
+    if (std::shared_ptr<SettingsController> settings = container.notifier(settingsProvider)) {
+    uses.lockScreenAsked = [settings] {
+        const AppSettings& s = settings->state();
+        return LockScreenAsked{s.notificationPermissionAsked, s.miuiLockScreenAsked, s.fullScreenCallsAsked};
+    };
+    uses.markLockScreenAsked = [settings](LockScreenAccess access) {
+        if (access == LockScreenAccess::miui) settings->markMiuiLockScreenAsked();
+        else settings->markFullScreenCallsAsked();
+    };
+    }
     if (const std::shared_ptr<ChatService> service = container.read(chatServiceProvider)) {
         GroupRef<MediaOps> media = groupRef<MediaOps>(service, &ChatService::media);
         uses.loadAvatar = [media](QString mxc) { return media->loadAvatar(std::move(mxc)); };

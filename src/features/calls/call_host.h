@@ -31,6 +31,13 @@ namespace tolm {
 using CallScreenMaker = std::function<QWidget*(QWidget* parent)>;
 extern const Provider<CallScreenMaker> callScreenMakerProvider;  // none by default: no screen
 
+// What the settings keep of the lock-screen question.
+struct LockScreenAsked {
+    bool notificationPermissionAsked = false;
+    bool miuiAsked = false;
+    bool fullScreenAsked = false;
+};
+
 class CallHost : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +47,10 @@ public:
         CallScreenMaker makeCallScreen;
         // The peer's picture as bytes; none when it does not load.
         std::function<QCoro::Task<std::optional<QByteArray>>(QString mxc)> loadAvatar;
+        // The lock-screen question: which kinds were answered "Not now", and
+        // whether the notification question came first. None: never asked.
+        std::function<LockScreenAsked()> lockScreenAsked;
+        std::function<void(LockScreenAccess)> markLockScreenAsked;
     };
 
     // Follows the calls over window, which the call screen covers.
@@ -64,6 +75,8 @@ private:
     void onAction(const CallAction& action);
     QCoro::Task<void> answerUnheard(CallAction action);
     QCoro::Task<void> takePending();
+    // Asks once per kind of lock-screen restriction to let calls show there.
+    QCoro::Task<void> askLockScreen();
     void closeScreen();
 
     Uses uses_;
@@ -72,6 +85,7 @@ private:
     CallInfoPtr last_;
     std::optional<QString> pendingAnswer_;  // an "answer" tap for a call not yet heard of
     std::optional<QString> ongoing_;        // the call the ongoing notice was posted for
+    bool questionOpen_ = false;
     Subscription changes_;
     Subscription actions_;
     TaskScope tasks_;

@@ -3,6 +3,7 @@
 #include "driven_calls.h"
 #include "support/settle.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@ public:
     void proximity(bool on) override { log.push_back(on ? "proximity on" : "proximity off"); }
     void overLockScreen(bool on) override { log.push_back(on ? "overLock on" : "overLock off"); }
     QCoro::Task<std::optional<CallAction>> takePending() override { co_return pending; }
+    QCoro::Task<LockScreenAccess> lockScreenAccess() override { co_return access; }
+    void openLockScreenSettings(LockScreenAccess) override { log.push_back("openLockScreenSettings"); }
 
     void tap(const CallAction& action) { actions().emit(action); }
 
@@ -43,6 +46,7 @@ public:
     std::vector<RingRequest> rings;
     std::vector<QString> ongoingTexts;
     std::optional<CallAction> pending;
+    LockScreenAccess access = LockScreenAccess::granted;
 };
 
 class CallHostTest : public ::testing::Test {
@@ -63,6 +67,16 @@ protected:
             auto* screen = new QWidget(parent);
             screen->setObjectName(QStringLiteral("stand-in-call-screen"));
             return screen;
+        };
+        uses.lockScreenAsked = [this] { return asked; };
+        uses.markLockScreenAsked = [this](LockScreenAccess access) {
+            marked.push_back(access);
+            if (access == LockScreenAccess::miui) asked.miuiAsked = true;
+            else asked.fullScreenAsked = true;
+        };
+        uses.entry.ask = [this](QWidget*, CallQuestion question) -> QCoro::Task<bool> {
+            questions.push_back(question);
+            co_return answer;
         };
         uses.loadAvatar = [this](QString mxc) -> QCoro::Task<std::optional<QByteArray>> {
             if (mxc == QStringLiteral("mxc://x/broken")) throw std::runtime_error("no picture");
@@ -92,6 +106,10 @@ protected:
     std::unique_ptr<CallHost> host;
     int screensMade = 0;
     std::optional<QByteArray> avatarBytes = QByteArray("picture");
+    LockScreenAsked asked{true, false, false};
+    std::vector<LockScreenAccess> marked;
+    std::vector<CallQuestion> questions;
+    bool answer = false;
 };
 
 CallAction act(const char* action, const char* callId, std::optional<QString> roomId = std::nullopt) {
@@ -280,6 +298,47 @@ TEST_F(CallHostTest, OngoingNoticeProximityAndLockScreenFollowTheCall) {
                                "overLock off"}));
     EXPECT_EQ(system->ongoingTexts, (std::vector<QString>{QStringLiteral("Ongoing calls"),
                                                           QStringLiteral("Ongoing Vantor call")}));
+}
+
+TEST_F(CallHostTest, TheLockScreenQuestionComesOncePerKindAnsweredNotNow) {
+    system->access = LockScreenAccess::fullScreen;
+    makeHost();
+    ASSERT_EQ(questions.size(), 1u) << "asked at start";
+    EXPECT_EQ(questions[0].title, QString()) << "no title";
+    EXPECT_EQ(questions[0].text, QStringLiteral("Please allow Tolm by Vantor to be shown on the lock screen so "
+                                                "that calls can work properly."));
+    EXPECT_EQ(questions[0].yesKey, QStringLiteral("call-lock-screen-settings"));
+    EXPECT_EQ(marked, (std::vector<LockScreenAccess>{LockScreenAccess::fullScreen})) << "Not now is remembered";
+
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    test::settle();
+    EXPECT_EQ(questions.size(), 1u) << "asked before: not again";
+
+    system->access = LockScreenAccess::miui;
+    answer = true;
+    calls->current = test::callIn(CallPhase::connected);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    test::settle();
+    EXPECT_EQ(questions.size(), 1u) << "never during a call";
+
+    calls->current = nullptr;
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    test::settle();
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(system->log.back(), "openLockScreenSettings");
+    EXPECT_EQ(marked.size(), 1u) << "Settings marks nothing";
+}
+
+TEST_F(CallHostTest, TheLockScreenQuestionWaitsForTheNotificationQuestionAndAGrantedAccess) {
+    asked.notificationPermissionAsked = false;
+    system->access = LockScreenAccess::miui;
+    makeHost();
+    EXPECT_TRUE(questions.empty());
+    asked.notificationPermissionAsked = true;
+    system->access = LockScreenAccess::granted;
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    test::settle();
+    EXPECT_TRUE(questions.empty()) << "the desktop's access is always granted";
 }
 
 TEST_F(CallHostTest, WithoutACallServiceNothingHappens) {
