@@ -251,14 +251,14 @@ CallHost::Uses callHostUsesOf(ProviderContainer& container) {
     uses.system = container.read(callSystemProvider);
     uses.makeCallScreen = container.read(callScreenMakerProvider);
     if (std::shared_ptr<SettingsController> settings = container.notifier(settingsProvider)) {
-    uses.lockScreenAsked = [settings] {
-        const AppSettings& s = settings->state();
-        return LockScreenAsked{s.notificationPermissionAsked, s.miuiLockScreenAsked, s.fullScreenCallsAsked};
-    };
-    uses.markLockScreenAsked = [settings](LockScreenAccess access) {
-        if (access == LockScreenAccess::miui) settings->markMiuiLockScreenAsked();
-        else settings->markFullScreenCallsAsked();
-    };
+        uses.lockScreenAsked = [settings] {
+            const AppSettings& s = settings->state();
+            return LockScreenAsked{s.notificationPermissionAsked, s.miuiLockScreenAsked, s.fullScreenCallsAsked};
+        };
+        uses.markLockScreenAsked = [settings](LockScreenAccess access) {
+            if (access == LockScreenAccess::miui) settings->markMiuiLockScreenAsked();
+            else settings->markFullScreenCallsAsked();
+        };
     }
     if (const std::shared_ptr<ChatService> service = container.read(chatServiceProvider)) {
         GroupRef<MediaOps> media = groupRef<MediaOps>(service, &ChatService::media);
