@@ -21,6 +21,7 @@
 #include "data/providers.h"
 #include "features/agent/agent_media_store.h"
 #include "features/calls/call_slots.h"
+#include "features/calls/call_tones.h"
 #include "features/connection/connection_providers.h"
 #include "features/conversation/conversation_page.h"
 #include "features/window/desktop_window.h"
@@ -358,8 +359,16 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
         callServiceProvider.overrideWithValue(backEnd.calls ? backEnd.calls : std::make_shared<NoCallService>()));
     overrides.push_back(telegramCallsProvider.overrideWithValue(false));
     overrides.push_back(telegramCallChatsProvider.overrideWithValue(backEnd.telegramCallChats));
-    overrides.push_back(callSystemProvider.overrideWithValue(
-        backEnd.callSystem ? backEnd.callSystem : std::make_shared<NoCallSystem>()));
+    // With a window, calls ring and play their tones from files in the cache,
+    // and ringing first shows the window.
+    std::shared_ptr<CallSystem> callSystem = backEnd.callSystem;
+    if (env->desktopWindow)
+        callSystem = std::make_shared<DesktopCallSystem>(
+            std::make_shared<MediaSoundPlayer>(), places.cache + QStringLiteral("/tones"),
+            [shows = std::weak_ptr<WindowShows>(windowShows)] {
+                if (auto s = shows.lock()) s->show();
+            });
+    overrides.push_back(callSystemProvider.overrideWithValue(callSystem ? callSystem : std::make_shared<NoCallSystem>()));
     // The app's links for the whole run; group links wait for the signed-in home.
     overrides.push_back(incomingLinksProvider.overrideWith([](Ref& ref) -> std::shared_ptr<IncomingLinks> {
         return IncomingLinks::from(ref.watch(appLinksProvider), activeHosts().chatHost.host());
@@ -399,7 +408,8 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
         overrides.push_back(desktopWindowProvider.overrideWithValue(env->desktopWindow));
         overrides.push_back(appTrayProvider.overrideWithValue(tray));
         overrides.push_back(updateInstallerProvider.overrideWithValue(std::make_shared<DesktopUpdateInstaller>()));
-        overrides.push_back(callPermissionsProvider.overrideWithValue(std::make_shared<DeviceCallPermissions>()));
+        // No permission prompt on the desktop: calls may use the microphone and camera.
+        overrides.push_back(callPermissionsProvider.overrideWithValue(std::make_shared<MacCallPermissions>()));
         // The video engine's probe reads a video's size and length before it is sent.
         overrides.push_back(mediaProbeProvider.overrideWithValue(std::make_shared<EngineMediaProbe>()));
         // At most six muted players on the desktop; muting also drops the audio track.

@@ -13,6 +13,7 @@
 #include "data/ops/session_ops.h"
 #include "data/providers.h"
 #include "data/settings.h"
+#include "features/calls/call_host.h"
 #include "features/connection/entry_host.h"
 #include "features/desktop/desktop_host.h"
 #include "features/desktop/desktop_pages.h"
@@ -121,6 +122,8 @@ void VantorChatApp::bind(ProviderContainer& container) {
     entryHost_ = new EntryHost(entryHostUses(container), this);
     // Notifications follow the whole run, signed in or not.
     notificationsHost_ = new NotificationsHost(notificationsHostUsesOf(container, service, makeSessionPush), this);
+    // Calls ring and open their screen over every page, signed in or not.
+    callHost_ = new CallHost(callHostUsesOf(container), this);
 }
 
 void VantorChatApp::bindBridges(ProviderContainer& container, const std::shared_ptr<ChatService>& service) {

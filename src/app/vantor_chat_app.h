@@ -25,6 +25,7 @@ class DesktopHost;
 class EntryHost;
 class MemoryHost;
 class NotificationsHost;
+class CallHost;
 class PasscodeGate;
 class PowerSavingScope;
 class ProviderContainer;
@@ -50,6 +51,7 @@ public:
     // The desktop frame: close rules, title, tray and bounds; none until bound.
     DesktopHost* desktopHost() const { return desktopHost_; }
     NotificationsHost* notificationsHost() const { return notificationsHost_; }
+    CallHost* callHost() const { return callHost_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -68,6 +70,7 @@ private:
     EntryHost* entryHost_ = nullptr;  // keeps the entries current for the whole run
     DesktopHost* desktopHost_ = nullptr;
     NotificationsHost* notificationsHost_ = nullptr;
+    CallHost* callHost_ = nullptr;
     WallpaperHost* wallpapers_ = nullptr;
     WallpaperScope* wallpaperScope_ = nullptr;
     // Carries power saving's blur, spoiler and motion switches to every route.

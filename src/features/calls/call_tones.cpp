@@ -122,7 +122,7 @@ QString DesktopCallSystem::toneFile(const QString& name) const {
     return path;
 }
 
-void DesktopCallSystem::ring() {
+void DesktopCallSystem::ring(const RingRequest&) {
     if (beforeRinging_) beforeRinging_();
     if (player_) player_->play(toneFile(QStringLiteral("ringtone")), true);
 }

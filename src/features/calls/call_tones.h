@@ -52,7 +52,7 @@ class DesktopCallSystem final : public CallSystem {
 public:
     DesktopCallSystem(std::shared_ptr<SoundPlayer> player, QString tonesFolder, std::function<void()> beforeRinging);
 
-    void ring() override;
+    void ring(const RingRequest& request) override;
     void stopRinging(bool missed) override;
     void tone(CallTone tone) override;
 

@@ -184,6 +184,7 @@ ChatInfoUses chatInfoUsesOf(ProviderContainer& container, const QString& chatId)
     uses.membersSection = [&container](const QString& id, QWidget* parent) {
         return new TelegramMembersSection(telegramMembersUses(container), id, parent);
     };
+    uses.calls = callEntryOf(container);
     return uses;
 }
 
@@ -244,6 +245,20 @@ ChatInfoScreen::ChatInfoScreen(ChatInfoUses uses, QString chatId, QWidget* paren
             // A new name may come with a new picture: the profile is asked again.
             profile_.reset();
             profileAskedFor_.reset();
+            rebuild_->later();
+        });
+    }
+    if (uses_.calls.offered() && uses_.chatList.offered(ChatGroup::chatList)) {
+        callChatsFeed_ = uses_.chatList->watchChats();
+        callChatsWatch_ = callChatsFeed_->listen([this](const ChatRows& rows) {
+            bool callable = false;
+            for (const auto& row : rows) {
+                if (!row || row->id != chatId_) continue;
+                callable = uses_.calls.canCall(*row);
+                break;
+            }
+            if (callable == callable_) return;
+            callable_ = callable;
             rebuild_->later();
         });
     }
@@ -680,6 +695,18 @@ QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
         else openMuteMenu(globalRectOf(sound));
     });
     actionRow->addWidget(sound);
+    if (callable_) {
+        auto* voice = new InfoActionButton(Glyph::call, l10n.text("chatInfoActionCall"), actions);
+        voice->setObjectName(QStringLiteral("profile-action-call"));
+        auto* video = new InfoActionButton(Glyph::videocam, l10n.text("chatInfoActionVideo"), actions);
+        video->setObjectName(QStringLiteral("profile-action-video"));
+        for (auto [button, isVideo] : {std::pair{voice, false}, std::pair{video, true}}) {
+            connect(button, &QAbstractButton::clicked, this, [this, isVideo] {
+                tasks_.spawn(startCall(this, uses_.calls, chatId_, partnerName(), isVideo));
+            });
+            actionRow->addWidget(button);
+        }
+    }
     column->addWidget(actions);
     column->addWidget(new SectionGap(box));
 

@@ -9,7 +9,8 @@
 // and closes back to the root page once the chat is gone.
 // Element keys: "chat-info-screen", "profile-more", "profile-menu-edit",
 // "profile-menu-block", "profile-menu-unblock", "profile-menu-delete",
-// "profile-action-chat", "profile-action-sound", "info-telegram",
+// "profile-action-chat", "profile-action-sound", "profile-action-call",
+// "profile-action-video", "info-telegram",
 // "info-username", "info-id", "info-about", "info-rename", "mute-row",
 // "mute-state", "mute-switch", "info-members", "info-leave", "info-loading",
 // "info-link", "info-description", "info-edit".
@@ -19,12 +20,14 @@
 #include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
+#include "data/chat_feeds.h"
 #include "data/chat_service_types.h"
 #include "data/group_ref.h"
 #include "data/mute_choice.h"
 #include "data/directory.h"
 #include "data/models.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "features/calls/call_entry.h"
 #include "features/media/media_policy.h"
 #include "features/telegram_manage/member_actions.h"
 
@@ -117,6 +120,8 @@ struct ChatInfoUses {
         memberMenu;
     // The members section of Telegram chats and own groups.
     std::function<TelegramMembersSection*(const QString& chatId, QWidget* parent)> membersSection;
+    // Calls of a direct chat; without a call service there are no call buttons.
+    CallEntry calls;
 };
 
 // The page's uses for the chat as the container holds them; container must outlive them.
@@ -206,6 +211,10 @@ private:
     Subscription detailsWatch_;
     Subscription contactsWatch_;
     Subscription blockedWatch_;
+    // The chat's row decides whether the call buttons show.
+    std::shared_ptr<ChatRowsFeed> callChatsFeed_;
+    Subscription callChatsWatch_;
+    bool callable_ = false;
     Subscription presenceWatch_;
     TaskScope tasks_;
 };

@@ -133,9 +133,11 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     search_ = chatHeaderButton(this, "chat-search", Glyph::search, kConversationMetrics.headerButtonWidth);
     connect(search_, &QAbstractButton::clicked, this, &ChatHeader::searchClicked);
     row_->addWidget(search_);
-    // Shown only where a chat can be called; nothing can start a call yet, so
-    // the button stays hidden and has nobody to tell.
+    // Shown only where a chat can be called.
     call_ = chatHeaderButton(this, "chat-call", Glyph::call, kConversationMetrics.headerButtonWidth);
+    connect(call_, &QAbstractButton::clicked, this, [this] { Q_EMIT callClicked(false); });
+    call_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(call_, &QWidget::customContextMenuRequested, this, [this] { Q_EMIT callClicked(true); });
     row_->addWidget(call_);
     info_ = chatHeaderButton(this, "chat-info", Glyph::info, kConversationMetrics.headerButtonWidth);
     connect(info_, &QAbstractButton::clicked, this, &ChatHeader::infoClicked);

@@ -79,6 +79,8 @@ public:
 Q_SIGNALS:
     void backClicked();
     void searchClicked();
+    // A click asks for a voice call, a secondary click for a video call.
+    void callClicked(bool video);
     void infoClicked();
     // at: the screen point under the menu button.
     void menuClicked(QPoint at);

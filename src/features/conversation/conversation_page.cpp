@@ -6,6 +6,7 @@
 #include "data/settings_controller.h"
 #include "data/verified_people.h"
 #include "features/accounts/account_pages.h"
+#include "features/calls/call_entry.h"
 #include "features/contacts/contact_picker.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/input/forward_box.h"
@@ -158,6 +159,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.voicePlaying = watched(container, voicePlaybackProvider);
     uses.transcriptions = container.notifier(transcriptionsProvider);
     uses.transcripts = watched(container, transcriptionsProvider);
+    uses.call.entry = callEntryOf(container);
     uses.hiddenPins = container.notifier(hiddenPinsProvider);
     uses.pane = container.notifier(chatPaneProvider);
     uses.paneActive = watched(container, chatPaneActiveProvider);

@@ -245,7 +245,7 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     bots_ = std::make_unique<ConversationBots>(ConversationBots::Uses{});
     polls_ = std::make_unique<ConversationPolls>(ConversationPolls::Uses{});
     comments_ = std::make_unique<ConversationComments>(ConversationComments::Uses{});
-    callButton_ = std::make_unique<ConversationCallButton>(ConversationCallButton::Uses{});
+    callButton_ = std::make_unique<ConversationCallButton>(uses_.call);
     translation_ = std::make_unique<ConversationTranslation>(ConversationTranslation::Uses{});
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
@@ -540,6 +540,9 @@ void ConversationScreen::buildTop(QVBoxLayout* column) {
     connect(header_, &ChatHeader::backClicked, this, &ConversationScreen::goBack);
     connect(header_, &ChatHeader::searchClicked, this, &ConversationScreen::openSearch);
     connect(header_, &ChatHeader::infoClicked, this, &ConversationScreen::openInfo);
+    connect(header_, &ChatHeader::callClicked, this, [this](bool video) {
+        if (summary_) callButton_->call(this, *summary_, chatTitle(AppLocalizations::of(this), *summary_), video);
+    });
     connect(header_, &ChatHeader::menuClicked, this, &ConversationScreen::openChatMenu);
     column->addWidget(header_);
     buildSearch(column);
@@ -1222,7 +1225,8 @@ void ConversationScreen::refreshHeader() {
     const bool saved = summary_ && (summary_->isSaved || summary_->isTelegramSaved);
     const bool desktop = Theme::of(this).desktop;
     // The phone shows search in the header only where the More button is not.
-    header_->setOffers(summary_ && (desktop || saved), false, onInfo && summary_ && !saved);
+    header_->setOffers(summary_ && (desktop || saved), callButton_ && callButton_->offered(summary_.get()),
+                       onInfo && summary_ && !saved);
     const ServiceAccountIds ids = uses_.serviceAccounts ? uses_.serviceAccounts() : ServiceAccountIds{};
     ChatStatusFacts facts;
     facts.presence = partnerPresence_;

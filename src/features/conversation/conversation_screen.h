@@ -40,6 +40,7 @@
 #include "features/chat/row_target.h"
 #include "widgets/mute_sheet.h"
 #include "features/conversation/reply_edit_strip.h"
+#include "features/conversation/conversation_call_button.h"
 #include "features/conversation/conversation_chrome.h"
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/keyboard_room.h"
@@ -181,6 +182,8 @@ using ConversationPanelsMaker = std::function<panels::ConversationPanels*(
 // What a conversation screen is given by whoever opens it (the chat page
 // factory, conversation_page.h; a test's fakes).
 struct ConversationUses {
+    // Calls from the header; without a call service the call button stays hidden.
+    ConversationCallButton::Uses call;
     // The groups of the chat service the chat reads and changes.
     GroupRef<TimelineOps> timeline;
     GroupRef<LeavingOps> leaving;

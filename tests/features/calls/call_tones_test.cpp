@@ -64,7 +64,7 @@ TEST(CallTonesTest, TonesAreMadeOnceAndPlayedByOnePlayer) {
     auto player = std::make_shared<RecordingPlayer>();
     int shown = 0;
     DesktopCallSystem calls(player, folder, [&shown] { ++shown; });
-    calls.ring();
+    calls.ring(RingRequest{});
     EXPECT_EQ(shown, 1) << "the window shows before ringing";
     calls.tone(CallTone::ringback);
     calls.tone(CallTone::busy);

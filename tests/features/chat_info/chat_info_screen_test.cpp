@@ -3,6 +3,7 @@
 #include "app/section_openers.h"
 
 #include "base/registry/registry.h"
+#include "data/host_settings.h"
 #include "data/providers.h"
 #include "widgets/copy_row.h"
 #include "features/chat_info/edit_contact_screen.h"
@@ -13,6 +14,7 @@
 #include "features/conversation/conversation_screen.h"
 #include "features/media/viewer_screen.h"
 #include "l10n/app_localizations.h"
+#include "features/calls/driven_calls.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/not_built.h"
@@ -241,11 +243,13 @@ struct Rig {
 
     ThemeScope* theme = nullptr;
 
-    explicit Rig(double scale = 1) {
-        scope = std::make_unique<ProviderScope>(std::vector<Override>{
+    explicit Rig(double scale = 1, std::vector<Override> more = {}) {
+        std::vector<Override> overrides{
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-            sectionOpenersOverride()});
+            sectionOpenersOverride()};
+        for (Override& o : more) overrides.push_back(std::move(o));
+        scope = std::make_unique<ProviderScope>(std::move(overrides));
         theme = new ThemeScope(scaledTheme(Theme::light(false), scale));
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
@@ -653,6 +657,43 @@ TEST(ChatInfoScreen, TheChatButtonGoesBackToTheChat) {
     settle();
     EXPECT_EQ(rig.stack->count(), 2);
     EXPECT_EQ(rig.stack->nameAt(1), QStringLiteral("chat"));
+}
+
+TEST(ChatInfoScreen, CallButtonsShowForACallableChatOnlyWithACallService) {
+    auto row = std::make_shared<ChatSummary>();
+    row->id = kRoom;
+    row->isDirect = true;
+    row->partnerId = kAnn;
+    {
+        Rig rig;
+        rig.service->rows->emit(ChatRows{row});
+        rig.service->details->emit(directChat());
+        rig.open();
+        EXPECT_FALSE(rig.find(QStringLiteral("profile-action-call"))) << "no call service bound";
+        EXPECT_FALSE(rig.find(QStringLiteral("profile-action-video")));
+    }
+    auto calls = std::make_shared<test::DrivenCallService>();
+    Rig rig(1, {callServiceProvider.overrideWithValue(std::shared_ptr<CallService>(calls)),
+                callPermissionsProvider.overrideWithValue(
+                    std::shared_ptr<CallPermissions>(std::make_shared<MacCallPermissions>()))});
+    rig.service->details->emit(directChat());
+    rig.open();
+    EXPECT_FALSE(rig.find(QStringLiteral("profile-action-call"))) << "the chat's row is not known yet";
+    rig.service->rows->emit(ChatRows{row});
+    settle();
+    ASSERT_TRUE(rig.find(QStringLiteral("profile-action-call")));
+    rig.find<QAbstractButton>(QStringLiteral("profile-action-video"))->click();
+    settle();
+    rig.find<QAbstractButton>(QStringLiteral("profile-action-call"))->click();
+    settle();
+    EXPECT_EQ(calls->log, (std::vector<std::string>{"start " + kRoom.toStdString() + " video",
+                                                    "start " + kRoom.toStdString() + " voice"}));
+
+    auto official = std::make_shared<ChatSummary>(*row);
+    official->partnerId = ServiceAccountIds::forDomain(activeHosts().serverName).officialBot;
+    rig.service->rows->emit(ChatRows{official});
+    settle();
+    EXPECT_FALSE(rig.find(QStringLiteral("profile-action-call"))) << "the official account takes no calls";
 }
 
 TEST(ChatInfoScreen, AChatThatGoesClosesThePageOnceBackToTheRoot) {

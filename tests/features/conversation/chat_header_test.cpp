@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
@@ -325,6 +326,24 @@ TEST(ChatStatusLine, TypingThenWhatTheChatIs) {
         EXPECT_EQ(line.text, c.text);
         EXPECT_EQ(line.highlighted, c.highlighted);
     }
+}
+
+TEST(ChatHeader, TheCallButtonShowsWhenOfferedAndAsksForVoiceOrVideo) {
+    Frame f;
+    const ChatSummary direct = chat(true, 2);
+    f.header->showChat(&direct, std::nullopt);
+    f.header->setOffers(true, false, true);
+    auto* call = f.find<QAbstractButton>("chat-call");
+    ASSERT_TRUE(call);
+    EXPECT_FALSE(call->isVisible());
+    f.header->setOffers(true, true, true);
+    EXPECT_TRUE(call->isVisible());
+    QSignalSpy asked(f.header, &ChatHeader::callClicked);
+    QTest::mouseClick(call, Qt::LeftButton);
+    Q_EMIT call->customContextMenuRequested(QPoint(1, 1));
+    ASSERT_EQ(asked.count(), 2);
+    EXPECT_FALSE(asked.at(0).at(0).toBool()) << "a click: a voice call";
+    EXPECT_TRUE(asked.at(1).at(0).toBool()) << "a secondary click: a video call";
 }
 
 } // namespace
