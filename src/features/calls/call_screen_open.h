@@ -16,10 +16,16 @@ public:
     void dispose() { disposed_ = true; }
     // Every change of the value; no replay.
     EventStream<bool>& changes() { return changes_; }
+    // The call bar asks the call host to show the screen again.
+    void requestOpen() {
+        if (!disposed_) requests_.emit(true);
+    }
+    EventStream<bool>& openRequests() { return requests_; }
 
 private:
     bool disposed_ = false;
     EventStream<bool> changes_;
+    EventStream<bool> requests_;
 };
 
 extern const NotifierProvider<CallScreenOpen> callScreenOpenProvider;
