@@ -166,6 +166,9 @@ struct ConversationOpeners {
     std::function<QCoro::Task<bool>(QWidget* context, QUrl url)> groupLink;
     // True when the app took the link; else it goes outside.
     std::function<QCoro::Task<bool>(QWidget* context, QUrl url, std::optional<QString> account)> telegramLink;
+    // A tap on an own-network call note: call the chat again (the call
+    // flow asks before replacing a running call and checks permissions).
+    std::function<void(QString chatId, bool video)> callBack;
 };
 
 // The desktop's emoji, sticker and GIF tabs of the composer, made from the
