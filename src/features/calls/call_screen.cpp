@@ -305,10 +305,12 @@ void CallScreen::show(CallInfoPtr call) {
     } else {
         big_.reset();
     }
-    if (remote && local)
+    if (remote && local) {
         syncVideo(preview_, c.localVideo, c.frontCamera, QStringLiteral("call-local-preview"));
-    else
+        preview_->setCornerRadius(cm.previewRadius);
+    } else {
         preview_.reset();
+    }
     const bool video = big_ != nullptr;
     shadeTop_->setVisible(video);
     shadeBottom_->setVisible(video);

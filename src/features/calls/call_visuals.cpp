@@ -5,6 +5,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 #include <numbers>
@@ -142,7 +143,14 @@ QRectF RendererView::coverRect(QSize frame, const QRectF& rect) {
 void RendererView::paintEvent(QPaintEvent*) {
     if (frame_.isNull()) return;
     QPainter p(this);
-    p.setClipRect(rect());
+    if (cornerRadius() > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), cornerRadius(), cornerRadius());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipPath(clip);
+    } else {
+        p.setClipRect(rect());
+    }
     // Low filter quality: a scaled frame is drawn without smoothing.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (mirror_) {

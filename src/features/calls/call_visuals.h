@@ -75,6 +75,15 @@ public:
     // A stream of the same id switches the source; the screen makes a new
     // view for another id.
     virtual void setSource(std::shared_ptr<rtc::MediaStream> stream, bool mirror) = 0;
+    // Rounded corners (the floating preview); 0 for square ones.
+    void setCornerRadius(double radius) {
+        radius_ = radius;
+        update();
+    }
+    double cornerRadius() const { return radius_; }
+
+private:
+    double radius_ = 0;
 };
 
 class CallVideoViews {
