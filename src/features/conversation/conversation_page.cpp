@@ -6,6 +6,7 @@
 #include "data/settings_controller.h"
 #include "data/verified_people.h"
 #include "features/accounts/account_pages.h"
+#include "features/calls/call_note.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/input/forward_box.h"
 #include "features/media/animated_emoji.h"
@@ -196,6 +197,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     open.telegramLink = [c](QWidget* context, QUrl url, std::optional<QString> account) {
         return openTelegramLink(context, *c, std::move(url), std::move(account));
     };
+    open.callBack = c->read(callBackProvider);
     uses.panels = [c](QWidget* screen, QWidget* composer, QString roomId, panels::ConversationPanels::Ops ops) {
         return new panels::ConversationPanels(conversationPanelsUsesOf(*c), screen, composer, std::move(roomId),
                                               std::move(ops));
