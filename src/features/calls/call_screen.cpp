@@ -190,7 +190,9 @@ CallScreen::CallScreen(Uses uses, QWidget* parent) : QWidget(parent), uses_(std:
     end_->setFace(Glyph::call_end, l10n.text("callEnd"), false, cm.red);
     decline_->setFace(Glyph::call_end, l10n.text("callScreenDecline"), false, cm.red);
 
-    connect(flip_, &QAbstractButton::clicked, this, [this] { run([c = uses_.calls] { return c->flipCamera(); }); });
+    connect(flip_, &QAbstractButton::clicked, this, [this] {
+        if (uses_.calls) run([c = uses_.calls] { return c->flipCamera(); });
+    });
     connect(speaker_, &QAbstractButton::clicked, this, [this] {
         if (call_) run([c = uses_.calls, on = !call_->speaker] { return c->setSpeaker(on); });
     });
@@ -200,13 +202,17 @@ CallScreen::CallScreen(Uses uses, QWidget* parent) : QWidget(parent), uses_(std:
     connect(mute_, &QAbstractButton::clicked, this, [this] {
         if (call_) run([c = uses_.calls, on = !call_->muted] { return c->setMuted(on); });
     });
-    connect(end_, &QAbstractButton::clicked, this, [this] { run([c = uses_.calls] { return c->hangUp(); }); });
+    connect(end_, &QAbstractButton::clicked, this, [this] {
+        if (uses_.calls) run([c = uses_.calls] { return c->hangUp(); });
+    });
     connect(accept_, &QAbstractButton::clicked, this, [this] {
         if (uses_.answer) run(uses_.answer);
-        else run([c = uses_.calls] { return c->answer(); });
+        else if (uses_.calls) run([c = uses_.calls] { return c->answer(); });
     });
     // A decline from the screen is never a busy one.
-    connect(decline_, &QAbstractButton::clicked, this, [this] { run([c = uses_.calls] { return c->decline(false); }); });
+    connect(decline_, &QAbstractButton::clicked, this, [this] {
+        if (uses_.calls) run([c = uses_.calls] { return c->decline(false); });
+    });
 
     if (uses_.calls)
         changes_ = uses_.calls->changes().listen([this](const CallInfoPtr& call) { show(call); });
@@ -232,7 +238,7 @@ CallScreen::~CallScreen() {
 }
 
 void CallScreen::run(std::function<QCoro::Task<void>()> action) {
-    if (!uses_.calls && !action) return;
+    if (!action) return;
     tasks_.spawn([](std::function<QCoro::Task<void>()> act) -> QCoro::Task<> {
         try {
             co_await act();
@@ -243,6 +249,7 @@ void CallScreen::run(std::function<QCoro::Task<void>()> action) {
 }
 
 void CallScreen::setCamera(bool on) {
+    if (!uses_.calls) return;
     tasks_.spawn([](CallScreen* self, bool turnOn) -> QCoro::Task<> {
         try {
             if (turnOn && self->uses_.allowCamera) {
