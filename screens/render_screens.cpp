@@ -26,6 +26,7 @@
 #include "settings_samples.h"
 #include "chat_info_samples.h"
 #include "contacts_samples.h"
+#include "call_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -681,6 +682,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("tg-admin-rights"), [](QWidget* parent, bool) { return screens::adminRightsSample(parent); }},
         {QStringLiteral("tg-admin-edit"), [](QWidget* parent, bool) { return screens::adminEditSample(parent); }},
         {QStringLiteral("tg-restrict"), [](QWidget* parent, bool) { return screens::restrictSample(parent); }},
+        {QStringLiteral("call-incoming"), [](QWidget* parent, bool) { return screens::callScreenSample(QStringLiteral("incoming"), parent); }},
+        {QStringLiteral("call-connecting"), [](QWidget* parent, bool) { return screens::callScreenSample(QStringLiteral("connecting"), parent); }},
+        {QStringLiteral("call-video"), [](QWidget* parent, bool) { return screens::callScreenSample(QStringLiteral("video"), parent); }},
+        {QStringLiteral("call-ended"), [](QWidget* parent, bool) { return screens::callScreenSample(QStringLiteral("ended"), parent); }},
+        {QStringLiteral("call-bar"), [](QWidget* parent, bool) { return screens::callBarSample(parent); }},
         {QStringLiteral("contacts"), [](QWidget* parent, bool) { return screens::contactsSample(parent); }},
         {QStringLiteral("contact-picker"), [](QWidget* parent, bool) { return screens::contactPickerSample(parent); }},
         {QStringLiteral("contact-share-sheet"),

@@ -13,6 +13,7 @@
 #include "data/ops/session_ops.h"
 #include "data/providers.h"
 #include "data/settings.h"
+#include "features/calls/call_bar.h"
 #include "features/calls/call_host.h"
 #include "features/connection/entry_host.h"
 #include "features/desktop/desktop_host.h"
@@ -118,6 +119,11 @@ void VantorChatApp::bind(ProviderContainer& container) {
     subscriptions_.push_back(container.listen(mediaPolicyProvider, std::function<void(const MediaPolicy&)>(power)));
     passcodeGate_ = new PasscodeGate(passcodeGateUses(container), wallpaperScope_, platformIsDesktop, powerScope_);
     powerColumn->addWidget(passcodeGate_);
+    // The way back to a running call, above every route.
+    if (auto calls = container.read(callServiceProvider)) {
+        held_.push_back(calls);
+        layout()->addWidget(new CallBar(CallBar::Uses{calls.get(), container.notifier(callScreenOpenProvider), {}}, this));
+    }
     layout()->addWidget(powerScope_);
     entryHost_ = new EntryHost(entryHostUses(container), this);
     // Notifications follow the whole run, signed in or not.

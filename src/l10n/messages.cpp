@@ -2362,6 +2362,32 @@ constexpr Message kMessages[] = {
      u"Внимание! Удаление этой группы приведёт к исключению всех участников и потере всех сообщений. Вы точно хотите её удалить?"},
     {"tgmLinkNoteChannel", u"People can join your channel by following this link. You can revoke the link any time.",
      u"По этой ссылке можно подписаться на канал. Вы можете сбросить её в любой момент."},
+
+    // ---- Own-network calls: the call screen and the call bar
+    {"callMinimize", u"Minimize", u"Свернуть"},
+    {"callSpeaker", u"Speaker", u"Динамик"},
+    {"callRequesting", u"Requesting", u"Запрос"},
+    {"callWaiting", u"Waiting", u"Ожидание"},
+    {"callRinging", u"Ringing", u"Вызов"},
+    {"callIncomingVoice", u"Vantor Call", u"Звонок Vantor"},
+    {"callIncomingVideoCall", u"Vantor Video Call", u"Видеозвонок через Vantor"},
+    {"callExchangingKeys", u"Exchanging encryption keys", u"Обмен ключами шифрования"},
+    {"callConnecting", u"Connecting", u"Соединение"},
+    {"callReconnecting", u"Reconnecting", u"Переподключение"},
+    {"callLineBusy", u"Line busy", u"Линия занята"},
+    {"callFailed", u"Failed to connect", u"Не удалось соединиться"},
+    {"callPeerOutdated", u"Old version of Telegram", u"Старая версия Telegram"},
+    {"callPrivacy", u"Doesn't accept calls", u"Не принимает звонки"},
+    {"callEnded", u"Call ended", u"Звонок завершён"},
+    {"callFlip", u"Flip", u"Повернуть"},
+    {"callStopVideo", u"Stop Video", u"Выкл. видео"},
+    {"callStartVideo", u"Start Video", u"Вкл. видео"},
+    {"callMute", u"Mute", u"Выкл. звук"},
+    {"callUnmute", u"Unmute", u"Вкл. звук"},
+    {"callEnd", u"End call", u"Завершить"},
+    {"callScreenAccept", u"Accept", u"Принять"},
+    {"callScreenDecline", u"Decline", u"Отклонить"},
+    {"callReturn", u"RETURN TO CALL", u"ВЕРНУТЬСЯ К ЗВОНКУ"},
 };
 
 }  // namespace

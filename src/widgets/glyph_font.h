@@ -113,6 +113,10 @@ namespace tolm {
     X(videocam, "videocam", 0xE04B) \
     X(call_made, "call_made", 0xE0B2) \
     X(call_received, "call_received", 0xE0B5) \
+    X(call_end, "call_end", 0xE0B1) \
+    X(mic_off, "mic_off", 0xE02B) \
+    X(videocam_off, "videocam_off", 0xE04C) \
+    X(switch_camera, "switch_camera", 0xE41E) \
     X(visibility, "visibility", 0xE8F4) \
     X(translate, "translate", 0xE8E2) \
     X(check_circle_outline, "check_circle_outline", 0xE92D) \

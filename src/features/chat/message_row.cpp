@@ -1611,6 +1611,10 @@ RowTarget MessageRow::targetAt(QPointF point) const {
     } else if (name == u"contact-message" && m.contact && m.contact->mxid) {
         out.scope = RowScope::openContact;
         out.value = *m.contact->mxid;
+    } else if (name.startsWith(u"call-log") && m.service && m.service->kind == TelegramServiceKind::call &&
+               m.service->network == ChatNetwork::vantor) {
+        out.scope = RowScope::callBack;
+        out.value = m.service->video ? QStringLiteral("video") : QString();
     } else if (name == u"preview" && m.linkPreview && !m.linkPreview->url.isEmpty()) {
         out.scope = RowScope::link;
         out.link = QUrl(m.linkPreview->url);

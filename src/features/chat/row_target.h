@@ -36,6 +36,7 @@ enum class RowScope {
     contactNumber,  // a shared contact's number: call it or copy it (value: the shown number)
     openContact,  // write to a shared contact who has an account here (value: the Matrix id)
     addContact,   // save a name for a shared contact who has an account here (value: the Matrix id)
+    callBack,     // an own-network call note: call the chat again (value: "video" for a video call)
 };
 
 struct RowTarget {

@@ -1817,6 +1817,12 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             }(this, target.value, name.isEmpty() ? target.value : name));
         }
         break;
+    case bubble::RowScope::callBack:
+        // While choosing messages, or on a note that failed to send, the tap is the bubble's.
+        if (m && !selecting() && m->status != MessageStatus::error && m->status != MessageStatus::failed &&
+            uses_.open.callBack)
+            uses_.open.callBack(chatId_, target.value == u"video");
+        break;
     case bubble::RowScope::addContact:
         if (!target.value.isEmpty() && m && m->contact) addContact(target.value, *m->contact);
         break;
