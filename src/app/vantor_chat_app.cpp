@@ -122,7 +122,10 @@ void VantorChatApp::bind(ProviderContainer& container) {
     // The way back to a running call, above every route.
     if (auto calls = container.read(callServiceProvider)) {
         held_.push_back(calls);
-        layout()->addWidget(new CallBar(CallBar::Uses{calls.get(), container.notifier(callScreenOpenProvider), {}}, this));
+        layout()->addWidget(new CallBar(CallBar::Uses{calls.get(), container.notifier(callScreenOpenProvider), [this] {
+                                            if (callHost_) callHost_->openScreen();
+                                        }},
+                                        this));
     }
     layout()->addWidget(powerScope_);
     entryHost_ = new EntryHost(entryHostUses(container), this);

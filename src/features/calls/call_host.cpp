@@ -4,10 +4,14 @@
 #include "data/ops/media_ops.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
+#include "features/calls/call_screen.h"
+#include "features/calls/call_screen_open.h"
+#include "features/calls/call_visuals.h"
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -16,7 +20,36 @@
 namespace tolm {
 
 const Provider<CallScreenMaker> callScreenMakerProvider(QStringLiteral("callScreenMakerProvider"),
-                                                        [](Ref&) { return CallScreenMaker(); });
+                                                        [](Ref& ref) { return callScreenMakerOf(ref.container()); });
+
+CallScreenMaker callScreenMakerOf(ProviderContainer& container) {
+    auto views = std::make_shared<WebRtcVideoViews>();
+    return [&container, views](QWidget* parent) -> QWidget* {
+        const std::shared_ptr<CallService> calls = container.read(callServiceProvider);
+        if (!calls) return nullptr;
+        CallScreen::Uses uses;
+        uses.calls = calls.get();
+        uses.clock = container.read(clockProvider).get();
+        uses.views = views.get();
+        uses.open = container.notifier(callScreenOpenProvider);
+        const CallEntry entry = callEntryOf(container);
+        // The screen asks its questions over itself, once it is made.
+        auto self = std::make_shared<QPointer<QWidget>>();
+        uses.answer = [entry, self] { return answerCall(*self, entry); };
+        uses.allowCamera = [entry, self] { return callAllowed(*self, entry, true); };
+        uses.close = [self] {
+            if (QWidget* screen = *self) {
+                screen->hide();
+                screen->deleteLater();
+            }
+        };
+        if (const std::shared_ptr<ChatService> service = container.read(chatServiceProvider))
+            uses.media = groupRef<MediaOps>(service, &ChatService::media);
+        auto* screen = new CallScreen(std::move(uses), parent);
+        *self = screen;
+        return screen;
+    };
+}
 
 namespace {
 

@@ -29,7 +29,10 @@ namespace tolm {
 
 // Makes the call screen as a child of parent; bound by the composition root.
 using CallScreenMaker = std::function<QWidget*(QWidget* parent)>;
-extern const Provider<CallScreenMaker> callScreenMakerProvider;  // none by default: no screen
+extern const Provider<CallScreenMaker> callScreenMakerProvider;  // callScreenMakerOf the container
+// The call screen as the app makes it, from what container holds; it makes
+// nothing without a call service.
+CallScreenMaker callScreenMakerOf(ProviderContainer& container);
 
 // What the settings keep of the lock-screen question.
 struct LockScreenAsked {

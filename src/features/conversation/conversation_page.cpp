@@ -7,7 +7,6 @@
 #include "data/verified_people.h"
 #include "features/accounts/account_pages.h"
 #include "features/calls/call_entry.h"
-#include "features/calls/call_note.h"
 #include "features/contacts/contact_picker.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/input/forward_box.h"
@@ -205,7 +204,6 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     open.pickContact = [c](QWidget* from, bool people) {
         return contacts::pickContact(from, contacts::contactPickerUses(*c), people);
     };
-    open.callBack = c->read(callBackProvider);
     uses.panels = [c](QWidget* screen, QWidget* composer, QString roomId, panels::ConversationPanels::Ops ops) {
         return new panels::ConversationPanels(conversationPanelsUsesOf(*c), screen, composer, std::move(roomId),
                                               std::move(ops));

@@ -1819,9 +1819,10 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     case bubble::RowScope::callBack:
         // While choosing messages, or on a note that failed to send, the tap is the bubble's.
-        if (m && !selecting() && m->status != MessageStatus::error && m->status != MessageStatus::failed &&
-            uses_.open.callBack)
-            uses_.open.callBack(chatId_, target.value == u"video");
+        // The same call as the header's button places.
+        if (m && !selecting() && m->status != MessageStatus::error && m->status != MessageStatus::failed && summary_ &&
+            callButton_)
+            callButton_->call(this, *summary_, chatTitle(AppLocalizations::of(this), *summary_), target.value == u"video");
         break;
     case bubble::RowScope::addContact:
         if (!target.value.isEmpty() && m && m->contact) addContact(target.value, *m->contact);

@@ -172,9 +172,6 @@ struct ConversationOpeners {
     // The contact picker over from's page: the card to share (people:
     // own-network people are offered); none: nothing is shared.
     std::function<QCoro::Task<std::optional<SharedContact>>(QWidget* from, bool people)> pickContact;
-    // A tap on an own-network call note: call the chat again (the call
-    // flow asks before replacing a running call and checks permissions).
-    std::function<void(QString chatId, bool video)> callBack;
 };
 
 // The desktop's emoji, sticker and GIF tabs of the composer, made from the

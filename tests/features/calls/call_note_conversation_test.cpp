@@ -1,6 +1,8 @@
-// The call back of a call note, from the tap in the conversation to the
-// call flow's hook.
-#include "features/calls/call_note.h"
+// The call back of a call note: a tap in the conversation places the same
+// call as the header's button.
+#include "features/calls/call_entry.h"
+#include "features/calls/call_slots.h"
+#include "features/calls/driven_calls.h"
 #include "features/conversation/conversation_screen_rig.h"
 
 namespace tolm::conversation_screen_cases {
@@ -18,6 +20,20 @@ ChatMessagePtr callNote(bool video, MessageStatus status = MessageStatus::sent) 
     return note;
 }
 
+// A rig whose chat can be called, with a call service that logs what it is asked.
+struct CallingRig {
+    explicit CallingRig(MessageList messages)
+        : rig(std::move(messages), true, nullptr,
+              {callServiceProvider.overrideWithValue(std::shared_ptr<CallService>(calls)),
+               callPermissionsProvider.overrideWithValue(
+                   std::shared_ptr<CallPermissions>(std::make_shared<MacCallPermissions>()))}) {
+        rig.service->setSummary([](ChatSummary& s) { s.partnerId = QStringLiteral("@ann:vantor.chat"); });
+        rig.settle();
+    }
+    std::shared_ptr<test::DrivenCallService> calls = std::make_shared<test::DrivenCallService>();
+    Rig rig;
+};
+
 bubble::RowTarget callBackTap(const ChatMessage& note) {
     bubble::RowTarget target;
     target.scope = bubble::RowScope::callBack;
@@ -30,38 +46,37 @@ bubble::RowTarget callBackTap(const ChatMessage& note) {
 TEST(CallNoteInConversation, ATapCallsTheChatBackUnlessMessagesAreBeingChosen) {
     for (const bool video : {false, true}) {
         SCOPED_TRACE(video ? "video" : "voice");
-        std::vector<std::pair<QString, bool>> calls;
-        const CallBack record = [&calls](QString chatId, bool isVideo) { calls.emplace_back(chatId, isVideo); };
         const ChatMessagePtr note = callNote(video);
-        Rig rig(MessageList{note, message(2)}, true, nullptr, {callBackProvider.overrideWithValue(record)});
+        CallingRig calling(MessageList{note, message(2)});
+        Rig& rig = calling.rig;
         Q_EMIT rig.screen->list()->tapped(0, callBackTap(*note));
         rig.settle();
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0], std::make_pair(kChat, video));
+        EXPECT_EQ(calling.calls->log,
+                  (std::vector<std::string>{"start " + kChat.toStdString() + (video ? " video" : " voice")}));
 
         rig.screen->toggleChosen(QStringLiteral("$2"));
         Q_EMIT rig.screen->list()->tapped(0, callBackTap(*note));
         rig.settle();
-        EXPECT_EQ(calls.size(), 1u) << "while choosing, the tap is the selection's";
+        EXPECT_EQ(calling.calls->log.size(), 1u) << "while choosing, the tap is the selection's";
     }
 }
 
 TEST(CallNoteInConversation, ANoteThatFailedToSendDoesNotCallBack) {
-    std::vector<QString> calls;
-    const CallBack record = [&calls](QString chatId, bool) { calls.push_back(chatId); };
     const ChatMessagePtr note = callNote(false, MessageStatus::failed);
-    Rig rig(MessageList{note}, true, nullptr, {callBackProvider.overrideWithValue(record)});
-    Q_EMIT rig.screen->list()->tapped(0, callBackTap(*note));
-    rig.settle();
-    EXPECT_TRUE(calls.empty());
+    CallingRig calling(MessageList{note});
+    Q_EMIT calling.rig.screen->list()->tapped(0, callBackTap(*note));
+    calling.rig.settle();
+    EXPECT_TRUE(calling.calls->log.empty());
 }
 
-TEST(CallNoteInConversation, WithoutTheCallFlowATapDoesNothing) {
+TEST(CallNoteInConversation, WithoutACallServiceATapDoesNothing) {
     const ChatMessagePtr note = callNote(true);
     Rig rig(MessageList{note});
+    rig.service->setSummary([](ChatSummary& s) { s.partnerId = QStringLiteral("@ann:vantor.chat"); });
+    rig.settle();
     Q_EMIT rig.screen->list()->tapped(0, callBackTap(*note));
     rig.settle();
-    SUCCEED();
+    SUCCEED() << "no call service bound: nothing to place the call with";
 }
 
 } // namespace
