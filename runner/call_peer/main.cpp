@@ -85,8 +85,9 @@ public:
             qCCritical(lcPeerProgram) << "the home server refused the session; stopping";
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(2); });
         });
-        // The demo runs everything on this machine.
-        peer_.layer().setLoopbackOnly(true);
+        // Candidates on the machine's own interfaces, as the app gathers
+        // them: libnice leaves the loopback out of those, and a loopback
+        // candidate cannot reach one on another interface.
     }
     ~PeerProgram() { tasks_.cancel(); }
 
