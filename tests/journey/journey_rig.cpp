@@ -76,7 +76,8 @@ DemoServers::DemoServers(const QString& folder) : folder_(folder) {
     process_.start(QStringLiteral("python3"),
                    {sourceDir() + QStringLiteral("/scripts/demo/demo.py"), QStringLiteral("--data"),
                     folder_ + QStringLiteral("/server"), QStringLiteral("--venv"), venvDir(),
-                    QStringLiteral("--ready"), folder_ + QStringLiteral("/ready.env")});
+                    QStringLiteral("--ready"), folder_ + QStringLiteral("/ready.env"), QStringLiteral("--call-peer"),
+                    QStringLiteral(TOLM_CALL_PEER)});
 }
 
 DemoServers::~DemoServers() {

@@ -30,6 +30,9 @@
 #include "features/input/scheduled_list.h"
 #include "features/input/scheduled_screen.h"
 #include "support/private_bus.h"
+#include "data/call_service.h"
+#include "data/calls/call_info.h"
+#include "data/providers.h"
 #include "widgets/desktop_box.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
@@ -1986,6 +1989,38 @@ TEST_F(Journey, DisconnectsWhatsAppAndLinksAnotherAccount) {
              "All again");
     for (const chatlist::RowEntry& entry : rowsInView()->entries())
         EXPECT_NE(entry.chat->title, QStringLiteral("Maria (WhatsApp)")) << "the disconnected account's chat in All";
+}
+
+// A call to Anna from her chat's header: the demo's peer answers after two
+// rings; the call connects, is muted and hung up, and its note stays.
+TEST_F(Journey, CallsAnnaMutesAndHangsUp) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna-to-call"));
+    auto* scope = walk->app->window()->findChild<ProviderScope*>(QStringLiteral("root-scope"));
+    ASSERT_NE(scope, nullptr);
+    const std::shared_ptr<CallService> calls = scope->container().read(callServiceProvider);
+    ASSERT_NE(calls, nullptr);
+    const auto phase = [&]() -> std::optional<CallPhase> {
+        const auto call = calls->call();
+        return call ? std::optional<CallPhase>(call->phase) : std::nullopt;
+    };
+    const auto callNotes = [&] {
+        std::size_t n = 0;
+        for (const PaintedBubble& b : paintedBubbles(messageList())) n += b.parts.count(QStringLiteral("call-log-title"));
+        return n;
+    };
+    const std::size_t notesBefore = callNotes();
+    WAIT_FOR(shown(QStringLiteral("chat-call")), 10s, "the call button in Anna's header");
+    click(shown(QStringLiteral("chat-call")));
+    WAIT_FOR(shown(QStringLiteral("call-screen")), 10s, "the call screen");
+    WAIT_FOR(phase() == CallPhase::connected, 60s, "the call connected");
+    EXPECT_TRUE(shown(QStringLiteral("call-timer"))) << "a connected call shows its running time";
+    click(shown(QStringLiteral("call-mute")));
+    WAIT_FOR(calls->call() && calls->call()->muted, 5s, "the microphone muted");
+    click(shown(QStringLiteral("call-end")));
+    WAIT_FOR(!calls->call(), 10s, "the call over and cleared");
+    WAIT_FOR(!shown(QStringLiteral("call-screen")), 5s, "the call screen gone");
+    WAIT_FOR(callNotes() > notesBefore, 20s, "the call's note in Anna's chat");
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {
