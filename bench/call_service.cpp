@@ -10,9 +10,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -187,5 +192,56 @@ void BM_AnswerToConnected(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AnswerToConnected)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The process's processor time so far, all threads (GStreamer's among them).
+double processorSeconds() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
+// A voice call held for the argument's seconds once connected, the event
+// loop asleep between its turns: the processor time over that time as a
+// share of one core, for both sides in this process and for one side (one
+// app holds one side).
+void BM_AudioCallProcessorShare(benchmark::State& state) {
+    auto engine = benchEngine(state);
+    if (!engine) return;
+    for (auto _ : state) {
+        Pair pair(*engine);
+        pair.scope.spawn(pair.caller->start(kBenchRoom, false));
+        if (!pair.ringing()) {
+            state.SkipWithError("the call did not ring");
+            return;
+        }
+        pair.scope.spawn(pair.callee->answer());
+        if (!pair.connected()) {
+            state.SkipWithError("the call did not connect");
+            return;
+        }
+        QTimer pump;
+        QObject::connect(&pump, &QTimer::timeout, [&pair] { pair.relay.pump(); });
+        pump.start(50);
+        const double before = processorSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::seconds(state.range(0)), &loop, &QEventLoop::quit);
+        loop.exec();
+        const double used = processorSeconds() - before;
+        const double elapsed = double(wall.elapsed()) / 1000.0;
+        if (Pair::phaseOf(*pair.caller) != CallPhase::connected) {
+            state.SkipWithError("the call dropped");
+            return;
+        }
+        state.counters["both_sides_core_share"] = used / elapsed;
+        state.counters["one_side_core_share"] = used / elapsed / 2;
+        pump.stop();
+        pair.scope.spawn(pair.caller->hangUp());
+        pair.ended();
+    }
+}
+BENCHMARK(BM_AudioCallProcessorShare)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
