@@ -1147,6 +1147,8 @@ constexpr Message kMessages[] = {
     {"callPermissionSettings", u"Settings", u"Настройки"},
     {"callRingTitle", u"Vantor Call", u"Звонок Vantor"},
     {"callRingTitleVideo", u"Vantor Video Call", u"Видеозвонок через Vantor"},
+    {"callRingTelegramTitle", u"Telegram Call", u"Звонок Telegram"},
+    {"callRingTelegramTitleVideo", u"Telegram Video Call", u"Видеозвонок через Telegram"},
     {"callRingChannel", u"Incoming calls", u"Оповещение о входящих звонках"},
     {"callRingMissed", u"Missed Call", u"Пропущенный звонок"},
     {"callRingMissedChannel", u"Missed calls", u"Пропущенные звонки"},

@@ -45,11 +45,10 @@ bool tgCallNoRoute(const BridgeRefused& refusal) {
 } // namespace
 
 QUrl telegramBridgeUriOf(const QUrl& chatHost) {
-    QUrl url = chatHost;
-    QString path = url.path();
-    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
-    url.setPath(path + QStringLiteral("/api/telegram/v3"));
-    return url;
+    if (chatHost.isEmpty()) return {};
+    QString base = chatHost.toString(QUrl::FullyEncoded);
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    return QUrl(base + QStringLiteral("/api/telegram/v3"));
 }
 
 QUrl defaultTelegramBridgeUri() { return telegramBridgeUriOf(activeHosts().chatHost); }

@@ -30,7 +30,8 @@ namespace mx {
 class HttpClient;
 }
 
-// The Telegram bridge's base address: /api/telegram/v3 on the chat host.
+// The Telegram bridge's base address: /api/telegram/v3 on the chat host;
+// empty without a chat host (the bridge is not deployed).
 QUrl defaultTelegramBridgeUri();
 QUrl telegramBridgeUriOf(const QUrl& chatHost);
 

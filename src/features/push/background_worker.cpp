@@ -87,7 +87,7 @@ QCoro::Task<bool> backgroundRing(BackgroundWorker worker, PushSession session, P
     if (!co_await std::move(checking)) co_return false;
     auto loading = workerCallerPicture(worker, session, call->avatar);
     std::optional<QByteArray> picture = co_await std::move(loading);
-    auto ringing = worker.ringTelegram(BackgroundTelegramRing{*call, std::move(picture)});
+    auto ringing = worker.ringTelegram(BackgroundTelegramRing{*call, std::move(picture), session});
     co_await std::move(ringing);
     co_return true;
 }

@@ -53,6 +53,7 @@ struct BackgroundRing {
 struct BackgroundTelegramRing {
     PushTelegramCall call;
     std::optional<QByteArray> picture;
+    PushSession session;  // the push login, to reach the Telegram bridge
 };
 
 // What the platform gives a background worker. The functions left empty

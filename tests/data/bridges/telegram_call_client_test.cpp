@@ -287,6 +287,15 @@ TEST(TelegramBridgeUriTest, IsTheBridgePathOnTheChatHost) {
               QUrl(QStringLiteral("https://chat.test/api/telegram/v3")));
     EXPECT_EQ(telegramBridgeUriOf(QUrl(QStringLiteral("https://chat.test/"))),
               QUrl(QStringLiteral("https://chat.test/api/telegram/v3")));
+    EXPECT_TRUE(telegramBridgeUriOf(QUrl()).isEmpty());
+}
+
+TEST(TelegramCallClientReachTest, WithoutABridgeNothingIsSentAndReceivedStillCompletes) {
+    auto http = std::make_shared<mx::test::FakeHttpClient>();
+    TelegramCallClient client([] { return std::optional<QString>(QStringLiteral("tok")); },
+                              [] { return QStringLiteral("@me:hs.test"); }, http, QUrl());
+    test::run(telegramCallReceived(client, QStringLiteral("77"), std::nullopt));
+    EXPECT_TRUE(http->requests.empty());
 }
 
 } // namespace
