@@ -933,6 +933,9 @@ constexpr Message kMessages[] = {
     {"callMissedChannel",
      u"Missed calls",
      u"Пропущенные звонки"},
+    {"telegramCallAnswerOnPhone",
+     u"Telegram call — answer on your phone",
+     u"Звонок в Telegram — ответьте на телефоне"},
     // -- Telegram chat management
     {"tgmDays",
      en(u"{count} day", u"{count} days"),

@@ -6,6 +6,7 @@
 
 #include "base/feed.h"
 #include "base/registry/registry.h"
+#include "data/telegram/telegram_call_chats.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -114,12 +115,8 @@ public:
     QCoro::Task<void> openSettings() override { co_return; }
 };
 
-// The chats that Telegram calls are placed in (the chat service serves them).
-class TelegramCallChats {
-public:
-    virtual ~TelegramCallChats() = default;
-};
-
+// The chats that Telegram calls ring in: TelegramCallChats, served by the
+// chat service.
 extern const Provider<bool> telegramCallsProvider;
 extern const Provider<std::shared_ptr<TelegramCallChats>> telegramCallChatsProvider;  // none by default
 extern const Provider<std::shared_ptr<CallSystem>> callSystemProvider;

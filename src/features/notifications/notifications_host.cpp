@@ -9,6 +9,7 @@
 #include "data/passcode/passcode_controller.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
+#include "features/calls/call_slots.h"
 #include "features/notifications/desktop_notifier.h"
 #include "widgets/chat_pane.h"
 #include "widgets/snack_bar.h"
@@ -116,6 +117,9 @@ NotificationsHost::NotificationsHost(NotificationsHostUses hostUses, QWidget* ro
                                                    uses_.snapshot, strings());
     subscriptions_.push_back(push_->modes().listen([this](const PushMode& mode) { centre_->updatePush(mode); }));
     uses_.centreSlot->attach(centre_.get());
+    if (uses_.telegramCalls)
+        telegramCallNotices_ = std::make_unique<TelegramCallNotices>(*uses_.telegramCalls, uses.hides, uses_.notifier,
+                                                                     strings(), uses_.clock);
 
     if (uses_.session.offered(ChatGroup::session)) {
         if (uses_.incoming.offered(ChatGroup::incoming))
@@ -211,6 +215,7 @@ NotificationPrefs NotificationsHost::prefsNow() const {
 
 void NotificationsHost::refresh() {
     centre_->updateStrings(strings());
+    if (telegramCallNotices_) telegramCallNotices_->setStrings(strings());
     watchNotifier();
 }
 
@@ -289,6 +294,7 @@ NotificationsHostUses notificationsHostUsesOf(ProviderContainer& container, std:
         return makePush(container, service, std::move(language));
     };
     uses.openChat = paneOpenersOf(container).chat;
+    if (container.read(desktopProvider)) uses.telegramCalls = container.read(telegramCallChatsProvider);
     return uses;
 }
 

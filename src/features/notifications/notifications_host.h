@@ -18,6 +18,7 @@
 #include "data/passcode/passcode_controller.h"
 #include "data/settings.h"
 #include "features/notifications/notification_center.h"
+#include "features/notifications/telegram_call_notices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -85,6 +86,8 @@ struct NotificationsHostUses {
     // The session's pusher; language gives the app's language at the time it asks.
     std::function<std::unique_ptr<SessionPush>(std::function<QString()> language)> makePush;
     std::function<void(QWidget* from, const QString& roomId, const std::optional<QString>& title)> openChat;
+    // Where Telegram calls ring; none off the desktop, where the push path rings them.
+    std::shared_ptr<TelegramCallChats> telegramCalls;
 };
 
 // The host as the app makes it; service: none when nobody is signed in.
@@ -117,6 +120,7 @@ private:
     std::shared_ptr<ServiceAnswers> answers_;
     std::unique_ptr<NotificationCenter> centre_;
     std::unique_ptr<SessionPush> push_;
+    std::unique_ptr<TelegramCallNotices> telegramCallNotices_;
     std::shared_ptr<ChatRowsFeed> chats_;
     ChatRows lastChats_;
     std::optional<QString> pendingRoom_;
