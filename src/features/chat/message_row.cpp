@@ -631,9 +631,13 @@ bool MessageRow::emojiAnimatedOf(const RowContext& context) const {
     if (!context.media.emojiAnimated || !context.largeEmoji || items_.size() >= 2 || m.emote || m.asLine ||
         m.kind != MessageKind::text || m.text.size() > 32)
         return false;
-    const EmojiCandidate candidate{m.kind, m.attachment.has_value(), m.asLine, m.update.has_value(), m.text, m.html};
-    const auto big = bigEmojiOf(candidate);
-    return big && big->count == 1 && big->custom == 0 && context.media.emojiAnimated(m.text.trimmed());
+    // Asked on every layout of a row in view: the message's text is read once.
+    if (!onePlainEmoji_) {
+        const EmojiCandidate candidate{m.kind, m.attachment.has_value(), m.asLine, m.update.has_value(), m.text, m.html};
+        const auto big = bigEmojiOf(candidate);
+        onePlainEmoji_ = big && big->count == 1 && big->custom == 0;
+    }
+    return *onePlainEmoji_ && context.media.emojiAnimated(m.text.trimmed());
 }
 
 double MessageRow::resizeGetHeight(double width, const RowContext& context) {

@@ -326,6 +326,7 @@ private:
     LaidTranscript laidTranscript_;
     double laidGrowth_ = 0;  // the round video's growth the layout was built with
     bool laidEmojiAnimated_ = false;  // laid out as a single emoji's animation
+    mutable std::optional<bool> onePlainEmoji_;  // the text is one plain emoji; read when first asked
     // The row is a single plain emoji shown large whose animation is ready.
     bool emojiAnimatedOf(const RowContext& context) const;
     double roundGrowthOf(const RowContext& context) const;
