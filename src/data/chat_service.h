@@ -54,6 +54,7 @@
 #include "data/ops/shared_media_ops.h"
 #include "data/ops/sticker_catalog_ops.h"
 #include "data/ops/sticker_ops.h"
+#include "data/ops/telegram_bot_ops.h"
 #include "data/ops/telegram_folder_ops.h"
 #include "data/ops/telegram_group_ops.h"
 #include "data/ops/timeline_ops.h"

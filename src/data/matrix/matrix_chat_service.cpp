@@ -51,7 +51,7 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client),
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
       scheduled(core, client, &sending), search(core, client), networkLogins(core, client, chatList),
-      telegramFolderLists(core, client) {
+      telegramFolderLists(core, client), telegramBots(core, client) {
     core.sendChangesTo(&chatList);
     // The Instagram web login's loopback proxy, over the byte tunnel on the chat host.
     networkLogins.setProxyMaker([](NetworkLogins::TunnelAccess access) {
@@ -126,6 +126,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, std::un
     answers.admin = &parts.admin;
     answers.networkLogins = &parts.networkLogins;
     answers.telegramFolderLists = &parts.telegramFolderLists;
+    answers.telegramBots = &parts.telegramBots;
     answerWith(answers);
 }
 

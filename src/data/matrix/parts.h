@@ -28,6 +28,7 @@
 #include "data/matrix/session.h"
 #include "data/matrix/shared_media.h"
 #include "data/matrix/stickers.h"
+#include "data/matrix/telegram_bot_chats.h"
 #include "data/matrix/telegram_folder_lists.h"
 #include "data/matrix/timeline.h"
 #include "data/matrix/widgets.h"
@@ -76,6 +77,7 @@ struct Parts {
     Search search;
     NetworkLogins networkLogins;
     TelegramFolderLists telegramFolderLists;
+    TelegramBotChats telegramBots;
 };
 
 // The core and the parts one service is assembled from. A service owns its
