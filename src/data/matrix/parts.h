@@ -27,6 +27,7 @@
 #include "data/matrix/search.h"
 #include "data/matrix/session.h"
 #include "data/matrix/shared_media.h"
+#include "data/matrix/stories.h"
 #include "data/matrix/stickers.h"
 #include "data/matrix/telegram_bot_chats.h"
 #include "data/matrix/telegram_folder_lists.h"
@@ -78,6 +79,7 @@ struct Parts {
     NetworkLogins networkLogins;
     TelegramFolderLists telegramFolderLists;
     TelegramBotChats telegramBots;
+    Stories stories;
 };
 
 // The core and the parts one service is assembled from. A service owns its
