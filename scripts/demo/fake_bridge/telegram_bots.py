@@ -535,15 +535,15 @@ def thumb(route):
     return png(32, 20, COLOURS[int(route[3][1:])][1])
 
 
-def picture_route(req, route):
+def picture_route(fake, req, route):
     """The bot's own pictures: its results' thumbs and its description photo."""
     data = thumb(route)
     if data is None and route == ["bots", PEER, "description_photo"]:
         data = BOT_PICTURE
     if data is None:
         return None
-    from .telegram_routes import media
-    return media(req, data)
+    from .telegram_routes import login_refusal, media
+    return login_refusal(fake, req) or media(req, data)
 
 
 # ---- the chat's info and commands

@@ -604,7 +604,7 @@ def handle(fake, req, route):
     if route == ["export"] and req.method in ("POST", "GET", "DELETE"):
         return export_route(fake, req)
     if req.method == "GET":
-        return (telegram_bots.picture_route(req, route) or sticker_route(fake, req, route)
+        return (telegram_bots.picture_route(fake, req, route) or sticker_route(fake, req, route)
                 or story_get(fake, req, route) or media_route(req, route))
     key = tuple(route)
     entry = ROUTES.get(key)

@@ -15,6 +15,7 @@
 #include "data/chat_service_core.h"
 #include "data/ops/network_login_ops.h"
 #include "data/ops/telegram_bot_ops.h"
+#include "data/ops/telegram_group_ops.h"
 #include "data/ops/timeline_ops.h"
 #include "matrix_client/http_client.h"
 #include "support/fake_bridge.h"
@@ -22,10 +23,13 @@
 #include "support/run_task.h"
 #include "support/service_rig.h"
 
+#include <QUrlQuery>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 
 using nlohmann::json;
 
@@ -385,6 +389,43 @@ TEST_F(TelegramDemoBotLive, ThePhoneIsSharedTheBotBlockedAndAStartUnblocksIt) {
     const auto photo = rig->finish(bots().telegramBotPhoto(kBotPeer, account));
     ASSERT_TRUE(photo);
     EXPECT_TRUE(photo->startsWith("\x89PNG"));
+}
+
+TEST_F(TelegramDemoBotLive, TheBotChatsInfoTellsTheBotAndFollowsItsStartAndBlock) {
+    const QString room = openBotChat();
+    const auto info = rig->finish(rig->service->telegramGroups().telegramChatInfo(room, account));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->kind, TelegramChatKind::bot);
+    EXPECT_EQ(info->username, kBot);
+    ASSERT_TRUE(info->about);
+    EXPECT_FALSE(info->about->isEmpty());
+
+    // The bot object inside the chat info, as the bridge sends it.
+    const auto botOf = [&] {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("user_id"), userId);
+        query.addQueryItem(QStringLiteral("login_id"), account);
+        const RawReply reply = fake->request("POST", QStringLiteral("/api/telegram/v3/vantor/chat/info"), query,
+                                             json({{"room_id", room.toStdString()}}), rig->accessToken());
+        EXPECT_EQ(reply.status, 200) << reply.describe().toStdString();
+        return reply.json().value("bot", json::object());
+    };
+    json bot = botOf();
+    EXPECT_EQ(bot["username"], "vantor_demo_bot");
+    EXPECT_EQ(bot["menu"], json({{"kind", "commands"}}));
+    EXPECT_EQ(bot["inline"], true);
+    EXPECT_EQ(bot["description_photo"], true);
+    EXPECT_EQ(bot["commands"].size(), 4u);
+    EXPECT_TRUE(bot["privacy_url"].get<std::string>().starts_with("https://"));
+    EXPECT_EQ(bot["started"], false) << "opened, not started";
+    EXPECT_EQ(bot["blocked"], false);
+
+    rig->finish(bots().telegramStartBot(std::nullopt, std::nullopt, room, std::nullopt));
+    EXPECT_EQ(botOf()["started"], true);
+    rig->finish(bots().telegramBlockBot(room));
+    EXPECT_EQ(botOf()["blocked"], true);
+    rig->finish(bots().telegramStartBot(std::nullopt, std::nullopt, room, std::nullopt));
+    EXPECT_EQ(botOf()["blocked"], false) << "a start unblocks the bot";
 }
 
 TEST_F(TelegramDemoBotLive, ABotStartedByNameOpensItsChatOnce) {
