@@ -590,14 +590,14 @@ def handle(fake, req, key, body):
         return None
     room = body.get("room_id")
     portal = portal_of(fake, room)
-    if portal is None:
-        return None
+    if portal is None or (key == ("chat", "info") and portal[0] != PORTAL_ID):
+        return None  # the other chats' info is the chat routes' own
     login_id = login_of(fake, req)
     if portal[1] != login_id or not member_of(fake, room, req.user_id):
         return not_a_chat()
     is_bot_chat = portal[0] == PORTAL_ID
     if key == ("chat", "info"):
-        return common.reply(200, chat_info(fake, room)) if is_bot_chat else None
+        return common.reply(200, chat_info(fake, room))
     if key == ("chat", "commands"):
         return common.reply(200, commands(fake, room, is_bot_chat))
     if key == ("bots", "inline", "query"):
