@@ -15,6 +15,7 @@
 #include "data/chat_service_core.h"
 #include "data/ops/network_login_ops.h"
 #include "data/ops/telegram_bot_ops.h"
+#include "data/ops/telegram_folder_ops.h"
 #include "data/ops/telegram_group_ops.h"
 #include "data/ops/timeline_ops.h"
 #include "matrix_client/http_client.h"
@@ -23,6 +24,7 @@
 #include "support/run_task.h"
 #include "support/service_rig.h"
 
+#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -66,12 +68,15 @@ protected:
 
     TelegramBotOps& bots() { return rig->service->telegramBots(); }
 
-    // Connects a Telegram account step by step; its login id.
+    // Connects a Telegram account of a number of its own step by step (the
+    // bridge names the login by the number, and the server outlives the
+    // test); its login id.
     QString connect() {
+        phone = QStringLiteral("+447700%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
         auto& logins = rig->service->networkLogins();
         TelegramStep step = rig->finish(logins.telegramStart(std::nullopt));
-        for (const char* value : {"+44 7700 900123", "12345", "demo"})
-            step = rig->finish(logins.telegramSubmit(step, QString::fromUtf8(value)));
+        for (const QString& value : {phone, QStringLiteral("12345"), QStringLiteral("demo")})
+            step = rig->finish(logins.telegramSubmit(step, value));
         EXPECT_EQ(step.kind, TelegramStepKind::done);
         return step.userLoginId;
     }
@@ -151,6 +156,7 @@ protected:
         return sent[0];
     }
 
+    QString phone;
     QString account;
     std::shared_ptr<MessageListFeed> messages;
     Subscription messagesWatch;
@@ -372,10 +378,9 @@ TEST_F(TelegramDemoBotLive, ThePhoneIsSharedTheBotBlockedAndAStartUnblocksIt) {
     EXPECT_EQ(onlyRequestTo("bots/share_contact", seq)["body"], json({{"room_id", room.toStdString()}}));
     const ChatMessagePtr card = waitFor([](const ChatMessage& m) { return m.isMine && m.contact; }, "the own card");
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->contact->phone, QStringLiteral("+447700900123"));
+    EXPECT_EQ(card->contact->phone, phone);
     EXPECT_EQ(card->contact->peer, account);
-    waitFor([](const ChatMessage& m) { return fromBot(m) && m.text.contains(QLatin1String("+447700900123")); },
-            "the bot's thanks");
+    waitFor([this](const ChatMessage& m) { return fromBot(m) && m.text.contains(phone); }, "the bot's thanks");
 
     seq = fake->lastRequest();
     rig->finish(bots().telegramBlockBot(room));
@@ -426,6 +431,13 @@ TEST_F(TelegramDemoBotLive, TheBotChatsInfoTellsTheBotAndFollowsItsStartAndBlock
     EXPECT_EQ(botOf()["blocked"], true);
     rig->finish(bots().telegramStartBot(std::nullopt, std::nullopt, room, std::nullopt));
     EXPECT_EQ(botOf()["blocked"], false) << "a start unblocks the bot";
+
+    // A bot is not among the account's contacts, which its folders include.
+    const TelegramFolders folders = rig->finish(rig->service->telegramFolderLists().telegramFolders(account));
+    QString direct;
+    for (const json& p : fake->portalsOf(userId))
+        if (p["kind"] == "dm") direct = QString::fromStdString(p["room_id"].get<std::string>());
+    EXPECT_EQ(folders.contacts, std::vector<QString>{direct});
 }
 
 TEST_F(TelegramDemoBotLive, ABotStartedByNameOpensItsChatOnce) {
