@@ -167,13 +167,13 @@ class BotState:
         self.lock = threading.Lock()
         self.portals = {}     # room id -> (portal id, receiver)
         self.chats = {}       # (user id, login id) -> the bot chat's room
-        self.members = set()  # (room, user id) known to be in the room or invited
         self.blocked = set()  # rooms whose bot the user blocked
         self.unstarted = set()  # rooms opened but not started
         self.contents = {}    # (room, event) -> the content after the bot's latest edit
         self.queries = {}     # query id -> {user, login, results}
         self.handled = set()  # events the bridge posted itself (the follower leaves them)
         self.making = threading.Lock()
+        self.editing = threading.Lock()
         self.follower = None
 
 
@@ -212,21 +212,14 @@ def portal_of(fake, room_id):
 
 
 def member_of(fake, room, user_id):
-    """Whether the user is in the room or invited to it (as the bridge's bot sees it)."""
-    state = state_of(fake)
-    with state.lock:
-        if (room, user_id) in state.members:
-            return True
+    """Whether the user is in the room or invited to it now (as the bridge's
+    bot sees it): a chat the user left is no longer theirs."""
     bot = session(fake, BRIDGE_BOT, "Telegram bridge bot")
     try:
         member = bot.read_state(room, "m.room.member", user_id)
     except MatrixError:
         return False
-    if not isinstance(member, dict) or member.get("membership") not in ("join", "invite"):
-        return False
-    with state.lock:
-        state.members.add((room, user_id))
-    return True
+    return isinstance(member, dict) and member.get("membership") in ("join", "invite")
 
 
 def login_of(fake, req):
@@ -255,7 +248,7 @@ def bot_named(name):
 
 # ---- the bot's chat
 
-def make_bot_chat(bot, ghost, user_id, login_id, user=None, started=True):
+def make_bot_chat(bot, ghost, user_id, login_id, user=None):
     """Makes the login's chat with the bot: a direct portal of the bridge's
     bot, the bot's ghost joined, the user invited (and joined through user,
     a session of theirs, when given). Answers the room id."""
@@ -336,7 +329,6 @@ def open_chat(fake, req, login_id):
             with state.lock:
                 state.portals[room] = (PORTAL_ID, login_id)
                 state.chats[(req.user_id, login_id)] = room
-                state.members.add((room, req.user_id))
                 state.unstarted.add(room)
     follower(fake).ensure()
     return room
@@ -388,7 +380,7 @@ def latest_edit(bot, room, event):
 
 
 def pressed_key(fake, room, body):
-    """The key a press names as (content, key) or the refusal."""
+    """The key a press names, as (event id, shown content, key), or the refusal."""
     event_id, row, col = body.get("event_id"), body.get("row"), body.get("col")
     whole = all(isinstance(v, int) and not isinstance(v, bool) for v in (row, col))
     if not isinstance(event_id, str) or not EVENT_ID.match(event_id) or not whole:
@@ -421,8 +413,13 @@ def callback(fake, req, room, body):
     label = key.get("text", "")
     counter = COUNTER.match(label) if isinstance(label, str) else None
     if counter:
-        count = int(counter.group(1)) + 1
-        edit_counter(fake, room, event_id, content, count)
+        with state.editing:  # two quick presses count twice
+            now = current_content(fake, room, event_id)
+            content = now[1] if now else content
+            shown = next((k.get("text") for r in content["com.vantor.tg_markup"]["rows"] for k in r
+                          if isinstance(k, dict) and COUNTER.match(str(k.get("text")))), label)
+            count = int(COUNTER.match(shown).group(1)) + 1
+            edit_counter(fake, room, event_id, content, count)
         return common.reply(200, {"text": pressed(count)})
     if label == "Show an alert":
         return common.reply(200, {"text": ALERT, "alert": True})
