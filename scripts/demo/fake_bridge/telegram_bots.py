@@ -103,7 +103,7 @@ MENU_ROWS = [
     [{"text": "Wednesday", "kind": "text"}, {"text": "Thursday", "kind": "text"}],
     [{"text": "Friday", "kind": "text"}, {"text": "Saturday", "kind": "text"}, {"text": "Sunday", "kind": "text"}],
     [{"text": "Tea", "kind": "text"}, {"text": "Coffee", "kind": "text"}],
-    [{"text": "One more row", "kind": "text"}],
+    [{"text": "Hide the keyboard", "kind": "text"}],
     [{"text": "The last row", "kind": "text"}],
 ]
 
@@ -114,9 +114,18 @@ def menu_content():
                                      "rows": MENU_ROWS}}
 
 
+def settings_content():
+    """A keyboard for one answer only."""
+    return {"msgtype": "m.text", "body": SETTINGS,
+            "com.vantor.tg_markup": {"inline": False, "one_time": True, "placeholder": "Language",
+                                     "rows": [[{"text": "English", "kind": "text"},
+                                               {"text": "\u0420\u0443\u0441\u0441\u043a\u0438\u0439", "kind": "text"}],
+                                              [{"text": "Back to the menu", "kind": "text"}]]}}
+
+
 HELP = ("My commands:\n/start \u2013 start over\n/help \u2013 this list\n/menu \u2013 the reply keyboard\n"
         f"/settings \u2013 the bot's settings\n\nInline: type @{USERNAME} and a colour in any chat.")
-SETTINGS = "Nothing to set in the demo: I speak English and keep no data."
+SETTINGS = "Choose my language: the keyboard goes away once you pick."
 FALLBACK = "I know /start, /help, /menu and /settings; the keys of my menu work too."
 ANSWERS = {
     "weather": "Sunny and 21 \u00b0C in the demo town.",
@@ -141,7 +150,7 @@ def answer_of(text):
         if command == "/menu":
             return menu_content()
         if command == "/settings":
-            return plain(SETTINGS)
+            return settings_content()
         return plain(FALLBACK)
     key = words.lower()
     if key in ANSWERS:
@@ -151,8 +160,15 @@ def answer_of(text):
     days = ("monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday")
     if key in days:
         return plain(f"{words.capitalize()}: nothing planned yet.")
-    if key in ("one more row", "the last row"):
+    if key == "the last row":
         return plain(f"You scrolled down to \u201c{words}\u201d.")
+    if key == "hide the keyboard":
+        return dict(plain("The keyboard is gone; /menu brings it back."),
+                    **{"com.vantor.tg_markup": {"inline": False, "remove": True}})
+    if key in ("english", "\u0440\u0443\u0441\u0441\u043a\u0438\u0439"):
+        return plain(f"Language: {words}. (The demo bot speaks English all the same.)")
+    if key == "back to the menu":
+        return menu_content()
     return plain(FALLBACK)
 
 

@@ -314,6 +314,17 @@ TEST_F(TelegramDemoBotLive, CommandsAreListedAndCommandsSentAsTextAreAnswered) {
     rig->finish(rig->service->timeline().sendText(room, keyAt(*menu, 2, 0).text));
     waitFor([](const ChatMessage& m) { return fromBot(m) && m.text.startsWith(QLatin1String("Sunny")); },
             "the answer to a menu key");
+
+    // The settings come with a keyboard for one answer; a key of the menu takes the keyboard away.
+    rig->finish(rig->service->timeline().sendText(room, QStringLiteral("/settings")));
+    const ChatMessagePtr settings = waitFor(
+        [](const ChatMessage& m) { return fromBot(m) && m.markup && m.markup->oneTime; }, "the settings keyboard");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->markup->rows.size(), 2u);
+    EXPECT_EQ(keyAt(*settings, 0, 1).text, QStringLiteral("Русский"));
+    rig->finish(rig->service->timeline().sendText(room, keyAt(*menu, 10, 0).text));
+    waitFor([](const ChatMessage& m) { return fromBot(m) && m.markup && m.markup->remove; },
+            "the answer that removes the keyboard");
 }
 
 TEST_F(TelegramDemoBotLive, InlineResultsComeInPagesWithPicturesAndASentResultIsTheUsersViaTheBot) {
