@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 using nlohmann::json;
@@ -209,6 +210,23 @@ TEST_F(TelegramDemoBotLive, TheBotsChatIsOpenedThenStartedAndItsCallbackKeysAnsw
     // The next press counts on from the edited keyboard.
     EXPECT_EQ(rig->finish(bots().telegramBotCallback(room, eventId, keyAt(*edited, 0, 0))).text,
               QStringLiteral("Pressed 2 times"));
+    // Two presses at once count twice.
+    const auto pressTwice = [](TelegramBotOps& ops, QString chat, QString event,
+                               TelegramButton key) -> QCoro::Task<std::set<QString>> {
+        auto first = ops.telegramBotCallback(chat, event, key);
+        auto second = ops.telegramBotCallback(chat, event, key);
+        std::set<QString> answers;
+        answers.insert((co_await std::move(first)).text.value_or(QString()));
+        answers.insert((co_await std::move(second)).text.value_or(QString()));
+        co_return answers;
+    };
+    EXPECT_EQ(rig->finish(pressTwice(bots(), room, eventId, keyAt(*edited, 0, 0))),
+              (std::set<QString>{QStringLiteral("Pressed 3 times"), QStringLiteral("Pressed 4 times")}));
+    waitFor(
+        [&](const ChatMessage& m) {
+            return m.id == eventId && m.markup && m.markup->rows[0][0].text == QLatin1String("Pressed 4 times");
+        },
+        "the keyboard after both presses");
 
     EXPECT_EQ(rig->finish(bots().telegramBotCallback(room, eventId, keyAt(*hello, 0, 1))),
               (BotCallbackAnswer{QStringLiteral("This is an alert from the demo bot."), true, std::nullopt}));
@@ -228,7 +246,8 @@ TEST_F(TelegramDemoBotLive, TheBotsChatIsOpenedThenStartedAndItsCallbackKeysAnsw
         {"a column past the row", eventId, besideRow, {ChatError::botButtonGone, {}}},
         {"a message without keys", QStringLiteral("$not-in-this-room"), keyAt(*hello, 0, 0),
          {ChatError::botButtonGone, {}}},
-        {"a link key", eventId, keyAt(*hello, 1, 0), {ChatError::telegramRefused, QStringLiteral("BUTTON_TYPE_INVALID")}},
+        {"a link key", eventId, keyAt(*hello, 1, 0),
+         {ChatError::telegramRefused, QStringLiteral("BUTTON_TYPE_INVALID")}},
         {"a web app key", eventId, keyAt(*hello, 3, 0),
          {ChatError::telegramRefused, QStringLiteral("BUTTON_TYPE_INVALID")}},
     };
@@ -347,7 +366,8 @@ TEST_F(TelegramDemoBotLive, InlineResultsComeInPagesWithPicturesAndASentResultIs
     ASSERT_EQ(second.results.size(), 3u);
     EXPECT_EQ(second.results[0].title, QStringLiteral("Green"));
     EXPECT_FALSE(second.nextOffset) << "the last page";
-    const InlineResults narrowed = rig->finish(bots().telegramInlineQuery(room, kBot, QStringLiteral("bl"), std::nullopt));
+    const InlineResults narrowed =
+        rig->finish(bots().telegramInlineQuery(room, kBot, QStringLiteral("bl"), std::nullopt));
     ASSERT_EQ(narrowed.results.size(), 1u);
     EXPECT_EQ(narrowed.results[0].title, QStringLiteral("Blue"));
 
