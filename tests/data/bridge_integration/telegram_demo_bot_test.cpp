@@ -391,6 +391,14 @@ TEST_F(TelegramDemoBotLive, InlineResultsComeInPagesWithPicturesAndASentResultIs
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->viaBot, kBot);
     EXPECT_EQ(sent->kind, MessageKind::image);
+    // A result sent as a reply answers that message.
+    const QString firstSent = sent->id;
+    rig->finish(bots().telegramInlineSend(room, second.queryId, second.results[2].id, firstSent));
+    const ChatMessagePtr reply = waitFor(
+        [&](const ChatMessage& m) { return m.isMine && m.viaBot && m.replyTo && m.replyTo->eventId == firstSent; },
+        "the result sent as a reply");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->kind, MessageKind::image);
 
     EXPECT_EQ(failure(bots().telegramInlineSend(room, QStringLiteral("vd-0000"), QStringLiteral("c0"), std::nullopt)),
               (Failed{ChatError::inlineGone, {}}));
