@@ -590,6 +590,8 @@ def handle(fake, req, key, body):
     if key in (("bots", "open"), ("bots", "start")) and "room_id" not in body:
         if not bot_named(body.get("username")) or not fake.portals:
             return None
+        if key == ("bots", "start") and bad_param(body):
+            return bad_param(body)
         login_id = login_of(fake, req)
         room = open_chat(fake, req, login_id)
         if key == ("bots", "open"):
@@ -638,11 +640,16 @@ def handle(fake, req, key, body):
     return None
 
 
-def start_with(fake, req, login_id, room, body):
+def bad_param(body):
+    """The refusal of a start parameter that is not one, else None."""
     param = body.get("param")
     if param is not None and (not isinstance(param, str) or not START_PARAM.match(param)):
         return common.error(400, "M_INVALID_PARAM", "Not a start parameter")
-    return start_chat(fake, req, login_id, room, param)
+    return None
+
+
+def start_with(fake, req, login_id, room, body):
+    return bad_param(body) or start_chat(fake, req, login_id, room, body.get("param"))
 
 
 def share_contact(fake, req, login_id, room):
