@@ -463,6 +463,21 @@ def seed_forum(base, jwt_secret):
             ghosts[i % len(ghosts)].text(room, line)
 
 
+def seed_bot(base, jwt_secret):
+    """The seeded Telegram account's chat with the demo's bot, which the fake
+    bridge plays: started, with the bot's welcome (keys under it) and its menu
+    (a reply keyboard)."""
+    from fake_bridge import telegram_bots
+    from fake_bridge.matrix import Homeserver
+    hs = Homeserver(base, SERVER_NAME, jwt_secret)
+    bot = hs.session("telegrambot")
+    ghost = hs.session(telegram_bots.GHOST, telegram_bots.NAME)
+    me = Client(base, jwt_secret, DEMO_USER)
+    room = telegram_bots.make_bot_chat(bot, ghost, me.user_id, SEEDED_LOGINS["telegram"]["id"], me)
+    ghost.send(room, telegram_bots.welcome_content())
+    ghost.send(room, telegram_bots.menu_content())
+
+
 def seed_stickers(base, jwt_secret):
     """The demo user's sticker shelf: two installed packs and a pack of
     custom emoji, which the chat host's sticker API (the fake's) serves.
@@ -737,7 +752,8 @@ def run():
     bridge = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_bridge"), "--homeserver", base,
                                "--server-name", SERVER_NAME, "--port-file", bridge_port_file,
                                "--state", bridge_state, "--whatsapp-hold-ms", "3000", "--whatsapp-holds", "2",
-                               "--instagram-site", os.path.join(data, "instagram-site"), "--join-as-user"],
+                               "--instagram-site", os.path.join(data, "instagram-site"), "--join-as-user",
+                               "--play-bots"],
                               env=bridge_env, stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
     children.append(bridge)
     # The GIF service makes its pictures once, in its own folder.
@@ -777,7 +793,8 @@ def run():
         write_private(os.path.join(data, "seeded-logins"), "1\n")
     # Parts the demo gained later come once to a demo seeded before them.
     for marker, part in (("seeded-forum", seed_forum), ("seeded-stickers", seed_stickers),
-                         ("seeded-reel", seed_reel), ("seeded-companion-direct", seed_companion_direct)):
+                         ("seeded-reel", seed_reel), ("seeded-companion-direct", seed_companion_direct),
+                         ("seeded-bot", seed_bot)):
         if not os.path.exists(os.path.join(data, marker)):
             try:
                 part(base, jwt_secret)

@@ -128,6 +128,7 @@ class Fake:
             "whatsapp_hold_ms": 0,     # how long each hold waits before it answers
             "whatsapp_hold_status": 504,
             "max_logins": 5,
+            "bot_wait_ms": 3000,       # how long the bridge waits for a bot's answer to a key
         }
 
     # ---- record
