@@ -51,7 +51,7 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client),
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
       scheduled(core, client, &sending), search(core, client), networkLogins(core, client, chatList),
-      telegramFolderLists(core, client), telegramBots(core, client) {
+      telegramFolderLists(core, client), telegramBots(core, client), telegramCalls(core, client) {
     core.sendChangesTo(&chatList);
     // The Instagram web login's loopback proxy, over the byte tunnel on the chat host.
     networkLogins.setProxyMaker([](NetworkLogins::TunnelAccess access) {
@@ -134,6 +134,10 @@ MatrixChatService::~MatrixChatService() = default;
 
 mx::Client& MatrixChatService::client() const {
     return *client_;
+}
+
+TelegramCallChats& MatrixChatService::telegramCallChats() const {
+    return assembly_->parts->telegramCalls;
 }
 
 HttpAgentService& MatrixChatService::agent() const {

@@ -29,6 +29,7 @@
 #include "data/matrix/shared_media.h"
 #include "data/matrix/stickers.h"
 #include "data/matrix/telegram_bot_chats.h"
+#include "data/matrix/telegram_calls.h"
 #include "data/matrix/telegram_folder_lists.h"
 #include "data/matrix/timeline.h"
 #include "data/matrix/widgets.h"
@@ -78,6 +79,7 @@ struct Parts {
     NetworkLogins networkLogins;
     TelegramFolderLists telegramFolderLists;
     TelegramBotChats telegramBots;
+    TelegramCalls telegramCalls;
 };
 
 // The core and the parts one service is assembled from. A service owns its
