@@ -31,7 +31,7 @@ std::optional<TelegramCallRing> telegramCallRingFrom(const mx::Event& event, con
 
 TelegramCalls::TelegramCalls(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {
     syncs_ = client_->syncs().listen([this](const mx::SyncUpdatePtr& update) {
-        if (!update || !rings_.hasListeners()) return;
+        if (!update || update->isSynthetic() || !rings_.hasListeners()) return;
         for (const TelegramCallRing& ring : ringsOf(*update)) rings_.emit(ring);
     });
 }
@@ -61,7 +61,18 @@ std::optional<TelegramCallPeer> TelegramCalls::telegramCallPeer(const QString& r
     return peer;
 }
 
-std::vector<TelegramCallRing> TelegramCalls::ringsOf(const mx::SyncUpdate& update) const {
+bool TelegramCalls::told(const QString& eventId) {
+    if (eventId.isEmpty()) return false;
+    if (!told_.insert(eventId).second) return true;
+    toldOrder_.push_back(eventId);
+    if (toldOrder_.size() > toldLimit) {
+        told_.erase(toldOrder_.front());
+        toldOrder_.pop_front();
+    }
+    return false;
+}
+
+std::vector<TelegramCallRing> TelegramCalls::ringsOf(const mx::SyncUpdate& update) {
     std::vector<TelegramCallRing> out;
     for (const mx::SyncRoomUpdate& joined : update.join) {
         // The peer is looked up once per room, and only for a room that holds a ring.
@@ -69,7 +80,8 @@ std::vector<TelegramCallRing> TelegramCalls::ringsOf(const mx::SyncUpdate& updat
         for (const mx::EventPtr& event : joined.timeline) {
             if (!event || event->type() != QLatin1String(kTelegramCallType)) continue;
             if (!peer) peer = telegramCallPeer(joined.roomId);
-            if (auto ring = telegramCallRingFrom(*event, joined.roomId, *peer)) out.push_back(std::move(*ring));
+            auto ring = telegramCallRingFrom(*event, joined.roomId, *peer);
+            if (ring && !told(event->eventId())) out.push_back(std::move(*ring));
         }
     }
     return out;

@@ -13,8 +13,11 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tolm::mx {
@@ -31,19 +34,28 @@ std::optional<TelegramCallRing> telegramCallRingFrom(const mx::Event& event, con
 
 class TelegramCalls final : public Part, public TelegramCallChats {
 public:
-    // Listens to the client's sync answers from the start; rings are read
-    // only while someone listens to them.
+    // The ring events remembered as told, so that a window of the server
+    // that brings one again does not ring twice.
+    static constexpr std::size_t toldLimit = 200;
+
+    // Listens to the server's sync answers from the start (never to those
+    // the app feeds itself); rings are read only while someone listens.
     TelegramCalls(Core& shared, std::shared_ptr<mx::Client> client);
     ~TelegramCalls() override;
 
     EventStream<TelegramCallRing>& telegramCallRings() override { return rings_; }
     std::optional<TelegramCallPeer> telegramCallPeer(const QString& roomId) const override;
 
-    // The rings of one answer's joined rooms, in their order.
-    std::vector<TelegramCallRing> ringsOf(const mx::SyncUpdate& update) const;
+    // The rings of one answer's joined rooms, in their order; each event
+    // rings once.
+    std::vector<TelegramCallRing> ringsOf(const mx::SyncUpdate& update);
 
 private:
+    bool told(const QString& eventId);
+
     EventStream<TelegramCallRing> rings_;
+    std::deque<QString> toldOrder_;
+    std::set<QString> told_;
     Subscription syncs_;
 };
 

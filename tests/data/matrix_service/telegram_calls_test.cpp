@@ -170,6 +170,22 @@ TEST_F(TelegramCallsTest, AnAnswerRingsInTheOrderOfItsEventsBesideOtherMessages)
     EXPECT_FALSE(got[1].ringing);
 }
 
+TEST_F(TelegramCallsTest, AnEventRingsOnceHoweverOftenTheServerBringsIt) {
+    const json ring = ringEvent(kIvan, ringing(5));
+    ASSERT_EQ(ringsOf(kDm, json::array({ring})).size(), 1u);
+    EXPECT_TRUE(ringsOf(kDm, json::array({ring})).empty()) << "a window that brings the ring again";
+    // Rings the app feeds itself are no news from the bridge.
+    rings.clear();
+    applyRooms({{"join", {{kDm.toStdString(), {{"timeline", {{"events", json::array({ringEvent(kIvan, ringing(6))})}}}}}}}});
+    EXPECT_TRUE(rings.empty());
+    // An id told long ago may come again once many newer ones were told.
+    json many = json::array();
+    for (std::size_t i = 0; i < matrix_service::TelegramCalls::toldLimit; ++i)
+        many.push_back(ringEvent(kIvan, ringing(qint64(100 + i))));
+    EXPECT_EQ(ringsOf(kDm, many).size(), matrix_service::TelegramCalls::toldLimit);
+    EXPECT_EQ(ringsOf(kDm, json::array({ring})).size(), 1u);
+}
+
 TEST_F(TelegramCallsTest, AChatRingsOnceTheUserJoinedItAndNoMoreOnceTheyLeft) {
     json joined = {{"join", {{kInvited.toStdString(),
                               {{"state", {{"events", portal(QStringLiteral("user:503"), true,
