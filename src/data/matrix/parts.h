@@ -27,6 +27,7 @@
 #include "data/matrix/search.h"
 #include "data/matrix/session.h"
 #include "data/matrix/shared_media.h"
+#include "data/matrix/stories.h"
 #include "data/matrix/stickers.h"
 #include "data/matrix/telegram_bot_chats.h"
 #include "data/matrix/telegram_calls.h"
@@ -79,6 +80,7 @@ struct Parts {
     NetworkLogins networkLogins;
     TelegramFolderLists telegramFolderLists;
     TelegramBotChats telegramBots;
+    Stories stories;
     TelegramCalls telegramCalls;
 };
 
