@@ -38,6 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import signin_page  # noqa: E402  (the JWT helper)
 from media_tools import ffmpeg  # noqa: E402
+from fake_bridge import telegram_calls  # noqa: E402  (the bridge's call rings)
 
 SERVER_NAME = "localhost"
 DEMO_USER = "demo"
@@ -655,7 +656,9 @@ BRIDGED = ("telegram", "whatsapp", "instagram")
 
 def bridge_bot(base, jwt_secret, network, stop):
     """A bridge bot reports each message the demo account sends to its portals
-    as delivered to the network, as a real bridge does (com.beeper.message_send_status)."""
+    as delivered to the network, as a real bridge does (com.beeper.message_send_status).
+    In a Telegram direct chat, the demo account's "call me" makes the contact
+    call: a ring that ends as missed after a while."""
     bot = Client(base, jwt_secret, f"{network}bot")
     me_id = f"@{DEMO_USER}:{SERVER_NAME}"
     for room, event in followed(bot, stop):
@@ -667,6 +670,26 @@ def bridge_bot(base, jwt_secret, network, stop):
                      "com.beeper.message_send_status")
         except Exception:
             pass
+        if network == "telegram" and telegram_calls.asks_for_call(event, me_id):
+            threading.Thread(target=telegram_ring, args=(base, jwt_secret, bot, room, stop), daemon=True).start()
+
+
+def telegram_ring(base, jwt_secret, bot, room, stop):
+    """The contact of a Telegram direct chat calls the demo account, and hangs
+    up unanswered after a while (the app can only point to the phone)."""
+    try:
+        state = bot.call("GET", f"/_matrix/client/v3/rooms/{bot.q(room)}/state/m.bridge/telegram")
+        caller = telegram_calls.caller_of(state)
+        if caller is None:
+            return
+        ghost = Client(base, jwt_secret, f"telegram=_{caller}")
+        call_id = telegram_calls.new_call_id()
+        ghost.send(room, telegram_calls.ring_content(call_id, "ringing", date_ms=telegram_calls.now_ms()),
+                   telegram_calls.TYPE)
+        if not stop.wait(telegram_calls.DEMO_RING_SECONDS):
+            ghost.send(room, telegram_calls.ring_content(call_id, "ended", reason="missed"), telegram_calls.TYPE)
+    except Exception as e:
+        print(f"the Telegram ring failed: {e}", file=sys.stderr)
 
 
 def main():

@@ -52,7 +52,7 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
       scheduled(core, client, &sending), search(core, client), networkLogins(core, client, chatList),
       telegramFolderLists(core, client), telegramBots(core, client),
-      stories(core, client, std::move(goesDirect)) {
+      stories(core, client, std::move(goesDirect)), telegramCalls(core, client) {
     core.sendChangesTo(&chatList);
     // The Instagram web login's loopback proxy, over the byte tunnel on the chat host.
     networkLogins.setProxyMaker([](NetworkLogins::TunnelAccess access) {
@@ -136,6 +136,10 @@ MatrixChatService::~MatrixChatService() = default;
 
 mx::Client& MatrixChatService::client() const {
     return *client_;
+}
+
+TelegramCallChats& MatrixChatService::telegramCallChats() const {
+    return assembly_->parts->telegramCalls;
 }
 
 HttpAgentService& MatrixChatService::agent() const {

@@ -30,6 +30,7 @@
 #include "data/matrix/stories.h"
 #include "data/matrix/stickers.h"
 #include "data/matrix/telegram_bot_chats.h"
+#include "data/matrix/telegram_calls.h"
 #include "data/matrix/telegram_folder_lists.h"
 #include "data/matrix/timeline.h"
 #include "data/matrix/widgets.h"
@@ -80,6 +81,7 @@ struct Parts {
     TelegramFolderLists telegramFolderLists;
     TelegramBotChats telegramBots;
     Stories stories;
+    TelegramCalls telegramCalls;
 };
 
 // The core and the parts one service is assembled from. A service owns its
