@@ -10,11 +10,14 @@
 #include "widgets/theme/bot_request_metrics.h"
 #include "widgets/theme/theme.h"
 
-#include <QCheckBox>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -36,12 +39,10 @@ void dressLoginText(QWidget* text, const QWidget* under) {
     text->setPalette(palette);
 }
 
-QCheckBox* loginCheckRow(const QString& key, const QString& label, QWidget* parent) {
-    auto* row = new QCheckBox(label, parent);
+BotCheckRow* loginCheckRow(const QString& key, const QString& label, QWidget* parent) {
+    auto* row = new BotCheckRow(label, parent);
     row->setObjectName(key);
     row->setChecked(true);
-    row->setMinimumHeight(int(kBotRequestMetrics.login.rowHeight * Theme::of(parent).metrics.appScale()));
-    row->setCursor(Qt::PointingHandCursor);
     dressLoginText(row, parent);
     return row;
 }
@@ -49,6 +50,58 @@ QCheckBox* loginCheckRow(const QString& key, const QString& label, QWidget* pare
 constexpr const char* kNeedsTelegram = "URL_AUTH_NEEDS_TELEGRAM";
 
 } // namespace
+
+BotCheckRow::BotCheckRow(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+    setText(label);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QRect BotCheckRow::boxRect() const {
+    QStyleOptionButton option;
+    option.initFrom(this);
+    const int side = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
+    return QRect(0, (height() - side) / 2, side, side);
+}
+
+QRect BotCheckRow::textRect(int width) const {
+    QStyleOptionButton option;
+    option.initFrom(this);
+    const int side = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
+    const int gap = style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+    const int left = side + gap;
+    return fontMetrics().boundingRect(QRect(left, 0, std::max(1, width - left), 100000),
+                                      Qt::TextWordWrap | Qt::AlignLeft, text());
+}
+
+int BotCheckRow::heightForWidth(int width) const {
+    const int least = int(kBotRequestMetrics.login.rowHeight * Theme::of(this).metrics.appScale());
+    return std::max(least, textRect(width).height() + fontMetrics().height());
+}
+
+QSize BotCheckRow::sizeHint() const {
+    const int width = std::max(200, textRect(100000).right());
+    return {width, heightForWidth(width)};
+}
+
+QSize BotCheckRow::minimumSizeHint() const { return {120, heightForWidth(120)}; }
+
+void BotCheckRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.rect = boxRect();
+    option.state |= isChecked() ? QStyle::State_On : QStyle::State_Off;
+    if (!isEnabled()) option.state &= ~QStyle::State_Enabled;
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &p, this);
+    QRect text = textRect(width());
+    text.moveTop((height() - text.height()) / 2);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(text, Qt::TextWordWrap | Qt::AlignLeft, this->text());
+}
 
 UrlAuthDialog::UrlAuthDialog(BotUrlAsk ask, const QString& name, QWidget* parent)
     : ThemedDialog(parent), ask_(std::move(ask)) {
@@ -73,7 +126,7 @@ UrlAuthDialog::UrlAuthDialog(BotUrlAsk ask, const QString& name, QWidget* parent
                                content);
         column->addWidget(write_);
     }
-    connect(login_, &QCheckBox::toggled, this, &UrlAuthDialog::loginFlipped);
+    connect(login_, &QAbstractButton::toggled, this, &UrlAuthDialog::loginFlipped);
     setContent(content);
     auto* cancel = new DialogButton(l10n.text("botLoginCancel"), false, this);
     cancel->setObjectName(QStringLiteral("bot-login-cancel"));

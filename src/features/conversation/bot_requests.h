@@ -22,6 +22,7 @@
 #include "data/telegram_bots.h"
 #include "widgets/dialogs.h"
 
+#include <QAbstractButton>
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -31,8 +32,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QCheckBox;
 
 namespace tolm {
 
@@ -46,6 +45,24 @@ struct UrlAuthChoice {
     bool operator==(const UrlAuthChoice&) const = default;
 };
 
+// A check row whose label wraps: a tap anywhere on it flips its box.
+class BotCheckRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    BotCheckRow(const QString& label, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect boxRect() const;
+    QRect textRect(int width) const;
+};
+
 // Whether to log in to the bot's site as name, and whether the bot may write.
 class UrlAuthDialog : public ThemedDialog {
     Q_OBJECT
@@ -53,15 +70,15 @@ public:
     UrlAuthDialog(BotUrlAsk ask, const QString& name, QWidget* parent = nullptr);
     // Set once "Open" was pressed.
     const std::optional<UrlAuthChoice>& choice() const { return choice_; }
-    QCheckBox* loginRow() const { return login_; }
-    QCheckBox* writeRow() const { return write_; }  // none when writing was not asked
+    BotCheckRow* loginRow() const { return login_; }
+    BotCheckRow* writeRow() const { return write_; }  // none when writing was not asked
 
 private:
     void loginFlipped(bool on);
 
     BotUrlAsk ask_;
-    QCheckBox* login_ = nullptr;
-    QCheckBox* write_ = nullptr;
+    BotCheckRow* login_ = nullptr;
+    BotCheckRow* write_ = nullptr;
     std::optional<UrlAuthChoice> choice_;
 };
 

@@ -12,7 +12,6 @@
 #include "support/run_task.h"
 #include "widgets/snack_bar.h"
 
-#include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTest>
