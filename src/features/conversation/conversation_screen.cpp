@@ -1898,7 +1898,7 @@ void ConversationScreen::buildBots() {
         input_->focusField();
     };
     keys.keysChanged = [this] {
-        if (list_) list_->update();
+        if (list_) list_->viewport()->update();
     };
     keys.pickChat = [this] {
         return uses_.open.pickOneChat ? uses_.open.pickOneChat(this) : noForwardChoice();

@@ -277,10 +277,19 @@ TEST_F(ChatBotsTest, AChatWithoutBotRoutesLosesItsKeysForTheRunAndOthersKeepThei
     uses.off = off;
     uses.summary = [other] { return other; };
     ChatBots otherBots(std::move(uses), &host);
+    // The same chat open a second time (the pane beside the list) hears it too.
+    int sameRepaints = 0;
+    ChatBots::Uses same;
+    same.off = off;
+    same.summary = [this] { return chat; };
+    same.keysChanged = [&sameRepaints] { ++sameRepaints; };
+    ChatBots sameBots(std::move(same), &host);
     routes.callbackFailure = std::make_exception_ptr(ChatException(ChatError::telegramNoRoute));
     press(keyOf(TelegramButtonKind::callback));
     EXPECT_FALSE(bots_->keysShown());
     EXPECT_TRUE(otherBots.keysShown());
+    EXPECT_FALSE(sameBots.keysShown());
+    EXPECT_EQ(sameRepaints, 1);
     // A chat opened again in the same run stays without keys, and takes no presses.
     make();
     EXPECT_FALSE(bots_->keysShown());
