@@ -328,6 +328,8 @@ public:
     const QString& chatId() const { return chatId_; }
     MessageListView* list() const { return list_; }
     ConversationMedia* media() const { return media_; }
+    // The chat's bots: what the list's bot keys press.
+    ConversationBots* bots() const { return bots_.get(); }
     ComposerBar* input() const { return input_; }
     MessageFlight& flight() const { return *flight_; }
     void setQuestions(Questions questions);

@@ -4,6 +4,7 @@
 
 #include "features/conversation/conversation_screen_rig.h"
 
+#include "features/conversation/conversation_bots.h"
 #include "features/conversation/telegram_only_sheet.h"
 #include "widgets/accent_button.h"
 #include "widgets/dialogs.h"
@@ -69,6 +70,28 @@ TEST(ConversationBotKeys, AContactRequestAsksBeforeThePhoneGoes) {
     asked->cancelButton()->click();
     rig.settle();
     EXPECT_FALSE(SnackHost::of(rig.screen)->current().has_value()) << "declined: nothing went, nothing failed";
+}
+
+TEST(ConversationBotKeys, AnInlineQueryKeyWritesIntoTheChatsOwnField) {
+    auto via = std::make_shared<ChatMessage>(*message(1));
+    via->viaBot = QStringLiteral("gif");
+    Rig rig(MessageList{via});
+    makeTelegramBotChat(rig);
+    BotKeyPresses* keys = rig.screen->bots()->keys();
+    EXPECT_TRUE(keys->keysShown());
+    TelegramButton key{QStringLiteral("Find")};
+    key.kind = TelegramButtonKind::switchInline;
+    key.query = QStringLiteral("cats");
+    key.sameChat = true;
+    keys->press(*via, key);
+    rig.settle();
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("@gif cats"));
+    EXPECT_EQ(rig.field()->textCursor().position(), 9) << "the caret at the end";
+}
+
+TEST(ConversationBotKeys, AChatOfAnotherNetworkShowsNoKeys) {
+    Rig rig(MessageList{message(1)});
+    EXPECT_FALSE(rig.screen->bots()->keys()->keysShown());
 }
 
 } // namespace
