@@ -32,6 +32,7 @@
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
 #include "data/group_ref.h"
+#include "data/ops/telegram_bot_ops.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/scheduled.h"
 #include "data/settings.h"
@@ -108,6 +109,7 @@ class ConversationReactions;
 class MessageMenuFlow;
 class ComposeHandOff;
 class ConversationBots;
+class TelegramBotsOff;
 class ConversationPolls;
 class ConversationComments;
 class ConversationCallButton;
@@ -157,6 +159,8 @@ struct ConversationOpeners {
     // The chat's own sound and vibration page, over the chat.
     std::function<void(QWidget* from, const QString& chatId, const QString& title)> notifications;
     std::function<QCoro::Task<std::optional<ForwardChoice>>(QWidget* parent)> forwardBox;
+    // The same box choosing one chat (an inline query typed for another chat).
+    std::function<QCoro::Task<std::optional<ForwardChoice>>(QWidget* parent)> pickOneChat;
     std::function<QCoro::Task<void>(QPointer<QWidget> from, QString chatId, QString name, QString senderId,
                                     std::optional<QString> avatar)>
         senderProfile;
@@ -196,6 +200,7 @@ struct ConversationUses {
     GroupRef<SearchOps> search;
     GroupRef<ContactOps> contacts;
     GroupRef<TelegramGroupOps> telegramGroups;
+    GroupRef<TelegramBotOps> telegramBots;
     GroupRef<ProfileOps> profile;
     GroupRef<MuteOps> mutes;
     GroupRef<ScheduledOps> scheduled;
@@ -216,6 +221,8 @@ struct ConversationUses {
     // in Telegram chats (none: never stopped).
     RecordUses record;
     std::shared_ptr<TelegramContactsOff> contactsOff;
+    // The chats whose bridge lacks the bot routes (none: this screen's own).
+    std::shared_ptr<TelegramBotsOff> botsOff;
     std::shared_ptr<DesktopFileActions> fileActions;
     std::shared_ptr<FileOpener> fileOpener;
     std::shared_ptr<MediaSaver> mediaSaver;
@@ -321,6 +328,8 @@ public:
     const QString& chatId() const { return chatId_; }
     MessageListView* list() const { return list_; }
     ConversationMedia* media() const { return media_; }
+    // The chat's bots: what the list's bot keys press.
+    ConversationBots* bots() const { return bots_.get(); }
     ComposerBar* input() const { return input_; }
     MessageFlight& flight() const { return *flight_; }
     void setQuestions(Questions questions);
@@ -533,6 +542,7 @@ private:
     void askWithDialogs();
     void buildMenu();
     void buildHandOff();
+    void buildBots();
     void build();
     void buildTop(QVBoxLayout* column);
     void buildList(QVBoxLayout* column);
