@@ -181,7 +181,7 @@ void RecordControls::build() {
         lock_ = new QWidget(this);
         lock_->setObjectName(QStringLiteral("record-lock"));
         lock_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setScaledFixedSize(lock_, QSizeF(36, 36));
+        setScaledFixedSize(lock_, kComposerMetrics.record.lockTarget);
         send_ = new record_controls::TapTarget(this, "message-send", l10n.text("inputSend"), true);
         connect(send_, &QAbstractButton::clicked, this, [this] {
             if (onSend) onSend();
@@ -197,8 +197,8 @@ void RecordControls::build() {
     }
     // The tap areas over the painted send circle and pause button.
     const double k = interfaceScaleOf(this);
-    send_->setGeometry(record_controls::scaledRect(QRectF(7, 159, 82, 82), k));
-    pause_->setGeometry(record_controls::scaledRect(QRectF(24, 98, 48, 48), k));
+    send_->setGeometry(record_controls::scaledRect(kComposerMetrics.record.sendTarget, k));
+    pause_->setGeometry(record_controls::scaledRect(kComposerMetrics.record.pauseTarget, k));
     setState(locked_, paused_, locked_);
 }
 
@@ -458,7 +458,9 @@ void RecordedPreview::setRecording(std::vector<double> waveform, QString length)
 QRectF RecordedPreview::pill() const {
     // After the 44 wide bin, a pill 32 high; app pixels times the scale.
     const double k = interfaceScaleOf(this);
-    return QRectF(44 * k, (height() - 32 * k) / 2.0, std::max(0.0, width() - 48 * k), 32 * k);
+    const auto& rm = kComposerMetrics.record;
+    return QRectF(rm.previewBin * k, (height() - rm.previewPillHeight * k) / 2.0,
+                  std::max(0.0, width() - (rm.previewBin + rm.previewPillEnd) * k), rm.previewPillHeight * k);
 }
 
 void RecordedPreview::resizeEvent(QResizeEvent* event) {
@@ -488,7 +490,7 @@ void RecordedPreview::paintEvent(QPaintEvent*) {
     const QRectF box = pill();
     p.setPen(Qt::NoPen);
     p.setBrush(record_controls::brandAcross(box));
-    p.drawRoundedRect(box, 16 * k, 16 * k);
+    p.drawRoundedRect(box, kComposerMetrics.record.previewPillRadius * k, kComposerMetrics.record.previewPillRadius * k);
     p.setFont(Theme::of(this).text.slideToCancel.font());
     p.setPen(QColor(Qt::white));
     p.drawText(box.adjusted(12 * k, 0, -12 * k, 0), Qt::AlignRight | Qt::AlignVCenter, length_);
