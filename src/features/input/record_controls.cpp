@@ -379,7 +379,7 @@ RecordingIndicator::RecordingIndicator(QWidget* parent) : QWidget(parent) {
         p.setBrush(Theme::of(this).colors.recordDot);
         p.drawEllipse(QRectF(QPointF(0, 0), s));
     });
-    setScaledFixedSize(dot, QSizeF(10, 10));
+    setScaledFixedSize(dot, QSizeF(kComposerMetrics.record.indicatorDot, kComposerMetrics.record.indicatorDot));
 }
 
 void RecordingIndicator::setElapsed(std::chrono::seconds elapsed) {
@@ -393,7 +393,7 @@ QString RecordingIndicator::timeText() const { return formatDuration(elapsed_); 
 void RecordingIndicator::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (auto* dot = findChild<QWidget*>(QStringLiteral("recording-dot")))
-        dot->move(scaledPixels(this, 12), (height() - dot->height()) / 2);
+        dot->move(scaledPixels(this, kComposerMetrics.record.indicatorDotStart), (height() - dot->height()) / 2);
 }
 
 void RecordingIndicator::paintEvent(QPaintEvent*) {
@@ -407,12 +407,13 @@ void RecordingIndicator::paintEvent(QPaintEvent*) {
     time_.set(time, timeFont);
     const double timeWidth = time_.advance();
     const double k = interfaceScaleOf(this);
-    const double timeLeft = 30 * k;
+    const double timeLeft = kComposerMetrics.record.indicatorTimeStart * k;
     p.drawText(QRectF(timeLeft, 0, timeWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, time);
     const QFont hintFont = theme.text.slideToCancel.font();
     p.setFont(hintFont);
     p.setPen(theme.colors.slideToCancelText);
-    const QRectF rest(timeLeft + timeWidth, 0, std::max(0.0, width() - 12 * k - timeLeft - timeWidth), height());
+    const QRectF rest(timeLeft + timeWidth, 0,
+                      std::max(0.0, width() - kComposerMetrics.record.indicatorEnd * k - timeLeft - timeWidth), height());
     hint_.set(AppLocalizations::of(this).text("recordReleaseOutside"), hintFont);
     p.drawText(rest, Qt::AlignCenter, hint_.elidedTo(rest.width()));
 }
@@ -470,8 +471,10 @@ void RecordedPreview::resizeEvent(QResizeEvent* event) {
     const QFont font = Theme::of(this).text.slideToCancel.font();
     const double textWidth = QFontMetricsF(font).horizontalAdvance(length_);
     const QRectF box = pill();
-    const double waveWidth = std::max(0.0, box.width() - 32 * k - textWidth);
-    wave_->setGeometry(QRectF(box.left() + 12 * k, box.top() + 6 * k, waveWidth, 20 * k).toRect());
+    const auto& rm = kComposerMetrics.record;
+    const double waveWidth = std::max(0.0, box.width() - rm.previewWaveRoom * k - textWidth);
+    wave_->setGeometry(
+        QRectF(box.left() + rm.previewWaveStart * k, box.top() + rm.previewWaveTop * k, waveWidth, rm.previewWaveHeight * k).toRect());
     bars_ = previewSamples(samples_, wave_->width() / k);
 }
 

@@ -150,6 +150,18 @@ struct RecordMetrics {
     double previewPillHeight = 32;
     double previewPillEnd = 4;
     double previewPillRadius = 16;
+    // The waveform in that pill: its start and top inside it, its height,
+    // and the pill's width it leaves with the length's text.
+    double previewWaveStart = 12;
+    double previewWaveTop = 6;
+    double previewWaveHeight = 20;
+    double previewWaveRoom = 32;
+    // The touch bar's indicator: the red dot and where it stands, the
+    // timer's start and the hint's end space.
+    double indicatorDot = 10;
+    double indicatorDotStart = 12;
+    double indicatorTimeStart = 30;
+    double indicatorEnd = 12;
 };
 
 // The sheet that picks when a message is sent: its title row and its wheels.

@@ -243,13 +243,17 @@ TEST(ScaledSizesTest, TheBigRecordingControlAndItsTapAreasFollowTheScale) {
         EXPECT_EQ(preview->pill().height(), rm.previewPillHeight * k);
         EXPECT_EQ(preview->pill().left(), rm.previewBin * k);
         EXPECT_NEAR(preview->pill().right(), preview->width() - rm.previewPillEnd * k, 1e-9) << "the pill's end inside the row";
-        EXPECT_EQ(preview->waveform()->height(), px(20, k));
+        EXPECT_EQ(preview->waveform()->height(), px(rm.previewWaveHeight, k));
+        EXPECT_EQ(preview->waveform()->x(), qRound(preview->pill().left() + rm.previewWaveStart * k))
+            << "the waveform in from the pill's start";
         EXPECT_EQ(preview->bars(), previewSamples(std::vector<double>(500, 0.5), preview->waveform()->width() / k))
             << "one bar every 5 app pixels";
 
         auto* indicator = new RecordingIndicator(&scope);
         indicator->resize(px(300, k), px(44, k));
-        EXPECT_EQ(indicator->findChild<QWidget*>(QStringLiteral("recording-dot"))->size(), QSize(px(10, k), px(10, k)));
+        const QWidget* dot = indicator->findChild<QWidget*>(QStringLiteral("recording-dot"));
+        ASSERT_NE(dot, nullptr);
+        EXPECT_EQ(dot->size(), QSize(px(rm.indicatorDot, k), px(rm.indicatorDot, k)));
     }
 }
 
