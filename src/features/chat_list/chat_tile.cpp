@@ -374,7 +374,7 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     } else if (context_.desktop) {
         title_ = nameMetrics.elidedText(fullTitle, Qt::ElideRight, titleRoom);
     } else {
-        title_ = fullTitle;  // clipped and faded over its last 24 px
+        title_ = fullTitle;  // clipped and faded at its end
         titleFades_ = true;
     }
     const double shownTitle = std::min(titleWidth, titleRoom);
@@ -483,7 +483,7 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
     const QPointF base(title.left(), textTop(title.top(), nameStyle, nameMetrics) + nameMetrics.ascent());
     if (titleFades_ && title.width() > 0) {
         QLinearGradient fade(title.topLeft(), title.topRight());
-        const double solid = std::clamp((title.width() - 24 * k) / title.width(), 0.0, 1.0);
+        const double solid = std::clamp((title.width() - kChatListMetrics.rowMarks.titleFade * k) / title.width(), 0.0, 1.0);
         QColor clear = titleColor;
         clear.setAlpha(0);
         fade.setColorAt(0, titleColor);
@@ -513,7 +513,8 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
     if (const auto it = r.find(QStringLiteral("chat-pinned")); it != r.end()) {
         p.setPen(Qt::NoPen);
         p.setBrush(c.pinCapsule);
-        p.drawRoundedRect(it->second, 8.5 * k, 8.5 * k);
+        const double corner = kChatListMetrics.rowMarks.pinCapsuleHeight / 2 * k;  // a pill
+        p.drawRoundedRect(it->second, corner, corner);
     }
     if (const auto it = r.find(QStringLiteral("chat-pin-glyph")); it != r.end()) {
         QColor pin = context_.desktop ? c.pinMark : (marks_.loud ? c.chatTimeUnreadText : c.chatTileIcon);
@@ -547,7 +548,8 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
         p.setPen(Qt::NoPen);
         p.setBrush(c.dangerFill);
         p.drawEllipse(it->second);
-        const double mark = (context_.desktop ? 13 : 14) * k;
+        const double mark =
+            (context_.desktop ? kChatListMetrics.rowMarks.failedMarkDesktop : kChatListMetrics.rowMarks.failedMark) * k;
         paintExclamationGlyph(p, QRectF(it->second.center() - QPointF(mark / 2, mark / 2), QSizeF(mark, mark)),
                               QColor(Qt::white));
     }

@@ -118,6 +118,9 @@ struct ChatRowMarksMetrics {
     double reorder = 22;  // the reorder handle's side
     double reorderDesktop = 20;
     double pinGlyph = 16;  // the pin of a pinned row without a counter
+    double failedMark = 14;  // the exclamation mark in a failed row's disc
+    double failedMarkDesktop = 13;
+    double titleFade = 24;  // a phone title that does not fit fades over its last pixels
 };
 
 struct ChatListMetrics {
