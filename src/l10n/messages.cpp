@@ -2393,6 +2393,24 @@ constexpr Message kMessages[] = {
     {"callScreenAccept", u"Accept", u"Принять"},
     {"callScreenDecline", u"Decline", u"Отклонить"},
     {"callReturn", u"RETURN TO CALL", u"ВЕРНУТЬСЯ К ЗВОНКУ"},
+    // Bot commands, the start bar, the help card, bot links and the bot profile (botcmd62).
+    {"botStart", u"START", u"ЗАПУСТИТЬ"},
+    {"botRestart", u"RESTART", u"ПЕРЕЗАПУСТИТЬ"},
+    {"botOpen", u"OPEN", u"ОТКРЫТЬ"},
+    {"botCommands", u"Bot commands", u"Команды бота"},
+    {"botMenu", u"Menu", u"Меню"},
+    {"botHelpTitle", u"What can this bot do?", u"Что умеет этот бот?"},
+    {"botWord", u"bot", u"бот"},
+    {"botStartedShortly", u"The bot is started. The chat will appear in your list shortly.", u"Бот запущен. Чат появится в списке через некоторое время."},
+    {"botChatShortly", u"The chat will appear in your list shortly.", u"Чат появится в списке через некоторое время."},
+    {"botCantJoinGroups", u"This bot can't join groups.", u"Этот бот не может вступать в группы."},
+    {"botDescription", u"Description", u"Описание"},
+    {"botAddToGroup", u"Add to Group or Channel", u"Добавить в группу или канал"},
+    {"botPrivacyPolicy", u"Privacy Policy", u"Политика конфиденциальности"},
+    {"botRestartBot", u"Restart bot", u"Перезапустить бота"},
+    {"botStopBot", u"Stop bot", u"Остановить бота"},
+    {"botStopAsk", u"Are you sure you want to block {chat}?", u"Вы точно хотите заблокировать {chat}?"},
+    {"botCommandsHeader", u"Commands", u"Команды"},
 };
 
 }  // namespace

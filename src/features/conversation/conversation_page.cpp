@@ -1,6 +1,8 @@
 #include "features/conversation/conversation_page.h"
 
 #include "data/bridges/bridge_providers.h"
+#include "data/bot_chat_store.h"
+#include "data/bot_chat_commands.h"
 #include "data/hidden_pins.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
@@ -161,6 +163,9 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.transcripts = watched(container, transcriptionsProvider);
     uses.call.entry = callEntryOf(container);
     uses.hiddenPins = container.notifier(hiddenPinsProvider);
+    uses.telegramBots = groupRef<TelegramBotOps>(service, &ChatService::telegramBots);
+    uses.botChats = botChatsRefOf(container);
+    uses.botCommands = container.read(botChatCommandsProvider);
     uses.pane = container.notifier(chatPaneProvider);
     uses.paneActive = watched(container, chatPaneActiveProvider);
     uses.emojiPacks = container.notifier(panels::emojiPacksProvider);

@@ -115,6 +115,8 @@
 #include "features/conversation/message_menu_flow.h"
 #include "features/conversation/compose_hand_off.h"
 #include "features/conversation/conversation_bots.h"
+#include "features/conversation/bot_command_panel.h"
+#include "features/conversation/bot_start_bar.h"
 #include "features/conversation/conversation_call_button.h"
 #include "features/conversation/conversation_comments.h"
 #include "features/conversation/conversation_polls.h"
@@ -773,6 +775,8 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     wireComposer();
     column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
     column->addWidget(input_);
+    buildBotBars();
+    column->addWidget(startBar_->bar());
     composer_ = std::make_unique<ComposerController>(clock_ ? clock_ : SystemClock::shared());
     // On the desktop the emoji button belongs to the tabbed panel below; the
     // composer panel is the phone's.
@@ -787,6 +791,7 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     mentionPanel_->onPick = [this](const MentionCandidate& candidate) { pickMention(candidate); };
     connect(input_, &ComposerBar::fieldChanged, this, &ConversationScreen::onComposerText);
     input_->installEventFilter(this);
+    commands_->onShownChange = [this] { placeMentionPanel(); };
     // The desktop's emoji, sticker and GIF tabs: the pop-up over the screen
     // and the compose target of the third column.
     if (Theme::of(this).desktop) {
@@ -1077,6 +1082,9 @@ QCoro::Task<void> ConversationScreen::startUp() {
         list_->setMentionCount(summary_ ? int(summary_->mentionCount) : 0);
         watchPartner();
         if (posts_) posts_->setChat(summary_);
+        if (commands_) commands_->setChat(summary_);
+        if (summary_ && uses_.botChats)
+            tasks_.spawn(uses_.botChats.store->open(*summary_, uses_.telegramGroups));
         list_->setTelegramChat(summary_ && summary_->network == ChatNetwork::telegram);
         refreshHeader();
         refreshBanner();
@@ -1158,6 +1166,7 @@ void ConversationScreen::setMessages(const MessageList& messages, const RowChang
     list_->setFailed(false);
     index_.apply(messages, changes);
     keyboardWatch_.apply(messages, changes);
+    if (startBar_) startBar_->refresh(summary_, ownMessagesShown());
     if (updateCards_) updateCards_->setMessages(messages, changes);
     // A message of the user's that could not be sent shows its mark; the
     // log has it too, once (its text stays out). Only new and changed
@@ -2148,6 +2157,10 @@ void ConversationScreen::refreshComposerPanel() {
 
 void ConversationScreen::onComposerText() {
     if (!input_) return;
+    if (commands_) {
+        const bool writable = summary_ && summary_->canSend && !(search_ && search_->active());
+        commands_->fieldChanged(input_->text(), input_->caret(), writable);
+    }
     showInlineGifs(uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs) ? gifInlineQuery(input_->text()) : std::nullopt);
     const std::optional<int> caret = input_->caret();
     const std::optional<MentionQuery> query = caret ? mentionQueryOf(input_->text(), *caret) : std::nullopt;
@@ -2235,6 +2248,7 @@ void ConversationScreen::placeMentionPanel() {
     const QPoint top = input_->mapTo(this, QPoint(0, 0));
     const int height = mentionPanel_->height();
     mentionPanel_->setGeometry(top.x(), top.y() - height, input_->width(), height);
+    if (commands_) commands_->place(QRect(top, input_->size()));
     if (inlineGifs_) inlineGifs_->setGeometry(top.x(), std::max(0, top.y() - 220), input_->width(), std::min(220, top.y()));
 }
 
@@ -2294,7 +2308,8 @@ void ConversationScreen::setUpEmojiSuggestions() {
         },
         art, this);
     input_->onFieldKey = [this](QKeyEvent* key) {
-        return suggestions_->handleKey(key) || mentionKeys(key) || fieldKeys(key);
+        return (commands_ && commands_->key(key)) || suggestions_->handleKey(key) || mentionKeys(key) ||
+               fieldKeys(key);
     };
 }
 
@@ -2439,7 +2454,13 @@ void ConversationScreen::refreshBottom() {
     const bool blocked = partnerBlocked();
     const bool encrypted = summary_ && summary_->isEncrypted && !blocked;
     const bool readOnly = summary_ && !summary_->canSend && !blocked && !encrypted;
-    if (input_) input_->setVisible(!on && !readOnly && !encrypted && !searching && !blocked);
+    if (startBar_) {
+        startBar_->setSuppressed(on || searching || blocked || readOnly || encrypted);
+        startBar_->refresh(summary_, ownMessagesShown());
+    }
+    const bool botBar = startBar_ && startBar_->shown();
+    if (input_) input_->setVisible(!on && !readOnly && !encrypted && !searching && !blocked && !botBar);
+    if (botBar && commands_) commands_->fieldChanged(QString(), std::nullopt, false);
     readOnlyBar_->setVisible(!on && readOnly && !searching);
     encryptedBar_->setLabel(AppLocalizations::of(this).text("errorEncryptedChat"));
     encryptedBar_->setVisible(!on && encrypted && !searching);
@@ -2452,6 +2473,31 @@ void ConversationScreen::refreshBottom() {
     const int pad = int(std::lround(std::max(0.0, bottomRoom_ - bot)));
     if (layout() && layout()->contentsMargins().bottom() != pad) layout()->setContentsMargins(0, 0, 0, pad);
     placeVeils();
+}
+
+void ConversationScreen::buildBotBars() {
+    ConversationCommands::Uses commandUses;
+    commandUses.commands = uses_.botCommands;
+    commandUses.bots = uses_.botChats;
+    commandUses.clearField = [this] {
+        if (input_) input_->setText(QString());
+    };
+    commandUses.send = [this](QString text) { tasks_.spawn(send(std::move(text))); };
+    commands_ = std::make_unique<ConversationCommands>(std::move(commandUses), this);
+    BotStartBar::Uses barUses;
+    barUses.start = BotStartUses{uses_.telegramBots, uses_.timeline, uses_.botChats};
+    QPointer<ConversationScreen> self(this);
+    barUses.failed = [self](const ChatException& e) {
+        if (self) showChatError(self, e);
+    };
+    startBar_ = std::make_unique<BotStartBar>(std::move(barUses), this);
+    startBar_->onShownChange = [this] { refreshBottom(); };
+}
+
+bool ConversationScreen::ownMessagesShown() const {
+    for (const ChatMessagePtr& m : shownMessages())
+        if (m && m->isMine) return true;
+    return false;
 }
 
 void ConversationScreen::refreshKeyboard() {
