@@ -5,6 +5,7 @@
 #include "features/conversation/bot_command_panel.h"
 
 #include "bot_chat_rig.h"
+#include "widgets/theme/theme.h"
 #include "support/settle.h"
 
 #include <QKeyEvent>
@@ -78,7 +79,7 @@ TEST_F(ConversationCommandsTest, ThePanelSitsOnTheComposer) {
     ASSERT_TRUE(commands->shown());
     const QRect panel = commands->panel()->geometry();
     EXPECT_EQ(panel.bottom() + 1, 440);
-    EXPECT_EQ(panel.height(), CommandPanel::panelHeight(false, 3));
+    EXPECT_EQ(panel.height(), CommandPanel::panelHeight(Theme::of(&screen).desktop, 3));
     EXPECT_EQ(commands->panel()->objectName(), QStringLiteral("chat-commands"));
     EXPECT_EQ(CommandPanel::keyOf(commands->panel()->rows()[1]), QStringLiteral("command-help"));
 }
