@@ -105,6 +105,13 @@ const NotifierProvider<TelegramBotChats> telegramBotChatsProvider(QStringLiteral
     return std::make_shared<TelegramBotChats>(ref.watch(botChatStoreProvider), ref.read(clockProvider));
 });
 
+void knowBot(TelegramBotChats& store, const QString& room, const TelegramBotInfo& bot, std::optional<bool> started) {
+    const std::optional<TelegramBotInfo> present = store.bot(room);
+    const bool isStarted = started ? *started : present ? present->started : true;
+    const bool isBlocked = started && *started ? false : present ? present->blocked : false;
+    store.put(room, bot.withState(isBlocked, isStarted));
+}
+
 void BotStartParams::put(const QString& chatId, const QString& param) {
     auto next = state();
     next[chatId] = param;

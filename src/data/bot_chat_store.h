@@ -57,6 +57,11 @@ private:
 // Over the store of botChatStoreProvider, made again when it is replaced.
 extern const NotifierProvider<TelegramBotChats> telegramBotChatsProvider;
 
+// Records a bot a link or a start led to for its room: started as given,
+// else as stored, else true; blocked false once started, else as stored.
+void knowBot(TelegramBotChats& store, const QString& room, const TelegramBotInfo& bot,
+             std::optional<bool> started = std::nullopt);
+
 // chat id -> the start parameter a bot link left for the chat's bot.
 class BotStartParams final : public Notifier<std::map<QString, QString>> {
 public:

@@ -290,3 +290,27 @@ TEST_F(BotChatCommandsTest, OtherChatsGetNothingWithoutAnAsk) {
     for (const ChatSummary& chat : {direct, mute, whatsapp}) EXPECT_TRUE(of(chat).empty());
     EXPECT_EQ(service->commands.asked, 0);
 }
+
+TEST_F(BotChatStoreTest, ABotFromALinkKeepsWhatTheStoreKnew) {
+    TelegramBotInfo fromLink;
+    fromLink.username = QStringLiteral("helper_bot");
+    fromLink.started = false;
+    // Nothing stored: started unless told otherwise.
+    knowBot(*chats, QStringLiteral("!new:x"), fromLink);
+    EXPECT_TRUE(chats->bot(QStringLiteral("!new:x"))->started);
+    EXPECT_FALSE(chats->bot(QStringLiteral("!new:x"))->blocked);
+
+    TelegramBotInfo stored = fromLink;
+    stored.started = false;
+    stored.blocked = true;
+    chats->put(QStringLiteral("!old:x"), stored);
+    TelegramBotInfo relinked = fromLink;
+    relinked.started = true;
+    knowBot(*chats, QStringLiteral("!old:x"), relinked);
+    EXPECT_FALSE(chats->bot(QStringLiteral("!old:x"))->started);
+    EXPECT_TRUE(chats->bot(QStringLiteral("!old:x"))->blocked);
+    // A start clears the block.
+    knowBot(*chats, QStringLiteral("!old:x"), relinked, true);
+    EXPECT_TRUE(chats->bot(QStringLiteral("!old:x"))->started);
+    EXPECT_FALSE(chats->bot(QStringLiteral("!old:x"))->blocked);
+}

@@ -88,6 +88,9 @@ void BotProfileSection::rebuild() {
         }
         column_->addWidget(card);
     }
+    // Blocks made while the page shows are shown at once, not on the next turn.
+    for (int i = 0; i < column_->count(); ++i)
+        if (QWidget* w = column_->itemAt(i)->widget()) w->show();
 }
 
 void BotProfileSection::run(std::function<QCoro::Task<void>(ChatSummary chat)> action) {

@@ -117,6 +117,7 @@
 #include "features/conversation/conversation_bots.h"
 #include "features/conversation/bot_command_panel.h"
 #include "features/conversation/bot_start_bar.h"
+#include "features/conversation/bot_help_card.h"
 #include "features/conversation/conversation_call_button.h"
 #include "features/conversation/conversation_comments.h"
 #include "features/conversation/conversation_polls.h"
@@ -525,6 +526,7 @@ void ConversationScreen::build() {
     buildTop(column);
     buildList(column);
     buildBottom(column);
+    buildBotHelp();
     buildVeils();
     wireList();
     list_->installEventFilter(this);
@@ -1083,6 +1085,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
         watchPartner();
         if (posts_) posts_->setChat(summary_);
         if (commands_) commands_->setChat(summary_);
+        if (botHelp_) botHelp_->setChat(summary_);
         if (summary_ && uses_.botChats)
             tasks_.spawn(uses_.botChats.store->open(*summary_, uses_.telegramGroups));
         list_->setTelegramChat(summary_ && summary_->network == ChatNetwork::telegram);
@@ -2492,6 +2495,12 @@ void ConversationScreen::buildBotBars() {
     };
     startBar_ = std::make_unique<BotStartBar>(std::move(barUses), this);
     startBar_->onShownChange = [this] { refreshBottom(); };
+}
+
+void ConversationScreen::buildBotHelp() {
+    if (!list_ || botHelp_) return;
+    botHelp_ = std::make_unique<ConversationBotHelp>(
+        ConversationBotHelp::Uses{uses_.botChats, uses_.telegramBots}, list_);
 }
 
 bool ConversationScreen::ownMessagesShown() const {

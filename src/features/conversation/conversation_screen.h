@@ -797,7 +797,9 @@ private:
     std::unique_ptr<ConversationBots> bots_;
     std::unique_ptr<ConversationCommands> commands_;
     std::unique_ptr<BotStartBar> startBar_;
+    std::unique_ptr<class ConversationBotHelp> botHelp_;
     void buildBotBars();
+    void buildBotHelp();
     // Any loaded message is the user's own: a bot chat keeps no START bar.
     bool ownMessagesShown() const;
     std::unique_ptr<ConversationPolls> polls_;

@@ -21,7 +21,8 @@ protected:
     std::vector<QString> questions;
     int closed = 0;
     std::vector<ChatError> failures;
-    std::unique_ptr<BotProfileSection> section;
+    QWidget page;
+    BotProfileSection* section = nullptr;
 
     void make() {
         BotProfileSection::Uses uses;
@@ -33,8 +34,8 @@ protected:
         };
         uses.closePage = [this] { ++closed; };
         uses.failed = [this](const ChatException& e) { failures.push_back(e.error()); };
-        section = std::make_unique<BotProfileSection>(std::move(uses), chat->id);
-        section->show();
+        section = new BotProfileSection(std::move(uses), chat->id, &page);
+        page.show();
     }
     template <class W = QWidget>
     W* find(const QString& key) const {

@@ -30,8 +30,17 @@ public:
                                                    std::optional<QString> username) override {
         starts.push_back({account, param, chatId, username});
         if (startFails) throw ChatException(*startFails, QStringLiteral("refused"));
-        co_return TelegramBotStart{QStringLiteral("77"), chatId};
+        co_return TelegramBotStart{QStringLiteral("77"), chatId ? chatId : startRoom};
     }
+    QCoro::Task<TelegramBotStart> telegramOpenBot(QString username, std::optional<QString> account) override {
+        opens.emplace_back(username, account);
+        if (openFails) throw ChatException(*openFails, QStringLiteral("refused"));
+        co_return TelegramBotStart{QStringLiteral("77"), openRoom};
+    }
+    std::vector<std::pair<QString, std::optional<QString>>> opens;
+    std::optional<QString> startRoom;  // the room of a start by user name
+    std::optional<QString> openRoom;
+    std::optional<ChatError> openFails;
     QCoro::Task<void> telegramBlockBot(QString chatId) override {
         blocked.push_back(chatId);
         if (blockFails) throw ChatException(*blockFails, QStringLiteral("refused"));
