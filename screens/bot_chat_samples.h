@@ -4,15 +4,21 @@
 // the chat info page.
 
 #include "support/not_built.h"
-#include "data/bot_chat_store.h"
+#include "data/telegram/bot_chat_store.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
+#include "features/bots/bot_start_screen.h"
 #include "features/chat_info/bot_profile_section.h"
+#include "features/conversation/bot_help_card.h"
 #include "features/conversation/bot_command_panel.h"
 #include "features/conversation/bot_start_bar.h"
 #include "features/conversation/read_only_bar.h"
 #include "widgets/theme/theme.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tolm::screens {
@@ -113,6 +119,65 @@ inline QWidget* botProfileSample(QWidget* parent) {
     column->addWidget(new BotProfileSection(std::move(uses), chat->id, page));
     column->addStretch();
     return page;
+}
+
+// The help card of an empty bot chat, without and with the bot's picture.
+inline QWidget* botHelpCardSample(QWidget* parent) {
+    auto* frame = sampleChatFrame(parent);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(8, 16, 8, 16);
+    column->setSpacing(16);
+    auto none = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+    column->addWidget(new BotHelpCard(sampleBotInfo(true), QStringLiteral("5012"), none, frame), 0, Qt::AlignHCenter);
+    TelegramBotInfo pictured = sampleBotInfo(true);
+    pictured.descriptionPhoto = true;
+    auto picture = [](QString) -> QCoro::Task<std::optional<QByteArray>> {
+        QImage image(640, 360, QImage::Format_RGB32);
+        QPainter p(&image);
+        QLinearGradient sky(0, 0, 0, 360);
+        sky.setColorAt(0, QColor(0x4f, 0x9d, 0xe8));
+        sky.setColorAt(1, QColor(0xb8, 0xe0, 0xff));
+        p.fillRect(image.rect(), sky);
+        p.setBrush(QColor(0xff, 0xd4, 0x4f));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(480, 120), 60, 60);
+        p.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        co_return bytes;
+    };
+    column->addWidget(new BotHelpCard(pictured, QStringLiteral("5012"), picture, frame), 0, Qt::AlignHCenter);
+    column->addStretch();
+    return frame;
+}
+
+// The start screen of a bot the user has no chat with.
+inline QWidget* botStartScreenSample(QWidget* parent) {
+    BotStartLink bot;
+    bot.link = QStringLiteral("https://t.me/weather_helper_bot");
+    bot.title = QStringLiteral("Weather Helper");
+    bot.peer = QStringLiteral("5012");
+    bot.bot = sampleBotInfo(false);
+    return new BotStartScreen(BotStartScreen::Uses{}, bot, parent);
+}
+
+// A bot chat's menu button beside the "/" box of a group.
+inline QWidget* botMenuButtonSample(QWidget* parent) {
+    auto* frame = sampleChatFrame(parent);
+    frame->setMinimumHeight(120);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(12, 12, 12, 12);
+    auto* closed = new BotMenuButton(frame);
+    closed->setState(false, true, std::nullopt);
+    auto* open = new BotMenuButton(frame);
+    open->setState(true, false, std::nullopt);
+    column->addWidget(closed, 0, Qt::AlignLeft);
+    column->addWidget(open, 0, Qt::AlignLeft);
+    column->addWidget(new BotFieldButton(frame), 0, Qt::AlignLeft);
+    column->addStretch();
+    return frame;
 }
 
 } // namespace tolm::screens

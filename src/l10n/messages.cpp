@@ -2411,6 +2411,12 @@ constexpr Message kMessages[] = {
     {"botStopBot", u"Stop bot", u"Остановить бота"},
     {"botStopAsk", u"Are you sure you want to block {chat}?", u"Вы точно хотите заблокировать {chat}?"},
     {"botCommandsHeader", u"Commands", u"Команды"},
+    {"botSelectGroup", u"Select a Group", u"Выберите группу"},
+    {"botNoGroups", u"You have no groups you can add members to.", u"Нет групп, в которые Вы можете добавлять участников."},
+    {"botAddTitle", u"Add to Group or Channel", u"Добавить в группу или канал"},
+    {"botAddAsk", u"Are you sure you want to add {bot} to {chat}?", u"Вы точно хотите добавить {bot} в {chat}?"},
+    {"botAdd", u"Add", u"Добавить"},
+    {"botAddedTo", u"{bot} is now in “{chat}”.", u"{bot} теперь в «{chat}»."},
 };
 
 }  // namespace

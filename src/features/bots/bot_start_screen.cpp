@@ -194,7 +194,11 @@ QCoro::Task<void> BotStartScreen::open() {
             co_return;
         }
         const QString known = *answer.room;
-        auto ask = [known]() -> QCoro::Task<std::optional<QString>> { co_return known; };
+        auto ask = [known]() -> QCoro::Task<std::optional<QString>> {
+            // A copy: the task would move the capture out.
+            std::optional<QString> same = known;
+            co_return same;
+        };
         auto waiting = awaitBotRoom(ask, uses_.hasChat, known, uses_.clock);
         const std::optional<QString> room = co_await std::move(waiting);
         if (!room) {

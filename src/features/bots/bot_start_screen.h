@@ -6,7 +6,7 @@
 // Element keys: "bot-start-screen", "bot-start-title", "bot-start-bar".
 
 #include "base/task_scope.h"
-#include "data/bot_chat_store.h"
+#include "data/telegram/bot_chat_store.h"
 #include "data/group_ref.h"
 #include "widgets/bot_start_section.h"
 

@@ -56,6 +56,11 @@ void BotProfileSection::rebuild() {
     }
     column_->addWidget(new SectionGap(this));
     auto* actions = new SectionCard(21.0, this);
+    if (info->groups && !info->username.isEmpty()) {
+        auto* add = actions->add(new SettingsRow(l10n.text("botAddToGroup"), std::nullopt, actions));
+        add->setObjectName(QStringLiteral("bot-add-to-group"));
+        add->setOnTap([this] { addToGroup(); });
+    }
     if (info->privacyUrl) {
         auto* privacy = actions->add(new SettingsRow(l10n.text("botPrivacyPolicy"), std::nullopt, actions));
         privacy->setObjectName(QStringLiteral("bot-privacy"));
@@ -125,6 +130,15 @@ void BotProfileSection::stop() {
         auto blocking = uses_.start.bots->telegramBlockBot(chat.id);
         co_await std::move(blocking);
         if (uses_.start.botChats) uses_.start.botChats.store->change(chat.id, true, std::nullopt);
+    });
+}
+
+void BotProfileSection::addToGroup() {
+    if (!uses_.addToGroup || !shown_) return;
+    const TelegramBotInfo bot = *shown_;
+    run([this, bot](ChatSummary chat) -> QCoro::Task<void> {
+        auto adding = uses_.addToGroup(std::move(chat), bot);
+        co_await std::move(adding);
     });
 }
 

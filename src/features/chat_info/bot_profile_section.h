@@ -3,7 +3,8 @@
 // privacy policy, stopping or restarting it, and its commands, each sent from
 // here. Empty unless the bot-chat store knows the chat's bot. One action at
 // a time: taps while one runs are ignored.
-// Element keys: "bot-description", "bot-privacy", "bot-stop", "bot-restart",
+// Element keys: "bot-description", "bot-add-to-group", "bot-privacy",
+// "bot-stop", "bot-restart",
 // "bot-command-<command>".
 
 #include "base/feed.h"
@@ -32,6 +33,8 @@ public:
         // The stop question: true to stop.
         std::function<QCoro::Task<bool>(QString question)> confirmStop;
         std::function<void(QUrl url)> openOutside;
+        // The group picker, the question and the request for this bot.
+        std::function<QCoro::Task<void>(ChatSummary chat, TelegramBotInfo bot)> addToGroup;
         // After a command went: back to the chat.
         std::function<void()> closePage;
         // A failure but a missing route, worded by the page.
@@ -45,6 +48,7 @@ public:
     void stop();
     void restart();
     void sendCommand(const QString& command);
+    void addToGroup();
 
 private:
     void rebuild();

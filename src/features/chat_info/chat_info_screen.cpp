@@ -20,10 +20,11 @@
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/chat_info/member_list_view.h"
 #include "features/chat_info/shared_media_section.h"
-#include "data/bot_chat_store.h"
+#include "data/telegram/bot_chat_store.h"
 #include "data/ops/telegram_bot_ops.h"
 #include "data/ops/timeline_ops.h"
 #include "features/chat_info/bot_profile_section.h"
+#include "features/telegram_manage/bot_groups.h"
 #include "features/groups/new_group_screens.h"
 #include "features/telegram_manage/telegram_edit_screen.h"
 #include "features/telegram_manage/telegram_info.h"
@@ -191,6 +192,10 @@ ChatInfoUses chatInfoUsesOf(ProviderContainer& container, const QString& chatId)
     uses.calls = callEntryOf(container);
     uses.bots = BotStartUses{groupRef<TelegramBotOps>(service, &ChatService::telegramBots),
                              groupRef<TimelineOps>(service, &ChatService::timeline), botChatsRefOf(container)};
+    uses.addBotToGroup = [&container](QWidget* from, std::optional<QString> account, TelegramBotInfo bot,
+                                      QString label) {
+        return addBotToGroupFrom(from, container, std::move(account), std::move(bot), std::move(label));
+    };
     return uses;
 }
 
@@ -765,6 +770,12 @@ BotProfileSection* ChatInfoScreen::botSection(QWidget* parent) {
     bot.closePage = [self] {
         if (self) self->closePage();
     };
+    if (uses_.addBotToGroup)
+        bot.addToGroup = [self, add = uses_.addBotToGroup](ChatSummary chat, TelegramBotInfo info) -> QCoro::Task<void> {
+            if (!self) co_return;
+            auto adding = add(self, chat.receiver, std::move(info), chat.title);
+            co_await std::move(adding);
+        };
     bot.failed = [self](const ChatException& e) {
         if (self) showChatError(self, e);
     };

@@ -126,6 +126,8 @@ struct ChatInfoUses {
     CallEntry calls;
     // A Telegram bot chat's bot: its section, stopped, restarted, its commands sent.
     BotStartUses bots;
+    std::function<QCoro::Task<void>(QWidget* from, std::optional<QString> account, TelegramBotInfo bot, QString label)>
+        addBotToGroup;
 };
 
 // The page's uses for the chat as the container holds them; container must outlive them.

@@ -1,5 +1,6 @@
 #include "features/conversation/bot_command_panel.h"
 
+#include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/theme/bot_chat_metrics.h"
 #include "widgets/theme/theme.h"
@@ -17,6 +18,7 @@ namespace tolm {
 namespace {
 
 constexpr CommandPanelMetrics kCommandPanel{};
+constexpr BotMenuMetrics kBotMenu{};
 
 } // namespace
 
@@ -106,9 +108,94 @@ void CommandPanel::paintEvent(QPaintEvent*) {
     }
 }
 
+BotMenuButton::BotMenuButton(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("bot-menu-button"));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(AppLocalizations::of(this).text("botCommands"));
+}
+
+void BotMenuButton::setState(bool open, bool fieldEmpty, std::optional<QString> label) {
+    open_ = open;
+    labelShown_ = fieldEmpty;
+    label_ = label && !label->isEmpty() ? *label : AppLocalizations::of(this).text("botMenu");
+    updateGeometry();
+    update();
+}
+
+QString BotMenuButton::signName() const { return open_ ? QStringLiteral("bot-menu-close") : QStringLiteral("bot-menu-sign"); }
+
+QString BotMenuButton::shownLabel() const { return labelShown_ ? label_ : QString(); }
+
+QSize BotMenuButton::sizeHint() const {
+    QFont bold = Theme::of(this).text.rowTitle.font();
+    bold.setBold(true);
+    const int label = labelShown_ ? std::min(QFontMetrics(bold).horizontalAdvance(label_), kBotMenu.labelMax) + kBotMenu.gap : 0;
+    return QSize(kBotMenu.padding * 2 + kBotMenu.sign + label, kBotMenu.height);
+}
+
+void BotMenuButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = Theme::of(this);
+    const QRectF pill = QRectF(rect()).adjusted(1, kBotMenu.inset, -1, -kBotMenu.inset);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.accent);
+    p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    const QRectF sign(kBotMenu.padding, (height() - kBotMenu.sign) / 2.0, kBotMenu.sign, kBotMenu.sign);
+    QPen pen(theme.colors.onAccent, 2, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    if (open_) {
+        p.drawLine(sign.topLeft() + QPointF(3, 3), sign.bottomRight() - QPointF(3, 3));
+        p.drawLine(sign.topRight() + QPointF(-3, 3), sign.bottomLeft() + QPointF(3, -3));
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            const double y = sign.top() + 4 + i * (sign.height() - 8) / 2;
+            p.drawLine(QPointF(sign.left() + 2, y), QPointF(sign.right() - 2, y));
+        }
+    }
+    if (!labelShown_) return;
+    QFont bold = theme.text.rowTitle.font();
+    bold.setBold(true);
+    p.setFont(bold);
+    p.setPen(theme.colors.onAccent);
+    const QRect text(int(sign.right()) + kBotMenu.gap, 0, std::min(kBotMenu.labelMax, width() - int(sign.right()) - kBotMenu.gap - kBotMenu.padding), height());
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(bold).elidedText(label_, Qt::ElideRight, text.width()));
+}
+
+BotFieldButton::BotFieldButton(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("bot-commands-button"));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(AppLocalizations::of(this).text("botCommands"));
+}
+
+QSize BotFieldButton::sizeHint() const { return QSize(kBotMenu.fieldButton, kBotMenu.fieldButton); }
+
+void BotFieldButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = Theme::of(this);
+    const double side = kBotMenu.fieldButton * 0.45;
+    const QRectF box(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2), QSizeF(side, side));
+    p.setPen(QPen(theme.colors.hint, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box, 3, 3);
+    QFont bold = theme.text.rowTitle.font();
+    bold.setBold(true);
+    p.setFont(bold);
+    p.drawText(box, Qt::AlignCenter, QStringLiteral("/"));
+}
+
 ConversationCommands::ConversationCommands(Uses uses, QWidget* screen) : uses_(std::move(uses)) {
     panel_ = new CommandPanel(Theme::of(screen).desktop, screen);
     panel_->hide();
+    menuButton_ = new BotMenuButton(screen);
+    menuButton_->hide();
+    QObject::connect(menuButton_, &QAbstractButton::clicked, menuButton_, [this] { tapMenu(); });
+    fieldButton_ = new BotFieldButton(screen);
+    fieldButton_->hide();
+    QObject::connect(fieldButton_, &QAbstractButton::clicked, fieldButton_, [this] {
+        if (uses_.startCommand) uses_.startCommand();
+    });
     panel_->onPick = [this](const BotCommandRow& row) { pick(row); };
     if (uses_.bots) botsSub_ = uses_.bots.state.listen([this](const BotChatMap&) { refresh(); });
 }
@@ -149,11 +236,28 @@ std::vector<ChatBot> ConversationCommands::bots() const {
     return groupBots_;
 }
 
+void ConversationCommands::tapMenu() {
+    const std::optional<TelegramBotInfo> info = chat_ && uses_.bots ? uses_.bots.store->bot(chat_->id) : std::nullopt;
+    if (info && info->menuKind == BotMenuKind::webApp && info->commands.empty()) {
+        if (uses_.webAppMenu) uses_.webAppMenu();
+        return;
+    }
+    setMenuOpen(!menuOpen_);
+}
+
 void ConversationCommands::fieldChanged(const QString& text, std::optional<int> caret, bool writable) {
     writable_ = writable;
+    fieldEmpty_ = text.isEmpty();
     const std::optional<QString> query = caret ? commandQueryOf(text, *caret) : std::nullopt;
     if (query != query_) highlighted_ = 0;
     query_ = query;
+    refresh();
+}
+
+void ConversationCommands::setWritable(bool writable) {
+    if (writable == writable_) return;
+    writable_ = writable;
+    if (!writable_) menuOpen_ = false;
     refresh();
 }
 
@@ -166,9 +270,22 @@ void ConversationCommands::setMenuOpen(bool open) {
 bool ConversationCommands::shown() const { return panel_ && !panel_->isHidden(); }
 
 void ConversationCommands::refresh() {
+    const std::vector<ChatBot> present = bots();
+    const bool has = std::any_of(present.begin(), present.end(), [](const ChatBot& b) { return !b.commands.empty(); });
+    if (has != hasCommands_) {
+        hasCommands_ = has;
+        if (onHasCommands) onHasCommands(has);
+    }
     const std::optional<QString> query = query_ ? query_ : (menuOpen_ ? std::optional<QString>(QString()) : std::nullopt);
     std::vector<BotCommandRow> rows;
-    if (query && writable_) rows = botCommandRows(bots(), *query);
+    if (query && writable_) rows = botCommandRows(present, *query);
+    // The menu button of a bot chat; else the "/" box while the field is empty.
+    const std::optional<TelegramBotInfo> info = chat_ && uses_.bots && chat_->isDirect ? uses_.bots.store->bot(chat_->id)
+                                                                                        : std::nullopt;
+    const bool menu = writable_ && info && (!info->commands.empty() || info->menuKind == BotMenuKind::webApp);
+    if (menu) menuButton_->setState(menuOpen_, fieldEmpty_, info->menuText);
+    menuButton_->setVisible(menu);
+    fieldButton_->setVisible(!menu && writable_ && has && fieldEmpty_);
     const bool was = shown();
     if (rows.empty()) {
         panel_->hide();

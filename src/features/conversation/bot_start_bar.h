@@ -6,7 +6,7 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
-#include "data/bot_chat_store.h"
+#include "data/telegram/bot_chat_store.h"
 #include "data/group_ref.h"
 #include "data/models.h"
 

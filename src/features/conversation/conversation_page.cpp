@@ -1,8 +1,8 @@
 #include "features/conversation/conversation_page.h"
 
 #include "data/bridges/bridge_providers.h"
-#include "data/bot_chat_store.h"
-#include "data/bot_chat_commands.h"
+#include "data/telegram/bot_chat_store.h"
+#include "data/telegram/bot_chat_commands.h"
 #include "data/hidden_pins.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"

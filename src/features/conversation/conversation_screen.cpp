@@ -1,4 +1,7 @@
 #include "features/conversation/conversation_screen.h"
+
+#include <QTextCursor>
+#include <QTextEdit>
 #include "base/running_count.h"
 #include "data/ops/blocking_ops.h"
 #include "data/ops/chat_list_ops.h"
@@ -776,8 +779,11 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     }
     wireComposer();
     column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
-    column->addWidget(input_);
     buildBotBars();
+    // A bot's menu button and the "/" box stand by the keyboard's button.
+    column->addWidget(commands_->menuButton(), 0, Qt::AlignLeft);
+    column->addWidget(commands_->fieldButton(), 0, Qt::AlignLeft);
+    column->addWidget(input_);
     column->addWidget(startBar_->bar());
     composer_ = std::make_unique<ComposerController>(clock_ ? clock_ : SystemClock::shared());
     // On the desktop the emoji button belongs to the tabbed panel below; the
@@ -1768,6 +1774,10 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     case bubble::RowScope::hashtag:
         if (!target.value.isEmpty()) searchHashtag(target.value);
         break;
+    case bubble::RowScope::command:
+        // A bot command in a message goes to the chat as it is written.
+        if (!target.value.isEmpty() && summary_ && summary_->canSend) tasks_.spawn(send(target.value));
+        break;
     case bubble::RowScope::reply:
         if (!target.value.isEmpty())
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
@@ -2161,7 +2171,7 @@ void ConversationScreen::refreshComposerPanel() {
 void ConversationScreen::onComposerText() {
     if (!input_) return;
     if (commands_) {
-        const bool writable = summary_ && summary_->canSend && !(search_ && search_->active());
+        const bool writable = summary_ && summary_->canSend && !input_->isHidden();
         commands_->fieldChanged(input_->text(), input_->caret(), writable);
     }
     showInlineGifs(uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs) ? gifInlineQuery(input_->text()) : std::nullopt);
@@ -2463,7 +2473,7 @@ void ConversationScreen::refreshBottom() {
     }
     const bool botBar = startBar_ && startBar_->shown();
     if (input_) input_->setVisible(!on && !readOnly && !encrypted && !searching && !blocked && !botBar);
-    if (botBar && commands_) commands_->fieldChanged(QString(), std::nullopt, false);
+    if (commands_) commands_->setWritable(input_ && !input_->isHidden() && summary_ && summary_->canSend);
     readOnlyBar_->setVisible(!on && readOnly && !searching);
     encryptedBar_->setLabel(AppLocalizations::of(this).text("errorEncryptedChat"));
     encryptedBar_->setVisible(!on && encrypted && !searching);
@@ -2486,7 +2496,16 @@ void ConversationScreen::buildBotBars() {
         if (input_) input_->setText(QString());
     };
     commandUses.send = [this](QString text) { tasks_.spawn(send(std::move(text))); };
+    commandUses.startCommand = [this] {
+        if (!input_) return;
+        input_->setText(QStringLiteral("/"));
+        input_->field()->moveCursor(QTextCursor::End);
+        input_->field()->setFocus();
+    };
     commands_ = std::make_unique<ConversationCommands>(std::move(commandUses), this);
+    commands_->onHasCommands = [this](bool has) {
+        if (list_) list_->setBotCommands(has);
+    };
     BotStartBar::Uses barUses;
     barUses.start = BotStartUses{uses_.telegramBots, uses_.timeline, uses_.botChats};
     QPointer<ConversationScreen> self(this);

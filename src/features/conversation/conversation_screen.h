@@ -30,7 +30,7 @@
 #include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "content/mentions.h"
-#include "data/bot_chat_store.h"
+#include "data/telegram/bot_chat_store.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
 #include "data/group_ref.h"

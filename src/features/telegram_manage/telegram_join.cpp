@@ -1,6 +1,7 @@
 #include "features/telegram_manage/telegram_join.h"
 
-#include "data/bot_chat_store.h"
+#include "data/telegram/bot_chat_store.h"
+#include "features/telegram_manage/bot_groups.h"
 #include "widgets/bot_start_section.h"
 #include "base/clock.h"
 #include "base/completion.h"
@@ -311,9 +312,14 @@ QCoro::Task<bool> openTelegramLink(QWidget* context, ProviderContainer& containe
     const bool listed = info->room && chatListed(*service, *info->room);
     if (info->kind == TelegramChatKind::bot) {
         // A listed bot chat opens, its START bar waiting with the link's
-        // parameter; a bot without a chat gets its start screen. Links that
-        // add a bot to a group still leave the app.
-        if (info->startGroup) co_return false;
+        // parameter; a bot without a chat gets its start screen; a link
+        // that adds the bot to a group goes to the group picker.
+        if (info->startGroup) {
+            auto adding = addBotToGroupFrom(screen, container, account,
+                                            TelegramBotInfo::of(info->bot.value_or(nlohmann::json())), info->title);
+            co_await std::move(adding);
+            co_return true;
+        }
         if (!listed) {
             const Section start = botStartSection(botStartLinkOf(*info, *link, account));
             co_return openSection(screen, container, start);

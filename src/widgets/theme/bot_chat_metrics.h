@@ -16,6 +16,16 @@ struct CommandPanelMetrics {
     int end = 8;
 };
 
+struct BotMenuMetrics {
+    int height = 36;
+    int inset = 3;
+    int padding = 10;
+    int sign = 16;
+    int gap = 6;
+    int labelMax = 120;
+    int fieldButton = 44;
+};
+
 struct BotHelpCardMetrics {
     double widthShare = 0.7;  // of the screen's smaller side
     int widthExtra = 22;

@@ -3,7 +3,7 @@
 // profile: a chat service whose bot and timeline groups record what they
 // were asked, and the run's bot-chat store over a registry.
 
-#include "data/bot_chat_store.h"
+#include "data/telegram/bot_chat_store.h"
 #include "data/chat_exception.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
@@ -37,6 +37,18 @@ public:
         if (openFails) throw ChatException(*openFails, QStringLiteral("refused"));
         co_return TelegramBotStart{QStringLiteral("77"), openRoom};
     }
+    QCoro::Task<std::optional<std::vector<ChatBot>>> telegramCommands(QString) override {
+        std::optional<std::vector<ChatBot>> bots = groupBots;  // the task moves what it returns
+        co_return bots;
+    }
+    QCoro::Task<std::optional<QByteArray>> telegramBotPhoto(QString peer, std::optional<QString> account) override {
+        photoAsks.emplace_back(peer, account);
+        std::optional<QByteArray> bytes = photo;
+        co_return bytes;
+    }
+    std::optional<std::vector<ChatBot>> groupBots;
+    std::optional<QByteArray> photo;
+    std::vector<std::pair<QString, std::optional<QString>>> photoAsks;
     std::vector<std::pair<QString, std::optional<QString>>> opens;
     std::optional<QString> startRoom;  // the room of a start by user name
     std::optional<QString> openRoom;

@@ -111,3 +111,88 @@ TEST_F(ConversationCommandsTest, ABotChatsCommandsFollowTheStore) {
     ASSERT_EQ(commands->bots().size(), 1u);
     EXPECT_EQ(commands->bots().front().peer, QStringLiteral("77"));
 }
+
+TEST_F(ConversationCommandsTest, TheMenuButtonOpensAndClosesTheList) {
+    commands->fieldChanged(QString(), 0, true);
+    BotMenuButton* button = commands->menuButton();
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_FALSE(commands->fieldButton()->isVisible());
+    EXPECT_EQ(button->shownLabel(), QStringLiteral("Menu"));
+    EXPECT_EQ(button->signName(), QStringLiteral("bot-menu-sign"));
+    button->click();
+    EXPECT_TRUE(commands->menuOpen());
+    EXPECT_EQ(shownTexts().size(), 3);
+    EXPECT_EQ(button->signName(), QStringLiteral("bot-menu-close"));
+    // Typing hides the label; the sign stays.
+    commands->fieldChanged(QStringLiteral("hi"), 2, true);
+    EXPECT_TRUE(button->shownLabel().isEmpty());
+    button->click();
+    EXPECT_FALSE(commands->shown());
+    // Nothing to write with: no button.
+    commands->setWritable(false);
+    EXPECT_FALSE(button->isVisible());
+}
+
+TEST_F(ConversationCommandsTest, AWebAppMenuWithoutCommandsGoesToTheWebApp) {
+    int webApp = 0;
+    ConversationCommands::Uses uses;
+    uses.bots = rig.bots;
+    uses.webAppMenu = [&webApp] { ++webApp; };
+    ConversationCommands web(std::move(uses), &screen);
+    TelegramBotInfo info = BotChatRig::info();
+    info.commands.clear();
+    info.menuKind = BotMenuKind::webApp;
+    info.menuText = QStringLiteral("Open shop");
+    rig.bots.store->put(chat->id, info);
+    web.setChat(chat);
+    web.fieldChanged(QString(), 0, true);
+    ASSERT_TRUE(web.menuButton()->isVisible());
+    EXPECT_EQ(web.menuButton()->shownLabel(), QStringLiteral("Open shop"));
+    web.menuButton()->click();
+    EXPECT_EQ(webApp, 1);
+    EXPECT_FALSE(web.menuOpen());
+}
+
+TEST_F(ConversationCommandsTest, AGroupsBotsOfferTheSlashBoxAndNameTheirBots) {
+    ChatBot a;
+    a.peer = QStringLiteral("1");
+    a.username = QStringLiteral("a_bot");
+    a.commands = {{QStringLiteral("roll"), QStringLiteral("Dice")}};
+    ChatBot b = a;
+    b.peer = QStringLiteral("2");
+    b.username = QStringLiteral("b_bot");
+    rig.service->bots.groupBots = std::vector<ChatBot>{a, b};
+    int started = 0;
+    ConversationCommands::Uses uses;
+    uses.commands = std::make_shared<BotChatCommands>(rig.botOps(), rig.clock);
+    uses.bots = rig.bots;
+    uses.startCommand = [&started] { ++started; };
+    ConversationCommands group(std::move(uses), &screen);
+    auto groupChat = std::make_shared<ChatSummary>(*chat);
+    groupChat->id = QStringLiteral("!group:x");
+    groupChat->isDirect = false;
+    group.setChat(groupChat);
+    test::settle();
+    group.fieldChanged(QString(), 0, true);
+    EXPECT_FALSE(group.menuButton()->isVisible());
+    ASSERT_TRUE(group.fieldButton()->isVisible());
+    group.fieldButton()->click();
+    EXPECT_EQ(started, 1);
+    group.fieldChanged(QStringLiteral("/r"), 2, true);
+    EXPECT_FALSE(group.fieldButton()->isVisible());
+    ASSERT_TRUE(group.shown());
+    QStringList texts;
+    for (const BotCommandRow& row : group.panel()->rows()) texts << row.text;
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("/roll@a_bot"), QStringLiteral("/roll@b_bot")}));
+}
+
+TEST_F(ConversationCommandsTest, ArrowsAndEnterPickOnTheDesktop) {
+    if (!Theme::of(&screen).desktop) GTEST_SKIP() << "the keys choose rows on the desktop only";
+    commands->fieldChanged(QStringLiteral("/"), 1, true);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    EXPECT_TRUE(commands->key(&down));
+    EXPECT_EQ(commands->panel()->highlighted(), 1);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_TRUE(commands->key(&enter));
+    EXPECT_EQ(sent, std::vector<QString>{QStringLiteral("/help")});
+}

@@ -1,8 +1,8 @@
 // The bot-chat store: what it keeps, when it saves, and how often opening a
 // bot chat asks the bridge (fake clock); and the commands cache of groups.
 
-#include "data/bot_chat_store.h"
-#include "data/bot_chat_commands.h"
+#include "data/telegram/bot_chat_store.h"
+#include "data/telegram/bot_chat_commands.h"
 #include "data/chat_exception.h"
 #include "data/preference_stores.h"
 
@@ -44,7 +44,8 @@ public:
         lastChat = chatId;
         lastAccount = account;
         if (fail) throw ChatException(ChatError::network, QStringLiteral("cut"));
-        co_return answer;
+        std::optional<TelegramChatInfo> info = answer;  // the task moves what it returns
+        co_return info;
     }
     int asked = 0;
     QString lastChat;
@@ -58,7 +59,8 @@ public:
     QCoro::Task<std::optional<std::vector<ChatBot>>> telegramCommands(QString) override {
         ++asked;
         if (fail) throw ChatException(ChatError::network, QStringLiteral("cut"));
-        co_return answer;
+        std::optional<std::vector<ChatBot>> bots = answer;
+        co_return bots;
     }
     int asked = 0;
     bool fail = false;

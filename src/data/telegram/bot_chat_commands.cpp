@@ -1,4 +1,4 @@
-#include "data/bot_chat_commands.h"
+#include "data/telegram/bot_chat_commands.h"
 
 #include "base/clock.h"
 #include "data/chat_exception.h"

@@ -1,7 +1,7 @@
 // The rows the command panel offers and the command or inline query read
 // from the field, against tables of typed texts.
 
-#include "data/bot_chat_commands.h"
+#include "data/telegram/bot_chat_commands.h"
 
 #include <gtest/gtest.h>
 
