@@ -46,7 +46,9 @@ public:
         setObjectName(QStringLiteral("bot-start-title"));
         setAccessibleName(bot_.shownName());
         setMinimumHeight(kStartScreen.avatar + 16);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
+    QSize sizeHint() const override { return QSize(kStartScreen.avatar * 6, kStartScreen.avatar + 16); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -108,7 +110,6 @@ BotStartScreen::BotStartScreen(Uses uses, BotStartLink bot, QWidget* parent)
     auto* scaffold = new GroupedScaffold(QString(), this);
     scaffold->setCanGoBack(true);
     connect(scaffold, &GroupedScaffold::backRequested, this, [this] { close(); });
-    scaffold->addAction(new BotStartHeader(bot_, scaffold));
     auto* body = new QWidget(scaffold);
     body->setAutoFillBackground(true);
     QPalette palette = body->palette();
@@ -116,6 +117,8 @@ BotStartScreen::BotStartScreen(Uses uses, BotStartLink bot, QWidget* parent)
     body->setPalette(palette);
     auto* inside = new QVBoxLayout(body);
     inside->setContentsMargins(8, 4, 8, 4);
+    // The bot's picture and name open the page, under the back arrow.
+    inside->addWidget(new BotStartHeader(bot_, body));
     inside->addStretch();
     if (botHasHelp(bot_.bot)) {
         const std::optional<QString> account = bot_.account;

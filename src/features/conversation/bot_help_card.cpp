@@ -44,7 +44,9 @@ bool botHasHelp(const TelegramBotInfo& bot) { return bot.description.has_value()
 BotHelpCard::BotHelpCard(TelegramBotInfo info, std::optional<QString> peer, PhotoLoader photo, QWidget* parent)
     : QWidget(parent), info_(std::move(info)), peer_(std::move(peer)), loader_(std::move(photo)) {
     setObjectName(QStringLiteral("bot-help"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     load();
 }
 
@@ -122,6 +124,16 @@ QSize BotHelpCard::sizeHint() const {
 
 int BotHelpCard::heightForWidth(int width) const {
     return int(std::ceil(textRect(width).bottom())) + kHelpCard.textInset;
+}
+
+void BotHelpCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateGeometry();
+}
+
+void BotHelpCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (height() != heightForWidth(width())) updateGeometry();
 }
 
 void BotHelpCard::paintEvent(QPaintEvent*) {

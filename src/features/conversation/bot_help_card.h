@@ -51,6 +51,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Measured in the look it is shown in, and again when its width changes.
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void load();

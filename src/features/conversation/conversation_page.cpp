@@ -165,6 +165,10 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.hiddenPins = container.notifier(hiddenPinsProvider);
     uses.telegramBots = groupRef<TelegramBotOps>(service, &ChatService::telegramBots);
     uses.botChats = botChatsRefOf(container);
+    // A known bot chat offers no call.
+    uses.call.isBotChat = [store = uses.botChats.store](const QString& chatId) {
+        return store && store->bot(chatId).has_value();
+    };
     uses.botCommands = container.read(botChatCommandsProvider);
     uses.pane = container.notifier(chatPaneProvider);
     uses.paneActive = watched(container, chatPaneActiveProvider);
