@@ -28,6 +28,7 @@
 #include "bot_request_samples.h"
 #include "contacts_samples.h"
 #include "call_samples.h"
+#include "bot_chat_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -608,6 +609,12 @@ int main(int argc, char** argv) {
                                                     parent);
          }},
         {QStringLiteral("pinned-bar"), [](QWidget* parent, bool) { return screens::pinnedBarSample(parent); }},
+        {QStringLiteral("bot-command-panel"), [](QWidget* parent, bool) { return screens::commandPanelSample(parent); }},
+        {QStringLiteral("bot-start-bar"), [](QWidget* parent, bool) { return screens::botStartBarSample(parent); }},
+        {QStringLiteral("bot-profile"), [](QWidget* parent, bool) { return screens::botProfileSample(parent); }},
+        {QStringLiteral("bot-help-card"), [](QWidget* parent, bool) { return screens::botHelpCardSample(parent); }},
+        {QStringLiteral("bot-start-screen"), [](QWidget* parent, bool) { return screens::botStartScreenSample(parent); }},
+        {QStringLiteral("bot-menu-button"), [](QWidget* parent, bool) { return screens::botMenuButtonSample(parent); }},
         {QStringLiteral("pinned-list"), [](QWidget* parent, bool) { return screens::pinnedListSample(parent); }},
         {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
         {QStringLiteral("mute-menu"),

@@ -4,6 +4,7 @@
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "features/accounts/account_pages.h"
+#include "features/bots/bot_start_screen.h"
 #include "features/chat_list/chat_list_page.h"
 #include "features/chat_info/chat_info_screen.h"
 #include "features/chat_info/edit_contact_screen.h"
@@ -83,6 +84,8 @@ SectionOpeners sectionOpeners(ProviderContainer& c) {
          }},
         {SectionKind::contacts,
          [&c](QWidget* from, const Section&) { contacts::openContacts(from, c); }},
+        {SectionKind::botStart,
+         [&c](QWidget* from, const Section& s) { openBotStartScreen(from, c, s); }},
     };
 }
 

@@ -169,6 +169,7 @@ enum class SectionKind {
     folders,            // id: the folder to edit, when flag (else the folders page)
     ownProfile,
     contacts,
+    botStart,           // a bot the user has no chat with: botStartSection (widgets/bot_start_section.h)
 };
 
 struct Section {

@@ -160,6 +160,10 @@ std::optional<TelegramChatInfo> telegramChatInfoOf(const nlohmann::json& value) 
     info.manage = flag(value, "manage");
     if (const auto* topic = json::member(value, "topic"); topic && topic->is_object())
         info.topic = TelegramTopicState{flag(*topic, "closed"), flag(*topic, "hidden")};
+    if (info.kind == TelegramChatKind::bot) {
+        const auto* bot = json::member(value, "bot");
+        info.bot = TelegramBotInfo::of(bot ? *bot : nlohmann::json());
+    }
     return info;
 }
 

@@ -2,6 +2,7 @@
 // What the bridge tells about a Telegram chat and its members.
 
 #include "data/own_levels.h"
+#include "data/telegram/telegram_bot_info.h"
 
 #include <QDateTime>
 #include <QString>
@@ -44,6 +45,7 @@ struct TelegramChatInfo {
     std::optional<std::int64_t> ownLevel;     // own groups: the user's power level
     bool isPublic = false;                    // own groups: anyone may join by link
     std::optional<TelegramTopicState> topic;  // a forum topic's room
+    std::optional<TelegramBotInfo> bot;       // a bot chat's bot ("bot" of kind bot only)
 
     bool operator==(const TelegramChatInfo&) const = default;
 };

@@ -356,6 +356,19 @@ void BubbleListView::setPostViews(std::function<std::optional<std::int64_t>(cons
     viewport()->update();
 }
 
+void BubbleListView::setBotCommands(bool commands) {
+    if (commands == botCommands_) return;
+    botCommands_ = commands;
+    // The texts are read again with the new rules.
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (MessageRow* row = messageRow(i)) {
+            row->releaseHeavy();
+            row->forgetLayout();
+        }
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
 void BubbleListView::setTelegramChat(bool telegram) {
     if (telegram == telegramChat_)
         return;
@@ -694,6 +707,7 @@ RowContext BubbleListView::context() const {
     c.voice = voice_;
     c.postViews = postViews_;
     c.telegramChat = telegramChat_;
+    c.botCommands = botCommands_;
     c.customEmoji = customEmoji_;
     if (avatars_) c.avatars = [this](const QString& address, int side) { return avatarPicture(address, side); };
     c.forwardAvatars = forwardAvatars_;

@@ -131,6 +131,8 @@ public:
     void setPostViews(std::function<std::optional<std::int64_t>(const QString& eventId)> views);
     // Whether the chat is a Telegram one (which shared contacts open).
     void setTelegramChat(bool telegram);
+    // Whether "/command" in message text is a tappable bot command.
+    void setBotCommands(bool commands);
     // Draws the custom emoji of message texts (set once, before rows are made).
     void setCustomEmojiPainter(InlineEmojiPainter painter) { customEmoji_ = std::move(painter); }
     // The rows' avatars (a run's sender, a forward's origin) from the shared
@@ -348,6 +350,7 @@ private:
     VoiceStates voice_;
     std::function<std::optional<std::int64_t>(const QString&)> postViews_;
     bool telegramChat_ = false;
+    bool botCommands_ = false;
     InlineEmojiPainter customEmoji_;
     std::shared_ptr<AvatarCache> avatars_;
     AvatarLoad loadAvatar_;

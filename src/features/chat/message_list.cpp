@@ -180,6 +180,18 @@ void MessageListView::setFailed(bool failed) {
     showHistoryState();
 }
 
+void MessageListView::setEmptyCard(QWidget* card) {
+    if (card == emptyCard_) return;
+    delete emptyCard_.data();
+    emptyCard_ = card;
+    if (emptyCard_) {
+        emptyCard_->setParent(viewport());
+        emptyCard_->hide();
+    }
+    historyPainted_.reset();
+    showHistoryState();
+}
+
 HistoryShown MessageListView::historyShown() const {
     if (everSet_ && opened_ && !shown().empty()) return HistoryShown::rows;
     if (failed_) return HistoryShown::failed;
@@ -199,6 +211,18 @@ void MessageListView::showHistoryState() {
                     int(topInset_ + (band - busy_->height()) / 2));
     }
     busy_->setVisible(loading);
+    if (emptyCard_) {
+        const bool empty = historyShown() == HistoryShown::empty;
+        if (empty) {
+            const int width = std::min(emptyCard_->sizeHint().width(), viewport()->width());
+            const int height = emptyCard_->hasHeightForWidth() ? emptyCard_->heightForWidth(width)
+                                                               : emptyCard_->sizeHint().height();
+            const double band = viewport()->height() - topInset_ - bottomInset_;
+            emptyCard_->setGeometry((viewport()->width() - width) / 2, int(topInset_ + (band - height) / 2), width,
+                                    height);
+        }
+        emptyCard_->setVisible(empty);
+    }
     // The pill of an empty or failed history is painted over the view; rows
     // shown before and after need nothing here.
     const HistoryShown state = historyShown();
@@ -1242,6 +1266,7 @@ void MessageListView::paintNoRows(QPainter& p) {
     // The pill of an empty or failed history; while it loads the indicator shows.
     const HistoryShown state = historyShown();
     if (state != HistoryShown::empty && state != HistoryShown::failed) return;
+    if (state == HistoryShown::empty && emptyCard_) return;
     const Theme& theme = Theme::of(this);
     const AppLocalizations l10n = AppLocalizations::of(this);
     const QString text = l10n.text(state == HistoryShown::empty ? "chatNoMessagesYet" : "errorUnknown");

@@ -20,6 +20,7 @@
 #include "features/chat/list_motion.h"
 #include "features/chat/sticky_date.h"
 
+#include <QPointer>
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
@@ -131,6 +132,10 @@ public:
     // Without rows: loading until the first rows, or until the server says the
     // history is empty; failed when the owner's messages or a load failed.
     HistoryShown historyShown() const;
+    // A card shown in the middle of an empty history in place of the "No
+    // messages here yet" pill (a bot's help); the view takes it. Null: the pill.
+    void setEmptyCard(QWidget* card);
+    QWidget* emptyCard() const { return emptyCard_; }
     const ChatItemList& shown() const { return ghosted_ ? ghostShown_ : items_.items(); }
     const std::optional<RowKey>& seenMark() const { return seenMark_; }
     std::optional<QString> unreadLineAt() const;  // the key of the row under the line
@@ -312,6 +317,7 @@ private:
     bool historyFailed_ = false;  // the last load failed
     bool failed_ = false;         // the owner's messages failed
     BusyRing* busy_ = nullptr;
+    QPointer<QWidget> emptyCard_;
     std::optional<HistoryShown> historyPainted_;
     int fills_ = 0;
     bool exhausted_ = false;

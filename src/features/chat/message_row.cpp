@@ -1277,10 +1277,10 @@ void MessageRow::addText(Frame& f) {
             const QString lead = QStringLiteral("* ") + m.senderName + QLatin1Char(' ');
             text_ = std::make_unique<FormattedText>(FormattedText::fromMessage(
                 lead + bodyText, html ? std::optional<QString>(lead.toHtmlEscaped() + *html) : std::nullopt, style,
-                LinkRules{f.desk, false}));
+                LinkRules{f.desk, f.ctx.botCommands}));
         } else {
             text_ = std::make_unique<FormattedText>(
-                FormattedText::fromMessage(bodyText, html, style, LinkRules{f.desk, false}));
+                FormattedText::fromMessage(bodyText, html, style, LinkRules{f.desk, f.ctx.botCommands}));
         }
         if (f.ctx.customEmoji) text_->setEmojiPainter(f.ctx.customEmoji);
     }

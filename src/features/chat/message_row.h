@@ -112,6 +112,8 @@ struct RowContext {
     std::function<std::optional<std::int64_t>(const QString& eventId)> postViews;
     // A Telegram chat: a shared Telegram contact can be written to from it.
     bool telegramChat = false;
+    // The chat has bots: "/command" in message text is tappable (desktop rules).
+    bool botCommands = false;
     // The height of a live card that stands in the bubble in place of the
     // message's text (an update offer) at a width; none: the text shows.
     std::function<std::optional<double>(const ChatMessage& message, double width)> cardHeight;

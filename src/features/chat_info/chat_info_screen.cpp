@@ -20,6 +20,11 @@
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/chat_info/member_list_view.h"
 #include "features/chat_info/shared_media_section.h"
+#include "data/telegram/bot_chat_store.h"
+#include "data/ops/telegram_bot_ops.h"
+#include "data/ops/timeline_ops.h"
+#include "features/chat_info/bot_profile_section.h"
+#include "features/telegram_manage/bot_groups.h"
 #include "features/groups/new_group_screens.h"
 #include "features/telegram_manage/telegram_edit_screen.h"
 #include "features/telegram_manage/telegram_info.h"
@@ -185,6 +190,12 @@ ChatInfoUses chatInfoUsesOf(ProviderContainer& container, const QString& chatId)
         return new TelegramMembersSection(telegramMembersUses(container), id, parent);
     };
     uses.calls = callEntryOf(container);
+    uses.bots = BotStartUses{groupRef<TelegramBotOps>(service, &ChatService::telegramBots),
+                             groupRef<TimelineOps>(service, &ChatService::timeline), botChatsRefOf(container)};
+    uses.addBotToGroup = [&container](QWidget* from, std::optional<QString> account, TelegramBotInfo bot,
+                                      QString label) {
+        return addBotToGroupFrom(from, container, std::move(account), std::move(bot), std::move(label));
+    };
     return uses;
 }
 
@@ -734,7 +745,41 @@ QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
         }
         column->addWidget(card);
     }
+    if (d.network == ChatNetwork::telegram && uses_.bots.botChats) column->addWidget(botSection(box));
     return box;
+}
+
+BotProfileSection* ChatInfoScreen::botSection(QWidget* parent) {
+    BotProfileSection::Uses bot;
+    bot.start = uses_.bots;
+    bot.chat = [this] { return listedChat(uses_.chatList, chatId_); };
+    QPointer<ChatInfoScreen> self(this);
+    bot.confirmStop = [self](QString question) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        const QString action = AppLocalizations::of(self).text("botStopBot");
+        ConfirmOptions options;
+        options.confirmKey = QStringLiteral("bot-stop-confirm");
+        options.destructive = true;
+        options.detail = question;
+        auto asking = confirm(self, action, action, options);
+        co_return co_await std::move(asking);
+    };
+    bot.openOutside = [self](QUrl url) {
+        if (self && self->uses_.linkOpener) self->uses_.linkOpener->open(url);
+    };
+    bot.closePage = [self] {
+        if (self) self->closePage();
+    };
+    if (uses_.addBotToGroup)
+        bot.addToGroup = [self, add = uses_.addBotToGroup](ChatSummary chat, TelegramBotInfo info) -> QCoro::Task<void> {
+            if (!self) co_return;
+            auto adding = add(self, chat.receiver, std::move(info), chat.title);
+            co_await std::move(adding);
+        };
+    bot.failed = [self](const ChatException& e) {
+        if (self) showChatError(self, e);
+    };
+    return new BotProfileSection(std::move(bot), chatId_, parent);
 }
 
 QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {

@@ -15,6 +15,7 @@
 // "mute-state", "mute-switch", "info-members", "info-leave", "info-loading",
 // "info-link", "info-description", "info-edit".
 
+#include "features/conversation/bot_start_bar.h"
 #include "base/feed.h"
 #include "base/registry/async_value.h"
 #include "base/registry/watched.h"
@@ -67,6 +68,7 @@ class ProfileOps;
 class ProviderContainer;
 class SharedMediaOps;
 class SharedMediaSection;
+class BotProfileSection;
 class TelegramGroupOps;
 class TelegramMembersSection;
 class ViewerOpener;
@@ -122,6 +124,10 @@ struct ChatInfoUses {
     std::function<TelegramMembersSection*(const QString& chatId, QWidget* parent)> membersSection;
     // Calls of a direct chat; without a call service there are no call buttons.
     CallEntry calls;
+    // A Telegram bot chat's bot: its section, stopped, restarted, its commands sent.
+    BotStartUses bots;
+    std::function<QCoro::Task<void>(QWidget* from, std::optional<QString> account, TelegramBotInfo bot, QString label)>
+        addBotToGroup;
 };
 
 // The page's uses for the chat as the container holds them; container must outlive them.
@@ -162,6 +168,7 @@ private:
     void rebuild();
     void closePage();
     QWidget* directBlocks(QWidget* parent);
+    BotProfileSection* botSection(QWidget* parent);
     QWidget* groupBlocks(QWidget* parent);
     QString titleOf() const;
     QString partnerName() const;

@@ -1,6 +1,8 @@
 #include "features/conversation/conversation_page.h"
 
 #include "data/bridges/bridge_providers.h"
+#include "data/telegram/bot_chat_store.h"
+#include "data/telegram/bot_chat_commands.h"
 #include "data/hidden_pins.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
@@ -164,6 +166,12 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.transcripts = watched(container, transcriptionsProvider);
     uses.call.entry = callEntryOf(container);
     uses.hiddenPins = container.notifier(hiddenPinsProvider);
+    uses.botChats = botChatsRefOf(container);
+    // A known bot chat offers no call.
+    uses.call.isBotChat = [store = uses.botChats.store](const QString& chatId) {
+        return store && store->bot(chatId).has_value();
+    };
+    uses.botCommands = container.read(botChatCommandsProvider);
     uses.pane = container.notifier(chatPaneProvider);
     uses.paneActive = watched(container, chatPaneActiveProvider);
     uses.emojiPacks = container.notifier(panels::emojiPacksProvider);

@@ -1,4 +1,7 @@
 #include "features/conversation/conversation_screen.h"
+
+#include <QTextCursor>
+#include <QTextEdit>
 #include "base/running_count.h"
 #include "data/ops/blocking_ops.h"
 #include "data/ops/chat_list_ops.h"
@@ -115,6 +118,9 @@
 #include "features/conversation/message_menu_flow.h"
 #include "features/conversation/compose_hand_off.h"
 #include "features/conversation/conversation_bots.h"
+#include "features/conversation/bot_command_panel.h"
+#include "features/conversation/bot_start_bar.h"
+#include "features/conversation/bot_help_card.h"
 #include "features/conversation/conversation_call_button.h"
 #include "features/conversation/conversation_comments.h"
 #include "features/conversation/conversation_polls.h"
@@ -523,6 +529,7 @@ void ConversationScreen::build() {
     buildTop(column);
     buildList(column);
     buildBottom(column);
+    buildBotHelp();
     buildVeils();
     wireList();
     list_->installEventFilter(this);
@@ -772,7 +779,12 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     }
     wireComposer();
     column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
+    buildBotBars();
+    // A bot's menu button and the "/" box stand by the keyboard's button.
+    column->addWidget(commands_->menuButton(), 0, Qt::AlignLeft);
+    column->addWidget(commands_->fieldButton(), 0, Qt::AlignLeft);
     column->addWidget(input_);
+    column->addWidget(startBar_->bar());
     composer_ = std::make_unique<ComposerController>(clock_ ? clock_ : SystemClock::shared());
     // On the desktop the emoji button belongs to the tabbed panel below; the
     // composer panel is the phone's.
@@ -787,6 +799,7 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     mentionPanel_->onPick = [this](const MentionCandidate& candidate) { pickMention(candidate); };
     connect(input_, &ComposerBar::fieldChanged, this, &ConversationScreen::onComposerText);
     input_->installEventFilter(this);
+    commands_->onShownChange = [this] { placeMentionPanel(); };
     // The desktop's emoji, sticker and GIF tabs: the pop-up over the screen
     // and the compose target of the third column.
     if (Theme::of(this).desktop) {
@@ -1077,6 +1090,10 @@ QCoro::Task<void> ConversationScreen::startUp() {
         list_->setMentionCount(summary_ ? int(summary_->mentionCount) : 0);
         watchPartner();
         if (posts_) posts_->setChat(summary_);
+        if (commands_) commands_->setChat(summary_);
+        if (botHelp_) botHelp_->setChat(summary_);
+        if (summary_ && uses_.botChats)
+            tasks_.spawn(uses_.botChats.store->open(*summary_, uses_.telegramGroups));
         list_->setTelegramChat(summary_ && summary_->network == ChatNetwork::telegram);
         refreshHeader();
         refreshBanner();
@@ -1159,6 +1176,7 @@ void ConversationScreen::setMessages(const MessageList& messages, const RowChang
     list_->setFailed(false);
     index_.apply(messages, changes);
     keyboardWatch_.apply(messages, changes);
+    if (startBar_) startBar_->refresh(summary_, ownMessagesShown());
     if (updateCards_) updateCards_->setMessages(messages, changes);
     // A message of the user's that could not be sent shows its mark; the
     // log has it too, once (its text stays out). Only new and changed
@@ -1757,6 +1775,10 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     case bubble::RowScope::hashtag:
         if (!target.value.isEmpty()) searchHashtag(target.value);
         break;
+    case bubble::RowScope::command:
+        // A bot command in a message goes to the chat as it is written.
+        if (!target.value.isEmpty() && summary_ && summary_->canSend) tasks_.spawn(send(target.value));
+        break;
     case bubble::RowScope::reply:
         if (!target.value.isEmpty())
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
@@ -2176,6 +2198,10 @@ void ConversationScreen::refreshComposerPanel() {
 
 void ConversationScreen::onComposerText() {
     if (!input_) return;
+    if (commands_) {
+        const bool writable = summary_ && summary_->canSend && !input_->isHidden();
+        commands_->fieldChanged(input_->text(), input_->caret(), writable);
+    }
     showInlineGifs(uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs) ? gifInlineQuery(input_->text()) : std::nullopt);
     const std::optional<int> caret = input_->caret();
     const std::optional<MentionQuery> query = caret ? mentionQueryOf(input_->text(), *caret) : std::nullopt;
@@ -2263,6 +2289,7 @@ void ConversationScreen::placeMentionPanel() {
     const QPoint top = input_->mapTo(this, QPoint(0, 0));
     const int height = mentionPanel_->height();
     mentionPanel_->setGeometry(top.x(), top.y() - height, input_->width(), height);
+    if (commands_) commands_->place(QRect(top, input_->size()));
     if (inlineGifs_) inlineGifs_->setGeometry(top.x(), std::max(0, top.y() - 220), input_->width(), std::min(220, top.y()));
 }
 
@@ -2322,7 +2349,8 @@ void ConversationScreen::setUpEmojiSuggestions() {
         },
         art, this);
     input_->onFieldKey = [this](QKeyEvent* key) {
-        return suggestions_->handleKey(key) || mentionKeys(key) || fieldKeys(key);
+        return (commands_ && commands_->key(key)) || suggestions_->handleKey(key) || mentionKeys(key) ||
+               fieldKeys(key);
     };
 }
 
@@ -2467,7 +2495,13 @@ void ConversationScreen::refreshBottom() {
     const bool blocked = partnerBlocked();
     const bool encrypted = summary_ && summary_->isEncrypted && !blocked;
     const bool readOnly = summary_ && !summary_->canSend && !blocked && !encrypted;
-    if (input_) input_->setVisible(!on && !readOnly && !encrypted && !searching && !blocked);
+    if (startBar_) {
+        startBar_->setSuppressed(on || searching || blocked || readOnly || encrypted);
+        startBar_->refresh(summary_, ownMessagesShown());
+    }
+    const bool botBar = startBar_ && startBar_->shown();
+    if (input_) input_->setVisible(!on && !readOnly && !encrypted && !searching && !blocked && !botBar);
+    if (commands_) commands_->setWritable(input_ && !input_->isHidden() && summary_ && summary_->canSend);
     readOnlyBar_->setVisible(!on && readOnly && !searching);
     encryptedBar_->setLabel(AppLocalizations::of(this).text("errorEncryptedChat"));
     encryptedBar_->setVisible(!on && encrypted && !searching);
@@ -2480,6 +2514,46 @@ void ConversationScreen::refreshBottom() {
     const int pad = int(std::lround(std::max(0.0, bottomRoom_ - bot)));
     if (layout() && layout()->contentsMargins().bottom() != pad) layout()->setContentsMargins(0, 0, 0, pad);
     placeVeils();
+}
+
+void ConversationScreen::buildBotBars() {
+    ConversationCommands::Uses commandUses;
+    commandUses.commands = uses_.botCommands;
+    commandUses.bots = uses_.botChats;
+    commandUses.clearField = [this] {
+        if (input_) input_->setText(QString());
+    };
+    commandUses.send = [this](QString text) { tasks_.spawn(send(std::move(text))); };
+    commandUses.startCommand = [this] {
+        if (!input_) return;
+        input_->setText(QStringLiteral("/"));
+        input_->field()->moveCursor(QTextCursor::End);
+        input_->field()->setFocus();
+    };
+    commands_ = std::make_unique<ConversationCommands>(std::move(commandUses), this);
+    commands_->onHasCommands = [this](bool has) {
+        if (list_) list_->setBotCommands(has);
+    };
+    BotStartBar::Uses barUses;
+    barUses.start = BotStartUses{uses_.telegramBots, uses_.timeline, uses_.botChats};
+    QPointer<ConversationScreen> self(this);
+    barUses.failed = [self](const ChatException& e) {
+        if (self) showChatError(self, e);
+    };
+    startBar_ = std::make_unique<BotStartBar>(std::move(barUses), this);
+    startBar_->onShownChange = [this] { refreshBottom(); };
+}
+
+void ConversationScreen::buildBotHelp() {
+    if (!list_ || botHelp_) return;
+    botHelp_ = std::make_unique<ConversationBotHelp>(
+        ConversationBotHelp::Uses{uses_.botChats, uses_.telegramBots}, list_);
+}
+
+bool ConversationScreen::ownMessagesShown() const {
+    for (const ChatMessagePtr& m : shownMessages())
+        if (m && m->isMine) return true;
+    return false;
 }
 
 void ConversationScreen::refreshKeyboard() {

@@ -22,13 +22,15 @@
 // "chat-more" (search, info, mute, clear, delete or leave), "chat-banner" (a network login
 // that ended), "read-only-bar", "bot-keyboard", "bot-keyboard-button",
 // "chat-top-veil" and "chat-bottom-veil" (the phone look), "chat-mentions"
-// (the people offered while "@" and a name are typed).
+// (the people offered while "@" and a name are typed), "chat-commands" (a
+// bot's commands while "/" is typed), "bot-start-bar" / "bot-restart-bar".
 
 #include "base/feed.h"
 #include "base/registry/async_value.h"
 #include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "content/mentions.h"
+#include "data/telegram/bot_chat_store.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
 #include "data/group_ref.h"
@@ -110,6 +112,9 @@ class MessageMenuFlow;
 class ComposeHandOff;
 class ConversationBots;
 class TelegramBotsOff;
+class ConversationCommands;
+class BotStartBar;
+class BotChatCommands;
 class ConversationPolls;
 class ConversationComments;
 class ConversationCallButton;
@@ -209,6 +214,10 @@ struct ConversationUses {
     GroupRef<StickerOps> stickerOps;
     GroupRef<StickerCatalogOps> stickerCatalogs;
     GroupRef<TranscriptionOps> transcription;
+    // The bots of Telegram chats: the bot-chat store, the waiting start
+    // parameters and the commands of groups (none: no commands panel).
+    BotChatsRef botChats;
+    std::shared_ptr<BotChatCommands> botCommands;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ChatJumps> jumps;
     std::shared_ptr<LinkOpener> linkOpener;
@@ -795,6 +804,13 @@ private:
     std::unique_ptr<ConversationReactions> reactions_;
     std::unique_ptr<MessageMenuFlow> menu_;
     std::unique_ptr<ConversationBots> bots_;
+    std::unique_ptr<ConversationCommands> commands_;
+    std::unique_ptr<BotStartBar> startBar_;
+    std::unique_ptr<class ConversationBotHelp> botHelp_;
+    void buildBotBars();
+    void buildBotHelp();
+    // Any loaded message is the user's own: a bot chat keeps no START bar.
+    bool ownMessagesShown() const;
     std::unique_ptr<ConversationPolls> polls_;
     std::unique_ptr<ConversationComments> comments_;
     std::unique_ptr<ConversationCallButton> callButton_;

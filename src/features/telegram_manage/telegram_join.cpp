@@ -1,5 +1,8 @@
 #include "features/telegram_manage/telegram_join.h"
 
+#include "data/telegram/bot_chat_store.h"
+#include "features/telegram_manage/bot_groups.h"
+#include "widgets/bot_start_section.h"
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/registry/registry.h"
@@ -308,9 +311,22 @@ QCoro::Task<bool> openTelegramLink(QWidget* context, ProviderContainer& containe
     if (!screen) co_return true;
     const bool listed = info->room && chatListed(*service, *info->room);
     if (info->kind == TelegramChatKind::bot) {
-        // The bot screens are not built: a listed bot chat opens, any other
-        // bot link leaves the app.
-        if (!listed) co_return false;
+        // A listed bot chat opens, its START bar waiting with the link's
+        // parameter; a bot without a chat gets its start screen; a link
+        // that adds the bot to a group goes to the group picker.
+        if (info->startGroup) {
+            auto adding = addBotToGroupFrom(screen, container, account,
+                                            TelegramBotInfo::of(info->bot.value_or(nlohmann::json())), info->title);
+            co_await std::move(adding);
+            co_return true;
+        }
+        if (!listed) {
+            const Section start = botStartSection(botStartLinkOf(*info, *link, account));
+            co_return openSection(screen, container, start);
+        }
+        knowBot(*container.notifier(telegramBotChatsProvider), *info->room,
+                TelegramBotInfo::of(info->bot.value_or(nlohmann::json())));
+        if (info->start) container.notifier(botStartParamsProvider)->put(*info->room, *info->start);
         openChat(screen, container, *info->room, info->title);
         co_return true;
     }
