@@ -1902,8 +1902,6 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     }
 }
 
-// The reply, the edit, the kept draft and the waiting forward: the field
-// and the strip show what the hand-off holds.
 void ConversationScreen::buildBots() {
     ConversationBots::Uses uses;
     ChatBots::Uses& keys = uses.keys;
@@ -1928,9 +1926,23 @@ void ConversationScreen::buildBots() {
     keys.drafts = drafts_;
     keys.clock = clock_;
     keys.openChat = [this](const QString& id, const QString& title) { openChatSoon(id, title); };
+    keys.requests.botUsername = [store = uses_.botChats.store](const QString& chatId) -> std::optional<QString> {
+        auto info = store ? store->bot(chatId) : std::nullopt;
+        if (!info || info->username.isEmpty()) return std::nullopt;
+        return info->username;
+    };
+    if (uses_.botCommands) {
+        keys.chatBots = [commands = uses_.botCommands](ChatSummaryPtr chat) -> QCoro::Task<std::vector<ChatBot>> {
+            if (!chat) co_return std::vector<ChatBot>();
+            auto asked = commands->of(*chat);
+            co_return co_await std::move(asked);
+        };
+    }
     bots_ = std::make_unique<ConversationBots>(std::move(uses), this);
 }
 
+// The reply, the edit, the kept draft and the waiting forward: the field
+// and the strip show what the hand-off holds.
 void ConversationScreen::buildHandOff() {
     ComposeHandOff::Uses uses;
     uses.summary = [this] { return summary_; };
@@ -2529,6 +2541,14 @@ void ConversationScreen::buildBotBars() {
         input_->setText(QStringLiteral("/"));
         input_->field()->moveCursor(QTextCursor::End);
         input_->field()->setFocus();
+    };
+    // A web-app menu is served by Telegram alone: the bot keys' sheet tells so.
+    commandUses.webAppMenu = [this] {
+        if (!bots_) return;
+        TelegramButton key;
+        key.text = AppLocalizations::of(this).text("botMenu");
+        key.kind = TelegramButtonKind::webApp;
+        bots_->pressBotKey(key);
     };
     commands_ = std::make_unique<ConversationCommands>(std::move(commandUses), this);
     commands_->onHasCommands = [this](bool has) {
