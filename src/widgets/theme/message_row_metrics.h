@@ -83,6 +83,7 @@ struct MessageRowMetrics {
     double pictureRadiusMost = 14;  // a lone picture's corner, whatever the bubble's
     double albumTileRadius = 4;
     double avatarColumn = 42;
+    double viaSide = 11;  // the via-bot line's room to the bubble's sides
     double avatarSize = 34;
     double avatarStart = 4;
     double discGap = 10;  // between a file's or a voice note's disc and what follows it
