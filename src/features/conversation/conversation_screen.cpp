@@ -615,6 +615,18 @@ void ConversationScreen::loadAvatar(const QString& address, std::function<void()
 void ConversationScreen::buildList(QVBoxLayout* column) {
     list_ = new MessageListView(this);
     list_->setClock(clock_);
+    // The rates bot's buttons: a command goes as a plain message from the user.
+    bubble::MessageButtonActions rates;
+    rates.command = [this](const QString& command) {
+        tasks_.spawn([](ConversationScreen* self, QString text) -> QCoro::Task<> {
+            const SendTextOptions plain;
+            co_await self->run(self->uses_.timeline->sendText(self->chatId_, text, plain));
+        }(this, command));
+    };
+    rates.openCoin = uses_.openRatesCoin;
+    rates.openLink = uses_.openRatesLink;
+    list_->setMessageButtonPress(
+        [rates](const ChatMessage&, const MessageButton& button) { bubble::runMessageButton(rates, button); });
     list_->setListInsets(8, 8);
     // A phone list scrolls by touch; only the desktop shows a bar.
     if (!Theme::of(this).desktop) list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1817,6 +1829,14 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             }(this, target.value, name.isEmpty() ? target.value : name));
         }
         break;
+    case bubble::RowScope::viaBot:
+        // "@bot " in the field starts a new query with the same bot.
+        if (!target.value.isEmpty() && input_ && input_->isVisible() && summary_ &&
+            summary_->network == ChatNetwork::telegram) {
+            input_->setText(QStringLiteral("@") + target.value + QLatin1Char(' '));
+            input_->focusField();
+        }
+        break;
     case bubble::RowScope::callBack:
         // While choosing messages, or on a note that failed to send, the tap is the bubble's.
         // The same call as the header's button places.
@@ -2491,9 +2511,11 @@ void ConversationScreen::toggleBotKeyboard() {
 }
 
 void ConversationScreen::pressKey(const ReplyKeyboard& keyboard, const TelegramButton& button) {
-    // Contact, place, poll and web-app requests belong to the bots' own
-    // handler, which this screen does not have yet.
-    if (button.kind != TelegramButtonKind::callback) return;
+    // Contact, place, poll, peer and web-app requests belong to the bots' requests.
+    if (button.kind != TelegramButtonKind::callback) {
+        if (uses_.pressBotKey && summary_) uses_.pressBotKey(button);
+        return;
+    }
     SendTextOptions options;
     if (summary_ && !summary_->isDirect) options.replyToId = keyboard.eventId;
     if (keyboard.markup.oneTime) {

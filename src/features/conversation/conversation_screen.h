@@ -29,6 +29,8 @@
 #include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "content/mentions.h"
+#include "data/rates.h"
+#include "data/telegram_bots.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
 #include "data/group_ref.h"
@@ -41,6 +43,7 @@
 #include "widgets/mute_sheet.h"
 #include "features/conversation/reply_edit_strip.h"
 #include "features/conversation/conversation_call_button.h"
+#include "features/conversation/bot_keyboard_view.h"
 #include "features/conversation/conversation_chrome.h"
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/keyboard_room.h"
@@ -259,6 +262,12 @@ struct ConversationUses {
     std::shared_ptr<UpdateRowCards> updateCards;
     ConversationOpeners open;
     ConversationPanelsMaker panels;
+    // Bots' keys. A reply keyboard's key of a kind other than plain text
+    // (contact, place, poll, peer and web-app requests): none, such keys do
+    // nothing. The rates bot's coin and link buttons: none, they do nothing.
+    std::function<void(const TelegramButton& key)> pressBotKey;
+    std::function<void(const OpenCoin& coin)> openRatesCoin;
+    std::function<void(const QString& url)> openRatesLink;
 };
 
 class ConversationScreen : public QWidget {
