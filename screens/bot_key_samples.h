@@ -93,25 +93,27 @@ inline QWidget* botReplyKeyboardSample(QWidget* parent) {
     auto* view = new BotKeyboardView(holder);
     ReplyKeyboard keyboard;
     keyboard.eventId = QStringLiteral("$menu");
-    const QString labels[] = {QStringLiteral("Order a taxi"), QStringLiteral("My rides"), QStringLiteral("Prices"),
-                              QStringLiteral("Share my phone number"), QStringLiteral("Help"),
-                              QStringLiteral("A very long key label that needs more than two lines to be read in full"),
-                              QStringLiteral("Settings"), QStringLiteral("Language"), QStringLiteral("About")};
-    int row = 0;
+    const QStringList lines[] = {
+        {QStringLiteral("Order a taxi")},
+        {QStringLiteral("My rides"), QStringLiteral("Prices")},
+        {QStringLiteral("Share my phone number"),
+         QStringLiteral("A very long key label that needs more than two lines to be read in full")},
+        {QStringLiteral("Help"), QStringLiteral("Settings"), QStringLiteral("Language")},
+        {QStringLiteral("About")},
+    };
     for (int line = 0; line < 12; ++line) {
         std::vector<TelegramButton> keys;
-        const int count = line % 3 == 0 ? 1 : line % 3 == 1 ? 2 : 3;
-        for (int c = 0; c < count; ++c) {
+        const QStringList& labels = lines[std::size_t(line % 5)];
+        for (int c = 0; c < int(labels.size()); ++c) {
             TelegramButton key;
-            key.text = labels[std::size_t((line * 3 + c) % 9)];
+            key.text = labels[c];
             key.kind = key.text.startsWith(QStringLiteral("Share")) ? TelegramButtonKind::requestContact
                                                                     : TelegramButtonKind::callback;
-            key.row = row;
+            key.row = line;
             key.column = c;
             keys.push_back(key);
         }
         keyboard.markup.rows.push_back(std::move(keys));
-        ++row;
     }
     view->setKeyboard(keyboard);
     view->setFixedHeight(260);

@@ -1075,8 +1075,9 @@ void BubbleListView::pointerAt(std::optional<QPointF> point) {
     const bool inText = target && target->second.part == u"text";
     const bool linked = scope == RowScope::link || scope == RowScope::mention || scope == RowScope::hashtag ||
                         scope == RowScope::command;
-    // A tap acts on links and on covered words: the pointing hand says so.
-    if (linked || (inText && scope == RowScope::spoiler))
+    const bool key = scope == RowScope::inlineKey || scope == RowScope::messageButton || scope == RowScope::viaBot;
+    // A tap acts on links, keys and covered words: the pointing hand says so.
+    if (linked || key || (inText && scope == RowScope::spoiler))
         viewport()->setCursor(Qt::PointingHandCursor);
     else
         viewport()->unsetCursor();

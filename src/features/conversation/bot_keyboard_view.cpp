@@ -85,11 +85,11 @@ void ReplyKeyButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(isDown() ? theme.colors.bubbleInMarked : theme.colors.bubbleIn);
+    p.setBrush(isDown() ? theme.colors.botReplyKeyPressed : theme.colors.botReplyKey);
     p.drawRoundedRect(QRectF(rect()), m.radius * k, m.radius * k);
     const TextStyle style = replyKeyStyle(theme);
     p.setFont(style.font());
-    p.setPen(theme.colors.bubbleInText);
+    p.setPen(theme.colors.text);
     const QStringList shown = shownLines();
     const double lineH = style.lineHeight();
     double y = (height() - lineH * double(shown.size())) / 2;
