@@ -241,8 +241,8 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     reactions_ = std::make_unique<ConversationReactions>(std::move(reactionUses));
     buildMenu();
     buildHandOff();
+    buildBots();
     // Subsystems still to come: owned here, with nothing to show yet.
-    bots_ = std::make_unique<ConversationBots>(ConversationBots::Uses{});
     polls_ = std::make_unique<ConversationPolls>(ConversationPolls::Uses{});
     comments_ = std::make_unique<ConversationComments>(ConversationComments::Uses{});
     callButton_ = std::make_unique<ConversationCallButton>(uses_.call);
@@ -615,6 +615,7 @@ void ConversationScreen::loadAvatar(const QString& address, std::function<void()
 void ConversationScreen::buildList(QVBoxLayout* column) {
     list_ = new MessageListView(this);
     list_->setClock(clock_);
+    if (bots_) list_->setBotKeys(bots_->keys());
     // The rates bot's buttons: a command goes as a plain message from the user.
     bubble::MessageButtonActions rates;
     rates.command = [this](const QString& command) {
@@ -1097,6 +1098,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshSearch();
         askExportOffered();
         noteCustomEmojiUse();
+        if (bots_) bots_->summaryChanged();
         Q_EMIT summaryChanged();
     });
     pinsFeed_ = uses_.pinnedMessages->watchPinnedMessages(chatId_);
@@ -1834,6 +1836,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         if (!target.value.isEmpty() && input_ && input_->isVisible() && summary_ &&
             summary_->network == ChatNetwork::telegram) {
             input_->setText(QStringLiteral("@") + target.value + QLatin1Char(' '));
+            input_->clearMentions();
             input_->focusField();
         }
         break;
@@ -1901,6 +1904,34 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
 
 // The reply, the edit, the kept draft and the waiting forward: the field
 // and the strip show what the hand-off holds.
+void ConversationScreen::buildBots() {
+    ConversationBots::Uses uses;
+    ChatBots::Uses& keys = uses.keys;
+    keys.requests.bots = uses_.telegramBots;
+    keys.requests.telegram = uses_.telegramGroups;
+    keys.requests.linkOpener = linkOpener_;
+    keys.off = uses_.botsOff;
+    keys.summary = [this] { return summary_; };
+    keys.canWrite = [this] { return summary_ && summary_->canSend && input_; };
+    keys.writeInField = [this](const QString& text) {
+        if (!input_) return;
+        input_->setText(text);
+        input_->clearMentions();
+        input_->focusField();
+    };
+    keys.keysChanged = [this] {
+        if (list_) list_->botKeysChanged();
+    };
+    keys.pickChat = [this] {
+        return uses_.open.pickOneChat ? uses_.open.pickOneChat(this) : noForwardChoice();
+    };
+    keys.drafts = drafts_;
+    keys.clock = clock_;
+    keys.openChat = [this](const QString& id, const QString& title) { openChatSoon(id, title); };
+    bots_ = std::make_unique<ConversationBots>(std::move(uses), this);
+    if (list_) list_->setBotKeys(bots_->keys());
+}
+
 void ConversationScreen::buildHandOff() {
     ComposeHandOff::Uses uses;
     uses.summary = [this] { return summary_; };
@@ -2511,9 +2542,9 @@ void ConversationScreen::toggleBotKeyboard() {
 }
 
 void ConversationScreen::pressKey(const ReplyKeyboard& keyboard, const TelegramButton& button) {
-    // Contact, place, poll, peer and web-app requests belong to the bots' requests.
+    // Contact, place, poll and web-app requests are the bots' own.
     if (button.kind != TelegramButtonKind::callback) {
-        if (uses_.pressBotKey && summary_) uses_.pressBotKey(button);
+        if (bots_) bots_->pressBotKey(button);
         return;
     }
     SendTextOptions options;

@@ -34,6 +34,7 @@
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
 #include "data/group_ref.h"
+#include "data/ops/telegram_bot_ops.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/scheduled.h"
 #include "data/settings.h"
@@ -111,6 +112,7 @@ class ConversationReactions;
 class MessageMenuFlow;
 class ComposeHandOff;
 class ConversationBots;
+class TelegramBotsOff;
 class ConversationPolls;
 class ConversationComments;
 class ConversationCallButton;
@@ -160,6 +162,8 @@ struct ConversationOpeners {
     // The chat's own sound and vibration page, over the chat.
     std::function<void(QWidget* from, const QString& chatId, const QString& title)> notifications;
     std::function<QCoro::Task<std::optional<ForwardChoice>>(QWidget* parent)> forwardBox;
+    // The same box choosing one chat (an inline query typed for another chat).
+    std::function<QCoro::Task<std::optional<ForwardChoice>>(QWidget* parent)> pickOneChat;
     std::function<QCoro::Task<void>(QPointer<QWidget> from, QString chatId, QString name, QString senderId,
                                     std::optional<QString> avatar)>
         senderProfile;
@@ -199,6 +203,7 @@ struct ConversationUses {
     GroupRef<SearchOps> search;
     GroupRef<ContactOps> contacts;
     GroupRef<TelegramGroupOps> telegramGroups;
+    GroupRef<TelegramBotOps> telegramBots;
     GroupRef<ProfileOps> profile;
     GroupRef<MuteOps> mutes;
     GroupRef<ScheduledOps> scheduled;
@@ -219,6 +224,8 @@ struct ConversationUses {
     // in Telegram chats (none: never stopped).
     RecordUses record;
     std::shared_ptr<TelegramContactsOff> contactsOff;
+    // The chats whose bridge lacks the bot routes (none: this screen's own).
+    std::shared_ptr<TelegramBotsOff> botsOff;
     std::shared_ptr<DesktopFileActions> fileActions;
     std::shared_ptr<FileOpener> fileOpener;
     std::shared_ptr<MediaSaver> mediaSaver;
@@ -262,10 +269,7 @@ struct ConversationUses {
     std::shared_ptr<UpdateRowCards> updateCards;
     ConversationOpeners open;
     ConversationPanelsMaker panels;
-    // Bots' keys. A reply keyboard's key of a kind other than plain text
-    // (contact, place, poll, peer and web-app requests): none, such keys do
-    // nothing. The rates bot's coin and link buttons: none, they do nothing.
-    std::function<void(const TelegramButton& key)> pressBotKey;
+    // The rates bot's coin and link buttons under its messages: none, they do nothing.
     std::function<void(const OpenCoin& coin)> openRatesCoin;
     std::function<void(const QString& url)> openRatesLink;
 };
@@ -330,6 +334,8 @@ public:
     const QString& chatId() const { return chatId_; }
     MessageListView* list() const { return list_; }
     ConversationMedia* media() const { return media_; }
+    // The chat's bots: what the list's bot keys press.
+    ConversationBots* bots() const { return bots_.get(); }
     ComposerBar* input() const { return input_; }
     MessageFlight& flight() const { return *flight_; }
     void setQuestions(Questions questions);
@@ -542,6 +548,7 @@ private:
     void askWithDialogs();
     void buildMenu();
     void buildHandOff();
+    void buildBots();
     void build();
     void buildTop(QVBoxLayout* column);
     void buildList(QVBoxLayout* column);

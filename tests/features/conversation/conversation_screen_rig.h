@@ -494,8 +494,6 @@ struct Rig {
     ThemeScope* theme = nullptr;
     QSet<QWidget*> windowsBefore;
     QDate jumpDay = QDate(2026, 3, 5);
-    // Reply keys other than plain text, as the bots' requests got them.
-    std::vector<TelegramButton> botKeysPressed;
 
     explicit Rig(MessageList messages, bool desktop = true, std::shared_ptr<DraftsController> drafts = nullptr,
                  std::vector<Override> overrides = {}, std::shared_ptr<FakeChat> chat = nullptr) {
@@ -536,9 +534,7 @@ struct Rig {
         settle();
     }
     void open() {
-        ConversationUses uses = conversationUsesOf(scope->container());
-        uses.pressBotKey = [this](const TelegramButton& key) { botKeysPressed.push_back(key); };
-        screen = new ConversationScreen(std::move(uses), kChat, theme);
+        screen = new ConversationScreen(conversationUsesOf(scope->container()), kChat, theme);
         theme->layout()->addWidget(screen);
         ConversationScreen::Questions q;
         q.menu = [this](const std::vector<MessageAction>& actions, QPoint) {
