@@ -1297,6 +1297,25 @@ TEST(ConversationScreen, AReplyKeyOtherThanPlainTextDoesNotUseUpItsKeyboard) {
     EXPECT_TRUE(rig.screen->replyKeyboard());
 }
 
+TEST(ConversationScreen, InlineKeyboardsDrawUnderBubblesOnlyInTelegramChats) {
+    auto keyed = std::make_shared<ChatMessage>(*message(1));
+    TelegramMarkup markup;
+    markup.inlineKeyboard = true;
+    TelegramButton key{QStringLiteral("Refresh")};
+    key.column = 1;
+    markup.rows.push_back({key});
+    keyed->markup = markup;
+    Rig rig(MessageList{keyed});
+    EXPECT_FALSE(rig.screen->list()->partRect(keyed->id, QStringLiteral("tg-button-0-1")));
+    rig.service->setSummary([](ChatSummary& s) { s.network = ChatNetwork::telegram; });
+    rig.settle();
+    const auto shown = rig.screen->list()->partRect(keyed->id, QStringLiteral("tg-button-0-1"));
+    ASSERT_TRUE(shown);
+    const auto bubble = rig.screen->list()->partRect(keyed->id, QStringLiteral("bubble"));
+    ASSERT_TRUE(bubble);
+    EXPECT_GE(shown->top(), bubble->bottom());
+}
+
 TEST(ConversationScreen, TheReplyKeyboardScrollsWhenItHasMoreRowsThanItsRoom) {
     Rig rig(MessageList{keyboardMessage(1, 12, false)});
     rig.service->setSummary([](ChatSummary& s) { s.network = ChatNetwork::telegram; });
