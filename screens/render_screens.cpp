@@ -7,6 +7,7 @@
 #include "account_page_samples.h"
 #include "sticker_panel_samples.h"
 #include "telegram_sticker_samples.h"
+#include "bot_key_samples.h"
 #include "bubble_samples.h"
 #include "kind_samples.h"
 #include "conversation_samples.h"
@@ -129,7 +130,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "chat-notify", "chat-sound",
                                       "send-files-box", "conversation-text-selection", "chat-preview",
                                       "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu",
-                                      "message-menu-phone", "quote-picker",
+                                      "message-menu-phone", "quote-picker", "bot-reply-keyboard",
                                       "desktop-settings", "update-card", "update-card-downloading", "update-card-failed",
                                       "update-card-ready", "update-card-installed", "drop-zones",
                                       "tabbed-panel", "third-column", "desktop-emoji-list",
@@ -154,7 +155,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
 const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
-                                     "videos", "channel", "rounds", "bubbles-150", "kinds-150", "videos-150",
+                                     "videos", "channel", "rounds", "bot-keys", "bubbles-150", "kinds-150", "videos-150",
                                      "rounds-150"};
 
 std::vector<QString> expectedFiles() {
@@ -631,6 +632,7 @@ int main(int argc, char** argv) {
              return screens::phoneMessageMenuSample(conversations, parent, desktopLook);
          }},
         {QStringLiteral("quote-picker"), [](QWidget* parent, bool) { return screens::quotePickerSample(parent); }},
+        {QStringLiteral("bot-reply-keyboard"), [](QWidget* parent, bool) { return screens::botReplyKeyboardSample(parent); }},
         {QStringLiteral("desktop-settings"), [](QWidget* parent, bool) { return screens::desktopSettingsSample(parent); }},
         {QStringLiteral("update-card"),
          [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::idle); }},
@@ -806,6 +808,7 @@ int main(int argc, char** argv) {
                     : rows == QLatin1String("videos") ? &screens::fillVideos
                     : rows == QLatin1String("channel") ? &screens::fillChannel
                     : rows == QLatin1String("rounds") ? &screens::fillRounds
+                    : rows == QLatin1String("bot-keys") ? &screens::fillBotKeys
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

@@ -73,4 +73,11 @@ std::optional<RatesWidget> parseRatesWidget(const nlohmann::json& content);
 // 2 to 520 of them and 0 < from_ts < to_ts.
 std::optional<RateHistory> parseRateHistory(const nlohmann::json& content);
 
+// The rates bot's buttons under a message ("com.vantor.buttons"): only from
+// the rates account of the own server (serverName: "" when unknown, then
+// none); at most 8 rows of at most 4 buttons, invalid buttons and rows left
+// out without counting.
+std::vector<std::vector<MessageButton>> messageButtonsOf(const QString& sender, const QString& serverName,
+                                                         const nlohmann::json& content);
+
 } // namespace tolm

@@ -1294,6 +1294,8 @@ constexpr Message kMessages[] = {
     {"endedBannerNetwork", u"{network} is disconnected. Reconnect", u"{network} отключён. Подключить снова"},
     {"botKeyboardShow", u"Show keyboard", u"Показать клавиатуру"},
     {"botKeyboardBot", u"Bot keyboard", u"Клавиатура бота"},
+    // botkeys62: keys under bot messages
+    {"botViaWord", u"via", u"via"},
     {"jumpNoMessagesForDay", u"No messages for this day", u"Нет сообщений за этот день"},
     {"chatMenuInfo", u"Info", u"Информация"},
     {"chatMenuMute", u"Notifications", u"Уведомления"},

@@ -150,7 +150,9 @@ namespace tolm {
     X(admin_panel_settings, "admin_panel_settings", 0xEF3D) \
     X(block, "block", 0xE14B) \
     X(link_off, "link_off", 0xE16F) \
-    X(person_remove, "person_remove", 0xEF66)
+    X(person_remove, "person_remove", 0xEF66) \
+    X(web_asset, "web_asset", 0xE069) \
+    X(credit_card, "credit_card", 0xE870)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,

@@ -8,6 +8,7 @@
 #include "content/shared_contact.h"
 #include "content/spoiler_text.h"
 #include "data/matrix/core.h"
+#include "data/rates.h"
 #include "data/matrix/first_read.h"
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
@@ -90,7 +91,9 @@ bool isReplyEvent(const mx::Event& event) { return !event.inReplyTo().isEmpty();
 MessageFieldReaders defaultMessageFieldReaders() {
     MessageFieldReaders r;
     r.update = [](const QString&, const Json&) -> std::optional<UpdateAnnouncement> { return std::nullopt; };
-    r.buttons = [](const QString&, const QString&, const Json&) { return std::vector<std::vector<MessageButton>>{}; };
+    r.buttons = [](const QString& sender, const QString& serverName, const Json& content) {
+        return messageButtonsOf(sender, serverName, content);
+    };
     r.markup = [](const Json& content) { return telegramMarkupOf(content); };
     r.quote = [](const Json& content) -> std::optional<TelegramQuote> {
         const Json* v = json::member(content, "com.vantor.tg_quote");

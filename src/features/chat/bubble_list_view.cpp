@@ -1,10 +1,12 @@
 #include "features/chat/bubble_list_view.h"
 
+#include "features/chat/bot_key_presses.h"
 #include "features/media/gif_movies.h"
 #include "features/media/lottie_view.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/formatted_text_view.h"
+#include "widgets/theme/bot_metrics.h"
 #include "widgets/theme/message_list_metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -380,6 +382,58 @@ void BubbleListView::setTelegramChat(bool telegram) {
     viewport()->update();
 }
 
+void BubbleListView::setBotKeys(BotKeyPresses* keys) {
+    botKeys_ = keys;
+    botKeysChanged();
+}
+
+void BubbleListView::botKeysChanged() {
+    const bool shown = botKeys_ && botKeys_->keysShown();
+    if (shown != keysShown_) {
+        keysShown_ = shown;
+        // Rows read whether keys show while they are laid out.
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (MessageRow* row = messageRow(i))
+                row->forgetLayout();
+        measuredWidth_ = -1;
+        inlineKeysShownChanged();
+    }
+    forgetPainted();
+    viewport()->update();
+}
+
+void BubbleListView::spinKeys(bool busy) {
+    if (!busy) {
+        if (spinTimer_) spinTimer_->cancel();
+        spinTimer_.reset();
+        return;
+    }
+    if (spinTimer_ && spinTimer_->isActive()) return;
+    spinTimer_ = clock_->startTimer(std::chrono::milliseconds(kBotMetrics.inlineKeys.spinFrameMs),
+                                    [this] { viewport()->update(); }, true);
+}
+
+bool BubbleListView::pressKey(std::size_t index, const RowTarget& target) {
+    if (target.scope != RowScope::inlineKey && target.scope != RowScope::messageButton) return false;
+    const MessageRow* row = messageRow(index);
+    if (!row) return true;
+    if (target.scope == RowScope::inlineKey) {
+        if (const TelegramButton* key = row->inlineKeyAt(target.part); key && botKeys_ && botKeys_->keysShown()) {
+            // Copied first: the press may change the rows.
+            const ChatMessage message = row->message();
+            const TelegramButton pressed = *key;
+            botKeys_->press(message, pressed);
+        }
+        return true;
+    }
+    if (const MessageButton* button = row->messageButtonAt(target.part); button && messageButtonPress_) {
+        const ChatMessage message = row->message();
+        const MessageButton pressed = *button;
+        messageButtonPress_(message, pressed);
+    }
+    return true;
+}
+
 void BubbleListView::setMediaStates(MediaStates states) {
     media_ = std::move(states);
     placeGifs();  // the policy may have let GIFs play, or stopped them
@@ -711,6 +765,7 @@ RowContext BubbleListView::context() const {
     c.customEmoji = customEmoji_;
     if (avatars_) c.avatars = [this](const QString& address, int side) { return avatarPicture(address, side); };
     c.forwardAvatars = forwardAvatars_;
+    c.botKeys = botKeys_;
     if (cards_) {
         RowCards* cards = cards_.get();
         QWidget* parent = viewport();
@@ -956,6 +1011,7 @@ void BubbleListView::tap(std::size_t index, const RowTarget& target) {
         return;
     }
     if (target.scope == RowScope::bubble && replayEmoji(index, target)) return;
+    if (pressKey(index, target)) return;
     if (target.scope == RowScope::bubble) {
         bubbleTap(index);
         return;
@@ -1033,8 +1089,9 @@ void BubbleListView::pointerAt(std::optional<QPointF> point) {
     const bool inText = target && target->second.part == u"text";
     const bool linked = scope == RowScope::link || scope == RowScope::mention || scope == RowScope::hashtag ||
                         scope == RowScope::command;
-    // A tap acts on links and on covered words: the pointing hand says so.
-    if (linked || (inText && scope == RowScope::spoiler))
+    const bool key = scope == RowScope::inlineKey || scope == RowScope::messageButton || scope == RowScope::viaBot;
+    // A tap acts on links, keys and covered words: the pointing hand says so.
+    if (linked || key || (inText && scope == RowScope::spoiler))
         viewport()->setCursor(Qt::PointingHandCursor);
     else
         viewport()->unsetCursor();
@@ -1342,6 +1399,7 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
     };
     // (One context for every row, whose viewport each row sets.)
     RowContext rowCtx = ctx;
+    bool keysBusy = false;
     for (std::size_t i = paintFrom; i < paintTo; ++i) {
         auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]);
         if (tops_[i + 1] < scroll || tops_[i] > bottom)
@@ -1365,6 +1423,7 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
                 syncReveals(**row);
                 rowCtx.viewport = QRectF(0, scroll - tops_[i], viewport()->width(), viewport()->height());
                 (*row)->paint(p, rowCtx, now);
+                keysBusy = keysBusy || (*row)->keysBusy();
             }
         } else if (auto* date = std::get_if<DateEntry>(&entries_[i])) {
             paintDateSeparator(p, smallLayouts_[i], date->label, theme);
@@ -1375,6 +1434,7 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
         }
         p.restore();
     }
+    spinKeys(keysBusy);
     // After the rows in view, whose pictures are decoded first.
     if (ctx.pictures)
         for (std::size_t i = nearFrom; i < nearTo; ++i) {

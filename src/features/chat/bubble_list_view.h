@@ -133,6 +133,16 @@ public:
     void setTelegramChat(bool telegram);
     // Whether "/command" in message text is a tappable bot command.
     void setBotCommands(bool commands);
+    // The open chat's bots (borrowed; null: no inline keyboard draws, and
+    // none keeps room). A tap on an inline key goes to its press.
+    void setBotKeys(BotKeyPresses* keys);
+    // Told by the bots when whether keys show, or which keys wait for their
+    // answer, changed: the rows are laid out again or repainted.
+    void botKeysChanged();
+    // A tap on a rates bot's button under its message.
+    void setMessageButtonPress(std::function<void(const ChatMessage& message, const MessageButton& button)> press) {
+        messageButtonPress_ = std::move(press);
+    }
     // Draws the custom emoji of message texts (set once, before rows are made).
     void setCustomEmojiPainter(InlineEmojiPainter painter) { customEmoji_ = std::move(painter); }
     // The rows' avatars (a run's sender, a forward's origin) from the shared
@@ -254,6 +264,10 @@ protected:
     virtual double exactReach() const { return std::numeric_limits<double>::infinity(); }
     // After the rows were measured again (a list keeps its place here).
     virtual void measured() {}
+    // Inline keyboards came or went: a list that groups its rows by what
+    // stands under them groups them again.
+    virtual void inlineKeysShownChanged() {}
+    bool inlineKeysShown() const { return keysShown_; }
     // The scroll range is being set after measuring (not a scroll by the user).
     bool measuring() const { return measuring_; }
     // Shows what moved or changed since the last paint: the rows that were
@@ -404,6 +418,15 @@ private:
     std::optional<QPointF> menuPoint_;
     // Where the last tap landed (viewport coordinates), for the spoiler's circle.
     std::optional<QPointF> tapAt_;
+
+    BotKeyPresses* botKeys_ = nullptr;
+    bool keysShown_ = false;
+    std::function<void(const ChatMessage&, const MessageButton&)> messageButtonPress_;
+    // Turns the busy rings of keys waiting for their answer.
+    std::unique_ptr<TimerHandle> spinTimer_;
+    void spinKeys(bool busy);
+    // A tap on a key under a bubble: true when it was one.
+    bool pressKey(std::size_t index, const RowTarget& target);
 
     bool reactionsInGroup_ = true;
     bool largeEmoji_ = true;

@@ -16,8 +16,8 @@ namespace tolm {
 
 namespace {
 
-bool joins(const ChatMessage& older, const ChatMessage& newer, QDate olderDay, QDate newerDay) {
-    if (older.asLine || newer.asLine || keysUnder(older)) return false;
+bool joins(const ChatMessage& older, const ChatMessage& newer, QDate olderDay, QDate newerDay, bool inlineKeys) {
+    if (older.asLine || newer.asLine || keysUnder(older, inlineKeys)) return false;
     if (older.senderId != newer.senderId) return false;
     if (olderDay != newerDay) return false;
     const qint64 apart = std::abs(newer.time.msecsTo(older.time));
@@ -26,14 +26,16 @@ bool joins(const ChatMessage& older, const ChatMessage& newer, QDate olderDay, Q
 
 } // namespace
 
-bool keysUnder(const ChatMessage& message) {
-    const bool buttons = std::any_of(message.buttons.begin(), message.buttons.end(),
-                                     [](const auto& row) { return !row.empty(); });
-    return buttons || (message.markup && message.markup->inlineKeyboard && !message.markup->rows.empty());
+bool keysUnder(const ChatMessage& message, bool inlineKeysShown) {
+    const auto lines = [](const auto& rows) {
+        return std::any_of(rows.begin(), rows.end(), [](const auto& row) { return !row.empty(); });
+    };
+    if (inlineKeysShown && message.markup && message.markup->inlineKeyboard && lines(message.markup->rows)) return true;
+    return lines(message.buttons);
 }
 
-bool sameRun(const ChatMessage& older, const ChatMessage& newer) {
-    return joins(older, newer, localDate(older.time), localDate(newer.time));
+bool sameRun(const ChatMessage& older, const ChatMessage& newer, bool inlineKeysShown) {
+    return joins(older, newer, localDate(older.time), localDate(newer.time), inlineKeysShown);
 }
 
 namespace {
@@ -48,7 +50,7 @@ bool sameAlbum(const MessageList& messages, std::size_t k) {
 // The rows of the groups that start in [from, to) (from and to group
 // starts), each followed by its day row when the next older message falls
 // on another day or none is left; the flags read the neighbours outside.
-void buildRows(const MessageList& messages, std::size_t from, std::size_t to, ChatItemList& out) {
+void buildRows(const MessageList& messages, std::size_t from, std::size_t to, ChatItemList& out, bool inlineKeys) {
     const std::size_t n = messages.size();
     // Each message's local day, read once: the range and its two neighbours.
     const std::size_t low = from > 0 ? from - 1 : 0;
@@ -57,7 +59,7 @@ void buildRows(const MessageList& messages, std::size_t from, std::size_t to, Ch
     for (std::size_t k = low; k < high; ++k) dayOf[k - low] = localDate(messages[k]->time);
     const auto day = [&](std::size_t k) { return dayOf[k - low]; };
     const auto runs = [&](std::size_t older, std::size_t newer) {
-        return joins(*messages[older], *messages[newer], day(older), day(newer));
+        return joins(*messages[older], *messages[newer], day(older), day(newer), inlineKeys);
     };
     std::size_t j = from;
     while (j < to) {
@@ -108,17 +110,34 @@ bool ascendingBelow(const std::vector<std::size_t>& indices, std::size_t size) {
 
 } // namespace
 
-ChatItemList buildChatItems(const MessageList& messages) {
+ChatItemList buildChatItems(const MessageList& messages, bool inlineKeysShown) {
     ChatItemList out;
-    buildRows(messages, 0, messages.size(), out);
+    buildRows(messages, 0, messages.size(), out, inlineKeysShown);
     return out;
 }
 
 void ChatItems::reset(const MessageList& messages) { rebuildAll(messages); }
 
 void ChatItems::rebuildAll(const MessageList& messages) {
-    take(buildChatItems(messages));
+    take(buildChatItems(messages, inlineKeys_));
     messages_ = messages.size();
+}
+
+void ChatItems::setInlineKeysShown(bool shown) {
+    if (shown == inlineKeys_) return;
+    inlineKeys_ = shown;
+    // Rows assigned from elsewhere stay as they were given.
+    if (messages_ == 0) return;
+    // The messages the rows stand for, newest first: an album's members
+    // stood together, newest (highest index) first.
+    MessageList messages;
+    for (const ChatItem& item : items_) {
+        const auto* m = std::get_if<MessageItem>(&item);
+        if (!m) continue;
+        if (m->album.empty()) messages.push_back(m->message);
+        else messages.insert(messages.end(), m->album.rbegin(), m->album.rend());
+    }
+    rebuildAll(messages);
 }
 
 void ChatItems::assign(ChatItemList items) {
@@ -182,7 +201,7 @@ void ChatItems::apply(const MessageList& messages, const RowChanges& changes) {
     count = last - first;
 
     ChatItemList rows;
-    buildRows(messages, from, to, rows);
+    buildRows(messages, from, to, rows, inlineKeys_);
     const ChatItemList before(items_.begin() + std::ptrdiff_t(first),
                                        items_.begin() + std::ptrdiff_t(first + count));
     RowChanges local = diffRows(before, rows, chatItemKey);

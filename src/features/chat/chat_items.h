@@ -34,7 +34,8 @@ using ChatItem = std::variant<MessageItem, DateItem>;
 using ChatItemList = std::deque<ChatItem>;
 
 // messages newest first; the rows newest first, the oldest row a day row.
-ChatItemList buildChatItems(const MessageList& messages);
+// inlineKeysShown: the chat draws bots' inline keyboards (which end a run).
+ChatItemList buildChatItems(const MessageList& messages, bool inlineKeysShown = false);
 
 // The rows of a message list kept up to date from the list's changes: only
 // the rows around the changed messages are built again, so a new message
@@ -48,6 +49,10 @@ public:
     void reset(const MessageList& messages);
     // Takes rows built elsewhere; what changed is found by key.
     void assign(ChatItemList items);
+    // Whether inline keyboards draw under their messages: a change groups
+    // the rows again (changes() tells what moved).
+    void setInlineKeysShown(bool shown);
+    bool inlineKeysShown() const { return inlineKeys_; }
 
     const ChatItemList& items() const { return items_; }
     // What the last change did among the rows, and the rows it removed (in
@@ -63,6 +68,7 @@ private:
     std::size_t messages_ = 0;  // the number of messages the rows stand for; 0 once assigned
     RowChanges changes_;
     ChatItemList removed_;
+    bool inlineKeys_ = false;
 };
 
 // A row's key for telling rows apart across lists.
@@ -72,8 +78,9 @@ QString chatItemKey(const ChatItem& item);
 // Whether two neighbours (older, then newer) join into one run: no service
 // line, no keys under the older one, one sender, one local day, at most five
 // minutes apart.
-bool sameRun(const ChatMessage& older, const ChatMessage& newer);
-// Bot buttons, or an inline Telegram keyboard with at least one row.
-bool keysUnder(const ChatMessage& message);
+bool sameRun(const ChatMessage& older, const ChatMessage& newer, bool inlineKeysShown = false);
+// Rates bot buttons, or an inline Telegram keyboard with at least one row
+// where the chat draws inline keyboards.
+bool keysUnder(const ChatMessage& message, bool inlineKeysShown);
 
 } // namespace tolm

@@ -256,6 +256,12 @@ void MessageListView::setItems(ChatItemList items, const QDateTime& now) {
     applyRows(now);
 }
 
+void MessageListView::inlineKeysShownChanged() {
+    // A keyboard under a message ends its run: the runs are read again.
+    items_.setInlineKeysShown(inlineKeysShown());
+    if (everSet_) applyRows(now_);
+}
+
 int MessageListView::shownAt(std::size_t entry) const {
     if (entry >= shownOfEntry_.size() || shownOfEntry_[entry] < 0) return -1;
     return int(shownKeys_.size() - 1 - std::size_t(shownOfEntry_[entry]));

@@ -177,6 +177,7 @@ protected:
     void paintUnderRow(QPainter& p, std::size_t entry, const QRectF& rect) override;
     void paintOver(QPainter& p) override;
     void measured() override;
+    void inlineKeysShownChanged() override;
     double exactReach() const override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

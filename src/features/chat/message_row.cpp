@@ -3,11 +3,13 @@
 #include "data/message_search.h"
 #include "content/emoji_only.h"
 #include "features/chat/album_layout.h"
+#include "features/chat/bot_key_presses.h"
 #include "features/chat/bubble_widths.h"
 #include "features/chat/kind_bodies.h"
 #include "features/chat/reaction_chips.h"
 #include "features/chat/row_gaps.h"
 #include "features/chat/row_painters.h"
+#include "features/chat/under_bubble.h"
 #include "content/shared_contact.h"
 #include "features/media/media_formats.h"
 #include "data/telegram/telegram_text.h"
@@ -20,6 +22,7 @@
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/service_text.h"
 #include "widgets/texts/time_format.h"
+#include "widgets/theme/bot_metrics.h"
 #include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/widgets_metrics.h"
@@ -85,6 +88,35 @@ double forwardAvatarSide(const ForwardedFrom& origin, const TextStyle& style) {
 // The rounded block of a reply quote or link preview with its bar on the
 // left; answers the box its text goes in.
 // k: window pixels per app pixel.
+// "via @bot": the word in normal weight, the name in bold, after a space
+// when it follows the sender's name.
+struct ViaLabel {
+    QString word;
+    QString name;
+    TextStyle wordStyle;
+    TextStyle nameStyle;
+};
+ViaLabel viaLabelOf(const TextStyle& style, const QString& bot, bool leading, bool russian) {
+    const QString word = AppLocalizations::forRussian(russian).text("botViaWord") + QLatin1Char(' ');
+    return {leading ? QLatin1Char(' ') + word : word, QStringLiteral("@") + bot, style.withWeight(400),
+            style.withWeight(700)};
+}
+double viaLabelWidth(const ViaLabel& label) {
+    return textWidth(label.wordStyle, label.word) + textWidth(label.nameStyle, label.name);
+}
+void paintViaLabel(QPainter& p, const ViaLabel& label, const QRectF& r, const QColor& colour) {
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.setPen(colour);
+    p.setFont(label.wordStyle.font());
+    const double word = textWidth(label.wordStyle, label.word);
+    p.drawText(QRectF(r.left(), r.top(), word, r.height()), Qt::AlignLeft | Qt::AlignVCenter, label.word);
+    p.setFont(label.nameStyle.font());
+    p.drawText(QRectF(r.left() + word, r.top(), std::max(0.0, r.width() - word), r.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, elided(label.nameStyle, label.name, std::max(0.0, r.width() - word)));
+    p.restore();
+}
+
 QRectF quoteTextBox(const QRectF& r, double k) { return r.adjusted(9 * k, 2 * k, -6 * k, -2 * k); }
 
 QRectF paintQuoteBlock(QPainter& p, const QRectF& r, const QColor& fill, const QColor& bar, double k) {
@@ -488,7 +520,8 @@ QRectF MessageRow::paintedBounds() const {
 }
 
 bool MessageRow::animating(const QDateTime& now) const {
-    return status_.frameAt(now).running || (fadingFrom_ && double(fadeStart_.msecsTo(now)) < kMessageRowMetrics.morphMs);
+    return status_.frameAt(now).running || (fadingFrom_ && double(fadeStart_.msecsTo(now)) < kMessageRowMetrics.morphMs) ||
+           paintedBusy_;
 }
 
 bool MessageRow::paintsByPlace(const Theme& theme) const {
@@ -535,7 +568,7 @@ static double scaleOf(const RowContext& context) {
 
 bool MessageRow::laidFor(double width, const RowContext& context) const {
     return width == laidWidth_ && context.theme == laidTheme_ && scaleOf(context) == laidScale_ &&
-           context.window == laidWindow_ && !viewsMoved(context);
+           context.window == laidWindow_ && !viewsMoved(context) && keysShownOf(context) == laidKeysShown_;
 }
 
 double MessageRow::heightAt(double width, const RowContext& context) {
@@ -641,8 +674,10 @@ double MessageRow::resizeGetHeight(double width, const RowContext& context) {
     const double scale = scaleOf(context);
     const TextColors colors = textColorsOf(context);
     if (released_ || width != laidWidth_ || context.theme != laidTheme_ || scale != laidScale_ ||
-        context.window != laidWindow_ || viewsMoved(context) || !(colors == laidTextColors_)) {
+        context.window != laidWindow_ || viewsMoved(context) || !(colors == laidTextColors_) ||
+        keysShownOf(context) != laidKeysShown_) {
         released_ = false;
+        laidKeysShown_ = keysShownOf(context);
         laidViews_ = context.postViews ? context.postViews(message().id) : std::nullopt;
         laidShape_ = learntShape(context);
         laidTranscript_ = laidTranscriptOf(message(), context);
@@ -713,6 +748,8 @@ void MessageRow::build(const RowContext& ctx) {
     kindPieces_.clear();
     kindBodyName_.clear();
     bodyKind_ = BodyKind::none;
+    keys_ = {};
+    keysAt_ = {};
     if (message().asLine) {
         buildLine(ctx);
         return;
@@ -773,6 +810,12 @@ void MessageRow::buildLine(const RowContext& ctx) {
     layout_.bubbleless = true;
     layout_.rects[QStringLiteral("service-pill")] = QRectF((laidWidth_ - w) / 2, top * k, w, h);
     layout_.height = h + 2 * top * k;
+    // Keys under a service line stand centred under its pill.
+    const bool inlineKeys = inlineKeysShow(message(), ctx.botKeys);
+    if (inlineKeys || messageButtonsShow(message(), ctx.botKeys)) {
+        const double panelW = std::min(maxWidth, std::max(w, bubbleMaxWidth(ctx.window / k, false, ctx.theme->desktop) * k));
+        layout_.height += layKeysIn(ctx, QRectF((laidWidth_ - panelW) / 2, (top + h / k) * k, panelW, 0), inlineKeys);
+    }
 }
 
 MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
@@ -1120,9 +1163,18 @@ void MessageRow::buildEmojiAnimation(const Frame& f) {
 void MessageRow::addHeaderParts(Frame& f) const {
     const ChatMessage& m = f.m;
     const ThemeText& ts = f.ts;
-    if (f.group && flags_.firstOfRun && !m.senderName.isEmpty()) {
-        Part p{QStringLiteral("sender"), {textWidth(ts.bubbleSender, m.senderName), ts.bubbleSender.lineHeight()}};
+    const bool sender = f.group && flags_.firstOfRun && !m.senderName.isEmpty();
+    if (sender) {
+        const double via = m.viaBot ? viaLabelWidth(viaLabelOf(ts.bubbleSender, *m.viaBot, true, f.ctx.russian)) : 0;
+        Part p{QStringLiteral("sender"), {textWidth(ts.bubbleSender, m.senderName) + via, ts.bubbleSender.lineHeight()}};
         p.left = f.l, p.right = f.l, p.bottom = 2 * f.k;
+        p.follow = f.picture;
+        f.parts.push_back(p);
+    } else if (m.viaBot) {
+        // Sent through an inline bot: its name on a line of its own.
+        Part p{QStringLiteral("bubble-via"),
+               {viaLabelWidth(viaLabelOf(ts.bubbleSender, *m.viaBot, false, f.ctx.russian)), ts.bubbleSender.lineHeight()}};
+        p.left = p.right = kMessageRowMetrics.viaSide * f.k, p.bottom = 2 * f.k;
         p.follow = f.picture;
         f.parts.push_back(p);
     }
@@ -1474,6 +1526,13 @@ void MessageRow::placeBubble(Frame& f) {
         r.translate(at);
         layout_.rects[name] = r;
     }
+    if (const QRectF name = layout_.rect(QStringLiteral("sender")); !name.isNull() && m.viaBot) {
+        // The label follows the name, which gives way first when room is short.
+        const double via = viaLabelWidth(viaLabelOf(ts.bubbleSender, *m.viaBot, true, f.ctx.russian));
+        const double shown = std::min(textWidth(ts.bubbleSender, m.senderName), std::max(0.0, name.width() - via));
+        layout_.rects[QStringLiteral("bubble-via")] =
+            QRectF(name.left() + shown, name.top(), std::max(0.0, name.width() - shown), name.height());
+    }
     if (const QRectF forward = layout_.rect(QStringLiteral("forward")); !forward.isNull() && m.forwardedFrom)
         if (const double side = forwardAvatarSide(*m.forwardedFrom, ts.bubbleSender); side > 0) {
             // Under the label, at the start of the name's line.
@@ -1494,9 +1553,10 @@ void MessageRow::placeBubble(Frame& f) {
         const double ring = kMessageRowMetrics.uploadRing * k;
         layout_.rects[QStringLiteral("video-upload")] = QRectF(media.center() - QPointF(ring, ring) / 2, QSizeF(ring, ring));
     }
+    const double under = placeKeys(f, layout_.rect(QStringLiteral("bubble")));
     if (metaRect.isNull()) {
-        layout_.height = f.topGap + y + f.bottomGap;
-        placeAvatar(f, f.topGap + y);
+        layout_.height = f.topGap + y + under + f.bottomGap;
+        placeAvatar(f, f.topGap + y + under);
         return;
     }
     metaRect.translate(origin);
@@ -1506,8 +1566,88 @@ void MessageRow::placeBubble(Frame& f) {
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
             QRectF(metaRect.right() - kMessageRowMetrics.markBoxWidth * k, metaRect.top(), kMessageRowMetrics.markBoxWidth * k, metaH);
-    layout_.height = f.topGap + y + f.bottomGap;
-    placeAvatar(f, f.topGap + y);
+    layout_.height = f.topGap + y + under + f.bottomGap;
+    placeAvatar(f, f.topGap + y + under);
+}
+
+bool MessageRow::keysShownOf(const RowContext& context) const { return inlineKeysShow(message(), context.botKeys); }
+
+double MessageRow::placeKeys(const Frame& f, const QRectF& bubble) {
+    const ChatMessage& m = f.m;
+    const bool inlineKeys = inlineKeysShow(m, f.ctx.botKeys);
+    if (!inlineKeys && !messageButtonsShow(m, f.ctx.botKeys)) return 0;
+    const double k = f.k;
+    const auto& mm = kMessageRowMetrics;
+    const double tail = mm.tailColumn * k;
+    // The slot may take the row less the avatar column and the tail spaces.
+    const double room = std::max(0.0, laidWidth_ - f.avatarCol - 2 * mm.tailSpace * k);
+    const auto wanted = [&](double body) {
+        if (f.desk) return f.maxW;
+        const TextStyle label = inlineKeys ? f.ts.datePill : f.ts.chatPreview;
+        std::vector<std::vector<double>> widths =
+            inlineKeys ? inlineLabelWidths(*m.markup, label) : buttonLabelWidths(m.buttons, label);
+        for (auto& line : widths)
+            for (double& w : line) w /= k;
+        return botKeyboardWidth(f.group, f.ctx.window / k, body / k, wantedKeyboardWidth(widths)) * k;
+    };
+    const UnderBubblePlaces places = placeUnderBubble(bubble.size(), 0, f.own, room, wanted, tail);
+    // The slot stands where the bubble does: by its right edge when own.
+    const double slotX = f.own ? bubble.right() - places.size.width() : bubble.left();
+    const QRectF panel(slotX + places.panel.left(), bubble.bottom(), places.panel.width(), 0);
+    return layKeysIn(f.ctx, panel, inlineKeys);
+}
+
+double MessageRow::layKeysIn(const RowContext& ctx, const QRectF& panel, bool inlineKeys) {
+    const Theme& th = *ctx.theme;
+    const double k = th.metrics.appScale();
+    const ChatMessage& m = message();
+    keys_ = inlineKeys ? layInlineKeys(*m.markup, panel.width(),
+                                       th.text.datePill.withSize(kBotMetrics.inlineKeys.labelSize * k)
+                                           .withWeight(kBotMetrics.inlineKeys.labelWeight),
+                                       k)
+                       : layMessageButtons(m.buttons, panel.width(), th.text.chatPreview, k);
+    keysAt_ = panel.topLeft();
+    layout_.rects[inlineKeys ? QStringLiteral("tg-buttons") : QStringLiteral("bot-buttons")] =
+        QRectF(panel.topLeft(), QSizeF(panel.width(), keys_.height));
+    for (const LaidKey& key : keys_.keys) layout_.rects[key.name] = key.rect.translated(keysAt_);
+    return keys_.height;
+}
+
+const TelegramButton* MessageRow::inlineKeyAt(const QString& part) const {
+    const ChatMessage& m = message();
+    if (!keys_.telegram || !m.markup) return nullptr;
+    for (const LaidKey& key : keys_.keys)
+        if (key.name == part && key.line < m.markup->rows.size() && key.index < m.markup->rows[key.line].size())
+            return &m.markup->rows[key.line][key.index];
+    return nullptr;
+}
+
+const MessageButton* MessageRow::messageButtonAt(const QString& part) const {
+    const ChatMessage& m = message();
+    if (keys_.telegram) return nullptr;
+    for (const LaidKey& key : keys_.keys)
+        if (key.name == part && key.line < m.buttons.size() && key.index < m.buttons[key.line].size())
+            return &m.buttons[key.line][key.index];
+    return nullptr;
+}
+
+void MessageRow::paintKeysPanel(QPainter& p, const RowContext& ctx, const QDateTime& now) const {
+    paintedBusy_ = false;
+    if (keys_.keys.empty() || !ctx.theme) return;
+    const ChatMessage& m = message();
+    const double k = ctx.theme->metrics.appScale();
+    KeyPaintState state;
+    const BotKeyPresses* presses = ctx.botKeys;
+    if (presses && keys_.telegram)
+        state.busy = [&](const LaidKey& key) {
+            const TelegramButton* button = inlineKeyAt(key.name);
+            const bool busy = button && presses->busy(botPressKey(m.id, *button));
+            paintedBusy_ = paintedBusy_ || busy;
+            return busy;
+        };
+    const double turn = kBotMetrics.inlineKeys.spinMs;
+    state.spin = now.isValid() ? std::fmod(double(now.toMSecsSinceEpoch()), turn) / turn : 0;
+    paintKeys(p, keys_, keysAt_, *ctx.theme, state, k);
 }
 
 void MessageRow::placeAvatar(const Frame& f, double bubbleBottom) {
@@ -1585,6 +1725,17 @@ RowTarget MessageRow::targetAt(QPointF point) const {
         const auto index = name.mid(6).toUInt(&ok);
         if (ok && index < items_.size())
             out.eventId = items_[index].id;
+    } else if (name == u"bubble-via" && m.viaBot) {
+        out.scope = RowScope::viaBot;
+        out.value = *m.viaBot;
+    } else if (name.startsWith(u"tg-button-")) {
+        out.scope = RowScope::inlineKey;
+        out.value = name;
+    } else if (name == u"tg-buttons" || name == u"bot-buttons") {
+        out.scope = RowScope::none;  // between keys
+    } else if (name.startsWith(u"bot-button")) {
+        out.scope = RowScope::messageButton;
+        out.value = name;
     } else if (name.startsWith(u"reaction-")) {
         out.scope = RowScope::reaction;
         out.value = name.mid(9);
@@ -1725,6 +1876,7 @@ QString MessageRow::tooltipAt(QPointF point, bool russian) const {
 }
 
 void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now) const {
+    paintKeysPanel(p, ctx, now);
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
     const ThemeText& ts = th.text;
@@ -1968,10 +2120,17 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
                 p.restore();
             }
         paintKindBody(bodyPaint);
-    } else if (const QRectF r = layout_.rect(QStringLiteral("sender")); !r.isNull()) {
+    } else if (QRectF r = layout_.rect(QStringLiteral("sender")); !r.isNull()) {
+        const QColor nameColour = tc.nameColor(int(qHash(m.senderId) % 7));
+        if (const QRectF via = layout_.rect(QStringLiteral("bubble-via")); !via.isNull() && m.viaBot) {
+            r.setRight(via.left());
+            paintViaLabel(p, viaLabelOf(ts.bubbleSender, *m.viaBot, true, ctx.russian), via, nameColour);
+        }
         p.setFont(ts.bubbleSender.font());
-        p.setPen(tc.nameColor(int(qHash(m.senderId) % 7)));
+        p.setPen(nameColour);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, elided(ts.bubbleSender, m.senderName, r.width()));
+    } else if (const QRectF via = layout_.rect(QStringLiteral("bubble-via")); !via.isNull() && m.viaBot) {
+        paintViaLabel(p, viaLabelOf(ts.bubbleSender, *m.viaBot, false, ctx.russian), via, accent);
     }
     if (const QRectF r = layout_.rect(QStringLiteral("forward")); !r.isNull() && m.forwardedFrom) {
         const double lh = ts.bubbleSender.lineHeight();

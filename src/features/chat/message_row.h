@@ -6,6 +6,7 @@
 
 #include "data/models.h"
 #include "features/chat/bubble_shape.h"
+#include "features/chat/inline_keys.h"
 #include "features/chat/row_painters.h"
 #include "features/chat/row_target.h"
 #include "features/chat/status_mark.h"
@@ -30,6 +31,7 @@ class QPainter;
 
 namespace tolm {
 
+class BotKeyPresses;
 struct BigEmoji;
 struct Theme;
 struct ThemeText;
@@ -122,6 +124,9 @@ struct RowContext {
     // The avatar address of a forward's origin, a person or a chat; none:
     // the header shows the origin's initials.
     std::function<std::optional<QString>(const ForwardedFrom& origin)> forwardAvatars;
+    // The open chat's bots: inline keyboards draw only where they take
+    // presses, and a key waiting for its answer draws busy. Null: none draw.
+    const BotKeyPresses* botKeys = nullptr;
 };
 
 // A file message's size line: the size, or while it is sent the bytes
@@ -144,7 +149,9 @@ struct RunFlags {
 // video plays with sound), "round-transcribe", "round-transcription",
 // "sticker", "emoji" (large emoji without a bubble), "emoji-text",
 // "preview", "reaction-<key>", "meta", "status", "date-pill",
-// "unread-line", "saved-empty", "service-pill" (a message shown as a line).
+// "unread-line", "saved-empty", "service-pill" (a message shown as a line),
+// "tg-buttons" with "tg-button-<row>-<column>" (an inline keyboard) and
+// "bot-buttons" with botButtonKey names (the rates bot's buttons).
 struct RowLayout {
     double width = 0;
     double height = 0;
@@ -207,6 +214,16 @@ public:
     QString tooltipAt(QPointF point, bool russian) const;
 
     void paint(QPainter& p, const RowContext& context, const QDateTime& now) const;
+    // The keys under the bubble as laid out (none: no keys), from where
+    // the row stands; keys.telegram tells an inline keyboard.
+    const LaidKeys& keys() const { return keys_; }
+    QPointF keysOrigin() const { return keysAt_; }
+    // The key of a part named "tg-button-..." or a rates button's name;
+    // null for any other part.
+    const TelegramButton* inlineKeyAt(const QString& part) const;
+    const MessageButton* messageButtonAt(const QString& part) const;
+    // The last paint drew a key waiting for its answer (its ring turns).
+    bool keysBusy() const { return paintedBusy_; }
     // Covered pictures (sent as spoilers) show once uncovered by a tap.
     bool mediaCovered() const;
     // Where the load button of an unfetched Instagram reel stands in the
@@ -293,6 +310,11 @@ private:
     void addReactions(Frame& frame);
     void placeBubble(Frame& frame);
     void placeAvatar(const Frame& frame, double bubbleBottom);
+    // The keys under a laid bubble (or a service line); answers their height.
+    double placeKeys(const Frame& frame, const QRectF& bubble);
+    double layKeysIn(const RowContext& context, const QRectF& panel, bool inlineKeys);
+    bool keysShownOf(const RowContext& context) const;
+    void paintKeysPanel(QPainter& p, const RowContext& context, const QDateTime& now) const;
     void placeVoiceParts(const ThemeText& text, const QRectF& voice, bool transcribe);
     // The round video's speed pill place, transcribe button and transcript;
     // answers the bottom of what stands under the circle.
@@ -357,6 +379,10 @@ private:
     std::optional<QUrl> hoveredLink_;
     double rippleRadius_ = 0;
     bool released_ = false;
+    LaidKeys keys_;
+    QPointF keysAt_;
+    bool laidKeysShown_ = false;  // the inline keyboard was laid out as shown
+    mutable bool paintedBusy_ = false;
 };
 
 // Rows without a message.

@@ -37,6 +37,9 @@ enum class RowScope {
     openContact,  // write to a shared contact who has an account here (value: the Matrix id)
     addContact,   // save a name for a shared contact who has an account here (value: the Matrix id)
     callBack,     // an own-network call note: call the chat again (value: "video" for a video call)
+    viaBot,       // the "via @bot" label (value: the bot's user name)
+    inlineKey,    // a key of a bot's inline keyboard (value: the part's name)
+    messageButton,  // a rates bot's button under its message (value: the part's name)
 };
 
 struct RowTarget {

@@ -48,27 +48,6 @@ private:
     std::function<void()> tap_;
 };
 
-// A key of a reply keyboard, in the colours of an incoming bubble.
-class BotKey final : public QPushButton {
-public:
-    BotKey(const QString& text, QWidget* parent) : QPushButton(text, parent) { setCursor(Qt::PointingHandCursor); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const Theme& theme = Theme::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isDown() ? theme.colors.bubbleInMarked : theme.colors.bubbleIn);
-        p.drawRoundedRect(QRectF(rect()), theme.metrics.snackRadius, theme.metrics.snackRadius);
-        const TextStyle& style = theme.text.menuItem;
-        p.setFont(style.font());
-        p.setPen(theme.colors.bubbleInText);
-        const QRect box = rect().adjusted(8, 0, -8, 0);
-        p.drawText(box, Qt::AlignCenter, p.fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
-    }
-};
-
 } // namespace
 
 QPushButton* chromeFlatButton(QWidget* parent, const char* key, const QString& label) {
@@ -122,54 +101,6 @@ void EndedBanner::refresh() {
     text_ = endedBannerText(AppLocalizations::of(this), network_, state_ == BridgeLoginState::phoneOffline,
                             state_ == BridgeLoginState::confirm);
     tap_->update();
-}
-
-BotKeyboardView::BotKeyboardView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("bot-keyboard"));
-    new QVBoxLayout(this);
-    layout()->setContentsMargins(8, 8, 8, 8);
-    layout()->setSpacing(4);
-}
-
-void BotKeyboardView::setKeyboard(const std::optional<ReplyKeyboard>& keyboard) {
-    if (keyboard == keyboard_) return;
-    keyboard_ = keyboard;
-    rebuild();
-}
-
-void BotKeyboardView::rebuild() {
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QLayout* row = item->layout()) {
-            while (QLayoutItem* inner = row->takeAt(0)) {
-                // A key may be the one whose press brought this change.
-                if (QWidget* key = inner->widget()) {
-                    key->hide();
-                    key->deleteLater();
-                }
-                delete inner;
-            }
-        }
-        delete item;
-    }
-    if (!keyboard_) return;
-    int r = 0;
-    for (const auto& buttons : keyboard_->markup.rows) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(4);
-        int c = 0;
-        for (const TelegramButton& button : buttons) {
-            auto* key = new BotKey(button.text, this);
-            key->setObjectName(QStringLiteral("bot-key-%1-%2").arg(r).arg(c++));
-            setScaledFixedHeight(key, 44);
-            connect(key, &QPushButton::clicked, this, [this, button] {
-                if (keyboard_ && onPress) onPress(*keyboard_, button);
-            });
-            row->addWidget(key);
-        }
-        column->addLayout(row);
-        ++r;
-    }
 }
 
 } // namespace tolm

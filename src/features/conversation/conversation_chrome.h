@@ -1,7 +1,6 @@
 #pragma once
 // Small elements of the conversation's frame: the banner of a network login
-// that ended, a bot's reply keyboard under the field, and the buttons and
-// colours its bars share.
+// that ended, and the buttons and colours its bars share.
 
 #include "data/bridge_logins.h"
 #include "data/models.h"
@@ -50,23 +49,6 @@ private:
     ChatNetwork network_ = ChatNetwork::telegram;
     BridgeLoginState state_ = BridgeLoginState::ended;
     QString text_;
-};
-
-// The buttons of a reply keyboard, row by row. Key: "bot-keyboard"; each
-// button "bot-key-<row>-<column>".
-class BotKeyboardView : public QWidget {
-    Q_OBJECT
-public:
-    explicit BotKeyboardView(QWidget* parent = nullptr);
-
-    void setKeyboard(const std::optional<ReplyKeyboard>& keyboard);
-    const std::optional<ReplyKeyboard>& keyboard() const { return keyboard_; }
-    std::function<void(const ReplyKeyboard&, const TelegramButton&)> onPress;
-
-private:
-    void rebuild();
-
-    std::optional<ReplyKeyboard> keyboard_;
 };
 
 } // namespace tolm

@@ -622,6 +622,19 @@ void ConversationScreen::loadAvatar(const QString& address, std::function<void()
 void ConversationScreen::buildList(QVBoxLayout* column) {
     list_ = new MessageListView(this);
     list_->setClock(clock_);
+    if (bots_) list_->setBotKeys(bots_->keys());
+    // The rates bot's buttons: a command goes as a plain message from the user.
+    bubble::MessageButtonActions rates;
+    rates.command = [this](const QString& command) {
+        tasks_.spawn([](ConversationScreen* self, QString text) -> QCoro::Task<> {
+            const SendTextOptions plain;
+            co_await self->run(self->uses_.timeline->sendText(self->chatId_, text, plain));
+        }(this, command));
+    };
+    rates.openCoin = uses_.openRatesCoin;
+    rates.openLink = uses_.openRatesLink;
+    list_->setMessageButtonPress(
+        [rates](const ChatMessage&, const MessageButton& button) { bubble::runMessageButton(rates, button); });
     list_->setListInsets(8, 8);
     // A phone list scrolls by touch; only the desktop shows a bar.
     if (!Theme::of(this).desktop) list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1840,6 +1853,15 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             }(this, target.value, name.isEmpty() ? target.value : name));
         }
         break;
+    case bubble::RowScope::viaBot:
+        // "@bot " in the field starts a new query with the same bot.
+        if (!target.value.isEmpty() && input_ && input_->isVisible() && summary_ &&
+            summary_->network == ChatNetwork::telegram) {
+            input_->setText(QStringLiteral("@") + target.value + QLatin1Char(' '));
+            input_->clearMentions();
+            input_->focusField();
+        }
+        break;
     case bubble::RowScope::callBack:
         // While choosing messages, or on a note that failed to send, the tap is the bubble's.
         // The same call as the header's button places.
@@ -1918,7 +1940,7 @@ void ConversationScreen::buildBots() {
         input_->focusField();
     };
     keys.keysChanged = [this] {
-        if (list_) list_->viewport()->update();
+        if (list_) list_->botKeysChanged();
     };
     keys.pickChat = [this] {
         return uses_.open.pickOneChat ? uses_.open.pickOneChat(this) : noForwardChoice();
@@ -1939,6 +1961,7 @@ void ConversationScreen::buildBots() {
         };
     }
     bots_ = std::make_unique<ConversationBots>(std::move(uses), this);
+    if (list_) list_->setBotKeys(bots_->keys());
 }
 
 // The reply, the edit, the kept draft and the waiting forward: the field

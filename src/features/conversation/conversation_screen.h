@@ -30,30 +30,32 @@
 #include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "content/mentions.h"
-#include "data/telegram/bot_chat_store.h"
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
+#include "data/forwarding.h"
 #include "data/group_ref.h"
 #include "data/ops/telegram_bot_ops.h"
 #include "data/passcode/passcode_controller.h"
+#include "data/rates.h"
 #include "data/scheduled.h"
 #include "data/settings.h"
+#include "data/telegram/bot_chat_store.h"
 #include "data/telegram/telegram_contacts.h"
+#include "data/telegram_bots.h"
 #include "features/chat/message_list_index.h"
 #include "features/chat/row_target.h"
-#include "widgets/mute_sheet.h"
-#include "features/conversation/reply_edit_strip.h"
+#include "features/conversation/bot_keyboard_view.h"
 #include "features/conversation/conversation_call_button.h"
 #include "features/conversation/conversation_chrome.h"
 #include "features/conversation/conversation_dialogs.h"
+#include "features/conversation/conversation_panels.h"
 #include "features/conversation/keyboard_room.h"
 #include "features/conversation/message_actions.h"
 #include "features/conversation/message_menu.h"
-#include "features/conversation/conversation_panels.h"
+#include "features/conversation/reply_edit_strip.h"
 #include "features/input/forward_picking.h"
 #include "features/input/record_controller.h"
 #include "features/input/send_files_box.h"
-#include "data/forwarding.h"
 #include "features/input/send_menu.h"
 #include "features/media/media_policy.h"
 #include "features/media/voice_playback.h"
@@ -64,6 +66,7 @@
 #include "platform/voice_recorder.h"
 #include "widgets/chat_pane.h"
 #include "widgets/link_opener.h"
+#include "widgets/mute_sheet.h"
 
 #include <QPainterPath>
 #include <QPointer>
@@ -275,6 +278,9 @@ struct ConversationUses {
     std::shared_ptr<UpdateRowCards> updateCards;
     ConversationOpeners open;
     ConversationPanelsMaker panels;
+    // The rates bot's coin and link buttons under its messages: none, they do nothing.
+    std::function<void(const OpenCoin& coin)> openRatesCoin;
+    std::function<void(const QString& url)> openRatesLink;
 };
 
 class ConversationScreen : public QWidget {

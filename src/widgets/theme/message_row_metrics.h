@@ -114,6 +114,7 @@ struct MessageRowMetrics {
     double pictureRadiusMost = 14;  // a lone picture's corner, whatever the bubble's
     double albumTileRadius = 4;
     double avatarColumn = 42;
+    double viaSide = 11;  // the via-bot line's room to the bubble's sides
     double avatarSize = 34;
     double avatarStart = 4;
     double avatarAboveRowEnd = 2;  // the run's avatar reaches into the gap below its last row all but this

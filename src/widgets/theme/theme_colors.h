@@ -36,7 +36,7 @@ struct ThemeColors {
     std::vector<VerticalGradient> avatarGradients; // seven, by colour slot
     std::vector<QColor> nameColors;                // seven, by colour slot
 
-    static constexpr std::size_t kColorCount = 170;
+    static constexpr std::size_t kColorCount = 172;
 
     bool operator==(const ThemeColors&) const = default;
 

@@ -167,6 +167,8 @@
     X(instagramBadge, 0xFFE1306Cu, 0xFFE1306Cu) \
     X(onInstagramBadge, 0xFFFFFFFFu, 0xFFFFFFFFu) \
     X(panelBackground, 0xFF1E2632u, 0xFFFFFFFFu) \
+    X(botReplyKey, 0xFF2D3746u, 0xFFF1F1F3u) \
+    X(botReplyKeyPressed, 0xFF3A4658u, 0xFFE2E2E6u) \
     X(panelIcon, 0xFF787D84u, 0xFF999999u) \
     X(panelIconActive, 0xFFD2D3D6u, 0xFF333333u) \
     X(panelTabPill, 0x14FFFFFFu, 0x14000000u) \

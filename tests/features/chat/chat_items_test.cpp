@@ -66,6 +66,8 @@ TEST(ChatItems, RowsRunsAlbumsAndDays) {
     keyed.markup = TelegramMarkup{};
     keyed.markup->inlineKeyboard = true;
     keyed.markup->rows = {{TelegramButton{}}};
+    ChatMessage buttons = at("k", "@a", "10:00:00");  // the rates bot's buttons under it
+    buttons.buttons = {{MessageButton{QStringLiteral("Rates"), QStringLiteral("rates"), std::nullopt, std::nullopt}}};
     ChatMessage line = at("s", "@a", "10:01:00");
     line.asLine = true;
     ChatMessage replyKeyboard = at("r", "@a", "10:00:00");
@@ -90,7 +92,9 @@ TEST(ChatItems, RowsRunsAlbumsAndDays) {
         {"five minutes apart join", {at("b", "@a", "10:05:00"), at("a", "@a", "10:00:00")}, "bL aF D1"},
         {"a second more does not", {at("b", "@a", "10:05:01"), at("a", "@a", "10:00:00")}, "bFL aFL D1"},
         {"across midnight", {at("b", "@a", "00:01:00", 2), at("a", "@a", "23:58:00", 1)}, "bFL D2 aFL D1"},
-        {"keys under end the run", {at("b", "@a", "10:01:00"), keyed}, "bFL kFL D1"},
+        {"keys under end the run", {at("b", "@a", "10:01:00"), buttons}, "bFL kFL D1"},
+        // (where the chat draws inline keyboards they end it too: InlineKeysRuns)
+        {"an inline keyboard not drawn does not", {at("b", "@a", "10:01:00"), keyed}, "bL kF D1"},
         {"a reply keyboard does not", {at("b", "@a", "10:01:00"), replyKeyboard}, "bL rF D1"},
         {"a service line stands alone", {at("b", "@a", "10:02:00"), line, at("a", "@a", "10:00:00")}, "bFL sFL aFL D1"},
         {"runs of two senders",

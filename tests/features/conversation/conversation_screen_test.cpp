@@ -1,10 +1,13 @@
 #include "features/conversation/conversation_screen_rig.h"
 #include "widgets/theme/conversation_metrics.h"
 
+#include "features/conversation/bot_keyboard_view.h"
 #include "features/conversation/chat_header.h"
 #include "features/input/record_controller.h"
 #include "widgets/dialogs.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace tolm::conversation_screen_cases {
@@ -1270,9 +1273,61 @@ ChatMessagePtr keyboardMessage(int n, int rows, bool oneTime) {
     auto m = std::make_shared<ChatMessage>(*message(n));
     TelegramMarkup markup;
     markup.oneTime = oneTime;
-    for (int r = 0; r < rows; ++r) markup.rows.push_back({TelegramButton{QStringLiteral("Option %1").arg(r)}});
+    for (int r = 0; r < rows; ++r) {
+        TelegramButton key{QStringLiteral("Option %1").arg(r)};
+        key.row = r;
+        markup.rows.push_back({key});
+    }
     m->markup = markup;
     return m;
+}
+
+TEST(ConversationScreen, AReplyKeyOtherThanPlainTextDoesNotUseUpItsKeyboard) {
+    auto keys = keyboardMessage(2, 2, true);
+    auto edited = std::make_shared<ChatMessage>(*keys);
+    edited->markup->rows[1][0].kind = TelegramButtonKind::requestContact;
+    Rig rig(MessageList{edited, message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.network = ChatNetwork::telegram; });
+    rig.settle();
+    rig.find<QPushButton>("bot-key-1-0")->click();
+    rig.settle();
+    // The bots' requests take it: nothing is sent, and a one-time keyboard
+    // is not used up by it.
+    EXPECT_TRUE(rig.service->sent.empty());
+    EXPECT_TRUE(rig.screen->replyKeyboard());
+}
+
+TEST(ConversationScreen, InlineKeyboardsDrawUnderBubblesOnlyInTelegramChats) {
+    auto keyed = std::make_shared<ChatMessage>(*message(1));
+    TelegramMarkup markup;
+    markup.inlineKeyboard = true;
+    TelegramButton key{QStringLiteral("Refresh")};
+    key.column = 1;
+    markup.rows.push_back({key});
+    keyed->markup = markup;
+    Rig rig(MessageList{keyed});
+    EXPECT_FALSE(rig.screen->list()->partRect(keyed->id, QStringLiteral("tg-button-0-1")));
+    rig.service->setSummary([](ChatSummary& s) { s.network = ChatNetwork::telegram; });
+    rig.settle();
+    const auto shown = rig.screen->list()->partRect(keyed->id, QStringLiteral("tg-button-0-1"));
+    ASSERT_TRUE(shown);
+    const auto bubble = rig.screen->list()->partRect(keyed->id, QStringLiteral("bubble"));
+    ASSERT_TRUE(bubble);
+    EXPECT_GE(shown->top(), bubble->bottom());
+}
+
+TEST(ConversationScreen, TheReplyKeyboardScrollsWhenItHasMoreRowsThanItsRoom) {
+    Rig rig(MessageList{keyboardMessage(1, 12, false)});
+    rig.service->setSummary([](ChatSummary& s) { s.network = ChatNetwork::telegram; });
+    rig.settle();
+    auto* keyboard = rig.find<BotKeyboardView>("bot-keyboard");
+    ASSERT_TRUE(keyboard);
+    ASSERT_TRUE(keyboard->isVisible());
+    // Cut to the keyboard's room (200 with nothing remembered); the rest scrolls.
+    EXPECT_EQ(keyboard->height(), 200);
+    EXPECT_GT(keyboard->linesHeight(), keyboard->height());
+    EXPECT_GT(keyboard->scroller()->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(rig.find<QPushButton>("bot-key-11-0"));
 }
 
 TEST(ConversationScreen, AReplyKeyboardShowsSendsAndGoesWhenUsedOnce) {

@@ -160,6 +160,51 @@ TEST(KeyboardRoom, TheReplyKeyboardIsTheNewestOfSomeoneElse) {
 
 ChatMessagePtr plain(int n) { return withMarkup(QStringLiteral("$p%1").arg(n), false, std::nullopt); }
 
+// The newest message of someone else with a reply keyboard decides, as a table.
+TEST(KeyboardRoom, TheNewestKeyboardMessageDecidesWhatShows) {
+    TelegramMarkup removing;
+    removing.remove = true;
+    TelegramMarkup inlineKeys = replyMarkup(1);
+    inlineKeys.inlineKeyboard = true;
+    const auto once = [](const QString& id) { return withMarkup(id, false, replyMarkup(2, true)); };
+    const auto lasting = [](const QString& id) { return withMarkup(id, false, replyMarkup(1)); };
+    struct Case {
+        const char* name;
+        MessageList newestFirst;
+        std::optional<QString> answered;
+        std::optional<QString> shown;
+    };
+    const Case cases[] = {
+        {"no messages", {}, std::nullopt, std::nullopt},
+        {"no keyboards", {plain(1), plain(2)}, std::nullopt, std::nullopt},
+        {"an own keyboard is passed over",
+         {withMarkup(QStringLiteral("$own"), true, replyMarkup(1)), lasting(QStringLiteral("$bot"))}, std::nullopt,
+         QStringLiteral("$bot")},
+        {"an inline keyboard is passed over",
+         {withMarkup(QStringLiteral("$inline"), false, inlineKeys), lasting(QStringLiteral("$bot"))}, std::nullopt,
+         QStringLiteral("$bot")},
+        {"a removing keyboard hides the older one",
+         {withMarkup(QStringLiteral("$rm"), false, removing), lasting(QStringLiteral("$bot"))}, std::nullopt,
+         std::nullopt},
+        {"an answered one-time keyboard hides the older one",
+         {once(QStringLiteral("$once")), lasting(QStringLiteral("$bot"))}, QStringLiteral("$once"), std::nullopt},
+        {"a one-time keyboard answered before shows while not this one",
+         {once(QStringLiteral("$once")), lasting(QStringLiteral("$bot"))}, QStringLiteral("$bot"),
+         QStringLiteral("$once")},
+        {"a lasting keyboard stays after its key", {lasting(QStringLiteral("$bot"))}, QStringLiteral("$bot"),
+         QStringLiteral("$bot")},
+        {"a null entry is skipped", {nullptr, lasting(QStringLiteral("$bot"))}, std::nullopt, QStringLiteral("$bot")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = replyKeyboardOf(c.newestFirst, c.answered);
+        EXPECT_EQ(found ? std::optional(found->eventId) : std::nullopt, c.shown);
+        if (found) {
+            EXPECT_FALSE(found->markup.rows.empty());
+        }
+    }
+}
+
 // The watch follows a list through its changes as a search of the whole
 // list would, and reads only the changed messages while the carrier stays.
 TEST(KeyboardRoom, TheWatchFollowsTheChangesAsASearchOfTheListWould) {
