@@ -10,6 +10,7 @@
 #include "features/contacts/contact_picker.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/input/forward_box.h"
+#include "features/input/inline_bot_query.h"
 #include "features/media/animated_emoji.h"
 #include "features/media/desktop_file_actions.h"
 #include "features/notifications/chat_alert_store.h"
@@ -125,6 +126,8 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.stickerOps = groupRef<StickerOps>(service, &ChatService::stickers);
     uses.stickerCatalogs = groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs);
     uses.transcription = groupRef<TranscriptionOps>(service, &ChatService::transcription);
+    uses.telegramBots = groupRef<TelegramBotOps>(service, &ChatService::telegramBots);
+    uses.inlineBots = container.read(inlineBotSessionProvider);
     uses.clock = container.read(clockProvider);
     uses.jumps = container.read(chatJumpsProvider);
     uses.linkOpener = container.read(linkOpenerProvider);

@@ -32,6 +32,7 @@
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
 #include "data/group_ref.h"
+#include "data/ops/telegram_bot_ops.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/scheduled.h"
 #include "data/settings.h"
@@ -108,6 +109,8 @@ class ConversationReactions;
 class MessageMenuFlow;
 class ComposeHandOff;
 class ConversationBots;
+class ConversationInlineBots;
+class InlineBotSession;
 class ConversationPolls;
 class ConversationComments;
 class ConversationCallButton;
@@ -204,6 +207,9 @@ struct ConversationUses {
     GroupRef<StickerOps> stickerOps;
     GroupRef<StickerCatalogOps> stickerCatalogs;
     GroupRef<TranscriptionOps> transcription;
+    GroupRef<TelegramBotOps> telegramBots;
+    // What inline bot queries learned while signed in; none: no inline queries.
+    std::shared_ptr<InlineBotSession> inlineBots;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ChatJumps> jumps;
     std::shared_ptr<LinkOpener> linkOpener;
@@ -785,6 +791,8 @@ private:
     std::unique_ptr<ConversationReactions> reactions_;
     std::unique_ptr<MessageMenuFlow> menu_;
     std::unique_ptr<ConversationBots> bots_;
+    std::unique_ptr<ConversationInlineBots> inlineBots_;
+    void buildInlineBots();
     std::unique_ptr<ConversationPolls> polls_;
     std::unique_ptr<ConversationComments> comments_;
     std::unique_ptr<ConversationCallButton> callButton_;
