@@ -8,7 +8,6 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace tolm {
 
@@ -34,14 +33,9 @@ bool surelyNoInlineBot(const QString& lowerName, const std::vector<Mention>& men
 }
 
 QString inlineBotLinkOf(const QString& bot, const QString& param) {
-    QUrl link;
-    link.setScheme(QStringLiteral("https"));
-    link.setHost(QStringLiteral("t.me"));
-    link.setPath(QLatin1Char('/') + bot);
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("start"), param);
-    link.setQuery(query);
-    return link.toString(QUrl::FullyEncoded);
+    // Both come checked (a bot name, a start parameter); encoded all the same.
+    return QStringLiteral("https://t.me/") + QString::fromLatin1(QUrl::toPercentEncoding(bot)) +
+           QStringLiteral("?start=") + QString::fromLatin1(QUrl::toPercentEncoding(param));
 }
 
 ConversationInlineBots::ConversationInlineBots(Uses uses) : uses_(std::move(uses)) {
