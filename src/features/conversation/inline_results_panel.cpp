@@ -72,6 +72,7 @@ double inlineAspectOf(const InlineResult& result) {
 InlineResultsPanel::InlineResultsPanel(Uses uses, QWidget* parent) : QWidget(parent), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("inline-results"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setCursor(Qt::PointingHandCursor);
     InlineBotController::Uses asks;
     if (uses_.bots) {
         GroupRef<TelegramBotOps> bots = uses_.bots;

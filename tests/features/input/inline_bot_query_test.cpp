@@ -7,6 +7,8 @@
 #include "features/input/inline_bot_query.h"
 
 #include "data/chat_exception.h"
+#include "data/providers.h"
+#include "support/not_built.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/run_task.h"
@@ -488,6 +490,27 @@ TEST(Limited, TheProgramsThumbnailGateLetsTwoRun) {
     for (auto& h : held) h->gate.open();
     EXPECT_EQ(results.size(), 3u);
     EXPECT_EQ(gate.running(), 0);
+}
+
+} // namespace
+} // namespace tolm::inline_query_cases
+
+namespace tolm::inline_query_cases {
+namespace {
+
+TEST(InlineBotSessionProvider, EachChangeOfWhoIsSignedInBringsAFreshSession) {
+    auto service = std::make_shared<NotBuiltChatService>();
+    ProviderContainer container({chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))});
+    service->session().loggedIn().emit(true);
+    const std::shared_ptr<InlineBotSession> first = container.read(inlineBotSessionProvider);
+    first->setNoRoute();
+    EXPECT_EQ(container.read(inlineBotSessionProvider), first) << "shared while the same user stays";
+    service->session().loggedIn().emit(false);
+    const std::shared_ptr<InlineBotSession> signedOut = container.read(inlineBotSessionProvider);
+    EXPECT_NE(signedOut, first);
+    EXPECT_FALSE(signedOut->noRoute());
+    service->session().loggedIn().emit(true);
+    EXPECT_NE(container.read(inlineBotSessionProvider), signedOut);
 }
 
 } // namespace
