@@ -7,6 +7,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -108,19 +109,21 @@ double InlineResultsPanel::boxHeight() const {
     return std::min(double(entries.size()) * kM.listRow, kM.listCap);
 }
 
+double InlineResultsPanel::shadowRoom() const { return Theme::of(this).desktop ? 0 : kM.shadow; }
+
 int InlineResultsPanel::wantedHeight() const {
     if (!controller_->shows()) return 0;
     const double top = controller_->switchRow() ? kM.switchRow : 0;
-    return int(std::ceil(top + boxHeight()));
+    return int(std::ceil(shadowRoom() + top + boxHeight()));
 }
 
 std::optional<QRectF> InlineResultsPanel::switchRect() const {
     if (!controller_->shows() || !controller_->switchRow()) return std::nullopt;
-    return QRectF(0, 0, width(), kM.switchRow);
+    return QRectF(0, shadowRoom(), width(), kM.switchRow);
 }
 
 QRectF InlineResultsPanel::boxRect() const {
-    const double top = controller_->switchRow() ? kM.switchRow : 0;
+    const double top = shadowRoom() + (controller_->switchRow() ? kM.switchRow : 0);
     return QRectF(0, top, width(), boxHeight());
 }
 
@@ -413,8 +416,19 @@ void InlineResultsPanel::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF all = rect();
-    // Flat on the desktop; raised, with rounded top corners, on the phone.
+    // Flat on the desktop; raised, with rounded top corners, on the phone:
+    // its shadow lies in the room above the surface.
+    const QRectF all = QRectF(rect()).adjusted(0, shadowRoom(), 0, 0);
+    if (!theme.desktop) {
+        QLinearGradient shade(0, 0, 0, all.top() + kM.cornerRadius);
+        QColor edge = theme.metrics.menuShadow;
+        shade.setColorAt(0, Qt::transparent);
+        shade.setColorAt(1, edge);
+        QPainterPath around;
+        around.addRoundedRect(QRectF(0, 0, width(), all.top() + 2 * kM.cornerRadius), kM.cornerRadius + kM.shadow,
+                              kM.cornerRadius + kM.shadow);
+        p.fillPath(around, shade);
+    }
     QPainterPath surface;
     if (theme.desktop) {
         surface.addRect(all);

@@ -78,7 +78,8 @@ public:
     void setText(const QString& text);
 
     InlineBotController& controller() { return *controller_; }
-    // The height the panel wants above the composer: 0 while nothing shows.
+    // The height the panel wants above the composer (on the phone look with
+    // its shadow's room): 0 while nothing shows.
     int wantedHeight() const;
     // The results box under the switch row (widget coordinates), and the
     // cells of the results as laid out, by their keys, scrolled.
@@ -120,6 +121,8 @@ private:
     void changed();
     void layOut();
     double boxHeight() const;
+    // The room above the surface its shadow takes on the phone look.
+    double shadowRoom() const;
     double contentHeight() const;
     void ensureThumb(const InlineEntry& entry);
     QCoro::Task<void> fetchThumb(InlineEntry entry);

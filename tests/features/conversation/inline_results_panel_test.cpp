@@ -388,8 +388,12 @@ TEST(InlineResultsPanel, ThePhoneLookIsRaisedWithRoundedCornersAndTheDesktopFlat
         QImage shot(rig.panel->size(), QImage::Format_ARGB32_Premultiplied);
         shot.fill(Qt::transparent);
         rig.panel->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-        EXPECT_EQ(shot.pixelColor(shot.width() / 2, 5), Theme::light(desktop).colors.inputBar);
-        EXPECT_EQ(shot.pixelColor(0, 0).alpha() == 255, desktop) << (desktop ? "flat" : "a rounded corner");
+        const int top = desktop ? 0 : 8;  // the shadow's room
+        EXPECT_EQ(rig.panel->wantedHeight(), top + 68);
+        EXPECT_EQ(rig.panel->boxRect().top(), top);
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, top + 5), Theme::light(desktop).colors.inputBar);
+        EXPECT_EQ(shot.pixelColor(0, top).alpha() == 255, desktop) << (desktop ? "flat" : "a rounded corner");
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, 0).alpha() < 255, !desktop) << "the shadow above";
         EXPECT_EQ(shot.pixelColor(0, shot.height() - 1).alpha(), 255) << "the foot is square in both";
     }
 }
