@@ -12,8 +12,10 @@
 #include "data/group_ref.h"
 #include "data/models.h"
 #include "data/ops/telegram_bot_ops.h"
+#include "features/conversation/inline_results_panel.h"
 #include "features/input/inline_bot_query.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -24,13 +26,10 @@
 #include <set>
 #include <vector>
 
-class QLabel;
 class QTextEdit;
 class QWidget;
 
 namespace tolm {
-
-class InlineResultsPanel;
 
 // Lower-case user names of the bots known in a chat: the given ones (the
 // chat's bots, the bot of a bot chat) and the via-bot names of the messages.

@@ -2,11 +2,14 @@
 
 #include "content/text_cut.h"
 #include "data/chat_exception.h"
+#include "platform/picture_limits.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/inline_bot_metrics.h"
 #include "widgets/theme/theme.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -243,10 +246,18 @@ QCoro::Task<void> InlineResultsPanel::fetchThumb(InlineEntry entry) {
     if (!decoder_) decoder_ = std::make_unique<Worker>(QStringLiteral("inline thumbs"));
     const QByteArray encoded = *bytes;
     auto decoding = tasks_.run(decoder_->run([encoded]() -> std::optional<QImage> {
-        QImage image = QImage::fromData(encoded);
+        // The bridge's bytes: refused from their header when too large, and
+        // decoded no larger than a cell needs.
+        if (pictureBytesFit(encoded, kMaxSmallPictureBytes) != PictureFit::fits) return std::nullopt;
+        QBuffer source;
+        source.setData(encoded);
+        source.open(QIODevice::ReadOnly);
+        QImageReader reader(&source);
+        const QSize stored = reader.size();
+        if (stored.isValid() && std::max(stored.width(), stored.height()) > kThumbSide)
+            reader.setScaledSize(stored.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio));
+        QImage image = reader.read();
         if (image.isNull()) return std::nullopt;
-        if (std::max(image.width(), image.height()) > kThumbSide)
-            image = image.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         return image;
     }));
     std::optional<QImage> image = co_await std::move(decoding);

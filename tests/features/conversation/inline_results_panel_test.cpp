@@ -74,6 +74,7 @@ public:
     test::Gate sendGate;  // held until opened
     std::vector<QString> thumbsAsked;
     std::map<QString, test::Gate> thumbGates;  // per result id; none: at once
+    std::map<QString, QByteArray> thumbBytes;  // per result id; none: a small picture
     std::function<void()> onSend;
 
     QCoro::Task<InlineResults> telegramInlineQuery(QString chatId, QString, QString,
@@ -104,6 +105,7 @@ public:
             test::Gate gate = at->second;
             co_await gate;
         }
+        if (auto at = thumbBytes.find(resultId); at != thumbBytes.end()) co_return at->second;
         co_return png();
     }
 };
@@ -364,6 +366,18 @@ TEST(InlineResultsPanel, ThumbnailsComeTwoAtATimeAndResultsWithoutOneAskNothing)
     EXPECT_EQ(rig.panel->thumbOf(QStringLiteral("q1/plain")), nullptr);
     rig.panel->repaint();
     EXPECT_EQ(rig.bots->thumbsAsked.size(), 3u) << "each picture is asked once";
+}
+
+TEST(InlineResultsPanel, BytesThatAreNoPictureLeaveTheLetterTile) {
+    Rig rig;
+    rig.bots->thumbBytes[QStringLiteral("r0")] = QByteArray("<html>not a picture</html>");
+    rig.answer(results(2, true));
+    rig.typed(QStringLiteral("@pic cat"));
+    rig.panel->repaint();
+    ASSERT_EQ(rig.bots->thumbsAsked.size(), 2u);
+    EXPECT_TRUE(test::sleepUntil([&rig] { return rig.panel->thumbOf(QStringLiteral("q1/r1")) != nullptr; }));
+    // Both were decoded in turn on the one thread: the first is done too.
+    EXPECT_EQ(rig.panel->thumbOf(QStringLiteral("q1/r0")), nullptr);
 }
 
 TEST(InlineResultsPanel, ScrollingNearTheEndAsksTheNextPage) {
