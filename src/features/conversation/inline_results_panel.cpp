@@ -27,9 +27,6 @@ namespace {
 
 const InlineBotMetrics& kM = kInlineBotMetrics;
 
-// Thumbnails are small: decoded no larger than this on their longer side.
-constexpr int kThumbSide = 320;
-
 QString headlineOf(const InlineResult& r) {
     if (r.title) return *r.title;
     if (r.url) return *r.url;
@@ -254,8 +251,9 @@ QCoro::Task<void> InlineResultsPanel::fetchThumb(InlineEntry entry) {
         source.open(QIODevice::ReadOnly);
         QImageReader reader(&source);
         const QSize stored = reader.size();
-        if (stored.isValid() && std::max(stored.width(), stored.height()) > kThumbSide)
-            reader.setScaledSize(stored.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio));
+        const int side = kInlineBotMetrics.thumbDecodeSide;
+        if (stored.isValid() && std::max(stored.width(), stored.height()) > side)
+            reader.setScaledSize(stored.scaled(side, side, Qt::KeepAspectRatio));
         QImage image = reader.read();
         if (image.isNull()) return std::nullopt;
         return image;

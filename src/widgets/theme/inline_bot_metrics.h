@@ -37,6 +37,8 @@ struct InlineBotMetrics {
     double cornerRadius = 12;
     double shadow = 8;
     double changeMs = 200;
+    // Pictures are decoded no larger than this on their longer side.
+    int thumbDecodeSide = 320;
     // The next page is asked this near the end.
     double loadMoreWithin = 200;
 };
