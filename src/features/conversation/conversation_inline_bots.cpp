@@ -1,6 +1,7 @@
 #include "features/conversation/conversation_inline_bots.h"
 
 #include "features/conversation/inline_results_panel.h"
+#include "widgets/theme/inline_bot_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
@@ -8,6 +9,9 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tolm {
 
@@ -57,6 +61,9 @@ void ConversationInlineBots::refresh() {
     if (!allowed) {
         if (panel_) {
             delete panel_.data();
+            moving_.cancel();
+            target_ = 0;
+            shown_ = 0;
             if (uses_.reshaped) uses_.reshaped();
         }
         refreshHint();
@@ -95,9 +102,43 @@ void ConversationInlineBots::textChanged() {
 
 void ConversationInlineBots::place(const QRect& composer) {
     composer_ = composer;
+    if (!panel_) {
+        moving_.cancel();
+        target_ = 0;
+        shown_ = 0;
+        return;
+    }
+    const int target = std::min(panel_->wantedHeight(), std::max(0, composer.top()));
+    if (target != target_) {
+        // Coming and going are at once; a change while it shows moves.
+        if (target_ > 0 && target > 0) {
+            from_ = shown_;
+            elapsed_ = 0;
+            if (!moving_.active()) {
+                AnimationTicker& ticker = uses_.ticker ? *uses_.ticker : AnimationTicker::of(uses_.screen);
+                moving_ = ticker.listen([this](double ms) { step(ms); });
+            }
+        } else {
+            moving_.cancel();
+            shown_ = target;
+        }
+        target_ = target;
+    }
+    setHeight(shown_);
+}
+
+void ConversationInlineBots::step(double elapsedMs) {
+    elapsed_ += elapsedMs;
+    const double t = std::min(1.0, elapsed_ / kInlineBotMetrics.changeMs);
+    shown_ = from_ + (target_ - from_) * t;
+    if (t >= 1) moving_.cancel();
+    setHeight(shown_);
+}
+
+void ConversationInlineBots::setHeight(double height) {
     if (!panel_) return;
-    const int height = std::min(panel_->wantedHeight(), std::max(0, composer.top()));
-    panel_->setGeometry(composer.left(), composer.top() - height, composer.width(), height);
+    const int h = int(std::lround(height));
+    panel_->setGeometry(composer_.left(), composer_.top() - h, composer_.width(), h);
     if (panel_->isVisible()) panel_->raise();
 }
 

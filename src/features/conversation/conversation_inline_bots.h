@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/feed.h"
 #include "content/mentions.h"
+#include "widgets/animation_ticker.h"
 #include "data/group_ref.h"
 #include "data/models.h"
 #include "data/ops/telegram_bot_ops.h"
@@ -68,6 +69,8 @@ public:
         std::function<std::vector<std::optional<StoredInlineBot>>()> storedBots;
         // The panel came, went or changed its height: the screen places it.
         std::function<void()> reshaped;
+        // Where its height moves; none: the screen's.
+        AnimationTicker* ticker = nullptr;
     };
 
     explicit ConversationInlineBots(Uses uses);
@@ -77,7 +80,8 @@ public:
     void refresh();
     // The composer's text changed.
     void textChanged();
-    // The panel's place: as wide as the composer, its foot on the composer's top.
+    // The panel's place: as wide as the composer, its foot on the composer's
+    // top. A change of its height while it shows moves there in 200 ms.
     void place(const QRect& composer);
 
     InlineResultsPanel* panel() const { return panel_; }
@@ -85,11 +89,19 @@ public:
 
 private:
     void refreshHint();
+    void setHeight(double height);
+    void step(double elapsedMs);
 
     Uses uses_;
     QPointer<InlineResultsPanel> panel_;
     QPointer<QLabel> hint_;
     QRect composer_;
+    // The height it moves to, the one it shows, and whence it moved.
+    int target_ = 0;
+    double shown_ = 0;
+    double from_ = 0;
+    double elapsed_ = 0;
+    Subscription moving_;
     Subscription placeholdersSub_;
 };
 

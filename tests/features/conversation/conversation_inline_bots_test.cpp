@@ -1,13 +1,15 @@
 // Inline bots in an open chat: the bots a chat knows, the names that are
 // surely none, the switch row's link, the panel standing only where it may
 // (and starting afresh when it comes back, taking up the composer's text
-// at once), its place over the composer and the composer's hint.
+// at once), its place over the composer, where a change of height moves in
+// 200 ms, and the composer's hint.
 
 #include "features/conversation/conversation_inline_bots.h"
 
 #include "features/conversation/inline_results_panel.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
+#include "widgets/animation_ticker.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -69,11 +71,14 @@ public:
     QCoro::Task<InlineResults> telegramInlineQuery(QString, QString bot, QString query,
                                                    std::optional<QString>) override {
         asked << bot + QLatin1Char(' ') + query;
+        // As many results as the query has letters.
         InlineResults a;
         a.queryId = QStringLiteral("q");
-        InlineResult r;
-        r.id = QStringLiteral("r");
-        a.results.push_back(r);
+        for (qsizetype i = 0; i < std::max<qsizetype>(1, query.size()); ++i) {
+            InlineResult r;
+            r.id = QStringLiteral("r%1").arg(i);
+            a.results.push_back(r);
+        }
         co_return a;
     }
 };
@@ -81,6 +86,7 @@ public:
 struct Rig {
     std::shared_ptr<FakeBots> bots = std::make_shared<FakeBots>();
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    AnimationTicker ticker{clock};
     std::shared_ptr<InlineBotSession> session = std::make_shared<InlineBotSession>();
     std::unique_ptr<ThemeScope> screen = std::make_unique<ThemeScope>(Theme::light(true));
     QTextEdit* field = new QTextEdit(screen.get());
@@ -105,6 +111,7 @@ struct Rig {
         u.knownBots = [] { return std::set<QString>{}; };
         u.notInline = [](const QString&) { return false; };
         u.reshaped = [this] { ++reshaped; };
+        u.ticker = &ticker;
         inline_ = std::make_unique<ConversationInlineBots>(std::move(u));
         inline_->place(QRect(0, 540, 500, 60));
     }
@@ -117,7 +124,7 @@ struct Rig {
 TEST(ConversationInlineBots, ThePanelStandsOnlyWhereItMayAndTakesUpTheTextAtOnce) {
     Rig rig;
     rig.allowed = false;
-    rig.type(QStringLiteral("@pic cat"));
+    rig.type(QStringLiteral("@pic c"));
     rig.inline_->refresh();
     EXPECT_EQ(rig.inline_->panel(), nullptr);
     rig.clock->advance(std::chrono::seconds(1));
@@ -127,11 +134,21 @@ TEST(ConversationInlineBots, ThePanelStandsOnlyWhereItMayAndTakesUpTheTextAtOnce
     rig.inline_->refresh();
     ASSERT_NE(rig.inline_->panel(), nullptr);
     rig.clock->advance(InlineBotController::kPause);
-    EXPECT_EQ(rig.bots->asked, QStringList{QStringLiteral("pic cat")}) << "the text already typed";
+    EXPECT_EQ(rig.bots->asked, QStringList{QStringLiteral("pic c")}) << "the text already typed";
     InlineResultsPanel* panel = rig.inline_->panel();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->geometry(), QRect(0, 540 - 68, 500, 68)) << "its foot on the composer's top";
     EXPECT_GT(rig.reshaped, 0);
+
+    // More results while it shows: the height moves there in 200 ms.
+    rig.type(QStringLiteral("@pic cat"));
+    rig.clock->advance(InlineBotController::kPause);
+    EXPECT_EQ(panel->height(), 68) << "not yet moved";
+    rig.clock->advance(std::chrono::milliseconds(96));
+    EXPECT_GT(panel->height(), 68);
+    EXPECT_LT(panel->height(), 204);
+    rig.clock->advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(panel->geometry(), QRect(0, 540 - 204, 500, 204));
 
     // The search opens: the panel goes, and comes back with fresh state.
     rig.allowed = false;
@@ -140,7 +157,8 @@ TEST(ConversationInlineBots, ThePanelStandsOnlyWhereItMayAndTakesUpTheTextAtOnce
     rig.allowed = true;
     rig.inline_->refresh();
     rig.clock->advance(InlineBotController::kPause);
-    EXPECT_EQ(rig.bots->asked.size(), 2) << "a new panel asks the same text again";
+    EXPECT_EQ(rig.bots->asked.size(), 3) << "a new panel asks the same text again";
+    EXPECT_EQ(rig.inline_->panel()->height(), 204) << "a panel that comes takes its height at once";
 }
 
 TEST(ConversationInlineBots, TheHintFollowsTheTextAndANewlyLearnedPlaceholder) {
