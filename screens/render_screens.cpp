@@ -26,6 +26,7 @@
 #include "emoji_samples.h"
 #include "settings_samples.h"
 #include "chat_info_samples.h"
+#include "bot_request_samples.h"
 #include "contacts_samples.h"
 #include "call_samples.h"
 
@@ -147,7 +148,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-account-150", "tg-admins-150", "chat-list-150",
                                       "message-menu-150", "message-menu-reactions-150", "third-column-150",
                                       "desktop-emoji-list-150", "attach-sheet-150", "sticker-page-150",
-                                      "sticker-page-trending-150"};
+                                      "sticker-page-trending-150", "telegram-only-sheet", "bot-login-dialog"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
@@ -698,6 +699,9 @@ int main(int argc, char** argv) {
          [](QWidget* parent, bool) { return screens::contactShareSheetSample(parent); }},
         {QStringLiteral("contact-number-sheet"),
          [](QWidget* parent, bool) { return screens::contactNumberSheetSample(parent); }},
+        {QStringLiteral("telegram-only-sheet"),
+         [](QWidget* parent, bool) { return screens::telegramOnlySheetSample(parent); }},
+        {QStringLiteral("bot-login-dialog"), [](QWidget* parent, bool) { return screens::botLoginDialogSample(parent); }},
         {QStringLiteral("tg-members"), [](QWidget* parent, bool) { return screens::telegramMembersSample(parent); }},
         {QStringLiteral("own-group-members"),
          [](QWidget* parent, bool) { return screens::ownGroupMembersSample(parent); }},

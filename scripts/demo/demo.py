@@ -38,6 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import signin_page  # noqa: E402  (the JWT helper)
 from media_tools import ffmpeg  # noqa: E402
+from fake_bridge import telegram_calls  # noqa: E402  (the bridge's call rings)
 
 SERVER_NAME = "localhost"
 DEMO_USER = "demo"
@@ -463,6 +464,21 @@ def seed_forum(base, jwt_secret):
             ghosts[i % len(ghosts)].text(room, line)
 
 
+def seed_bot(base, jwt_secret):
+    """The seeded Telegram account's chat with the demo's bot, which the fake
+    bridge plays: started, with the bot's welcome (keys under it) and its menu
+    (a reply keyboard)."""
+    from fake_bridge import telegram_bots
+    from fake_bridge.matrix import Homeserver
+    hs = Homeserver(base, SERVER_NAME, jwt_secret)
+    bot = hs.session("telegrambot")
+    ghost = hs.session(telegram_bots.GHOST, telegram_bots.NAME)
+    me = Client(base, jwt_secret, DEMO_USER)
+    room = telegram_bots.make_bot_chat(bot, ghost, me.user_id, SEEDED_LOGINS["telegram"]["id"], me)
+    ghost.send(room, telegram_bots.welcome_content())
+    ghost.send(room, telegram_bots.menu_content())
+
+
 def seed_stickers(base, jwt_secret):
     """The demo user's sticker shelf: two installed packs and a pack of
     custom emoji, which the chat host's sticker API (the fake's) serves.
@@ -640,7 +656,9 @@ BRIDGED = ("telegram", "whatsapp", "instagram")
 
 def bridge_bot(base, jwt_secret, network, stop):
     """A bridge bot reports each message the demo account sends to its portals
-    as delivered to the network, as a real bridge does (com.beeper.message_send_status)."""
+    as delivered to the network, as a real bridge does (com.beeper.message_send_status).
+    In a Telegram direct chat, the demo account's "call me" makes the contact
+    call: a ring that ends as missed after a while."""
     bot = Client(base, jwt_secret, f"{network}bot")
     me_id = f"@{DEMO_USER}:{SERVER_NAME}"
     for room, event in followed(bot, stop):
@@ -652,6 +670,26 @@ def bridge_bot(base, jwt_secret, network, stop):
                      "com.beeper.message_send_status")
         except Exception:
             pass
+        if network == "telegram" and telegram_calls.asks_for_call(event, me_id):
+            threading.Thread(target=telegram_ring, args=(base, jwt_secret, bot, room, stop), daemon=True).start()
+
+
+def telegram_ring(base, jwt_secret, bot, room, stop):
+    """The contact of a Telegram direct chat calls the demo account, and hangs
+    up unanswered after a while (the app can only point to the phone)."""
+    try:
+        state = bot.call("GET", f"/_matrix/client/v3/rooms/{bot.q(room)}/state/m.bridge/telegram")
+        caller = telegram_calls.caller_of(state)
+        if caller is None:
+            return
+        ghost = Client(base, jwt_secret, f"telegram=_{caller}")
+        call_id = telegram_calls.new_call_id()
+        ghost.send(room, telegram_calls.ring_content(call_id, "ringing", date_ms=telegram_calls.now_ms()),
+                   telegram_calls.TYPE)
+        if not stop.wait(telegram_calls.DEMO_RING_SECONDS):
+            ghost.send(room, telegram_calls.ring_content(call_id, "ended", reason="missed"), telegram_calls.TYPE)
+    except Exception as e:
+        print(f"the Telegram ring failed: {e}", file=sys.stderr)
 
 
 def main():
@@ -737,7 +775,8 @@ def run():
     bridge = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_bridge"), "--homeserver", base,
                                "--server-name", SERVER_NAME, "--port-file", bridge_port_file,
                                "--state", bridge_state, "--whatsapp-hold-ms", "3000", "--whatsapp-holds", "2",
-                               "--instagram-site", os.path.join(data, "instagram-site"), "--join-as-user"],
+                               "--instagram-site", os.path.join(data, "instagram-site"), "--join-as-user",
+                               "--play-bots"],
                               env=bridge_env, stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
     children.append(bridge)
     # The GIF service makes its pictures once, in its own folder.
@@ -777,7 +816,8 @@ def run():
         write_private(os.path.join(data, "seeded-logins"), "1\n")
     # Parts the demo gained later come once to a demo seeded before them.
     for marker, part in (("seeded-forum", seed_forum), ("seeded-stickers", seed_stickers),
-                         ("seeded-reel", seed_reel), ("seeded-companion-direct", seed_companion_direct)):
+                         ("seeded-reel", seed_reel), ("seeded-companion-direct", seed_companion_direct),
+                         ("seeded-bot", seed_bot)):
         if not os.path.exists(os.path.join(data, marker)):
             try:
                 part(base, jwt_secret)

@@ -10,6 +10,7 @@
 #include "data/ops/session_ops.h"
 #include "data/push_handoff.h"
 #include "data/settings.h"
+#include "data/telegram/telegram_call_chats.h"
 #include "data/telegram/telegram_contacts.h"
 #include "features/calls/call_slots.h"
 #include "features/notifications/system_notifier.h"
@@ -109,6 +110,8 @@ ChatBackEnd matrixBackEndMade(const ChatBackEndInputs& inputs, const CallMediaOp
     backEnd.start = [service, sharePresence]() { return startService(service, sharePresence); };
     backEnd.dispose = [service]() { return service->session().dispose(); };
     backEnd.calls = ownNetworkCalls(client, media);
+    // The service's own part: it lives as long as the service does.
+    backEnd.telegramCallChats = std::shared_ptr<TelegramCallChats>(service, &service->telegramCallChats());
     backEnd.notifier = std::make_shared<NoSystemNotifier>();
     backEnd.callSystem = std::make_shared<NoCallSystem>();
     return backEnd;

@@ -57,6 +57,7 @@
 #include "data/ops/telegram_bot_ops.h"
 #include "data/ops/telegram_folder_ops.h"
 #include "data/ops/telegram_group_ops.h"
+#include "data/ops/telegram_story_ops.h"
 #include "data/ops/timeline_ops.h"
 #include "data/ops/transcription_ops.h"
 #include "data/ops/translation_ops.h"

@@ -36,6 +36,7 @@ using FeedPtr = std::shared_ptr<Feed<T>>;
     GROUP(TelegramGroup, telegramGroups, TOLM_TELEGRAM_GROUP_OPS) \
     GROUP(TelegramFolder, telegramFolderLists, TOLM_TELEGRAM_FOLDER_OPS) \
     GROUP(TelegramBot, telegramBots, TOLM_TELEGRAM_BOT_OPS) \
+    GROUP(TelegramStory, telegramStories, TOLM_TELEGRAM_STORY_OPS) \
     GROUP(NetworkLogin, networkLogins, TOLM_NETWORK_LOGIN_OPS) \
     GROUP(Contact, contacts, TOLM_CONTACT_OPS) \
     GROUP(Blocking, blocking, TOLM_BLOCKING_OPS) \

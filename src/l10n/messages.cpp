@@ -2393,6 +2393,24 @@ constexpr Message kMessages[] = {
     {"callScreenAccept", u"Accept", u"Принять"},
     {"callScreenDecline", u"Decline", u"Отклонить"},
     {"callReturn", u"RETURN TO CALL", u"ВЕРНУТЬСЯ К ЗВОНКУ"},
+
+    // ---- Bot keys in chats: the bot's answers, its requests and the Telegram-only sheet
+    {"botLinkOpen", u"Open", u"Открыть"},
+    {"botLinkQuestion", u"Open Link", u"Открыть ссылку"},
+    {"botLinkDetail", u"Do you want to open {link}?", u"Перейти по ссылке {link}?"},
+    {"botLinkFailed", u"Could not open the link", u"Не удалось открыть ссылку"},
+    {"botTextCopied", u"Text copied to clipboard.", u"Текст скопирован в буфер обмена."},
+    {"botAlertOk", u"OK", u"OK"},
+    {"botTelegramOnly", u"This button works only in the Telegram app.", u"Эта кнопка работает только в приложении Telegram."},
+    {"botOpenInTelegram", u"Open in Telegram", u"Открыть в Telegram"},
+    {"botLoginAs", u"Log in to {domain} as {name}", u"Авторизоваться на {domain} как {name}"},
+    {"botLoginWrite", u"Allow {bot} to send me messages", u"Разрешить {bot} писать мне сообщения"},
+    {"botLoginCancel", u"Cancel", u"Отмена"},
+    {"botShareContact", u"Share contact", u"Поделиться контактом"},
+    {"botShareContactTitle", u"Share your phone number?", u"Поделиться номером телефона?"},
+    {"botShareContactBody", u"The bot will know your phone number. This can be useful for integration with other services.",
+     u"Бот будет знать номер Вашего телефона. Это может быть полезно для интеграции с другими сервисами."},
+    {"botShareContactPhone", u"The number {phone} will be sent.", u"Будет отправлен номер {phone}."},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "widgets/avatar_cache.h"
 #include "widgets/provider_scope.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -130,9 +131,12 @@ void paintSavedAvatar(QPainter& painter, const QRectF& box, const Theme& theme) 
 }
 
 QRectF onlineDotRect(double size, bool desktop) {
-    if (desktop) return QRectF(size - 11, size - 13, 12, 12);
-    const double d = (size / 2) * 1.7071067811865475 - 8.5;
-    return QRectF(d, d, 17, 17);
+    const OnlineDotMetrics& m = kWidgetsMetrics.onlineDot;
+    if (desktop)
+        return QRectF(size - (m.desktopSide - m.desktopOverhang), size - (m.desktopSide + m.desktopLift), m.desktopSide,
+                      m.desktopSide);
+    const double d = (size / 2) * 1.7071067811865475 - m.phoneSide / 2;
+    return QRectF(d, d, m.phoneSide, m.phoneSide);
 }
 
 void paintOnlineDot(QPainter& painter, const QPointF& avatarTopLeft, double size, const Theme& theme) {

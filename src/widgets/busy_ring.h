@@ -14,7 +14,7 @@ namespace tolm {
 
 class BusyRing : public QWidget {
 public:
-    static constexpr double kTurnMs = 1000;  // one whole turn
+    static constexpr double kTurnMs = kWidgetsMetrics.busyRing.turnMs;
 
     explicit BusyRing(QWidget* parent = nullptr);
     // A ring of another side and stroke (the small ones of buttons and rows),

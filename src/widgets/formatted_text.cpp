@@ -454,8 +454,9 @@ QSizeF FormattedText::layout(qreal width) {
     qreal w = 0;
     for (Block& b : laid_) {
         if (b.quote) {
-            const qreal top = (b.first && !b.last) ? 8 : 6;
-            const qreal bottom = (b.first && b.last) ? 6 : 7;
+            const auto& qm = kWidgetsMetrics.quote;
+            const qreal top = (b.first && !b.last) ? qm.textTopFirstOfSeveral : qm.textTop;
+            const qreal bottom = (b.first && b.last) ? qm.textBottomLone : qm.textBottom;
             layoutBlock(b, std::max<qreal>(1, width - kWidgetsMetrics.quote.room));
             qreal bw = b.textSize.width() + kWidgetsMetrics.quote.room;
             if (bw > kWidgetsMetrics.quote.stretch * width) bw = width;

@@ -6,6 +6,7 @@
 #include "widgets/power_saving.h"
 #include "widgets/scaled_size.h"
 #include "widgets/settings_kit/settings_row.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/widgets_metrics.h"
 #include "platform/window_compositing.h"
 
@@ -93,18 +94,20 @@ TextStyle ServicePill::style() const {
 
 QRectF ServicePill::pillRect(double width) const {
     const QFontMetricsF metrics(style().font());
-    const double maxWidth = std::max(0.0, width - 60);
-    const double textWidth = std::min(metrics.horizontalAdvance(text_), std::max(0.0, maxWidth - 20));
+    const ServicePillMetrics& sp = kWidgetsMetrics.servicePill;
+    const double maxWidth = std::max(0.0, width - sp.room);
+    const double textWidth = std::min(metrics.horizontalAdvance(text_), std::max(0.0, maxWidth - 2 * sp.padX));
     const QRectF bounds =
         metrics.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::AlignCenter | Qt::TextWordWrap, text_);
-    const double w = std::min(maxWidth, std::ceil(bounds.width()) + 20);
-    const double h = std::ceil(bounds.height()) + 6;
+    const double w = std::min(maxWidth, std::ceil(bounds.width()) + 2 * sp.padX);
+    const double h = std::ceil(bounds.height()) + 2 * sp.padY;
     return {(width - w) / 2, 0, w, h};
 }
 
 QSize ServicePill::sizeHint() const {
     const QFontMetricsF metrics(style().font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + 80)), heightForWidth(10000)};
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + kWidgetsMetrics.servicePill.hintRoom)),
+            heightForWidth(10000)};
 }
 
 int ServicePill::heightForWidth(int width) const {
@@ -119,13 +122,14 @@ void ServicePill::paintEvent(QPaintEvent*) {
     const TextStyle s = style();
     p.setFont(s.font());
     p.setPen(s.colorOr(theme.colors.onServicePill));
-    p.drawText(pill.adjusted(10, 3, -10, -3), Qt::AlignCenter | Qt::TextWordWrap, text_);
+    const ServicePillMetrics& sp = kWidgetsMetrics.servicePill;
+    p.drawText(pill.adjusted(sp.padX, sp.padY, -sp.padX, -sp.padY), Qt::AlignCenter | Qt::TextWordWrap, text_);
 }
 
 VantorSwitch::VantorSwitch(bool value, QWidget* parent)
     : QWidget(parent), value_(value), controller_(value ? 1 : 0) {
     setObjectName(QStringLiteral("switch"));
-    setScaledFixedSize(this, QSizeF(48, 48));
+    setScaledFixedSize(this, QSizeF(kWidgetsMetrics.switchControl.target, kWidgetsMetrics.switchControl.target));
 }
 
 void VantorSwitch::setValue(bool value) {
@@ -163,7 +167,9 @@ void VantorSwitch::paintEvent(QPaintEvent*) {
     // Drawn in app pixels.
     const double k = interfaceScaleOf(this);
     p.scale(k, k);
-    const QRectF area((width() / k - 37) / 2.0, (height() / k - 20) / 2.0, 37, 20);
+    const SwitchMetrics& sm = kWidgetsMetrics.switchControl;
+    const QRectF area((width() / k - sm.trackWidth) / 2.0, (height() / k - sm.trackHeight) / 2.0, sm.trackWidth,
+                      sm.trackHeight);
     paintSwitch(p, area, position(), theme.colors.switchTrackOff, theme.colors.switchTrackOn,
                 theme.colors.switchThumb);
 }
@@ -197,10 +203,13 @@ void SwitchRow::setIcon(std::function<void(QPainter&, const QRectF&, const QColo
     update();
 }
 
-QSize SwitchRow::sizeHint() const { return {scaledPixels(this, 320), scaledPixels(this, subtitle_ ? 60 : 50)}; }
+QSize SwitchRow::sizeHint() const {
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    return {scaledPixels(this, m.rowHintWidth), scaledPixels(this, subtitle_ ? m.rowHeightWithSubtitle : m.rowHeight)};
+}
 
 RowFrameLayout SwitchRow::frameLayout() const {
-    return layoutRowFrame(width(), subtitle_.has_value(), static_cast<bool>(glyph_), QSizeF(switch_->size()), 14.5,
+    return layoutRowFrame(width(), subtitle_.has_value(), static_cast<bool>(glyph_), QSizeF(switch_->size()), kSettingsKitMetrics.switchEnd,
                           Theme::of(this));
 }
 
@@ -215,10 +224,10 @@ void SwitchRow::paintEvent(QPaintEvent*) {
     p.setOpacity(onChanged_ ? 1.0 : 0.38);
     const RowFrameLayout l = frameLayout();
     if (glyph_) {
-        // The 28 px square in app pixels.
+        // The square in app pixels.
         const double k = interfaceScaleOf(this);
         p.save();
-        p.translate(l.leadingSlot.x(), (height() - 28 * k) / 2.0);
+        p.translate(l.leadingSlot.x(), (height() - kSettingsKitMetrics.iconSquare * k) / 2.0);
         p.scale(k, k);
         paintIconSquare(p, QPointF(0, 0), iconIndex_, theme, glyph_);
         p.restore();
@@ -243,13 +252,16 @@ void SwitchRow::mouseReleaseEvent(QMouseEvent* event) {
 
 void paintIconSquare(QPainter& p, const QPointF& topLeft, int index, const Theme& theme,
                      const std::function<void(QPainter&, const QRectF&, const QColor&)>& glyph) {
-    const QRectF box(topLeft, QSizeF(28, 28));
+    const SettingsKitMetrics& m = kSettingsKitMetrics;
+    const QRectF box(topLeft, QSizeF(m.iconSquare, m.iconSquare));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.avatarGradient(index).over(box));
-    p.drawRoundedRect(box, 10, 10);
-    if (glyph) glyph(p, QRectF(box.center() - QPointF(12, 12), QSizeF(24, 24)), theme.colors.onAccent);
+    p.drawRoundedRect(box, m.iconSquareRadius, m.iconSquareRadius);
+    if (glyph)
+        glyph(p, QRectF(box.center() - QPointF(m.iconSquareGlyph, m.iconSquareGlyph) / 2, QSizeF(m.iconSquareGlyph, m.iconSquareGlyph)),
+              theme.colors.onAccent);
     const QColor& top = theme.colors.iconSquareRimTop;
     const QColor& bottom = theme.colors.iconSquareRimBottom;
     if (top.alpha() > 0 || bottom.alpha() > 0) {
@@ -258,7 +270,7 @@ void paintIconSquare(QPainter& p, const QPointF& topLeft, int index, const Theme
         rim.setColorAt(1, bottom);
         p.setPen(QPen(QBrush(rim), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), m.iconSquareRadius - 0.5, m.iconSquareRadius - 0.5);
     }
     p.restore();
 }
@@ -296,7 +308,7 @@ private:
         if (!host || host == window) return;
         QSize hint = window->sizeHint();
         // A sheet takes the window's width up to 640, and the height its content needs at that width.
-        const int sheetWidth = std::min(host->width(), 640);
+        const int sheetWidth = std::min(host->width(), kWidgetsMetrics.sheetMaxWidth);
         if (place_ == PopupPlace::bottom && window->hasHeightForWidth())
             hint.setHeight(window->heightForWidth(sheetWidth));
         // Placed at the size it will have: a box of a fixed size larger than
@@ -352,7 +364,7 @@ private:
 
 QRect popupGeometry(const QRect& host, QSize hint, PopupPlace place) {
     if (place == PopupPlace::bottom) {
-        const int w = std::min(host.width(), 640);
+        const int w = std::min(host.width(), kWidgetsMetrics.sheetMaxWidth);
         const int h = std::min(host.height(), std::max(hint.height(), 0));
         return {host.left() + (host.width() - w) / 2, host.bottom() + 1 - h, w, h};
     }

@@ -46,7 +46,7 @@ public:
     const std::optional<QColor>& color() const { return color_; }
     // The ripple's radius now (0 while none runs).
     double rippleRadius() const;
-    static constexpr double kRippleMs = 200;
+    static constexpr double kRippleMs = kWidgetsMetrics.popupMenu.rippleMs;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -7,6 +7,7 @@
 #include "support/settle.h"
 #include "support/not_built.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/accounts_metrics.h"
 #include "widgets/theme/theme.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
@@ -214,7 +215,7 @@ TEST(LoginScreenTest, ShowsTheAppIconAtItsSizeWithRoundedCorners) {
     const QImage picture = icon->pixmap().toImage();
     ASSERT_FALSE(picture.isNull()) << "the icon ships inside the program";
     const qreal ratio = icon->pixmap().devicePixelRatio();
-    EXPECT_EQ(QSizeF(picture.size()) / ratio, QSizeF(88, 88));
+    EXPECT_EQ(QSizeF(picture.size()) / ratio, QSizeF(kAccountsMetrics.signIn.icon, kAccountsMetrics.signIn.icon));
     const int side = picture.width();
     EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << "the corner is rounded off";
     EXPECT_EQ(qAlpha(picture.pixel(side / 2, side / 10)), 255);
@@ -301,7 +302,7 @@ TEST(LoginScreenTest, TheBusyButtonShowsARingInPlaceOfItsLabel) {
     auto* ring = dynamic_cast<BusyRing*>(rig.find("login-spinner"));
     ASSERT_NE(ring, nullptr);
     EXPECT_TRUE(ring->isVisibleTo(button));
-    EXPECT_EQ(ring->size(), QSize(20, 20));
+    EXPECT_EQ(ring->size(), QSize(kAccountsMetrics.signIn.spinner, kAccountsMetrics.signIn.spinner));
 
     const Theme& theme = Theme::of(button);
     const QImage picture = button->grab().toImage();

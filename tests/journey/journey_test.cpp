@@ -2023,6 +2023,32 @@ TEST_F(Journey, CallsAnnaMutesAndHangsUp) {
     WAIT_FOR(callNotes() > notesBefore, 20s, "the call's note in Anna's chat");
 }
 
+// A Telegram contact's call cannot be taken here: the demo's Ivan calls when
+// asked, and the desktop notice points to the phone.
+TEST_F(Journey, IvansTelegramCallPointsToThePhone) {
+    needHome();
+    ASSERT_TRUE(walk->notifications) << "no session bus of the test's own";
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("telegram-tab-to-be-called"));
+    ASSERT_TRUE(openChat(QStringLiteral("Ivan (Telegram)"))) << failureContext(QStringLiteral("open-ivan-to-be-called"));
+    if (QWidget* cancel = shown(QStringLiteral("compose-strip-cancel"))) click(cancel);
+    QTextEdit* field = composerField();
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    const std::size_t before = walk->notifications->notifies.size();
+    sendText(QStringLiteral("call me"));
+    const auto ringNotice = [&]() -> std::optional<test::NotifyCall> {
+        const auto& all = walk->notifications->notifies;
+        for (std::size_t i = all.size(); i > before; --i)
+            if (all[i - 1].body == QStringLiteral("Telegram call — answer on your phone")) return all[i - 1];
+        return std::nullopt;
+    };
+    WAIT_FOR(ringNotice().has_value(), 40s, "the Telegram call's notice");
+    EXPECT_EQ(ringNotice()->summary, QStringLiteral("Ivan (Telegram)"));
+    // Back to All for the steps after.
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
 TEST_F(Journey, ClosingTheWindowQuits) {
     needHome();
     EXPECT_TRUE(walk->app->closeAndAwaitQuit(20s)) << "the program ran on after its window closed";

@@ -108,7 +108,7 @@ TEST(AppLook, ScrollBarsAreSlimThumbsWithoutArrows) {
     // A long list keeps a thumb that can be caught.
     option.maximum = 1000000;
     option.sliderPosition = 0;
-    EXPECT_GE(rect(QStyle::SC_ScrollBarSlider).height(), 32);
+    EXPECT_GE(rect(QStyle::SC_ScrollBarSlider).height(), kWidgetsMetrics.scrollThumbLeast);
     EXPECT_EQ(style.pixelMetric(QStyle::PM_ScrollBarExtent), kWidgetsMetrics.scrollBarExtent);
 }
 

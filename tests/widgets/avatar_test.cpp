@@ -1,12 +1,15 @@
 #include "widgets/avatar.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/boxed_image.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include "platform/picture_limits.h"
 #include "fixtures/picture_samples.h"
 #include "support/told.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QBuffer>
 #include <QImage>
@@ -76,10 +79,17 @@ TEST(AvatarTest, DecodeSide) {
 }
 
 TEST(AvatarTest, OnlineDotPlacement) {
-    EXPECT_EQ(onlineDotRect(48, true), QRectF(37, 35, 12, 12));
+    const OnlineDotMetrics& m = kWidgetsMetrics.onlineDot;
+    const QRectF desk = onlineDotRect(48, true);
+    EXPECT_EQ(desk.size(), QSizeF(m.desktopSide, m.desktopSide));
+    EXPECT_DOUBLE_EQ(desk.right(), 48 + m.desktopOverhang) << "just past the avatar's right edge";
+    EXPECT_DOUBLE_EQ(desk.bottom(), 48 - m.desktopLift) << "just above its bottom";
     const QRectF phone = onlineDotRect(54, false);
-    EXPECT_NEAR(phone.x(), 27 * 1.7071067811865475 - 8.5, 1e-9);
-    EXPECT_EQ(phone.size(), QSizeF(17, 17));
+    EXPECT_EQ(phone.size(), QSizeF(m.phoneSide, m.phoneSide));
+    // Centred on the circle's rim at 45 degrees.
+    const QPointF rim = QPointF(27, 27) + QPointF(27, 27) / std::sqrt(2.0);
+    EXPECT_NEAR(phone.center().x(), rim.x(), 1e-9);
+    EXPECT_NEAR(phone.center().y(), rim.y(), 1e-9);
 }
 
 QByteArray png(const QSize& size, QColor color) {

@@ -94,12 +94,16 @@ TEST(PanelTest, GlassFillAndHairline) {
 }
 
 TEST(PanelTest, ServicePillWidthIsBounded) {
+    const ServicePillMetrics& sp = kWidgetsMetrics.servicePill;
     ServicePill pill("Select a chat to start messaging and keep going for a long long while");
-    EXPECT_LE(pill.pillRect(300).width(), 240);
+    EXPECT_LE(pill.pillRect(300).width(), 300 - sp.room);
     ServicePill shortPill("Today");
     const QRectF r = shortPill.pillRect(1000);
     EXPECT_LT(r.width(), 200);
-    EXPECT_DOUBLE_EQ(r.center().x(), 500);
+    EXPECT_DOUBLE_EQ(r.center().x(), 1000 / 2.0);
+    const double text = QFontMetricsF(Theme::of(&shortPill).text.datePill.font()).horizontalAdvance(QStringLiteral("Today"));
+    EXPECT_GE(r.width(), text + 2 * sp.padX - 1) << "the text padded on both sides";
+    EXPECT_LE(r.width(), std::ceil(text) + 2 * sp.padX + 1);
 }
 
 TEST(PanelTest, SwitchRowWithoutCallbackIgnoresTaps) {

@@ -192,12 +192,12 @@ TEST(FormattedText, QuoteBlocksFollowTheQuoteGeometry) {
     const auto rects = only.rangeRects(0, 1);
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_DOUBLE_EQ(rects[0].left(), kWidgetsMetrics.quote.inset);
-    EXPECT_DOUBLE_EQ(rects[0].top(), 6);    // a lone quote: 6 above
+    EXPECT_DOUBLE_EQ(rects[0].top(), kWidgetsMetrics.quote.textTop);
     EXPECT_LT(size.width(), kWidgetsMetrics.quote.stretch * 400);  // short: its own width and the room
     TextBlock longQuote{{plain(QString(60, QLatin1Char('w')))}, true};
     FormattedText wide({longQuote, TextBlock{{plain(QStringLiteral("after"))}, false}}, {});
     EXPECT_DOUBLE_EQ(wide.layout(400).width(), 400);  // wider than 0.7 of the slot
-    EXPECT_DOUBLE_EQ(wide.rangeRects(0, 1)[0].top(), 8);  // first of several: 8 above
+    EXPECT_DOUBLE_EQ(wide.rangeRects(0, 1)[0].top(), kWidgetsMetrics.quote.textTopFirstOfSeveral);
 }
 
 TEST(FormattedText, QuoteTextIsPaintedInsideItsBox) {

@@ -4,7 +4,7 @@ the live tests.
     python3 scripts/demo/fake_bridge --homeserver URL --server-name NAME
             [--port N] [--port-file F] [--state F] [--no-portals] [--join-as-user]
             [--whatsapp-hold-ms MS] [--tunnel HOST:PORT=ADDR:PORT ...]
-            [--instagram-site FOLDER]
+            [--instagram-site FOLDER] [--play-bots]
 
 Listens on 127.0.0.1 (port N, else a free one, written to F with mode 0600
 once it listens). Secrets come from the environment, never the command
@@ -14,7 +14,9 @@ TOLM_FAKE_BRIDGE_CONTROL_TOKEN (the bearer token of the control API under
 /_fake/; without it the control API refuses everything) and
 TOLM_FAKE_BRIDGE_GIF_KEY (the app key of the GIF service that the chat host's
 GIF configuration hands out; without it there is no GIF configuration).
---state keeps the logins in a file across runs. Stops on SIGTERM/SIGINT.
+--state keeps the logins in a file across runs. --play-bots answers what the
+user writes in the demo bot's chats from the start (else from the first bot
+chat the fake makes). Stops on SIGTERM/SIGINT.
 """
 import argparse
 import os
@@ -53,6 +55,8 @@ def main():
     parser.add_argument("--instagram-site", metavar="FOLDER",
                         help="serve a loopback stand-in of Instagram's web login through the tunnel; its "
                              "certificate's SHA-256 goes to FOLDER/fingerprint")
+    parser.add_argument("--play-bots", action="store_true",
+                        help="answer the demo bot's chats from the start")
     args = parser.parse_args()
 
     targets = {}
@@ -78,6 +82,9 @@ def main():
     fake.config["whatsapp_hold_ms"] = args.whatsapp_hold_ms
     fake.config["whatsapp_holds"] = args.whatsapp_holds
     fake.gif_key = os.environ.get("TOLM_FAKE_BRIDGE_GIF_KEY", "")
+    if args.play_bots and fake.portals:
+        from fake_bridge import telegram_bots
+        telegram_bots.follower(fake).ensure(wait=0)
     server = make_server(args.port, fake)
     port = server.server_address[1]
     if args.port_file:

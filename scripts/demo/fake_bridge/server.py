@@ -13,7 +13,7 @@ import threading
 import time
 import urllib.parse
 
-from . import instagram, service_api, telegram, whatsapp
+from . import instagram, service_api, telegram, telegram_calls, whatsapp
 from .matrix import Homeserver, MatrixError
 from .portals import Portals
 from .state import Store, login_record, NETWORKS
@@ -128,6 +128,7 @@ class Fake:
             "whatsapp_hold_ms": 0,     # how long each hold waits before it answers
             "whatsapp_hold_status": 504,
             "max_logins": 5,
+            "bot_wait_ms": 3000,       # how long the bridge waits for a bot's answer to a key
         }
 
     # ---- record
@@ -204,7 +205,35 @@ class Fake:
             if not self.portals:
                 return Reply(200, {"portals": [], "pending": 0})
             return Reply(200, self.portals.listing())
+        if path == "/_fake/telegram_call" and method == "POST":
+            return self._telegram_call(body)
         return unrecognized()
+
+    def _telegram_call(self, body):
+        """A Telegram contact calls (or the call ends): {room_id, call_id,
+        state, video?, date?, reason?, sender?}. The ring goes into the direct
+        chat as its contact's ghost, or as sender (a localpart) when given;
+        answers {event_id}."""
+        if not isinstance(body, dict) or not isinstance(body.get("room_id"), str) \
+                or not isinstance(body.get("call_id"), int) or body.get("state") not in ("ringing", "ended"):
+            return error(400, "M_INVALID_PARAM", "room_id, call_id and state (ringing or ended) please")
+        if not self.portals:
+            return error(400, "M_INVALID_PARAM", "the fake has no home server session")
+        room = body["room_id"]
+        try:
+            sender = body.get("sender")
+            if not isinstance(sender, str):
+                bot = self.portals.session("telegrambot")
+                caller = telegram_calls.caller_of(bot.read_state(room, "m.bridge", "telegram"))
+                if caller is None:
+                    return error(400, "M_INVALID_PARAM", "not a Telegram direct chat")
+                sender = f"telegram=_{caller}"
+            content = telegram_calls.ring_content(body["call_id"], body["state"], body.get("video", False),
+                                                  body.get("date"), body.get("reason"))
+            event = self.portals.session(sender).send(room, content, telegram_calls.TYPE)
+        except MatrixError as e:
+            return error(400, "M_INVALID_PARAM", f"the home server refused: {e.status} {e.errcode}")
+        return Reply(200, {"event_id": event})
 
     def _set_logins(self, body):
         """Sets what the bridge knows of a user: {network, user_id, logins:

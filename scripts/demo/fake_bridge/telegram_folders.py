@@ -3,13 +3,13 @@
 vantor/folders/<n>/pull). Every login has two folders, "All Chats" before
 them: "Work" (tg-2: the login's groups and channels, and two more chats the
 bridge brings over only when a pull asks) and "Family" (tg-3: the login's
-contacts, here the people of its direct chats). The chats are the login's
+contacts, here the people of its direct chats, bots left out). The chats are the login's
 portal rooms on the home server, found through the bridge's bot, so seeded
 portals count as well as those the fake made."""
 import threading
 import urllib.parse
 
-from . import common
+from . import common, telegram_bots
 from .matrix import MatrixError
 from .portals import number_of
 
@@ -73,7 +73,8 @@ def missing_of(login_id, rooms):
 
 def listing(fake, login_id):
     rooms = rooms_of(fake, login_id)
-    direct = [room for room, portal in rooms if portal.startswith("user:")]
+    # A bot is no contact.
+    direct = [room for room, portal in rooms if portal.startswith("user:") and portal != telegram_bots.PORTAL_ID]
     others = [room for room, portal in rooms if not portal.startswith("user:")]
     missing = len(missing_of(login_id, rooms))
     return {"folders": [folder(WORK, "Work", chats=others), folder(FAMILY, "Family", include=["contacts"])],

@@ -8,7 +8,7 @@ import struct
 import time
 import zlib
 
-from . import common, telegram_folders, telegram_forum
+from . import common, telegram_bots, telegram_folders, telegram_forum
 from .portals import number_of
 
 
@@ -604,7 +604,8 @@ def handle(fake, req, route):
     if route == ["export"] and req.method in ("POST", "GET", "DELETE"):
         return export_route(fake, req)
     if req.method == "GET":
-        return sticker_route(fake, req, route) or story_get(fake, req, route) or media_route(req, route)
+        return (telegram_bots.picture_route(fake, req, route) or sticker_route(fake, req, route)
+                or story_get(fake, req, route) or media_route(req, route))
     key = tuple(route)
     entry = ROUTES.get(key)
     if entry is None or req.method != "POST":
@@ -619,6 +620,9 @@ def handle(fake, req, route):
     wanted = req.arg("login_id")
     if not logins or (wanted is not None and all(login["id"] != wanted for login in logins)):
         return common.error(404, "M_NOT_FOUND", "No such Telegram login")
+    played = telegram_bots.handle(fake, req, key, body)  # the demo's bot, and bot routes in the bridge's rooms
+    if played is not None:
+        return played
     result = answer(fake, req, body)
     from .server import Reply
     # A handler may refuse a body it cannot read.

@@ -47,11 +47,12 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       session(core, client, core.leaving(), chatList, push, core.names(), incoming, std::move(clientInfo)),
       ownGroups(core, client, chatList), mutes(core, client, push, chatList, ownGroups),
       folders(core, client, push, chatList), pinned(core, client),
-      sending(core, client), media(core, client, sending, std::move(goesDirect)), stickers(core, client),
+      sending(core, client), media(core, client, sending, goesDirect), stickers(core, client),
       sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client),
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
       scheduled(core, client, &sending), search(core, client), networkLogins(core, client, chatList),
-      telegramFolderLists(core, client), telegramBots(core, client) {
+      telegramFolderLists(core, client), telegramBots(core, client),
+      stories(core, client, std::move(goesDirect)), telegramCalls(core, client) {
     core.sendChangesTo(&chatList);
     // The Instagram web login's loopback proxy, over the byte tunnel on the chat host.
     networkLogins.setProxyMaker([](NetworkLogins::TunnelAccess access) {
@@ -127,6 +128,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, std::un
     answers.networkLogins = &parts.networkLogins;
     answers.telegramFolderLists = &parts.telegramFolderLists;
     answers.telegramBots = &parts.telegramBots;
+    answers.telegramStories = &parts.stories;
     answerWith(answers);
 }
 
@@ -134,6 +136,10 @@ MatrixChatService::~MatrixChatService() = default;
 
 mx::Client& MatrixChatService::client() const {
     return *client_;
+}
+
+TelegramCallChats& MatrixChatService::telegramCallChats() const {
+    return assembly_->parts->telegramCalls;
 }
 
 HttpAgentService& MatrixChatService::agent() const {

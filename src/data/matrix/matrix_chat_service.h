@@ -20,6 +20,7 @@ class FilePushHandoff;
 class FileTelegramContactsStore;
 class HttpAgentService;
 class MuteSettings;
+class TelegramCallChats;
 
 namespace mx {
 class Client;
@@ -51,6 +52,9 @@ public:
     // that reach them directly.
     mx::Client& client() const;
     HttpAgentService& agent() const;
+    // The rings the Telegram bridge writes into Telegram direct chats, and
+    // the contacts of those chats, for the Telegram call notices.
+    TelegramCallChats& telegramCallChats() const;
     // The language code of the active locale ("ru" until the root view sets it).
     const QString& language() const;
     void setLanguage(QString code);

@@ -27,8 +27,10 @@
 #include "data/matrix/search.h"
 #include "data/matrix/session.h"
 #include "data/matrix/shared_media.h"
+#include "data/matrix/stories.h"
 #include "data/matrix/stickers.h"
 #include "data/matrix/telegram_bot_chats.h"
+#include "data/matrix/telegram_calls.h"
 #include "data/matrix/telegram_folder_lists.h"
 #include "data/matrix/timeline.h"
 #include "data/matrix/widgets.h"
@@ -78,6 +80,8 @@ struct Parts {
     NetworkLogins networkLogins;
     TelegramFolderLists telegramFolderLists;
     TelegramBotChats telegramBots;
+    Stories stories;
+    TelegramCalls telegramCalls;
 };
 
 // The core and the parts one service is assembled from. A service owns its

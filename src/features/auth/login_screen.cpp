@@ -9,6 +9,7 @@
 #include "widgets/busy_ring.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/accounts_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
@@ -56,7 +57,7 @@ namespace {
 
 // The app icon at its login size, its corners rounded.
 QPixmap loginIconPicture(qreal devicePixelRatio) {
-    constexpr int side = 88;
+    constexpr int side = kAccountsMetrics.signIn.icon;
     const int pixels = qRound(side * devicePixelRatio);
     QPixmap out(pixels, pixels);
     out.fill(Qt::transparent);
@@ -66,7 +67,8 @@ QPixmap loginIconPicture(qreal devicePixelRatio) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         QPainterPath corners;
-        corners.addRoundedRect(QRectF(0, 0, pixels, pixels), pixels * 0.225, pixels * 0.225);
+        const double corner = pixels * kAccountsMetrics.signIn.iconCorner;
+        corners.addRoundedRect(QRectF(0, 0, pixels, pixels), corner, corner);
         p.setClipPath(corners);
         p.drawImage(QRect(0, 0, pixels, pixels), icon);
     }
@@ -114,10 +116,10 @@ LoginScreen::LoginScreen(Uses uses, QWidget* parent) : QWidget(parent), uses_(st
 
     button_ = new QPushButton(this);
     button_->setObjectName(QStringLiteral("login-google"));
-    button_->setMinimumHeight(48);
+    button_->setMinimumHeight(kAccountsMetrics.signIn.buttonHeight);
     auto* inside = new QHBoxLayout(button_);
     inside->setContentsMargins(0, 0, 0, 0);
-    spinner_ = new BusyRing(20, 2, std::nullopt, button_);
+    spinner_ = new BusyRing(kAccountsMetrics.signIn.spinner, kAccountsMetrics.signIn.spinnerStroke, std::nullopt, button_);
     spinner_->setObjectName(QStringLiteral("login-spinner"));
     spinner_->hide();
     inside->addWidget(spinner_, 0, Qt::AlignCenter);
@@ -137,7 +139,7 @@ void LoginScreen::applyTheme() {
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
     };
-    // 88 app pixels: drawn at the window's pixel density times the interface scale.
+    // The icon's app pixels drawn at the window's pixel density times the interface scale.
     QPixmap icon = loginIconPicture(devicePixelRatioF() * interfaceScaleOf(this));
     icon.setDevicePixelRatio(devicePixelRatioF());
     icon_->setPixmap(icon);
@@ -147,15 +149,16 @@ void LoginScreen::applyTheme() {
     spinner_->setColor(theme.colors.onAccent);
     // The label in the accent buttons' style; the button's measures at the interface scale.
     button_->setFont(theme.text.buttonLabel.font());
-    button_->setMinimumHeight(scaledPixels(this, 48));
-    spinner_->setFixedSize(scaledPixels(this, 20), scaledPixels(this, 20));
+    const SignInMetrics& sm = kAccountsMetrics.signIn;
+    button_->setMinimumHeight(scaledPixels(this, sm.buttonHeight));
+    spinner_->setFixedSize(scaledPixels(this, sm.spinner), scaledPixels(this, sm.spinner));
     button_->setStyleSheet(QStringLiteral("QPushButton#login-google { background: %1; color: %2; border: none;"
                                           " border-radius: %4px; padding: 0 %5px; }"
                                           "QPushButton#login-google:pressed { background: %3; }")
                                .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb),
                                     theme.colors.accentPressed.name(QColor::HexArgb))
-                               .arg(scaledPixels(this, 10))
-                               .arg(scaledPixels(this, 16)));
+                               .arg(scaledPixels(this, sm.buttonRadius))
+                               .arg(scaledPixels(this, sm.buttonPadX)));
 }
 
 

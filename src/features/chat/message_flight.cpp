@@ -3,6 +3,7 @@
 #include "features/diagnostics/send_timings.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/seamless_gradient.h"
+#include "widgets/theme/message_list_metrics.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -72,7 +73,7 @@ double flightAlpha(double t) { return t > 0.4 ? 1.0 : clamp01(t / 0.4); }
 QRectF flightBubbleAt(const Flight& f, double t) {
     const double a = flightAcross(t);
     const double u = flightUp(t);
-    const double right = f.to.right() + 4 * (1 - a);
+    const double right = f.to.right() + kMessageListMetrics.flightStartPast * (1 - a);
     const double left = std::min(right, f.to.left() + (f.startText.x() - f.endText.x()) * (1 - a));
     const double top = f.from.top() + (f.to.top() - f.from.top()) * u;
     const double bottom = f.from.bottom() + (f.to.bottom() - f.from.bottom()) * u;

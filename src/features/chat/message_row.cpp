@@ -41,9 +41,6 @@
 namespace tolm::bubble {
 namespace {
 
-constexpr int kVoiceBars = 32;
-constexpr int kVoiceBarsBeside = 26;  // beside the transcription button
-
 // The font of a text style, made again only when the style changes: the
 // rows' texts then share one font and its loaded engine.
 const QFont& keptFont(const TextStyle& style) {
@@ -760,20 +757,22 @@ void MessageRow::build(const RowContext& ctx) {
 }
 
 void MessageRow::buildLine(const RowContext& ctx) {
-    // A service pill in the middle of the row, 4 above and below, its
-    // text wrapped to the row.
+    // A service pill in the middle of the row, as much room above as below,
+    // its text wrapped to the row.
     const TextStyle& style = ctx.theme->text.datePill;
     const QString text = lineText(message(), ctx.russian);
     const QFontMetricsF metrics(style.font());
     const double k = ctx.theme->metrics.appScale();
-    const double maxWidth = std::max(0.0, laidWidth_ - 60 * k);
-    const double wrap = std::min(metrics.horizontalAdvance(text), std::max(0.0, maxWidth - 20 * k));
+    const ServicePillMetrics& sp = kWidgetsMetrics.servicePill;
+    const double top = kMessageRowMetrics.lines.servicePillTop;
+    const double maxWidth = std::max(0.0, laidWidth_ - sp.room * k);
+    const double wrap = std::min(metrics.horizontalAdvance(text), std::max(0.0, maxWidth - 2 * sp.padX * k));
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrap, 1e6), Qt::AlignCenter | Qt::TextWordWrap, text);
-    const double w = std::min(maxWidth, std::ceil(bounds.width()) + 20 * k);
-    const double h = std::ceil(bounds.height()) + 6 * k;
+    const double w = std::min(maxWidth, std::ceil(bounds.width()) + 2 * sp.padX * k);
+    const double h = std::ceil(bounds.height()) + 2 * sp.padY * k;
     layout_.bubbleless = true;
-    layout_.rects[QStringLiteral("service-pill")] = QRectF((laidWidth_ - w) / 2, 4 * k, w, h);
-    layout_.height = h + 8 * k;
+    layout_.rects[QStringLiteral("service-pill")] = QRectF((laidWidth_ - w) / 2, top * k, w, h);
+    layout_.height = h + 2 * top * k;
 }
 
 MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
@@ -791,7 +790,8 @@ MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
     const QSizeF appWindow = ctx.window / k;
     f.maxW = bubbleMaxWidth(appWindow, f.group, f.desk) * k;
     f.textMax = messageTextMaxWidth(appWindow, f.group, f.desk) * k;
-    f.l = (f.desk ? 11 : 9 + (ctx.radius >= 15 ? 2 : ctx.radius >= 11 ? 1 : 0)) * k;
+    f.l = (f.desk ? kMessageRowMetrics.textSideDesktop
+                  : kMessageRowMetrics.textSidePhone + (ctx.radius >= 15 ? 2 : ctx.radius >= 11 ? 1 : 0)) * k;
     f.avatarCol = f.group ? kMessageRowMetrics.avatarColumn * k : 0;
     // Never wider than the row leaves, whatever the window says.
     const double roomMax = std::max(0.0, laidWidth_ - f.avatarCol - (kMessageRowMetrics.tailSpace + kMessageRowMetrics.tailColumn + kMessageRowMetrics.tailSpace) * k);
@@ -928,7 +928,9 @@ double MessageRow::placeRoundParts(const Frame& f, const QRectF& circle, const L
     const QSizeF speed(textWidth(label, QStringLiteral("1.5X")) + 12 * k, QFontMetricsF(label.font()).height() + 6 * k);
     const double middle = circle.bottom() - kMessageRowMetrics.roundPillInset * k - std::max(duration.height(), speed.height()) / 2;
     layout_.rects[QStringLiteral("round-speed")] = QRectF(
-        QPointF(circle.left() + kMessageRowMetrics.roundPillInset * k + duration.width() + 4 * k, middle - speed.height() / 2), speed);
+        QPointF(circle.left() + kMessageRowMetrics.roundPillInset * k + duration.width() + kMessageRowMetrics.roundPillGap * k,
+                middle - speed.height() / 2),
+        speed);
     if (!transcript.button) return circle.bottom();
     // The button beside the circle, bottom-aligned: before it for an own
     // message, after it for the others.
@@ -937,12 +939,14 @@ double MessageRow::placeRoundParts(const Frame& f, const QRectF& circle, const L
     layout_.rects[QStringLiteral("round-transcribe")] = QRectF(x, circle.bottom() - button, button, button);
     if (!transcript.text) return circle.bottom();
     // The transcript under the circle, on the sender's side, no wider than
-    // the circle and 40 more.
+    // the circle and a little more.
     const TextStyle& style = f.ts.bubbleText;
-    const double maxText = std::max(1.0, circle.width() + (40 - 22) * k);
+    const auto& mm = kMessageRowMetrics;
+    const double maxText = std::max(1.0, circle.width() + (mm.roundTranscriptBeyond - mm.roundTranscriptPadX) * k);
     const QRectF bounds = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, maxText, 1e6),
                                                                    Qt::TextWordWrap, *transcript.text);
-    const QSizeF panel(std::min(maxText, std::ceil(bounds.width())) + 22 * k, std::ceil(bounds.height()) + 13 * k);
+    const QSizeF panel(std::min(maxText, std::ceil(bounds.width())) + mm.roundTranscriptPadX * k,
+                       std::ceil(bounds.height()) + mm.roundTranscriptPadY * k);
     const double left = f.own ? circle.right() - panel.width() : circle.left();
     const QRectF box(QPointF(left, circle.bottom() + kMessageRowMetrics.roundTranscriptGap * k), panel);
     layout_.rects[QStringLiteral("round-transcription")] = box;
@@ -960,10 +964,10 @@ double MessageRow::placeBubblelessChips(const Frame& f, const QRectF& content, d
     const double x = f.own ? content.right() - chips.size.width() : content.left();
     chipFaces_.clear();
     for (const ReactionChip& chip : chips.chips) {
-        layout_.rects[QStringLiteral("reaction-") + chip.key] = chip.rect.translated(x, bottom + 6 * k);
+        layout_.rects[QStringLiteral("reaction-") + chip.key] = chip.rect.translated(x, bottom + kMessageRowMetrics.reactions.bubblelessGap * k);
         chipFaces_[chip.key] = chip.faces;
     }
-    return bottom + 6 * k + chips.size.height();
+    return bottom + kMessageRowMetrics.reactions.bubblelessGap * k + chips.size.height();
 }
 
 void MessageRow::buildEmoji(const Frame& f, const BigEmoji& big) {
@@ -983,22 +987,23 @@ void MessageRow::buildEmoji(const Frame& f, const BigEmoji& big) {
         const double lines = std::max(1.0, std::round(bounds.height() / QFontMetricsF(style.font()).lineSpacing()));
         text = QSizeF(std::min(room, std::ceil(bounds.width())), lines * size * mm.emojiLineHeight);
     }
-    const QSizeF pill(f.metaW + 12 * k, f.metaH + 4 * k);
+    const auto& em = mm.largeEmoji;
+    const QSizeF pill(f.metaW + em.timePadX * k, f.metaH + em.timePadY * k);
     double y = f.topGap;
     QSizeF senderBox;
     const bool sender = f.group && flags_.firstOfRun && !m.senderName.isEmpty();
     if (sender)
-        senderBox = QSizeF(std::min(room, textWidth(f.ts.bubbleSender, m.senderName) + 16 * k),
-                           f.ts.bubbleSender.lineHeight() + 4 * k);
+        senderBox = QSizeF(std::min(room, textWidth(f.ts.bubbleSender, m.senderName) + em.senderPadX * k),
+                           f.ts.bubbleSender.lineHeight() + em.senderPadY * k);
     const QSizeF quoteBox = m.replyTo ? serviceQuoteSize(f, std::min(room, mm.emojiQuoteMax * k)) : QSizeF();
-    const double columnW = std::max({text.width(), pill.width() + 6 * k, senderBox.width(), quoteBox.width()});
+    const double columnW = std::max({text.width(), pill.width() + em.timeRoom * k, senderBox.width(), quoteBox.width()});
     const double right =
         f.own ? laidWidth_ - mm.ownBubblelessInset * k : f.avatarCol + mm.otherBubblelessInset * k + columnW;
     const double left = right - columnW;
     if (sender) {
         // Its sender's name on a pill, over the wallpaper like the emoji.
         layout_.rects[QStringLiteral("sender")] = QRectF(QPointF(left, y), senderBox);
-        y += senderBox.height() + 4 * k;
+        y += senderBox.height() + em.senderGap * k;
     }
     if (m.replyTo) {
         // The quote on its pill, on the sender's side of the column.
@@ -1011,7 +1016,7 @@ void MessageRow::buildEmoji(const Frame& f, const BigEmoji& big) {
     for (EmojiPiece& piece : emojiPieces_) piece.rect.translate(textBox.topLeft());
     y += text.height();
     // The time pill stands at the end of a row 32 high, 6 above its bottom.
-    const QRectF meta(QPointF(right - 6 * k - pill.width(), y + (mm.emojiTimeRow - 6) * k - pill.height()), pill);
+    const QRectF meta(QPointF(right - em.timeInset * k - pill.width(), y + (mm.emojiTimeRow - em.timeInset) * k - pill.height()), pill);
     layout_.rects[QStringLiteral("meta")] = meta;
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
@@ -1135,9 +1140,10 @@ void MessageRow::addHeaderParts(Frame& f) const {
     }
     if (m.replyTo) {
         const double w = std::max(textWidth(ts.quoteName, m.replyTo->senderName), textWidth(ts.quoteText, replyBlockLine(*m.replyTo, f.ctx.russian)));
-        Part p{QStringLiteral("reply"), {std::min(w + (9 + 6) * f.k, f.innerMax - 14 * f.k),
+        const auto& mm = kMessageRowMetrics;
+        Part p{QStringLiteral("reply"), {std::min(w + (9 + 6) * f.k, f.innerMax - 2 * mm.replyInset * f.k),
                                          4 * f.k + ts.quoteName.lineHeight() + ts.quoteText.lineHeight()}};
-        p.left = 7 * f.k, p.right = 7 * f.k, p.bottom = 5 * f.k;
+        p.left = mm.replyInset * f.k, p.right = mm.replyInset * f.k, p.bottom = mm.replyBelow * f.k;
         p.follow = f.picture;
         f.parts.push_back(p);
     }
@@ -1204,7 +1210,8 @@ static bool voiceRowTranscribes(const ChatMessage& m, const RowContext& ctx) {
 void MessageRow::addVoice(Frame& f) const {
     const bool transcribe = voiceRowTranscribes(f.m, f.ctx);
     const double k = f.k;
-    const double wave = ((transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2) * k;
+    const auto& vm = kMessageRowMetrics.voice;
+    const double wave = ((transcribe ? vm.barsBeside : vm.bars) * vm.barStep - vm.barGap) * k;
     Part p{QStringLiteral("voice"),
            {(kMessageRowMetrics.disc + kMessageRowMetrics.discGap) * k + wave + (transcribe ? (kMessageRowMetrics.transcribeGap + kMessageRowMetrics.transcribe.width()) * k : 0), kMessageRowMetrics.disc * k}};
     p.left = 8 * f.k, p.right = 11 * f.k;
@@ -1218,7 +1225,8 @@ void MessageRow::addVoice(Frame& f) const {
     const QRectF bounds = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, std::max(1.0, f.textMax), 1e6),
                                                                    Qt::TextWordWrap, *transcript.text);
     Part words{QStringLiteral("transcription-text"), {std::ceil(bounds.width()), std::ceil(bounds.height())}};
-    words.left = 11 * f.k, words.top = 5 * f.k, words.right = 11 * f.k;
+    words.left = kMessageRowMetrics.transcriptSide * f.k, words.top = kMessageRowMetrics.transcriptTop * f.k,
+    words.right = kMessageRowMetrics.transcriptSide * f.k;
     f.parts.push_back(words);
 }
 
@@ -1324,7 +1332,7 @@ void MessageRow::addPreview(Frame& f) const {
     const PreviewPicture picture = previewPictureOf(lp, cap, k);
     if (picture.small) {
         w = std::min(cap, w + (kMessageRowMetrics.previewGap + kMessageRowMetrics.previewSmall) * k);
-        h = std::max(h, (4 + kMessageRowMetrics.previewSmall + 4) * k);
+        h = std::max(h, (kMessageRowMetrics.previewSmallPad + kMessageRowMetrics.previewSmall + kMessageRowMetrics.previewSmallPad) * k);
     } else if (picture.height > 0) {
         w = cap;
         h += kMessageRowMetrics.previewPictureTop * k + picture.height;
@@ -1504,10 +1512,10 @@ void MessageRow::placeBubble(Frame& f) {
 
 void MessageRow::placeAvatar(const Frame& f, double bubbleBottom) {
     // The avatar of a run stands by its last row, reaching into the gap below
-    // it all but 2.
+    // it all but a little.
     if (!f.group || !flags_.lastOfRun) return;
     const double side = kMessageRowMetrics.avatarSize * f.k;
-    const double top = bubbleBottom + std::max(0.0, f.bottomGap - 2) - side;
+    const double top = bubbleBottom + std::max(0.0, f.bottomGap - kMessageRowMetrics.avatarAboveRowEnd) - side;
     if (top < 0) {
         // A bubble shorter than the avatar: the row grows above it, so the
         // avatar is not cut at the row's top.
@@ -1521,8 +1529,9 @@ void MessageRow::placeAvatar(const Frame& f, double bubbleBottom) {
 void MessageRow::placeVoiceParts(const ThemeText& ts, const QRectF& voice, bool transcribe) {
     const double k = laidScale_;  // the row is being laid out at this scale
     layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kMessageRowMetrics.disc, kMessageRowMetrics.disc) * k);
-    const QRectF wave(voice.left() + (kMessageRowMetrics.disc + kMessageRowMetrics.discGap) * k, voice.top() + 2 * k,
-                      ((transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2) * k, 20 * k);
+    const auto& vm = kMessageRowMetrics.voice;
+    const QRectF wave(voice.left() + (kMessageRowMetrics.disc + kMessageRowMetrics.discGap) * k, voice.top() + vm.waveTop * k,
+                      ((transcribe ? vm.barsBeside : vm.bars) * vm.barStep - vm.barGap) * k, vm.waveHeight * k);
     layout_.rects[QStringLiteral("waveform")] = wave;
     if (transcribe)
         layout_.rects[QStringLiteral("voice-transcribe")] =
@@ -2166,10 +2175,11 @@ RowLayout savedEmptyLayout(double width, const Theme& theme, bool russian) {
     double w = textWidth(title, bubble_text::savedEmptyTitle(russian));
     for (int i = 0; i < 4; ++i)
         w = std::max(w, 16 * k + textWidth(line, bubble_text::savedEmptyLine(i, russian)));
-    w = std::min(w + 32 * k, width - 32 * k);
+    const auto& lm = kMessageRowMetrics.lines;
+    w = std::min(w + 2 * lm.savedCardPad * k, width - 2 * lm.savedCardMargin * k);
     const double h = (16 + 48 + 8) * k + title.lineHeight() + 8 * k + 4 * (line.lineHeight() + 4 * k) + 16 * k;
-    out.rects[QStringLiteral("saved-empty")] = QRectF((width - w) / 2, 16 * k, w, h);
-    out.height = h + 32 * k;
+    out.rects[QStringLiteral("saved-empty")] = QRectF((width - w) / 2, lm.savedCardMargin * k, w, h);
+    out.height = h + 2 * lm.savedCardMargin * k;
     return out;
 }
 

@@ -115,12 +115,13 @@ VideoPill videoPillOf(const ChatMessage& m, const VideoRowState& state, std::opt
     double textW = 0;
     if (pill.time) textW = videoTextWidth(style, *pill.time) + (pill.muted ? (4 + kMessageRowMetrics.video.mutedIcon) * k : 0);
     if (pill.size) textW = std::max(textW, videoTextWidth(style, *pill.size));
-    const double left = (pill.button ? 36 : 6) * k;
+    const auto& vm = kMessageRowMetrics.video;
+    const double left = (pill.button ? vm.pillTextAfterButton : vm.pillTextPad) * k;
     const double bottom = (pill.size ? 4.2 : 3) * k;
     double h = 1.5 * k + (pill.time ? lh : 0) + (pill.time && pill.size ? 2.3 * k : 0) + (pill.size ? lh : 0) + bottom;
-    if (pill.button) h = std::max(h, 32 * k);
-    const double w = textW > 0 ? left + std::ceil(textW) + 6 * k : 32 * k;
-    pill.box = QRectF(picture.topLeft() + QPointF(kMessageRowMetrics.video.pillInset, kMessageRowMetrics.video.pillInset) * k, QSizeF(std::max(w, 32 * k), h));
+    if (pill.button) h = std::max(h, vm.pillLeast * k);
+    const double w = textW > 0 ? left + std::ceil(textW) + vm.pillTextPad * k : vm.pillLeast * k;
+    pill.box = QRectF(picture.topLeft() + QPointF(kMessageRowMetrics.video.pillInset, kMessageRowMetrics.video.pillInset) * k, QSizeF(std::max(w, vm.pillLeast * k), h));
     return pill;
 }
 
@@ -149,7 +150,7 @@ void paintVideoBubble(QPainter& p, const RowContext& ctx, const ChatMessage& m, 
     p.setBrush(tc.mediaOverlay);
     p.drawRoundedRect(pill.box, kMessageRowMetrics.video.pillRadius * k, kMessageRowMetrics.video.pillRadius * k);
     const double lh = style.lineHeight();
-    const double left = pill.box.left() + (pill.button ? 36 : 6) * k;
+    const double left = pill.box.left() + (pill.button ? kMessageRowMetrics.video.pillTextAfterButton : kMessageRowMetrics.video.pillTextPad) * k;
     double y = pill.box.top() + 1.5 * k;
     if (pill.button && !(pill.time && pill.size)) y = pill.box.center().y() - (pill.time || pill.size ? lh / 2 : 0);
     p.setFont(style.font());

@@ -121,14 +121,15 @@ void paintVoiceBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
     const double fraction = v.state ? voiceProgress(v.state->position, length) : 0;
     // Bars 3 wide, 5 apart, at the interface scale.
     const double k = v.theme->metrics.appScale();
-    const int count = int(std::lround((wave.width() + 2 * k) / (5 * k)));
+    const auto& vm = kMessageRowMetrics.voice;
+    const int count = int(std::lround((wave.width() + vm.barGap * k) / (vm.barStep * k)));
     const std::vector<double> bars = waveformBars(m.attachment ? m.attachment->waveform : std::vector<int>{}, count);
     p.setPen(Qt::NoPen);
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double h = std::clamp(bars[i], 0.0, 1.0) * (wave.height() - 3 * k) + 3 * k;
+        const double h = std::clamp(bars[i], 0.0, 1.0) * (wave.height() - vm.barWidth * k) + vm.barWidth * k;
         p.setBrush(barPlayed(int(i), count, fraction) ? played : unplayed);
-        p.drawRoundedRect(QRectF(wave.left() + 5 * k * double(i), wave.center().y() - h / 2, 3 * k, h), 1.5 * k,
-                          1.5 * k);
+        p.drawRoundedRect(QRectF(wave.left() + vm.barStep * k * double(i), wave.center().y() - h / 2, vm.barWidth * k, h),
+                          vm.barWidth / 2 * k, vm.barWidth / 2 * k);
     }
     // Idle: the note's length; playing or paused: the time gone.
     const std::chrono::milliseconds shown = v.state ? v.state->position : length.value_or(std::chrono::milliseconds(0));

@@ -40,7 +40,7 @@ const char* tabTextKey(SharedKind kind) {
     return "sharedTabMedia";
 }
 
-// One tab chip: its label 14 in at the sides and 8 above and below, filled
+// One tab chip: its label padded at the sides and above and below, filled
 // while selected.
 class SharedChip final : public QAbstractButton {
 public:
@@ -55,7 +55,9 @@ public:
         const TextStyle style = theme.text.chipName;
         const QFontMetricsF metrics(style.font());
         const double k = theme.metrics.scale;
-        return {int(std::ceil(metrics.horizontalAdvance(text()) + 28 * k)), int(std::ceil(style.lineHeight() + 16 * k))};
+        const auto& sm = kChatInfoMetrics.sharedMedia;
+        return {int(std::ceil(metrics.horizontalAdvance(text()) + 2 * sm.chipPadX * k)),
+                int(std::ceil(style.lineHeight() + 2 * sm.chipPadY * k))};
     }
     bool selected() const { return selected_; }
 
@@ -359,19 +361,20 @@ SharedMediaSection::SharedMediaSection(GroupRef<SharedMediaOps> sharedMedia, std
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     topGap_ = new QWidget(this);
-    setScaledFixedHeight(topGap_, 12);
+    setScaledFixedHeight(topGap_, kChatInfoMetrics.sharedMedia.chipsAbove);
     column->addWidget(topGap_);
     auto* strip = new SharedTabStrip(this);
     auto* chipRow = new QWidget;
     chips_ = new QHBoxLayout(chipRow);
-    setScaledMargins(chipRow, chips_, QMarginsF(12, 0, 12, 0));
-    setScaledSpacing(chipRow, chips_, 4);
+    setScaledMargins(chipRow, chips_,
+                     QMarginsF(kChatInfoMetrics.sharedMedia.chipRowSide, 0, kChatInfoMetrics.sharedMedia.chipRowSide, 0));
+    setScaledSpacing(chipRow, chips_, kChatInfoMetrics.sharedMedia.chipGap);
     strip->setWidget(chipRow);
     chipRow->setAutoFillBackground(false);  // the page's ground shows through
     strip_ = strip;
     column->addWidget(strip_);
     midGap_ = new QWidget(this);
-    setScaledFixedHeight(midGap_, 8);
+    setScaledFixedHeight(midGap_, kChatInfoMetrics.sharedMedia.chipsBelow);
     column->addWidget(midGap_);
     auto* framed = new QHBoxLayout;
     content_ = new SharedContent(this);

@@ -333,24 +333,28 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     // pinned phone row), the delivery mark.
     double x = nameEnd;
     if (!context_.desktop && marks_.pinned) {
-        const double capsuleWidth = (4 + 14 + (timeText_.isEmpty() ? 4 : 2 + 6)) * k + (timeText_.isEmpty() ? 0 : timeWidth);
-        const QRectF capsule(x - capsuleWidth, 14.7 * k, capsuleWidth, marks.pinCapsuleHeight * k);
+        const double capsuleWidth =
+            (marks.pinCapsuleSide + marks.pinCapsuleGlyph +
+             (timeText_.isEmpty() ? marks.pinCapsuleSide : marks.pinCapsuleTimeGap + marks.pinCapsuleTimeEnd)) * k +
+            (timeText_.isEmpty() ? 0 : timeWidth);
+        const QRectF capsule(x - capsuleWidth, marks.pinCapsuleTop * k, capsuleWidth, marks.pinCapsuleHeight * k);
         r[QStringLiteral("chat-pinned")] = capsule;
-        r[QStringLiteral("chat-pin-glyph")] = QRectF(capsule.left() + 4 * k, capsule.top() + 1.5 * k, 14 * k, 14 * k);
+        r[QStringLiteral("chat-pin-glyph")] = QRectF(capsule.left() + marks.pinCapsuleSide * k, capsule.top() + marks.pinCapsuleGlyphTop * k,
+                                                     marks.pinCapsuleGlyph * k, marks.pinCapsuleGlyph * k);
         if (!timeText_.isEmpty())
             r[QStringLiteral("time")] =
-                QRectF(capsule.left() + (4 + 14 + 2) * k,
+                QRectF(capsule.left() + (marks.pinCapsuleSide + marks.pinCapsuleGlyph + marks.pinCapsuleTimeGap) * k,
                        capsule.top() + (marks.pinCapsuleHeight * k - tStyle.lineHeight()) / 2, timeWidth,
                        tStyle.lineHeight());
         x = capsule.left();
     } else if (!timeText_.isEmpty()) {
-        const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - tStyle.lineHeight()) / 2 : 17.2 * k;
+        const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - tStyle.lineHeight()) / 2 : marks.timeTop * k;
         r[QStringLiteral("time")] = QRectF(x - timeWidth, top, timeWidth, tStyle.lineHeight());
         x -= timeWidth;
     }
     if (marks_.delivery != TileDelivery::none) {
         x -= (context_.desktop ? marks.deliveryGapDesktop : marks.deliveryGap) * k;
-        const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - deliveryHeight) / 2 : 18.2 * k;
+        const double top = context_.desktop ? nameTop + (nameStyle.lineHeight() - deliveryHeight) / 2 : marks.deliveryTop * k;
         r[deliveryKey] = QRectF(x - deliveryWidth, top, deliveryWidth, deliveryHeight);
         x -= deliveryWidth;
     }
@@ -360,8 +364,8 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     const bool verified = extras_.verified;
     const bool mutedMark = !context_.desktop && marks_.muted;
     double marksWidth = 0;
-    if (verified) marksWidth += ((context_.desktop ? 3 : 4) + 16) * k;
-    if (mutedMark) marksWidth += (6 + 12) * k;
+    if (verified) marksWidth += ((context_.desktop ? marks.verifiedGapDesktop : marks.verifiedGap) + marks.verified) * k;
+    if (mutedMark) marksWidth += (marks.mutedGap + marks.muted) * k;
     const double titleRoom = std::max(0.0, x - textStart - marksWidth);
     const double titleWidth = nameMetrics.horizontalAdvance(fullTitle);
     titleFades_ = false;
@@ -370,7 +374,7 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     } else if (context_.desktop) {
         title_ = nameMetrics.elidedText(fullTitle, Qt::ElideRight, titleRoom);
     } else {
-        title_ = fullTitle;  // clipped and faded over its last 24 px
+        title_ = fullTitle;  // clipped and faded at its end
         titleFades_ = true;
     }
     const double shownTitle = std::min(titleWidth, titleRoom);
@@ -393,7 +397,7 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
     const double trailingHeight = badgeSize.height;
     switch (marks_.trailing) {
     case TileTrailing::reorder: {
-        const double side = (context_.desktop ? 20 : 22) * k;
+        const double side = (context_.desktop ? marks.reorderDesktop : marks.reorder) * k;
         r[QStringLiteral("chat-reorder")] = QRectF(px - side, trailingTop + (trailingHeight - side) / 2, side, side);
         px -= side;
         break;
@@ -406,19 +410,20 @@ void ChatTileRow::measure(double width, const Theme& theme, const AppLocalizatio
         r[QStringLiteral("chat-unread")] = QRectF(px - badge.width(), trailingTop, badge.width(), badge.height());
         px -= badge.width();
         if (marks_.mention) {
-            px -= (context_.desktop ? 4 : 4.34) * k;
+            px -= (context_.desktop ? marks.mentionGapDesktop : marks.mentionGap) * k;
             r[QStringLiteral("chat-mention")] = QRectF(px - trailingHeight, trailingTop, trailingHeight, trailingHeight);
             px -= trailingHeight;
         }
         break;
     case TileTrailing::pinned:
         r[QStringLiteral("chat-pin-glyph")] =
-            QRectF(px - 16 * k, trailingTop + (trailingHeight - 16 * k) / 2, 16 * k, 16 * k);
-        px -= 16 * k;
+            QRectF(px - marks.pinGlyph * k, trailingTop + (trailingHeight - marks.pinGlyph * k) / 2, marks.pinGlyph * k,
+                   marks.pinGlyph * k);
+        px -= marks.pinGlyph * k;
         break;
     case TileTrailing::none: break;
     }
-    if (marks_.trailing != TileTrailing::none) px -= (context_.desktop ? 6 : 12) * k;
+    if (marks_.trailing != TileTrailing::none) px -= (context_.desktop ? marks.trailingGapDesktop : marks.trailingGap) * k;
 
     const double previewRoom = std::max(0.0, px - textStart);
     const auto pieces = previewPieces(l10n, s, marks_, options_.highlight, lines);
@@ -478,7 +483,7 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
     const QPointF base(title.left(), textTop(title.top(), nameStyle, nameMetrics) + nameMetrics.ascent());
     if (titleFades_ && title.width() > 0) {
         QLinearGradient fade(title.topLeft(), title.topRight());
-        const double solid = std::clamp((title.width() - 24 * k) / title.width(), 0.0, 1.0);
+        const double solid = std::clamp((title.width() - kChatListMetrics.rowMarks.titleFade * k) / title.width(), 0.0, 1.0);
         QColor clear = titleColor;
         clear.setAlpha(0);
         fade.setColorAt(0, titleColor);
@@ -508,7 +513,8 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
     if (const auto it = r.find(QStringLiteral("chat-pinned")); it != r.end()) {
         p.setPen(Qt::NoPen);
         p.setBrush(c.pinCapsule);
-        p.drawRoundedRect(it->second, 8.5 * k, 8.5 * k);
+        const double corner = kChatListMetrics.rowMarks.pinCapsuleHeight / 2 * k;  // a pill
+        p.drawRoundedRect(it->second, corner, corner);
     }
     if (const auto it = r.find(QStringLiteral("chat-pin-glyph")); it != r.end()) {
         QColor pin = context_.desktop ? c.pinMark : (marks_.loud ? c.chatTimeUnreadText : c.chatTileIcon);
@@ -542,7 +548,8 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
         p.setPen(Qt::NoPen);
         p.setBrush(c.dangerFill);
         p.drawEllipse(it->second);
-        const double mark = (context_.desktop ? 13 : 14) * k;
+        const double mark =
+            (context_.desktop ? kChatListMetrics.rowMarks.failedMarkDesktop : kChatListMetrics.rowMarks.failedMark) * k;
         paintExclamationGlyph(p, QRectF(it->second.center() - QPointF(mark / 2, mark / 2), QSizeF(mark, mark)),
                               QColor(Qt::white));
     }

@@ -4,6 +4,6 @@
 
 namespace tolm {
 
-ConversationBots::ConversationBots(Uses uses) : uses_(std::move(uses)) {}
+ConversationBots::ConversationBots(Uses uses, QWidget* context) : keys_(std::move(uses.keys), context) {}
 
 } // namespace tolm

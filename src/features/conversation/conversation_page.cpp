@@ -8,6 +8,7 @@
 #include "features/accounts/account_pages.h"
 #include "features/calls/call_entry.h"
 #include "features/contacts/contact_picker.h"
+#include "features/conversation/chat_bots.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/input/forward_box.h"
 #include "features/input/inline_bot_query.h"
@@ -118,6 +119,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.search = groupRef<SearchOps>(service, &ChatService::search);
     uses.contacts = groupRef<ContactOps>(service, &ChatService::contacts);
     uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.telegramBots = groupRef<TelegramBotOps>(service, &ChatService::telegramBots);
     uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
     uses.mutes = groupRef<MuteOps>(service, &ChatService::mutes);
     uses.scheduled = groupRef<ScheduledOps>(service, &ChatService::scheduled);
@@ -126,7 +128,6 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.stickerOps = groupRef<StickerOps>(service, &ChatService::stickers);
     uses.stickerCatalogs = groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs);
     uses.transcription = groupRef<TranscriptionOps>(service, &ChatService::transcription);
-    uses.telegramBots = groupRef<TelegramBotOps>(service, &ChatService::telegramBots);
     uses.inlineBots = container.read(inlineBotSessionProvider);
     uses.clock = container.read(clockProvider);
     uses.jumps = container.read(chatJumpsProvider);
@@ -138,6 +139,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.composerMemory = container.read(composerMemoryProvider);
     uses.record = recordUsesOf(container);
     uses.contactsOff = container.read(contacts::telegramContactsOffProvider);
+    uses.botsOff = container.read(telegramBotsOffProvider);
     uses.fileActions = container.read(desktopFileActionsProvider);
     uses.fileOpener = container.read(fileOpenerProvider);
     uses.mediaSaver = container.read(mediaSaverProvider);
@@ -187,6 +189,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
         });
     };
     open.forwardBox = [c](QWidget* parent) { return showForwardBox(parent, forwardBoxUsesOf(*c)); };
+    open.pickOneChat = [c](QWidget* parent) { return showForwardBox(parent, forwardBoxUsesOf(*c), false); };
     open.senderProfile = [c](QPointer<QWidget> from, QString chatId, QString name, QString senderId,
                              std::optional<QString> avatar) {
         return openSenderProfile(std::move(from), *c, std::move(chatId), std::move(name), std::move(senderId),

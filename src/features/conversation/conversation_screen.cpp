@@ -242,8 +242,8 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     reactions_ = std::make_unique<ConversationReactions>(std::move(reactionUses));
     buildMenu();
     buildHandOff();
+    buildBots();
     // Subsystems still to come: owned here, with nothing to show yet.
-    bots_ = std::make_unique<ConversationBots>(ConversationBots::Uses{});
     polls_ = std::make_unique<ConversationPolls>(ConversationPolls::Uses{});
     comments_ = std::make_unique<ConversationComments>(ConversationComments::Uses{});
     callButton_ = std::make_unique<ConversationCallButton>(uses_.call);
@@ -1087,6 +1087,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshSearch();
         askExportOffered();
         noteCustomEmojiUse();
+        if (bots_) bots_->summaryChanged();
         Q_EMIT summaryChanged();
     });
     pinsFeed_ = uses_.pinnedMessages->watchPinnedMessages(chatId_);
@@ -1883,6 +1884,33 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
 
 // The reply, the edit, the kept draft and the waiting forward: the field
 // and the strip show what the hand-off holds.
+void ConversationScreen::buildBots() {
+    ConversationBots::Uses uses;
+    ChatBots::Uses& keys = uses.keys;
+    keys.requests.bots = uses_.telegramBots;
+    keys.requests.telegram = uses_.telegramGroups;
+    keys.requests.linkOpener = linkOpener_;
+    keys.off = uses_.botsOff;
+    keys.summary = [this] { return summary_; };
+    keys.canWrite = [this] { return summary_ && summary_->canSend && input_; };
+    keys.writeInField = [this](const QString& text) {
+        if (!input_) return;
+        input_->setText(text);
+        input_->clearMentions();
+        input_->focusField();
+    };
+    keys.keysChanged = [this] {
+        if (list_) list_->viewport()->update();
+    };
+    keys.pickChat = [this] {
+        return uses_.open.pickOneChat ? uses_.open.pickOneChat(this) : noForwardChoice();
+    };
+    keys.drafts = drafts_;
+    keys.clock = clock_;
+    keys.openChat = [this](const QString& id, const QString& title) { openChatSoon(id, title); };
+    bots_ = std::make_unique<ConversationBots>(std::move(uses), this);
+}
+
 void ConversationScreen::buildHandOff() {
     ComposeHandOff::Uses uses;
     uses.summary = [this] { return summary_; };
@@ -2526,9 +2554,11 @@ void ConversationScreen::toggleBotKeyboard() {
 }
 
 void ConversationScreen::pressKey(const ReplyKeyboard& keyboard, const TelegramButton& button) {
-    // Contact, place, poll and web-app requests belong to the bots' own
-    // handler, which this screen does not have yet.
-    if (button.kind != TelegramButtonKind::callback) return;
+    // Contact, place, poll and web-app requests are the bots' own.
+    if (button.kind != TelegramButtonKind::callback) {
+        if (bots_) bots_->pressBotKey(button);
+        return;
+    }
     SendTextOptions options;
     if (summary_ && !summary_->isDirect) options.replyToId = keyboard.eventId;
     if (keyboard.markup.oneTime) {

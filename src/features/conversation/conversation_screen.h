@@ -111,6 +111,7 @@ class ComposeHandOff;
 class ConversationBots;
 class ConversationInlineBots;
 class InlineBotSession;
+class TelegramBotsOff;
 class ConversationPolls;
 class ConversationComments;
 class ConversationCallButton;
@@ -160,6 +161,8 @@ struct ConversationOpeners {
     // The chat's own sound and vibration page, over the chat.
     std::function<void(QWidget* from, const QString& chatId, const QString& title)> notifications;
     std::function<QCoro::Task<std::optional<ForwardChoice>>(QWidget* parent)> forwardBox;
+    // The same box choosing one chat (an inline query typed for another chat).
+    std::function<QCoro::Task<std::optional<ForwardChoice>>(QWidget* parent)> pickOneChat;
     std::function<QCoro::Task<void>(QPointer<QWidget> from, QString chatId, QString name, QString senderId,
                                     std::optional<QString> avatar)>
         senderProfile;
@@ -199,6 +202,7 @@ struct ConversationUses {
     GroupRef<SearchOps> search;
     GroupRef<ContactOps> contacts;
     GroupRef<TelegramGroupOps> telegramGroups;
+    GroupRef<TelegramBotOps> telegramBots;
     GroupRef<ProfileOps> profile;
     GroupRef<MuteOps> mutes;
     GroupRef<ScheduledOps> scheduled;
@@ -207,7 +211,6 @@ struct ConversationUses {
     GroupRef<StickerOps> stickerOps;
     GroupRef<StickerCatalogOps> stickerCatalogs;
     GroupRef<TranscriptionOps> transcription;
-    GroupRef<TelegramBotOps> telegramBots;
     // What inline bot queries learned while signed in; none: no inline queries.
     std::shared_ptr<InlineBotSession> inlineBots;
     std::shared_ptr<Clock> clock;
@@ -222,6 +225,8 @@ struct ConversationUses {
     // in Telegram chats (none: never stopped).
     RecordUses record;
     std::shared_ptr<TelegramContactsOff> contactsOff;
+    // The chats whose bridge lacks the bot routes (none: this screen's own).
+    std::shared_ptr<TelegramBotsOff> botsOff;
     std::shared_ptr<DesktopFileActions> fileActions;
     std::shared_ptr<FileOpener> fileOpener;
     std::shared_ptr<MediaSaver> mediaSaver;
@@ -327,6 +332,8 @@ public:
     const QString& chatId() const { return chatId_; }
     MessageListView* list() const { return list_; }
     ConversationMedia* media() const { return media_; }
+    // The chat's bots: what the list's bot keys press.
+    ConversationBots* bots() const { return bots_.get(); }
     ComposerBar* input() const { return input_; }
     MessageFlight& flight() const { return *flight_; }
     void setQuestions(Questions questions);
@@ -539,6 +546,7 @@ private:
     void askWithDialogs();
     void buildMenu();
     void buildHandOff();
+    void buildBots();
     void build();
     void buildTop(QVBoxLayout* column);
     void buildList(QVBoxLayout* column);

@@ -282,13 +282,14 @@ std::vector<ReactedPerson> reactedPeople(const ChatMessage& message) {
 QPointF menuPlace(QSizeF popup, QSizeF screen, QPointF anchor, double bottomInset, double topInset) {
     const double w = popup.width();
     const double ph = popup.height();
-    double x = std::min(anchor.x() - w - 20, screen.width() - w - 6);
-    x = std::max(x, 6.0);
+    const auto& mm = kConversationMetrics.menu;
+    double x = std::min(anchor.x() - w - mm.anchorGap, screen.width() - w - mm.screenInset);
+    x = std::max(x, mm.screenInset);
     double y = topInset;
     if (ph + 48 < screen.height() - bottomInset) {
         y = anchor.y();
         if (ph - 16 > 240) y += 240 - (ph + 48);
-        y = std::min(y, screen.height() - bottomInset - (ph + 48) - 8);
+        y = std::min(y, screen.height() - bottomInset - (ph + 48) - mm.screenBottomInset);
         y = std::max(y, topInset + 24);
     }
     return {x, y};
@@ -343,7 +344,7 @@ MenuGeometry menuGeometryInAppPixels(const MenuMeasure& m) {
     };
     g.popupHeight = height();
     g.placed = menuPlace({g.popupWidth, g.popupHeight}, m.screen, m.anchor, m.bottomInset, m.topInset);
-    const double over = g.placed.y() + g.popupHeight - (m.screen.height() - m.bottomInset - 8);
+    const double over = g.placed.y() + g.popupHeight - (m.screen.height() - m.bottomInset - kConversationMetrics.menu.screenBottomInset);
     if (over > 0 && m.showing != MenuShowing::reactions) {
         // The plate scrolls its rows instead, but keeps two of them in view.
         g.plateHeight = std::min(g.plateHeight, std::max(2 * h, g.plateHeight - over));

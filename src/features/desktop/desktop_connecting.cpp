@@ -221,7 +221,9 @@ void DesktopConnecting::tick(double elapsedMs) {
 
 QSize DesktopConnecting::sizeHint() const {
     if (visibility_ == 0 && !layout_.visible) return QSize(0, 0);
-    return QSize(static_cast<int>(std::ceil(contentWidth() + 44)), 44);
+    const DesktopConnectingMetrics& cm = kDesktopMetrics.connecting;
+    const double box = 2 * cm.margin + cm.pill;
+    return QSize(static_cast<int>(std::ceil(contentWidth() + box)), static_cast<int>(box));
 }
 
 void DesktopConnecting::updateSize() {
@@ -236,15 +238,17 @@ QRectF DesktopConnecting::partRect(const QString& key) const {
     if (visibility_ == 0 && !layout_.visible) return {};
     const double w = contentWidth();
     const double dy = (1 - visibility_) * 42;
-    if (key == QLatin1String("desktop-connecting")) return QRectF(7, 7 + dy, w + 30, 30);
+    const DesktopConnectingMetrics& cm = kDesktopMetrics.connecting;
+    if (key == QLatin1String("desktop-connecting")) return QRectF(cm.margin, cm.margin + dy, w + cm.pill, cm.pill);
     if (key == QLatin1String("desktop-connecting-text"))
         return w - 36 > 0 && !layout_.text.isEmpty() ? QRectF(40, 13 + dy, w - 36, 18) : QRectF();
     if (key == QLatin1String("desktop-connecting-proxy-on") || key == QLatin1String("desktop-connecting-proxy-off")) {
         const bool on = key.endsWith(QLatin1String("on"));
-        return on == layout_.proxy ? QRectF(w + 44 - 12 - 20, 12 + dy, 20, 20) : QRectF();
+        const double box = 2 * cm.margin + cm.pill;
+        return on == layout_.proxy ? QRectF(w + box - cm.iconInset - cm.icon, cm.iconInset + dy, cm.icon, cm.icon) : QRectF();
     }
     if (key == QLatin1String("desktop-connecting-radial"))
-        return layout_.spinning || widthRunning_ ? QRectF(12, 12 + dy, 20, 20) : QRectF();
+        return layout_.spinning || widthRunning_ ? QRectF(cm.iconInset, cm.iconInset + dy, cm.icon, cm.icon) : QRectF();
     if (key == QLatin1String("desktop-connecting-retry")) {
         if (!layout_.showRetry) return {};
         const double d = w - 36;

@@ -187,7 +187,7 @@ QRectF BottomBar::partRect(const QString& key) const {
         if (unread_ <= 0) return {};
         const QSizeF size = navBadgeSize(Theme::of(this), unread_);
         const QRectF cell = cellRect(0);
-        const QPointF centre(cell.left() + cell.width() / 2 + 11, cell.top() + 10);
+        const QPointF centre(cell.left() + cell.width() / 2 + kHomeMetrics.navBadgeShift, cell.top() + kHomeMetrics.navBadgeDrop);
         return QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size);
     }
     return {};

@@ -181,7 +181,7 @@ void RecordControls::build() {
         lock_ = new QWidget(this);
         lock_->setObjectName(QStringLiteral("record-lock"));
         lock_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setScaledFixedSize(lock_, QSizeF(36, 36));
+        setScaledFixedSize(lock_, kComposerMetrics.record.lockTarget);
         send_ = new record_controls::TapTarget(this, "message-send", l10n.text("inputSend"), true);
         connect(send_, &QAbstractButton::clicked, this, [this] {
             if (onSend) onSend();
@@ -197,8 +197,8 @@ void RecordControls::build() {
     }
     // The tap areas over the painted send circle and pause button.
     const double k = interfaceScaleOf(this);
-    send_->setGeometry(record_controls::scaledRect(QRectF(7, 159, 82, 82), k));
-    pause_->setGeometry(record_controls::scaledRect(QRectF(24, 98, 48, 48), k));
+    send_->setGeometry(record_controls::scaledRect(kComposerMetrics.record.sendTarget, k));
+    pause_->setGeometry(record_controls::scaledRect(kComposerMetrics.record.pauseTarget, k));
     setState(locked_, paused_, locked_);
 }
 
@@ -379,7 +379,7 @@ RecordingIndicator::RecordingIndicator(QWidget* parent) : QWidget(parent) {
         p.setBrush(Theme::of(this).colors.recordDot);
         p.drawEllipse(QRectF(QPointF(0, 0), s));
     });
-    setScaledFixedSize(dot, QSizeF(10, 10));
+    setScaledFixedSize(dot, QSizeF(kComposerMetrics.record.indicatorDot, kComposerMetrics.record.indicatorDot));
 }
 
 void RecordingIndicator::setElapsed(std::chrono::seconds elapsed) {
@@ -393,7 +393,7 @@ QString RecordingIndicator::timeText() const { return formatDuration(elapsed_); 
 void RecordingIndicator::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (auto* dot = findChild<QWidget*>(QStringLiteral("recording-dot")))
-        dot->move(scaledPixels(this, 12), (height() - dot->height()) / 2);
+        dot->move(scaledPixels(this, kComposerMetrics.record.indicatorDotStart), (height() - dot->height()) / 2);
 }
 
 void RecordingIndicator::paintEvent(QPaintEvent*) {
@@ -407,12 +407,13 @@ void RecordingIndicator::paintEvent(QPaintEvent*) {
     time_.set(time, timeFont);
     const double timeWidth = time_.advance();
     const double k = interfaceScaleOf(this);
-    const double timeLeft = 30 * k;
+    const double timeLeft = kComposerMetrics.record.indicatorTimeStart * k;
     p.drawText(QRectF(timeLeft, 0, timeWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, time);
     const QFont hintFont = theme.text.slideToCancel.font();
     p.setFont(hintFont);
     p.setPen(theme.colors.slideToCancelText);
-    const QRectF rest(timeLeft + timeWidth, 0, std::max(0.0, width() - 12 * k - timeLeft - timeWidth), height());
+    const QRectF rest(timeLeft + timeWidth, 0,
+                      std::max(0.0, width() - kComposerMetrics.record.indicatorEnd * k - timeLeft - timeWidth), height());
     hint_.set(AppLocalizations::of(this).text("recordReleaseOutside"), hintFont);
     p.drawText(rest, Qt::AlignCenter, hint_.elidedTo(rest.width()));
 }
@@ -458,7 +459,9 @@ void RecordedPreview::setRecording(std::vector<double> waveform, QString length)
 QRectF RecordedPreview::pill() const {
     // After the 44 wide bin, a pill 32 high; app pixels times the scale.
     const double k = interfaceScaleOf(this);
-    return QRectF(44 * k, (height() - 32 * k) / 2.0, std::max(0.0, width() - 48 * k), 32 * k);
+    const auto& rm = kComposerMetrics.record;
+    return QRectF(rm.previewBin * k, (height() - rm.previewPillHeight * k) / 2.0,
+                  std::max(0.0, width() - (rm.previewBin + rm.previewPillEnd) * k), rm.previewPillHeight * k);
 }
 
 void RecordedPreview::resizeEvent(QResizeEvent* event) {
@@ -468,8 +471,10 @@ void RecordedPreview::resizeEvent(QResizeEvent* event) {
     const QFont font = Theme::of(this).text.slideToCancel.font();
     const double textWidth = QFontMetricsF(font).horizontalAdvance(length_);
     const QRectF box = pill();
-    const double waveWidth = std::max(0.0, box.width() - 32 * k - textWidth);
-    wave_->setGeometry(QRectF(box.left() + 12 * k, box.top() + 6 * k, waveWidth, 20 * k).toRect());
+    const auto& rm = kComposerMetrics.record;
+    const double waveWidth = std::max(0.0, box.width() - rm.previewWaveRoom * k - textWidth);
+    wave_->setGeometry(
+        QRectF(box.left() + rm.previewWaveStart * k, box.top() + rm.previewWaveTop * k, waveWidth, rm.previewWaveHeight * k).toRect());
     bars_ = previewSamples(samples_, wave_->width() / k);
 }
 
@@ -488,7 +493,7 @@ void RecordedPreview::paintEvent(QPaintEvent*) {
     const QRectF box = pill();
     p.setPen(Qt::NoPen);
     p.setBrush(record_controls::brandAcross(box));
-    p.drawRoundedRect(box, 16 * k, 16 * k);
+    p.drawRoundedRect(box, kComposerMetrics.record.previewPillRadius * k, kComposerMetrics.record.previewPillRadius * k);
     p.setFont(Theme::of(this).text.slideToCancel.font());
     p.setPen(QColor(Qt::white));
     p.drawText(box.adjusted(12 * k, 0, -12 * k, 0), Qt::AlignRight | Qt::AlignVCenter, length_);

@@ -1,6 +1,7 @@
 #include "features/input/record_motion.h"
 
 #include "features/chat/bubble_shape.h"
+#include "widgets/theme/composer_metrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -362,7 +363,7 @@ double RecordMotion::circleShift() const { return -cancelDistance() * (1 - slide
 
 double RecordMotion::circleRadius() const {
     const double a = exit == RecordExit::slid ? easeOut(1 - slide) * 0.7 : slide * 0.3 + 0.7;
-    double r = (level * 30 + 41) * growth() * a;
+    double r = (level * kComposerMetrics.record.levelGrowth + kComposerMetrics.record.circleRadius) * growth() * a;
     if (paused) r = ((r + strip1() * 16 - 8) * (1 - strip2()) + 8) * (1 - strip3());
     else if (exitT() != 0) r = (r + exitStep1() * 16) * (1 - exitStep2());
     if (exit == RecordExit::slid && slide < 1) r = std::max(r, 19.0);

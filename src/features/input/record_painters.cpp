@@ -2,6 +2,7 @@
 #include "features/chat/bubble_shape.h"
 
 #include "widgets/glyphs.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontDatabase>
@@ -300,13 +301,16 @@ void RecordControlsPainter::lock(QPainter& painter) const {
     for (int ring = 3; ring >= 1; --ring) {
         painter.setBrush(record_painting::withAlpha(shadow, 1.0 / 3));
         const double grow = 1 + ring;
-        painter.drawRoundedRect(R.adjusted(-grow, -grow, grow, grow), 18 + grow, 18 + grow);
+        painter.drawRoundedRect(R.adjusted(-grow, -grow, grow, grow), kComposerMetrics.record.lockPillRadius + grow,
+                                kComposerMetrics.record.lockPillRadius + grow);
     }
     painter.setBrush(colors_.pill);
-    painter.drawRoundedRect(R, 18, 18);
+    painter.drawRoundedRect(R, kComposerMetrics.record.lockPillRadius, kComposerMetrics.record.lockPillRadius);
 
     const double k = (1 - p) * 2;
-    const QRectF G(QPointF(42 - k, m - k), QPointF(54 + k, m + 12 + k));
+    const auto& rm = kComposerMetrics.record;
+    const QRectF G(QPointF(rm.lockGlyphLeft - k, m - k),
+                   QPointF(rm.lockGlyphLeft + rm.lockGlyphSide + k, m + rm.lockGlyphSide + k));
     frame_.lockGlyph = G;
     const QPointF g = G.center();
     const double q = motion_.resumeShown();
@@ -375,12 +379,12 @@ void RecordControlsPainter::hint(QPainter& painter) const {
     if (a <= 0) return;
     const double w = hintSize_.width();
     const double h = hintSize_.height();
-    const QRectF B(QPointF(22 - w, 44), QPointF(66, h + 50));
+    const QRectF B(QPointF(22 - w, 44), QPointF(kComposerMetrics.record.hintRight, h + 50));
     frame_.hintBubble = B;
     record_painting::inLayer(painter, a, B.adjusted(-8, -8, 8, 8), [&](QPainter& d) {
         d.setPen(Qt::NoPen);
         d.setBrush(colors_.hintBubble);
-        d.drawRoundedRect(B, 5, 5);
+        d.drawRoundedRect(B, kComposerMetrics.record.hintRadius, kComposerMetrics.record.hintRadius);
         const QPointF tail[] = {{42, B.bottom()}, {48, B.bottom() + 6}, {54, B.bottom()}};
         d.drawPolygon(tail, 3);
         d.setPen(colors_.hintText);

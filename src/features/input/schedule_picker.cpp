@@ -5,6 +5,7 @@
 #include "widgets/panels.h"
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/wheel_picker.h"
 
@@ -42,7 +43,7 @@ SchedulePickerSheet::SchedulePickerSheet(QDateTime now, bool reminder, bool when
     column->setSpacing(0);
 
     auto* title = new QHBoxLayout;
-    setScaledMargins(this, title, QMarginsF(22, 12, 8, 4));
+    setScaledMargins(this, title, kComposerMetrics.schedule.titlePadding);
     // The row's own insets in place of the title's usual ones.
     QLabel* label = makeSheetTitle(l10n.text(reminder ? "scheduleReminderTitle" : "scheduleTitle"), theme, this);
     label->setContentsMargins(0, 0, 0, 0);
@@ -77,7 +78,8 @@ SchedulePickerSheet::SchedulePickerSheet(QDateTime now, bool reminder, bool when
     minutes_->setLooping(true);
     // The wheels touch, so their accent lines run across the whole row.
     auto* wheels = new QHBoxLayout;
-    setScaledMargins(this, wheels, QMarginsF(12, 12, 12, 12));
+    const double around = kComposerMetrics.schedule.wheelsPadding;
+    setScaledMargins(this, wheels, QMarginsF(around, around, around, around));
     wheels->setSpacing(0);
     wheels->addWidget(days_, 5);
     wheels->addWidget(hours_, 2);

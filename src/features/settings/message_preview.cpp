@@ -109,9 +109,10 @@ MessagePreview::Laid MessagePreview::layoutFor(double width) const {
     const double timeHeight = theme.text.bubbleTime.lineHeight();
     const QFont dateFont = theme.text.datePill.font();
     const QString today = AppLocalizations::of(this).text("dayToday");
-    const double dateW = previewTextWidth(today, dateFont) + 16;
-    const double dateH = theme.text.datePill.lineHeight() + 8;
-    const double maxWidth = std::max(0.0, width - 80);
+    const auto& pm = kSettingsScreensMetrics.messagePreview;
+    const double dateW = previewTextWidth(today, dateFont) + pm.datePadX;
+    const double dateH = theme.text.datePill.lineHeight() + pm.datePadY;
+    const double maxWidth = std::max(0.0, width - pm.bubbleRoom);
 
     auto bubble = [&](const QString& body, const QString& time, bool outgoing) {
         Bubble b;
@@ -120,15 +121,15 @@ MessagePreview::Laid MessagePreview::layoutFor(double width) const {
         b.outgoing = outgoing;
         double metaW = previewTextWidth(time, timeFont);
         if (outgoing) metaW += kSettingsScreensMetrics.messagePreview.checkGap + doubleCheckSize(kSettingsScreensMetrics.messagePreview.checkSize).width();
-        const double inner = std::max(1.0, maxWidth + 6 - kSettingsScreensMetrics.messagePreview.tailSide - kSettingsScreensMetrics.messagePreview.otherSide);
+        const double inner = std::max(1.0, maxWidth + pm.tail - kSettingsScreensMetrics.messagePreview.tailSide - kSettingsScreensMetrics.messagePreview.otherSide);
         const auto [lines, widest] = previewWrap(body, textFont, inner);
         const double textH = lines * lineHeight;
         const bool oneRun = lines == 1 && widest + kSettingsScreensMetrics.messagePreview.metaGap + metaW <= inner;
         const double contentW = oneRun ? widest + kSettingsScreensMetrics.messagePreview.metaGap + metaW : std::max(std::min(widest, inner), metaW);
         const double contentH = oneRun ? std::max(textH, timeHeight) : textH + timeHeight;
-        const double boxW = std::min(maxWidth + 6, contentW + kSettingsScreensMetrics.messagePreview.tailSide + kSettingsScreensMetrics.messagePreview.otherSide);
+        const double boxW = std::min(maxWidth + pm.tail, contentW + kSettingsScreensMetrics.messagePreview.tailSide + kSettingsScreensMetrics.messagePreview.otherSide);
         const double boxH = kSettingsScreensMetrics.messagePreview.textTop + contentH + kSettingsScreensMetrics.messagePreview.textBottom;
-        const double x = outgoing ? width - 2 - boxW : 5;
+        const double x = outgoing ? width - pm.outgoingEnd - boxW : pm.incomingStart;
         b.box = QRectF(x, 0, boxW, boxH);
         const double left = outgoing ? kSettingsScreensMetrics.messagePreview.otherSide : kSettingsScreensMetrics.messagePreview.tailSide;
         b.text = QRectF(left, kSettingsScreensMetrics.messagePreview.textTop, std::min(widest, inner), textH);

@@ -55,7 +55,7 @@ void PowerOptionRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const double k = interfaceScaleOf(this);
     const QSize s = switch_->size();
-    const int x = int(width() - 14.5 * k - s.width());
+    const int x = int(width() - kSettingsKitMetrics.switchEnd * k - s.width());
     switch_->setGeometry(x, (height() - s.height()) / 2, s.width(), s.height());
     const int area = x - scaledPixels(this, 14);
     if (switchArea_) switchArea_->setGeometry(area, 0, width() - area, height());

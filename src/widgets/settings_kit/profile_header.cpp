@@ -178,7 +178,8 @@ void ProfileHeader::layoutParts() {
     if (avatar_->minimumSize() != avatar_->maximumSize()) avatar_->resize(ceilPx(s * k), ceilPx(s * k));
     avatar_->move(static_cast<int>(std::round(m.profileAvatarMargin * k)), 0);
     if (camera_)
-        camera_->move(static_cast<int>(std::round((s - 20) * k)), static_cast<int>(std::round((5 * s / 6 - 15) * k)));
+        camera_->move(static_cast<int>(std::round((s - m.profileCameraBack) * k)),
+                      static_cast<int>(std::round((5 * s / 6 - m.profileCamera / 2) * k)));
     avatarArea_->move((width() - avatarArea_->width()) / 2, static_cast<int>(std::round(m.profileAvatarTop * k)));
     const int inset = static_cast<int>(std::round(m.profileLineInset * k));
     const int lineWidth = std::max(0, width() - 2 * inset);

@@ -5,6 +5,7 @@
 #include "widgets/avatar.h"
 #include "widgets/badges.h"
 #include "widgets/settings_kit/kit_drawing.h"
+#include "widgets/theme/settings_kit_metrics.h"
 
 #include <QEvent>
 
@@ -18,7 +19,7 @@ using kit::ceilPx;
 } // namespace
 
 QRectF WithTelegramBadge::badgeRect(double size) {
-    const double side = 0.36 * size;
+    const double side = kSettingsKitMetrics.networkBadgeShare * size;
     const double at = size / 2 * 1.7071067811865475 - side / 2;
     return {at, at, side, side};
 }

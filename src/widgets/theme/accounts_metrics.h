@@ -52,6 +52,17 @@ struct WhatsappAccountMetrics {
     double stateSpinnerStroke = 2;
 };
 
+// The sign-in screen: the app icon over the column and the button.
+struct SignInMetrics {
+    int icon = 88;
+    double iconCorner = 0.225;  // of the icon's side
+    int buttonHeight = 48;
+    int buttonRadius = 10;
+    int buttonPadX = 16;
+    int spinner = 20;  // the ring in place of the button's label
+    double spinnerStroke = 2;
+};
+
 struct AccountsMetrics {
     int stepNumberWidth = 20;  // the numbers of the pairing steps
     int countryRowHeight = 50;
@@ -61,6 +72,7 @@ struct AccountsMetrics {
     AccountFabMetrics fab;
     WhatsappLoginMetrics whatsappLogin;
     WhatsappAccountMetrics whatsappAccount;
+    SignInMetrics signIn;
 };
 
 inline constexpr AccountsMetrics kAccountsMetrics{};

@@ -131,7 +131,7 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
     case PM_MenuHMargin:
     case PM_MenuPanelWidth: return 0;
     case PM_ScrollBarExtent: return kWidgetsMetrics.scrollBarExtent;
-    case PM_ScrollBarSliderMin: return 32;
+    case PM_ScrollBarSliderMin: return kWidgetsMetrics.scrollThumbLeast;
     // Check boxes follow the interface scale: the square and its gap to the label.
     case PM_IndicatorWidth:
     case PM_IndicatorHeight:

@@ -19,6 +19,14 @@ struct SharedMediaMetrics {
     double contentMargin = 12;
     double iconSide = 40;
     int nearEnd = 400;  // how near the end of the scroll more is asked for
+    // The tab chips: their label's padding, their row's sides and gaps, and
+    // the space above the row and under it.
+    double chipPadX = 14;
+    double chipPadY = 8;
+    double chipRowSide = 12;
+    double chipGap = 4;
+    double chipsAbove = 12;
+    double chipsBelow = 8;
 };
 
 // The profile header's avatar and the action buttons under it.

@@ -100,6 +100,27 @@ struct ChatRowMarksMetrics {
     // The capsule of a pinned phone row that holds the pin and the time.
     double pinEnd = 13;  // from the row's end
     double pinCapsuleHeight = 17;
+    double pinCapsuleTop = 14.7;
+    double pinCapsuleSide = 4;     // the pin from the capsule's start; its end without a time
+    double pinCapsuleGlyph = 14;
+    double pinCapsuleGlyphTop = 1.5;
+    double pinCapsuleTimeGap = 2;  // between the pin and the time
+    double pinCapsuleTimeEnd = 6;  // after the time
+    // The phone row's time and delivery mark from the row's top.
+    double timeTop = 17.2;
+    double deliveryTop = 18.2;
+    // The preview row's end: the counter, the mention mark before it, and
+    // the room the preview keeps before them.
+    double mentionGap = 4.34;
+    double mentionGapDesktop = 4;
+    double trailingGap = 12;
+    double trailingGapDesktop = 6;
+    double reorder = 22;  // the reorder handle's side
+    double reorderDesktop = 20;
+    double pinGlyph = 16;  // the pin of a pinned row without a counter
+    double failedMark = 14;  // the exclamation mark in a failed row's disc
+    double failedMarkDesktop = 13;
+    double titleFade = 24;  // a phone title that does not fit fades over its last pixels
 };
 
 struct ChatListMetrics {

@@ -4,6 +4,9 @@
 // forward messages, the attachment sheet.
 
 #include <QMargins>
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
 
 namespace tolm {
 
@@ -129,6 +132,44 @@ struct ForwardBoxMetrics {
     int tabBarRadius = 2;
 };
 
+// The recording's floating controls, in the painter's box of app pixels
+// whose point (48, 200) lies on the microphone button's centre, and the
+// recorded preview's pill.
+struct RecordMetrics {
+    QRectF sendTarget{7, 159, 82, 82};  // the send circle while locked
+    QRectF pauseTarget{24, 98, 48, 48};
+    QSizeF lockTarget{36, 36};
+    double circleRadius = 41;  // at rest and silent; the voice level adds up to levelGrowth
+    double levelGrowth = 30;
+    double lockPillRadius = 18;
+    double lockGlyphLeft = 42;  // the padlock's body, a square
+    double lockGlyphSide = 12;
+    double hintRight = 66;  // the lock hint's bubble
+    double hintRadius = 5;
+    double previewBin = 44;  // the recorded preview's bin before its pill
+    double previewPillHeight = 32;
+    double previewPillEnd = 4;
+    double previewPillRadius = 16;
+    // The waveform in that pill: its start and top inside it, its height,
+    // and the pill's width it leaves with the length's text.
+    double previewWaveStart = 12;
+    double previewWaveTop = 6;
+    double previewWaveHeight = 20;
+    double previewWaveRoom = 32;
+    // The touch bar's indicator: the red dot and where it stands, the
+    // timer's start and the hint's end space.
+    double indicatorDot = 10;
+    double indicatorDotStart = 12;
+    double indicatorTimeStart = 30;
+    double indicatorEnd = 12;
+};
+
+// The sheet that picks when a message is sent: its title row and its wheels.
+struct SchedulePickerMetrics {
+    QMarginsF titlePadding{22, 12, 8, 4};
+    double wheelsPadding = 12;  // round the wheels on every side
+};
+
 struct ComposerMetrics {
     double sendSlotWideWidth = 100;
     double attachFadeMs = 100;       // the attach row's fade while the bar would send
@@ -144,6 +185,8 @@ struct ComposerMetrics {
     SendFilesMetrics sendFiles;
     AttachSheetMetrics attach;
     ForwardBoxMetrics forward;
+    RecordMetrics record;
+    SchedulePickerMetrics schedule;
 };
 
 inline constexpr ComposerMetrics kComposerMetrics{};

@@ -52,6 +52,11 @@ struct MessageMenuMetrics {
     double personGlyph = 18;
     double desktopRowHeight = 34;
     double phoneRowHeight = 48;
+    // Where the pop-up stands: left of the anchor by the gap, never nearer a
+    // screen's side than the inset, nor its bottom than the bottom inset.
+    double anchorGap = 20;
+    double screenInset = 6;
+    double screenBottomInset = 8;
 };
 
 // The bar in place of the composer where the user may not write.

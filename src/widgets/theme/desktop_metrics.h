@@ -51,6 +51,15 @@ struct DesktopColumnsMetrics {
     double threeColumnsMinWidth = 932;
 };
 
+// The connecting pill over the chat list: the pill inside its box with a
+// margin all round, its round icons inset from the box's edges.
+struct DesktopConnectingMetrics {
+    double margin = 7;
+    double pill = 30;  // its height, and its width past the text's
+    double icon = 20;
+    double iconInset = 12;
+};
+
 struct DesktopMetrics {
     // The window widths from which the folder rail, and then two columns, show.
     double folderRailMinWidth = 452;
@@ -68,6 +77,7 @@ struct DesktopMetrics {
     int notificationPicture = 168;
 
     DesktopColumnsMetrics columns;
+    DesktopConnectingMetrics connecting;
     FolderButtonMetrics folderButton;
     MainMenuMetrics mainMenu;
     DesktopBoxMetrics box;

@@ -17,6 +17,9 @@ struct HomeMetrics {
     // badge shares).
     double navBadgeHeight = 16;
     double navBadgePadding = 4;
+    // The badge's centre past the middle of the chats tab and below its top.
+    double navBadgeShift = 11;
+    double navBadgeDrop = 10;
 };
 
 inline constexpr HomeMetrics kHomeMetrics{};

@@ -25,6 +25,8 @@ struct MessageListMetrics {
     // How far past a row its tail and shadow may reach.
     double sideBleed = 12;
     double paintBleed = 8;
+    // A sent message's bubble flying from the field starts this far past its row's bubble's end.
+    double flightStartPast = 4;
 };
 
 inline constexpr MessageListMetrics kMessageListMetrics{};

@@ -31,6 +31,9 @@ struct MessageVideoBodyMetrics {
     double pillInset = 4;
     double pillRadius = 8;
     double pillButton = 24;
+    double pillLeast = 32;       // the pill's least width and, with its button, height
+    double pillTextPad = 6;      // the pill's text from its sides
+    double pillTextAfterButton = 36;
     double playDisc = 44;
     double mutedIcon = 14;
     double roundPlayDisc = 48;
@@ -42,11 +45,21 @@ struct MessageVideoBodyMetrics {
 struct MessageVoiceBodyMetrics {
     double seekMargin = 6;
     double knobRadius = 6;
+    // The waveform: its bars, how many (fewer beside the transcription
+    // button), a bar's width and step, the line's height and top.
+    int bars = 32;
+    int barsBeside = 26;
+    double barWidth = 3;  // also the least bar's height
+    double barStep = 5;
+    double barGap = 2;    // the last bar's step less its width
+    double waveHeight = 20;
+    double waveTop = 2;
 };
 
 // The reaction chips under a bubble.
 struct MessageReactionMetrics {
     double chipSpacing = 4;
+    double bubblelessGap = 6;  // the chips under content without a bubble
     double glyphMaxWidth = 120;
 };
 
@@ -58,6 +71,24 @@ struct MessageLineRowMetrics {
     double unreadHeight = 40;
     double unreadBandTop = 7;
     double unreadBand = 27;
+    // A service line's pill (the widgets' service pill) centred with this
+    // space above and below.
+    double servicePillTop = 4;
+    // The card of an empty saved messages chat: its text padded inside it,
+    // the card with a margin round it.
+    double savedCardPad = 16;
+    double savedCardMargin = 16;
+};
+
+// Large emoji without a bubble: the time pill under them and the sender's pill.
+struct MessageLargeEmojiMetrics {
+    double timePadX = 12;  // both sides together
+    double timePadY = 4;
+    double timeInset = 6;  // from the column's end and from its row's bottom
+    double timeRoom = 6;   // the column's width beyond the time pill
+    double senderPadX = 16;
+    double senderPadY = 4;
+    double senderGap = 4;
 };
 
 struct MessageRowMetrics {
@@ -85,6 +116,7 @@ struct MessageRowMetrics {
     double avatarColumn = 42;
     double avatarSize = 34;
     double avatarStart = 4;
+    double avatarAboveRowEnd = 2;  // the run's avatar reaches into the gap below its last row all but this
     double discGap = 10;  // between a file's or a voice note's disc and what follows it
     double tailSpace = 5;
     double tailBleed = 12;  // how far past its parts a row's paint may reach sideways
@@ -106,7 +138,19 @@ struct MessageRowMetrics {
     double roundSideGap = 8;             // between the circle and its transcribe button
     double roundTranscribe = 32;
     double roundTranscriptGap = 4;       // between the circle and its transcript
+    double roundTranscriptBeyond = 40;   // the transcript's most width past the circle's
+    double roundTranscriptPadX = 22;     // both sides together
+    double roundTranscriptPadY = 13;
+    double roundPillGap = 4;             // between the duration and speed pills
+    double transcriptSide = 11;          // a voice note's transcript in its bubble
+    double transcriptTop = 5;
     double quoteBar = 3;
+    // A bubble's text from its sides (the phone's grows with a rounder bubble).
+    double textSideDesktop = 11;
+    double textSidePhone = 9;
+    // The reply block in a bubble: from the bubble's sides, and the space under it.
+    double replyInset = 7;
+    double replyBelow = 5;
     // The reply quote of a message without a bubble, on a service pill.
     double serviceQuoteInset = 4;
     double serviceQuoteRadius = 8;
@@ -130,6 +174,7 @@ struct MessageRowMetrics {
     double forwardAvatarScale = 1.23;
     double forwardAvatarGap = 4;
     double previewSmall = 48;            // a link preview's small picture
+    double previewSmallPad = 4;          // above and below it
     double previewGap = 10;
     double previewPictureTop = 6;
     double authorMaxWidth = 140;         // a channel post's signature
@@ -139,6 +184,7 @@ struct MessageRowMetrics {
     MessageVoiceBodyMetrics voice;
     MessageReactionMetrics reactions;
     MessageLineRowMetrics lines;
+    MessageLargeEmojiMetrics largeEmoji;
 };
 
 inline constexpr MessageRowMetrics kMessageRowMetrics{};

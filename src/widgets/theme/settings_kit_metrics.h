@@ -43,6 +43,9 @@ struct SettingsKitMetrics {
     double valueMaxWidth = 160;        // a row's value is cut past it
     double infoRowPadding = 9;         // above and below a value row's texts
     double iconSquare = 28;            // the gradient tile at a row's start
+    double iconSquareRadius = 10;
+    double iconSquareGlyph = 24;       // the glyph centred on the tile
+    double switchEnd = 14.5;           // a row's switch from the row's end
     double rowGlyph = 24;              // a plain glyph in a row
 
     // The action row of sheets and menus.
@@ -68,6 +71,8 @@ struct SettingsKitMetrics {
     double profileMinWidth = 240;
     double profileLineInset = 24;       // the lines from both sides
     double profileCamera = 30;          // the camera button's side
+    double networkBadgeShare = 0.36;    // a network badge's side on an avatar, of the avatar's
+    double profileCameraBack = 20;      // its start: the avatar's size less this; its middle at 5/6 of the avatar's height
     double profileVerified = 20;        // the verified badge's side
     double profileVerifiedGap = 4;      // between the name and the badge
 

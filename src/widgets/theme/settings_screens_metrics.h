@@ -17,6 +17,15 @@ struct MessagePreviewMetrics {
     double metaGap = 8;
     double checkGap = 4;
     double checkSize = 12;
+    // The bubbles' most width is the preview's less the room, and the tail
+    // beyond it; the incoming one starts in from the left, the outgoing
+    // one ends in from the right.
+    double bubbleRoom = 80;
+    double tail = 6;
+    double incomingStart = 5;
+    double outgoingEnd = 2;
+    double datePadX = 16;  // both sides together
+    double datePadY = 8;
 };
 
 // Pull to refresh on the account pages.

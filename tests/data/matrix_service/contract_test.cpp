@@ -31,7 +31,6 @@
 #include "data/matrix/session.h"
 #include "data/matrix/shared_media.h"
 #include "data/matrix/stickers.h"
-#include "data/matrix/telegram_bot_chats.h"
 #include "data/matrix/telegram_folder_lists.h"
 #include "data/matrix/timeline.h"
 #include "data/matrix/widgets.h"
@@ -172,6 +171,7 @@ const std::map<QString, QString>& answeredBy() {
         {QStringLiteral("telegramGroups"), QStringLiteral("OwnGroups")},
         {QStringLiteral("telegramFolderLists"), QStringLiteral("TelegramFolderLists")},
         {QStringLiteral("telegramBots"), QStringLiteral("TelegramBotChats")},
+        {QStringLiteral("telegramStories"), QStringLiteral("Stories")},
         {QStringLiteral("networkLogins"), QStringLiteral("NetworkLogins")},
         {QStringLiteral("contacts"), QStringLiteral("Contacts")},
         {QStringLiteral("blocking"), QStringLiteral("Blocking")},
@@ -230,8 +230,9 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Scheduled*>(&group)) part = QStringLiteral("Scheduled");
     else if (dynamic_cast<matrix_service::Search*>(&group)) part = QStringLiteral("Search");
     else if (dynamic_cast<matrix_service::NetworkLogins*>(&group)) part = QStringLiteral("NetworkLogins");
-    else if (dynamic_cast<matrix_service::TelegramFolderLists*>(&group)) part = QStringLiteral("TelegramFolderLists");
     else if (dynamic_cast<matrix_service::TelegramBotChats*>(&group)) part = QStringLiteral("TelegramBotChats");
+    else if (dynamic_cast<matrix_service::Stories*>(&group)) part = QStringLiteral("Stories");
+    else if (dynamic_cast<matrix_service::TelegramFolderLists*>(&group)) part = QStringLiteral("TelegramFolderLists");
     return {&group, part};
 }
 
@@ -258,7 +259,7 @@ TEST_F(ServiceContract, EveryOperationIsListedOnce) {
         EXPECT_TRUE(names.insert(QString::fromLatin1(op.name)).second) << op.name;
         EXPECT_TRUE(groupNamed(defaults, op.group).has_value()) << op.name;
     }
-    EXPECT_EQ(names.size(), 205u);
+    EXPECT_EQ(names.size(), 236u);
 }
 
 // A group nobody said a part answers, or that a part answers unknown to

@@ -1,6 +1,7 @@
 #include "features/auth/login_screen.h"
 
 #include "base/registry/registry.h"
+#include "widgets/theme/accounts_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 
@@ -47,11 +48,11 @@ TEST(LoginScreenLook, TheIconAndTheGoogleButtonFollowTheInterfaceScale) {
     for (const double k : {1.0, 1.25, 1.5, 1.0}) {
         SCOPED_TRACE(k);
         scope.setTheme(scaledTheme(Theme::light(false), k));
-        const int px48 = int(std::lround(48 * k));
+        const int px48 = int(std::lround(kAccountsMetrics.signIn.buttonHeight * k));
         EXPECT_EQ(button->font().pixelSize(), scope.theme().text.buttonLabel.font().pixelSize());
         EXPECT_EQ(button->minimumHeight(), px48);
         const QPixmap picture = icon->pixmap();
-        EXPECT_NEAR(picture.width() / picture.devicePixelRatio(), 88 * k, 1.0);
+        EXPECT_NEAR(picture.width() / picture.devicePixelRatio(), kAccountsMetrics.signIn.icon * k, 1.0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/settle.h"
 #include "widgets/avatar.h"
 #include "widgets/connection_title.h"
+#include "widgets/theme/call_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -281,9 +282,9 @@ TEST(CallScreen, VideoLayers) {
     ASSERT_NE(screen->preview(), nullptr);
     EXPECT_FALSE(static_cast<RendererView*>(screen->preview())->mirrored());
     const QRect box = screen->preview()->geometry();
-    EXPECT_EQ(box.right() + 1, 390 - 16);
-    EXPECT_EQ(box.bottom() + 1, 800 - 140);
-    EXPECT_EQ(box.width(), static_cast<int>(0.23 * 1.4 * 390));
+    EXPECT_EQ(box.right() + 1, 390 - kCallMetrics.previewRight);
+    EXPECT_EQ(box.bottom() + 1, 800 - kCallMetrics.previewBottom);
+    EXPECT_EQ(box.width(), static_cast<int>(kCallMetrics.previewWidth * 390));
     EXPECT_TRUE(screen->findChild<Avatar*>(QStringLiteral("call-avatar"))->isHidden()) << "the header is compact";
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("call-name"))->y(), 12);
 

@@ -5,6 +5,7 @@
 #include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/theme/message_list_metrics.h"
 
 #include <QImage>
 #include <QPainter>
@@ -95,7 +96,7 @@ TEST(MessageFlightTest, TheBubbleStartsAtTheFieldAndEndsOnTheRowsBubble) {
     const QRectF start = flightBubbleAt(f, 0);
     EXPECT_DOUBLE_EQ(start.top(), f.from.top());
     EXPECT_DOUBLE_EQ(start.bottom(), f.from.bottom());
-    EXPECT_DOUBLE_EQ(start.right(), f.to.right() + 4);
+    EXPECT_DOUBLE_EQ(start.right(), f.to.right() + kMessageListMetrics.flightStartPast);
     EXPECT_DOUBLE_EQ(start.left(), f.to.left() + (f.startText.x() - f.endText.x()));
     EXPECT_EQ(flightBubbleAt(f, 1), f.to);
     EXPECT_EQ(flightTextAt(f, 0), f.startText);

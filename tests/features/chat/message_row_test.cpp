@@ -262,8 +262,8 @@ TEST(MessageRow, AServiceLineIsACentredPillWithItsWords) {
         EXPECT_FALSE(layout.has(QStringLiteral("avatar"))) << "a line stands outside the sender's run";
         const QRectF pill = layout.rect(QStringLiteral("service-pill"));
         EXPECT_NEAR(pill.center().x(), 400, 0.5);
-        EXPECT_DOUBLE_EQ(pill.top(), 4);
-        EXPECT_DOUBLE_EQ(layout.height, pill.height() + 8);
+        EXPECT_DOUBLE_EQ(pill.top(), kMessageRowMetrics.lines.servicePillTop);
+        EXPECT_DOUBLE_EQ(layout.height - pill.bottom(), pill.top()) << "as much room below the pill as above";
         EXPECT_TRUE(paints(row, ctx));
     }
 }
@@ -594,7 +594,7 @@ TEST(MessageRow, ARoundVideosTranscriptShowsUnderTheCircleOnlyWhileItHasWordsToS
             }
             const QRectF panel = l.rect(QStringLiteral("round-transcription"));
             EXPECT_DOUBLE_EQ(panel.top() - circle.bottom(), kMessageRowMetrics.roundTranscriptGap);
-            EXPECT_LE(panel.width(), circle.width() + 40);
+            EXPECT_LE(panel.width(), circle.width() + kMessageRowMetrics.roundTranscriptBeyond);
             if (mine) EXPECT_DOUBLE_EQ(panel.right(), circle.right());
             else EXPECT_DOUBLE_EQ(panel.left(), circle.left());
             EXPECT_GT(height, closed + panel.height()) << "the row grows by the panel";
@@ -625,7 +625,7 @@ TEST(MessageRow, AVoiceNotesOpenTranscriptShowsUnderThePlayerAndClosingTakesItAw
         const RowLayout& l = row.layout();
         ASSERT_TRUE(l.has(QStringLiteral("transcription-text")));
         const QRectF words = l.rect(QStringLiteral("transcription-text"));
-        EXPECT_DOUBLE_EQ(words.top() - l.rect(QStringLiteral("voice")).bottom(), 5);
+        EXPECT_DOUBLE_EQ(words.top() - l.rect(QStringLiteral("voice")).bottom(), kMessageRowMetrics.transcriptTop);
         EXPECT_TRUE(l.rect(QStringLiteral("bubble")).contains(words));
         EXPECT_GT(open, closed);
         EXPECT_TRUE(paints(row, ctx));
@@ -650,7 +650,7 @@ TEST(MessageRow, ALongTranscriptWrapsWithinTheCircleAndFortyMore) {
     ctx.voice.transcripts = [&state](const QString&) { return std::optional<TranscriptState>(state); };
     row.resizeGetHeight(800, ctx);
     const QRectF panel = row.layout().rect(QStringLiteral("round-transcription"));
-    EXPECT_LE(panel.width(), 280);
+    EXPECT_LE(panel.width(), kMessageRowMetrics.kind.roundDesktopSide + kMessageRowMetrics.roundTranscriptBeyond);
     EXPECT_GT(panel.height(), 3 * desktop().theme->text.bubbleText.lineHeight());
 }
 
@@ -661,7 +661,8 @@ TEST(MessageRow, WithoutATranscriptionBackEndNoButtonShowsAndAllBarsDo) {
     m.attachment = Attachment{};
     MessageRow row({m}, RunFlags{});
     row.resizeGetHeight(800, desktop());
-    EXPECT_DOUBLE_EQ(row.layout().rect(QStringLiteral("waveform")).width(), 158);
+    const auto& vm = kMessageRowMetrics.voice;
+    EXPECT_DOUBLE_EQ(row.layout().rect(QStringLiteral("waveform")).width(), vm.bars * vm.barStep - vm.barGap);
     EXPECT_FALSE(row.layout().has(QStringLiteral("voice-transcribe")));
 }
 
@@ -677,7 +678,7 @@ TEST(MessageRow, AMusicFileHasItsDiscTitleSecondLineAndTimeAndItsSeekBarTellsWhe
     const RowLayout& l = row.layout();
     for (const char* part : {"music", "music-disc", "music-title", "music-performer", "music-time"})
         EXPECT_TRUE(l.has(QLatin1String(part))) << part;
-    EXPECT_LE(l.rect(QStringLiteral("music")).width(), 236);
+    EXPECT_LE(l.rect(QStringLiteral("music")).width(), kMessageRowMetrics.kind.musicMaxWidth);
     EXPECT_FALSE(l.has(QStringLiteral("text")));  // no kind label in place of the body
     EXPECT_EQ(row.targetAt(l.rect(QStringLiteral("music-disc")).center()).scope, RowScope::voice);
     const QRectF bar = l.rect(QStringLiteral("music-performer"));
@@ -1048,7 +1049,11 @@ TEST(SmallRows, DatePillUnreadLineAndSavedCard) {
     EXPECT_EQ(unread.height, lines.unreadHeight);
     EXPECT_EQ(unread.rect(QStringLiteral("unread-line")), QRectF(0, lines.unreadBandTop, 300, lines.unreadBand));
     const RowLayout saved = savedEmptyLayout(390, theme, true);
-    EXPECT_LE(saved.rect(QStringLiteral("saved-empty")).width(), 390 - 32);
+    const QRectF card = saved.rect(QStringLiteral("saved-empty"));
+    EXPECT_LE(card.width(), 390 - 2 * lines.savedCardMargin);
+    EXPECT_NEAR(card.center().x(), 195, 1e-9) << "centred";
+    EXPECT_DOUBLE_EQ(card.top(), lines.savedCardMargin);
+    EXPECT_NEAR(saved.height - card.bottom(), lines.savedCardMargin, 1e-9) << "the same margin under it";
 }
 
 // A message the search in the chat found shows the searched word lit; the
@@ -1151,11 +1156,11 @@ TEST(MessageRowScale, TheBubblesInsidesFollowTheScale) {
         EXPECT_NEAR(bubble.top(), kMessageRowMetrics.gapTopFirst * k, 1e-6);
         EXPECT_NEAR(height - bubble.bottom(), kMessageRowMetrics.gapBelowLone * k, 1e-6);
         EXPECT_NEAR(width - bubble.right(), kMessageRowMetrics.tailSpace * k, 1e-6);
-        // The reply block 7 in and 8 from the top; the text 11 in.
-        EXPECT_NEAR(reply.left() - bubble.left(), 7 * k, 1e-6);
+        // The reply block inset and 8 from the top; the text inset under it.
+        EXPECT_NEAR(reply.left() - bubble.left(), kMessageRowMetrics.replyInset * k, 1e-6);
         EXPECT_NEAR(reply.top() - bubble.top(), 8 * k, 1e-6);
-        EXPECT_NEAR(text.left() - bubble.left(), 11 * k, 1e-6);
-        EXPECT_NEAR(text.top() - reply.bottom(), 5 * k, 1e-6);
+        EXPECT_NEAR(text.left() - bubble.left(), kMessageRowMetrics.textSideDesktop * k, 1e-6);
+        EXPECT_NEAR(text.top() - reply.bottom(), kMessageRowMetrics.replyBelow * k, 1e-6);
         // The tail's column on the right, past the meta's end inset.
         EXPECT_NEAR(bubble.right() - status.right(), (kMessageRowMetrics.tailColumn + kMessageRowMetrics.metaEnd) * k, 1e-6);
         EXPECT_NEAR(status.width(), kMessageRowMetrics.markBoxWidth * k, 1e-6);
@@ -1224,7 +1229,7 @@ TEST(MessageRowScale, PillsAndLinesFollowTheScale) {
         MessageRow service({line}, RunFlags{});
         const double h = service.resizeGetHeight(600, desktop(theme));
         EXPECT_NEAR(h, plainLineHeight * k, 2);
-        EXPECT_NEAR(service.layout().rect(QStringLiteral("service-pill")).top(), 4 * k, 1e-6);
+        EXPECT_NEAR(service.layout().rect(QStringLiteral("service-pill")).top(), kMessageRowMetrics.lines.servicePillTop * k, 1e-6);
     }
 }
 
@@ -1283,8 +1288,9 @@ TEST(MessageRowScale, AVoiceNoteFollowsTheScale) {
         const QRectF wave = row.layout().rect(QStringLiteral("waveform"));
         ASSERT_FALSE(disc.isNull());
         EXPECT_NEAR(disc.width(), kMessageRowMetrics.disc * k, 1e-6);
-        EXPECT_NEAR(wave.width(), (32 * 5 - 2) * k, 1e-6);
-        EXPECT_NEAR(wave.height(), 20 * k, 1e-6);
+        const auto& vm = kMessageRowMetrics.voice;
+        EXPECT_NEAR(wave.width(), (vm.bars * vm.barStep - vm.barGap) * k, 1e-6);
+        EXPECT_NEAR(wave.height(), vm.waveHeight * k, 1e-6);
         EXPECT_NEAR(wave.left() - disc.right(), kMessageRowMetrics.discGap * k, 1e-6);
         // The play triangle: 12 wide and 14 high in the disc, at the scale.
         const QImage shot = rowImage(row, ctx);
@@ -1374,7 +1380,7 @@ TEST(MessageRowScale, KindBodiesFollowTheScale) {
         row.resizeGetHeight(800 * k, ctx);
         EXPECT_NEAR(row.layout().rect(QStringLiteral("music-title")).left() -
                         row.layout().rect(QStringLiteral("music-disc")).right(),
-                    10 * k, 1e-6);
+                    kMessageRowMetrics.kind.gap * k, 1e-6);
         // The call's icon is drawn at its box's size: nothing of it outside.
         MessageRow callRow({call}, RunFlags{});
         callRow.resizeGetHeight(800 * k, ctx);
@@ -1422,7 +1428,7 @@ TEST(MessageRowScale, StickersRoundVideosAndVideoMarksFollowTheScale) {
         EXPECT_NEAR(button.left() - circle.right(), kMessageRowMetrics.roundSideGap * k, 1e-6);
         const QString length = QStringLiteral("0:07");
         const double duration = QFontMetricsF(theme.text.mediaTime.font()).horizontalAdvance(length) + 12 * k;
-        EXPECT_NEAR(speed.left() - circle.left(), kMessageRowMetrics.roundPillInset * k + duration + 4 * k, 1e-6);
+        EXPECT_NEAR(speed.left() - circle.left(), (kMessageRowMetrics.roundPillInset + kMessageRowMetrics.roundPillGap) * k + duration, 1e-6);
 
         ChatMessage video = imageMessage(400, 300);
         video.kind = MessageKind::video;
@@ -1438,7 +1444,8 @@ TEST(MessageRowScale, StickersRoundVideosAndVideoMarksFollowTheScale) {
         const VideoPill pill =
             videoPillOf(video, VideoRowState{}, std::nullopt, media, theme.text.mediaTime, false, k);
         EXPECT_NEAR(pill.box.left() - media.left(), kMessageRowMetrics.video.pillInset * k, 1e-6);
-        EXPECT_GE(pill.box.height(), 32 * k - 1e-6);
+        EXPECT_GE(pill.box.height(), kMessageRowMetrics.video.pillLeast * k - 1e-6);
+        EXPECT_GE(pill.box.width(), kMessageRowMetrics.video.pillLeast * k - 1e-6);
         // The play disc in the middle, 44 across at the scale.
         const QImage shot = rowImage(videoRow, ctx);
         const QColor ground = shot.pixelColor(media.center().toPoint() + QPoint(0, int(media.height() / 2) - 3));

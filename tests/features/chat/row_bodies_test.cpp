@@ -82,7 +82,7 @@ TEST(RowGaps, TheRunsAvatarReachesIntoTheGapBelowItsLastRow) {
     row.resizeGetHeight(800, rowsContext());
     const QRectF bubble = row.layout().rect(QStringLiteral("bubble"));
     const QRectF avatar = row.layout().rect(QStringLiteral("avatar"));
-    EXPECT_DOUBLE_EQ(avatar.bottom(), bubble.bottom() + kMessageRowMetrics.gapBelowLast - 2);
+    EXPECT_DOUBLE_EQ(avatar.bottom(), bubble.bottom() + kMessageRowMetrics.gapBelowLast - kMessageRowMetrics.avatarAboveRowEnd);
 }
 
 TEST(KindBodies, EachKindGetsItsBodyInsteadOfALabel) {
@@ -389,10 +389,11 @@ TEST(LargeEmoji, AFewEmojiAloneStandWithoutABubble) {
     const QRectF text = big.layout().rect(QStringLiteral("emoji-text"));
     EXPECT_NEAR(text.height(), 30.9375 * 1.15, 0.01);
     EXPECT_DOUBLE_EQ(800 - text.right(), kMessageRowMetrics.ownBubblelessInset);
-    // The time pill under the emoji, at the end, 6 above the bottom of its row.
+    // The time pill under the emoji, at the end, inset from the bottom of its row.
+    const auto& em = kMessageRowMetrics.largeEmoji;
     const QRectF meta = big.layout().rect(QStringLiteral("meta"));
-    EXPECT_NEAR(meta.bottom(), text.bottom() + 32 - 6, 0.01);
-    EXPECT_NEAR(meta.right(), 800 - 8 - 6, 0.01);
+    EXPECT_NEAR(meta.bottom(), text.bottom() + kMessageRowMetrics.emojiTimeRow - em.timeInset, 0.01);
+    EXPECT_NEAR(meta.right(), text.right() - em.timeInset, 0.01);
 
     // With the setting off, or with a word among the emoji, a bubble.
     RowContext off = ctx;
@@ -694,15 +695,15 @@ TEST(LinkPreviewRows, ThePagesPictureLargeUnderTheTextsOrSmallBesideThem) {
     const QRectF plainBlock = without.layout().rect(QStringLiteral("preview"));
     const QRectF block = large.layout().rect(QStringLiteral("preview"));
     // 4000 x 1000 shows at 3:1 across the block.
-    EXPECT_NEAR(block.height() - plainBlock.height(), 6 + (block.width() - 15) / 3, 1);
+    EXPECT_NEAR(block.height() - plainBlock.height(), kMessageRowMetrics.previewPictureTop + (block.width() - 15) / 3, 1);
     EXPECT_TRUE(colorsIn(large, ctx, block).count(qRgb(0, 200, 0)));
     EXPECT_TRUE(asked.contains(QStringLiteral("mxc://example.org/pic")));
 
-    // An article with a text shows it small, 48 square.
+    // An article with a text shows it small, in a square.
     m.linkPreview->type = QStringLiteral("article");
     MessageRow small({m}, RunFlags{});
     small.resizeGetHeight(800, ctx);
-    EXPECT_NEAR(small.layout().rect(QStringLiteral("preview")).height(), std::max(plainBlock.height(), 56.0), 0.5);
+    EXPECT_NEAR(small.layout().rect(QStringLiteral("preview")).height(), std::max(plainBlock.height(), kMessageRowMetrics.previewSmall + 2 * kMessageRowMetrics.previewSmallPad), 0.5);
     EXPECT_TRUE(colorsIn(small, ctx, small.layout().rect(QStringLiteral("preview"))).count(qRgb(0, 200, 0)));
 }
 
@@ -759,7 +760,7 @@ TEST(BubblelessRows, ReactionsStandUnderTheContentOnTheWallpaper) {
         const QRectF first = row.layout().rect(QStringLiteral("reaction-👍"));
         const QRectF second = row.layout().rect(QStringLiteral("reaction-🔥"));
         ASSERT_FALSE(first.isNull());
-        EXPECT_DOUBLE_EQ(first.top(), circle.bottom() + 6);
+        EXPECT_DOUBLE_EQ(first.top(), circle.bottom() + kMessageRowMetrics.reactions.bubblelessGap);
         // On the sender's side of the circle.
         if (mine)
             EXPECT_DOUBLE_EQ(second.right(), circle.right());

@@ -440,14 +440,18 @@ TEST(SharedMediaSection, TheTabsKeepTheirSizeAndScrollSidewaysOnANarrowPage) {
             auto* chip = shownChip(rig.screen, QStringLiteral("shared-tab-") + QLatin1String(name));
             ASSERT_TRUE(chip) << name;
             EXPECT_EQ(chip->size(), chip->sizeHint()) << name << ": never squeezed under its label";
-            EXPECT_EQ(chip->height(), int(std::ceil(theme.text.chipName.lineHeight() + 16 * k))) << name;
+            const auto& sm = kChatInfoMetrics.sharedMedia;
+            EXPECT_EQ(chip->height(), int(std::ceil(theme.text.chipName.lineHeight() + 2 * sm.chipPadY * k))) << name;
+            EXPECT_EQ(chip->width(),
+                      int(std::ceil(QFontMetricsF(theme.text.chipName.font()).horizontalAdvance(chip->text()) + 2 * sm.chipPadX * k)))
+                << name << ": the label padded on both sides";
             EXPECT_GE(chip->x(), right) << name << ": chips do not overlap";
             right = chip->geometry().right() + 1;
             last = chip;
         }
         EXPECT_EQ(strip->height(), last->height()) << "the strip is as tall as its chips";
         QScrollBar* sideways = strip->horizontalScrollBar();
-        const bool overflows = right + int(std::lround(12 * k)) > strip->viewport()->width();
+        const bool overflows = right + int(std::lround(kChatInfoMetrics.sharedMedia.chipRowSide * k)) > strip->viewport()->width();
         EXPECT_EQ(sideways->maximum() > 0, overflows);
         sideways->setValue(sideways->maximum());
         const QRect shown = QRect(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size());
@@ -472,7 +476,7 @@ TEST(SharedMediaSection, TheTabsFollowAChangeOfScale) {
         QAbstractButton* chip = shownChip(rig.screen, QStringLiteral("shared-tab-links"));
         ASSERT_TRUE(chip);
         const Theme& theme = Theme::of(chip);
-        EXPECT_EQ(chip->height(), int(std::ceil(theme.text.chipName.lineHeight() + 16 * k)));
+        EXPECT_EQ(chip->height(), int(std::ceil(theme.text.chipName.lineHeight() + 2 * kChatInfoMetrics.sharedMedia.chipPadY * k)));
         EXPECT_EQ(chip->size(), chip->sizeHint());
         EXPECT_EQ(rig.find<QScrollArea>(QStringLiteral("shared-tabs"))->height(), chip->height());
     }

@@ -265,14 +265,17 @@ TEST(ChatTileLayout, PhoneRowsByForm) {
         EXPECT_NEAR(unread.right(), 390 - f.previewEnd, 1e-6);
         EXPECT_EQ(unread.top(), f.trailingTop);
         const QRectF mention = l.rect(q("chat-mention"));
-        EXPECT_NEAR(mention.right(), unread.left() - 4.34, 1e-6);
-        EXPECT_LE(l.rect(q("preview")).right(), mention.left() - 12 + 1e-6);
+        EXPECT_NEAR(mention.right(), unread.left() - kChatListMetrics.rowMarks.mentionGap, 1e-6);
+        EXPECT_LE(l.rect(q("preview")).right(), mention.left() - kChatListMetrics.rowMarks.trailingGap + 1e-6);
         // Pinned: the capsule ends nearer the end and holds the time.
         const QRectF capsule = l.rect(q("chat-pinned"));
         EXPECT_NEAR(capsule.right(), 390 - kChatListMetrics.rowMarks.pinEnd, 1e-6);
         EXPECT_EQ(capsule.height(), kChatListMetrics.rowMarks.pinCapsuleHeight);
         EXPECT_TRUE(capsule.contains(l.rect(q("time")).center()));
         EXPECT_TRUE(capsule.contains(l.rect(q("chat-pin-glyph"))));
+        const auto& rm = kChatListMetrics.rowMarks;
+        EXPECT_NEAR(l.rect(q("chat-pin-glyph")).left() - capsule.left(), rm.pinCapsuleSide, 1e-6) << "the pin at the capsule's start";
+        EXPECT_NEAR(capsule.right() - l.rect(q("time")).right(), rm.pinCapsuleTimeEnd, 1e-6) << "the time before its end";
     }
 }
 

@@ -149,7 +149,7 @@ TEST(MenuPlace, LeftOfTheAnchorInsideTheScreen) {
     const QSizeF screen(1200, 800);
     const Case cases[] = {
         {"room everywhere", {200, 100}, {600, 300}, 0, 0, {380, 300}},
-        {"pushed in from the left edge", {200, 100}, {100, 300}, 0, 0, {6, 300}},
+        {"pushed in from the left edge", {200, 100}, {100, 300}, 0, 0, {kConversationMetrics.menu.screenInset, 300}},
         {"kept off the bottom", {200, 100}, {600, 790}, 0, 0, {380, 800 - 148 - 8}},
         {"kept under the top inset", {200, 100}, {600, 5}, 0, 30, {380, 54}},
         {"a tall pop-up moves up", {200, 400}, {600, 500}, 0, 0, {380, 500 + 240 - 448}},
@@ -157,7 +157,12 @@ TEST(MenuPlace, LeftOfTheAnchorInsideTheScreen) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(menuPlace(c.popup, screen, c.anchor, c.bottom, c.top), c.expected) << c.name;
-    EXPECT_EQ(menuPlace({200, 100}, {180, 800}, {90, 300}, 0, 0).x(), 6) << "a screen narrower than the menu";
+    EXPECT_EQ(menuPlace({200, 100}, {180, 800}, {90, 300}, 0, 0).x(), kConversationMetrics.menu.screenInset)
+        << "a screen narrower than the menu";
+    // Room on both sides: the anchor's gap to the left; near the right side, the inset there.
+    EXPECT_EQ(menuPlace({200, 100}, screen, {600, 300}, 0, 0).x(), 600 - 200 - kConversationMetrics.menu.anchorGap);
+    EXPECT_EQ(menuPlace({200, 100}, screen, {1500, 300}, 0, 0).x(),
+              screen.width() - 200 - kConversationMetrics.menu.screenInset);
 }
 
 TEST(MenuGeometry, TheDesktopTiesTheStripAndThePlate) {
@@ -239,15 +244,15 @@ TEST(MenuGeometry, ATallPlateScrollsButKeepsTwoRows) {
     EXPECT_DOUBLE_EQ(g.popupWidth, 216) << "without a strip the plate stands alone";
     EXPECT_EQ(g.plate, QPointF(8, 8));
     EXPECT_DOUBLE_EQ(g.plateHeight, 688 - 212);
-    EXPECT_LE(g.placed.y() + g.popupHeight, 500 - 8);
+    EXPECT_LE(g.placed.y() + g.popupHeight, 500 - kConversationMetrics.menu.screenBottomInset);
     m.screen = QSizeF(1200, 60);
     EXPECT_DOUBLE_EQ(menuGeometry(m).plateHeight, 2 * 34);
-    // A screen at most 200 wide: the menu is 200 wide, 6 inside the left edge.
+    // A screen at most 200 wide: the menu is 200 wide, the inset inside the left edge.
     m.screen = QSizeF(180, 800);
     m.rows = 3;
     const MenuGeometry narrow = menuGeometry(m);
     EXPECT_DOUBLE_EQ(narrow.menuWidth, 200);
-    EXPECT_DOUBLE_EQ(narrow.placed.x(), 6);
+    EXPECT_DOUBLE_EQ(narrow.placed.x(), kConversationMetrics.menu.screenInset);
 }
 
 TEST(MenuMotion, OpensWithASlightOvershootAndFadesOut) {

@@ -28,6 +28,7 @@
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/settings_kit/sheet_row.h"
 #include "widgets/theme/conversation_metrics.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/desktop_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
@@ -222,13 +223,15 @@ TEST(ScaledSizesTest, TheBigRecordingControlAndItsTapAreasFollowTheScale) {
         controls->move(300, 300);
         controls->show();
         controls->setState(false, false, false);
-        EXPECT_EQ(controls->size(), QSize(px(96, k), px(250, k)));
-        EXPECT_EQ(controls->findChild<QWidget*>(QStringLiteral("record-lock"))->size(), QSize(px(36, k), px(36, k)));
+        const RecordMetrics& rm = kComposerMetrics.record;
+        const auto scaled = [k](const QRectF& r) { return QRect(px(r.x(), k), px(r.y(), k), px(r.width(), k), px(r.height(), k)); };
+        const QSizeF box = RecordControlsPainter::kBox;
+        EXPECT_EQ(controls->size(), QSize(px(box.width(), k), px(box.height(), k)));
+        EXPECT_EQ(controls->findChild<QWidget*>(QStringLiteral("record-lock"))->size(),
+                  QSize(px(rm.lockTarget.width(), k), px(rm.lockTarget.height(), k)));
         controls->setState(true, false, true);
-        EXPECT_EQ(controls->findChild<QWidget*>(QStringLiteral("message-send"))->geometry(),
-                  QRect(px(7, k), px(159, k), px(82, k), px(82, k)));
-        EXPECT_EQ(controls->findChild<QWidget*>(QStringLiteral("record-pause"))->geometry(),
-                  QRect(px(24, k), px(98, k), px(48, k), px(48, k)));
+        EXPECT_EQ(controls->findChild<QWidget*>(QStringLiteral("message-send"))->geometry(), scaled(rm.sendTarget));
+        EXPECT_EQ(controls->findChild<QWidget*>(QStringLiteral("record-pause"))->geometry(), scaled(rm.pauseTarget));
         auto* circle = scope.findChild<QWidget*>(QStringLiteral("record-circle"));
         ASSERT_NE(circle, nullptr);
         EXPECT_EQ(circle->geometry(), controls->geometry().marginsAdded(RecordControls::kReach * k))
@@ -237,15 +240,20 @@ TEST(ScaledSizesTest, TheBigRecordingControlAndItsTapAreasFollowTheScale) {
         auto* preview = new RecordedPreview(&scope);
         preview->resize(px(300, k), px(44, k));
         preview->setRecording(std::vector<double>(500, 0.5), QStringLiteral("0:05"));
-        EXPECT_EQ(preview->pill().height(), 32 * k);
-        EXPECT_EQ(preview->pill().left(), 44 * k);
-        EXPECT_EQ(preview->waveform()->height(), px(20, k));
+        EXPECT_EQ(preview->pill().height(), rm.previewPillHeight * k);
+        EXPECT_EQ(preview->pill().left(), rm.previewBin * k);
+        EXPECT_NEAR(preview->pill().right(), preview->width() - rm.previewPillEnd * k, 1e-9) << "the pill's end inside the row";
+        EXPECT_EQ(preview->waveform()->height(), px(rm.previewWaveHeight, k));
+        EXPECT_EQ(preview->waveform()->x(), qRound(preview->pill().left() + rm.previewWaveStart * k))
+            << "the waveform in from the pill's start";
         EXPECT_EQ(preview->bars(), previewSamples(std::vector<double>(500, 0.5), preview->waveform()->width() / k))
             << "one bar every 5 app pixels";
 
         auto* indicator = new RecordingIndicator(&scope);
         indicator->resize(px(300, k), px(44, k));
-        EXPECT_EQ(indicator->findChild<QWidget*>(QStringLiteral("recording-dot"))->size(), QSize(px(10, k), px(10, k)));
+        const QWidget* dot = indicator->findChild<QWidget*>(QStringLiteral("recording-dot"));
+        ASSERT_NE(dot, nullptr);
+        EXPECT_EQ(dot->size(), QSize(px(rm.indicatorDot, k), px(rm.indicatorDot, k)));
     }
 }
 

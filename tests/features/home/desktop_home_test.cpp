@@ -349,7 +349,11 @@ TEST(DesktopConnectingTest, TheShieldRetryAndTheConnectionScreen) {
     EXPECT_TRUE(pill->shownLayout().visible);
     EXPECT_FALSE(pill->shownLayout().spinning);
     clock->advance(200ms);
-    EXPECT_EQ(pill->size(), QSize(44, 44));
+    const DesktopConnectingMetrics& cm = kDesktopMetrics.connecting;
+    const int boxSide = int(2 * cm.margin + cm.pill);
+    EXPECT_EQ(pill->size(), QSize(boxSide, boxSide));
+    EXPECT_EQ(pill->partRect(QStringLiteral("desktop-connecting")), QRectF(cm.margin, cm.margin, cm.pill, cm.pill))
+        << "the round pill with the margin on every side";
     EXPECT_FALSE(pill->partRect(QStringLiteral("desktop-connecting-proxy-on")).isEmpty());
     EXPECT_TRUE(pill->partRect(QStringLiteral("desktop-connecting-radial")).isEmpty());
     // The direct entry chosen by hand has no address: no shield of its own.

@@ -215,8 +215,8 @@ TEST(PhoneHomeTest, TheBadgeCountsUnreadUnmutedChats) {
     const QRectF badge = rig.home->bar()->partRect(QStringLiteral("nav-badge"));
     const QRectF cell = rig.home->bar()->partRect(QStringLiteral("nav-chats"));
     ASSERT_FALSE(badge.isEmpty());
-    EXPECT_DOUBLE_EQ(badge.center().x(), cell.left() + cell.width() / 2 + 11);
-    EXPECT_DOUBLE_EQ(badge.center().y(), cell.top() + 10);
+    EXPECT_DOUBLE_EQ(badge.center().x(), cell.left() + cell.width() / 2 + kHomeMetrics.navBadgeShift);
+    EXPECT_DOUBLE_EQ(badge.center().y(), cell.top() + kHomeMetrics.navBadgeDrop);
     rig.service->feed->emitError(std::make_exception_ptr(std::runtime_error("sync")));
     EXPECT_EQ(rig.home->bar()->unread(), 0) << "a failed list counts as empty";
     // The bar is centred, 8 pixels above the bottom, total + 8 wide.

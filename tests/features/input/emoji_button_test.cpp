@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/power_saving.h"
+#include "widgets/theme/composer_metrics.h"
 
 #include <QFile>
 #include <QImage>
@@ -84,7 +85,7 @@ struct Rig {
 TEST(EmojiButtonIcon, PlaysTheMorphOnceThenRestsOnTheNewFaceWithTheNextMorphsReady) {
     Rig rig;
     EmojiButtonIcon icon(S::smile, Qt::black, nullptr, &rig.ticker);
-    EXPECT_EQ(icon.size(), QSize(29, 29));
+    EXPECT_EQ(icon.size(), QSize(kComposerMetrics.emojiButton.size, kComposerMetrics.emojiButton.size));
     EXPECT_EQ(icon.layers().size(), 3u);
     EXPECT_EQ(icon.layers()[0], (EmojiIconLayer{lottie("smile_to_keyboard"), true, false}));
 

@@ -23,6 +23,7 @@
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme_scale.h"
 
 #include <QAbstractButton>
@@ -101,7 +102,9 @@ TEST(RecordControls, TargetsFollowTheLockAndThePause) {
     controls.setState(true, false, true);
     auto* send = visibleChild(controls, "message-send");
     ASSERT_NE(send, nullptr);
-    EXPECT_EQ(send->geometry(), QRect(7, 159, 82, 82));
+    EXPECT_EQ(send->geometry(), kComposerMetrics.record.sendTarget.toRect());
+    EXPECT_EQ(QRectF(send->geometry()).center(), RecordControlsPainter::kCentre) << "round the button's centre";
+    EXPECT_DOUBLE_EQ(double(send->width()), 2 * kComposerMetrics.record.circleRadius) << "as wide as the circle at rest";
     EXPECT_EQ(send->accessibleName(), QStringLiteral("Send"));
     ASSERT_NE(visibleChild(controls, "record-pause"), nullptr);
     EXPECT_EQ(visibleChild(controls, "record-lock"), nullptr);
@@ -412,7 +415,8 @@ TEST(ComposerRecording, TheSlideAndLiftFollowTheInterfaceScale) {
         EXPECT_TRUE(panel->showing()) << "locked: the release keeps recording";
         auto* send = panel->controls()->findChild<QAbstractButton*>(QStringLiteral("message-send"));
         ASSERT_NE(send, nullptr);
-        EXPECT_EQ(send->size(), QSize(int(std::lround(82 * c.scale)), int(std::lround(82 * c.scale))));
+        const int side = int(std::lround(kComposerMetrics.record.sendTarget.width() * c.scale));
+        EXPECT_EQ(send->size(), QSize(side, side));
         QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
         EXPECT_EQ(rig.service.media.sent.size(), 1u) << "the scaled send circle sends";
     }

@@ -3,6 +3,7 @@
 // motion without animation, and the blobs' loudness timings and outline.
 
 #include "features/input/record_motion.h"
+#include "widgets/theme/composer_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST(RecordMotion, TheCircleGrowsWithTheLevelAndTheLockSnapsBack) {
     RecordMotion m;
     m.begin(true, false, true, false, 360);
     step(m, 300);
-    EXPECT_NEAR(m.circleRadius(), 41, 1e-9) << "silence after the entrance";
+    EXPECT_NEAR(m.circleRadius(), kComposerMetrics.record.circleRadius, 1e-9) << "silence after the entrance";
     m.loudness(1);
     step(m, 400);
     EXPECT_NEAR(m.level, 1, 1e-9);

@@ -3,6 +3,7 @@
 // painter's rolling digits and its layouts; the minute ring's ends.
 
 #include "features/input/record_painters.h"
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QImage>
@@ -50,6 +51,7 @@ struct Controls {
 
 TEST(RecordControlsPainter, EntranceSlideAndLock) {
     Controls c;
+    const auto& rm = kComposerMetrics.record;
     c.motion.active = false;
     EXPECT_FALSE(c.paint().drawn);
     c.motion.active = true;
@@ -66,16 +68,16 @@ TEST(RecordControlsPainter, EntranceSlideAndLock) {
     step(c.motion, 700);
     const auto& rest = c.paint();
     EXPECT_LT(early, rest.radius);
-    EXPECT_NEAR(dip, 0.9 * 41, 1e-9);
+    EXPECT_NEAR(dip, 0.9 * rm.circleRadius, 1e-9);
     EXPECT_GT(earlyDrop, c.motion.lockRect().top());
-    EXPECT_NEAR(rest.radius, 41, 1e-9);
+    EXPECT_NEAR(rest.radius, rm.circleRadius, 1e-9);
     EXPECT_EQ(rest.centre, RecordControlsPainter::kCentre);
     EXPECT_TRUE(rest.mark);
     EXPECT_FALSE(rest.send);
     EXPECT_TRUE(rest.waves);
     EXPECT_NEAR(rest.lockScale, 1, 1e-9);
     ASSERT_TRUE(rest.hintBubble.has_value());
-    EXPECT_DOUBLE_EQ(rest.hintBubble->right(), 66);
+    EXPECT_DOUBLE_EQ(rest.hintBubble->right(), rm.hintRight);
     // The circle's middle is the brand gradient.
     EXPECT_GT(qAlpha(c.image.pixel(RecordControlsPainter::kCentre.toPoint())), 200);
 
@@ -84,7 +86,7 @@ TEST(RecordControlsPainter, EntranceSlideAndLock) {
     const auto& slid = c.paint();
     EXPECT_NEAR(slid.centre.x(), RecordControlsPainter::kCentre.x() - 126, 1e-9);
     c.motion.slide = 0.0001;
-    EXPECT_NEAR(c.paint().radius, 41 * 0.7, 0.01);
+    EXPECT_NEAR(c.paint().radius, rm.circleRadius * 0.7, 0.01);
 
     // Locking turns the glyph into the send arrow within 150 ms and the
     // padlock into the pause bars.
@@ -100,7 +102,7 @@ TEST(RecordControlsPainter, EntranceSlideAndLock) {
     EXPECT_FALSE(locked.mark);
     EXPECT_TRUE(locked.send);
     EXPECT_TRUE(locked.pauseBars);
-    EXPECT_DOUBLE_EQ(locked.lockGlyph.width(), 12);
+    EXPECT_DOUBLE_EQ(locked.lockGlyph.width(), rm.lockGlyphSide);
     EXPECT_GT(locked.lockScale, 0.99);
 }
 
@@ -129,7 +131,7 @@ TEST(RecordControlsPainter, WithoutMotionNoWaves) {
     step(c.motion, 400);
     const auto& frame = c.paint();
     EXPECT_FALSE(frame.waves);
-    EXPECT_NEAR(frame.radius, 41, 1e-9);
+    EXPECT_NEAR(frame.radius, kComposerMetrics.record.circleRadius, 1e-9);
     // The hint's arrow does not bob: it stands where bounce 0 puts it.
     EXPECT_DOUBLE_EQ(c.motion.bounce, 0);
 }

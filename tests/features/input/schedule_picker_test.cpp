@@ -4,6 +4,7 @@
 
 #include "features/input/schedule_picker.h"
 
+#include "widgets/theme/composer_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/theme_scale.h"
 #include "widgets/theme/widgets_metrics.h"
@@ -106,7 +107,9 @@ TEST(SchedulePicker, TheWheelsAndButtonFollowTheInterfaceScale) {
         ASSERT_TRUE(days && hours && minutes && confirm);
         EXPECT_EQ(days->rows(), 3);
         EXPECT_EQ(days->height(), int(std::lround(3 * kWidgetsMetrics.wheelRowHeight * k)));
-        EXPECT_EQ(days->geometry().left(), int(std::lround(12 * k)));
+        EXPECT_EQ(days->geometry().left(), int(std::lround(kComposerMetrics.schedule.wheelsPadding * k)));
+        EXPECT_EQ(sheet->width() - (minutes->geometry().right() + 1), int(std::lround(kComposerMetrics.schedule.wheelsPadding * k)))
+            << "the same room after the last wheel";
         EXPECT_EQ(days->geometry().right() + 1, hours->geometry().left());
         EXPECT_EQ(hours->geometry().right() + 1, minutes->geometry().left());
         EXPECT_NEAR(days->width(), 2.5 * hours->width(), 3);

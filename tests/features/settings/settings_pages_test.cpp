@@ -306,11 +306,12 @@ TEST(SettingsPagesTest, ThePreviewKeepsItsBubblesInsideANarrowPage) {
     preview.resize(200, 220);
     preview.show();
     settle(4);
-    EXPECT_LE(preview.partRect(QStringLiteral("bubble-in")).width(), 126.0);
-    EXPECT_LE(preview.partRect(QStringLiteral("bubble-out")).width(), 126.0);
-    EXPECT_GE(preview.heightForWidth(200), kSettingsScreensMetrics.messagePreview.minHeight);
-    EXPECT_NEAR(preview.partRect(QStringLiteral("bubble-in")).left(), 5, 0.01);
-    EXPECT_NEAR(preview.partRect(QStringLiteral("bubble-out")).right(), 198, 0.01);
+    const auto& pm = kSettingsScreensMetrics.messagePreview;
+    EXPECT_LE(preview.partRect(QStringLiteral("bubble-in")).width(), 200 - pm.bubbleRoom + pm.tail);
+    EXPECT_LE(preview.partRect(QStringLiteral("bubble-out")).width(), 200 - pm.bubbleRoom + pm.tail);
+    EXPECT_GE(preview.heightForWidth(200), pm.minHeight);
+    EXPECT_NEAR(preview.partRect(QStringLiteral("bubble-in")).left(), pm.incomingStart, 0.01);
+    EXPECT_NEAR(preview.partRect(QStringLiteral("bubble-out")).right(), 200 - pm.outgoingEnd, 0.01);
 }
 
 } // namespace tolm::settings_pages_test

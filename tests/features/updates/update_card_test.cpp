@@ -7,6 +7,7 @@
 #include "features/chat/bubble_list_view.h"
 #include "widgets/link_opener.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -299,7 +300,7 @@ TEST(UpdateRowCardsTest, EachOfferStandsInItsOwnBubbleAndActsOnTheNewest) {
     EXPECT_FALSE(row->layout().has(QStringLiteral("text")));
     const QRectF inRow = row->layout().rect(QStringLiteral("update-card"));
     ASSERT_FALSE(inRow.isNull());
-    EXPECT_LE(inRow.width(), 320);
+    EXPECT_LE(inRow.width(), kMessageRowMetrics.liveCardMaxWidth);
     EXPECT_EQ(old->geometry().left(), int(std::floor(inRow.left())));
     EXPECT_GE(inRow.height(), old->heightForWidth(old->width()) - 1) << "the bubble holds the whole card";
     const QRectF bubbleRect = row->layout().rect(QStringLiteral("bubble"));

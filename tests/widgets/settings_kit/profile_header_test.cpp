@@ -106,7 +106,10 @@ TEST(ProfileHeaderTest, InnerTargetsTakeTheirTapsFirst) {
 
     auto* camera = header.findChild<QAbstractButton*>(QStringLiteral("own-change-photo"));
     ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(camera->geometry(), QRect(70, 60, 30, 30));
+    const SettingsKitMetrics& km = kSettingsKitMetrics;
+    const int cameraSide = int(km.profileCamera);
+    EXPECT_EQ(camera->geometry(), QRect(int(90 - km.profileCameraBack), int(5 * 90 / 6.0 - km.profileCamera / 2), cameraSide, cameraSide))
+        << "on the avatar's lower right edge";
     EXPECT_EQ(camera->toolTip(), QStringLiteral("Change photo"));
     QTest::mouseClick(camera, Qt::LeftButton, {}, QPoint(15, 15));
     EXPECT_EQ(photo, 1);

@@ -119,7 +119,7 @@ TEST(SwitchRowFrameTest, TheSwitchRowUsesTheSharedFrame) {
     EXPECT_EQ(plain.sizeHint().height(), m.rowHeight);
     EXPECT_EQ(sub.sizeHint().height(), m.rowHeightWithSubtitle);
     showAt(plain, 400, 50);
-    EXPECT_EQ(plain.switchWidget()->geometry().right() + 1, static_cast<int>(std::round(400 - 14.5)));
+    EXPECT_EQ(plain.switchWidget()->geometry().right() + 1, static_cast<int>(std::round(400 - m.switchEnd)));
     EXPECT_DOUBLE_EQ(plain.frameLayout().title.left(), m.rowStart);
     plain.setIcon([](QPainter&, const QRectF&, const QColor&) {}, 1);
     EXPECT_DOUBLE_EQ(plain.frameLayout().title.left(), m.leadingStart + m.leadingSlot + m.leadingGap);

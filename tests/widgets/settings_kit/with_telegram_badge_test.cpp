@@ -1,5 +1,6 @@
 #include "widgets/settings_kit/with_telegram_badge.h"
 #include "widgets/avatar.h"
+#include "widgets/theme/settings_kit_metrics.h"
 #include "widgets/theme/theme_scale.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 TEST(WithTelegramBadgeTest, TheBadgeCentreSitsOnTheAvatarEdgeAt45Degrees) {
     for (double size : {90.0, 40.0}) {
         const QRectF badge = WithTelegramBadge::badgeRect(size);
-        EXPECT_DOUBLE_EQ(badge.width(), 0.36 * size);
+        EXPECT_DOUBLE_EQ(badge.width(), kSettingsKitMetrics.networkBadgeShare * size);
         const QPointF centre = badge.center() - QPointF(size / 2, size / 2);
         EXPECT_NEAR(std::hypot(centre.x(), centre.y()), size / 2, 1e-9);
         EXPECT_NEAR(centre.x(), centre.y(), 1e-12);
@@ -23,7 +24,7 @@ TEST(WithTelegramBadgeTest, TheBadgeCentreSitsOnTheAvatarEdgeAt45Degrees) {
     }
     WithTelegramBadge wrapped(90, new Avatar(QStringLiteral("@a:x"), QStringLiteral("Anna"), 90), ChatNetwork::telegram);
     EXPECT_EQ(wrapped.child()->geometry(), QRect(0, 0, 90, 90));
-    EXPECT_EQ(wrapped.badge()->pos(), QPoint(61, 61));
+    EXPECT_EQ(wrapped.badge()->pos(), WithTelegramBadge::badgeRect(90).topLeft().toPoint());
     // The badge stands out of the avatar box, so the element is a little larger.
     EXPECT_GE(wrapped.width(), static_cast<int>(std::ceil(WithTelegramBadge::badgeRect(90).right())));
 }
