@@ -7,7 +7,7 @@
 
 namespace tolm {
 
-std::optional<InlineBotQuery> inlineBotQueryOf(const QString& text) {
+std::optional<InlineBotQuery> typedInlineQuery(const QString& text) {
     if (!text.startsWith(QLatin1Char('@'))) return std::nullopt;
     const qsizetype space = text.indexOf(QLatin1Char(' '));
     if (space < 4) return std::nullopt;
@@ -19,7 +19,7 @@ std::optional<InlineBotQuery> inlineBotQueryOf(const QString& text) {
 
 std::optional<QString> inlinePlaceholderOf(const std::vector<std::optional<StoredInlineBot>>& stored,
                                            const QString& text, const std::map<QString, QString>& learned) {
-    const std::optional<InlineBotQuery> asked = inlineBotQueryOf(text);
+    const std::optional<InlineBotQuery> asked = typedInlineQuery(text);
     if (!asked || !asked->query.isEmpty()) return std::nullopt;
     const QString lower = asked->bot.toLower();
     for (const std::optional<StoredInlineBot>& info : stored) {
@@ -98,7 +98,7 @@ void InlineBotController::clear() {
 
 void InlineBotController::onText(const QString& text) {
     const std::optional<InlineBotQuery> asked =
-        uses_.session && uses_.session->noRoute() ? std::nullopt : inlineBotQueryOf(text);
+        uses_.session && uses_.session->noRoute() ? std::nullopt : typedInlineQuery(text);
     if (!asked) return clear();
     const QString lower = asked->bot.toLower();
     if (uses_.session && uses_.session->notInline(lower)) return clear();

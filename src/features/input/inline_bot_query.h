@@ -42,7 +42,7 @@ struct InlineBotQuery {
 // The inline query of a composer text: it begins with "@", its first space
 // is at index 4 or later, and the name between is 1 to 32 of letters, digits
 // and "_". None otherwise, also while no space follows the name.
-std::optional<InlineBotQuery> inlineBotQueryOf(const QString& text);
+std::optional<InlineBotQuery> typedInlineQuery(const QString& text);
 
 // One result as shown, with what brought it.
 struct InlineEntry {

@@ -113,7 +113,7 @@ struct Rig {
     }
 };
 
-TEST(InlineBotQueryOf, AnAtANameOfThreeOrMoreAndASpace) {
+TEST(TypedInlineQuery, AnAtANameOfThreeOrMoreAndASpace) {
     struct Case {
         const char* text;
         std::optional<InlineBotQuery> query;
@@ -135,7 +135,7 @@ TEST(InlineBotQueryOf, AnAtANameOfThreeOrMoreAndASpace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(inlineBotQueryOf(QString::fromUtf8(c.text)), c.query);
+        EXPECT_EQ(typedInlineQuery(QString::fromUtf8(c.text)), c.query);
     }
 }
 
