@@ -18,6 +18,7 @@
 #include "forward_samples.h"
 #include "menu_samples.h"
 #include "chat_menu_samples.h"
+#include "inline_bot_samples.h"
 #include "panel_samples.h"
 #include "tabbed_samples.h"
 #include "element_gallery.h"
@@ -131,6 +132,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "send-files-box", "conversation-text-selection", "chat-preview",
                                       "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu",
                                       "message-menu-phone", "quote-picker", "bot-reply-keyboard",
+                                      "message-menu-phone", "quote-picker", "inline-results-list", "inline-results-gallery",
                                       "desktop-settings", "update-card", "update-card-downloading", "update-card-failed",
                                       "update-card-ready", "update-card-installed", "drop-zones",
                                       "tabbed-panel", "third-column", "desktop-emoji-list",
@@ -633,6 +635,10 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("quote-picker"), [](QWidget* parent, bool) { return screens::quotePickerSample(parent); }},
         {QStringLiteral("bot-reply-keyboard"), [](QWidget* parent, bool) { return screens::botReplyKeyboardSample(parent); }},
+        {QStringLiteral("inline-results-list"),
+         [](QWidget* parent, bool desktop) { return screens::inlineResultsListSample(parent, desktop); }},
+        {QStringLiteral("inline-results-gallery"),
+         [](QWidget* parent, bool desktop) { return screens::inlineResultsGallerySample(parent, desktop); }},
         {QStringLiteral("desktop-settings"), [](QWidget* parent, bool) { return screens::desktopSettingsSample(parent); }},
         {QStringLiteral("update-card"),
          [](QWidget* parent, bool) { return screens::updateCardSample(parent, screens::CardState::idle); }},

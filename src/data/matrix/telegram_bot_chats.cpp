@@ -2,6 +2,7 @@
 
 #include "data/bridges/telegram_bot_files.h"
 #include "data/bridges/telegram_bot_routes.h"
+#include "data/bridges/telegram_poll_routes.h"
 #include "data/matrix/core.h"
 #include "data/matrix/telegram_portal.h"
 
@@ -142,6 +143,15 @@ QCoro::Task<void> TelegramBotChats::telegramShareContact(QString chatId) {
     auto action = [this, chatId]() {
         const auto [roomId, login] = portal(chatId);
         return tolm::telegramShareContact(core.telegram(), roomId, login);
+    };
+    auto guarded = core.guard<void>(std::move(action));
+    co_await tasks_.run(std::move(guarded));
+}
+
+QCoro::Task<void> TelegramBotChats::telegramCreatePoll(QString chatId, NewPoll poll, std::optional<QString> replyTo) {
+    auto action = [this, chatId, poll, replyTo]() {
+        const auto [roomId, login] = portal(chatId);
+        return telegram_polls::create(core.telegram(), roomId, nlohmann::json(poll.toJson()), login, replyTo);
     };
     auto guarded = core.guard<void>(std::move(action));
     co_await tasks_.run(std::move(guarded));

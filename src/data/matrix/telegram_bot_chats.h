@@ -42,6 +42,7 @@ public:
                                                    std::optional<QString> username) override;
     QCoro::Task<void> telegramBlockBot(QString chatId) override;
     QCoro::Task<void> telegramShareContact(QString chatId) override;
+    QCoro::Task<void> telegramCreatePoll(QString chatId, NewPoll poll, std::optional<QString> replyTo) override;
 
 private:
     // The portal's room id and its login; telegramNoRoute for another chat.

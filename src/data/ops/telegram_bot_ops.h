@@ -1,13 +1,14 @@
 #pragma once
 // Bots in Telegram chats through the Telegram bridge: pressed keys, login
 // addresses, the bots of a chat with their commands, inline queries and
-// their results, opening, starting and blocking a bot, sharing the own phone
-// and the bridge's pictures of bots. A chat-scoped operation acts as the
-// chat's own Telegram login; one without a chat takes the account (none:
+// their results, opening, starting and blocking a bot, sharing the own phone,
+// the bridge's pictures of bots and new polls. A chat-scoped operation acts
+// as the chat's own Telegram login; one without a chat takes the account (none:
 // the bridge's default login). A chat that is no Telegram chat fails with
 // telegramNoRoute (answers none where the answer may be empty).
 
 #include "data/chat_service_core.h"
+#include "data/telegram/new_poll.h"
 #include "data/telegram/telegram_bot_answers.h"
 #include "data/telegram/telegram_inline_results.h"
 #include "data/telegram_bots.h"
@@ -53,7 +54,10 @@ namespace tolm {
                                  std::optional<QString> chatId, std::optional<QString> username), \
        QCoro::Task<TelegramBotStart>) \
     OP(fails, telegramBlockBot, (QString chatId), QCoro::Task<void>) \
-    OP(fails, telegramShareContact, (QString chatId), QCoro::Task<void>)
+    OP(fails, telegramShareContact, (QString chatId), QCoro::Task<void>) \
+    /* A new poll posted in the chat, answering a message when given. */ \
+    OP(fails, telegramCreatePoll, (QString chatId, NewPoll poll, std::optional<QString> replyTo), \
+       QCoro::Task<void>)
 
 TOLM_CHAT_GROUP_INTERFACE(TelegramBot, TOLM_TELEGRAM_BOT_OPS)
 

@@ -13,6 +13,7 @@
 #include "features/conversation/chat_bots.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/input/forward_box.h"
+#include "features/input/inline_bot_query.h"
 #include "features/media/animated_emoji.h"
 #include "features/media/desktop_file_actions.h"
 #include "features/notifications/chat_alert_store.h"
@@ -129,6 +130,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.stickerOps = groupRef<StickerOps>(service, &ChatService::stickers);
     uses.stickerCatalogs = groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs);
     uses.transcription = groupRef<TranscriptionOps>(service, &ChatService::transcription);
+    uses.inlineBots = container.read(inlineBotSessionProvider);
     uses.clock = container.read(clockProvider);
     uses.jumps = container.read(chatJumpsProvider);
     uses.linkOpener = container.read(linkOpenerProvider);

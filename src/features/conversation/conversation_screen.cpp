@@ -117,6 +117,7 @@
 #include "features/conversation/conversation_reactions.h"
 #include "features/conversation/message_menu_flow.h"
 #include "features/conversation/compose_hand_off.h"
+#include "features/conversation/conversation_inline_bots.h"
 #include "features/conversation/conversation_bots.h"
 #include "features/conversation/bot_command_panel.h"
 #include "features/conversation/bot_start_bar.h"
@@ -813,6 +814,7 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     connect(input_, &ComposerBar::fieldChanged, this, &ConversationScreen::onComposerText);
     input_->installEventFilter(this);
     commands_->onShownChange = [this] { placeMentionPanel(); };
+    buildInlineBots();
     // The desktop's emoji, sticker and GIF tabs: the pop-up over the screen
     // and the compose target of the third column.
     if (Theme::of(this).desktop) {
@@ -2237,6 +2239,7 @@ void ConversationScreen::onComposerText() {
         const bool writable = summary_ && summary_->canSend && !input_->isHidden();
         commands_->fieldChanged(input_->text(), input_->caret(), writable);
     }
+    if (inlineBots_) inlineBots_->textChanged();
     showInlineGifs(uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs) ? gifInlineQuery(input_->text()) : std::nullopt);
     const std::optional<int> caret = input_->caret();
     const std::optional<MentionQuery> query = caret ? mentionQueryOf(input_->text(), *caret) : std::nullopt;
@@ -2326,6 +2329,55 @@ void ConversationScreen::placeMentionPanel() {
     mentionPanel_->setGeometry(top.x(), top.y() - height, input_->width(), height);
     if (commands_) commands_->place(QRect(top, input_->size()));
     if (inlineGifs_) inlineGifs_->setGeometry(top.x(), std::max(0, top.y() - 220), input_->width(), std::min(220, top.y()));
+    if (inlineBots_) inlineBots_->place(QRect(top, input_->size()));
+}
+
+void ConversationScreen::buildInlineBots() {
+    ConversationInlineBots::Uses u;
+    u.bots = uses_.telegramBots;
+    u.chatId = chatId_;
+    u.session = uses_.inlineBots;
+    u.clock = clock_ ? clock_ : SystemClock::shared();
+    u.screen = this;
+    u.field = input_->field();
+    u.allowed = [this] {
+        const bool telegram = summary_ && summary_->network == ChatNetwork::telegram && summary_->canSend;
+        // The start bar stands where the composer would.
+        const bool starting = startBar_ && startBar_->shown();
+        return telegram && !starting && !partnerBlocked() && !(search_ && search_->active());
+    };
+    u.text = [this] { return input_->text(); };
+    u.knownBots = [this] {
+        std::set<QString> given;
+        if (auto bot = uses_.botChats.store ? uses_.botChats.store->bot(chatId_) : std::nullopt;
+            bot && !bot->username.isEmpty())
+            given.insert(bot->username.toLower());
+        return knownInlineBots(shownMessages(), given);
+    };
+    if (uses_.botChats) {
+        u.storedBots = [state = uses_.botChats.state] {
+            std::vector<std::optional<StoredInlineBot>> bots;
+            for (const auto& [chat, info] : state()) {
+                if (!info) continue;
+                bots.push_back(StoredInlineBot{info->username, info->inlineMode, info->inlinePlaceholder});
+            }
+            return bots;
+        };
+    }
+    u.notInline = [this](const QString& name) {
+        return surelyNoInlineBot(name, input_->mentions(), details_ ? details_->members : std::vector<ChatMember>{});
+    };
+    u.replyTarget = [this]() -> std::optional<QString> {
+        return handOff_->replyTo() ? std::optional<QString>(handOff_->replyTo()->id) : std::nullopt;
+    };
+    u.sent = [this] {
+        input_->clearMentions();
+        input_->setText(QString());
+        handOff_->takeReply();
+    };
+    u.openLink = [this](const QString& link) { openLink(QUrl(link)); };
+    u.reshaped = [this] { placeMentionPanel(); };
+    inlineBots_ = std::make_unique<ConversationInlineBots>(std::move(u));
 }
 
 // Custom emoji offered for a typed emoji: a strip over the screen at the
@@ -2549,6 +2601,7 @@ void ConversationScreen::refreshBottom() {
     const int pad = int(std::lround(std::max(0.0, bottomRoom_ - bot)));
     if (layout() && layout()->contentsMargins().bottom() != pad) layout()->setContentsMargins(0, 0, 0, pad);
     placeVeils();
+    if (inlineBots_) inlineBots_->refresh();
 }
 
 void ConversationScreen::buildBotBars() {

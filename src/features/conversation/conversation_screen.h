@@ -114,6 +114,8 @@ class ConversationReactions;
 class MessageMenuFlow;
 class ComposeHandOff;
 class ConversationBots;
+class ConversationInlineBots;
+class InlineBotSession;
 class TelegramBotsOff;
 class ConversationCommands;
 class BotStartBar;
@@ -221,6 +223,8 @@ struct ConversationUses {
     // parameters and the commands of groups (none: no commands panel).
     BotChatsRef botChats;
     std::shared_ptr<BotChatCommands> botCommands;
+    // What inline bot queries learned while signed in; none: no inline queries.
+    std::shared_ptr<InlineBotSession> inlineBots;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ChatJumps> jumps;
     std::shared_ptr<LinkOpener> linkOpener;
@@ -817,6 +821,8 @@ private:
     void buildBotHelp();
     // Any loaded message is the user's own: a bot chat keeps no START bar.
     bool ownMessagesShown() const;
+    std::unique_ptr<ConversationInlineBots> inlineBots_;
+    void buildInlineBots();
     std::unique_ptr<ConversationPolls> polls_;
     std::unique_ptr<ConversationComments> comments_;
     std::unique_ptr<ConversationCallButton> callButton_;
