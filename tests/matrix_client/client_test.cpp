@@ -46,7 +46,7 @@ json firstAnswer() {
                                     {{"type", "m.receipt"},
                                      {"content", {{"$m1", {{"m.read", {{kBob.toStdString(), {{"ts", 1500}}}}}}}}}}}}}},
          {"account_data", {{"events", {{{"type", "m.tag"}, {"content", {{"tags", {{"m.favourite", {{"order", 0.5}}}}}}}}}}}}});
-    json b = roomBody({message("$n1", kBob, "other room", 500)}, json::array(),
+    json b = roomBody(json::array({message("$n1", kBob, "other room", 500)}), json::array(),
                       {{"summary", {{"m.heroes", {kBob.toStdString()}}}}});
     return syncAnswer(QStringLiteral("s1"), {{kRoomA.toStdString(), a}, {kRoomB.toStdString(), b}},
                       {{"account_data", {{"events", {{{"type", "m.direct"}, {"content", {{kBob.toStdString(), {kRoomB.toStdString()}}}}}}}}}});
@@ -182,7 +182,7 @@ TEST_F(SyncedClient, RestartRestoresSessionKeepsSinceAndSendsWhatWasQueued) {
     // The server's copy replaces the echo: one event, synced.
     json remote = message("$sent1", kMe, "left behind", 5000);
     remote["unsigned"] = {{"transaction_id", txid.toStdString()}};
-    h.deliver(syncAnswer(QStringLiteral("s2"), {{kRoomA.toStdString(), roomBody({remote})}}));
+    h.deliver(syncAnswer(QStringLiteral("s2"), {{kRoomA.toStdString(), roomBody(json::array({remote}))}}));
     EXPECT_EQ(roomA()->lastEvent()->status(), SendState::synced);
     const auto stored = wait(roomA()->storedEvents(10));
     EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
@@ -328,7 +328,7 @@ TEST_F(SyncedClient, EditsReactionsAndRedactionsAggregateInTheTimeline) {
     // A newer edit that failed is not shown; the last good one is.
     json failed = edit("$e3", kMe, "$m2", "failed fix", 4000);
     failed["unsigned"] = {{"tolm.send_state", "error"}, {"transaction_id", "tx-failed"}};
-    wait(h.client->applySync(syncAnswer(QString(), {{kRoomA.toStdString(), roomBody({failed})}})));
+    wait(h.client->applySync(syncAnswer(QString(), {{kRoomA.toStdString(), roomBody(json::array({failed}))}})));
     EXPECT_EQ(t->find(QStringLiteral("$e3"))->status(), SendState::error);
     EXPECT_EQ(t->find(QStringLiteral("$e3"))->localId(), QStringLiteral("tx-failed"));
     EXPECT_EQ(t->getDisplayEvent(t->find(QStringLiteral("$m2")))->body(), QStringLiteral("first fix"));
@@ -337,7 +337,7 @@ TEST_F(SyncedClient, EditsReactionsAndRedactionsAggregateInTheTimeline) {
     // A redacted message ignores its edits; its content is stripped.
     json redaction = {{"type", "m.room.redaction"}, {"event_id", "$x1"}, {"sender", kMe.toStdString()},
                       {"origin_server_ts", 5000}, {"redacts", "$m2"}, {"content", json::object()}};
-    h.sync(syncAnswer(QStringLiteral("s3"), {{kRoomA.toStdString(), roomBody({redaction})}}));
+    h.sync(syncAnswer(QStringLiteral("s3"), {{kRoomA.toStdString(), roomBody(json::array({redaction}))}}));
     m2 = t->find(QStringLiteral("$m2"));
     ASSERT_TRUE(m2);
     EXPECT_TRUE(m2->redacted());
@@ -361,7 +361,7 @@ TEST_F(SyncedClient, TheTimelineTellsWhichEventsCameAndWent) {
     const auto room = kRoomA.toStdString();
 
     // A synced message only came; nothing else is told again.
-    h.sync(syncAnswer(QStringLiteral("s2"), {{room, roomBody({message("$m3", kBob, "new", 3000)})}}));
+    h.sync(syncAnswer(QStringLiteral("s2"), {{room, roomBody(json::array({message("$m3", kBob, "new", 3000)}))}}));
     auto changes = t->takeChanges();
     EXPECT_FALSE(changes.anew);
     EXPECT_EQ(idsOf(changes.came), (std::vector<QString>{QStringLiteral("$m3")}));
@@ -381,7 +381,7 @@ TEST_F(SyncedClient, TheTimelineTellsWhichEventsCameAndWent) {
     EXPECT_EQ(t->find(txid), echo);
     json remote = message("$m4", kMe, "mine", 3100);
     remote["unsigned"] = {{"transaction_id", txid.toStdString()}};
-    h.sync(syncAnswer(QStringLiteral("s3"), {{room, roomBody({remote})}}));
+    h.sync(syncAnswer(QStringLiteral("s3"), {{room, roomBody(json::array({remote}))}}));
     changes = t->takeChanges();
     EXPECT_EQ(changes.went, std::vector<EventPtr>{echo});
     EXPECT_EQ(idsOf(changes.came), (std::vector<QString>{QStringLiteral("$m4")}));
@@ -394,7 +394,7 @@ TEST_F(SyncedClient, TheTimelineTellsWhichEventsCameAndWent) {
     const EventPtr before = t->find(QStringLiteral("$m1"));
     json redaction = {{"type", "m.room.redaction"}, {"event_id", "$x1"}, {"sender", kMe.toStdString()},
                       {"origin_server_ts", 3200}, {"redacts", "$m1"}, {"content", json::object()}};
-    h.sync(syncAnswer(QStringLiteral("s4"), {{room, roomBody({redaction})}}));
+    h.sync(syncAnswer(QStringLiteral("s4"), {{room, roomBody(json::array({redaction}))}}));
     changes = t->takeChanges();
     EXPECT_EQ(changes.went, std::vector<EventPtr>{before});
     ASSERT_FALSE(changes.came.empty());
@@ -402,7 +402,7 @@ TEST_F(SyncedClient, TheTimelineTellsWhichEventsCameAndWent) {
     EXPECT_TRUE(changes.came.back()->redacted());
 
     // A gap in the sync reads the window anew.
-    json gap = roomBody({message("$m9", kBob, "after a gap", 9000)});
+    json gap = roomBody(json::array({message("$m9", kBob, "after a gap", 9000)}));
     gap["timeline"]["limited"] = true;
     h.sync(syncAnswer(QStringLiteral("s5"), {{room, gap}}));
     EXPECT_TRUE(t->takeChanges().anew);
@@ -419,7 +419,7 @@ TEST_F(SyncedClient, ReactionEchoesAndRedeliveredEventsKeepOneEntryEach) {
                     {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$m1"}, {"key", key}}}}}};
     };
     const auto reactions = [&] { return t->aggregatedEvents(QStringLiteral("$m1"), QStringLiteral("m.annotation")); };
-    h.sync(syncAnswer(QStringLiteral("s2"), {{kRoomA.toStdString(), roomBody({reaction("$r1", kBob, "👍", 3000)})}}));
+    h.sync(syncAnswer(QStringLiteral("s2"), {{kRoomA.toStdString(), roomBody(json::array({reaction("$r1", kBob, "👍", 3000)}))}}));
     ASSERT_EQ(reactions().size(), 1u);
 
     // Our own reaction shows as an echo, ahead of the synced ones.
@@ -432,7 +432,7 @@ TEST_F(SyncedClient, ReactionEchoesAndRedeliveredEventsKeepOneEntryEach) {
     const QString txid = reactions()[0]->transactionId();
 
     // A newer synced reaction goes after the echo, before the older one.
-    h.sync(syncAnswer(QStringLiteral("s3"), {{kRoomA.toStdString(), roomBody({reaction("$r2", kBob, "❤", 3100)})}}));
+    h.sync(syncAnswer(QStringLiteral("s3"), {{kRoomA.toStdString(), roomBody(json::array({reaction("$r2", kBob, "❤", 3100)}))}}));
     ASSERT_EQ(reactions().size(), 3u);
     EXPECT_EQ(reactions()[0]->annotationKey(), QStringLiteral("🎉"));
     EXPECT_EQ(reactions()[1]->eventId(), QStringLiteral("$r2"));
@@ -441,7 +441,7 @@ TEST_F(SyncedClient, ReactionEchoesAndRedeliveredEventsKeepOneEntryEach) {
     // The server's copy of the echo replaces it in place.
     json remote = reaction("$r3", kMe, "🎉", 3200);
     remote["unsigned"] = {{"transaction_id", txid.toStdString()}};
-    h.sync(syncAnswer(QStringLiteral("s4"), {{kRoomA.toStdString(), roomBody({remote})}}));
+    h.sync(syncAnswer(QStringLiteral("s4"), {{kRoomA.toStdString(), roomBody(json::array({remote}))}}));
     const auto ordered = [&](const std::vector<QString>& want) {
         std::vector<QString> got;
         for (const auto& e : reactions()) got.push_back(e->eventId());
@@ -453,7 +453,7 @@ TEST_F(SyncedClient, ReactionEchoesAndRedeliveredEventsKeepOneEntryEach) {
     EXPECT_EQ(t->events()[0]->eventId(), QStringLiteral("$r3"));
 
     // An answer seen twice adds nothing.
-    h.sync(syncAnswer(QStringLiteral("s5"), {{kRoomA.toStdString(), roomBody({reaction("$r1", kBob, "👍", 3000)})}}));
+    h.sync(syncAnswer(QStringLiteral("s5"), {{kRoomA.toStdString(), roomBody(json::array({reaction("$r1", kBob, "👍", 3000)}))}}));
     EXPECT_TRUE(ordered(want));
     EXPECT_EQ(std::count_if(t->events().begin(), t->events().end(),
                             [](const EventPtr& e) { return e->eventId() == QStringLiteral("$r1"); }), 1);
@@ -509,7 +509,7 @@ TEST_F(SyncedClient, SendStatesFollowTheQueueInOrder) {
     // Synced once the server's copy comes down the sync.
     json remote = message("$one", kMe, "one", 9000);
     remote["unsigned"] = {{"transaction_id", queue[0].toStdString()}};
-    h.sync(syncAnswer(QStringLiteral("s2"), {{kRoomA.toStdString(), roomBody({remote})}}));
+    h.sync(syncAnswer(QStringLiteral("s2"), {{kRoomA.toStdString(), roomBody(json::array({remote}))}}));
     EXPECT_EQ(t->find(QStringLiteral("$one"))->status(), SendState::synced);
     EXPECT_EQ(std::count_if(t->events().begin(), t->events().end(),
                             [&](const EventPtr& e) { return e->localId() == queue[0]; }), 1);
@@ -833,7 +833,7 @@ TEST_F(SyncedClient, AnAnswersNotificationsAreToldBeforeTheAnswerItself) {
                                              {"conditions", {{{"kind", "event_match"}, {"key", "type"}, {"pattern", "m.room.message"}}}},
                                              {"actions", {"notify"}}}}}}}};
     h.sync(syncAnswer(QStringLiteral("s2"),
-                      {{kRoomA.toStdString(), roomBody({message("$in1", kBob, "ping", 7000)}, json::array(),
+                      {{kRoomA.toStdString(), roomBody(json::array({message("$in1", kBob, "ping", 7000)}), json::array(),
                                                        {{"unread_notifications", {{"notification_count", 1}}}})}},
                       {{"account_data", {{"events", {{{"type", "m.push_rules"}, {"content", rules}}}}}}}));
     EXPECT_EQ(told, (std::vector<QString>{QStringLiteral("$in1"), QStringLiteral("answer s2")}));
@@ -841,7 +841,7 @@ TEST_F(SyncedClient, AnAnswersNotificationsAreToldBeforeTheAnswerItself) {
 
 TEST_F(SyncedClient, ReadMarkersAndReceiptsAreSentAndKeptLocally) {
     EXPECT_TRUE(roomA()->hasNewMessages() == false); // my own message is the last one
-    h.sync(syncAnswer(QStringLiteral("s2"), {{kRoomA.toStdString(), roomBody({message("$m3", kBob, "news", 9000)})}}));
+    h.sync(syncAnswer(QStringLiteral("s2"), {{kRoomA.toStdString(), roomBody(json::array({message("$m3", kBob, "news", 9000)}))}}));
     EXPECT_TRUE(roomA()->hasNewMessages());
     h.http->onJson("POST", QStringLiteral("/_matrix/client/v3/rooms/%21a%3Ahs.test/read_markers"), json::object());
     h.clock->setNow(QDateTime::fromMSecsSinceEpoch(10000));

@@ -43,8 +43,8 @@ TEST_F(RoomFixture, DisplayNamesFollowNameAliasHeroesAndInvites) {
     json rooms = {
         {"!named:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "  Trip  "}}),
                                        stateEvent(QStringLiteral("m.room.canonical_alias"), {}, {{"alias", "#trip:hs.test"}})})},
-        {"!alias:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.canonical_alias"), {}, {{"alias", "#plans:hs.test"}})})},
-        {"!heroes:hs.test", joinedRoom({member(kBobId, "join", "Bobby")},
+        {"!alias:hs.test", joinedRoom(json::array({stateEvent(QStringLiteral("m.room.canonical_alias"), {}, {{"alias", "#plans:hs.test"}})}))},
+        {"!heroes:hs.test", joinedRoom(json::array({member(kBobId, "join", "Bobby")}),
                                        {{"summary", {{"m.heroes", {kBobId.toStdString(), kAlice.toStdString()}}}}})},
         {"!empty:hs.test", joinedRoom(json::array(), {{"summary", {{"m.heroes", {kMe.toStdString()}}}}})},
     };
@@ -69,8 +69,8 @@ TEST_F(RoomFixture, DisplayNamesFollowNameAliasHeroesAndInvites) {
     EXPECT_EQ(room("!empty:hs.test")->displayName(texts), QString());
 
     // A new name replaces the one read before.
-    h.sync(syncAnswer(QStringLiteral("s2"), {{"!named:hs.test", joinedRoom({stateEvent(
-        QStringLiteral("m.room.name"), {}, {{"name", "Holiday"}}, kMe, QStringLiteral("$rename"))})}}));
+    h.sync(syncAnswer(QStringLiteral("s2"), {{"!named:hs.test", joinedRoom(json::array({stateEvent(
+        QStringLiteral("m.room.name"), {}, {{"name", "Holiday"}}, kMe, QStringLiteral("$rename"))}))}}));
     EXPECT_EQ(room("!named:hs.test")->displayName(), QStringLiteral("Holiday"));
 }
 
@@ -79,8 +79,8 @@ TEST_F(RoomFixture, PowerLevelsDecideWhatTheUserMayDo) {
                    {"events", {{"m.room.name", 100}, {"m.reaction", 60}}},
                    {"events_default", 10}, {"state_default", 50}, {"redact", 50}, {"kick", 75}};
     h.deliver(syncAnswer(QStringLiteral("s1"),
-                         {{"!p:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBobId)})},
-                          {"!none:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kMe)})}}));
+                         {{"!p:hs.test", joinedRoom(json::array({stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBobId)}))},
+                          {"!none:hs.test", joinedRoom(json::array({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kMe)}))}}));
     auto r = room("!p:hs.test");
     EXPECT_EQ(r->ownPowerLevel(), 50);
     EXPECT_EQ(r->powerLevelOf(kBobId), 100);
@@ -135,8 +135,8 @@ TEST_F(RoomFixture, TheListsQuestionsKeepNoTreesOfTheStateTheyRead) {
 
     // New power levels are read again, not answered from the old ones.
     const json raised = {{"users", {{kMe.toStdString(), 70}}}, {"events", {{"m.reaction", 60}}}, {"redact", 80}};
-    h.sync(syncAnswer(QStringLiteral("s2"), {{"!s:hs.test", joinedRoom({stateEvent(
-        QStringLiteral("m.room.power_levels"), {}, raised, kBobId, QStringLiteral("$raise"))})}}));
+    h.sync(syncAnswer(QStringLiteral("s2"), {{"!s:hs.test", joinedRoom(json::array({stateEvent(
+        QStringLiteral("m.room.power_levels"), {}, raised, kBobId, QStringLiteral("$raise"))}))}}));
     EXPECT_EQ(r->ownPowerLevel(), 70);
     EXPECT_TRUE(r->canSendEvent(QStringLiteral("m.reaction")));
     EXPECT_FALSE(r->canRedact());
@@ -156,7 +156,7 @@ TEST_F(RoomFixture, ARestartReadsTheListsQuestionsAheadAndNewStateStillCounts) {
                             {{"summary", {{"m.heroes", {kBobId.toStdString()}}}}});
     space["timeline"]["events"] = {{{"type", "m.room.message"}, {"event_id", "$last"}, {"sender", kBobId.toStdString()},
                                     {"origin_server_ts", 1000}, {"content", {{"msgtype", "m.text"}, {"body", "hi"}}}}};
-    json plain = joinedRoom({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kMe)});
+    json plain = joinedRoom(json::array({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kMe)}));
     h.deliver(syncAnswer(QStringLiteral("s1"), {{"!s:hs.test", space}, {"!p:hs.test", plain}}));
     h.restart();
 
@@ -245,9 +245,9 @@ TEST_F(RoomFixture, ASyncedRoomArrivesReadAheadAsARestartsDo) {
 // once; the events keep no tree, and a rename is read again.
 TEST_F(RoomFixture, MembersAreReadOutOnceAndAgainWhenTheyChange) {
     h.deliver(syncAnswer(QStringLiteral("s1"),
-                         {{"!m:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.member"), kBobId,
+                         {{"!m:hs.test", joinedRoom(json::array({stateEvent(QStringLiteral("m.room.member"), kBobId,
                                                                 {{"membership", "join"}, {"displayname", "Bobby"},
-                                                                 {"avatar_url", "mxc://hs.test/b"}}, kBobId)})}}));
+                                                                 {"avatar_url", "mxc://hs.test/b"}}, kBobId)}))}}));
     auto r = room("!m:hs.test");
     for (int round = 0; round < 2; ++round) {
         auto m = r->member(kBobId);
@@ -260,9 +260,9 @@ TEST_F(RoomFixture, MembersAreReadOutOnceAndAgainWhenTheyChange) {
     EXPECT_FALSE(r->getState(QStringLiteral("m.room.member"), kBobId)->holdsTree());
     EXPECT_FALSE(r->member(QStringLiteral("@nobody:hs.test")));
 
-    h.sync(syncAnswer(QStringLiteral("s2"), {{"!m:hs.test", joinedRoom({stateEvent(
+    h.sync(syncAnswer(QStringLiteral("s2"), {{"!m:hs.test", joinedRoom(json::array({stateEvent(
         QStringLiteral("m.room.member"), kBobId, {{"membership", "leave"}, {"displayname", "Robert"}}, kBobId,
-        QStringLiteral("$left"))})}}));
+        QStringLiteral("$left"))}))}}));
     EXPECT_EQ(r->memberDisplayName(kBobId), QStringLiteral("Robert"));
     EXPECT_EQ(r->member(kBobId)->membership, Membership::leave);
     EXPECT_TRUE(r->member(kBobId)->avatarUrl.isEmpty());
@@ -276,7 +276,7 @@ TEST_F(RoomFixture, PowerLevelsPastIntAreHeldAtItsEndsNotWrapped) {
                    {"events", {{"m.room.tombstone", 4294967296LL}, {"m.room.topic", 1e300}}},
                    {"users_default", 9007199254740991LL}, {"events_default", 0}, {"state_default", 50}};
     h.deliver(syncAnswer(QStringLiteral("s1"),
-                         {{"!p:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBobId)})}}));
+                         {{"!p:hs.test", joinedRoom(json::array({stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBobId)}))}}));
     auto r = room("!p:hs.test");
     EXPECT_EQ(r->powerLevelOf(kBobId), std::numeric_limits<int>::max());
     EXPECT_EQ(r->powerLevelOf(kAlice), std::numeric_limits<int>::min());
@@ -373,7 +373,7 @@ TEST_F(RoomFixture, AMemberIsLoadedFromTheStoreOrTheServerOnDemand) {
 }
 
 TEST_F(RoomFixture, UnchangedObjectsStayTheSameAndChangedOnesAreReplaced) {
-    json body = joinedRoom({stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "A"}})});
+    json body = joinedRoom(json::array({stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "A"}})}));
     body["account_data"]["events"] = {{{"type", "m.tag"}, {"content", {{"tags", json::object()}}}},
                                       {{"type", "com.vantor.mute"}, {"content", json::object()}}};
     body["ephemeral"]["events"] = {{{"type", "m.typing"}, {"content", {{"user_ids", json::array()}}}}};
@@ -393,7 +393,7 @@ TEST_F(RoomFixture, UnchangedObjectsStayTheSameAndChangedOnesAreReplaced) {
 }
 
 TEST_F(RoomFixture, LogoutWipesTheAccount) {
-    h.deliver(syncAnswer(QStringLiteral("s1"), {{"!r:hs.test", joinedRoom({member(kMe, "join")})}}));
+    h.deliver(syncAnswer(QStringLiteral("s1"), {{"!r:hs.test", joinedRoom(json::array({member(kMe, "join")}))}}));
     h.http->onJson("POST", QStringLiteral("/_matrix/client/v3/logout"), json::object());
     wait(h.client->logout());
     EXPECT_EQ(h.client->loginState(), LoginState::loggedOut);
@@ -425,7 +425,7 @@ TEST_F(RoomFixture, TheStateVersionFollowsEveryChangeOfTheStateHeld) {
     h.sync(syncAnswer(QStringLiteral("s2"), {{"!a:hs.test", {{"timeline", {{"events", {hi}}}}}}}));
     EXPECT_EQ(a->stateVersion(), before) << "a message changes no state";
 
-    h.sync(syncAnswer(QStringLiteral("s3"), {{"!a:hs.test", joinedRoom({member(kBobId, "join", "Robert")})}}));
+    h.sync(syncAnswer(QStringLiteral("s3"), {{"!a:hs.test", joinedRoom(json::array({member(kBobId, "join", "Robert")}))}}));
     const auto renamed = a->stateVersion();
     EXPECT_NE(renamed, before) << "a member's new name";
     EXPECT_EQ(a->memberDisplayName(kBobId), QStringLiteral("Robert"));

@@ -602,7 +602,7 @@ TEST_F(SlidingLoopTest, UnreadCountsFollowNewMessagesAndOwnReceipts) {
          {{"timeline", {message(QStringLiteral("$n1"), QStringLiteral("@b:hs.test"), QStringLiteral("hi"), 10)}}}, 1, 1},
         {"an own message reads the chat and asks nothing", Json::array(), false,
          {{"timeline", {message(QStringLiteral("$n2"), kMe, QStringLiteral("me"), 11)}}}, 0, 0},
-        {"a message after it", {notification(2, false)}, false,
+        {"a message after it", Json::array({notification(2, false)}), false,
          {{"timeline", {message(QStringLiteral("$n2b"), QStringLiteral("@b:hs.test"), QStringLiteral("hi"), 11)}}}, 1, 1},
         {"the list cannot be read: the count stays", Json::array(), true,
          {{"timeline", {message(QStringLiteral("$n3"), QStringLiteral("@b:hs.test"), QStringLiteral("hi"), 12)}}}, 1, 1},
@@ -832,7 +832,7 @@ TEST_F(SlidingLoopTest, TheFirstAnswerReachesMemoryBeforeTheUnreadCountsAreRead)
 // An answer that changed a room while its count was being read made the
 // older reading stale; it must not overwrite what a newer one found.
 TEST_F(SlidingLoopTest, AStaleCountNeverOverwritesANewerOne) {
-    notifications = {notification(2, false)};
+    notifications = Json::array({notification(2, false)});
     start();
     h->login();
     answer(FakeHttpClient::json(page("p1", 2, {1, 2})));
@@ -875,7 +875,7 @@ TEST_F(SlidingLoopTest, AStaleCountNeverOverwritesANewerOne) {
 // A chat read up to its newest message while its count was being read
 // showed the old unread number until some reading came back.
 TEST_F(SlidingLoopTest, AChatReadToItsNewestMessageShowsNothingUnreadAtOnce) {
-    notifications = {notification(2, false)};
+    notifications = Json::array({notification(2, false)});
     start();
     h->login();
     answer(FakeHttpClient::json(page("p1", 2, {1, 2})));
@@ -896,7 +896,7 @@ TEST_F(SlidingLoopTest, AChatReadToItsNewestMessageShowsNothingUnreadAtOnce) {
     EXPECT_EQ(notificationReads, readsBefore);
     EXPECT_EQ(r2->notificationCount(), 0);
     // The reading after the receipt finds it read ...
-    notifications = {notification(2, true)};
+    notifications = Json::array({notification(2, true)});
     h->http->releaseNewest("GET", kNotificationsPath);
     ASSERT_TRUE(h->settle());
     EXPECT_EQ(notificationReads, readsBefore + 1);
@@ -919,7 +919,7 @@ TEST_F(SlidingLoopTest, AFailedCountReadingKeepsTheCountsAndAsksAgainWithTheNext
     EXPECT_EQ(notificationReads, 1);
     EXPECT_EQ(h->client->rooms().size(), 2u);
     notificationsFail = false;
-    notifications = {notification(3, false)};
+    notifications = Json::array({notification(3, false)});
     answer(FakeHttpClient::json(page("p2", 4, {3, 4})));
     settleCounts();
     EXPECT_EQ(notificationReads, 2);
@@ -997,7 +997,7 @@ TEST_F(LocalCountTest, ANewMessageIsCountedByThePushRulesInTheAnswerThatBringsIt
         {"a gap: the server counts", "!r2:hs.test", {{"limited", true}, {"timeline", {from(b, "later", 30)}}}, {},
          {notification(2, false), notification(2, false, true), notification(2, false)}, 3, 1, 1},
         {"an own receipt short of the newest: the server's count takes over", "!r2:hs.test", Json::object(),
-         ownReceipt("$m17"), {notification(2, false)}, 1, 0, 1},
+         ownReceipt("$m17"), Json::array({notification(2, false)}), 1, 0, 1},
         {"counted here again after the server answered", "!r2:hs.test", {{"timeline", {from(b, "again", 31)}}}, {},
          Json::array(), 2, 0, 0},
     };
@@ -1083,7 +1083,7 @@ TEST_F(SlidingLoopTest, AnOwnMessageIsNeverUnreadAndReadsTheChatUpToIt) {
     start();
     h->login();
     Json first = page("p1", 2, {1, 2});
-    first["rooms"]["!r1:hs.test"]["timeline"] = {message(QStringLiteral("$own"), kMe, QStringLiteral("mine"), 50)};
+    first["rooms"]["!r1:hs.test"]["timeline"] = Json::array({message(QStringLiteral("$own"), kMe, QStringLiteral("mine"), 50)});
     answer(FakeHttpClient::json(first));
     settleCounts();
     auto r1 = h->client->room(QStringLiteral("!r1:hs.test"));
@@ -1123,7 +1123,7 @@ TEST(NotificationPageTest, ANotificationNoNewerThanAnOwnEventIsRead) {
 // An asking begun before an own message found the older count: it must not
 // bring it back; a failed asking is made again with the next answer.
 TEST_F(LocalCountTest, AnAskingOlderThanAnOwnMessageChangesNothingAndAFailedOneIsAskedAgain) {
-    notifications = {notification(2, false)};
+    notifications = Json::array({notification(2, false)});
     signIn();
     ASSERT_EQ(r2->notificationCount(), 1);
     const QString b = QStringLiteral("@b:hs.test");
@@ -1484,7 +1484,7 @@ TEST_P(OwnReplySeenLateTest, AnOwnReplyAmongOlderEventsReadsWhatTheServerCounted
     const QString boris = QStringLiteral("@boris:hs.test");
     Json hisMessage = notification(2, false);
     hisMessage["event"] = {{"type", "m.room.message"}, {"origin_server_ts", 10}};
-    notifications = {hisMessage};
+    notifications = Json::array({hisMessage});
     const Json reaction = {{"type", "m.reaction"},
                            {"event_id", "$react"},
                            {"sender", boris.toStdString()},
@@ -1495,7 +1495,7 @@ TEST_P(OwnReplySeenLateTest, AnOwnReplyAmongOlderEventsReadsWhatTheServerCounted
     if (GetParam().countsOutMeanwhile) h->http->hold("GET", kNotificationsPath);
     Json first = page("p1", 2, {1, 2});
     first["rooms"]["!r2:hs.test"]["limited"] = true;
-    first["rooms"]["!r2:hs.test"]["timeline"] = {reaction};
+    first["rooms"]["!r2:hs.test"]["timeline"] = Json::array({reaction});
     answer(FakeHttpClient::json(first));
     auto r2 = h->client->room(QStringLiteral("!r2:hs.test"));
     ASSERT_TRUE(r2);
@@ -1571,8 +1571,8 @@ TEST_F(SlidingLoopTest, ARestartShowsTheCountsLastEventsAndSendersTheFirstSignIn
     wider["rooms"]["!r2:hs.test"] =
         older({message(QStringLiteral("$her1"), anna, QStringLiteral("Hi"), 20),
                message(QStringLiteral("$mine2"), kMe, QStringLiteral("Real?"), 21), herReply},
-              {stateEvent(QStringLiteral("m.room.member"), anna, {{"membership", "join"}, {"displayname", "Anna Petrova"}},
-                          anna, QStringLiteral("$annaJoin"))});
+              Json::array({stateEvent(QStringLiteral("m.room.member"), anna, {{"membership", "join"}, {"displayname", "Anna Petrova"}},
+                          anna, QStringLiteral("$annaJoin"))}));
     answer(FakeHttpClient::json(wider));
     settleCounts();
 

@@ -65,9 +65,9 @@ TEST_F(StoreFixture, AStoreFromANewerAppIsRefused) {
 }
 
 TEST_F(StoreFixture, ThePositionMovesOnlyWithItsData) {
-    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "a")})}});
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room(json::array({msg("$1", "a")}))}});
     EXPECT_EQ(store->session()->nextBatch, QStringLiteral("s1"));
-    apply(*store, QString(), {{"!r:x", room({msg("$2", "b")})}});
+    apply(*store, QString(), {{"!r:x", room(json::array({msg("$2", "b")}))}});
     EXPECT_EQ(store->session()->nextBatch, QStringLiteral("s1")); // synthetic: position kept
     EXPECT_EQ(ids(store->page(QStringLiteral("!r:x"), 0, 10).events),
               (std::vector<QString>{QStringLiteral("$2"), QStringLiteral("$1")}));
@@ -75,7 +75,7 @@ TEST_F(StoreFixture, ThePositionMovesOnlyWithItsData) {
 
 TEST_F(StoreFixture, RepeatedEventsAreStoredOnceAndEchoesGiveWay) {
     const QString r = QStringLiteral("!r:x");
-    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "a")})}});
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room(json::array({msg("$1", "a")}))}});
     auto echo = Event::fromJson(msg("tx9", "mine"), r, SendState::sending);
     store->putLocal(r, echo, QString(), true);
     EXPECT_EQ(store->unsynced(r).size(), 1u);
@@ -90,10 +90,10 @@ TEST_F(StoreFixture, RepeatedEventsAreStoredOnceAndEchoesGiveWay) {
 
 TEST_F(StoreFixture, AnEchoWhoseSyncedCopyCameFirstGivesWayWhenItsAnswerComes) {
     const QString r = QStringLiteral("!r:x");
-    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "a")})}});
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room(json::array({msg("$1", "a")}))}});
     store->putLocal(r, Event::fromJson(msg("tx9", "mine"), r, SendState::sending), QString(), true);
     // The sync brings the sent event without its transaction id, before the send's answer.
-    apply(*store, QStringLiteral("s2"), {{"!r:x", room({msg("$9", "mine")})}});
+    apply(*store, QStringLiteral("s2"), {{"!r:x", room(json::array({msg("$9", "mine")}))}});
     EXPECT_NO_THROW(store->putLocal(r, Event::fromJson(msg("$9", "mine"), r, SendState::sent), QStringLiteral("tx9"), true));
     EXPECT_TRUE(store->unsynced(r).empty());
     EXPECT_EQ(ids(store->page(r, 0, 10).events), (std::vector<QString>{QStringLiteral("$9"), QStringLiteral("$1")}));
@@ -113,7 +113,7 @@ TEST_F(StoreFixture, ALimitedTimelineDropsTheGapButKeepsUnsentEvents) {
     const QString r = QStringLiteral("!r:x");
     apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "a"), msg("$2", "b")})}});
     store->putLocal(r, Event::fromJson(msg("tx", "unsent"), r, SendState::error), QString(), false);
-    auto applied = apply(*store, QStringLiteral("s2"), {{"!r:x", room({msg("$50", "later")}, json::array(), true)}});
+    auto applied = apply(*store, QStringLiteral("s2"), {{"!r:x", room(json::array({msg("$50", "later")}), json::array(), true)}});
     EXPECT_TRUE(applied.rooms[0].limited);
     EXPECT_EQ(ids(store->page(r, 0, 10).events), std::vector<QString>{QStringLiteral("$50")});
     EXPECT_EQ(store->unsynced(r).size(), 1u);
@@ -122,8 +122,8 @@ TEST_F(StoreFixture, ALimitedTimelineDropsTheGapButKeepsUnsentEvents) {
 
 TEST_F(StoreFixture, RedactionsReachStoredEventsAndState) {
     const QString r = QStringLiteral("!r:x");
-    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "secret")},
-                                                       {state("m.room.topic", "", {{"topic", "old"}}, "$t")})}});
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room(json::array({msg("$1", "secret")}),
+                                                       json::array({state("m.room.topic", "", {{"topic", "old"}}, "$t")}))}});
     json redactMsg = {{"type", "m.room.redaction"}, {"event_id", "$x"}, {"redacts", "$1"}, {"sender", "@b:x"}};
     json redactTopic = {{"type", "m.room.redaction"}, {"event_id", "$y"}, {"redacts", "$t"}, {"sender", "@b:x"}};
     auto applied = apply(*store, QStringLiteral("s2"), {{"!r:x", room({redactMsg, redactTopic})}});
@@ -143,7 +143,7 @@ TEST_F(StoreFixture, StartLoadsImportantStateOwnMemberAndHeroesOnly) {
                state("m.room.member", "@me:x", {{"membership", "join"}}, "$m1"),
                state("m.room.member", "@hero:x", {{"membership", "join"}}, "$m2"),
                state("m.room.member", "@other:x", {{"membership", "join"}}, "$m3")};
-    json body = room({msg("$1", "a")}, st);
+    json body = room(json::array({msg("$1", "a")}), st);
     body["summary"] = {{"m.heroes", {"@hero:x"}}};
     body["account_data"] = {{"events", {{{"type", "m.tag"}, {"content", {{"tags", json::object()}}}}}}};
     apply(*store, QStringLiteral("s1"), {{"!r:x", body}, {"!z:x", room({})}},
@@ -174,7 +174,7 @@ TEST_F(StoreFixture, TheStartsPagesAreLetGoOnceRead) {
         const std::string n = std::to_string(r);
         json st = {state("m.room.create", "", {{"creator", id}}, ("$c" + n).c_str()),
                    state("m.room.name", "", {{"name", id + std::string(200, 'n')}}, ("$n" + n).c_str())};
-        join[id] = room({msg(("$" + n).c_str(), id.c_str())}, st);
+        join[id] = room(json::array({msg(("$" + n).c_str(), id.c_str())}), st);
     }
     apply(*store, QStringLiteral("s1"), join);
     store.reset();
@@ -205,7 +205,7 @@ TEST_F(StoreFixture, ALargeStartGivesEachRoomItsOwnEvents) {
         json st = {state("m.room.create", "", {{"creator", id}}, ("$c" + n).c_str()),
                    state("m.room.name", "", {{"name", id}}, ("$n" + n).c_str()),
                    state("m.room.member", "@me:x", {{"membership", "join"}}, ("$m" + n).c_str())};
-        join[id] = room({msg(("$" + n).c_str(), id.c_str())}, st);
+        join[id] = room(json::array({msg(("$" + n).c_str(), id.c_str())}), st);
     }
     apply(*store, QStringLiteral("s1"), join);
     store->connection().exec("UPDATE state SET json = '{broken' WHERE event_id = '$n7'");
@@ -247,7 +247,7 @@ TEST_F(StoreFixture, HistoryGoesBelowEverythingAndPagesByOffset) {
 }
 
 TEST_F(StoreFixture, ClearAllForgetsTheAccount) {
-    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "a")})}});
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room(json::array({msg("$1", "a")}))}});
     store->clearAll();
     EXPECT_FALSE(store->session());
     EXPECT_TRUE(store->loadStart(QStringLiteral("@me:x"), {}).rooms.empty());
@@ -271,11 +271,11 @@ TEST_F(StoreFixture, ARoomRowIsReadAsStoredAfterARolledBackSync) {
         const char* hero;
     };
     const std::vector<Case> cases = {
-        {"a first sync", false, withHeroes(room({msg("$1", "a")}), "@a:x"), "$1", "@a:x"},
+        {"a first sync", false, withHeroes(room(json::array({msg("$1", "a")})), "@a:x"), "$1", "@a:x"},
         {"a row read again", false, countsOnly, "$1", "@a:x"},
-        {"a sync whose transaction is rolled back", true, withHeroes(room({msg("$2", "b")}), "@b:x"), "$2", "@b:x"},
+        {"a sync whose transaction is rolled back", true, withHeroes(room(json::array({msg("$2", "b")})), "@b:x"), "$2", "@b:x"},
         {"the row as the database still holds it", false, countsOnly, "$1", "@a:x"},
-        {"a new message and summary", false, withHeroes(room({msg("$3", "c")}), "@c:x"), "$3", "@c:x"},
+        {"a new message and summary", false, withHeroes(room(json::array({msg("$3", "c")})), "@c:x"), "$3", "@c:x"},
         {"read again", false, countsOnly, "$3", "@c:x"},
     };
     for (const auto& c : cases) {
@@ -306,7 +306,7 @@ TEST_F(StoreFixture, AMessageArrivingAsOlderEventsBecomesTheLastEventAndItsSende
     json st = {state("m.room.member", "@me:x", {{"membership", "join"}}, "$m1"),
                state("m.room.member", "@b:x", {{"membership", "join"}, {"displayname", "Bea"}}, "$m2"),
                state("m.room.member", "@c:x", {{"membership", "join"}}, "$m3")};
-    json first = room({reaction}, st, true);
+    json first = room(json::array({reaction}), st, true);
     first["summary"] = {{"m.heroes", {"@c:x"}}};
     apply(*store, QStringLiteral("s1"), {{r.toStdString(), first}});
 
@@ -344,7 +344,7 @@ TEST_F(StoreFixture, TheNewestOwnEventIsFoundAmongTheNewestHeldOnes) {
     };
     apply(*store, QStringLiteral("s1"),
           {{"!r:x", room({from("$1", "@me:x", 5), from("$2", "@me:x", 7), from("$3", "@b:x", 9)})},
-           {"!none:x", room({from("$4", "@b:x", 4)})}});
+           {"!none:x", room(json::array({from("$4", "@b:x", 4)}))}});
     EXPECT_EQ(store->newestEventOf(QStringLiteral("!r:x"), QStringLiteral("@me:x")), std::optional<qint64>(7));
     EXPECT_EQ(store->newestEventOf(QStringLiteral("!none:x"), QStringLiteral("@me:x")), std::nullopt);
     EXPECT_EQ(store->newestEventOf(QStringLiteral("!unknown:x"), QStringLiteral("@me:x")), std::nullopt);
@@ -363,7 +363,7 @@ TEST_F(StoreFixture, HistoryPagedIntoARoomWithoutALastEventGivesItOne) {
     const QString r = QStringLiteral("!r:x");
     json reaction = {{"type", "m.reaction"}, {"event_id", "$react"}, {"sender", "@c:x"}, {"origin_server_ts", 3},
                      {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$2"}, {"key", "x"}}}}}};
-    apply(*store, QStringLiteral("s1"), {{r.toStdString(), room({reaction}, json::array(), true)}});
+    apply(*store, QStringLiteral("s1"), {{r.toStdString(), room(json::array({reaction}), json::array(), true)}});
     EXPECT_FALSE(store->loadStart(QStringLiteral("@me:x"), {}).rooms[0].lastEvent);
     store->storeHistory(r, {Event::fromJson(msg("$2", "b"), r), Event::fromJson(msg("$1", "a"), r)}, QStringLiteral("p2"));
     auto last = store->fillMissingLastEvent(r, kPreview);

@@ -106,7 +106,7 @@ TEST_F(MatrixCallClientTest, SyncCallEventsReachTheLayerBatchAndRingingNotesTheT
     EXPECT_EQ(notes[0].sender, kPeer);
     EXPECT_EQ(notes[0].content["call_id"], "c0");
 
-    apply({{"rooms", joinedRoom(kCallDm, nlohmann::json::array(), {message(QStringLiteral("$5"), kPeer, QStringLiteral("x"))})}});
+    apply({{"rooms", joinedRoom(kCallDm, nlohmann::json::array(), nlohmann::json::array({message(QStringLiteral("$5"), kPeer, QStringLiteral("x"))}))}});
     EXPECT_EQ(batches.size(), 1u) << "a sync without call events hands on nothing";
 }
 

@@ -70,15 +70,15 @@ TEST_F(ChatListKeptTest, ARowBuiltAgainReadsThePortalTheRoomHoldsNow) {
         std::optional<QString> chatId;
     };
     const std::vector<Case> cases = {
-        {"the bot's bridge state arrives after the first list", {createdBy(kBot)}, {bridgeState(QStringLiteral("chat:7"))},
+        {"the bot's bridge state arrives after the first list", nlohmann::json::array({createdBy(kBot)}), nlohmann::json::array({bridgeState(QStringLiteral("chat:7"))}),
          ChatNetwork::telegram, QStringLiteral("-7")},
-        {"the portal moves to another chat", {createdBy(kBot), bridgeState(QStringLiteral("chat:7"))}, {bridgeState(QStringLiteral("chat:8"))},
+        {"the portal moves to another chat", {createdBy(kBot), bridgeState(QStringLiteral("chat:7"))}, nlohmann::json::array({bridgeState(QStringLiteral("chat:8"))}),
          ChatNetwork::telegram, QStringLiteral("-8")},
         {"someone else writes the bridge state over the bot's", {createdBy(kBot), bridgeState(QStringLiteral("chat:7"))},
-         {bridgeState(QStringLiteral("chat:7"), kMallory)}, ChatNetwork::vantor, std::nullopt},
+         nlohmann::json::array({bridgeState(QStringLiteral("chat:7"), kMallory)}), ChatNetwork::vantor, std::nullopt},
         {"a room someone else made never becomes a portal", {createdBy(kMallory), bridgeState(QStringLiteral("chat:7"))},
-         {bridgeState(QStringLiteral("chat:9"))}, ChatNetwork::vantor, std::nullopt},
-        {"a change of name keeps the portal", {createdBy(kBot), bridgeState(QStringLiteral("chat:7"))}, {named("Renamed")},
+         nlohmann::json::array({bridgeState(QStringLiteral("chat:9"))}), ChatNetwork::vantor, std::nullopt},
+        {"a change of name keeps the portal", {createdBy(kBot), bridgeState(QStringLiteral("chat:7"))}, nlohmann::json::array({named("Renamed")}),
          ChatNetwork::telegram, QStringLiteral("-7")},
     };
     int n = 0;
@@ -87,7 +87,7 @@ TEST_F(ChatListKeptTest, ARowBuiltAgainReadsThePortalTheRoomHoldsNow) {
         const QString id = QStringLiteral("!r%1:hs.test").arg(++n);
         nlohmann::json state = c.state;
         state.push_back(memberEvent(kMe));
-        applyRooms(rooms({joinedRoom(id, state, {message(QStringLiteral("$m%1").arg(n), kMallory, QStringLiteral("hi"))})}));
+        applyRooms(rooms({joinedRoom(id, state, nlohmann::json::array({message(QStringLiteral("$m%1").arg(n), kMallory, QStringLiteral("hi"))}))}));
         ASSERT_TRUE(rowOf(id));
         sync(syncAnswer(rooms({joinedRoom(id, c.later)})));
         parts().chatList.noteChanged(std::nullopt);
@@ -113,7 +113,7 @@ TEST_F(ChatListKeptTest, ARowBuiltAgainNamesPeopleAsTheyAreNamedNow) {
     };
     const auto renamedIn = [&](const QString& portal, const QString& group) {
         const auto renamed = memberEvent(carol, QStringLiteral("join"), {{"displayname", "Caroline"}});
-        return syncAnswer(rooms({joinedRoom(portal, {renamed}), joinedRoom(group, {renamed})}));
+        return syncAnswer(rooms({joinedRoom(portal, nlohmann::json::array({renamed})), joinedRoom(group, nlohmann::json::array({renamed}))}));
     };
     const std::vector<Case> cases = {
         {"Carol takes a new name in the rooms", renamedIn, false, QStringLiteral("Caroline")},
@@ -134,9 +134,9 @@ TEST_F(ChatListKeptTest, ARowBuiltAgainNamesPeopleAsTheyAreNamedNow) {
         applyRooms(rooms({joinedRoom(portal,
                                      {createdBy(kBot), bridgeState(QStringLiteral("chat:%1").arg(n)), memberEvent(kMe),
                                       carolJoined},
-                                     {joinedLine(QStringLiteral("$j%1").arg(n), ghost, carol)}),
+                                     nlohmann::json::array({joinedLine(QStringLiteral("$j%1").arg(n), ghost, carol)})),
                           joinedRoom(group, {memberEvent(kMe), carolJoined, named(QStringLiteral("Group"))},
-                                     {message(QStringLiteral("$m%1").arg(n), carol, QStringLiteral("hi"))})}));
+                                     nlohmann::json::array({message(QStringLiteral("$m%1").arg(n), carol, QStringLiteral("hi"))}))}));
         const auto expectNamed = [&](const QString& name) {
             const auto line = rowOf(portal);
             ASSERT_TRUE(line && line->lastMessage && line->lastMessage->service && line->lastMessage->service->actor);
@@ -174,7 +174,7 @@ TEST_F(ChatListKeptTest, RowsWrittenInPlaceOverSeveralListsAllShowTheirNewestBui
         for (int k : step) {
             const QString& id = ids[std::size_t(k)];
             names[id] = id.mid(1, 1) + QString::number(round);
-            sync(syncAnswer(rooms({joinedRoom(id, {named(names[id])})})));
+            sync(syncAnswer(rooms({joinedRoom(id, nlohmann::json::array({named(names[id])}))})));
         }
         const auto list = parts().chatList.chats();
         ASSERT_EQ(list->size(), ids.size());

@@ -106,8 +106,8 @@ TEST_F(CoreTest, FindEventIgnoresACachedEventOfAnotherRoom) {
     start();
     login();
     const QString other = QStringLiteral("!other:hs.test");
-    applyRooms(rooms({joinedRoom(kRoom, {memberEvent(kMe)}, {message(QStringLiteral("$e1"), kMe, QStringLiteral("here"))}),
-                 joinedRoom(other, {memberEvent(kMe)})}));
+    applyRooms(rooms({joinedRoom(kRoom, nlohmann::json::array({memberEvent(kMe)}), nlohmann::json::array({message(QStringLiteral("$e1"), kMe, QStringLiteral("here"))})),
+                 joinedRoom(other, nlohmann::json::array({memberEvent(kMe)}))}));
     core().keepEvent(mx::Event::fromJson(message(QStringLiteral("$e1"), kMe, QStringLiteral("elsewhere")), other));
 
     auto found = wait(core().findEvent(room(kRoom), QStringLiteral("$e1")));
@@ -216,7 +216,7 @@ protected:
     void SetUp() override {
         start();
         login();
-        applyRooms(rooms({joinedRoom(kRoom, {memberEvent(kMe)})}));
+        applyRooms(rooms({joinedRoom(kRoom, nlohmann::json::array({memberEvent(kMe)}))}));
         ASSERT_TRUE(room(kRoom));
         sub = service->leaving().goneChats().listen([this](const QString& id) { gone.push_back(id); });
     }

@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(GoneLookTest, LooksOncePerGenerationAndTwiceMoreAfterLeftRooms) {
-    sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)}), joinedRoom(kB, {memberEvent(kMe)})})));
+    sync(syncAnswer(rooms({joinedRoom(kA, nlohmann::json::array({memberEvent(kMe)})), joinedRoom(kB, nlohmann::json::array({memberEvent(kMe)}))})));
     ASSERT_TRUE(http->waitForRequests([&] { return looks() == 1; }));
     sync(syncAnswer());
     EXPECT_TRUE(runUntilIdle());
@@ -63,7 +63,7 @@ TEST_F(GoneLookTest, LooksOncePerGenerationAndTwiceMoreAfterLeftRooms) {
 }
 
 TEST_F(GoneLookTest, NoLookWithoutNetworkAndALookOnceItIsBack) {
-    sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)}), joinedRoom(kB, {memberEvent(kMe)})})));
+    sync(syncAnswer(rooms({joinedRoom(kA, nlohmann::json::array({memberEvent(kMe)})), joinedRoom(kB, nlohmann::json::array({memberEvent(kMe)}))})));
     ASSERT_TRUE(settle());
     ASSERT_TRUE(looks() == 1 && http->idle());
 
@@ -86,7 +86,7 @@ TEST_F(GoneLookTest, NoLookWithoutNetworkAndALookOnceItIsBack) {
 }
 
 TEST_F(GoneLookTest, ClosingEndsTheLookAndTheStream) {
-    sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)})})));
+    sync(syncAnswer(rooms({joinedRoom(kA, nlohmann::json::array({memberEvent(kMe)}))})));
     ASSERT_TRUE(http->waitForRequests([&] { return looks() == 1; }));
     core().leaving().closeGoneChats();
     serverJoined.clear();
@@ -107,7 +107,7 @@ class RestartTest : public ServiceFixture {};
 TEST_F(RestartTest, AMessageLeftSendingIsSentOnceAfterARestart) {
     start();
     login();
-    applyRooms(rooms({joinedRoom(kA, {memberEvent(kMe)})}));
+    applyRooms(rooms({joinedRoom(kA, nlohmann::json::array({memberEvent(kMe)}))}));
     const QString sendPattern = QStringLiteral("/_matrix/client/v3/rooms/%21a%3Ahs.test/send/*");
     http->hold("PUT", sendPattern);
     auto r = room(kA);
@@ -134,7 +134,7 @@ TEST_F(RestartTest, AMessageLeftSendingIsSentOnceAfterARestart) {
 TEST_F(RestartTest, LeftoversOfALeftRoomAreNotSent) {
     start();
     login();
-    applyRooms(rooms({joinedRoom(kA, {memberEvent(kMe)})}));
+    applyRooms(rooms({joinedRoom(kA, nlohmann::json::array({memberEvent(kMe)}))}));
     auto r = room(kA);
     const auto echo = mx::Event::fromJson(
         {{"type", "m.room.message"}, {"event_id", "t9"}, {"sender", kMe.toStdString()},
@@ -152,7 +152,7 @@ protected:
     void SetUp() override {
         start();
         login();
-        applyRooms(rooms({joinedRoom(kA, {memberEvent(kMe)})}));
+        applyRooms(rooms({joinedRoom(kA, nlohmann::json::array({memberEvent(kMe)}))}));
         core().openTimeline(kA, wait(room(kA)->getTimeline([this] { ++refreshes; })));
         refreshes = 0;
     }

@@ -26,7 +26,7 @@ nlohmann::json groupOf(const QString& id, int members) {
     for (int i = 1; i < members; ++i) state.push_back(memberEvent(user(i)));
     state.push_back(stateEvent(kTopic, {}, {{"topic", "t"}}));
     state.push_back(stateEvent(QStringLiteral("m.room.guest_access"), {}, {{"guest_access", "forbidden"}}));
-    return joinedRoom(id, state, {message(QStringLiteral("$last") + id.mid(1, 3), user(7), QStringLiteral("hi"))});
+    return joinedRoom(id, state, nlohmann::json::array({message(QStringLiteral("$last") + id.mid(1, 3), user(7), QStringLiteral("hi"))}));
 }
 
 class RoomHoldingTest : public ServiceFixture {
@@ -87,7 +87,7 @@ TEST_F(RoomHoldingTest, HeldAndOpenRoomsAreKept) {
     auto timeline = wait(room(kSmall)->getTimeline());
     core().openTimeline(kSmall, timeline);
     // kSmall has 20 members only; give it a 21st so size does not decide.
-    applyRooms(rooms({joinedRoom(kSmall, {memberEvent(user(30))})}));
+    applyRooms(rooms({joinedRoom(kSmall, nlohmann::json::array({memberEvent(user(30))}))}));
     core().roomRead(kSmall);
 
     clock->advance(600s);
@@ -151,7 +151,7 @@ TEST_F(RoomHoldingTest, RoomOnceKnownWaitsForTheSyncThatBringsTheRoom) {
     sync(syncAnswer());
     sync(syncAnswer());
     EXPECT_FALSE(done);
-    sync(syncAnswer(rooms({joinedRoom(fresh, {memberEvent(kMe)})})));
+    sync(syncAnswer(rooms({joinedRoom(fresh, nlohmann::json::array({memberEvent(kMe)}))})));
     ASSERT_TRUE(settle());
     ASSERT_TRUE(done);
     ASSERT_TRUE(found);

@@ -46,7 +46,7 @@ protected:
         sendQueueStalled = told.hook();
         start();
         login();
-        applyRooms(rooms({joinedRoom(kRoom, {memberEvent(kMe)})}));
+        applyRooms(rooms({joinedRoom(kRoom, nlohmann::json::array({memberEvent(kMe)}))}));
         ASSERT_TRUE(room(kRoom));
     }
 
@@ -274,7 +274,7 @@ public:
                        {{"user_id", kOther.toStdString()}, {"access_token", "tok-OTHER"}, {"device_id", "DEV2"}});
         client->api().setHomeServer(QUrl(QStringLiteral("https://hs.test")));
         wait(client->loginWithJwt(QStringLiteral("jwt-other"), QStringLiteral("Tolm by Vantor Mac")));
-        nlohmann::json answer{{"rooms", rooms({joinedRoom(kRoom, {memberEvent(kOther)})})}, {"next_batch", ""}};
+        nlohmann::json answer{{"rooms", rooms({joinedRoom(kRoom, nlohmann::json::array({memberEvent(kOther)}))})}, {"next_batch", ""}};
         wait(client->applySync(std::move(answer)));
     }
     ~OtherAccount() {

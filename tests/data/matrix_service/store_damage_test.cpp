@@ -62,13 +62,13 @@ TEST_F(StoreDamageTest, DamageMetWhileRunningIsToldThroughTheSession) {
     login();
     Told<std::exception_ptr> told;
     Subscription watch = service->session().storeDamage().listen(told.listener());
-    sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)}, {message(QStringLiteral("$1"), kMe, QStringLiteral("one"))})})));
+    sync(syncAnswer(rooms({joinedRoom(kA, nlohmann::json::array({memberEvent(kMe)}), nlohmann::json::array({message(QStringLiteral("$1"), kMe, QStringLiteral("one"))}))})));
     ASSERT_TRUE(room(kA));
     ASSERT_EQ(told.size(), 1u);
     EXPECT_FALSE(told[0]) << "a store that reads fine is no damage";
 
     breakRoomTables(dir.file(QStringLiteral("matrix.sqlite")));
-    sync(syncAnswer(rooms({joinedRoom(kA, {}, {message(QStringLiteral("$2"), kMe, QStringLiteral("two"), 2000)})})));
+    sync(syncAnswer(rooms({joinedRoom(kA, {}, nlohmann::json::array({message(QStringLiteral("$2"), kMe, QStringLiteral("two"), 2000)}))})));
     ASSERT_TRUE(told.waitFor(2));
     ASSERT_TRUE(told[1]);
     try {
@@ -93,7 +93,7 @@ TEST_F(StoreDamageTest, DamageMetWhileRunningIsToldThroughTheSession) {
 TEST_F(StoreDamageTest, DamageMetBeforeTheServiceIsItsFirstValue) {
     start();
     login();
-    sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)}, {message(QStringLiteral("$1"), kMe, QStringLiteral("one"))})})));
+    sync(syncAnswer(rooms({joinedRoom(kA, nlohmann::json::array({memberEvent(kMe)}), nlohmann::json::array({message(QStringLiteral("$1"), kMe, QStringLiteral("one"))}))})));
     const QString path = dir.file(QStringLiteral("matrix.sqlite"));
     restart([&] {
         // The store closed with its client, its last connection folding the

@@ -53,7 +53,7 @@ protected:
         http->onJson("GET", QStringLiteral("/_matrix/client/v3/joined_rooms"), {{"joined_rooms", {kRoom.toStdString()}}});
         http->onJson("GET", kEvent, {{"errcode", "M_NOT_FOUND"}, {"error", "no"}}, 404);
 
-        apply({message(QStringLiteral("$hello"), kBob, QStringLiteral("hello"), 1000)}, {memberEvent(kMe), memberEvent(kBob)});
+        apply(json::array({message(QStringLiteral("$hello"), kBob, QStringLiteral("hello"), 1000)}), {memberEvent(kMe), memberEvent(kBob)});
         feed = service->timeline().watchMessages(kRoom);
         sub = feed->listen([this](const MessageList& list) {
             latest = list;
@@ -233,7 +233,7 @@ TEST_F(SendingTest, ATextDeletedWhileOnTheWireIsRedactedOnceSent) {
     // The server's copy coming down the sync stays out of the list.
     json remote = message(QStringLiteral("$text1"), kMe, QStringLiteral("oops"), 2000);
     remote["unsigned"] = {{"transaction_id", txid.toStdString()}};
-    apply({remote});
+    apply(json::array({remote}));
     EXPECT_FALSE(withText(QStringLiteral("oops")));
     EXPECT_FALSE(queue().hasLocalEchoes());
     EXPECT_TRUE(client->room(kRoom)->sendQueueEmpty());

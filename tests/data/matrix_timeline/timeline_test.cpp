@@ -164,7 +164,7 @@ TEST_F(TimelineTest, UnchangedMessagesStayTheSameObjectsAndReceiptsMarkOwnMessag
 }
 
 TEST_F(TimelineTest, LocalEchoShowsAtOnceAndHoldsTheListStillFor450ms) {
-    open({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
+    open(json::array({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)}));
     http->hold("PUT", kSend);
     auto first = service->timeline().sendText(kRoom, QStringLiteral("one"));
     ASSERT_EQ(latest.size(), 2u);
@@ -195,7 +195,7 @@ TEST_F(TimelineTest, LocalEchoShowsAtOnceAndHoldsTheListStillFor450ms) {
 }
 
 TEST_F(TimelineTest, SendingWithoutAnOpenChatShowsNoEchoAndUnknownChatsFailAsGone) {
-    apply({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)}, json::array(), json::array({memberEvent(kMe)}));
+    apply(json::array({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)}), json::array(), json::array({memberEvent(kMe)}));
     wait(service->timeline().sendText(kRoom, QStringLiteral("quiet")));
     EXPECT_FALSE(queue().hasLocalEchoes());
     ASSERT_EQ(http->requestsTo("PUT", kSend).size(), 1u);
@@ -309,7 +309,7 @@ TEST_F(TimelineTest, AnEditShowsInItsMessageAndInRepliesAndANewerEditRebuildsBot
     EXPECT_EQ(byId(QStringLiteral("$2"))->text, QStringLiteral("answer"));
     const auto other = byId(QStringLiteral("$3"));
 
-    apply({edit(QStringLiteral("$e2"), kBob, QStringLiteral("$1"), QStringLiteral("third"), 1400)});
+    apply(json::array({edit(QStringLiteral("$e2"), kBob, QStringLiteral("$1"), QStringLiteral("third"), 1400)}));
     ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$1"))->text == QStringLiteral("third"); }));
     ASSERT_TRUE(byId(QStringLiteral("$2"))->replyTo);
     EXPECT_EQ(byId(QStringLiteral("$2"))->replyTo->text, QStringLiteral("third")) << "the reply's preview follows the edit";
@@ -317,7 +317,7 @@ TEST_F(TimelineTest, AnEditShowsInItsMessageAndInRepliesAndANewerEditRebuildsBot
 
     // An edit by someone else never changes the message.
     const int before = builds;
-    apply({edit(QStringLiteral("$e3"), kMe, QStringLiteral("$1"), QStringLiteral("forged"), 1500)});
+    apply(json::array({edit(QStringLiteral("$e3"), kMe, QStringLiteral("$1"), QStringLiteral("forged"), 1500)}));
     ASSERT_TRUE(untilListed([&] { return builds > before; }));
     EXPECT_EQ(byId(QStringLiteral("$1"))->text, QStringLiteral("third"));
     EXPECT_EQ(latest.size(), 3u);
@@ -377,7 +377,7 @@ TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
     ASSERT_TRUE(before && untouched);
     EXPECT_TRUE(before->reactions.empty());
 
-    apply({reaction(QStringLiteral("$r1"), carol, QStringLiteral("$m"), QStringLiteral("👍"), 1200)});
+    apply(json::array({reaction(QStringLiteral("$r1"), carol, QStringLiteral("$m"), QStringLiteral("👍"), 1200)}));
     ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$m"))->reactions.size() == 1u; }));
     const auto reacted = byId(QStringLiteral("$m"));
     EXPECT_NE(reacted, before);
@@ -386,7 +386,7 @@ TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
     EXPECT_EQ(byId(QStringLiteral("$x")), untouched) << "a message without changes stays the same object";
 
     // The reactor takes a name: the reaction's people show it, though the message itself is unchanged.
-    apply({namedMember(carol, QStringLiteral("Caroline"), QStringLiteral("$n1"), 1300)});
+    apply(json::array({namedMember(carol, QStringLiteral("Caroline"), QStringLiteral("$n1"), 1300)}));
     ASSERT_TRUE(untilListed([&] {
         const auto m = byId(QStringLiteral("$m"));
         return m && !m->reactions.empty() && m->reactions[0].people[0].name == QStringLiteral("Caroline");
@@ -394,7 +394,7 @@ TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
     EXPECT_EQ(byId(QStringLiteral("$x")), untouched);
 
     // A withdrawn reaction leaves the message without it.
-    apply({reaction(QStringLiteral("$r2"), kMe, QStringLiteral("$m"), QStringLiteral("🔥"), 1400)});
+    apply(json::array({reaction(QStringLiteral("$r2"), kMe, QStringLiteral("$m"), QStringLiteral("🔥"), 1400)}));
     ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$m"))->reactions.size() == 2u; }));
     EXPECT_TRUE(byId(QStringLiteral("$m"))->reactions[1].mine);
     apply({{{"type", "m.room.redaction"}, {"event_id", "$red"}, {"sender", kMe.toStdString()},
@@ -427,7 +427,7 @@ TEST_F(TimelineTest, APersonsNewNameRebuildsOnlyTheMessagesThatShowThem) {
         ASSERT_TRUE(untouched);
         const QString name = QStringLiteral("Caroline %1").arg(++n);
         const json renamed = namedMember(carol, name, QStringLiteral("$n%1").arg(n), 2000 + n);
-        if (c.inTimeline) apply({renamed});
+        if (c.inTimeline) apply(json::array({renamed}));
         else apply(json::array(), json::array(), json::array({renamed}));
         ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$carol"))->senderName == name; }));
         const auto reacted = byId(QStringLiteral("$bob"));
@@ -473,7 +473,7 @@ TEST_F(TimelineTest, ANewTelegramContactBookNamesTheSendersItKnows) {
 TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched) {
     http->onceJson("GET", QStringLiteral("/_matrix/client/v3/rooms/*"),
                    message(QStringLiteral("$old"), kBob, QStringLiteral("the question"), 500));
-    open({reply(QStringLiteral("$r"), kMe, QStringLiteral("$old"), QStringLiteral("the answer"), 1000)});
+    open(json::array({reply(QStringLiteral("$r"), kMe, QStringLiteral("$old"), QStringLiteral("the answer"), 1000)}));
     ASSERT_TRUE(untilListed([&] {
         const auto m = byId(QStringLiteral("$r"));
         return m && m->replyTo.has_value();
@@ -486,7 +486,7 @@ TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched
 }
 
 TEST_F(TimelineTest, AnUploadBeingPreparedShowsInFrontUntilItsEventArrives) {
-    open({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
+    open(json::array({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)}));
     queue().prepare(kRoom, matrix_service::Preparing{QStringLiteral("tx-upload")});
     ASSERT_TRUE(untilListed([&] { return latest.size() == 2u; }));
     EXPECT_EQ(latest[0]->id, QStringLiteral("tx-upload"));
@@ -496,7 +496,7 @@ TEST_F(TimelineTest, AnUploadBeingPreparedShowsInFrontUntilItsEventArrives) {
     // The server's event of that transaction takes its place: listed once.
     json sent = message(QStringLiteral("$up"), kMe, QStringLiteral("photo.jpg"), 2000);
     sent["unsigned"] = {{"transaction_id", "tx-upload"}};
-    apply({sent});
+    apply(json::array({sent}));
     ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$up")) != nullptr; }));
     EXPECT_EQ(latest.size(), 2u);
     EXPECT_FALSE(byId(QStringLiteral("tx-upload")));
@@ -666,14 +666,14 @@ TEST_F(OwnGroupTimelineTest, LinesAreKeptAcrossRebuildsUntilTheirInputsChangeAnd
     ASSERT_TRUE(photo && renamed);
 
     const int before = builds;
-    apply({message(QStringLiteral("$later"), kBob, QStringLiteral("later"), 30000)});
+    apply(json::array({message(QStringLiteral("$later"), kBob, QStringLiteral("later"), 30000)}));
     ASSERT_TRUE(untilListed([&] { return builds > before && byId(QStringLiteral("$later")); }));
     EXPECT_EQ(byId(QStringLiteral("$photo")), photo) << "unchanged line, same object";
     EXPECT_EQ(byId(QStringLiteral("$name1")), renamed);
 
     // Bob's new name shows in the lines that name him.
-    apply({stateAt("$bobRenamed", "m.room.member", kBob, kBob, 31000, {{"membership", "join"}, {"displayname", "Robert"}},
-                   json{{"membership", "join"}, {"displayname", "Bob"}})});
+    apply(json::array({stateAt("$bobRenamed", "m.room.member", kBob, kBob, 31000, {{"membership", "join"}, {"displayname", "Robert"}},
+                   json{{"membership", "join"}, {"displayname", "Bob"}})}));
     ASSERT_TRUE(untilListed([&] {
         auto m = byId(QStringLiteral("$photo"));
         return m && m->service && m->service->actor && m->service->actor->name == QStringLiteral("Robert");
@@ -748,7 +748,7 @@ TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhe
     EXPECT_EQ(changes.size(), 1u);
     EXPECT_EQ(part().sponsoredOf(kRoom)->eventId, QStringLiteral("$ad1"));
 
-    apply({sponsored("$ad2", kBot, 1500, {{"content", "Another"}})});
+    apply(json::array({sponsored("$ad2", kBot, 1500, {{"content", "Another"}})}));
     ASSERT_TRUE(changes.waitFor(2));
     EXPECT_EQ(part().sponsoredOf(kRoom)->eventId, QStringLiteral("$ad2"));
 
@@ -765,7 +765,7 @@ TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhe
 TEST_F(TimelineTest, OnlyTelegramPortalsNoteSponsoredMessages) {
     std::vector<QString> changes;
     subs.push_back(part().sponsoredChanges().listen([&](const QString& id) { changes.push_back(id); }));
-    open({sponsored("$ad", kBot, 1000, {{"title", "Shop"}})});
+    open(json::array({sponsored("$ad", kBot, 1000, {{"title", "Shop"}})}));
     EXPECT_FALSE(part().knowsSponsored(kRoom));
     EXPECT_TRUE(changes.empty());
 }
@@ -810,7 +810,7 @@ TEST_F(TimelineTest, AChangeFarBackRebuildsOnlyTheRowsItTouches) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const MessageList before = latest;
-        apply({c.event});
+        apply(json::array({c.event}));
         ASSERT_TRUE(untilListed(c.done));
         EXPECT_EQ(latest.size(), before.size() - c.gone.size());
         for (const auto& m : before) {
@@ -872,9 +872,9 @@ TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
         }
     };
 
-    step("an event appended", [&] { apply({message(QStringLiteral("$3"), kBob, QStringLiteral("three"), 3000)}); },
+    step("an event appended", [&] { apply(json::array({message(QStringLiteral("$3"), kBob, QStringLiteral("three"), 3000)})); },
          [&] { return byId(QStringLiteral("$3")) != nullptr; }, {{}, {0}, {}, {}});
-    step("an edit", [&] { apply({edit(QStringLiteral("$e"), kBob, QStringLiteral("$2"), QStringLiteral("TWO"), 3100)}); },
+    step("an edit", [&] { apply(json::array({edit(QStringLiteral("$e"), kBob, QStringLiteral("$2"), QStringLiteral("TWO"), 3100)})); },
          [&] { return byId(QStringLiteral("$2"))->text == QStringLiteral("TWO"); }, {{}, {}, {}, {1}});
     step("a redaction",
          [&] {
@@ -902,7 +902,7 @@ TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
          [&] {
              json remote = message(QStringLiteral("$sent"), kMe, QStringLiteral("mine"), 4000);
              remote["unsigned"] = {{"transaction_id", txid.toStdString()}};
-             apply({remote});
+             apply(json::array({remote}));
          },
          [&] { return !latest.empty() && latest[0]->id == QStringLiteral("$sent") && latest[0]->status != MessageStatus::sending; },
          {{}, {}, {}, {0}});
@@ -944,14 +944,14 @@ TEST_F(TimelineTest, TheChangesABuildTellsAreTheListsDifference) {
         std::function<bool()> done;
     };
     const std::vector<Step> steps = {
-        {"an event appended", [&] { apply({message(QStringLiteral("$5"), kBob, QStringLiteral("five"), 5000)}); },
+        {"an event appended", [&] { apply(json::array({message(QStringLiteral("$5"), kBob, QStringLiteral("five"), 5000)})); },
          [&] { return byId(QStringLiteral("$5")) != nullptr; }},
         {"a page back", [&] { wait(service->timeline().loadOlder(kRoom)); },
          [&] { return byId(QStringLiteral("$0")) != nullptr; }},
-        {"an edit", [&] { apply({edit(QStringLiteral("$e"), kBob, QStringLiteral("$3"), QStringLiteral("THREE"), 5100)}); },
+        {"an edit", [&] { apply(json::array({edit(QStringLiteral("$e"), kBob, QStringLiteral("$3"), QStringLiteral("THREE"), 5100)})); },
          [&] { return textOf(QStringLiteral("$3")) == QStringLiteral("THREE"); }},
         {"a reaction",
-         [&] { apply({reaction(QStringLiteral("$r"), kMe, QStringLiteral("$1"), QStringLiteral("👍"), 5200)}); },
+         [&] { apply(json::array({reaction(QStringLiteral("$r"), kMe, QStringLiteral("$1"), QStringLiteral("👍"), 5200)})); },
          [&] { return byId(QStringLiteral("$1")) && !byId(QStringLiteral("$1"))->reactions.empty(); }},
         {"a redaction",
          [&] {
@@ -973,11 +973,11 @@ TEST_F(TimelineTest, TheChangesABuildTellsAreTheListsDifference) {
          [&] {
              json remote = message(QStringLiteral("$sent"), kMe, QStringLiteral("mine"), 6000);
              remote["unsigned"] = {{"transaction_id", echo.toStdString()}};
-             apply({remote});
+             apply(json::array({remote}));
          },
          [&] { return byId(QStringLiteral("$sent")) && byId(QStringLiteral("$sent"))->status != MessageStatus::sending; }},
         {"a member's new name",
-         [&] { apply({namedMember(kBob, QStringLiteral("Robert"), QStringLiteral("$n"), 6100)}); },
+         [&] { apply(json::array({namedMember(kBob, QStringLiteral("Robert"), QStringLiteral("$n"), 6100)})); },
          [&] { return byId(QStringLiteral("$1")) && byId(QStringLiteral("$1"))->senderName == QStringLiteral("Robert"); }},
         {"a receipt moving",
          [&] { apply(json::array(), json::array({receipt(kBob, QStringLiteral("$4"), 6200)})); },

@@ -312,7 +312,7 @@ TEST(PushReaderTest, AnUnknownRoomsTitleComesFromItsState) {
         {"the direct partner's member name", {create, memberEvent("@anna:s", "Anna Noted")},
          {{"@anna:s", {"!r:s"}}}, nullptr, QStringLiteral("Anna Noted")},
         {"up to five members, sorted",
-         {create},
+         Json::array({create}),
          nullptr,
          {{"joined",
            {{"@me:s", {{"display_name", "Me"}}},
@@ -323,7 +323,7 @@ TEST(PushReaderTest, AnUnknownRoomsTitleComesFromItsState) {
             {"@d:s", {{"display_name", ""}}},
             {"@c:s", {{"display_name", "Cid"}}}}}},
          QStringLiteral("Ann, Bea, Cid, D, Eve")},
-        {"no members answer", {create}, nullptr, nullptr, QString()},
+        {"no members answer", Json::array({create}), nullptr, nullptr, QString()},
     };
     for (const UnknownRoomCase& c : cases) {
         SCOPED_TRACE(c.what);
