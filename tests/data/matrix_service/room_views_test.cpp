@@ -157,7 +157,7 @@ TEST_F(RoomViewsTest, OwnRoomsWhereOnlyAdminsPostAreChannels) {
         auto r = room(id);
         EXPECT_EQ(matrix_service::isBroadcast(*r, portalOf(*r), nullptr), row.channel) << row.what;
     }
-    join(QStringLiteral("!bare:hs.test"), json::array({createState(kAnn)}));
+    join(QStringLiteral("!bare:hs.test"), nlohmann::json::array({createState(kAnn)}));
     auto bare = room(QStringLiteral("!bare:hs.test"));
     EXPECT_FALSE(matrix_service::isBroadcast(*bare, portalOf(*bare), nullptr)) << "no power levels";
     // A spoofed portal is an own room: where members post it is no channel.
@@ -185,13 +185,13 @@ TEST_F(RoomViewsTest, DirectPartnersFollowTheFirstListingOfTheNewestDirectData) 
 
 TEST_F(RoomViewsTest, AvatarsAndReferences) {
     const QString https = QStringLiteral("!https:hs.test");
-    join(https, json::array({stateEvent(QStringLiteral("m.room.avatar"), {}, {{"url", "https://example.org/a.png"}})}));
+    join(https, nlohmann::json::array({stateEvent(QStringLiteral("m.room.avatar"), {}, {{"url", "https://example.org/a.png"}})}));
     const auto url = matrix_service::avatarOf(*room(https));
     ASSERT_TRUE(url);
     EXPECT_FALSE(matrix_service::avatarRef(url)) << "only mxc addresses are references";
 
     const QString dm = QStringLiteral("!dm:hs.test");
-    join(dm, json::array({memberEvent(kAnn, QStringLiteral("join"), {{"avatar_url", "mxc://hs.test/ann"}})}));
+    join(dm, nlohmann::json::array({memberEvent(kAnn, QStringLiteral("join"), {{"avatar_url", "mxc://hs.test/ann"}})}));
     apply(accountData(QStringLiteral("m.direct"), {{kAnn.toStdString(), {dm.toStdString()}}}));
     EXPECT_EQ(matrix_service::avatarRef(matrix_service::avatarOf(*room(dm))), std::optional<QString>(QStringLiteral("mxc://hs.test/ann")));
     EXPECT_FALSE(matrix_service::avatarRef(QUrl(QStringLiteral("mxc:///nohost"))));
@@ -199,11 +199,11 @@ TEST_F(RoomViewsTest, AvatarsAndReferences) {
 
 TEST_F(RoomViewsTest, FallbackTitles) {
     const QString named = QStringLiteral("!named:hs.test");
-    join(named, json::array({stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "Team"}})}));
+    join(named, nlohmann::json::array({stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "Team"}})}));
     EXPECT_EQ(matrix_service::displayNameOf(*room(named)), QStringLiteral("Team"));
 
     const QString aliased = QStringLiteral("!alias:hs.test");
-    join(aliased, json::array({stateEvent(QStringLiteral("m.room.canonical_alias"), {}, {{"alias", "#lobby:hs.test"}})}));
+    join(aliased, nlohmann::json::array({stateEvent(QStringLiteral("m.room.canonical_alias"), {}, {{"alias", "#lobby:hs.test"}})}));
     EXPECT_EQ(matrix_service::displayNameOf(*room(aliased)), QStringLiteral("lobby"));
 
     const QString group = QStringLiteral("!group:hs.test");
@@ -213,7 +213,7 @@ TEST_F(RoomViewsTest, FallbackTitles) {
     EXPECT_EQ(matrix_service::displayNameOf(*room(group)), QStringLiteral("Ann, Bob Smith")) << "no \"Group with\"";
 
     const QString alone = QStringLiteral("!alone:hs.test");
-    nlohmann::json own = {{"rooms", rooms({joinedRoom(alone, json::array({memberEvent(kMe)}))})}};
+    nlohmann::json own = {{"rooms", rooms({joinedRoom(alone, nlohmann::json::array({memberEvent(kMe)}))})}};
     own["rooms"]["join"][alone.toStdString()]["summary"] = {{"m.heroes", {kMe.toStdString()}}};
     apply(own);
     EXPECT_EQ(matrix_service::displayNameOf(*room(alone)), QString());
@@ -294,8 +294,8 @@ TEST_F(RoomViewsTest, TheChangeSignalTellsTheChatListBeforeItsListenersHear) {
 
 TEST_F(RoomViewsTest, AccountDataChangesTheRowsOnlyWhenTheyReadIt) {
     // The row shows Ann as the last message's sender.
-    applyRooms(rooms({joinedRoom(QStringLiteral("!a:hs.test"), json::array({memberEvent(kMe)}),
-                                 json::array({message(QStringLiteral("$1"), QStringLiteral("@ann:hs.test"), QStringLiteral("hi"))}))}));
+    applyRooms(rooms({joinedRoom(QStringLiteral("!a:hs.test"), nlohmann::json::array({memberEvent(kMe)}),
+                                 nlohmann::json::array({message(QStringLiteral("$1"), QStringLiteral("@ann:hs.test"), QStringLiteral("hi"))}))}));
     auto& list = parts().chatList;
     list.chats();
     long before = list.mappedCount();
