@@ -18,6 +18,9 @@
 
 #include "features/auth/sign_in_browser.h"
 #include "features/chat/message_list.h"
+#include "features/chat/message_row.h"
+#include "features/conversation/bot_command_panel.h"
+#include "features/conversation/inline_results_panel.h"
 #include "features/chat_list/chat_list_screen.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/filter_tabs.h"
@@ -61,6 +64,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -2044,6 +2048,90 @@ TEST_F(Journey, IvansTelegramCallPointsToThePhone) {
     };
     WAIT_FOR(ringNotice().has_value(), 40s, "the Telegram call's notice");
     EXPECT_EQ(ringNotice()->summary, QStringLiteral("Ivan (Telegram)"));
+    // Back to All for the steps after.
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
+// The demo's bot: a callback key edits the bot's message, a command picked
+// from the "/" panel is answered, and an inline result typed for the bot is
+// sent as the user's message.
+TEST_F(Journey, PressesTheDemoBotsKeyAndSendsItACommandAndAnInlineResult) {
+    needHome();
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("telegram-tab-for-the-bot"));
+    ASSERT_TRUE(openChat(QStringLiteral("Vantor Demo Bot"))) << failureContext(QStringLiteral("open-the-bot"));
+    MessageListView* list = messageList();
+    ASSERT_NE(list, nullptr);
+    // The counter key under the bot's welcome, found by its label.
+    const auto counter = [&]() -> std::optional<std::pair<QString, QString>> {
+        list->contentHeight();
+        for (std::size_t i = 0; i < list->rowCount(); ++i) {
+            const bubble::MessageRow* row = list->messageRowAt(i);
+            if (!row || !row->message().markup) continue;
+            for (const auto& line : row->message().markup->rows)
+                for (const TelegramButton& key : line)
+                    if (key.text.startsWith(QStringLiteral("Pressed ")))
+                        return std::pair{row->message().id, key.text};
+        }
+        return std::nullopt;
+    };
+    WAIT_FOR(counter().has_value(), 20s, "the bot's welcome with its keys");
+    const QString welcome = counter()->first;
+    const QString before = counter()->second;
+    const auto keyPoint = [&]() -> std::optional<QPointF> {
+        list->contentHeight();
+        for (std::size_t i = 0; i < list->rowCount(); ++i) {
+            const bubble::MessageRow* row = list->messageRowAt(i);
+            if (!row || row->message().id != welcome || !row->message().markup) continue;
+            for (const auto& line : row->message().markup->rows)
+                for (const TelegramButton& key : line) {
+                    const QString part = QStringLiteral("tg-button-%1-%2").arg(key.row).arg(key.column);
+                    if (!key.text.startsWith(QStringLiteral("Pressed ")) || !row->layout().has(part)) continue;
+                    const auto box = list->rowRect(welcome);
+                    if (!box) return std::nullopt;
+                    const QRectF rect = row->layout().rect(part);
+                    return QPointF(rect.center().x(), box->top() + rect.center().y());
+                }
+        }
+        return std::nullopt;
+    };
+    WAIT_FOR(keyPoint().has_value(), 10s, "the counter key drawn under the welcome");
+    clickAt(list->viewport(), *keyPoint());
+    WAIT_FOR(counter() && counter()->second != before, 20s, "the bot's message edited by the key");
+
+    // "/" opens the commands; picking /help sends it and the bot answers.
+    QTextEdit* field = composerField();
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    typeInto(field, QStringLiteral("/"));
+    WAIT_FOR(shownAs<CommandPanel>(QStringLiteral("chat-commands")), 10s, "the command panel");
+    auto* panel = shownAs<CommandPanel>(QStringLiteral("chat-commands"));
+    int help = -1;
+    for (std::size_t i = 0; i < panel->rows().size(); ++i)
+        if (CommandPanel::keyOf(panel->rows()[i]) == QStringLiteral("command-help")) help = static_cast<int>(i);
+    ASSERT_GE(help, 0) << "no /help in the panel";
+    clickAt(panel, QRectF(panel->rowRect(help)).center());
+    WAIT_FOR(bubbleWith(QStringLiteral("/help"), true), 15s, "/help sent from the panel");
+    WAIT_FOR(std::ranges::any_of(paintedBubbles(list),
+                                 [](const PaintedBubble& b) { return !b.mine && b.text.startsWith(QStringLiteral("My commands")); }),
+             20s, "the bot's answer to /help");
+
+    // An inline query for the bot, and its first result sent.
+    const auto mine = [&] {
+        return std::ranges::count_if(paintedBubbles(list), [](const PaintedBubble& b) { return b.mine; });
+    };
+    const auto mineBefore = mine();
+    field = composerField();
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    typeInto(field, QStringLiteral("@vantor_demo_bot "));
+    WAIT_FOR(shownAs<InlineResultsPanel>(QStringLiteral("inline-results")) &&
+                 !shownAs<InlineResultsPanel>(QStringLiteral("inline-results"))->cells().empty(),
+             20s, "the bot's inline results");
+    auto* results = shownAs<InlineResultsPanel>(QStringLiteral("inline-results"));
+    clickAt(results, results->cells().front().second.center());
+    WAIT_FOR(mine() > mineBefore, 20s,
+             "the inline result sent as the user's message");
     // Back to All for the steps after.
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
