@@ -2059,7 +2059,8 @@ TEST_F(Journey, IvansTelegramCallPointsToThePhone) {
 TEST_F(Journey, PressesTheDemoBotsKeyAndSendsItACommandAndAnInlineResult) {
     needHome();
     ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("telegram-tab-for-the-bot"));
-    ASSERT_TRUE(openChat(QStringLiteral("Vantor Demo Bot"))) << failureContext(QStringLiteral("open-the-bot"));
+    // A bridged chat named like the service carries its network's name.
+    ASSERT_TRUE(openChat(QStringLiteral("Vantor Demo Bot · Telegram"))) << failureContext(QStringLiteral("open-the-bot"));
     MessageListView* list = messageList();
     ASSERT_NE(list, nullptr);
     // The counter key under the bot's welcome, found by its label.

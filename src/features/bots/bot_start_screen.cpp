@@ -159,7 +159,7 @@ void BotStartScreen::tap() {
 QCoro::Task<void> BotStartScreen::start() {
     try {
         auto starting = uses_.bots->telegramStartBot(bot_.account, bot_.start, std::nullopt, bot_.bot.username);
-        const TelegramBotStart answer = co_await std::move(starting);
+        const TelegramBotStart answer = co_await tasks_.run(std::move(starting));
         GroupRef<TelegramGroupOps> groups = uses_.groups;
         const QString link = bot_.link;
         const std::optional<QString> account = bot_.account;
@@ -170,7 +170,7 @@ QCoro::Task<void> BotStartScreen::start() {
             co_return info ? info->room : std::nullopt;
         };
         auto waiting = awaitBotRoom(ask, uses_.hasChat, answer.room, uses_.clock);
-        const std::optional<QString> room = co_await std::move(waiting);
+        const std::optional<QString> room = co_await tasks_.run(std::move(waiting));
         if (!room) {
             if (uses_.bulletin) uses_.bulletin(this, AppLocalizations::of(this).text("botStartedShortly"));
             setBusy(false);
@@ -190,7 +190,7 @@ QCoro::Task<void> BotStartScreen::start() {
 QCoro::Task<void> BotStartScreen::open() {
     try {
         auto opening = uses_.bots->telegramOpenBot(bot_.bot.username, bot_.account);
-        const TelegramBotStart answer = co_await std::move(opening);
+        const TelegramBotStart answer = co_await tasks_.run(std::move(opening));
         if (!answer.room) {
             opens_ = false;
             setBusy(false);
@@ -203,7 +203,7 @@ QCoro::Task<void> BotStartScreen::open() {
             co_return same;
         };
         auto waiting = awaitBotRoom(ask, uses_.hasChat, known, uses_.clock);
-        const std::optional<QString> room = co_await std::move(waiting);
+        const std::optional<QString> room = co_await tasks_.run(std::move(waiting));
         if (!room) {
             if (uses_.bulletin) uses_.bulletin(this, AppLocalizations::of(this).text("botChatShortly"));
             setBusy(false);

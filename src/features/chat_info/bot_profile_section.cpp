@@ -105,7 +105,7 @@ void BotProfileSection::run(std::function<QCoro::Task<void>(ChatSummary chat)> a
     tasks_.spawn([](BotProfileSection* self, std::function<QCoro::Task<void>(ChatSummary)> act,
                     ChatSummary summary) -> QCoro::Task<void> {
         try {
-            auto running = act(std::move(summary));
+            auto running = self->tasks_.run(act(std::move(summary)));
             co_await std::move(running);
         } catch (const ChatException& e) {
             self->busy_ = false;

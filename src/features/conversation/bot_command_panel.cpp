@@ -22,7 +22,7 @@ constexpr BotMenuMetrics kBotMenu{};
 
 } // namespace
 
-CommandPanel::CommandPanel(bool desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
+CommandPanel::CommandPanel(bool desktop, QWidget* parent) : ScrolledRows(parent), desktop_(desktop) {
     setObjectName(QStringLiteral("chat-commands"));
 }
 
@@ -39,37 +39,14 @@ void CommandPanel::setRows(std::vector<BotCommandRow> rows, int highlighted) {
     rows_ = std::move(rows);
     highlighted_ = rows_.empty() ? 0 : std::clamp(highlighted, 0, int(rows_.size()) - 1);
     setFixedHeight(panelHeight(desktop_, rows_.size()));
-    setOffset(offset_);
+    setOffset(scrollOffset());
     // The highlighted row stays in view.
-    const int top = highlighted_ * rowHeight(desktop_);
-    if (top < offset_) setOffset(top);
-    else if (top + rowHeight(desktop_) > offset_ + height()) setOffset(top + rowHeight(desktop_) - height());
+    keepInView(highlighted_);
     update();
 }
 
-void CommandPanel::setOffset(int offset) {
-    const int content = rowHeight(desktop_) * int(rows_.size());
-    offset_ = std::clamp(offset, 0, std::max(0, content - height()));
-}
-
-QRect CommandPanel::rowRect(int row) const {
-    return QRect(0, row * rowHeight(desktop_) - offset_, width(), rowHeight(desktop_));
-}
-
-int CommandPanel::rowAt(QPoint point) const {
-    if (!rect().contains(point)) return -1;
-    const int row = (point.y() + offset_) / rowHeight(desktop_);
-    return row < int(rows_.size()) ? row : -1;
-}
-
-void CommandPanel::mouseReleaseEvent(QMouseEvent* event) {
-    const int row = rowAt(event->position().toPoint());
-    if (row >= 0 && event->button() == Qt::LeftButton && onPick) onPick(rows_[std::size_t(row)]);
-}
-
-void CommandPanel::wheelEvent(QWheelEvent* event) {
-    setOffset(offset_ - event->pixelDelta().y() - event->angleDelta().y() / 3);
-    update();
+void CommandPanel::pickRow(int row) {
+    if (onPick) onPick(rows_[std::size_t(row)]);
 }
 
 void CommandPanel::paintEvent(QPaintEvent*) {
@@ -82,7 +59,7 @@ void CommandPanel::paintEvent(QPaintEvent*) {
     const int side = desktop_ ? kCommandPanel.avatarDesktop : kCommandPanel.avatarPhone;
     const QFont commandFont = theme.text.rowTitle.font();
     const QFont aboutFont = theme.text.rowSubtitle.font();
-    for (int i = offset_ / h; i < int(rows_.size()) && i * h - offset_ < height(); ++i) {
+    for (int i = scrollOffset() / h; i < int(rows_.size()) && i * h - scrollOffset() < height(); ++i) {
         const BotCommandRow& row = rows_[std::size_t(i)];
         const QRect box = rowRect(i);
         if (desktop_ && i == highlighted_) p.fillRect(box, theme.colors.rowHover);
@@ -209,7 +186,7 @@ void ConversationCommands::setChat(const ChatSummaryPtr& chat) {
         askedFor_ = chat_->id;
         tasks_.spawn([](ConversationCommands* self, std::shared_ptr<BotChatCommands> commands,
                         ChatSummary summary) -> QCoro::Task<void> {
-            auto asking = commands->of(summary);
+            auto asking = self->tasks_.run(commands->of(summary));
             std::vector<ChatBot> found = co_await std::move(asking);
             self->groupBots_ = std::move(found);
             self->refresh();

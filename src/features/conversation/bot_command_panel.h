@@ -12,6 +12,7 @@
 #include "data/telegram/bot_chat_store.h"
 #include "data/telegram/bot_chat_commands.h"
 #include "data/models.h"
+#include "widgets/scrolled_rows.h"
 
 #include <QRect>
 #include <QString>
@@ -27,7 +28,7 @@ class QKeyEvent;
 
 namespace tolm {
 
-class CommandPanel : public QWidget {
+class CommandPanel : public ScrolledRows {
     Q_OBJECT
 public:
     CommandPanel(bool desktop, QWidget* parent = nullptr);
@@ -40,24 +41,19 @@ public:
     void setRows(std::vector<BotCommandRow> rows, int highlighted);
     const std::vector<BotCommandRow>& rows() const { return rows_; }
     int highlighted() const { return highlighted_; }
-    // The row's rectangle in the panel, at the present scroll.
-    QRect rowRect(int row) const;
-    int rowAt(QPoint point) const;
 
     std::function<void(const BotCommandRow&)> onPick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    int rowCount() const override { return int(rows_.size()); }
+    int rowPixels() const override { return rowHeight(desktop_); }
+    void pickRow(int row) override;
 
 private:
-    void setOffset(int offset);
-
     bool desktop_;
     std::vector<BotCommandRow> rows_;
     int highlighted_ = 0;
-    int offset_ = 0;
 };
 
 // The pill that opens the bot's command list: a menu sign (a close sign

@@ -60,13 +60,13 @@ void BotHelpCard::setBot(TelegramBotInfo info, std::optional<QString> peer) {
 }
 
 void BotHelpCard::load() {
-    tasks_.cancel();
+    loads_ = std::make_unique<TaskScope>();
     photo_ = QImage();
     if (!info_.descriptionPhoto || !peer_ || !loader_) return;
-    tasks_.spawn([](BotHelpCard* self, PhotoLoader loader, QString peer) -> QCoro::Task<void> {
+    loads_->spawn([](BotHelpCard* self, PhotoLoader loader, QString peer) -> QCoro::Task<void> {
         std::optional<QByteArray> bytes;
         try {
-            auto loading = loader(peer);
+            auto loading = self->loads_->run(loader(peer));
             bytes = co_await std::move(loading);
         } catch (const std::exception&) {
             co_return;  // the card stays without its picture

@@ -63,7 +63,8 @@ private:
     std::optional<QString> peer_;
     PhotoLoader loader_;
     QImage photo_;
-    TaskScope tasks_;
+    // The picture's load; a new load drops the scope of the one before.
+    std::unique_ptr<TaskScope> loads_ = std::make_unique<TaskScope>();
 };
 
 // The card of an open bot chat, handed to the message list for its empty

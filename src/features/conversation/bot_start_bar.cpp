@@ -93,7 +93,7 @@ void BotStartBar::tap() {
     busy_ = true;
     tasks_.spawn([](BotStartBar* self, BotStartUses start, ChatSummary chat) -> QCoro::Task<void> {
         try {
-            auto starting = startBot(std::move(start), std::move(chat));
+            auto starting = self->tasks_.run(startBot(std::move(start), std::move(chat)));
             co_await std::move(starting);
         } catch (const ChatException& e) {
             self->busy_ = false;

@@ -34,7 +34,7 @@ void paintPeopleGlyph(QPainter& p, const QRectF& box, const QColor& color) {
 
 } // namespace
 
-MentionPanel::MentionPanel(bool desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
+MentionPanel::MentionPanel(bool desktop, QWidget* parent) : ScrolledRows(parent), desktop_(desktop) {
     setObjectName(QStringLiteral("mention-panel"));
 }
 
@@ -53,38 +53,13 @@ void MentionPanel::setCandidates(std::vector<MentionCandidate> candidates, QStri
     setFixedHeight(panelHeight(desktop_, candidates_.size()));
     const bool moved = selected != selected_;
     selected_ = selected;
-    setOffset(offset_);  // a shorter list may end above the old offset
-    if (moved) keepSelectedInView();
+    setOffset(scrollOffset());  // a shorter list may end above the old offset
+    if (moved) keepInView(selected_);
     update();
 }
 
-void MentionPanel::setOffset(int offset) {
-    const int content = rowHeight(desktop_) * int(candidates_.size());
-    offset_ = std::clamp(offset, 0, std::max(0, content - height()));
-}
-
-void MentionPanel::keepSelectedInView() {
-    if (selected_ < 0) return;
-    const int top = selected_ * rowHeight(desktop_);
-    const int bottom = top + rowHeight(desktop_);
-    if (top < offset_) setOffset(top);
-    else if (bottom > offset_ + height()) setOffset(bottom - height());
-}
-
-int MentionPanel::rowAt(QPoint point) const {
-    if (!rect().contains(point)) return -1;
-    const int row = (point.y() + offset_) / rowHeight(desktop_);
-    return row < int(candidates_.size()) ? row : -1;
-}
-
-void MentionPanel::mouseReleaseEvent(QMouseEvent* event) {
-    const int row = rowAt(event->position().toPoint());
-    if (row >= 0 && event->button() == Qt::LeftButton && onPick) onPick(candidates_[std::size_t(row)]);
-}
-
-void MentionPanel::wheelEvent(QWheelEvent* event) {
-    setOffset(offset_ - event->pixelDelta().y() - event->angleDelta().y() / 3);
-    update();
+void MentionPanel::pickRow(int row) {
+    if (onPick) onPick(candidates_[std::size_t(row)]);
 }
 
 void MentionPanel::paintEvent(QPaintEvent*) {
@@ -97,9 +72,9 @@ void MentionPanel::paintEvent(QPaintEvent*) {
     const int mark = markSize(desktop_);
     const int gap = desktop_ ? 8 : 12;
     const QFont nameFont = theme.text.chatName.font();
-    for (int i = offset_ / h; i < int(candidates_.size()) && i * h - offset_ < height(); ++i) {
+    for (int i = scrollOffset() / h; i < int(candidates_.size()) && i * h - scrollOffset() < height(); ++i) {
         const auto& c = candidates_[std::size_t(i)];
-        const QRect row(0, i * h - offset_, width(), h);
+        const QRect row(0, i * h - scrollOffset(), width(), h);
         // A soft mark: the names keep their secondary colour on it.
         if (desktop_ && i == selected_) p.fillRect(row, theme.colors.rowHover);
         const QRectF markBox(8, row.top() + (h - mark) / 2.0, mark, mark);

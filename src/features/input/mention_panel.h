@@ -4,6 +4,7 @@
 // desktop the arrow-key selection is marked and kept in view.
 
 #include "content/mentions.h"
+#include "widgets/scrolled_rows.h"
 
 #include <QString>
 #include <QWidget>
@@ -13,7 +14,7 @@
 
 namespace tolm {
 
-class MentionPanel : public QWidget {
+class MentionPanel : public ScrolledRows {
     Q_OBJECT
 public:
     MentionPanel(bool desktop, QWidget* parent = nullptr);
@@ -26,27 +27,21 @@ public:
     static int markSize(bool desktop) { return desktop ? 33 : 28; }
 
     void setCandidates(std::vector<MentionCandidate> candidates, QString query, int selected);
-    int scrollOffset() const { return offset_; }
     int selected() const { return selected_; }
-    // The row under a point of the panel, or -1.
-    int rowAt(QPoint point) const;
 
     std::function<void(const MentionCandidate&)> onPick;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    int rowCount() const override { return int(candidates_.size()); }
+    int rowPixels() const override { return rowHeight(desktop_); }
+    void pickRow(int row) override;
 
 private:
-    void keepSelectedInView();
-    void setOffset(int offset);
-
     bool desktop_;
     std::vector<MentionCandidate> candidates_;
     QString query_;
     int selected_ = -1;
-    int offset_ = 0;
 };
 
 } // namespace tolm
