@@ -345,7 +345,8 @@ void MainMenu::place() {
     // The name's line holds its font at any scale.
     const int nameHeight = std::max(px(18), QFontMetrics(itemStyle(Theme::of(this)).font()).height());
     name_->setGeometry(px(26), px(84), width - px(26 + 16), nameHeight);
-    username_->setGeometry(px(26), px(103), width - px(26 + 16), nameHeight);
+    // A taller name pushes the username down rather than under it.
+    username_->setGeometry(px(26), std::max(px(103), px(84) + nameHeight + px(1)), width - px(26 + 16), nameHeight);
     const int gap = kDesktopMetrics.mainMenu.profileGap;
     int y = px(kDesktopMetrics.mainMenu.headerHeight + 1 + gap);
     for (MainMenuItem* item : items_) {

@@ -142,6 +142,15 @@ nlohmann::json stateEvent(const QString& type, const QString& key, nlohmann::jso
             {"content", std::move(content)}};
 }
 
+nlohmann::json telegramPortalState(const QString& bridgeBot) {
+    return nlohmann::json::array(
+        {stateEvent(QStringLiteral("m.room.create"), {}, {{"room_version", "10"}}, bridgeBot),
+         stateEvent(QStringLiteral("m.bridge"), QStringLiteral("telegram"),
+                    {{"protocol", {{"id", "telegram"}}}, {"channel", {{"id", "chat:7"}, {"fi.mau.receiver", "42"}}}},
+                    bridgeBot),
+         memberEvent(kMe)});
+}
+
 nlohmann::json memberEvent(const QString& userId, const QString& membership, nlohmann::json extra) {
     nlohmann::json content = {{"membership", membership.toStdString()}};
     for (auto it = extra.begin(); it != extra.end(); ++it) content[it.key()] = it.value();

@@ -104,6 +104,9 @@ nlohmann::json stateEvent(const QString& type, const QString& key, nlohmann::jso
 nlohmann::json memberEvent(const QString& userId, const QString& membership = QStringLiteral("join"),
                            nlohmann::json extra = nlohmann::json::object());
 nlohmann::json message(const QString& id, const QString& sender, const QString& body, qint64 ts = 1000);
+// A Telegram portal as the bridge's bot makes it: chat:7 received by login
+// 42, the user joined.
+nlohmann::json telegramPortalState(const QString& bridgeBot = QStringLiteral("@telegrambot:hs.test"));
 // Merges the join maps of several joinedRoom() values.
 nlohmann::json rooms(std::initializer_list<nlohmann::json> joined);
 

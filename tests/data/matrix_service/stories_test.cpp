@@ -16,17 +16,7 @@ using nlohmann::json;
 
 const QString kPortal = QStringLiteral("!tg:hs.test");
 const QString kPlain = QStringLiteral("!plain:hs.test");
-const QString kGhostBot = QStringLiteral("@telegrambot:hs.test");
 const QString kStories = QStringLiteral("/api/telegram/v3/vantor/stories/");
-
-json portalState() {
-    return json::array({stateEvent(QStringLiteral("m.room.create"), {}, {{"room_version", "10"}}, kGhostBot),
-                        stateEvent(QStringLiteral("m.bridge"), QStringLiteral("telegram"),
-                                   {{"protocol", {{"id", "telegram"}}},
-                                    {"channel", {{"id", "chat:7"}, {"fi.mau.receiver", "42"}}}},
-                                   kGhostBot),
-                        memberEvent(kMe)});
-}
 
 class StoriesTest : public ServiceFixture {
 protected:
@@ -34,7 +24,7 @@ protected:
         chatHost = QUrl(QStringLiteral("https://chat.test"));
         start();
         login();
-        applyRooms(rooms({joinedRoom(kPortal, portalState()), joinedRoom(kPlain, json::array({memberEvent(kMe)}))}));
+        applyRooms(rooms({joinedRoom(kPortal, telegramPortalState()), joinedRoom(kPlain, json::array({memberEvent(kMe)}))}));
         http->onJson("POST", kStories + QStringLiteral("*"), json::object());
     }
     TelegramStoryOps& stories() { return service->telegramStories(); }

@@ -19,17 +19,7 @@ using nlohmann::json;
 
 const QString kPortal = QStringLiteral("!tg:hs.test");
 const QString kPlain = QStringLiteral("!plain:hs.test");
-const QString kGhostBot = QStringLiteral("@telegrambot:hs.test");
 const QString kRoutes = QStringLiteral("/api/telegram/v3/vantor/");
-
-json portalState() {
-    return json::array({stateEvent(QStringLiteral("m.room.create"), {}, {{"room_version", "10"}}, kGhostBot),
-                        stateEvent(QStringLiteral("m.bridge"), QStringLiteral("telegram"),
-                                   {{"protocol", {{"id", "telegram"}}},
-                                    {"channel", {{"id", "chat:7"}, {"fi.mau.receiver", "42"}}}},
-                                   kGhostBot),
-                        memberEvent(kMe)});
-}
 
 TelegramButton keyAt(int row, int column) {
     TelegramButton key;
@@ -45,7 +35,7 @@ protected:
         chatHost = QUrl(QStringLiteral("https://chat.test"));
         start();
         login();
-        applyRooms(rooms({joinedRoom(kPortal, portalState()), joinedRoom(kPlain, json::array({memberEvent(kMe)}))}));
+        applyRooms(rooms({joinedRoom(kPortal, telegramPortalState()), joinedRoom(kPlain, json::array({memberEvent(kMe)}))}));
         http->onJson("POST", kRoutes + QStringLiteral("*"), json::object());
     }
     TelegramBotOps& bots() { return service->telegramBots(); }

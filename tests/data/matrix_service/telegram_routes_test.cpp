@@ -29,15 +29,6 @@ const QString kOther = QStringLiteral("@b:hs.test");
 const QString kBridge = QStringLiteral("/api/telegram/v3/vantor/");
 const QString kUserRooms = QStringLiteral("/_matrix/client/v3/user/%40me%3Ahs.test/rooms/");
 
-json portalState() {
-    return json::array({stateEvent(QStringLiteral("m.room.create"), {}, {{"room_version", "10"}}, kBot),
-                        stateEvent(QStringLiteral("m.bridge"), QStringLiteral("telegram"),
-                                   {{"protocol", {{"id", "telegram"}}},
-                                    {"channel", {{"id", "chat:7"}, {"fi.mau.receiver", "42"}}}},
-                                   kBot),
-                        memberEvent(kMe)});
-}
-
 json groupState() {
     const json levels = {{"users", {{kMe.toStdString(), 100}, {kOther.toStdString(), 50}}},
                          {"users_default", 0}, {"events_default", 0}, {"state_default", 50}, {"invite", 0},
@@ -60,7 +51,7 @@ protected:
         chatHost = QUrl(QStringLiteral("https://chat.test"));
         start();
         login();
-        applyRooms(rooms({joinedRoom(kPortal, portalState(),
+        applyRooms(rooms({joinedRoom(kPortal, telegramPortalState(),
                                      json::array({message(QStringLiteral("$a"), kBot, QStringLiteral("a"), 5000)})),
                           joinedRoom(kGroup, groupState()),
                           joinedRoom(kPlain, json::array({memberEvent(kMe)}))}));
@@ -451,7 +442,7 @@ protected:
         chatHost = server.chatHost();
         start();
         login();
-        applyRooms(rooms({joinedRoom(kPortal, portalState())}));
+        applyRooms(rooms({joinedRoom(kPortal, telegramPortalState())}));
         http->onJson("POST", kBridge + QStringLiteral("scheduled/send"), {{"sent", true}});
         http->onJson("POST", QStringLiteral("/_matrix/media/v3/upload"), {{"content_uri", "mxc://hs.test/whole"}});
         http->onJson("GET", QStringLiteral("/_matrix/client/v1/media/config"), {{"m.upload.size", 104857600}});
