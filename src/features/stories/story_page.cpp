@@ -22,6 +22,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,10 @@ StoryPage::StoryPage(StoryPageUses uses, StoryPageOpen open, StoryControls contr
 
 StoryPage::~StoryPage() {
     const bool held = !holds_.empty();
+    // Pieces go while the page is whole: they may still let go of a hold.
+    dying_ = true;
+    for (QPointer<QWidget>* piece : {&caption_, &areas_, &replyBar_})
+        delete piece->data();
     ++generation_;
     tasks_.cancel();
     if (fullAsk_) fullAsk_->fail(std::make_exception_ptr(TaskCancelled()));
@@ -262,6 +267,7 @@ void StoryPage::show(bool) {
     progress_ = 0;
     setPulse(false);
     done_ = false;
+    fallingBack_ = false;
     shownId_ = s ? std::optional<std::int64_t>(s->id) : std::nullopt;
     phase_ = Phase::loading;
     error_.reset();
@@ -448,6 +454,8 @@ void StoryPage::openVideo(const QString& address, const std::map<QString, QStrin
 void StoryPage::onVideo(const VideoState& state) {
     if (!video_) return;
     if (state.failed && streamedId_) {
+        if (fallingBack_) return;
+        fallingBack_ = true;
         // Falls back once to the downloaded file, after this notification.
         QMetaObject::invokeMethod(this, [this, failed = video_.get()] {
             if (video_.get() == failed) tasks_.spawn(streamFailed());
@@ -611,6 +619,7 @@ void StoryPage::setPulse(bool on) {
 }
 
 void StoryPage::hold(const QString& reason, bool on) {
+    if (dying_) return;
     const bool was = !holds_.empty();
     const bool changed = on ? holds_.insert(reason).second : holds_.erase(reason) > 0;
     if (!changed) return;
@@ -724,8 +733,13 @@ void StoryPage::rebuildPieces() {
                           : QString();
     if (property("piecesKey").toString() != key || key.isEmpty()) {
         setProperty("piecesKey", key);
+        // Later: a piece may be the one whose callback got here.
         for (QPointer<QWidget>* piece : {&caption_, &areas_, &replyBar_})
-            if (*piece) delete piece->data();
+            if (*piece) {
+                (*piece)->hide();
+                (*piece)->deleteLater();
+                *piece = nullptr;
+            }
         if (selfBar_) {
             delete selfBar_;
             selfBar_ = nullptr;
@@ -779,8 +793,21 @@ void StoryPage::rebuildPieces() {
                 replyBar_ = uses_.parts.replyBar(a);
             }
             if (open_.own && flags_.active) {
-                auto* bar = new QWidget(this);
+                // The own story's views: the page paints them, the bar takes the tap.
+                auto* bar = new QToolButton(this);
                 bar->setObjectName(QStringLiteral("story-self-%1").arg(s->id));
+                bar->setAccessibleName(QStringLiteral("story-self-views"));
+                bar->setAutoRaise(true);
+                bar->setFocusPolicy(Qt::NoFocus);
+                bar->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+                bar->setEnabled(bool(uses_.parts.views));
+                connect(bar, &QToolButton::clicked, this, [this] {
+                    if (!uses_.parts.views || holds_.contains(QStringLiteral("views"))) return;
+                    hold(QStringLiteral("views"), true);
+                    uses_.parts.views(pieceArgs(), [p = QPointer<StoryPage>(this)] {
+                        if (p) p->hold(QStringLiteral("views"), false);
+                    });
+                });
                 selfBar_ = bar;
             }
         }

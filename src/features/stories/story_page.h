@@ -263,6 +263,8 @@ private:
     std::optional<std::int64_t> streamedId_;
     int generation_ = 0;
     bool done_ = false;
+    bool fallingBack_ = false;  // a failed stream waits for its file
+    bool dying_ = false;
     std::optional<TelegramStoryPeer> fullPeer_;
     std::unique_ptr<Completion<TelegramStoryPeer>> fullAsk_;
     bool captionOpen_ = false;

@@ -81,11 +81,11 @@ StoryViewer::~StoryViewer() {
     tasks_.cancel();
     // Pages go before the rest of the viewer: their last hold release
     // comes back here.
-    for (auto& [i, p] : pages_) {
+    const auto pages = std::exchange(pages_, {});
+    for (auto& [i, p] : pages) {
         p->removeEventFilter(this);
         delete p;
     }
-    pages_.clear();
 }
 
 StoryPage* StoryViewer::currentPage() const { return pageAt(page_); }
@@ -131,9 +131,10 @@ void StoryViewer::ensurePages() {
     const int count = peerCount();
     for (auto it = pages_.begin(); it != pages_.end();) {
         if (std::abs(it->first - page_) > 1) {
-            it->second->removeEventFilter(this);
-            delete it->second;
+            StoryPage* gone = it->second;
             it = pages_.erase(it);
+            gone->removeEventFilter(this);
+            delete gone;
         } else {
             ++it;
         }

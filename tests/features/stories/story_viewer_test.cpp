@@ -33,8 +33,9 @@ struct ViewerRig : StoryRig {
     ~ViewerRig() { delete viewer.data(); }
 
     StoryViewer& open(std::vector<TelegramStoryPeer> peers, int index = 0, bool own = false,
-                      std::optional<int> position = std::nullopt) {
-        for (const auto& p : peers) strip().put(p);
+                      std::optional<int> position = std::nullopt, bool inStrip = true) {
+        if (inStrip)
+            for (const auto& p : peers) strip().put(p);
         StoryViewerUses uses;
         uses.service = service;
         uses.clock = clock;
@@ -234,7 +235,7 @@ TEST(StoryViewer, AThousandPeersKeepOnlyThePagesAround) {
     ViewerRig rig;
     std::vector<TelegramStoryPeer> peers;
     for (int i = 1; i <= 1000; ++i) peers.push_back(peerOf(i, {1}));
-    StoryViewer& v = rig.open(std::move(peers), 500);
+    StoryViewer& v = rig.open(std::move(peers), 500, false, std::nullopt, /*inStrip=*/false);
     EXPECT_EQ(v.findChildren<StoryPage*>().size(), 3u);
     EXPECT_EQ(rig.ops().photoAsked.size(), 3u);
     EXPECT_EQ(v.currentPage()->peerId(), 501);
