@@ -741,7 +741,8 @@ void StoryPage::rebuildPieces() {
                 *piece = nullptr;
             }
         if (selfBar_) {
-            delete selfBar_;
+            selfBar_->hide();
+            selfBar_->deleteLater();
             selfBar_ = nullptr;
         }
         if (s) {

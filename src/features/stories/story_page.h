@@ -16,7 +16,7 @@
 //
 // Element keys: "story-box", "story-bars", "story-author", "story-time",
 // "story-menu", "story-sound", "story-close", "story-failed",
-// "story-self-views" (the own story's bar), "story-still-<id>",
+// "story-self-<id>" (the own story's views bar), "story-still-<id>",
 // "story-photo-<id>", "story-video-<id>" (as the page's layer property).
 
 #include "base/completion.h"
