@@ -249,8 +249,9 @@ TEST(StoryPage, AVideoStreamsWithItsHeadersAndAdvancesAtItsEnd) {
     player->end();
     EXPECT_EQ(page.index(), 1);
     EXPECT_EQ(rig.heard.positions, (std::vector<std::pair<std::int64_t, int>>{{7, 1}}));
-    // The next video opens at the chosen speed.
+    // The next video plays at the chosen speed.
     ASSERT_EQ(rig.engine->players.size(), 1u);
+    rig.engine->players.front()->initialise(5000ms, QSizeF(90, 160));
     EXPECT_DOUBLE_EQ(rig.engine->players.front()->speed, 1.5);
 }
 

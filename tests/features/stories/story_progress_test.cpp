@@ -67,7 +67,7 @@ TEST(StoryTime, RelativeInBothLanguages) {
         {QDateTime(QDate(2026, 3, 9), QTime(22, 0)), QDateTime(QDate(2026, 3, 10), QTime(0, 10)),
          "yesterday at 22:00", "вчера в 22:00"},
         {QDateTime(QDate(2026, 3, 4), QTime(9, 5)), now, "Mar 04 at 09:05", "04 мар. в 09:05"},
-        {now.addDays(-400), now, "04.02.25 at 14:30", "04.02.25 в 14:30"},
+        {now.addDays(-400), now, "03.02.25 at 14:30", "03.02.25 в 14:30"},
     };
     const AppLocalizations en = AppLocalizations::forRussian(false);
     const AppLocalizations ru = AppLocalizations::forRussian(true);

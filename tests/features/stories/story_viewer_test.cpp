@@ -155,19 +155,25 @@ TEST(StoryViewer, ADragDownClosesFromTwentyFourPixelsElseSpringsBack) {
     const struct {
         int finger;  // px moved down
         bool closes;
-    } cases[] = {{40, true}, {30, false}};
+    } cases[] = {{40, true}, {30, false}, {200, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.finger);
         ViewerRig rig;
         StoryViewer& v = rig.open({peerOf(7, {1, 2})});
         QSignalSpy closed(&v, &StoryViewer::closed);
         StoryPage* page = v.currentPage();
-        QTest::mousePress(page, Qt::LeftButton, {}, QPoint(200, 300));
+        // In the viewer's own coordinates: the page moves with the drag.
+        QTest::mousePress(&v, Qt::LeftButton, {}, QPoint(200, 300));
         EXPECT_TRUE(page->flags().paused);  // a finger down pauses
-        QTest::mouseMove(page, QPoint(200, 310));
-        QTest::mouseMove(page, QPoint(200, 300 + c.finger));
-        EXPECT_NEAR(v.dragOffset(), (c.finger - 10) * 0.6 + 10 * 0.6, 0.01);
-        QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(200, 300 + c.finger));
+        for (int y = 310; y <= 300 + c.finger; y += 10) QTest::mouseMove(&v, QPoint(200, y));
+        // 0.6 of the finger, half that once past 64 px.
+        if (c.finger * 0.6 < 64) {
+            EXPECT_NEAR(v.dragOffset(), c.finger * 0.6, 0.01);
+        } else {
+            EXPECT_GT(v.dragOffset(), 64);
+            EXPECT_LT(v.dragOffset(), 64 + (c.finger * 0.6 - 64) / 2 + 6.01);
+        }
+        QTest::mouseRelease(&v, Qt::LeftButton, {}, QPoint(200, 300 + c.finger));
         EXPECT_EQ(closed.count(), c.closes ? 1 : 0);
         if (!c.closes) {
             EXPECT_GT(v.dragOffset(), 0);
@@ -236,7 +242,8 @@ TEST(StoryViewer, AThousandPeersKeepOnlyThePagesAround) {
     std::vector<TelegramStoryPeer> peers;
     for (int i = 1; i <= 1000; ++i) peers.push_back(peerOf(i, {1}));
     StoryViewer& v = rig.open(std::move(peers), 500, false, std::nullopt, /*inStrip=*/false);
-    EXPECT_EQ(v.findChildren<StoryPage*>().size(), 3u);
+    for (int i : {498, 502}) EXPECT_EQ(v.pageAt(i), nullptr);
+    for (int i : {499, 500, 501}) EXPECT_NE(v.pageAt(i), nullptr);
     EXPECT_EQ(rig.ops().photoAsked.size(), 3u);
     EXPECT_EQ(v.currentPage()->peerId(), 501);
 }
