@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/completion.h"
+#include "content/link_launch.h"
 #include "content/link_words.h"
 #include "data/chat_service.h"
 #include "data/telegram_stories_state.h"
@@ -687,7 +688,9 @@ QCoro::Task<void> StoryPage::openLink(QUrl link, bool asked, QString words) {
     }
     if (!uses_.links) co_return;
     const AppLocalizations l10n = AppLocalizations::of(this);
-    bool agreed = asked || linkShownAsItself(words, link);
+    // Schemes that never open directly are asked about even from an area.
+    const bool risky = linkLaunchOf(link) == LinkLaunch::ask;
+    bool agreed = !risky && (asked || linkShownAsItself(words, link));
     if (!agreed) {
         ConfirmOptions options;
         options.confirmKey = QStringLiteral("open-link");
@@ -696,7 +699,7 @@ QCoro::Task<void> StoryPage::openLink(QUrl link, bool asked, QString words) {
         agreed = co_await tasks_.run(std::move(asking));
         if (!agreed) co_return;
     }
-    // The launcher's own rule still asks for schemes that never open directly.
+    // Agreed above, so the launcher's question is answered.
     const LinkLaunchResult result = launchLink(*uses_.links, link, [](const QUrl&) { return true; });
     if (result == LinkLaunchResult::failed) showSnack(this, l10n.text("linkOpenFailed"));
 }

@@ -6,6 +6,8 @@
 
 #include "story_rig.h"
 
+#include "widgets/link_opener.h"
+
 #include "support/settle.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +39,13 @@ struct PageRig : StoryRig {
         c.onHold = [this](bool on) { heard.holds.push_back(on); };
         return c;
     }
+    StoryPageParts parts;
+    std::shared_ptr<LinkOpener> links;
+
     StoryPage& open(TelegramStoryPeer peer, int index = 0, bool active = true, bool alone = true) {
         StoryPageUses uses;
+        uses.parts = parts;
+        uses.links = links;
         uses.service = service;
         uses.clock = clock;
         uses.playback = playback;
@@ -303,6 +310,102 @@ TEST(StoryPage, AStoryInShortFormAsksTheFullListOnce) {
     EXPECT_EQ(rig.ops().fullAsked, (std::vector<std::int64_t>{7}));
     // The file of a short story starts downloading while the list is asked.
     EXPECT_EQ(rig.ops().fileAsked, (std::vector<Mark>{{7, 1}}));
+}
+
+class KeptLinks final : public LinkOpener {
+public:
+    bool open(const QUrl& link) override {
+        opened.push_back(link);
+        return true;
+    }
+    std::vector<QUrl> opened;
+};
+
+TEST(StoryPage, AReactionShowsAtOnceIsSentOnceAndTakenBackWhenRefused) {
+    const struct {
+        std::optional<ChatError> refused;
+        std::optional<QString> shown;  // after the answer
+    } cases[] = {
+        {std::nullopt, QStringLiteral("❤")},
+        {ChatError::telegramFlood, std::nullopt},
+        {ChatError::telegramNoRoute, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        PageRig rig;
+        std::vector<StoryReplyArgs> bars;
+        rig.parts.replyBar = [&bars](const StoryReplyArgs& args) {
+            bars.push_back(args);
+            return new QWidget(args.parent);
+        };
+        rig.ops().reactFails = c.refused;
+        StoryPage& page = rig.open(peerOf(7, {1}));
+        ASSERT_FALSE(bars.empty());
+        EXPECT_EQ(bars.back().peer.peer, 7);
+        EXPECT_EQ(bars.back().story.id, 1);
+        bars.back().onReact(QStringLiteral("❤"));
+        settle();
+        ASSERT_EQ(rig.ops().reacts.size(), 1u);
+        EXPECT_EQ(std::get<2>(rig.ops().reacts[0]), QStringLiteral("❤"));
+        const auto r = page.story()->reaction;
+        EXPECT_EQ(r ? r->emoji : std::nullopt, c.shown);
+        if (!c.refused) {
+            bars.back().onReact(QStringLiteral("❤"));  // the same again: nothing
+            settle();
+            EXPECT_EQ(rig.ops().reacts.size(), 1u);
+            bars.back().onReact(std::nullopt);  // taken back
+            settle();
+            ASSERT_EQ(rig.ops().reacts.size(), 2u);
+            EXPECT_EQ(std::get<2>(rig.ops().reacts[1]), std::nullopt);
+            EXPECT_FALSE(page.story()->reaction);
+        }
+    }
+}
+
+TEST(StoryPage, AnAreasLinkOpensWithoutAskingWhileThePageHolds) {
+    StoryArea link;
+    link.kind = StoryAreaKind::link;
+    link.w = link.h = 10;
+    const struct {
+        const char* name;
+        QString url;
+        bool inApp;     // the app takes it as a Telegram link
+        bool outside;   // handed to the system
+    } cases[] = {
+        {"web page", QStringLiteral("https://example.com/a"), false, true},
+        {"Telegram link", QStringLiteral("https://t.me/durov"), true, false},
+        {"Matrix permalink", QStringLiteral("https://matrix.to/#/!room:x"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig;
+        auto links = std::make_shared<KeptLinks>();
+        rig.links = links;
+        std::vector<StoryAreasArgs> layers;
+        rig.parts.areas = [&layers](const StoryAreasArgs& args) {
+            layers.push_back(args);
+            return new QWidget(args.parent);
+        };
+        std::vector<QUrl> asked;
+        rig.parts.telegramLink = [&asked, &c](QWidget*, QUrl url, std::optional<QString>) -> QCoro::Task<bool> {
+            asked.push_back(url);
+            const bool mine = c.inApp;
+            co_return mine;
+        };
+        TelegramStoryPeer peer = peerOf(7, {1});
+        link.url = c.url;
+        peer.stories[0].areas = {link};
+        rig.open(peer);
+        ASSERT_FALSE(layers.empty());
+        layers.back().onOpen(link);
+        settle();
+        EXPECT_EQ(links->opened.size(), c.outside ? 1u : 0u);
+        if (c.outside) {
+            EXPECT_EQ(links->opened[0], QUrl(c.url));
+        }
+        const bool permalink = QUrl(c.url).host() == QStringLiteral("matrix.to");
+        EXPECT_EQ(asked.size(), permalink ? 0u : 1u);
+        EXPECT_EQ(rig.heard.holds, permalink ? std::vector<bool>{} : (std::vector<bool>{true, false}));
+    }
 }
 
 } // namespace

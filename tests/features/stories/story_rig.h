@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,12 @@ public:
         if (readFails) throw ChatException(ChatError::network);
         co_return;
     }
+    QCoro::Task<void> telegramReactStory(std::int64_t peer, std::int64_t id, std::optional<QString> emoji,
+                                         std::optional<QString>) override {
+        reacts.push_back({peer, id, emoji});
+        if (reactFails) throw ChatException(*reactFails);
+        co_return;
+    }
     QCoro::Task<TelegramStoryPeer> telegramPeerStories(std::int64_t peer, std::optional<QString>) override {
         fullAsked.push_back(peer);
         if (fullFails) throw ChatException(*fullFails);
@@ -122,6 +129,8 @@ public:
     TelegramStoryPeer full;
     std::vector<Mark> photoAsked, fileAsked, streamAsked, streamDone, preloads, reads;
     std::vector<std::int64_t> fullAsked;
+    std::optional<ChatError> reactFails;
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::optional<QString>>> reacts;
 };
 
 class StoryMediaService final : public NotBuiltChatService {
