@@ -963,6 +963,8 @@ constexpr Message kMessages[] = {
     {"storyTodayAt", u"today at {time}", u"сегодня в {time}"},
     {"storyYesterdayAt", u"yesterday at {time}", u"вчера в {time}"},
     {"storyDateAt", u"{date} at {time}", u"{date} в {time}"},
+    // A date pattern of QLocale: the month before the day in English.
+    {"storyDateFormat", u"MMM dd", u"dd MMM"},
     {"storyMoreOptions", u"More options", u"Дополнительные параметры"},
     {"storySoundOff", u"Turn sound off", u"Выключить звук"},
     {"storySoundOn", u"Turn sound on", u"Включить звук"},

@@ -111,7 +111,7 @@ QString storyTime(const QDateTime& time, const QDateTime& now, const AppLocaliza
     const QLocale locale(l10n.localeName());
     QString date;
     if (std::llabs(seconds) >= 365LL * 24 * 3600) date = locale.toString(t.date(), QStringLiteral("dd.MM.yy"));
-    else date = locale.toString(t.date(), l10n.isRussian() ? QStringLiteral("dd MMM") : QStringLiteral("MMM dd"));
+    else date = locale.toString(t.date(), l10n.text("storyDateFormat"));
     return l10n.textWith("storyDateAt", {{"date", date}, {"time", hm}});
 }
 
