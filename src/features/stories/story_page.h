@@ -94,8 +94,9 @@ struct StoryAreasArgs : StoryPieceArgs {
 };
 
 // The reply bar over another peer's story, on the active page only. The page
-// gives it the whole page and hides it during a long press. Hold "reply"
-// while it waits for input.
+// gives it the whole page and hides it during a long press; presses outside
+// its controls must stay unaccepted, so they reach the page's taps and the
+// viewer's drags. Hold "reply" while it waits for input.
 struct StoryReplyArgs : StoryPieceArgs {
     std::optional<StoryReaction> reaction;  // the own one, as shown
     // none takes the own reaction back.
@@ -116,7 +117,10 @@ struct StoryMenuArgs : StoryPieceArgs {
 };
 
 // Makers of the page's pieces that live in their own files. Each may be
-// empty: that piece is then not shown (an empty menu hides the menu button).
+// empty: that piece is then not shown (an empty menu hides the menu button,
+// an empty share hides sharing, an empty views leaves the own story's bar
+// without a tap). The app binds them once, by overriding
+// storyPagePartsProvider (features/stories/story_viewer.h).
 // A maker returns a widget whose parent is args.parent (none: nothing shown);
 // the page deletes it when its story changes. share and views run while the
 // page holds "share" or "views" and call done when they close.
