@@ -42,7 +42,7 @@ struct PageRig : StoryRig {
     StoryPageParts parts;
     std::shared_ptr<LinkOpener> links;
 
-    StoryPage& open(TelegramStoryPeer peer, int index = 0, bool active = true, bool alone = true) {
+    StoryPage& open(TelegramStoryPeer peer, int index = 0, bool active = true, bool alone = true, bool own = false) {
         StoryPageUses uses;
         uses.parts = parts;
         uses.links = links;
@@ -54,6 +54,7 @@ struct PageRig : StoryRig {
         StoryPageOpen o;
         o.account = kAccount;
         o.alone = alone;
+        o.own = own;
         o.peer = std::move(peer);
         o.index = index;
         page = std::make_unique<StoryPage>(std::move(uses), std::move(o), controls());
@@ -310,6 +311,35 @@ TEST(StoryPage, AStoryInShortFormAsksTheFullListOnce) {
     EXPECT_EQ(rig.ops().fullAsked, (std::vector<std::int64_t>{7}));
     // The file of a short story starts downloading while the list is asked.
     EXPECT_EQ(rig.ops().fileAsked, (std::vector<Mark>{{7, 1}}));
+}
+
+TEST(StoryPage, DeletingOwnStoriesKeepsThePlaceOrPassesTheEnd) {
+    PageRig rig;
+    StoryPage& page = rig.open(peerOf(7, {1, 2, 3}), 2, true, true, /*own=*/true);
+    page.deleted(3);
+    EXPECT_EQ(page.index(), 1);
+    EXPECT_EQ(page.story()->id, 2);
+    EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
+    page.deleted(1);
+    EXPECT_EQ(page.story()->id, 2);
+    EXPECT_TRUE(rig.heard.pastEnd.empty());
+    page.deleted(2);
+    EXPECT_FALSE(page.story());
+    EXPECT_EQ(rig.heard.pastEnd, (std::vector<bool>{true}));
+}
+
+TEST(StoryPage, RestartSeeksAVideoToItsStart) {
+    PageRig rig;
+    rig.ops().cached = {1};
+    StoryPage& page = rig.open(peerOf(7, {1}, 0, StoryMedia::video));
+    ASSERT_EQ(rig.engine->players.size(), 1u);
+    FakeVideoPlayer* player = rig.engine->players.front();
+    player->initialise(5000ms, QSizeF(90, 160));
+    player->report.position = 3000ms;
+    player->tell();
+    page.restart();
+    EXPECT_EQ(player->calls.back(), "seek");
+    EXPECT_EQ(player->report.position, 0ms);
 }
 
 class KeptLinks final : public LinkOpener {
