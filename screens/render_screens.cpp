@@ -14,6 +14,7 @@
 #include "chat_search_samples.h"
 #include "viewer_samples.h"
 #include "video_samples.h"
+#include "story_viewer_samples.h"
 #include "chat_list_samples.h"
 #include "forward_samples.h"
 #include "menu_samples.h"
@@ -407,6 +408,14 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("video-viewer"), [](QWidget* parent, bool desktopLook) {
              return screens::videoViewerSample(parent, desktopLook ? QSize(1200, 800) : QSize(390, 844));
+         }},
+        {QStringLiteral("story-viewer-photo"), [](QWidget* parent, bool desktopLook) {
+             return screens::storyViewerSample(parent, desktopLook ? QSize(1200, 800) : QSize(390, 844),
+                                               StoryMedia::photo);
+         }},
+        {QStringLiteral("story-viewer-video"), [](QWidget* parent, bool desktopLook) {
+             return screens::storyViewerSample(parent, desktopLook ? QSize(1200, 800) : QSize(390, 844),
+                                               StoryMedia::video);
          }},
         {QStringLiteral("conversation-selection"),
          [&](QWidget* parent, bool) { return screens::conversationSample(conversations, parent, true); }},

@@ -42,4 +42,11 @@ struct AutoDownload {
     std::int64_t videoLimit(NetworkKind kind) const;
 };
 
+// Stories preload in the background on this network: its rule is on and
+// takes stories.
+inline bool canPreloadStories(const AutoDownload& rules, NetworkKind kind) {
+    const AutoDownloadRule& rule = rules.rule(kind);
+    return rule.enabled && rule.stories;
+}
+
 } // namespace tolm

@@ -959,6 +959,18 @@ constexpr Message kMessages[] = {
      en(u"{count} vote", u"{count} votes"),
      ru(u"{count} голос", u"{count} голоса", u"{count} голосов", u"{count} голоса")},
     // -- Stories
+    {"storyJustNow", u"Just now", u"Только что"},
+    {"storyTodayAt", u"today at {time}", u"сегодня в {time}"},
+    {"storyYesterdayAt", u"yesterday at {time}", u"вчера в {time}"},
+    {"storyDateAt", u"{date} at {time}", u"{date} в {time}"},
+    // A date pattern of QLocale: the month before the day in English.
+    {"storyDateFormat", u"MMM dd", u"dd MMM"},
+    {"storyMoreOptions", u"More options", u"Дополнительные параметры"},
+    {"storySoundOff", u"Turn sound off", u"Выключить звук"},
+    {"storySoundOn", u"Turn sound on", u"Включить звук"},
+    {"storyClose", u"Close", u"Закрыть"},
+    {"storyNoViewsYet", u"No views yet", u"Пока нет просмотров"},
+    {"storyNoViewsAvailable", u"No views available", u"Просмотры недоступны"},
     {"storyMinutesAgo",
      en(u"{count} minute ago", u"{count} minutes ago"),
      ru(u"{count} минуту назад", u"{count} минуты назад", u"{count} минут назад", u"{count} минут назад")},

@@ -18,7 +18,7 @@ MediaPolicy mediaPolicyOf(const AppSettings& s, std::optional<NetworkKind> netwo
     p.downloadPhotos = rule.enabled && rule.photos;
     p.downloadVideos = rule.enabled && rule.videos;
     p.videoLimit = s.autoDownload.videoLimit(kind);
-    p.preloadStories = rule.enabled && rule.stories;
+    p.preloadStories = canPreloadStories(s.autoDownload, kind);
     p.autoplayGifs = s.autoplayGif && !saving;
     p.autoplayVideos = s.autoplayVideo && !saving;
     p.animateStickers = s.animateStickers && !saving;

@@ -1,0 +1,442 @@
+// One peer's page: how long a story runs and what stops it, moving past
+// either end, when a story counts as seen, videos from a stream or a file,
+// and media that cannot be shown.
+
+#include "features/stories/story_page.h"
+
+#include "story_rig.h"
+
+#include "widgets/link_opener.h"
+
+#include "support/settle.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace tolm::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Heard {
+    std::vector<std::pair<std::int64_t, int>> positions;
+    std::vector<Mark> seen;
+    std::vector<bool> pastEnd;
+    std::vector<bool> holds;
+};
+
+struct PageRig : StoryRig {
+    Heard heard;
+    std::unique_ptr<StoryPage> page;
+
+    StoryControls controls() {
+        StoryControls c;
+        c.onPosition = [this](std::int64_t p, int i) { heard.positions.push_back({p, i}); };
+        c.onSeen = [this](std::int64_t p, std::int64_t s) { heard.seen.push_back({p, s}); };
+        c.onPastEnd = [this](bool f) { heard.pastEnd.push_back(f); };
+        c.onSoundToggle = [] {};
+        c.onHold = [this](bool on) { heard.holds.push_back(on); };
+        return c;
+    }
+    StoryPageParts parts;
+    std::shared_ptr<LinkOpener> links;
+
+    StoryPage& open(TelegramStoryPeer peer, int index = 0, bool active = true, bool alone = true, bool own = false) {
+        StoryPageUses uses;
+        uses.parts = parts;
+        uses.links = links;
+        uses.service = service;
+        uses.clock = clock;
+        uses.playback = playback;
+        uses.container = &container;
+        uses.ticker = &ticker;
+        StoryPageOpen o;
+        o.account = kAccount;
+        o.alone = alone;
+        o.own = own;
+        o.peer = std::move(peer);
+        o.index = index;
+        page = std::make_unique<StoryPage>(std::move(uses), std::move(o), controls());
+        page->resize(450, 800);
+        StoryPageFlags f;
+        f.active = active;
+        page->setFlags(f);
+        settle();
+        return *page;
+    }
+    void setPaused(bool paused) {
+        StoryPageFlags f = page->flags();
+        f.paused = paused;
+        page->setFlags(f);
+    }
+};
+
+TEST(StoryPage, APhotoRunsTenSecondsOfRunningTime) {
+    // Each case pauses the page for a while at some point; the story moves
+    // on only after 10 s of running time.
+    const struct {
+        const char* name;
+        std::chrono::milliseconds pauseAt;
+        std::chrono::milliseconds pausedFor;
+        const char* reason;  // a hold reason, else the viewer's pause
+    } cases[] = {
+        {"never paused", 0ms, 0ms, nullptr},
+        {"viewer pause at 4 s", 4000ms, 30000ms, nullptr},
+        {"menu open at 4 s", 4000ms, 30000ms, "menu"},
+        {"reply bar at 9.9 s", 9900ms, 5000ms, "reply"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig;
+        StoryPage& page = rig.open(peerOf(7, {1, 2}));
+        ASSERT_EQ(page.phase(), StoryPage::Phase::ready);
+        ASSERT_TRUE(page.running());
+        rig.advance(c.pauseAt);
+        if (c.pausedFor > 0ms) {
+            if (c.reason) page.hold(QString::fromLatin1(c.reason), true);
+            else rig.setPaused(true);
+            EXPECT_FALSE(page.running());
+            rig.advance(c.pausedFor);
+            EXPECT_EQ(page.index(), 0);
+            EXPECT_NEAR(page.progress(), double(c.pauseAt.count()) / 10000, 0.01);
+            if (c.reason) page.hold(QString::fromLatin1(c.reason), false);
+            else rig.setPaused(false);
+        }
+        rig.advance(10000ms - c.pauseAt - 20ms);
+        EXPECT_EQ(page.index(), 0);
+        rig.advance(40ms);
+        EXPECT_EQ(page.index(), 1);
+        EXPECT_EQ(rig.heard.positions, (std::vector<std::pair<std::int64_t, int>>{{7, 1}}));
+        EXPECT_NEAR(page.progress(), 0.0, 0.01);
+    }
+}
+
+TEST(StoryPage, HoldReasonsTellTheViewerOnlyWhenTheSetTurns) {
+    PageRig rig;
+    StoryPage& page = rig.open(peerOf(7, {1}));
+    page.hold(QStringLiteral("menu"), true);
+    page.hold(QStringLiteral("reply"), true);
+    page.hold(QStringLiteral("menu"), true);  // again: nothing
+    page.hold(QStringLiteral("menu"), false);
+    EXPECT_EQ(rig.heard.holds, (std::vector<bool>{true}));
+    EXPECT_FALSE(page.running());
+    page.hold(QStringLiteral("reply"), false);
+    EXPECT_EQ(rig.heard.holds, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(page.running());
+
+    // A page that goes while holding lets the viewer go.
+    page.hold(QStringLiteral("share"), true);
+    rig.page.reset();
+    EXPECT_EQ(rig.heard.holds, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST(StoryPage, AnOpenCaptionPausesAndAnyTapOnlyClosesIt) {
+    PageRig rig;
+    StoryPage& page = rig.open(peerOf(7, {1, 2, 3}, 0), 1);
+    page.openCaption(true);
+    EXPECT_FALSE(page.running());
+    page.tap(400);
+    EXPECT_EQ(page.index(), 1);
+    EXPECT_TRUE(page.running());
+    // On a page 450 wide the left third goes back.
+    page.tap(148);
+    EXPECT_EQ(page.index(), 0);
+    page.tap(149);
+    EXPECT_EQ(page.index(), 1);
+}
+
+TEST(StoryPage, PastEitherEndGoesToTheViewer) {
+    PageRig rig;
+    StoryPage& page = rig.open(peerOf(7, {1, 2}));
+    page.previous();
+    EXPECT_EQ(rig.heard.pastEnd, (std::vector<bool>{false}));
+    page.next();
+    page.next();
+    EXPECT_EQ(rig.heard.pastEnd, (std::vector<bool>{false, true}));
+    EXPECT_EQ(page.index(), 1);
+    // Passing the end pauses the last story.
+    const double at = page.progress();
+    rig.advance(3000ms);
+    EXPECT_NEAR(page.progress(), at, 0.01);
+
+    PageRig empty;
+    StoryPage& none = empty.open(peerOf(8, {}));
+    EXPECT_TRUE(empty.ops().photoAsked.empty());
+    none.next();
+    EXPECT_EQ(empty.heard.pastEnd, (std::vector<bool>{true}));
+}
+
+TEST(StoryPage, OnlyTheActivePageReportsAStorySeen) {
+    PageRig rig;
+    StoryPage& page = rig.open(peerOf(7, {4, 5}), 0, /*active=*/false);
+    EXPECT_EQ(page.phase(), StoryPage::Phase::ready);  // loaded while waiting
+    EXPECT_TRUE(rig.heard.seen.empty());
+    rig.advance(20000ms);
+    EXPECT_EQ(page.index(), 0);  // and not run
+    StoryPageFlags f;
+    f.active = true;
+    page.setFlags(f);
+    EXPECT_EQ(rig.heard.seen, (std::vector<Mark>{{7, 4}}));
+    // The next story of the peer is fetched ahead.
+    EXPECT_EQ(rig.ops().preloads, (std::vector<Mark>{{7, 5}}));
+}
+
+TEST(StoryPage, MediaThatCannotBeShownEndsInTheFailureText) {
+    const struct {
+        const char* name;
+        StoryMedia media;
+        std::optional<QByteArray> bytes;
+        std::optional<ChatError> photoFails;
+        std::optional<ChatError> fileFails;
+        ChatError shown;
+    } cases[] = {
+        {"cut picture", StoryMedia::photo, pngBytes().left(40), std::nullopt, std::nullopt, ChatError::unknown},
+        {"not a picture", StoryMedia::photo, QByteArray("<html>gone</html>"), std::nullopt, std::nullopt,
+         ChatError::unknown},
+        {"expired", StoryMedia::photo, std::nullopt, ChatError::storyGone, std::nullopt, ChatError::storyGone},
+        {"bridge refuses", StoryMedia::photo, std::nullopt, ChatError::telegramFlood, std::nullopt,
+         ChatError::telegramFlood},
+        {"unknown media", StoryMedia::unknown, std::nullopt, std::nullopt, std::nullopt, ChatError::storyGone},
+        {"video file fails", StoryMedia::video, std::nullopt, std::nullopt, ChatError::network, ChatError::network},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig;
+        if (c.bytes) rig.ops().photos[1] = *c.bytes;
+        if (c.photoFails) rig.ops().photoFails[1] = *c.photoFails;
+        if (c.fileFails) rig.ops().fileFails[1] = *c.fileFails;
+        StoryPage& page = rig.open(peerOf(7, {1, 2}, 0, c.media));
+        EXPECT_EQ(page.phase(), StoryPage::Phase::failed);
+        EXPECT_EQ(page.error(), c.shown);
+        EXPECT_FALSE(page.running());
+        EXPECT_TRUE(rig.heard.seen.empty());
+        // Never stuck: a tap moves on.
+        page.tap(400);
+        EXPECT_EQ(page.index(), 1);
+    }
+}
+
+TEST(StoryPage, ALateAnswerForAStoryLeftBehindIsDropped) {
+    PageRig rig;
+    rig.ops().photoWait[1];
+    StoryPage& page = rig.open(peerOf(7, {1, 2}));
+    EXPECT_EQ(page.phase(), StoryPage::Phase::loading);
+    page.next();
+    EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
+    rig.ops().photoWait[1].complete(pngBytes(Qt::red));
+    settle();
+    EXPECT_EQ(page.index(), 1);
+    EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
+    EXPECT_EQ(rig.heard.seen, (std::vector<Mark>{{7, 2}}));
+}
+
+TEST(StoryPage, AVideoStreamsWithItsHeadersAndAdvancesAtItsEnd) {
+    PageRig rig;
+    rig.ops().streams = true;
+    StoryPage& page = rig.open(peerOf(7, {1, 2}, 0, StoryMedia::video));
+    ASSERT_EQ(rig.engine->players.size(), 1u);
+    FakeVideoPlayer* player = rig.engine->players.front();
+    EXPECT_EQ(player->request.address.toString(), QStringLiteral("http://127.0.0.1:9/stories/7/1"));
+    EXPECT_EQ(player->request.headers.at(QStringLiteral("Authorization")), QStringLiteral("Bearer secret"));
+    EXPECT_EQ(page.phase(), StoryPage::Phase::loading);
+    player->initialise(5000ms, QSizeF(90, 160));
+    EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
+    EXPECT_EQ(rig.heard.seen, (std::vector<Mark>{{7, 1}}));
+    EXPECT_EQ(player->calls.back(), "play");
+
+    page.setSpeed(1.5);
+    EXPECT_DOUBLE_EQ(player->speed, 1.5);
+    // Fully buffered: the download queue's slot goes back, playback goes on.
+    player->report.bufferedRanges = {{0ms, 5000ms}};
+    player->report.position = 1000ms;
+    player->tell();
+    EXPECT_EQ(rig.ops().streamDone, (std::vector<Mark>{{7, 1}}));
+    EXPECT_NEAR(page.progress(), 0.2, 0.001);
+
+    player->end();
+    EXPECT_EQ(page.index(), 1);
+    EXPECT_EQ(rig.heard.positions, (std::vector<std::pair<std::int64_t, int>>{{7, 1}}));
+    // The next video plays at the chosen speed.
+    ASSERT_EQ(rig.engine->players.size(), 1u);
+    rig.engine->players.front()->initialise(5000ms, QSizeF(90, 160));
+    EXPECT_DOUBLE_EQ(rig.engine->players.front()->speed, 1.5);
+}
+
+TEST(StoryPage, AFailedStreamFallsBackToTheFileOnce) {
+    PageRig rig;
+    rig.ops().streams = true;
+    StoryPage& page = rig.open(peerOf(7, {1}, 0, StoryMedia::video));
+    ASSERT_EQ(rig.engine->players.size(), 1u);
+    rig.engine->players.front()->report.error = QStringLiteral("connection reset");
+    rig.engine->players.front()->tell();
+    settle();
+    EXPECT_EQ(rig.ops().streamDone, (std::vector<Mark>{{7, 1}}));
+    ASSERT_EQ(rig.engine->players.size(), 1u);
+    FakeVideoPlayer* file = rig.engine->players.front();
+    EXPECT_EQ(file->request.address.toLocalFile(), QStringLiteral("/stories/7_1"));
+    // A failed file shows the failure; no further fallback.
+    file->report.error = QStringLiteral("bad data");
+    file->tell();
+    settle();
+    EXPECT_EQ(page.phase(), StoryPage::Phase::failed);
+    EXPECT_EQ(page.error(), ChatError::unknown);
+    EXPECT_EQ(rig.ops().fileAsked.size(), 1u);
+}
+
+TEST(StoryPage, ACachedVideoPlaysFromItsFileWithoutAStream) {
+    PageRig rig;
+    rig.ops().streams = true;
+    rig.ops().cached = {1};
+    rig.open(peerOf(7, {1}, 0, StoryMedia::video));
+    EXPECT_TRUE(rig.ops().streamAsked.empty());
+    ASSERT_EQ(rig.engine->players.size(), 1u);
+    EXPECT_EQ(rig.engine->players.front()->request.address.toLocalFile(), QStringLiteral("/stories/7_1"));
+}
+
+TEST(StoryPage, AStoryInShortFormAsksTheFullListOnce) {
+    PageRig rig;
+    TelegramStoryPeer shortForm = peerOf(7, {1, 2});
+    for (auto& s : shortForm.stories) {
+        s.skipped = true;
+        s.media = StoryMedia::unknown;
+    }
+    rig.ops().full = peerOf(7, {1, 2});
+    StoryPage& page = rig.open(shortForm, 0, true, /*alone=*/false);
+    settle();
+    EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
+    page.next();
+    settle();
+    EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
+    EXPECT_EQ(rig.ops().fullAsked, (std::vector<std::int64_t>{7}));
+    // The file of a short story starts downloading while the list is asked.
+    EXPECT_EQ(rig.ops().fileAsked, (std::vector<Mark>{{7, 1}}));
+}
+
+TEST(StoryPage, DeletingOwnStoriesKeepsThePlaceOrPassesTheEnd) {
+    PageRig rig;
+    StoryPage& page = rig.open(peerOf(7, {1, 2, 3}), 2, true, true, /*own=*/true);
+    page.deleted(3);
+    EXPECT_EQ(page.index(), 1);
+    EXPECT_EQ(page.story()->id, 2);
+    EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
+    page.deleted(1);
+    EXPECT_EQ(page.story()->id, 2);
+    EXPECT_TRUE(rig.heard.pastEnd.empty());
+    page.deleted(2);
+    EXPECT_FALSE(page.story());
+    EXPECT_EQ(rig.heard.pastEnd, (std::vector<bool>{true}));
+}
+
+TEST(StoryPage, RestartSeeksAVideoToItsStart) {
+    PageRig rig;
+    rig.ops().cached = {1};
+    StoryPage& page = rig.open(peerOf(7, {1}, 0, StoryMedia::video));
+    ASSERT_EQ(rig.engine->players.size(), 1u);
+    FakeVideoPlayer* player = rig.engine->players.front();
+    player->initialise(5000ms, QSizeF(90, 160));
+    player->report.position = 3000ms;
+    player->tell();
+    page.restart();
+    EXPECT_EQ(player->calls.back(), "seek");
+    EXPECT_EQ(player->report.position, 0ms);
+}
+
+class KeptLinks final : public LinkOpener {
+public:
+    bool open(const QUrl& link) override {
+        opened.push_back(link);
+        return true;
+    }
+    std::vector<QUrl> opened;
+};
+
+TEST(StoryPage, AReactionShowsAtOnceIsSentOnceAndTakenBackWhenRefused) {
+    const struct {
+        std::optional<ChatError> refused;
+        std::optional<QString> shown;  // after the answer
+    } cases[] = {
+        {std::nullopt, QStringLiteral("❤")},
+        {ChatError::telegramFlood, std::nullopt},
+        {ChatError::telegramNoRoute, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        PageRig rig;
+        std::vector<StoryReplyArgs> bars;
+        rig.parts.replyBar = [&bars](const StoryReplyArgs& args) {
+            bars.push_back(args);
+            return new QWidget(args.parent);
+        };
+        rig.ops().reactFails = c.refused;
+        StoryPage& page = rig.open(peerOf(7, {1}));
+        ASSERT_FALSE(bars.empty());
+        EXPECT_EQ(bars.back().peer.peer, 7);
+        EXPECT_EQ(bars.back().story.id, 1);
+        bars.back().onReact(QStringLiteral("❤"));
+        settle();
+        ASSERT_EQ(rig.ops().reacts.size(), 1u);
+        EXPECT_EQ(std::get<2>(rig.ops().reacts[0]), QStringLiteral("❤"));
+        const auto r = page.story()->reaction;
+        EXPECT_EQ(r ? r->emoji : std::nullopt, c.shown);
+        if (!c.refused) {
+            bars.back().onReact(QStringLiteral("❤"));  // the same again: nothing
+            settle();
+            EXPECT_EQ(rig.ops().reacts.size(), 1u);
+            bars.back().onReact(std::nullopt);  // taken back
+            settle();
+            ASSERT_EQ(rig.ops().reacts.size(), 2u);
+            EXPECT_EQ(std::get<2>(rig.ops().reacts[1]), std::nullopt);
+            EXPECT_FALSE(page.story()->reaction);
+        }
+    }
+}
+
+TEST(StoryPage, AnAreasLinkOpensWithoutAskingWhileThePageHolds) {
+    StoryArea link;
+    link.kind = StoryAreaKind::link;
+    link.w = link.h = 10;
+    const struct {
+        const char* name;
+        QString url;
+        bool inApp;     // the app takes it as a Telegram link
+        bool outside;   // handed to the system
+    } cases[] = {
+        {"web page", QStringLiteral("https://example.com/a"), false, true},
+        {"Telegram link", QStringLiteral("https://t.me/durov"), true, false},
+        {"Matrix permalink", QStringLiteral("https://matrix.to/#/!room:x"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig;
+        auto links = std::make_shared<KeptLinks>();
+        rig.links = links;
+        std::vector<StoryAreasArgs> layers;
+        rig.parts.areas = [&layers](const StoryAreasArgs& args) {
+            layers.push_back(args);
+            return new QWidget(args.parent);
+        };
+        std::vector<QUrl> asked;
+        rig.parts.telegramLink = [&asked, &c](QWidget*, QUrl url, std::optional<QString>) -> QCoro::Task<bool> {
+            asked.push_back(url);
+            const bool mine = c.inApp;
+            co_return mine;
+        };
+        TelegramStoryPeer peer = peerOf(7, {1});
+        link.url = c.url;
+        peer.stories[0].areas = {link};
+        rig.open(peer);
+        ASSERT_FALSE(layers.empty());
+        layers.back().onOpen(link);
+        settle();
+        EXPECT_EQ(links->opened.size(), c.outside ? 1u : 0u);
+        if (c.outside) {
+            EXPECT_EQ(links->opened[0], QUrl(c.url));
+        }
+        const bool permalink = QUrl(c.url).host() == QStringLiteral("matrix.to");
+        EXPECT_EQ(asked.size(), permalink ? 0u : 1u);
+        EXPECT_EQ(rig.heard.holds, permalink ? std::vector<bool>{} : (std::vector<bool>{true, false}));
+    }
+}
+
+} // namespace
+} // namespace tolm::test

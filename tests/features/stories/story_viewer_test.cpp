@@ -1,0 +1,258 @@
+// The viewer over the window: seen marks kept at once and sent in one batch
+// per peer, keys, drag down to close, what pauses the pages, and turning
+// between peers.
+
+#include "features/stories/story_viewer.h"
+
+#include "features/stories/story_sound.h"
+
+#include "story_rig.h"
+
+#include "support/settle.h"
+
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tolm::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ViewerRig : StoryRig {
+    QWidget window;
+    std::shared_ptr<StorySound> sound = container.notifier(storySoundProvider);
+    QPointer<StoryViewer> viewer;
+
+    ViewerRig() {
+        window.resize(450, 800);
+        window.show();
+    }
+    ~ViewerRig() { delete viewer.data(); }
+
+    StoryViewer& open(std::vector<TelegramStoryPeer> peers, int index = 0, bool own = false,
+                      std::optional<int> position = std::nullopt, bool inStrip = true) {
+        if (inStrip)
+            for (const auto& p : peers) strip().put(p);
+        StoryViewerUses uses;
+        uses.service = service;
+        uses.clock = clock;
+        uses.playback = playback;
+        uses.sound = sound;
+        uses.container = &container;
+        uses.ticker = &ticker;
+        StoryViewerOpen o;
+        o.account = kAccount;
+        o.peers = std::move(peers);
+        o.index = index;
+        o.own = own;
+        o.position = position;
+        viewer = new StoryViewer(std::move(uses), std::move(o), &window);
+        settle();
+        return *viewer;
+    }
+    void key(int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewer.data(), &press);
+    }
+    void turn() {
+        advance(400ms);
+        settle();
+    }
+};
+
+TEST(StoryViewer, SeenStoriesTurnReadAtOnceAndReachTheBridgeInOneBatch) {
+    ViewerRig rig;
+    StoryViewer& v = rig.open({peerOf(7, {4, 5, 6, 7}, 4), peerOf(8, {1})});
+    EXPECT_EQ(v.currentPage()->index(), 1);  // the first unread
+    EXPECT_EQ(rig.readOf(7), 5);
+    rig.key(Qt::Key_Right);
+    rig.key(Qt::Key_Right);
+    EXPECT_EQ(rig.readOf(7), 7);
+    rig.advance(1900ms);
+    settle();
+    EXPECT_TRUE(rig.ops().reads.empty());
+    rig.advance(200ms);
+    settle();
+    EXPECT_EQ(rig.ops().reads, (std::vector<Mark>{{7, 7}}));
+
+    // A story read before sends nothing.
+    rig.key(Qt::Key_Left);
+    rig.advance(3000ms);
+    settle();
+    EXPECT_EQ(rig.ops().reads.size(), 1u);
+}
+
+TEST(StoryViewer, TurningToAnotherPeerSendsThePendingMarksAtOnce) {
+    ViewerRig rig;
+    StoryViewer& v = rig.open({peerOf(7, {1}), peerOf(8, {1, 2})});
+    rig.key(Qt::Key_Right);  // past the last story of the first peer
+    rig.turn();
+    EXPECT_EQ(v.page(), 1);
+    EXPECT_EQ(rig.ops().reads, (std::vector<Mark>{{7, 1}}));
+    EXPECT_EQ(rig.readOf(8), 1);
+    // Closing sends the rest.
+    v.close();
+    settle();
+    EXPECT_EQ(rig.ops().reads, (std::vector<Mark>{{7, 1}, {8, 1}}));
+}
+
+TEST(StoryViewer, OwnStoriesAreNeverMarkedSeen) {
+    ViewerRig rig;
+    StoryViewer& v = rig.open({peerOf(7, {1, 2})}, 0, /*own=*/true);
+    rig.key(Qt::Key_Right);
+    v.close();
+    settle();
+    EXPECT_TRUE(rig.ops().reads.empty());
+    EXPECT_EQ(rig.readOf(7), 0);
+}
+
+TEST(StoryViewer, KeysAndTheEnds) {
+    const struct {
+        const char* name;
+        std::vector<int> keys;
+        bool closed;
+        int page;
+        int story;
+    } cases[] = {
+        {"escape closes", {Qt::Key_Escape}, true, 0, 0},
+        {"left on the very first story stays", {Qt::Key_Left}, false, 0, 0},
+        {"right through every story closes", {Qt::Key_Right, Qt::Key_Right, 0, Qt::Key_Right}, true, 1, 0},
+        {"right then left", {Qt::Key_Right, Qt::Key_Left}, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerRig rig;
+        StoryViewer& v = rig.open({peerOf(7, {1, 2}), peerOf(8, {1})});
+        QSignalSpy closed(&v, &StoryViewer::closed);
+        for (int k : c.keys) {
+            if (k == 0) rig.turn();
+            else rig.key(k);
+        }
+        EXPECT_EQ(closed.count(), c.closed ? 1 : 0);
+        if (!c.closed) {
+            EXPECT_EQ(v.page(), c.page);
+            EXPECT_EQ(v.currentPage()->index(), c.story);
+        }
+    }
+}
+
+TEST(StoryViewer, VolumeKeysUnmuteAndStillReachTheSystem) {
+    ViewerRig rig;
+    rig.sound->toggle();
+    StoryViewer& v = rig.open({peerOf(7, {1})});
+    EXPECT_TRUE(v.currentPage()->flags().muted);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_VolumeUp, Qt::NoModifier);
+    QCoreApplication::sendEvent(&v, &up);
+    EXPECT_FALSE(up.isAccepted());
+    EXPECT_FALSE(rig.sound->muted());
+    EXPECT_FALSE(v.currentPage()->flags().muted);
+}
+
+TEST(StoryViewer, ADragDownClosesFromTwentyFourPixelsElseSpringsBack) {
+    const struct {
+        int finger;  // px moved down
+        bool closes;
+    } cases[] = {{40, true}, {30, false}, {200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.finger);
+        ViewerRig rig;
+        StoryViewer& v = rig.open({peerOf(7, {1, 2})});
+        QSignalSpy closed(&v, &StoryViewer::closed);
+        StoryPage* page = v.currentPage();
+        // In the viewer's own coordinates: the page moves with the drag.
+        QTest::mousePress(&v, Qt::LeftButton, {}, QPoint(200, 300));
+        EXPECT_TRUE(page->flags().paused);  // a finger down pauses
+        for (int y = 310; y <= 300 + c.finger; y += 10) QTest::mouseMove(&v, QPoint(200, y));
+        // 0.6 of the finger, half that once past 64 px.
+        if (c.finger * 0.6 < 64) {
+            EXPECT_NEAR(v.dragOffset(), c.finger * 0.6, 0.01);
+        } else {
+            EXPECT_GT(v.dragOffset(), 64);
+            EXPECT_LT(v.dragOffset(), 64 + (c.finger * 0.6 - 64) / 2 + 6.01);
+        }
+        QTest::mouseRelease(&v, Qt::LeftButton, {}, QPoint(200, 300 + c.finger));
+        EXPECT_EQ(closed.count(), c.closes ? 1 : 0);
+        if (!c.closes) {
+            EXPECT_GT(v.dragOffset(), 0);
+            rig.advance(200ms);
+            EXPECT_EQ(v.dragOffset(), 0);
+            EXPECT_FALSE(page->flags().paused);
+            EXPECT_EQ(page->index(), 0);  // a drag is no tap
+        }
+    }
+}
+
+TEST(StoryViewer, APageThatHoldsLocksDragsAndLongPresses) {
+    ViewerRig rig;
+    StoryViewer& v = rig.open({peerOf(7, {1, 2}), peerOf(8, {1})});
+    StoryPage* page = v.currentPage();
+    page->hold(QStringLiteral("reply"), true);
+    EXPECT_TRUE(v.pageHold());
+    EXPECT_TRUE(page->flags().paused);
+    QTest::mousePress(page, Qt::LeftButton, {}, QPoint(200, 300));
+    rig.advance(500ms);  // past the long press
+    EXPECT_FALSE(page->flags().held);
+    QTest::mouseMove(page, QPoint(200, 320));
+    QTest::mouseMove(page, QPoint(200, 400));
+    EXPECT_EQ(v.dragOffset(), 0);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(200, 400));
+    EXPECT_FALSE(v.closing());
+    page->hold(QStringLiteral("reply"), false);
+    EXPECT_FALSE(page->flags().paused);
+}
+
+TEST(StoryViewer, ALongPressHoldsUntilTheFingerLifts) {
+    ViewerRig rig;
+    StoryViewer& v = rig.open({peerOf(7, {1, 2})});
+    StoryPage* page = v.currentPage();
+    QTest::mousePress(page, Qt::LeftButton, {}, QPoint(400, 300));
+    rig.advance(450ms);
+    EXPECT_TRUE(page->flags().held);
+    rig.advance(20000ms);
+    EXPECT_EQ(page->index(), 0);  // nothing ran meanwhile
+    QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_FALSE(page->flags().held);
+    EXPECT_EQ(page->index(), 0);  // the end of a long press is no tap
+    // A short tap on the right goes on.
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_EQ(page->index(), 1);
+}
+
+TEST(StoryViewer, APeerLeftAndEnteredAgainOpensWhereItWasLeft) {
+    ViewerRig rig;
+    StoryViewer& v = rig.open({peerOf(7, {1, 2, 3}), peerOf(8, {1, 2})}, 0, false, 1);
+    EXPECT_EQ(v.currentPage()->index(), 1);  // the position asked for
+    rig.key(Qt::Key_Right);
+    EXPECT_EQ(v.currentPage()->index(), 2);
+    v.turnTo(1);
+    rig.turn();
+    EXPECT_EQ(v.currentPage()->index(), 0);
+    v.turnTo(0);
+    rig.turn();
+    EXPECT_EQ(v.currentPage()->index(), 2);
+    // The following peer's story was fetched ahead.
+    EXPECT_NE(std::find(rig.ops().preloads.begin(), rig.ops().preloads.end(), Mark{8, 1}), rig.ops().preloads.end());
+}
+
+TEST(StoryViewer, AThousandPeersKeepOnlyThePagesAround) {
+    ViewerRig rig;
+    std::vector<TelegramStoryPeer> peers;
+    for (int i = 1; i <= 1000; ++i) peers.push_back(peerOf(i, {1}));
+    StoryViewer& v = rig.open(std::move(peers), 500, false, std::nullopt, /*inStrip=*/false);
+    for (int i : {498, 502}) EXPECT_EQ(v.pageAt(i), nullptr);
+    for (int i : {499, 500, 501}) EXPECT_NE(v.pageAt(i), nullptr);
+    EXPECT_EQ(rig.ops().photoAsked.size(), 3u);
+    EXPECT_EQ(v.currentPage()->peerId(), 501);
+}
+
+TEST(StoryViewer, NoPeersOpensNothing) {
+    ViewerRig rig;
+    rig.open({});
+    EXPECT_TRUE(rig.viewer.isNull());
+}
+
+} // namespace
+} // namespace tolm::test
