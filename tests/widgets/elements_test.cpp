@@ -7,6 +7,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/reaction_glyph.h"
 #include "widgets/search_pill.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include "l10n/app_localizations.h"
 
