@@ -155,7 +155,7 @@ void StoryCaption::setBottom(double bottom) {
     relayout();
 }
 
-void StoryCaption::setHidden(bool hidden) { setVisible(!hidden); }
+void StoryCaption::setHeld(bool held) { setVisible(!held); }
 
 void StoryCaption::resizeEvent(QResizeEvent*) { relayout(); }
 

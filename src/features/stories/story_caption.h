@@ -11,7 +11,7 @@
 //   caption->setBottom(storyBox.bar ? 8 : 56);
 //   caption->onLink = [page](const QUrl& url, const QString& words) { page->openLink(url, words); };
 //   caption->onOpen = [page](bool open) { page->openCaption(open); };
-//   caption->setExpanded(open); caption->setHidden(held || holds.contains("reply"));
+//   caption->setExpanded(open); caption->setHeld(held || holds.contains("reply"));
 //
 // Element keys: "story-caption-text" (the painted text; textRect()), "story-caption-scrim".
 
@@ -43,7 +43,7 @@ public:
     void setCaption(QString text, std::optional<QString> html);
     void setExpanded(bool expanded);
     void setBottom(double bottom);
-    void setHidden(bool hidden);
+    void setHeld(bool held);
 
     bool expanded() const { return expanded_; }
     // The units of the plain text shown before "… Show more"; none: whole.

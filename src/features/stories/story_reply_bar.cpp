@@ -3,6 +3,8 @@
 #include "base/clock.h"
 #include "data/composer_memory_controller.h"
 #include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
 #include "features/stories/story_reactions_bar.h"
 #include "features/stories/story_round_button.h"
 #include "features/stories/story_route_off.h"
@@ -108,6 +110,8 @@ StoryReplyBar::StoryReplyBar(Uses uses, TelegramStoryPeer peer, TelegramStory st
     input_ = new QPlainTextEdit(fieldPill_);
     input_->setObjectName(QStringLiteral("story-reply-input"));
     input_->setFrameShape(QFrame::NoFrame);
+    // Writing starts with a click, never because the window came up.
+    input_->setFocusPolicy(Qt::ClickFocus);
     input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     input_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     input_->viewport()->setAutoFillBackground(false);
@@ -153,7 +157,10 @@ StoryReplyBar::StoryReplyBar(Uses uses, TelegramStoryPeer peer, TelegramStory st
     longPress_ = std::make_unique<LongPress>(like_, [this] { openLikes(); }, uses_.clock, true);
 
     offSub_ = uses_.off->routes().listen([this](const std::set<StoryRoute>&) {
-        if (field() != Field::open && input_->hasFocus()) input_->clearFocus();
+        if (field() != Field::open && focused_) {
+            focused_ = false;
+            input_->clearFocus();
+        }
         if (!reactAllowed()) clearLikes();
         relayout();
         tellWaiting();
@@ -178,7 +185,7 @@ StoryReplyBar::Field StoryReplyBar::field() const {
 
 bool StoryReplyBar::reactAllowed() const { return !uses_.off->has(StoryRoute::react); }
 bool StoryReplyBar::shareAllowed() const { return onShare && !uses_.off->has(StoryRoute::share); }
-bool StoryReplyBar::typing() const { return input_->hasFocus() || emojiOpen_; }
+bool StoryReplyBar::typing() const { return focused_ || emojiOpen_; }
 QString StoryReplyBar::text() const { return input_->toPlainText(); }
 
 QString StoryReplyBar::likeFace() const {
@@ -209,8 +216,8 @@ void StoryReplyBar::setOwnReaction(std::optional<StoryReaction> reaction) {
     restyleLike();
 }
 
-void StoryReplyBar::setHidden(bool hidden) {
-    hidden_ = hidden;
+void StoryReplyBar::setHeld(bool held) {
+    hidden_ = held;
     relayout();
 }
 
@@ -278,6 +285,7 @@ void StoryReplyBar::toggleEmoji() {
 }
 
 void StoryReplyBar::closeAll() {
+    focused_ = false;
     if (input_->hasFocus()) input_->clearFocus();
     emojiOpen_ = false;
     if (emojiPanel_) emojiPanel_->deleteLater();
@@ -288,7 +296,7 @@ void StoryReplyBar::closeAll() {
 }
 
 void StoryReplyBar::tellWaiting() {
-    const bool waiting = input_->hasFocus() || emojiOpen_ || likesOpen_;
+    const bool waiting = focused_ || emojiOpen_ || likesOpen_;
     if (waiting == told_) return;
     told_ = waiting;
     if (hold_) hold_(QStringLiteral("reply"), waiting);
@@ -333,9 +341,19 @@ QCoro::Task<void> StoryReplyBar::send(QString text, bool reaction) {
 
 bool StoryReplyBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_) {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (event->type() == QEvent::FocusIn) {
+            focused_ = true;
             relayout();
             tellWaiting();
+        } else if (event->type() == QEvent::FocusOut) {
+            // Another window or a pop-up coming up leaves the user writing,
+            // and so does the window going away with its page.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                focused_ = false;
+                relayout();
+                tellWaiting();
+            }
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -476,6 +494,15 @@ void StoryReplyBar::relayout() {
             if (child->isVisibleTo(this) && child != shade_) region += child->geometry();
         setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
     }
+}
+
+StoryReplyBar::Uses storyReplyBarUsesOf(ProviderContainer& container) {
+    StoryReplyBar::Uses uses;
+    uses.stories = GroupRef<TelegramStoryOps>(container.read(chatServiceProvider), &ChatService::telegramStories);
+    uses.off = container.read(storyRoutesOffProvider);
+    uses.memory = container.read(composerMemoryProvider);
+    uses.clock = container.read(clockProvider);
+    return uses;
 }
 
 } // namespace tolm

@@ -9,13 +9,13 @@
 // story under "reply". A route the bridge lacks takes its controls away
 // for the rest of the run.
 //
-//   auto* bar = new StoryReplyBar(uses, peer, story, account, hold, page);
+//   auto* bar = new StoryReplyBar(storyReplyBarUsesOf(container), peer, story, account, hold, page);
 //   bar->setGeometry(page->rect());
 //   bar->setBox(StoryBox::of(page->size()));
 //   bar->onReact = [page](std::optional<QString> emoji) { page->react(emoji); };
 //   bar->onShare = ...;       // leave empty when the story may not be shared
 //   bar->onViewInChat = ...;  // leave empty when the peer has no room
-//   bar->setOwnReaction(story.reaction); bar->setHidden(held);
+//   bar->setOwnReaction(story.reaction); bar->setHeld(held);
 //   bar->setStory(peer, next);  // another story on the same page
 //   // a bar dropped while waiting() says nothing more: the page drops "reply" with it
 //
@@ -46,6 +46,7 @@ namespace tolm {
 
 class Clock;
 class ComposerMemoryController;
+class ProviderContainer;
 class LongPress;
 class StoryReactionsBar;
 class StoryRoundButton;
@@ -79,7 +80,7 @@ public:
     void setStory(TelegramStoryPeer peer, TelegramStory story);
     void setBox(StoryBox box);
     void setOwnReaction(std::optional<StoryReaction> reaction);
-    void setHidden(bool hidden);
+    void setHeld(bool held);
 
     Field field() const;
     bool reactAllowed() const;
@@ -123,6 +124,7 @@ private:
     StoryBox box_;
     std::optional<StoryReaction> own_;
     bool hidden_ = false;
+    bool focused_ = false;  // the field has the user's focus
     bool emojiOpen_ = false;
     bool likesOpen_ = false;
     bool sending_ = false;
@@ -144,5 +146,8 @@ private:
     Subscription offSub_;
     TaskScope tasks_;  // last: cancelled first
 };
+
+// What the bar uses, from the app's providers (no emoji panel yet).
+StoryReplyBar::Uses storyReplyBarUsesOf(ProviderContainer& container);
 
 } // namespace tolm

@@ -345,6 +345,41 @@ QCoro::Task<void> shareStory(QWidget* over, StoryMenuUses uses, std::optional<QS
     }
 }
 
+PopupMenuFrame* makeStoryViewerMenu(QWidget* parent, const StoryMenuFacts& facts,
+                                    std::function<void(StoryMenuItem)> chosen) {
+    const AppLocalizations l10n = AppLocalizations::of(parent);
+    auto* menu = new PopupMenuFrame(parent);
+    menu->setObjectName(QStringLiteral("story-menu-popup"));
+    menu->setMinimumWidth(M.minWidth);
+    auto add = [&](StoryMenuItem item, const char* key, Glyph glyph, const QString& text) {
+        PopupMenuRow* row = menu->addRow(QString::fromLatin1(key), glyph, text);
+        QObject::connect(row, &QPushButton::clicked, menu, [menu, chosen, item] {
+            if (chosen) chosen(item);
+            menu->accept();
+        });
+    };
+    for (const StoryMenuItem item : storyMenuItems(facts)) {
+        switch (item) {
+        case StoryMenuItem::speed: add(item, "story-menu-speed", Glyph::speed, l10n.text("storyMenuSpeed")); break;
+        case StoryMenuItem::notify:
+            add(item, "story-menu-notify", *facts.muted ? Glyph::notifications : Glyph::notifications_off,
+                l10n.text(*facts.muted ? "storyMenuNotify" : "storyMenuDoNotNotify"));
+            break;
+        case StoryMenuItem::hide:
+            add(item, "story-menu-hide", facts.inHidden ? Glyph::unarchive : Glyph::archive,
+                l10n.text(facts.inHidden ? "storyMenuUnhide" : "storyMenuHide"));
+            break;
+        case StoryMenuItem::save: add(item, "story-menu-save", Glyph::save_alt, l10n.text("storyMenuSave")); break;
+        case StoryMenuItem::copyLink:
+            add(item, "story-menu-copy-link", Glyph::link, l10n.text("storyMenuCopyLink"));
+            break;
+        case StoryMenuItem::share: add(item, "story-menu-share", Glyph::share, l10n.text("storyMenuShare")); break;
+        case StoryMenuItem::report: add(item, "story-menu-report", Glyph::flag, l10n.text("storyMenuReport")); break;
+        }
+    }
+    return menu;
+}
+
 QCoro::Task<void> showStoryViewerMenu(QWidget* button, StoryMenuUses uses, StoryMenuArgs args) {
     QPointer<QWidget> guard = button;
     if (!button || !button->window()) co_return;
@@ -379,36 +414,8 @@ QCoro::Task<void> showStoryViewerMenu(QWidget* button, StoryMenuUses uses, Story
     facts.reportOff = uses.off->has(StoryRoute::report);
 
     const AppLocalizations l10n = AppLocalizations::of(button);
-    auto* menu = new PopupMenuFrame(button->window());
-    menu->setObjectName(QStringLiteral("story-menu-popup"));
-    menu->setMinimumWidth(M.minWidth);
     auto chosen = std::make_shared<std::optional<StoryMenuItem>>();
-    auto add = [&](StoryMenuItem item, const char* key, Glyph glyph, const QString& text) {
-        PopupMenuRow* row = menu->addRow(QString::fromLatin1(key), glyph, text);
-        QObject::connect(row, &QPushButton::clicked, menu, [menu, chosen, item] {
-            *chosen = item;
-            menu->accept();
-        });
-    };
-    for (const StoryMenuItem item : storyMenuItems(facts)) {
-        switch (item) {
-        case StoryMenuItem::speed: add(item, "story-menu-speed", Glyph::speed, l10n.text("storyMenuSpeed")); break;
-        case StoryMenuItem::notify:
-            add(item, "story-menu-notify", *facts.muted ? Glyph::notifications : Glyph::notifications_off,
-                l10n.text(*facts.muted ? "storyMenuNotify" : "storyMenuDoNotNotify"));
-            break;
-        case StoryMenuItem::hide:
-            add(item, "story-menu-hide", facts.inHidden ? Glyph::unarchive : Glyph::archive,
-                l10n.text(facts.inHidden ? "storyMenuUnhide" : "storyMenuHide"));
-            break;
-        case StoryMenuItem::save: add(item, "story-menu-save", Glyph::save_alt, l10n.text("storyMenuSave")); break;
-        case StoryMenuItem::copyLink:
-            add(item, "story-menu-copy-link", Glyph::link, l10n.text("storyMenuCopyLink"));
-            break;
-        case StoryMenuItem::share: add(item, "story-menu-share", Glyph::share, l10n.text("storyMenuShare")); break;
-        case StoryMenuItem::report: add(item, "story-menu-report", Glyph::flag, l10n.text("storyMenuReport")); break;
-        }
-    }
+    PopupMenuFrame* menu = makeStoryViewerMenu(button->window(), facts, [chosen](StoryMenuItem item) { *chosen = item; });
     menu->placeAt(globalRect(button));
     auto waiting = openAndWait(menu, [chosen](PopupMenuFrame&) { return *chosen; }, std::optional<StoryMenuItem>{});
     const std::optional<StoryMenuItem> item = co_await std::move(waiting);

@@ -41,6 +41,7 @@ class QWidget;
 namespace tolm {
 
 class Clock;
+class PopupMenuFrame;
 class ProviderContainer;
 class StoryRoutesOff;
 
@@ -141,6 +142,9 @@ QString withoutBoldMarks(const QString& text);
 // when none).
 bool storyShareTarget(const ChatSummary& chat, const std::optional<QString>& account);
 
+// The menu's rows for what is known; a row's click tells chosen and closes it.
+PopupMenuFrame* makeStoryViewerMenu(QWidget* parent, const StoryMenuFacts& facts,
+                                    std::function<void(StoryMenuItem)> chosen);
 QCoro::Task<void> showStoryViewerMenu(QWidget* button, StoryMenuUses uses, StoryMenuArgs args);
 // The speed picked, none when dismissed.
 QCoro::Task<std::optional<double>> chooseStorySpeed(QWidget* button, double current);

@@ -3,6 +3,8 @@
 
 #include "features/stories/story_caption.h"
 
+#include "content/text_cut.h"
+
 #include <QTest>
 #include <QTextLayout>
 
@@ -61,7 +63,11 @@ TEST(StoryCaptionCut, NeverSplitsASurrogatePair) {
     const auto cut = StoryCaption::cutAt(text, QStringLiteral("Show more"), StoryCaption::bodyFont(),
                                          StoryCaption::moreFont(), width);
     ASSERT_TRUE(cut.has_value());
-    EXPECT_EQ(*cut % 2, 0);
+    // What is drawn of the cut ends on a whole character.
+    const QString shown = cutText(text, *cut);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(shown.back().isHighSurrogate());
+    EXPECT_EQ(shown.size() % 2, 0);
 }
 
 TEST(StoryCaptionCut, CutRunsKeepTheStyleOfTheRunCutAndDropTheRest) {

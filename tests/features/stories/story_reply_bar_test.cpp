@@ -29,10 +29,10 @@ struct ReplyRig {
     std::shared_ptr<StoryOverlayService> service = std::make_shared<StoryOverlayService>();
     std::shared_ptr<StoryRoutesOff> off = std::make_shared<StoryRoutesOff>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    QWidget page;
     std::vector<std::pair<QString, bool>> holds;
     std::vector<std::optional<QString>> reacts;
     int shares = 0;
+    QWidget page;  // after what the bar's callbacks touch
     StoryReplyBar* bar = nullptr;
 
     explicit ReplyRig(TelegramStoryPeer peer = storyPeer(7), bool emojiPanel = false) {
@@ -295,12 +295,12 @@ TEST(StoryReplyBar, AnotherStoryClosesTheLikesAndDropsAnUnsentTextUnlessTheUserW
 
 TEST(StoryReplyBar, WhileTheViewerIsHeldTheRowIsGoneUnlessTheUserWrites) {
     ReplyRig rig;
-    rig.bar->setHidden(true);
+    rig.bar->setHeld(true);
     EXPECT_FALSE(rig.shown("story-like"));
     EXPECT_FALSE(rig.shown("story-reply-field"));
-    rig.bar->setHidden(false);
+    rig.bar->setHeld(false);
     rig.write(QStringLiteral("x"));
-    rig.bar->setHidden(true);
+    rig.bar->setHeld(true);
     EXPECT_TRUE(rig.shown("story-reply-field"));
 }
 

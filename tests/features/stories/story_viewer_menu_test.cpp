@@ -121,11 +121,11 @@ struct MenuRig {
     std::shared_ptr<StoryRoutesOff> off = std::make_shared<StoryRoutesOff>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<StoryMutes> mutes = std::make_shared<StoryMutes>(storyGroupOf(service), off);
-    QWidget page;
-    QPushButton* button;
     std::vector<std::pair<QString, bool>> holds;
     std::vector<ChatSummaryPtr> picked;
     QString comment = QStringLiteral("look");
+    QWidget page;
+    QPushButton* button;
     MenuRig() {
         page.setAttribute(Qt::WA_DontShowOnScreen);
         page.resize(450, 800);
