@@ -11,8 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPolygon>
-#include <QRegion>
 #include <QTransform>
 
 #include <cmath>
@@ -68,7 +66,6 @@ StoryAreasLayer::StoryAreasLayer(std::vector<StoryArea> areas, std::shared_ptr<C
     : QWidget(parent), areas_(std::move(areas)), clock_(clock ? std::move(clock) : SystemClock::shared()) {
     setObjectName(QStringLiteral("story-areas"));
     setAttribute(Qt::WA_TranslucentBackground);
-    remask();
 }
 
 StoryAreasLayer::~StoryAreasLayer() = default;
@@ -100,7 +97,6 @@ void StoryAreasLayer::setAreas(std::vector<StoryArea> areas) {
     if (areas == areas_) return;
     away();
     areas_ = std::move(areas);
-    remask();
     update();
 }
 
@@ -139,7 +135,6 @@ void StoryAreasLayer::tap(int index) {
     timer_.reset();
     const bool wasUp = shown_.has_value();
     shown_ = index;
-    remask();
     update();
     if (!wasUp && onHint) onHint(true);
     timer_ = clock_->startTimer(std::chrono::milliseconds(M.hintMs), [this] {
@@ -151,7 +146,6 @@ void StoryAreasLayer::away() {
     timer_.reset();
     if (!shown_) return;
     shown_.reset();
-    remask();
     update();
     if (onHint) onHint(false);
 }
@@ -187,27 +181,21 @@ std::optional<QRectF> StoryAreasLayer::hintRect() const {
     return QRectF(QPointF((width() - bubble.width()) / 2, top), bubble);
 }
 
-void StoryAreasLayer::remask() {
-    if (shown_) {
-        clearMask();
-        return;
-    }
-    QRegion region;
-    for (const StoryArea& area : areas_) {
-        if (area.kind == StoryAreaKind::weather) continue;
-        const QRectF r = rectOf(area, size());
-        region += QRegion(turnOf(area, r).map(QPolygonF(r)).toPolygon());
-    }
-    setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+// Beside the areas, with no hint up, the click belongs to the page under the layer.
+bool StoryAreasLayer::takesClickAt(QPointF point) const { return shown_.has_value() || areaAt(point).has_value(); }
+
+void StoryAreasLayer::mousePressEvent(QMouseEvent* event) {
+    if (takesClickAt(event->position())) event->accept();
+    else event->ignore();
 }
 
-void StoryAreasLayer::resizeEvent(QResizeEvent*) { remask(); }
-
-void StoryAreasLayer::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
 void StoryAreasLayer::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
     const QPointF at = event->position();
+    if (!takesClickAt(at)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
     if (const auto bubble = hintRect(); bubble && bubble->contains(at)) {
         tap(*shown_);
         return;
@@ -263,13 +251,11 @@ void StoryAreasLayer::paintReaction(QPainter& p, const StoryArea& area, const QR
 }
 
 void StoryAreasLayer::paintWeather(QPainter& p, const StoryArea& area, const QRectF& r) const {
-    QFont emojiFont;
-    emojiFont.setPixelSize(static_cast<int>(M.weatherText));
-    emojiFont.setBold(true);
-    QFont degrees = emojiFont;
+    QFont degrees;
+    degrees.setPixelSize(static_cast<int>(M.weatherText));
     degrees.setWeight(QFont::Bold);
     const QString text = weatherText(area.temperature);
-    const double ew = QFontMetricsF(emojiFont).horizontalAdvance(area.emoji);
+    const double ew = reactionGlyphWidth(area.emoji, M.weatherText, M.weatherText);
     const double tw = QFontMetricsF(degrees).horizontalAdvance(text);
     const double lh = QFontMetricsF(degrees).height();
     const QSizeF natural(M.weatherLeft + ew + M.weatherGap + tw + M.weatherRight, M.weatherTop + lh + M.weatherBottom);
@@ -283,9 +269,9 @@ void StoryAreasLayer::paintWeather(QPainter& p, const StoryArea& area, const QRe
     QPainterPath pill;
     pill.addRoundedRect(QRectF(QPointF(0, 0), natural), M.weatherRadius, M.weatherRadius);
     p.fillPath(pill, background);
-    p.setFont(emojiFont);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(M.weatherLeft, M.weatherTop, ew, lh), Qt::AlignCenter, area.emoji);
+    // The emoji in its own colours, as reactions are drawn.
+    paintReactionGlyph(p, QPointF(M.weatherLeft, M.weatherTop + (lh - M.weatherText) / 2), area.emoji, M.weatherText,
+                       M.weatherText, Theme::of(this));
     p.setFont(degrees);
     p.setPen(darkTextOn(background) ? QColor(Qt::black) : QColor(Qt::white));
     p.drawText(QRectF(M.weatherLeft + ew + M.weatherGap, M.weatherTop, tw, lh), Qt::AlignCenter, text);

@@ -56,6 +56,8 @@ public:
     QString hintLabel() const;
     // The area a click at point reaches (rotation counted), none beside them.
     std::optional<int> areaAt(QPointF point) const;
+    // Whether a click at point is the layer's (else it goes to the page).
+    bool takesClickAt(QPointF point) const;
     // The area's rectangle in a box of that size, before its rotation.
     static QRectF rectOf(const StoryArea& area, QSizeF box);
     // A reaction's counter: 999, 1K, 1.9K, 12.3K, 100K, 1.2M ...
@@ -72,11 +74,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void away();
-    void remask();
     void paintReaction(QPainter& p, const StoryArea& area, const QRectF& r) const;
     void paintWeather(QPainter& p, const StoryArea& area, const QRectF& r) const;
     void paintHint(QPainter& p) const;

@@ -9,7 +9,6 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -203,13 +202,6 @@ void StoryCaption::relayout() {
         }
     }
 
-    if (expanded_ || cut_) {
-        clearMask();
-    } else {
-        QRegion region;
-        for (const QRectF& r : linkRects_) region += r.toAlignedRect();
-        setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
-    }
     update();
 }
 
@@ -225,15 +217,20 @@ std::optional<QUrl> StoryCaption::linkAt(QPointF point) const {
     return laid_->linkAt(inText, revealed_);
 }
 
+// A click the caption does not take is left to the page under it.
 void StoryCaption::mousePressEvent(QMouseEvent* event) {
     pressAt_ = event->position();
-    event->accept();
+    if (takesClickAt(pressAt_)) event->accept();
+    else event->ignore();
 }
 
 void StoryCaption::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
     const QPointF at = event->position();
-    if (!takesClickAt(at)) return;
+    if (!takesClickAt(at)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
     if (auto link = linkAt(at)) {
         const auto words = runs_.empty() ? std::map<QString, QString>{} : linkWords(runs_);
         const auto it = words.find(link->toString());

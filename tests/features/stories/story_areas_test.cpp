@@ -60,8 +60,8 @@ TEST(StoryAreas, ARotatedAreaTakesClicksInsideItsTurnedShapeOnly) {
     EXPECT_EQ(rig.layer->areaAt(QPointF(200, 400)), 0);
     EXPECT_EQ(rig.layer->areaAt(QPointF(250, 450)), 0);       // along the turned diagonal
     EXPECT_EQ(rig.layer->areaAt(QPointF(270, 400)), std::nullopt);  // inside the unturned one
-    EXPECT_TRUE(rig.layer->mask().contains(QPoint(250, 450)));
-    EXPECT_FALSE(rig.layer->mask().contains(QPoint(270, 400)));
+    EXPECT_TRUE(rig.layer->takesClickAt(QPointF(250, 450)));
+    EXPECT_FALSE(rig.layer->takesClickAt(QPointF(270, 400)));
 }
 
 TEST(StoryAreas, TheHintGoesBelowWhenTheAreaLacksRoomAboveIt) {
@@ -160,7 +160,7 @@ TEST(StoryAreas, AWeatherStickerTakesNoClicks) {
     weather.emoji = QStringLiteral("☀");
     AreasRig rig({weather});
     EXPECT_EQ(rig.layer->areaAt(rig.layer->areaRect(0).center()), std::nullopt);
-    EXPECT_FALSE(rig.layer->mask().contains(rig.layer->areaRect(0).center().toPoint()));
+    EXPECT_FALSE(rig.layer->takesClickAt(rig.layer->areaRect(0).center()));
 }
 
 TEST(StoryAreas, CountersAreCutNotRounded) {

@@ -117,7 +117,19 @@ TEST(StoryCaption, AShortCaptionTakesNoClicksSoTheyReachThePage) {
     EXPECT_EQ(rig.caption->cut(), std::nullopt);
     const QPointF onText = rig.caption->textRect().center();
     EXPECT_FALSE(rig.caption->takesClickAt(onText));
-    EXPECT_FALSE(rig.caption->mask().contains(onText.toPoint()));
+    // Left to the page under it.
+    struct Page : QWidget {
+        int releases = 0;
+        void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+    };
+    Page page;
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(300, 533);
+    auto* over = new StoryCaption(QStringLiteral("Sunny day"), std::nullopt, &page);
+    over->setGeometry(page.rect());
+    page.show();
+    QTest::mouseClick(over, Qt::LeftButton, {}, over->textRect().center().toPoint());
+    EXPECT_EQ(page.releases, 1);
 }
 
 TEST(StoryCaption, ALongCaptionOpensOnAClickAndAnyClickClosesIt) {
