@@ -19,9 +19,9 @@ namespace tolm {
 
 namespace {
 
-const StoryAreaMetrics& M = kStoryOverlayMetrics.areas;
+const StoryAreaMetrics& kAreasM = kStoryOverlayMetrics.areas;
 
-QTransform turnOf(const StoryArea& area, const QRectF& r) {
+QTransform areaTurn(const StoryArea& area, const QRectF& r) {
     QTransform t;
     t.translate(r.center().x(), r.center().y());
     t.rotate(area.rotation);
@@ -29,30 +29,30 @@ QTransform turnOf(const StoryArea& area, const QRectF& r) {
     return t;
 }
 
-bool opens(StoryAreaKind kind) {
+bool areaOpens(StoryAreaKind kind) {
     return kind == StoryAreaKind::post || kind == StoryAreaKind::link || kind == StoryAreaKind::geo ||
            kind == StoryAreaKind::venue;
 }
 
-QFont labelFont() {
+QFont hintLabelFont() {
     QFont f;
-    f.setPixelSize(static_cast<int>(M.hintLabel));
+    f.setPixelSize(static_cast<int>(kAreasM.hintLabel));
     return f;
 }
 
-QFont urlFont() {
+QFont hintUrlFont() {
     QFont f;
-    f.setPixelSize(std::max(1, static_cast<int>(std::round(M.hintLabel * M.hintUrlScale))));
+    f.setPixelSize(std::max(1, static_cast<int>(std::round(kAreasM.hintLabel * kAreasM.hintUrlScale))));
     return f;
 }
 
-// The sRGB relative luminance of WCAG.
-double luminance(const QColor& c) {
+// The sRGB relative weatherLuminance of WCAG.
+double weatherLuminance(const QColor& c) {
     auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
-QString shortNumber(double v, const char* unit) {
+QString areaShortNumber(double v, const char* unit) {
     if (v >= 100) return QString::number(static_cast<long long>(std::floor(v))) + QLatin1String(unit);
     const double cut = std::floor(v * 10) / 10;
     QString text = QString::number(cut, 'f', 1);
@@ -78,8 +78,8 @@ QRectF StoryAreasLayer::rectOf(const StoryArea& area, QSizeF box) {
 
 QString StoryAreasLayer::wholeNumber(std::int64_t n) {
     if (n < 1000) return QString::number(n);
-    if (n < 1000000) return shortNumber(static_cast<double>(n) / 1000, "K");
-    return shortNumber(static_cast<double>(n) / 1000000, "M");
+    if (n < 1000000) return areaShortNumber(static_cast<double>(n) / 1000, "K");
+    return areaShortNumber(static_cast<double>(n) / 1000000, "M");
 }
 
 QString StoryAreasLayer::weatherText(double celsius) {
@@ -91,7 +91,7 @@ QColor StoryAreasLayer::weatherBackground(std::uint32_t argb) {
     return argb == 0 ? QColor(Qt::white) : QColor::fromRgba(argb);
 }
 
-bool StoryAreasLayer::darkTextOn(QColor background) { return luminance(background) > 0.5; }
+bool StoryAreasLayer::darkTextOn(QColor background) { return weatherLuminance(background) > 0.5; }
 
 void StoryAreasLayer::setAreas(std::vector<StoryArea> areas) {
     if (areas == areas_) return;
@@ -118,7 +118,7 @@ std::optional<int> StoryAreasLayer::areaAt(QPointF point) const {
         const StoryArea& area = areas_[static_cast<std::size_t>(i)];
         if (area.kind == StoryAreaKind::weather) continue;
         const QRectF r = rectOf(area, size());
-        const QPointF local = turnOf(area, r).inverted().map(point);
+        const QPointF local = areaTurn(area, r).inverted().map(point);
         if (r.contains(local)) return i;
     }
     return std::nullopt;
@@ -137,7 +137,7 @@ void StoryAreasLayer::tap(int index) {
     shown_ = index;
     update();
     if (!wasUp && onHint) onHint(true);
-    timer_ = clock_->startTimer(std::chrono::milliseconds(M.hintMs), [this] {
+    timer_ = clock_->startTimer(std::chrono::milliseconds(kAreasM.hintMs), [this] {
         QMetaObject::invokeMethod(this, [this] { away(); }, Qt::QueuedConnection);
     });
 }
@@ -166,18 +166,18 @@ std::optional<QRectF> StoryAreasLayer::hintRect() const {
     if (!shown_ || *shown_ >= static_cast<int>(areas_.size())) return std::nullopt;
     const StoryArea& area = areas_[static_cast<std::size_t>(*shown_)];
     const QRectF r = rectOf(area, size());
-    const QFontMetricsF label(labelFont());
-    double w = label.horizontalAdvance(hintLabel()) + M.hintChevron;
-    double h = std::max(label.height(), M.hintChevron);
+    const QFontMetricsF label(hintLabelFont());
+    double w = label.horizontalAdvance(hintLabel()) + kAreasM.hintChevron;
+    double h = std::max(label.height(), kAreasM.hintChevron);
     const bool link = area.kind == StoryAreaKind::link;
     if (link) {
-        const QFontMetricsF url(urlFont());
-        w = std::max(w, std::min(url.horizontalAdvance(area.url), width() * M.hintUrlShare));
+        const QFontMetricsF url(hintUrlFont());
+        w = std::max(w, std::min(url.horizontalAdvance(area.url), width() * kAreasM.hintUrlShare));
         h += url.height();
     }
-    const QSizeF bubble(w + 2 * M.hintSide, h + 2 * M.hintVertical);
-    const double need = link ? M.roomLink : M.roomOther;
-    const double top = r.top() - need < M.roomLimit ? r.bottom() + M.hintGap : r.top() - M.hintGap - bubble.height();
+    const QSizeF bubble(w + 2 * kAreasM.hintSide, h + 2 * kAreasM.hintVertical);
+    const double need = link ? kAreasM.roomLink : kAreasM.roomOther;
+    const double top = r.top() - need < kAreasM.roomLimit ? r.bottom() + kAreasM.hintGap : r.top() - kAreasM.hintGap - bubble.height();
     return QRectF(QPointF((width() - bubble.width()) / 2, top), bubble);
 }
 
@@ -213,7 +213,7 @@ void StoryAreasLayer::mouseReleaseEvent(QMouseEvent* event) {
         if (onReact) onReact(*area.reaction);
         return;
     }
-    if (opens(area.kind)) tap(*index);
+    if (areaOpens(area.kind)) tap(*index);
 }
 
 void StoryAreasLayer::paintReaction(QPainter& p, const StoryArea& area, const QRectF& r) const {
@@ -222,25 +222,25 @@ void StoryAreasLayer::paintReaction(QPainter& p, const StoryArea& area, const QR
     const QPointF c = r.center();
     const double d = area.flipped ? -1 : 1;
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(area.dark ? M.bubbleDark : M.bubbleLight));
+    p.setBrush(QColor::fromRgba(area.dark ? kAreasM.bubbleDark : kAreasM.bubbleLight));
     p.drawEllipse(c, 0.92 * radius, 0.92 * radius);
     p.drawEllipse(c + QPointF(d * 0.72 * radius, 0.72 * radius), 0.16 * radius, 0.16 * radius);
     p.drawEllipse(c + QPointF(d * 0.95 * radius, 0.98 * radius), 0.08 * radius, 0.08 * radius);
     const std::int64_t count = countOf(area);
-    const double g = M.glyphShare * s;
-    const double centre = count > 0 ? M.glyphCentreCounted * r.height() : r.height() / 2;
+    const double g = kAreasM.glyphShare * s;
+    const double centre = count > 0 ? kAreasM.glyphCentreCounted * r.height() : r.height() / 2;
     const QRectF glyph(r.center().x() - g / 2, r.top() + centre - g / 2, g, g);
     if (area.reaction && area.reaction->emoji) {
         paintReactionGlyph(p, glyph.topLeft(), *area.reaction->emoji, g, std::nullopt, Theme::of(this));
     } else {
-        paintGlyph(p, glyph, Glyph::favorite, QColor::fromRgba(M.customHeart), g);
+        paintGlyph(p, glyph, Glyph::favorite, QColor::fromRgba(kAreasM.customHeart), g);
     }
     if (count > 0) {
         QFont font;
         font.setBold(true);
-        font.setPixelSize(std::max(1, static_cast<int>(std::min(M.countShare * r.height(), M.countMost))));
+        font.setPixelSize(std::max(1, static_cast<int>(std::min(kAreasM.countShare * r.height(), kAreasM.countMost))));
         const QString text = wholeNumber(count);
-        const QRectF band(r.left(), r.top() + M.countCentre * r.height() - M.countBand / 2, r.width(), M.countBand);
+        const QRectF band(r.left(), r.top() + kAreasM.countCentre * r.height() - kAreasM.countBand / 2, r.width(), kAreasM.countBand);
         const double wide = QFontMetricsF(font).horizontalAdvance(text);
         if (wide > band.width() && wide > 0)
             font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * band.width() / wide)));
@@ -252,13 +252,13 @@ void StoryAreasLayer::paintReaction(QPainter& p, const StoryArea& area, const QR
 
 void StoryAreasLayer::paintWeather(QPainter& p, const StoryArea& area, const QRectF& r) const {
     QFont degrees;
-    degrees.setPixelSize(static_cast<int>(M.weatherText));
+    degrees.setPixelSize(static_cast<int>(kAreasM.weatherText));
     degrees.setWeight(QFont::Bold);
     const QString text = weatherText(area.temperature);
-    const double ew = reactionGlyphWidth(area.emoji, M.weatherText, M.weatherText);
+    const double ew = reactionGlyphWidth(area.emoji, kAreasM.weatherText, kAreasM.weatherText);
     const double tw = QFontMetricsF(degrees).horizontalAdvance(text);
     const double lh = QFontMetricsF(degrees).height();
-    const QSizeF natural(M.weatherLeft + ew + M.weatherGap + tw + M.weatherRight, M.weatherTop + lh + M.weatherBottom);
+    const QSizeF natural(kAreasM.weatherLeft + ew + kAreasM.weatherGap + tw + kAreasM.weatherRight, kAreasM.weatherTop + lh + kAreasM.weatherBottom);
     const double scale = std::min(r.width() / natural.width(), r.height() / natural.height());
     if (!(scale > 0)) return;
     p.save();
@@ -267,14 +267,14 @@ void StoryAreasLayer::paintWeather(QPainter& p, const StoryArea& area, const QRe
     p.translate(-natural.width() / 2, -natural.height() / 2);
     const QColor background = weatherBackground(area.color);
     QPainterPath pill;
-    pill.addRoundedRect(QRectF(QPointF(0, 0), natural), M.weatherRadius, M.weatherRadius);
+    pill.addRoundedRect(QRectF(QPointF(0, 0), natural), kAreasM.weatherRadius, kAreasM.weatherRadius);
     p.fillPath(pill, background);
     // The emoji in its own colours, as reactions are drawn.
-    paintReactionGlyph(p, QPointF(M.weatherLeft, M.weatherTop + (lh - M.weatherText) / 2), area.emoji, M.weatherText,
-                       M.weatherText, Theme::of(this));
+    paintReactionGlyph(p, QPointF(kAreasM.weatherLeft, kAreasM.weatherTop + (lh - kAreasM.weatherText) / 2), area.emoji, kAreasM.weatherText,
+                       kAreasM.weatherText, Theme::of(this));
     p.setFont(degrees);
     p.setPen(darkTextOn(background) ? QColor(Qt::black) : QColor(Qt::white));
-    p.drawText(QRectF(M.weatherLeft + ew + M.weatherGap, M.weatherTop, tw, lh), Qt::AlignCenter, text);
+    p.drawText(QRectF(kAreasM.weatherLeft + ew + kAreasM.weatherGap, kAreasM.weatherTop, tw, lh), Qt::AlignCenter, text);
     p.restore();
 }
 
@@ -283,25 +283,25 @@ void StoryAreasLayer::paintHint(QPainter& p) const {
     if (!bubble) return;
     const StoryArea& area = areas_[static_cast<std::size_t>(*shown_)];
     QPainterPath path;
-    path.addRoundedRect(*bubble, M.hintRadius, M.hintRadius);
-    p.fillPath(path, QColor::fromRgba(M.hintFill));
-    const QRectF inner = bubble->adjusted(M.hintSide, M.hintVertical, -M.hintSide, -M.hintVertical);
-    const QFontMetricsF label(labelFont());
-    const double lineH = std::max(label.height(), M.hintChevron);
+    path.addRoundedRect(*bubble, kAreasM.hintRadius, kAreasM.hintRadius);
+    p.fillPath(path, QColor::fromRgba(kAreasM.hintFill));
+    const QRectF inner = bubble->adjusted(kAreasM.hintSide, kAreasM.hintVertical, -kAreasM.hintSide, -kAreasM.hintVertical);
+    const QFontMetricsF label(hintLabelFont());
+    const double lineH = std::max(label.height(), kAreasM.hintChevron);
     const QString text = hintLabel();
-    const double lw = label.horizontalAdvance(text) + M.hintChevron;
+    const double lw = label.horizontalAdvance(text) + kAreasM.hintChevron;
     const double lx = inner.left() + (inner.width() - lw) / 2;
-    p.setFont(labelFont());
+    p.setFont(hintLabelFont());
     p.setPen(Qt::white);
-    p.drawText(QRectF(lx, inner.top(), lw - M.hintChevron, lineH), Qt::AlignVCenter | Qt::AlignLeft, text);
-    paintGlyph(p, QRectF(lx + lw - M.hintChevron, inner.top(), M.hintChevron, lineH), Glyph::chevron_right,
-               Qt::white, M.hintChevron);
+    p.drawText(QRectF(lx, inner.top(), lw - kAreasM.hintChevron, lineH), Qt::AlignVCenter | Qt::AlignLeft, text);
+    paintGlyph(p, QRectF(lx + lw - kAreasM.hintChevron, inner.top(), kAreasM.hintChevron, lineH), Glyph::chevron_right,
+               Qt::white, kAreasM.hintChevron);
     if (area.kind == StoryAreaKind::link) {
-        const QFontMetricsF url(urlFont());
-        p.setFont(urlFont());
-        p.setPen(QColor::fromRgba(M.hintUrl));
+        const QFontMetricsF url(hintUrlFont());
+        p.setFont(hintUrlFont());
+        p.setPen(QColor::fromRgba(kAreasM.hintUrl));
         const QRectF line(inner.left(), inner.top() + lineH, inner.width(), url.height());
-        p.drawText(line, Qt::AlignCenter, url.elidedText(area.url, Qt::ElideRight, width() * M.hintUrlShare));
+        p.drawText(line, Qt::AlignCenter, url.elidedText(area.url, Qt::ElideRight, width() * kAreasM.hintUrlShare));
     }
 }
 
@@ -312,16 +312,16 @@ void StoryAreasLayer::paintEvent(QPaintEvent*) {
         const StoryArea& area = areas_[static_cast<std::size_t>(i)];
         const QRectF r = rectOf(area, size());
         p.save();
-        p.setTransform(turnOf(area, r), true);
+        p.setTransform(areaTurn(area, r), true);
         switch (area.kind) {
         case StoryAreaKind::reaction: paintReaction(p, area, r); break;
         case StoryAreaKind::weather: paintWeather(p, area, r); break;
         default:
             if (shown_ == i) {
-                const double radius = area.radius.value_or(M.defaultRadius);
+                const double radius = area.radius.value_or(kAreasM.defaultRadius);
                 QPainterPath path;
                 path.addRoundedRect(r, radius, radius);
-                p.fillPath(path, QColor::fromRgba(M.shownFill));
+                p.fillPath(path, QColor::fromRgba(kAreasM.shownFill));
             }
             break;
         }

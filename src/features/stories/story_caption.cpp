@@ -19,11 +19,11 @@ namespace tolm {
 
 namespace {
 
-const StoryCaptionMetrics& M = kStoryOverlayMetrics.caption;
+const StoryCaptionMetrics& kCaptionM = kStoryOverlayMetrics.caption;
 
 // Lines needed for the text in the given formats at width, stopping past
 // the limit.
-int linesOf(const QString& text, const QList<QTextLayout::FormatRange>& formats, const QFont& font, double width,
+int captionLinesOf(const QString& text, const QList<QTextLayout::FormatRange>& formats, const QFont& font, double width,
             int limit) {
     QTextLayout layout(text, font);
     layout.setFormats(formats);
@@ -43,13 +43,13 @@ int linesOf(const QString& text, const QList<QTextLayout::FormatRange>& formats,
     return lines;
 }
 
-FormattedTextStyle captionStyle() {
+FormattedTextStyle captionTextStyle() {
     FormattedTextStyle style;
     style.font = StoryCaption::bodyFont();
-    style.text = QColor::fromRgba(M.text);
-    style.link = QColor::fromRgba(M.text);
+    style.text = QColor::fromRgba(kCaptionM.text);
+    style.link = QColor::fromRgba(kCaptionM.text);
     style.underlineLinks = true;
-    style.quoteLine = QColor::fromRgba(M.text);
+    style.quoteLine = QColor::fromRgba(kCaptionM.text);
     return style;
 }
 
@@ -57,21 +57,21 @@ FormattedTextStyle captionStyle() {
 
 QFont StoryCaption::bodyFont() {
     QFont font;
-    font.setPixelSize(static_cast<int>(M.bodySize));
+    font.setPixelSize(static_cast<int>(kCaptionM.bodySize));
     return font;
 }
 
 QFont StoryCaption::moreFont() {
     QFont font;
-    font.setPixelSize(static_cast<int>(M.moreSize));
-    font.setWeight(static_cast<QFont::Weight>(M.moreWeight));
+    font.setPixelSize(static_cast<int>(kCaptionM.moreSize));
+    font.setWeight(static_cast<QFont::Weight>(kCaptionM.moreWeight));
     return font;
 }
 
 std::optional<int> StoryCaption::cutAt(const QString& text, const QString& more, const QFont& style,
                                        const QFont& moreStyle, double width) {
     if (!(width > 0)) return std::nullopt;
-    if (linesOf(text, {}, style, width, M.lines) <= M.lines) return std::nullopt;
+    if (captionLinesOf(text, {}, style, width, kCaptionM.lines) <= kCaptionM.lines) return std::nullopt;
     const QString tail = QStringLiteral("\u2026 ");
     auto fits = [&](const QString& candidate) {
         const QString whole = candidate + tail + more;
@@ -79,7 +79,7 @@ std::optional<int> StoryCaption::cutAt(const QString& text, const QString& more,
         moreFormat.setFont(moreStyle);
         QList<QTextLayout::FormatRange> formats{
             {static_cast<int>(candidate.size() + tail.size()), static_cast<int>(more.size()), moreFormat}};
-        return linesOf(whole, formats, style, width, M.lines) <= M.lines;
+        return captionLinesOf(whole, formats, style, width, kCaptionM.lines) <= kCaptionM.lines;
     };
     int lo = 0;
     int hi = static_cast<int>(text.size());
@@ -159,7 +159,7 @@ void StoryCaption::setHeld(bool held) { setVisible(!held); }
 void StoryCaption::resizeEvent(QResizeEvent*) { relayout(); }
 
 void StoryCaption::relayout() {
-    const double textWidth = width() - 2 * M.side;
+    const double textWidth = width() - 2 * kCaptionM.side;
     const AppLocalizations l10n = AppLocalizations::of(this);
     const QString more = l10n.text("storyCaptionShowMore");
     cut_ = expanded_ ? std::nullopt : cutAt(plain_, more, bodyFont(), moreFont(), textWidth);
@@ -176,16 +176,16 @@ void StoryCaption::relayout() {
         label.bold = true;
         runs.push_back(TextRun{more, label});
     }
-    laid_ = std::make_unique<FormattedText>(textBlocks(runs), captionStyle());
+    laid_ = std::make_unique<FormattedText>(textBlocks(runs), captionTextStyle());
     const QSizeF size = laid_->layout(std::max(1.0, textWidth));
-    const double lineHeight = std::ceil(QFontMetricsF(bodyFont()).height() * M.lineHeight);
+    const double lineHeight = std::ceil(QFontMetricsF(bodyFont()).height() * kCaptionM.lineHeight);
     double shown = size.height();
-    if (cut_) shown = std::min(shown, lineHeight * M.lines);
+    if (cut_) shown = std::min(shown, lineHeight * kCaptionM.lines);
     fullHeight_ = size.height();
-    if (expanded_) shown = std::min(fullHeight_, std::max(0.0, height() * M.openShare - 2 * M.vertical));
-    const double top = height() - bottom_ - M.vertical - shown;
-    textRect_ = QRectF(M.side, top, textWidth, shown);
-    blockRect_ = QRectF(0, top - M.vertical - M.shadeAbove, width(), height() - (top - M.vertical - M.shadeAbove));
+    if (expanded_) shown = std::min(fullHeight_, std::max(0.0, height() * kCaptionM.openShare - 2 * kCaptionM.vertical));
+    const double top = height() - bottom_ - kCaptionM.vertical - shown;
+    textRect_ = QRectF(kCaptionM.side, top, textWidth, shown);
+    blockRect_ = QRectF(0, top - kCaptionM.vertical - kCaptionM.shadeAbove, width(), height() - (top - kCaptionM.vertical - kCaptionM.shadeAbove));
     scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, fullHeight_ - shown));
 
     // The link areas of the text, so that they take clicks even where the rest does not.
@@ -267,9 +267,9 @@ void StoryCaption::paintEvent(QPaintEvent*) {
     if (!laid_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (expanded_) p.fillRect(rect(), QColor::fromRgba(M.scrim));
+    if (expanded_) p.fillRect(rect(), QColor::fromRgba(kCaptionM.scrim));
     QLinearGradient shade(blockRect_.topLeft(), blockRect_.bottomLeft());
-    const QColor dark = QColor::fromRgba(M.shade);
+    const QColor dark = QColor::fromRgba(kCaptionM.shade);
     QColor clear = dark;
     clear.setAlpha(0);
     shade.setColorAt(0, clear);

@@ -16,17 +16,17 @@ namespace tolm {
 namespace {
 
 // Holds the story while the link is on its way, while the page is there.
-struct LinkHold {
+struct StoryLinkHold {
     QPointer<QWidget> over;
     std::function<void(const QString&, bool)> hold;
-    LinkHold(QWidget* w, std::function<void(const QString&, bool)> h) : over(w), hold(std::move(h)) {
+    StoryLinkHold(QWidget* w, std::function<void(const QString&, bool)> h) : over(w), hold(std::move(h)) {
         if (hold) hold(QStringLiteral("link"), true);
     }
-    ~LinkHold() {
+    ~StoryLinkHold() {
         if (over && hold) hold(QStringLiteral("link"), false);
     }
-    LinkHold(const LinkHold&) = delete;
-    LinkHold& operator=(const LinkHold&) = delete;
+    StoryLinkHold(const StoryLinkHold&) = delete;
+    StoryLinkHold& operator=(const StoryLinkHold&) = delete;
 };
 
 } // namespace
@@ -43,7 +43,7 @@ QCoro::Task<void> openStoryLink(QWidget* over, StoryLinkUses uses, QUrl link, QS
                                 std::optional<QString> account, std::function<void(const QString&, bool)> hold) {
     if (!over || !link.isValid() || isMatrixPermalink(link)) co_return;
     QPointer<QWidget> guard = over;
-    LinkHold held(over, std::move(hold));
+    StoryLinkHold held(over, std::move(hold));
     const AppLocalizations l10n = AppLocalizations::of(over);
     if (uses.openInApp) {
         auto inApp = uses.openInApp(over, link, account);

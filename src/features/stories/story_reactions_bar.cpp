@@ -17,15 +17,15 @@ namespace tolm {
 
 namespace {
 
-const StoryReactionsMetrics& M = kStoryOverlayMetrics.reactions;
+const StoryReactionsMetrics& kReactionsM = kStoryOverlayMetrics.reactions;
 
-QFont hintFont() {
+QFont reactionsHintFont() {
     QFont font;
-    font.setPixelSize(static_cast<int>(M.hintSize));
+    font.setPixelSize(static_cast<int>(kReactionsM.hintSize));
     return font;
 }
 
-std::vector<QString> makeBuiltIn() {
+std::vector<QString> makeBuiltInReactions() {
     static const char32_t* const kList[] = {
         U"\U0001F44D", U"\U0001F44E", U"\u2764\uFE0F", U"\U0001F525", U"\U0001F970", U"\U0001F44F",
         U"\U0001F601", U"\U0001F914", U"\U0001F92F", U"\U0001F631", U"\U0001F92C", U"\U0001F622",
@@ -52,7 +52,7 @@ std::vector<QString> makeBuiltIn() {
 } // namespace
 
 std::span<const QString> storyBuiltInReactions() {
-    static const std::vector<QString> list = makeBuiltIn();
+    static const std::vector<QString> list = makeBuiltInReactions();
     return list;
 }
 
@@ -88,26 +88,26 @@ void StoryReactionsBar::setSelected(std::optional<StoryReaction> selected) {
 
 double StoryReactionsBar::hintHeight() const {
     if (!hint_) return 0;
-    return QFontMetricsF(hintFont()).height() + M.hintBelow;
+    return QFontMetricsF(reactionsHintFont()).height() + kReactionsM.hintBelow;
 }
 
-int StoryReactionsBar::heightFor() const { return static_cast<int>(std::ceil(hintHeight() + M.height)); }
+int StoryReactionsBar::heightFor() const { return static_cast<int>(std::ceil(hintHeight() + kReactionsM.height)); }
 
-QRectF StoryReactionsBar::stripRect() const { return QRectF(0, hintHeight(), width(), M.height); }
+QRectF StoryReactionsBar::stripRect() const { return QRectF(0, hintHeight(), width(), kReactionsM.height); }
 
 double StoryReactionsBar::contentWidth() const {
-    return 2 * M.pad + M.item * static_cast<double>(choices_.size());
+    return 2 * kReactionsM.pad + kReactionsM.item * static_cast<double>(choices_.size());
 }
 
 QRectF StoryReactionsBar::itemRect(int i) const {
-    return QRectF(M.pad + M.item * i - scroll_, hintHeight(), M.item, M.height);
+    return QRectF(kReactionsM.pad + kReactionsM.item * i - scroll_, hintHeight(), kReactionsM.item, kReactionsM.height);
 }
 
 std::optional<int> StoryReactionsBar::itemAt(QPointF point) const {
     if (!stripRect().contains(point)) return std::nullopt;
-    const double x = point.x() + scroll_ - M.pad;
+    const double x = point.x() + scroll_ - kReactionsM.pad;
     if (x < 0) return std::nullopt;
-    const int i = static_cast<int>(x / M.item);
+    const int i = static_cast<int>(x / kReactionsM.item);
     if (i >= static_cast<int>(choices_.size())) return std::nullopt;
     return i;
 }
@@ -145,15 +145,15 @@ void StoryReactionsBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (hint_) {
-        p.setFont(hintFont());
-        p.setPen(QColor::fromRgba(M.hint));
-        const QRectF line(M.hintSide, 0, width() - 2 * M.hintSide, hintHeight() - M.hintBelow);
-        p.drawText(line, Qt::AlignCenter, QFontMetricsF(hintFont()).elidedText(*hint_, Qt::ElideRight, line.width()));
+        p.setFont(reactionsHintFont());
+        p.setPen(QColor::fromRgba(kReactionsM.hint));
+        const QRectF line(kReactionsM.hintSide, 0, width() - 2 * kReactionsM.hintSide, hintHeight() - kReactionsM.hintBelow);
+        p.drawText(line, Qt::AlignCenter, QFontMetricsF(reactionsHintFont()).elidedText(*hint_, Qt::ElideRight, line.width()));
     }
     const QRectF strip = stripRect();
     QPainterPath pill;
-    pill.addRoundedRect(strip, M.height / 2, M.height / 2);
-    p.fillPath(pill, QColor::fromRgba(M.fill));
+    pill.addRoundedRect(strip, kReactionsM.height / 2, kReactionsM.height / 2);
+    p.fillPath(pill, QColor::fromRgba(kReactionsM.fill));
     p.setClipPath(pill);
     const Theme& theme = Theme::of(this);
     for (int i = 0; i < static_cast<int>(choices_.size()); ++i) {
@@ -162,11 +162,11 @@ void StoryReactionsBar::paintEvent(QPaintEvent*) {
         const QPointF c = r.center();
         if (marked_ == i) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(M.markFill));
-            p.drawEllipse(c, M.mark / 2, M.mark / 2);
+            p.setBrush(QColor::fromRgba(kReactionsM.markFill));
+            p.drawEllipse(c, kReactionsM.mark / 2, kReactionsM.mark / 2);
         }
         const QString& emoji = choices_[static_cast<std::size_t>(i)];
-        paintReactionGlyph(p, QPointF(c.x() - M.glyph / 2, c.y() - M.glyph / 2), emoji, M.glyph, std::nullopt, theme);
+        paintReactionGlyph(p, QPointF(c.x() - kReactionsM.glyph / 2, c.y() - kReactionsM.glyph / 2), emoji, kReactionsM.glyph, std::nullopt, theme);
     }
 }
 

@@ -34,15 +34,15 @@ namespace tolm {
 
 namespace {
 
-const StoryReplyMetrics& M = kStoryOverlayMetrics.reply;
-const QString kHeart = QString(QChar(0x2764));
+const StoryReplyMetrics& kReplyM = kStoryOverlayMetrics.reply;
+const QString kReplyHeart = QString(QChar(0x2764));
 
-bool isHeart(const StoryReaction& r) {
+bool isHeartReaction(const StoryReaction& r) {
     if (r.custom) return true;
-    return r.emoji && (*r.emoji == kHeart || *r.emoji == kHeart + QChar(0xFE0F));
+    return r.emoji && (*r.emoji == kReplyHeart || *r.emoji == kReplyHeart + QChar(0xFE0F));
 }
 
-QColor white() { return QColor::fromRgba(M.white); }
+QColor replyWhite() { return QColor::fromRgba(kReplyM.white); }
 
 } // namespace
 
@@ -81,13 +81,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), M.fieldRadius, M.fieldRadius);
-        p.fillPath(path, QColor::fromRgba(M.fieldFill));
+        path.addRoundedRect(QRectF(rect()), kReplyM.fieldRadius, kReplyM.fieldRadius);
+        p.fillPath(path, QColor::fromRgba(kReplyM.fieldFill));
         if (text.isEmpty()) return;
         QFont font;
-        font.setPixelSize(static_cast<int>(M.textSize));
+        font.setPixelSize(static_cast<int>(kReplyM.textSize));
         p.setFont(font);
-        p.setPen(QColor::fromRgba(M.lockedText));
+        p.setPen(QColor::fromRgba(kReplyM.lockedText));
         p.drawText(rect(), Qt::AlignCenter, text);
     }
 };
@@ -118,15 +118,15 @@ StoryReplyBar::StoryReplyBar(Uses uses, TelegramStoryPeer peer, TelegramStory st
     input_->setAutoFillBackground(false);
     input_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: white; }"));
     QFont font;
-    font.setPixelSize(static_cast<int>(M.textSize));
+    font.setPixelSize(static_cast<int>(kReplyM.textSize));
     input_->setFont(font);
     input_->installEventFilter(this);
     input_->viewport()->installEventFilter(this);
     connect(input_, &QPlainTextEdit::textChanged, this, [this] {
         const QString now = input_->toPlainText();
-        if (now.size() > M.most) {
+        if (now.size() > kReplyM.most) {
             // Keep the first units, never half of a surrogate pair.
-            qsizetype cut = M.most;
+            qsizetype cut = kReplyM.most;
             if (now.at(cut - 1).isHighSurrogate()) --cut;
             QSignalBlocker block(input_);
             input_->setPlainText(now.left(cut));
@@ -139,20 +139,20 @@ StoryReplyBar::StoryReplyBar(Uses uses, TelegramStoryPeer peer, TelegramStory st
     locked_->text = l10n.text("storyRepliesRestricted");
 
     share_ = new StoryRoundButton(QStringLiteral("story-share"), l10n.text("storyReplyShare"),
-                                  [](QPainter& p, const QRectF& r) { paintGlyph(p, r, Glyph::share, white(), M.glyph); },
+                                  [](QPainter& p, const QRectF& r) { paintGlyph(p, r, Glyph::share, replyWhite(), kReplyM.glyph); },
                                   this);
     connect(share_, &QAbstractButton::clicked, this, [this] {
         if (onShare) onShare();
     });
     send_ = new StoryRoundButton(QStringLiteral("story-send"), l10n.text("storyReplySend"),
-                                 [](QPainter& p, const QRectF& r) { paintGlyph(p, r, Glyph::send, white(), M.glyph); },
+                                 [](QPainter& p, const QRectF& r) { paintGlyph(p, r, Glyph::send, replyWhite(), kReplyM.glyph); },
                                  this);
     connect(send_, &QAbstractButton::clicked, this, [this] { sendText(); });
     like_ = new StoryRoundButton(QStringLiteral("story-like"), QString(), {}, this);
     like_->installEventFilter(this);
     connect(like_, &QAbstractButton::clicked, this, [this] {
         if (own_) like(std::nullopt);
-        else like(kHeart);
+        else like(kReplyHeart);
     });
     longPress_ = std::make_unique<LongPress>(like_, [this] { openLikes(); }, uses_.clock, true);
 
@@ -227,12 +227,12 @@ void StoryReplyBar::restyleLike() {
     const std::optional<StoryReaction> own = own_;
     like_->setFace([own, this](QPainter& p, const QRectF& r) {
         if (!own) {
-            paintGlyph(p, r, Glyph::favorite_border, white(), M.heart);
-        } else if (isHeart(*own)) {
-            paintGlyph(p, r, Glyph::favorite, QColor::fromRgba(M.heartFill), M.heart);
+            paintGlyph(p, r, Glyph::favorite_border, replyWhite(), kReplyM.heart);
+        } else if (isHeartReaction(*own)) {
+            paintGlyph(p, r, Glyph::favorite, QColor::fromRgba(kReplyM.heartFill), kReplyM.heart);
         } else {
-            const QPointF at(r.center().x() - M.heart / 2, r.center().y() - M.heart / 2);
-            paintReactionGlyph(p, at, *own->emoji, M.heart, std::nullopt, Theme::of(this));
+            const QPointF at(r.center().x() - kReplyM.heart / 2, r.center().y() - kReplyM.heart / 2);
+            paintReactionGlyph(p, at, *own->emoji, kReplyM.heart, std::nullopt, Theme::of(this));
         }
     });
 }
@@ -390,27 +390,27 @@ void StoryReplyBar::relayout() {
     const double h = height();
     const double panel = [&] {
         if (uses_.memory && uses_.memory->memory().keyboardHeight) return *uses_.memory->memory().keyboardHeight;
-        return M.emojiPanel;
+        return kReplyM.emojiPanel;
     }();
 
     // Where the row stands.
     if (writing) {
         const double lift = emojiOpen_ ? panel : 0;
-        row_ = QRectF(0, h - lift - M.row, w, M.row);
+        row_ = QRectF(0, h - lift - kReplyM.row, w, kReplyM.row);
     } else {
         const QRectF story = box_.rect;
-        const double top = box_.bar ? story.bottom() + M.belowBox : story.bottom() - M.overBox;
-        row_ = QRectF(story.left(), top, story.width(), M.row);
+        const double top = box_.bar ? story.bottom() + kReplyM.belowBox : story.bottom() - kReplyM.overBox;
+        row_ = QRectF(story.left(), top, story.width(), kReplyM.row);
     }
 
     // The buttons from the right.
-    double right = row_.right() - M.endGap;
-    const double buttonTop = row_.top() + (M.row - M.button) / 2;
+    double right = row_.right() - kReplyM.endGap;
+    const double buttonTop = row_.top() + (kReplyM.row - kReplyM.button) / 2;
     auto place = [&](StoryRoundButton* b, bool on) {
         b->setVisible(on);
         if (!on) return;
-        right -= M.button;
-        b->setGeometry(QRectF(right, buttonTop, M.button, M.button).toRect());
+        right -= kReplyM.button;
+        b->setGeometry(QRectF(right, buttonTop, kReplyM.button, kReplyM.button).toRect());
     };
     const bool blank = input_->toPlainText().trimmed().isEmpty();
     place(send_, writing && !blank);
@@ -418,11 +418,11 @@ void StoryReplyBar::relayout() {
     place(share_, !writing && shareAllowed());
 
     // The field takes what is left.
-    const double left = row_.left() + M.startGap;
-    const double lines = std::clamp(input_->document()->lineCount(), 1, M.fieldMostLines);
+    const double left = row_.left() + kReplyM.startGap;
+    const double lines = std::clamp(input_->document()->lineCount(), 1, kReplyM.fieldMostLines);
     const double lineHeight = input_->fontMetrics().lineSpacing();
-    const double fieldHeight = std::max(M.field, lines * lineHeight + (M.field - lineHeight));
-    const QRectF fieldRect(left, row_.bottom() - (M.row - M.field) / 2 - fieldHeight, std::max(0.0, right - left),
+    const double fieldHeight = std::max(kReplyM.field, lines * lineHeight + (kReplyM.field - lineHeight));
+    const QRectF fieldRect(left, row_.bottom() - (kReplyM.row - kReplyM.field) / 2 - fieldHeight, std::max(0.0, right - left),
                            fieldHeight);
     fieldPill_->setVisible(f == Field::open);
     locked_->setVisible(f == Field::locked);
@@ -430,13 +430,13 @@ void StoryReplyBar::relayout() {
         fieldPill_->setGeometry(fieldRect.toRect());
         const bool emojiShown = static_cast<bool>(uses_.emojiPanel);
         emojiButton_->setVisible(emojiShown);
-        const double inner = emojiShown ? M.button : M.fieldEndGap;
-        emojiButton_->setGeometry(QRectF(0, fieldHeight - M.button, M.button, M.button).toRect());
+        const double inner = emojiShown ? kReplyM.button : kReplyM.fieldEndGap;
+        emojiButton_->setGeometry(QRectF(0, fieldHeight - kReplyM.button, kReplyM.button, kReplyM.button).toRect());
         emojiButton_->setFace([open = emojiOpen_](QPainter& p, const QRectF& r) {
-            paintGlyph(p, r, open ? Glyph::keyboard : Glyph::sentiment_satisfied, white(), M.glyph);
+            paintGlyph(p, r, open ? Glyph::keyboard : Glyph::sentiment_satisfied, replyWhite(), kReplyM.glyph);
         });
-        input_->setGeometry(QRectF(inner, 0, std::max(0.0, fieldRect.width() - inner - M.fieldEndGap), fieldHeight)
-                                .adjusted(0, (M.field - lineHeight) / 2 - 4, 0, 0)
+        input_->setGeometry(QRectF(inner, 0, std::max(0.0, fieldRect.width() - inner - kReplyM.fieldEndGap), fieldHeight)
+                                .adjusted(0, (kReplyM.field - lineHeight) / 2 - 4, 0, 0)
                                 .toRect());
         const AppLocalizations l10n = AppLocalizations::of(this);
         input_->setPlaceholderText(l10n.text(peer_.group ? "storyReplyHintGroup" : "storyReplyHintPrivate"));
@@ -464,7 +464,7 @@ void StoryReplyBar::relayout() {
             strip_->show();
         }
         const double sh = strip_->heightFor();
-        strip_->setGeometry(QRectF(M.stripSide, row_.top() - M.stripBelow - sh, w - 2 * M.stripSide, sh).toRect());
+        strip_->setGeometry(QRectF(kReplyM.stripSide, row_.top() - kReplyM.stripBelow - sh, w - 2 * kReplyM.stripSide, sh).toRect());
     } else if (strip_) {
         strip_->deleteLater();
         strip_ = nullptr;
@@ -473,14 +473,14 @@ void StoryReplyBar::relayout() {
     if (likes_) {
         likes_->setVisible(likesOpen_ && !writing);
         const double lh = likes_->heightFor();
-        likes_->setGeometry(QRectF(M.likesSide, row_.top() - M.likesAbove, w - 2 * M.likesSide, lh).toRect());
+        likes_->setGeometry(QRectF(kReplyM.likesSide, row_.top() - kReplyM.likesAbove, w - 2 * kReplyM.likesSide, lh).toRect());
     }
     if (emojiPanel_) emojiPanel_->setGeometry(QRectF(0, h - panel, w, panel).toRect());
 
     // The shade: dark while writing, clear with only the likes bar open.
     const bool shaded = writing || likesOpen_;
     shade_->setVisible(shaded);
-    shade_->color = writing ? QColor::fromRgba(M.typingShade) : QColor(Qt::transparent);
+    shade_->color = writing ? QColor::fromRgba(kReplyM.typingShade) : QColor(Qt::transparent);
     shade_->setGeometry(rect());
     shade_->lower();
     shade_->update();

@@ -20,12 +20,12 @@ namespace tolm {
 
 namespace {
 
-const StoryReportMetrics& M = kStoryOverlayMetrics.report;
+const StoryReportMetrics& kReportM = kStoryOverlayMetrics.report;
 
 // A reason: its text and a chevron at the end.
-class OptionRow : public QPushButton {
+class ReportOptionRow : public QPushButton {
 public:
-    OptionRow(const QString& text, QWidget* parent) : QPushButton(parent), text_(text) {
+    ReportOptionRow(const QString& text, QWidget* parent) : QPushButton(parent), text_(text) {
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text);
@@ -42,9 +42,9 @@ protected:
         p.setFont(theme.text.menuItem.font());
         p.setPen(color);
         const double chevron = 24;
-        p.drawText(QRectF(M.side, 0, width() - 2 * M.side - chevron, height()), Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(QRectF(kReportM.side, 0, width() - 2 * kReportM.side - chevron, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    text_);
-        paintGlyph(p, QRectF(width() - M.side - chevron, 0, chevron, height()), Glyph::chevron_right,
+        paintGlyph(p, QRectF(width() - kReportM.side - chevron, 0, chevron, height()), Glyph::chevron_right,
                    theme.colors.menuIcon, chevron);
     }
 
@@ -60,14 +60,14 @@ StoryReportWords::StoryReportWords(bool optional, QWidget* parent) : ThemedDialo
     setTitle(l10n.text("storyReportTitle"));
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, static_cast<int>(M.fieldAbove), 0, 0);
-    column->setSpacing(static_cast<int>(M.buttonAbove));
+    column->setContentsMargins(0, static_cast<int>(kReportM.fieldAbove), 0, 0);
+    column->setSpacing(static_cast<int>(kReportM.buttonAbove));
     field_ = new QPlainTextEdit(body);
     field_->setObjectName(QStringLiteral("story-report-words"));
     field_->setPlaceholderText(l10n.text("storyReportDescription"));
     const int line = field_->fontMetrics().lineSpacing();
-    field_->setMinimumHeight(line * M.commentMinLines + 12);
-    field_->setMaximumHeight(line * M.commentMostLines + 12);
+    field_->setMinimumHeight(line * kReportM.commentMinLines + 12);
+    field_->setMaximumHeight(line * kReportM.commentMostLines + 12);
     column->addWidget(field_);
     counter_ = new QLabel(body);
     counter_->setObjectName(QStringLiteral("story-report-counter"));
@@ -79,15 +79,15 @@ StoryReportWords::StoryReportWords(bool optional, QWidget* parent) : ThemedDialo
     setContent(body);
     auto follow = [this] {
         QString text = field_->toPlainText();
-        if (text.size() > M.commentMost) {
-            qsizetype cut = M.commentMost;
+        if (text.size() > kReportM.commentMost) {
+            qsizetype cut = kReportM.commentMost;
             if (text.at(cut - 1).isHighSurrogate()) --cut;
             QSignalBlocker block(field_);
             field_->setPlainText(text.left(cut));
             field_->moveCursor(QTextCursor::End);
             text = field_->toPlainText();
         }
-        counter_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(M.commentMost));
+        counter_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kReportM.commentMost));
         send_->setEnabled(optional_ || !text.trimmed().isEmpty());
     };
     connect(field_, &QPlainTextEdit::textChanged, this, follow);
@@ -107,11 +107,11 @@ QCoro::Task<std::optional<QString>> askStoryReportOption(QWidget* over, StoryRep
     dialog->setTitle(question.title.value_or(l10n.text("storyReportTitle")));
     auto* body = new QWidget(dialog);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, static_cast<int>(M.titleBelow), 0, 0);
+    column->setContentsMargins(0, static_cast<int>(kReportM.titleBelow), 0, 0);
     column->setSpacing(0);
     auto chosen = std::make_shared<std::optional<QString>>();
     for (const StoryReportOption& option : question.options) {
-        auto* row = new OptionRow(option.text, body);
+        auto* row = new ReportOptionRow(option.text, body);
         row->setObjectName(QStringLiteral("story-report-") + option.option);
         column->addWidget(row);
         QObject::connect(row, &QPushButton::clicked, dialog, [dialog, chosen, code = option.option] {
@@ -138,7 +138,7 @@ QCoro::Task<void> reportStory(QWidget* over, GroupRef<TelegramStoryOps> stories,
     const AppLocalizations l10n = AppLocalizations::of(over);
     std::optional<QString> option;
     std::optional<QString> comment;
-    for (int asked = 0; asked < M.mostRequests; ++asked) {
+    for (int asked = 0; asked < kReportM.mostRequests; ++asked) {
         std::optional<StoryReport> answer;
         try {
             auto reporting = stories->telegramReportStory(peer.peer, story.id, account, comment, option);
@@ -153,7 +153,7 @@ QCoro::Task<void> reportStory(QWidget* over, GroupRef<TelegramStoryOps> stories,
             co_return;
         }
         // After the last request nothing more is sent, so nothing is asked.
-        if (asked + 1 >= M.mostRequests) co_return;
+        if (asked + 1 >= kReportM.mostRequests) co_return;
         if (answer->kind == StoryReport::Kind::choose) {
             auto asking = askStoryReportOption(guard, *answer);
             const std::optional<QString> picked = co_await std::move(asking);

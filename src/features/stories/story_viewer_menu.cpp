@@ -33,11 +33,11 @@ namespace tolm {
 
 namespace {
 
-const StoryMenuMetrics& M = kStoryOverlayMetrics.menu;
+const StoryMenuMetrics& kMenuM = kStoryOverlayMetrics.menu;
 
 // Opens once, by whichever comes first; the waiting coroutine resumes from
 // the event loop, never from inside the caller that opened it.
-struct Gate {
+struct MuteGate {
     bool open = false;
     std::coroutine_handle<> waiting;
     void fire() {
@@ -48,48 +48,48 @@ struct Gate {
     }
 };
 
-struct GateWait {
-    std::shared_ptr<Gate> gate;
+struct MuteGateWait {
+    std::shared_ptr<MuteGate> gate;
     bool await_ready() const noexcept { return gate->open; }
     void await_suspend(std::coroutine_handle<> h) { gate->waiting = h; }
     void await_resume() const noexcept {}
 };
 
-QCoro::Task<void> waitGate(std::shared_ptr<Gate> gate) {
-    GateWait wait{gate};
+QCoro::Task<void> waitMuteGate(std::shared_ptr<MuteGate> gate) {
+    MuteGateWait wait{gate};
     co_await wait;
 }
 
-void say(QWidget* over, const QString& text, const QString& key = {}) {
+void storySay(QWidget* over, const QString& text, const QString& key = {}) {
     if (!over) return;
     SnackHost::of(over)->replace(withoutBoldMarks(text), key);
 }
 
 // Holds the story from the menu's opening to the end of its action, while
 // the button (and so its page) is there.
-struct MenuHold {
+struct StoryMenuHold {
     QPointer<QWidget> button;
     StoryHold hold;
-    MenuHold(QWidget* b, StoryHold h) : button(b), hold(std::move(h)) {
+    StoryMenuHold(QWidget* b, StoryHold h) : button(b), hold(std::move(h)) {
         if (hold) hold(QStringLiteral("menu"), true);
     }
-    ~MenuHold() {
+    ~StoryMenuHold() {
         if (button && hold) hold(QStringLiteral("menu"), false);
     }
-    MenuHold(const MenuHold&) = delete;
-    MenuHold& operator=(const MenuHold&) = delete;
+    StoryMenuHold(const StoryMenuHold&) = delete;
+    StoryMenuHold& operator=(const StoryMenuHold&) = delete;
 };
 
 // One row of the speed chooser: a tick slot, the words and the number.
-class SpeedRow : public QPushButton {
+class StorySpeedRow : public QPushButton {
 public:
-    SpeedRow(double speed, bool ticked, const QString& label, QWidget* parent)
+    StorySpeedRow(double speed, bool ticked, const QString& label, QWidget* parent)
         : QPushButton(parent), ticked_(ticked), label_(label), number_(storySpeedNumber(speed)) {
         setObjectName(QStringLiteral("story-speed-") + QString::number(speed, 'f', 1));
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(label_);
-        setMinimumSize(M.minWidth, PopupMenuRow::kHeight);
+        setMinimumSize(kMenuM.minWidth, PopupMenuRow::kHeight);
     }
     bool ticked() const { return ticked_; }
 
@@ -101,11 +101,11 @@ protected:
         const QColor color = theme.text.menuItem.colorOr(theme.colors.menuText);
         if (underMouse() || isDown() || hasFocus()) p.fillRect(rect(), theme.colors.rowHover);
         p.setFont(theme.text.menuItem.font());
-        double x = M.speedRowSide;
-        if (ticked_) paintGlyph(p, QRectF(x, 0, M.tickSlot, height()), Glyph::check, color, M.tickSlot);
-        x += M.tickSlot + M.tickGap;
+        double x = kMenuM.speedRowSide;
+        if (ticked_) paintGlyph(p, QRectF(x, 0, kMenuM.tickSlot, height()), Glyph::check, color, kMenuM.tickSlot);
+        x += kMenuM.tickSlot + kMenuM.tickGap;
         p.setPen(color);
-        const QRectF words(x, 0, width() - x - M.speedRowSide, height());
+        const QRectF words(x, 0, width() - x - kMenuM.speedRowSide, height());
         p.drawText(words, Qt::AlignVCenter | Qt::AlignLeft, label_);
         p.drawText(words, Qt::AlignVCenter | Qt::AlignRight, number_);
     }
@@ -116,13 +116,13 @@ private:
     QString number_;
 };
 
-QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+QRect globalRectOf(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
 } // namespace
 
 class StoryMutes::Pending {
 public:
-    std::vector<std::shared_ptr<Gate>> gates;
+    std::vector<std::shared_ptr<MuteGate>> gates;
     std::optional<bool> answer;
     bool done = false;
     void finish(std::optional<bool> a) {
@@ -171,9 +171,9 @@ QCoro::Task<std::optional<bool>> StoryMutes::of(std::int64_t peer, std::optional
     start(key);
     const auto pending = pending_.contains(key) ? pending_[key] : nullptr;
     if (!pending || pending->done) co_return known(peer, account);
-    auto gate = std::make_shared<Gate>();
+    auto gate = std::make_shared<MuteGate>();
     pending->gates.push_back(gate);
-    auto waiting = waitGate(gate);
+    auto waiting = waitMuteGate(gate);
     co_await tasks_.run(std::move(waiting));
     co_return pending->answer;
 }
@@ -185,10 +185,10 @@ QCoro::Task<std::optional<bool>> StoryMutes::within(std::int64_t peer, std::opti
     start(key);
     const auto pending = pending_.contains(key) ? pending_[key] : nullptr;
     if (!pending || pending->done) co_return known(peer, account);
-    auto gate = std::make_shared<Gate>();
+    auto gate = std::make_shared<MuteGate>();
     pending->gates.push_back(gate);
     auto timer = clock->startTimer(wait, [gate] { gate->fire(); });
-    auto waiting = waitGate(gate);
+    auto waiting = waitMuteGate(gate);
     co_await tasks_.run(std::move(waiting));
     co_return known(peer, account);
 }
@@ -251,10 +251,10 @@ QCoro::Task<std::optional<double>> chooseStorySpeed(QWidget* button, double curr
     const AppLocalizations l10n = AppLocalizations::of(button);
     auto* menu = new PopupMenuFrame(button->window());
     menu->setObjectName(QStringLiteral("story-speed-menu"));
-    menu->setMinimumWidth(M.minWidth);
+    menu->setMinimumWidth(kMenuM.minWidth);
     auto chosen = std::make_shared<std::optional<double>>();
     for (const double speed : kStorySpeeds) {
-        auto* row = new SpeedRow(speed, std::abs(speed - current) < M.speedNear,
+        auto* row = new StorySpeedRow(speed, std::abs(speed - current) < kMenuM.speedNear,
                                  l10n.text(storySpeedLabelKey(speed)), menu);
         menu->layout()->addWidget(row);
         QObject::connect(row, &QPushButton::clicked, menu, [menu, chosen, speed] {
@@ -262,7 +262,7 @@ QCoro::Task<std::optional<double>> chooseStorySpeed(QWidget* button, double curr
             menu->accept();
         });
     }
-    menu->placeAt(globalRect(button));
+    menu->placeAt(globalRectOf(button));
     auto waiting = openAndWait(menu, [chosen](PopupMenuFrame&) { return *chosen; }, std::optional<double>{});
     co_return co_await std::move(waiting);
 }
@@ -277,7 +277,7 @@ QCoro::Task<void> notifyAboutStories(QWidget* over, StoryMenuUses uses, Telegram
         const std::optional<bool> answer = co_await std::move(setting);
         if (!answer || !guard) co_return;
         const QString name = storyShortName(peer);
-        say(guard, l10n.textWith(*answer ? "storyNotifyOff" : "storyNotifyOn", {{"name", name}}),
+        storySay(guard, l10n.textWith(*answer ? "storyNotifyOff" : "storyNotifyOn", {{"name", name}}),
             QStringLiteral("story-notify-said"));
     } catch (const ChatException& error) {
         if (!uses.off->absent(StoryRoute::notify, error.error()) && guard) showChatError(guard, error);
@@ -299,7 +299,7 @@ QCoro::Task<void> saveStory(QWidget* over, StoryMenuUses uses, TelegramStoryPeer
         auto saving = uses.saveMedia(path, mime, name);
         const bool saved = co_await std::move(saving);
         if (!guard) co_return;
-        say(guard, l10n.text(!saved ? "storySaveFailed" : video ? "storyVideoSaved" : "storyPhotoSaved"));
+        storySay(guard, l10n.text(!saved ? "storySaveFailed" : video ? "storyVideoSaved" : "storyPhotoSaved"));
     } catch (const ChatException& error) {
         if (guard) showChatError(guard, error);
     }
@@ -341,7 +341,7 @@ QCoro::Task<void> shareStory(QWidget* over, StoryMenuUses uses, std::optional<QS
         const QString text = chats.size() == 1
                                  ? l10n.textWith("storySharedToChat", {{"title", chats.front()->title}})
                                  : l10n.storySharedToChats(static_cast<std::int64_t>(chats.size()));
-        say(guard, text, QStringLiteral("story-shared"));
+        storySay(guard, text, QStringLiteral("story-shared"));
     }
 }
 
@@ -350,7 +350,7 @@ PopupMenuFrame* makeStoryViewerMenu(QWidget* parent, const StoryMenuFacts& facts
     const AppLocalizations l10n = AppLocalizations::of(parent);
     auto* menu = new PopupMenuFrame(parent);
     menu->setObjectName(QStringLiteral("story-menu-popup"));
-    menu->setMinimumWidth(M.minWidth);
+    menu->setMinimumWidth(kMenuM.minWidth);
     auto add = [&](StoryMenuItem item, const char* key, Glyph glyph, const QString& text) {
         PopupMenuRow* row = menu->addRow(QString::fromLatin1(key), glyph, text);
         QObject::connect(row, &QPushButton::clicked, menu, [menu, chosen, item] {
@@ -385,13 +385,13 @@ QCoro::Task<void> showStoryViewerMenu(QWidget* button, StoryMenuUses uses, Story
     if (!button || !button->window()) co_return;
     if (!uses.off) uses.off = std::make_shared<StoryRoutesOff>();
     if (!uses.clock) uses.clock = SystemClock::shared();
-    MenuHold hold(button, args.hold);
+    StoryMenuHold hold(button, args.hold);
     const QDateTime now = uses.clock->now();
 
     std::optional<bool> muted;
     if (!uses.off->has(StoryRoute::notify) && uses.mutes) {
         auto asking = uses.mutes->within(args.peer.peer, args.account, uses.clock,
-                                         std::chrono::milliseconds(M.muteWaitMs));
+                                         std::chrono::milliseconds(kMenuM.muteWaitMs));
         muted = co_await std::move(asking);
     }
     if (!guard) co_return;
@@ -416,7 +416,7 @@ QCoro::Task<void> showStoryViewerMenu(QWidget* button, StoryMenuUses uses, Story
     const AppLocalizations l10n = AppLocalizations::of(button);
     auto chosen = std::make_shared<std::optional<StoryMenuItem>>();
     PopupMenuFrame* menu = makeStoryViewerMenu(button->window(), facts, [chosen](StoryMenuItem item) { *chosen = item; });
-    menu->placeAt(globalRect(button));
+    menu->placeAt(globalRectOf(button));
     auto waiting = openAndWait(menu, [chosen](PopupMenuFrame&) { return *chosen; }, std::optional<StoryMenuItem>{});
     const std::optional<StoryMenuItem> item = co_await std::move(waiting);
     if (!item || !guard) co_return;
@@ -445,7 +445,7 @@ QCoro::Task<void> showStoryViewerMenu(QWidget* button, StoryMenuUses uses, Story
     }
     case StoryMenuItem::copyLink:
         QGuiApplication::clipboard()->setText(*facts.link);
-        say(guard, l10n.text("storyLinkCopied"), QStringLiteral("story-link-copied"));
+        storySay(guard, l10n.text("storyLinkCopied"), QStringLiteral("story-link-copied"));
         break;
     case StoryMenuItem::share: {
         auto sharing = shareStory(guard, uses, args.account, args.peer, args.story);
