@@ -309,7 +309,6 @@ QCoro::Task<void> StoryReplyBar::send(QString text, bool reaction) {
     if (text.isEmpty() || sending_) co_return;
     const AppLocalizations l10n = AppLocalizations::of(this);
     QPointer<QWidget> over = window();
-    const bool withChat = static_cast<bool>(onViewInChat);
     sending_ = true;
     if (reaction) {
         if (uses_.memory) uses_.memory->useReaction(text);
@@ -324,9 +323,7 @@ QCoro::Task<void> StoryReplyBar::send(QString text, bool reaction) {
         auto replying = uses_.stories->telegramReplyStory(peer, id, text, account);
         co_await tasks_.run(std::move(replying));
         if (over) {
-            // The action of opening the chat is not offered by the snack host; the
-            // text is the same either way.
-            (void)withChat;
+            // The snack host offers no action yet, so "View in chat" is not on it.
             SnackHost::of(over)->replace(l10n.text(reaction ? "storyReactionSent" : "storyMessageSent"),
                                          QStringLiteral("story-sent"));
         }
