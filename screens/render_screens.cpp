@@ -8,6 +8,7 @@
 #include "sticker_panel_samples.h"
 #include "telegram_sticker_samples.h"
 #include "bot_key_samples.h"
+#include "story_overlay_samples.h"
 #include "bubble_samples.h"
 #include "kind_samples.h"
 #include "conversation_samples.h"
@@ -627,6 +628,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("bot-help-card"), [](QWidget* parent, bool) { return screens::botHelpCardSample(parent); }},
         {QStringLiteral("bot-start-screen"), [](QWidget* parent, bool) { return screens::botStartScreenSample(parent); }},
         {QStringLiteral("bot-menu-button"), [](QWidget* parent, bool) { return screens::botMenuButtonSample(parent); }},
+        {QStringLiteral("story-reply-bar"), [](QWidget* parent, bool) { return screens::storyReplyBarSample(parent); }},
+        {QStringLiteral("story-reactions-bar"),
+         [](QWidget* parent, bool) { return screens::storyReactionsBarSample(parent); }},
+        {QStringLiteral("story-menu"), [](QWidget* parent, bool) { return screens::storyMenuSample(parent); }},
         {QStringLiteral("pinned-list"), [](QWidget* parent, bool) { return screens::pinnedListSample(parent); }},
         {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
         {QStringLiteral("mute-menu"),

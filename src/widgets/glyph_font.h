@@ -121,6 +121,8 @@ namespace tolm {
     X(translate, "translate", 0xE8E2) \
     X(check_circle_outline, "check_circle_outline", 0xE92D) \
     X(favorite_border, "favorite_border", 0xE87E) \
+    X(favorite, "favorite", 0xE87D) \
+    X(flag, "flag", 0xE153) \
     X(undo, "undo", 0xE166) \
     X(format_quote, "format_quote", 0xE244) \
     X(star_border, "star_border", 0xE83A) \

@@ -1,0 +1,314 @@
+// The bar under another person's story: what it offers for the peer and the
+// routes the bridge has, what a reply sends and tells, and when it holds
+// the story.
+
+#include "features/stories/story_reply_bar.h"
+
+#include "features/stories/story_reactions_bar.h"
+#include "features/stories/story_route_off.h"
+#include "widgets/snack_bar.h"
+
+#include "story_fakes.h"
+#include "support/fake_clock.h"
+#include "support/idle_loop.h"
+#include "support/run_task.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tolm::test {
+namespace {
+
+const QString kHeart = QString(QChar(0x2764));
+
+struct ReplyRig {
+    std::shared_ptr<StoryOverlayService> service = std::make_shared<StoryOverlayService>();
+    std::shared_ptr<StoryRoutesOff> off = std::make_shared<StoryRoutesOff>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::vector<std::pair<QString, bool>> holds;
+    std::vector<std::optional<QString>> reacts;
+    int shares = 0;
+    QWidget page;  // after what the bar's callbacks touch
+    StoryReplyBar* bar = nullptr;
+
+    explicit ReplyRig(TelegramStoryPeer peer = storyPeer(7), bool emojiPanel = false) {
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.resize(450, 870);
+        StoryReplyBar::Uses uses;
+        uses.stories = storyGroupOf(service);
+        uses.off = off;
+        uses.clock = clock;
+        if (emojiPanel)
+            uses.emojiPanel = [](QWidget* parent, std::function<void(const QString&)>) { return new QWidget(parent); };
+        bar = new StoryReplyBar(uses, std::move(peer), storyOf(11), QStringLiteral("login-1"),
+                                [this](const QString& reason, bool on) { holds.emplace_back(reason, on); }, &page);
+        bar->onReact = [this](std::optional<QString> emoji) { reacts.push_back(std::move(emoji)); };
+        bar->onShare = [this] { ++shares; };
+        bar->setBox(StoryBox::of(page.size()));
+        page.show();
+        QApplication::setActiveWindow(&page);
+    }
+    template <class W = QWidget>
+    W* find(const char* key) const {
+        return page.findChild<W*>(QString::fromLatin1(key));
+    }
+    bool shown(const char* key) const {
+        auto* w = find(key);
+        return w && w->isVisibleTo(&page);
+    }
+    QPlainTextEdit* input() const { return find<QPlainTextEdit>("story-reply-input"); }
+    void write(const QString& text) {
+        input()->setFocus(Qt::OtherFocusReason);
+        runUntilIdle();
+        input()->setPlainText(text);
+    }
+    std::optional<QString> snack() { return SnackHost::of(&page)->current(); }
+};
+
+TEST(StoryReplyBar, OffersTheFieldByThePeerAndTheButtonsByTheRoutes) {
+    const struct {
+        const char* name;
+        TelegramStoryPeer peer;
+        StoryReplyBar::Field field;
+    } cases[] = {
+        {"a person", storyPeer(7), StoryReplyBar::Field::open},
+        {"a group", storyPeer(-7, true), StoryReplyBar::Field::open},
+        {"a channel", storyPeer(-7), StoryReplyBar::Field::none},
+        {"locked replies", storyPeer(7, false, true), StoryReplyBar::Field::locked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyRig rig(c.peer);
+        EXPECT_EQ(rig.bar->field(), c.field);
+        EXPECT_EQ(rig.shown("story-reply-field"), c.field == StoryReplyBar::Field::open);
+        EXPECT_EQ(rig.shown("story-replies-locked"), c.field == StoryReplyBar::Field::locked);
+        EXPECT_TRUE(rig.shown("story-share"));
+        EXPECT_TRUE(rig.shown("story-like"));
+        EXPECT_FALSE(rig.shown("story-send"));
+    }
+}
+
+TEST(StoryReplyBar, TheRowStandsUnderTheStoryWhenABarFitsElseOverItsFoot) {
+    ReplyRig rig;
+    rig.bar->setBox(StoryBox::of(QSizeF(450, 870)));  // spare 70: a bar fits
+    EXPECT_DOUBLE_EQ(rig.bar->rowRect().top(), 803 + 8);
+    rig.bar->setBox(StoryBox::of(QSizeF(450, 860)));
+    EXPECT_DOUBLE_EQ(rig.bar->rowRect().top(), 830 - 56);
+    EXPECT_DOUBLE_EQ(rig.bar->rowRect().width(), 450);
+}
+
+TEST(StoryReplyBar, ABlankTextShowsNoSendAndSendsNothing) {
+    ReplyRig rig;
+    rig.write(QStringLiteral("  \n \t "));
+    EXPECT_TRUE(rig.bar->composing());
+    EXPECT_FALSE(rig.shown("story-send"));
+    run(rig.bar->send(rig.bar->text(), false));
+    EXPECT_TRUE(rig.service->ops.replies.empty());
+}
+
+TEST(StoryReplyBar, WritingHoldsTheStoryShowsTheStripAndSendingLetsItGo) {
+    ReplyRig rig(storyPeer(-7, true));
+    rig.write(QStringLiteral("  nice one "));
+    ASSERT_TRUE(rig.input()->hasFocus());
+    EXPECT_EQ(rig.holds, (std::vector<std::pair<QString, bool>>{{QStringLiteral("reply"), true}}));
+    EXPECT_TRUE(rig.shown("story-typing-shade"));
+    EXPECT_TRUE(rig.shown("story-send"));
+    EXPECT_FALSE(rig.shown("story-like"));
+    auto* strip = rig.find<StoryReactionsBar>("story-message-reactions");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->hint(), QStringLiteral("Send reaction as a message"));
+    EXPECT_EQ(rig.bar->rowRect().bottom(), 870);  // at the page's foot while writing
+
+    QTest::mouseClick(rig.find<QWidget>("story-send"), Qt::LeftButton);
+    runUntilIdle();
+    ASSERT_EQ(rig.service->ops.replies.size(), 1u);
+    const auto& sent = rig.service->ops.replies.front();
+    EXPECT_EQ(sent.peer, -7);
+    EXPECT_EQ(sent.id, 11);
+    EXPECT_EQ(sent.text, QStringLiteral("nice one"));
+    EXPECT_EQ(sent.account, QStringLiteral("login-1"));
+    EXPECT_TRUE(rig.bar->text().isEmpty());
+    EXPECT_EQ(rig.holds.back(), (std::pair<QString, bool>{QStringLiteral("reply"), false}));
+    EXPECT_EQ(rig.snack(), QStringLiteral("Message sent."));
+    EXPECT_EQ(SnackHost::of(&rig.page)->currentKey(), QStringLiteral("story-sent"));
+}
+
+TEST(StoryReplyBar, AnEmojiOfTheStripGoesAsAReplyAndKeepsTheTypedText) {
+    ReplyRig rig;
+    rig.write(QStringLiteral("draft"));
+    auto* strip = rig.find<StoryReactionsBar>("story-message-reactions");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->hint(), QStringLiteral("Send reaction as a private message"));
+    EXPECT_EQ(strip->marked(), std::nullopt);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->itemRect(3).center().toPoint());
+    runUntilIdle();
+    ASSERT_EQ(rig.service->ops.replies.size(), 1u);
+    EXPECT_EQ(rig.service->ops.replies.front().text, storyBuiltInReactions()[3]);
+    EXPECT_EQ(rig.bar->text(), QStringLiteral("draft"));
+    EXPECT_EQ(rig.snack(), QStringLiteral("Reaction sent."));
+    EXPECT_TRUE(rig.reacts.empty());  // not the own reaction
+}
+
+TEST(StoryReplyBar, AFailedReplyComesBackIntoAnEmptyFieldAndIsTold) {
+    const struct {
+        const char* name;
+        QString typedMeanwhile;
+        QString field;
+    } cases[] = {
+        {"field still empty", QString(), QStringLiteral("hello")},
+        {"typed meanwhile", QStringLiteral("second"), QStringLiteral("second")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyRig rig;
+        rig.service->ops.replyFails = ChatError::storyRepliesLocked;
+        rig.service->ops.replyGate = Gate{};
+        bool done = false;
+        auto sending = [](StoryReplyBar* bar, bool& end) -> QCoro::Task<void> {
+            auto t = bar->send(QStringLiteral("hello"), false);
+            co_await std::move(t);
+            end = true;
+        }(rig.bar, done);
+        EXPECT_TRUE(rig.bar->sending());
+        // A second send while one is on its way is ignored.
+        run(rig.bar->send(QStringLiteral("again"), false));
+        EXPECT_EQ(rig.service->ops.replies.size(), 1u);
+        if (!c.typedMeanwhile.isEmpty()) rig.input()->setPlainText(c.typedMeanwhile);
+        rig.service->ops.replyGate->open();
+        runUntilIdle();
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(rig.bar->sending());
+        EXPECT_EQ(rig.bar->text(), c.field);
+        EXPECT_EQ(rig.snack(), QStringLiteral("You can’t reply to this story"));
+    }
+}
+
+TEST(StoryReplyBar, AMissingReplyRouteSaysNothingAndTakesTheFieldAwayForLaterStories) {
+    ReplyRig rig;
+    rig.service->ops.replyFails = ChatError::telegramNoRoute;
+    run(rig.bar->send(QStringLiteral("hello"), false));
+    EXPECT_EQ(rig.snack(), std::nullopt);
+    EXPECT_TRUE(rig.off->has(StoryRoute::reply));
+    EXPECT_EQ(rig.bar->field(), StoryReplyBar::Field::none);
+    EXPECT_FALSE(rig.shown("story-reply-field"));
+    rig.bar->setStory(storyPeer(8), storyOf(12));
+    EXPECT_FALSE(rig.shown("story-reply-field"));
+    EXPECT_TRUE(rig.shown("story-like"));  // the other routes stay
+}
+
+TEST(StoryReplyBar, RoutesMarkedOffElsewhereTakeTheirButtonsAway) {
+    ReplyRig rig;
+    rig.off->off(StoryRoute::share);
+    EXPECT_FALSE(rig.shown("story-share"));
+    EXPECT_TRUE(rig.shown("story-like"));
+    rig.off->off(StoryRoute::react);
+    EXPECT_FALSE(rig.shown("story-like"));
+    rig.write(QStringLiteral("x"));
+    EXPECT_EQ(rig.find<StoryReactionsBar>("story-message-reactions"), nullptr);
+}
+
+TEST(StoryReplyBar, NoShareButtonWithoutAWayToShare) {
+    ReplyRig rig;
+    rig.bar->onShare = nullptr;
+    rig.bar->setBox(StoryBox::of(rig.page.size()));
+    EXPECT_FALSE(rig.shown("story-share"));
+}
+
+TEST(StoryReplyBar, TheHeartSetsARedHeartOrTakesAnyReactionBack) {
+    const struct {
+        const char* name;
+        std::optional<StoryReaction> own;
+        std::optional<QString> sent;
+        QString face;
+        QString label;
+    } cases[] = {
+        {"none", std::nullopt, kHeart, QStringLiteral("like"), QStringLiteral("Like")},
+        {"a heart", StoryReaction{kHeart + QChar(0xFE0F), std::nullopt}, std::nullopt,
+         QStringLiteral("like-") + kHeart + QChar(0xFE0F), QStringLiteral("Liked")},
+        {"another emoji", StoryReaction{QStringLiteral("🔥"), std::nullopt}, std::nullopt, QStringLiteral("like-🔥"),
+         QStringLiteral("Liked")},
+        {"a custom one", StoryReaction{std::nullopt, QStringLiteral("123")}, std::nullopt, QStringLiteral("like-123"),
+         QStringLiteral("Liked")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyRig rig;
+        rig.bar->setOwnReaction(c.own);
+        EXPECT_EQ(rig.bar->likeFace(), c.face);
+        EXPECT_EQ(rig.find("story-like")->accessibleName(), c.label);
+        QTest::mouseClick(rig.find("story-like"), Qt::LeftButton);
+        EXPECT_EQ(rig.reacts, (std::vector<std::optional<QString>>{c.sent}));
+    }
+}
+
+TEST(StoryReplyBar, TheLikesBarMarksTheOwnReactionAndClosesOnAPickOrAClickBeside) {
+    ReplyRig rig;
+    rig.bar->setOwnReaction(StoryReaction{kHeart + QChar(0xFE0F), std::nullopt});
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), rig.find("story-like")->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(rig.find("story-like"), &menu);
+    ASSERT_TRUE(rig.bar->likesOpen());
+    auto* likes = rig.find<StoryReactionsBar>("story-likes");
+    ASSERT_NE(likes, nullptr);
+    EXPECT_EQ(likes->marked(), 2);  // ❤️ is the third entry
+    EXPECT_DOUBLE_EQ(likes->geometry().top(), rig.bar->rowRect().top() - 68);
+    EXPECT_EQ(rig.holds.back(), (std::pair<QString, bool>{QStringLiteral("reply"), true}));
+    QTest::mouseClick(likes, Qt::LeftButton, {}, likes->itemRect(0).center().toPoint());
+    runUntilIdle();
+    EXPECT_EQ(rig.reacts, (std::vector<std::optional<QString>>{storyBuiltInReactions()[0]}));
+    EXPECT_FALSE(rig.bar->likesOpen());
+    EXPECT_EQ(rig.holds.back(), (std::pair<QString, bool>{QStringLiteral("reply"), false}));
+
+    rig.bar->openLikes();
+    QTest::mouseClick(rig.find("story-typing-shade"), Qt::LeftButton, {}, QPoint(200, 100));
+    EXPECT_FALSE(rig.bar->likesOpen());
+    EXPECT_EQ(rig.reacts.size(), 1u);
+}
+
+TEST(StoryReplyBar, TheEmojiPanelLiftsTheRowAndTheFieldTakesItsPlaceOnAClick) {
+    ReplyRig rig(storyPeer(7), true);
+    rig.write(QStringLiteral("hi"));
+    QTest::mouseClick(rig.find("story-emoji"), Qt::LeftButton);
+    EXPECT_TRUE(rig.bar->emojiOpen());
+    EXPECT_TRUE(rig.shown("story-emoji-panel"));
+    EXPECT_DOUBLE_EQ(rig.bar->rowRect().bottom(), 870 - 280);
+    QTest::mouseClick(rig.input()->viewport(), Qt::LeftButton);
+    EXPECT_FALSE(rig.bar->emojiOpen());
+}
+
+TEST(StoryReplyBar, AnotherStoryClosesTheLikesAndDropsAnUnsentTextUnlessTheUserWrites) {
+    ReplyRig rig;
+    rig.input()->setPlainText(QStringLiteral("left over"));
+    rig.bar->openLikes();
+    rig.bar->setStory(storyPeer(7), storyOf(12));
+    EXPECT_FALSE(rig.bar->likesOpen());
+    EXPECT_TRUE(rig.bar->text().isEmpty());
+    EXPECT_EQ(rig.holds.back(), (std::pair<QString, bool>{QStringLiteral("reply"), false}));
+
+    rig.write(QStringLiteral("still writing"));
+    rig.bar->setStory(storyPeer(7), storyOf(13));
+    EXPECT_EQ(rig.bar->text(), QStringLiteral("still writing"));
+}
+
+TEST(StoryReplyBar, WhileTheViewerIsHeldTheRowIsGoneUnlessTheUserWrites) {
+    ReplyRig rig;
+    rig.bar->setHeld(true);
+    EXPECT_FALSE(rig.shown("story-like"));
+    EXPECT_FALSE(rig.shown("story-reply-field"));
+    rig.bar->setHeld(false);
+    rig.write(QStringLiteral("x"));
+    rig.bar->setHeld(true);
+    EXPECT_TRUE(rig.shown("story-reply-field"));
+}
+
+TEST(StoryReplyBar, ClicksBesideTheRowReachThePage) {
+    ReplyRig rig;
+    EXPECT_FALSE(rig.bar->mask().contains(QPoint(200, 300)));
+    EXPECT_TRUE(rig.bar->mask().contains(rig.find("story-like")->geometry().center()));
+}
+
+} // namespace
+} // namespace tolm::test
