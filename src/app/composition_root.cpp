@@ -33,6 +33,7 @@
 #include "features/media/media_slots.h"
 #include "features/panels/tabbed_selector.h"
 #include "features/stickers/panel_sending.h"
+#include "features/stories/story_page_parts.h"
 #include "features/stories/story_viewer.h"
 #include "features/telegram_manage/telegram_join.h"
 #include "features/media/video_probe.h"
@@ -433,6 +434,7 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     overrides.push_back(conversationScreenOverride());
     // A screen opens another as a section through the pane, by kind.
     overrides.push_back(sectionOpenersOverride());
+    overrides.push_back(storyPagePartsProvider.overrideWith([](Ref& ref) { return storyPagePartsOf(ref.container()); }));
     overrides.push_back(storyViewerOpenerProvider.overrideWith([](Ref& ref) {
         return storyViewerOpener(ref, [&container = ref.container()](QWidget* from, QUrl link,
                                                                      std::optional<QString> account) {

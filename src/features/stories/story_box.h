@@ -4,12 +4,17 @@
 // the page, the reply bar and the composer lay out alike.
 
 #include <QRectF>
+#include <QString>
 #include <QSizeF>
 
 #include <cstdint>
 #include <functional>
 
 namespace tolm {
+
+// Keeps a page's story paused while on; reason is one of "menu", "hint",
+// "reply", "link", "share", "views". Every on is followed by an off.
+using StoryHold = std::function<void(const QString& reason, bool on)>;
 
 struct StoryControls {
     // The page moved to the story at index of its peer.

@@ -1,5 +1,7 @@
 #include "features/stories/story_page.h"
 
+#include "features/stories/story_link.h"
+
 #include "base/clock.h"
 #include "base/completion.h"
 #include "content/link_launch.h"
@@ -673,35 +675,12 @@ QCoro::Task<void> StoryPage::react(TelegramStory s, std::optional<QString> emoji
 }
 
 QCoro::Task<void> StoryPage::openLink(QUrl link, bool asked, QString words) {
-    if (link.host() == QStringLiteral("matrix.to")) co_return;
-    hold(QStringLiteral("link"), true);
-    struct Release {
-        QPointer<StoryPage> page;
-        ~Release() {
-            if (page) page->hold(QStringLiteral("link"), false);
-        }
-    } release{this};
-    if (uses_.parts.telegramLink) {
-        auto inApp = uses_.parts.telegramLink(this, link, open_.account);
-        const bool handled = co_await tasks_.run(std::move(inApp));
-        if (handled) co_return;
-    }
-    if (!uses_.links) co_return;
-    const AppLocalizations l10n = AppLocalizations::of(this);
-    // Schemes that never open directly are asked about even from an area.
-    const bool risky = linkLaunchOf(link) == LinkLaunch::ask;
-    bool agreed = !risky && (asked || linkShownAsItself(words, link));
-    if (!agreed) {
-        ConfirmOptions options;
-        options.confirmKey = QStringLiteral("open-link");
-        options.detail = link.toString();
-        auto asking = confirm(this, l10n.text("linkOpenAction"), l10n.text("linkOpenQuestion"), options);
-        agreed = co_await tasks_.run(std::move(asking));
-        if (!agreed) co_return;
-    }
-    // Agreed above, so the launcher's question is answered.
-    const LinkLaunchResult result = launchLink(*uses_.links, link, [](const QUrl&) { return true; });
-    if (result == LinkLaunchResult::failed) showSnack(this, l10n.text("linkOpenFailed"));
+    StoryLinkUses links{uses_.links, uses_.parts.telegramLink};
+    auto opening = openStoryLink(this, std::move(links), std::move(link), std::move(words), asked, open_.account,
+                                 [p = QPointer<StoryPage>(this)](const QString& reason, bool on) {
+                                     if (p) p->hold(reason, on);
+                                 });
+    co_await tasks_.run(std::move(opening));
 }
 
 void StoryPage::openArea(const StoryArea& area) {
@@ -748,6 +727,9 @@ void StoryPage::rebuildPieces() {
             selfBar_->deleteLater();
             selfBar_ = nullptr;
         }
+        // A dropped layer's hint and a dropped bar's writing hold nothing any more.
+        hold(QStringLiteral("hint"), false);
+        hold(QStringLiteral("reply"), false);
         if (s) {
             const StoryPieceArgs base = pieceArgs();
             if (uses_.parts.caption && !s->caption.isEmpty()) {

@@ -57,11 +57,6 @@ class VideoController;
 class VideoPlayback;
 struct VideoState;
 
-// Keeps the page's story paused while on (a menu, a sheet, a dialog, a hint
-// or the reply bar is open); reason is one of "menu", "hint", "reply",
-// "link", "share", "views". Every on must be followed by an off.
-using StoryHold = std::function<void(const QString& reason, bool on)>;
-
 // What every piece of the page is handed.
 struct StoryPieceArgs {
     QWidget* parent = nullptr;  // the page: the piece is its child and lays itself out over it

@@ -52,8 +52,6 @@ class StoryReactionsBar;
 class StoryRoundButton;
 class StoryRoutesOff;
 
-using StoryHold = std::function<void(const QString& reason, bool on)>;
-
 class StoryReplyBar : public QWidget {
     Q_OBJECT
 public:

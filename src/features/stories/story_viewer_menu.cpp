@@ -380,7 +380,7 @@ PopupMenuFrame* makeStoryViewerMenu(QWidget* parent, const StoryMenuFacts& facts
     return menu;
 }
 
-QCoro::Task<void> showStoryViewerMenu(QWidget* button, StoryMenuUses uses, StoryMenuArgs args) {
+QCoro::Task<void> showStoryViewerMenu(QWidget* button, StoryMenuUses uses, StoryMenuRequest args) {
     QPointer<QWidget> guard = button;
     if (!button || !button->window()) co_return;
     if (!uses.off) uses.off = std::make_shared<StoryRoutesOff>();

@@ -7,7 +7,7 @@
 // is never shown as an error: it only takes its entry away for the run.
 //
 //   StoryMenuUses uses = storyMenuUsesOf(container);       // once per page
-//   StoryMenuArgs args{account, alone, peer, story, speed, setSpeed, hold};
+//   StoryMenuRequest args{account, alone, peer, story, speed, setSpeed, hold};
 //   tasks_.spawn(showStoryViewerMenu(menuButton, uses, args));
 //   // the Share button of the reply bar:
 //   tasks_.spawn(shareStory(page, uses, account, peer, story));
@@ -24,6 +24,7 @@
 #include "data/ops/telegram_story_ops.h"
 #include "data/telegram/telegram_stories.h"
 #include "features/input/forward_picking.h"
+#include "features/stories/story_box.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,8 +45,6 @@ class Clock;
 class PopupMenuFrame;
 class ProviderContainer;
 class StoryRoutesOff;
-
-using StoryHold = std::function<void(const QString& reason, bool on)>;
 
 // Whether the stories of a peer are muted, per account, for the run. One
 // request per key at a time, however many ask.
@@ -100,7 +99,7 @@ extern const Provider<std::shared_ptr<StoryMutes>> storyMutesProvider;
 
 StoryMenuUses storyMenuUsesOf(ProviderContainer& container);
 
-struct StoryMenuArgs {
+struct StoryMenuRequest {
     std::optional<QString> account;
     bool alone = false;
     TelegramStoryPeer peer;
@@ -145,7 +144,7 @@ bool storyShareTarget(const ChatSummary& chat, const std::optional<QString>& acc
 // The menu's rows for what is known; a row's click tells chosen and closes it.
 PopupMenuFrame* makeStoryViewerMenu(QWidget* parent, const StoryMenuFacts& facts,
                                     std::function<void(StoryMenuItem)> chosen);
-QCoro::Task<void> showStoryViewerMenu(QWidget* button, StoryMenuUses uses, StoryMenuArgs args);
+QCoro::Task<void> showStoryViewerMenu(QWidget* button, StoryMenuUses uses, StoryMenuRequest args);
 // The speed picked, none when dismissed.
 QCoro::Task<std::optional<double>> chooseStorySpeed(QWidget* button, double current);
 QCoro::Task<void> notifyAboutStories(QWidget* over, StoryMenuUses uses, TelegramStoryPeer peer, bool muted,

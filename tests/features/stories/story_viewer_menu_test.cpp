@@ -196,7 +196,7 @@ TEST(StoryViewerMenu, ASlowMuteAnswerLeavesNotifyOutOfThisOpeningOnly) {
     MenuRig rig;
     rig.service->ops.mutedGate = Gate{};
     auto opening = showStoryViewerMenu(rig.button, rig.uses(),
-                                       StoryMenuArgs{std::nullopt, false, storyPeer(7), storyOf(11), std::nullopt, {},
+                                       StoryMenuRequest{std::nullopt, false, storyPeer(7), storyOf(11), std::nullopt, {},
                                                      [&](const QString& r, bool on) { rig.holds.emplace_back(r, on); }});
     EXPECT_EQ(rig.holds, (std::vector<std::pair<QString, bool>>{{QStringLiteral("menu"), true}}));
     EXPECT_EQ(rig.menu(), nullptr);
@@ -214,7 +214,7 @@ TEST(StoryViewerMenu, ASlowMuteAnswerLeavesNotifyOutOfThisOpeningOnly) {
     rig.service->ops.mutedGate->open();
     runUntilIdle();
     auto again = showStoryViewerMenu(rig.button, rig.uses(),
-                                     StoryMenuArgs{std::nullopt, false, storyPeer(7), storyOf(11), std::nullopt, {}, {}});
+                                     StoryMenuRequest{std::nullopt, false, storyPeer(7), storyOf(11), std::nullopt, {}, {}});
     runUntilIdle();
     ASSERT_NE(rig.menu(), nullptr);
     auto* notify = rig.menu()->findChild<PopupMenuRow*>(QStringLiteral("story-menu-notify"));
@@ -228,7 +228,7 @@ TEST(StoryViewerMenu, ASlowMuteAnswerLeavesNotifyOutOfThisOpeningOnly) {
 TEST(StoryViewerMenu, CopyLinkPutsTheLinkOnTheClipboardAndSaysSo) {
     MenuRig rig;
     auto opening = showStoryViewerMenu(rig.button, rig.uses(),
-                                       StoryMenuArgs{std::nullopt, false, storyPeer(7), storyOf(11), std::nullopt, {}, {}});
+                                       StoryMenuRequest{std::nullopt, false, storyPeer(7), storyOf(11), std::nullopt, {}, {}});
     runUntilIdle();
     ASSERT_NE(rig.menu(), nullptr);
     auto* copy = rig.menu()->findChild<QPushButton*>(QStringLiteral("story-menu-copy-link"));
@@ -246,7 +246,7 @@ TEST(StoryViewerMenu, TheSpeedChooserTicksTheCurrentSpeedAndHandsThePickOn) {
     video.media = StoryMedia::video;
     auto opening = showStoryViewerMenu(
         rig.button, rig.uses(),
-        StoryMenuArgs{std::nullopt, false, storyPeer(7), video, 1.5, [&](double s) { set.push_back(s); }, {}});
+        StoryMenuRequest{std::nullopt, false, storyPeer(7), video, 1.5, [&](double s) { set.push_back(s); }, {}});
     runUntilIdle();
     ASSERT_NE(rig.menu(), nullptr);
     QTest::mouseClick(rig.menu()->findChild<QPushButton*>(QStringLiteral("story-menu-speed")), Qt::LeftButton);
