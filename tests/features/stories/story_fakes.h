@@ -126,7 +126,8 @@ inline TelegramStoryPeer storyPeer(std::int64_t id, bool group = false, bool loc
     return peer;
 }
 
-inline TelegramStory storyOf(std::int64_t id) {
+// A public photo story of a day.
+inline TelegramStory publicStoryOf(std::int64_t id) {
     TelegramStory story;
     story.id = id;
     story.date = QDateTime::fromSecsSinceEpoch(1767268800, Qt::UTC);

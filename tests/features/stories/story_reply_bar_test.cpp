@@ -44,7 +44,7 @@ struct ReplyRig {
         uses.clock = clock;
         if (emojiPanel)
             uses.emojiPanel = [](QWidget* parent, std::function<void(const QString&)>) { return new QWidget(parent); };
-        bar = new StoryReplyBar(uses, std::move(peer), storyOf(11), QStringLiteral("login-1"),
+        bar = new StoryReplyBar(uses, std::move(peer), publicStoryOf(11), QStringLiteral("login-1"),
                                 [this](const QString& reason, bool on) { holds.emplace_back(reason, on); }, &page);
         bar->onReact = [this](std::optional<QString> emoji) { reacts.push_back(std::move(emoji)); };
         bar->onShare = [this] { ++shares; };
@@ -195,7 +195,7 @@ TEST(StoryReplyBar, AMissingReplyRouteSaysNothingAndTakesTheFieldAwayForLaterSto
     EXPECT_TRUE(rig.off->has(StoryRoute::reply));
     EXPECT_EQ(rig.bar->field(), StoryReplyBar::Field::none);
     EXPECT_FALSE(rig.shown("story-reply-field"));
-    rig.bar->setStory(storyPeer(8), storyOf(12));
+    rig.bar->setStory(storyPeer(8), publicStoryOf(12));
     EXPECT_FALSE(rig.shown("story-reply-field"));
     EXPECT_TRUE(rig.shown("story-like"));  // the other routes stay
 }
@@ -283,13 +283,13 @@ TEST(StoryReplyBar, AnotherStoryClosesTheLikesAndDropsAnUnsentTextUnlessTheUserW
     ReplyRig rig;
     rig.input()->setPlainText(QStringLiteral("left over"));
     rig.bar->openLikes();
-    rig.bar->setStory(storyPeer(7), storyOf(12));
+    rig.bar->setStory(storyPeer(7), publicStoryOf(12));
     EXPECT_FALSE(rig.bar->likesOpen());
     EXPECT_TRUE(rig.bar->text().isEmpty());
     EXPECT_EQ(rig.holds.back(), (std::pair<QString, bool>{QStringLiteral("reply"), false}));
 
     rig.write(QStringLiteral("still writing"));
-    rig.bar->setStory(storyPeer(7), storyOf(13));
+    rig.bar->setStory(storyPeer(7), publicStoryOf(13));
     EXPECT_EQ(rig.bar->text(), QStringLiteral("still writing"));
 }
 

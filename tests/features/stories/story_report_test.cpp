@@ -51,7 +51,7 @@ struct ReportRig {
     void start() {
         running.emplace([](ReportRig* rig) -> QCoro::Task<void> {
             auto t = reportStory(&rig->page, storyGroupOf(rig->service), rig->off, QStringLiteral("login-1"),
-                                 storyPeer(7), storyOf(11));
+                                 storyPeer(7), publicStoryOf(11));
             co_await std::move(t);
             rig->ended = true;
         }(this));

@@ -196,7 +196,7 @@ TEST(StoryViewerMenu, ASlowMuteAnswerLeavesNotifyOutOfThisOpeningOnly) {
     MenuRig rig;
     rig.service->ops.mutedGate = Gate{};
     auto opening = showStoryViewerMenu(rig.button, rig.uses(),
-                                       StoryMenuRequest{std::nullopt, false, storyPeer(7), storyOf(11), std::nullopt, {},
+                                       StoryMenuRequest{std::nullopt, false, storyPeer(7), publicStoryOf(11), std::nullopt, {},
                                                      [&](const QString& r, bool on) { rig.holds.emplace_back(r, on); }});
     EXPECT_EQ(rig.holds, (std::vector<std::pair<QString, bool>>{{QStringLiteral("menu"), true}}));
     EXPECT_EQ(rig.menu(), nullptr);
@@ -214,7 +214,7 @@ TEST(StoryViewerMenu, ASlowMuteAnswerLeavesNotifyOutOfThisOpeningOnly) {
     rig.service->ops.mutedGate->open();
     runUntilIdle();
     auto again = showStoryViewerMenu(rig.button, rig.uses(),
-                                     StoryMenuRequest{std::nullopt, false, storyPeer(7), storyOf(11), std::nullopt, {}, {}});
+                                     StoryMenuRequest{std::nullopt, false, storyPeer(7), publicStoryOf(11), std::nullopt, {}, {}});
     runUntilIdle();
     ASSERT_NE(rig.menu(), nullptr);
     auto* notify = rig.menu()->findChild<PopupMenuRow*>(QStringLiteral("story-menu-notify"));
@@ -228,7 +228,7 @@ TEST(StoryViewerMenu, ASlowMuteAnswerLeavesNotifyOutOfThisOpeningOnly) {
 TEST(StoryViewerMenu, CopyLinkPutsTheLinkOnTheClipboardAndSaysSo) {
     MenuRig rig;
     auto opening = showStoryViewerMenu(rig.button, rig.uses(),
-                                       StoryMenuRequest{std::nullopt, false, storyPeer(7), storyOf(11), std::nullopt, {}, {}});
+                                       StoryMenuRequest{std::nullopt, false, storyPeer(7), publicStoryOf(11), std::nullopt, {}, {}});
     runUntilIdle();
     ASSERT_NE(rig.menu(), nullptr);
     auto* copy = rig.menu()->findChild<QPushButton*>(QStringLiteral("story-menu-copy-link"));
@@ -242,7 +242,7 @@ TEST(StoryViewerMenu, CopyLinkPutsTheLinkOnTheClipboardAndSaysSo) {
 TEST(StoryViewerMenu, TheSpeedChooserTicksTheCurrentSpeedAndHandsThePickOn) {
     MenuRig rig;
     std::vector<double> set;
-    TelegramStory video = storyOf(11);
+    TelegramStory video = publicStoryOf(11);
     video.media = StoryMedia::video;
     auto opening = showStoryViewerMenu(
         rig.button, rig.uses(),
@@ -296,7 +296,7 @@ TEST(StoryShare, OneChatIsNamedSeveralAreCountedAFailureIsToldInstead) {
         for (int i = 1; i <= c.chats; ++i)
             rig.picked.push_back(rig.chat(QStringLiteral("!c") + QString::number(i), QStringLiteral("Ann's group")));
         rig.service->ops.shareFails = c.fails;
-        run(shareStory(&rig.page, rig.uses(), QStringLiteral("login-1"), storyPeer(7), storyOf(11)));
+        run(shareStory(&rig.page, rig.uses(), QStringLiteral("login-1"), storyPeer(7), publicStoryOf(11)));
         EXPECT_EQ(rig.service->ops.shares.size(), c.sent);
         if (!rig.service->ops.shares.empty()) {
             EXPECT_EQ(rig.service->ops.shares[0].comment, QStringLiteral("look"));
@@ -315,7 +315,7 @@ TEST(StoryShare, AMissingRouteStopsAtOnceSilentlyAndForTheRun) {
     MenuRig rig;
     rig.picked = {rig.chat(QStringLiteral("!c1"), QStringLiteral("A")), rig.chat(QStringLiteral("!c2"), QStringLiteral("B"))};
     rig.service->ops.shareFails = {{QStringLiteral("!c1"), ChatError::telegramNoRoute}};
-    run(shareStory(&rig.page, rig.uses(), QStringLiteral("login-1"), storyPeer(7), storyOf(11)));
+    run(shareStory(&rig.page, rig.uses(), QStringLiteral("login-1"), storyPeer(7), publicStoryOf(11)));
     EXPECT_EQ(rig.service->ops.shares.size(), 1u);
     EXPECT_EQ(rig.snack(), std::nullopt);
     EXPECT_TRUE(rig.off->has(StoryRoute::share));
@@ -325,7 +325,7 @@ TEST(StoryShare, ChatsOutsideTheAccountsTelegramAreNotSharedInto) {
     MenuRig rig;
     rig.picked = {rig.chat(QStringLiteral("!w"), QStringLiteral("W"), ChatNetwork::whatsapp),
                   rig.chat(QStringLiteral("!t"), QStringLiteral("T"))};
-    run(shareStory(&rig.page, rig.uses(), QStringLiteral("login-1"), storyPeer(7), storyOf(11)));
+    run(shareStory(&rig.page, rig.uses(), QStringLiteral("login-1"), storyPeer(7), publicStoryOf(11)));
     ASSERT_EQ(rig.service->ops.shares.size(), 1u);
     EXPECT_EQ(rig.service->ops.shares[0].chat, QStringLiteral("!t"));
     EXPECT_FALSE(rig.off->has(StoryRoute::share));
@@ -348,7 +348,7 @@ TEST(StorySave, SavesUnderANameOfTheStorysNumberAndSaysWhatCame) {
             got = {path, mime, name};
             co_return saved;
         };
-        TelegramStory story = storyOf(11);
+        TelegramStory story = publicStoryOf(11);
         story.media = c.media;
         run(saveStory(&rig.page, uses, storyPeer(7), story, std::nullopt));
         ASSERT_EQ(got.size(), 3);
