@@ -2437,6 +2437,7 @@ constexpr Message kMessages[] = {
     {"botAddAsk", u"Are you sure you want to add {bot} to {chat}?", u"Вы точно хотите добавить {bot} в {chat}?"},
     {"botAdd", u"Add", u"Добавить"},
     {"botAddedTo", u"{bot} is now in “{chat}”.", u"{bot} теперь в «{chat}»."},
+    {"botFoundSubtitle", u"@{name} · bot", u"@{name} · бот"},
 };
 
 }  // namespace
