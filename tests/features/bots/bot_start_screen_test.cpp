@@ -8,6 +8,7 @@
 #include "data/ops/media_ops.h"
 #include "support/settle.h"
 #include "widgets/avatar.h"
+#include "widgets/provider_scope.h"
 #include "widgets/theme/bot_chat_metrics.h"
 
 #include <QBuffer>
@@ -321,16 +322,19 @@ TEST_F(BotStartScreenTest, TheHeaderShowsTheLinksPictureBesideTheName) {
     uses.media = groupRef<MediaOps>(service, &ChatService::media);
     BotStartLink bot = link(false);
     bot.avatar = QStringLiteral("mxc://x/helper");
-    screen = new BotStartScreen(std::move(uses), bot, &host);
-    host.resize(400, 700);
-    host.show();
+    // The picture goes through the run's avatar cache, as in the app.
+    ProviderScope scope{{}};
+    screen = new BotStartScreen(std::move(uses), bot);
+    scope.setChild(screen);
+    scope.resize(400, 700);
+    scope.show();
     test::settle();
     auto* avatar = screen->findChild<Avatar*>(QStringLiteral("bot-start-avatar"));
     ASSERT_NE(avatar, nullptr);
     EXPECT_EQ(avatar->id(), QStringLiteral("tg-bot-77"));
     EXPECT_EQ(avatar->name(), QStringLiteral("Helper"));
+    EXPECT_EQ(avatar->address(), QStringLiteral("mxc://x/helper"));
     EXPECT_EQ(service->pictures.asked, std::vector<QString>{QStringLiteral("mxc://x/helper")});
-    EXPECT_TRUE(avatar->showsPicture());
     // Within the header, left of the name.
     auto* header = screen->findChild<QWidget*>(QStringLiteral("bot-start-title"));
     ASSERT_NE(header, nullptr);

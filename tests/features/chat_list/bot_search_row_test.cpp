@@ -130,10 +130,10 @@ TEST(BotSearchRowName, ALetterThenFourToThirtyOneNameCharacters) {
         {"@abcde-f", std::nullopt},
         {"", std::nullopt},
         {"@", std::nullopt},
-        {"@a2345678901234567890123456789012", std::nullopt},  // 33
+        {"@a23456789012345678901234567890123", std::nullopt},  // 33 characters
+        {"@a2345678901234567890123456789012", q("a2345678901234567890123456789012")},  // 32
     };
     for (const Case& c : cases) EXPECT_EQ(BotSearchRow::nameOf(q(c.text)), c.name) << c.text;
-    EXPECT_EQ(BotSearchRow::nameOf(q("@a234567890123456789012345678901")), q("a234567890123456789012345678901"));
 }
 
 // Each step: a text typed (none: time only), then the time that passes, and

@@ -12,6 +12,7 @@
 #include "support/settle.h"
 
 #include <QBuffer>
+#include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -256,7 +257,7 @@ TEST_F(ConversationCommandsTest, TheRowsAskForTheBotChatsPicture) {
     pictured.setChat(withPicture);
     pictured.fieldChanged(QStringLiteral("/"), 1, true);
     ASSERT_TRUE(pictured.shown());
-    pictured.panel()->repaint();
+    (void)pictured.panel()->grab();
     EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("mxc://x/helper")});
 }
 
@@ -273,11 +274,13 @@ TEST(CommandPanelLook, FlatOnTheDesktopRaisedOnThePhone) {
         // The last row is the highlighted one; the second is plain.
         panel.setRows({row, row, row}, 2);
         panel.setGeometry(0, 100, 300, panel.height());
+        EXPECT_EQ(qobject_cast<QGraphicsDropShadowEffect*>(panel.graphicsEffect()) != nullptr, !desktop) << desktop;
+        // The surface alone; the shadow is the effect's, drawn around it.
+        panel.setGraphicsEffect(nullptr);
         QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         panel.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         const QColor fill = Theme::of(&panel).colors.inputBar;
-        EXPECT_EQ(panel.graphicsEffect() != nullptr, !desktop) << desktop;
         EXPECT_EQ(image.pixelColor(150, 50).rgb(), fill.rgb()) << desktop;
         if (desktop) {
             EXPECT_EQ(image.pixelColor(0, 0).rgb(), Theme::of(&panel).colors.divider.rgb());
