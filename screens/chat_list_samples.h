@@ -10,7 +10,10 @@
 #include "base/registry/registry.h"
 #include "support/not_built.h"
 #include "data/providers.h"
+#include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/chat_list_screen.h"
+
+#include <nlohmann/json.hpp>
 
 #include <map>
 #include <memory>
@@ -100,6 +103,18 @@ public:
         f.missing[QStringLiteral("tg-2")] = 5;
         co_return f;
     }
+    // Every name looked up in the search is the weather bot.
+    QCoro::Task<std::optional<tolm::TelegramLinkInfo>> telegramCheckLink(QString, std::optional<QString>) override {
+        tolm::TelegramLinkInfo info;
+        info.kind = tolm::TelegramChatKind::bot;
+        info.title = QStringLiteral("Weather Helper");
+        info.botPeer = QStringLiteral("5012");
+        nlohmann::json bot = nlohmann::json::object();
+        bot["username"] = "weather_helper_bot";
+        info.bot = bot;
+        std::optional<tolm::TelegramLinkInfo> out = info;
+        co_return out;
+    }
 };
 
 class DemoProfile final : public tolm::NotBuiltProfile {
@@ -156,6 +171,58 @@ inline tolm::ProviderContainer& chatListContainer(bool divided = false) {
     static auto container = make(false);
     static auto dividedContainer = make(true);
     return divided ? *dividedContainer : *container;
+}
+
+// Timers that end only when the picture says so.
+class SteppedClock final : public tolm::Clock {
+public:
+    QDateTime now() const override { return StillClock::at(); }
+    std::unique_ptr<tolm::TimerHandle> startTimer(std::chrono::milliseconds delay, std::function<void()> fire,
+                                                  bool repeating) override {
+        if (repeating) return nullptr;
+        auto alive = std::make_shared<bool>(true);
+        pending_.push_back({delay, std::move(fire), alive});
+        return std::make_unique<Handle>(alive);
+    }
+    // Ends the waiting timers of this delay.
+    void fire(std::chrono::milliseconds delay) {
+        auto due = std::move(pending_);
+        pending_.clear();
+        for (auto& p : due) {
+            if (p.delay != delay) pending_.push_back(std::move(p));
+            else if (*p.alive) (*p.alive = false), p.fire();
+        }
+    }
+
+private:
+    class Handle final : public tolm::TimerHandle {
+    public:
+        explicit Handle(std::shared_ptr<bool> alive) : alive_(std::move(alive)) {}
+        void cancel() override { *alive_ = false; }
+        bool isActive() const override { return *alive_; }
+
+    private:
+        std::shared_ptr<bool> alive_;
+    };
+    struct Pending {
+        std::chrono::milliseconds delay;
+        std::function<void()> fire;
+        std::shared_ptr<bool> alive;
+    };
+    std::vector<Pending> pending_;
+};
+
+// The search with a bot's user name typed: the bot found stands above the
+// chats found.
+inline QWidget* botSearchSample(QWidget* parent, bool desktop) {
+    auto clock = std::make_shared<SteppedClock>();
+    tolm::chatlist::ChatListUses uses = tolm::chatlist::chatListUsesOf(chatListContainer());
+    uses.clock = clock;
+    auto* list = new tolm::chatlist::ChatListScreen(std::move(uses), {desktop, {}}, parent);
+    list->openSearch();
+    list->setSearchText(QStringLiteral("@weather_helper"));
+    clock->fire(tolm::chatlist::BotSearchRow::kPause);
+    return list;
 }
 
 } // namespace tolm::screens

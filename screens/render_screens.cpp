@@ -112,7 +112,7 @@ const char* const kScreenNames[] = {"startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
 const char* const kThemedScreens[] = {"login",        "passcode-lock",          "connection",   "desktop-home",
                                       "phone-home",   "conversation", "conversation-selection", "jump-to-date", "schedule-picker",
-                                      "chat-list",    "attach-sheet", "scheduled-messages", "chat-list-networks",
+                                      "chat-list",    "chat-list-bot-search", "attach-sheet", "scheduled-messages", "chat-list-networks",
                                       "chat-list-telegram",     "new-message",  "conversation-ended", "folders",
                                       "folder-edit",  "folder-chats", "main-menu", "new-group-box", "archive-settings",
                                       "archive-help", "passcode-settings", "settings", "telegram-intro",
@@ -551,6 +551,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("scheduled-messages"),
          [&](QWidget* parent, bool) { return new ScheduledScreen(*scheduled.read(chatServiceProvider), scheduled.read(clockProvider),
                                                              QStringLiteral("!sample:vantor.chat"), false, parent); }},
+        {QStringLiteral("chat-list-bot-search"),
+         [](QWidget* parent, bool desktopLook) { return screens::botSearchSample(parent, desktopLook); }},
         {QStringLiteral("chat-list-networks"), [](QWidget* parent, bool desktopLook) {
              return new chatlist::ChatListScreen(chatlist::chatListUsesOf(screens::chatListContainer(true)), {desktopLook, {}}, parent);
          }},

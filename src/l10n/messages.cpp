@@ -2494,6 +2494,7 @@ constexpr Message kMessages[] = {
     {"storyReportSent", u"Report sent", u"Жалоба отправлена"},
     {"storyReportDescription", u"Description", u"Описание"},
     {"storyReportSend", u"Send Report", u"Отправить жалобу"},
+    {"botFoundSubtitle", u"@{name} · bot", u"@{name} · бот"},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "data/chat_exception.h"
 #include "data/chat_service_core.h"
 #include "data/ops/chat_list_ops.h"
+#include "data/ops/media_ops.h"
 #include "data/ops/telegram_bot_ops.h"
 #include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
@@ -42,23 +43,33 @@ QCoro::Task<void> botRoomPause(std::shared_ptr<Clock> clock, std::chrono::millis
 // The bot's picture and name over the word "bot".
 class BotStartHeader final : public QWidget {
 public:
-    BotStartHeader(const BotStartLink& bot, QWidget* parent) : QWidget(parent), bot_(bot) {
+    BotStartHeader(const BotStartLink& bot, GroupRef<MediaOps> media, QWidget* parent) : QWidget(parent), bot_(bot) {
         setObjectName(QStringLiteral("bot-start-title"));
         setAccessibleName(bot_.shownName());
-        setMinimumHeight(kStartScreen.avatar + 16);
+        setMinimumHeight(kStartScreen.avatar + 2 * kStartScreen.headerPad);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The link's picture, through the run's avatar cache; the initials until it comes.
+        avatar_ = new Avatar(bot_.avatarId(), bot_.shownName(), kStartScreen.avatar, bot_.avatar, this, std::move(media));
+        avatar_->setObjectName(QStringLiteral("bot-start-avatar"));
     }
-    QSize sizeHint() const override { return QSize(kStartScreen.avatar * 6, kStartScreen.avatar + 16); }
+    QSize sizeHint() const override {
+        return QSize(kStartScreen.avatar * 6, kStartScreen.avatar + 2 * kStartScreen.headerPad);
+    }
+    Avatar* avatar() const { return avatar_; }
 
 protected:
+    void resizeEvent(QResizeEvent*) override {
+        avatar_->setGeometry(kStartScreen.headerStart, (height() - kStartScreen.avatar) / 2, kStartScreen.avatar,
+                             kStartScreen.avatar);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Theme& theme = Theme::of(this);
-        const QRectF avatar(16, (height() - kStartScreen.avatar) / 2.0, kStartScreen.avatar, kStartScreen.avatar);
-        paintAvatarPlaceholder(p, avatar, theme, bot_.avatarId(), bot_.shownName());
-        const int x = int(avatar.right()) + 12;
-        const int room = std::max(0, width() - x - 16);
+        const QRectF avatar(kStartScreen.headerStart, (height() - kStartScreen.avatar) / 2.0, kStartScreen.avatar,
+                            kStartScreen.avatar);
+        const int x = int(avatar.right()) + kStartScreen.headerGap;
+        const int room = std::max(0, width() - x - kStartScreen.headerStart);
         const QFont name = theme.text.chatName.font();
         const QFontMetrics nm(name);
         p.setFont(name);
@@ -73,6 +84,7 @@ protected:
 
 private:
     BotStartLink bot_;
+    Avatar* avatar_ = nullptr;
 };
 
 } // namespace
@@ -118,7 +130,7 @@ BotStartScreen::BotStartScreen(Uses uses, BotStartLink bot, QWidget* parent)
     auto* inside = new QVBoxLayout(body);
     inside->setContentsMargins(8, 4, 8, 4);
     // The bot's picture and name open the page, under the back arrow.
-    inside->addWidget(new BotStartHeader(bot_, body));
+    inside->addWidget(new BotStartHeader(bot_, uses_.media, body));
     inside->addStretch();
     if (botHasHelp(bot_.bot)) {
         const std::optional<QString> account = bot_.account;
@@ -239,6 +251,7 @@ void openBotStartScreen(QWidget* from, ProviderContainer& container, const Secti
     BotStartScreen::Uses uses;
     uses.bots = groupRef<TelegramBotOps>(service, &ChatService::telegramBots);
     uses.groups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
     GroupRef<ChatListOps> chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
     uses.hasChat = [chatList](const QString& room) {
         if (!chatList.offered(ChatGroup::chatList)) return false;

@@ -23,6 +23,7 @@ namespace tolm {
 
 class ChatException;
 class Clock;
+class MediaOps;
 class ReadOnlyBar;
 class TelegramBotOps;
 class TelegramGroupOps;
@@ -42,6 +43,7 @@ public:
     struct Uses {
         GroupRef<TelegramBotOps> bots;
         GroupRef<TelegramGroupOps> groups;  // the link checked again
+        GroupRef<MediaOps> media;           // the bot's picture
         std::function<bool(const QString& room)> hasChat;
         std::shared_ptr<TelegramBotChats> store;
         std::shared_ptr<Clock> clock;

@@ -17,6 +17,7 @@
 #include "features/passcode/passcode_screens.h"
 #include "features/telegram_manage/forum_topics.h"
 #include "features/telegram_manage/manage_off.h"
+#include "features/telegram_manage/telegram_join.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/chat_pane.h"
 
@@ -43,6 +44,11 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
     // The bridge is started only where its folders are shown.
     if (uses.telegramFolders) uses.telegramBridge = container.read(telegramProvider);
     uses.telegramManageOff = watched(container, telegramManageOffProvider);
+    uses.switchOffManage = [&container](QString id) { container.notifier(telegramManageOffProvider)->add(id); };
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
+    uses.openBot = [&container](QWidget* from, TelegramLinkInfo info, std::optional<QString> account, QString link) {
+        return openTelegramBot(from, container, std::move(info), std::move(account), std::move(link));
+    };
     uses.telegramTab = container.notifier(telegramTabProvider);
     uses.passcode = container.notifier(passcodeProvider);
 
@@ -218,7 +224,7 @@ ForumUses forumUsesOf(ProviderContainer& container) {
     ForumUses uses;
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     uses.chatList = groupRef(service, &ChatService::chatList);
-    uses.telegramGroups = groupRef(service, &ChatService::telegramGroups);
+    uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
     uses.clock = container.read(clockProvider);
     uses.topicMenu = [&container](QWidget* context, QPoint at, QString forumId, ChatSummaryPtr topic) {
         return showTelegramTopicMenu(context, container, at, std::move(forumId), std::move(topic));

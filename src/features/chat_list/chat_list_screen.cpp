@@ -158,6 +158,15 @@ ChatListScreen::ChatListScreen(ChatListUses uses, ChatListOptions options, QWidg
         pageRows_->setVerified(people.value().value_or(std::set<QString>{}), ids_);
     };
     verifiedWatch_ = uses_.verified.follow(showVerified);
+    BotSearchRow::Uses botUses;
+    botUses.groups = uses_.telegramGroups;
+    botUses.media = uses_.media;
+    botUses.clock = clock_;
+    botUses.manageOff = uses_.telegramManageOff;
+    botUses.switchOff = uses_.switchOffManage;
+    botUses.openBot = uses_.openBot;
+    botRow_ = new BotSearchRow(std::move(botUses), pages_);
+    botRow_->onShownChange = [this] { showPage(); };
     archiveEntry_ = std::make_unique<ArchiveEntry>(*this, *pages_, archiveUses());
     archiveRow_ = archiveEntry_->row();
     // The shown page pulled past its top reveals a hidden archive.
@@ -474,7 +483,10 @@ void ChatListScreen::showPage() {
             rows.push_back(std::move(e));
         }
         current_->setEntries(std::move(rows));
-        if (current_->entries().empty() && !found_->loading()) empty = l10n_.text("chatListNothingFound");
+        // A bot whose user name the text is stands above the rows.
+        if (botRow_) botRow_->setSearch(query_, telegramTab_ ? telegramTab_->loginId : std::nullopt);
+        if (current_->entries().empty() && !found_->loading() && !(botRow_ && botRow_->found()))
+            empty = l10n_.text("chatListNothingFound");
     } else {
         current_->setShowDraft(true);
         const ChatSwipe swipe = settings_.chatSwipe;
@@ -496,6 +508,7 @@ void ChatListScreen::showPage() {
         if (shown_.isEmpty() && loaded_)
             empty = l10n_.text(chats_.empty() ? "chatListStartFirst" : "chatListNoChatsHere");
     }
+    if (botRow_ && (!searchOpen_ || failed_)) botRow_->setSearch(QString(), std::nullopt);
     const bool archiveShown = archiveEntry_->show(!searchOpen_ && !failed_);
     if (archiveShown && empty == l10n_.text("chatListNoChatsHere")) empty.clear();
     note_->setText(empty);
@@ -550,6 +563,11 @@ void ChatListScreen::placePages() {
     if (archiveRow_->isVisibleTo(pages_)) {
         archiveRow_->setGeometry(static_cast<int>(snapped), top, w, archiveRow_->height());
         top += archiveRow_->height();
+    }
+    if (botRow_ && botRow_->isVisibleTo(pages_)) {
+        const int rowHeight = botRow_->sizeHint().height();
+        botRow_->setGeometry(static_cast<int>(snapped), top, w, rowHeight);
+        top += rowHeight;
     }
     current_->setGeometry(static_cast<int>(snapped), top, w, h - top);
     note_->setGeometry(static_cast<int>(snapped) + 24, 0, std::max(0, w - 48), h);

@@ -23,6 +23,7 @@
 #include "data/group_ref.h"
 #include "data/settings.h"
 #include "features/chat_list/archive_entry.h"
+#include "features/chat_list/bot_search_row.h"
 #include "features/chat_list/chat_commands.h"
 #include "features/chat_list/chat_list_model.h"
 #include "features/chat_list/chat_rows_view.h"
@@ -93,6 +94,12 @@ struct ChatListUses {
     // The Telegram bridge, where there are Telegram folders.
     std::shared_ptr<BridgeController> telegramBridge;
     Watched<std::set<QString>> telegramManageOff;
+    std::function<void(QString id)> switchOffManage;
+    // The search's bot lookup and what its row opens.
+    GroupRef<TelegramGroupOps> telegramGroups;
+    std::function<QCoro::Task<bool>(QWidget* from, TelegramLinkInfo info, std::optional<QString> account,
+                                    QString link)>
+        openBot;
     std::shared_ptr<TelegramTabNotifier> telegramTab;
     Watched<AppSettings> settings;
     std::shared_ptr<SettingsController> settingsChanges;
@@ -144,6 +151,8 @@ public:
     FoundMessagesController* foundMessages() const { return found_.get(); }
     SelectionBar* selectionBar() const { return selectionBar_; }
     ArchiveRow* archiveRow() const { return archiveRow_; }
+    // The bot offered at the top of the search.
+    BotSearchRow* botSearchRow() const { return botRow_; }
     // The selected tab's archive.
     const TabChats& archiveChats() const;
     // The archive of the selected tab: its folder id, none on "All".
@@ -344,6 +353,7 @@ private:
     QLabel* note_ = nullptr;
     QWidget* newChat_ = nullptr;  // the phone's floating button
     ArchiveRow* archiveRow_ = nullptr;
+    BotSearchRow* botRow_ = nullptr;
 
     std::shared_ptr<TelegramFoldersHub> telegramFolders_;
     Subscription telegramWatch_;

@@ -5,9 +5,12 @@
 #include "widgets/theme/bot_chat_metrics.h"
 #include "widgets/theme/theme.h"
 
+#include <QEasingCurve>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -24,6 +27,25 @@ constexpr BotMenuMetrics kBotMenu{};
 
 CommandPanel::CommandPanel(bool desktop, QWidget* parent) : ScrolledRows(parent), desktop_(desktop) {
     setObjectName(QStringLiteral("chat-commands"));
+    if (!desktop_) {
+        // Raised over the chat on the phone: the shadow falls outside the panel.
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(kCommandPanel.shadowPhone * 2);
+        shadow->setOffset(0, -1);
+        shadow->setColor(Theme::of(this).metrics.menuShadow);
+        setGraphicsEffect(shadow);
+    }
+}
+
+void CommandPanel::setAvatars(std::shared_ptr<AvatarCache> cache, AvatarFetch fetch) {
+    avatars_ = std::move(cache);
+    fetch_ = std::move(fetch);
+    update();
+}
+
+QImage CommandPanel::avatarOf(const ChatBot& bot, int side) {
+    if (!avatars_ || !bot.avatar) return {};
+    return avatarPictureOrAsk(*avatars_, *bot.avatar, side, this, asked_, fetch_).value_or(QImage());
 }
 
 int CommandPanel::rowHeight(bool desktop) { return desktop ? kCommandPanel.rowDesktop : kCommandPanel.rowPhone; }
@@ -53,8 +75,25 @@ void CommandPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = Theme::of(this);
-    p.fillRect(rect(), theme.colors.inputBar);
-    if (desktop_) p.fillRect(QRect(0, 0, width(), 1), theme.colors.divider);
+    if (desktop_) {
+        // Flat, with a line along its top edge.
+        p.fillRect(rect(), theme.colors.inputBar);
+        p.fillRect(QRect(0, 0, width(), 1), theme.colors.divider);
+    } else {
+        // Rounded at the top; the chat shows in the corners.
+        const QRectF all = rect();
+        const double r = kCommandPanel.cornerPhone;
+        QPainterPath surface;
+        surface.moveTo(all.bottomLeft());
+        surface.lineTo(all.left(), all.top() + r);
+        surface.quadTo(all.topLeft(), QPointF(all.left() + r, all.top()));
+        surface.lineTo(all.right() - r, all.top());
+        surface.quadTo(all.topRight(), QPointF(all.right(), all.top() + r));
+        surface.lineTo(all.bottomRight());
+        surface.closeSubpath();
+        p.fillPath(surface, theme.colors.inputBar);
+        p.setClipPath(surface);
+    }
     const int h = rowHeight(desktop_);
     const int side = desktop_ ? kCommandPanel.avatarDesktop : kCommandPanel.avatarPhone;
     const QFont commandFont = theme.text.rowTitle.font();
@@ -64,8 +103,9 @@ void CommandPanel::paintEvent(QPaintEvent*) {
         const QRect box = rowRect(i);
         if (desktop_ && i == highlighted_) p.fillRect(box, theme.colors.rowHover);
         const QRectF avatar(kCommandPanel.start, box.top() + (h - side) / 2.0, side, side);
-        paintAvatarPlaceholder(p, avatar, theme, QStringLiteral("tg-bot-") + row.bot.peer,
-                               row.bot.name.isEmpty() ? row.bot.username : row.bot.name);
+        paintAvatar(p, avatar, theme, QStringLiteral("tg-bot-") + row.bot.peer,
+                    row.bot.name.isEmpty() ? row.bot.username : row.bot.name,
+                    avatarOf(row.bot, avatarDecodeSide(side, devicePixelRatioF())));
         int x = int(avatar.right()) + kCommandPanel.gap;
         const int room = std::max(0, width() - x - kCommandPanel.end);
         const QFontMetrics cm(commandFont);
@@ -93,8 +133,35 @@ BotMenuButton::BotMenuButton(QWidget* parent) : QAbstractButton(parent) {
 
 void BotMenuButton::setState(bool open, bool fieldEmpty, std::optional<QString> label) {
     open_ = open;
-    labelShown_ = fieldEmpty;
     label_ = label && !label->isEmpty() ? *label : AppLocalizations::of(this).text("botMenu");
+    if (fieldEmpty != labelShown_) {
+        labelShown_ = fieldEmpty;
+        if (isVisible()) {
+            // From where it stands now, also when it turns back midway.
+            from_ = share_;
+            elapsed_ = 0;
+            if (!moving_.active()) {
+                AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(this);
+                moving_ = ticker.listen([this](double ms) { step(ms); });
+            }
+        } else {
+            moving_.cancel();
+            share_ = labelShown_ ? 1 : 0;
+        }
+    }
+    updateGeometry();
+    update();
+}
+
+void BotMenuButton::step(double elapsedMs) {
+    elapsed_ += elapsedMs;
+    const double t = std::min(1.0, elapsed_ / kLabelMs);
+    const double to = labelShown_ ? 1 : 0;
+    share_ = from_ + (to - from_) * QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(t);
+    if (t >= 1) {
+        share_ = to;
+        moving_.cancel();
+    }
     updateGeometry();
     update();
 }
@@ -103,10 +170,14 @@ QString BotMenuButton::signName() const { return open_ ? QStringLiteral("bot-men
 
 QString BotMenuButton::shownLabel() const { return labelShown_ ? label_ : QString(); }
 
-QSize BotMenuButton::sizeHint() const {
+int BotMenuButton::labelWidth() const {
     QFont bold = Theme::of(this).text.rowTitle.font();
     bold.setBold(true);
-    const int label = labelShown_ ? std::min(QFontMetrics(bold).horizontalAdvance(label_), kBotMenu.labelMax) + kBotMenu.gap : 0;
+    return std::min(QFontMetrics(bold).horizontalAdvance(label_), kBotMenu.labelMax) + kBotMenu.gap;
+}
+
+QSize BotMenuButton::sizeHint() const {
+    const int label = int(std::lround(share_ * labelWidth()));
     return QSize(kBotMenu.padding * 2 + kBotMenu.sign + label, kBotMenu.height);
 }
 
@@ -130,12 +201,16 @@ void BotMenuButton::paintEvent(QPaintEvent*) {
             p.drawLine(QPointF(sign.left() + 2, y), QPointF(sign.right() - 2, y));
         }
     }
-    if (!labelShown_) return;
+    if (share_ <= 0) return;
     QFont bold = theme.text.rowTitle.font();
     bold.setBold(true);
     p.setFont(bold);
-    p.setPen(theme.colors.onAccent);
-    const QRect text(int(sign.right()) + kBotMenu.gap, 0, std::min(kBotMenu.labelMax, width() - int(sign.right()) - kBotMenu.gap - kBotMenu.padding), height());
+    QColor ink = theme.colors.onAccent;
+    ink.setAlphaF(float(ink.alphaF() * share_));
+    p.setPen(ink);
+    // While the pill moves the label keeps its full width and is cut by the pill.
+    const QRect text(int(sign.right()) + kBotMenu.gap, 0, labelWidth() - kBotMenu.gap, height());
+    p.setClipRect(pill);
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(bold).elidedText(label_, Qt::ElideRight, text.width()));
 }
 
@@ -164,6 +239,7 @@ void BotFieldButton::paintEvent(QPaintEvent*) {
 
 ConversationCommands::ConversationCommands(Uses uses, QWidget* screen) : uses_(std::move(uses)) {
     panel_ = new CommandPanel(Theme::of(screen).desktop, screen);
+    panel_->setAvatars(uses_.avatars, uses_.loadAvatar);
     panel_->hide();
     menuButton_ = new BotMenuButton(screen);
     menuButton_->hide();

@@ -12,16 +12,20 @@
 #include "data/telegram/bot_chat_store.h"
 #include "data/telegram/bot_chat_commands.h"
 #include "data/models.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/avatar_cache.h"
 #include "widgets/scrolled_rows.h"
 
+#include <QAbstractButton>
+#include <QImage>
 #include <QRect>
 #include <QString>
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QKeyEvent;
@@ -39,6 +43,12 @@ public:
     static QString keyOf(const BotCommandRow& row);
 
     void setRows(std::vector<BotCommandRow> rows, int highlighted);
+    // Where the bots' pictures come from: the shared cache, and a loader that
+    // puts a picture's bytes there and then calls done.
+    void setAvatars(std::shared_ptr<AvatarCache> cache, AvatarFetch fetch);
+    // The bot's picture at side pixels when it is decoded; else a null image
+    // for now, and the picture is asked for.
+    QImage avatarOf(const ChatBot& bot, int side);
     const std::vector<BotCommandRow>& rows() const { return rows_; }
     int highlighted() const { return highlighted_; }
 
@@ -54,28 +64,48 @@ private:
     bool desktop_;
     std::vector<BotCommandRow> rows_;
     int highlighted_ = 0;
+    std::shared_ptr<AvatarCache> avatars_;
+    AvatarFetch fetch_;
+    std::set<QString> asked_;
 };
 
 // The pill that opens the bot's command list: a menu sign (a close sign
 // while the list is open) and, while the field is empty, the bot's label.
 // Element keys: "bot-menu-button", "bot-menu-sign" / "bot-menu-close"
 // (its sign, through signName()).
+// Showing and hiding the label moves the pill's width over 200 ms while the
+// pill is shown.
 class BotMenuButton : public QAbstractButton {
     Q_OBJECT
 public:
+    static constexpr double kLabelMs = 200;
+
     explicit BotMenuButton(QWidget* parent = nullptr);
     void setState(bool open, bool fieldEmpty, std::optional<QString> label);
     QString signName() const;
     QString shownLabel() const;
+    // How much of the label the pill holds now: 0 (none) to 1 (all).
+    double labelShare() const { return share_; }
+    bool moving() const { return moving_.active(); }
+    // The ticker the width moves on; none: the nearest scope's.
+    void setTicker(AnimationTicker* ticker) { ticker_ = ticker; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void step(double elapsedMs);
+    int labelWidth() const;
+
     bool open_ = false;
     bool labelShown_ = true;
     QString label_;
+    double share_ = 1;
+    double from_ = 1;
+    double elapsed_ = 0;
+    AnimationTicker* ticker_ = nullptr;
+    Subscription moving_;
 };
 
 // The "/" box in the composer's room that writes "/" into an empty field.
@@ -102,6 +132,9 @@ public:
         std::function<void()> startCommand;
         // The menu of a bot whose button opens its web app (none: nothing).
         std::function<void()> webAppMenu;
+        // The bots' pictures: the shared cache and the loader into it.
+        std::shared_ptr<AvatarCache> avatars;
+        AvatarFetch loadAvatar;
     };
 
     // The panel is a child of screen, placed by place().

@@ -2626,6 +2626,10 @@ void ConversationScreen::buildBotBars() {
         key.kind = TelegramButtonKind::webApp;
         bots_->pressBotKey(key);
     };
+    commandUses.avatars = uses_.avatars;
+    commandUses.loadAvatar = [this](const QString& address, std::function<void()> done) {
+        loadAvatar(address, std::move(done));
+    };
     commands_ = std::make_unique<ConversationCommands>(std::move(commandUses), this);
     commands_->onHasCommands = [this](bool has) {
         if (list_) list_->setBotCommands(has);

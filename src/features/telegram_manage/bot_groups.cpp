@@ -6,6 +6,7 @@
 #include "data/ops/chat_list_ops.h"
 #include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
+#include "features/telegram_manage/run_manage.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
@@ -14,6 +15,7 @@
 #include "widgets/settings_kit/section_card.h"
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/snack_bar.h"
+#include "widgets/texts/chat_text.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -77,6 +79,7 @@ QCoro::Task<void> addBotToGroup(AddBotUses uses, TelegramBotInfo bot, QString la
     const ChatSummaryPtr chat = co_await std::move(picking);
     if (!chat) co_return;
     if (label.isEmpty()) label = QLatin1Char('@') + bot.username;
+    const QString chatTitle = uses.titleOf ? uses.titleOf(*chat) : chat->title;
     try {
         auto info = uses.groups->telegramChatInfo(chat->id, chat->receiver);
         const std::optional<TelegramChatInfo> known = co_await std::move(info);
@@ -86,7 +89,7 @@ QCoro::Task<void> addBotToGroup(AddBotUses uses, TelegramBotInfo bot, QString la
         }
         bool yes = false;
         if (uses.confirm) {
-            auto asking = uses.confirm(label, chat->title);
+            auto asking = uses.confirm(label, chatTitle);
             yes = co_await std::move(asking);
         }
         if (!yes) co_return;
@@ -99,7 +102,7 @@ QCoro::Task<void> addBotToGroup(AddBotUses uses, TelegramBotInfo bot, QString la
             if (uses.refused) uses.refused(ChatError::telegramRefused);
             co_return;
         }
-        if (uses.added) uses.added(label, chat->title);
+        if (uses.added) uses.added(label, chatTitle);
     } catch (const ChatException& e) {
         if (e.error() != ChatError::telegramNoRoute && uses.failed) uses.failed(e);
     }
@@ -152,20 +155,25 @@ QCoro::Task<void> addBotToGroupFrom(QWidget* from, ProviderContainer& container,
         const bool yes = co_await std::move(asking);
         co_return yes && screen;
     };
+    // What is said replaces the snack showing, as every management result does.
     uses.cantJoin = [screen] {
-        if (screen) showSnack(screen, AppLocalizations::of(screen).text("botCantJoinGroups"));
+        if (screen) manageBulletin(screen, AppLocalizations::of(screen).text("botCantJoinGroups"));
     };
     uses.added = [screen](QString name, QString chatTitle) {
         if (!screen) return;
         QString done = AppLocalizations::of(screen).text("botAddedTo");
         done.replace(QStringLiteral("{bot}"), name).replace(QStringLiteral("{chat}"), chatTitle);
-        showSnack(screen, done);
+        manageBulletin(screen, done);
+    };
+    uses.titleOf = [screen](const ChatSummary& chat) {
+        return screen ? tolm::chatTitle(AppLocalizations::of(screen), chat) : chat.title;
     };
     uses.refused = [screen](ChatError kind) {
         if (screen) showChatError(screen, kind);
     };
     uses.failed = [screen](const ChatException& e) {
-        if (screen) showChatError(screen, e);
+        // In the management's words; a missing route never comes here.
+        if (screen) showManageError(screen, ManageUses{}, QString(), e);
     };
     auto adding = addBotToGroup(std::move(uses), std::move(bot), std::move(label));
     co_await std::move(adding);

@@ -48,6 +48,8 @@ struct AddBotUses {
     std::function<void(ChatError kind)> refused;
     // Any other failure but a missing route.
     std::function<void(const ChatException& error)> failed;
+    // The chosen chat's shown title; none: its title as it stands.
+    std::function<QString(const ChatSummary& chat)> titleOf;
 };
 
 // label: the bot's title, else "@" and its user name.

@@ -311,24 +311,8 @@ QCoro::Task<bool> openTelegramLink(QWidget* context, ProviderContainer& containe
     if (!screen) co_return true;
     const bool listed = info->room && chatListed(*service, *info->room);
     if (info->kind == TelegramChatKind::bot) {
-        // A listed bot chat opens, its START bar waiting with the link's
-        // parameter; a bot without a chat gets its start screen; a link
-        // that adds the bot to a group goes to the group picker.
-        if (info->startGroup) {
-            auto adding = addBotToGroupFrom(screen, container, account,
-                                            TelegramBotInfo::of(info->bot.value_or(nlohmann::json())), info->title);
-            co_await std::move(adding);
-            co_return true;
-        }
-        if (!listed) {
-            const Section start = botStartSection(botStartLinkOf(*info, *link, account));
-            co_return openSection(screen, container, start);
-        }
-        knowBot(*container.notifier(telegramBotChatsProvider), *info->room,
-                TelegramBotInfo::of(info->bot.value_or(nlohmann::json())));
-        if (info->start) container.notifier(botStartParamsProvider)->put(*info->room, *info->start);
-        openChat(screen, container, *info->room, info->title);
-        co_return true;
+        auto opening = openTelegramBot(screen, container, *info, account, *link);
+        co_return co_await std::move(opening);
     }
     if (listed) {
         openChat(screen, container, *info->room, info->title);
@@ -355,6 +339,31 @@ QCoro::Task<bool> openTelegramLink(QWidget* context, ProviderContainer& containe
         manageBulletin(screen, l10n.text("tgmTheChatWillAppear"));
         break;
     }
+    co_return true;
+}
+
+QCoro::Task<bool> openTelegramBot(QWidget* context, ProviderContainer& container, TelegramLinkInfo info,
+                                  std::optional<QString> account, QString link) {
+    QPointer<QWidget> screen = context;
+    if (!screen) co_return true;
+    // A link that adds the bot to a group goes to the group picker, whatever
+    // the parameter's value.
+    if (info.startGroup) {
+        auto adding = addBotToGroupFrom(screen, container, account,
+                                        TelegramBotInfo::of(info.bot.value_or(nlohmann::json())), info.title);
+        co_await std::move(adding);
+        co_return true;
+    }
+    std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    if (!service || !info.room || !chatListed(*service, *info.room)) {
+        // A bot without a chat gets its start screen.
+        co_return openSection(screen, container, botStartSection(botStartLinkOf(info, link, account)));
+    }
+    // A listed bot chat opens, its START bar waiting with the link's parameter.
+    knowBot(*container.notifier(telegramBotChatsProvider), *info.room,
+            TelegramBotInfo::of(info.bot.value_or(nlohmann::json())));
+    if (info.start) container.notifier(botStartParamsProvider)->put(*info.room, *info.start);
+    openChat(screen, container, *info.room, info.title);
     co_return true;
 }
 

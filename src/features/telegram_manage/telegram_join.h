@@ -137,6 +137,14 @@ bool isTelegramLink(const QUrl& url);
 QCoro::Task<bool> openTelegramLink(QWidget* context, ProviderContainer& container, QUrl url,
                                    std::optional<QString> account = std::nullopt);
 
+// A checked link to a bot (or a bot found by its name): a startgroup link
+// goes to the group picker, a bot with a listed chat opens that chat (its
+// start parameter waiting for START), any other its start screen.
+// account: the Telegram login to act as; link: the link that was checked.
+// False when nothing here could show it (no start screen is bound).
+QCoro::Task<bool> openTelegramBot(QWidget* context, ProviderContainer& container, TelegramLinkInfo info,
+                                  std::optional<QString> account, QString link);
+
 // A tapped link inside the app first: an own group's invite link, then a
 // Telegram link; false when neither took it and it should open outside.
 QCoro::Task<bool> openLinkInApp(QWidget* context, ProviderContainer& container, QUrl url,

@@ -14,6 +14,8 @@ struct CommandPanelMetrics {
     int start = 8;
     int gap = 10;
     int end = 8;
+    double cornerPhone = 12;  // the raised phone panel's top corners
+    double shadowPhone = 8;   // and the blur of its shadow
 };
 
 struct BotMenuMetrics {
@@ -40,8 +42,15 @@ struct BotHelpCardMetrics {
     int outerTopBottom = 4;
 };
 
+struct BotSearchRowMetrics {
+    double avatar = 46;
+};
+
 struct BotStartScreenMetrics {
     int avatar = 42;
+    int headerPad = 8;    // above and below the picture
+    int headerStart = 16; // the picture's and the name's distance from the sides
+    int headerGap = 12;   // between the picture and the name
     int barRoom = 60;
 };
 

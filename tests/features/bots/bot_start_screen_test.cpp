@@ -5,8 +5,14 @@
 #include "features/conversation/read_only_bar.h"
 
 #include "../conversation/bot_chat_rig.h"
+#include "data/ops/media_ops.h"
 #include "support/settle.h"
+#include "widgets/avatar.h"
+#include "widgets/provider_scope.h"
+#include "widgets/theme/bot_chat_metrics.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -278,4 +284,60 @@ TEST_F(BotStartScreenTest, ABotWithNothingToTellHasNoHelpCard) {
     bare.bot.descriptionPhoto = false;
     make(bare);
     EXPECT_EQ(screen->helpCard(), nullptr);
+}
+
+namespace {
+
+// The pictures a link names, as the media group loads them.
+struct Pictures final : NotBuiltMedia {
+    std::vector<QString> asked;
+    QCoro::Task<std::optional<QByteArray>> loadAvatar(QString mxc) override {
+        asked.push_back(mxc);
+        QImage square(8, 8, QImage::Format_ARGB32);
+        square.fill(Qt::red);
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        square.save(&out, "PNG");
+        std::optional<QByteArray> bytes = png;
+        co_return bytes;
+    }
+};
+
+struct PictureService final : NotBuiltChatService {
+    Pictures pictures;
+    PictureService() {
+        Answers a = notBuiltGroups();
+        a.media = &pictures;
+        answerWith(a);
+    }
+};
+
+} // namespace
+
+TEST_F(BotStartScreenTest, TheHeaderShowsTheLinksPictureBesideTheName) {
+    auto service = std::make_shared<PictureService>();
+    BotStartScreen::Uses uses;
+    uses.bots = rig.botOps();
+    uses.media = groupRef<MediaOps>(service, &ChatService::media);
+    BotStartLink bot = link(false);
+    bot.avatar = QStringLiteral("mxc://x/helper");
+    // The picture goes through the run's avatar cache, as in the app.
+    ProviderScope scope{{}};
+    screen = new BotStartScreen(std::move(uses), bot);
+    scope.setChild(screen);
+    scope.resize(400, 700);
+    scope.show();
+    test::settle();
+    auto* avatar = screen->findChild<Avatar*>(QStringLiteral("bot-start-avatar"));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->id(), QStringLiteral("tg-bot-77"));
+    EXPECT_EQ(avatar->name(), QStringLiteral("Helper"));
+    EXPECT_EQ(avatar->address(), QStringLiteral("mxc://x/helper"));
+    EXPECT_EQ(service->pictures.asked, std::vector<QString>{QStringLiteral("mxc://x/helper")});
+    // Within the header, left of the name.
+    auto* header = screen->findChild<QWidget*>(QStringLiteral("bot-start-title"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->rect().contains(avatar->geometry()));
+    EXPECT_EQ(avatar->width(), BotStartScreenMetrics{}.avatar);
 }

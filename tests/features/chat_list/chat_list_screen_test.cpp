@@ -52,6 +52,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <deque>
 #include <tuple>
@@ -143,6 +145,22 @@ struct Mutes : NotBuiltMute {
         gate.open();
     }
 };
+// Every name checked is the demo bot, which the user has no chat with.
+struct Links : NotBuiltTelegramGroup {
+    std::vector<QString> checked;
+    QCoro::Task<std::optional<TelegramLinkInfo>> telegramCheckLink(QString link, std::optional<QString>) override {
+        checked.push_back(link);
+        TelegramLinkInfo info;
+        info.kind = TelegramChatKind::bot;
+        info.title = QStringLiteral("Demo Bot");
+        info.botPeer = QStringLiteral("4711");
+        nlohmann::json bot = nlohmann::json::object();
+        bot["username"] = "demo_bot";
+        info.bot = bot;
+        std::optional<TelegramLinkInfo> out = info;
+        co_return out;
+    }
+};
 struct Service : NotBuiltChatService {
     Service(Rows& rows, Folders& folders, Reads& reads, Mutes& mutes) {
         Answers a;
@@ -150,8 +168,10 @@ struct Service : NotBuiltChatService {
         a.folders = &folders;
         a.timeline = &reads;
         a.mutes = &mutes;
+        a.telegramGroups = &links;
         answerWith(a);
     }
+    Links links;
 };
 
 ChatFolder folderOf(const char* id, std::vector<QString> chats, std::vector<QString> pins = {}) {
@@ -518,6 +538,35 @@ TEST_F(ChatListScreenTest, SearchListsEveryChatOfTheFeed) {
     EXPECT_EQ(note->text(), q("Nothing found"));
     s.closeSearch();
     EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("Boris")});
+}
+
+TEST_F(ChatListScreenTest, ABotNamedInTheSearchStandsAboveTheRowsAndOpensItsStartScreen) {
+    rows.feed->emit({chat("Anna"), chat("Boris")});
+    auto& s = make();
+    s.openSearch();
+    s.setSearchText(q("@demo_bot"));
+    run(399ms);
+    ASSERT_NE(s.botSearchRow(), nullptr);
+    EXPECT_TRUE(s.botSearchRow()->isHidden());
+    run(1ms);
+    ASSERT_EQ(service->links.checked.size(), 1u);
+    ASSERT_TRUE(s.botSearchRow()->isVisible());
+    // At the top of the results, the found rows below it; no "Nothing found".
+    EXPECT_EQ(s.botSearchRow()->geometry().top(), 0);
+    EXPECT_EQ(s.rows()->geometry().top(), s.botSearchRow()->geometry().bottom() + 1);
+    EXPECT_FALSE(s.findChild<QLabel*>(q("chat-list-empty"))->isVisible());
+    auto* found = s.findChild<QWidget*>(q("bot-found"));
+    ASSERT_NE(found, nullptr);
+    QTest::mouseClick(found, Qt::LeftButton, {}, found->rect().center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(stack->count(), 2);
+    QWidget* page = stack->top();
+    EXPECT_TRUE(page->objectName() == q("bot-start-screen") || page->findChild<QWidget*>(q("bot-start-screen")))
+        << "a bot without a chat gets its start screen";
+    stack->pop();
+    s.closeSearch();
+    EXPECT_TRUE(s.botSearchRow()->isHidden());
+    EXPECT_EQ(s.rows()->geometry().top(), 0);
 }
 
 TEST_F(ChatListScreenTest, FoundMessagesFollowTheMatchingChats) {

@@ -5,9 +5,15 @@
 #include "features/conversation/bot_command_panel.h"
 
 #include "bot_chat_rig.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/avatar_cache.h"
+#include "widgets/theme/bot_chat_metrics.h"
 #include "widgets/theme/theme.h"
 #include "support/settle.h"
 
+#include <QBuffer>
+#include <QGraphicsDropShadowEffect>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -16,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolm;
+using namespace std::chrono_literals;
 using tolm::test::BotChatRig;
 
 TEST(CommandPanelHeight, CutRowsTellThereIsMore) {
@@ -195,4 +202,135 @@ TEST_F(ConversationCommandsTest, ArrowsAndEnterPickOnTheDesktop) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     EXPECT_TRUE(commands->key(&enter));
     EXPECT_EQ(sent, std::vector<QString>{QStringLiteral("/help")});
+}
+
+namespace {
+
+QByteArray pngOf(QColor color) {
+    QImage square(8, 8, QImage::Format_ARGB32);
+    square.fill(color);
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    square.save(&out, "PNG");
+    return png;
+}
+
+} // namespace
+
+TEST(CommandPanelPictures, ABotsPictureIsAskedOnceThenDrawnFromTheCache) {
+    auto cache = std::make_shared<AvatarCache>();
+    std::vector<QString> asked;
+    CommandPanel panel(true);
+    panel.setAvatars(cache, [&](const QString& address, std::function<void()> done) {
+        asked.push_back(address);
+        cache->put(address, pngOf(Qt::red));
+        done();
+    });
+    ChatBot bot;
+    bot.peer = QStringLiteral("1");
+    bot.avatar = QStringLiteral("mxc://x/bot");
+    EXPECT_TRUE(panel.avatarOf(bot, 66).isNull()) << "nothing to draw before it is loaded";
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("mxc://x/bot")});
+    (void)panel.avatarOf(bot, 66);
+    EXPECT_EQ(asked.size(), 1u) << "a picture is asked for once";
+    ASSERT_TRUE(cache->image(QStringLiteral("mxc://x/bot"), 66));
+    const QImage drawn = panel.avatarOf(bot, 66);
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.pixelColor(4, 4), QColor(Qt::red));
+    ChatBot bare;
+    bare.peer = QStringLiteral("2");
+    EXPECT_TRUE(panel.avatarOf(bare, 66).isNull());
+    EXPECT_EQ(asked.size(), 1u) << "a bot without a picture asks for none";
+}
+
+TEST_F(ConversationCommandsTest, TheRowsAskForTheBotChatsPicture) {
+    std::vector<QString> asked;
+    ConversationCommands::Uses uses;
+    uses.bots = rig.bots;
+    uses.avatars = std::make_shared<AvatarCache>();
+    uses.loadAvatar = [&asked](const QString& address, std::function<void()>) { asked.push_back(address); };
+    ConversationCommands pictured(std::move(uses), &screen);
+    pictured.place(QRect(0, 440, 600, 60));
+    auto withPicture = std::make_shared<ChatSummary>(*chat);
+    withPicture->avatarUrl = QStringLiteral("mxc://x/helper");
+    pictured.setChat(withPicture);
+    pictured.fieldChanged(QStringLiteral("/"), 1, true);
+    ASSERT_TRUE(pictured.shown());
+    (void)pictured.panel()->grab();
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("mxc://x/helper")});
+}
+
+// Flat with a top line on the desktop; raised with rounded top corners and a
+// shadow on the phone.
+TEST(CommandPanelLook, FlatOnTheDesktopRaisedOnThePhone) {
+    for (const bool desktop : {true, false}) {
+        QWidget host;
+        host.resize(300, 200);
+        CommandPanel panel(desktop, &host);
+        BotCommandRow row;
+        row.command = QStringLiteral("help");
+        row.text = QStringLiteral("/help");
+        // The last row is the highlighted one; the second is plain.
+        panel.setRows({row, row, row}, 2);
+        panel.setGeometry(0, 100, 300, panel.height());
+        EXPECT_EQ(qobject_cast<QGraphicsDropShadowEffect*>(panel.graphicsEffect()) != nullptr, !desktop) << desktop;
+        // The surface alone; the shadow is the effect's, drawn around it.
+        panel.setGraphicsEffect(nullptr);
+        QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        panel.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor fill = Theme::of(&panel).colors.inputBar;
+        EXPECT_EQ(image.pixelColor(150, 50).rgb(), fill.rgb()) << desktop;
+        if (desktop) {
+            EXPECT_EQ(image.pixelColor(0, 0).rgb(), Theme::of(&panel).colors.divider.rgb());
+            EXPECT_EQ(image.pixelColor(2, 10).rgb(), fill.rgb());
+        } else {
+            EXPECT_NE(image.pixelColor(0, 0), fill) << "the corner is cut";
+        }
+    }
+}
+
+TEST(BotMenuButtonMotion, TheLabelGoesAndComesOverTwoHundredMilliseconds) {
+    auto clock = std::make_shared<test::FakeClock>();
+    AnimationTicker ticker(clock);
+    QWidget host;
+    auto* button = new BotMenuButton(&host);
+    button->setTicker(&ticker);
+    host.show();
+    button->setState(false, true, QStringLiteral("Menu"));
+    const int wide = button->sizeHint().width();
+    const int narrow = BotMenuMetrics{}.padding * 2 + BotMenuMetrics{}.sign;
+    ASSERT_GT(wide, narrow);
+    // Typing: the label goes.
+    button->setState(false, false, QStringLiteral("Menu"));
+    EXPECT_TRUE(button->moving());
+    EXPECT_EQ(button->sizeHint().width(), wide) << "it moves from where it stands";
+    clock->advance(100ms);
+    EXPECT_GT(button->labelShare(), 0.0);
+    EXPECT_LT(button->labelShare(), 1.0);
+    const int midway = button->sizeHint().width();
+    EXPECT_LT(midway, wide);
+    EXPECT_GT(midway, narrow);
+    clock->advance(120ms);
+    EXPECT_FALSE(button->moving());
+    EXPECT_EQ(button->labelShare(), 0.0);
+    EXPECT_EQ(button->sizeHint().width(), narrow);
+    // The field empties and fills again midway: it turns back from there.
+    button->setState(false, true, QStringLiteral("Menu"));
+    clock->advance(64ms);
+    const double there = button->labelShare();
+    ASSERT_GT(there, 0.0);
+    button->setState(false, false, QStringLiteral("Menu"));
+    clock->advance(16ms);
+    EXPECT_LT(button->labelShare(), there);
+    EXPECT_GT(button->labelShare(), 0.0);
+    clock->advance(200ms);
+    EXPECT_EQ(button->labelShare(), 0.0);
+    EXPECT_EQ(ticker.listenerCount(), 0u) << "a still pill holds no frames";
+    // A hidden pill takes its new size at once.
+    button->hide();
+    button->setState(false, true, QStringLiteral("Menu"));
+    EXPECT_FALSE(button->moving());
+    EXPECT_EQ(button->sizeHint().width(), wide);
 }

@@ -175,3 +175,13 @@ TEST_F(AddBotTest, RefusalsAndFailures) {
     add(joiner());
     EXPECT_EQ(failed, std::vector<ChatError>{ChatError::network});
 }
+
+// The question and the bulletin name the chat as the list shows it.
+TEST_F(AddBotTest, TheChatIsNamedByItsShownTitle) {
+    AddBotUses named = uses();
+    named.titleOf = [](const ChatSummary& chat) { return QStringLiteral("Shown ") + chat.id; };
+    test::run(addBotToGroup(named, joiner(), QStringLiteral("Helper")));
+    const QString shown = QStringLiteral("Shown ") + picked->id;
+    EXPECT_EQ(asked, (std::vector<std::pair<QString, QString>>{{QStringLiteral("Helper"), shown}}));
+    EXPECT_EQ(added, (std::vector<std::pair<QString, QString>>{{QStringLiteral("Helper"), shown}}));
+}

@@ -8,6 +8,7 @@
 
 #include "content/message_content.h"
 #include "data/bridges/bridge_providers.h"
+#include "data/telegram/bot_chat_store.h"
 #include "data/telegram/telegram_bot_link.h"
 #include "features/telegram_manage/manage_off.h"
 #include "features/telegram_manage/run_manage.h"
@@ -492,6 +493,87 @@ TEST(TelegramJoinSheet, TheOwnJoinReplacesTheFlow) {
     EXPECT_EQ(sheet->outcome(), JoinOutcome::opened(u8("!own")));
     EXPECT_TRUE(rig.service->links.joined.empty());
     delete sheet;
+}
+
+} // namespace tolm::test::join_link_test_cases
+
+namespace tolm::test::join_link_test_cases {
+
+namespace {
+
+// Opens a checked bot (as the search's row does) to its end.
+std::optional<bool> openBot(Rig& rig, TelegramLinkInfo info) {
+    rig.result.reset();
+    rig.tasks.spawn([](Rig* self, TelegramLinkInfo checked) -> QCoro::Task<void> {
+        auto opening = openTelegramBot(self->home, self->container(), std::move(checked), u8("1"),
+                                       u8("https://t.me/helper_bot"));
+        self->result = co_await std::move(opening);
+    }(&rig, std::move(info)));
+    settleAll();
+    return rig.result;
+}
+
+TelegramLinkInfo helperBot(bool joinsGroups) {
+    TelegramLinkInfo info = linkInfo(TelegramChatKind::bot, "Helper");
+    info.botPeer = u8("77");
+    nlohmann::json bot = nlohmann::json::object();
+    bot["username"] = "helper_bot";
+    bot["groups"] = joinsGroups;
+    info.bot = bot;
+    return info;
+}
+
+} // namespace
+
+TEST(OpenTelegramBot, AListedBotChatOpensWithItsStartParameterWaiting) {
+    Rig rig;
+    rig.service->rows.feed->emit({row("!bot:x", "Helper")});
+    TelegramLinkInfo info = helperBot(false);
+    info.room = u8("!bot:x");
+    info.start = u8("ref_1");
+    EXPECT_EQ(openBot(rig, info), true);
+    EXPECT_EQ(rig.openedRoom(), u8("!bot:x"));
+    EXPECT_EQ(rig.container().notifier(botStartParamsProvider)->take(u8("!bot:x")), u8("ref_1"));
+    ASSERT_TRUE(rig.container().notifier(telegramBotChatsProvider)->bot(u8("!bot:x")));
+    EXPECT_EQ(rig.container().notifier(telegramBotChatsProvider)->bot(u8("!bot:x"))->username, u8("helper_bot"));
+}
+
+// Its start screen is a section of the app's (the chat list's test opens it);
+// where none is bound the caller takes the link back.
+TEST(OpenTelegramBot, ABotWithoutAListedChatAsksForItsStartScreen) {
+    Rig rig;
+    TelegramLinkInfo info = helperBot(false);
+    info.room = u8("!not-listed:x");
+    EXPECT_EQ(openBot(rig, info), false);
+    EXPECT_EQ(rig.openedRoom(), QString());
+    EXPECT_FALSE(rig.container().notifier(telegramBotChatsProvider)->bot(u8("!not-listed:x")));
+}
+
+TEST(OpenTelegramBot, ABotThatCannotJoinGroupsSaysSoInPlaceOfTheSnackShowing) {
+    Rig rig;
+    showSnack(rig.home, u8("An older note"));
+    TelegramLinkInfo info = helperBot(false);
+    info.startGroup = QString();  // an empty startgroup still asks for a group
+    openBot(rig, info);
+    EXPECT_EQ(rig.snack(), u8("This bot can't join groups."));
+    EXPECT_EQ(SnackHost::of(rig.home)->currentKey(), QString::fromLatin1(kManageBulletinKey));
+    EXPECT_EQ(rig.stack->count(), 1) << "no group picker";
+}
+
+TEST(OpenTelegramBot, AStartGroupLinkGoesToThePickerOfTheLoginsGroups) {
+    Rig rig;
+    auto group = row("!g:x", "Team");
+    group->receiver = u8("1");
+    auto other = row("!o:x", "Elsewhere");
+    other->receiver = u8("2");
+    rig.service->rows.feed->emit({group, other});
+    TelegramLinkInfo info = helperBot(true);
+    info.startGroup = u8("team");
+    openBot(rig, info);
+    ASSERT_EQ(rig.stack->count(), 2);
+    QWidget* page = rig.stack->top();
+    EXPECT_NE(page->findChild<QWidget*>(u8("bot-group-!g:x")), nullptr);
+    EXPECT_EQ(page->findChild<QWidget*>(u8("bot-group-!o:x")), nullptr) << "only the login's groups";
 }
 
 } // namespace tolm::test::join_link_test_cases
