@@ -39,6 +39,7 @@
 #include "features/notifications/system_notifier.h"
 #include "features/passcode/security_overrides.h"
 #include "features/push/push_record_store.h"
+#include "features/stories/story_start.h"
 #include "features/updates/update_installer.h"
 #include "features/wallpaper/wallpaper_photos.h"
 #include "matrix_client/http_client.h"
@@ -431,6 +432,7 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     overrides.push_back(conversationScreenOverride());
     // A screen opens another as a section through the pane, by kind.
     overrides.push_back(sectionOpenersOverride());
+    overrides.push_back(startStoryOverride());
 
     auto scope = std::make_unique<ProviderScope>(std::move(overrides));
     scope->setObjectName(QStringLiteral("root-scope"));
