@@ -1,5 +1,7 @@
 #include "features/stories/story_composer.h"
 
+#include "content/message_markup.h"
+#include "features/input/format_menu.h"
 #include "features/stories/story_box.h"
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 
@@ -140,7 +143,18 @@ StoryComposerScreen::StoryComposerScreen(Uses uses, QString path, QString name, 
         colours.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 150));
         caption_->setPalette(colours);
     }
-    connect(caption_, &QPlainTextEdit::textChanged, this, [this] { changed(); });
+    connect(caption_, &QPlainTextEdit::textChanged, this, [this] {
+        const QString now = caption_->toPlainText();
+        styles_ = stylesAfterEdit(styles_, captionText_, now);
+        captionText_ = now;
+        changed();
+    });
+    caption_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(caption_, &QPlainTextEdit::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu* menu = captionMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(caption_->viewport()->mapToGlobal(at));
+    });
     counter_ = new QLabel(bar_);
     counter_->setObjectName(QStringLiteral("story-caption-left"));
     counter_->hide();
@@ -201,6 +215,32 @@ QMenu* StoryComposerScreen::periodMenu() {
     return menu;
 }
 
+QMenu* StoryComposerScreen::captionMenu() {
+    QMenu* menu = caption_->createStandardContextMenu();
+    menu->setParent(this, menu->windowFlags());
+    menu->setObjectName(QStringLiteral("story-caption-menu"));
+    const auto l10n = AppLocalizations::of(this);
+    const QTextCursor cursor = caption_->textCursor();
+    const int from = std::min(cursor.anchor(), cursor.position());
+    const int to = std::max(cursor.anchor(), cursor.position());
+    QList<QAction*> format;
+    for (const FormatMenuItem& item : formatMenuItems(cursor.anchor(), cursor.position())) {
+        if (item.format == FormatKey::link) continue;
+        auto* action = new QAction(l10n.text(item.label), menu);
+        action->setObjectName(QLatin1String(item.key));
+        connect(action, &QAction::triggered, this, [this, from, to, f = item.format] { applyFormat(f, from, to); });
+        format << action;
+    }
+    addFormatEntries(*menu, format);
+    return menu;
+}
+
+void StoryComposerScreen::applyFormat(FormatKey format, int from, int to) {
+    const int length = textOffset(captionText_.size());
+    if (format == FormatKey::link || from < 0 || to > length || from >= to) return;
+    styles_ = formatMenuStyles(styles_, length, from, to, format);
+}
+
 void StoryComposerScreen::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (parentWidget() && parentWidget()->window()) setGeometry(parentWidget()->window()->geometry());
@@ -247,7 +287,7 @@ QCoro::Task<void> StoryComposerScreen::makeFrame() {
 }
 
 int StoryComposerScreen::captionLength() const {
-    return int(caption_->toPlainText().trimmed().size());
+    return int(trimmedText(caption_->toPlainText()).size());
 }
 
 bool StoryComposerScreen::tooLong() const {
@@ -309,9 +349,11 @@ QCoro::Task<void> StoryComposerScreen::goNext() {
         draft.width = frame_->width;
         draft.height = frame_->height;
     }
-    draft.caption = caption_->toPlainText().trimmed();
-    // The field takes plain text: no formatting to send.
-    draft.captionHtml = std::nullopt;
+    // The caption with its formatting, trimmed; no mentions or custom emoji.
+    const QString text = caption_->toPlainText();
+    const MessageMarkup markup = messageMarkup(trimmedText(text), {}, false, {}, stylesOfTrimmed(text, styles_));
+    draft.caption = markup.plain;
+    draft.captionHtml = markup.html;
     draft.privacy = choices->privacy;
     draft.pinned = choices->pinned;
     draft.noForwards = choices->noForwards;

@@ -10,7 +10,9 @@
 
 #include "base/task_scope.h"
 #include "base/worker.h"
+#include "content/text_styles.h"
 #include "data/telegram/telegram_story_posts.h"
+#include "features/input/format_keys.h"
 #include "features/media/media_slots.h"
 #include "features/stories/story_frame.h"
 #include "features/stories/story_privacy_sheet.h"
@@ -65,6 +67,12 @@ public:
     QPushButton* nextButton() const { return next_; }
     // The period menu as it opens; the caller shows or drops it.
     QMenu* periodMenu();
+    // The caption field's menu for its selection now: the standard entries,
+    // then the formatting ones (no link: a story caption carries none here).
+    QMenu* captionMenu();
+    // Formats [from, to) of the caption.
+    void applyFormat(FormatKey format, int from, int to);
+    const StyleRanges& captionStyles() const { return styles_; }
     // Told when a frame request ended (made or failed).
     std::function<void()> onFrame;
 
@@ -90,6 +98,8 @@ private:
     QString name_;
     const bool isVideo_;
     const std::optional<VideoInfo> video_;
+    StyleRanges styles_;  // of the caption as typed
+    QString captionText_;  // the caption the styles belong to
     QImage still_;    // a video's still
     QImage preview_;  // a photo's frame, scaled for the screen
     std::optional<StoryFrame> frame_;

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,33 @@ TEST(StoryComposer, ThePhotoGetsItsFrameAndIsPostedAsStoryJpgWithTheChoicesConfi
     EXPECT_FALSE(d.noForwards);
     EXPECT_EQ(d.period, std::chrono::seconds(86400));
     EXPECT_EQ(composer->QDialog::result(), int(QDialog::Accepted));
+}
+
+TEST(StoryComposer, AFormattedCaptionGoesWithItsHtmlAndAPlainOneWithout) {
+    ComposerRig rig;
+    rig.answer = StoryChoices{};
+    const struct {
+        bool bold;
+        bool html;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases) {
+        rig.posted.clear();
+        StoryComposerScreen composer(rig.uses(), QStringLiteral("/v.mp4"), QStringLiteral("v.mp4"), true, std::nullopt,
+                                     &rig.host);
+        composer.caption()->setPlainText(QStringLiteral("  Hello world  "));
+        if (c.bold) composer.applyFormat(FormatKey::bold, 2, 7);
+        // Typing before the styled word moves its style along.
+        QTextCursor at(composer.caption()->document());
+        at.insertText(QStringLiteral(">"));
+        composer.next();
+        settle();
+        ASSERT_EQ(rig.posted.size(), 1u);
+        EXPECT_EQ(rig.posted[0].caption, QStringLiteral(">  Hello world"));
+        EXPECT_EQ(rig.posted[0].captionHtml.has_value(), c.html);
+        if (c.html) {
+            EXPECT_TRUE(rig.posted[0].captionHtml->contains(QStringLiteral(">Hello<"))) << rig.posted[0].captionHtml->toStdString();
+        }
+    }
 }
 
 TEST(StoryComposer, ADismissedSheetKeepsTheComposerAndItsCaption) {
