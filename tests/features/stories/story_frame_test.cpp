@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace tolm::test {
@@ -110,8 +111,14 @@ TEST(StoryFrame, AWidePhotoIsContinuedUpAndDownByItsEdgeColours) {
         for (int y = 90; y < 100; ++y) photo.setPixelColor(x, y, QColor(255, 0, 0));
     }
     const QImage frame = renderStoryFrame(photo);
-    EXPECT_EQ(QColor(frame.pixel(540, 0)), QColor(0, 0, 255));
-    EXPECT_EQ(QColor(frame.pixel(540, 1919)), QColor(255, 0, 0));
+    // The gradient's ends, within what its interpolation rounds off.
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+               std::abs(a.blue() - b.blue()) <= 2;
+    };
+    EXPECT_TRUE(near(QColor(frame.pixel(540, 0)), QColor(0, 0, 255)));
+    EXPECT_TRUE(near(QColor(frame.pixel(540, 1919)), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(QColor(frame.pixel(540, 1500)), QColor(199, 0, 56)));  // most of the way down
     EXPECT_EQ(QColor(frame.pixel(540, 960)), QColor(0, 255, 0));  // the photo itself
 }
 
