@@ -200,7 +200,10 @@ StoryComposerScreen::StoryComposerScreen(Uses uses, QString path, QString name, 
     changed();
 }
 
-StoryComposerScreen::~StoryComposerScreen() = default;
+StoryComposerScreen::~StoryComposerScreen() {
+    // A frame made for nothing goes with the composer.
+    if (frame_ && !posted_) dropStoryFrame(*frame_, uses_.framesFolder);
+}
 
 QMenu* StoryComposerScreen::periodMenu() {
     const auto l10n = AppLocalizations::of(this);
@@ -274,6 +277,8 @@ QCoro::Task<void> StoryComposerScreen::makeFrame() {
     });
     Made made = co_await tasks_.run(std::move(job));
     if (made.frame) {
+        // An edit's earlier frame is not posted.
+        if (frame_) dropStoryFrame(*frame_, uses_.framesFolder);
         frame_ = std::move(made.frame);
         preview_ = std::move(made.preview);
     } else {
@@ -358,6 +363,7 @@ QCoro::Task<void> StoryComposerScreen::goNext() {
     draft.pinned = choices->pinned;
     draft.noForwards = choices->noForwards;
     draft.period = kPeriod;
+    posted_ = true;
     if (uses_.post) uses_.post(std::move(draft));
     accept();
 }

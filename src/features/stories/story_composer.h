@@ -107,6 +107,7 @@ private:
     bool failed_ = false;
     bool framed_ = false;  // the first frame was asked for
     bool asking_ = false;  // the audience sheet is open
+    bool posted_ = false;  // the frame went to the uploads
 
     QToolButton* close_ = nullptr;
     QWidget* picture_ = nullptr;

@@ -120,6 +120,19 @@ std::optional<StoryFrame> storyFrameOf(const QString& name, const QString& path,
     return StoryFrame{colors, out, fileName, kStoryFrameSize.width(), kStoryFrameSize.height()};
 }
 
+void dropStoryFrame(const StoryFrame& frame, const QString& folder) {
+    QDir dir = QFileInfo(frame.path).dir();
+    // Only a folder this code made: one level under folder.
+    if (QFileInfo(dir.absolutePath()).dir().absolutePath() != QDir(folder).absolutePath()) return;
+    dir.removeRecursively();
+}
+
+void pruneStoryFrames(const QString& folder, const QDateTime& now) {
+    const QDir root(folder);
+    for (const QFileInfo& entry : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (entry.lastModified().secsTo(now) > 86400) QDir(entry.absoluteFilePath()).removeRecursively();
+}
+
 QString storyFramesFolder() {
     return AppPlaces::cacheSubfolder(QStringLiteral("story-frames"));
 }

@@ -6,6 +6,7 @@
 // gradient behind its preview.
 
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QRectF>
 #include <QSize>
@@ -56,5 +57,9 @@ std::optional<StoryFrame> storyFrameOf(const QString& name, const QString& path,
 
 // Where frames are saved: a private folder of the cache.
 QString storyFramesFolder();
+// Removes the frame's own folder (a frame not posted after all).
+void dropStoryFrame(const StoryFrame& frame, const QString& folder);
+// Removes the frame folders under folder older than a day: their uploads are over.
+void pruneStoryFrames(const QString& folder, const QDateTime& now);
 
 } // namespace tolm

@@ -158,6 +158,7 @@ QCoro::Task<void> openComposerOver(ProviderContainer* container, QWidget* from, 
         container->notifier(storyUploadsProvider(account))->post(std::move(draft));
     };
     uses.framesFolder = storyFramesFolder();
+    pruneStoryFrames(uses.framesFolder, QDateTime::currentDateTimeUtc());
     auto* composer = new StoryComposerScreen(std::move(uses), picked.path, picked.name, isVideo, std::move(video), from);
     auto waiting = openAndWait(composer, [](StoryComposerScreen&) { return true; });
     co_await std::move(waiting);

@@ -95,6 +95,9 @@ TEST(StoryComposer, ThePhotoGetsItsFrameAndIsPostedAsStoryJpgWithTheChoicesConfi
     EXPECT_FALSE(d.noForwards);
     EXPECT_EQ(d.period, std::chrono::seconds(86400));
     EXPECT_EQ(composer->QDialog::result(), int(QDialog::Accepted));
+    // The posted frame stays for its upload.
+    composer.reset();
+    EXPECT_TRUE(QFile::exists(d.path));
 }
 
 TEST(StoryComposer, AFormattedCaptionGoesWithItsHtmlAndAPlainOneWithout) {
@@ -137,6 +140,11 @@ TEST(StoryComposer, ADismissedSheetKeepsTheComposerAndItsCaption) {
     EXPECT_TRUE(composer->isVisible());
     EXPECT_EQ(composer->caption()->toPlainText(), QStringLiteral("kept"));
     EXPECT_TRUE(composer->nextButton()->isEnabled());
+    // Closed without posting: its frame goes too.
+    const QString frame = composer->frame()->path;
+    ASSERT_TRUE(QFile::exists(frame));
+    composer.reset();
+    EXPECT_FALSE(QFile::exists(frame));
 }
 
 TEST(StoryComposer, TheCaptionCountsTrimmedAndIsRefusedOverTwoHundredAtNext) {

@@ -146,6 +146,14 @@ TEST(StoryFrame, TheFrameIsSavedAsAJpegInAFreshFolderAndAnUndecodableFileGivesNo
     ASSERT_TRUE(odd);
     EXPECT_TRUE(odd->path.startsWith(dir.file(QStringLiteral("frames"))));
 
+    // Frames whose uploads are long over are pruned; fresh ones stay.
+    pruneStoryFrames(dir.file(QStringLiteral("frames")), QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(QFile::exists(first->path));
+    pruneStoryFrames(dir.file(QStringLiteral("frames")), QDateTime::currentDateTimeUtc().addDays(2));
+    EXPECT_FALSE(QFile::exists(first->path));
+    EXPECT_FALSE(QFile::exists(odd->path));
+    EXPECT_TRUE(QFile::exists(source));
+
     const QString broken = dir.file(QStringLiteral("broken.jpg"));
     QFile out(broken);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
