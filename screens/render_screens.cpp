@@ -30,6 +30,7 @@
 #include "settings_samples.h"
 #include "chat_info_samples.h"
 #include "bot_request_samples.h"
+#include "story_posting_samples.h"
 #include "contacts_samples.h"
 #include "call_samples.h"
 #include "bot_chat_samples.h"
@@ -728,6 +729,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("telegram-only-sheet"),
          [](QWidget* parent, bool) { return screens::telegramOnlySheetSample(parent); }},
         {QStringLiteral("bot-login-dialog"), [](QWidget* parent, bool) { return screens::botLoginDialogSample(parent); }},
+        {QStringLiteral("story-privacy-sheet"),
+         [](QWidget* parent, bool) { return screens::storyPrivacySheetSample(parent, false); }},
+        {QStringLiteral("story-privacy-list"),
+         [](QWidget* parent, bool) { return screens::storyPrivacySheetSample(parent, true); }},
+        {QStringLiteral("story-composer"), [](QWidget* parent, bool) { return screens::storyComposerSample(parent); }},
         {QStringLiteral("tg-members"), [](QWidget* parent, bool) { return screens::telegramMembersSample(parent); }},
         {QStringLiteral("own-group-members"),
          [](QWidget* parent, bool) { return screens::ownGroupMembersSample(parent); }},

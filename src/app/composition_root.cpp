@@ -42,6 +42,7 @@
 #include "features/notifications/system_notifier.h"
 #include "features/passcode/security_overrides.h"
 #include "features/push/push_record_store.h"
+#include "features/stories/story_start.h"
 #include "features/updates/update_installer.h"
 #include "features/wallpaper/wallpaper_photos.h"
 #include "matrix_client/http_client.h"
@@ -441,6 +442,7 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
             return openTelegramLink(from, container, std::move(link), std::move(account));
         });
     }));
+    overrides.push_back(startStoryOverride());
 
     auto scope = std::make_unique<ProviderScope>(std::move(overrides));
     scope->setObjectName(QStringLiteral("root-scope"));

@@ -189,7 +189,7 @@ ROUTES = {
     ("links", "join"): (False, lambda f, r, b: {"requested": False}),
     ("stories", "can_send"): (False, lambda f, r, b: {"can": True, "remains": 3}),
     ("contacts",): (False, contacts),
-    ("stories", "send"): (False, lambda f, r, b: {"id": ms_now() % 1000000 + 1}),
+    ("stories", "send"): (False, lambda f, r, b: posted_story(f, r, b)),
     ("stories", "delete"): (False, lambda f, r, b: positive_ids(b)),
     ("stories", "toggle_pinned"): (False, lambda f, r, b: positive_ids(b)),
     ("stories", "notify"): (False, muted),
@@ -360,6 +360,37 @@ def close_friends(fake, req, body):
     return {"peers": [{"peer": p, "name": f"Friend {p}"} for p in ids]}
 
 
+# ---- stories posted in this run, per login: stories/send keeps them and
+# stories/self lists them after the fixture's own story.
+def posted_stories(fake, req):
+    now = int(time.time())
+    kept = area_state(fake, "posted_stories").setdefault(req.arg("login_id") or "", [])
+    return [story for story in kept if story["expire_date"] > now]
+
+
+def posted_story(fake, req, body):
+    media, kind, privacy = body.get("media"), body.get("kind"), body.get("privacy")
+    if not isinstance(media, str) or not media.startswith("mxc://") or kind not in ("photo", "video") \
+            or not isinstance(privacy, dict) or privacy.get("kind") not in (
+                "everyone", "contacts", "close_friends", "selected"):
+        return common.error(400, "M_BAD_JSON", "Not a story")
+    users = privacy.get("users")
+    if not isinstance(users, list) or not all(isinstance(u, int) and u > 0 for u in users):
+        return common.error(400, "M_BAD_JSON", "Not a story")
+    period = body.get("period") if isinstance(body.get("period"), int) and body.get("period") > 0 else 86400
+    kept = area_state(fake, "posted_stories").setdefault(req.arg("login_id") or "", [])
+    story_id = 100 + len(kept)
+    now = int(time.time())
+    story = {"id": story_id, "date": now, "expire_date": now + period, "media": kind, "public": True,
+             "privacy": {"kind": privacy["kind"], "users": users}, "pinned": bool(body.get("pinned")),
+             "noforwards": bool(body.get("noforwards"))}
+    caption = body.get("caption")
+    if isinstance(caption, str) and caption:
+        story["caption"] = caption[:200]
+    kept.append(story)
+    return {"id": story_id}
+
+
 STORY_ROUTES = {
     ("stories", "hidden"): (False, lambda f, r, b: {}),
     ("stories", "close_friends"): (False, close_friends),
@@ -388,6 +419,7 @@ def story_get(fake, req, route):
         answer = {"peers": [story_peer(STORY_PEER), story_peer(700000002, "Olga Sokolova", (31,))]}
     elif route == ["stories", "self"]:
         answer = {"peer": story_peer(own_peer(req), "Me", (5,))}
+        answer["peer"]["stories"] += posted_stories(fake, req)
     elif len(route) == 2 and digits.match(route[1]):
         answer = story_peer(int(route[1]))
     elif len(route) == 4 and digits.match(route[1]) and route[2].isdigit() and route[3] == "info":

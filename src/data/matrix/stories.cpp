@@ -4,8 +4,14 @@
 #include "data/matrix/core.h"
 #include "data/matrix/telegram_portal.h"
 #include "matrix_client/client.h"
+#include "matrix_client/media.h"
 
 #include <QDir>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace tolm::matrix_service {
 
@@ -76,6 +82,65 @@ QCoro::Task<std::vector<std::int64_t>> Stories::telegramDeleteStories(std::vecto
 QCoro::Task<void> Stories::telegramEditStoryPrivacy(std::int64_t id, StoryPrivacy privacy,
                                                     std::optional<QString> account) {
     return guarded<void>([=](TelegramStoryRoutes& r) { return r.editPrivacy(id, privacy, account); });
+}
+
+namespace {
+
+// Story media goes up whole: a photo frame is small and a story video is a
+// minute at most, so the part-upload service is not needed.
+constexpr qint64 kStoryFileCap = 104857600;
+
+struct ReadFile {
+    QByteArray bytes;
+    std::optional<ChatException> failure;
+};
+
+// Runs on the files worker; the size is checked before anything is read.
+ReadFile readStoryFile(const QString& path, qint64 cap) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {{}, ChatException(ChatError::unknown, file.errorString())};
+    if (file.size() > cap) return {{}, ChatException(ChatError::fileTooLarge, QStringLiteral("story: file too large"))};
+    QByteArray bytes = file.read(cap + 1);
+    if (file.error() != QFileDevice::NoError) return {{}, ChatException(ChatError::unknown, file.errorString())};
+    if (bytes.size() > cap) return {{}, ChatException(ChatError::fileTooLarge, QStringLiteral("story: file too large"))};
+    return {std::move(bytes), std::nullopt};
+}
+
+QCoro::Task<QString> uploadStoryFile(std::shared_ptr<mx::Client> client, Worker* files, QString path, QString mime,
+                                     std::function<void(double)> progress) {
+    if (!client->maxUploadSize()) {
+        auto asking = mx::getMediaConfig(client->api());
+        const mx::MediaConfig config = co_await std::move(asking);
+        client->setMaxUploadSize(config.uploadSize);
+    }
+    const qint64 cap = std::min(client->maxUploadSize().value_or(kStoryFileCap), kStoryFileCap);
+    auto reading = files->run([path, cap] { return readStoryFile(path, cap); });
+    ReadFile read = co_await std::move(reading);
+    if (read.failure) throw *read.failure;
+    mx::MediaOptions options;
+    options.progress = [progress](qint64 done, qint64 total) {
+        if (progress && total > 0) progress(std::clamp(double(done) / double(total), 0.0, 1.0));
+    };
+    auto sending = mx::uploadMedia(client->api(), std::move(read.bytes), mime.toUtf8(),
+                                   QFileInfo(path).fileName(), std::move(options));
+    const mx::MxcUri uri = co_await std::move(sending);
+    if (progress) progress(1.0);
+    co_return uri.toString();
+}
+
+} // namespace
+
+QCoro::Task<std::int64_t> Stories::telegramPostStory(StoryDraft draft, std::optional<QString> account,
+                                                     std::function<void(double)> onProgress) {
+    std::shared_ptr<mx::Client> client = client_;
+    Worker* files = &core.files();
+    StoryFileUpload upload = [client, files](QString path, QString mime, std::function<void(double)> progress) {
+        return uploadStoryFile(client, files, std::move(path), std::move(mime), std::move(progress));
+    };
+    return guarded<std::int64_t>([draft = std::move(draft), account, upload = std::move(upload),
+                                  onProgress = std::move(onProgress)](TelegramStoryRoutes& r) {
+        return r.postStory(draft, account, upload, onProgress);
+    });
 }
 
 QCoro::Task<TelegramStoryPeer> Stories::telegramSelfStories(std::optional<QString> account) {

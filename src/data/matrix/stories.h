@@ -35,6 +35,8 @@ public:
                                                                  std::optional<QString> account) override;
     QCoro::Task<void> telegramEditStoryPrivacy(std::int64_t id, StoryPrivacy privacy,
                                                std::optional<QString> account) override;
+    QCoro::Task<std::int64_t> telegramPostStory(StoryDraft draft, std::optional<QString> account,
+                                                std::function<void(double)> onProgress) override;
     QCoro::Task<TelegramStoryPeer> telegramSelfStories(std::optional<QString> account) override;
     QCoro::Task<TelegramPinnedStories> telegramStoriesArchive(std::optional<QString> account,
                                                               std::int64_t offsetId) override;

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,11 @@ namespace tolm {
        QCoro::Task<std::vector<std::int64_t>>) \
     OP(fails, telegramEditStoryPrivacy, (std::int64_t id, StoryPrivacy privacy, std::optional<QString> account), \
        QCoro::Task<void>) \
+    /* Uploads the draft's file and posts the story; the new story's id. \
+       onProgress runs from 0 to 1 (0.9 once the file is up). */ \
+    OP(fails, telegramPostStory, (StoryDraft draft, std::optional<QString> account, \
+                                  std::function<void(double)> onProgress), \
+       QCoro::Task<std::int64_t>) \
     OP(fails, telegramSelfStories, (std::optional<QString> account), QCoro::Task<TelegramStoryPeer>) \
     OP(fails, telegramStoriesArchive, (std::optional<QString> account, std::int64_t offsetId), \
        QCoro::Task<TelegramPinnedStories>) \

@@ -63,6 +63,12 @@ struct StoryDraft {
     bool noForwards = false;
     std::chrono::seconds period{86400};
 
+    // The same story whatever its file is called or measures.
+    bool operator==(const StoryDraft& o) const {
+        return path == o.path && isVideo == o.isVideo && caption == o.caption && captionHtml == o.captionHtml &&
+               privacy == o.privacy && pinned == o.pinned && noForwards == o.noForwards;
+    }
+
     // The send request's body for the uploaded file at media: media, kind,
     // caption and caption_html (when the trimmed caption is not empty),
     // privacy, period, pinned, noforwards, w and h (when above 0), duration

@@ -8,10 +8,13 @@
 #include "support/failure_of.h"
 #include "telegram_client_live.h"
 #include "support/fake_bridge.h"
+#include "support/fake_clock.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,6 +137,67 @@ TEST_F(StoryRoutesLive, MediaComesAsBytesAndIsKeptOnDisk) {
     injectAt("700000001/13/thumb", {{"status", 404}, {"errcode", "VANTOR.STORY_NOT_FOUND"}});
     EXPECT_EQ(failureOf(routes->storyThumb(*StoryKey::of(kPeer, 13), kLogin)).error(), ChatError::storyGone);
     EXPECT_FALSE(QFile::exists(routes->thumbPath(*StoryKey::of(kPeer, 13))));
+}
+
+// A story posted through the fake: its first send refused for flooding is
+// sent again once the named wait has passed on the routes' clock, and the
+// account's own stories then list it with the audience sent.
+TEST_F(StoryRoutesLive, APostedStoryIsSentAgainAfterItsWaitAndListedAmongTheOwnStories) {
+    auto clock = std::make_shared<FakeClock>();
+    TelegramStoryRoutes timed(*client, StoryRouteSetup{folder.path(), [] { return true; }, clock});
+    injectAt("send", {{"status", 429}, {"errcode", "M_LIMIT_EXCEEDED"}, {"retry_after_ms", 60000}, {"times", 1}});
+    const struct {
+        StoryPrivacy privacy;
+        json sent;
+    } audiences[] = {
+        {{StoryPrivacyKind::closeFriends, {5}}, {{"kind", "close_friends"}, {"users", json::array()}}},
+        {{StoryPrivacyKind::selected, {700000001, 700000002}},
+         {{"kind", "selected"}, {"users", json::array({700000001, 700000002})}}},
+    };
+    std::vector<std::int64_t> posted;
+    for (const auto& a : audiences) {
+        StoryDraft draft;
+        draft.path = folder.filePath(QStringLiteral("frame.jpg"));
+        draft.name = QStringLiteral("story.jpg");
+        draft.width = 1080;
+        draft.height = 1920;
+        draft.caption = QStringLiteral("From the harbour");
+        draft.privacy = a.privacy;
+        const qint64 seq = fake->lastRequest();
+        std::vector<double> progress;
+        std::optional<std::int64_t> id;
+        auto posting = [](TelegramStoryRoutes& r, StoryDraft d, std::vector<double>* p,
+                          std::optional<std::int64_t>* out) -> QCoro::Task<void> {
+            StoryFileUpload upload = [](QString, QString, std::function<void(double)> progressed) -> QCoro::Task<QString> {
+                progressed(1.0);
+                co_return QStringLiteral("mxc://localhost/posted");
+            };
+            auto call = r.postStory(std::move(d), kLogin, upload, [p](double x) { p->push_back(x); });
+            *out = co_await std::move(call);
+        }(timed, draft, &progress, &id);
+        // Nothing more is sent until the fake minute has passed.
+        ASSERT_TRUE(spinUntil([&] { return id.has_value() || fake->requests(seq).size() >= 1; }, 20000));
+        if (posted.empty()) {
+            EXPECT_FALSE(spinUntil([&] { return id.has_value(); }, 300));
+            clock->advance(60s);
+        }
+        ASSERT_TRUE(spinUntil([&] { return id.has_value(); }, 20000));
+        posted.push_back(*id);
+        const json sends = fake->requests(seq);
+        ASSERT_EQ(sends.size(), posted.size() == 1 ? 2u : 1u);
+        EXPECT_EQ(sends.back()["body"]["privacy"], a.sent);
+        EXPECT_EQ(sends.back()["body"]["media"], "mxc://localhost/posted");
+        EXPECT_EQ(progress.back(), 1.0);
+    }
+    const TelegramStoryPeer self = run(timed.selfStories(kLogin));
+    std::vector<std::int64_t> listed;
+    for (const auto& story : self.stories) listed.push_back(story.id);
+    for (const auto id : posted) EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end()) << id;
+    const auto last = std::find_if(self.stories.begin(), self.stories.end(),
+                                   [&](const TelegramStory& s) { return s.id == posted.back(); });
+    ASSERT_NE(last, self.stories.end());
+    EXPECT_EQ(last->caption, QStringLiteral("From the harbour"));
+    EXPECT_EQ(last->privacy, (StoryPrivacy{StoryPrivacyKind::selected, {700000001, 700000002}}));
 }
 
 TEST_F(StoryRoutesLive, ABusyBridgeIsAskedAgainAndRefusalsKeepTheirKinds) {
