@@ -100,7 +100,8 @@ const QStringList kFullTable = {
     "updateInstallerProvider",     "callPermissionsProvider",      "mediaProbeProvider",
     "videoPlaybackProvider",       "voicePlayerProvider",          "autostartProvider",
     "fileOpenerProvider",          "mediaSaverProvider",           "wallpaperPhotosProvider",
-    "chatScreenFactoryProvider",   "sectionOpenersProvider",       "startStoryProvider",
+    "chatScreenFactoryProvider",   "sectionOpenersProvider",       "storyPagePartsProvider",
+    "storyViewerOpenerProvider",   "startStoryProvider",
 };
 
 QStringList namesOf(ProviderScope& scope) {
@@ -134,19 +135,20 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 50u);
+        EXPECT_EQ(scope->container().overrides().size(), 52u);
     }
     {
         auto scope = startScope({log, window, nullptr});
         QStringList without = kFullTable;
         without.removeAll(QStringLiteral("runWatchProvider"));
-        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 49 entries";
+        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 51 entries";
     }
     {
         auto scope = startScope({log, nullptr, runWatch});
         QStringList noWindow = kFullTable.mid(0, 36);
         noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider")
-                 << QStringLiteral("sectionOpenersProvider") << QStringLiteral("startStoryProvider");
+                 << QStringLiteral("sectionOpenersProvider") << QStringLiteral("storyPagePartsProvider")
+                 << QStringLiteral("storyViewerOpenerProvider") << QStringLiteral("startStoryProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }
 }
