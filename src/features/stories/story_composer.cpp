@@ -30,10 +30,10 @@ namespace tolm {
 
 namespace {
 
-const StoryComposerMetrics& kM = kStoryPostingMetrics.composer;
+const StoryComposerMetrics& kComposerM = kStoryPostingMetrics.composer;
 
 QColor overText(const Theme&) {
-    return kM.overText;
+    return kComposerM.overText;
 }
 
 // The story as it will be posted, painted inside the box.
@@ -48,9 +48,9 @@ public:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), kM.boxRadius, kM.boxRadius);
+        clip.addRoundedRect(QRectF(rect()), kComposerM.boxRadius, kComposerM.boxRadius);
         p.setClipPath(clip);
-        p.fillRect(rect(), kM.fill);
+        p.fillRect(rect(), kComposerM.fill);
         const QImage& image = isVideo_ ? *still_ : *preview_;
         if (!image.isNull()) {
             QSizeF fit = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
@@ -58,11 +58,11 @@ public:
             p.drawImage(at, image);
         }
         if (isVideo_) {
-            const QRectF play((width() - kM.playSize) / 2, (height() - kM.playSize) / 2, kM.playSize, kM.playSize);
-            p.setPen(QPen(kM.overText, 2));
+            const QRectF play((width() - kComposerM.playSize) / 2, (height() - kComposerM.playSize) / 2, kComposerM.playSize, kComposerM.playSize);
+            p.setPen(QPen(kComposerM.overText, 2));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(play.adjusted(2, 2, -2, -2));
-            paintGlyph(p, play, Glyph::play_arrow, kM.overText, kM.playSize * 0.6);
+            paintGlyph(p, play, Glyph::play_arrow, kComposerM.overText, kComposerM.playSize * 0.6);
         }
     }
 
@@ -80,14 +80,14 @@ public:
         QPainter p(this);
         QLinearGradient fill(0, 0, 0, height());
         fill.setColorAt(0, QColor(0, 0, 0, 0));
-        fill.setColorAt(1, kM.veil);
+        fill.setColorAt(1, kComposerM.veil);
         p.fillRect(rect(), fill);
-        const QRectF field(kM.barPadding, kM.barPadding, width() - 2 * kM.barPadding - kM.controlSize,
-                           height() - 2 * kM.barPadding);
+        const QRectF field(kComposerM.barPadding, kComposerM.barPadding, width() - 2 * kComposerM.barPadding - kComposerM.controlSize,
+                           height() - 2 * kComposerM.barPadding);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(kM.glass);
-        p.drawRoundedRect(field, kM.fieldRadius, kM.fieldRadius);
+        p.setBrush(kComposerM.glass);
+        p.drawRoundedRect(field, kComposerM.fieldRadius, kComposerM.fieldRadius);
     }
 };
 
@@ -98,11 +98,11 @@ public:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring((width() - kM.periodRing) / 2, (height() - kM.periodRing) / 2, kM.periodRing, kM.periodRing);
-        p.setPen(QPen(kM.overText, kM.periodRingWidth));
+        const QRectF ring((width() - kComposerM.periodRing) / 2, (height() - kComposerM.periodRing) / 2, kComposerM.periodRing, kComposerM.periodRing);
+        p.setPen(QPen(kComposerM.overText, kComposerM.periodRingWidth));
         p.drawEllipse(ring);
         QFont f = font();
-        f.setPixelSize(int(kM.periodText));
+        f.setPixelSize(int(kComposerM.periodText));
         f.setBold(true);
         p.setFont(f);
         p.drawText(ring, Qt::AlignCenter, QStringLiteral("24"));
@@ -139,7 +139,7 @@ StoryComposerScreen::StoryComposerScreen(Uses uses, QString path, QString name, 
     {
         QPalette colours = caption_->palette();
         colours.setColor(QPalette::Base, Qt::transparent);
-        colours.setColor(QPalette::Text, kM.overText);
+        colours.setColor(QPalette::Text, kComposerM.overText);
         colours.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 150));
         caption_->setPalette(colours);
     }
@@ -165,7 +165,7 @@ StoryComposerScreen::StoryComposerScreen(Uses uses, QString path, QString name, 
     connect(period_, &QToolButton::clicked, this, [this] {
         QMenu* menu = periodMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(period_->mapToGlobal(QPoint(-kM.periodMenuLeft, -kM.periodMenuUp)));
+        menu->popup(period_->mapToGlobal(QPoint(-kComposerM.periodMenuLeft, -kComposerM.periodMenuUp)));
     });
 
     next_ = new QPushButton(l10n.text("storyNext"), this);
@@ -178,9 +178,9 @@ StoryComposerScreen::StoryComposerScreen(Uses uses, QString path, QString name, 
         next_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
                                             " padding: 0 %4px; } QPushButton:disabled { background: %5; }")
                                  .arg(theme.colors.accent.name(), theme.colors.onAccent.name())
-                                 .arg(int(kM.nextHeight / 2))
-                                 .arg(int(kM.nextHeight / 2))
-                                 .arg(kM.fill.name()));
+                                 .arg(int(kComposerM.nextHeight / 2))
+                                 .arg(int(kComposerM.nextHeight / 2))
+                                 .arg(kComposerM.fill.name()));
     }
 
     failedText_ = new QLabel(l10n.text("storyFileNotOpened"), this);
@@ -188,7 +188,7 @@ StoryComposerScreen::StoryComposerScreen(Uses uses, QString path, QString name, 
     failedText_->setWordWrap(true);
     {
         QPalette colours = failedText_->palette();
-        colours.setColor(QPalette::WindowText, kM.overText);
+        colours.setColor(QPalette::WindowText, kComposerM.overText);
         failedText_->setPalette(colours);
     }
     failedText_->hide();
@@ -296,7 +296,7 @@ int StoryComposerScreen::captionLength() const {
 }
 
 bool StoryComposerScreen::tooLong() const {
-    return captionLength() > kM.captionMax;
+    return captionLength() > kComposerM.captionMax;
 }
 
 bool StoryComposerScreen::canGoNext() const {
@@ -305,10 +305,10 @@ bool StoryComposerScreen::canGoNext() const {
 
 void StoryComposerScreen::changed() {
     const int length = captionLength();
-    counter_->setVisible(length > kM.counterFrom);
-    counter_->setText(QString::number(kM.captionMax - length));
+    counter_->setVisible(length > kComposerM.counterFrom);
+    counter_->setText(QString::number(kComposerM.captionMax - length));
     QPalette colours = counter_->palette();
-    colours.setColor(QPalette::WindowText, length > kM.captionMax ? kM.tooLong : kM.overText);
+    colours.setColor(QPalette::WindowText, length > kComposerM.captionMax ? kComposerM.tooLong : kComposerM.overText);
     counter_->setPalette(colours);
     next_->setEnabled(canGoNext());
     failedText_->setVisible(failed_);
@@ -376,23 +376,23 @@ void StoryComposerScreen::place() {
     const QRectF b = box();
     const StoryBox sb = StoryBox::of(QSizeF(size()));
     picture_->setGeometry(b.toRect());
-    close_->setGeometry(int(b.left() + kM.controlInset), int(b.top() + kM.controlInset), int(kM.controlSize),
-                        int(kM.controlSize));
+    close_->setGeometry(int(b.left() + kComposerM.controlInset), int(b.top() + kComposerM.controlInset), int(kComposerM.controlSize),
+                        int(kComposerM.controlSize));
     const QFontMetrics fm(caption_->font());
-    const int lines = std::clamp(int(caption_->document()->size().height()), 1, kM.captionLines);
-    const int fieldHeight = fm.lineSpacing() * lines + int(kM.barPadding * 2);
-    const int barHeight = fieldHeight + int(kM.barPadding * 2);
+    const int lines = std::clamp(int(caption_->document()->size().height()), 1, kComposerM.captionLines);
+    const int fieldHeight = fm.lineSpacing() * lines + int(kComposerM.barPadding * 2);
+    const int barHeight = fieldHeight + int(kComposerM.barPadding * 2);
     bar_->setGeometry(int(b.left()), int(b.bottom()) - barHeight, int(b.width()), barHeight);
     const int counterWidth = counter_->isVisible() ? fm.horizontalAdvance(QStringLiteral("-000")) : 0;
-    caption_->setGeometry(int(kM.barPadding * 2), int(kM.barPadding),
-                          bar_->width() - int(kM.barPadding * 4 + kM.controlSize) - counterWidth, fieldHeight);
-    counter_->setGeometry(caption_->geometry().right() + 1, int(kM.barPadding), counterWidth, fieldHeight);
-    period_->setGeometry(bar_->width() - int(kM.controlSize + kM.barPadding / 2), (barHeight - int(kM.controlSize)) / 2,
-                         int(kM.controlSize), int(kM.controlSize));
+    caption_->setGeometry(int(kComposerM.barPadding * 2), int(kComposerM.barPadding),
+                          bar_->width() - int(kComposerM.barPadding * 4 + kComposerM.controlSize) - counterWidth, fieldHeight);
+    counter_->setGeometry(caption_->geometry().right() + 1, int(kComposerM.barPadding), counterWidth, fieldHeight);
+    period_->setGeometry(bar_->width() - int(kComposerM.controlSize + kComposerM.barPadding / 2), (barHeight - int(kComposerM.controlSize)) / 2,
+                         int(kComposerM.controlSize), int(kComposerM.controlSize));
     const QSize nextHint = next_->sizeHint();
-    const int nextWidth = std::max(nextHint.width(), int(kM.nextHeight * 2));
-    const int nextTop = sb.bar ? int(b.bottom() + kM.nextBelow) : int(b.bottom() - kM.nextAbove - kM.nextHeight) - barHeight;
-    next_->setGeometry(int(b.right() - kM.nextInset) - nextWidth, nextTop, nextWidth, int(kM.nextHeight));
+    const int nextWidth = std::max(nextHint.width(), int(kComposerM.nextHeight * 2));
+    const int nextTop = sb.bar ? int(b.bottom() + kComposerM.nextBelow) : int(b.bottom() - kComposerM.nextAbove - kComposerM.nextHeight) - barHeight;
+    next_->setGeometry(int(b.right() - kComposerM.nextInset) - nextWidth, nextTop, nextWidth, int(kComposerM.nextHeight));
     failedText_->setGeometry(b.toRect().adjusted(24, 0, -24, 0));
     const QSize ring = spinner_->sizeHint();
     spinner_->setGeometry(int(b.center().x()) - ring.width() / 2, int(b.center().y()) - ring.height() / 2, ring.width(),
@@ -407,7 +407,7 @@ void StoryComposerScreen::resizeEvent(QResizeEvent* event) {
 
 void StoryComposerScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), kM.screen);
+    p.fillRect(rect(), kComposerM.screen);
 }
 
 } // namespace tolm

@@ -40,7 +40,7 @@ namespace tolm {
 
 namespace {
 
-const StoryPrivacySheetMetrics& kM = kStoryPostingMetrics.sheet;
+const StoryPrivacySheetMetrics& kSheetM = kStoryPostingMetrics.sheet;
 
 const char* kindName(StoryPrivacyKind kind) {
     switch (kind) {
@@ -91,7 +91,7 @@ class KindRow final : public QWidget {
 public:
     KindRow(StoryPrivacyKind kind, QString title, QWidget* parent) : QWidget(parent), kind_(kind), title_(std::move(title)) {
         setObjectName(QStringLiteral("story-privacy-") + QLatin1String(kindName(kind)));
-        setScaledFixedHeight(this, kM.rowHeight);
+        setScaledFixedHeight(this, kSheetM.rowHeight);
         setCursor(Qt::PointingHandCursor);
         mark_ = new QWidget(this);
         mark_->setObjectName(QStringLiteral("story-privacy-chosen"));
@@ -107,8 +107,8 @@ public:
     StoryPrivacyKind kind() const { return kind_; }
     QRectF detailRect() const {
         const double k = Theme::of(this).metrics.appScale();
-        const double left = (kM.side + kM.badgeSize + kM.gap) * k;
-        return QRectF(left, height() / 2.0, width() - left - (kM.side + kM.radioSize + kM.gap) * k, height() / 2.0);
+        const double left = (kSheetM.side + kSheetM.badgeSize + kSheetM.gap) * k;
+        return QRectF(left, height() / 2.0, width() - left - (kSheetM.side + kSheetM.radioSize + kSheetM.gap) * k, height() / 2.0);
     }
     std::function<void()> onChoose;
     std::function<void()> onDetail;
@@ -116,8 +116,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override {
         const double k = Theme::of(this).metrics.appScale();
-        const int size = int(kM.radioSize * k);
-        mark_->setGeometry(int(width() - (kM.side + kM.radioSize) * k), (height() - size) / 2, size, size);
+        const int size = int(kSheetM.radioSize * k);
+        mark_->setGeometry(int(width() - (kSheetM.side + kSheetM.radioSize) * k), (height() - size) / 2, size, size);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
@@ -129,21 +129,21 @@ protected:
         const double k = theme.metrics.appScale();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF badge(kM.side * k, (height() - kM.badgeSize * k) / 2, kM.badgeSize * k, kM.badgeSize * k);
-        int slot = kM.everyoneSlot;
+        const QRectF badge(kSheetM.side * k, (height() - kSheetM.badgeSize * k) / 2, kSheetM.badgeSize * k, kSheetM.badgeSize * k);
+        int slot = kSheetM.everyoneSlot;
         Glyph glyph = Glyph::campaign;
         switch (kind_) {
         case StoryPrivacyKind::everyone: break;
-        case StoryPrivacyKind::contacts: slot = kM.contactsSlot; glyph = Glyph::person; break;
-        case StoryPrivacyKind::closeFriends: slot = kM.closeFriendsSlot; glyph = Glyph::star; break;
-        case StoryPrivacyKind::selected: slot = kM.selectedSlot; glyph = Glyph::group; break;
+        case StoryPrivacyKind::contacts: slot = kSheetM.contactsSlot; glyph = Glyph::person; break;
+        case StoryPrivacyKind::closeFriends: slot = kSheetM.closeFriendsSlot; glyph = Glyph::star; break;
+        case StoryPrivacyKind::selected: slot = kSheetM.selectedSlot; glyph = Glyph::group; break;
         }
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.nameColor(slot));
         p.drawEllipse(badge);
-        paintGlyph(p, badge, glyph, theme.colors.onAccent, kM.glyphSize * k);
-        const double left = badge.right() + kM.gap * k;
-        const double right = width() - (kM.side + kM.radioSize + kM.gap) * k;
+        paintGlyph(p, badge, glyph, theme.colors.onAccent, kSheetM.glyphSize * k);
+        const double left = badge.right() + kSheetM.gap * k;
+        const double right = width() - (kSheetM.side + kSheetM.radioSize + kSheetM.gap) * k;
         const QRectF top(left, 0, right - left, detail_.isEmpty() ? height() : height() / 2.0);
         p.setFont(theme.text.rowTitle.font());
         p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
@@ -153,9 +153,9 @@ protected:
             p.setPen(theme.colors.accent);
             p.drawText(detailRect(), Qt::AlignLeft | Qt::AlignTop, detail_ + QStringLiteral(" \u203A"));
         }
-        const QRectF radio(width() - (kM.side + kM.radioSize) * k, (height() - kM.radioSize * k) / 2,
-                           kM.radioSize * k, kM.radioSize * k);
-        const double border = kM.radioBorder * k;
+        const QRectF radio(width() - (kSheetM.side + kSheetM.radioSize) * k, (height() - kSheetM.radioSize * k) / 2,
+                           kSheetM.radioSize * k, kSheetM.radioSize * k);
+        const double border = kSheetM.radioBorder * k;
         p.setPen(QPen(chosen_ ? theme.colors.accent : theme.colors.hint, border));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(radio.adjusted(border / 2, border / 2, -border / 2, -border / 2));
@@ -235,7 +235,7 @@ int StoryPeopleList::rowOf(std::int64_t peer) const {
 }
 
 int StoryPeopleList::rowPixels() const {
-    return int(kM.rowHeight * Theme::of(this).metrics.appScale());
+    return int(kSheetM.rowHeight * Theme::of(this).metrics.appScale());
 }
 
 void StoryPeopleList::pickRow(int row) {
@@ -252,25 +252,25 @@ void StoryPeopleList::paintEvent(QPaintEvent*) {
         const QRect box = rowRect(row);
         if (box.top() > height()) break;
         const StoryPerson& person = people_[std::size_t(row)];
-        const QRectF avatar(kM.side * k, box.top() + (box.height() - kM.badgeSize * k) / 2, kM.badgeSize * k,
-                            kM.badgeSize * k);
+        const QRectF avatar(kSheetM.side * k, box.top() + (box.height() - kSheetM.badgeSize * k) / 2, kSheetM.badgeSize * k,
+                            kSheetM.badgeSize * k);
         const QString id = person.mxid.value_or(QStringLiteral("telegram-") + QString::number(person.peer));
         paintAvatar(p, avatar, theme, id, person.name, QImage());
-        const QRectF check(width() - (kM.side + kM.radioSize) * k, box.top() + (box.height() - kM.radioSize * k) / 2,
-                           kM.radioSize * k, kM.radioSize * k);
-        const double left = avatar.right() + kM.gap * k;
-        const QRectF name(left, box.top(), check.left() - kM.gap * k - left, box.height());
+        const QRectF check(width() - (kSheetM.side + kSheetM.radioSize) * k, box.top() + (box.height() - kSheetM.radioSize * k) / 2,
+                           kSheetM.radioSize * k, kSheetM.radioSize * k);
+        const double left = avatar.right() + kSheetM.gap * k;
+        const QRectF name(left, box.top(), check.left() - kSheetM.gap * k - left, box.height());
         p.setFont(theme.text.rowTitle.font());
         p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
         p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(p.font()).elidedText(person.name, Qt::ElideRight, int(name.width())));
         const bool on = std::find(picked_.begin(), picked_.end(), person.peer) != picked_.end();
-        const double border = kM.radioBorder * k;
+        const double border = kSheetM.radioBorder * k;
         if (on) {
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.accent);
             p.drawEllipse(check);
-            paintGlyph(p, check, Glyph::check, theme.colors.onAccent, kM.radioSize * k * 0.8);
+            paintGlyph(p, check, Glyph::check, theme.colors.onAccent, kSheetM.radioSize * k * 0.8);
         } else {
             p.setPen(QPen(theme.colors.hint, border));
             p.setBrush(Qt::NoBrush);
@@ -299,8 +299,8 @@ StoryPrivacySheet::StoryPrivacySheet(Uses uses, StoryPrivacy privacy, Options op
     pages_->addWidget(buildMain());
     pages_->addWidget(buildList());
     column->addWidget(pages_);
-    setScaledMinimumWidth(this, kM.minWidth);
-    setMinimumHeight(scaledPixels(this, kM.minHeight));
+    setScaledMinimumWidth(this, kSheetM.minWidth);
+    setMinimumHeight(scaledPixels(this, kSheetM.minHeight));
     if (uses_.peopleChanged)
         peopleWatch_ = uses_.peopleChanged([this] {
             if (uses_.people) people_ = uses_.people();
@@ -320,14 +320,14 @@ QWidget* StoryPrivacySheet::buildMain() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("story-privacy-main"));
     auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(0, int(kM.headerTop * k), 0, int(kM.buttonSide * k));
+    col->setContentsMargins(0, int(kSheetM.headerTop * k), 0, int(kSheetM.buttonSide * k));
     col->setSpacing(0);
     auto* title = makeSheetTitle(l10n.text(options_.edit ? "storyPrivacyEditTitle" : "storyPrivacyShareTitle"), theme, page);
     title->setObjectName(QStringLiteral("story-privacy-title"));
     col->addWidget(title);
     auto* who = makeText(l10n.text("storyPrivacyWho"), theme.text.sectionHeader,
                          theme.text.sectionHeader.colorOr(theme.colors.sectionHeaderText), page);
-    who->setContentsMargins(int(kM.side * k), int(kM.side * k / 2), int(kM.side * k), int(kM.side * k / 2));
+    who->setContentsMargins(int(kSheetM.side * k), int(kSheetM.side * k / 2), int(kSheetM.side * k), int(kSheetM.side * k / 2));
     col->addWidget(who);
     const char* titles[] = {"storyPrivacyEveryone", "storyPrivacyContacts", "storyPrivacyCloseFriends",
                             "storyPrivacySelected"};
@@ -354,7 +354,7 @@ QWidget* StoryPrivacySheet::buildMain() {
         col->addWidget(keep_);
         auto* info = makeText(l10n.storyKeepInfo(24), theme.text.sectionNote,
                               theme.text.sectionNote.colorOr(theme.colors.textSecondary), page);
-        info->setContentsMargins(int(kM.side * k), 0, int(kM.side * k), int(kM.side * k / 2));
+        info->setContentsMargins(int(kSheetM.side * k), 0, int(kSheetM.side * k), int(kSheetM.side * k / 2));
         col->addWidget(info);
     }
     col->addStretch(1);
@@ -362,7 +362,7 @@ QWidget* StoryPrivacySheet::buildMain() {
     confirm->setObjectName(QStringLiteral("story-privacy-done"));
     connect(confirm, &QPushButton::clicked, this, [this] { done(); });
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(int(kM.buttonSide * k), int(kM.buttonSide * k), int(kM.buttonSide * k), 0);
+    buttonRow->setContentsMargins(int(kSheetM.buttonSide * k), int(kSheetM.buttonSide * k), int(kSheetM.buttonSide * k), 0);
     buttonRow->addWidget(confirm);
     col->addLayout(buttonRow);
     return page;
@@ -374,7 +374,7 @@ QWidget* StoryPrivacySheet::buildList() {
     const double k = theme.metrics.appScale();
     listPage_ = new QWidget(this);
     auto* col = new QVBoxLayout(listPage_);
-    col->setContentsMargins(0, 0, 0, int(kM.buttonSide * k));
+    col->setContentsMargins(0, 0, 0, int(kSheetM.buttonSide * k));
     col->setSpacing(0);
     PageBar bar = makePageBar(QString(), theme, listPage_);
     bar.back->setObjectName(QStringLiteral("story-privacy-back"));
@@ -388,12 +388,12 @@ QWidget* StoryPrivacySheet::buildList() {
     search_->setFont(theme.text.searchText.font());
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setQuery(text); });
     auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(int(kM.side * k), int(kM.side * k / 2), int(kM.side * k), int(kM.side * k / 2));
+    searchRow->setContentsMargins(int(kSheetM.side * k), int(kSheetM.side * k / 2), int(kSheetM.side * k), int(kSheetM.side * k / 2));
     searchRow->addWidget(search_);
     col->addLayout(searchRow);
     listNote_ = makeText(l10n.text("storyCloseFriendsNote"), theme.text.sectionNote,
                          theme.text.sectionNote.colorOr(theme.colors.textSecondary), listPage_);
-    listNote_->setContentsMargins(int(kM.side * k), 0, int(kM.side * k), int(kM.side * k / 2));
+    listNote_->setContentsMargins(int(kSheetM.side * k), 0, int(kSheetM.side * k), int(kSheetM.side * k / 2));
     col->addWidget(listNote_);
     list_ = new StoryPeopleList(listPage_);
     list_->setObjectName(QStringLiteral("story-privacy-people"));
@@ -407,7 +407,7 @@ QWidget* StoryPrivacySheet::buildList() {
     listDone_->setObjectName(QStringLiteral("story-privacy-list-done"));
     connect(listDone_, &QPushButton::clicked, this, [this] { saveList(); });
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(int(kM.buttonSide * k), int(kM.buttonSide * k), int(kM.buttonSide * k), 0);
+    buttonRow->setContentsMargins(int(kSheetM.buttonSide * k), int(kSheetM.buttonSide * k), int(kSheetM.buttonSide * k), 0);
     buttonRow->addWidget(listDone_);
     col->addLayout(buttonRow);
     return listPage_;
@@ -481,7 +481,7 @@ void StoryPrivacySheet::showPage(Page page) {
         auto* fade = new QGraphicsOpacityEffect(shown);
         shown->setGraphicsEffect(fade);
         auto* anim = new QPropertyAnimation(fade, "opacity", shown);
-        anim->setDuration(kM.fadeMs);
+        anim->setDuration(kSheetM.fadeMs);
         anim->setStartValue(0.0);
         anim->setEndValue(1.0);
         connect(anim, &QPropertyAnimation::finished, shown, [shown] { shown->setGraphicsEffect(nullptr); });
