@@ -2437,6 +2437,12 @@ constexpr Message kMessages[] = {
     {"botAddAsk", u"Are you sure you want to add {bot} to {chat}?", u"Вы точно хотите добавить {bot} в {chat}?"},
     {"botAdd", u"Add", u"Добавить"},
     {"botAddedTo", u"{bot} is now in “{chat}”.", u"{bot} теперь в «{chat}»."},
+
+    // ---- The stories row above a Telegram account's chats and its own cell
+    {"storiesOwnStory", u"My Story", u"Моя история"},
+    {"storiesOwnUploading", u"Uploading…", u"Загрузка…"},
+    {"storiesOwnFailed", u"Failed", u"Ошибка"},
+    {"storiesAddStory", u"Add Story", u"Добавить историю"},
 };
 
 }  // namespace
