@@ -158,7 +158,7 @@ TEST(OwnStories, AnEqualAnswerWakesNobody) {
     OwnRig rig;
     run(rig.own().refreshed(true));
     int told = 0;
-    auto s = rig.container.listen(ownStoriesProvider(std::nullopt), [&](const OwnStories&) { ++told; });
+    auto s = rig.container.listen<OwnStories>(ownStoriesProvider(std::nullopt), [&](const OwnStories&) { ++told; });
     run(rig.own().refreshed(true));
     EXPECT_EQ(told, 0);
     rig.service->ops.own.stories.pop_back();
@@ -176,7 +176,7 @@ TEST(OwnStories, LocalEditsApplyAtOnceAndUnknownIdsChangeNothing) {
 
     run(own.refreshed(true));
     int told = 0;
-    auto s = rig.container.listen(ownStoriesProvider(std::nullopt), [&](const OwnStories&) { ++told; });
+    auto s = rig.container.listen<OwnStories>(ownStoriesProvider(std::nullopt), [&](const OwnStories&) { ++told; });
     own.drop(99);
     own.replace(storyAt(99, rig.clock->now()));
     EXPECT_EQ(told, 0);
@@ -213,7 +213,7 @@ TEST(OwnStories, TwoAccountsAskAndPauseApart) {
 
 TEST(OwnStories, TheMutedFlagIsNoneOnARefusal) {
     OwnRig rig;
-    auto s = rig.container.listen(storiesMutedAllProvider, [](const AsyncValue<std::optional<bool>>&) {});
+    auto s = rig.container.listen<AsyncValue<std::optional<bool>>>(storiesMutedAllProvider, [](const AsyncValue<std::optional<bool>>&) {});
     rig.turn();
     auto v = rig.container.read(storiesMutedAllProvider);
     ASSERT_TRUE(v.hasData());

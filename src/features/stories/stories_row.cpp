@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace tolm {
@@ -175,6 +176,19 @@ void StoriesRow::rebuild() {
     scroll_ = std::clamp(scroll_, 0.0, maxScroll());
     // Pictures of peers that left are asked again when they come back.
     if (changed) asked_.clear();
+    // The row reads the strip again when its next story expires.
+    expiry_.reset();
+    std::optional<QDateTime> soonest;
+    const auto note = [&](const TelegramStory& s) {
+        if (s.expiry > now && (!soonest || s.expiry < *soonest)) soonest = s.expiry;
+    };
+    for (const TelegramStoryPeer& peer : content_.peers)
+        for (const TelegramStory& s : peer.stories) note(s);
+    if (own_.peer)
+        for (const TelegramStory& s : own_.peer->stories) note(s);
+    if (soonest && uses_.clock)
+        expiry_ = uses_.clock->startTimer(std::chrono::milliseconds(std::max<qint64>(1, now.msecsTo(*soonest))),
+                                          [this] { rebuild(); });
     update();
     Q_EMIT contentChanged();
 }

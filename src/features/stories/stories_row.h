@@ -33,6 +33,7 @@ namespace tolm {
 
 class Clock;
 class LongPress;
+class TimerHandle;
 
 // The own stories on their way to the bridge, as the own cell shows them.
 struct OwnCellUploads {
@@ -178,6 +179,7 @@ private:
     Subscription ownWatch_;
     Subscription loginWatch_;
     Subscription uploadsWatch_;
+    std::unique_ptr<TimerHandle> expiry_;  // the next story to expire takes its cell away
     AvatarFetch fetch_;
     TaskScope tasks_;  // last: cancelled first
 };

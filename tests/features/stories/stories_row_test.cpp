@@ -221,6 +221,8 @@ struct RowRig {
         uses.menu = [this](QWidget*, std::optional<QPoint>, const TelegramStoryPeer& p, bool) { menus.push_back(p.peer); };
         row = std::make_unique<StoriesRow>(std::move(uses));
         row->resize(390, 89);
+        row->setAttribute(Qt::WA_DontShowOnScreen);
+        row->show();
     }
     QPoint cellCentre(const QString& key) const { return row->partRect(key).center().toPoint(); }
 };
@@ -244,6 +246,17 @@ TEST(StoriesRowWidget, ATapOpensTheViewerWithTheRowsPeers) {
     rig.row->setProgress(0.25);
     QTest::mouseClick(rig.row.get(), Qt::LeftButton, {}, QPoint(40, 30));
     EXPECT_EQ(rig.opened.size(), 1u);
+}
+
+TEST(StoriesRowWidget, AnExpiringStoryLeavesTheRowWhenItsTimeComes) {
+    RowRig rig;
+    rig.strip->emit(TelegramStories::of({peer(1, 0, {story(1, 60)}), peer(2, 0, {story(2, 120)})}));
+    ASSERT_EQ(rig.row->content().peers.size(), 2u);
+    rig.clock->advance(std::chrono::seconds(61));
+    ASSERT_EQ(rig.row->content().peers.size(), 1u);
+    EXPECT_EQ(rig.row->content().peers[0].peer, 2);
+    rig.clock->advance(std::chrono::seconds(60));
+    EXPECT_FALSE(rig.row->shown());
 }
 
 TEST(StoriesRowWidget, TheOwnCellAddsOrOpensOwnStories) {
