@@ -121,26 +121,30 @@ struct LoadRig {
 TEST(StoryLookups, StillsLoadOncePerKeyAndKeepTheirOutcome) {
     LoadRig rig;
     struct Case {
-        StoryLoadKey key;
-        std::optional<QByteArray> value;
+        std::int64_t peer;
+        const char* account;  // none: the default login
+        const char* value;    // none: no bytes
         bool gone;
     };
     const Case cases[] = {
-        {{5, 1, std::nullopt}, QByteArray("jpeg-1"), false},
-        {{5, 1, kOne}, QByteArray("jpeg-1"), false},  // another account is another load
-        {{404, 1, std::nullopt}, std::nullopt, true},
-        {{500, 1, std::nullopt}, std::nullopt, false},
+        {5, nullptr, "jpeg-1", false},
+        {5, "111", "jpeg-1", false},  // another account is another load
+        {404, nullptr, nullptr, true},
+        {500, nullptr, nullptr, false},
+    };
+    const auto keyOf = [](const Case& c) {
+        return StoryLoadKey{c.peer, 1, c.account ? std::optional(QString::fromLatin1(c.account)) : std::nullopt};
     };
     for (const Case& c : cases) {
-        const auto load = rig.settled(storyThumbProvider(c.key));
+        const auto load = rig.settled(storyThumbProvider(keyOf(c)));
         ASSERT_TRUE(load.hasData());
-        EXPECT_EQ(load.value()->value, c.value);
+        EXPECT_EQ(load.value()->value, c.value ? std::optional(QByteArray(c.value)) : std::nullopt);
         EXPECT_EQ(load.value()->gone, c.gone);
         EXPECT_EQ(storyGone(load), c.gone);
     }
     // Nobody watched them; asking again reads the kept outcomes.
     rig.container.settle();
-    for (const Case& c : cases) rig.settled(storyThumbProvider(c.key));
+    for (const Case& c : cases) rig.settled(storyThumbProvider(keyOf(c)));
     EXPECT_EQ(rig.service->ops.thumbs.size(), std::size(cases));
 }
 
