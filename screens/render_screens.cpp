@@ -34,6 +34,7 @@
 #include "contacts_samples.h"
 #include "call_samples.h"
 #include "bot_chat_samples.h"
+#include "stories_row_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -627,6 +628,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("pinned-bar"), [](QWidget* parent, bool) { return screens::pinnedBarSample(parent); }},
         {QStringLiteral("bot-command-panel"), [](QWidget* parent, bool) { return screens::commandPanelSample(parent); }},
         {QStringLiteral("bot-start-bar"), [](QWidget* parent, bool) { return screens::botStartBarSample(parent); }},
+        {QStringLiteral("stories-row"), [](QWidget* parent, bool) { return screens::storiesRowSamples(parent); }},
         {QStringLiteral("bot-profile"), [](QWidget* parent, bool) { return screens::botProfileSample(parent); }},
         {QStringLiteral("bot-help-card"), [](QWidget* parent, bool) { return screens::botHelpCardSample(parent); }},
         {QStringLiteral("bot-start-screen"), [](QWidget* parent, bool) { return screens::botStartScreenSample(parent); }},

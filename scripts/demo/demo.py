@@ -776,7 +776,7 @@ def run():
                                "--server-name", SERVER_NAME, "--port-file", bridge_port_file,
                                "--state", bridge_state, "--whatsapp-hold-ms", "3000", "--whatsapp-holds", "2",
                                "--instagram-site", os.path.join(data, "instagram-site"), "--join-as-user",
-                               "--play-bots"],
+                               "--play-bots", "--story-media", os.path.join(data, "story-media")],
                               env=bridge_env, stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
     children.append(bridge)
     # The GIF service makes its pictures once, in its own folder.

@@ -2534,6 +2534,11 @@ constexpr Message kMessages[] = {
     {"storyReportDescription", u"Description", u"Описание"},
     {"storyReportSend", u"Send Report", u"Отправить жалобу"},
     {"botFoundSubtitle", u"@{name} · bot", u"@{name} · бот"},
+    // ---- The stories row above a Telegram account's chats and its own cell
+    {"storiesOwnStory", u"My Story", u"Моя история"},
+    {"storiesOwnUploading", u"Uploading…", u"Загрузка…"},
+    {"storiesOwnFailed", u"Failed", u"Ошибка"},
+    {"storiesAddStory", u"Add Story", u"Добавить историю"},
 };
 
 }  // namespace

@@ -4,7 +4,7 @@ the live tests.
     python3 scripts/demo/fake_bridge --homeserver URL --server-name NAME
             [--port N] [--port-file F] [--state F] [--no-portals] [--join-as-user]
             [--whatsapp-hold-ms MS] [--tunnel HOST:PORT=ADDR:PORT ...]
-            [--instagram-site FOLDER] [--play-bots]
+            [--instagram-site FOLDER] [--play-bots] [--story-media FOLDER]
 
 Listens on 127.0.0.1 (port N, else a free one, written to F with mode 0600
 once it listens). Secrets come from the environment, never the command
@@ -57,7 +57,12 @@ def main():
                              "certificate's SHA-256 goes to FOLDER/fingerprint")
     parser.add_argument("--play-bots", action="store_true",
                         help="answer the demo bot's chats from the start")
+    parser.add_argument("--story-media", metavar="FOLDER",
+                        help="make video stories (GStreamer test videos, made once and kept in FOLDER)")
     args = parser.parse_args()
+    if args.story_media:
+        from fake_bridge import story_media
+        story_media.use_folder(args.story_media)
 
     targets = {}
     for item in args.tunnel:

@@ -8,7 +8,7 @@ import struct
 import time
 import zlib
 
-from . import common, telegram_bots, telegram_folders, telegram_forum
+from . import common, story_media, telegram_bots, telegram_folders, telegram_forum
 from .portals import number_of
 
 
@@ -29,20 +29,20 @@ THUMB = png(16, 16, (200, 120, 40))
 RANGE = re.compile(r"^bytes=(\d*)-(\d*)$")
 
 
-def media(req, data):
+def media(req, data, content_type="image/png"):
     """The bytes, or the part a Range header asks for."""
     wanted = req.headers.get("Range")
     m = RANGE.match(wanted.strip()) if wanted else None
     if not m or (not m.group(1) and not m.group(2)):
-        return common.reply(200, raw=data, content_type="image/png", headers={"Accept-Ranges": "bytes"})
+        return common.reply(200, raw=data, content_type=content_type, headers={"Accept-Ranges": "bytes"})
     if m.group(1):
         first = int(m.group(1))
         last = min(int(m.group(2)), len(data) - 1) if m.group(2) else len(data) - 1
     else:
         first, last = max(0, len(data) - int(m.group(2))), len(data) - 1
     if first >= len(data) or first > last:
-        return common.reply(416, raw=b"", content_type="image/png", headers={"Content-Range": f"bytes */{len(data)}"})
-    return common.reply(206, raw=data[first:last + 1], content_type="image/png",
+        return common.reply(416, raw=b"", content_type=content_type, headers={"Content-Range": f"bytes */{len(data)}"})
+    return common.reply(206, raw=data[first:last + 1], content_type=content_type,
                         headers={"Content-Range": f"bytes {first}-{last}/{len(data)}", "Accept-Ranges": "bytes"})
 
 
@@ -50,9 +50,10 @@ def media_route(req, route):
     """GET stories/{peer}/{id}, its thumb, inline result thumbs, bot photos."""
     digits = re.compile(r"^-?\d{1,20}$")
     if len(route) == 3 and route[0] == "stories" and digits.match(route[1]) and route[2].isdigit():
-        return media(req, PICTURE)
+        clip = story_media.video(route[2])
+        return media(req, clip, "video/mp4") if clip else media(req, story_media.photo(route[2]))
     if len(route) == 4 and route[0] == "stories" and digits.match(route[1]) and route[3] == "thumb":
-        return media(req, THUMB)
+        return media(req, THUMB if not route[2].isdigit() else png(18, 32, story_rgb(int(route[2]))))
     if len(route) == 5 and route[:2] == ["bots", "inline"] and route[4] == "thumb" and route[2] and route[3]:
         return media(req, THUMB)
     if len(route) == 3 and route[0] == "bots" and route[1].isdigit() and route[2] == "description_photo":
@@ -312,10 +313,30 @@ def sticker_route(fake, req, route):
 STORY_PEER = 700000001
 
 
+# Olga's story has a link in its caption, a link area and a place.
+STORY_LINK = "https://example.org/tolm-stories"
+STORY_EXTRAS = {
+    31: {"caption": f"Our new place, more at {STORY_LINK}",
+         "caption_html": f'Our new place, more at <a href="{STORY_LINK}">example.org/tolm-stories</a>',
+         "areas": [{"kind": "link", "x": 50, "y": 78, "w": 56, "h": 8, "rotation": 0, "radius": 4,
+                    "url": STORY_LINK},
+                   {"kind": "venue", "x": 50, "y": 30, "w": 60, "h": 10, "rotation": -4,
+                    "point": {"lat": 55.7298, "lon": 37.6011}, "title": "Gorky Park", "address": "Moscow"}]},
+}
+
+
+def story_rgb(story_id):
+    return ((story_id * 67) % 200 + 30, (story_id * 131) % 200 + 30, (story_id * 29) % 200 + 30)
+
+
 def story_of(story_id, media="photo"):
     now = int(time.time())
-    return {"id": story_id, "date": now - 600, "expire_date": now + 86400, "media": media, "public": True,
-            "caption": f"Story {story_id}", "privacy": {"kind": "everyone", "users": []}}
+    story = {"id": story_id, "date": now - 600, "expire_date": now + 86400, "media": media, "public": True,
+             "caption": f"Story {story_id}", "privacy": {"kind": "everyone", "users": []}}
+    if media == "photo" and story_media.is_video(story_id):
+        story.update(media="video", duration=3)
+    story.update(STORY_EXTRAS.get(story_id, {}))
+    return story
 
 
 def story_peer(peer, name="Mikhail Orlov", stories=(11, 12)):
@@ -416,7 +437,7 @@ def story_get(fake, req, route):
     if route == ["stories", "hidden"]:
         answer = {"peers": [story_peer(700000003, "Hidden Person", (21,))]}
     elif route == ["stories", "strip"]:
-        answer = {"peers": [story_peer(STORY_PEER), story_peer(700000002, "Olga Sokolova", (31,))]}
+        answer = {"peers": [story_peer(STORY_PEER), story_peer(700000002, "Olga Sokolova", (31, 32))]}
     elif route == ["stories", "self"]:
         answer = {"peer": story_peer(own_peer(req), "Me", (5,))}
         answer["peer"]["stories"] += posted_stories(fake, req)

@@ -7,6 +7,8 @@
 #include "data/folder_changes.h"
 #include "data/ops/chat_list_ops.h"
 #include "data/ops/folder_ops.h"
+#include "features/chat_list/telegram_tabs.h"
+#include "features/stories/stories_row.h"
 #include "data/settings_controller.h"
 #include "features/chat_list/chat_commands.h"
 #include "features/chat_list/archive_help_sheet.h"
@@ -87,6 +89,21 @@ ArchiveScreen::ArchiveScreen(ArchiveUses uses, std::optional<QString> folderId, 
         rows_->setVerified(people.value().value_or(std::set<QString>{}), ids_);
     };
     verifiedWatch_ = uses_.verified.follow(showVerified);
+    // A Telegram account's archive first shows the stories the user hid.
+    if (const ChatFolder* folder = folderId_ ? folders_->current().folder(*folderId_) : nullptr;
+        folder && uses_.hiddenStoriesRow)
+        if (const auto account = telegramAccountOf(*folder)) {
+            hiddenStories_ = uses_.hiddenStoriesRow(account->isEmpty() ? std::nullopt : account, this);
+            if (hiddenStories_) {
+                column->addWidget(hiddenStories_);
+                const auto follow = [this] {
+                    hiddenStories_->setFixedHeight(hiddenStories_->sizeHint().height());
+                    hiddenStories_->setVisible(hiddenStories_->shown());
+                };
+                connect(hiddenStories_, &StoriesRow::contentChanged, this, follow);
+                follow();
+            }
+        }
     column->addWidget(rows_, 1);
     connect(rows_, &ChatRowsView::tapped, this, [this](const QString& id) {
         if (!selected_.empty()) {

@@ -35,6 +35,10 @@ class Clock;
 class FolderChanges;
 } // namespace tolm
 
+namespace tolm {
+class StoriesRow;
+}
+
 namespace tolm::chatlist {
 
 class ChatRowsView;
@@ -52,6 +56,9 @@ struct ArchiveUses {
     // The archive settings page, laid over the archive.
     std::function<void(QWidget* from)> openSettings;
     std::function<void(QWidget* from, std::vector<QString> chats)> openNewFolder;
+    // The row of the stories the user hid, for a Telegram account's folder
+    // (none: the default login); empty: no such row.
+    std::function<StoriesRow*(std::optional<QString> account, QWidget* parent)> hiddenStoriesRow;
 };
 
 class ArchiveScreen : public QWidget {
@@ -63,6 +70,8 @@ public:
     const TabChats& shownChats() const { return shown_; }
     const std::set<QString>& selectedIds() const { return selected_; }
     ChatRowsView* rows() const { return rows_; }
+    // The hidden stories of a Telegram folder's account; none elsewhere.
+    StoriesRow* hiddenStories() const { return hiddenStories_; }
     SelectionBar* selectionBar() const { return bar_; }
 
     void toggleSelected(const QString& id);
@@ -113,6 +122,7 @@ private:
     QWidget* header_ = nullptr;
     SelectionBar* bar_ = nullptr;
     ChatRowsView* rows_ = nullptr;
+    StoriesRow* hiddenStories_ = nullptr;
 
     std::unique_ptr<ChatCommandsHost> host_;
     std::unique_ptr<ChatCommands> commands_;

@@ -15,6 +15,8 @@
 #include "features/connection/connection_title_view.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
+#include "features/stories/stories_flight.h"
+#include "features/stories/stories_row_page.h"
 #include "features/telegram_manage/forum_topics.h"
 #include "features/telegram_manage/manage_off.h"
 #include "features/telegram_manage/telegram_join.h"
@@ -72,6 +74,18 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
     uses.openNewFolder = [&container](QWidget* from, std::vector<QString> chats) {
         openFolderEdit(from, container, std::nullopt, std::move(chats));
     };
+    uses.storiesRow = [&container](std::optional<QString> account, QWidget* parent) -> StoriesRow* {
+        try {
+            return new StoriesRow(storiesRowUsesOf(container, std::move(account), false), parent);
+        } catch (const std::exception& e) {
+            // A back end without stories: the list shows no row.
+            qWarning("stories row not made: %s", e.what());
+            return nullptr;
+        }
+    };
+    uses.storiesFlight = [&container](QWidget* parent) {
+        return new StoriesFlight(container.read(avatarCacheProvider), storyChatAvatarsOf(container), parent);
+    };
     return uses;
 }
 
@@ -98,6 +112,14 @@ ArchiveUses archiveUsesOf(ProviderContainer& container) {
     };
     uses.openNewFolder = [&container](QWidget* from, std::vector<QString> chats) {
         openFolderEdit(from, container, std::nullopt, std::move(chats));
+    };
+    uses.hiddenStoriesRow = [&container](std::optional<QString> account, QWidget* parent) -> StoriesRow* {
+        try {
+            return new StoriesRow(storiesRowUsesOf(container, std::move(account), true), parent);
+        } catch (const std::exception& e) {
+            qWarning("hidden stories row not made: %s", e.what());
+            return nullptr;
+        }
     };
     return uses;
 }

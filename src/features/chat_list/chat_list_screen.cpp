@@ -122,7 +122,12 @@ ChatListScreen::ChatListScreen(ChatListUses uses, ChatListOptions options, QWidg
         if (searchOpen_) showPage();
     });
     commands_ = std::make_unique<ChatCommands>(uses_.commands, *folders_, *host_, l10n_, ids_);
-    stories_ = std::make_unique<StoriesSlot>();
+    stories_ = std::make_unique<StoriesSlot>(
+        StoriesSlot::Uses{uses_.storiesRow, uses_.storiesFlight, clock_, options_.desktop});
+    connect(stories_.get(), &StoriesSlot::layoutChanged, this, [this] {
+        placePages();
+        header_->setStoriesWidth(stories_->miniWidth());
+    });
     telegramFolders_ = uses_.telegramFolders;
     settings_ = uses_.settings();
     settingsWatch_ = uses_.settings.listen([this](const AppSettings& s) {
@@ -169,13 +174,26 @@ ChatListScreen::ChatListScreen(ChatListUses uses, ChatListOptions options, QWidg
     botRow_->onShownChange = [this] { showPage(); };
     archiveEntry_ = std::make_unique<ArchiveEntry>(*this, *pages_, archiveUses());
     archiveRow_ = archiveEntry_->row();
-    // The shown page pulled past its top reveals a hidden archive.
-    current_->setPullable([this] { return archiveEntry_->pulls(); });
-    connect(current_, &ChatRowsView::pulledPastTop, this,
-            [this](double amount) { archiveEntry_->pulled(amount / Theme::of(this).metrics.scale); });
-    connect(current_, &ChatRowsView::pullEnded, this, [this] { archiveEntry_->pullEnded(); });
-    connect(current_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { archiveEntry_->scrolled(value / Theme::of(this).metrics.scale); });
+    // The shown page pulled past its top reveals a hidden archive first,
+    // then unfolds the stories strip.
+    current_->setPullable([this] { return archiveEntry_->pulls() || stories_->pulls(); });
+    connect(current_, &ChatRowsView::pulledPastTop, this, [this](double amount) {
+        const double by = amount / Theme::of(this).metrics.appScale();
+        if (archiveEntry_->pulls()) archiveEntry_->pulled(by);
+        else stories_->pulled(by);
+    });
+    connect(current_, &ChatRowsView::pullEnded, this, [this] {
+        archiveEntry_->pullEnded();
+        stories_->pullEnded();
+    });
+    connect(current_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        const double scale = Theme::of(this).metrics.appScale();
+        archiveEntry_->scrolled(value / Theme::of(this).metrics.scale);
+        stories_->scrolled(value / scale, [this, scale](double by) {
+            QScrollBar* bar = current_->verticalScrollBar();
+            bar->setValue(bar->value() + static_cast<int>(std::lround(by * scale)));
+        });
+    });
     if (telegramFolders_) {
         // Bringing in a folder's missing chats needs the bridge's folders.
         if (uses_.telegramFolderLists.offered(ChatGroup::telegramFolderLists)) {
@@ -345,6 +363,7 @@ ListHeader::Uses ChatListScreen::headerUses() {
     uses.moreMenu = [this] { return moreMenu(); };
     uses.savedOpening = [this] { return savedOpening_; };
     uses.onAction = [this](const QString& key) { runHeaderAction(key); };
+    uses.onOpenStories = [this] { stories_->openStrip(); };
     return uses;
 }
 
@@ -509,6 +528,7 @@ void ChatListScreen::showPage() {
             empty = l10n_.text(chats_.empty() ? "chatListStartFirst" : "chatListNoChatsHere");
     }
     if (botRow_ && (!searchOpen_ || failed_)) botRow_->setSearch(QString(), std::nullopt);
+    showStories();
     const bool archiveShown = archiveEntry_->show(!searchOpen_ && !failed_);
     if (archiveShown && empty == l10n_.text("chatListNoChatsHere")) empty.clear();
     note_->setText(empty);
@@ -547,14 +567,31 @@ void ChatListScreen::fillTarget() {
     target_->setEntries(pageRows(tabChatsOf(id, chats_, shownFolders_, kind_), place, false));
 }
 
+void ChatListScreen::showStories() {
+    std::optional<StoriesTab> tab;
+    if (const ChatFolder* folder = shownFolders_.folder(selectedTab_); folder && !searchOpen_ && !selecting() && !failed_)
+        if (const auto account = telegramAccountOf(*folder))
+            tab = StoriesTab{selectedTab_, account->isEmpty() ? std::nullopt : account};
+    stories_->show(std::move(tab), pages_, this);
+    header_->setStoriesWidth(stories_->miniWidth());
+}
+
 void ChatListScreen::placePages() {
     const int w = pages_->width(), h = pages_->height();
     const double ratio = devicePixelRatioF();
     const double snapped = std::round(slider_ * ratio) / ratio;
     int top = 0;
+    if (stories_->shown()) {
+        const double scale = Theme::of(this).metrics.appScale();
+        stories_->place(snapped, w, scale, pages_->mapTo(this, QPoint(0, 0)).y());
+        top = static_cast<int>(std::lround(stories_->height() * scale));
+    } else {
+        stories_->place(snapped, w, 1, 0);
+    }
     if (pullRow_ && pullRow_->isVisibleTo(pages_)) {
-        top = pullRow_->sizeHint().height();
-        pullRow_->setGeometry(static_cast<int>(snapped), 0, w, top);
+        const int pullHeight = pullRow_->sizeHint().height();
+        pullRow_->setGeometry(static_cast<int>(snapped), top, w, pullHeight);
+        top += pullHeight;
     }
     if (QWidget* hint = archiveEntry_->hint(); hint->isVisibleTo(pages_)) {
         hint->setGeometry(static_cast<int>(snapped), top, w, hint->height());

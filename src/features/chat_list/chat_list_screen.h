@@ -59,6 +59,8 @@ class FolderChanges;
 class PasscodeController;
 class SearchPill;
 class SettingsController;
+class StoriesFlight;
+class StoriesRow;
 struct Section;
 struct TextStyle;
 } // namespace tolm
@@ -122,6 +124,11 @@ struct ChatListUses {
     std::function<void(QWidget* from)> openContacts;
     std::function<void(QWidget* from)> openPasscode;
     std::function<void(QWidget* from, std::vector<QString> chats)> openNewFolder;
+    // The stories row of a Telegram account's tab (none: the default
+    // login), made as a child of parent; empty: no stories row.
+    std::function<StoriesRow*(std::optional<QString> account, QWidget* parent)> storiesRow;
+    // The avatars flying between the phone's folded row and its header.
+    std::function<StoriesFlight*(QWidget* parent)> storiesFlight;
 };
 
 class ChatListScreen : public QWidget {
@@ -153,6 +160,8 @@ public:
     ArchiveRow* archiveRow() const { return archiveRow_; }
     // The bot offered at the top of the search.
     BotSearchRow* botSearchRow() const { return botRow_; }
+    // The stories strip of the selected Telegram tab.
+    StoriesSlot* stories() const { return stories_.get(); }
     // The selected tab's archive.
     const TabChats& archiveChats() const;
     // The archive of the selected tab: its folder id, none on "All".
@@ -275,6 +284,8 @@ private:
     void showPage();
     void fillTarget();
     void placePages();
+    // The stories strip follows the selected tab, the search and the selection.
+    void showStories();
     void openChat(const QString& id);
     void tapped(const QString& id);
     void animateSlider(double to, double durationMs, std::function<void()> done);

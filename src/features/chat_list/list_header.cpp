@@ -12,6 +12,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -20,6 +21,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tolm::chatlist {
 
@@ -172,6 +176,13 @@ void ListHeader::buildDesktop() {
     addDone(row, header_);
 }
 
+void ListHeader::setStoriesWidth(double width) {
+    if (!storiesMini_) return;
+    const int w = static_cast<int>(std::lround(width * Theme::of(&screen_).metrics.appScale()));
+    storiesMini_->setFixedWidth(std::max(0, w));
+    storiesMini_->setVisible(w > 0);
+}
+
 void ListHeader::buildPhone() {
     const AppLocalizations l10n = AppLocalizations::of(&screen_);
     auto* row = new QHBoxLayout(header_);
@@ -187,6 +198,15 @@ void ListHeader::buildPhone() {
         bar->addWidget(avatar);
         bar->addSpacing(14);
     }
+    // The folded stories' avatars are drawn over this room by the flight.
+    storiesMini_ = new QToolButton(phoneBar_);
+    storiesMini_->setObjectName(QStringLiteral("stories-mini"));
+    storiesMini_->setAutoRaise(true);
+    storiesMini_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    storiesMini_->setFixedWidth(0);
+    storiesMini_->hide();
+    QObject::connect(storiesMini_, &QAbstractButton::clicked, &context_, [this] { call(uses_.onOpenStories); });
+    bar->addWidget(storiesMini_);
     if (uses_.makeTitle) bar->addWidget(uses_.makeTitle(phoneBar_), 1);
     auto* searchButton = headerButton(QStringLiteral("header-search"), l10n.text("chatListSearch"), phoneBar_);
     // The magnifier of the search pill, not a word: the header's buttons are icons.

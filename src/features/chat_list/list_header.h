@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
+class QToolButton;
 class QBoxLayout;
 class QLineEdit;
 class QWidget;
@@ -50,6 +52,8 @@ public:
         std::function<std::vector<QString>()> moreMenu;
         std::function<bool()> savedOpening;
         std::function<void(const QString& key)> onAction;
+        // The folded stories' small avatars were tapped.
+        std::function<void()> onOpenStories;
     };
 
     // Builds the header as a child of screen.
@@ -71,6 +75,9 @@ public:
     void setNarrow(bool narrow);
     // The More menu as it pops up under its button.
     void popMoreMenu();
+    // Room for the folded stories' small avatars before the phone title
+    // ("stories-mini", app pixels; 0: none).
+    void setStoriesWidth(double width);
 
 private:
     void buildDesktop();
@@ -88,6 +95,7 @@ private:
     QLineEdit* desktopSearch_ = nullptr;
     QWidget* doneButton_ = nullptr;
     QWidget* moreButton_ = nullptr;
+    QToolButton* storiesMini_ = nullptr;
     QWidget* desktopNewChat_ = nullptr;
 };
 

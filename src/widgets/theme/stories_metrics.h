@@ -1,0 +1,79 @@
+#pragma once
+// Measures, motion and ring colours of the stories row above a Telegram
+// account's chats and of the avatars that fly between it and the header.
+
+#include "widgets/theme/theme_colors.h"
+
+#include <QColor>
+
+namespace tolm {
+
+struct StoriesRowMetrics {
+    double height = 89;        // the row, and the extent of its fold
+    double cellWidth = 70;     // one item of the horizontal list
+    double cellHeight = 81;
+    double insetX = 3;         // the list's inset left and right
+    double insetY = 4;         // and top and bottom
+    double avatarLeft = 11;    // the avatar square inside a cell
+    double avatarTop = 5;
+    double avatar = 48;
+    double ringGap = 3.5;      // the ring outside the avatar
+    double ringWidth = 2;
+    double readRingWidth = 1.2;
+    double labelTop = 60;      // the name under the avatar
+    double labelInset = 1;
+    double labelSize = 11;
+    double ownLabelSize = 10;
+    double verifiedGap = 4;
+    double verified = 13;
+    double pressedScale = 0.92;
+    double pressMs = 150;
+    double longPressMs = 400;
+    double wheelStep = 0.5;    // of a wheel notch's pixels
+    // The own cell's badges: "+" and the failed mark, their rim and glyphs.
+    double badge = 22;
+    double badgeRim = 2;
+    double plusOffset = 16;
+    double failedOffset = 17;
+    double plusGlyph = 14;
+    double failedGlyph = 12;
+    double failedRingGrow = 4;
+    double uploadRingGrow = 3;
+    // Fading out while the row folds into the header.
+    double fadeEnd = 0.3;      // invisible from this progress on
+    double inputEnd = 0.2;     // takes no pointer above this progress
+    int flownCells = 3;        // the first peers whose avatars fly
+};
+
+struct StoriesFlightMetrics {
+    double mini = 26.33;       // a folded avatar in the header
+    double miniRingGap = 2.17;
+    double step = 16;          // the folded avatars overlap in these steps
+    double backdropGrow = 1.5; // the header's colour around each one
+    double targetX = 72;       // the first folded avatar from the header's start
+    double targetY = 14.835;   // and under the top inset
+    double wholeRingFrom = 0.5;  // flight values above draw one arc per ring
+    double foldMs = 1000;      // the flight toward the header
+    double unfoldMs = 300;     // and back into the row
+};
+
+inline constexpr StoriesRowMetrics kStoriesRowMetrics{};
+inline constexpr StoriesFlightMetrics kStoriesFlightMetrics{};
+
+// The ring gradients by brightness: unread stories and close friends'.
+struct StoryRingColors {
+    QColor unreadFrom, unreadTo;
+    QColor friendsFrom, friendsTo;
+    QColor failed;    // the own cell's failed upload
+    QColor plus;      // the own cell's "add" badge
+
+    static StoryRingColors of(ThemeBrightness brightness) {
+        if (brightness == ThemeBrightness::dark)
+            return {QColor::fromRgba(0xFF4AED55u), QColor::fromRgba(0xFF4DC3FFu), QColor::fromRgba(0xFFC9EB38u),
+                    QColor::fromRgba(0xFF09C167u), QColor::fromRgba(0xFFE53935u), QColor::fromRgba(0xFF3E88F7u)};
+        return {QColor::fromRgba(0xFF2C9EFCu), QColor::fromRgba(0xFF2FC183u), QColor::fromRgba(0xFF81CE2Du),
+                QColor::fromRgba(0xFF18BD36u), QColor::fromRgba(0xFFE53935u), QColor::fromRgba(0xFF3E88F7u)};
+    }
+};
+
+} // namespace tolm
