@@ -11,6 +11,7 @@
 #include "support/not_built.h"
 #include "support/run_task.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -103,11 +104,11 @@ struct ListRig {
     std::vector<Subscription> held;
 
     PinnedStoriesNotifier& pinned(StoryAuthorKey key = {77, std::nullopt}) {
-        held.push_back(container.listen(pinnedStoriesProvider(key), [](const PinnedStories&) {}));
+        held.push_back(container.listen<PinnedStories>(pinnedStoriesProvider(key), [](const PinnedStories&) {}));
         return *container.notifier(pinnedStoriesProvider(key));
     }
     StoriesArchiveNotifier& archive(StoryAuthorKey key = {77, QStringLiteral("5")}) {
-        held.push_back(container.listen(storiesArchiveProvider(key), [](const PinnedStories&) {}));
+        held.push_back(container.listen<PinnedStories>(storiesArchiveProvider(key), [](const PinnedStories&) {}));
         return *container.notifier(storiesArchiveProvider(key));
     }
 };
@@ -272,6 +273,7 @@ TEST(PinnedStories, ReloadWaitsForThePageUnderWayThenStartsAgain) {
     list.askReload();
     EXPECT_EQ(rig.service->ops.asks.size(), 2u);
     rig.service->ops.release();  // page two lands, then the reload asks page one
+    QCoreApplication::processEvents();  // waiters of a page resume from the event loop
     ASSERT_EQ(rig.service->ops.asks.size(), 3u);
     EXPECT_EQ(rig.service->ops.asks[2].offset, 0);
     EXPECT_TRUE(list.state().loading);

@@ -133,7 +133,13 @@ QCoro::Task<void> OwnStoryMenu::run(Call call) {
     if (call.onHold) call.onHold(true);
     std::exception_ptr failure;
     try {
-        auto choosing = uses_.choose(anchor_, ownStoryMenuEntries(l10n, call.story, speedOffered));
+        // An entry whose flow nobody bound is not offered.
+        std::vector<OwnStoryEntry> entries = ownStoryMenuEntries(l10n, call.story, speedOffered && uses_.chooseSpeed);
+        std::erase_if(entries, [this](const OwnStoryEntry& e) {
+            return (e.choice == OwnStoryChoice::privacy && !uses_.audience) ||
+                   (e.choice == OwnStoryChoice::save && !uses_.save);
+        });
+        auto choosing = uses_.choose(anchor_, std::move(entries));
         const std::optional<OwnStoryChoice> choice = co_await tasks_.run(std::move(choosing));
         if (choice && anchor_) {
             switch (*choice) {

@@ -95,6 +95,7 @@ struct MenuRig {
     int confirms = 0;
     std::shared_ptr<PinnedStoriesNotifier> pinned, archive;  // none: not open
     std::vector<std::vector<OwnStoryEntry>> shownEntries;
+    std::vector<std::int64_t> saved;
 
     OwnStoryMenu::Uses uses() {
         OwnStoryMenu::Uses u;
@@ -114,6 +115,11 @@ struct MenuRig {
         u.audience = [this](QWidget*, std::optional<QString>, StoryPrivacy from) {
             audienceFrom = from;
             return answer(audience);
+        };
+        u.chooseSpeed = [](QWidget*, double) { return answer(std::optional<double>(2.0)); };
+        u.save = [this](QWidget*, TelegramStoryPeer, TelegramStory story, std::optional<QString>) {
+            saved.push_back(story.id);
+            return done();
         };
         u.say = [this](QWidget*, QString text) { said.push_back(text); };
         u.failed = [this](QWidget*, const ChatException& e) { failures.push_back(e.error()); };
@@ -137,6 +143,7 @@ struct MenuRig {
     static QCoro::Task<T> answer(T value) {
         co_return value;
     }
+    static QCoro::Task<void> done() { co_return; }
 };
 
 TelegramPinnedStories pageOf(std::vector<TelegramStory> stories) {
@@ -270,6 +277,37 @@ TEST(OwnStoryMenu, TheMenuOfAVideoOffersSpeedOnlyWithAPlaybackToSet) {
     ASSERT_EQ(rig.shownEntries.size(), 2u);
     EXPECT_EQ(rig.shownEntries[0].size(), 4u);
     EXPECT_EQ(rig.shownEntries[1].size(), 5u);
+}
+
+TEST(OwnStoryMenu, SpeedAndSaveRunTheViewersFlowsAndUnboundFlowsAreNotOffered) {
+    MenuRig rig;
+    std::vector<double> speeds;
+    auto call = rig.call(storyOf(3, StoryMedia::video));
+    call.speed = 1.0;
+    call.onSpeed = [&speeds](double s) { speeds.push_back(s); };
+    rig.choice = OwnStoryChoice::speed;
+    {
+        OwnStoryMenu menu(rig.uses(), &rig.anchor);
+        run(menu.run(call));
+    }
+    EXPECT_EQ(speeds, std::vector<double>{2.0});
+    rig.choice = OwnStoryChoice::save;
+    {
+        OwnStoryMenu menu(rig.uses(), &rig.anchor);
+        run(menu.run(call));
+    }
+    EXPECT_EQ(rig.saved, std::vector<std::int64_t>{3});
+
+    OwnStoryMenu::Uses bare = rig.uses();
+    bare.audience = {};
+    bare.save = {};
+    bare.chooseSpeed = {};
+    OwnStoryMenu menu(bare, &rig.anchor);
+    rig.choice = std::nullopt;
+    run(menu.run(call));
+    std::vector<QString> keys;
+    for (const auto& e : rig.shownEntries.back()) keys.push_back(e.key);
+    EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("story-own-pin"), QStringLiteral("story-own-delete")}));
 }
 
 } // namespace
