@@ -16,6 +16,8 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QDialog>
+#include <QRectF>
+#include <QString>
 
 #include <functional>
 #include <map>
