@@ -35,6 +35,7 @@
 #include "call_samples.h"
 #include "bot_chat_samples.h"
 #include "stories_row_samples.h"
+#include "story_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -155,14 +156,15 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-account-150", "tg-admins-150", "chat-list-150",
                                       "message-menu-150", "message-menu-reactions-150", "third-column-150",
                                       "desktop-emoji-list-150", "attach-sheet-150", "sticker-page-150",
-                                      "sticker-page-trending-150", "telegram-only-sheet", "bot-login-dialog"};
+                                      "sticker-page-trending-150", "telegram-only-sheet", "bot-login-dialog",
+                                      "stories-archive", "story-views-sheet"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds", "bot-keys", "bubbles-150", "kinds-150", "videos-150",
-                                     "rounds-150"};
+                                     "rounds-150", "stories"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -637,6 +639,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("story-reactions-bar"),
          [](QWidget* parent, bool) { return screens::storyReactionsBarSample(parent); }},
         {QStringLiteral("story-menu"), [](QWidget* parent, bool) { return screens::storyMenuSample(parent); }},
+        {QStringLiteral("stories-archive"), [](QWidget* parent, bool) { return screens::storiesArchiveSample(parent); }},
+        {QStringLiteral("story-views-sheet"), [](QWidget* parent, bool) { return screens::storyViewsSheetSample(parent); }},
         {QStringLiteral("pinned-list"), [](QWidget* parent, bool) { return screens::pinnedListSample(parent); }},
         {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
         {QStringLiteral("mute-menu"),
@@ -839,6 +843,7 @@ int main(int argc, char** argv) {
                     : rows == QLatin1String("channel") ? &screens::fillChannel
                     : rows == QLatin1String("rounds") ? &screens::fillRounds
                     : rows == QLatin1String("bot-keys") ? &screens::fillBotKeys
+                    : rows == QLatin1String("stories") ? &screens::fillStories
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

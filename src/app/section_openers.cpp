@@ -14,6 +14,7 @@
 #include "features/profile/profile_photos_screen.h"
 #include "features/profile/profile_screen.h"
 #include "features/settings/settings_screen.h"
+#include "features/stories/own_stories_screen.h"
 #include "features/telegram_manage/group_links.h"
 #include "features/telegram_manage/telegram_edit_screen.h"
 #include "features/telegram_manage/telegram_new_chat.h"
@@ -86,6 +87,8 @@ SectionOpeners sectionOpeners(ProviderContainer& c) {
          [&c](QWidget* from, const Section&) { contacts::openContacts(from, c); }},
         {SectionKind::botStart,
          [&c](QWidget* from, const Section& s) { openBotStartScreen(from, c, s); }},
+        {SectionKind::ownStories,
+         [&c](QWidget* from, const Section& s) { openOwnStoriesScreen(from, c, s.flag); }},
     };
 }
 

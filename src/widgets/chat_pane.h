@@ -170,6 +170,7 @@ enum class SectionKind {
     ownProfile,
     contacts,
     botStart,           // a bot the user has no chat with: botStartSection (widgets/bot_start_section.h)
+    ownStories,         // the default Telegram account's own stories: the archive when flag, else My Stories
 };
 
 struct Section {

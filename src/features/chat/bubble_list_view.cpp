@@ -402,6 +402,20 @@ void BubbleListView::botKeysChanged() {
     viewport()->update();
 }
 
+void BubbleListView::setStoryCells(const StoryCellSource* stories) {
+    stories_ = stories;
+    storiesChanged();
+}
+
+void BubbleListView::storiesChanged() {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (MessageRow* row = messageRow(i))
+            if (row->message().story || row->message().repliedStory) row->forgetLayout();
+    measuredWidth_ = -1;
+    forgetPainted();
+    viewport()->update();
+}
+
 void BubbleListView::spinKeys(bool busy) {
     if (!busy) {
         if (spinTimer_) spinTimer_->cancel();
@@ -766,6 +780,7 @@ RowContext BubbleListView::context() const {
     if (avatars_) c.avatars = [this](const QString& address, int side) { return avatarPicture(address, side); };
     c.forwardAvatars = forwardAvatars_;
     c.botKeys = botKeys_;
+    c.stories = stories_;
     if (cards_) {
         RowCards* cards = cards_.get();
         QWidget* parent = viewport();

@@ -139,6 +139,11 @@ public:
     // Told by the bots when whether keys show, or which keys wait for their
     // answer, changed: the rows are laid out again or repainted.
     void botKeysChanged();
+    // The stories the messages name (borrowed; null: none is drawn).
+    void setStoryCells(const StoryCellSource* stories);
+    // Told when what the source says of a story changed (a still came, a
+    // story turned out gone): rows that name stories are laid out again.
+    void storiesChanged();
     // A tap on a rates bot's button under its message.
     void setMessageButtonPress(std::function<void(const ChatMessage& message, const MessageButton& button)> press) {
         messageButtonPress_ = std::move(press);
@@ -420,6 +425,7 @@ private:
     std::optional<QPointF> tapAt_;
 
     BotKeyPresses* botKeys_ = nullptr;
+    const StoryCellSource* stories_ = nullptr;
     bool keysShown_ = false;
     std::function<void(const ChatMessage&, const MessageButton&)> messageButtonPress_;
     // Turns the busy rings of keys waiting for their answer.

@@ -9,6 +9,7 @@
 #include "features/chat/reaction_chips.h"
 #include "features/chat/row_gaps.h"
 #include "features/chat/row_painters.h"
+#include "features/chat/story_rows.h"
 #include "features/chat/under_bubble.h"
 #include "content/shared_contact.h"
 #include "features/media/media_formats.h"
@@ -24,6 +25,7 @@
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/bot_metrics.h"
 #include "widgets/theme/message_row_metrics.h"
+#include "widgets/theme/story_archive_metrics.h"
 #include "widgets/theme/theme.h"
 #include "widgets/theme/widgets_metrics.h"
 
@@ -675,8 +677,9 @@ double MessageRow::resizeGetHeight(double width, const RowContext& context) {
     const TextColors colors = textColorsOf(context);
     if (released_ || width != laidWidth_ || context.theme != laidTheme_ || scale != laidScale_ ||
         context.window != laidWindow_ || viewsMoved(context) || !(colors == laidTextColors_) ||
-        keysShownOf(context) != laidKeysShown_) {
+        keysShownOf(context) != laidKeysShown_ || !(laidStoriesOf(context) == laidStories_)) {
         released_ = false;
+        laidStories_ = laidStoriesOf(context);
         laidKeysShown_ = keysShownOf(context);
         laidViews_ = context.postViews ? context.postViews(message().id) : std::nullopt;
         laidShape_ = learntShape(context);
@@ -751,7 +754,10 @@ void MessageRow::build(const RowContext& ctx) {
     keys_ = {};
     keysAt_ = {};
     if (message().asLine) {
-        buildLine(ctx);
+        if (ctx.stories && isStoryMention(message()))
+            buildStoryMention(ctx);
+        else
+            buildLine(ctx);
         return;
     }
     Frame f = frameOf(ctx);
@@ -776,6 +782,7 @@ void MessageRow::build(const RowContext& ctx) {
     addHeaderParts(f);
     // The body, by its kind.
     if (f.album) addAlbum(f), bodyKind_ = BodyKind::album;
+    else if (addStoryBody(f)) bodyKind_ = BodyKind::none;
     else if (isPicture(f.m)) addPicture(f), bodyKind_ = BodyKind::picture;
     else if (f.m.kind == MessageKind::file && f.m.attachment) addFile(f), bodyKind_ = BodyKind::file;
     else if (f.m.kind == MessageKind::voice) addVoice(f), bodyKind_ = BodyKind::voice;
@@ -1198,6 +1205,121 @@ void MessageRow::addHeaderParts(Frame& f) const {
         p.left = mm.replyInset * f.k, p.right = mm.replyInset * f.k, p.bottom = mm.replyBelow * f.k;
         p.follow = f.picture;
         f.parts.push_back(p);
+    } else if (m.repliedStory && f.ctx.stories) {
+        addStoryReply(f);
+    }
+}
+
+// The quote's type size the still beside a story reply follows.
+constexpr double kStoryReplyType = 14;
+
+MessageRow::LaidStories MessageRow::laidStoriesOf(const RowContext& context) const {
+    LaidStories laid;
+    if (!context.stories) return laid;
+    const auto shape = [&](const StoryRef& ref) {
+        StoryCellState state = context.stories->state(ref);
+        state.unread = false;  // only painted
+        return state;
+    };
+    const ChatMessage& m = message();
+    if (m.story) laid.story = shape(*m.story);
+    if (m.repliedStory) laid.reply = shape(*m.repliedStory);
+    return laid;
+}
+
+void MessageRow::buildStoryMention(const RowContext& ctx) {
+    const ChatMessage& m = message();
+    const StoryCellState state = ctx.stories->state(*m.story);
+    layout_ = storyMentionLayout(laidWidth_, m, state, *ctx.theme, ctx.window, ctx.russian, ctx.theme->metrics.appScale());
+}
+
+bool MessageRow::addStoryBody(Frame& f) const {
+    if (!f.ctx.stories || !isStoryShare(f.m)) return false;
+    const StoryRef& ref = *f.m.story;
+    const StoryCellState state = f.ctx.stories->state(ref);
+    // Its words are the story's caption; the service text gives way.
+    f.kindBody = true;
+    f.caption = ref.caption;
+    if (state.gone) {
+        Part p{QStringLiteral("story-expired"), storyExpiredSize(f.bubbleText, f.ctx.russian)};
+        p.left = f.l, p.right = f.l;
+        f.parts.push_back(p);
+        return true;
+    }
+    const double k = f.k;
+    const QSizeF wanted = storyPictureSize(f.ctx.window / k) * k;
+    const double room = std::max(1.0, std::min(f.maxW, f.innerMax) - 2 * kMessageRowMetrics.pictureInset * k);
+    const double w = std::min(wanted.width(), room);
+    Part p{QStringLiteral("story-picture"), QSizeF(w, wanted.width() > 0 ? wanted.height() * w / wanted.width() : 0)};
+    p.left = p.right = kMessageRowMetrics.pictureInset * k;
+    p.top = f.parts.empty() ? 0 : 2 * k;
+    p.stretch = true;
+    f.parts.push_back(p);
+    return true;
+}
+
+void MessageRow::addStoryReply(Frame& f) const {
+    const ChatMessage& m = f.m;
+    const ThemeText& ts = f.ts;
+    const StoryCellState state = f.ctx.stories->state(*m.repliedStory);
+    const QString title = m.repliedStory->name.isEmpty() ? state.peerName : m.repliedStory->name;
+    const double still = state.gone ? 0 : (2 * kStoryReplyType * 1.2 + kStoryCellMetrics.replyStillGap) * f.k;
+    const double w = std::max(textWidth(ts.quoteName, title), textWidth(ts.quoteText, storyReplyText(state, f.ctx.russian)));
+    const auto& mm = kMessageRowMetrics;
+    Part p{QStringLiteral("story-reply"), {std::min(w + still + (9 + 6) * f.k, f.innerMax - 2 * mm.replyInset * f.k),
+                                           4 * f.k + ts.quoteName.lineHeight() + ts.quoteText.lineHeight()}};
+    p.left = mm.replyInset * f.k, p.right = mm.replyInset * f.k, p.bottom = mm.replyBelow * f.k;
+    p.follow = f.picture;
+    f.parts.push_back(p);
+}
+
+void MessageRow::paintStoryParts(QPainter& p, const RowContext& ctx) const {
+    if (!ctx.stories) return;
+    const Theme& th = *ctx.theme;
+    const ThemeColors& tc = th.colors;
+    const ThemeText& ts = th.text;
+    const ChatMessage& m = message();
+    const bool own = m.isMine;
+    const double k = th.metrics.appScale();
+    if (const QRectF r = layout_.rect(QStringLiteral("story-picture")); !r.isNull() && m.story) {
+        const StoryCellState state = ctx.stories->state(*m.story);
+        paintStoryPicture(p, r, std::min(ctx.radius, kMessageRowMetrics.pictureRadiusMost) * k, *m.story, state, ctx.stories, th, ctx.pixelRatio);
+    }
+    if (const QRectF r = layout_.rect(QStringLiteral("story-expired")); !r.isNull()) {
+        const TextStyle style = messageTextOf(ts, ctx);
+        paintStoryExpired(p, r, style, own ? tc.bubbleOutLink : tc.bubbleInName, ctx.russian);
+    }
+    if (const QRectF r = layout_.rect(QStringLiteral("story-reply")); !r.isNull() && m.repliedStory) {
+        const StoryRef& ref = *m.repliedStory;
+        const StoryCellState state = ctx.stories->state(ref);
+        const QColor accent = own ? tc.bubbleOutLink : tc.bubbleInName;
+        QRectF inner = paintQuoteBlock(p, r, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill, accent, k);
+        if (!state.gone) {
+            const double side = 2 * kStoryReplyType * 1.2 * k;
+            const QRectF box(inner.left(), inner.center().y() - side / 2, side, side);
+            if (const auto still = ctx.stories->still(ref, QSize(int(std::lround(side * ctx.pixelRatio)),
+                                                                 int(std::lround(side * ctx.pixelRatio))));
+                still && !still->isNull()) {
+                p.save();
+                QPainterPath clip;
+                clip.addRoundedRect(box, kStoryCellMetrics.replyStillRadius * k, kStoryCellMetrics.replyStillRadius * k);
+                p.setClipPath(clip);
+                const QSizeF cover = QSizeF(still->size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+                p.drawImage(QRectF(box.center() - QPointF(cover.width() / 2, cover.height() / 2), cover), *still);
+                p.restore();
+                inner.setLeft(box.right() + kStoryCellMetrics.replyStillGap * k);
+            }
+        }
+        const QString title = ref.name.isEmpty() ? state.peerName : ref.name;
+        const double nh = ts.quoteName.lineHeight();
+        p.setFont(ts.quoteName.font());
+        p.setPen(accent);
+        p.drawText(QRectF(inner.left(), inner.top(), inner.width(), nh), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(ts.quoteName, title, inner.width()));
+        p.setFont(ts.quoteText.font());
+        p.setPen(own ? tc.bubbleOutText : tc.bubbleInText);
+        p.drawText(QRectF(inner.left(), inner.top() + nh, inner.width(), ts.quoteText.lineHeight()),
+                   Qt::AlignLeft | Qt::AlignVCenter, elided(ts.quoteText, storyReplyText(state, ctx.russian), inner.width()));
     }
 }
 
@@ -1728,6 +1850,8 @@ RowTarget MessageRow::targetAt(QPointF point) const {
     } else if (name == u"bubble-via" && m.viaBot) {
         out.scope = RowScope::viaBot;
         out.value = *m.viaBot;
+    } else if (name.startsWith(u"story-") && name != u"story-expired" && name != u"story-mention-expired") {
+        out.scope = RowScope::story;
     } else if (name.startsWith(u"tg-button-")) {
         out.scope = RowScope::inlineKey;
         out.value = name;
@@ -1877,6 +2001,12 @@ QString MessageRow::tooltipAt(QPointF point, bool russian) const {
 
 void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now) const {
     paintKeysPanel(p, ctx, now);
+    if (ctx.stories && message().story &&
+        (layout_.has(QStringLiteral("story-mention")) || layout_.has(QStringLiteral("story-mention-expired")))) {
+        paintStoryMention(p, layout_, message(), ctx.stories->state(*message().story), ctx.stories, *ctx.theme,
+                          ctx.russian, ctx.pixelRatio);
+        return;
+    }
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
     const ThemeText& ts = th.text;
@@ -1928,6 +2058,7 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
         p.restore();
     }
     paintBody(p, ctx);
+    paintStoryParts(p, ctx);
 
     // Meta.
     const QRectF meta = layout_.rect(QStringLiteral("meta"));

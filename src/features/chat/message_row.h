@@ -10,6 +10,7 @@
 #include "features/chat/row_painters.h"
 #include "features/chat/row_target.h"
 #include "features/chat/status_mark.h"
+#include "features/chat/story_cell_source.h"
 #include "features/chat/video_bodies.h"
 #include "features/chat/voice_bodies.h"
 #include "widgets/formatted_text.h"
@@ -127,6 +128,9 @@ struct RowContext {
     // The open chat's bots: inline keyboards draw only where they take
     // presses, and a key waiting for its answer draws busy. Null: none draw.
     const BotKeyPresses* botKeys = nullptr;
+    // Stories the messages name (story_rows.h); null: shares and replies
+    // show their words and mentions their service line.
+    const StoryCellSource* stories = nullptr;
 };
 
 // A file message's size line: the size, or while it is sent the bytes
@@ -151,7 +155,9 @@ struct RunFlags {
 // "preview", "reaction-<key>", "meta", "status", "date-pill",
 // "unread-line", "saved-empty", "service-pill" (a message shown as a line),
 // "tg-buttons" with "tg-button-<row>-<column>" (an inline keyboard) and
-// "bot-buttons" with botButtonKey names (the rates bot's buttons).
+// "bot-buttons" with botButtonKey names (the rates bot's buttons),
+// "story-picture", "story-expired", "story-reply" with "story-reply-still",
+// and a mention's "story-mention" or "story-mention-expired" (story_rows.h).
 struct RowLayout {
     double width = 0;
     double height = 0;
@@ -320,6 +326,19 @@ private:
     // answers the bottom of what stands under the circle.
     double placeRoundParts(const Frame& frame, const QRectF& circle, const LaidTranscript& transcript);
     void paintBody(QPainter& p, const RowContext& context) const;
+    // Stories the message names: a mention's cell, a shared story's body,
+    // a story reply's quote.
+    void buildStoryMention(const RowContext& context);
+    bool addStoryBody(Frame& frame) const;
+    void addStoryReply(Frame& frame) const;
+    void paintStoryParts(QPainter& p, const RowContext& context) const;
+    // What the layout read of the stories; a change lays the row out again.
+    struct LaidStories {
+        std::optional<StoryCellState> story, reply;
+        bool operator==(const LaidStories&) const = default;
+    };
+    LaidStories laidStoriesOf(const RowContext& context) const;
+    LaidStories laidStories_;
     void paintMediaOverlay(QPainter& p, const RowContext& context, const ChatMessage& item, const QRectF& r,
                            double radius, const std::optional<QImage>& picture) const;
 

@@ -40,6 +40,7 @@ enum class RowScope {
     viaBot,       // the "via @bot" label (value: the bot's user name)
     inlineKey,    // a key of a bot's inline keyboard (value: the part's name)
     messageButton,  // a rates bot's button under its message (value: the part's name)
+    story,        // a story the message names: a shared story, a story reply or a mention
 };
 
 struct RowTarget {

@@ -122,6 +122,11 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.contacts = groupRef<ContactOps>(service, &ChatService::contacts);
     uses.telegramGroups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
     uses.telegramBots = groupRef<TelegramBotOps>(service, &ChatService::telegramBots);
+    uses.telegramStories = groupRef<TelegramStoryOps>(service, &ChatService::telegramStories);
+    uses.openStory = [&container](QWidget* from, StoryViewerOpen open) {
+        const StoryViewerOpener opener = container.read(storyViewerOpenerProvider);
+        if (opener) opener(from, std::move(open));
+    };
     uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
     uses.mutes = groupRef<MuteOps>(service, &ChatService::mutes);
     uses.scheduled = groupRef<ScheduledOps>(service, &ChatService::scheduled);

@@ -1,5 +1,7 @@
 #include "features/conversation/conversation_screen.h"
 
+#include "features/conversation/chat_stories.h"
+
 #include <QTextCursor>
 #include <QTextEdit>
 #include "base/running_count.h"
@@ -249,6 +251,7 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     buildMenu();
     buildHandOff();
     buildBots();
+    buildStories();
     // Subsystems still to come: owned here, with nothing to show yet.
     polls_ = std::make_unique<ConversationPolls>(ConversationPolls::Uses{});
     comments_ = std::make_unique<ConversationComments>(ConversationComments::Uses{});
@@ -624,6 +627,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     list_ = new MessageListView(this);
     list_->setClock(clock_);
     if (bots_) list_->setBotKeys(bots_->keys());
+    if (stories_) list_->setStoryCells(stories_.get());
     // The rates bot's buttons: a command goes as a plain message from the user.
     bubble::MessageButtonActions rates;
     rates.command = [this](const QString& command) {
@@ -1767,6 +1771,10 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     const ChatMessagePtr m = find(target.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
                                                                                      : target.eventId);
     if (voice_ && voice_->tap(target, m)) return;
+    if (target.scope == bubble::RowScope::story) {
+        if (stories_ && m) stories_->tap(this, target, *m);
+        return;
+    }
     // An Instagram reel the bridge has not fetched: the tap asks for it.
     if (target.scope == bubble::RowScope::media && m && media_ && media_->tapReel(m->id)) return;
     // A GIF waiting for its tap loads and plays.
@@ -1924,6 +1932,20 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     default: break;
     }
+}
+
+void ConversationScreen::buildStories() {
+    ChatStories::Uses uses;
+    uses.stories = uses_.telegramStories;
+    uses.opener = uses_.openStory;
+    uses.account = [this] { return summary_ ? summary_->receiver : std::nullopt; };
+    uses.changed = [this] {
+        if (list_) list_->storiesChanged();
+    };
+    uses.snack = [](QWidget* from, QString text) { showSnack(from, text); };
+    uses.failed = [](QWidget* from, ChatError error) { showChatError(from, error); };
+    stories_ = std::make_unique<ChatStories>(std::move(uses));
+    if (list_) list_->setStoryCells(stories_.get());
 }
 
 void ConversationScreen::buildBots() {

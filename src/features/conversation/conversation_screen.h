@@ -35,6 +35,7 @@
 #include "data/forwarding.h"
 #include "data/group_ref.h"
 #include "data/ops/telegram_bot_ops.h"
+#include "data/ops/telegram_story_ops.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/rates.h"
 #include "data/scheduled.h"
@@ -59,6 +60,7 @@
 #include "features/input/send_menu.h"
 #include "features/media/media_policy.h"
 #include "features/media/voice_playback.h"
+#include "features/stories/story_viewer_entry.h"
 #include "features/media/voice_transcriptions.h"
 #include "features/panels/emoji_suggestions_layer.h"
 #include "features/panels/suggest_emoji_view.h"
@@ -113,6 +115,7 @@ class ConversationVoice;
 class ConversationReactions;
 class MessageMenuFlow;
 class ComposeHandOff;
+class ChatStories;
 class ConversationBots;
 class ConversationInlineBots;
 class InlineBotSession;
@@ -211,6 +214,10 @@ struct ConversationUses {
     GroupRef<ContactOps> contacts;
     GroupRef<TelegramGroupOps> telegramGroups;
     GroupRef<TelegramBotOps> telegramBots;
+    // Stories the messages name: their stills and infos, and the viewer a
+    // tap opens (none: taps on them do nothing).
+    GroupRef<TelegramStoryOps> telegramStories;
+    StoryViewerOpener openStory;
     GroupRef<ProfileOps> profile;
     GroupRef<MuteOps> mutes;
     GroupRef<ScheduledOps> scheduled;
@@ -814,6 +821,8 @@ private:
     std::unique_ptr<ConversationReactions> reactions_;
     std::unique_ptr<MessageMenuFlow> menu_;
     std::unique_ptr<ConversationBots> bots_;
+    std::unique_ptr<ChatStories> stories_;
+    void buildStories();
     std::unique_ptr<ConversationCommands> commands_;
     std::unique_ptr<BotStartBar> startBar_;
     std::unique_ptr<class ConversationBotHelp> botHelp_;

@@ -1,0 +1,167 @@
+#pragma once
+// Pictures of the own stories and of stories in messages: the Stories
+// Archive grid, who viewed a story, and a chat whose messages share,
+// answer and mention stories (alive and gone).
+
+#include "bubble_samples.h"
+#include "still_clock.h"
+#include "support/not_built.h"
+
+#include "data/ops/telegram_story_ops.h"
+#include "features/chat/bubble_list_view.h"
+#include "features/chat/story_cell_source.h"
+#include "features/stories/own_stories_screen.h"
+#include "features/stories/story_views_sheet.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace tolm::screens {
+
+inline QByteArray sampleStoryStill(int seed) {
+    QImage image(180, 320, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 180, 320);
+    g.setColorAt(0, QColor::fromHsv((seed * 47) % 360, 140, 230));
+    g.setColorAt(1, QColor::fromHsv((seed * 47 + 80) % 360, 200, 120));
+    p.fillRect(image.rect(), g);
+    p.setBrush(QColor(255, 255, 255, 70));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(120, 110), 40, 40);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+inline PinnedStories sampleArchive() {
+    TelegramPinnedStories page;
+    page.count = 14;
+    page.pinnedToTop = {140};
+    page.peer.peer = 500;
+    for (int i = 0; i < 11; ++i) {
+        TelegramStory s;
+        s.id = 140 - i;
+        s.media = i % 3 == 1 ? StoryMedia::video : StoryMedia::photo;
+        if (s.media == StoryMedia::video) s.duration = std::chrono::milliseconds(7000 + 4000 * i);
+        page.peer.stories.push_back(s);
+    }
+    return {page, false, false};
+}
+
+inline QWidget* storiesArchiveSample(QWidget* parent) {
+    OwnStoriesScreen::Uses uses;
+    uses.key = StoryAuthorKey{500, std::nullopt};
+    uses.list = Watched<PinnedStories>::fixed(sampleArchive());
+    uses.still = [](std::int64_t, std::int64_t id, std::optional<QString>) -> QCoro::Task<std::optional<QByteArray>> {
+        co_return sampleStoryStill(int(id));
+    };
+    return new OwnStoriesScreen(std::move(uses), true, parent);
+}
+
+// Viewers of a story, as the fake bridge answers.
+class SampleViewsOps final : public NotBuiltTelegramStory {
+public:
+    QCoro::Task<StoryViewsPage> telegramStoryViews(std::int64_t, std::optional<QString>, QString) override {
+        StoryViewsPage page;
+        page.viewsCount = 128;
+        page.reactionsCount = 9;
+        const char* names[] = {"Ann Lee", "Bob Stone", "Carol Diaz", "Dmitri Orlov", "Eve Park", "Frank Moss",
+                               "Grace Kim", "Hugo Brand"};
+        const char* emoji[] = {"🔥", nullptr, "😍", nullptr, nullptr, "👍", nullptr, nullptr};
+        for (int i = 0; i < 8; ++i) {
+            StoryViewEntry e;
+            e.person.peer = 100 + i;
+            e.person.name = QString::fromUtf8(names[i]);
+            e.date = StillClock::at().addSecs(-120 - i * 1500);
+            if (emoji[i]) e.reaction = StoryReaction{QString::fromUtf8(emoji[i]), std::nullopt};
+            if (i == 4) e.reaction = StoryReaction{std::nullopt, QStringLiteral("5368324170671202286")};
+            e.blocked = i == 6;
+            page.views.push_back(e);
+        }
+        co_return page;
+    }
+};
+
+class SampleViewsService final : public NotBuiltChatService {
+public:
+    SampleViewsService() {
+        Answers answers = notBuiltGroups();
+        answers.telegramStories = &ops;
+        answerWith(answers);
+    }
+    SampleViewsOps ops;
+};
+
+inline QWidget* storyViewsSheetSample(QWidget* parent) {
+    static const auto service = std::make_shared<SampleViewsService>();
+    StoryViewsSheet::Uses uses;
+    uses.stories = groupRef<TelegramStoryOps>(std::static_pointer_cast<ChatService>(service), &ChatService::telegramStories);
+    uses.clock = std::make_shared<StillClock>();
+    TelegramStory story;
+    story.id = 77;
+    auto* sheet = new StoryViewsSheet(std::move(uses), std::nullopt, story, parent);
+    sheet->setWindowFlags(Qt::Widget);
+    return sheet;
+}
+
+// The sample chat's stories: one gone, the others with a still.
+class SampleStoryCells final : public bubble::StoryCellSource {
+public:
+    bubble::StoryCellState state(const StoryRef& story) const override {
+        bubble::StoryCellState s;
+        s.gone = story.expired || story.id == 13;
+        s.unread = story.id == 11;
+        return s;
+    }
+    std::optional<QImage> still(const StoryRef& story, QSize pixels) const override {
+        return samplePicture(QStringLiteral("story-%1").arg(story.id), pixels);
+    }
+};
+
+inline SampleStoryCells& sampleStoryCells() {
+    static SampleStoryCells cells;
+    return cells;
+}
+
+inline ChatMessage sampleStoryMessage(std::int64_t id, bool mention, bool mine, QTime time) {
+    ChatMessage m = sampleMessage(QStringLiteral("Ann"), QString(), mine, time);
+    m.kind = MessageKind::telegramService;
+    StoryRef ref;
+    ref.peer = 9;
+    ref.id = id;
+    ref.mention = mention;
+    ref.name = QStringLiteral("Ann");
+    ref.with = QStringLiteral("Bob");
+    ref.own = mine;
+    ref.media = id == 10 ? StoryMedia::video : StoryMedia::photo;
+    if (id == 10) ref.duration = std::chrono::milliseconds(14000);
+    m.story = ref;
+    m.asLine = mention;
+    return m;
+}
+
+inline void fillStories(bubble::BubbleListView& list) {
+    using bubble::RunFlags;
+    list.setStoryCells(&sampleStoryCells());
+    list.addDate(QStringLiteral("5 March"));
+    ChatMessage shared = sampleStoryMessage(10, false, false, QTime(9, 1));
+    shared.story->caption = QStringLiteral("The view from the ridge this morning");
+    list.addMessage({shared}, RunFlags{});
+    ChatMessage reply = sampleMessage(QStringLiteral("Me"), QStringLiteral("Wow, where is that?"), true, QTime(9, 3));
+    reply.repliedStory = shared.story;
+    list.addMessage({reply}, RunFlags{});
+    list.addMessage({sampleStoryMessage(11, true, false, QTime(9, 5))}, RunFlags{});
+    list.addMessage({sampleStoryMessage(12, true, true, QTime(9, 6))}, RunFlags{});
+    ChatMessage gone = sampleStoryMessage(13, false, false, QTime(9, 8));
+    list.addMessage({gone}, RunFlags{});
+    ChatMessage goneMention = sampleStoryMessage(14, true, false, QTime(9, 9));
+    goneMention.story->expired = true;
+    list.addMessage({goneMention}, RunFlags{});
+}
+
+} // namespace tolm::screens

@@ -1,0 +1,179 @@
+// My Stories and the archive: how many cells the grid shows and in how many
+// columns, asking for more only near the end of a list that is not done, a
+// tap opening the viewer on the own stories alone, and the empty, loading
+// and keyless bodies.
+
+#include "features/stories/own_stories_screen.h"
+
+#include "features/stories/stories_archive_grid.h"
+#include "widgets/settings_kit/grouped_scaffold.h"
+
+#include "story_ops_rig.h"
+#include "support/run_task.h"
+
+#include <QScrollBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace tolm::test {
+namespace {
+
+PinnedStories listOf(std::int64_t total, int loaded, bool done, bool loading = false, std::vector<std::int64_t> top = {}) {
+    TelegramPinnedStories page;
+    page.count = total;
+    page.pinnedToTop = std::move(top);
+    page.peer.peer = 500;
+    for (int i = 0; i < loaded; ++i) page.peer.stories.push_back(storyOf(1000 - i));
+    return {page, loading, done};
+}
+
+TEST(StoryGrid, CellsAndColumns) {
+    struct Case {
+        const char* name;
+        PinnedStories list;
+        int cells;
+        int columns;
+    };
+    const std::vector<Case> cases = {
+        {"nothing loaded yet", PinnedStories{}, 0, 0},
+        {"four in one row", listOf(4, 4, true), 4, 4},
+        {"five make three columns", listOf(5, 5, true), 5, 3},
+        {"placeholders up to the total", listOf(12, 10, false), 12, 3},
+        {"no more than 30 placeholders", listOf(100, 10, false), 40, 3},
+        {"a total below the loaded counts the loaded", listOf(2, 3, false), 3, 3},
+        {"done shows the loaded only", listOf(100, 10, true), 10, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int cells = storyGridCells(c.list);
+        EXPECT_EQ(cells, c.cells);
+        const StoryGridPlace place = storyGridPlace(cells, 302);
+        EXPECT_EQ(place.columns, c.columns);
+        if (c.columns == 3) {
+            EXPECT_DOUBLE_EQ(place.cellWidth, 99.0 + 1.0 / 3.0);  // (302 - 2 gaps of 2) / 3
+            EXPECT_DOUBLE_EQ(place.cellHeight, place.cellWidth * 1.25);
+            EXPECT_DOUBLE_EQ(place.cell(4).left(), place.cellWidth + 2);
+            EXPECT_DOUBLE_EQ(place.cell(4).top(), place.cellHeight + 2);
+        }
+    }
+}
+
+struct ScreenRig {
+    StoryServiceRig bridge;
+    std::shared_ptr<Feed<PinnedStories>> list = std::make_shared<Feed<PinnedStories>>();
+    int more = 0;
+    std::vector<StoryViewerOpen> opened;
+    int archiveOpened = 0;
+
+    OwnStoriesScreen::Uses uses(bool withKey = true) {
+        OwnStoriesScreen::Uses u;
+        if (withKey) u.key = StoryAuthorKey{500, std::nullopt};
+        u.list = Watched<PinnedStories>::of(list, PinnedStories{});
+        u.more = [this] { ++more; };
+        u.openViewer = [this](QWidget*, StoryViewerOpen open) { opened.push_back(std::move(open)); };
+        u.openArchive = [this](QWidget*) { ++archiveOpened; };
+        return u;
+    }
+};
+
+// Scrolls the grid so that left pixels remain below the view.
+void scrollTo(StoriesArchiveGrid& grid, int left) {
+    QScrollBar* bar = grid.verticalScrollBar();
+    bar->setValue(std::max(0, bar->maximum() - left));
+}
+
+TEST(OwnStoriesScreen, AsksForMoreOnlyNearTheEndOfAListThatIsNotDone) {
+    ScreenRig rig;
+    rig.list->emit(listOf(90, 30, false));
+    OwnStoriesScreen screen(rig.uses(), false);
+    screen.resize(390, 700);
+    screen.show();
+    StoriesArchiveGrid& grid = *screen.grid();
+    grid.resize(390, 600);
+    const int before = rig.more;
+    scrollTo(grid, 1000);
+    EXPECT_EQ(rig.more, before);
+    scrollTo(grid, 399);
+    EXPECT_EQ(rig.more, before + 1);
+
+    rig.list->emit(listOf(30, 30, true));
+    scrollTo(grid, 800);
+    scrollTo(grid, 0);
+    EXPECT_EQ(rig.more, before + 1);  // done: the end asks nothing
+}
+
+TEST(OwnStoriesScreen, ATapOpensTheOwnStoriesAloneAtTheTappedOne) {
+    ScreenRig rig;
+    rig.list->emit(listOf(3, 3, true, false, {998}));
+    OwnStoriesScreen screen(rig.uses(), true);
+    screen.resize(390, 700);
+    screen.show();
+    ASSERT_EQ(screen.grid()->cellRects().count("profile-story-pin-998"), 1u);
+    screen.grid()->tapCell(1);
+    ASSERT_EQ(rig.opened.size(), 1u);
+    const StoryViewerOpen& open = rig.opened[0];
+    EXPECT_TRUE(open.alone);
+    EXPECT_TRUE(open.own);
+    EXPECT_EQ(open.index, 0);
+    EXPECT_EQ(open.position, 1);
+    ASSERT_EQ(open.peers.size(), 1u);
+    // Grid order: the pinned-to-top one first, then the rest newest first.
+    std::vector<std::int64_t> ids;
+    for (const auto& s : open.peers[0].stories) ids.push_back(s.id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{998, 1000, 999}));
+    screen.grid()->tapCell(7);  // a placeholder or nothing: no viewer
+    EXPECT_EQ(rig.opened.size(), 1u);
+}
+
+TEST(OwnStoriesScreen, BodiesWhileLoadingEmptyAndWithoutAKey) {
+    ScreenRig rig;
+    OwnStoriesScreen screen(rig.uses(), false);
+    EXPECT_TRUE(screen.grid()->spinnerShown());  // the first page is on its way
+    EXPECT_FALSE(screen.grid()->emptyShown());
+    rig.list->emit(listOf(0, 0, true));
+    EXPECT_FALSE(screen.grid()->spinnerShown());
+    EXPECT_TRUE(screen.grid()->emptyShown());
+    EXPECT_TRUE(screen.grid()->cellRects().empty());
+
+    OwnStoriesScreen keyless(rig.uses(false), false);
+    EXPECT_FALSE(keyless.grid()->spinnerShown());
+    EXPECT_FALSE(keyless.grid()->emptyShown());
+}
+
+TEST(OwnStoriesScreen, MyStoriesOpensTheArchiveAndTheArchiveDoesNot) {
+    ScreenRig rig;
+    OwnStoriesScreen mine(rig.uses(), false);
+    EXPECT_EQ(mine.scaffold()->title(), QStringLiteral("My Stories"));
+    auto* archive = mine.findChild<QToolButton*>(QStringLiteral("own-stories-archive"));
+    ASSERT_NE(archive, nullptr);
+    archive->click();
+    EXPECT_EQ(rig.archiveOpened, 1);
+    // Nothing offers posting here yet: no add button.
+    EXPECT_EQ(mine.findChild<QToolButton*>(QStringLiteral("own-stories-add")), nullptr);
+
+    OwnStoriesScreen archived(rig.uses(), true);
+    EXPECT_EQ(archived.scaffold()->title(), QStringLiteral("Stories Archive"));
+    EXPECT_EQ(archived.findChild<QToolButton*>(QStringLiteral("own-stories-archive")), nullptr);
+}
+
+TEST(OwnStoriesScreen, StillsAreAskedForCellsInViewOnce) {
+    ScreenRig rig;
+    int asked = 0;
+    OwnStoriesScreen::Uses uses = rig.uses();
+    uses.still = [&asked](std::int64_t, std::int64_t, std::optional<QString>) -> QCoro::Task<std::optional<QByteArray>> {
+        ++asked;
+        co_return std::nullopt;
+    };
+    rig.list->emit(listOf(300, 300, true));
+    OwnStoriesScreen screen(uses, false);
+    screen.resize(390, 700);
+    screen.show();
+    const int first = asked;
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 60);  // a view's worth, not all 300
+    screen.resize(390, 701);  // laid out again: nothing asked twice
+    EXPECT_EQ(asked, first);
+}
+
+} // namespace
+} // namespace tolm::test
