@@ -1,9 +1,10 @@
 #include "data/story_uploads.h"
 
+#include "data/own_stories.h"
+
 #include "data/chat_service.h"
 #include "data/ops/telegram_story_ops.h"
 #include "data/providers.h"
-#include "data/telegram_stories_state.h"
 
 #include <QLoggingCategory>
 
@@ -109,7 +110,7 @@ QCoro::Task<void> StoryUploadsNotifier::go(StoryUpload upload) {
 const Provider<OwnStoriesRefresh> ownStoriesRefreshProvider(QStringLiteral("ownStoriesRefreshProvider"), [](Ref& ref) {
     ProviderContainer* container = &ref.container();
     return OwnStoriesRefresh([container](const std::optional<QString>& account) {
-        container->notifier(telegramStoriesProvider(account))->refresh(true);
+        container->notifier(ownStoriesProvider(account))->refresh(true);
     });
 });
 

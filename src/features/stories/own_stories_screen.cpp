@@ -1,5 +1,7 @@
 #include "features/stories/own_stories_screen.h"
 
+#include "features/stories/story_start_entry.h"
+
 #include "data/bridge_logins.h"
 #include "data/bridges/bridge_providers.h"
 #include "data/bridges/bridge_status.h"
@@ -138,6 +140,10 @@ OwnStoriesScreen::Uses ownStoriesUsesOf(ProviderContainer& container, bool archi
         const StoryViewerOpener opener = container.read(storyViewerOpenerProvider);
         if (opener) opener(from, std::move(open));
     };
+    if (!archive)
+        uses.addStory = [&container](QWidget* from) {
+            if (const StoryStarter start = container.read(startStoryProvider)) start(from, std::nullopt);
+        };
     if (!archive)
         uses.openArchive = [&container](QWidget* from) {
             openSection(from, container, Section{SectionKind::ownStories, QString(), {}, true});

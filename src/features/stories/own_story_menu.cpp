@@ -1,5 +1,8 @@
 #include "features/stories/own_story_menu.h"
 
+#include "data/own_stories.h"
+#include "features/stories/story_privacy_sheet.h"
+
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
 #include "data/ops/telegram_story_ops.h"
@@ -301,6 +304,21 @@ OwnStoryMenu::Uses ownStoryMenuUsesOf(ProviderContainer& container) {
     uses.openArchive = [&container](const StoryAuthorKey& key) -> PinnedStoriesNotifier* {
         const auto& provider = storiesArchiveProvider(key);
         return container.exists(provider) ? container.notifier(provider).get() : nullptr;
+    };
+    uses.dropOwn = [&container](const std::optional<QString>& account, std::int64_t id) {
+        container.notifier(ownStoriesProvider(account))->drop(id);
+    };
+    uses.replaceOwn = [&container](const std::optional<QString>& account, const TelegramStory& story) {
+        container.notifier(ownStoriesProvider(account))->replace(story);
+    };
+    uses.audience = [](QWidget* parent, std::optional<QString> account,
+                       StoryPrivacy from) -> QCoro::Task<std::optional<StoryPrivacy>> {
+        StoryPrivacySheet::Options options;
+        options.edit = true;
+        auto asking = showStoryPrivacySheet(parent, std::move(account), std::move(from), options);
+        const std::optional<StoryChoices> chosen = co_await std::move(asking);
+        if (!chosen) co_return std::nullopt;
+        co_return chosen->privacy;
     };
     uses.choose = chooseInPopup;
     uses.confirmDelete = confirmStoryDelete;

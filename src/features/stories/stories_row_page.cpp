@@ -7,7 +7,9 @@
 #include "data/chat_service.h"
 #include "data/ops/chat_list_ops.h"
 #include "data/providers.h"
+#include "data/story_uploads.h"
 #include "data/telegram_stories_state.h"
+#include "features/stories/story_start_entry.h"
 
 namespace tolm {
 
@@ -33,6 +35,22 @@ Watched<std::optional<BridgeLogin>> loginOf(std::shared_ptr<BridgeController> br
 }
 
 } // namespace
+
+OwnCellUploads ownCellUploadsOf(const std::vector<StoryUpload>& uploads) {
+    OwnCellUploads cell;
+    double sum = 0;
+    for (const StoryUpload& upload : uploads) {
+        if (upload.error) {
+            cell.failed = true;
+            continue;
+        }
+        ++cell.inFlight;
+        sum += upload.progress;
+        cell.closeFriends = upload.draft.privacy.kind == StoryPrivacyKind::closeFriends;
+    }
+    if (cell.inFlight > 0) cell.progress = sum / cell.inFlight;
+    return cell;
+}
 
 ChatAvatarOf storyChatAvatarsOf(ProviderContainer& container) {
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
@@ -60,6 +78,17 @@ StoriesRow::Uses storiesRowUsesOf(ProviderContainer& container, std::optional<QS
             // No bridge status here: the own cell stays away.
         }
         uses.login = loginOf(std::move(bridge), account);
+        uses.startStory = [&container](QWidget* from, std::optional<QString> a) {
+            if (const StoryStarter start = container.read(startStoryProvider)) start(from, std::move(a));
+        };
+        uses.uploads = watched(container, Selection<std::vector<StoryUpload>, OwnCellUploads>(
+                                              storyUploadsProvider(account), ownCellUploadsOf));
+        // A failed story is sent again.
+        uses.failedUploads = [&container, account](QWidget*) {
+            auto uploads = container.notifier(storyUploadsProvider(account));
+            for (const StoryUpload& upload : uploads->state())
+                if (upload.error) uploads->retry(upload.id);
+        };
     }
     uses.clock = container.read(clockProvider);
     uses.avatars = container.read(avatarCacheProvider);

@@ -4,10 +4,12 @@
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
 #include "data/providers.h"
+#include "features/stories/own_story_menu.h"
 #include "features/stories/story_areas.h"
 #include "features/stories/story_caption.h"
 #include "features/stories/story_reply_bar.h"
 #include "features/stories/story_viewer_menu.h"
+#include "features/stories/story_views_sheet.h"
 
 #include <QObject>
 
@@ -82,6 +84,21 @@ StoryPageParts storyPagePartsOf(ProviderContainer& container) {
         return bar;
     };
     parts.menu = [c](const StoryMenuArgs& a) {
+        if (a.own) {
+            OwnStoryMenu::Call call;
+            call.account = a.account;
+            call.peer = a.peer;
+            call.story = a.story;
+            call.speed = a.speed;
+            call.onSpeed = a.setSpeed;
+            call.onChanged = a.onChanged;
+            call.onDeleted = a.onDeleted;
+            call.onHold = [hold = a.hold](bool on) {
+                if (hold) hold(QStringLiteral("menu"), on);
+            };
+            showOwnStoryMenu(a.anchor, ownStoryMenuUsesOf(*c), std::move(call));
+            return;
+        }
         StoryMenuRequest request{a.account, a.alone, a.peer, a.story, a.speed, a.setSpeed, a.hold};
         auto showing = showStoryViewerMenu(a.anchor, storyMenuUsesOf(*c), std::move(request));
         new PageFlow(a.parent, std::move(showing), {});
@@ -89,6 +106,10 @@ StoryPageParts storyPagePartsOf(ProviderContainer& container) {
     parts.share = [c](const StoryPieceArgs& a, std::function<void()> done) {
         auto sharing = shareStory(a.parent, storyMenuUsesOf(*c), a.account, a.peer, a.story);
         new PageFlow(a.parent, std::move(sharing), std::move(done));
+    };
+    parts.views = [c](const StoryPieceArgs& a, std::function<void()> done) {
+        auto showing = showStoryViewsSheet(a.parent, storyViewsUsesOf(*c), a.account, a.story);
+        new PageFlow(a.parent, std::move(showing), std::move(done));
     };
     return parts;
 }

@@ -93,7 +93,7 @@ TEST(ChatStories, ATapOnAStoryOpensTheViewerOnItAlone) {
     ChatStoriesRig rig;
     TelegramStoryPeer peer;
     peer.peer = 9;
-    peer.stories = {storyOf(4)};
+    peer.stories = {pinnedStoryOf(4)};
     rig.bridge.ops().stories[4] = peer;
     ChatMessage m;
     m.id = QStringLiteral("$m");

@@ -23,7 +23,7 @@ PinnedStories listOf(std::int64_t total, int loaded, bool done, bool loading = f
     page.count = total;
     page.pinnedToTop = std::move(top);
     page.peer.peer = 500;
-    for (int i = 0; i < loaded; ++i) page.peer.stories.push_back(storyOf(1000 - i));
+    for (int i = 0; i < loaded; ++i) page.peer.stories.push_back(pinnedStoryOf(1000 - i));
     return {page, loading, done};
 }
 

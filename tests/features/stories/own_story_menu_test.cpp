@@ -36,10 +36,10 @@ TEST(OwnStoryMenuEntries, FollowTheStoryKind) {
         QString pinText, saveText;
     };
     const std::vector<Case> cases = {
-        {"photo", storyOf(1, StoryMedia::photo), false, {privacy, pin, save, del}, "Save to Profile", "Save Image"},
-        {"video", storyOf(1, StoryMedia::video), true, {privacy, speed, pin, save, del}, "Save to Profile", "Save Video"},
-        {"neither: no save", storyOf(1, StoryMedia::unknown), false, {privacy, pin, del}, "Save to Profile", ""},
-        {"pinned", storyOf(1, StoryMedia::photo, true), false, {privacy, pin, save, del}, "Archive Story", "Save Image"},
+        {"photo", pinnedStoryOf(1, StoryMedia::photo), false, {privacy, pin, save, del}, "Save to Profile", "Save Image"},
+        {"video", pinnedStoryOf(1, StoryMedia::video), true, {privacy, speed, pin, save, del}, "Save to Profile", "Save Video"},
+        {"neither: no save", pinnedStoryOf(1, StoryMedia::unknown), false, {privacy, pin, del}, "Save to Profile", ""},
+        {"pinned", pinnedStoryOf(1, StoryMedia::photo, true), false, {privacy, pin, save, del}, "Archive Story", "Save Image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,8 +166,8 @@ public:
 TEST(OwnStoryMenu, DeleteConfirmedGoesToTheBridgeThenEveryOpenListAtOnce) {
     MenuRig rig;
     rig.choice = OwnStoryChoice::remove;
-    rig.pinned = std::make_shared<OpenList>(pageOf({storyOf(3), storyOf(2)}));
-    rig.runMenu(storyOf(3));
+    rig.pinned = std::make_shared<OpenList>(pageOf({pinnedStoryOf(3), pinnedStoryOf(2)}));
+    rig.runMenu(pinnedStoryOf(3));
     ASSERT_EQ(rig.bridge.ops().count("delete"), 1);
     EXPECT_EQ(rig.bridge.ops().asked.back().account, QStringLiteral("5"));
     EXPECT_EQ(rig.ownDropped, std::vector<std::int64_t>{3});
@@ -201,8 +201,8 @@ TEST(OwnStoryMenu, CancelsAndRefusalsChangeNothing) {
         rig.choice = c.choice;
         rig.sure = c.sure;
         rig.bridge.ops().fails = c.fails;
-        rig.archive = std::make_shared<OpenList>(pageOf({storyOf(3)}));
-        rig.runMenu(storyOf(3));
+        rig.archive = std::make_shared<OpenList>(pageOf({pinnedStoryOf(3)}));
+        rig.runMenu(pinnedStoryOf(3));
         EXPECT_EQ(rig.confirms, c.confirms);
         EXPECT_EQ(rig.bridge.ops().asked.size(), c.asked);
         EXPECT_EQ(rig.failures.size(), c.failures);
@@ -210,7 +210,7 @@ TEST(OwnStoryMenu, CancelsAndRefusalsChangeNothing) {
         EXPECT_TRUE(rig.ownReplaced.empty());
         EXPECT_TRUE(rig.deleted.empty());
         EXPECT_TRUE(rig.changed.empty());
-        EXPECT_EQ(rig.archive->state().stories(), std::vector<TelegramStory>{storyOf(3)});
+        EXPECT_EQ(rig.archive->state().stories(), std::vector<TelegramStory>{pinnedStoryOf(3)});
         EXPECT_EQ(rig.holds, (std::vector<bool>{true, false}));
     }
 }
@@ -218,8 +218,8 @@ TEST(OwnStoryMenu, CancelsAndRefusalsChangeNothing) {
 TEST(OwnStoryMenu, PinningReloadsTheProfileListAndKeepsTheArchiveEntry) {
     MenuRig rig;
     rig.choice = OwnStoryChoice::pin;
-    rig.archive = std::make_shared<OpenList>(pageOf({storyOf(3), storyOf(2)}));
-    rig.runMenu(storyOf(3));
+    rig.archive = std::make_shared<OpenList>(pageOf({pinnedStoryOf(3), pinnedStoryOf(2)}));
+    rig.runMenu(pinnedStoryOf(3));
     ASSERT_EQ(rig.bridge.ops().count("pin"), 1);
     EXPECT_TRUE(rig.bridge.ops().asked.back().pinned);
     ASSERT_EQ(rig.ownReplaced.size(), 1u);
@@ -235,8 +235,8 @@ TEST(OwnStoryMenu, PinningReloadsTheProfileListAndKeepsTheArchiveEntry) {
 TEST(OwnStoryMenu, UnpinningDropsTheStoryFromTheOpenProfileList) {
     MenuRig rig;
     rig.choice = OwnStoryChoice::pin;
-    rig.pinned = std::make_shared<OpenList>(pageOf({storyOf(3, StoryMedia::photo, true), storyOf(2)}));
-    rig.runMenu(storyOf(3, StoryMedia::photo, true));
+    rig.pinned = std::make_shared<OpenList>(pageOf({pinnedStoryOf(3, StoryMedia::photo, true), pinnedStoryOf(2)}));
+    rig.runMenu(pinnedStoryOf(3, StoryMedia::photo, true));
     EXPECT_FALSE(rig.bridge.ops().asked.back().pinned);
     ASSERT_EQ(rig.pinned->state().stories().size(), 1u);
     EXPECT_EQ(rig.pinned->state().stories()[0].id, 2);
@@ -247,7 +247,7 @@ TEST(OwnStoryMenu, TheAudienceChosenIsSentAsItIs) {
     MenuRig rig;
     rig.choice = OwnStoryChoice::privacy;
     rig.audience = StoryPrivacy{StoryPrivacyKind::selected, {11, 12}};
-    TelegramStory story = storyOf(3);
+    TelegramStory story = pinnedStoryOf(3);
     rig.runMenu(story);
     ASSERT_TRUE(rig.audienceFrom);
     EXPECT_EQ(*rig.audienceFrom, StoryPrivacy{});  // none: everyone, nobody excepted
@@ -269,7 +269,7 @@ TEST(OwnStoryMenu, TheMenuOfAVideoOffersSpeedOnlyWithAPlaybackToSet) {
     MenuRig rig;
     rig.choice = std::nullopt;
     OwnStoryMenu menu(rig.uses(), &rig.anchor);
-    auto call = rig.call(storyOf(3, StoryMedia::video));
+    auto call = rig.call(pinnedStoryOf(3, StoryMedia::video));
     run(menu.run(call));
     call.speed = 1.5;
     call.onSpeed = [](double) {};
@@ -282,7 +282,7 @@ TEST(OwnStoryMenu, TheMenuOfAVideoOffersSpeedOnlyWithAPlaybackToSet) {
 TEST(OwnStoryMenu, SpeedAndSaveRunTheViewersFlowsAndUnboundFlowsAreNotOffered) {
     MenuRig rig;
     std::vector<double> speeds;
-    auto call = rig.call(storyOf(3, StoryMedia::video));
+    auto call = rig.call(pinnedStoryOf(3, StoryMedia::video));
     call.speed = 1.0;
     call.onSpeed = [&speeds](double s) { speeds.push_back(s); };
     rig.choice = OwnStoryChoice::speed;

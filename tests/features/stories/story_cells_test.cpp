@@ -25,7 +25,7 @@ TelegramStoryPeer peerWith(std::int64_t peer, std::vector<std::int64_t> ids) {
     TelegramStoryPeer p;
     p.peer = peer;
     p.name = QStringLiteral("Ann");
-    for (auto id : ids) p.stories.push_back(storyOf(id));
+    for (auto id : ids) p.stories.push_back(pinnedStoryOf(id));
     return p;
 }
 

@@ -119,7 +119,7 @@ struct StoryServiceRig {
     }
 };
 
-inline TelegramStory storyOf(std::int64_t id, StoryMedia media = StoryMedia::photo, bool pinned = false) {
+inline TelegramStory pinnedStoryOf(std::int64_t id, StoryMedia media = StoryMedia::photo, bool pinned = false) {
     TelegramStory s;
     s.id = id;
     s.media = media;

@@ -41,7 +41,7 @@ struct SheetRig {
     QWidget window;
 
     SheetRig() { window.resize(400, 900); }
-    std::unique_ptr<StoryViewsSheet> open(TelegramStory story = storyOf(9)) {
+    std::unique_ptr<StoryViewsSheet> open(TelegramStory story = pinnedStoryOf(9)) {
         auto sheet = std::make_unique<StoryViewsSheet>(StoryViewsSheet::Uses{bridge.group(), clock},
                                                       QStringLiteral("5"), std::move(story), &window);
         sheet->resize(400, 630);
@@ -54,7 +54,7 @@ struct SheetRig {
     }
 };
 
-std::vector<std::int64_t> peersOf(const StoryViewsSheet& sheet) {
+std::vector<std::int64_t> viewersOf(const StoryViewsSheet& sheet) {
     std::vector<std::int64_t> peers;
     for (const auto& v : sheet.list()->views()) peers.push_back(v.person.peer);
     return peers;
@@ -79,7 +79,7 @@ TEST(StoryViewsSheet, PagesOnlyNearTheEndAndOneRequestAtATime) {
     EXPECT_EQ(rig.bridge.ops().count("views"), 1);
     rig.bridge.ops().release();
     EXPECT_FALSE(sheet->loading());
-    ASSERT_EQ(peersOf(*sheet).size(), 50u);
+    ASSERT_EQ(viewersOf(*sheet).size(), 50u);
 
     SheetRig::scrollTo(*sheet, 1000);  // far from the end
     EXPECT_EQ(rig.bridge.ops().count("views"), 1);
@@ -90,11 +90,11 @@ TEST(StoryViewsSheet, PagesOnlyNearTheEndAndOneRequestAtATime) {
     SheetRig::scrollTo(*sheet, 0);
     EXPECT_EQ(rig.bridge.ops().count("views"), 2);
     rig.bridge.ops().release();
-    EXPECT_EQ(peersOf(*sheet).size(), 100u);
+    EXPECT_EQ(viewersOf(*sheet).size(), 100u);
 
     SheetRig::scrollTo(*sheet, 10);
     rig.bridge.ops().release();
-    EXPECT_EQ(peersOf(*sheet).size(), 103u);
+    EXPECT_EQ(viewersOf(*sheet).size(), 103u);
     SheetRig::scrollTo(*sheet, 0);  // no next offset: complete
     EXPECT_EQ(rig.bridge.ops().count("views"), 3);
 }
@@ -104,14 +104,14 @@ TEST(StoryViewsSheet, AViewerOnTwoPagesIsListedOnceInItsFirstPlace) {
     rig.bridge.ops().viewPages = {pageOf({1, 2, 3}, QStringLiteral("n")), pageOf({2, 4}, std::nullopt)};
     auto sheet = rig.open();
     sheet->more();
-    EXPECT_EQ(peersOf(*sheet), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(viewersOf(*sheet), (std::vector<std::int64_t>{1, 2, 3, 4}));
 }
 
 TEST(StoryViewsSheet, CountsFallBackToTheStorysSummaryUntilTheFirstAnswer) {
     SheetRig rig;
     rig.bridge.ops().held = true;
     rig.bridge.ops().viewPages = {pageOf({1}, std::nullopt, 40, 0)};
-    TelegramStory story = storyOf(9);
+    TelegramStory story = pinnedStoryOf(9);
     story.views = StoryViews{12, 3, 0, {}};
     auto sheet = rig.open(story);
     EXPECT_EQ(sheet->viewsShown(), 12);
@@ -159,12 +159,12 @@ TEST(StoryViewsSheet, AFailureOnALaterPageKeepsTheListAndAsksTheSamePageAgain) {
                                   pageOf({99}, std::nullopt)};
     auto sheet = rig.open();
     sheet->more();
-    EXPECT_EQ(peersOf(*sheet).size(), 50u);
+    EXPECT_EQ(viewersOf(*sheet).size(), 50u);
     EXPECT_TRUE(sheet->emptyText().isEmpty());
     sheet->more();
     ASSERT_EQ(rig.bridge.ops().count("views"), 3);
     EXPECT_EQ(rig.bridge.ops().asked[2].offset, QStringLiteral("p2"));
-    EXPECT_EQ(peersOf(*sheet).size(), 51u);
+    EXPECT_EQ(viewersOf(*sheet).size(), 51u);
 }
 
 TEST(StoryViewsSheet, RowsAreKeyedByTheViewer) {
