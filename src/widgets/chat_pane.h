@@ -170,6 +170,7 @@ enum class SectionKind {
     ownProfile,
     contacts,
     botStart,           // a bot the user has no chat with: botStartSection (widgets/bot_start_section.h)
+    ownStories,         // the own stories of the default account; flag: the archive
 };
 
 struct Section {
