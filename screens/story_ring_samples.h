@@ -121,6 +121,7 @@ inline std::vector<std::pair<QString, StoryRingSampleMaker>> storyRingSamples() 
          [](QWidget* parent, bool desktopLook) -> QWidget* {
              auto* list = new chatlist::ChatListScreen(chatlist::chatListUsesOf(storyRingsListContainer()),
                                                        {desktopLook, {}}, parent);
+             list->selectTab(QStringLiteral("telegram"));
              for (int i = 0; i < 3; ++i) QApplication::processEvents();
              return list;
          }},
