@@ -88,7 +88,6 @@ ProfileStoriesUses profileStoriesUsesOf(ProviderContainer& container) {
 ProfileStoriesRing::ProfileStoriesRing(ProfileStoriesUses uses, std::optional<StoryAuthorKey> author, double size,
                                        AvatarMaker avatar, QWidget* parent)
     : QWidget(parent), uses_(std::move(uses)), author_(std::move(author)), size_(size), make_(std::move(avatar)) {
-    setObjectName(QStringLiteral("profile-stories-ring"));
     apply(std::nullopt);
     follow();
 }
@@ -191,7 +190,9 @@ void ProfileStoriesRing::apply(std::optional<ProfileStories> next) {
         avatarRinged_ = ringed;
         resizeEvent(nullptr);
     }
-    // Without stories the avatar's own tap (its photos) goes through.
+    // Without stories the avatar stands alone: no button, and its own tap
+    // (its photos) goes through.
+    setObjectName(ringed ? QStringLiteral("profile-stories-ring") : QString());
     setAttribute(Qt::WA_TransparentForMouseEvents, !ringed);
     setFocusPolicy(ringed ? Qt::TabFocus : Qt::NoFocus);
     setCursor(ringed ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -2,7 +2,8 @@
 // Stories on the profile of a Telegram person, group or channel: whose
 // stories a chat or person shows (StoryAuthorKey), the live ones now (from
 // the account's strip, else fetched for the profile), and the ring of the
-// profile's 90-px avatar that opens them. Element key: "profile-stories-ring".
+// profile's 90-px avatar that opens them. Element key, while ringed:
+// "profile-stories-ring".
 
 #include "base/feed.h"
 #include "base/task_scope.h"

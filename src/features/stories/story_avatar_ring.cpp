@@ -127,7 +127,6 @@ QSize StoryAvatarRing::sizeHint() const { return {size_, size_}; }
 void StoryAvatarRing::setChat(const ChatSummary& chat) {
     const bool other = !chat_ || chat_->id != chat.id;
     chat_ = chat;
-    if (other) setObjectName(QStringLiteral("story-avatar-ring-") + chat.id);
     refreshRing(other);
 }
 
@@ -155,6 +154,8 @@ void StoryAvatarRing::refreshRing(bool force) {
         }
         avatarRinged_ = ringed;
     }
+    // Only a ring is a button; a plain avatar takes no taps here.
+    setObjectName(ringed && chat_ ? QStringLiteral("story-avatar-ring-") + chat_->id : QString());
     setAttribute(Qt::WA_TransparentForMouseEvents, !ringed);
     setFocusPolicy(ringed ? Qt::TabFocus : Qt::NoFocus);
     setCursor(ringed ? Qt::PointingHandCursor : Qt::ArrowCursor);

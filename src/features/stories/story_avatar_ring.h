@@ -3,7 +3,8 @@
 // Telegram peer of the account's strip whose chat is this chat and that has
 // live stories now. The chat list paints the ring into its rows through
 // ChatStoryRings; headers put the avatar inside a StoryAvatarRing, which a
-// tap opens the viewer from. Element key: "story-avatar-ring-<chat id>".
+// tap opens the viewer from. Element key, while ringed:
+// "story-avatar-ring-<chat id>".
 
 #include "base/feed.h"
 #include "data/models.h"

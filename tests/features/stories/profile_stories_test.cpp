@@ -69,6 +69,7 @@ TEST(ProfileStories, TheStripsPeerIsShownWithoutAFetch) {
     EXPECT_EQ(ring->painter().unread, 2);
     EXPECT_EQ(ring->avatar()->width(), 82);
     EXPECT_EQ(ring->accessibleName(), QStringLiteral("Open stories"));
+    EXPECT_EQ(ring->objectName(), QStringLiteral("profile-stories-ring"));
 }
 
 TEST(ProfileStories, APeerOutsideTheStripIsFetchedAndOnlyItsLiveStoriesCount) {
@@ -97,6 +98,7 @@ TEST(ProfileStories, APeerOutsideTheStripIsFetchedAndOnlyItsLiveStoriesCount) {
             EXPECT_TRUE(ring->stories()->fetched) << c.name;
         } else {
             EXPECT_EQ(ring->avatar()->width(), 90) << c.name;
+            EXPECT_TRUE(ring->objectName().isEmpty()) << c.name;
             EXPECT_TRUE(ring->testAttribute(Qt::WA_TransparentForMouseEvents)) << c.name;
         }
     }

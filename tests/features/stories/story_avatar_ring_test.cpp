@@ -118,6 +118,7 @@ TEST(StoryAvatarRing, ATapOpensTheViewerOnThatPeerAlone) {
     EXPECT_EQ(ring.avatar()->width(), 48);
     EXPECT_TRUE(ring.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(ring.accessibleName().isEmpty());
+    EXPECT_TRUE(ring.objectName().isEmpty());
     QTest::mouseClick(&ring, Qt::LeftButton, {}, QPoint(24, 24));
     EXPECT_EQ(rig.opened->size(), 1u);
     EXPECT_EQ(made, 2);
