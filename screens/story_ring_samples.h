@@ -43,6 +43,10 @@ inline ProviderContainer& storyRingsListContainer() {
         });
         // The demo's Telegram chats are every fourth from the second.
         auto strip = c->notifier(telegramStoriesProvider(std::nullopt));
+        // The demo service answers an empty strip: asked first, so the rows'
+        // own ask (within the minute on the still clock) keeps these peers.
+        strip->refresh(true);
+        QApplication::processEvents();
         strip->putPeer(ringSamplePeer(101, QStringLiteral("!demo1:vantor.example"), 0, {{1, false}}));
         strip->putPeer(ringSamplePeer(105, QStringLiteral("!demo5:vantor.example"), 1, {{1, false}, {2, false}, {3, false}}));
         strip->putPeer(ringSamplePeer(109, QStringLiteral("!demo9:vantor.example"), 0, {{1, true}, {2, false}}));
@@ -122,6 +126,7 @@ inline std::vector<std::pair<QString, StoryRingSampleMaker>> storyRingSamples() 
              auto* list = new chatlist::ChatListScreen(chatlist::chatListUsesOf(storyRingsListContainer()),
                                                        {desktopLook, {}}, parent);
              list->selectTab(QStringLiteral("telegram"));
+             list->selectTelegramSubTab(QStringLiteral("tg-2"));
              for (int i = 0; i < 3; ++i) QApplication::processEvents();
              return list;
          }},
