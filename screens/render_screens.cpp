@@ -29,6 +29,7 @@
 #include "emoji_samples.h"
 #include "settings_samples.h"
 #include "chat_info_samples.h"
+#include "story_ring_samples.h"
 #include "bot_request_samples.h"
 #include "story_posting_samples.h"
 #include "contacts_samples.h"
@@ -182,6 +183,7 @@ std::vector<QString> expectedFiles() {
     for (const char* screen : kThemedScreens) themed(screen);
     for (const char* page : screens::kAccountPageSamples) themed(page);
     for (const auto& [name, make] : screens::settingsSamples()) themed(name.toLatin1().constData());
+    for (const auto& [name, make] : screens::storyRingSamples()) themed(name.toLatin1().constData());
     return files;
 }
 
@@ -792,6 +794,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>>> allThemed(std::begin(themed),
                                                                                                        std::end(themed));
     for (auto& sample : screens::settingsSamples()) allThemed.emplace_back(sample.first, sample.second);
+    for (auto& sample : screens::storyRingSamples()) allThemed.emplace_back(sample.first, sample.second);
     for (const auto& [name, make] : allThemed)
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

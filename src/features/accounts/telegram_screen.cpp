@@ -100,6 +100,7 @@ TelegramScreenUses telegramScreenUsesOf(ProviderContainer& container) {
     uses.settings = container.notifier(settingsProvider);
     uses.loginUses = [&container, service] { return telegramLoginUses(container, service); };
     uses.stickersUses = [&container] { return telegramStickersUses(container); };
+    uses.stories = telegramStoriesRowsUsesOf(container);
     return uses;
 }
 
@@ -142,6 +143,8 @@ TelegramScreen::TelegramScreen(TelegramScreenUses uses, QWidget* parent) : QWidg
     model_ = std::make_unique<TelegramAccountModel>(std::move(model));
     // A change often comes from a tap on a row of the body a rebuild replaces: on the next turn.
     model_->onChanged = [this] { rebuild_->later(); };
+    stories_ = std::make_unique<TelegramStoriesRows>(uses_.stories);
+    stories_->onChanged = [this] { rebuild_->later(); };
     countriesWatch_ = uses_.countries.follow([this](const AsyncValue<Countries>& value) {
         countries_ = value.valueOr({});
         if (model_) rebuild_->later();
@@ -328,6 +331,8 @@ QWidget* TelegramScreen::account(const BridgeStatus& status) {
         column->addWidget(notifyCard);
         column->addWidget(new SectionNote(l10n.text("telegramDoubleNotifyNote"), block));
     }
+
+    if (QWidget* stories = stories_->block(block)) column->addWidget(stories);
 
     if (offersStickers(uses_)) {
         column->addWidget(new SectionGap(block));

@@ -9,7 +9,8 @@
 // "telegram-username", "telegram-state", "telegram-reconnect",
 // "telegram-add-account", "telegram-disconnect", "telegram-disconnect-confirm",
 // "telegram-account-" / "telegram-reconnect-" / "telegram-disconnect-" + login id,
-// "telegram-notifications", "telegram-stickers", "telegram-source".
+// "telegram-notifications", "telegram-stickers", "telegram-source"; the
+// stories section's keys are in telegram_stories_rows.h.
 
 #include "base/feed.h"
 #include "base/registry/watched.h"
@@ -18,6 +19,7 @@
 #include "features/accounts/telegram_account_model.h"
 #include "features/accounts/telegram_login_screen.h"
 #include "features/accounts/telegram_stickers_model.h"
+#include "features/accounts/telegram_stories_rows.h"
 
 #include <QWidget>
 
@@ -53,6 +55,8 @@ struct TelegramScreenUses {
     // Made when the page they serve opens.
     std::function<TelegramLoginScreen::Uses()> loginUses;
     std::function<TelegramStickersModel::Uses()> stickersUses;
+    // The "Stories" section; without enabled it is never shown.
+    TelegramStoriesRows::Uses stories;
 };
 
 TelegramScreenUses telegramScreenUsesOf(ProviderContainer& container);
@@ -79,6 +83,7 @@ private:
     TelegramScreenUses uses_;
     GroupedScaffold* scaffold_ = nullptr;
     std::unique_ptr<TelegramAccountModel> model_;
+    std::unique_ptr<TelegramStoriesRows> stories_;
     Countries countries_;
     Subscription countriesWatch_;
     Subscription notificationsWatch_;

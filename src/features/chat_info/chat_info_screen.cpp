@@ -155,6 +155,7 @@ ChatInfoUses chatInfoUsesOf(ProviderContainer& container, const QString& chatId)
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     ChatInfoUses uses;
     uses.groups = groupRef<GroupOps>(service, &ChatService::groups);
+    uses.stories = profileStoriesUsesOf(container);
     uses.contacts = groupRef<ContactOps>(service, &ChatService::contacts);
     uses.blocking = groupRef<BlockingOps>(service, &ChatService::blocking);
     uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
@@ -671,7 +672,14 @@ QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
     column->setSpacing(0);
 
     const std::optional<QString> picture = profile_ && profile_->avatar ? profile_->avatar : d.avatar;
-    auto* avatar = new Avatar(d.partnerId.value_or(d.chatId), titleOf(), kChatInfoMetrics.header.avatar, picture, nullptr, uses_.media);
+    const std::shared_ptr<const ChatSummary> listed = listedChat(uses_.chatList, chatId_);
+    QWidget* avatar = withProfileStoriesRing(
+        uses_.stories, listed ? chatStoryAuthor(*listed) : std::nullopt, kChatInfoMetrics.header.avatar,
+        // Kept by the ring, which makes the avatar again: values only.
+        [id = d.partnerId.value_or(d.chatId), title = titleOf(), picture, media = uses_.media](double side,
+                                                                                               QWidget* holder) {
+            return new Avatar(id, title, side, picture, holder, media);
+        });
     ProfileHeader::Options header;
     header.title = partnerName();
     if (!d.partnerId) {
@@ -790,11 +798,15 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* avatar = new Avatar(d.chatId, titleOf(), kChatInfoMetrics.header.avatar, d.avatar, nullptr, uses_.media);
+    const std::shared_ptr<const ChatSummary> listed = listedChat(uses_.chatList, chatId_);
+    QWidget* avatar = withProfileStoriesRing(
+        uses_.stories, listed ? chatStoryAuthor(*listed) : std::nullopt, kChatInfoMetrics.header.avatar,
+        [id = d.chatId, title = titleOf(), picture = d.avatar, media = uses_.media](double side, QWidget* holder) {
+            return new Avatar(id, title, side, picture, holder, media);
+        });
     ProfileHeader::Options header;
     header.title = titleOf();
     // A channel counts subscribers, also where its info calls it a group (an own channel).
-    const std::shared_ptr<const ChatSummary> listed = listedChat(uses_.chatList, chatId_);
     const bool channel = listed && listed->isBroadcast;
     std::optional<TelegramChatInfo> shownInfo = telegramInfo_;
     if (shownInfo && channel) shownInfo->kind = TelegramChatKind::channel;

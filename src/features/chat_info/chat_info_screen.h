@@ -30,6 +30,7 @@
 #include "data/telegram/telegram_chat_info.h"
 #include "features/calls/call_entry.h"
 #include "features/media/media_policy.h"
+#include "features/stories/profile_stories.h"
 #include "features/telegram_manage/member_actions.h"
 
 #include <QCoroTask>
@@ -128,6 +129,8 @@ struct ChatInfoUses {
     BotStartUses bots;
     std::function<QCoro::Task<void>(QWidget* from, std::optional<QString> account, TelegramBotInfo bot, QString label)>
         addBotToGroup;
+    // The story ring of a Telegram chat's avatar; without a container no ring.
+    ProfileStoriesUses stories;
 };
 
 // The page's uses for the chat as the container holds them; container must outlive them.

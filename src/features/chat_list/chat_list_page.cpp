@@ -29,6 +29,7 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
     ChatListUses uses;
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     uses.chatList = groupRef(service, &ChatService::chatList);
+    uses.storyRings = chatStoryRingsUsesOf(container);
     uses.profile = groupRef(service, &ChatService::profile);
     uses.contacts = groupRef(service, &ChatService::contacts);
     uses.search = groupRef(service, &ChatService::search);

@@ -310,6 +310,7 @@ ListRows::Uses ChatListScreen::rowUses() {
     uses.onEnd = [this] {
         if (searchOpen_) found_->more();
     };
+    uses.storyRings = uses_.storyRings;
     return uses;
 }
 

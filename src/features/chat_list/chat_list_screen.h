@@ -32,6 +32,7 @@
 #include "features/chat_list/list_tabs.h"
 #include "features/chat_list/selection_actions.h"
 #include "features/chat_list/telegram_tabs.h"
+#include "features/stories/story_avatar_ring.h"
 
 #include <QWidget>
 
@@ -107,6 +108,8 @@ struct ChatListUses {
     std::shared_ptr<SettingsController> settingsChanges;
     Watched<AsyncValue<std::set<QString>>> verified;
     std::shared_ptr<AvatarCache> avatars;
+    // The story rings of the rows' avatars; without a container none.
+    ChatStoryRings::Uses storyRings;
     std::shared_ptr<PasscodeController> passcode;
 
     // The connection title of the phone header, with the wordmark it shows when connected.

@@ -1,5 +1,7 @@
 #include "features/chat_list/chat_rows_view.h"
 
+#include "features/stories/story_avatar_ring.h"
+
 #include "widgets/touched_rows.h"
 
 #include "features/chat_list/network_sections.h"
@@ -87,7 +89,14 @@ TileExtras ChatRowsView::extrasOf(const ChatSummary& chat) const {
     e.verified = chatWearsVerifiedBadge(chat, verified_, ids_);
     const ChatAvatarLook look = chatAvatarLook(chat, true, ids_);
     e.online = look.mayShowOnline && chat.partnerId && online_.count(*chat.partnerId) > 0;
+    if (rings_ && chat.network == ChatNetwork::telegram)
+        if (const auto peer = rings_->peerOf(chat)) e.story = storyArcs(peer->peer);
     return e;
+}
+
+void ChatRowsView::setStoryRings(ChatStoryRings* rings) {
+    rings_ = rings;
+    viewport()->update();
 }
 
 ChatTileRow& ChatRowsView::row(const RowEntry& entry) {
@@ -936,6 +945,18 @@ void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
     if (press.previewOpened || previewTap_) {
         previewTap_ = false;
         return;
+    }
+    if (rings_) {
+        // The ringed avatar opens the stories; the rest of the row the chat.
+        const ChatSummary& chat = *entries_[*index].chat;
+        if (const TileLayout* layout = layoutOf(chat.id); layout && layout->has(QStringLiteral("avatar"))) {
+            const double top = rowTop(chat.id).value_or(0);
+            const QRectF avatar = layout->rect(QStringLiteral("avatar")).translated(0, top);
+            if (avatar.contains(event->position()) && !extrasOf(chat).story.empty()) {
+                Q_EMIT storyTapped(press.id);
+                return;
+            }
+        }
     }
     Q_EMIT tapped(press.id);
 }

@@ -25,6 +25,7 @@
 namespace tolm {
 class AnimationTicker;
 class AvatarCache;
+class ChatStoryRings;
 }
 
 namespace tolm::chatlist {
@@ -125,6 +126,9 @@ public:
     // fetch puts them into the cache and calls back).
     using AvatarFetch = std::function<void(const QString& address, std::function<void()> done)>;
     void setAvatars(std::shared_ptr<AvatarCache> cache, AvatarFetch fetch);
+    // Where rows find their chats' story rings (borrowed; none: no rings).
+    // A tap on a ringed avatar is storyTapped, not tapped.
+    void setStoryRings(ChatStoryRings* rings);
 
     double rowHeight() const;
     // The row at a point of the viewport, if any.
@@ -150,6 +154,7 @@ public:
 
 Q_SIGNALS:
     void tapped(const QString& id);
+    void storyTapped(const QString& id);
     void longPressed(const QString& id, QPoint globalPosition);
     void hoveredChanged(const std::optional<QString>& id);
     // The full new order of the pinned rows' ids.
@@ -246,6 +251,7 @@ private:
     std::set<QString> online_;
     std::shared_ptr<AvatarCache> avatars_;
     AvatarFetch fetch_;
+    ChatStoryRings* rings_ = nullptr;
     std::set<QString> fetching_;
 
     std::optional<QString> hovered_;

@@ -1,6 +1,7 @@
 #include "features/chat_list/chat_tile.h"
 
 #include "features/chat_list/tile_glyphs.h"
+#include "features/stories/story_avatar_ring.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/badges.h"
@@ -8,6 +9,7 @@
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/chat_list_metrics.h"
+#include "widgets/theme/story_ring_metrics.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -261,6 +263,8 @@ const TileLayout& ChatTileRow::layout(double width, const Theme& theme, const Ti
                              context.scale == context_.scale &&
                              context.open == context_.open && context.locale == context_.locale &&
                              context.now.date() == context_.now.date();
+    // The story ring changes only what is painted.
+    extras_.story = extras.story;
     if (measured_ && layout_.width == width && theme_ == &theme && sameContext && russian == russian_ &&
         extras.verified == extras_.verified && extras.online == extras_.online)
         return layout_;
@@ -450,8 +454,15 @@ void ChatTileRow::paint(QPainter& p, const Theme& theme, bool hovered, const QIm
 
     // Avatar, with the network badge of a bridged chat and the online dot.
     const QRectF av = layout_.rect(QStringLiteral("avatar"));
-    if (s.isSaved || s.isTelegramSaved) paintSavedAvatar(p, av, theme);
-    else paintAvatar(p, av, theme, s.partnerId.value_or(s.id), s.title, avatar);
+    // A ringed avatar shrinks inside its ring.
+    const double inset = extras_.story.empty() ? 0 : kStoryRingMetrics.inset / 2 * k;
+    const QRectF face = av.adjusted(inset, inset, -inset, -inset);
+    if (s.isSaved || s.isTelegramSaved) paintSavedAvatar(p, face, theme);
+    else paintAvatar(p, face, theme, s.partnerId.value_or(s.id), s.title, avatar);
+    if (!extras_.story.empty()) {
+        const double half = kStoryRingMetrics.unreadStroke * k / 2;
+        chatRingPainter(extras_.story, av.adjusted(half, half, -half, -half), theme.isDark(), c.background).paint(p);
+    }
     if (s.network != ChatNetwork::vantor && !s.isTelegramSaved)
         paintNetworkBadge(p, networkBadgeRect(av.width()).translated(av.topLeft()), s.network, theme,
                           open ? std::optional<QColor>(c.rowSelected) : std::nullopt);

@@ -7,6 +7,7 @@
 // narrow avatar-only form under 100 px).
 
 #include "data/models.h"
+#include "features/stories/story_rings.h"
 #include "widgets/theme/theme.h"
 
 #include <QDateTime>
@@ -114,6 +115,8 @@ struct TileLayout {
 struct TileExtras {
     bool verified = false;  // wears the verified badge
     bool online = false;    // the partner's online dot
+    // The arcs of the chat's story ring; none: the avatar is not ringed.
+    std::vector<StoryArc> story;
 };
 
 // One painted row with its cached layout.

@@ -45,6 +45,13 @@ std::optional<ChatOpening> openingOf(const QString& id, const std::vector<ChatSu
 }
 
 ListRows::ListRows(QWidget& pages, Uses uses) : pages_(pages), uses_(std::move(uses)) {
+    if (uses_.storyRings.container) {
+        rings_ = std::make_unique<ChatStoryRings>(uses_.storyRings);
+        rings_->setChanged([this] {
+            for (ChatRowsView* view : {current_, target_})
+                if (view) view->viewport()->update();
+        });
+    }
     current_ = makeRows();
     target_ = makeRows();
     // Reaching the end of the shown page (the search results load their next page).
@@ -89,6 +96,16 @@ ChatRowsView* ListRows::makeRows() {
     QObject::connect(view, &ChatRowsView::tapped, &context_, [this](const QString& id) {
         if (uses_.onTap) uses_.onTap(id);
     });
+    if (rings_) {
+        view->setStoryRings(rings_.get());
+        QObject::connect(view, &ChatRowsView::storyTapped, &context_, [this, view](const QString& id) {
+            for (const RowEntry& e : view->entries())
+                if (e.chat && e.chat->id == id) {
+                    rings_->open(view, *e.chat);
+                    return;
+                }
+        });
+    }
     // The desktop looks into a chat without opening it (Alt-press, or a hold on the picture).
     if (uses_.desktop && uses_.onPreview)
         view->setPreviewAction([this](const QString& id, QPoint at) { uses_.onPreview(id, at); });

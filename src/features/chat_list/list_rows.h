@@ -11,6 +11,7 @@
 #include "data/group_ref.h"
 #include "data/models.h"
 #include "features/chat_list/chat_list_model.h"
+#include "features/stories/story_avatar_ring.h"
 #include "l10n/app_localizations.h"
 
 #include <QPoint>
@@ -77,6 +78,8 @@ public:
         std::function<void(std::optional<bool> towardsStart)> onScrolled;
         // The shown page reached its end.
         std::function<void()> onEnd;
+        // The story rings of the rows' avatars; without a container none.
+        ChatStoryRings::Uses storyRings;
     };
 
     // Makes both pages as children of pages.
@@ -96,6 +99,7 @@ private:
     // The receiver of the widgets' signals: none reaches a gone controller.
     QObject context_;
     Uses uses_;
+    std::unique_ptr<ChatStoryRings> rings_;
     ChatRowsView* current_ = nullptr;
     ChatRowsView* target_ = nullptr;
     TaskScope tasks_;

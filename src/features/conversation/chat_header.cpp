@@ -1,4 +1,5 @@
 #include "features/conversation/chat_header.h"
+
 #include "widgets/scaled_size.h"
 
 #include "features/conversation/conversation_chrome.h"
@@ -194,19 +195,35 @@ void ChatHeader::rebuildAvatar() {
     const std::optional<QString> url = shown ? chat_->avatarUrl : std::nullopt;
     // The avatar is 42 app pixels: made again when the scale changes.
     const int side = scaledPixels(this, 42);
-    if (key == avatarFor_ && url == avatarUrl_ && (avatar_ != nullptr) == shown && side == avatarSide_) return;
+    if (key == avatarFor_ && url == avatarUrl_ && (avatarBox_ != nullptr) == shown && side == avatarSide_) {
+        if (ring_ && chat_) ring_->setChat(*chat_);
+        return;
+    }
     avatarFor_ = key;
     avatarUrl_ = url;
     avatarSide_ = side;
-    if (avatar_) {
-        delete avatar_;  // its layout item goes with it; the gap after it stays
+    if (avatarBox_) {
+        delete avatarBox_;  // its layout item goes with it; the gap after it stays
+        avatarBox_ = nullptr;
         avatar_ = nullptr;
+        ring_ = nullptr;
         if (QLayoutItem* gap = areaRow_->itemAt(0); gap && gap->spacerItem()) delete areaRow_->takeAt(0);
     }
     if (!shown) return;
-    avatar_ = new ChatAvatar(*chat_, side, false, facts_.ids, std::nullopt, area_, media_, profile_);
-    avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    areaRow_->insertWidget(0, avatar_, 0, Qt::AlignVCenter);
+    // The ring makes the avatar again at its own side; the latest chat shows.
+    auto make = [this](int s, QWidget* parent) -> QWidget* {
+        avatar_ = new ChatAvatar(*chat_, s, false, facts_.ids, std::nullopt, parent, media_, profile_);
+        avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return avatar_;
+    };
+    if (storyRings_.container) {
+        ring_ = new StoryAvatarRing(storyRings_, side, make, area_);
+        ring_->setChat(*chat_);
+        avatarBox_ = ring_;
+    } else {
+        avatarBox_ = make(side, area_);
+    }
+    areaRow_->insertWidget(0, avatarBox_, 0, Qt::AlignVCenter);
     areaRow_->insertSpacing(1, scaledPixels(this, Theme::of(this).desktop ? 10 : 8));
 }
 

@@ -8,6 +8,7 @@
 #include "data/chat_service_types.h"
 #include "data/group_ref.h"
 #include "data/models.h"
+#include "features/stories/story_avatar_ring.h"
 
 #include <QPushButton>
 #include <QWidget>
@@ -70,6 +71,14 @@ public:
         media_ = std::move(media);
         profile_ = std::move(profile);
     }
+    // The story ring around the avatar; without a container none.
+    void setStoryRings(ChatStoryRings::Uses uses) {
+        storyRings_ = std::move(uses);
+        avatarFor_.clear();
+        avatarSide_ = 0;
+        rebuildAvatar();
+    }
+    StoryAvatarRing* storyRing() const { return ring_; }
     void restyle();
 
     QLabel* title() const { return title_; }
@@ -119,6 +128,9 @@ private:
     QHBoxLayout* areaRow_ = nullptr;
     QVBoxLayout* texts_ = nullptr;
     QHBoxLayout* titleRow_ = nullptr;
+    ChatStoryRings::Uses storyRings_;
+    QWidget* avatarBox_ = nullptr;  // the avatar, or the ring holding it
+    StoryAvatarRing* ring_ = nullptr;
     ChatAvatar* avatar_ = nullptr;
     QLabel* title_ = nullptr;
     VerifiedBadge* badge_ = nullptr;

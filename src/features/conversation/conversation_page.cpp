@@ -111,6 +111,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     ConversationUses uses;
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     uses.timeline = groupRef<TimelineOps>(service, &ChatService::timeline);
+    uses.storyRings = chatStoryRingsUsesOf(container);
     uses.leaving = groupRef<LeavingOps>(service, &ChatService::leaving);
     uses.blocking = groupRef<BlockingOps>(service, &ChatService::blocking);
     uses.media = groupRef<MediaOps>(service, &ChatService::media);

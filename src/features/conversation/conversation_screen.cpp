@@ -548,6 +548,7 @@ void ConversationScreen::build() {
 void ConversationScreen::buildTop(QVBoxLayout* column) {
     header_ = new ChatHeader(this);
     header_->setAvatarGroups(uses_.media, uses_.profile);
+    header_->setStoryRings(uses_.storyRings);
     connect(header_, &ChatHeader::backClicked, this, &ConversationScreen::goBack);
     connect(header_, &ChatHeader::searchClicked, this, &ConversationScreen::openSearch);
     connect(header_, &ChatHeader::infoClicked, this, &ConversationScreen::openInfo);

@@ -65,6 +65,7 @@
 #include "features/panels/emoji_suggestions_layer.h"
 #include "features/panels/suggest_emoji_view.h"
 #include "features/stickers/panel_sending.h"
+#include "features/stories/story_avatar_ring.h"
 #include "platform/voice_recorder.h"
 #include "widgets/chat_pane.h"
 #include "widgets/link_opener.h"
@@ -288,6 +289,8 @@ struct ConversationUses {
     std::shared_ptr<ChatVisibility> visibility;  // none: nothing is told the chat is on screen
     std::shared_ptr<UpdateRowCards> updateCards;
     ConversationOpeners open;
+    // The story ring of the header's avatar; without a container none.
+    ChatStoryRings::Uses storyRings;
     ConversationPanelsMaker panels;
     // The rates bot's coin and link buttons under its messages: none, they do nothing.
     std::function<void(const OpenCoin& coin)> openRatesCoin;

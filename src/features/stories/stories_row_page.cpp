@@ -9,7 +9,9 @@
 #include "data/providers.h"
 #include "data/story_uploads.h"
 #include "data/telegram_stories_state.h"
+#include "features/stories/story_hiding.h"
 #include "features/stories/story_start_entry.h"
+#include "widgets/chat_pane.h"
 
 namespace tolm {
 
@@ -90,6 +92,13 @@ StoriesRow::Uses storiesRowUsesOf(ProviderContainer& container, std::optional<QS
                 if (upload.error) uploads->retry(upload.id);
         };
     }
+    uses.menu = [&container, account](QWidget* from, std::optional<QPoint> at, const TelegramStoryPeer& peer,
+                                      bool inHidden) {
+        showStoryMenu(from, container, account, at, inHidden, peer,
+                      [&container](QWidget* over, const QString& room, const QString& title) {
+                          openChat(over, container, room, title);
+                      });
+    };
     uses.clock = container.read(clockProvider);
     uses.avatars = container.read(avatarCacheProvider);
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);

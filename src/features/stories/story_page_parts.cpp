@@ -2,7 +2,6 @@
 
 #include "base/clock.h"
 #include "base/registry/registry.h"
-#include "base/task_scope.h"
 #include "data/providers.h"
 #include "features/stories/own_story_menu.h"
 #include "features/stories/story_areas.h"
@@ -10,43 +9,9 @@
 #include "features/stories/story_reply_bar.h"
 #include "features/stories/story_viewer_menu.h"
 #include "features/stories/story_views_sheet.h"
-
-#include <QObject>
+#include "widgets/widget_task.h"
 
 namespace tolm {
-
-namespace {
-
-// A flow started from a page (a menu, sharing) lives as the page's child, so
-// it ends with the page; done runs once it is over.
-class PageFlow final : public QObject {
-public:
-    PageFlow(QWidget* page, QCoro::Task<void> flow, std::function<void()> done)
-        : QObject(page), done_(std::move(done)) {
-        tasks_.spawn(run(std::move(flow)));
-    }
-    ~PageFlow() override { finish(); }
-
-private:
-    QCoro::Task<void> run(QCoro::Task<void> flow) {
-        try {
-            co_await tasks_.run(std::move(flow));
-        } catch (const TaskCancelled&) {
-            throw;
-        } catch (...) {
-        }
-        finish();
-        deleteLater();
-    }
-    void finish() {
-        if (auto done = std::exchange(done_, nullptr)) done();
-    }
-
-    std::function<void()> done_;
-    TaskScope tasks_;  // last: cancelled first
-};
-
-} // namespace
 
 StoryPageParts storyPagePartsOf(ProviderContainer& container) {
     ProviderContainer* c = &container;
@@ -101,15 +66,15 @@ StoryPageParts storyPagePartsOf(ProviderContainer& container) {
         }
         StoryMenuRequest request{a.account, a.alone, a.peer, a.story, a.speed, a.setSpeed, a.hold};
         auto showing = showStoryViewerMenu(a.anchor, storyMenuUsesOf(*c), std::move(request));
-        new PageFlow(a.parent, std::move(showing), {});
+        runForWidget(a.parent, std::move(showing));
     };
     parts.share = [c](const StoryPieceArgs& a, std::function<void()> done) {
         auto sharing = shareStory(a.parent, storyMenuUsesOf(*c), a.account, a.peer, a.story);
-        new PageFlow(a.parent, std::move(sharing), std::move(done));
+        runForWidget(a.parent, std::move(sharing), std::move(done));
     };
     parts.views = [c](const StoryPieceArgs& a, std::function<void()> done) {
         auto showing = showStoryViewsSheet(a.parent, storyViewsUsesOf(*c), a.account, a.story);
-        new PageFlow(a.parent, std::move(showing), std::move(done));
+        runForWidget(a.parent, std::move(showing), std::move(done));
     };
     return parts;
 }

@@ -1,5 +1,7 @@
 #include "features/stories/story_viewer_menu.h"
 
+#include "features/stories/story_hiding.h"
+
 #include "base/clock.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
@@ -478,17 +480,11 @@ StoryMenuUses storyMenuUsesOf(ProviderContainer& container) {
     uses.strip = [c](const std::optional<QString>& account, bool hidden) {
         return hidden ? c->read(telegramHiddenStoriesProvider(account)) : c->read(telegramStoriesProvider(account));
     };
-    uses.setHidden = [c, stories = uses.stories](QWidget*, std::optional<QString> account, bool hide,
-                                                   TelegramStoryPeer peer) -> QCoro::Task<void> {
-        auto visible = c->notifier(telegramStoriesProvider(account));
-        auto hiddenStrip = c->notifier(telegramHiddenStoriesProvider(account));
-        auto hiding = stories->telegramHideStories(peer.peer, hide, account);
-        co_await std::move(hiding);
-        // The peer moves between the strips at once; the bridge's lists follow.
-        auto& from = hide ? *visible : *hiddenStrip;
-        auto& to = hide ? *hiddenStrip : *visible;
-        if (auto moved = from.take(peer.peer)) to.putPeer(*moved);
-        else to.putPeer(peer);
+    // The one way of hiding a peer's stories, with its undo.
+    uses.setHidden = [c](QWidget* over, std::optional<QString> account, bool hide,
+                         TelegramStoryPeer peer) -> QCoro::Task<void> {
+        setStoriesHidden(over, *c, std::move(account), hide, peer);
+        co_return;
     };
     uses.premium = [c](const std::optional<QString>& account) {
         return c->read(panels::emojiPacksProvider).telegramPremiumFor(account).value_or(false);

@@ -116,6 +116,7 @@ TelegramPersonScreen::Uses telegramPersonUses(ProviderContainer& container) {
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     TelegramPersonScreen::Uses uses;
     uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.stories = profileStoriesUsesOf(container);
     uses.directory = groupRef<DirectoryOps>(service, &ChatService::directory);
     uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
     uses.media = groupRef<MediaOps>(service, &ChatService::media);
@@ -223,7 +224,11 @@ void TelegramPersonScreen::rebuild() {
     auto* list = new GroupedList;
     list->setObjectName(QStringLiteral("tg-member-card"));
 
-    auto* avatar = new Avatar(open_.profile.mxid, v.name, kChatInfoMetrics.header.avatar, v.avatar, nullptr, uses_.media);
+    QWidget* avatar = withProfileStoriesRing(
+        uses_.stories, personStoryAuthor(open_.profile.mxid, open_.account), kChatInfoMetrics.header.avatar,
+        [id = open_.profile.mxid, name = v.name, picture = v.avatar, media = uses_.media](double side, QWidget* parent) {
+            return new Avatar(id, name, side, picture, parent, media);
+        });
     ProfileHeader::Options header;
     header.title = v.name;
     header.subtitle = v.status;

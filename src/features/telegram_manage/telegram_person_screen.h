@@ -14,6 +14,7 @@
 #include "data/group_ref.h"
 #include "data/models.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "features/stories/profile_stories.h"
 #include "features/telegram_manage/run_manage.h"
 
 #include <QDateTime>
@@ -76,6 +77,8 @@ public:
         ManageUses manage;
         std::function<void(QWidget* from, const QString& roomId, const std::optional<QString>& title)> openChat;
         std::function<void(QWidget* from, const Section& section)> openSection;
+        // The person's story ring; without a container no ring.
+        ProfileStoriesUses stories;
     };
 
     TelegramPersonScreen(Uses uses, TelegramPersonOpen open, QWidget* parent = nullptr);
