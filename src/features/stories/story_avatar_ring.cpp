@@ -17,14 +17,6 @@
 
 namespace tolm {
 
-std::optional<TelegramStoryPeer> storyPeerOfChat(const TelegramStories& strip, const QString& chatId,
-                                                 const QDateTime& now) {
-    if (chatId.isEmpty()) return std::nullopt;
-    for (auto& peer : strip.shown(now))
-        if (peer.room && *peer.room == chatId) return std::move(peer);
-    return std::nullopt;
-}
-
 std::vector<std::optional<QString>> storyAccountsOf(const ChatSummary& chat) {
     if (chat.network != ChatNetwork::telegram) return {};
     std::vector<std::optional<QString>> out;
@@ -33,7 +25,7 @@ std::vector<std::optional<QString>> storyAccountsOf(const ChatSummary& chat) {
     return out;
 }
 
-StoryViewerOpen storyViewerOpenOf(const ChatStoryPeer& peer) {
+StoryViewerOpen storyViewerOpenOf(const RingedStoryPeer& peer) {
     StoryViewerOpen open;
     open.account = peer.account;
     open.peers = {peer.peer};
@@ -95,11 +87,11 @@ const std::vector<TelegramStoryPeer>& ChatStoryRings::shown(const std::optional<
     return kept.peers;
 }
 
-std::optional<ChatStoryPeer> ChatStoryRings::peerOf(const ChatSummary& chat) {
+std::optional<RingedStoryPeer> ChatStoryRings::peerOf(const ChatSummary& chat) {
     if (!uses_.container || chat.id.isEmpty()) return std::nullopt;
     for (const auto& account : storyAccountsOf(chat))
         for (const auto& peer : shown(account))
-            if (peer.room && *peer.room == chat.id) return ChatStoryPeer{account, peer};
+            if (peer.room && *peer.room == chat.id) return RingedStoryPeer{account, peer};
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 // "story-avatar-ring-<chat id>".
 
 #include "base/feed.h"
+#include "data/story_lookups.h"
 #include "data/models.h"
 #include "data/telegram/telegram_stories.h"
 #include "features/stories/story_rings.h"
@@ -26,23 +27,19 @@ namespace tolm {
 class Clock;
 class ProviderContainer;
 
-struct ChatStoryPeer {
+struct RingedStoryPeer {
     std::optional<QString> account;  // the strip's login; none: the default one
     TelegramStoryPeer peer;          // only its live stories
 
-    bool operator==(const ChatStoryPeer&) const = default;
+    bool operator==(const RingedStoryPeer&) const = default;
 };
 
-// The peer of strip whose chat is chatId, with the stories live at now;
-// none when it has none left.
-std::optional<TelegramStoryPeer> storyPeerOfChat(const TelegramStories& strip, const QString& chatId,
-                                                 const QDateTime& now);
 // The strips a Telegram chat's peer may stand in: its own login's, then the
 // default one's. None for chats of other networks.
 std::vector<std::optional<QString>> storyAccountsOf(const ChatSummary& chat);
 // What the viewer is opened with for a ringed chat: that peer alone, at its
 // first unread story.
-StoryViewerOpen storyViewerOpenOf(const ChatStoryPeer& peer);
+StoryViewerOpen storyViewerOpenOf(const RingedStoryPeer& peer);
 // The ring around an avatar of rect in the theme's colours; read arcs take
 // their colour from background.
 StoryRingPainter chatRingPainter(std::vector<StoryArc> arcs, const QRectF& rect, bool dark,
@@ -64,7 +61,7 @@ public:
     ChatStoryRings& operator=(const ChatStoryRings&) = delete;
 
     bool enabled() const { return uses_.container != nullptr; }
-    std::optional<ChatStoryPeer> peerOf(const ChatSummary& chat);
+    std::optional<RingedStoryPeer> peerOf(const ChatSummary& chat);
     // Opens the viewer on the chat's peer; false when the chat has none.
     bool open(QWidget* from, const ChatSummary& chat);
     // Called after any followed strip changed.
@@ -106,7 +103,7 @@ public:
     // The background the read arcs are made from; none: the theme's.
     void setRingColour(std::optional<QColor> colour);
     bool ringed() const { return peer_.has_value(); }
-    const std::optional<ChatStoryPeer>& peer() const { return peer_; }
+    const std::optional<RingedStoryPeer>& peer() const { return peer_; }
     QWidget* avatar() const { return avatar_; }
     // As a tap does.
     void openStories();
@@ -128,7 +125,7 @@ private:
     AvatarMaker make_;
     std::optional<ChatSummary> chat_;
     std::optional<QColor> ringColour_;
-    std::optional<ChatStoryPeer> peer_;
+    std::optional<RingedStoryPeer> peer_;
     QWidget* avatar_ = nullptr;
     std::optional<bool> avatarRinged_;
 };

@@ -146,7 +146,7 @@ void showStoryMenu(QWidget* cell, ProviderContainer& container, std::optional<QS
                    std::optional<QPoint> at, bool hidden, const TelegramStoryPeer& peer,
                    std::function<void(QWidget* from, const QString& room, const QString& title)> openChat) {
     if (!cell || !cell->window()) return;
-    const auto& m = kStoryMenuMetrics;
+    const auto& m = kStoryCellMenuMetrics;
     QPointer<QWidget> shown = cell;
     std::optional<StoryMenuAction> chosen;
     {

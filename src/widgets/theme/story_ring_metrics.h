@@ -59,11 +59,11 @@ struct ProfileRingMetrics {
 inline constexpr ProfileRingMetrics kProfileRingMetrics{};
 
 // The long-press menu of a story cell.
-struct StoryMenuMetrics {
+struct StoryCellMenuMetrics {
     int minWidth = 196;
     int besideCell = 8;   // left of the cell's left edge
     int aboveBottom = 2;  // above its bottom edge
 };
-inline constexpr StoryMenuMetrics kStoryMenuMetrics{};
+inline constexpr StoryCellMenuMetrics kStoryCellMenuMetrics{};
 
 } // namespace tolm

@@ -44,7 +44,7 @@ TEST(ProfileStories, AChatsAuthorIsItsPartnerOrItsChannel) {
     chat.network = ChatNetwork::whatsapp;
     EXPECT_FALSE(chatStoryAuthor(chat));
     EXPECT_EQ(personStoryAuthor(QStringLiteral("@telegram=_9:hs"), std::nullopt), (StoryAuthorKey{9, std::nullopt}));
-    EXPECT_EQ((StoryAuthorKey{9, QStringLiteral("L")}).text(), QStringLiteral("9 of L"));
+    EXPECT_EQ((StoryAuthorKey{9, QStringLiteral("L")}).toString(), QStringLiteral("9 of L"));
 }
 
 struct ProfileRig : StoryStripRig {
