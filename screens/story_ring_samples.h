@@ -6,7 +6,7 @@
 #include "base/registry/registry.h"
 #include "chat_list_samples.h"
 #include "data/providers.h"
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 #include "features/chat_info/chat_info_screen.h"
 #include "features/chat_list/chat_list_page.h"
 #include "features/chat_list/chat_list_screen.h"

@@ -2527,8 +2527,6 @@ constexpr Message kMessages[] = {
     {"storyMenuSpeed", u"Speed", u"Скорость"},
     {"storyMenuNotify", u"Notify About Stories", u"Уведомлять об историях"},
     {"storyMenuDoNotNotify", u"Do Not Notify About Stories", u"Не уведомлять об историях"},
-    {"storyMenuUnhide", u"Unhide Stories", u"Не скрывать истории"},
-    {"storyMenuHide", u"Hide Stories", u"Скрыть истории"},
     {"storyMenuSave", u"Save to Gallery", u"Сохранить в галерею"},
     {"storyMenuCopyLink", u"Copy Link", u"Копировать ссылку"},
     {"storyMenuShare", u"Share", u"Поделиться"},

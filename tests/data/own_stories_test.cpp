@@ -2,7 +2,7 @@
 // rebuilds, what each refusal does to the state, local edits, and the
 // stories that count as live.
 
-#include "data/own_stories.h"
+#include "data/stories/own_stories.h"
 
 #include "data/chat_exception.h"
 #include "data/providers.h"

@@ -2,7 +2,7 @@
 // at a time, the next page from the smallest loaded id, the end of the
 // list, failures that keep what was loaded, and edits applied at once.
 
-#include "data/pinned_stories.h"
+#include "data/stories/pinned_stories.h"
 
 #include "data/chat_exception.h"
 #include "data/providers.h"

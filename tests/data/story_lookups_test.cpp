@@ -2,12 +2,12 @@
 // a chat loads under, the run-long caches of stills and single stories,
 // and the story peer of a chat.
 
-#include "data/story_lookups.h"
+#include "data/stories/story_lookups.h"
 
 #include "data/chat_exception.h"
 #include "data/chat_folders.h"
 #include "data/providers.h"
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 
 #include "support/fake_clock.h"
 #include "support/not_built.h"

@@ -2,7 +2,7 @@
 // that never moves back, failures kept with their kind until retried or
 // dropped, and the own stories reloaded after each story posted.
 
-#include "data/story_uploads.h"
+#include "data/stories/story_uploads.h"
 
 #include "base/completion.h"
 #include "data/chat_exception.h"

@@ -2,7 +2,7 @@
 // the bridge's answers, a minute between asks, an account the bridge no
 // longer knows, and the default account's strip kept in the store.
 
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 
 #include "data/chat_exception.h"
 #include "data/providers.h"

@@ -11,7 +11,7 @@
 #include "widgets/settings_kit/section_note.h"
 #include "widgets/settings_kit/settings_row.h"
 #include "widgets/snack_bar.h"
-#include "data/own_stories.h"
+#include "data/stories/own_stories.h"
 #include "features/stories/close_friends.h"
 #include "widgets/widget_task.h"
 

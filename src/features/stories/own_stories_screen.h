@@ -7,7 +7,7 @@
 // and the grid's (stories_archive_grid.h).
 
 #include "base/registry/watched.h"
-#include "data/pinned_stories.h"
+#include "data/stories/pinned_stories.h"
 #include "features/stories/story_viewer_entry.h"
 
 #include <QByteArray>

@@ -1,12 +1,12 @@
 #include "features/stories/own_story_menu.h"
 
-#include "data/own_stories.h"
+#include "data/stories/own_stories.h"
 #include "features/stories/story_privacy_sheet.h"
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
 #include "data/ops/telegram_story_ops.h"
-#include "data/pinned_stories.h"
+#include "data/stories/pinned_stories.h"
 #include "data/providers.h"
 #include "l10n/app_localizations.h"
 #include "widgets/dialogs.h"

@@ -12,7 +12,7 @@
 
 #include "base/task_scope.h"
 #include "data/group_ref.h"
-#include "data/story_author_key.h"
+#include "data/stories/story_author_key.h"
 #include "data/telegram/telegram_stories.h"
 #include "widgets/glyph_font.h"
 #include "widgets/popup_menu.h"

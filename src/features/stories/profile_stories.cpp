@@ -7,7 +7,7 @@
 #include "data/ops/telegram_story_ops.h"
 #include "data/providers.h"
 #include "data/telegram/telegram_bot_info.h"
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/theme/story_ring_metrics.h"

@@ -6,7 +6,7 @@
 // "profile-stories-ring".
 
 #include "base/feed.h"
-#include "data/story_author_key.h"
+#include "data/stories/story_author_key.h"
 #include "base/task_scope.h"
 #include "data/models.h"
 #include "data/telegram/telegram_stories.h"

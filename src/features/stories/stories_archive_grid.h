@@ -10,7 +10,7 @@
 // "profile-story-pin-<id>" (cellRects()).
 
 #include "base/task_scope.h"
-#include "data/pinned_stories.h"
+#include "data/stories/pinned_stories.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>

@@ -12,7 +12,7 @@
 #include "data/group_ref.h"
 #include "data/ops/media_ops.h"
 #include "data/bridge_logins.h"
-#include "data/own_stories.h"
+#include "data/stories/own_stories.h"
 #include "data/telegram/telegram_stories.h"
 #include "features/stories/story_viewer_entry.h"
 #include "widgets/avatar_cache.h"

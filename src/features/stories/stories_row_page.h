@@ -2,7 +2,7 @@
 // The stories row as the app makes it: what it uses, from the app's
 // providers.
 
-#include "data/story_uploads.h"
+#include "data/stories/story_uploads.h"
 #include "features/stories/stories_row.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "base/registry/registry.h"
 #include "data/providers.h"
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 #include "l10n/app_localizations.h"
 #include "widgets/theme/story_ring_metrics.h"
 #include "widgets/theme/theme.h"

@@ -7,7 +7,7 @@
 // "story-avatar-ring-<chat id>".
 
 #include "base/feed.h"
-#include "data/story_lookups.h"
+#include "data/stories/story_lookups.h"
 #include "data/models.h"
 #include "data/telegram/telegram_stories.h"
 #include "features/stories/story_rings.h"

@@ -4,7 +4,7 @@
 #include "data/chat_service.h"
 #include "data/ops/telegram_story_ops.h"
 #include "data/providers.h"
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 #include "widgets/glyph_font.h"
 #include "widgets/popup_menu.h"
 #include "widgets/snack_bar.h"

@@ -7,7 +7,7 @@
 #include "content/link_launch.h"
 #include "content/link_words.h"
 #include "data/chat_service.h"
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 #include "features/media/video_playback.h"
 #include "features/stories/story_progress.h"
 #include "l10n/app_localizations.h"

@@ -4,7 +4,7 @@
 #include "data/chat_service.h"
 #include "data/ops/telegram_story_ops.h"
 #include "data/providers.h"
-#include "data/story_uploads.h"
+#include "data/stories/story_uploads.h"
 #include "features/stories/story_composer.h"
 #include "features/stories/story_frame.h"
 #include "features/stories/story_privacy_sheet.h"

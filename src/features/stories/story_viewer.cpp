@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 #include "features/media/media_slots.h"
 #include "features/stories/story_sound.h"
 #include "widgets/animation_ticker.h"

@@ -6,7 +6,7 @@
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 #include "features/input/forward_box.h"
 #include "features/media/media_slots.h"
 #include "features/media/viewer_saver.h"

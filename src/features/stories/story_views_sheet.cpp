@@ -65,7 +65,7 @@ QString storyViewedTime(const AppLocalizations& l10n, const QDateTime& time, con
     if (std::llabs(seconds) >= 365LL * 86400)
         date = at.toString(QStringLiteral("dd.MM.yy"));
     else
-        date = locale.toString(at.date(), l10n.isRussian() ? QStringLiteral("dd MMM") : QStringLiteral("MMM dd"));
+        date = locale.toString(at.date(), l10n.text("storyDateFormat"));
     return l10n.textWith("storyViewedOn", {{"date", date}, {"time", hm}});
 }
 

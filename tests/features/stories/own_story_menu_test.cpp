@@ -5,7 +5,7 @@
 
 #include "features/stories/own_story_menu.h"
 
-#include "data/pinned_stories.h"
+#include "data/stories/pinned_stories.h"
 #include "l10n/app_localizations.h"
 
 #include "story_ops_rig.h"

@@ -6,7 +6,7 @@
 #include "base/completion.h"
 #include "data/chat_exception.h"
 #include "data/providers.h"
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 #include "features/media/video_playback.h"
 #include "widgets/animation_ticker.h"
 

@@ -5,7 +5,7 @@
 
 #include "data/chat_exception.h"
 #include "data/providers.h"
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 #include "features/stories/story_viewer_entry.h"
 
 #include "support/fake_clock.h"

@@ -1,4 +1,4 @@
-#include "data/story_lookups.h"
+#include "data/stories/story_lookups.h"
 
 #include "base/clock.h"
 #include "data/chat_exception.h"
@@ -9,7 +9,7 @@
 #include "data/ops/chat_list_ops.h"
 #include "data/ops/telegram_story_ops.h"
 #include "data/providers.h"
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 
 #include <algorithm>
 #include <exception>

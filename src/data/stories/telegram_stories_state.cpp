@@ -1,4 +1,4 @@
-#include "data/telegram_stories_state.h"
+#include "data/stories/telegram_stories_state.h"
 
 #include "base/clock.h"
 #include "data/chat_exception.h"

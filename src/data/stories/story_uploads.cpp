@@ -1,6 +1,6 @@
-#include "data/story_uploads.h"
+#include "data/stories/story_uploads.h"
 
-#include "data/own_stories.h"
+#include "data/stories/own_stories.h"
 
 #include "data/chat_service.h"
 #include "data/ops/telegram_story_ops.h"

@@ -1,4 +1,4 @@
-#include "data/pinned_stories.h"
+#include "data/stories/pinned_stories.h"
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"

@@ -1,4 +1,4 @@
-#include "data/own_stories.h"
+#include "data/stories/own_stories.h"
 
 #include "base/clock.h"
 #include "base/pause.h"

@@ -8,7 +8,7 @@
 #include "base/completion.h"
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
-#include "data/story_author_key.h"
+#include "data/stories/story_author_key.h"
 #include "data/telegram/telegram_stories.h"
 
 #include <QCoroTask>
