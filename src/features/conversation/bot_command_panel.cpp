@@ -1,5 +1,7 @@
 #include "features/conversation/bot_command_panel.h"
 
+#include "widgets/top_rounded.h"
+
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/theme/bot_chat_metrics.h"
@@ -81,16 +83,7 @@ void CommandPanel::paintEvent(QPaintEvent*) {
         p.fillRect(QRect(0, 0, width(), 1), theme.colors.divider);
     } else {
         // Rounded at the top; the chat shows in the corners.
-        const QRectF all = rect();
-        const double r = kCommandPanel.cornerPhone;
-        QPainterPath surface;
-        surface.moveTo(all.bottomLeft());
-        surface.lineTo(all.left(), all.top() + r);
-        surface.quadTo(all.topLeft(), QPointF(all.left() + r, all.top()));
-        surface.lineTo(all.right() - r, all.top());
-        surface.quadTo(all.topRight(), QPointF(all.right(), all.top() + r));
-        surface.lineTo(all.bottomRight());
-        surface.closeSubpath();
+        const QPainterPath surface = topRoundedPath(rect(), kCommandPanel.cornerPhone);
         p.fillPath(surface, theme.colors.inputBar);
         p.setClipPath(surface);
     }

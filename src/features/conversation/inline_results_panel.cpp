@@ -1,5 +1,7 @@
 #include "features/conversation/inline_results_panel.h"
 
+#include "widgets/top_rounded.h"
+
 #include "content/text_cut.h"
 #include "data/chat_exception.h"
 #include "platform/picture_limits.h"
@@ -442,14 +444,7 @@ void InlineResultsPanel::paintEvent(QPaintEvent*) {
     if (theme.desktop) {
         surface.addRect(all);
     } else {
-        const double r = kM.cornerRadius;
-        surface.moveTo(all.bottomLeft());
-        surface.lineTo(all.left(), all.top() + r);
-        surface.quadTo(all.topLeft(), QPointF(all.left() + r, all.top()));
-        surface.lineTo(all.right() - r, all.top());
-        surface.quadTo(all.topRight(), QPointF(all.right(), all.top() + r));
-        surface.lineTo(all.bottomRight());
-        surface.closeSubpath();
+        surface = topRoundedPath(all, kM.cornerRadius);
     }
     p.fillPath(surface, theme.colors.inputBar);
     if (theme.desktop) {
