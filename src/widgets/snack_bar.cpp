@@ -7,16 +7,31 @@
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace tolm {
 
-SnackHost::SnackHost(QWidget* window) : QWidget(window), timer_(new QTimer(this)) {
+SnackHost::SnackHost(QWidget* window)
+    : QWidget(window), actionButton_(new QPushButton(this)), timer_(new QTimer(this)) {
     setObjectName(QStringLiteral("snack-bar"));
+    // Clicks pass through, unless a snack with an action shows.
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    const Theme& theme = Theme::of(window);
+    actionButton_->setObjectName(QStringLiteral("snack-action"));
+    actionButton_->setFlat(true);
+    actionButton_->setCursor(Qt::PointingHandCursor);
+    actionButton_->setFocusPolicy(Qt::NoFocus);
+    actionButton_->setFont(theme.text.toastAction.font());
+    QPalette palette = actionButton_->palette();
+    palette.setColor(QPalette::ButtonText, theme.colors.toastAction);
+    actionButton_->setPalette(palette);
+    actionButton_->hide();
+    connect(actionButton_, &QPushButton::clicked, this, &SnackHost::press);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &SnackHost::next);
     window->installEventFilter(this);
@@ -29,37 +44,65 @@ SnackHost* SnackHost::of(QWidget* widget) {
     return new SnackHost(window);
 }
 
-void SnackHost::show(const QString& text) { showKeyed(text, QString()); }
+void SnackHost::show(const QString& text) { showKeyed(Entry{text, QString(), std::nullopt}); }
 
-void SnackHost::replace(const QString& text, const QString& key) {
+void SnackHost::replace(const QString& text, const QString& key, std::optional<SnackAction> action) {
     if (current_) next();
-    showKeyed(text, key);
+    // An action without a label or a deed could never be pressed away.
+    if (action && (action->label.isEmpty() || !action->run)) action.reset();
+    showKeyed(Entry{text, key, std::move(action)});
 }
 
-void SnackHost::showKeyed(const QString& text, const QString& key) {
+QString SnackHost::currentAction() const { return action_ ? action_->label : QString(); }
+
+void SnackHost::showKeyed(Entry entry) {
     if (current_) {
-        queue_.emplace_back(text, key);
+        queue_.push_back(std::move(entry));
         return;
     }
-    current_ = text;
-    currentKey_ = key;
+    current_ = entry.text;
+    currentKey_ = entry.key;
+    action_ = std::move(entry.action);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !action_);
+    actionButton_->setVisible(bool(action_));
+    if (action_) actionButton_->setText(action_->label);
     place();
     QWidget::show();
     raise();
     update();
-    timer_->start(kShownMs);
+    // A snack with an action waits for the user.
+    if (action_) timer_->stop();
+    else timer_->start(kShownMs);
 }
 
 void SnackHost::next() {
+    timer_->stop();
     current_.reset();
     currentKey_.clear();
+    action_.reset();
+    actionButton_->hide();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     if (queue_.empty()) {
         hide();
         return;
     }
-    const auto [text, key] = queue_.front();
+    Entry entry = std::move(queue_.front());
     queue_.pop_front();
-    showKeyed(text, key);
+    showKeyed(std::move(entry));
+}
+
+void SnackHost::press() {
+    if (!action_) return;
+    // The snack ends first: the action may close the screen under it.
+    const std::function<void()> run = action_->run;
+    next();
+    run();
+}
+
+void SnackHost::mouseReleaseEvent(QMouseEvent* event) {
+    // A click on a waiting snack beside its action puts it away.
+    event->accept();
+    if (action_ && rect().contains(event->position().toPoint())) next();
 }
 
 void SnackHost::liftOver(QWidget* area, std::function<int()> room) {
@@ -89,10 +132,16 @@ void SnackHost::place() {
     const QRect box = bounds();
     const int width = box.width();
     const double k = theme.metrics.appScale();
-    const QRectF text =
-        m.boundingRect(QRectF(0, 0, width - 32 * k, 1e6), Qt::TextWordWrap, current_.value_or(QString()));
+    const int actionWidth = action_ ? actionButton_->sizeHint().width() : 0;
+    const QRectF text = m.boundingRect(QRectF(0, 0, std::max(1.0, width - 32 * k - actionWidth), 1e6), Qt::TextWordWrap,
+                                       current_.value_or(QString()));
     const int height = static_cast<int>(std::ceil(text.height() + 28 * k));
     setGeometry(box.left(), box.bottom() + 1 - height, width, height);
+    if (action_) {
+        const QSize hint = actionButton_->sizeHint();
+        actionButton_->setGeometry(width - int(8 * k) - hint.width(), (height - hint.height()) / 2, hint.width(),
+                                   hint.height());
+    }
 }
 
 bool SnackHost::eventFilter(QObject* watched, QEvent* event) {
@@ -112,8 +161,9 @@ void SnackHost::paintEvent(QPaintEvent*) {
     p.setFont(style.font());
     p.setPen(style.colorOr(theme.colors.toastText));
     const double k = interfaceScaleOf(this);
-    p.drawText(QRectF(rect()).adjusted(16 * k, 14 * k, -16 * k, -14 * k), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-               *current_);
+    const double actionWidth = action_ ? actionButton_->width() : 0;
+    p.drawText(QRectF(rect()).adjusted(16 * k, 14 * k, -16 * k - actionWidth, -14 * k),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, *current_);
 }
 
 void showSnack(QWidget* widget, const QString& text) {

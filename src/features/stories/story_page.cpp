@@ -713,10 +713,50 @@ void StoryPage::rebuildPieces() {
     const QString key = s ? QString::number(s->id) + (captionOpen_ ? QStringLiteral("o") : QString()) +
                                 QString::number(int(phase_)) + (flags_.active ? QStringLiteral("a") : QString())
                           : QString();
+    // The reply bar lives through the story's loading and its caption: a
+    // field the user writes in keeps its focus and its hold.
+    const bool wantsBar = s && uses_.parts.replyBar && flags_.active && !open_.own && !s->skipped;
+    const QString replyKey =
+        wantsBar ? QString::number(s->id) + QLatin1Char(':') +
+                       (s->reaction ? s->reaction->emoji.value_or(s->reaction->custom.value_or(QString())) : QString())
+                 : QString();
+    if (property("replyKey").toString() != replyKey) {
+        setProperty("replyKey", replyKey);
+        if (replyBar_) {
+            // Later: the bar may be the one whose callback got here.
+            replyBar_->hide();
+            replyBar_->deleteLater();
+            replyBar_ = nullptr;
+            // A dropped bar's writing holds nothing any more.
+            hold(QStringLiteral("reply"), false);
+        }
+        if (wantsBar) {
+            StoryReplyArgs a;
+            static_cast<StoryPieceArgs&>(a) = pieceArgs();
+            a.reaction = s->reaction;
+            a.onReact = [p = QPointer<StoryPage>(this), story = *s](std::optional<QString> emoji) {
+                if (p) p->tasks_.spawn(p->react(story, std::move(emoji)));
+            };
+            if (uses_.parts.share && storyAllowsShare(*s, uses_.clock->now()))
+                a.onShare = [p = QPointer<StoryPage>(this)] {
+                    if (!p) return;
+                    p->hold(QStringLiteral("share"), true);
+                    p->uses_.parts.share(p->pieceArgs(), [p] {
+                        if (p) p->hold(QStringLiteral("share"), false);
+                    });
+                };
+            const TelegramStoryPeer peer = author();
+            if (uses_.parts.openChat && peer.room)
+                a.onViewInChat = [open = uses_.parts.openChat, room = *peer.room, name = peer.name] {
+                    open(room, name);
+                };
+            replyBar_ = uses_.parts.replyBar(a);
+        }
+    }
     if (property("piecesKey").toString() != key || key.isEmpty()) {
         setProperty("piecesKey", key);
         // Later: a piece may be the one whose callback got here.
-        for (QPointer<QWidget>* piece : {&caption_, &areas_, &replyBar_})
+        for (QPointer<QWidget>* piece : {&caption_, &areas_})
             if (*piece) {
                 (*piece)->hide();
                 (*piece)->deleteLater();
@@ -727,9 +767,8 @@ void StoryPage::rebuildPieces() {
             selfBar_->deleteLater();
             selfBar_ = nullptr;
         }
-        // A dropped layer's hint and a dropped bar's writing hold nothing any more.
+        // A dropped layer's hint holds nothing any more.
         hold(QStringLiteral("hint"), false);
-        hold(QStringLiteral("reply"), false);
         if (s) {
             const StoryPieceArgs base = pieceArgs();
             if (uses_.parts.caption && !s->caption.isEmpty()) {
@@ -755,28 +794,6 @@ void StoryPage::rebuildPieces() {
                     if (p && r.emoji) p->tasks_.spawn(p->react(story, r.emoji));
                 };
                 areas_ = uses_.parts.areas(a);
-            }
-            if (uses_.parts.replyBar && flags_.active && !open_.own && !s->skipped) {
-                StoryReplyArgs a;
-                static_cast<StoryPieceArgs&>(a) = base;
-                a.reaction = s->reaction;
-                a.onReact = [p = QPointer<StoryPage>(this), story = *s](std::optional<QString> emoji) {
-                    if (p) p->tasks_.spawn(p->react(story, std::move(emoji)));
-                };
-                if (uses_.parts.share && storyAllowsShare(*s, uses_.clock->now()))
-                    a.onShare = [p = QPointer<StoryPage>(this)] {
-                        if (!p) return;
-                        p->hold(QStringLiteral("share"), true);
-                        p->uses_.parts.share(p->pieceArgs(), [p] {
-                            if (p) p->hold(QStringLiteral("share"), false);
-                        });
-                    };
-                const TelegramStoryPeer peer = author();
-                if (uses_.parts.openChat && peer.room)
-                    a.onViewInChat = [open = uses_.parts.openChat, room = *peer.room, name = peer.name] {
-                        open(room, name);
-                    };
-                replyBar_ = uses_.parts.replyBar(a);
             }
             if (open_.own && flags_.active) {
                 // The own story's views: the page paints them, the bar takes the tap.

@@ -16,6 +16,7 @@
 #include "widgets/theme/story_overlay_metrics.h"
 #include "widgets/theme/theme.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 #include <QRegion>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -70,13 +72,25 @@ private:
     StoryReplyBar* bar_;
 };
 
-// The field's rounded pill, and the locked note in the same shape.
+// The field's rounded pill, and the locked note in the same shape. Clicks
+// and keys that reach it stop here: they are never the page's taps or the
+// viewer's paging keys.
 class StoryReplyBar::Pill : public QWidget {
 public:
-    Pill(const QString& key, QWidget* parent) : QWidget(parent) { setObjectName(key); }
+    Pill(const QString& key, QWidget* parent) : QWidget(parent) {
+        setObjectName(key);
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
     QString text;
+    std::function<void()> onClick;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        if (onClick && rect().contains(event->position().toPoint())) onClick();
+    }
+    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -97,6 +111,8 @@ StoryReplyBar::StoryReplyBar(Uses uses, TelegramStoryPeer peer, TelegramStory st
     : QWidget(page), uses_(std::move(uses)), peer_(std::move(peer)), story_(std::move(story)),
       account_(std::move(account)), hold_(std::move(hold)) {
     setObjectName(QStringLiteral("story-reply-") + QString::number(peer_.peer));
+    // A click on any part of the bar is the bar's, never a tap on the story.
+    setAttribute(Qt::WA_NoMousePropagation);
     if (!uses_.off) uses_.off = std::make_shared<StoryRoutesOff>();
     if (!uses_.clock) uses_.clock = SystemClock::shared();
     const AppLocalizations l10n = AppLocalizations::of(page);
@@ -110,8 +126,14 @@ StoryReplyBar::StoryReplyBar(Uses uses, TelegramStoryPeer peer, TelegramStory st
     input_ = new QPlainTextEdit(fieldPill_);
     input_->setObjectName(QStringLiteral("story-reply-input"));
     input_->setFrameShape(QFrame::NoFrame);
-    // Writing starts with a click, never because the window came up.
-    input_->setFocusPolicy(Qt::ClickFocus);
+    // Writing starts with a click or Tab, never because the window came up
+    // (the viewer takes the focus when it opens).
+    input_->setFocusPolicy(Qt::StrongFocus);
+    input_->setTabChangesFocus(true);
+    input_->setAttribute(Qt::WA_NoMousePropagation);
+    fieldPill_->onClick = [this] {
+        if (field() == Field::open) input_->setFocus(Qt::MouseFocusReason);
+    };
     input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     input_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     input_->viewport()->setAutoFillBackground(false);
@@ -156,10 +178,14 @@ StoryReplyBar::StoryReplyBar(Uses uses, TelegramStoryPeer peer, TelegramStory st
     });
     longPress_ = std::make_unique<LongPress>(like_, [this] { openLikes(); }, uses_.clock, true);
 
+    // The focus may also come without an event to the field: set while the
+    // window is inactive, or moved by the application.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { followFocus(); });
+
     offSub_ = uses_.off->routes().listen([this](const std::set<StoryRoute>&) {
-        if (field() != Field::open && focused_) {
+        if (field() != Field::open && fieldFocused()) {
             focused_ = false;
-            input_->clearFocus();
+            handFocusBack();
         }
         if (!reactAllowed()) clearLikes();
         relayout();
@@ -171,7 +197,14 @@ StoryReplyBar::StoryReplyBar(Uses uses, TelegramStoryPeer peer, TelegramStory st
     relayout();
 }
 
-StoryReplyBar::~StoryReplyBar() = default;
+StoryReplyBar::~StoryReplyBar() {
+    // The parts go after this body: their focus changes must not come back here.
+    disconnect(watch_);
+    disconnect(focusWatch_);
+    input_->removeEventFilter(this);
+    input_->viewport()->removeEventFilter(this);
+    like_->removeEventFilter(this);
+}
 
 StoryReplyBar::Field StoryReplyBar::field() const {
     if (uses_.off->has(StoryRoute::reply)) return Field::none;
@@ -284,9 +317,40 @@ void StoryReplyBar::toggleEmoji() {
     tellWaiting();
 }
 
+bool StoryReplyBar::fieldFocused() const {
+    if (field() != Field::open) return false;
+    if (input_->hasFocus()) return true;
+    // The window's own focus: it stays with the field while another window
+    // or a pop-up is up, and is set by setFocus on an inactive window.
+    QWidget* w = input_->window();
+    return w && w->focusWidget() == input_;
+}
+
+void StoryReplyBar::followFocus() {
+    const bool now = fieldFocused();
+    if (now == focused_) return;
+    focused_ = now;
+    relayout();
+    tellWaiting();
+}
+
+void StoryReplyBar::handFocusBack() {
+    // To the viewer (the nearest holder of keys), so that Escape and the
+    // arrows work again; without one, to nobody.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (w->focusPolicy() != Qt::NoFocus && w->isEnabled() && w->isVisible()) {
+            w->setFocus(Qt::OtherFocusReason);
+            if (!fieldFocused()) return;
+            break;
+        }
+    input_->clearFocus();
+}
+
 void StoryReplyBar::closeAll() {
+    const bool hadFocus = focused_ || fieldFocused();
     focused_ = false;
-    if (input_->hasFocus()) input_->clearFocus();
+    if (hadFocus) handFocusBack();
+    focused_ = false;
     emojiOpen_ = false;
     if (emojiPanel_) emojiPanel_->deleteLater();
     emojiPanel_ = nullptr;
@@ -309,6 +373,7 @@ QCoro::Task<void> StoryReplyBar::send(QString text, bool reaction) {
     if (text.isEmpty() || sending_) co_return;
     const AppLocalizations l10n = AppLocalizations::of(this);
     QPointer<QWidget> over = window();
+    const std::function<void()> viewInChat = onViewInChat;
     sending_ = true;
     if (reaction) {
         if (uses_.memory) uses_.memory->useReaction(text);
@@ -323,9 +388,10 @@ QCoro::Task<void> StoryReplyBar::send(QString text, bool reaction) {
         auto replying = uses_.stories->telegramReplyStory(peer, id, text, account);
         co_await tasks_.run(std::move(replying));
         if (over) {
-            // The snack host offers no action yet, so "View in chat" is not on it.
+            std::optional<SnackAction> action;
+            if (viewInChat) action = SnackAction{l10n.text("storyViewInChat"), viewInChat};
             SnackHost::of(over)->replace(l10n.text(reaction ? "storyReactionSent" : "storyMessageSent"),
-                                         QStringLiteral("story-sent"));
+                                         QStringLiteral("story-sent"), std::move(action));
         }
     } catch (const TaskCancelled&) {
         throw;
@@ -339,19 +405,26 @@ QCoro::Task<void> StoryReplyBar::send(QString text, bool reaction) {
 bool StoryReplyBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_) {
         if (event->type() == QEvent::FocusIn) {
-            focused_ = true;
-            relayout();
-            tellWaiting();
+            followFocus();
         } else if (event->type() == QEvent::FocusOut) {
             // Another window or a pop-up coming up leaves the user writing,
             // and so does the window going away with its page.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && focused_) {
                 focused_ = false;
                 relayout();
                 tellWaiting();
             }
-        } else if (event->type() == QEvent::KeyPress) {
+        } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) {
+            // Keys that reach the field are writing, however it got them.
+            if (!focused_ && field() == Field::open) {
+                if (!fieldFocused()) input_->setFocus(Qt::OtherFocusReason);
+                focused_ = true;
+                relayout();
+                tellWaiting();
+            }
+        }
+        if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                 !(key->modifiers() & Qt::ShiftModifier)) {
@@ -379,6 +452,17 @@ bool StoryReplyBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StoryReplyBar::resizeEvent(QResizeEvent*) { relayout(); }
+
+void StoryReplyBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window tells of every change of its focus, also while inactive.
+    QWindow* handle = window()->windowHandle();
+    if (handle == watched_) return;
+    disconnect(watch_);
+    watched_ = handle;
+    if (handle) watch_ = connect(handle, &QWindow::focusObjectChanged, this, [this](QObject*) { followFocus(); });
+    followFocus();
+}
 
 void StoryReplyBar::relayout() {
     const Field f = field();

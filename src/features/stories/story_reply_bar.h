@@ -41,6 +41,7 @@
 
 class QPlainTextEdit;
 class QLabel;
+class QWindow;
 
 namespace tolm {
 
@@ -105,11 +106,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Shade;
     class Pill;
     void relayout();
+    bool fieldFocused() const;
+    void followFocus();
+    void handFocusBack();
     void tellWaiting();
     void clearLikes();
     void restyleLike();
@@ -122,7 +127,7 @@ private:
     StoryBox box_;
     std::optional<StoryReaction> own_;
     bool hidden_ = false;
-    bool focused_ = false;  // the field has the user's focus
+    bool focused_ = false;  // the field has the user's focus, as last followed
     bool emojiOpen_ = false;
     bool likesOpen_ = false;
     bool sending_ = false;
@@ -140,6 +145,9 @@ private:
     QPointer<StoryReactionsBar> likes_;
     QPointer<StoryReactionsBar> strip_;
     QPointer<QWidget> emojiPanel_;
+    QPointer<QWindow> watched_;  // the window whose focus the field follows
+    QMetaObject::Connection watch_;
+    QMetaObject::Connection focusWatch_;
     std::unique_ptr<LongPress> longPress_;
     Subscription offSub_;
     TaskScope tasks_;  // last: cancelled first

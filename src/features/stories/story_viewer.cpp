@@ -52,9 +52,10 @@ StoryViewer::StoryViewer(StoryViewerUses uses, StoryViewerOpen open, QWidget* wi
         uses_.sound->check();
         muted_ = uses_.sound->muted();
     }
+    // A snack's "View in chat" may be pressed after the viewer has gone.
     if (auto chat = uses_.parts.openChat)
-        uses_.parts.openChat = [this, chat](const QString& room, const QString& title) {
-            close();  // the chat shows where the viewer was
+        uses_.parts.openChat = [self = QPointer<StoryViewer>(this), chat](const QString& room, const QString& title) {
+            if (self) self->close();  // the chat shows where the viewer was
             chat(room, title);
         };
     if (window) {

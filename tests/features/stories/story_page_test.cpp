@@ -391,6 +391,30 @@ TEST(StoryPage, AReactionShowsAtOnceIsSentOnceAndTakenBackWhenRefused) {
     }
 }
 
+TEST(StoryPage, TheReplyBarAndItsHoldLiveThroughTheStorysLoadingAndCaption) {
+    PageRig rig;
+    std::vector<StoryReplyArgs> bars;
+    rig.parts.replyBar = [&bars](const StoryReplyArgs& args) {
+        bars.push_back(args);
+        return new QWidget(args.parent);
+    };
+    rig.ops().photoWait[1];
+    StoryPage& page = rig.open(peerOf(7, {1}));
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(page.phase(), StoryPage::Phase::loading);
+    bars.back().hold(QStringLiteral("reply"), true);  // the user writes while it loads
+    rig.ops().photoWait[1].complete(pngBytes());
+    settle();
+    EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
+    page.openCaption(true);
+    page.openCaption(false);
+    EXPECT_EQ(bars.size(), 1u);  // the same bar: its field keeps the focus
+    EXPECT_TRUE(page.holding());
+    EXPECT_FALSE(page.running());
+    bars.back().hold(QStringLiteral("reply"), false);
+    EXPECT_TRUE(page.running());
+}
+
 TEST(StoryPage, AnAreasLinkOpensWithoutAskingWhileThePageHolds) {
     StoryArea link;
     link.kind = StoryAreaKind::link;

@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace tolm::test {
@@ -49,7 +51,10 @@ struct ReplyRig {
         bar->onReact = [this](std::optional<QString> emoji) { reacts.push_back(std::move(emoji)); };
         bar->onShare = [this] { ++shares; };
         bar->setBox(StoryBox::of(page.size()));
+        // The page holds the keys, as the viewer does from its opening.
+        page.setFocusPolicy(Qt::StrongFocus);
         page.show();
+        page.setFocus(Qt::OtherFocusReason);
         QApplication::setActiveWindow(&page);
     }
     template <class W = QWidget>
@@ -302,6 +307,108 @@ TEST(StoryReplyBar, WhileTheViewerIsHeldTheRowIsGoneUnlessTheUserWrites) {
     rig.write(QStringLiteral("x"));
     rig.bar->setHeld(true);
     EXPECT_TRUE(rig.shown("story-reply-field"));
+}
+
+// Counts the presses and keys that reach the page itself.
+struct ReplyPageSpy : QObject {
+    int presses = 0;
+    int keys = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) ++presses;
+        if (event->type() == QEvent::KeyPress) ++keys;
+        return false;
+    }
+};
+
+TEST(StoryReplyBar, TheHoldFollowsTheFieldsFocusHoweverItComes) {
+    const struct {
+        const char* name;
+        std::function<void(ReplyRig&)> focus;
+    } cases[] = {
+        {"a click on the text", [](ReplyRig& r) { QTest::mouseClick(r.input()->viewport(), Qt::LeftButton); }},
+        {"a click on the pill beside the text",
+         [](ReplyRig& r) {
+             QWidget* pill = r.find("story-reply-field");
+             QTest::mouseClick(pill, Qt::LeftButton, {}, QPoint(pill->width() - 4, pill->height() / 2));
+         }},
+        {"Tab from the viewer",
+         [](ReplyRig& r) {
+             r.page.setFocus(Qt::OtherFocusReason);
+             QTest::keyClick(&r.page, Qt::Key_Tab);
+         }},
+        {"setFocus", [](ReplyRig& r) { r.input()->setFocus(Qt::OtherFocusReason); }},
+        {"setFocus while the window is inactive",
+         [](ReplyRig& r) {
+             QApplication::setActiveWindow(nullptr);
+             r.input()->setFocus(Qt::OtherFocusReason);
+         }},
+        {"keys typed while the window is inactive",
+         [](ReplyRig& r) {
+             QApplication::setActiveWindow(nullptr);
+             QTest::keyClicks(r.input(), QStringLiteral("hi"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyRig rig;
+        c.focus(rig);
+        runUntilIdle();
+        EXPECT_TRUE(rig.bar->composing());
+        EXPECT_EQ(rig.holds, (std::vector<std::pair<QString, bool>>{{QStringLiteral("reply"), true}}));
+        EXPECT_TRUE(rig.shown("story-typing-shade"));
+    }
+}
+
+TEST(StoryReplyBar, EnterOrSendSendsLetsTheStoryGoAndHandsTheKeysBack) {
+    for (const bool enter : {true, false}) {
+        SCOPED_TRACE(enter ? "Enter" : "the Send button");
+        ReplyRig rig;
+        QTest::mouseClick(rig.input()->viewport(), Qt::LeftButton);
+        QTest::keyClicks(rig.input(), QStringLiteral("nice"));
+        ASSERT_TRUE(rig.shown("story-send"));
+        if (enter) QTest::keyClick(rig.input(), Qt::Key_Return);
+        else QTest::mouseClick(rig.find("story-send"), Qt::LeftButton);
+        runUntilIdle();
+        ASSERT_EQ(rig.service->ops.replies.size(), 1u);
+        EXPECT_EQ(rig.service->ops.replies.front().text, QStringLiteral("nice"));
+        EXPECT_EQ(rig.holds, (std::vector<std::pair<QString, bool>>{{QStringLiteral("reply"), true},
+                                                                    {QStringLiteral("reply"), false}}));
+        EXPECT_FALSE(rig.bar->composing());
+        EXPECT_TRUE(rig.page.hasFocus());  // Escape and the arrows reach the viewer again
+        EXPECT_EQ(rig.snack(), QStringLiteral("Message sent."));
+    }
+}
+
+TEST(StoryReplyBar, ClicksAndKeysOnTheFieldNeverReachThePage) {
+    ReplyRig rig;
+    ReplyPageSpy spy;
+    rig.page.installEventFilter(&spy);
+    QWidget* pill = rig.find("story-reply-field");
+    QTest::mouseClick(pill, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(rig.input(), Qt::LeftButton);  // the field's frame, beside its text
+    QTest::keyClicks(rig.input(), QStringLiteral("ab"));
+    QTest::keyClick(rig.input(), Qt::Key_Right);  // at the end: the field cannot move on
+    QTest::keyClick(rig.input(), Qt::Key_Home);
+    QTest::keyClick(rig.input(), Qt::Key_Left);
+    EXPECT_EQ(spy.presses, 0);
+    EXPECT_EQ(spy.keys, 0);
+    EXPECT_EQ(rig.bar->text(), QStringLiteral("ab"));
+}
+
+TEST(StoryReplyBar, ASentReplyOffersViewInChatOnlyWhenThePeerHasAChat) {
+    for (const bool chat : {true, false}) {
+        SCOPED_TRACE(chat ? "with a chat" : "without a chat");
+        ReplyRig rig;
+        int opened = 0;
+        if (chat) rig.bar->onViewInChat = [&opened] { ++opened; };
+        run(rig.bar->send(QStringLiteral("hello"), false));
+        SnackHost* host = SnackHost::of(&rig.page);
+        EXPECT_EQ(host->currentKey(), QStringLiteral("story-sent"));
+        EXPECT_EQ(host->currentAction(), chat ? QStringLiteral("View in chat") : QString());
+        host->press();
+        EXPECT_EQ(opened, chat ? 1 : 0);
+        EXPECT_EQ(host->current(), chat ? std::nullopt : std::optional<QString>(QStringLiteral("Message sent.")));
+    }
 }
 
 TEST(StoryReplyBar, ClicksBesideTheRowReachThePage) {
