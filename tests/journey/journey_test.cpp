@@ -1011,6 +1011,141 @@ TEST_F(Journey, NarrowsTheWindowAndComesBack) {
 // (the demo's bridge takes any number, the code 12345 and the password
 // "demo") brings its chats, which the bridge's bot makes: they show on a tab
 // of the new account and open like any chat.
+namespace {
+
+// The stories row of the Telegram tab, as it shows now.
+StoriesRow* storiesRowInView() {
+    auto* screen = listScreen();
+    if (!screen) return nullptr;
+    for (auto* row : screen->findChildren<StoriesRow*>(QStringLiteral("stories-row")))
+        if (row->isVisible()) return row;
+    return nullptr;
+}
+
+QPointer<StoryViewer> storyViewerShown() { return shownAs<StoryViewer>(QStringLiteral("story-viewer")); }
+
+// The reply field of the viewer's current page, if it shows one.
+QPlainTextEdit* storyReplyInput(StoryViewer* viewer) {
+    if (!viewer || !viewer->currentPage()) return nullptr;
+    for (auto* input : viewer->currentPage()->findChildren<QPlainTextEdit*>(QStringLiteral("story-reply-input")))
+        if (input->isVisible()) return input;
+    return nullptr;
+}
+
+bool hasTabTitled(const QString& title) {
+    auto* screen = listScreen();
+    if (!screen || !screen->filterTabs()) return false;
+    const auto& tabs = screen->filterTabs()->tabs();
+    return std::any_of(tabs.begin(), tabs.end(), [&](const chatlist::FolderTab& t) { return t.title == title; });
+}
+
+} // namespace
+
+// Mikhail's story from the Telegram tab's stories row: the viewer plays it;
+// writing a reply holds it, Enter sends the reply and the story runs on
+// from where it stood, a snack tells of it, and Escape closes the viewer.
+
+TEST_F(Journey, WatchesMikhailsStoryAndRepliesToIt) {
+    needHome();
+    WAIT_FOR(hasTabTitled(QStringLiteral("Telegram")), 30s, "the Telegram tab");
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("telegram-tab-for-stories"));
+    const QString mikhail = QStringLiteral("story-cell-700000001");
+    WAIT_FOR(storiesRowInView() && !storiesRowInView()->partRect(mikhail).isEmpty(), 20s, "Mikhail in the stories row");
+    clickAt(storiesRowInView(), storiesRowInView()->partRect(mikhail).center());
+    WAIT_FOR(storyViewerShown(), 10s, "the story viewer");
+    QPointer<StoryViewer> viewer = storyViewerShown();
+    auto page = [&]() -> StoryPage* { return viewer ? viewer->currentPage() : nullptr; };
+    WAIT_FOR(page() && page()->peerId() == 700000001 && page()->phase() == StoryPage::Phase::ready && page()->running(),
+             20s, "Mikhail's story playing");
+
+    // A click on the field: the story stands still while the user writes.
+    WAIT_FOR(storyReplyInput(viewer), 10s, "the reply field");
+    QPlainTextEdit* input = storyReplyInput(viewer);
+    clickAt(input->viewport(), input->viewport()->rect().center());
+    WAIT_FOR(page() && page()->holding() && !page()->running(), 5s, "the story held while writing");
+    QTest::keyClicks(input, QStringLiteral("Nice view!"));
+    ASSERT_TRUE(viewer && page()) << failureContext(QStringLiteral("story-gone-while-writing"));
+    const std::int64_t story = page()->story()->id;
+    const double progress = page()->progress();
+    EXPECT_EQ(page()->peerId(), 700000001);
+
+    QTest::keyClick(input, Qt::Key_Return);
+    WAIT_FOR(SnackHost::of(listScreen())->currentKey() == QStringLiteral("story-sent"), 20s, "the reply's snack");
+    EXPECT_EQ(SnackHost::of(listScreen())->current(), english().text("storyMessageSent"));
+    // The story goes on where it stood, on the same peer.
+    ASSERT_TRUE(viewer && page()) << failureContext(QStringLiteral("story-viewer-gone-after-reply"));
+    EXPECT_EQ(page()->peerId(), 700000001);
+    EXPECT_FALSE(page()->holding());
+    if (page()->story() && page()->story()->id == story) {
+        EXPECT_GE(page()->progress(), progress);
+    }
+
+    // The keys are the viewer's again: Escape closes it.
+    QWidget* keys = QApplication::focusWidget();
+    EXPECT_EQ(keys, viewer.data()) << "the keys went to " << (keys ? keys->objectName().toStdString() : std::string("nobody"));
+    QTest::keyClick(keys ? keys : viewer.data(), Qt::Key_Escape);
+    WAIT_FOR(!viewer, 10s, "the viewer closed");
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
+// A story posted from My stories: the picture is picked in the file dialog,
+// the composer and the audience sheet pass it on, and once uploaded it is
+// the own cell's second story in the Telegram tab's row. It runs while the
+// seeded Telegram account is the only one: a story posted without an
+// account goes to the bridge's default login.
+TEST_F(Journey, PostsAStoryAndSeesItInTheRow) {
+    needHome();
+    ASSERT_NE(shown(QStringLiteral("desktop-menu")), nullptr) << failureContext(QStringLiteral("menu-for-stories"));
+    click(shown(QStringLiteral("desktop-menu")));
+    WAIT_FOR(shown(QStringLiteral("main-menu")), 10s, "the main menu");
+    if (!until([] { return shown(QStringLiteral("menu-settings")) != nullptr; }, 2s)) {
+        QTest::keyClick(shown(QStringLiteral("main-menu")), Qt::Key_Escape);
+        until([] { return !shown(QStringLiteral("main-menu")); }, 5s);
+        GTEST_SKIP() << "no settings in the main menu of this build";
+    }
+    click(shown(QStringLiteral("menu-settings")));
+    WAIT_FOR(shown(QStringLiteral("settings-telegram")), 20s, "the Telegram row of the settings");
+    click(shown(QStringLiteral("settings-telegram")));
+    WAIT_FOR(shown(QStringLiteral("telegram-my-stories")), 20s, "My stories on the Telegram page");
+    click(shown(QStringLiteral("telegram-my-stories")));
+    WAIT_FOR(shown(QStringLiteral("own-stories-add")), 20s, "My stories with its add button");
+    ASSERT_TRUE(answerFileDialog([] { click(shown(QStringLiteral("own-stories-add"))); }, {walk->picture}))
+        << failureContext(QStringLiteral("story-file-dialog"));
+    WAIT_FOR(shown(QStringLiteral("story-composer-next")) && shown(QStringLiteral("story-composer-next"))->isEnabled(), 20s,
+             "the story composer ready");
+    click(shown(QStringLiteral("story-composer-next")));
+    WAIT_FOR(shown(QStringLiteral("story-privacy-done")), 10s, "the audience sheet");
+    click(shown(QStringLiteral("story-privacy-done")));
+    WAIT_FOR(!shown(QStringLiteral("story-composer")), 10s, "the composer closed");
+
+    // Back from My stories and the settings to the list.
+    for (int back = 0; back < 6 && (shown(QStringLiteral("own-stories-screen")) || !homeShown()); ++back) {
+        if (QWidget* button = shown(QStringLiteral("page-back"))) click(button);
+        else if (QWidget* top = QApplication::focusWidget()) QTest::keyClick(top, Qt::Key_Escape);
+        settle();
+        until([] { return !shown(QStringLiteral("own-stories-screen")) && homeShown(); }, 2s);
+    }
+    needHome();
+    WAIT_FOR(hasTabTitled(QStringLiteral("Telegram")), 30s, "the Telegram tab after posting");
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("telegram-tab-after-posting"));
+    // The own cell opens the own stories: the posted one has come back after the fixture's.
+    auto ownStories = [&]() -> int {
+        StoriesRow* row = storiesRowInView();
+        if (!row || row->partRect(QStringLiteral("own-story-ring")).isEmpty()) return 0;
+        clickAt(row, row->partRect(QStringLiteral("own-story-cell")).center());
+        if (!until([] { return storyViewerShown() && storyViewerShown()->currentPage(); }, 5s)) return 0;
+        QPointer<StoryViewer> viewer = storyViewerShown();
+        const int count = int(viewer->currentPage()->shownPeer().stories.size());
+        QTest::keyClick(viewer.data(), Qt::Key_Escape);
+        until([&] { return !viewer; }, 5s);
+        return count;
+    };
+    WAIT_FOR(ownStories() >= 2, 40s, "the posted story among the own stories");
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
 TEST_F(Journey, ConnectsATelegramAccountAndOpensOneOfItsNewChats) {
     needHome();
     std::set<QString> tabsBefore;
@@ -2140,139 +2275,6 @@ TEST_F(Journey, PressesTheDemoBotsKeyAndSendsItACommandAndAnInlineResult) {
     WAIT_FOR(mine() > mineBefore, 20s,
              "the inline result sent as the user's message");
     // Back to All for the steps after.
-    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
-    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
-}
-
-namespace {
-
-// The stories row of the Telegram tab, as it shows now.
-StoriesRow* storiesRowInView() {
-    auto* screen = listScreen();
-    if (!screen) return nullptr;
-    for (auto* row : screen->findChildren<StoriesRow*>(QStringLiteral("stories-row")))
-        if (row->isVisible()) return row;
-    return nullptr;
-}
-
-QPointer<StoryViewer> storyViewerShown() { return shownAs<StoryViewer>(QStringLiteral("story-viewer")); }
-
-// The reply field of the viewer's current page, if it shows one.
-QPlainTextEdit* storyReplyInput(StoryViewer* viewer) {
-    if (!viewer || !viewer->currentPage()) return nullptr;
-    for (auto* input : viewer->currentPage()->findChildren<QPlainTextEdit*>(QStringLiteral("story-reply-input")))
-        if (input->isVisible()) return input;
-    return nullptr;
-}
-
-bool hasTabTitled(const QString& title) {
-    auto* screen = listScreen();
-    if (!screen || !screen->filterTabs()) return false;
-    const auto& tabs = screen->filterTabs()->tabs();
-    return std::any_of(tabs.begin(), tabs.end(), [&](const chatlist::FolderTab& t) { return t.title == title; });
-}
-
-} // namespace
-
-// Mikhail's story from the Telegram tab's stories row: the viewer plays it;
-// writing a reply holds it, Enter sends the reply and the story runs on
-// from where it stood, a snack tells of it, and Escape closes the viewer.
-
-TEST_F(Journey, WatchesMikhailsStoryAndRepliesToIt) {
-    needHome();
-    WAIT_FOR(hasTabTitled(QStringLiteral("Telegram")), 30s, "the Telegram tab");
-    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("telegram-tab-for-stories"));
-    const QString mikhail = QStringLiteral("story-cell-700000001");
-    WAIT_FOR(storiesRowInView() && !storiesRowInView()->partRect(mikhail).isEmpty(), 20s, "Mikhail in the stories row");
-    clickAt(storiesRowInView(), storiesRowInView()->partRect(mikhail).center());
-    WAIT_FOR(storyViewerShown(), 10s, "the story viewer");
-    QPointer<StoryViewer> viewer = storyViewerShown();
-    auto page = [&]() -> StoryPage* { return viewer ? viewer->currentPage() : nullptr; };
-    WAIT_FOR(page() && page()->peerId() == 700000001 && page()->phase() == StoryPage::Phase::ready && page()->running(),
-             20s, "Mikhail's story playing");
-
-    // A click on the field: the story stands still while the user writes.
-    WAIT_FOR(storyReplyInput(viewer), 10s, "the reply field");
-    QPlainTextEdit* input = storyReplyInput(viewer);
-    clickAt(input->viewport(), input->viewport()->rect().center());
-    WAIT_FOR(page() && page()->holding() && !page()->running(), 5s, "the story held while writing");
-    QTest::keyClicks(input, QStringLiteral("Nice view!"));
-    ASSERT_TRUE(viewer && page()) << failureContext(QStringLiteral("story-gone-while-writing"));
-    const std::int64_t story = page()->story()->id;
-    const double progress = page()->progress();
-    EXPECT_EQ(page()->peerId(), 700000001);
-
-    QTest::keyClick(input, Qt::Key_Return);
-    WAIT_FOR(SnackHost::of(listScreen())->currentKey() == QStringLiteral("story-sent"), 20s, "the reply's snack");
-    EXPECT_EQ(SnackHost::of(listScreen())->current(), english().text("storyMessageSent"));
-    // The story goes on where it stood, on the same peer.
-    ASSERT_TRUE(viewer && page()) << failureContext(QStringLiteral("story-viewer-gone-after-reply"));
-    EXPECT_EQ(page()->peerId(), 700000001);
-    EXPECT_FALSE(page()->holding());
-    if (page()->story() && page()->story()->id == story) {
-        EXPECT_GE(page()->progress(), progress);
-    }
-
-    // The keys are the viewer's again: Escape closes it.
-    QWidget* keys = QApplication::focusWidget();
-    EXPECT_EQ(keys, viewer.data()) << "the keys went to " << (keys ? keys->objectName().toStdString() : std::string("nobody"));
-    QTest::keyClick(keys ? keys : viewer.data(), Qt::Key_Escape);
-    WAIT_FOR(!viewer, 10s, "the viewer closed");
-    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
-    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
-}
-
-// A story posted from My stories: the picture is picked in the file dialog,
-// the composer and the audience sheet pass it on, and once uploaded it is
-// the own cell's second story in the Telegram tab's row.
-TEST_F(Journey, PostsAStoryAndSeesItInTheRow) {
-    needHome();
-    ASSERT_NE(shown(QStringLiteral("desktop-menu")), nullptr) << failureContext(QStringLiteral("menu-for-stories"));
-    click(shown(QStringLiteral("desktop-menu")));
-    WAIT_FOR(shown(QStringLiteral("main-menu")), 10s, "the main menu");
-    if (!until([] { return shown(QStringLiteral("menu-settings")) != nullptr; }, 2s)) {
-        QTest::keyClick(shown(QStringLiteral("main-menu")), Qt::Key_Escape);
-        until([] { return !shown(QStringLiteral("main-menu")); }, 5s);
-        GTEST_SKIP() << "no settings in the main menu of this build";
-    }
-    click(shown(QStringLiteral("menu-settings")));
-    WAIT_FOR(shown(QStringLiteral("settings-telegram")), 20s, "the Telegram row of the settings");
-    click(shown(QStringLiteral("settings-telegram")));
-    WAIT_FOR(shown(QStringLiteral("telegram-my-stories")), 20s, "My stories on the Telegram page");
-    click(shown(QStringLiteral("telegram-my-stories")));
-    WAIT_FOR(shown(QStringLiteral("own-stories-add")), 20s, "My stories with its add button");
-    ASSERT_TRUE(answerFileDialog([] { click(shown(QStringLiteral("own-stories-add"))); }, {walk->picture}))
-        << failureContext(QStringLiteral("story-file-dialog"));
-    WAIT_FOR(shown(QStringLiteral("story-composer-next")) && shown(QStringLiteral("story-composer-next"))->isEnabled(), 20s,
-             "the story composer ready");
-    click(shown(QStringLiteral("story-composer-next")));
-    WAIT_FOR(shown(QStringLiteral("story-privacy-done")), 10s, "the audience sheet");
-    click(shown(QStringLiteral("story-privacy-done")));
-    WAIT_FOR(!shown(QStringLiteral("story-composer")), 10s, "the composer closed");
-
-    // Back to the list, and to the row of the Telegram tab.
-    for (int back = 0; back < 6 && !(listScreen() && rowsInView() && homeShown()); ++back) {
-        if (QWidget* button = shown(QStringLiteral("page-back"))) click(button);
-        else if (QWidget* top = QApplication::focusWidget()) QTest::keyClick(top, Qt::Key_Escape);
-        settle();
-        until([] { return listScreen() && rowsInView(); }, 2s);
-    }
-    needHome();
-    WAIT_FOR(hasTabTitled(QStringLiteral("Telegram")), 30s, "the Telegram tab after posting");
-    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("telegram-tab-after-posting"));
-    // The own cell opens the own stories: the posted one has come back after the fixture's.
-    auto ownStories = [&]() -> int {
-        StoriesRow* row = storiesRowInView();
-        if (!row || row->partRect(QStringLiteral("own-story-ring")).isEmpty()) return 0;
-        clickAt(row, row->partRect(QStringLiteral("own-story-cell")).center());
-        if (!until([] { return storyViewerShown() && storyViewerShown()->currentPage(); }, 5s)) return 0;
-        QPointer<StoryViewer> viewer = storyViewerShown();
-        const int count = int(viewer->currentPage()->shownPeer().stories.size());
-        QTest::keyClick(viewer.data(), Qt::Key_Escape);
-        until([&] { return !viewer; }, 5s);
-        return count;
-    };
-    WAIT_FOR(ownStories() >= 2, 40s, "the posted story among the own stories");
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }
