@@ -25,6 +25,7 @@ struct ViewerRig : StoryRig {
     QWidget window;
     std::shared_ptr<StorySound> sound = container.notifier(storySoundProvider);
     QPointer<StoryViewer> viewer;
+    StoryPageParts parts;
 
     ViewerRig() {
         window.resize(450, 800);
@@ -43,6 +44,7 @@ struct ViewerRig : StoryRig {
         uses.sound = sound;
         uses.container = &container;
         uses.ticker = &ticker;
+        uses.parts = parts;
         StoryViewerOpen o;
         o.account = kAccount;
         o.peers = std::move(peers);
@@ -62,6 +64,34 @@ struct ViewerRig : StoryRig {
         settle();
     }
 };
+
+TEST(StoryViewer, ViewInChatClosesTheViewerAndStillOpensTheChatAfterItHasGone) {
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "pressed after the viewer closed" : "pressed while it shows");
+        ViewerRig rig;
+        std::vector<std::pair<QString, QString>> opened;
+        std::function<void()> viewInChat;
+        rig.parts.openChat = [&opened](const QString& room, const QString& title) { opened.emplace_back(room, title); };
+        rig.parts.replyBar = [&viewInChat](const StoryReplyArgs& args) {
+            viewInChat = args.onViewInChat;
+            return new QWidget(args.parent);
+        };
+        TelegramStoryPeer peer = peerOf(7, {1});
+        peer.room = QStringLiteral("!chat:example.org");
+        peer.name = QStringLiteral("Ann");
+        QPointer<StoryViewer> viewer = &rig.open({peer});
+        ASSERT_TRUE(viewInChat);
+        if (closedFirst) {
+            rig.key(Qt::Key_Escape);
+            settle();
+            ASSERT_FALSE(viewer);
+        }
+        viewInChat();  // the snack's action outlives the viewer
+        settle();
+        EXPECT_FALSE(viewer);
+        EXPECT_EQ(opened, (std::vector<std::pair<QString, QString>>{{QStringLiteral("!chat:example.org"), QStringLiteral("Ann")}}));
+    }
+}
 
 TEST(StoryViewer, SeenStoriesTurnReadAtOnceAndReachTheBridgeInOneBatch) {
     ViewerRig rig;
