@@ -5,10 +5,12 @@
 #include "data/providers.h"
 #include "data/stories/telegram_stories_state.h"
 #include "features/media/media_slots.h"
+#include "features/panels/panel_motion.h"
 #include "features/stories/story_sound.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/chat_pane.h"
 #include "widgets/link_opener.h"
+#include "widgets/power_saving.h"
 #include "widgets/theme/story_viewer_metrics.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tolm {
 
@@ -27,8 +30,9 @@ namespace {
 
 const StoryViewerMotion& Mo() { return kStoryViewerMetrics.motion; }
 
-double easeOut(double t) { return 1 - (1 - t) * (1 - t); }
-double ease(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2; }
+// The standard curves by their cubic control points.
+double viewerEase(double t) { return panels::cubicBezierEase(0.25, 0.1, 0.25, 1, t); }
+double viewerEaseOutQuint(double t) { return panels::cubicBezierEase(0.23, 1, 0.32, 1, t); }
 
 } // namespace
 
@@ -72,6 +76,7 @@ StoryViewer::StoryViewer(StoryViewerUses uses, StoryViewerOpen open, QWidget* wi
     QWidget::show();
     raise();
     setFocus(Qt::OtherFocusReason);
+    runRoute(true);
     QMetaObject::invokeMethod(this, [this] { lookAhead(); }, Qt::QueuedConnection);
 }
 
@@ -163,8 +168,50 @@ void StoryViewer::ensurePages() {
     applyFlags();
 }
 
+bool StoryViewer::motion() const { return PowerSavingScope::chatMotionOf(this); }
+
+bool StoryViewer::pictured() const { return swiping_ || turnTarget_ >= 0 || drag_ > 0 || routeRun_.active(); }
+
+double StoryViewer::routeValue() const { return routeIn_ ? viewerEase(route_) : viewerEaseOutQuint(route_); }
+
+double StoryViewer::dragScale() const {
+    const double h = std::max(1, height());
+    return Mo().scaleMin + (1 - Mo().scaleMin) * (1 - std::clamp(drag_ / h, 0.0, 1.0));
+}
+
+void StoryViewer::runRoute(bool in) {
+    routeIn_ = in;
+    routeRun_.cancel();
+    if (!motion()) {
+        route_ = in ? 1 : 0;
+        if (!in) finishClose();
+        return;
+    }
+    const double ms = in ? Mo().openMs : Mo().closeMs;
+    routeRun_ = ticker_->listen([this, in, ms](double step) {
+        route_ = std::clamp(route_ + (in ? step : -step) / ms, 0.0, 1.0);
+        // The pages go on loading while the viewer opens: picture them anew.
+        if (in)
+            if (StoryPage* here = currentPage()) here_ = here->grab();
+        const bool done = in ? route_ >= 1 : route_ <= 0;
+        if (done) routeRun_.cancel();
+        update();
+        if (!done) return;
+        if (in) applyFlags();
+        else finishClose();
+    });
+    if (in)
+        if (StoryPage* here = currentPage()) here_ = here->grab();
+    applyFlags();
+}
+
+void StoryViewer::finishClose() {
+    hide();
+    deleteLater();
+}
+
 void StoryViewer::applyFlags() {
-    const bool turning = swiping_ || turnTarget_ >= 0;
+    const bool turning = pictured();
     for (auto& [i, p] : pages_) {
         StoryPageFlags f;
         f.active = i == page_ && !swiping_;
@@ -178,11 +225,8 @@ void StoryViewer::applyFlags() {
 }
 
 void StoryViewer::layoutPages() {
-    for (auto& [i, p] : pages_) {
-        QRect r = rect();
-        r.translate(0, int(drag_));
-        p->setGeometry(r);
-    }
+    // A dragged page is painted moved and shrunk; the widgets stay in place.
+    for (auto& [i, p] : pages_) p->setGeometry(rect());
 }
 
 // ---- seen marks
@@ -252,11 +296,16 @@ void StoryViewer::startTurn(int target) {
     turnFrom_ = turn_;
     turnMs_ = 0;
     applyFlags();
+    if (!motion()) {
+        // After the call that asked for it: the page that asked may go.
+        QMetaObject::invokeMethod(this, [this] { finishTurn(); }, Qt::QueuedConnection);
+        return;
+    }
     motion_ = ticker_->listen([this](double ms) {
         turnMs_ += ms;
         const double t = std::clamp(turnMs_ / Mo().turnMs, 0.0, 1.0);
         const double goal = turnTarget_ > page_ ? 1.0 : turnTarget_ < page_ ? -1.0 : 0.0;
-        turn_ = turnFrom_ + (goal - turnFrom_) * easeOut(t);
+        turn_ = turnFrom_ + (goal - turnFrom_) * panels::easeOut(t);
         update();
         if (t >= 1) QMetaObject::invokeMethod(this, [this] { finishTurn(); }, Qt::QueuedConnection);
     });
@@ -307,10 +356,24 @@ void StoryViewer::close() {
     applyFlags();
     send();
     longPress_.reset();
+    // The viewer leaves from where it stands: a turn stops, a drag keeps its place.
     motion_.cancel();
+    if (turnTarget_ >= 0 || swiping_) {
+        turnTarget_ = -1;
+        swiping_ = false;
+        turn_ = 0;
+        there_ = QPixmap();
+        if (StoryPage* here = currentPage()) here_ = here->grab();
+    } else if (!pictured()) {
+        if (StoryPage* here = currentPage()) here_ = here->grab();
+    }
     Q_EMIT closed();
-    hide();
-    deleteLater();
+    if (route_ <= 0 || !isVisible()) {
+        routeRun_.cancel();
+        finishClose();
+        return;
+    }
+    runRoute(false);
 }
 
 void StoryViewer::setHidden(bool hidden) {
@@ -322,7 +385,7 @@ void StoryViewer::setHidden(bool hidden) {
 // ---- keys and pointer
 
 void StoryViewer::keyPressEvent(QKeyEvent* event) {
-    if (event->isAutoRepeat()) {
+    if (event->isAutoRepeat() || closing_) {
         event->ignore();
         return;
     }
@@ -402,6 +465,8 @@ void StoryViewer::pointerMove(QPointF at) {
     if (axis_ == Axis::none && std::max(std::abs(d.x()), std::abs(d.y())) > Mo().axisSlop) {
         axis_ = std::abs(d.x()) > std::abs(d.y()) ? Axis::horizontal : Axis::vertical;
         if (longPress_) longPress_->cancel();
+        if (axis_ == Axis::vertical && !pageHold_ && drag_ <= 0 && !pictured())
+            if (StoryPage* here = currentPage()) here_ = here->grab();
         if (axis_ == Axis::horizontal && !pageHold_ && turnTarget_ < 0) {
             StoryPage* here = currentPage();
             here_ = here ? here->grab() : QPixmap();
@@ -474,10 +539,16 @@ void StoryViewer::pointerUp(QPointF at, QObject* on) {
 void StoryViewer::springBack() {
     springFrom_ = drag_;
     springMs_ = 0;
+    if (!motion()) {
+        drag_ = 0;
+        layoutPages();
+        applyFlags();
+        return;
+    }
     motion_ = ticker_->listen([this](double ms) {
         springMs_ += ms;
         const double t = std::clamp(springMs_ / Mo().springMs, 0.0, 1.0);
-        drag_ = springFrom_ * (1 - ease(t));
+        drag_ = springFrom_ * (1 - viewerEase(t));
         if (t >= 1) {
             drag_ = 0;
             motion_.cancel();
@@ -493,24 +564,52 @@ void StoryViewer::resizeEvent(QResizeEvent*) { layoutPages(); }
 
 void StoryViewer::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const double w = width();
+    const double h = height();
+    // The route fades and scales everything, the backdrop too.
+    const double route = routeValue();
+    QTransform base;
+    if (route < 1) {
+        p.setOpacity(std::clamp(route, 0.0, 1.0));
+        const double s = Mo().openScale + (1 - Mo().openScale) * route;
+        base.translate(w / 2, h / 2);
+        base.scale(s, s);
+        base.translate(-w / 2, -h / 2);
+        p.setTransform(base);
+    }
     const double dismissed = std::clamp(drag_ / Mo().dismissSpan, 0.0, 1.0);
     QColor backdrop(Qt::black);
     backdrop.setAlphaF(float(Mo().backdropMin + (1 - Mo().backdropMin) * (1 - dismissed)));
     p.fillRect(rect(), backdrop);
-    if (!(swiping_ || turnTarget_ >= 0)) return;
+    if (!pictured()) return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double w = width();
-    const double h = height();
+    // Dragged down: moved with the finger and shrunk about the centre.
+    QTransform dragged = base;
+    if (drag_ > 0) {
+        const double s = dragScale();
+        QTransform d;
+        d.translate(w / 2, h / 2 + drag_);
+        d.scale(s, s);
+        d.translate(-w / 2, -h / 2);
+        dragged = d * base;
+    }
+    if (!(swiping_ || turnTarget_ >= 0)) {
+        p.setTransform(dragged);
+        if (!here_.isNull()) p.drawPixmap(QPointF(0, 0), here_);
+        return;
+    }
     // Each page turns about the edge it shares with the other, like the
-    // faces of a cube.
+    // faces of a cube, seen with a perspective of 1 / (15 widths).
     auto face = [&](const QPixmap& pixmap, double d) {
         if (pixmap.isNull() || std::abs(d) >= 1) return;
-        QTransform t;
         const double edge = d >= 0 ? 0 : w;
+        const double a = -d * std::numbers::pi / 2;
+        const QTransform turn(std::cos(a), 0, -std::sin(a) / (w * 15), 0, 1, 0, 0, 0, 1);
+        QTransform t;
         t.translate(d * w + edge, h / 2);
-        t.rotate(-d * 90, Qt::YAxis);
+        t = turn * t;
         t.translate(-edge, -h / 2);
-        p.setTransform(t);
+        p.setTransform(t * dragged);
         p.drawPixmap(QPointF(0, 0), pixmap);
     };
     const int other = turnTarget_ >= 0 ? turnTarget_ : page_ + (turn_ > 0 ? 1 : -1);
