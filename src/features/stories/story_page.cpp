@@ -853,10 +853,9 @@ void StoryPage::applyFades() {
         caption_->setVisible(c > 0);
         fadeWidget(caption_, c);
     }
-    if (replyBar_) {
-        replyBar_->setVisible(o > 0);
-        fadeWidget(replyBar_, o);
-    }
+    // The reply bar goes and comes at once: drawn through an opacity effect
+    // its text field vanishes and its round buttons land in the wrong place.
+    if (replyBar_) replyBar_->setVisible(!flags_.held);
     if (selfBar_) selfBar_->setVisible(o > 0);
     const auto s = story();
     const bool menu = s && !s->skipped && uses_.parts.menu;

@@ -13,9 +13,9 @@
 // loading shimmer, the failure text, the shades, the progress bars, the
 // author and time, and its top buttons; the caption, the areas, the reply
 // bar and the menus come from StoryPageParts. While the viewer is held the
-// bars, the header, the top buttons, the reply and own-story bars and the
-// caption fade out over 150 ms and back after (the caption also while the
-// reply bar holds); at once without chat motion.
+// bars, the header, the top buttons, the own-story bar and the caption fade
+// out over 150 ms and back after (the caption also while the reply bar
+// holds), the reply bar goes at once; all at once without chat motion.
 //
 // Element keys: "story-box", "story-bars", "story-author", "story-time",
 // "story-menu", "story-sound", "story-close", "story-failed",

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTransform>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,19 @@ namespace tolm {
 namespace {
 
 const StoryViewerMotion& Mo() { return kStoryViewerMetrics.motion; }
+
+// Hands every event of the application to the viewer, which only looks.
+class ViewerReleaseWatch final : public QObject {
+public:
+    explicit ViewerReleaseWatch(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        seen_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> seen_;
+};
 
 // The standard curves by their cubic control points.
 double viewerEase(double t) { return panels::cubicBezierEase(0.25, 0.1, 0.25, 1, t); }
@@ -73,6 +87,7 @@ StoryViewer::StoryViewer(StoryViewerUses uses, StoryViewerOpen open, QWidget* wi
         return;
     }
     ensurePages();
+    watchReleases();
     QWidget::show();
     raise();
     setFocus(Qt::OtherFocusReason);
@@ -81,6 +96,7 @@ StoryViewer::StoryViewer(StoryViewerUses uses, StoryViewerOpen open, QWidget* wi
 }
 
 StoryViewer::~StoryViewer() {
+    releaseWatch_.reset();
     send();
     if (window_) window_->removeEventFilter(this);
     tasks_.cancel();
@@ -431,7 +447,7 @@ bool StoryViewer::eventFilter(QObject* watched, QEvent* event) {
             pointerMove(mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition()));
             return true;
         case QEvent::MouseButtonRelease:
-            pointerUp(mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition()), watched);
+            released(*static_cast<QMouseEvent*>(event), watched);
             return true;
         default:
             break;
@@ -442,7 +458,37 @@ bool StoryViewer::eventFilter(QObject* watched, QEvent* event) {
 
 void StoryViewer::mousePressEvent(QMouseEvent* event) { pointerDown(event->position()); }
 void StoryViewer::mouseMoveEvent(QMouseEvent* event) { pointerMove(event->position()); }
-void StoryViewer::mouseReleaseEvent(QMouseEvent* event) { pointerUp(event->position(), this); }
+void StoryViewer::mouseReleaseEvent(QMouseEvent* event) { released(*event, this); }
+
+void StoryViewer::released(const QMouseEvent& event, QObject* on) {
+    if (lastRelease_ == event.timestamp()) return;
+    lastRelease_ = event.timestamp();
+    pointerUp(mapFromGlobal(event.globalPosition()), on);
+}
+
+void StoryViewer::watchReleases() {
+    releaseWatch_ = std::make_unique<ViewerReleaseWatch>([this](QObject* watched, QEvent* event) {
+        if (event->type() != QEvent::MouseButtonRelease || pointers_ == 0 || !window_ ||
+            watched != window_->windowHandle())
+            return;
+        // The window hands a release on only to the widget that took the
+        // press; once that one hid, the release ends here. Whatever the
+        // widgets did not get by the next turn of the loop is taken as lost.
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const quint64 stamp = e->timestamp();
+        const QPointF at = e->globalPosition();
+        QMetaObject::invokeMethod(
+            this,
+            [this, stamp, at] {
+                if (lastRelease_ == stamp || pointers_ == 0) return;
+                lastRelease_ = stamp;
+                pointerUp(mapFromGlobal(at), this);
+            },
+            Qt::QueuedConnection);
+    });
+    // Destroyed with the viewer, which takes it off the application.
+    qApp->installEventFilter(releaseWatch_.get());
+}
 
 void StoryViewer::pointerDown(QPointF at) {
     if (closing_) return;

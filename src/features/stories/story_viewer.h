@@ -120,6 +120,9 @@ private:
     void pointerDown(QPointF at);
     void pointerMove(QPointF at);
     void pointerUp(QPointF at, QObject* on);
+    // One physical release, however many ways it arrives.
+    void released(const QMouseEvent& event, QObject* on);
+    void watchReleases();
     int startIndexOf(int peer) const;
 
     StoryViewerUses uses_;
@@ -146,6 +149,11 @@ private:
     QPointF lastAt_;
     Axis axis_ = Axis::none;
     std::unique_ptr<TimerHandle> longPress_;
+    // A widget that hides under a held button (a faded piece, a page painted
+    // as a picture) takes the button's release with it: the viewer also
+    // watches releases at its window.
+    std::unique_ptr<QObject> releaseWatch_;
+    std::optional<quint64> lastRelease_;  // the last release's time stamp
     // A spring back, or a turn: fraction from start to target.
     Subscription motion_;
     double springFrom_ = 0;

@@ -162,6 +162,7 @@ TEST(StoryPage, TheOverlaysFadeWhileHeldAndTheCaptionAlsoWhileTheReplyBarWaits) 
             EXPECT_GT(page.overlaysOpacity(), 0);
             EXPECT_LT(page.overlaysOpacity(), 1);
             EXPECT_TRUE(menu->isVisibleTo(&page)) << "still fading";
+            EXPECT_FALSE(reply->isVisibleTo(&page)) << "the reply bar goes at once";
             rig.advance(100ms);
         }
         EXPECT_EQ(page.overlaysOpacity(), 0);

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ struct ViewerRig : StoryRig {
     PowerSavingScope window;  // chat motion on unless a test turns it off
     std::shared_ptr<StorySound> sound = container.notifier(storySoundProvider);
     QPointer<StoryViewer> viewer;
+    StoryPageParts parts;
 
     ViewerRig() {
         window.resize(450, 800);
@@ -44,6 +46,7 @@ struct ViewerRig : StoryRig {
         uses.sound = sound;
         uses.container = &container;
         uses.ticker = &ticker;
+        uses.parts = parts;
         StoryViewerOpen o;
         o.account = kAccount;
         o.peers = std::move(peers);
@@ -220,6 +223,50 @@ TEST(StoryViewer, ALongPressHoldsUntilTheFingerLifts) {
     // A short tap on the right goes on.
     QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(400, 300));
     EXPECT_EQ(page->index(), 1);
+}
+
+TEST(StoryViewer, AHoldThroughTheWindowEndsWhenTheButtonLifts) {
+    ViewerRig rig;
+    // A caption over the story and a reply bar over the page that leave
+    // presses to the page, as the real ones do.
+    struct PassOn : QWidget {
+        using QWidget::QWidget;
+        void mousePressEvent(QMouseEvent* e) override { e->ignore(); }
+        void mouseReleaseEvent(QMouseEvent* e) override { e->ignore(); }
+    };
+    rig.parts.caption = [](const StoryCaptionArgs& a) {
+        auto* w = new PassOn(a.parent);
+        w->show();
+        return w;
+    };
+    rig.parts.replyBar = [](const StoryReplyArgs& a) {
+        auto* w = new PassOn(a.parent);
+        w->setGeometry(a.parent->rect());
+        w->show();
+        return w;
+    };
+    TelegramStoryPeer peer = peerOf(7, {1, 2});
+    peer.stories[0].caption = QStringLiteral("words");
+    StoryViewer& v = rig.open({peer});
+    rig.advance(300ms);
+    StoryPage* page = v.currentPage();
+    QWindow* window = rig.window.windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(300, 300));
+    rig.advance(600ms);
+    EXPECT_TRUE(page->flags().held);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(300, 300));
+    settle();
+    EXPECT_FALSE(page->flags().held);
+    rig.advance(200ms);
+    EXPECT_EQ(page->overlaysOpacity(), 1);
+    EXPECT_FALSE(page->flags().paused);
+    EXPECT_EQ(page->index(), 0) << "the end of a hold is no tap";
+    // A short click on the right half still goes on, once.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(400, 300));
+    settle();
+    EXPECT_EQ(page->index(), 1);
+    EXPECT_FALSE(page->flags().paused);
 }
 
 TEST(StoryViewer, APeerLeftAndEnteredAgainOpensWhereItWasLeft) {
