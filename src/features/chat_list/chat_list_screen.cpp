@@ -193,6 +193,8 @@ ChatListScreen::ChatListScreen(ChatListUses uses, ChatListOptions options, QWidg
             QScrollBar* bar = current_->verticalScrollBar();
             bar->setValue(bar->value() + static_cast<int>(std::lround(by * scale)));
         });
+        // The strip and what follows it scroll with the rows.
+        if (stories_->shown()) placePages();
     });
     if (telegramFolders_) {
         // Bringing in a folder's missing chats needs the bridge's folders.
@@ -573,7 +575,7 @@ void ChatListScreen::showStories() {
     if (const ChatFolder* folder = shownFolders_.folder(selectedTab_); folder && !searchOpen_ && !selecting() && !failed_)
         if (const auto account = telegramAccountOf(*folder))
             tab = StoriesTab{selectedTab_, account->isEmpty() ? std::nullopt : account};
-    stories_->show(std::move(tab), pages_, this);
+    stories_->show(std::move(tab), current_->viewport(), this);
     header_->setStoriesWidth(stories_->miniWidth());
 }
 
@@ -582,32 +584,31 @@ void ChatListScreen::placePages() {
     const double ratio = devicePixelRatioF();
     const double snapped = std::round(slider_ * ratio) / ratio;
     int top = 0;
-    if (stories_->shown()) {
-        const double scale = Theme::of(this).metrics.appScale();
-        stories_->place(snapped, w, scale, pages_->mapTo(this, QPoint(0, 0)).y());
-        top = static_cast<int>(std::lround(stories_->height() * scale));
+    // With the stories strip, it and the rows after it stand first in the
+    // list and scroll with it; without, those rows stand over the list.
+    const bool inList = stories_->shown();
+    const int scroll = inList ? current_->verticalScrollBar()->value() : 0;
+    const double scale = Theme::of(this).metrics.appScale();
+    if (inList) top = static_cast<int>(std::lround(stories_->height() * scale));
+    const auto stack = [&](QWidget* row, int height) {
+        row->setGeometry(static_cast<int>(snapped), top - scroll, w, height);
+        top += height;
+    };
+    if (pullRow_ && pullRow_->isVisibleTo(pages_)) stack(pullRow_, pullRow_->sizeHint().height());
+    if (QWidget* hint = archiveEntry_->hint(); hint->isVisibleTo(pages_)) stack(hint, hint->height());
+    if (archiveRow_->isVisibleTo(pages_)) stack(archiveRow_, archiveRow_->height());
+    if (botRow_ && botRow_->isVisibleTo(pages_)) stack(botRow_, botRow_->sizeHint().height());
+    if (inList) {
+        current_->setGeometry(static_cast<int>(snapped), 0, w, h);
+        current_->setLead(top, stories_->scrollsAway());
+        // In the list's viewport, at its width (a scroll bar may take some).
+        stories_->place(0, current_->viewport()->width(), scale, pages_->mapTo(this, QPoint(0, 0)).y(),
+                        current_->verticalScrollBar()->value());
     } else {
-        stories_->place(snapped, w, 1, 0);
+        current_->setLead(0);
+        current_->setGeometry(static_cast<int>(snapped), top, w, h - top);
+        stories_->place(0, w, 1, 0);
     }
-    if (pullRow_ && pullRow_->isVisibleTo(pages_)) {
-        const int pullHeight = pullRow_->sizeHint().height();
-        pullRow_->setGeometry(static_cast<int>(snapped), top, w, pullHeight);
-        top += pullHeight;
-    }
-    if (QWidget* hint = archiveEntry_->hint(); hint->isVisibleTo(pages_)) {
-        hint->setGeometry(static_cast<int>(snapped), top, w, hint->height());
-        top += hint->height();
-    }
-    if (archiveRow_->isVisibleTo(pages_)) {
-        archiveRow_->setGeometry(static_cast<int>(snapped), top, w, archiveRow_->height());
-        top += archiveRow_->height();
-    }
-    if (botRow_ && botRow_->isVisibleTo(pages_)) {
-        const int rowHeight = botRow_->sizeHint().height();
-        botRow_->setGeometry(static_cast<int>(snapped), top, w, rowHeight);
-        top += rowHeight;
-    }
-    current_->setGeometry(static_cast<int>(snapped), top, w, h - top);
     note_->setGeometry(static_cast<int>(snapped) + 24, 0, std::max(0, w - 48), h);
     if (slideTarget_) {
         const auto ids = tabIds();

@@ -272,6 +272,15 @@ void ChatRowsView::setThreeLines(bool threeLines) {
     viewport()->update();
 }
 
+void ChatRowsView::setLead(double lead, bool away) {
+    lead = std::max(0.0, lead);
+    if (lead == lead_ && away == leadAway_) return;
+    lead_ = lead;
+    leadAway_ = away;
+    updateScroll();
+    viewport()->update();
+}
+
 void ChatRowsView::setEndSpace(double space) {
     if (space == endSpace_) return;
     endSpace_ = space;
@@ -451,19 +460,19 @@ double ChatRowsView::sectionRowsHeight(const QString& id) const {
 }
 
 double ChatRowsView::headTop(std::size_t head) const {
-    if (heads_.empty()) return 0;
-    double top = static_cast<double>(startOf(0)) * rowHeight();
+    if (heads_.empty()) return lead_;
+    double top = lead_ + static_cast<double>(startOf(0)) * rowHeight();
     for (std::size_t j = 0; j < head && j < heads_.size(); ++j) top += sectionHeight() + rowsHeight(j);
     return top;
 }
 
 double ChatRowsView::contentHeight() const {
-    if (heads_.empty()) return static_cast<double>(entries_.size()) * rowHeight();
+    if (heads_.empty()) return lead_ + static_cast<double>(entries_.size()) * rowHeight();
     return headTop(heads_.size());
 }
 
 double ChatRowsView::topOf(std::size_t index) const {
-    if (heads_.empty() || index < startOf(0)) return static_cast<double>(index) * rowHeight();
+    if (heads_.empty() || index < startOf(0)) return lead_ + static_cast<double>(index) * rowHeight();
     // The last header at or before the row is its section's (folded ones hold none).
     std::size_t k = 0;
     for (std::size_t j = 0; j < heads_.size(); ++j)
@@ -480,6 +489,7 @@ std::optional<std::size_t> ChatRowsView::sectionAt(double y) const {
 }
 
 std::optional<std::size_t> ChatRowsView::indexAt(double y) const {
+    y -= lead_;
     if (y < 0) return std::nullopt;
     const double h = rowHeight();
     const auto within = [&](std::size_t from, std::size_t to, double top) -> std::optional<std::size_t> {
@@ -518,7 +528,10 @@ std::optional<QRectF> ChatRowsView::sectionRect(const QString& id) const {
 
 void ChatRowsView::updateScroll() {
     const double content = contentHeight() + endSpace_ * Theme::of(this).metrics.scale;
-    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height()));
+    int range = std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height());
+    // A lead that scrolls away does so even over a short list.
+    if (leadAway_) range = std::max(range, static_cast<int>(std::ceil(lead_)));
+    verticalScrollBar()->setRange(0, range);
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight()));
     noteViewMoved();
@@ -634,9 +647,9 @@ void ChatRowsView::paintRows(QPainter& p, const QRect& area) {
         }
     };
     if (heads_.empty()) {
-        paintRange(0, entries_.size(), -scroll, 1e18);
+        paintRange(0, entries_.size(), lead_ - scroll, 1e18);
     } else {
-        paintRange(0, startOf(0), -scroll, headTop(0) - scroll);
+        paintRange(0, startOf(0), lead_ - scroll, headTop(0) - scroll);
         for (std::size_t k = 0; k < heads_.size(); ++k) {
             const double top = headTop(k) + sectionHeight() - scroll;
             const double rows = rowsHeight(k);

@@ -105,6 +105,11 @@ public:
     void setThreeLines(bool threeLines);
     // Room after the last row, in app pixels (the phone list's floating button stands there).
     void setEndSpace(double space);
+    // Room before the first row, in widget pixels, that scrolls with the
+    // rows (the page lays the stories row over it). away: the list scrolls
+    // at least that far, however short, so what lies there can leave.
+    void setLead(double lead, bool away = false);
+    double lead() const { return lead_; }
     // Whether a drag or a touchpad's scroll past the top pulls the list now
     // (something is there to reveal); without it the list is never pulled.
     void setPullable(std::function<bool()> pullable) { pullable_ = std::move(pullable); }
@@ -238,6 +243,8 @@ private:
     std::optional<QString> open_;
     bool threeLines_ = false;
     double endSpace_ = 0;
+    double lead_ = 0;
+    bool leadAway_ = false;
     bool showDraft_ = true;
     QString highlight_;
     std::shared_ptr<Clock> clock_;

@@ -1,6 +1,7 @@
 #include "features/chat_list/stories_slot.h"
 
 #include "features/chat_list/chat_list_model.h"
+#include "features/panels/panel_motion.h"
 #include "features/stories/stories_flight.h"
 #include "features/stories/stories_row.h"
 #include "widgets/animation_ticker.h"
@@ -8,7 +9,6 @@
 #include "widgets/theme/stories_metrics.h"
 #include "widgets/theme/theme.h"
 
-#include <QEasingCurve>
 #include <QWidget>
 
 #include <algorithm>
@@ -18,7 +18,8 @@ namespace tolm::chatlist {
 
 namespace {
 
-constexpr double kSettleMs = 200;
+double slotEase(double t) { return panels::cubicBezierEase(0.25, 0.1, 0.25, 1, t); }
+
 // A scroll that stops for this long has ended.
 constexpr std::chrono::milliseconds kScrollRest{150};
 
@@ -32,6 +33,7 @@ StoriesSlot::~StoriesSlot() {
     collapseWatch_ = Subscription();
     settleRun_ = Subscription();
     flightRun_ = Subscription();
+    listRun_ = Subscription();
     restTimer_.reset();
 }
 
@@ -89,7 +91,12 @@ double StoriesSlot::height() {
     return c->pulled();
 }
 
-void StoriesSlot::place(double x, double width, double scale, double pageTop) {
+bool StoriesSlot::scrollsAway() {
+    StoriesCollapse* c = collapse();
+    return c && c->expanded();
+}
+
+void StoriesSlot::place(double x, double width, double scale, double pageTop, double scroll) {
     pageTop_ = pageTop;
     if (!row_) return;
     if (!shown()) {
@@ -99,8 +106,8 @@ void StoriesSlot::place(double x, double width, double scale, double pageTop) {
     }
     const double h = height();
     const double extent = kStoriesRowMetrics.height;
-    row_->setGeometry(static_cast<int>(x), static_cast<int>((h - extent) * scale), static_cast<int>(width),
-                      static_cast<int>(std::ceil(extent * scale)));
+    row_->setGeometry(static_cast<int>(x), static_cast<int>(std::lround((h - extent) * scale - scroll)),
+                      static_cast<int>(width), static_cast<int>(std::ceil(extent * scale)));
     row_->show();
     StoriesCollapse* c = collapse();
     row_->setProgress(c ? c->progress() : 0);
@@ -123,7 +130,8 @@ void StoriesSlot::refreshFlight() {
     in.position = c->position();
     in.flight = c->factor();
     in.target = QPointF(kStoriesFlightMetrics.targetX, kStoriesFlightMetrics.targetY);
-    in.rowTop = pageTop_ / scale + (c->expanded() ? 0 : c->pulled() - kStoriesRowMetrics.height);
+    // The row's top follows the list: scrolled away while open, pulled down while folded.
+    in.rowTop = pageTop_ / scale + (c->expanded() ? -listOffset_ : c->pulled() - kStoriesRowMetrics.height);
     in.rowScroll = row_->scroll();
     flight_->setInput(in);
 }
@@ -135,6 +143,7 @@ void StoriesSlot::setBackdrop(std::optional<QColor> backdrop) {
 void StoriesSlot::tabChanged() {
     settleRun_ = Subscription();
     flightRun_ = Subscription();
+    listRun_ = Subscription();
     settleCollapse_ = flightCollapse_ = nullptr;
     restTimer_.reset();
     listOffset_ = 0;
@@ -177,8 +186,8 @@ void StoriesSlot::runSettle(StoriesCollapse* c, double to, std::function<void()>
     auto elapsed = std::make_shared<double>(0);
     settleRun_ = AnimationTicker::of(screen_).listen([this, c, from, to, then, elapsed](double ms) {
         *elapsed += ms;
-        const double t = std::min(1.0, *elapsed / kSettleMs);
-        c->settle(from + (to - from) * QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+        const double t = std::min(1.0, *elapsed / kStoriesFlightMetrics.settleMs);
+        c->settle(from + (to - from) * slotEase(t));
         if (t < 1) return;
         settleCollapse_ = nullptr;
         auto done = then;
@@ -217,30 +226,77 @@ void StoriesSlot::animateFlight(StoriesCollapse* c, double to, double ms) {
 
 void StoriesSlot::scrolled(double offset, const std::function<void(double by)>& correct) {
     listOffset_ = offset;
+    if (correct) correct_ = correct;
+    if (closing_) return;
+    // The user's own scroll takes over from a rest under way.
+    if (!listMoves_) listRun_ = Subscription();
     StoriesCollapse* c = collapse();
-    if (!c || !c->expanded()) return;
-    c->scrolledTo(offset);
-    if (offset >= c->extent()) {
-        // The strip leaves the list without moving the rows on the screen.
-        restTimer_.reset();
-        c->close();
-        if (correct) correct(-c->extent());
+    if (!c || !c->expanded()) {
+        refreshFlight();
         return;
     }
-    if (!uses_.clock) return;
-    correct_ = correct;
+    c->scrolledTo(offset);
+    if (offset >= c->extent()) {
+        // The strip leaves the list without moving the rows on the screen:
+        // the list moves back first, while the row still holds its room.
+        restTimer_.reset();
+        listRun_ = Subscription();
+        closing_ = true;
+        if (correct_) correct_(-c->extent());
+        c->close();
+        closing_ = false;
+        return;
+    }
+    refreshFlight();
+    if (!uses_.clock || listMoves_) return;
     restTimer_ = uses_.clock->startTimer(kScrollRest, [this] {
         StoriesCollapse* now = collapse();
         if (!now || !now->expanded()) return;
-        const auto target = restTarget(listOffset_, now->extent());
-        if (target && correct_) correct_(*target - listOffset_);
+        if (const auto target = restTarget(listOffset_, now->extent()))
+            moveList(*target, kStoriesFlightMetrics.settleMs, slotEase, {});
+    });
+}
+
+void StoriesSlot::moveList(double to, double ms, double (*curve)(double), std::function<void()> then) {
+    listRun_ = Subscription();
+    const auto jump = [this](double want) {
+        if (!correct_) return;
+        listMoves_ = true;
+        correct_(want - listOffset_);
+        listMoves_ = false;
+    };
+    const double from = listOffset_;
+    if (still() || from == to || !screen_) {
+        jump(to);
+        if (then) then();
+        return;
+    }
+    auto elapsed = std::make_shared<double>(0);
+    listRun_ = AnimationTicker::of(screen_).listen([this, from, to, ms, curve, then, elapsed, jump](double step) {
+        *elapsed += step;
+        const double t = std::min(1.0, *elapsed / ms);
+        jump(from + (to - from) * curve(t));
+        // Reaching the row's height folded the strip and ended the run.
+        if (t < 1 || !listRun_.active()) return;
+        auto done = then;
+        listRun_ = Subscription();  // drops this listener; nothing of it is touched after
+        if (done) done();
     });
 }
 
 void StoriesSlot::openStrip() {
     StoriesCollapse* c = collapse();
     if (!c || !c->folded() || settleCollapse_) return;
-    runSettle(c, c->extent(), [c] { c->open(); });
+    const auto open = [this, c] {
+        if (collapse() != c || !c->folded() || settleCollapse_) return;
+        runSettle(c, c->extent(), [c] { c->open(); });
+    };
+    // A list scrolled down goes back to its top first.
+    if (listOffset_ > 0 && correct_) {
+        moveList(0, kStoriesFlightMetrics.toTopMs, panels::easeOut, open);
+        return;
+    }
+    open();
 }
 
 double StoriesSlot::miniWidth() {

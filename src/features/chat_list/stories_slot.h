@@ -2,8 +2,12 @@
 // The stories strip on the chat list: the row of the selected Telegram
 // account's tab at the top of its page, its fold per tab (phone) and the
 // avatars that fly into the header while it folds. A desktop page keeps the
-// row plain. The screen tells it the selected tab and routes its list's
-// pulls and scrolls here; it places nothing outside its own widgets.
+// row plain. The row stands first in the list and scrolls with it. The
+// screen tells it the selected tab and routes its list's pulls and scrolls
+// here; it places nothing outside its own widgets. A strip at rest between
+// its two states moves the list to the nearer one over 200 ms (ease), a
+// released pull settles the same way, and the flight runs 1 s toward the
+// header and 300 ms back (ease-out-quint); without chat motion all jump.
 
 #include "base/clock.h"
 #include "base/feed.h"
@@ -49,7 +53,7 @@ public:
 
     // The selected tab when it is a Telegram account's and the strip may
     // show (search closed, nothing selected); none otherwise. page: where
-    // the row lies; screen: where the avatars fly.
+    // the row lies (the list's viewport); screen: where the avatars fly.
     void show(std::optional<StoriesTab> tab, QWidget* page, QWidget* screen);
     // The row shows peers or the own cell now.
     bool shown() const;
@@ -58,11 +62,15 @@ public:
     // The selected tab's fold; none on the desktop or without a row.
     StoriesCollapse* collapse();
     StoriesCollapses& collapses() { return collapses_; }
-    // The room the row takes at the top of the page now, in app pixels.
+    // The room the row takes at the top of the list now, in app pixels.
     double height();
-    // Lays the row out at the page's top (app pixels times scale), and the
-    // flight over the screen: pageTop is the page's top in the screen.
-    void place(double x, double width, double scale, double pageTop);
+    // The list scrolls at least the row's height, so an open strip can
+    // always be scrolled away.
+    bool scrollsAway();
+    // Lays the row out at the list's top (app pixels times scale), moved up
+    // by the list's scroll (widget pixels), and the flight over the screen:
+    // pageTop is the list's top in the screen.
+    void place(double x, double width, double scale, double pageTop, double scroll = 0);
     // The selected tab changed: the strips come to rest.
     void tabChanged();
 
@@ -71,8 +79,11 @@ public:
     bool pulls();
     void pulled(double amount);
     void pullEnded();
-    // The list's offset (app pixels); correct moves the list by that much.
+    // The list's offset (app pixels); correct moves the list by that much
+    // (app pixels).
     void scrolled(double offset, const std::function<void(double by)>& correct);
+    // The list moves on its own toward a rest or to its top.
+    bool listMoving() const { return listRun_.active(); }
     // The header's small avatars were tapped: the strip opens.
     void openStrip();
     // How wide the header's small avatars are now.
@@ -88,6 +99,8 @@ private:
     void flipped(StoriesCollapse* collapse);
     void runSettle(StoriesCollapse* collapse, double to, std::function<void()> then);
     void animateFlight(StoriesCollapse* collapse, double to, double ms);
+    // Moves the list to offset through correct_, then runs then.
+    void moveList(double to, double ms, double (*curve)(double), std::function<void()> then);
     bool still() const;
     void refreshFlight();
 
@@ -105,6 +118,9 @@ private:
     double listOffset_ = 0;
     std::unique_ptr<TimerHandle> restTimer_;
     std::function<void(double)> correct_;
+    Subscription listRun_;
+    bool listMoves_ = false;  // the list's offset changes because of listRun_
+    bool closing_ = false;    // the strip leaves the list: its own correction is no scroll
     Subscription settleRun_;
     StoriesCollapse* settleCollapse_ = nullptr;
     Subscription flightRun_;

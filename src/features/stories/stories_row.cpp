@@ -2,11 +2,14 @@
 
 #include "base/clock.h"
 #include "data/chat_exception.h"
+#include "features/panels/panel_motion.h"
 #include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
 #include "widgets/badges.h"
 #include "widgets/glyph_font.h"
 #include "widgets/long_press.h"
+#include "widgets/power_saving.h"
 #include "widgets/theme/stories_metrics.h"
 #include "widgets/theme/theme.h"
 
@@ -134,6 +137,7 @@ StoriesRow::StoriesRow(Uses uses, QWidget* parent) : QWidget(parent), uses_(std:
             if (pressAt_) menuAt(*pressAt_, std::nullopt);
             pressed_.reset();
             pressAt_.reset();
+            pressChanged();
             update();
         }, uses_.clock);
     fetch_ = [this](const QString& address, std::function<void()> done) {
@@ -278,6 +282,7 @@ void StoriesRow::mousePressEvent(QMouseEvent* event) {
     pressAt_ = event->position();
     pressScroll_ = scroll_;
     dragged_ = false;
+    pressChanged();
     update();
 }
 
@@ -288,6 +293,7 @@ void StoriesRow::mouseMoveEvent(QMouseEvent* event) {
     if (!dragged_ && std::abs(dx) < 8) return;
     dragged_ = true;
     pressed_.reset();
+    pressChanged();
     setScroll(pressScroll_ - dx);
 }
 
@@ -295,6 +301,7 @@ void StoriesRow::mouseReleaseEvent(QMouseEvent* event) {
     const bool tap = pressAt_ && !dragged_ && pressed_ && event->button() == Qt::LeftButton;
     pressed_.reset();
     pressAt_.reset();
+    pressChanged();
     update();
     if (tap) tapAt(event->position());
 }
@@ -302,9 +309,62 @@ void StoriesRow::mouseReleaseEvent(QMouseEvent* event) {
 void StoriesRow::leaveEvent(QEvent* event) {
     if (pressed_) {
         pressed_.reset();
+        pressChanged();
         update();
     }
     QWidget::leaveEvent(event);
+}
+
+QString StoriesRow::cellKey(int item) const {
+    if (content_.ownCell && item == 0) return QStringLiteral("own-story-cell");
+    const TelegramStoryPeer* peer = content_.peerAt(item);
+    return peer ? peerKey("story-cell-", *peer) : QString();
+}
+
+double StoriesRow::pressScaleOf(const QString& key) const {
+    const auto it = presses_.find(key);
+    if (it == presses_.end()) return 1;
+    const PressMotion& k = it->second;
+    const double t = std::clamp(k.elapsedMs / m.pressMs, 0.0, 1.0);
+    const double pressed = k.from + (k.to - k.from) * panels::easeOut(t);
+    return 1 - (1 - m.pressedScale) * pressed;
+}
+
+void StoriesRow::pressChanged() {
+    const QString now = pressed_ ? cellKey(*pressed_) : QString();
+    const bool motion = PowerSavingScope::chatMotionOf(this);
+    const auto valueOf = [](const PressMotion& k) {
+        const double t = std::clamp(k.elapsedMs / m.pressMs, 0.0, 1.0);
+        return k.from + (k.to - k.from) * panels::easeOut(t);
+    };
+    if (!now.isEmpty() && !presses_.contains(now)) presses_[now] = PressMotion{};
+    for (auto it = presses_.begin(); it != presses_.end();) {
+        PressMotion& k = it->second;
+        const double to = it->first == now ? 1 : 0;
+        if (k.to != to) k = PressMotion{valueOf(k), to, 0};
+        if (!motion) k.elapsedMs = m.pressMs;
+        // A cell back at rest is forgotten.
+        it = (k.to == 0 && k.elapsedMs >= m.pressMs) ? presses_.erase(it) : std::next(it);
+    }
+    const bool moving = std::any_of(presses_.begin(), presses_.end(),
+                                    [](const auto& e) { return e.second.elapsedMs < m.pressMs; });
+    if (!moving) {
+        pressRun_.cancel();
+        update();
+        return;
+    }
+    if (pressRun_.active()) return;
+    pressRun_ = AnimationTicker::of(this).listen([this](double step) {
+        bool still = true;
+        for (auto it = presses_.begin(); it != presses_.end();) {
+            PressMotion& k = it->second;
+            k.elapsedMs = std::min(m.pressMs, k.elapsedMs + step);
+            if (k.elapsedMs < m.pressMs) still = false;
+            it = (k.to == 0 && k.elapsedMs >= m.pressMs) ? presses_.erase(it) : std::next(it);
+        }
+        update();
+        if (still) pressRun_.cancel();
+    });
 }
 
 void StoriesRow::wheelEvent(QWheelEvent* event) {
@@ -362,9 +422,9 @@ void StoriesRow::paintOwnCell(QPainter& p, const QRectF& cell) {
     const QString id = login_ ? QStringLiteral("telegram-") + login_->id : QStringLiteral("telegram-self");
     const QString name = login_ ? login_->name : QString();
     p.save();
-    if (pressed_ == 0) {
+    if (const double press = pressScaleOf(QStringLiteral("own-story-cell")); press != 1) {
         p.translate(avatar.center());
-        p.scale(m.pressedScale, m.pressedScale);
+        p.scale(press, press);
         p.translate(-avatar.center());
     }
     paintAvatar(p, avatar, theme, id, name, pictureOf(login_ ? login_->avatar : std::nullopt));
@@ -426,10 +486,9 @@ void StoriesRow::paintPeerCell(QPainter& p, const QRectF& cell, const TelegramSt
     const bool unread = storyPeerUnread(peer);
     if (storyCellShowsRing(progress_, peerIndex)) {
         p.save();
-        const int item = peerIndex + (content_.ownCell ? 1 : 0);
-        if (pressed_ == item) {
+        if (const double press = pressScaleOf(peerKey("story-cell-", peer)); press != 1) {
             p.translate(avatar.center());
-            p.scale(m.pressedScale, m.pressedScale);
+            p.scale(press, press);
             p.translate(-avatar.center());
         }
         paintAvatar(p, avatar, theme, storyAvatarId(peer), peer.name, pictureOf(storyAvatarOf(peer, uses_.chatAvatar)));

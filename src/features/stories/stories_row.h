@@ -4,7 +4,9 @@
 // stories (the hidden peers' row in the archive). A tap opens the viewer
 // with the row's peers; a right click or a long press asks for the peer's
 // menu. Only the cells in view are painted and only their pictures asked
-// for, so a strip of a thousand peers costs what the shown ones cost.
+// for, so a strip of a thousand peers costs what the shown ones cost. A
+// pressed cell's avatar and ring shrink to 0.92 and grow back over 150 ms
+// (ease-out), at once without chat motion.
 
 #include "base/feed.h"
 #include "base/registry/watched.h"
@@ -24,6 +26,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -136,6 +139,9 @@ public:
     QRectF partRect(const QString& key) const;
     // The peers whose pictures were asked for: those painted.
     const std::set<QString>& askedPictures() const { return asked_; }
+    // The press scale of a cell by its key ("own-story-cell", "story-cell-5"):
+    // 1 at rest, 0.92 fully pressed.
+    double pressScaleOf(const QString& cellKey) const;
     // What a tap at a point of the row does.
     void tapAt(QPointF at);
     void menuAt(QPointF at, std::optional<QPoint> global);
@@ -156,6 +162,9 @@ protected:
 
 private:
     void rebuild();
+    // pressed_ changed: the cells' press scales move toward it.
+    void pressChanged();
+    QString cellKey(int item) const;
     int itemAt(QPointF at) const;
     void openOwn();
     void paintOwnCell(QPainter& p, const QRectF& cell);
@@ -170,6 +179,14 @@ private:
     double progress_ = 0;
     double scroll_ = 0;
     std::optional<int> pressed_;
+    // Cells on their way into or out of the press, by cell key.
+    struct PressMotion {
+        double from = 0;  // 0 at rest, 1 pressed
+        double to = 0;
+        double elapsedMs = 0;
+    };
+    std::map<QString, PressMotion> presses_;
+    Subscription pressRun_;
     std::optional<QPointF> pressAt_;
     bool dragged_ = false;
     double pressScroll_ = 0;

@@ -16,10 +16,12 @@
 #include "widgets/dialogs.h"
 #include "widgets/glyphs.h"
 #include "widgets/link_opener.h"
+#include "widgets/power_saving.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/story_viewer_metrics.h"
 #include "widgets/theme/theme.h"
+#include "widgets/widget_fade.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -219,7 +221,25 @@ void StoryPage::setFlags(StoryPageFlags flags) {
         apply();
     }
     if (was.active != flags.active || was.held != flags.held || was.muted != flags.muted) rebuildPieces();
+    if (was.held != flags.held) fadeOverlays();
     update();
+}
+
+void StoryPage::fadeOverlays() {
+    const double overlays = flags_.held ? 0 : 1;
+    const double caption = flags_.held || holds_.contains(QStringLiteral("reply")) ? 0 : 1;
+    if (!PowerSavingScope::chatMotionOf(this)) {
+        overlays_.set(overlays);
+        captionFade_.set(caption);
+        applyFades();
+        return;
+    }
+    const auto step = [this] {
+        applyFades();
+        update();
+    };
+    if (overlays_.value() != overlays) overlays_.animateTo(*ticker_, overlays, step);
+    if (captionFade_.value() != caption) captionFade_.animateTo(*ticker_, caption, step);
 }
 
 // ---- moving between stories
@@ -628,6 +648,7 @@ void StoryPage::hold(const QString& reason, bool on) {
     if (!changed) return;
     apply();
     rebuildPieces();
+    if (reason == QLatin1String("reply")) fadeOverlays();
     update();
     const bool now = !holds_.empty();
     if (was != now && controls_.onHold) controls_.onHold(now);
@@ -821,10 +842,8 @@ void StoryPage::rebuildPieces() {
 void StoryPage::layoutChildren() {
     const StoryBox b = box();
     const QRect r = b.rect.toRect();
-    const bool hiddenByReply = holds_.contains(QStringLiteral("reply"));
     if (caption_) {
         caption_->setGeometry(r);
-        caption_->setVisible(!flags_.held && !hiddenByReply);
         caption_->raise();
     }
     if (areas_) {
@@ -833,15 +852,36 @@ void StoryPage::layoutChildren() {
     }
     if (replyBar_) {
         replyBar_->setGeometry(rect());
-        replyBar_->setVisible(!flags_.held);
         replyBar_->raise();
     }
     if (selfBar_) {
         const double top = b.bar ? b.rect.bottom() + M().selfBarGap : b.rect.bottom() - M().selfBarOver;
         selfBar_->setGeometry(QRectF(b.rect.left(), top, b.rect.width(), M().selfBarHeight).toRect());
-        selfBar_->setVisible(!flags_.held);
     }
     placeButtons();
+    applyFades();
+}
+
+void StoryPage::applyFades() {
+    // Faded out they take no input either.
+    const double o = overlays_.value();
+    const double c = captionFade_.value();
+    if (caption_) {
+        caption_->setVisible(c > 0);
+        fadeWidget(caption_, c);
+    }
+    // The reply bar goes and comes at once: drawn through an opacity effect
+    // its text field vanishes and its round buttons land in the wrong place.
+    if (replyBar_) replyBar_->setVisible(!flags_.held);
+    if (selfBar_) selfBar_->setVisible(o > 0);
+    const auto s = story();
+    const bool menu = s && !s->skipped && uses_.parts.menu;
+    const bool sound = s && isVideo(*s);
+    menuButton_->setVisible(menu && o > 0);
+    soundButton_->setVisible(sound && o > 0);
+    if (closeButton_) closeButton_->setVisible(o > 0);
+    for (GlyphButton* button : {menuButton_, soundButton_, closeButton_})
+        if (button) fadeWidget(button, o);
 }
 
 void StoryPage::placeButtons() {
@@ -850,9 +890,6 @@ void StoryPage::placeButtons() {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const bool menu = s && !s->skipped && uses_.parts.menu;
     const bool sound = s && isVideo(*s);
-    menuButton_->setVisible(menu && !flags_.held);
-    soundButton_->setVisible(sound && !flags_.held);
-    if (closeButton_) closeButton_->setVisible(!flags_.held);
     soundButton_->setGlyph(flags_.muted ? Glyph::volume_off : Glyph::volume_up);
     const QString soundLabel = l10n.text(flags_.muted ? "storySoundOn" : "storySoundOff");
     soundButton_->setAccessibleName(soundLabel);
@@ -922,7 +959,8 @@ void StoryPage::paintEvent(QPaintEvent*) {
         bottom.setColorAt(1, QColor::fromRgba(M().bottomShadeColor));
         p.fillRect(QRectF(r.left(), r.bottom() - h, r.width(), h), bottom);
     }
-    if (!flags_.held) {
+    if (overlays_.value() > 0) {
+        p.setOpacity(overlays_.value());
         const int count = int(peer.stories.size());
         paintStoryBars(p, QRectF(r.left(), r.top() + kStoryViewerMetrics.bars.top, r.width(),
                                  kStoryViewerMetrics.bars.height),
@@ -951,8 +989,9 @@ void StoryPage::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignTop, QFontMetricsF(time).elidedText(when, Qt::ElideRight, textWidth));
     }
     p.restore();
-    if (selfBar_ && s && !flags_.held) {
+    if (selfBar_ && s && overlays_.value() > 0) {
         // The own story's views.
+        p.setOpacity(overlays_.value());
         const QRectF bar = selfBar_->geometry();
         const std::int64_t views = s->views ? s->views->views : 0;
         const bool expired = s->expiry.isValid() && !(s->expiry > uses_.clock->now());

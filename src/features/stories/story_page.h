@@ -12,7 +12,10 @@
 // It draws the background, the still, the photo or the video frame, the
 // loading shimmer, the failure text, the shades, the progress bars, the
 // author and time, and its top buttons; the caption, the areas, the reply
-// bar and the menus come from StoryPageParts.
+// bar and the menus come from StoryPageParts. While the viewer is held the
+// bars, the header, the top buttons, the own-story bar and the caption fade
+// out over 150 ms and back after (the caption also while the reply bar
+// holds), the reply bar goes at once; all at once without chat motion.
 //
 // Element keys: "story-box", "story-bars", "story-author", "story-time",
 // "story-menu", "story-sound", "story-close", "story-failed",
@@ -25,7 +28,9 @@
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
 #include "data/telegram/telegram_stories.h"
+#include "features/panels/panel_motion.h"
 #include "features/stories/story_box.h"
+#include "widgets/theme/story_viewer_metrics.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -203,6 +208,9 @@ public:
     double headerReserve() const;
     // The layer painted on top of the background ("story-photo-<id>", ...).
     QString layer() const;
+    // How much of the overlays and of the caption shows now (0..1).
+    double overlaysOpacity() const { return overlays_.value(); }
+    double captionOpacity() const { return captionFade_.value(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -236,6 +244,8 @@ private:
     TelegramStoryPeer author() const;
     TelegramStory withOwn(TelegramStory story) const;
     void layoutChildren();
+    void fadeOverlays();
+    void applyFades();
     void rebuildPieces();
     void placeButtons();
     StoryPieceArgs pieceArgs() const;
@@ -282,6 +292,8 @@ private:
     double pulseClock_ = 0;
     bool pulsing_ = false;
     double shimmerClock_ = 0;
+    panels::PanelAnimation overlays_{kStoryViewerMetrics.page.overlaysFadeMs, 1};
+    panels::PanelAnimation captionFade_{kStoryViewerMetrics.page.overlaysFadeMs, 1};
     std::set<std::int64_t> deletedIds_;
     std::map<std::int64_t, TelegramStory> replaced_;
     Subscription stripWatch_;

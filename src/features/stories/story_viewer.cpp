@@ -5,10 +5,12 @@
 #include "data/providers.h"
 #include "data/stories/telegram_stories_state.h"
 #include "features/media/media_slots.h"
+#include "features/panels/panel_motion.h"
 #include "features/stories/story_sound.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/chat_pane.h"
 #include "widgets/link_opener.h"
+#include "widgets/power_saving.h"
 #include "widgets/theme/story_viewer_metrics.h"
 
 #include <QApplication>
@@ -17,9 +19,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTransform>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tolm {
 
@@ -27,8 +31,22 @@ namespace {
 
 const StoryViewerMotion& Mo() { return kStoryViewerMetrics.motion; }
 
-double easeOut(double t) { return 1 - (1 - t) * (1 - t); }
-double ease(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2; }
+// Hands every event of the application to the viewer, which only looks.
+class ViewerReleaseWatch final : public QObject {
+public:
+    explicit ViewerReleaseWatch(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        seen_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> seen_;
+};
+
+// The standard curves by their cubic control points.
+double viewerEase(double t) { return panels::cubicBezierEase(0.25, 0.1, 0.25, 1, t); }
+double viewerEaseOutQuint(double t) { return panels::cubicBezierEase(0.23, 1, 0.32, 1, t); }
 
 } // namespace
 
@@ -70,13 +88,16 @@ StoryViewer::StoryViewer(StoryViewerUses uses, StoryViewerOpen open, QWidget* wi
         return;
     }
     ensurePages();
+    watchReleases();
     QWidget::show();
     raise();
     setFocus(Qt::OtherFocusReason);
+    runRoute(true);
     QMetaObject::invokeMethod(this, [this] { lookAhead(); }, Qt::QueuedConnection);
 }
 
 StoryViewer::~StoryViewer() {
+    releaseWatch_.reset();
     send();
     if (window_) window_->removeEventFilter(this);
     tasks_.cancel();
@@ -164,8 +185,50 @@ void StoryViewer::ensurePages() {
     applyFlags();
 }
 
+bool StoryViewer::motion() const { return PowerSavingScope::chatMotionOf(this); }
+
+bool StoryViewer::pictured() const { return swiping_ || turnTarget_ >= 0 || drag_ > 0 || routeRun_.active(); }
+
+double StoryViewer::routeValue() const { return routeIn_ ? viewerEase(route_) : viewerEaseOutQuint(route_); }
+
+double StoryViewer::dragScale() const {
+    const double h = std::max(1, height());
+    return Mo().scaleMin + (1 - Mo().scaleMin) * (1 - std::clamp(drag_ / h, 0.0, 1.0));
+}
+
+void StoryViewer::runRoute(bool in) {
+    routeIn_ = in;
+    routeRun_.cancel();
+    if (!motion()) {
+        route_ = in ? 1 : 0;
+        if (!in) finishClose();
+        return;
+    }
+    const double ms = in ? Mo().openMs : Mo().closeMs;
+    routeRun_ = ticker_->listen([this, in, ms](double step) {
+        route_ = std::clamp(route_ + (in ? step : -step) / ms, 0.0, 1.0);
+        // The pages go on loading while the viewer opens: picture them anew.
+        if (in)
+            if (StoryPage* here = currentPage()) here_ = here->grab();
+        const bool done = in ? route_ >= 1 : route_ <= 0;
+        if (done) routeRun_.cancel();
+        update();
+        if (!done) return;
+        if (in) applyFlags();
+        else finishClose();
+    });
+    if (in)
+        if (StoryPage* here = currentPage()) here_ = here->grab();
+    applyFlags();
+}
+
+void StoryViewer::finishClose() {
+    hide();
+    deleteLater();
+}
+
 void StoryViewer::applyFlags() {
-    const bool turning = swiping_ || turnTarget_ >= 0;
+    const bool turning = pictured();
     for (auto& [i, p] : pages_) {
         StoryPageFlags f;
         f.active = i == page_ && !swiping_;
@@ -179,11 +242,8 @@ void StoryViewer::applyFlags() {
 }
 
 void StoryViewer::layoutPages() {
-    for (auto& [i, p] : pages_) {
-        QRect r = rect();
-        r.translate(0, int(drag_));
-        p->setGeometry(r);
-    }
+    // A dragged page is painted moved and shrunk; the widgets stay in place.
+    for (auto& [i, p] : pages_) p->setGeometry(rect());
 }
 
 // ---- seen marks
@@ -253,11 +313,16 @@ void StoryViewer::startTurn(int target) {
     turnFrom_ = turn_;
     turnMs_ = 0;
     applyFlags();
+    if (!motion()) {
+        // After the call that asked for it: the page that asked may go.
+        QMetaObject::invokeMethod(this, [this] { finishTurn(); }, Qt::QueuedConnection);
+        return;
+    }
     motion_ = ticker_->listen([this](double ms) {
         turnMs_ += ms;
         const double t = std::clamp(turnMs_ / Mo().turnMs, 0.0, 1.0);
         const double goal = turnTarget_ > page_ ? 1.0 : turnTarget_ < page_ ? -1.0 : 0.0;
-        turn_ = turnFrom_ + (goal - turnFrom_) * easeOut(t);
+        turn_ = turnFrom_ + (goal - turnFrom_) * panels::easeOut(t);
         update();
         if (t >= 1) QMetaObject::invokeMethod(this, [this] { finishTurn(); }, Qt::QueuedConnection);
     });
@@ -308,10 +373,24 @@ void StoryViewer::close() {
     applyFlags();
     send();
     longPress_.reset();
+    // The viewer leaves from where it stands: a turn stops, a drag keeps its place.
     motion_.cancel();
+    if (turnTarget_ >= 0 || swiping_) {
+        turnTarget_ = -1;
+        swiping_ = false;
+        turn_ = 0;
+        there_ = QPixmap();
+        if (StoryPage* here = currentPage()) here_ = here->grab();
+    } else if (!pictured()) {
+        if (StoryPage* here = currentPage()) here_ = here->grab();
+    }
     Q_EMIT closed();
-    hide();
-    deleteLater();
+    if (route_ <= 0 || !isVisible()) {
+        routeRun_.cancel();
+        finishClose();
+        return;
+    }
+    runRoute(false);
 }
 
 void StoryViewer::setHidden(bool hidden) {
@@ -323,7 +402,7 @@ void StoryViewer::setHidden(bool hidden) {
 // ---- keys and pointer
 
 void StoryViewer::keyPressEvent(QKeyEvent* event) {
-    if (event->isAutoRepeat()) {
+    if (event->isAutoRepeat() || closing_) {
         event->ignore();
         return;
     }
@@ -369,7 +448,7 @@ bool StoryViewer::eventFilter(QObject* watched, QEvent* event) {
             pointerMove(mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition()));
             return true;
         case QEvent::MouseButtonRelease:
-            pointerUp(mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition()), watched);
+            released(*static_cast<QMouseEvent*>(event), watched);
             return true;
         default:
             break;
@@ -380,7 +459,37 @@ bool StoryViewer::eventFilter(QObject* watched, QEvent* event) {
 
 void StoryViewer::mousePressEvent(QMouseEvent* event) { pointerDown(event->position()); }
 void StoryViewer::mouseMoveEvent(QMouseEvent* event) { pointerMove(event->position()); }
-void StoryViewer::mouseReleaseEvent(QMouseEvent* event) { pointerUp(event->position(), this); }
+void StoryViewer::mouseReleaseEvent(QMouseEvent* event) { released(*event, this); }
+
+void StoryViewer::released(const QMouseEvent& event, QObject* on) {
+    if (lastRelease_ == event.timestamp()) return;
+    lastRelease_ = event.timestamp();
+    pointerUp(mapFromGlobal(event.globalPosition()), on);
+}
+
+void StoryViewer::watchReleases() {
+    releaseWatch_ = std::make_unique<ViewerReleaseWatch>([this](QObject* watched, QEvent* event) {
+        if (event->type() != QEvent::MouseButtonRelease || pointers_ == 0 || !window_ ||
+            watched != window_->windowHandle())
+            return;
+        // The window hands a release on only to the widget that took the
+        // press; once that one hid, the release ends here. Whatever the
+        // widgets did not get by the next turn of the loop is taken as lost.
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const quint64 stamp = e->timestamp();
+        const QPointF at = e->globalPosition();
+        QMetaObject::invokeMethod(
+            this,
+            [this, stamp, at] {
+                if (lastRelease_ == stamp || pointers_ == 0) return;
+                lastRelease_ = stamp;
+                pointerUp(mapFromGlobal(at), this);
+            },
+            Qt::QueuedConnection);
+    });
+    // Destroyed with the viewer, which takes it off the application.
+    qApp->installEventFilter(releaseWatch_.get());
+}
 
 void StoryViewer::pointerDown(QPointF at) {
     if (closing_) return;
@@ -403,6 +512,8 @@ void StoryViewer::pointerMove(QPointF at) {
     if (axis_ == Axis::none && std::max(std::abs(d.x()), std::abs(d.y())) > Mo().axisSlop) {
         axis_ = std::abs(d.x()) > std::abs(d.y()) ? Axis::horizontal : Axis::vertical;
         if (longPress_) longPress_->cancel();
+        if (axis_ == Axis::vertical && !pageHold_ && drag_ <= 0 && !pictured())
+            if (StoryPage* here = currentPage()) here_ = here->grab();
         if (axis_ == Axis::horizontal && !pageHold_ && turnTarget_ < 0) {
             StoryPage* here = currentPage();
             here_ = here ? here->grab() : QPixmap();
@@ -475,10 +586,16 @@ void StoryViewer::pointerUp(QPointF at, QObject* on) {
 void StoryViewer::springBack() {
     springFrom_ = drag_;
     springMs_ = 0;
+    if (!motion()) {
+        drag_ = 0;
+        layoutPages();
+        applyFlags();
+        return;
+    }
     motion_ = ticker_->listen([this](double ms) {
         springMs_ += ms;
         const double t = std::clamp(springMs_ / Mo().springMs, 0.0, 1.0);
-        drag_ = springFrom_ * (1 - ease(t));
+        drag_ = springFrom_ * (1 - viewerEase(t));
         if (t >= 1) {
             drag_ = 0;
             motion_.cancel();
@@ -494,24 +611,52 @@ void StoryViewer::resizeEvent(QResizeEvent*) { layoutPages(); }
 
 void StoryViewer::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const double w = width();
+    const double h = height();
+    // The route fades and scales everything, the backdrop too.
+    const double route = routeValue();
+    QTransform base;
+    if (route < 1) {
+        p.setOpacity(std::clamp(route, 0.0, 1.0));
+        const double s = Mo().openScale + (1 - Mo().openScale) * route;
+        base.translate(w / 2, h / 2);
+        base.scale(s, s);
+        base.translate(-w / 2, -h / 2);
+        p.setTransform(base);
+    }
     const double dismissed = std::clamp(drag_ / Mo().dismissSpan, 0.0, 1.0);
     QColor backdrop(Qt::black);
     backdrop.setAlphaF(float(Mo().backdropMin + (1 - Mo().backdropMin) * (1 - dismissed)));
     p.fillRect(rect(), backdrop);
-    if (!(swiping_ || turnTarget_ >= 0)) return;
+    if (!pictured()) return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double w = width();
-    const double h = height();
+    // Dragged down: moved with the finger and shrunk about the centre.
+    QTransform dragged = base;
+    if (drag_ > 0) {
+        const double s = dragScale();
+        QTransform d;
+        d.translate(w / 2, h / 2 + drag_);
+        d.scale(s, s);
+        d.translate(-w / 2, -h / 2);
+        dragged = d * base;
+    }
+    if (!(swiping_ || turnTarget_ >= 0)) {
+        p.setTransform(dragged);
+        if (!here_.isNull()) p.drawPixmap(QPointF(0, 0), here_);
+        return;
+    }
     // Each page turns about the edge it shares with the other, like the
-    // faces of a cube.
+    // faces of a cube, seen with a perspective of 1 / (15 widths).
     auto face = [&](const QPixmap& pixmap, double d) {
         if (pixmap.isNull() || std::abs(d) >= 1) return;
-        QTransform t;
         const double edge = d >= 0 ? 0 : w;
+        const double a = -d * std::numbers::pi / 2;
+        const QTransform turn(std::cos(a), 0, -std::sin(a) / (w * 15), 0, 1, 0, 0, 0, 1);
+        QTransform t;
         t.translate(d * w + edge, h / 2);
-        t.rotate(-d * 90, Qt::YAxis);
+        t = turn * t;
         t.translate(-edge, -h / 2);
-        p.setTransform(t);
+        p.setTransform(t * dragged);
         p.drawPixmap(QPointF(0, 0), pixmap);
     };
     const int other = turnTarget_ >= 0 ? turnTarget_ : page_ + (turn_ > 0 ? 1 : -1);

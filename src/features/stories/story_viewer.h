@@ -8,6 +8,11 @@
 // volume keys unmute and still reach the system. Past the last story of the
 // last peer the viewer closes; before the first it restarts that story.
 //
+// It fades and grows in from 0.9 (250 ms, ease) and fades and shrinks out
+// (320 ms, ease-out-quint); a drag down shrinks the page toward 0.85 and
+// dims the backdrop. While it moves it paints still pictures of its pages.
+// Without chat motion (power saving) every move is done at once.
+//
 // Seen stories are marked read in the account's strip at once, and sent to
 // the bridge once per peer with the highest id: 2 s after the last new mark,
 // on a page change and on close. Own stories are never marked. Only the
@@ -68,6 +73,11 @@ public:
     bool paused() const;
     double dragOffset() const { return drag_; }
     bool pageHold() const { return pageHold_; }
+    // The route's eased value: 0 out of sight, 1 fully shown.
+    double routeValue() const;
+    bool routeMoving() const { return routeRun_.active(); }
+    // The page's scale for the drag down (1 at rest).
+    double dragScale() const;
 
     // Turns to the peer at index (animated); out of range does nothing.
     void turnTo(int index);
@@ -100,11 +110,19 @@ private:
     void applyFlags();
     void layoutPages();
     void springBack();
+    void runRoute(bool in);
+    void finishClose();
+    // Pages are painted as still pictures while the viewer moves.
+    bool pictured() const;
+    bool motion() const;
     void startTurn(int target);
     void finishTurn();
     void pointerDown(QPointF at);
     void pointerMove(QPointF at);
     void pointerUp(QPointF at, QObject* on);
+    // One physical release, however many ways it arrives.
+    void released(const QMouseEvent& event, QObject* on);
+    void watchReleases();
     int startIndexOf(int peer) const;
 
     StoryViewerUses uses_;
@@ -131,6 +149,11 @@ private:
     QPointF lastAt_;
     Axis axis_ = Axis::none;
     std::unique_ptr<TimerHandle> longPress_;
+    // A widget that hides under a held button (a faded piece, a page painted
+    // as a picture) takes the button's release with it: the viewer also
+    // watches releases at its window.
+    std::unique_ptr<QObject> releaseWatch_;
+    std::optional<quint64> lastRelease_;  // the last release's time stamp
     // A spring back, or a turn: fraction from start to target.
     Subscription motion_;
     double springFrom_ = 0;
@@ -140,6 +163,10 @@ private:
     int turnTarget_ = -1;
     double turnMs_ = 0;
     QPixmap here_, there_;
+    // The route: linear time 0..1, and whether it runs in or out.
+    double route_ = 0;
+    bool routeIn_ = true;
+    Subscription routeRun_;
 
     TaskScope tasks_;  // last: cancelled first
 };

@@ -55,6 +55,8 @@ struct StoriesFlightMetrics {
     double wholeRingFrom = 0.5;  // flight values above draw one arc per ring
     double foldMs = 1000;      // the flight toward the header
     double unfoldMs = 300;     // and back into the row
+    double settleMs = 200;     // a released pull, and the list to a strip's rest
+    double toTopMs = 300;      // the list back to its top before the strip opens
 };
 
 inline constexpr StoriesRowMetrics kStoriesRowMetrics{};

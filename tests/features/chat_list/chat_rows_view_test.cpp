@@ -183,6 +183,28 @@ TEST(ChatRowsView, TapsAndSecondaryClicksReportTheirRow) {
     EXPECT_EQ(taps.size(), 1);
 }
 
+TEST(ChatRowsView, ALeadBeforeTheRowsScrollsWithThem) {
+    RowsFixture f(true);
+    f.view->setEntries(rowsOf(3));  // far shorter than the view
+    const double h = f.view->rowHeight();
+    QScrollBar* bar = f.view->verticalScrollBar();
+    f.view->setLead(89);
+    EXPECT_EQ(*f.view->rowTop(q("c0")), 89);
+    EXPECT_EQ(bar->maximum(), 0) << "a plain lead does not make a short list scroll";
+    QSignalSpy taps(f.view, &ChatRowsView::tapped);
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, QPoint(200, 40));
+    EXPECT_TRUE(taps.isEmpty()) << "the lead holds no row";
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, QPoint(200, static_cast<int>(89 + h * 1.5)));
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(taps.at(0).at(0).toString(), q("c1"));
+
+    // A lead that scrolls away does so over a short list too.
+    f.view->setLead(89, true);
+    EXPECT_EQ(bar->maximum(), 89);
+    bar->setValue(89);
+    EXPECT_EQ(*f.view->rowTop(q("c0")), 0);
+}
+
 TEST(ChatRowsView, DesktopHoldOnTheAvatarOpensThePreviewAndSwallowsTheTap) {
     struct Case {
         const char* name;

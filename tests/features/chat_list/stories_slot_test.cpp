@@ -4,6 +4,9 @@
 #include "features/chat_list/stories_slot.h"
 
 #include "features/stories/stories_row.h"
+#include "data/providers.h"
+#include "widgets/power_saving.h"
+#include "widgets/provider_scope.h"
 
 #include "support/fake_clock.h"
 
@@ -118,6 +121,107 @@ TEST(StoriesSlotTest, OnThePhoneAPullUnfoldsAndAScrollFoldsTheStrip) {
     rig.slot->openStrip();
     EXPECT_TRUE(c->expanded());
     EXPECT_EQ(rig.slot->miniWidth(), 0);
+}
+
+// A list the slot moves: its offset, fed back to the slot like a scroll bar.
+struct SlotList {
+    StoriesSlot& slot;
+    double offset = 0;
+    std::function<void(double)> correct = [this](double by) { scrollTo(offset + by); };
+    void scrollTo(double x) {
+        offset = std::max(0.0, x);
+        slot.scrolled(offset, correct);
+    }
+};
+
+// The slot on a screen whose ticker runs on the rig's fake clock.
+struct MovingSlot {
+    SlotRig rig{false};
+    ProviderScope scope{{clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(rig.clock))}};
+    PowerSavingScope screen;
+    SlotList list{*rig.slot};
+
+    explicit MovingSlot(bool motion) : screen(PowerSaving{true, true, motion}, &scope) {
+        rig.slot->show(StoriesTab{QStringLiteral("telegram"), std::nullopt}, &rig.page, &screen);
+    }
+    StoriesCollapse& collapse() { return *rig.slot->collapse(); }
+    void advance(int ms) {
+        for (int i = 0; i < ms; i += 16) rig.clock->advance(std::chrono::milliseconds(std::min(16, ms - i)));
+    }
+};
+
+TEST(StoriesSlotTest, AnOpenStripAtRestMovesTheListToTheNearerState) {
+    struct Case {
+        bool motion;
+        double scroll;
+        bool folds;
+    };
+    const Case cases[] = {{true, 20, false}, {true, 30, true}, {false, 20, false}, {false, 30, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.scroll << (k.motion ? " with motion" : " power saving"));
+        MovingSlot m(k.motion);
+        m.collapse().open();
+        m.list.scrollTo(k.scroll);
+        m.advance(150);  // the scroll rests
+        if (k.motion) {
+            m.advance(100);
+            EXPECT_TRUE(m.rig.slot->listMoving());
+            EXPECT_GT(m.list.offset, k.folds ? k.scroll : 0);
+            EXPECT_LT(m.list.offset, k.folds ? 89 : k.scroll);
+            m.advance(150);
+        }
+        EXPECT_FALSE(m.rig.slot->listMoving());
+        EXPECT_EQ(m.collapse().expanded(), !k.folds);
+        // Folding at the row's height takes the row's room back: the rows stay put.
+        EXPECT_NEAR(m.list.offset, 0, 1e-9);
+    }
+}
+
+TEST(StoriesSlotTest, TheHeadersAvatarsOpenTheStripAfterTheListGoesBackToTheTop) {
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "with motion" : "power saving");
+        MovingSlot m(motion);
+        m.list.scrollTo(120);  // folded: the rows scrolled down
+        m.rig.slot->openStrip();
+        if (motion) {
+            m.advance(150);
+            EXPECT_GT(m.list.offset, 0);
+            EXPECT_LT(m.list.offset, 120);
+            EXPECT_TRUE(m.collapse().folded());
+            m.advance(160);
+            EXPECT_EQ(m.list.offset, 0);
+            m.advance(100);
+            EXPECT_GT(m.collapse().pulled(), 0) << "then the strip settles open";
+            EXPECT_FALSE(m.collapse().expanded());
+            m.advance(120);
+        }
+        EXPECT_EQ(m.list.offset, 0);
+        EXPECT_TRUE(m.collapse().expanded());
+    }
+}
+
+TEST(StoriesSlotTest, TheFlightFollowsTheListAndRunsItsTimeOnlyWithMotion) {
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "with motion" : "power saving");
+        MovingSlot m(motion);
+        StoriesCollapse& c = m.collapse();
+        c.open();  // flips: the flight heads for the row
+        if (motion) {
+            m.advance(150);
+            EXPECT_GT(c.factor(), 0);
+            EXPECT_LT(c.factor(), 1);
+            m.advance(200);
+        }
+        EXPECT_EQ(c.factor(), 0);
+        m.list.scrollTo(40);  // past 30%: folded again, the flight heads for the header over 1 s
+        EXPECT_TRUE(c.folded());
+        if (motion) {
+            m.advance(500);
+            EXPECT_LT(c.factor(), 1);
+            m.advance(600);
+        }
+        EXPECT_EQ(c.factor(), 1);
+    }
 }
 
 } // namespace tolm::test::stories_slot

@@ -5,7 +5,10 @@
 #include "features/stories/stories_flight.h"
 #include "features/stories/stories_row.h"
 
+#include "data/providers.h"
 #include "widgets/avatar_cache.h"
+#include "widgets/power_saving.h"
+#include "widgets/provider_scope.h"
 #include "widgets/theme/stories_metrics.h"
 
 #include "support/fake_clock.h"
@@ -246,6 +249,38 @@ TEST(StoriesRowWidget, ATapOpensTheViewerWithTheRowsPeers) {
     rig.row->setProgress(0.25);
     QTest::mouseClick(rig.row.get(), Qt::LeftButton, {}, QPoint(40, 30));
     EXPECT_EQ(rig.opened.size(), 1u);
+}
+
+TEST(StoriesRowWidget, APressedCellShrinksAndGrowsBackOverItsTime) {
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "with motion" : "power saving");
+        RowRig rig;
+        // The row's motion runs on the scope's ticker, over the fake clock.
+        ProviderScope scope({clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(rig.clock))});
+        PowerSavingScope power(PowerSaving{true, true, motion}, &scope);
+        StoriesRow* row = rig.row.release();
+        row->setParent(&power);
+        rig.strip->emit(TelegramStories::of({peer(1, 0, {story(1)}), peer(2, 0, {story(2)})}));
+        const QString one = QStringLiteral("story-cell-1");
+        const QString two = QStringLiteral("story-cell-2");
+        const QPoint at = row->partRect(one).center().toPoint();
+        QTest::mousePress(row, Qt::LeftButton, {}, at);
+        if (motion) {
+            rig.clock->advance(std::chrono::milliseconds(64));
+            EXPECT_LT(row->pressScaleOf(one), 1);
+            EXPECT_GT(row->pressScaleOf(one), 0.92);
+            rig.clock->advance(std::chrono::milliseconds(100));
+        }
+        EXPECT_DOUBLE_EQ(row->pressScaleOf(one), 0.92);
+        EXPECT_EQ(row->pressScaleOf(two), 1);
+        QTest::mouseRelease(row, Qt::LeftButton, {}, at);
+        if (motion) {
+            EXPECT_LT(row->pressScaleOf(one), 1) << "it grows back, not at once";
+            rig.clock->advance(std::chrono::milliseconds(170));
+        }
+        EXPECT_EQ(row->pressScaleOf(one), 1);
+        EXPECT_EQ(rig.opened.size(), 1u) << "the tap still opens the viewer";
+    }
 }
 
 TEST(StoriesRowWidget, AnExpiringStoryLeavesTheRowWhenItsTimeComes) {

@@ -7,6 +7,7 @@
 #include "story_rig.h"
 
 #include "widgets/link_opener.h"
+#include "widgets/power_saving.h"
 
 #include "support/settle.h"
 
@@ -129,6 +130,61 @@ TEST(StoryPage, HoldReasonsTellTheViewerOnlyWhenTheSetTurns) {
     page.hold(QStringLiteral("share"), true);
     rig.page.reset();
     EXPECT_EQ(rig.heard.holds, (std::vector<bool>{true, false, true, false}));
+}
+
+void pageHeld(StoryPage& page, bool held) {
+    StoryPageFlags f = page.flags();
+    f.held = held;
+    page.setFlags(f);
+}
+
+TEST(StoryPage, TheOverlaysFadeWhileHeldAndTheCaptionAlsoWhileTheReplyBarWaits) {
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "with motion" : "power saving");
+        PowerSavingScope scope(PowerSaving{true, true, motion});  // outlives the page
+        PageRig rig;
+        QWidget* caption = nullptr;
+        QWidget* reply = nullptr;
+        rig.parts.caption = [&caption](const StoryCaptionArgs& a) { return caption = new QWidget(a.parent); };
+        rig.parts.replyBar = [&reply](const StoryReplyArgs& a) { return reply = new QWidget(a.parent); };
+        rig.parts.menu = [](const StoryMenuArgs&) {};
+        TelegramStoryPeer peer = peerOf(7, {1});
+        peer.stories[0].caption = QStringLiteral("words");
+        StoryPage& page = rig.open(peer);
+        page.setParent(&scope);
+        auto* menu = page.findChild<QWidget*>(QStringLiteral("story-menu"));
+        ASSERT_TRUE(caption && reply && menu);
+        EXPECT_TRUE(menu->isVisibleTo(&page));
+
+        pageHeld(page, true);
+        if (motion) {
+            rig.advance(80ms);
+            EXPECT_GT(page.overlaysOpacity(), 0);
+            EXPECT_LT(page.overlaysOpacity(), 1);
+            EXPECT_TRUE(menu->isVisibleTo(&page)) << "still fading";
+            EXPECT_FALSE(reply->isVisibleTo(&page)) << "the reply bar goes at once";
+            rig.advance(100ms);
+        }
+        EXPECT_EQ(page.overlaysOpacity(), 0);
+        EXPECT_EQ(page.captionOpacity(), 0);
+        for (QWidget* w : {caption, reply, menu}) EXPECT_FALSE(w->isVisibleTo(&page));
+
+        pageHeld(page, false);
+        if (motion) rig.advance(200ms);
+        EXPECT_EQ(page.overlaysOpacity(), 1);
+        for (QWidget* w : {caption, reply, menu}) EXPECT_TRUE(w->isVisibleTo(&page));
+        EXPECT_EQ(menu->graphicsEffect(), nullptr) << "no effect at rest";
+
+        // The reply bar waiting for words hides only the caption.
+        page.hold(QStringLiteral("reply"), true);
+        if (motion) rig.advance(200ms);
+        EXPECT_EQ(page.captionOpacity(), 0);
+        EXPECT_EQ(page.overlaysOpacity(), 1);
+        EXPECT_FALSE(caption->isVisibleTo(&page));
+        page.hold(QStringLiteral("reply"), false);
+        if (motion) rig.advance(200ms);
+        EXPECT_EQ(page.captionOpacity(), 1);
+    }
 }
 
 TEST(StoryPage, AnOpenCaptionPausesAndAnyTapOnlyClosesIt) {

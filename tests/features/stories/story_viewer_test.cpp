@@ -5,6 +5,7 @@
 #include "features/stories/story_viewer.h"
 
 #include "features/stories/story_sound.h"
+#include "widgets/power_saving.h"
 
 #include "story_rig.h"
 
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 struct ViewerRig : StoryRig {
-    QWidget window;
+    PowerSavingScope window;  // chat motion on unless a test turns it off
     std::shared_ptr<StorySound> sound = container.notifier(storySoundProvider);
     QPointer<StoryViewer> viewer;
     StoryPageParts parts;
@@ -251,6 +253,50 @@ TEST(StoryViewer, ALongPressHoldsUntilTheFingerLifts) {
     EXPECT_EQ(page->index(), 1);
 }
 
+TEST(StoryViewer, AHoldThroughTheWindowEndsWhenTheButtonLifts) {
+    ViewerRig rig;
+    // A caption over the story and a reply bar over the page that leave
+    // presses to the page, as the real ones do.
+    struct PassOn : QWidget {
+        using QWidget::QWidget;
+        void mousePressEvent(QMouseEvent* e) override { e->ignore(); }
+        void mouseReleaseEvent(QMouseEvent* e) override { e->ignore(); }
+    };
+    rig.parts.caption = [](const StoryCaptionArgs& a) {
+        auto* w = new PassOn(a.parent);
+        w->show();
+        return w;
+    };
+    rig.parts.replyBar = [](const StoryReplyArgs& a) {
+        auto* w = new PassOn(a.parent);
+        w->setGeometry(a.parent->rect());
+        w->show();
+        return w;
+    };
+    TelegramStoryPeer peer = peerOf(7, {1, 2});
+    peer.stories[0].caption = QStringLiteral("words");
+    StoryViewer& v = rig.open({peer});
+    rig.advance(300ms);
+    StoryPage* page = v.currentPage();
+    QWindow* window = rig.window.windowHandle();
+    ASSERT_NE(window, nullptr);
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(300, 300));
+    rig.advance(600ms);
+    EXPECT_TRUE(page->flags().held);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(300, 300));
+    settle();
+    EXPECT_FALSE(page->flags().held);
+    rig.advance(200ms);
+    EXPECT_EQ(page->overlaysOpacity(), 1);
+    EXPECT_FALSE(page->flags().paused);
+    EXPECT_EQ(page->index(), 0) << "the end of a hold is no tap";
+    // A short click on the right half still goes on, once.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(400, 300));
+    settle();
+    EXPECT_EQ(page->index(), 1);
+    EXPECT_FALSE(page->flags().paused);
+}
+
 TEST(StoryViewer, APeerLeftAndEnteredAgainOpensWhereItWasLeft) {
     ViewerRig rig;
     StoryViewer& v = rig.open({peerOf(7, {1, 2, 3}), peerOf(8, {1, 2})}, 0, false, 1);
@@ -276,6 +322,77 @@ TEST(StoryViewer, AThousandPeersKeepOnlyThePagesAround) {
     for (int i : {499, 500, 501}) EXPECT_NE(v.pageAt(i), nullptr);
     EXPECT_EQ(rig.ops().photoAsked.size(), 3u);
     EXPECT_EQ(v.currentPage()->peerId(), 501);
+}
+
+TEST(StoryViewer, ItGrowsInAndShrinksOutUnlessMotionIsOff) {
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "with motion" : "power saving");
+        ViewerRig rig;
+        rig.window.setFlags(PowerSaving{true, true, motion});
+        StoryViewer& v = rig.open({peerOf(7, {1, 2})});
+        QPointer<StoryViewer> alive(&v);
+        StoryPage* page = v.currentPage();
+        if (motion) {
+            EXPECT_TRUE(v.routeMoving());
+            EXPECT_LT(v.routeValue(), 1);
+            EXPECT_FALSE(page->isVisible()) << "painted as a picture while it grows";
+            rig.advance(260ms);
+        }
+        EXPECT_FALSE(v.routeMoving());
+        EXPECT_EQ(v.routeValue(), 1);
+        EXPECT_TRUE(page->isVisible());
+
+        QSignalSpy closed(&v, &StoryViewer::closed);
+        v.close();
+        EXPECT_EQ(closed.count(), 1) << "told at once";
+        if (motion) {
+            settle();
+            ASSERT_FALSE(alive.isNull());
+            rig.advance(160ms);
+            EXPECT_GT(v.routeValue(), 0);
+            EXPECT_LT(v.routeValue(), 1);
+            rig.key(Qt::Key_Right);  // keys go nowhere while it leaves
+            EXPECT_EQ(v.currentPage()->index(), 0);
+            rig.advance(200ms);
+        }
+        settle();
+        EXPECT_TRUE(alive.isNull());
+    }
+}
+
+TEST(StoryViewer, ADragDownShrinksThePageAndWithoutMotionSpringsBackAtOnce) {
+    for (const bool motion : {true, false}) {
+        SCOPED_TRACE(motion ? "with motion" : "power saving");
+        ViewerRig rig;
+        rig.window.setFlags(PowerSaving{true, true, motion});
+        StoryViewer& v = rig.open({peerOf(7, {1})});
+        rig.advance(300ms);
+        StoryPage* page = v.currentPage();
+        QTest::mousePress(&v, Qt::LeftButton, {}, QPoint(200, 300));
+        for (int y = 310; y <= 330; y += 10) QTest::mouseMove(&v, QPoint(200, y));
+        ASSERT_NEAR(v.dragOffset(), 18, 0.01);
+        // 0.85 at a drag of the whole height; the page is a picture meanwhile.
+        EXPECT_NEAR(v.dragScale(), 0.85 + 0.15 * (1 - 18.0 / 800), 1e-9);
+        EXPECT_FALSE(page->isVisible());
+        QTest::mouseRelease(&v, Qt::LeftButton, {}, QPoint(200, 330));
+        if (motion) {
+            EXPECT_GT(v.dragOffset(), 0);
+            rig.advance(160ms);
+        }
+        EXPECT_EQ(v.dragOffset(), 0);
+        EXPECT_EQ(v.dragScale(), 1);
+        EXPECT_TRUE(page->isVisible());
+    }
+}
+
+TEST(StoryViewer, WithoutMotionPeersTurnAtOnce) {
+    ViewerRig rig;
+    rig.window.setFlags(PowerSaving{true, true, false});
+    StoryViewer& v = rig.open({peerOf(7, {1}), peerOf(8, {1})});
+    v.turnTo(1);
+    settle();  // no time passes
+    EXPECT_EQ(v.page(), 1);
+    EXPECT_TRUE(v.currentPage()->isVisible());
 }
 
 TEST(StoryViewer, NoPeersOpensNothing) {
