@@ -2554,6 +2554,9 @@ constexpr Message kMessages[] = {
     {"storiesOwnUploading", u"Uploading…", u"Загрузка…"},
     {"storiesOwnFailed", u"Failed", u"Ошибка"},
     {"storiesAddStory", u"Add Story", u"Добавить историю"},
+    {"storyUploadFailedTitle", u"Could not post the story", u"Не удалось опубликовать историю"},
+    {"storyUploadRetry", u"Retry", u"Повторить"},
+    {"storyUploadDelete", u"Delete", u"Удалить"},
     // ---- Own stories: My Stories and the archive, the own-story menu, views, stories in messages
     {"ownStoriesTitle", u"My Stories", u"Мои истории"},
     {"ownStoriesArchiveTitle", u"Stories Archive", u"Архив историй"},

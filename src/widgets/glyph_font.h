@@ -124,6 +124,7 @@ namespace tolm {
     X(favorite, "favorite", 0xE87D) \
     X(flag, "flag", 0xE153) \
     X(undo, "undo", 0xE166) \
+    X(refresh, "refresh", 0xE5D5) \
     X(format_quote, "format_quote", 0xE244) \
     X(star_border, "star_border", 0xE83A) \
     X(star, "star", 0xE838) \

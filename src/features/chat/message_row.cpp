@@ -1185,18 +1185,22 @@ void MessageRow::addHeaderParts(Frame& f) const {
         p.follow = f.picture;
         f.parts.push_back(p);
     }
-    if (m.forwardedFrom) {
+    // A forward's header, and a shared story's: the label over the origin's name.
+    const auto addForward = [&](const QString& key, const ForwardedFrom& origin, const QString& label, bool follow) {
         // The origin's avatar leads its name when the origin is a person or a chat.
-        const double avatar = forwardAvatarSide(*m.forwardedFrom, ts.bubbleSender);
+        const double avatar = forwardAvatarSide(origin, ts.bubbleSender);
         const double lead = avatar > 0 ? avatar + kMessageRowMetrics.forwardAvatarGap * f.k : 0;
-        const double w = std::max(textWidth(ts.bubbleSender.withWeight(400), bubble_text::forwardedFrom(f.ctx.russian)),
-                                  lead + textWidth(ts.bubbleSender, m.forwardedFrom->name));
-        Part p{QStringLiteral("forward"),
-               {w, ts.bubbleSender.lineHeight() + std::max(ts.bubbleSender.lineHeight(), avatar)}};
+        const double w = std::max(textWidth(ts.bubbleSender.withWeight(400), label),
+                                  lead + textWidth(ts.bubbleSender, origin.name));
+        Part p{key, {w, ts.bubbleSender.lineHeight() + std::max(ts.bubbleSender.lineHeight(), avatar)}};
         p.left = f.l, p.right = f.l, p.bottom = 4 * f.k;
-        p.follow = f.picture;
+        p.follow = follow;
         f.parts.push_back(p);
-    }
+    };
+    if (m.forwardedFrom)
+        addForward(QStringLiteral("forward"), *m.forwardedFrom, bubble_text::forwardedFrom(f.ctx.russian), f.picture);
+    if (const auto origin = storyForwardOf(f.ctx))
+        addForward(QStringLiteral("story-forward"), *origin, storyForwardLabel(f.ctx.russian), true);
     if (m.replyTo) {
         const double w = std::max(textWidth(ts.quoteName, m.replyTo->senderName), textWidth(ts.quoteText, replyBlockLine(*m.replyTo, f.ctx.russian)));
         const auto& mm = kMessageRowMetrics;
@@ -1256,6 +1260,14 @@ bool MessageRow::addStoryBody(Frame& f) const {
     p.stretch = true;
     f.parts.push_back(p);
     return true;
+}
+
+std::optional<ForwardedFrom> MessageRow::storyForwardOf(const RowContext& ctx) const {
+    const ChatMessage& m = message();
+    if (!ctx.stories || !isStoryShare(m)) return std::nullopt;
+    const StoryCellState state = ctx.stories->state(*m.story);
+    if (state.gone) return std::nullopt;
+    return storyForwardOrigin(*m.story, state);
 }
 
 void MessageRow::addStoryReply(Frame& f) const {
@@ -1655,14 +1667,19 @@ void MessageRow::placeBubble(Frame& f) {
         layout_.rects[QStringLiteral("bubble-via")] =
             QRectF(name.left() + shown, name.top(), std::max(0.0, name.width() - shown), name.height());
     }
-    if (const QRectF forward = layout_.rect(QStringLiteral("forward")); !forward.isNull() && m.forwardedFrom)
-        if (const double side = forwardAvatarSide(*m.forwardedFrom, ts.bubbleSender); side > 0) {
+    const auto placeForwardAvatar = [&](const QString& key, const std::optional<ForwardedFrom>& from) {
+        const QRectF forward = layout_.rect(key);
+        if (forward.isNull() || !from) return;
+        if (const double side = forwardAvatarSide(*from, ts.bubbleSender); side > 0) {
             // Under the label, at the start of the name's line.
             const double label = ts.bubbleSender.lineHeight();
             const double line = std::max(label, side);
-            layout_.rects[QStringLiteral("forward-avatar")] =
+            layout_.rects[key + QStringLiteral("-avatar")] =
                 QRectF(forward.left(), forward.top() + label + (line - side) / 2, side, side);
         }
+    };
+    placeForwardAvatar(QStringLiteral("forward"), m.forwardedFrom);
+    placeForwardAvatar(QStringLiteral("story-forward"), storyForwardOf(f.ctx));
     if (const QRectF file = layout_.rect(QStringLiteral("file")); !file.isNull())
         layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kMessageRowMetrics.disc, kMessageRowMetrics.disc) * k);
     if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull())
@@ -1833,6 +1850,9 @@ RowTarget MessageRow::targetAt(QPointF point) const {
         out.scope = RowScope::forward;
         if (m.forwardedFrom)  // the origin to open: a person, else a chat
             out.value = m.forwardedFrom->userId.value_or(m.forwardedFrom->roomId.value_or(QString()));
+    } else if (name == u"story-forward" || name == u"story-forward-avatar") {
+        out.scope = RowScope::forward;
+        if (m.story) out.value = m.story->mxid.value_or(QString());  // the story's author
     } else if (name == u"reply" && m.replyTo) {
         out.scope = RowScope::reply;
         out.value = m.replyTo->eventId;
@@ -2263,16 +2283,18 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     } else if (const QRectF via = layout_.rect(QStringLiteral("bubble-via")); !via.isNull() && m.viaBot) {
         paintViaLabel(p, viaLabelOf(ts.bubbleSender, *m.viaBot, false, ctx.russian), via, accent);
     }
-    if (const QRectF r = layout_.rect(QStringLiteral("forward")); !r.isNull() && m.forwardedFrom) {
+    const auto paintForward = [&](const QString& key, const ForwardedFrom& origin, const QString& heading,
+                                  const QColor& colour) {
+        const QRectF r = layout_.rect(key);
+        if (r.isNull()) return;
         const double lh = ts.bubbleSender.lineHeight();
-        p.setPen(accent);
+        p.setPen(colour);
         const TextStyle label = ts.bubbleSender.withWeight(400);
         p.setFont(label.font());
         p.drawText(QRectF(r.left(), r.top(), r.width(), lh), Qt::AlignLeft | Qt::AlignVCenter,
-                   elided(label, bubble_text::forwardedFrom(ctx.russian), r.width()));
-        const ForwardedFrom& origin = *m.forwardedFrom;
+                   elided(label, heading, r.width()));
         QRectF name(r.left(), r.top() + lh, r.width(), r.height() - lh);
-        if (const QRectF avatar = layout_.rect(QStringLiteral("forward-avatar")); !avatar.isNull()) {
+        if (const QRectF avatar = layout_.rect(key + QStringLiteral("-avatar")); !avatar.isNull()) {
             std::optional<QImage> face;
             if (const std::optional<QString> address = ctx.forwardAvatars ? ctx.forwardAvatars(origin) : std::nullopt;
                 address && !address->isEmpty() && ctx.avatars)
@@ -2280,11 +2302,15 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             paintAvatar(p, avatar, th, origin.userId.value_or(origin.roomId.value_or(QString())), origin.name,
                         face.value_or(QImage()));
             name.setLeft(avatar.right() + kMessageRowMetrics.forwardAvatarGap * k);
-            p.setPen(accent);
+            p.setPen(colour);
         }
         p.setFont(ts.bubbleSender.font());
         p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, elided(ts.bubbleSender, origin.name, name.width()));
-    }
+    };
+    if (m.forwardedFrom) paintForward(QStringLiteral("forward"), *m.forwardedFrom, bubble_text::forwardedFrom(ctx.russian), accent);
+    if (const auto origin = storyForwardOf(ctx))
+        paintForward(QStringLiteral("story-forward"), *origin, storyForwardLabel(ctx.russian),
+                     storyForwardColour(own, *origin, th));
     if (const QRectF r = layout_.rect(QStringLiteral("reply")); !r.isNull() && m.replyTo && layout_.bubbleless) {
         paintServiceQuote(p, th, *m.replyTo, r, ctx.russian);
     } else if (!r.isNull() && m.replyTo) {

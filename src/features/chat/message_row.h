@@ -331,6 +331,8 @@ private:
     void buildStoryMention(const RowContext& context);
     bool addStoryBody(Frame& frame) const;
     void addStoryReply(Frame& frame) const;
+    // The origin a shared story's header names; none unless the story shows.
+    std::optional<ForwardedFrom> storyForwardOf(const RowContext& context) const;
     void paintStoryParts(QPainter& p, const RowContext& context) const;
     // What the layout read of the stories; a change lays the row out again.
     struct LaidStories {

@@ -2,6 +2,7 @@
 
 #include "features/media/media_formats.h"
 #include "l10n/app_localizations.h"
+#include "widgets/avatar.h"
 #include "widgets/glyph_font.h"
 #include "widgets/theme/message_row_metrics.h"
 #include "widgets/theme/story_archive_metrics.h"
@@ -77,6 +78,22 @@ QString storyReplyText(const StoryCellState& state, bool russian) {
     if (state.gone) return l10n.text("storyCellExpired");
     if (state.loading) return l10n.text("storyCellLoading");
     return l10n.text("storyCellStory");
+}
+
+QString storyForwardLabel(bool russian) { return AppLocalizations::forRussian(russian).text("storyCellForwarded"); }
+
+ForwardedFrom storyForwardOrigin(const StoryRef& story, const StoryCellState& state) {
+    ForwardedFrom origin;
+    origin.name = story.name.isEmpty() ? state.peerName : story.name;
+    if (story.mxid && !story.mxid->isEmpty()) origin.userId = story.mxid;
+    return origin;
+}
+
+QColor storyForwardColour(bool own, const ForwardedFrom& origin, const Theme& theme) {
+    const ThemeColors& tc = theme.colors;
+    if (own) return tc.bubbleOutLink;
+    if (origin.userId) return tc.nameColor(avatarColorIndex(*origin.userId));
+    return tc.bubbleInName;
 }
 
 QSizeF storyExpiredSize(const TextStyle& style, bool russian) {

@@ -11,6 +11,7 @@
 #include "features/chat/message_row.h"
 #include "features/chat/story_cell_source.h"
 
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
@@ -37,6 +38,15 @@ QString storyMentionText(const ChatMessage& m, bool russian);
 QString storyMentionGoneText(const ChatMessage& m, bool russian);
 // The text beside a story reply's still.
 QString storyReplyText(const StoryCellState& state, bool russian);
+
+// The header over a shared story: "Forwarded story" over its author, named
+// by the reference or else by the story's info, with the author's Matrix id
+// for the avatar and the name colour.
+QString storyForwardLabel(bool russian);
+ForwardedFrom storyForwardOrigin(const StoryRef& story, const StoryCellState& state);
+// Own: the outgoing header accent; else the name colour of the author's id,
+// or the incoming header accent without one.
+QColor storyForwardColour(bool own, const ForwardedFrom& origin, const Theme& theme);
 
 // The mention cell centred in a row of width (row coordinates): "story-mention"
 // with "story-mention-still", "story-mention-text" and "story-mention-view",

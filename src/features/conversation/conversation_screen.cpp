@@ -1840,7 +1840,14 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             openViewer(m);
         break;
     case bubble::RowScope::forward:
-        if (m && m->forwardedFrom) openForwarded(*m->forwardedFrom);
+        if (m && m->story && target.part.startsWith(u"story-forward")) {
+            // A shared story's header opens its author.
+            ForwardedFrom author{m->story->name, std::nullopt, std::nullopt};
+            if (!target.value.isEmpty()) author.userId = target.value;
+            openForwarded(author);
+        } else if (m && m->forwardedFrom) {
+            openForwarded(*m->forwardedFrom);
+        }
         break;
     case bubble::RowScope::sender:
         if (m && !m->senderId.isEmpty())

@@ -4,7 +4,6 @@
 #include "widgets/theme/stories_metrics.h"
 #include "widgets/theme/theme.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
@@ -23,6 +22,11 @@ double flightTravel(int n, double p) {
     if (n == 0) return std::pow(p, 0.25);
     if (n == 1) return std::sqrt(p);
     return p;
+}
+
+std::vector<StoryArc> flightRingArcs(const TelegramStoryPeer& peer, bool wholeRing) {
+    if (!wholeRing) return storyArcs(peer);
+    return {storyPeerUnread(peer) ? StoryArc::unread : StoryArc::read};
 }
 
 std::vector<FlightCircle> flightCircles(const FlightInput& in) {
@@ -76,7 +80,6 @@ void StoriesFlight::setBackdrop(std::optional<QColor> backdrop) {
 void StoriesFlight::paintEvent(QPaintEvent*) {
     if (circles_.empty()) return;
     const Theme& theme = Theme::of(this);
-    const StoryRingColors colors = StoryRingColors::of(theme.brightness);
     const double s = theme.metrics.appScale();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -85,7 +88,8 @@ void StoriesFlight::paintEvent(QPaintEvent*) {
         if (c.peer < 0 || c.peer >= static_cast<int>(peers_.size())) continue;
         const TelegramStoryPeer& peer = peers_[static_cast<std::size_t>(c.peer)];
         if (backdrop_) {
-            const double g = kStoriesFlightMetrics.backdropGrow + c.ringGap;
+            // Only just beyond the square: it cuts the edge of the circle under it.
+            const double g = kStoriesFlightMetrics.backdropGrow;
             p.setPen(Qt::NoPen);
             p.setBrush(*backdrop_);
             p.drawEllipse(c.box.adjusted(-g, -g, g, g));
@@ -98,23 +102,8 @@ void StoriesFlight::paintEvent(QPaintEvent*) {
                                                     this, asked_, {}))
                     picture = *image;
         paintAvatar(p, c.box, theme, storyAvatarId(peer), peer.name, picture);
-        const bool unread = storyPeerUnread(peer);
-        const QRectF ring = c.box.adjusted(-c.ringGap, -c.ringGap, c.ringGap, c.ringGap);
-        QPen pen;
-        pen.setWidthF(kStoriesRowMetrics.ringWidth * (c.box.width() / kStoriesRowMetrics.avatar) + 0.5);
-        if (unread) {
-            QLinearGradient g(ring.bottomLeft(), ring.topRight());
-            g.setColorAt(0, colors.unreadFrom);
-            g.setColorAt(1, colors.unreadTo);
-            pen.setBrush(g);
-        } else {
-            QColor read = theme.colors.textSecondary;
-            read.setAlphaF(0.45f);
-            pen.setColor(read);
-        }
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(ring);
+        storyRingPainter(flightRingArcs(peer, c.wholeRing), c.box, c.ringGap, theme.isDark(), theme.colors.background)
+            .paint(p);
     }
 }
 

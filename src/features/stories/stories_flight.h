@@ -41,6 +41,10 @@ struct FlightInput {
     bool operator==(const FlightInput&) const = default;
 };
 
+// A flying circle's ring: one arc per story until the flight passes its
+// middle, then one closed ring, unread while any story is.
+std::vector<StoryArc> flightRingArcs(const TelegramStoryPeer& peer, bool wholeRing);
+
 // The circles in drawing order (the first peer last, on top); none while
 // the row shows its own avatars.
 std::vector<FlightCircle> flightCircles(const FlightInput& in);

@@ -251,7 +251,7 @@ void StoriesRow::tapAt(QPointF at) {
         const QDateTime now = uses_.clock ? uses_.clock->now() : QDateTime::currentDateTimeUtc();
         switch (ownCellTap(!own_.active(now).empty(), uploads_)) {
         case OwnCellTap::failedSheet:
-            if (uses_.failedUploads) uses_.failedUploads(this);
+            if (uses_.failedUploads) tasks_.spawn(uses_.failedUploads(this));
             break;
         case OwnCellTap::openOwn: openOwn(); break;
         case OwnCellTap::startStory:
@@ -384,34 +384,6 @@ QImage StoriesRow::pictureOf(const std::optional<QString>& address) {
     return image ? *image : QImage();
 }
 
-namespace {
-
-void paintRing(QPainter& p, const QRectF& avatar, double gap, double width, bool unread, bool friends,
-               const StoryRingColors& colors, const QColor& read) {
-    const QRectF ring = avatar.adjusted(-gap, -gap, gap, gap);
-    QPen pen;
-    pen.setWidthF(unread ? width : kStoriesRowMetrics.readRingWidth);
-    if (unread) {
-        QLinearGradient g(ring.bottomLeft(), ring.topRight());
-        g.setColorAt(0, friends ? colors.friendsFrom : colors.unreadFrom);
-        g.setColorAt(1, friends ? colors.friendsTo : colors.unreadTo);
-        pen.setBrush(g);
-    } else {
-        pen.setColor(read);
-    }
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(ring);
-}
-
-QColor readRingColor(const Theme& theme) {
-    QColor c = theme.colors.textSecondary;
-    c.setAlphaF(0.45f);
-    return c;
-}
-
-} // namespace
-
 void StoriesRow::paintOwnCell(QPainter& p, const QRectF& cell) {
     const Theme& theme = Theme::of(this);
     const StoryRingColors colors = StoryRingColors::of(theme.brightness);
@@ -440,8 +412,10 @@ void StoriesRow::paintOwnCell(QPainter& p, const QRectF& cell) {
         const double sweep = std::clamp(*uploads_.progress, 0.02, 1.0) * 360;
         p.drawArc(ring, 90 * 16, -static_cast<int>(sweep * 16));
     } else if (look == OwnCellLook::ring || look == OwnCellLook::ringFailed) {
-        const bool friends = std::all_of(live.begin(), live.end(), [](const TelegramStory& s) { return s.closeFriends; });
-        paintRing(p, avatar, m.ringGap, m.ringWidth, true, friends, colors, readRingColor(theme));
+        // Every own story counts as unread: one arc each, close friends' in their colours.
+        storyRingPainter(storyArcs(ownStoryPeer(login_, own_, now)), avatar, m.ringGap, theme.isDark(),
+                         theme.colors.background)
+            .paint(p);
     }
     p.restore();
     const auto badge = [&](QPointF center, const QColor& fill) {
@@ -479,9 +453,12 @@ void StoriesRow::paintOwnCell(QPainter& p, const QRectF& cell) {
     p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, QFontMetricsF(f).elidedText(text, Qt::ElideRight, label.width()));
 }
 
+StoryRingPainter storyCellRing(const TelegramStoryPeer& peer, const QRectF& avatar, const Theme& theme) {
+    return storyRingPainter(storyArcs(peer), avatar, m.ringGap, theme.isDark(), theme.colors.background);
+}
+
 void StoriesRow::paintPeerCell(QPainter& p, const QRectF& cell, const TelegramStoryPeer& peer, int peerIndex) {
     const Theme& theme = Theme::of(this);
-    const StoryRingColors colors = StoryRingColors::of(theme.brightness);
     const QRectF avatar(cell.left() + m.avatarLeft, cell.top() + m.avatarTop, m.avatar, m.avatar);
     const bool unread = storyPeerUnread(peer);
     if (storyCellShowsRing(progress_, peerIndex)) {
@@ -492,10 +469,7 @@ void StoriesRow::paintPeerCell(QPainter& p, const QRectF& cell, const TelegramSt
             p.translate(-avatar.center());
         }
         paintAvatar(p, avatar, theme, storyAvatarId(peer), peer.name, pictureOf(storyAvatarOf(peer, uses_.chatAvatar)));
-        const bool friends = unread && std::any_of(peer.stories.begin(), peer.stories.end(), [&](const TelegramStory& s) {
-                                 return peer.isUnread(s) && s.closeFriends;
-                             });
-        paintRing(p, avatar, m.ringGap, m.ringWidth, unread, friends, colors, readRingColor(theme));
+        storyCellRing(peer, avatar, theme).paint(p);
         p.restore();
     }
     QFont f = theme.text.filterBadge.font();

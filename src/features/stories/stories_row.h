@@ -16,9 +16,11 @@
 #include "data/bridge_logins.h"
 #include "data/stories/own_stories.h"
 #include "data/telegram/telegram_stories.h"
+#include "features/stories/story_rings.h"
 #include "features/stories/story_viewer_entry.h"
 #include "widgets/avatar_cache.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QPoint>
 #include <QRectF>
@@ -36,6 +38,7 @@ namespace tolm {
 
 class Clock;
 class LongPress;
+struct Theme;
 class TimerHandle;
 
 // The own stories on their way to the bridge, as the own cell shows them.
@@ -94,6 +97,9 @@ std::optional<QString> storyAvatarOf(const TelegramStoryPeer& peer, const ChatAv
 // The avatar's colour id: the room, else "telegram-" and the peer id.
 QString storyAvatarId(const TelegramStoryPeer& peer);
 bool storyPeerUnread(const TelegramStoryPeer& peer);
+// A peer cell's ring: one arc per story around the avatar, read ones in the
+// grey made from the theme's background.
+StoryRingPainter storyCellRing(const TelegramStoryPeer& peer, const QRectF& avatar, const Theme& theme);
 
 class StoriesRow : public QWidget {
     Q_OBJECT
@@ -112,8 +118,8 @@ public:
         StoryViewerOpener openViewer;
         // The own cell's "add a story"; empty: the add control is hidden.
         std::function<void(QWidget* from, std::optional<QString> account)> startStory;
-        // The failed uploads' sheet; empty: a tap on a failed cell does nothing.
-        std::function<void(QWidget* from)> failedUploads;
+        // The failed uploads' sheet, run by the row; empty: a tap on a failed cell does nothing.
+        std::function<QCoro::Task<void>(QWidget* from)> failedUploads;
         // The story menu of a peer (none: a long press, no pointer); empty: no menu.
         std::function<void(QWidget* from, std::optional<QPoint> global, const TelegramStoryPeer& peer, bool hidden)>
             menu;

@@ -9,6 +9,7 @@
 #include "data/providers.h"
 #include "data/stories/story_uploads.h"
 #include "data/stories/telegram_stories_state.h"
+#include "features/stories/story_failed_sheet.h"
 #include "features/stories/story_hiding.h"
 #include "features/stories/story_start_entry.h"
 #include "widgets/chat_pane.h"
@@ -85,11 +86,17 @@ StoriesRow::Uses storiesRowUsesOf(ProviderContainer& container, std::optional<QS
         };
         uses.uploads = watched(container, Selection<std::vector<StoryUpload>, OwnCellUploads>(
                                               storyUploadsProvider(account), ownCellUploadsOf));
-        // A failed story is sent again.
-        uses.failedUploads = [&container, account](QWidget*) {
-            auto uploads = container.notifier(storyUploadsProvider(account));
-            for (const StoryUpload& upload : uploads->state())
-                if (upload.error) uploads->retry(upload.id);
+        // A failed story: the sheet asks whether to send it again or delete it.
+        uses.failedUploads = [&container, account](QWidget* from) {
+            FailedUploadUses failed;
+            failed.uploads = [&container, account] { return container.notifier(storyUploadsProvider(account))->state(); };
+            failed.retry = [&container, account](std::int64_t id) {
+                container.notifier(storyUploadsProvider(account))->retry(id);
+            };
+            failed.drop = [&container, account](std::int64_t id) {
+                container.notifier(storyUploadsProvider(account))->drop(id);
+            };
+            return offerFailedUpload(from, std::move(failed));
         };
     }
     uses.menu = [&container, account](QWidget* from, std::optional<QPoint> at, const TelegramStoryPeer& peer,

@@ -35,15 +35,7 @@ StoryViewerOpen storyViewerOpenOf(const RingedStoryPeer& peer) {
 
 StoryRingPainter chatRingPainter(std::vector<StoryArc> arcs, const QRectF& rect, bool dark,
                                  const QColor& background) {
-    const auto& c = StoryRingColours::of(dark);
-    StoryRingPainter painter;
-    painter.arcs = std::move(arcs);
-    painter.rect = rect;
-    painter.distance = 0;
-    painter.unreadColours = {QColor::fromRgba(c.unreadFrom), QColor::fromRgba(c.unreadTo)};
-    painter.closeFriendsColours = {QColor::fromRgba(c.friendsFrom), QColor::fromRgba(c.friendsTo)};
-    painter.readColour = StoryColors::read(background);
-    return painter;
+    return storyRingPainter(std::move(arcs), rect, 0, dark, background);
 }
 
 ChatStoryRings::ChatStoryRings(Uses uses) : uses_(std::move(uses)) {}

@@ -6,13 +6,16 @@
 #include "widgets/formatted_text.h"
 #include "widgets/theme/story_overlay_metrics.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPen>
 #include <QPainter>
 #include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 namespace tolm {
@@ -48,7 +51,8 @@ FormattedTextStyle captionTextStyle() {
     style.font = StoryCaption::bodyFont();
     style.text = QColor::fromRgba(kCaptionM.text);
     style.link = QColor::fromRgba(kCaptionM.text);
-    style.underlineLinks = true;
+    // The caption draws its links' underlines itself, under their glyphs only.
+    style.underlineLinks = false;
     style.quoteLine = QColor::fromRgba(kCaptionM.text);
     return style;
 }
@@ -190,19 +194,56 @@ void StoryCaption::relayout() {
 
     // The link areas of the text, so that they take clicks even where the rest does not.
     linkRects_.clear();
+    underlines_.clear();
     const int length = laid_->length();
     int start = -1;
+    bool spoiler = false;
     for (int i = 0; i <= length; ++i) {
         const TextRun* run = i < length ? laid_->runAt(i) : nullptr;
         const bool link = run && run->style.link;
-        if (link && start < 0) start = i;
+        if (link && start < 0) {
+            start = i;
+            spoiler = false;
+        }
+        if (link) spoiler = spoiler || run->style.spoiler;
         if (!link && start >= 0) {
             for (QRectF r : laid_->rangeRects(start, i)) linkRects_.push_back(r.translated(textRect_.topLeft()));
+            placeUnderlines(start, i, spoiler);
             start = -1;
         }
     }
 
     update();
+}
+
+void StoryCaption::placeUnderlines(int start, int end, bool spoiler) {
+    // One line per text line from the link's first glyph there to its last:
+    // white space at a line's end, where the link wraps, stays bare.
+    const QString& drawn = laid_->drawnText();
+    std::map<double, std::pair<double, double>> lines;  // by the line's bottom: left, right
+    for (int a = start; a < end;) {
+        while (a < end && drawn.at(a).isSpace()) ++a;
+        int b = a;
+        while (b < end && !drawn.at(b).isSpace()) ++b;
+        if (a < b)
+            for (const QRectF& r : laid_->rangeRects(a, b)) {
+                auto [it, fresh] = lines.try_emplace(r.bottom(), r.left(), r.right());
+                if (!fresh) it->second = {std::min(it->second.first, r.left()), std::max(it->second.second, r.right())};
+            }
+        a = b;
+    }
+    const QFontMetricsF metrics(bodyFont());
+    for (const auto& [bottom, span] : lines) {
+        const double y = bottom - metrics.descent() + metrics.underlinePos();
+        underlines_.push_back({QLineF(span.first, y, span.second, y).translated(textRect_.topLeft()), spoiler});
+    }
+}
+
+std::vector<QLineF> StoryCaption::linkUnderlines() const {
+    std::vector<QLineF> out;
+    out.reserve(underlines_.size());
+    for (const Underline& u : underlines_) out.push_back(u.line);
+    return out;
 }
 
 bool StoryCaption::takesClickAt(QPointF point) const {
@@ -281,6 +322,11 @@ void StoryCaption::paintEvent(QPaintEvent*) {
     FormattedTextPaint look;
     look.revealed = revealed_;
     laid_->paint(p, textRect_.topLeft() - QPointF(0, expanded_ ? scroll_ : 0), look);
+    // Flat ends: the line stops where the glyphs do.
+    const QFontMetricsF metrics(bodyFont());
+    p.setPen(QPen(QColor::fromRgba(kCaptionM.text), std::max<qreal>(1, metrics.lineWidth()), Qt::SolidLine, Qt::FlatCap));
+    for (const Underline& u : underlines_)
+        if (!u.spoiler || revealed_) p.drawLine(u.line.translated(0, expanded_ ? -scroll_ : 0));
     p.restore();
 }
 

@@ -18,6 +18,7 @@
 #include "content/message_html.h"
 
 #include <QFont>
+#include <QLineF>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -57,6 +58,9 @@ public:
     // Whether clicks at a point of the widget go to the caption at all.
     bool takesClickAt(QPointF point) const;
     double scroll() const { return scroll_; }
+    // The links' underlines as laid out (before any scroll): one per text
+    // line a link covers, from its first glyph there to its last.
+    std::vector<QLineF> linkUnderlines() const;
 
     static QFont bodyFont();
     static QFont moreFont();
@@ -78,6 +82,7 @@ private:
     void read(const std::optional<QString>& html);
     void relayout();
     std::optional<QUrl> linkAt(QPointF point) const;
+    void placeUnderlines(int start, int end, bool spoiler);
 
     QString text_;
     std::optional<QString> html_;
@@ -93,6 +98,11 @@ private:
     double scroll_ = 0;
     bool revealed_ = false;  // spoilers shown after a click on one
     std::vector<QRectF> linkRects_;
+    struct Underline {
+        QLineF line;
+        bool spoiler = false;  // drawn only once spoilers are shown
+    };
+    std::vector<Underline> underlines_;
     QPointF pressAt_;
 };
 

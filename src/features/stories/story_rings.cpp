@@ -97,6 +97,19 @@ void StoryRingPainter::paint(QPainter& p) const {
     p.restore();
 }
 
+StoryRingPainter storyRingPainter(std::vector<StoryArc> arcs, const QRectF& rect, double distance, bool dark,
+                                  const QColor& background) {
+    const auto& c = StoryRingColours::of(dark);
+    StoryRingPainter painter;
+    painter.arcs = std::move(arcs);
+    painter.rect = rect;
+    painter.distance = distance;
+    painter.unreadColours = {QColor::fromRgba(c.unreadFrom), QColor::fromRgba(c.unreadTo)};
+    painter.closeFriendsColours = {QColor::fromRgba(c.friendsFrom), QColor::fromRgba(c.friendsTo)};
+    painter.readColour = StoryColors::read(background);
+    return painter;
+}
+
 std::vector<RingSegment> profileRingSegments(int count) {
     const auto& m = kProfileRingMetrics;
     const int n = std::min(count, m.mostSegments);

@@ -50,6 +50,11 @@ struct StoryRingPainter {
     void paint(QPainter& painter) const;
 };
 
+// The ring of arcs around rect at distance in the theme's story gradients
+// (dark or light); read arcs take their colour from background.
+StoryRingPainter storyRingPainter(std::vector<StoryArc> arcs, const QRectF& rect, double distance, bool dark,
+                                  const QColor& background);
+
 // The segments of a profile's ring of count stories: at most 50, the first
 // starting half a gap counter-clockwise from the top, each running
 // counter-clockwise.

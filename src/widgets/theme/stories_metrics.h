@@ -19,7 +19,6 @@ struct StoriesRowMetrics {
     double avatar = 48;
     double ringGap = 3.5;      // the ring outside the avatar
     double ringWidth = 2;
-    double readRingWidth = 1.2;
     double labelTop = 60;      // the name under the avatar
     double labelInset = 1;
     double labelSize = 11;
@@ -59,7 +58,18 @@ struct StoriesFlightMetrics {
     double toTopMs = 300;      // the list back to its top before the strip opens
 };
 
+// The sheet of a failed own story upload: its heading over two action rows.
+struct StoryFailedSheetMetrics {
+    double side = 16;
+    double top = 16;
+    double errorGap = 2;      // between the title and the error
+    double headingBottom = 8;
+    double paddingBottom = 12;
+    double minWidth = 300;
+};
+
 inline constexpr StoriesRowMetrics kStoriesRowMetrics{};
+inline constexpr StoryFailedSheetMetrics kStoryFailedSheetMetrics{};
 inline constexpr StoriesFlightMetrics kStoriesFlightMetrics{};
 
 // The ring gradients by brightness: unread stories and close friends'.

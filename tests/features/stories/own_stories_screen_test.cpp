@@ -7,10 +7,14 @@
 
 #include "features/stories/stories_archive_grid.h"
 #include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/theme/theme.h"
 
 #include "story_ops_rig.h"
 #include "support/run_task.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
 #include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -173,6 +177,40 @@ TEST(OwnStoriesScreen, StillsAreAskedForCellsInViewOnce) {
     EXPECT_LT(first, 60);  // a view's worth, not all 300
     screen.resize(390, 701);  // laid out again: nothing asked twice
     EXPECT_EQ(asked, first);
+}
+
+TEST(StoryGrid, CellsWithoutAStillShowThePlaceholderColourAndAStillCoversIt) {
+    QImage red(18, 32, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    for (const Theme* theme : {&Theme::light(true), &Theme::dark(true)}) {
+        ThemeScope scope(*theme);
+        scope.resize(302, 600);
+        StoriesArchiveGrid::Uses uses;
+        // Only the story 999 has a still.
+        uses.still = [png](std::int64_t id) -> QCoro::Task<std::optional<QByteArray>> {
+            co_return id == 999 ? std::optional<QByteArray>(png) : std::nullopt;
+        };
+        auto* grid = new StoriesArchiveGrid(std::move(uses), false, &scope);
+        grid->resize(302, 600);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        grid->setList(listOf(6, 3, false));  // three loaded, three to come
+        QCoreApplication::processEvents();
+        const QImage shot = grid->viewport()->grab().toImage();
+        const auto rects = grid->cellRects();
+        const auto colourAt = [&](const QString& key) {
+            const auto it = rects.find(key);
+            return it == rects.end() ? QColor() : shot.pixelColor(it->second.center().toPoint());
+        };
+        EXPECT_EQ(colourAt(QStringLiteral("profile-story-1000")), theme->colors.mediaPlaceholder);
+        EXPECT_EQ(colourAt(QStringLiteral("profile-story-placeholder-4")), theme->colors.mediaPlaceholder);
+        EXPECT_NE(theme->colors.mediaPlaceholder, theme->colors.background);
+        EXPECT_EQ(colourAt(QStringLiteral("profile-story-999")), QColor(Qt::red));
+    }
 }
 
 } // namespace

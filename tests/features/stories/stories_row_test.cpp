@@ -10,6 +10,7 @@
 #include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/stories_metrics.h"
+#include "widgets/theme/theme.h"
 
 #include "support/fake_clock.h"
 
@@ -373,6 +374,72 @@ TEST(StoriesRowWidget, AThousandPeersPaintAndDecodeOnlyTheCellsInView) {
     EXPECT_LE(rig.avatars->decodesStarted(AvatarCache::Line::small), 13);
 }
 
+// ---- the rings
+
+TEST(StoriesRowRings, ACellsRingHasOneArcPerStoryWithReadOnesInTheBackgroundsGrey) {
+    using A = StoryArc;
+    const struct {
+        const char* name;
+        TelegramStoryPeer peer;
+        std::vector<StoryArc> arcs;
+    } cases[] = {
+        {"one unread", peer(1, 0, {story(1)}), {A::unread}},
+        {"one read", peer(1, 1, {story(1)}), {A::read}},
+        {"read then two unread", peer(1, 1, {story(1), story(2), story(3)}), {A::read, A::unread, A::unread}},
+        {"close friends unread, then read", peer(1, 5, {story(6, 3600, true), story(5, 3600, true)}),
+         {A::closeFriends, A::read}},
+    };
+    const QRectF avatar = storyAvatarRect(0, 0);
+    for (const Theme* theme : {&Theme::light(true), &Theme::dark(true)}) {
+        for (const auto& c : cases) {
+            const StoryRingPainter ring = storyCellRing(c.peer, avatar, *theme);
+            EXPECT_EQ(ring.arcs, c.arcs) << c.name;
+            EXPECT_EQ(ring.rect, avatar);
+            EXPECT_DOUBLE_EQ(ring.distance, 3.5);
+            EXPECT_EQ(ring.readColour, StoryColors::read(theme->colors.background));
+            const QColor from = QColor::fromRgba(theme->isDark() ? 0xFF4AED55u : 0xFF2C9EFCu);
+            const QColor friends = QColor::fromRgba(theme->isDark() ? 0xFFC9EB38u : 0xFF81CE2Du);
+            ASSERT_EQ(ring.unreadColours.size(), 2u);
+            EXPECT_EQ(ring.unreadColours.front(), from);
+            ASSERT_EQ(ring.closeFriendsColours.size(), 2u);
+            EXPECT_EQ(ring.closeFriendsColours.front(), friends);
+        }
+    }
+}
+
+// A point of the ring around the avatar of item at angle degrees (clockwise from 3 o'clock).
+QPoint ringPointOf(int item, double degrees) {
+    const QRectF avatar = storyAvatarRect(item, 0);
+    const double r = avatar.width() / 2 + 3.5;
+    const double a = degrees * M_PI / 180;
+    const QPointF at = avatar.center() + QPointF(std::cos(a), std::sin(a)) * r;
+    return {int(std::floor(at.x())), int(std::floor(at.y()))};
+}
+
+TEST(StoriesRowRings, SeveralStoriesCutTheDrawnRingIntoArcs) {
+    RowRig rig;
+    rig.own->emit(OwnStories{TelegramStoryPeer{.peer = 42, .stories = {story(3), story(4)}}, true});
+    // Item 1: one unread story (the newest, so first); item 2: three, the first read.
+    rig.strip->emit(
+        TelegramStories::of({peer(1, 0, {story(1, 5000)}), peer(2, 10, {story(10), story(11), story(12)})}));
+    ASSERT_TRUE(rig.row->content().ownCell);
+    ASSERT_EQ(rig.row->content().peers.size(), 2u);
+    ASSERT_EQ(rig.row->content().peers[1].peer, 2);
+    const QImage shot = rig.row->grab().toImage();
+    const QRgb blank = shot.pixel(1, 1);
+    // A whole ring passes the top; arcs leave a gap there.
+    EXPECT_NE(shot.pixel(ringPointOf(1, -90)), blank);
+    EXPECT_EQ(shot.pixel(ringPointOf(2, -90)), blank);
+    EXPECT_EQ(shot.pixel(ringPointOf(0, -90)), blank);  // two own stories: two arcs
+    EXPECT_NE(shot.pixel(ringPointOf(0, 0)), blank);
+    // The read arc (the first, ending at 25 degrees) is grey; the unread ones carry the gradient.
+    const QColor read = shot.pixelColor(ringPointOf(2, -30));
+    EXPECT_NE(read.rgb(), blank);
+    EXPECT_LE(std::abs(read.red() - read.blue()), 12);
+    const QColor unread = shot.pixelColor(ringPointOf(2, 90));
+    EXPECT_GT(unread.blue() + unread.green(), 2 * unread.red() + 100);
+}
+
 // ---- the flight
 
 TEST(StoriesFlightPaths, CirclesTravelFromTheirCellsToTheHeader) {
@@ -441,6 +508,22 @@ TEST(StoriesFlightPaths, NothingFliesWhileTheRowShowsItsOwnAvatars) {
             EXPECT_EQ(circles.front().wholeRing, c.whole);
         }
     }
+}
+
+TEST(StoriesFlightPaths, TheRingIsCutIntoArcsUntilTheFlightPassesItsMiddle) {
+    using A = StoryArc;
+    const struct {
+        const char* name;
+        TelegramStoryPeer peer;
+        bool whole;
+        std::vector<StoryArc> arcs;
+    } cases[] = {
+        {"arcs", peer(1, 10, {story(10), story(11, 3600, true)}), false, {A::read, A::closeFriends}},
+        {"whole, some unread", peer(1, 10, {story(10), story(11, 3600, true)}), true, {A::unread}},
+        {"whole, all read", peer(1, 11, {story(10), story(11)}), true, {A::read}},
+        {"one story", peer(1, 0, {story(1)}), false, {A::unread}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(flightRingArcs(c.peer, c.whole), c.arcs) << c.name;
 }
 
 } // namespace

@@ -5,10 +5,14 @@
 
 #include "content/text_cut.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QTest>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tolm::test {
 namespace {
@@ -184,6 +188,49 @@ TEST(StoryCaption, TheTextKeepsTheRoomAskedBelowIt) {
         EXPECT_DOUBLE_EQ(rig.caption->textRect().bottom(), 533 - bottom - 8);
         EXPECT_DOUBLE_EQ(rig.caption->textRect().left(), 16);
     }
+}
+
+// Whether the pixel rows of an underline at y are lit at x (white on the dark shade).
+bool underlineLitAt(const QImage& image, int x, double y, int background) {
+    for (int row : {int(std::floor(y)), int(std::floor(y)) + 1})
+        if (x >= 0 && x < image.width() && row >= 0 && row < image.height() &&
+            qGray(image.pixel(x, row)) > background + 60)
+            return true;
+    return false;
+}
+
+TEST(StoryCaption, ALinksUnderlineCoversItsGlyphsOnlyAlsoWhereItWraps) {
+    QString words;
+    for (int i = 0; i < 9; ++i) words += QStringLiteral("word ");
+    words += QStringLiteral("last");
+    const QString html = QStringLiteral("Look <a href=\"https://example.org/x\">%1</a> end").arg(words);
+    CaptionRig rig(QStringLiteral("Look ") + words + QStringLiteral(" end"), html);
+    ASSERT_EQ(rig.caption->cut(), std::nullopt);
+    const std::vector<QLineF> lines = rig.caption->linkUnderlines();
+    ASSERT_GE(lines.size(), 2u);  // the link wraps
+    const QImage shot = rig.caption->grab().toImage();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QLineF& line = lines[i];
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(line.y1(), line.y2());
+        EXPECT_GE(line.x1(), rig.caption->textRect().left() - 0.01);
+        EXPECT_LE(line.x2(), rig.caption->textRect().right() + 0.01);
+        // The row's own background, right of any text.
+        const int background = qGray(shot.pixel(shot.width() - 2, int(std::floor(line.y1()))));
+        EXPECT_TRUE(underlineLitAt(shot, int((line.x1() + line.x2()) / 2), line.y1(), background));
+        // Nothing past the last glyph of the link on its line (no trailing space, no cap).
+        for (int x = int(std::ceil(line.x2())) + 1; x <= int(std::ceil(line.x2())) + 2; ++x)
+            EXPECT_FALSE(underlineLitAt(shot, x, line.y1(), background)) << x;
+        for (int x = int(std::floor(line.x1())) - 3; x <= int(std::floor(line.x1())) - 2; ++x)
+            EXPECT_FALSE(underlineLitAt(shot, x, line.y1(), background)) << x;
+    }
+    // Every line but the link's last ends at a word's end: the words' widths.
+    const QFontMetricsF metrics(StoryCaption::bodyFont());
+    const double first = lines[0].x2() - lines[0].x1();
+    const double wordWidth = metrics.horizontalAdvance(QStringLiteral("word"));
+    const double step = metrics.horizontalAdvance(QStringLiteral("word "));
+    const double words0 = (first - wordWidth) / step;
+    EXPECT_NEAR(words0, std::round(words0), 0.1);
 }
 
 } // namespace

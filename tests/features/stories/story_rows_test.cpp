@@ -5,6 +5,7 @@
 
 #include "features/chat/story_rows.h"
 
+#include "widgets/avatar.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ public:
         ++asked;
         StoryCellState s;
         s.gone = story.expired || gone.count(story.id);
+        s.peerName = peerName;
         return s;
     }
     std::optional<QImage> still(const StoryRef&, QSize pixels) const override {
@@ -31,6 +33,7 @@ public:
         return image;
     }
     std::set<std::int64_t> gone;
+    QString peerName;  // the story info's
     mutable int asked = 0;
 };
 
@@ -124,6 +127,67 @@ TEST(StoryRows, ASharedStoryIsItsPreviewUntilItIsGone) {
             EXPECT_DOUBLE_EQ(r.width(), storyPictureSize({1200, 800}).width());
         }
     }
+}
+
+TEST(StoryRows, ASharedStoryIsHeadedForwardedStoryWithItsAuthor) {
+    FakeStories stories;
+    stories.peerName = QStringLiteral("Info Name");
+    const struct {
+        const char* name;
+        QString refName;
+        std::optional<QString> mxid;
+        bool gone;
+        bool header;
+        QString origin;
+    } cases[] = {
+        {"named by the reference", QStringLiteral("Ann"), QStringLiteral("@tg_9:vantor.chat"), false, true,
+         QStringLiteral("Ann")},
+        {"named by the story's info", QString(), std::nullopt, false, true, QStringLiteral("Info Name")},
+        {"gone: the expired line alone", QStringLiteral("Ann"), std::nullopt, true, false, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatMessage m = storyMessage(false);
+        m.story->name = c.refName;
+        m.story->mxid = c.mxid;
+        stories.gone.clear();
+        if (c.gone) stories.gone.insert(4);
+        MessageRow row({m}, RunFlags{});
+        const RowContext ctx = contextWith(&stories);
+        row.resizeGetHeight(800, ctx);
+        ASSERT_EQ(row.layout().has(QStringLiteral("story-forward")), c.header);
+        EXPECT_TRUE(paints(row, ctx));
+        if (!c.header) continue;
+        const QRectF header = row.layout().rect(QStringLiteral("story-forward"));
+        EXPECT_LE(header.bottom(), row.layout().rect(QStringLiteral("story-picture")).top());
+        EXPECT_EQ(storyForwardOrigin(*m.story, ctx.stories->state(*m.story)).name, c.origin);
+        // Only an author with an id shows an avatar; a tap on the header opens the author.
+        EXPECT_EQ(row.layout().has(QStringLiteral("story-forward-avatar")), c.mxid.has_value());
+        const RowTarget target = row.targetAt(header.topLeft() + QPointF(2, 2));
+        EXPECT_EQ(target.scope, RowScope::forward);
+        EXPECT_EQ(target.value, c.mxid.value_or(QString()));
+    }
+    EXPECT_EQ(storyForwardLabel(false), QStringLiteral("Forwarded story"));
+    EXPECT_EQ(storyForwardLabel(true), QStringLiteral("Пересланная история"));
+}
+
+TEST(StoryRows, TheForwardedStoryHeaderTakesTheAuthorsColourWhenIncoming) {
+    const Theme& theme = Theme::light(true);
+    const ThemeColors& tc = theme.colors;
+    const ForwardedFrom known{QStringLiteral("Ann"), QStringLiteral("@tg_9:vantor.chat"), std::nullopt};
+    const ForwardedFrom unknown{QStringLiteral("Ann"), std::nullopt, std::nullopt};
+    const struct {
+        bool own;
+        const ForwardedFrom* origin;
+        QColor colour;
+    } cases[] = {
+        {true, &known, tc.bubbleOutLink},
+        {true, &unknown, tc.bubbleOutLink},
+        {false, &known, tc.nameColor(avatarColorIndex(QStringLiteral("@tg_9:vantor.chat")))},
+        {false, &unknown, tc.bubbleInName},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(storyForwardColour(c.own, *c.origin, theme), c.colour) << c.own << c.origin->userId.has_value();
 }
 
 TEST(StoryRows, AStoryThatTurnsOutGoneIsLaidOutAgain) {
