@@ -2142,6 +2142,15 @@ TEST_F(Journey, PressesTheDemoBotsKeyAndSendsItACommandAndAnInlineResult) {
 // post's comments, where a comment sent shows at once and counts in the title.
 TEST_F(Journey, OpensAChannelPostsCommentsAndSendsOne) {
     needHome();
+    // The network tabs come once the bridged chats are known.
+    const auto telegramTab = [] {
+        auto* screen = listScreen();
+        if (!screen || !screen->filterTabs()) return false;
+        const auto& tabs = screen->filterTabs()->tabs();
+        return std::any_of(tabs.begin(), tabs.end(),
+                           [](const chatlist::FolderTab& t) { return t.title == QLatin1String("Telegram"); });
+    };
+    WAIT_FOR(telegramTab(), 30s, "the Telegram tab");
     ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("telegram-tab-for-the-channel"));
     ASSERT_TRUE(openChat(QStringLiteral("Tolm Dev Notes"))) << failureContext(QStringLiteral("open-the-channel"));
     MessageListView* list = messageList();
@@ -2165,8 +2174,9 @@ TEST_F(Journey, OpensAChannelPostsCommentsAndSendsOne) {
     clickAt(list->viewport(), *buttonPoint());
     WAIT_FOR(textOf(shown(QStringLiteral("comments-title"))) == QStringLiteral("2 Comments"), 20s,
              "the post's comments page with its count");
+    // The title knows the count at once; the list shows once the first page came.
+    WAIT_FOR(shownAs<MessageListView>(QStringLiteral("comments-list")), 20s, "the comments list");
     auto* comments = shownAs<MessageListView>(QStringLiteral("comments-list"));
-    ASSERT_NE(comments, nullptr) << failureContext(QStringLiteral("comments-list"));
     const auto commentShown = [&](const QString& text, std::optional<bool> mine = std::nullopt) {
         return std::ranges::any_of(paintedBubbles(comments), [&](const PaintedBubble& b) {
             return b.text == text && (!mine || b.mine == *mine);
