@@ -83,7 +83,7 @@ public:
     }
 };
 
-struct ScreenRig {
+struct CommentsPageRig {
     std::shared_ptr<ScreenDiscussion> bridge = std::make_shared<ScreenDiscussion>();
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     ThemeScope scope{Theme::light(true)};
@@ -112,7 +112,7 @@ struct ScreenRig {
 };
 
 TEST(CommentsScreenTest, TheCommentsShowUnderTheirTitleAndASentOneJoinsThem) {
-    ScreenRig rig;
+    CommentsPageRig rig;
     rig.open();
     EXPECT_EQ(rig.part<QLabel>("comments-title")->text(), QStringLiteral("2 Comments"));
     EXPECT_FALSE(rig.part<QWidget>("comments-loading")->isVisible());
@@ -134,7 +134,7 @@ TEST(CommentsScreenTest, TheCommentsShowUnderTheirTitleAndASentOneJoinsThem) {
 }
 
 TEST(CommentsScreenTest, AGroupToJoinShowsJoinGroupUntilJoined) {
-    ScreenRig rig;
+    CommentsPageRig rig;
     rig.bridge->group = CommentsGroup{kScreenGroup, false, CommentsBlock::join};
     rig.open();
     auto* join = rig.part<QPushButton>("comments-join");
@@ -157,7 +157,7 @@ TEST(CommentsScreenTest, AReasonNotToWriteStandsInPlaceOfTheComposer) {
         {std::nullopt, "Writing messages isn't allowed in this group."},
     };
     for (const auto& c : cases) {
-        ScreenRig rig;
+        CommentsPageRig rig;
         rig.bridge->group = CommentsGroup{kScreenGroup, false, c.block};
         rig.open();
         auto* why = rig.part<QLabel>("comments-why-not");
@@ -169,7 +169,7 @@ TEST(CommentsScreenTest, AReasonNotToWriteStandsInPlaceOfTheComposer) {
 }
 
 TEST(CommentsScreenTest, APostGoneFromTheDiscussionShowsOnlyTheFailure) {
-    ScreenRig rig;
+    CommentsPageRig rig;
     rig.bridge->fails = ChatError::commentsGone;
     rig.open();
     auto* failed = rig.part<QLabel>("comments-failed");
@@ -180,7 +180,7 @@ TEST(CommentsScreenTest, APostGoneFromTheDiscussionShowsOnlyTheFailure) {
 }
 
 TEST(CommentsScreenTest, ACommentsMenuRepliesCopiesAndReacts) {
-    ScreenRig rig;
+    CommentsPageRig rig;
     rig.open();
     const ChatMessage first =
         commentMessage(rig.bridge->comments[0], kScreenGroup, rig.screen->thread().loaded());

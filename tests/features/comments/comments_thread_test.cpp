@@ -22,9 +22,9 @@ namespace tolm {
 namespace comments_thread_cases {
 namespace {
 
-const QString kChannel = QStringLiteral("!news:vantor.chat");
-const QString kPost = QStringLiteral("$post");
-const QString kGroup = QStringLiteral("-1002000000001");
+const QString kCommentsChannel = QStringLiteral("!news:vantor.chat");
+const QString kCommentsPost = QStringLiteral("$post");
+const QString kCommentsGroup = QStringLiteral("-1002000000001");
 
 TelegramComment commentNo(std::int64_t id, QString text = {}) {
     TelegramComment c;
@@ -47,7 +47,7 @@ public:
     }
 
     std::map<std::int64_t, TelegramComment> comments;
-    CommentsGroup group{kGroup, true, std::nullopt};
+    CommentsGroup group{kCommentsGroup, true, std::nullopt};
     std::size_t pageSize = 50;
     std::optional<bool> moreBeforeSays;  // what every page says, when set
     std::int64_t readMax = 0;
@@ -73,7 +73,7 @@ public:
                                                std::optional<std::int64_t> before) override {
         asks.push_back({after, before});
         if (listFails) throw ChatException(*listFails, QStringLiteral("telegram: refused"));
-        EXPECT_EQ(postId, kPost);
+        EXPECT_EQ(postId, kCommentsPost);
         CommentsPage page;
         page.group = group;
         page.readMaxId = readMax;
@@ -92,7 +92,7 @@ public:
     }
     QCoro::Task<void> telegramJoinComments(QString, QString) override {
         ++joins;
-        group = CommentsGroup{kGroup, true, std::nullopt};
+        group = CommentsGroup{kCommentsGroup, true, std::nullopt};
         co_return;
     }
     void telegramReadComments(QString, QString, std::int64_t maxId) override { readMarks.push_back(maxId); }
@@ -137,7 +137,7 @@ struct ThreadRig {
         uses.looking = [this] { return looking; };
         uses.changed = [this] { ++changes; };
         uses.failed = [this](const ChatException& e) { told.push_back(e.error()); };
-        thread = std::make_unique<CommentsThread>(std::move(uses), kChannel, kPost, shownTotal);
+        thread = std::make_unique<CommentsThread>(std::move(uses), kCommentsChannel, kCommentsPost, shownTotal);
     }
     void start() {
         thread->start();
@@ -146,7 +146,7 @@ struct ThreadRig {
     QStringList rowIds() const {
         QStringList out;
         ChatMessage post;
-        post.id = kPost;
+        post.id = kCommentsPost;
         for (const ChatMessagePtr& m :
              thread->messages(AppLocalizations::forRussian(false), {std::make_shared<const ChatMessage>(post)}))
             out << m->id;
@@ -157,7 +157,7 @@ struct ThreadRig {
             if (m->id == id) return m->text;
         return {};
     }
-    QString idOf(std::int64_t comment) const { return commentIdOf(commentNo(comment), kGroup); }
+    QString idOf(std::int64_t comment) const { return commentIdOf(commentNo(comment), kCommentsGroup); }
 };
 
 TEST(CommentsThreadTest, TheFirstPageShowsThePostTheStartLineAndTheCommentsNewestFirst) {
@@ -166,7 +166,7 @@ TEST(CommentsThreadTest, TheFirstPageShowsThePostTheStartLineAndTheCommentsNewes
     rig.start();
     EXPECT_FALSE(rig.thread->loading());
     EXPECT_TRUE(rig.thread->canSend());
-    EXPECT_EQ(rig.rowIds(), (QStringList{rig.idOf(2), rig.idOf(1), QStringLiteral("thread-start"), kPost}));
+    EXPECT_EQ(rig.rowIds(), (QStringList{rig.idOf(2), rig.idOf(1), QStringLiteral("thread-start"), kCommentsPost}));
     EXPECT_EQ(rig.rowText(QStringLiteral("thread-start")), QStringLiteral("Discussion started"));
     EXPECT_EQ(rig.thread->title(AppLocalizations::forRussian(false)), QStringLiteral("2 Comments"));
 }
@@ -204,7 +204,7 @@ TEST(CommentsThreadTest, ALongDiscussionShowsNeitherPostNorStartLineUntilTheOlde
     // The fake answers everything before 4 at once: the start shows.
     EXPECT_FALSE(rig.thread->moreBefore());
     EXPECT_EQ(rig.rowIds().size(), 7);
-    EXPECT_EQ(rig.rowIds().back(), kPost);
+    EXPECT_EQ(rig.rowIds().back(), kCommentsPost);
 }
 
 TEST(CommentsThreadTest, AnOlderPageWithoutCommentsEndsThePaging) {
@@ -217,7 +217,7 @@ TEST(CommentsThreadTest, AnOlderPageWithoutCommentsEndsThePaging) {
     auto older = rig.thread->older();
     test::settle();
     EXPECT_FALSE(rig.thread->moreBefore());
-    EXPECT_EQ(rig.rowIds(), (QStringList{rig.idOf(3), QStringLiteral("thread-start"), kPost}));
+    EXPECT_EQ(rig.rowIds(), (QStringList{rig.idOf(3), QStringLiteral("thread-start"), kCommentsPost}));
 }
 
 TEST(CommentsThreadTest, AFailedFirstLoadKeepsItsErrorAndNeverRefreshes) {
@@ -257,7 +257,7 @@ TEST(CommentsThreadTest, RefreshesAskAfterTheLastCommentEveryFourSecondsOnlyWhil
 
 TEST(CommentsThreadTest, JoiningTheGroupOpensTheComposer) {
     ThreadRig rig;
-    rig.bridge->group = CommentsGroup{kGroup, false, CommentsBlock::join};
+    rig.bridge->group = CommentsGroup{kCommentsGroup, false, CommentsBlock::join};
     rig.start();
     EXPECT_FALSE(rig.thread->canSend());
     EXPECT_EQ(rig.thread->group()->block, std::optional<CommentsBlock>(CommentsBlock::join));
@@ -322,12 +322,12 @@ TEST(CommentsThreadTest, AReplyCarriesTheCommentIdAndOnlyCommentsCanBeAnswered) 
     ThreadRig rig;
     rig.start();
     ChatMessage post;
-    post.id = kPost;
+    post.id = kCommentsPost;
     ChatMessage start;
     start.id = QStringLiteral("thread-start");
     EXPECT_FALSE(rig.thread->reply(post));
     EXPECT_FALSE(rig.thread->reply(start));
-    const ChatMessage first = commentMessage(commentNo(1), kGroup, rig.thread->loaded());
+    const ChatMessage first = commentMessage(commentNo(1), kCommentsGroup, rig.thread->loaded());
     ASSERT_TRUE(rig.thread->reply(first));
     rig.thread->send(QStringLiteral("Me too"));
     EXPECT_FALSE(rig.thread->replyTarget());
@@ -340,9 +340,9 @@ TEST(CommentsThreadTest, AReplyCarriesTheCommentIdAndOnlyCommentsCanBeAnswered) 
 
     // Nobody replies while the group refuses writing.
     ThreadRig closed;
-    closed.bridge->group = CommentsGroup{kGroup, false, CommentsBlock::closed};
+    closed.bridge->group = CommentsGroup{kCommentsGroup, false, CommentsBlock::closed};
     closed.start();
-    EXPECT_FALSE(closed.thread->reply(commentMessage(commentNo(1), kGroup, closed.thread->loaded())));
+    EXPECT_FALSE(closed.thread->reply(commentMessage(commentNo(1), kCommentsGroup, closed.thread->loaded())));
 }
 
 TEST(CommentsThreadTest, AFailedSendStaysFailedUntilARetrySendsItAgain) {
@@ -372,7 +372,7 @@ TEST(CommentsThreadTest, ASendThatNeedsJoiningRefreshesTheGroupAtOnce) {
     ThreadRig rig;
     rig.start();
     rig.bridge->sendFails = ChatError::commentsJoin;
-    rig.bridge->group = CommentsGroup{kGroup, false, CommentsBlock::join};
+    rig.bridge->group = CommentsGroup{kCommentsGroup, false, CommentsBlock::join};
     const std::size_t asks = rig.bridge->asks.size();
     rig.thread->send(QStringLiteral("Hello"));
     test::settle();
@@ -385,7 +385,7 @@ TEST(CommentsThreadTest, ReactingTogglesTheOwnReactionAndAMissingRouteTurnsReact
     rig.bridge->comments[1].reactions = {Reaction{QStringLiteral("👍"), 3, true, {}}};
     rig.start();
     const QString first = rig.idOf(1);
-    const ChatMessage firstMessage = commentMessage(rig.thread->loaded().at(1), kGroup, rig.thread->loaded());
+    const ChatMessage firstMessage = commentMessage(rig.thread->loaded().at(1), kCommentsGroup, rig.thread->loaded());
     EXPECT_TRUE(rig.thread->offersReactions(firstMessage));
     rig.thread->react(first, QStringLiteral("👍"));  // the user's own: taken back
     test::settle();
@@ -396,7 +396,7 @@ TEST(CommentsThreadTest, ReactingTogglesTheOwnReactionAndAMissingRouteTurnsReact
     EXPECT_EQ(rig.bridge->reacted[1].second, std::optional<QString>(QStringLiteral("🔥")));
     EXPECT_EQ(rig.thread->loaded().at(1).reactions.front().key, QStringLiteral("🔥"));
     // The post is no comment.
-    rig.thread->react(kPost, QStringLiteral("🔥"));
+    rig.thread->react(kCommentsPost, QStringLiteral("🔥"));
     test::settle();
     EXPECT_EQ(rig.bridge->reacted.size(), 2u);
 
