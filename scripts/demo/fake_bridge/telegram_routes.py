@@ -603,8 +603,8 @@ def comments_react(fake, req, body):
     if not isinstance(body.get("comment"), int):
         return common.error(400, "M_BAD_JSON", "comment missing")
     comment = next((c for c in comment_thread(fake, body) if c["id"] == body["comment"]), None)
-    if comment is None:
-        return common.error(404, "M_NOT_FOUND", "No such comment")
+    if comment is None:  # not "no route": the client would stop reacting at all
+        return common.error(400, "M_INVALID_PARAM", "No such comment")
     others = [r for r in comment.get("reactions", []) if not r.get("mine")]
     if isinstance(key, str) and key:
         others.append({"key": key, "count": 1, "mine": True})
