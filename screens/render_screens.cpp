@@ -66,6 +66,7 @@
 #include "features/accounts/instagram_web_login_frame.h"
 #include "ftv_samples.h"
 #include "pins_samples.h"
+#include "comments_samples.h"
 #include "shell_samples.h"
 #include "suggestion_samples.h"
 #include "telegram_edit_samples.h"
@@ -644,6 +645,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("stories-archive"), [](QWidget* parent, bool) { return screens::storiesArchiveSample(parent); }},
         {QStringLiteral("story-views-sheet"), [](QWidget* parent, bool) { return screens::storyViewsSheetSample(parent); }},
         {QStringLiteral("pinned-list"), [](QWidget* parent, bool) { return screens::pinnedListSample(parent); }},
+        {QStringLiteral("post-comments"), [](QWidget* parent, bool) { return screens::postCommentsSample(parent); }},
         {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
         {QStringLiteral("mute-menu"),
          [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},

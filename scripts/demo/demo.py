@@ -464,6 +464,31 @@ def seed_forum(base, jwt_secret):
             ghosts[i % len(ghosts)].text(room, line)
 
 
+# The seeded Telegram channel: only the channel posts; its posts have a
+# discussion, whose comments the fake bridge keeps (vantor/comments/...).
+CHANNEL_ID = "1004005006"
+CHANNEL_POSTS = ("Tolm 1.2 is out: comments under channel posts.",
+                 "Tell us what to build next in the comments below.")
+
+
+def seed_channel(base, jwt_secret):
+    me = Client(base, jwt_secret, DEMO_USER)
+    bot = Client(base, jwt_secret, "telegrambot")
+    poster = Client(base, jwt_secret, f"telegram=_channel-{CHANNEL_ID}")
+    poster.name("Tolm Dev Notes")
+    bridge = {"bridgebot": bot.user_id, "creator": bot.user_id,
+              "protocol": {"id": "telegram", "displayname": "Telegram"},
+              "channel": {"id": f"channel:{CHANNEL_ID}", "displayname": "Tolm Dev Notes",
+                          "fi.mau.receiver": SEEDED_LOGINS["telegram"]["id"]}}
+    room = bot.create(preset="private_chat", name="Tolm Dev Notes", invite=[me.user_id, poster.user_id],
+                      initial_state=[{"type": "m.bridge", "state_key": "telegram", "content": bridge}],
+                      power_level_content_override={"events_default": 50, "users": {poster.user_id: 50}})
+    me.join(room)
+    poster.join(room)
+    for line in CHANNEL_POSTS:
+        poster.text(room, line)
+
+
 def seed_bot(base, jwt_secret):
     """The seeded Telegram account's chat with the demo's bot, which the fake
     bridge plays: started, with the bot's welcome (keys under it) and its menu
@@ -817,7 +842,7 @@ def run():
     # Parts the demo gained later come once to a demo seeded before them.
     for marker, part in (("seeded-forum", seed_forum), ("seeded-stickers", seed_stickers),
                          ("seeded-reel", seed_reel), ("seeded-companion-direct", seed_companion_direct),
-                         ("seeded-bot", seed_bot)):
+                         ("seeded-bot", seed_bot), ("seeded-channel", seed_channel)):
         if not os.path.exists(os.path.join(data, marker)):
             try:
                 part(base, jwt_secret)

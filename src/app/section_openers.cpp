@@ -8,6 +8,7 @@
 #include "features/chat_list/chat_list_page.h"
 #include "features/chat_info/chat_info_screen.h"
 #include "features/chat_info/edit_contact_screen.h"
+#include "features/comments/comments_screen.h"
 #include "features/contacts/contacts_screen.h"
 #include "features/groups/group_rights_screen.h"
 #include "features/groups/new_group_screens.h"
@@ -89,6 +90,8 @@ SectionOpeners sectionOpeners(ProviderContainer& c) {
          [&c](QWidget* from, const Section& s) { openBotStartScreen(from, c, s); }},
         {SectionKind::ownStories,
          [&c](QWidget* from, const Section& s) { openOwnStoriesScreen(from, c, s.flag); }},
+        {SectionKind::postComments,
+         [&c](QWidget* from, const Section& s) { openPostComments(from, c, s); }},
     };
 }
 

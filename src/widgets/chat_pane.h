@@ -171,6 +171,7 @@ enum class SectionKind {
     contacts,
     botStart,           // a bot the user has no chat with: botStartSection (widgets/bot_start_section.h)
     ownStories,         // the default Telegram account's own stories: the archive when flag, else My Stories
+    postComments,       // id: the channel's room; values: postCommentsSection
 };
 
 struct Section {
@@ -189,6 +190,15 @@ inline Section addMemberSection(const QString& roomId, const std::set<QString>& 
 // A person's profile photos, starting at the avatar shown.
 inline Section profilePhotosSection(const QString& userId, const std::optional<QString>& avatar) {
     return Section{SectionKind::profilePhotos, userId, avatar ? QStringList{*avatar} : QStringList(), false};
+}
+
+// A channel post's comments: the post's event id (an album's: the message
+// that carries the comments), the count its button showed, then the event
+// ids of the messages the post shows (its album's, in order).
+inline Section postCommentsSection(const QString& roomId, const QString& postId, std::int64_t shownCount,
+                                   const QStringList& shownIds) {
+    return Section{SectionKind::postComments, roomId, QStringList{postId, QString::number(shownCount)} + shownIds,
+                   false};
 }
 
 // A section that names its id only when it has one (the flag says so).

@@ -163,7 +163,8 @@ TEST_F(CompositionRootTest, EverySectionKindIsBound) {
           SectionKind::addMember,
           SectionKind::newGroup, SectionKind::accountPage, SectionKind::telegramEdit, SectionKind::telegramNewGroup,
           SectionKind::telegramNewChannel, SectionKind::settings, SectionKind::profilePhotos, SectionKind::archive,
-          SectionKind::forum, SectionKind::folders, SectionKind::ownProfile, SectionKind::contacts})
+          SectionKind::forum, SectionKind::folders, SectionKind::ownProfile, SectionKind::contacts,
+          SectionKind::postComments})
         EXPECT_TRUE(openers.has(kind)) << static_cast<int>(kind);
 }
 

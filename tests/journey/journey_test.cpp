@@ -2279,6 +2279,70 @@ TEST_F(Journey, PressesTheDemoBotsKeyAndSendsItACommandAndAnInlineResult) {
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }
 
+// A channel post shows its comments under the bubble; a click opens the
+// post's comments, where a comment sent shows at once and counts in the title.
+TEST_F(Journey, OpensAChannelPostsCommentsAndSendsOne) {
+    needHome();
+    // The network tabs come once the bridged chats are known.
+    const auto telegramTab = [] {
+        auto* screen = listScreen();
+        if (!screen || !screen->filterTabs()) return false;
+        const auto& tabs = screen->filterTabs()->tabs();
+        return std::any_of(tabs.begin(), tabs.end(),
+                           [](const chatlist::FolderTab& t) { return t.title == QLatin1String("Telegram"); });
+    };
+    WAIT_FOR(telegramTab(), 30s, "the Telegram tab");
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("telegram-tab-for-the-channel"));
+    ASSERT_TRUE(openChat(QStringLiteral("Tolm Dev Notes"))) << failureContext(QStringLiteral("open-the-channel"));
+    MessageListView* list = messageList();
+    ASSERT_NE(list, nullptr);
+    const QString postText = QStringLiteral("Tolm 1.2 is out: comments under channel posts.");
+    const auto buttonPoint = [&]() -> std::optional<QPointF> {
+        list->contentHeight();
+        for (std::size_t i = 0; i < list->rowCount(); ++i) {
+            const bubble::MessageRow* row = list->messageRowAt(i);
+            if (!row || row->message().text != postText || !row->layout().has(QStringLiteral("comments-button")))
+                continue;
+            const auto box = list->rowRect(row->message().id);
+            if (!box) return std::nullopt;
+            const QRectF rect = row->layout().rect(QStringLiteral("comments-button"));
+            return QPointF(rect.center().x(), box->top() + rect.center().y());
+        }
+        return std::nullopt;
+    };
+    WAIT_FOR(buttonPoint().has_value(), 30s, "the comments button under the post");
+    savePictures(QStringLiteral("channel-comments-button"));
+    clickAt(list->viewport(), *buttonPoint());
+    WAIT_FOR(textOf(shown(QStringLiteral("comments-title"))) == QStringLiteral("2 Comments"), 20s,
+             "the post's comments page with its count");
+    // The title knows the count at once; the list shows once the first page came.
+    WAIT_FOR(shownAs<MessageListView>(QStringLiteral("comments-list")), 20s, "the comments list");
+    auto* comments = shownAs<MessageListView>(QStringLiteral("comments-list"));
+    const auto commentShown = [&](const QString& text, std::optional<bool> mine = std::nullopt) {
+        return std::ranges::any_of(paintedBubbles(comments), [&](const PaintedBubble& b) {
+            return b.text == text && (!mine || b.mine == *mine);
+        });
+    };
+    WAIT_FOR(commentShown(QStringLiteral("First!")) && commentShown(postText), 20s,
+             "the post above its comments");
+
+    auto* field = shownAs<QLineEdit>(QStringLiteral("comments-field"));
+    ASSERT_NE(field, nullptr) << failureContext(QStringLiteral("comments-field"));
+    typeInto(field, QStringLiteral("Great release!"));
+    QTest::keyClick(field, Qt::Key_Return);
+    WAIT_FOR(commentShown(QStringLiteral("Great release!"), true), 20s, "the comment sent");
+    WAIT_FOR(textOf(shown(QStringLiteral("comments-title"))) == QStringLiteral("3 Comments"), 10s,
+             "the title counting the new comment");
+    savePictures(QStringLiteral("channel-comments-sent"));
+
+    click(shown(QStringLiteral("comments-back")));
+    WAIT_FOR(!shown(QStringLiteral("comments-screen")) &&
+                 textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("Tolm Dev Notes"),
+             10s, "the channel again");
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
 TEST_F(Journey, ClosingTheWindowQuits) {
     needHome();
     EXPECT_TRUE(walk->app->closeAndAwaitQuit(20s)) << "the program ran on after its window closed";

@@ -548,15 +548,35 @@ def comment_thread(fake, body):
     return thread
 
 
+COMMENTS_PAGE = 20  # comments a page holds, as the bridge pages them
+
+
 def comments_list(fake, req, body):
+    """A page of the post's comments: the newest before "before" (the newest
+    of all without a cursor), or the oldest after "after"."""
     if not isinstance(body.get("event_id"), str):
         return common.error(400, "M_BAD_JSON", "event_id missing")
     thread = comment_thread(fake, body)
-    shown = [c for c in thread
-             if (not isinstance(body.get("before"), int) or c["id"] < body["before"])
-             and (not isinstance(body.get("after"), int) or c["id"] > body["after"])]
+    after = body.get("after") if isinstance(body.get("after"), int) else None
+    before = body.get("before") if isinstance(body.get("before"), int) else None
+    shown = [c for c in thread if (before is None or c["id"] < before) and (after is None or c["id"] > after)]
+    more_before = False
+    if after is None and len(shown) > COMMENTS_PAGE:
+        more_before = True
+        shown = shown[-COMMENTS_PAGE:]
+    elif after is not None:
+        shown = shown[:COMMENTS_PAGE]
     return {"group": {"id": "-1002000000001", "can_send": True}, "comments": shown, "total": len(thread),
-            "read_max_id": 0, "more_before": False}
+            "read_max_id": area_state(fake, "comments_read").get((body.get("room_id"), body["event_id"]), 0),
+            "more_before": more_before}
+
+
+def comments_read(fake, req, body):
+    if isinstance(body.get("max_id"), int) and isinstance(body.get("event_id"), str):
+        key = (body.get("room_id"), body["event_id"])
+        marks = area_state(fake, "comments_read")
+        marks[key] = max(marks.get(key, 0), body["max_id"])
+    return {}
 
 
 def comments_send(fake, req, body):
@@ -578,10 +598,18 @@ def comments_send(fake, req, body):
 
 
 def comments_react(fake, req, body):
+    """The user's one reaction on a comment, kept on it (key null takes it back)."""
     key = body.get("key")
     if not isinstance(body.get("comment"), int):
         return common.error(400, "M_BAD_JSON", "comment missing")
-    return {"reactions": [{"key": key, "count": 1, "mine": True}] if isinstance(key, str) and key else []}
+    comment = next((c for c in comment_thread(fake, body) if c["id"] == body["comment"]), None)
+    if comment is None:  # not "no route": the client would stop reacting at all
+        return common.error(400, "M_INVALID_PARAM", "No such comment")
+    others = [r for r in comment.get("reactions", []) if not r.get("mine")]
+    if isinstance(key, str) and key:
+        others.append({"key": key, "count": 1, "mine": True})
+    comment["reactions"] = others
+    return {"reactions": others}
 
 
 def chat_create(fake, req, body):
@@ -615,6 +643,7 @@ ROUTES.update({
     ("comments", "list"): (True, comments_list),
     ("comments", "send"): (True, comments_send),
     ("comments", "react"): (True, comments_react),
+    ("comments", "read"): (True, comments_read),
 })
 
 

@@ -58,6 +58,16 @@ public:
     QCoro::Task<std::optional<QString>> telegramChatLink(QString chatId) override;
     QCoro::Task<std::optional<std::vector<PostCounters>>> telegramPostCounters(QString chatId,
                                                                            std::vector<QString> eventIds) override;
+    // A post's discussion through the bridge (own_group_comments.cpp).
+    QCoro::Task<CommentsPage> telegramComments(QString chatId, QString postId, std::optional<std::int64_t> after,
+                                               std::optional<std::int64_t> before) override;
+    QCoro::Task<void> telegramJoinComments(QString chatId, QString postId) override;
+    void telegramReadComments(QString chatId, QString postId, std::int64_t maxId) override;
+    QCoro::Task<TelegramComment> telegramSendComment(QString chatId, QString postId, QString text,
+                                                     std::optional<CommentUpload> media,
+                                                     std::optional<std::int64_t> replyTo) override;
+    QCoro::Task<std::vector<Reaction>> telegramReactComment(QString chatId, QString postId, std::int64_t commentId,
+                                                            std::optional<QString> key) override;
     QCoro::Task<QString> telegramRevokeLink(QString chatId) override;
     // Telegram portals only (a forum topic through its forum); any other chat: nothing.
     QCoro::Task<void> telegramMuteChat(QString chatId, bool muted, std::optional<QDateTime> until) override;

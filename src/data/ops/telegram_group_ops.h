@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -67,6 +68,25 @@ namespace tolm {
     /* the bridge has no such route. */ \
     OP(empty, telegramPostCounters, (QString chatId, std::vector<QString> eventIds), \
        QCoro::Task<std::optional<std::vector<PostCounters>>>) \
+    /* A channel post's discussion, as the portal's login; a chat that is no */ \
+    /* portal fails with commentsGone. Its comments after or before a */ \
+    /* comment id (neither: the newest page). */ \
+    OP(fails, telegramComments, (QString chatId, QString postId, std::optional<std::int64_t> after, \
+        std::optional<std::int64_t> before), \
+       QCoro::Task<CommentsPage>) \
+    OP(fails, telegramJoinComments, (QString chatId, QString postId), QCoro::Task<void>) \
+    /* Marks the comments up to maxId read; never waits, and what it fails */ \
+    /* with is dropped (a read mark is best effort). */ \
+    OP(empty, telegramReadComments, (QString chatId, QString postId, std::int64_t maxId), void) \
+    /* The comment made (answering replyTo when given). */ \
+    OP(fails, telegramSendComment, (QString chatId, QString postId, QString text, \
+        std::optional<CommentUpload> media, std::optional<std::int64_t> replyTo), \
+       QCoro::Task<TelegramComment>) \
+    /* key none takes the own reaction back; the comment's reactions now. A */ \
+    /* bridge without the route fails with telegramNoRoute. */ \
+    OP(fails, telegramReactComment, (QString chatId, QString postId, std::int64_t commentId, \
+        std::optional<QString> key), \
+       QCoro::Task<std::vector<Reaction>>) \
     /* What a bridge (telegram, whatsapp, instagram) knows of the user: its */ \
     /* whoami. Fails with ChatException when the bridge cannot be asked. */ \
     OP(fails, bridgeStatus, (ChatNetwork network), QCoro::Task<BridgeStatus>) \

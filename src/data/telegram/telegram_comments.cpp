@@ -1,5 +1,7 @@
 #include "data/telegram/telegram_comments.h"
 
+#include "data/telegram/comment_messages.h"
+
 #include "base/json_read.h"
 
 #include <QRegularExpression>
@@ -273,6 +275,67 @@ std::optional<CommentMessageId> commentOfMessageId(const QString& id) {
                   : mark == QLatin1String("n") ? CommentPicture::none
                                                : CommentPicture::file;
     return out;
+}
+
+namespace {
+
+MessageKind commentKindOf(CommentMediaKind kind) {
+    switch (kind) {
+    case CommentMediaKind::photo: return MessageKind::image;
+    case CommentMediaKind::video: return MessageKind::video;
+    case CommentMediaKind::gif: return MessageKind::gif;
+    case CommentMediaKind::sticker: return MessageKind::sticker;
+    case CommentMediaKind::voice: return MessageKind::voice;
+    case CommentMediaKind::round: return MessageKind::roundVideo;
+    case CommentMediaKind::audio: return MessageKind::audio;
+    case CommentMediaKind::file: return MessageKind::file;
+    }
+    return MessageKind::file;
+}
+
+} // namespace
+
+ChatMessage commentMessage(const TelegramComment& comment, const QString& chatId,
+                           const std::map<std::int64_t, TelegramComment>& known, const QString& localId) {
+    ChatMessage m;
+    m.id = commentIdOf(comment, chatId);
+    m.localId = localId;
+    m.senderId = comment.senderId;
+    m.senderName = comment.senderName;
+    m.text = comment.text;
+    if (comment.time) m.time = *comment.time;
+    m.isMine = comment.mine;
+    m.status = MessageStatus::sent;
+    m.reactions = comment.reactions;
+    if (comment.media) {
+        const CommentMedia& media = *comment.media;
+        m.kind = commentKindOf(media.kind);
+        Attachment a;
+        a.name = media.name;
+        if (!media.mime.isEmpty()) a.mimeType = media.mime;
+        a.width = media.width;
+        a.height = media.height;
+        if (media.durationMs) a.duration = std::chrono::milliseconds(*media.durationMs);
+        a.hasThumbnail = media.thumbnail.has_value();
+        m.attachment = std::move(a);
+    }
+    if (comment.place) {
+        m.kind = MessageKind::location;
+        m.geoUri = comment.place->geoUri;
+        m.venue = comment.place->venue;
+        m.isLive = comment.place->live;
+    }
+    if (comment.replyTo)
+        if (const auto it = known.find(*comment.replyTo); it != known.end()) {
+            ReplyPreview quote;
+            quote.eventId = commentIdOf(it->second, chatId);
+            quote.senderName = it->second.senderName;
+            quote.senderId = it->second.senderId;
+            quote.text = it->second.text;
+            quote.kind = it->second.media ? commentKindOf(it->second.media->kind) : MessageKind::text;
+            m.replyTo = std::move(quote);
+        }
+    return m;
 }
 
 } // namespace tolm

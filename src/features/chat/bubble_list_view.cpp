@@ -358,6 +358,17 @@ void BubbleListView::setPostViews(std::function<std::optional<std::int64_t>(cons
     viewport()->update();
 }
 
+void BubbleListView::setPostComments(
+    std::function<std::optional<PostCounters>(const std::vector<QString>& eventIds)> comments) {
+    postComments_ = std::move(comments);
+    postCountersChanged();
+}
+
+void BubbleListView::postCountersChanged() {
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
 void BubbleListView::setBotCommands(bool commands) {
     if (commands == botCommands_) return;
     botCommands_ = commands;
@@ -774,6 +785,7 @@ RowContext BubbleListView::context() const {
     c.media = media_;
     c.voice = voice_;
     c.postViews = postViews_;
+    c.postComments = postComments_;
     c.telegramChat = telegramChat_;
     c.botCommands = botCommands_;
     c.customEmoji = customEmoji_;

@@ -129,6 +129,10 @@ public:
     // The view counts of a channel's posts for their meta lines (none: no
     // views); a change measures the rows again.
     void setPostViews(std::function<std::optional<std::int64_t>(const QString& eventId)> views);
+    // The counters of channel posts whose comments show a button under the
+    // bubble (none: no buttons); postCountersChanged measures the rows again.
+    void setPostComments(std::function<std::optional<PostCounters>(const std::vector<QString>& eventIds)> comments);
+    void postCountersChanged();
     // Whether the chat is a Telegram one (which shared contacts open).
     void setTelegramChat(bool telegram);
     // Whether "/command" in message text is a tappable bot command.
@@ -368,6 +372,7 @@ private:
     MediaStates media_;
     VoiceStates voice_;
     std::function<std::optional<std::int64_t>(const QString&)> postViews_;
+    std::function<std::optional<PostCounters>(const std::vector<QString>&)> postComments_;
     bool telegramChat_ = false;
     bool botCommands_ = false;
     InlineEmojiPainter customEmoji_;

@@ -1,5 +1,8 @@
 #include "features/chat/message_row.h"
 
+#include "features/chat/post_comments_button.h"
+#include "widgets/theme/comments_metrics.h"
+
 #include "data/message_search.h"
 #include "content/emoji_only.h"
 #include "features/chat/album_layout.h"
@@ -646,7 +649,20 @@ bool MessageRow::viewsMoved(const RowContext& context) const {
     if (message().kind == MessageKind::roundVideo && roundGrowthOf(context) != laidGrowth_) return true;
     if (learntShape(context) != laidShape_) return true;
     if (emojiAnimatedOf(context) != laidEmojiAnimated_) return true;
+    if (commentsOf(context) != laidComments_) return true;
     return views != laidViews_;
+}
+
+std::optional<PostCounters> MessageRow::commentsOf(const RowContext& context) const {
+    if (!context.postComments || message().asLine) return std::nullopt;
+    // Only delivered posts have counters.
+    std::vector<QString> ids;
+    for (const ChatMessage& item : items_)
+        if (item.status == MessageStatus::sent || item.status == MessageStatus::read) ids.push_back(item.id);
+    if (ids.empty()) return std::nullopt;
+    std::optional<PostCounters> counters = context.postComments(ids);
+    if (!counters || !counters->comments) return std::nullopt;
+    return counters;
 }
 
 std::optional<QSize> MessageRow::learntShape(const RowContext& context) const {
@@ -682,6 +698,7 @@ double MessageRow::resizeGetHeight(double width, const RowContext& context) {
         laidStories_ = laidStoriesOf(context);
         laidKeysShown_ = keysShownOf(context);
         laidViews_ = context.postViews ? context.postViews(message().id) : std::nullopt;
+        laidComments_ = commentsOf(context);
         laidShape_ = learntShape(context);
         laidTranscript_ = laidTranscriptOf(message(), context);
         laidGrowth_ = message().kind == MessageKind::roundVideo ? roundGrowthOf(context) : 0;
@@ -888,7 +905,9 @@ void MessageRow::buildSticker(const Frame& f) {
     if (round) below = placeRoundParts(f, r, transcript);
     // The quote stands beside the circle and its transcribe button.
     const QRectF beside = r.united(layout_.rect(QStringLiteral("round-transcribe")));
-    below = std::max(below, placeBubblelessQuote(f, beside, r.width()));
+    placeSideComments(f, r);
+    below = std::max(below, placeBubblelessQuote(f, beside.united(layout_.rect(QStringLiteral("comments-side"))),
+                                                r.width()));
     const double bottom = placeBubblelessChips(f, r, below);
     layout_.height = bottom + f.bottomGap;
     placeAvatar(f, bottom);
@@ -911,7 +930,9 @@ QRectF MessageRow::placeEmojiSquare(const Frame& f) {
 
 void MessageRow::finishEmojiSquare(const Frame& f, const QRectF& r) {
     placeBubblelessMeta(f, r);
-    const double below = std::max(r.bottom(), placeBubblelessQuote(f, r, r.width()));
+    placeSideComments(f, r);
+    const double below = std::max(
+        r.bottom(), placeBubblelessQuote(f, r.united(layout_.rect(QStringLiteral("comments-side"))), r.width()));
     const double bottom = placeBubblelessChips(f, r, below);
     layout_.height = bottom + f.bottomGap;
     placeAvatar(f, bottom);
@@ -921,6 +942,20 @@ void MessageRow::buildCustomEmoji(const Frame& f, const InlineEmoji& emoji) {
     const QRectF r = placeEmojiSquare(f);
     emojiPieces_.push_back(EmojiPiece{r, QString(), 0, emoji});
     finishEmojiSquare(f, r);
+}
+
+void MessageRow::placeSideComments(const Frame& f, const QRectF& content) {
+    if (!laidComments_) return;
+    const double k = f.k;
+    const QSizeF size = commentsSideSize(*laidComments_, k);
+    const double gap = kCommentsSide.sideGap * k;
+    // Beside the content, bottom-aligned: before an own message, after the
+    // others; above a round video's transcribe button when it has one.
+    double bottom = content.bottom();
+    if (const QRectF button = layout_.rect(QStringLiteral("round-transcribe")); !button.isNull())
+        bottom = button.top() - gap;
+    const double x = f.own ? content.left() - gap - size.width() : content.right() + gap;
+    layout_.rects[QStringLiteral("comments-side")] = QRectF(QPointF(x, bottom - size.height()), size);
 }
 
 void MessageRow::placeBubblelessMeta(const Frame& f, const QRectF& r) {
@@ -1074,6 +1109,7 @@ void MessageRow::buildEmoji(const Frame& f, const BigEmoji& big) {
     y += mm.emojiTimeRow * k;
     const QRectF column(left, top, columnW, y - top);
     layout_.rects[QStringLiteral("emoji")] = column;
+    placeSideComments(f, textBox.united(meta));
     y = placeBubblelessChips(f, column, y);
     layout_.height = y + f.bottomGap;
     placeAvatar(f, y);
@@ -1607,7 +1643,10 @@ void MessageRow::placeBubble(Frame& f) {
     } else {
         wanted = std::max(partsW, metaBoxW + f.l);
     }
-    const double boxW = std::min(std::max(wanted, 0.0), innerMax);
+    // A post's comments button widens a short bubble to its own width.
+    const double buttonW =
+        laidComments_ ? commentsButtonWidth(*laidComments_, *f.ctx.theme, f.ctx.russian) : 0.0;
+    const double boxW = std::min(std::max({wanted, buttonW, 0.0}), innerMax);
     layout_.metaInline = inlineMeta;
     layout_.metaOnPicture = metaOverPicture;
 
@@ -1644,6 +1683,12 @@ void MessageRow::placeBubble(Frame& f) {
         y += metaH + bottomInset;
     }
 
+    QRectF commentsRect;
+    if (laidComments_) {
+        commentsRect = QRectF(0, y, boxW, commentsButtonHeight(k));
+        y += commentsRect.height();
+    }
+
     // Into row coordinates.
     const double bubbleW = boxW + kMessageRowMetrics.tailColumn * k;
     const double bubbleX = f.own ? laidWidth_ - kMessageRowMetrics.tailSpace * k - bubbleW : f.avatarCol + kMessageRowMetrics.tailSpace * k;
@@ -1652,6 +1697,7 @@ void MessageRow::placeBubble(Frame& f) {
     layout_.rects[QStringLiteral("bubble")] = QRectF(bubbleX, f.topGap, bubbleW, y);
     for (std::size_t i = 0; i < parts.size(); ++i)
         layout_.rects[parts[i].name] = partRects[i].translated(origin);
+    if (!commentsRect.isNull()) layout_.rects[QStringLiteral("comments-button")] = commentsRect.translated(origin);
     const QRectF media = layout_.rect(QStringLiteral("media"));
     const QRectF reactions = layout_.rect(QStringLiteral("reactions"));
     layout_.rects.erase(QStringLiteral("reactions"));
@@ -1872,6 +1918,9 @@ RowTarget MessageRow::targetAt(QPointF point) const {
         out.value = *m.viaBot;
     } else if (name.startsWith(u"story-") && name != u"story-expired" && name != u"story-mention-expired") {
         out.scope = RowScope::story;
+    } else if (name == u"comments-button" || name == u"comments-side") {
+        out.scope = RowScope::comments;
+        out.value = laidComments_ ? laidComments_->eventId : QString();
     } else if (name.startsWith(u"tg-button-")) {
         out.scope = RowScope::inlineKey;
         out.value = name;
@@ -2079,6 +2128,12 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     }
     paintBody(p, ctx);
     paintStoryParts(p, ctx);
+    if (laidComments_) {
+        if (const QRectF button = layout_.rect(QStringLiteral("comments-button")); !button.isNull())
+            paintCommentsButton(p, button, *laidComments_, own, th, ctx.russian, ctx.pixelRatio, ctx.avatars);
+        if (const QRectF side = layout_.rect(QStringLiteral("comments-side")); !side.isNull())
+            paintSideComments(p, side, *laidComments_, th);
+    }
 
     // Meta.
     const QRectF meta = layout_.rect(QStringLiteral("meta"));

@@ -5,6 +5,7 @@
 // source and never owned by the row.
 
 #include "data/models.h"
+#include "data/telegram/telegram_comments.h"
 #include "features/chat/bubble_shape.h"
 #include "features/chat/inline_keys.h"
 #include "features/chat/row_painters.h"
@@ -113,6 +114,10 @@ struct RowContext {
     // A channel post's view count, where the chat has post counters; none:
     // the meta shows no views.
     std::function<std::optional<std::int64_t>(const QString& eventId)> postViews;
+    // The counters of a channel post whose comments show a button under its
+    // bubble, from the ids of its delivered messages (an album's, in order);
+    // none: no button.
+    std::function<std::optional<PostCounters>(const std::vector<QString>& eventIds)> postComments;
     // A Telegram chat: a shared Telegram contact can be written to from it.
     bool telegramChat = false;
     // The chat has bots: "/command" in message text is tappable (desktop rules).
@@ -156,6 +161,8 @@ struct RunFlags {
 // "unread-line", "saved-empty", "service-pill" (a message shown as a line),
 // "tg-buttons" with "tg-button-<row>-<column>" (an inline keyboard) and
 // "bot-buttons" with botButtonKey names (the rates bot's buttons),
+// "comments-button" (a channel post's comments, inside the bubble's foot),
+// "comments-side" (their round counter beside a post without a bubble),
 // "story-picture", "story-expired", "story-reply" with "story-reply-still",
 // and a mention's "story-mention" or "story-mention-expired" (story_rows.h).
 struct RowLayout {
@@ -286,6 +293,8 @@ private:
     // Custom emoji among large emoji, flowed in lines aligned to the end;
     // answers the text's size, its pieces placed from its top left.
     QSizeF layEmojiPieces(const Frame& frame, const BigEmoji& big, double room);
+    // The round comments counter of a channel post beside a content without a bubble.
+    void placeSideComments(const Frame& frame, const QRectF& content);
     // The time pill over the corner of a sticker's content.
     void placeBubblelessMeta(const Frame& frame, const QRectF& content);
     // The reply quote on its pill beside a bubbleless content (what stands
@@ -367,6 +376,8 @@ private:
     double laidRadius_ = 17;
     QSizeF laidWindow_;
     std::optional<std::int64_t> laidViews_;  // the views the meta was measured with
+    std::optional<PostCounters> laidComments_;  // the comments button it was measured with
+    std::optional<PostCounters> commentsOf(const RowContext& context) const;
     std::optional<QSize> laidShape_;          // a picture's learnt shape it was measured with
     LaidTranscript laidTranscript_;
     double laidGrowth_ = 0;  // the round video's growth the layout was built with

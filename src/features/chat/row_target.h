@@ -41,6 +41,7 @@ enum class RowScope {
     inlineKey,    // a key of a bot's inline keyboard (value: the part's name)
     messageButton,  // a rates bot's button under its message (value: the part's name)
     story,        // a story the message names: a shared story, a story reply or a mention
+    comments,     // a channel post's comments button (value: the event id the discussion opens under)
 };
 
 struct RowTarget {

@@ -106,7 +106,10 @@ void ConversationPosts::rowsMoved() {
     }
     for (std::size_t i = first; i < count && list_.rowTop(i) < bottom; ++i) {
         const bubble::MessageRow* row = list_.messageRowAt(i);
-        if (row && countedPost(row->message())) now.insert(row->message().id);
+        if (!row) continue;
+        // An album's comments may stand on any of its messages.
+        for (const ChatMessage& item : row->items())
+            if (countedPost(item)) now.insert(item.id);
     }
     for (const QString& id : shown_)
         if (now.count(id) == 0) controller_->hide(id);

@@ -254,7 +254,11 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     buildStories();
     // Subsystems still to come: owned here, with nothing to show yet.
     polls_ = std::make_unique<ConversationPolls>(ConversationPolls::Uses{});
-    comments_ = std::make_unique<ConversationComments>(ConversationComments::Uses{});
+    ConversationComments::Uses commentUses;
+    commentUses.chatId = chatId_;
+    commentUses.counters = [this] { return posts_ ? posts_->controller() : nullptr; };
+    commentUses.open = [this](const Section& section) { uses_.open.section(this, section); };
+    comments_ = std::make_unique<ConversationComments>(std::move(commentUses));
     callButton_ = std::make_unique<ConversationCallButton>(uses_.call);
     translation_ = std::make_unique<ConversationTranslation>(ConversationTranslation::Uses{});
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
@@ -695,6 +699,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     voice_->setTranscribing(uses_.transcription.offered(ChatGroup::transcription));
     posts_ = new ConversationPosts(*list_, uses_.telegramGroups, chatId_, clock_,
                                    [this] { return isVisible() && isActiveWindow(); }, this);
+    comments_->install(*list_);
     // GIFs, animated stickers and the rings: they follow the media policy
     // and play only while the chat is on screen in the active window.
     ConversationMedia::Uses feedUses;
@@ -1772,6 +1777,11 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     const ChatMessagePtr m = find(target.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
                                                                                      : target.eventId);
     if (voice_ && voice_->tap(target, m)) return;
+    if (target.scope == bubble::RowScope::comments) {
+        if (const bubble::MessageRow* r = row >= 0 ? list_->messageRowAt(std::size_t(row)) : nullptr)
+            comments_->tap(target, r->items());
+        return;
+    }
     if (target.scope == bubble::RowScope::story) {
         if (stories_ && m) stories_->tap(this, target, *m);
         return;

@@ -168,6 +168,26 @@ TEST_F(TelegramAreaRoutesLive, PostCountersAndComments) {
     ASSERT_TRUE(recount && recount->size() == 1u);
     EXPECT_EQ((*recount)[0].comments, before + 1);
 
+    // The fake keeps what the page shows again: the reaction, the read mark,
+    // and pages of 20 from the newest.
+    run(telegram_comments::react(*client, kRoom, post, 1, QStringLiteral("🔥"), kLogin));
+    const auto kept = run(telegram_comments::list(*client, kRoom, post, kLogin, std::nullopt, std::nullopt));
+    EXPECT_EQ(kept.readMaxId, mine.id);
+    ASSERT_FALSE(kept.comments.empty());
+    ASSERT_EQ(kept.comments[0].reactions.size(), 1u);
+    EXPECT_EQ(kept.comments[0].reactions[0].key, QStringLiteral("🔥"));
+    for (int i = 0; i < 20; ++i)
+        run(telegram_comments::send(*client, kRoom, post, QStringLiteral("more %1").arg(i), kLogin, std::nullopt,
+                                    std::nullopt));
+    const auto newest = run(telegram_comments::list(*client, kRoom, post, kLogin, std::nullopt, std::nullopt));
+    EXPECT_EQ(newest.comments.size(), 20u);
+    EXPECT_TRUE(newest.moreBefore);
+    EXPECT_EQ(newest.total, 23);
+    const auto oldest =
+        run(telegram_comments::list(*client, kRoom, post, kLogin, std::nullopt, newest.comments.front().id));
+    EXPECT_EQ(oldest.comments.size(), 3u);
+    EXPECT_FALSE(oldest.moreBefore);
+
     injectAt("comments/send", {{"status", 429}, {"errcode", "M_LIMIT_EXCEEDED"}, {"retry_after_ms", 30000}});
     const ChatException slow =
         failureOf(telegram_comments::send(*client, kRoom, post, QStringLiteral("x"), kLogin, std::nullopt, std::nullopt));

@@ -4,6 +4,8 @@
 
 #include "data/telegram/telegram_comments.h"
 
+#include "data/telegram/comment_messages.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -254,6 +256,65 @@ TEST(CommentIdsTest, MessageIdsOfCommentsGoBothWays) {
     for (const char* other : {"tgc:-100:42:x", "tgc:abc:1", "tgc:-100:1234567890123", "$event", "tgc:-100:42:t:",
                               "tgc:123456789012345678901:1"})
         EXPECT_EQ(commentOfMessageId(QString::fromLatin1(other)), std::nullopt) << other;
+}
+
+TEST(CommentMessageTest, ACommentBecomesAListMessage) {
+    TelegramComment first;
+    first.id = 4;
+    first.senderId = QStringLiteral("700000001");
+    first.senderName = QStringLiteral("Mikhail Orlov");
+    first.text = QStringLiteral("First!");
+    first.time = QDateTime::fromSecsSinceEpoch(1790000000);
+    TelegramComment answer;
+    answer.id = 9;
+    answer.text = QStringLiteral("Agreed");
+    answer.mine = true;
+    answer.replyTo = 4;
+    answer.reactions = {Reaction{QStringLiteral("👍"), 2, true, {}}};
+    TelegramComment orphan = answer;
+    orphan.replyTo = 3;  // not loaded
+    TelegramComment video;
+    video.id = 11;
+    video.media = CommentMedia{CommentMediaKind::video, QStringLiteral("mxc://hs/v"), QStringLiteral("v.mp4"),
+                               QStringLiteral("video/mp4"), 640, 360, 5000, QStringLiteral("mxc://hs/t")};
+    TelegramComment place;
+    place.id = 12;
+    place.place = CommentPlace{QStringLiteral("geo:55.75,37.61"), std::nullopt, true};
+    const std::map<std::int64_t, TelegramComment> known{{4, first}, {9, answer}};
+    const QString chat = QStringLiteral("-1002000000001");
+
+    const ChatMessage plain = commentMessage(first, chat, known);
+    EXPECT_EQ(plain.id, QStringLiteral("tgc:-1002000000001:4"));
+    EXPECT_EQ(plain.senderName, first.senderName);
+    EXPECT_EQ(plain.senderId, first.senderId);
+    EXPECT_EQ(plain.time, *first.time);
+    EXPECT_EQ(plain.status, MessageStatus::sent);
+    EXPECT_EQ(plain.kind, MessageKind::text);
+    EXPECT_FALSE(plain.replyTo);
+    EXPECT_TRUE(plain.localId.isEmpty());
+
+    const ChatMessage reply = commentMessage(answer, chat, known, QStringLiteral("comment-0"));
+    EXPECT_TRUE(reply.isMine);
+    EXPECT_EQ(reply.localId, QStringLiteral("comment-0"));
+    ASSERT_TRUE(reply.replyTo);
+    EXPECT_EQ(reply.replyTo->eventId, QStringLiteral("tgc:-1002000000001:4"));
+    EXPECT_EQ(reply.replyTo->text, first.text);
+    EXPECT_EQ(reply.replyTo->senderName, first.senderName);
+    EXPECT_EQ(reply.reactions, answer.reactions);
+    // A quote of a comment that is not loaded is left out.
+    EXPECT_FALSE(commentMessage(orphan, chat, known).replyTo);
+
+    const ChatMessage clip = commentMessage(video, chat, known);
+    EXPECT_EQ(clip.kind, MessageKind::video);
+    EXPECT_EQ(clip.id, QStringLiteral("tgc:-1002000000001:11:t"));
+    ASSERT_TRUE(clip.attachment);
+    EXPECT_EQ(clip.attachment->mimeType, std::optional<QString>(QStringLiteral("video/mp4")));
+    EXPECT_EQ(clip.attachment->duration, std::optional<std::chrono::milliseconds>(5000));
+
+    const ChatMessage there = commentMessage(place, chat, known);
+    EXPECT_EQ(there.kind, MessageKind::location);
+    EXPECT_EQ(there.geoUri, std::optional<QString>(QStringLiteral("geo:55.75,37.61")));
+    EXPECT_TRUE(there.isLive);
 }
 
 } // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// Pictures of a channel post's comments page: the post, the start line and
+// a few comments (one answering another, one with reactions), the composer.
+
+#include "still_clock.h"
+
+#include "support/not_built.h"
+#include "features/comments/comments_screen.h"
+
+namespace tolm::screens {
+
+class SampleDiscussion final : public NotBuiltTelegramGroup, public NotBuiltChatService {
+public:
+    SampleDiscussion() {
+        Answers answers;
+        answers.telegramGroups = this;
+        answerWith(answers);
+    }
+    QCoro::Task<CommentsPage> telegramComments(QString, QString, std::optional<std::int64_t>,
+                                               std::optional<std::int64_t>) override {
+        CommentsPage page;
+        page.group = CommentsGroup{QStringLiteral("-1002000000001"), true, std::nullopt};
+        const struct {
+            const char* name;
+            const char* text;
+            std::optional<std::int64_t> replyTo;
+            bool mine;
+        } rows[] = {{"Mikhail Orlov", "First! Great news.", std::nullopt, false},
+                    {"Olga Sokolova", "Finally on Linux, thank you", std::nullopt, false},
+                    {"You", "Works nicely here", 2, true}};
+        std::int64_t id = 0;
+        for (const auto& r : rows) {
+            TelegramComment c;
+            c.id = ++id;
+            c.senderId = QStringLiteral("70000000%1").arg(id);
+            c.senderName = QString::fromUtf8(r.name);
+            c.text = QString::fromUtf8(r.text);
+            c.replyTo = r.replyTo;
+            c.mine = r.mine;
+            c.time = StillClock::at().addSecs(-3600 + id * 300);
+            if (id == 1) c.reactions = {Reaction{QStringLiteral("👍"), 4, false, {}}};
+            page.comments.push_back(c);
+        }
+        page.total = 3;
+        co_return page;
+    }
+};
+
+inline QWidget* postCommentsSample(QWidget* parent) {
+    CommentsScreen::Uses uses;
+    uses.comments = groupRef<TelegramGroupOps>(std::make_shared<SampleDiscussion>(), &ChatService::telegramGroups);
+    uses.clock = std::make_shared<StillClock>();
+    return new CommentsScreen(uses, QStringLiteral("!news:vantor.chat"), QStringLiteral("$post"), 3, {}, parent);
+}
+
+} // namespace tolm::screens

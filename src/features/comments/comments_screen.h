@@ -1,0 +1,107 @@
+#pragma once
+// One channel post's discussion as a full page: the post at the top, the
+// line that marks the start of the discussion, the comments from old to
+// new (older pages as the list scrolls up), the comments on their way, and
+// at the bottom the composer or the reason why the user cannot write (with
+// JOIN GROUP where joining helps). A comment's menu offers the reactions
+// row, Reply and Copy; a double click replies; a tap on a failed comment's
+// mark sends it again. The page reads and writes only through its thread.
+// Element keys: "comments-screen", "comments-back", "comments-title",
+// "comments-list", "comments-loading", "comments-failed", "comments-input",
+// "comments-field", "comments-send", "comments-reply", "comments-reply-close",
+// "comments-why-not", "comments-join", "comments-joining"; the menu's
+// "comment-menu-reply", "comment-menu-copy" and "comment-react-<emoji>".
+
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "data/group_ref.h"
+#include "data/ops/telegram_group_ops.h"
+#include "data/ops/timeline_ops.h"
+#include "features/comments/comments_thread.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPainterPath;
+class QPushButton;
+
+namespace tolm {
+
+class BusyRing;
+class Clock;
+class MessageListView;
+class ProviderContainer;
+struct Section;
+
+class CommentsScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Uses {
+        GroupRef<TelegramGroupOps> comments;
+        // The post itself, from the channel's messages.
+        GroupRef<TimelineOps> timeline;
+        std::shared_ptr<Clock> clock;
+    };
+
+    // shownIds: the messages the post shows (an album's), in order.
+    CommentsScreen(Uses uses, QString chatId, QString postId, std::int64_t knownTotal, QStringList shownIds,
+                   QWidget* parent = nullptr);
+    ~CommentsScreen() override;
+
+    CommentsThread& thread() { return *thread_; }
+    MessageListView* list() const { return list_; }
+    // The reactions the menu offers: the first seven of the quick list.
+    static const QStringList& menuReactions();
+    // The menu of a row (at the pointer, or the bubble's centre); none opens
+    // when it would offer nothing.
+    void openMenu(const ChatMessage& message, const QPainterPath& outline);
+    // What the menu chose: "reply", "copy" or an emoji.
+    void menuChosen(const ChatMessage& message, const QString& choice);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void redraw();
+    void sendField();
+    // A tap on a quote: to the quoted comment, older pages loaded to find it.
+    QCoro::Task<void> showQuoted(QString messageId);
+    void leave();
+    std::vector<ChatMessagePtr> postRows() const;
+
+    Uses uses_;
+    QString chatId_;
+    QStringList shownIds_;
+    std::unique_ptr<CommentsThread> thread_;
+    MessageList channel_;  // the channel's messages, for the post
+    MessageList rows_;     // as the list shows them
+    std::shared_ptr<MessageListFeed> feed_;
+    Subscription feedSub_;
+    QPushButton* back_ = nullptr;
+    QLabel* title_ = nullptr;
+    MessageListView* list_ = nullptr;
+    BusyRing* loadingRing_ = nullptr;
+    QLabel* failed_ = nullptr;
+    QWidget* input_ = nullptr;
+    QWidget* replyStrip_ = nullptr;
+    QLabel* replyText_ = nullptr;
+    QLineEdit* field_ = nullptr;
+    QPushButton* send_ = nullptr;
+    QLabel* whyNot_ = nullptr;
+    QPushButton* join_ = nullptr;
+    BusyRing* joining_ = nullptr;
+    TaskScope tasks_;  // last: cancelled first
+};
+
+// Opens the comments page a section names (postCommentsSection) over the
+// chat: on the chat's page stack, so the chat stays under it.
+void openPostComments(QWidget* from, ProviderContainer& container, const Section& section);
+
+} // namespace tolm

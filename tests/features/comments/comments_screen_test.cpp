@@ -1,0 +1,217 @@
+// The comments page as a user meets it: the title counts the comments, the
+// composer sends one that shows in the list, a group that must be joined
+// shows JOIN GROUP until joined, a post gone from the discussion shows only
+// the failure, and a comment's menu replies, copies and reacts.
+
+#include "features/comments/comments_screen.h"
+
+#include "data/telegram/comment_messages.h"
+#include "features/chat/message_list.h"
+#include "support/fake_clock.h"
+#include "support/not_built.h"
+#include "support/settle.h"
+#include "widgets/popup_menu.h"
+#include "widgets/theme/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTest>
+
+namespace tolm {
+namespace comments_screen_cases {
+namespace {
+
+const QString kScreenGroup = QStringLiteral("-1002000000009");
+
+class ScreenDiscussion final : public NotBuiltTelegramGroup, public NotBuiltChatService {
+public:
+    ScreenDiscussion() {
+        Answers answers;
+        answers.telegramGroups = this;
+        answerWith(answers);
+        for (int i = 1; i <= 2; ++i) {
+            TelegramComment c;
+            c.id = i;
+            c.senderName = QStringLiteral("Reader %1").arg(i);
+            c.text = QStringLiteral("Comment %1").arg(i);
+            c.time = QDateTime(QDate(2026, 3, 5), QTime(10, i));
+            comments.push_back(c);
+        }
+    }
+    std::vector<TelegramComment> comments;
+    CommentsGroup group{kScreenGroup, true, std::nullopt};
+    std::optional<ChatError> fails;
+    std::vector<QString> sentTexts;
+    std::vector<std::optional<QString>> reactedKeys;
+
+    QCoro::Task<CommentsPage> telegramComments(QString, QString, std::optional<std::int64_t> after,
+                                               std::optional<std::int64_t>) override {
+        if (fails) throw ChatException(*fails, QStringLiteral("telegram: HTTP 404 VANTOR.NO_COMMENTS"));
+        CommentsPage page;
+        page.group = group;
+        for (const TelegramComment& c : comments)
+            if (!after || c.id > *after) page.comments.push_back(c);
+        page.total = std::int64_t(comments.size());
+        co_return page;
+    }
+    QCoro::Task<void> telegramJoinComments(QString, QString) override {
+        group = CommentsGroup{kScreenGroup, true, std::nullopt};
+        co_return;
+    }
+    void telegramReadComments(QString, QString, std::int64_t) override {}
+    QCoro::Task<TelegramComment> telegramSendComment(QString, QString, QString text, std::optional<CommentUpload>,
+                                                     std::optional<std::int64_t>) override {
+        sentTexts.push_back(text);
+        TelegramComment c;
+        c.id = std::int64_t(comments.size()) + 1;
+        c.text = text;
+        c.mine = true;
+        c.time = QDateTime(QDate(2026, 3, 5), QTime(11, 0));
+        comments.push_back(c);
+        co_return c;
+    }
+    QCoro::Task<std::vector<Reaction>> telegramReactComment(QString, QString, std::int64_t,
+                                                            std::optional<QString> key) override {
+        reactedKeys.push_back(key);
+        co_return std::vector<Reaction>{};
+    }
+};
+
+struct CommentsPageRig {
+    std::shared_ptr<ScreenDiscussion> bridge = std::make_shared<ScreenDiscussion>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    ThemeScope scope{Theme::light(true)};
+    CommentsScreen* screen = nullptr;
+
+    void open() {
+        CommentsScreen::Uses uses;
+        uses.comments = groupRef<TelegramGroupOps>(bridge, &ChatService::telegramGroups);
+        uses.clock = clock;
+        screen = new CommentsScreen(uses, QStringLiteral("!news:vantor.chat"), QStringLiteral("$post"), 2, {}, &scope);
+        scope.resize(600, 700);
+        screen->resize(600, 700);
+        scope.show();
+        test::settle();
+    }
+    template <class W>
+    W* part(const char* key) const {
+        return screen->findChild<W*>(QString::fromLatin1(key));
+    }
+    QStringList rowTexts() const {
+        QStringList out;
+        for (const ChatItem& item : screen->list()->shown())
+            if (const auto* m = std::get_if<MessageItem>(&item)) out << m->message->text;
+        return out;
+    }
+};
+
+TEST(CommentsScreenTest, TheCommentsShowUnderTheirTitleAndASentOneJoinsThem) {
+    CommentsPageRig rig;
+    rig.open();
+    EXPECT_EQ(rig.part<QLabel>("comments-title")->text(), QStringLiteral("2 Comments"));
+    EXPECT_FALSE(rig.part<QWidget>("comments-loading")->isVisible());
+    EXPECT_TRUE(rig.part<QWidget>("comments-list")->isVisible());
+    EXPECT_TRUE(rig.part<QWidget>("comments-input")->isVisible());
+    EXPECT_FALSE(rig.part<QWidget>("comments-join")->isVisible());
+    EXPECT_TRUE(rig.rowTexts().contains(QStringLiteral("Comment 1")));
+    EXPECT_TRUE(rig.rowTexts().contains(QStringLiteral("Discussion started")));
+
+    auto* field = rig.part<QLineEdit>("comments-field");
+    ASSERT_TRUE(field && field->isVisible());
+    QTest::keyClicks(field, QStringLiteral("Nice post"));
+    QTest::mouseClick(rig.part<QPushButton>("comments-send"), Qt::LeftButton);
+    test::settle();
+    EXPECT_EQ(rig.bridge->sentTexts, std::vector<QString>{QStringLiteral("Nice post")});
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(rig.rowTexts().contains(QStringLiteral("Nice post")));
+    EXPECT_EQ(rig.part<QLabel>("comments-title")->text(), QStringLiteral("3 Comments"));
+}
+
+TEST(CommentsScreenTest, AGroupToJoinShowsJoinGroupUntilJoined) {
+    CommentsPageRig rig;
+    rig.bridge->group = CommentsGroup{kScreenGroup, false, CommentsBlock::join};
+    rig.open();
+    auto* join = rig.part<QPushButton>("comments-join");
+    ASSERT_TRUE(join && join->isVisible());
+    EXPECT_EQ(join->text(), QStringLiteral("JOIN GROUP"));
+    EXPECT_FALSE(rig.part<QWidget>("comments-field")->isVisible());
+    QTest::mouseClick(join, Qt::LeftButton);
+    test::settle();
+    EXPECT_FALSE(join->isVisible());
+    EXPECT_TRUE(rig.part<QWidget>("comments-field")->isVisible());
+}
+
+TEST(CommentsScreenTest, AReasonNotToWriteStandsInPlaceOfTheComposer) {
+    const struct {
+        std::optional<CommentsBlock> block;
+        const char* text;
+    } cases[] = {
+        {CommentsBlock::banned, "The admins of this group have restricted you from writing here."},
+        {CommentsBlock::closed, "Writing messages isn't allowed in this group."},
+        {std::nullopt, "Writing messages isn't allowed in this group."},
+    };
+    for (const auto& c : cases) {
+        CommentsPageRig rig;
+        rig.bridge->group = CommentsGroup{kScreenGroup, false, c.block};
+        rig.open();
+        auto* why = rig.part<QLabel>("comments-why-not");
+        ASSERT_TRUE(why && why->isVisible());
+        EXPECT_EQ(why->text(), QString::fromUtf8(c.text));
+        EXPECT_FALSE(rig.part<QWidget>("comments-join")->isVisible());
+        EXPECT_FALSE(rig.part<QWidget>("comments-field")->isVisible());
+    }
+}
+
+TEST(CommentsScreenTest, APostGoneFromTheDiscussionShowsOnlyTheFailure) {
+    CommentsPageRig rig;
+    rig.bridge->fails = ChatError::commentsGone;
+    rig.open();
+    auto* failed = rig.part<QLabel>("comments-failed");
+    ASSERT_TRUE(failed && failed->isVisible());
+    EXPECT_EQ(failed->text(), QStringLiteral("Sorry, this post has been removed from the discussion group."));
+    EXPECT_FALSE(rig.part<QWidget>("comments-input")->isVisible());
+    EXPECT_FALSE(rig.part<QWidget>("comments-list")->isVisible());
+}
+
+TEST(CommentsScreenTest, ACommentsMenuRepliesCopiesAndReacts) {
+    CommentsPageRig rig;
+    rig.open();
+    const ChatMessage first =
+        commentMessage(rig.bridge->comments[0], kScreenGroup, rig.screen->thread().loaded());
+    rig.screen->openMenu(first, QPainterPath());
+    auto* menu = rig.screen->findChild<PopupMenuFrame*>(QStringLiteral("comment-menu"));
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->findChild<QWidget*>(QStringLiteral("comment-menu-reply")));
+    EXPECT_TRUE(menu->findChild<QWidget*>(QStringLiteral("comment-menu-copy")));
+    auto* thumbs = menu->findChild<QPushButton*>(QStringLiteral("comment-react-👍"));
+    ASSERT_TRUE(thumbs);
+    QTest::mouseClick(thumbs, Qt::LeftButton);
+    test::settle();
+    EXPECT_EQ(rig.bridge->reactedKeys, std::vector<std::optional<QString>>{QStringLiteral("👍")});
+
+    rig.screen->menuChosen(first, QStringLiteral("reply"));
+    ASSERT_TRUE(rig.screen->thread().replyTarget());
+    EXPECT_TRUE(rig.part<QWidget>("comments-reply")->isVisible());
+    QTest::mouseClick(rig.part<QPushButton>("comments-reply-close"), Qt::LeftButton);
+    EXPECT_FALSE(rig.screen->thread().replyTarget());
+    rig.screen->menuChosen(first, QStringLiteral("copy"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Comment 1"));
+
+    // The post itself, a photo without a caption, opens no menu.
+    ChatMessage photo;
+    photo.id = QStringLiteral("$post");
+    photo.kind = MessageKind::image;
+    const std::size_t menus = rig.screen->findChildren<PopupMenuFrame*>().size();
+    rig.screen->openMenu(photo, QPainterPath());
+    EXPECT_EQ(rig.screen->findChildren<PopupMenuFrame*>().size(), menus);
+}
+
+} // namespace
+} // namespace comments_screen_cases
+} // namespace tolm
