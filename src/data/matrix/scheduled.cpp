@@ -74,14 +74,6 @@ std::vector<ScheduledMessage> scheduledInOrder(std::vector<ScheduledMessage> mes
     return messages;
 }
 
-nlohmann::json locationContent(const GeoPoint& point) {
-    const QString lat = QString::number(point.latitude, 'f', 6);
-    const QString lon = QString::number(point.longitude, 'f', 6);
-    return {{"msgtype", "m.location"},
-            {"body", (lat + QStringLiteral(", ") + lon).toStdString()},
-            {"geo_uri", (QStringLiteral("geo:") + lat + QLatin1Char(',') + lon).toStdString()}};
-}
-
 nlohmann::json withScheduledText(nlohmann::json content, const QString& plain, const std::optional<QString>& html) {
     if (!content.is_object()) content = nlohmann::json::object();
     const bool isText = textAt(content, "msgtype") == QStringLiteral("m.text");
