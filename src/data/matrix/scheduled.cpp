@@ -7,6 +7,7 @@
 #include "data/matrix/core.h"
 #include "data/matrix/media_sending.h"
 #include "data/matrix/room_helpers.h"
+#include "data/places/geo.h"
 #include "data/matrix/send_queue.h"
 #include "data/matrix/telegram_portal.h"
 #include "data/matrix/write_guard.h"

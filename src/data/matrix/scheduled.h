@@ -12,7 +12,7 @@
 #include "base/task_scope.h"
 #include "data/matrix/part.h"
 #include "data/ops/scheduled_ops.h"
-#include "data/places/geo.h"
+#include "data/places.h"
 #include "data/scheduled.h"
 #include "matrix_client/delayed_events.h"
 
@@ -39,6 +39,8 @@ std::chrono::milliseconds delayUntil(const QDateTime& now, const QDateTime& time
 std::optional<ScheduledMessage> scheduledOfDelayed(const mx::DelayedEvent& event);
 // By send time; those without a time last.
 std::vector<ScheduledMessage> scheduledInOrder(std::vector<ScheduledMessage> messages);
+// The location content: "m.location" with the body and geo URI at 6 decimals.
+nlohmann::json locationContent(const GeoPoint& point);
 // A scheduled message's content with a new text: a media message keeps its
 // file name as body when the text is empty; formatting follows the new text.
 nlohmann::json withScheduledText(nlohmann::json content, const QString& plain, const std::optional<QString>& html);

@@ -115,7 +115,10 @@ QCoro::Task<std::optional<QByteArray>> OsmMapTiles::tile(int z, int x, int y) {
         loading_.emplace(key, waiting);
         tasks_.spawn(load(z, x, y, key, waiting));
     }
-    co_return co_await waiting.wait();
+    // Awaited as named tasks: GCC 12 may destroy a co_await's temporaries twice.
+    auto wait = waiting.wait();
+    std::optional<QByteArray> bytes = co_await std::move(wait);
+    co_return bytes;
 }
 
 QCoro::Task<void> OsmMapTiles::load(int z, int x, int y, QString key, Pending pending) {
@@ -124,16 +127,22 @@ QCoro::Task<void> OsmMapTiles::load(int z, int x, int y, QString key, Pending pe
         const QString path = fileOf(z, x, y);
         const QDateTime now = clock_->now();
         const std::chrono::seconds maxAge = kMaxAge;
-        const TileFileRead disk =
-            co_await tasks_.run(files_.run([path, now, maxAge] { return readTileFile(path, now, maxAge); }));
+        auto reading = files_.run([path, now, maxAge] { return readTileFile(path, now, maxAge); });
+        auto guarded = tasks_.run(std::move(reading));
+        const TileFileRead disk = co_await std::move(guarded);
         if (!disk.bytes.isEmpty() && disk.fresh) {
             result = disk.bytes;
         } else {
             std::optional<QByteArray> brought;
-            if (!paused()) brought = co_await bring(z, x, y);
+            if (!paused()) {
+                auto bringing = bring(z, x, y);
+                brought = co_await std::move(bringing);
+            }
             if (brought) {
                 QByteArray bytes = *brought;
-                co_await tasks_.run(files_.run([path, bytes] { writeTileFile(path, bytes); }));
+                auto writing = files_.run([path, bytes] { writeTileFile(path, bytes); });
+                auto written = tasks_.run(std::move(writing));
+                co_await std::move(written);
                 result = std::move(*brought);
             } else if (!disk.bytes.isEmpty()) {
                 // A stale tile is better than none.
@@ -159,13 +168,17 @@ QCoro::Task<std::optional<QByteArray>> OsmMapTiles::bring(int z, int x, int y) {
     while (running_ >= kMostDownloads) {
         Completion<void> woken;
         waiters_.push_back(woken);
-        co_await tasks_.run(woken.wait());
+        auto wait = woken.wait();
+        auto guarded = tasks_.run(std::move(wait));
+        co_await std::move(guarded);
     }
     ++running_;
     std::optional<QByteArray> bytes;
     bool failed = false;
     try {
-        bytes = co_await tasks_.run(fetch_(uriOf(z, x, y), userAgent_));
+        auto fetching = fetch_(uriOf(z, x, y), userAgent_);
+        auto guarded = tasks_.run(std::move(fetching));
+        bytes = co_await std::move(guarded);
     } catch (const TaskCancelled&) {
         throw;  // the source is gone
     } catch (...) {
@@ -233,7 +246,8 @@ QCoro::Task<std::optional<QByteArray>> fetchMapTile(QUrl uri, QString userAgent)
     });
     QObject::connect(r, &QNetworkReply::finished, r, [ended]() mutable { ended.complete(); });
     if (r->isFinished()) ended.complete();
-    co_await ended.wait();
+    auto wait = ended.wait();
+    co_await std::move(wait);
     if (outcome->refused) co_return std::nullopt;
     if (r->error() != QNetworkReply::NoError) {
         const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -120,7 +120,8 @@ void AttachFlow::sharePlace() {
     running_ = true;
     tasks_.spawn([](AttachFlow* self) -> QCoro::Task<void> {
         try {
-            co_await self->sendPlace();
+            auto sending = self->sendPlace();
+            co_await std::move(sending);
         } catch (const TaskCancelled&) {
             throw;
         } catch (...) {

@@ -310,7 +310,9 @@ LocationPickerScreen::LocationPickerScreen(LocationUses uses, QWidget* parent)
 LocationPickerScreen::~LocationPickerScreen() = default;
 
 QCoro::Task<void> LocationPickerScreen::askDevice() {
-    const std::optional<GeoPoint> here = co_await tasks_.run(device_->position());
+    auto asking = device_->position();
+    auto guarded = tasks_.run(std::move(asking));
+    const std::optional<GeoPoint> here = co_await std::move(guarded);
     if (!here || picked_) co_return;
     // A known position starts the map there, ready to send.
     controller_->moveTo(*here);
@@ -365,15 +367,21 @@ QCoro::Task<std::optional<PickedPlace>> pickPlace(QWidget* from, LocationUses us
     Completion<std::optional<PickedPlace>> ended;
     QObject::connect(screen, &LocationPickerScreen::chosen, screen, [ended](PickedPlace place) mutable { ended.complete(place); });
     QObject::connect(screen, &QObject::destroyed, [ended]() mutable { ended.complete(std::nullopt); });
-    QObject::connect(screen, &LocationPickerScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
+    // Going back ends the pick at once; the page goes after.
+    QObject::connect(screen, &LocationPickerScreen::backRequested, screen, [ended, screen]() mutable {
+        ended.complete(std::nullopt);
+        PageStack::popPageOf(screen);
+    });
     stack->push(screen, QStringLiteral("location-picker"));
-    std::optional<PickedPlace> picked = co_await ended.wait();
+    auto wait = ended.wait();
+    std::optional<PickedPlace> picked = co_await std::move(wait);
     if (guard) PageStack::popPageOf(guard);
     co_return picked;
 }
 
 QCoro::Task<std::optional<GeoPoint>> pickPoint(QWidget* from, LocationUses uses) {
-    const std::optional<PickedPlace> picked = co_await pickPlace(from, std::move(uses));
+    auto picking = pickPlace(from, std::move(uses));
+    const std::optional<PickedPlace> picked = co_await std::move(picking);
     if (!picked) co_return std::nullopt;
     co_return picked->point;
 }

@@ -102,9 +102,15 @@ void TileMap::ask(const MapTile& tile) {
 }
 
 QCoro::Task<void> TileMap::fetch(QString key, int z, int x, int y) {
-    const std::shared_ptr<MapTiles> tiles = source_ ? source_() : nullptr;
+    // No conditional expression and no awaited temporary here: GCC 12 gets both wrong in coroutines.
+    std::shared_ptr<MapTiles> tiles;
+    if (source_) tiles = source_();
     std::optional<QByteArray> bytes;
-    if (tiles) bytes = co_await tasks_.run(tiles->tile(z, x, y));
+    if (tiles) {
+        auto asking = tiles->tile(z, x, y);
+        auto guarded = tasks_.run(std::move(asking));
+        bytes = co_await std::move(guarded);
+    }
     if (bytes && futures_.count(key)) {
         QImage picture;
         // A picture that fails to decode draws nothing.

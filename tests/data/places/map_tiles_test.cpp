@@ -43,7 +43,8 @@ struct TilesServer {
             if (hold) {
                 Completion<void> gate;
                 held.push_back(gate);
-                co_await gate.wait();
+                auto wait = gate.wait();
+                co_await std::move(wait);
             }
             if (failing) throw std::runtime_error("no connection");
             co_return answer;
@@ -125,7 +126,10 @@ TEST(MapTilesTest, TwoAsksWhileLoadingShareOneDownload) {
     rig.server.hold = true;
     std::optional<QByteArray> first;
     std::optional<QByteArray> second;
-    auto a = [](OsmMapTiles& t, std::optional<QByteArray>& out) -> QCoro::Task<void> { out = co_await t.tile(4, 3, 2); };
+    auto a = [](OsmMapTiles& t, std::optional<QByteArray>& out) -> QCoro::Task<void> {
+        auto asking = t.tile(4, 3, 2);
+        out = co_await std::move(asking);
+    };
     auto one = a(rig.tiles, first);
     auto two = a(rig.tiles, second);
     ASSERT_TRUE(spinUntil([&] { return rig.server.held.size() == 1; }));
@@ -218,7 +222,8 @@ TEST(MapTilesTest, AThirdDownloadWaitsForAFreeSlot) {
     rig.server.hold = true;
     int done = 0;
     auto ask = [](OsmMapTiles& t, int x, int& count) -> QCoro::Task<void> {
-        co_await t.tile(9, x, 0);
+        auto asking = t.tile(9, x, 0);
+        co_await std::move(asking);
         ++count;
     };
     auto a = ask(rig.tiles, 0, done);

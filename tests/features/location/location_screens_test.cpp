@@ -153,7 +153,8 @@ TEST(LocationPickerTest, ThePushedPickerGivesThePlaceOrNothing) {
         std::optional<std::optional<PickedPlace>> result;
         auto waiting = [](QWidget* from, LocationUses uses,
                           std::optional<std::optional<PickedPlace>>& out) -> QCoro::Task<void> {
-            out = co_await pickPlace(from, std::move(uses));
+            auto picking = pickPlace(from, std::move(uses));
+            out = co_await std::move(picking);
         }(base, rig.uses(), result);
         placesSettle();
         ASSERT_EQ(stack->count(), 2);
@@ -166,7 +167,7 @@ TEST(LocationPickerTest, ThePushedPickerGivesThePlaceOrNothing) {
         } else {
             Q_EMIT picker->backRequested();
         }
-        ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); }));
+        ASSERT_TRUE(test::spinUntil([&] { return result.has_value(); })) << pick;
         EXPECT_EQ(result->has_value(), pick);
         placesSettle();
         EXPECT_EQ(stack->count(), 1);

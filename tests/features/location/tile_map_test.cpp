@@ -54,7 +54,8 @@ public:
         if (hold) {
             Completion<void> gate;
             held.emplace_back(key, gate);
-            co_await gate.wait();
+            auto wait = gate.wait();
+            co_await std::move(wait);
         }
         if (!have.count(key)) co_return std::nullopt;
         co_return mapPng();
