@@ -215,7 +215,8 @@ QCoro::Task<void> AttachFlow::act(AttachChoice choice, const std::optional<ChatS
         co_return;
     }
     if (std::holds_alternative<AttachLocation>(choice)) {
-        co_await sendPlace();
+        auto sending = sendPlace();
+        co_await std::move(sending);
         co_return;
     }
     const auto* media = std::get_if<AttachMedia>(&choice);
