@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -279,6 +278,7 @@ LocationPickerScreen::LocationPickerScreen(LocationUses uses, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     area_ = new QWidget(body);
+    area_->installEventFilter(this);
     column->addWidget(area_, 1);
     TileMapView view;
     view.center = kPickerStart;
@@ -333,12 +333,14 @@ void LocationPickerScreen::refresh() {
     place();
 }
 
-void LocationPickerScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    QTimer::singleShot(0, this, [this] { place(); });
+bool LocationPickerScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The map area's own size places the map, the banner and the pin.
+    if (watched == area_ && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LocationPickerScreen::place() {
+    if (!map_ || !banner_ || !pin_) return;  // still being built
     const QRect area = area_->rect();
     map_->setGeometry(area);
     const int bannerWidth = std::max(0, area.width() - 2 * kBannerInset);
