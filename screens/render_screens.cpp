@@ -4,6 +4,7 @@
 //   render_screens --check OUT_DIR  checks that each expected picture exists
 //                                   and is not one uniform colour
 #include "account_samples.h"
+#include "location_samples.h"
 #include "account_page_samples.h"
 #include "sticker_panel_samples.h"
 #include "telegram_sticker_samples.h"
@@ -732,6 +733,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("call-bar"), [](QWidget* parent, bool) { return screens::callBarSample(parent); }},
         {QStringLiteral("contacts"), [](QWidget* parent, bool) { return screens::contactsSample(parent); }},
         {QStringLiteral("contact-picker"), [](QWidget* parent, bool) { return screens::contactPickerSample(parent); }},
+        {QStringLiteral("location-view"), [](QWidget* parent, bool) { return screens::locationViewSample(parent); }},
+        {QStringLiteral("location-picker"), [](QWidget* parent, bool) { return screens::locationPickerSample(parent); }},
         {QStringLiteral("contact-share-sheet"),
          [](QWidget* parent, bool) { return screens::contactShareSheetSample(parent); }},
         {QStringLiteral("contact-number-sheet"),

@@ -6,7 +6,8 @@ report each message sent to a bridged chat as delivered, the loopback
 fake bridges (fake_bridge/) that the app's chat host points at, so Telegram,
 WhatsApp and Instagram accounts can be connected (the seeded bridged chats
 belong to one seeded account per network), and a loopback stand-in of the
-GIF service (gif_service.py) that the app's GIF host points at, and, when
+GIF service (gif_service.py) that the app's GIF host points at, a loopback
+map tile service (tile_service.py) that the map tile host points at, and, when
 given the program (runner/call_peer), the companion's answering peer, which
 answers the calls of the people she has a direct chat with.
 
@@ -406,6 +407,8 @@ def seed(base, jwt_secret):
         ghost.join(room)
         first = ghost.text(room, lines[0])
         me.text(room, "Hi! All good here", reply_to=first)
+        if network == "telegram":
+            send_places(ghost, room)
         last = ghost.text(room, lines[1])
         me.react(room, last, "👌")
         if network == "instagram":
@@ -518,6 +521,31 @@ def seed_stickers(base, jwt_secret):
             raise
     me.call("PUT", path, {"v": 1, "installed": ["HotCherry", "PixelCats"], "recent": [], "favorites": [],
                           "emoji": ["DemoEmoji"], "faved": []})
+
+
+def seed_places(base, jwt_secret):
+    """In the Telegram chat with Ivan of a demo seeded before it had them, a
+    place he shares and a named one (a venue, as the bridge marks it)."""
+    me = Client(base, jwt_secret, DEMO_USER)
+    ghost = Client(base, jwt_secret, "telegram=_1001")
+    for room in me.call("GET", "/_matrix/client/v3/joined_rooms").get("joined_rooms", []):
+        try:
+            bridge = me.call("GET", f"/_matrix/client/v3/rooms/{me.q(room)}/state/m.bridge/telegram")
+        except RuntimeError:
+            continue
+        if bridge.get("channel", {}).get("id") != "user:1001":
+            continue
+        send_places(ghost, room)
+        break
+
+
+def send_places(ghost, room):
+    """A shared point and a named place, as the Telegram bridge writes them."""
+    ghost.send(room, {"msgtype": "m.location", "body": "55.755800, 37.617300",
+                      "geo_uri": "geo:55.755800,37.617300"})
+    ghost.send(room, {"msgtype": "m.location", "body": "Louvre Museum, Rue de Rivoli, Paris",
+                      "geo_uri": "geo:48.860611,2.337644",
+                      "com.vantor.venue": {"title": "Louvre Museum", "address": "Rue de Rivoli, 75001 Paris"}})
 
 
 def seed_reel(base, jwt_secret):
@@ -814,6 +842,14 @@ def run():
                             env=dict(os.environ, TOLM_FAKE_GIF_KEY=keys["gif"]),
                             stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
     children.append(gifs)
+    # The map tiles: drawn by a loopback service, never fetched.
+    tile_port_file = os.path.join(data, "tile-service.port")
+    if os.path.exists(tile_port_file):
+        os.remove(tile_port_file)
+    tiles = subprocess.Popen([sys.executable, os.path.join(HERE, "tile_service.py"),
+                              "--port", str(kept_port(data, "tile.port")), "--port-file", tile_port_file],
+                             stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
+    children.append(tiles)
     deadline = time.time() + 120
     while True:
         try:
@@ -835,6 +871,8 @@ def run():
             print("seeding failed; start again with --reset-demo", file=sys.stderr)
             raise
         write_private(os.path.join(data, "seeded"), "1\n")
+        # A new seed has its places already.
+        write_private(os.path.join(data, "seeded-places"), "1\n")
     if not logins_seeded:
         if seeded_before:
             seed_receivers(base, jwt_secret)
@@ -842,7 +880,8 @@ def run():
     # Parts the demo gained later come once to a demo seeded before them.
     for marker, part in (("seeded-forum", seed_forum), ("seeded-stickers", seed_stickers),
                          ("seeded-reel", seed_reel), ("seeded-companion-direct", seed_companion_direct),
-                         ("seeded-bot", seed_bot), ("seeded-channel", seed_channel)):
+                         ("seeded-bot", seed_bot), ("seeded-channel", seed_channel),
+                         ("seeded-places", seed_places)):
         if not os.path.exists(os.path.join(data, marker)):
             try:
                 part(base, jwt_secret)
@@ -872,6 +911,7 @@ def run():
     page_port = port_of(port_file, children[-1], "the sign-in page did not start")
     bridge_base = f"http://127.0.0.1:{port_of(bridge_port_file, bridge, 'the fake bridges did not start' + see_log)}"
     gif_base = f"http://127.0.0.1:{port_of(gif_port_file, gifs, 'the GIF service did not start' + see_log)}"
+    tile_base = f"http://127.0.0.1:{port_of(tile_port_file, tiles, 'the tile service did not start' + see_log)}"
     # The app's web login trusts the stand-in of Instagram's site by this
     # certificate only.
     site_cert = ""
@@ -898,7 +938,7 @@ def run():
         threading.Thread(target=bridge_bot, args=(base, jwt_secret, network, stop), daemon=True).start()
     write_private(args.ready, f"TOLM_HOMESERVER_URI={base}\nTOLM_SERVER_NAME={SERVER_NAME}\n"
                               f"TOLM_CHAT_HOST={bridge_base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n"
-                              f"TOLM_GIF_HOST={gif_base}\n" + site_cert)
+                              f"TOLM_GIF_HOST={gif_base}\nTOLM_MAP_TILE_HOST={tile_base}\n" + site_cert)
     print(f"demo home server on {base}, sign-in page on 127.0.0.1:{page_port}, bridges on {bridge_base}, "
           f"GIFs on {gif_base}", file=sys.stderr)
     peer_told = False

@@ -29,7 +29,7 @@
 #include "features/groups/incoming_links.h"
 #include "features/auth/sign_in.h"
 #include "data/host_settings.h"
-#include "features/location/map_tiles.h"
+#include "data/places/map_tiles.h"
 #include "features/media/media_slots.h"
 #include "features/panels/tabbed_selector.h"
 #include "features/stickers/panel_sending.h"
@@ -407,7 +407,9 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     overrides.push_back(notificationMemoryProvider.overrideWithValue(notificationMemory));
     overrides.push_back(notificationSnapshotProvider.overrideWithValue(snapshot));
     overrides.push_back(networkMonitorProvider.overrideWithValue(networkMonitor));
-    overrides.push_back(mapTilesProvider.overrideWithValue(std::make_shared<NoMapTiles>()));
+    // One tile source for the run, over the cache's "map-tiles" folder.
+    overrides.push_back(mapTilesProvider.overrideWithValue(std::make_shared<OsmMapTiles>(
+        places.cache + QStringLiteral("/map-tiles"), activeHosts().mapTileHost, activeHosts().chatHost.host())));
     if (env->desktopWindow) {
         overrides.push_back(desktopWindowProvider.overrideWithValue(env->desktopWindow));
         overrides.push_back(appTrayProvider.overrideWithValue(tray));

@@ -45,6 +45,8 @@ const Field kFields[] = {
     {"sign_in_host", "TOLM_SIGN_IN_HOST", isSignInHost, [](HostSettings& h, const QString& v) { h.signInHost = v; }},
     {"gif_host", "TOLM_GIF_HOST", validBase,
      [](HostSettings& h, const QString& v) { h.gifHost = QUrl(v, QUrl::StrictMode); }},
+    {"map_tile_host", "TOLM_MAP_TILE_HOST", validBase,
+     [](HostSettings& h, const QString& v) { h.mapTileHost = QUrl(v, QUrl::StrictMode); }},
 };
 
 } // namespace

@@ -1,11 +1,12 @@
 #pragma once
 // The hosts the app talks to, as settings a person can change without a new
 // build. Each is taken, first found wins, from the environment
-//   TOLM_HOMESERVER_URI, TOLM_SERVER_NAME, TOLM_CHAT_HOST, TOLM_SIGN_IN_HOST, TOLM_GIF_HOST
+//   TOLM_HOMESERVER_URI, TOLM_SERVER_NAME, TOLM_CHAT_HOST, TOLM_SIGN_IN_HOST, TOLM_GIF_HOST,
+//   TOLM_MAP_TILE_HOST
 // then from "hosts.json" in the app's config folder
 //   {"homeserver": "https://matrix.example.org", "server_name": "example.org",
 //    "chat_host": "https://chat.example.org", "sign_in_host": "id.example.org",
-//    "gif_host": "https://gifs.example.org"}
+//    "gif_host": "https://gifs.example.org", "map_tile_host": "https://tile.openstreetmap.org"}
 // then from the build's settings (data/deployment.h). A file that is not a
 // JSON object is ignored as a whole; a value that is not valid is ignored on
 // its own. Either way the reason is returned so that it reaches the error log.
@@ -28,6 +29,8 @@ struct HostSettings {
     // http(s) base address of the GIF service, its API under /api/v1 and its
     // media on the same host; none: the service's own hosts.
     QUrl gifHost;
+    // http(s) base address of the map tile server (tiles at /z/x/y.png).
+    QUrl mapTileHost = QUrl(QStringLiteral("https://tile.openstreetmap.org"));
 
     bool operator==(const HostSettings&) const = default;
 };

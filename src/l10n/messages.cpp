@@ -1687,6 +1687,9 @@ constexpr Message kMessages[] = {
     // Message row bodies by kind.
     {"musicUnknownArtist", u"Unknown artist", u"Неизвестный исполнитель"},
     {"locationLabel", u"Location", u"Геопозиция"},
+    {"locationNoMap", u"Map unavailable", u"Карта недоступна"},
+    {"locationSendSelected", u"Send selected location", u"Отправить выбранную геопозицию"},
+    {"locationOpenInMaps", u"Open in Maps", u"Открыть в картах"},
     {"contactAdd", u"ADD CONTACT", u"ДОБАВИТЬ КОНТАКТ"},
     {"contactPhoneCopied", u"Phone number copied.", u"Номер скопирован."},
     {"contactCall", u"Call", u"Позвонить"},

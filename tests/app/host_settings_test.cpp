@@ -64,6 +64,29 @@ TEST(HostSettingsTest, TheGifHostIsASettingLikeTheOthers) {
     }
 }
 
+TEST(HostSettingsTest, TheMapTileHostIsASettingWithTheTileServerByDefault) {
+    const QUrl tileServer(QStringLiteral("https://tile.openstreetmap.org"));
+    const struct {
+        const char* name;
+        std::optional<QByteArray> file;
+        QProcessEnvironment environment;
+        QUrl host;
+        int problems;
+    } cases[] = {
+        {"none", std::nullopt, QProcessEnvironment(), tileServer, 0},
+        {"file", QByteArray(R"({"map_tile_host": "http://127.0.0.1:8124"})"), QProcessEnvironment(),
+         QUrl(QStringLiteral("http://127.0.0.1:8124")), 0},
+        {"environment over file", QByteArray(R"({"map_tile_host": "http://127.0.0.1:8124"})"),
+         env({{"TOLM_MAP_TILE_HOST", "https://tiles.env.org"}}), QUrl(QStringLiteral("https://tiles.env.org")), 0},
+        {"not a base address", std::nullopt, env({{"TOLM_MAP_TILE_HOST", "file:///etc"}}), tileServer, 1},
+    };
+    for (const auto& c : cases) {
+        const auto read = readHostSettings(built(), c.file, c.environment);
+        EXPECT_EQ(read.hosts.mapTileHost, c.host) << c.name;
+        EXPECT_EQ(read.problems.size(), c.problems) << c.name;
+    }
+}
+
 TEST(HostSettingsTest, NoFileAndNoVariablesGiveTheBuildsHosts) {
     const auto read = readHostSettings(built(), std::nullopt, QProcessEnvironment());
     EXPECT_EQ(read.hosts, built());

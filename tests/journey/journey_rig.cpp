@@ -164,6 +164,8 @@ QString textOf(QWidget* w) {
     if (auto* t = qobject_cast<QTextEdit*>(w)) return t->toPlainText().isEmpty() ? t->placeholderText() : t->toPlainText();
     if (auto* t = qobject_cast<QPlainTextEdit*>(w))
         return t->toPlainText().isEmpty() ? t->placeholderText() : t->toPlainText();
+    // A painted text that keeps its words for tests.
+    if (const QVariant text = w->property("text"); text.isValid()) return text.toString();
     return {};
 }
 

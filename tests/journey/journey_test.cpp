@@ -35,6 +35,7 @@
 #include "features/input/forward_box.h"
 #include "features/input/scheduled_list.h"
 #include "features/input/scheduled_screen.h"
+#include "features/location/tile_map.h"
 #include "support/private_bus.h"
 #include "data/call_service.h"
 #include "data/calls/call_info.h"
@@ -2341,6 +2342,88 @@ TEST_F(Journey, OpensAChannelPostsCommentsAndSendsOne) {
              10s, "the channel again");
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+// A named place in Ivan's Telegram chat opens on the map with its address;
+// a point chosen on the picker's map from the attach menu goes to the chat
+// as a place.
+TEST_F(Journey, SendsALocationAndOpensItOnTheMap) {
+    needHome();
+    ASSERT_TRUE(tapTabTitled(q("Telegram"))) << failureContext(QStringLiteral("tab"));
+    ASSERT_TRUE(openChat(q("Ivan (Telegram)"))) << failureContext(QStringLiteral("open-ivan"));
+    auto venue = [] {
+        for (const PaintedBubble& b : paintedBubbles(messageList()))
+            if (b.kind == MessageKind::location && b.parts.count(QStringLiteral("location-venue-title"))) return std::optional(b);
+        return std::optional<PaintedBubble>();
+    };
+    WAIT_FOR(venue(), 20s, "the Louvre's place");
+    const QString louvre = venue()->id;
+    auto mapInView = [&]() -> std::optional<QPoint> {
+        MessageListView* list = messageList();
+        const auto map = list->partRect(louvre, QStringLiteral("location-map"));
+        if (!map) return std::nullopt;
+        const QPoint at = map->center().toPoint();
+        if (list->viewport()->rect().contains(at)) return at;
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->value() + at.y() - list->viewport()->height() / 2);
+        return std::nullopt;
+    };
+    std::optional<QPoint> at;
+    WAIT_FOR((at = mapInView()), 10s, "the place's map in view");
+    clickAt(messageList()->viewport(), *at);
+    WAIT_FOR(shown(QStringLiteral("location-view")), 10s, "the place's view");
+    EXPECT_EQ(textOf(shown(QStringLiteral("location-view-title"))), QStringLiteral("Louvre Museum"));
+    EXPECT_EQ(textOf(shown(QStringLiteral("location-view-address"))), QStringLiteral("Rue de Rivoli, 75001 Paris"));
+    // The demo's tile service draws the map around the place.
+    WAIT_FOR(shown(QStringLiteral("map-gestures")) &&
+                 !qobject_cast<location::TileMap*>(shown(QStringLiteral("map-gestures")))
+                      ->partRect(QStringLiteral("map-tile-15/16596/11272"))
+                      .isNull(),
+             20s, "the tile under the place");
+    auto* view = shown(QStringLiteral("location-view"));
+    auto* back = view->findChild<GroupedScaffold*>()->backButton();
+    click(back);
+    WAIT_FOR(!shown(QStringLiteral("location-view")), 10s, "back in the chat");
+
+    // The attach button's menu leads to the picker; a drag chooses the point.
+    QWidget* attach = shown(QStringLiteral("message-attach"));
+    ASSERT_NE(attach, nullptr) << failureContext(QStringLiteral("attach"));
+    const MenuPick place = pickFromMenu(
+        [&] {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, attach->rect().center(), attach->mapToGlobal(attach->rect().center()));
+            QApplication::sendEvent(attach, &menu);
+        },
+        english().text("attachTabLocation"));
+    ASSERT_TRUE(place.picked) << "menu: " << place.items.join(u'|').toStdString();
+    WAIT_FOR(shown(QStringLiteral("location-picker")), 10s, "the picker");
+    EXPECT_FALSE(shown(QStringLiteral("location-send"))->isEnabled()) << "nothing picked yet";
+    QWidget* map = shown(QStringLiteral("location-picker"))->findChild<QWidget*>(QStringLiteral("map-gestures"));
+    ASSERT_NE(map, nullptr);
+    const QPoint from = map->rect().center();
+    auto drag = [map](QEvent::Type type, QPoint point) {
+        QMouseEvent e(type, QPointF(point), QPointF(map->mapToGlobal(point)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton), Qt::NoModifier);
+        QApplication::sendEvent(map, &e);
+    };
+    drag(QEvent::MouseButtonPress, from);
+    for (int step = 1; step <= 4; ++step) drag(QEvent::MouseMove, from + QPoint(step * 20, step * 10));
+    drag(QEvent::MouseButtonRelease, from + QPoint(80, 40));
+    WAIT_FOR(shown(QStringLiteral("location-send"))->isEnabled(), 10s, "a point to send");
+    const QString note = textOf(shown(QStringLiteral("location-send-note")));
+    EXPECT_TRUE(note.startsWith(u'(') && note.endsWith(u')')) << note.toStdString();
+    const std::size_t placesBefore = [] {
+        const auto all = paintedBubbles(messageList());
+        return std::size_t(std::count_if(all.begin(), all.end(), [](const PaintedBubble& b) { return b.kind == MessageKind::location && b.mine; }));
+    }();
+    click(shown(QStringLiteral("location-send")));
+    WAIT_FOR(!shown(QStringLiteral("location-picker")), 10s, "the picker closed");
+    WAIT_FOR([&] {
+        const auto all = paintedBubbles(messageList());
+        return std::size_t(std::count_if(all.begin(), all.end(), [](const PaintedBubble& b) {
+                   return b.kind == MessageKind::location && b.mine && b.parts.count(QStringLiteral("location-map"));
+               })) > placesBefore;
+    }(), 20s, "the sent place");
+    // Back to All for the steps after.
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {

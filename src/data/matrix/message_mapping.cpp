@@ -8,6 +8,7 @@
 #include "content/shared_contact.h"
 #include "content/spoiler_text.h"
 #include "data/matrix/core.h"
+#include "data/places/geo.h"
 #include "data/rates.h"
 #include "data/matrix/first_read.h"
 #include "data/matrix/names.h"
@@ -121,13 +122,7 @@ MessageFieldReaders defaultMessageFieldReaders() {
         if (line.isEmpty()) return std::nullopt;
         return line;
     };
-    r.venue = [](const Json& content) -> std::optional<Venue> {
-        const Json* v = json::member(content, "com.vantor.venue");
-        if (!v || !v->is_object()) return std::nullopt;
-        const auto title = json::text(*v, "title");
-        if (!title || title->trimmed().isEmpty()) return std::nullopt;
-        return Venue{*title, json::text(*v, "address").value_or(QString())};
-    };
+    r.venue = [](const Json& content) { return venueOf(content); };
     r.mentionsUser = [](const Json& content, const QString& userId) {
         const Json* m = json::member(content, "m.mentions");
         if (!m || !m->is_object()) return false;
@@ -359,7 +354,7 @@ namespace {
 std::optional<Venue> placeNameOf(const Json& content) {
     for (const char* key : {"m.location", "org.matrix.msc3488.location"}) {
         const auto description = json::text(objectAt(content, key), "description");
-        if (description && !description->trimmed().isEmpty()) return Venue{oneLine(*description, 256), QString()};
+        if (description && !description->trimmed().isEmpty()) return Venue{venueLine(*description), QString()};
     }
     return std::nullopt;
 }
@@ -694,7 +689,7 @@ ChatMessagePtr MessageMapper::message(const mx::EventPtr& eventPtr, const Timeli
     if (kind == MessageKind::location) {
         if (auto geo = json::text(content, "geo_uri"); geo && geo->startsWith(QLatin1String("geo:"))) m->geoUri = geo;
         m->venue = readers.venue(content);
-        m->isLive = json::isTrue(content, "com.vantor.live");
+        m->isLive = isLiveLocation(content);
         if (!m->venue) {
             // Other clients name the place in the location block and describe it in the body.
             m->venue = placeNameOf(content);

@@ -7,6 +7,7 @@
 #include "data/matrix/core.h"
 #include "data/matrix/media_sending.h"
 #include "data/matrix/room_helpers.h"
+#include "data/places/geo.h"
 #include "data/matrix/send_queue.h"
 #include "data/matrix/telegram_portal.h"
 #include "data/matrix/write_guard.h"
@@ -72,14 +73,6 @@ std::vector<ScheduledMessage> scheduledInOrder(std::vector<ScheduledMessage> mes
         return a.time && *a.time < *b.time;
     });
     return messages;
-}
-
-nlohmann::json locationContent(const GeoPoint& point) {
-    const QString lat = QString::number(point.latitude, 'f', 6);
-    const QString lon = QString::number(point.longitude, 'f', 6);
-    return {{"msgtype", "m.location"},
-            {"body", (lat + QStringLiteral(", ") + lon).toStdString()},
-            {"geo_uri", (QStringLiteral("geo:") + lat + QLatin1Char(',') + lon).toStdString()}};
 }
 
 nlohmann::json withScheduledText(nlohmann::json content, const QString& plain, const std::optional<QString>& html) {

@@ -3,6 +3,7 @@
 #include "data/telegram/comment_messages.h"
 
 #include "base/json_read.h"
+#include "data/places/geo.h"
 
 #include <QRegularExpression>
 
@@ -31,24 +32,6 @@ std::optional<int> sizeOf(const Json& object, const char* key) {
     const auto n = json::integer(object, key);
     if (!n || *n <= 0 || *n > 100000) return std::nullopt;
     return static_cast<int>(*n);
-}
-
-// Whitespace runs as one blank, trimmed, at most 255 UTF-16 units (one less
-// when the cut would split a surrogate pair).
-QString oneLine(const QString& text) {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    QString line = QString(text).replace(spaces, QStringLiteral(" ")).trimmed();
-    if (line.size() <= 255) return line;
-    qsizetype cut = 255;
-    if (line.at(cut - 1).isHighSurrogate()) --cut;
-    return line.left(cut);
-}
-
-std::optional<Venue> venueOf(const Json& value) {
-    if (!value.is_object()) return std::nullopt;
-    const auto title = json::text(value, "title");
-    if (!title || title->trimmed().isEmpty()) return std::nullopt;
-    return Venue{oneLine(*title), oneLine(json::text(value, "address").value_or(QString()))};
 }
 
 } // namespace
@@ -105,7 +88,7 @@ std::optional<CommentPlace> CommentPlace::tryParse(const Json& value) {
     if (!uri || !geoPointOf(*uri)) return std::nullopt;
     CommentPlace place;
     place.geoUri = *uri;
-    if (const auto* venue = json::member(value, "venue")) place.venue = venueOf(*venue);
+    if (const auto* venue = json::member(value, "venue")) place.venue = venueFromObject(*venue);
     place.live = json::isTrue(value, "live");
     return place;
 }

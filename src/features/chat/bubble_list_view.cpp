@@ -413,6 +413,11 @@ void BubbleListView::botKeysChanged() {
     viewport()->update();
 }
 
+void BubbleListView::setMapStills(std::function<std::optional<QImage>(const GeoPoint&, QSizeF)> stills) {
+    mapStills_ = std::move(stills);
+    viewport()->update();
+}
+
 void BubbleListView::setStoryCells(const StoryCellSource* stories) {
     stories_ = stories;
     storiesChanged();
@@ -793,6 +798,7 @@ RowContext BubbleListView::context() const {
     c.forwardAvatars = forwardAvatars_;
     c.botKeys = botKeys_;
     c.stories = stories_;
+    c.mapStills = mapStills_;
     if (cards_) {
         RowCards* cards = cards_.get();
         QWidget* parent = viewport();
@@ -1116,7 +1122,8 @@ void BubbleListView::pointerAt(std::optional<QPointF> point) {
     const bool inText = target && target->second.part == u"text";
     const bool linked = scope == RowScope::link || scope == RowScope::mention || scope == RowScope::hashtag ||
                         scope == RowScope::command;
-    const bool key = scope == RowScope::inlineKey || scope == RowScope::messageButton || scope == RowScope::viaBot;
+    const bool key = scope == RowScope::inlineKey || scope == RowScope::messageButton || scope == RowScope::viaBot ||
+                     scope == RowScope::place;
     // A tap acts on links, keys and covered words: the pointing hand says so.
     if (linked || key || (inText && scope == RowScope::spoiler))
         viewport()->setCursor(Qt::PointingHandCursor);

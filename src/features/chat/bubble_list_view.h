@@ -145,6 +145,8 @@ public:
     void botKeysChanged();
     // The stories the messages name (borrowed; null: none is drawn).
     void setStoryCells(const StoryCellSource* stories);
+    // The still maps of location messages (RowContext::mapStills).
+    void setMapStills(std::function<std::optional<QImage>(const GeoPoint&, QSizeF)> stills);
     // Told when what the source says of a story changed (a still came, a
     // story turned out gone): rows that name stories are laid out again.
     void storiesChanged();
@@ -431,6 +433,7 @@ private:
 
     BotKeyPresses* botKeys_ = nullptr;
     const StoryCellSource* stories_ = nullptr;
+    std::function<std::optional<QImage>(const GeoPoint&, QSizeF)> mapStills_;
     bool keysShown_ = false;
     std::function<void(const ChatMessage&, const MessageButton&)> messageButtonPress_;
     // Turns the busy rings of keys waiting for their answer.

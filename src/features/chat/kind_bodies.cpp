@@ -2,9 +2,10 @@
 
 #include "content/shared_contact.h"
 #include "data/bridges/bridge.h"
-#include "data/telegram/telegram_comments.h"
+#include "data/places/geo.h"
 #include "features/chat/bubble_widths.h"
 #include "features/chat/message_row.h"
+#include "features/location/tile_map.h"
 #include "features/media/media_formats.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
@@ -132,7 +133,7 @@ KindBody locationBody(const ChatMessage& m, const KindBodyInput& in) {
     const double disc = kMessageRowMetrics.kind.disc * k;
     KindBody b;
     b.left = 8, b.right = 11;
-    const std::optional<GeoPoint> point = m.geoUri ? geoPointOf(*m.geoUri) : std::nullopt;
+    const std::optional<GeoPoint> point = parseGeoPoint(m.geoUri);
     if (!point || m.isLive) {
         // The compact card: a place that cannot be read, or a live one.
         b.name = QStringLiteral("location-card");
@@ -329,12 +330,19 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
                    kindElided(ts.bubbleFileName, l10n.text("locationLabel"), label.width()));
     }
     if (const QRectF map = pieceOf(layout, QStringLiteral("location-map")); !map.isNull()) {
-        // No map tiles on this device: the map's ground with the pin on the place.
+        // The still map of the place, its ground until tiles come, the pin on
+        // the place and the attribution, inside rounded corners.
         QPainterPath clip;
         clip.addRoundedRect(map, kMessageRowMetrics.kind.mapRadius * k, kMessageRowMetrics.kind.mapRadius * k);
-        p.fillPath(clip, tc.mediaPlaceholder);
-        paintGlyph(p, QRectF(map.center() - QPointF(18, 30) * k, QSizeF(36, 36) * k), Glyph::location_on, tc.danger,
-                   36 * k);
+        p.save();
+        p.setClipPath(clip, Qt::IntersectClip);
+        p.fillRect(map, location::mapGround(th));
+        if (const std::optional<GeoPoint> place = parseGeoPoint(m.geoUri); place && ctx.mapStills)
+            if (const std::optional<QImage> still = ctx.mapStills(*place, map.size()))
+                p.drawImage(map, *still);
+        location::paintMapMarker(p, map.center(), th);
+        location::paintMapAttribution(p, map, th);
+        p.restore();
         if (m.venue) {
             const QRectF title = pieceOf(layout, QStringLiteral("location-venue-title"));
             paintKindLines(p, ts.bubbleFileName, text, m.venue->title, title,

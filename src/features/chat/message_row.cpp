@@ -1951,6 +1951,10 @@ RowTarget MessageRow::targetAt(QPointF point) const {
         out.scope = RowScope::speed;
     } else if (name == u"status") {
         out.scope = RowScope::status;
+    } else if (name == u"location-bubble" || name == u"location-map" || name == u"location-venue-title" ||
+               name == u"location-venue-address") {
+        // A place on the map opens its view.
+        out.scope = RowScope::place;
     } else if ((name == u"location-card" || name == u"location-disc" || name == u"location-label") && m.geoUri &&
                !m.geoUri->isEmpty()) {
         // A place that cannot be shown on the map goes to the system's maps.

@@ -136,6 +136,9 @@ struct RowContext {
     // Stories the messages name (story_rows.h); null: shares and replies
     // show their words and mentions their service line.
     const StoryCellSource* stories = nullptr;
+    // The still map around a place at a drawn size (logical pixels); none:
+    // the map's ground shows with the pin.
+    std::function<std::optional<QImage>(const GeoPoint& center, QSizeF size)> mapStills;
 };
 
 // A file message's size line: the size, or while it is sent the bytes

@@ -42,6 +42,7 @@ enum class RowScope {
     messageButton,  // a rates bot's button under its message (value: the part's name)
     story,        // a story the message names: a shared story, a story reply or a mention
     comments,     // a channel post's comments button (value: the event id the discussion opens under)
+    place,        // a location message's map or venue: open the place's view
 };
 
 struct RowTarget {

@@ -10,6 +10,7 @@
 #include "features/accounts/account_pages.h"
 #include "features/calls/call_entry.h"
 #include "features/contacts/contact_picker.h"
+#include "features/location/location_screens.h"
 #include "features/conversation/chat_bots.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/input/forward_box.h"
@@ -224,6 +225,11 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     open.pickContact = [c](QWidget* from, bool people) {
         return contacts::pickContact(from, contacts::contactPickerUses(*c), people);
     };
+    open.pickPlace = [c](QWidget* from) { return location::pickPoint(from, location::locationUsesOf(*c)); };
+    open.viewPlace = [c](QWidget* from, GeoPoint point, std::optional<Venue> venue) {
+        location::openLocationView(from, location::locationUsesOf(*c), point, std::move(venue));
+    };
+    uses.mapTiles = location::mapTileSourceOf(container);
     uses.panels = [c](QWidget* screen, QWidget* composer, QString roomId, panels::ConversationPanels::Ops ops) {
         return new panels::ConversationPanels(conversationPanelsUsesOf(*c), screen, composer, std::move(roomId),
                                               std::move(ops));

@@ -126,6 +126,7 @@
 #include "features/conversation/bot_help_card.h"
 #include "features/conversation/conversation_call_button.h"
 #include "features/conversation/conversation_comments.h"
+#include "features/conversation/conversation_places.h"
 #include "features/conversation/conversation_polls.h"
 #include "features/conversation/conversation_translation.h"
 #include "features/input/forward_box.h"
@@ -633,6 +634,8 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     list_->setClock(clock_);
     if (bots_) list_->setBotKeys(bots_->keys());
     if (stories_) list_->setStoryCells(stories_.get());
+    places_ = std::make_unique<ConversationPlaces>(
+        ConversationPlaces::Uses{uses_.mapTiles, uses_.open.viewPlace}, list_, this);
     // The rates bot's buttons: a command goes as a plain message from the user.
     bubble::MessageButtonActions rates;
     rates.command = [this](const QString& command) {
@@ -800,6 +803,10 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     if (uses_.open.pickContact) {
         QPointer<ComposerBar> bar(input_);
         input_->pickContact = [bar, pick = uses_.open.pickContact](bool people) { return pick(bar.data(), people); };
+    }
+    if (uses_.open.pickPlace) {
+        QPointer<ComposerBar> bar(input_);
+        input_->pickPlace = [bar, pick = uses_.open.pickPlace]() { return pick(bar.data()); };
     }
     wireComposer();
     column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
@@ -1782,6 +1789,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             comments_->tap(target, r->items());
         return;
     }
+    if (places_ && places_->tap(target, m)) return;
     if (target.scope == bubble::RowScope::story) {
         if (stories_ && m) stories_->tap(this, target, *m);
         return;

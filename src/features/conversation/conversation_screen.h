@@ -37,6 +37,7 @@
 #include "data/ops/telegram_bot_ops.h"
 #include "data/ops/telegram_story_ops.h"
 #include "data/passcode/passcode_controller.h"
+#include "data/places/map_tiles.h"
 #include "data/rates.h"
 #include "data/scheduled.h"
 #include "data/settings.h"
@@ -126,6 +127,7 @@ class BotStartBar;
 class BotChatCommands;
 class ConversationPolls;
 class ConversationComments;
+class ConversationPlaces;
 class ConversationCallButton;
 class ConversationTranslation;
 class ConversationPosts;
@@ -190,6 +192,10 @@ struct ConversationOpeners {
     // The contact picker over from's page: the card to share (people:
     // own-network people are offered); none: nothing is shared.
     std::function<QCoro::Task<std::optional<SharedContact>>(QWidget* from, bool people)> pickContact;
+    // The location picker over from's page: the point to send; none: nothing is sent.
+    std::function<QCoro::Task<std::optional<GeoPoint>>(QWidget* from)> pickPlace;
+    // The full view of a place over from's page.
+    std::function<void(QWidget* from, GeoPoint point, std::optional<Venue> venue)> viewPlace;
 };
 
 // The desktop's emoji, sticker and GIF tabs of the composer, made from the
@@ -285,6 +291,8 @@ struct ConversationUses {
     Watched<AsyncValue<EmojiCatalog>> emojiCatalog;         // the phone's
     Watched<AsyncValue<EmojiCatalog>> desktopEmojiCatalog;  // the desktop's
     std::shared_ptr<AvatarCache> avatars;
+    // The map tiles of the location messages' stills, read anew for each tile.
+    std::function<std::shared_ptr<MapTiles>()> mapTiles;
     std::shared_ptr<MediaProbe> mediaProbe;  // none: videos go without their still and size
     std::shared_ptr<ChatVisibility> visibility;  // none: nothing is told the chat is on screen
     std::shared_ptr<UpdateRowCards> updateCards;
@@ -837,6 +845,7 @@ private:
     void buildInlineBots();
     std::unique_ptr<ConversationPolls> polls_;
     std::unique_ptr<ConversationComments> comments_;
+    std::unique_ptr<ConversationPlaces> places_;
     std::unique_ptr<ConversationCallButton> callButton_;
     std::unique_ptr<ConversationTranslation> translation_;
 };

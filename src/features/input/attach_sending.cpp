@@ -115,6 +115,22 @@ void AttachFlow::shareContact() {
     tasks_.spawn(run(true));
 }
 
+void AttachFlow::sharePlace() {
+    if (running_ || !host_ || !deps_.place) return;  // one attach at a time
+    running_ = true;
+    tasks_.spawn([](AttachFlow* self) -> QCoro::Task<void> {
+        try {
+            auto sending = self->sendPlace();
+            co_await std::move(sending);
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (...) {
+            self->failed(std::current_exception());
+        }
+        self->running_ = false;
+    }(this));
+}
+
 bool AttachFlow::offersContact() const {
     const std::optional<ChatSummary> chat = summary();
     const bool telegram = chat && chat->network == ChatNetwork::telegram;
@@ -181,7 +197,8 @@ QCoro::Task<void> AttachFlow::phone() {
         const AppLocalizations l10n = AppLocalizations::of(host_);
         offers.schedule = l10n.text(reminder ? "scheduleReminderTitle" : "scheduleTitle");
     }
-    // Places and polls have no screens in this build: not offered.
+    // Polls have no screen in this build: not offered.
+    offers.location = offersPlace();
     offers.contact = offersContact();
     const std::optional<AttachChoice> choice = co_await tasks_.run(deps_.sheet(offers));
     if (!choice || !host_) co_return;
@@ -195,6 +212,11 @@ QCoro::Task<void> AttachFlow::act(AttachChoice choice, const std::optional<ChatS
     }
     if (std::holds_alternative<AttachContact>(choice)) {
         co_await sendContact(chat);
+        co_return;
+    }
+    if (std::holds_alternative<AttachLocation>(choice)) {
+        auto sending = sendPlace();
+        co_await std::move(sending);
         co_return;
     }
     const auto* media = std::get_if<AttachMedia>(&choice);
@@ -234,6 +256,17 @@ QCoro::Task<void> AttachFlow::sendContact(std::optional<ChatSummary> chat) {
         deps_.contactsOff->off();
         co_return;
     }
+    if (onSent) onSent();
+}
+
+QCoro::Task<void> AttachFlow::sendPlace() {
+    if (!deps_.place) co_return;
+    auto picking = tasks_.run(deps_.place());
+    const std::optional<GeoPoint> point = co_await std::move(picking);
+    if (!point || !host_) co_return;
+    const std::optional<QString> answered = reply();
+    auto sending = tasks_.run(groups_.scheduled->sendLocation(chatId_, *point, answered));
+    co_await std::move(sending);
     if (onSent) onSent();
 }
 

@@ -51,6 +51,8 @@ public:
         // The contact to share (people: whether own-network people are
         // offered); the default picks none.
         std::function<QCoro::Task<std::optional<SharedContact>>(bool people)> contact;
+        // The place to send (the location picker); none: places are not offered.
+        std::function<QCoro::Task<std::optional<GeoPoint>>()> place;
         // The switch that stops offering contacts in Telegram chats; the
         // default is never off.
         std::shared_ptr<TelegramContactsOff> contactsOff;
@@ -71,6 +73,9 @@ public:
     // Whether a contact may be shared here (not in a Telegram chat whose
     // bridge lacks the contact route).
     bool offersContact() const;
+    // Sends a place: the picker, then the location goes with the reply.
+    void sharePlace();
+    bool offersPlace() const { return static_cast<bool>(deps_.place); }
     bool running() const { return running_; }
     // Acts on a choice of the sheet (also for tests).
     QCoro::Task<void> act(AttachChoice choice, const std::optional<ChatSummary>& summary);
@@ -81,6 +86,7 @@ private:
     QCoro::Task<void> phone();
     QCoro::Task<void> picked(AttachSource source);
     QCoro::Task<void> sendContact(std::optional<ChatSummary> chat);
+    QCoro::Task<void> sendPlace();
     std::optional<ChatSummary> summary() const;
     std::optional<QString> reply() const;
     void failed(std::exception_ptr error);

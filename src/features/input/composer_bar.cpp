@@ -225,8 +225,9 @@ ComposerBar::ComposerBar(ComposerGroups groups, ComposerBarUses uses, DraftsCont
             menu->setObjectName(QStringLiteral("attach-menu"));
             menu->setAttribute(Qt::WA_DeleteOnClose);
             for (const QString& key : attachMenu()) {
-                QAction* action = menu->addAction(
-                    texts.text(key == QLatin1String("attach-menu-contact") ? "attachTabContact" : "attachTabFile"));
+                QAction* action = menu->addAction(texts.text(key == QLatin1String("attach-menu-contact")    ? "attachTabContact"
+                                                             : key == QLatin1String("attach-menu-location") ? "attachTabLocation"
+                                                                                                            : "attachTabFile"));
                 action->setObjectName(key);
                 connect(action, &QAction::triggered, this, [this, key] { runAttachMenu(key); });
             }
@@ -293,6 +294,7 @@ AttachFlow& ComposerBar::attachFlow() {
     if (!attachFlow_) {
         AttachFlow::Deps deps;
         deps.contact = pickContact;
+        deps.place = pickPlace;
         deps.contactsOff = uses_.contactsOff;
         attachFlow_ = std::make_unique<AttachFlow>(groups_, chatId_, this, std::move(deps));
         attachFlow_->replyTo = [this] { return view_.replyTo; };
@@ -302,6 +304,7 @@ AttachFlow& ComposerBar::attachFlow() {
 
 std::vector<QString> ComposerBar::attachMenu() {
     std::vector<QString> keys{QStringLiteral("attach-menu-file")};
+    if (attachFlow().offersPlace()) keys.push_back(QStringLiteral("attach-menu-location"));
     if (attachFlow().offersContact()) keys.push_back(QStringLiteral("attach-menu-contact"));
     return keys;
 }
@@ -309,6 +312,7 @@ std::vector<QString> ComposerBar::attachMenu() {
 void ComposerBar::runAttachMenu(const QString& key) {
     if (key == QLatin1String("attach-menu-file")) attach();
     else if (key == QLatin1String("attach-menu-contact")) attachFlow().shareContact();
+    else if (key == QLatin1String("attach-menu-location")) attachFlow().sharePlace();
 }
 
 void ComposerBar::focusField() { field_->setFocus(); }

@@ -154,8 +154,12 @@ public:
     // The contact to share (people: own-network people are offered); unset,
     // none is picked. Set before the first attach.
     std::function<QCoro::Task<std::optional<SharedContact>>(bool people)> pickContact;
+    // The place to send (the location picker); unset: places are not offered.
+    // Set before the first attach.
+    std::function<QCoro::Task<std::optional<GeoPoint>>()> pickPlace;
     // The desktop attach button's menu (its right click): "attach-menu-file",
-    // and "attach-menu-contact" where a contact may be shared; running an entry.
+    // "attach-menu-location" where places are offered, and
+    // "attach-menu-contact" where a contact may be shared; running an entry.
     std::vector<QString> attachMenu();
     void runAttachMenu(const QString& key);
     // Asks for a link address starting from initial; none when cancelled.

@@ -150,6 +150,13 @@ TEST(MessageMapping, FieldsOfEachKind) {
     EXPECT_TRUE(place->isLive);
     ASSERT_TRUE(place->venue);
     EXPECT_EQ(place->venue->title, QStringLiteral("Cafe"));
+    // The venue's texts are cleaned as a comment's are: one line, 255 units at most.
+    const auto messy = room.map(message(QStringLiteral("$l3"), kAnna, 1,
+        {{"msgtype", "m.location"}, {"body", "x"}, {"geo_uri", "geo:1,2"},
+         {"com.vantor.venue", {{"title", " Caf\u00e9\n\tCentral "}, {"address", std::string(300, 'a')}}}}));
+    ASSERT_TRUE(messy->venue);
+    EXPECT_EQ(messy->venue->title, QString::fromUtf8("Caf\u00e9 Central"));
+    EXPECT_EQ(messy->venue->address, QString(255, QLatin1Char('a')));
     const auto notGeo = room.map(message(QStringLiteral("$l2"), kAnna, 1,
         {{"msgtype", "m.location"}, {"geo_uri", "https://maps/1,2"}, {"com.vantor.live", "yes"}}));
     EXPECT_FALSE(notGeo->geoUri);

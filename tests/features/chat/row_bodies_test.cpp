@@ -191,6 +191,15 @@ TEST(KindBodies, TapsReachOnlyWhatIsBuilt) {
     EXPECT_EQ(onCard.scope, RowScope::link);
     EXPECT_EQ(onCard.link, QUrl(QStringLiteral("geo:52.52,13.405")));
 
+    // A place on the map opens its view: the map and the venue's lines lead there.
+    ChatMessage place = live;
+    place.isLive = false;
+    place.venue = Venue{QStringLiteral("Brandenburg Gate"), QStringLiteral("Pariser Platz")};
+    MessageRow placed({place}, RunFlags{});
+    placed.resizeGetHeight(800, rowsContext());
+    for (const char* part : {"location-map", "location-venue-title", "location-venue-address"})
+        EXPECT_EQ(placed.targetAt(placed.layout().rect(QString::fromLatin1(part)).center()).scope, RowScope::place) << part;
+
     // A contact without an account here: adding it copies its number.
     ChatMessage contact = rowsMessage(QString());
     contact.contact = SharedContact{QStringLiteral("Bob"), QString(), QStringLiteral("79001234567"), std::nullopt,

@@ -59,8 +59,13 @@ public:
     QCoro::Task<std::optional<std::vector<ScheduledMessage>>> scheduledMessages(QString) override {
         co_return std::vector<ScheduledMessage>{};
     }
+    QCoro::Task<void> sendLocation(QString, GeoPoint point, std::optional<QString> reply) override {
+        places.emplace_back(point, std::move(reply));
+        co_return;
+    }
     std::vector<Sent>* sent = nullptr;
     bool refuse = false;
+    std::vector<std::pair<GeoPoint, std::optional<QString>>> places;
 };
 
 class FakeService final : public NotBuiltChatService {
@@ -190,6 +195,7 @@ TEST(AttachSending, DesktopFilesGoByTheirKind) {
 
 QCoro::Task<std::optional<AttachChoice>> giveChoice(std::optional<AttachChoice> c) { co_return c; }
 QCoro::Task<std::optional<ScheduleAt>> giveAt(std::optional<ScheduleAt> a) { co_return a; }
+QCoro::Task<std::optional<GeoPoint>> givePlace(std::optional<GeoPoint> p) { co_return p; }
 
 struct FlowRig {
     FakeService service;
@@ -200,7 +206,10 @@ struct FlowRig {
     std::optional<ScheduleAt> at;
     std::vector<AttachOffers> offered;
 
-    explicit FlowRig(bool desktop) : host(Theme::light(desktop)) {
+    std::optional<GeoPoint> place;
+    int placesAsked = 0;
+
+    explicit FlowRig(bool desktop, bool places = false) : host(Theme::light(desktop)) {
         host.setLocale(QLocale(QLocale::English));
         host.resize(400, 600);
         host.setAttribute(Qt::WA_DontShowOnScreen);
@@ -214,6 +223,11 @@ struct FlowRig {
             return giveChoice(choice);
         };
         deps.when = [this](QDateTime, bool, bool) { return giveAt(at); };
+        if (places)
+            deps.place = [this] {
+                ++placesAsked;
+                return givePlace(place);
+            };
         flow = std::make_unique<AttachFlow>(composerGroupsOf(test::borrowed(service)), kChat, &host, deps);
     }
     std::optional<QString> snack() { return SnackHost::of(&host)->current(); }
@@ -257,6 +271,35 @@ TEST(AttachFlow, SchedulingAsksForATimeAndShowsARefusalInWords) {
     finish(rig.flow->act(media, std::nullopt));
     ASSERT_TRUE(rig.snack());
     EXPECT_EQ(*rig.snack(), QStringLiteral("A chat can have no more than 100 scheduled messages."));
+}
+
+TEST(AttachFlow, APickedPlaceGoesWithTheReplyAndOnlyWherePlacesArePicked) {
+    FlowRig without(false);
+    without.choice = AttachContact{};
+    without.flow->start();
+    settle();
+    ASSERT_EQ(without.offered.size(), 1u);
+    EXPECT_FALSE(without.offered[0].location) << "no picker: no Location tab";
+    EXPECT_FALSE(without.flow->offersPlace());
+
+    FlowRig rig(false, true);
+    rig.flow->replyTo = [] { return std::optional<QString>(QStringLiteral("$q")); };
+    rig.choice = AttachLocation{};
+    rig.place = GeoPoint{10, 20};
+    rig.flow->start();
+    settle();
+    ASSERT_EQ(rig.offered.size(), 1u);
+    EXPECT_TRUE(rig.offered[0].location);
+    ASSERT_EQ(rig.service.scheduling.places.size(), 1u);
+    EXPECT_EQ(rig.service.scheduling.places[0].first, (GeoPoint{10, 20}));
+    EXPECT_EQ(rig.service.scheduling.places[0].second, QStringLiteral("$q"));
+    // Leaving the picker sends nothing; the desktop menu's entry asks the picker too.
+    rig.place.reset();
+    rig.flow->sharePlace();
+    settle();
+    EXPECT_EQ(rig.placesAsked, 2);
+    EXPECT_EQ(rig.service.scheduling.places.size(), 1u);
+    EXPECT_FALSE(rig.flow->running());
 }
 
 TEST(AttachFlow, AFailedCameraShowsTheErrorAndAPickedFileIsSent) {
