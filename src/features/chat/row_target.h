@@ -41,6 +41,7 @@ enum class RowScope {
     inlineKey,    // a key of a bot's inline keyboard (value: the part's name)
     messageButton,  // a rates bot's button under its message (value: the part's name)
     story,        // a story the message names: a shared story, a story reply or a mention
+    poll,         // a poll's answer or footer (value: the option, "vote" or "view-results")
 };
 
 struct RowTarget {

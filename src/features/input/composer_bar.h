@@ -154,6 +154,9 @@ public:
     // The contact to share (people: own-network people are offered); unset,
     // none is picked. Set before the first attach.
     std::function<QCoro::Task<std::optional<SharedContact>>(bool people)> pickContact;
+    // The sheet's poll tab: whether the chat offers a poll, and its page.
+    std::function<bool()> offersPoll;
+    std::function<void()> newPoll;
     // The desktop attach button's menu (its right click): "attach-menu-file",
     // and "attach-menu-contact" where a contact may be shared; running an entry.
     std::vector<QString> attachMenu();
