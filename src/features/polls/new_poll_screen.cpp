@@ -490,15 +490,19 @@ QCoro::Task<void> NewPollScreen::askLeave() {
 
 void openNewPoll(QWidget* from, ProviderContainer& container, const QString& chatId,
                  const std::optional<QString>& replyTo) {
-    PageStack* stack = PageStack::of(from);
-    if (!stack) return;
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     NewPollScreen::Uses uses;
     uses.bots = groupRef<TelegramBotOps>(service, &ChatService::telegramBots);
     uses.groups = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
     uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
     uses.pollsOff = container.read(telegramPollsOffProvider);
-    stack->push(new NewPollScreen(std::move(uses), chatId, replyTo), QStringLiteral("new-poll"), chatId);
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(new NewPollScreen(std::move(uses), chatId, replyTo), QStringLiteral("new-poll"), chatId);
+        return;
+    }
+    openSection(from, container, [uses, chatId, replyTo](QWidget* parent) -> QWidget* {
+        return new NewPollScreen(uses, chatId, replyTo, parent);
+    });
 }
 
 } // namespace tolm

@@ -181,14 +181,20 @@ void PollVotersScreen::rebuild() {
 
 void openPollVoters(QWidget* from, ProviderContainer& container, const Section& section) {
     const std::optional<PollVotersOpen> open = pollVotersOf(section);
-    PageStack* stack = PageStack::of(from);
-    if (!open || !stack) return;
+    if (!open) return;
     PollVotersScreen::Uses uses;
     uses.telegram = groupRef<TelegramGroupOps>(container.read(chatServiceProvider), &ChatService::telegramGroups);
     uses.manage = manageUses(container);
-    auto* screen = new PollVotersScreen(std::move(uses), *open);
-    QObject::connect(screen, &PollVotersScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
-    stack->push(screen, QStringLiteral("poll-voters-screen"), open->roomId);
+    const auto make = [uses, open](QWidget* parent) -> QWidget* {
+        auto* screen = new PollVotersScreen(uses, *open, parent);
+        QObject::connect(screen, &PollVotersScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
+        return screen;
+    };
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(make(nullptr), QStringLiteral("poll-voters-screen"), open->roomId);
+        return;
+    }
+    openSection(from, container, make);
 }
 
 } // namespace tolm

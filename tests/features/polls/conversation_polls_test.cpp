@@ -34,7 +34,7 @@ public:
         answers.telegramGroups = this;
         answerWith(answers);
     }
-    QCoro::Task<std::optional<std::vector<PollResults>>> telegramPollResults(QString chatId,
+    QCoro::Task<std::optional<std::vector<PollResults>>> telegramPollResults(QString,
                                                                              std::vector<QString> ids) override {
         asked.push_back(ids);
         if (noRoute) co_return std::nullopt;
@@ -42,7 +42,7 @@ public:
         for (const QString& id : ids) out.push_back(resultsFor(id));
         co_return out;
     }
-    QCoro::Task<PollResults> telegramVote(QString chatId, QString eventId, std::vector<QString> options) override {
+    QCoro::Task<PollResults> telegramVote(QString, QString eventId, std::vector<QString> options) override {
         votes.emplace_back(eventId, options);
         if (refuse) throw ChatException(ChatError::pollClosed, QStringLiteral("closed"));
         mine[eventId] = options;

@@ -35,7 +35,9 @@ struct VoterBridge {
             TelegramVoters page;
             page.total = total;
             const int from = repeat || !offset ? 0 : offset->toInt();
-            for (int i = from; i < std::min<std::int64_t>(from + limit, total); ++i) page.voters.push_back(voterOf(i));
+            // Repeating: the first page again, whatever was asked.
+            const int size = repeat ? PollVotersController::kFirstPage : limit;
+            for (int i = from; i < std::min<std::int64_t>(from + size, total); ++i) page.voters.push_back(voterOf(i));
             if (from + limit < total) page.nextOffset = QString::number(from + limit);
             co_return page;
         };
