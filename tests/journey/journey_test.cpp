@@ -1850,8 +1850,13 @@ TEST_F(Journey, ManagesATelegramGroupFromItsInfo) {
 // answer shows the explanation, and a new poll from the header's menu comes
 // into the chat as a poll.
 std::optional<PaintedBubble> pollBubble(const QString& question) {
-    for (const PaintedBubble& b : paintedBubbles(messageList()))
-        if (b.text.endsWith(question) && b.parts.count(QStringLiteral("poll-") + b.id)) return b;
+    MessageListView* list = messageList();
+    for (const PaintedBubble& b : paintedBubbles(list)) {
+        const bubble::MessageRow* row = list->messageRowAt(b.row);
+        if (row && row->message().poll && row->message().poll->question == question &&
+            b.parts.count(QStringLiteral("poll-") + b.id))
+            return b;
+    }
     return std::nullopt;
 }
 

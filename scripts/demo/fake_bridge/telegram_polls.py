@@ -4,17 +4,25 @@ their event id with their answers, and every user's votes are counted and
 stored, so results and votes answer as Telegram would. An event id the
 bridge never posted keeps the canned poll with options "1" and "2"."""
 import threading
+import urllib.parse
 
 LOCK = threading.Lock()
+
+
+def quote(text):
+    return urllib.parse.quote(text, safe="")
+
 POLLS = {}  # event id -> the poll as posted (see content())
 
 # Voters that others cast on a seeded answer, by its position.
 OTHERS = [2, 1, 3, 0, 1, 2, 1, 0, 2, 1, 0, 1]
 
 
-def content(poll_id, question, answers, multiple=False, quiz=False, public=True):
-    """The message content of a poll the bridge posts."""
-    return {
+def content(poll_id, question, answers, multiple=False, quiz=False, public=True, correct=None, solution=None):
+    """The message content of a poll the bridge posts; a quiz's right option
+    and explanation ride along under a key of the fake's own, so that a poll
+    posted by another process (the demo's seed) is learnt when first asked."""
+    posted = {
         "msgtype": "m.text",
         "body": ("Quiz: " if quiz else "Poll: ") + question,
         "com.vantor.tg_service": {"kind": "poll", "question": question, "quiz": quiz},
@@ -22,6 +30,29 @@ def content(poll_id, question, answers, multiple=False, quiz=False, public=True)
                                "answers": [{"option": str(i), "text": t} for i, t in enumerate(answers)],
                                "multiple": bool(multiple), "quiz": bool(quiz), "public": bool(public)},
     }
+    if quiz and correct is not None:
+        posted[FAKE_KEY] = {"correct": correct, "solution": solution}
+    return posted
+
+
+FAKE_KEY = "com.vantor.fake_quiz"
+
+
+def learn(session, room_id, event_id):
+    """Learns a poll posted in the room but not by this process; None when
+    the event is no poll (or cannot be read)."""
+    if known(event_id) is not None or session is None or not room_id:
+        return known(event_id)
+    try:
+        event = session.call("GET", f"/_matrix/client/v3/rooms/{quote(room_id)}/event/{quote(event_id)}")
+    except Exception:
+        return None
+    posted = event.get("content") if isinstance(event, dict) else None
+    if not isinstance(posted, dict) or not isinstance(posted.get("com.vantor.tg_poll"), dict):
+        return None
+    extra = posted.get(FAKE_KEY) if isinstance(posted.get(FAKE_KEY), dict) else {}
+    remember(event_id, posted, correct=extra.get("correct"), solution=extra.get("solution"))
+    return known(event_id)
 
 
 def remember(event_id, posted, correct=None, solution=None, others=True):

@@ -513,10 +513,18 @@ def poll_of(fake, req, event_id):
             "recent": [{"name": "Mikhail Orlov"}]}
 
 
+def poll_session(fake):
+    """The bridge bot's session, which reads the polls posted in its rooms."""
+    portals = getattr(fake, "portals", None)
+    return portals.session("telegrambot") if portals else None
+
+
 def poll_results(fake, req, body):
     ids = body.get("event_ids") if isinstance(body.get("event_ids"), list) else []
-    return {"polls": [telegram_polls.results(req.user_id, e, lambda e: poll_of(fake, req, e))
-                      for e in ids[:20] if isinstance(e, str) and e]}
+    ids = [e for e in ids[:20] if isinstance(e, str) and e]
+    for e in ids:
+        telegram_polls.learn(poll_session(fake), body.get("room_id"), e)
+    return {"polls": [telegram_polls.results(req.user_id, e, lambda e: poll_of(fake, req, e)) for e in ids]}
 
 
 def poll_vote(fake, req, body):
@@ -526,7 +534,7 @@ def poll_vote(fake, req, body):
         return common.error(400, "M_BAD_JSON", "event_id and options please")
     if not all(isinstance(o, str) for o in options):
         return common.error(400, "VANTOR.POLL_OPTIONS", "No such option")
-    if telegram_polls.known(event_id) is not None:
+    if telegram_polls.learn(poll_session(fake), body.get("room_id"), event_id) is not None:
         refused = telegram_polls.vote(req.user_id, event_id, options)
         if refused:
             return common.error(*refused)
