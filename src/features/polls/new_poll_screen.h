@@ -23,6 +23,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <QCoroTask>
+
 #include <memory>
 #include <optional>
 #include <vector>
