@@ -1866,6 +1866,8 @@ bool pollHas(const QString& question, const QString& part) {
 }
 
 void tapPollPart(const QString& question, const QString& part) {
+    // Two taps in quick succession would be a double click, which replies.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
     const auto b = pollBubble(question);
     if (!b) return;
     if (const auto at = messageList()->partRect(b->id, part)) clickAt(messageList()->viewport(), at->center());
@@ -1873,10 +1875,10 @@ void tapPollPart(const QString& question, const QString& part) {
 
 TEST_F(Journey, VotesInAPollAndMakesANewOne) {
     needHome();
-    if (!walk->telegramAdded) GTEST_SKIP() << "no Telegram account was connected in this walk";
-    const QString group = QStringLiteral("Book club");
-    ASSERT_TRUE(waitListedOnSomeTab(group)) << failureContext(QStringLiteral("book-club-row"));
-    ASSERT_TRUE(openChat(group)) << failureContext(QStringLiteral("open-book-club"));
+    // The seeded Telegram group with a poll and a quiz.
+    const QString group = QStringLiteral("Reading Circle");
+    ASSERT_TRUE(waitListedOnSomeTab(group)) << failureContext(QStringLiteral("reading-circle-row"));
+    ASSERT_TRUE(openChat(group)) << failureContext(QStringLiteral("open-reading-circle"));
     const QString poll = QStringLiteral("Which book do we read in spring?");
     const QString quiz = QStringLiteral("Who wrote The Master and Margarita?");
     WAIT_FOR(pollBubble(poll) && pollBubble(quiz), 30s, "the group's poll and quiz as poll bodies");
