@@ -490,6 +490,34 @@ def seed_channel(base, jwt_secret):
     poster.join(room)
     for line in CHANNEL_POSTS:
         poster.text(room, line)
+def seed_polls(base, jwt_secret):
+    """The seeded Telegram account's group "Reading Circle" with a public
+    poll and an anonymous quiz, posted as the fake bridge posts polls; the
+    fake bridge learns them (answers, the quiz's right one) when first
+    asked about them."""
+    from fake_bridge import telegram_polls
+    me = Client(base, jwt_secret, DEMO_USER)
+    bot = Client(base, jwt_secret, "telegrambot")
+    ghosts = []
+    for peer, name in FORUM_PEOPLE:
+        ghost = Client(base, jwt_secret, f"telegram=_{peer}")
+        ghost.name(name)
+        ghosts.append(ghost)
+    bridge = {"bridgebot": bot.user_id, "creator": bot.user_id, "protocol": {"id": "telegram", "displayname": "Telegram"},
+              "channel": {"id": "chat:1004005016", "displayname": "Reading Circle",
+                          "fi.mau.receiver": SEEDED_LOGINS["telegram"]["id"]}}
+    room = bot.create(preset="private_chat", name="Reading Circle", invite=[me.user_id] + [g.user_id for g in ghosts],
+                      initial_state=[{"type": "m.bridge", "state_key": "telegram", "content": bridge}],
+                      power_level_content_override={"users": {me.user_id: 50, **{g.user_id: 50 for g in ghosts}}})
+    for c in [me] + ghosts:
+        c.join(room)
+    ghosts[0].text(room, "Time to choose our spring book!")
+    ghosts[0].send(room, telegram_polls.content(
+        "demo-poll", "Which book do we read in spring?",
+        ["The Master and Margarita", "War and Peace", "Anna Karenina"], public=True))
+    ghosts[1].send(room, telegram_polls.content(
+        "demo-quiz", "Who wrote The Master and Margarita?", ["Mikhail Bulgakov", "Leo Tolstoy", "Anton Chekhov"],
+        quiz=True, correct="0", solution="Bulgakov wrote it from 1928 until his death in 1940."))
 
 
 def seed_bot(base, jwt_secret):
@@ -881,7 +909,7 @@ def run():
     for marker, part in (("seeded-forum", seed_forum), ("seeded-stickers", seed_stickers),
                          ("seeded-reel", seed_reel), ("seeded-companion-direct", seed_companion_direct),
                          ("seeded-bot", seed_bot), ("seeded-channel", seed_channel),
-                         ("seeded-places", seed_places)):
+                         ("seeded-places", seed_places), ("seeded-polls", seed_polls)):
         if not os.path.exists(os.path.join(data, marker)):
             try:
                 part(base, jwt_secret)

@@ -12,6 +12,8 @@
 #include "features/contacts/contacts_screen.h"
 #include "features/groups/group_rights_screen.h"
 #include "features/groups/new_group_screens.h"
+#include "features/polls/new_poll_screen.h"
+#include "features/polls/poll_voters_screen.h"
 #include "features/profile/profile_photos_screen.h"
 #include "features/profile/profile_screen.h"
 #include "features/settings/settings_screen.h"
@@ -92,6 +94,10 @@ SectionOpeners sectionOpeners(ProviderContainer& c) {
          [&c](QWidget* from, const Section& s) { openOwnStoriesScreen(from, c, s.flag); }},
         {SectionKind::postComments,
          [&c](QWidget* from, const Section& s) { openPostComments(from, c, s); }},
+        {SectionKind::newPoll,
+         [&c](QWidget* from, const Section& s) { openNewPoll(from, c, s.id, newPollReplyOf(s)); }},
+        {SectionKind::pollVoters,
+         [&c](QWidget* from, const Section& s) { openPollVoters(from, c, s); }},
     };
 }
 

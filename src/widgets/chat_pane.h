@@ -172,6 +172,8 @@ enum class SectionKind {
     botStart,           // a bot the user has no chat with: botStartSection (widgets/bot_start_section.h)
     ownStories,         // the default Telegram account's own stories: the archive when flag, else My Stories
     postComments,       // id: the channel's room; values: postCommentsSection
+    newPoll,            // id: the room; values: the event the poll answers, when flag
+    pollVoters,         // id: the room; values: the poll's event, the poll and the results shown (features/polls)
 };
 
 struct Section {

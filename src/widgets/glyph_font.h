@@ -155,7 +155,9 @@ namespace tolm {
     X(link_off, "link_off", 0xE16F) \
     X(person_remove, "person_remove", 0xEF66) \
     X(web_asset, "web_asset", 0xE069) \
-    X(credit_card, "credit_card", 0xE870)
+    X(credit_card, "credit_card", 0xE870) \
+    X(radio_button_unchecked, "radio_button_unchecked", 0xE836) \
+    X(check_circle, "check_circle", 0xE86C)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,

@@ -1911,24 +1911,29 @@ TEST_F(Journey, OpensAForumTopicAndGoesBackToItsTopicsWithEscape) {
 // A Telegram group of the account connected above, managed from its info:
 // the header's info, the edit page and back, then a member's row opens the
 // person page.
+// Waits for a chat on whichever tab lists it (a new account's chats are on
+// the tab of that account) and leaves that tab selected.
+bool waitListedOnSomeTab(const QString& title) {
+    return until([&] {
+        auto* screen = listScreen();
+        if (!screen || !screen->filterTabs()) return false;
+        if (paintedRow(rowsInView(), title)) return true;
+        const auto tabs = screen->filterTabs()->tabs();
+        for (const chatlist::FolderTab& t : tabs) {
+            if (screen->filterTabs()->selected() == t.id) continue;
+            tapTab(screen->filterTabs(), t.id);
+            if (until([&] { return paintedRow(rowsInView(), title).has_value(); }, 1s)) return true;
+        }
+        return false;
+    }, 30s);
+}
+
 TEST_F(Journey, ManagesATelegramGroupFromItsInfo) {
     needHome();
     if (!walk->telegramAdded) GTEST_SKIP() << "no Telegram account was connected in this walk";
     const QString group = QStringLiteral("Book club");
     // The group is on the tab of the account that brought it.
-    const bool listed = until([&] {
-        auto* screen = listScreen();
-        if (!screen || !screen->filterTabs()) return false;
-        if (paintedRow(rowsInView(), group)) return true;
-        const auto tabs = screen->filterTabs()->tabs();
-        for (const chatlist::FolderTab& t : tabs) {
-            if (screen->filterTabs()->selected() == t.id) continue;
-            tapTab(screen->filterTabs(), t.id);
-            if (until([&] { return paintedRow(rowsInView(), group).has_value(); }, 1s)) return true;
-        }
-        return false;
-    }, 30s);
-    ASSERT_TRUE(listed) << failureContext(QStringLiteral("book-club-row"));
+    ASSERT_TRUE(waitListedOnSomeTab(group)) << failureContext(QStringLiteral("book-club-row"));
     ASSERT_TRUE(openChat(group)) << failureContext(QStringLiteral("open-book-club"));
     const auto headerInfo = []() -> QWidget* {
         QWidget* bar = shown(QStringLiteral("chat-header-bar"));
@@ -1980,6 +1985,81 @@ TEST_F(Journey, ManagesATelegramGroupFromItsInfo) {
              "the group's chat again");
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
+// The Telegram group's poll: a vote shows the results with the voters
+// behind "View results", the message menu takes the vote back, a wrong quiz
+// answer shows the explanation, and a new poll from the header's menu comes
+// into the chat as a poll.
+std::optional<PaintedBubble> pollBubble(const QString& question) {
+    MessageListView* list = messageList();
+    for (const PaintedBubble& b : paintedBubbles(list)) {
+        const bubble::MessageRow* row = list->messageRowAt(b.row);
+        if (row && row->message().poll && row->message().poll->question == question &&
+            b.parts.count(QStringLiteral("poll-") + b.id))
+            return b;
+    }
+    return std::nullopt;
+}
+
+bool pollHas(const QString& question, const QString& part) {
+    const auto b = pollBubble(question);
+    return b && b->parts.count(part) > 0;
+}
+
+void tapPollPart(const QString& question, const QString& part) {
+    // Two taps in quick succession would be a double click, which replies.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    const auto b = pollBubble(question);
+    if (!b) return;
+    if (const auto at = messageList()->partRect(b->id, part)) clickAt(messageList()->viewport(), at->center());
+}
+
+TEST_F(Journey, VotesInAPollAndMakesANewOne) {
+    needHome();
+    // The seeded Telegram group with a poll and a quiz.
+    const QString group = QStringLiteral("Reading Circle");
+    ASSERT_TRUE(waitListedOnSomeTab(group)) << failureContext(QStringLiteral("reading-circle-row"));
+    ASSERT_TRUE(openChat(group)) << failureContext(QStringLiteral("open-reading-circle"));
+    const QString poll = QStringLiteral("Which book do we read in spring?");
+    const QString quiz = QStringLiteral("Who wrote The Master and Margarita?");
+    WAIT_FOR(pollBubble(poll) && pollBubble(quiz), 30s, "the group's poll and quiz as poll bodies");
+    // The results came (the total line counts the others' votes).
+    WAIT_FOR(pollHas(poll, QStringLiteral("poll-total")), 10s, "the poll's total line");
+
+    tapPollPart(poll, QStringLiteral("poll-answer-1"));
+    WAIT_FOR(pollHas(poll, QStringLiteral("poll-percent-1")), 15s, "the results after the vote");
+    ASSERT_TRUE(pollHas(poll, QStringLiteral("poll-view-results"))) << describe(paintedBubbles(messageList())).toStdString();
+    savePictures(QStringLiteral("poll-voted"));
+    tapPollPart(poll, QStringLiteral("poll-view-results"));
+    WAIT_FOR(shown(QStringLiteral("poll-voters-screen")), 10s, "the poll's voters");
+    WAIT_FOR(shown(QStringLiteral("voters-answer-1")), 10s, "the answer the user voted for among the voters");
+    click(shown(QStringLiteral("poll-voters-screen"))->findChild<GroupedScaffold*>()->backButton());
+    WAIT_FOR(!shown(QStringLiteral("poll-voters-screen")) && pollBubble(poll), 10s, "the chat after the voters");
+
+    const MenuPick retract = pickFromMenu([&] { openBubbleMenu(messageList(), *pollBubble(poll)); },
+                                          english().text("msgActionRetractVote"));
+    ASSERT_TRUE(retract.picked) << retract.items.join(u", ").toStdString();
+    WAIT_FOR(!pollHas(poll, QStringLiteral("poll-percent-1")), 15s, "the choices again after retracting");
+
+    tapPollPart(quiz, QStringLiteral("poll-answer-2"));
+    WAIT_FOR(pollHas(quiz, QStringLiteral("poll-solution")), 15s, "the quiz's explanation after a wrong answer");
+
+    // A new poll from the header's menu.
+    const auto picked = clickWhenShown(QStringLiteral("chat-menu-poll"));
+    click(shown(QStringLiteral("chat-more")));
+    WAIT_FOR(*picked && shown(QStringLiteral("new-poll")), 10s, "the new poll page");
+    const QString question = QStringLiteral("Lunch at noon?");
+    typeInto(shown(QStringLiteral("new-poll-question")), question);
+    typeInto(shown(QStringLiteral("new-poll-option-0")), QStringLiteral("Yes"));
+    click(shown(QStringLiteral("new-poll-add")));
+    WAIT_FOR(shown(QStringLiteral("new-poll-option-1")), 5s, "a second option");
+    typeInto(shown(QStringLiteral("new-poll-option-1")), QStringLiteral("No"));
+    click(shown(QStringLiteral("new-poll-create")));
+    WAIT_FOR(!shown(QStringLiteral("new-poll")), 15s, "the page closed after Create");
+    WAIT_FOR(pollBubble(question), 30s, "the new poll in the chat");
+    savePictures(QStringLiteral("poll-new"));
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
 }
 
 // The chat search's calendar asks for a day on its wheels and goes to the

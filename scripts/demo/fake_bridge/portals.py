@@ -10,6 +10,7 @@ import queue
 import sys
 import threading
 
+from . import telegram_polls
 from .matrix import MatrixError, TokenSession
 
 LABELS = {"telegram": "Telegram", "whatsapp": "WhatsApp", "instagram": "Instagram"}
@@ -20,7 +21,11 @@ CHATS = {
     "telegram": [
         ("dm", "user:{g0}", None, ["Mikhail Orlov"], ["Привет! Видел новости?", "Call me when you are free"]),
         ("group", "chat:{c}", "Book club", ["Mikhail Orlov", "Olga Sokolova"],
-         ["Next book: The Master and Margarita", "I am halfway through already"]),
+         [{"poll": "Which book do we read in spring?",
+           "answers": ["The Master and Margarita", "War and Peace", "Anna Karenina"], "public": True},
+          {"poll": "Who wrote The Master and Margarita?", "answers": ["Mikhail Bulgakov", "Leo Tolstoy", "Anton Chekhov"],
+           "quiz": True, "correct": "0", "solution": "Bulgakov wrote it from 1928 until his death in 1940."},
+          "Next book: The Master and Margarita", "I am halfway through already"]),
         ("channel", "channel:{c}", "Tech Digest", [], ["Weekly digest: five things that shipped this week"]),
     ],
     "whatsapp": [
@@ -167,4 +172,10 @@ class Portals:
                 g.join(room)
             writers = ghosts or [bot]
             for i, line in enumerate(lines):
+                if isinstance(line, dict):  # a poll the bridge posts and answers for
+                    posted = telegram_polls.content(f"seed{index}-{i}", line["poll"], line["answers"],
+                                                    quiz=line.get("quiz", False), public=line.get("public", False))
+                    event = writers[i % len(writers)].send(room, posted)
+                    telegram_polls.remember(event, posted, correct=line.get("correct"), solution=line.get("solution"))
+                    continue
                 writers[i % len(writers)].send(room, {"msgtype": "m.text", "body": line})

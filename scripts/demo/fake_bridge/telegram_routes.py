@@ -8,7 +8,8 @@ import struct
 import time
 import zlib
 
-from . import common, story_media, telegram_bots, telegram_folders, telegram_forum
+from . import common, story_media, telegram_bots, telegram_folders, telegram_forum, telegram_polls
+from .matrix import MatrixError
 from .portals import number_of
 
 
@@ -512,9 +513,18 @@ def poll_of(fake, req, event_id):
             "recent": [{"name": "Mikhail Orlov"}]}
 
 
+def poll_session(fake):
+    """The bridge bot's session, which reads the polls posted in its rooms."""
+    portals = getattr(fake, "portals", None)
+    return portals.session("telegrambot") if portals else None
+
+
 def poll_results(fake, req, body):
     ids = body.get("event_ids") if isinstance(body.get("event_ids"), list) else []
-    return {"polls": [poll_of(fake, req, e) for e in ids[:20] if isinstance(e, str) and e]}
+    ids = [e for e in ids[:20] if isinstance(e, str) and e]
+    for e in ids:
+        telegram_polls.learn(poll_session(fake), body.get("room_id"), e)
+    return {"polls": [telegram_polls.results(req.user_id, e, lambda e: poll_of(fake, req, e)) for e in ids]}
 
 
 def poll_vote(fake, req, body):
@@ -522,10 +532,48 @@ def poll_vote(fake, req, body):
     event_id = body.get("event_id")
     if options is None or not isinstance(event_id, str) or not event_id:
         return common.error(400, "M_BAD_JSON", "event_id and options please")
+    if not all(isinstance(o, str) for o in options):
+        return common.error(400, "VANTOR.POLL_OPTIONS", "No such option")
+    if telegram_polls.learn(poll_session(fake), body.get("room_id"), event_id) is not None:
+        refused = telegram_polls.vote(req.user_id, event_id, options)
+        if refused:
+            return common.error(*refused)
+        return telegram_polls.results(req.user_id, event_id, lambda e: poll_of(fake, req, e))
     if any(o not in ("1", "2") for o in options):
         return common.error(400, "VANTOR.POLL_OPTIONS", "No such option")
     area_state(fake, "votes")[(req.user_id, event_id)] = list(options)
     return poll_of(fake, req, event_id)
+
+
+def poll_create(fake, req, body):
+    """Posts the poll in the room as the user's own message (the user's
+    session of the portals), as the bridge does once Telegram took it, and
+    remembers it; without portals only the answer comes back."""
+    question = body.get("question").strip() if isinstance(body.get("question"), str) else ""
+    answers = [a.strip() for a in body.get("answers", []) if isinstance(a, str) and a.strip()] \
+        if isinstance(body.get("answers"), list) else []
+    if not question or not 2 <= len(answers) <= 12:
+        return common.error(400, "M_BAD_JSON", "question and 2 to 12 answers please")
+    quiz = body.get("quiz") is True
+    correct = body.get("correct") if isinstance(body.get("correct"), int) else None
+    if quiz and (correct is None or not 0 <= correct < len(answers)):
+        return common.error(400, "M_BAD_JSON", "a quiz needs its correct answer")
+    portals = getattr(fake, "portals", None)
+    user = portals.user_session("telegram", req.user_id) if portals and fake.portals_on else None
+    if user is None:
+        return {}
+    posted = telegram_polls.content(f"p{ms_now()}", question, answers, multiple=body.get("multiple") is True,
+                                    quiz=quiz, public=body.get("anonymous") is False)
+    if isinstance(body.get("reply_to"), str) and body["reply_to"]:
+        posted["m.relates_to"] = {"m.in_reply_to": {"event_id": body["reply_to"]}}
+    try:
+        event_id = user.send(body["room_id"], posted)
+    except MatrixError:
+        return {}  # a room the home server does not have: nothing to post in
+    solution = body.get("solution") if isinstance(body.get("solution"), str) else None
+    telegram_polls.remember(event_id, posted, correct=str(correct) if quiz else None, solution=solution,
+                            others=False)
+    return {"event_id": event_id}
 
 
 def post_counters(fake, req, body):
@@ -639,6 +687,7 @@ ROUTES.update({
     ("polls", "voters"): (True, poll_voters),
     ("polls", "results"): (True, poll_results),
     ("polls", "vote"): (True, poll_vote),
+    ("polls", "create"): (True, poll_create),
     ("posts", "counters"): (True, post_counters),
     ("comments", "list"): (True, comments_list),
     ("comments", "send"): (True, comments_send),

@@ -68,6 +68,12 @@ public:
                                                      std::optional<std::int64_t> replyTo) override;
     QCoro::Task<std::vector<Reaction>> telegramReactComment(QString chatId, QString postId, std::int64_t commentId,
                                                             std::optional<QString> key) override;
+    // Polls (own_group_polls.cpp): portals only.
+    QCoro::Task<std::optional<std::vector<PollResults>>> telegramPollResults(QString chatId,
+                                                                         std::vector<QString> eventIds) override;
+    QCoro::Task<PollResults> telegramVote(QString chatId, QString eventId, std::vector<QString> options) override;
+    QCoro::Task<std::optional<TelegramVoters>> telegramPollVoters(QString chatId, QString eventId, QString option,
+                                                                  int limit, std::optional<QString> offset) override;
     QCoro::Task<QString> telegramRevokeLink(QString chatId) override;
     // Telegram portals only (a forum topic through its forum); any other chat: nothing.
     QCoro::Task<void> telegramMuteChat(QString chatId, bool muted, std::optional<QDateTime> until) override;

@@ -12,6 +12,7 @@
 #include "data/telegram/telegram_chat_answers.h"
 #include "data/telegram/telegram_chat_info.h"
 #include "data/telegram/telegram_comments.h"
+#include "data/telegram/telegram_poll.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -102,7 +103,21 @@ namespace tolm {
     OP(empty, telegramCheckLink, (QString link, std::optional<QString> account), \
        QCoro::Task<std::optional<TelegramLinkInfo>>) \
     /* Joins the chat of an invite or public link, or asks to join it. */ \
-    OP(fails, telegramJoinLink, (QString link, std::optional<QString> account), QCoro::Task<TelegramJoin>)
+    OP(fails, telegramJoinLink, (QString link, std::optional<QString> account), QCoro::Task<TelegramJoin>) \
+    /* The results of a portal's polls, asked for no more than the first 20 */ \
+    /* ids under the portal's login; none when the chat is no portal or the */ \
+    /* bridge has no poll routes. */ \
+    OP(empty, telegramPollResults, (QString chatId, std::vector<QString> eventIds), \
+       QCoro::Task<std::optional<std::vector<PollResults>>>) \
+    /* A vote in a portal's poll (no options take the vote back); the poll's */ \
+    /* new results. */ \
+    OP(fails, telegramVote, (QString chatId, QString eventId, std::vector<QString> options), \
+       QCoro::Task<PollResults>) \
+    /* One page of the voters of a poll's answer; none when the chat is no */ \
+    /* portal or the bridge has no voters route. */ \
+    OP(empty, telegramPollVoters, (QString chatId, QString eventId, QString option, int limit, \
+        std::optional<QString> offset), \
+       QCoro::Task<std::optional<TelegramVoters>>)
 
 TOLM_CHAT_GROUP_INTERFACE(TelegramGroup, TOLM_TELEGRAM_GROUP_OPS)
 

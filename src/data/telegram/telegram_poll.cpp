@@ -138,4 +138,9 @@ std::map<QString, int> pollPercents(const std::vector<PollAnswerVotes>& answers,
     return percents;
 }
 
+bool offersPollVoters(const TelegramPoll& poll, const std::optional<PollResults>& results) {
+    if (!poll.isPublic || !results || results->total < 1) return false;
+    return results->voted() || results->closed || poll.closed;
+}
+
 } // namespace tolm

@@ -96,6 +96,10 @@ struct TelegramVoters {
 // percent first).
 std::map<QString, int> pollPercents(const std::vector<PollAnswerVotes>& answers, std::int64_t total);
 
+// Whether the voters of a poll can be listed: a public poll whose results
+// count a voter, once the user voted or the poll (by results or event) closed.
+bool offersPollVoters(const TelegramPoll& poll, const std::optional<PollResults>& results);
+
 // The chats whose bridge has shown it cannot make polls there; it starts
 // empty and only grows. Watchers hear a new set each time a chat is added.
 class TelegramPollsOff {

@@ -423,6 +423,38 @@ void BubbleListView::setStoryCells(const StoryCellSource* stories) {
     storiesChanged();
 }
 
+std::vector<const MessageRow*> BubbleListView::messageRowsInView() {
+    contentHeight();  // the rows' tops at the present width
+    const double top = verticalScrollBar()->value();
+    const double bottom = top + viewport()->height();
+    const std::size_t count = rowCount();
+    // Rows stand in order: the first one that ends below the top onwards.
+    std::size_t first = 0, last = count;
+    while (first < last) {
+        const std::size_t mid = (first + last) / 2;
+        if (rowTop(mid + 1) <= top) first = mid + 1;
+        else last = mid;
+    }
+    std::vector<const MessageRow*> out;
+    for (std::size_t i = first; i < count && rowTop(i) < bottom; ++i)
+        if (const MessageRow* row = messageRowAt(i)) out.push_back(row);
+    return out;
+}
+
+void BubbleListView::setPolls(const PollRowSource* polls) {
+    polls_ = polls;
+    pollsChanged();
+}
+
+void BubbleListView::pollsChanged() {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (MessageRow* row = messageRow(i))
+            if (row->message().poll) row->forgetLayout();
+    measuredWidth_ = -1;
+    forgetPainted();
+    viewport()->update();
+}
+
 void BubbleListView::storiesChanged() {
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (MessageRow* row = messageRow(i))
@@ -799,6 +831,7 @@ RowContext BubbleListView::context() const {
     c.botKeys = botKeys_;
     c.stories = stories_;
     c.mapStills = mapStills_;
+    c.polls = polls_;
     if (cards_) {
         RowCards* cards = cards_.get();
         QWidget* parent = viewport();
@@ -1125,6 +1158,8 @@ void BubbleListView::pointerAt(std::optional<QPointF> point) {
     const bool key = scope == RowScope::inlineKey || scope == RowScope::messageButton || scope == RowScope::viaBot ||
                      scope == RowScope::place;
     // A tap acts on links, keys and covered words: the pointing hand says so.
+                     scope == RowScope::poll;
+    // A tap acts on links, keys, polls and covered words: the pointing hand says so.
     if (linked || key || (inText && scope == RowScope::spoiler))
         viewport()->setCursor(Qt::PointingHandCursor);
     else

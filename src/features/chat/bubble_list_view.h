@@ -150,6 +150,11 @@ public:
     // Told when what the source says of a story changed (a still came, a
     // story turned out gone): rows that name stories are laid out again.
     void storiesChanged();
+    // The chat's Telegram polls (borrowed; null: polls show as ordinary
+    // messages).
+    void setPolls(const PollRowSource* polls);
+    // Told when what the polls say changed: rows with polls are laid out again.
+    void pollsChanged();
     // A tap on a rates bot's button under its message.
     void setMessageButtonPress(std::function<void(const ChatMessage& message, const MessageButton& button)> press) {
         messageButtonPress_ = std::move(press);
@@ -184,6 +189,8 @@ public:
     // row, if it is one.
     double rowTop(std::size_t index) const { return index < tops_.size() ? tops_[index] : 0; }
     const MessageRow* messageRowAt(std::size_t index) const;
+    // The message rows that stand in the viewport now, top to bottom.
+    std::vector<const MessageRow*> messageRowsInView();
     // Row top and hit part at a point of the viewport.
     std::optional<std::pair<std::size_t, QString>> hitAt(QPointF point);
     // The message row and its tap scope at a point of the viewport; on the
@@ -434,6 +441,7 @@ private:
     BotKeyPresses* botKeys_ = nullptr;
     const StoryCellSource* stories_ = nullptr;
     std::function<std::optional<QImage>(const GeoPoint&, QSizeF)> mapStills_;
+    const PollRowSource* polls_ = nullptr;
     bool keysShown_ = false;
     std::function<void(const ChatMessage&, const MessageButton&)> messageButtonPress_;
     // Turns the busy rings of keys waiting for their answer.

@@ -1419,7 +1419,10 @@ void MessageListView::mousePressEvent(QMouseEvent* event) {
         if (lastDown_ && lastDown_->first.msecsTo(now) <= 300 &&
             QLineF(lastDown_->second, at).length() <= 100) {
             lastDown_.reset();
-            if (hit) {
+            // Quick taps on a poll's answers and buttons are taps, not a reply.
+            const auto target = targetAt(at);
+            const bool poll = target && target->second.scope == bubble::RowScope::poll;
+            if (hit && !poll) {
                 if (const ChatMessagePtr m = messageAt(int(*hit))) Q_EMIT doubleClicked(m->id);
             }
         } else {

@@ -526,7 +526,7 @@ QRectF MessageRow::paintedBounds() const {
 
 bool MessageRow::animating(const QDateTime& now) const {
     return status_.frameAt(now).running || (fadingFrom_ && double(fadeStart_.msecsTo(now)) < kMessageRowMetrics.morphMs) ||
-           paintedBusy_;
+           paintedBusy_ || paintedPollMoving_;
 }
 
 bool MessageRow::paintsByPlace(const Theme& theme) const {
@@ -650,6 +650,7 @@ bool MessageRow::viewsMoved(const RowContext& context) const {
     if (learntShape(context) != laidShape_) return true;
     if (emojiAnimatedOf(context) != laidEmojiAnimated_) return true;
     if (commentsOf(context) != laidComments_) return true;
+    if (message().poll && !(laidPollOf(context) == laidPoll_)) return true;
     return views != laidViews_;
 }
 
@@ -703,6 +704,7 @@ double MessageRow::resizeGetHeight(double width, const RowContext& context) {
         laidTranscript_ = laidTranscriptOf(message(), context);
         laidGrowth_ = message().kind == MessageKind::roundVideo ? roundGrowthOf(context) : 0;
         laidEmojiAnimated_ = emojiAnimatedOf(context);
+        laidPoll_ = laidPollOf(context);
         laidWidth_ = width;
         laidWindow_ = context.window;
         if (context.theme != laidTheme_ || scale != laidScale_ || context.textSize != laidTextSize_
@@ -803,6 +805,7 @@ void MessageRow::build(const RowContext& ctx) {
     else if (isPicture(f.m)) addPicture(f), bodyKind_ = BodyKind::picture;
     else if (f.m.kind == MessageKind::file && f.m.attachment) addFile(f), bodyKind_ = BodyKind::file;
     else if (f.m.kind == MessageKind::voice) addVoice(f), bodyKind_ = BodyKind::voice;
+    else if (addPollBody(f)) bodyKind_ = BodyKind::poll;
     else addKindBody(f), bodyKind_ = BodyKind::kinds;
     if (!addCard(f)) {
         addText(f);
@@ -1477,6 +1480,39 @@ void MessageRow::addKindBody(Frame& f) {
     f.bottomInset = 8 * f.k;
 }
 
+MessageRow::LaidPoll MessageRow::laidPollOf(const RowContext& context) const {
+    const ChatMessage& m = message();
+    if (!m.poll || !context.polls || items_.size() >= 2) return {};
+    const std::optional<PollRowState> state = context.polls->pollState(m);
+    if (!state) return {};
+    const PollLook look = pollLookOf(*m.poll, *state, m.status == MessageStatus::sent || m.status == MessageStatus::read);
+    return {true, look.showResults, look.solution.has_value(), look.footer};
+}
+
+bool MessageRow::addPollBody(Frame& f) {
+    if (!f.m.poll || !f.ctx.polls) return false;
+    const std::optional<PollRowState> state = f.ctx.polls->pollState(f.m);
+    if (!state) return false;
+    const PollLook look =
+        pollLookOf(*f.m.poll, *state, f.m.status == MessageStatus::sent || f.m.status == MessageStatus::read);
+    const MessagePollBodyMetrics& metrics = kMessageRowMetrics.poll;
+    // The bubble's poll width less the body's side space.
+    const double pollWidth = f.desk ? f.maxW : pollBodyWidthOf(f.textMax / f.k) * f.k;
+    const double width = std::max(1.0, std::min(pollWidth, f.innerMax) - metrics.widthLess * f.k);
+    PollBodyInput in;
+    in.theme = f.ctx.theme;
+    in.text = f.bubbleText;
+    in.width = width;
+    PollBody body = pollBodyOf(f.m, *f.m.poll, look, in);
+    f.kindBody = true;
+    kindBodyName_ = body.name;
+    kindPieces_ = std::move(body.pieces);
+    Part p{body.name, body.size};
+    p.left = metrics.side * f.k, p.right = metrics.side * f.k;
+    f.parts.push_back(p);
+    return true;
+}
+
 void MessageRow::addText(Frame& f) {
     const ChatMessage& m = f.m;
     const QString bodyText = f.picture || f.kindBody || m.kind == MessageKind::file || m.kind == MessageKind::voice
@@ -1976,6 +2012,9 @@ RowTarget MessageRow::targetAt(QPointF point) const {
                m.service->network == ChatNetwork::vantor) {
         out.scope = RowScope::callBack;
         out.value = m.service->video ? QStringLiteral("video") : QString();
+    } else if (const auto poll = bodyKind_ == BodyKind::poll ? pollPartAction(name) : std::nullopt) {
+        out.scope = RowScope::poll;
+        out.value = poll->first == u"answer" ? poll->second : poll->first;
     } else if (name == u"preview" && m.linkPreview && !m.linkPreview->url.isEmpty()) {
         out.scope = RowScope::link;
         out.link = QUrl(m.linkPreview->url);
@@ -2074,6 +2113,10 @@ QString MessageRow::tooltipAt(QPointF point, bool russian) const {
 
 void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now) const {
     paintKeysPanel(p, ctx, now);
+    paintedPollMoving_ = false;
+    if (bodyKind_ == BodyKind::poll && ctx.polls)
+        if (const auto state = ctx.polls->pollState(message()))
+            paintedPollMoving_ = state->glide < 1 || state->sending.has_value();
     if (ctx.stories && message().story &&
         (layout_.has(QStringLiteral("story-mention")) || layout_.has(QStringLiteral("story-mention-expired")))) {
         paintStoryMention(p, layout_, message(), ctx.stories->state(*message().story), ctx.stories, *ctx.theme,

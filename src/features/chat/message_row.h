@@ -8,6 +8,7 @@
 #include "data/telegram/telegram_comments.h"
 #include "features/chat/bubble_shape.h"
 #include "features/chat/inline_keys.h"
+#include "features/chat/poll_body.h"
 #include "features/chat/row_painters.h"
 #include "features/chat/row_target.h"
 #include "features/chat/status_mark.h"
@@ -139,7 +140,13 @@ struct RowContext {
     // The still map around a place at a drawn size (logical pixels); none:
     // the map's ground shows with the pin.
     std::function<std::optional<QImage>(const GeoPoint& center, QSizeF size)> mapStills;
+    // The chat's Telegram polls (poll_body.h); null: a poll shows as an
+    // ordinary message.
+    const PollRowSource* polls = nullptr;
 };
+
+// The theme's message text scaled from its 16-px base to the user's size.
+TextStyle messageTextOf(const ThemeText& text, const RowContext& context);
 
 // A file message's size line: the size, or while it is sent the bytes
 // uploaded of the total; empty without a size.
@@ -313,6 +320,19 @@ private:
     void addFile(Frame& frame) const;
     void addVoice(Frame& frame) const;
     void addKindBody(Frame& frame);
+    // A Telegram poll the chat's polls know; false: none.
+    bool addPollBody(Frame& frame);
+    // What the poll body was laid out with (the parts that change its shape).
+    struct LaidPoll {
+        bool shown = false;
+        bool results = false;
+        bool solution = false;
+        PollFooter footer = PollFooter::total;
+        bool operator==(const LaidPoll&) const = default;
+    };
+    LaidPoll laidPollOf(const RowContext& context) const;
+    LaidPoll laidPoll_;
+    mutable bool paintedPollMoving_ = false;
     void addText(Frame& frame);
     // A live card in place of the text (the update offer); false: none.
     bool addCard(Frame& frame);

@@ -3,6 +3,7 @@
 #include "content/emoji_only.h"
 #include "features/chat/kind_bodies.h"
 #include "features/chat/message_row.h"
+#include "features/chat/poll_body.h"
 #include "features/chat/voice_bodies.h"
 #include "features/media/voice_transcriptions.h"
 #include "widgets/progress_ring.h"
@@ -225,6 +226,12 @@ TextStyle transcriptStyleOf(const TextStyle& text, const std::optional<Transcrip
     return text;
 }
 
+namespace {
+
+void paintPoll(const BodyPaint& b) { paintPollBody(b.p, b.layout, b.message, b.ctx); }
+
+} // namespace
+
 BodyPainter bodyPainter(BodyKind kind) {
     switch (kind) {
     case BodyKind::none: return nullptr;
@@ -236,6 +243,7 @@ BodyPainter bodyPainter(BodyKind kind) {
     case BodyKind::file: return &paintFile;
     case BodyKind::voice: return &paintVoice;
     case BodyKind::kinds: return &paintKinds;
+    case BodyKind::poll: return &paintPoll;
     }
     return nullptr;
 }

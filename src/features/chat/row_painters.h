@@ -29,7 +29,7 @@ struct RowContext;
 struct RowLayout;
 
 // The body a row was built with.
-enum class BodyKind { none, emoji, sticker, roundVideo, album, picture, file, voice, kinds };
+enum class BodyKind { none, emoji, sticker, roundVideo, album, picture, file, voice, kinds, poll };
 
 // A piece of large emoji as laid out: emoji text at its size, or one
 // custom emoji filling its box.

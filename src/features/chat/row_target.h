@@ -43,6 +43,7 @@ enum class RowScope {
     story,        // a story the message names: a shared story, a story reply or a mention
     comments,     // a channel post's comments button (value: the event id the discussion opens under)
     place,        // a location message's map or venue: open the place's view
+    poll,         // a poll's answer or footer (value: the option, "vote" or "view-results")
 };
 
 struct RowTarget {

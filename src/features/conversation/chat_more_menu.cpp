@@ -20,6 +20,7 @@ ChatMenuLook chatMenuLook(const QString& entry) {
         {"chatMenuUnmute", "chat-menu-mute", Glyph::notifications_off, false},
         {"chatMenuClear", "chat-menu-clear", Glyph::cleaning_services, false},
         {"chatMenuExport", "chat-menu-export", Glyph::drive_folder_upload, false},
+        {"chatMenuPoll", "chat-menu-poll", Glyph::poll, false},
         {"chatMenuDelete", "chat-menu-delete", Glyph::delete_, true},
         {"chatMenuLeave", "chat-menu-delete", Glyph::delete_, true},
         {"chatMenuRights", "chat-menu-rights", Glyph::people, false},

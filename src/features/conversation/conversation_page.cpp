@@ -25,8 +25,10 @@
 #include "features/notifications/notification_records.h"
 #include "features/panels/compose_target.h"
 #include "features/panels/emoji_packs.h"
+#include "features/polls/polls_off.h"
 #include "features/stickers/panel_sending.h"
 #include "features/telegram_manage/group_links.h"
+#include "features/telegram_manage/manage_off.h"
 #include "features/telegram_manage/member_actions.h"
 #include "features/telegram_manage/telegram_join.h"
 #include "features/updates/update_card.h"
@@ -148,6 +150,10 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.composerMemory = container.read(composerMemoryProvider);
     uses.record = recordUsesOf(container);
     uses.contactsOff = container.read(contacts::telegramContactsOffProvider);
+    uses.pollsOff = container.read(telegramPollsOffProvider);
+    uses.manageOff = [manage = container.notifier(telegramManageOffProvider)](const QString& chatId) {
+        return manage->holds(chatId);
+    };
     uses.botsOff = container.read(telegramBotsOffProvider);
     uses.fileActions = container.read(desktopFileActionsProvider);
     uses.fileOpener = container.read(fileOpenerProvider);

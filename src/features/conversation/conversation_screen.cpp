@@ -128,6 +128,7 @@
 #include "features/conversation/conversation_comments.h"
 #include "features/conversation/conversation_places.h"
 #include "features/conversation/conversation_polls.h"
+#include "features/polls/poll_sections.h"
 #include "features/conversation/conversation_translation.h"
 #include "features/input/forward_box.h"
 #include "features/stickers/gif_page.h"
@@ -253,13 +254,12 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     buildHandOff();
     buildBots();
     buildStories();
-    // Subsystems still to come: owned here, with nothing to show yet.
-    polls_ = std::make_unique<ConversationPolls>(ConversationPolls::Uses{});
     ConversationComments::Uses commentUses;
     commentUses.chatId = chatId_;
     commentUses.counters = [this] { return posts_ ? posts_->controller() : nullptr; };
     commentUses.open = [this](const Section& section) { uses_.open.section(this, section); };
     comments_ = std::make_unique<ConversationComments>(std::move(commentUses));
+    // Subsystems still to come: owned here, with nothing to show yet.
     callButton_ = std::make_unique<ConversationCallButton>(uses_.call);
     translation_ = std::make_unique<ConversationTranslation>(ConversationTranslation::Uses{});
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
@@ -362,6 +362,7 @@ ConversationScreen::~ConversationScreen() {
     voice_ = nullptr;
     delete posts_;
     posts_ = nullptr;
+    polls_.reset();  // it lets go of the list before the list goes
     flight_->end();
     tasks_.cancel();
 }
@@ -475,6 +476,7 @@ void ConversationScreen::buildMenu() {
         return std::any_of(barPins.begin(), barPins.end(), [&](const ChatMessagePtr& p) { return p->id == eventId; });
     };
     uses.canTranslate = [this] { return uses_.translation.offered(ChatGroup::translation); };
+    uses.canRetractVote = [this](const ChatMessage& message) { return polls_ && polls_->canRetract(message); };
     uses.stickerFavorite = [this](const ChatMessagePtr& message) -> std::optional<bool> {
         return stickerFavorites_ ? stickerFavorites_->isFavorite(message->sticker) : std::nullopt;
     };
@@ -523,6 +525,9 @@ void ConversationScreen::buildMenu() {
         return chosenCopyText(chosenMessages(), AppLocalizations::of(this), Theme::of(this).desktop);
     };
     acts.clearChosen = [this] { clearChosen(); };
+    acts.retractVote = [this](ChatMessagePtr message) {
+        if (polls_ && message) tasks_.spawn(polls_->retract(*message));
+    };
     acts.faveSticker = [this](const StickerRef& sticker, bool favorite) {
         if (stickerFavorites_) stickerFavorites_->change(sticker, favorite);
     };
@@ -703,6 +708,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     posts_ = new ConversationPosts(*list_, uses_.telegramGroups, chatId_, clock_,
                                    [this] { return isVisible() && isActiveWindow(); }, this);
     comments_->install(*list_);
+    buildPolls();
     // GIFs, animated stickers and the rings: they follow the media policy
     // and play only while the chat is on screen in the active window.
     ConversationMedia::Uses feedUses;
@@ -800,6 +806,8 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
 
     input_ = new ComposerBar(ComposerGroups{uses_.timeline, uses_.media, uses_.scheduled, uses_.chatList},
                              ComposerBarUses{uses_.record, uses_.contactsOff}, drafts_.get(), chatId_, this);
+    input_->offersPoll = [this] { return offersPoll(); };
+    input_->newPoll = [this] { newPoll(); };
     if (uses_.open.pickContact) {
         QPointer<ComposerBar> bar(input_);
         input_->pickContact = [bar, pick = uses_.open.pickContact](bool people) { return pick(bar.data(), people); };
@@ -1122,6 +1130,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
         list_->setMentionCount(summary_ ? int(summary_->mentionCount) : 0);
         watchPartner();
         if (posts_) posts_->setChat(summary_);
+        if (polls_) polls_->setChat(summary_);
         if (commands_) commands_->setChat(summary_);
         if (botHelp_) botHelp_->setChat(summary_);
         if (summary_ && uses_.botChats)
@@ -1359,6 +1368,7 @@ bool ConversationScreen::event(QEvent* event) {
         // Inline videos and GIFs hold while the viewer lies over the chat.
         if (media_) media_->setWatching(isVisible() && isActiveWindow() && !viewer_);
         if (posts_ && isVisible() && isActiveWindow()) posts_->resume();
+        if (polls_ && isVisible() && isActiveWindow()) polls_->resume();
         break;
     default:
         break;
@@ -1904,6 +1914,9 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         if (m && !selecting() && m->status != MessageStatus::error && m->status != MessageStatus::failed && summary_ &&
             callButton_)
             callButton_->call(this, *summary_, chatTitle(AppLocalizations::of(this), *summary_), target.value == u"video");
+        break;
+    case bubble::RowScope::poll:
+        if (m && polls_) polls_->tap(*m, target.part);
         break;
     case bubble::RowScope::addContact:
         if (!target.value.isEmpty() && m && m->contact) addContact(target.value, *m->contact);
@@ -2741,9 +2754,11 @@ void ConversationScreen::toggleBotKeyboard() {
 }
 
 void ConversationScreen::pressKey(const ReplyKeyboard& keyboard, const TelegramButton& button) {
-    // Contact, place, poll and web-app requests are the bots' own.
+    // Contact, place, poll and web-app requests are the bots' own; a poll
+    // request opens the new poll page where the chat offers polls.
     if (button.kind != TelegramButtonKind::callback) {
-        if (bots_) bots_->pressBotKey(button);
+        if (bots_)
+            bots_->pressBotKey(button, offersPoll() ? std::function<void()>([this] { newPoll(); }) : std::function<void()>());
         return;
     }
     SendTextOptions options;
@@ -2823,6 +2838,7 @@ void ConversationScreen::openChatMenu(QPoint at) {
     keys << (summary_->isMuted ? QStringLiteral("chatMenuUnmute") : QStringLiteral("chatMenuMute"));
     if (canClearChatHistory(*summary_)) keys << QStringLiteral("chatMenuClear");
     if (exportOffered_ && summary_->network == ChatNetwork::telegram) keys << QStringLiteral("chatMenuExport");
+    if (Theme::of(this).desktop && offersPoll()) keys << QStringLiteral("chatMenuPoll");
     if (onRights && !summary_->isDirect && !summary_->isSaved && summary_->network == ChatNetwork::vantor)
         keys << QStringLiteral("chatMenuRights");
     if (canDeleteChat(*summary_))
@@ -2833,7 +2849,8 @@ void ConversationScreen::openChatMenu(QPoint at) {
         tasks_.spawn(exportToServer());
         return;
     }
-    if (*choice == QLatin1String("chatMenuSearch")) openSearch();
+    if (*choice == QLatin1String("chatMenuPoll")) newPoll();
+    else if (*choice == QLatin1String("chatMenuSearch")) openSearch();
     else if (*choice == QLatin1String("chatMenuInfo")) openInfo();
     else if (*choice == QLatin1String("chatMenuRights")) onRights(chatId_);
     else if (*choice == QLatin1String("chatMenuMute")) tasks_.spawn(askMute());
@@ -2930,6 +2947,7 @@ void ConversationScreen::watchPartner() {
                 co_return;  // the members' count stays
             }
             if (!info) co_return;
+            self->telegramInfo_ = info;
             self->telegramSubtitle_ = telegramChatSubtitle(AppLocalizations::of(self), *info);
             self->refreshHeader();
         }(this));
@@ -3232,6 +3250,34 @@ QCoro::Task<void> ConversationScreen::sendDesktopFiles(std::vector<DesktopFile> 
 }
 
 std::optional<QString> ConversationScreen::takeReply() { return handOff_->takeReply(); }
+
+void ConversationScreen::buildPolls() {
+    ConversationPolls::Uses uses;
+    uses.telegram = uses_.telegramGroups;
+    uses.clock = clock_;
+    uses.ticker = &AnimationTicker::of(this);
+    uses.looking = [this] { return isVisible() && isActiveWindow(); };
+    uses.selecting = [this] { return selecting(); };
+    uses.offersVoters = [this] { return !uses_.manageOff || !uses_.manageOff(chatId_); };
+    if (uses_.open.section)
+        uses.openVoters = [this](const ChatMessage& message, const PollResults& results) {
+            if (!message.poll) return;
+            uses_.open.section(this, pollVotersSection(PollVotersOpen{chatId_, message.id, *message.poll, results}));
+        };
+    uses.showError = [this](const ChatException& e) { showChatError(this, e); };
+    polls_ = std::make_unique<ConversationPolls>(*list_, chatId_, std::move(uses));
+    polls_->setChat(summary_);
+}
+
+bool ConversationScreen::offersPoll() const {
+    static const std::set<QString> none;
+    return uses_.open.section && offersNewPoll(summary_.get(), telegramInfo_, uses_.pollsOff ? uses_.pollsOff->value() : none);
+}
+
+void ConversationScreen::newPoll() {
+    if (!offersPoll()) return;
+    uses_.open.section(this, newPollSection(chatId_, takeReply()));
+}
 
 QCoro::Task<void> ConversationScreen::sendVoice(QString path, std::chrono::milliseconds duration,
                                                 std::vector<int> waveform) {

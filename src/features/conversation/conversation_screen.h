@@ -43,6 +43,8 @@
 #include "data/settings.h"
 #include "data/telegram/bot_chat_store.h"
 #include "data/telegram/telegram_contacts.h"
+#include "data/telegram/telegram_chat_info.h"
+#include "data/telegram/telegram_poll.h"
 #include "data/telegram_bots.h"
 #include "features/chat/message_list_index.h"
 #include "features/chat/row_target.h"
@@ -251,6 +253,10 @@ struct ConversationUses {
     // in Telegram chats (none: never stopped).
     RecordUses record;
     std::shared_ptr<TelegramContactsOff> contactsOff;
+    // The Telegram chats whose bridge refused polls (none: none refused).
+    std::shared_ptr<TelegramPollsOff> pollsOff;
+    // Whether management, and with it the voters of polls, is off for a chat.
+    std::function<bool(const QString& chatId)> manageOff;
     // The chats whose bridge lacks the bot routes (none: this screen's own).
     std::shared_ptr<TelegramBotsOff> botsOff;
     std::shared_ptr<DesktopFileActions> fileActions;
@@ -805,6 +811,11 @@ private:
     std::optional<UserPresence> partnerPresence_;
     std::optional<QString> telegramSubtitle_;
     bool telegramInfoAsked_ = false;
+    std::optional<TelegramChatInfo> telegramInfo_;  // a Telegram group's, once answered
+    // A poll may be made here (the menu's entry).
+    bool offersPoll() const;
+    void newPoll();
+    void buildPolls();
     QString presenceOf_;
     Subscription connectionSub_;
     Subscription verifiedSub_;

@@ -69,7 +69,7 @@ void MessageMenuFlow::open(const ChatMessagePtr& message, QPoint at, std::option
         in.canQuote = summary && summary->network == ChatNetwork::telegram;
         in.copySelected = overSelection_;
         in.canTranslate = uses_.canTranslate && uses_.canTranslate();
-        // Poll votes belong to a panel this screen does not have yet: off, so not offered.
+        in.canRetractVote = uses_.canRetractVote && uses_.canRetractVote(*message);
         in.stickerFavorite = uses_.stickerFavorite ? uses_.stickerFavorite(message) : std::nullopt;
         actions = offeredActions(*message, in);
         // Reactions go to messages on the server only.
@@ -222,8 +222,9 @@ void MessageMenuFlow::act(const ChatMessagePtr& message, MenuChoice choice) {
         if (message && message->sticker && a.faveSticker)
             a.faveSticker(*message->sticker, *choice.action == MessageAction::faveSticker);
         break;
-    // Never offered: poll votes are not in this screen yet.
-    case MessageAction::retractVote: break;
+    case MessageAction::retractVote:
+        if (message && a.retractVote) a.retractVote(message);
+        break;
     }
 }
 

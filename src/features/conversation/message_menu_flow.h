@@ -54,6 +54,8 @@ public:
         std::function<QString()> chosenCopy;
         std::function<void()> clearChosen;
         std::function<void(const StickerRef& sticker, bool favorite)> faveSticker;
+        // Takes the user's vote in the message's poll back.
+        std::function<void(ChatMessagePtr message)> retractVote;
     };
     struct Uses {
         // The screen; the menu covers its window.
@@ -73,6 +75,8 @@ public:
         // The message is among the pins the bar stands for.
         std::function<bool(const QString& eventId)> pinned;
         std::function<bool()> canTranslate;
+        // Whether the user's vote in the message's poll can be taken back.
+        std::function<bool(const ChatMessage& message)> canRetractVote;
         // Whether the message's sticker is a favourite; none: no sticker groups.
         std::function<std::optional<bool>(const ChatMessagePtr& message)> stickerFavorite;
         // The message is among the chosen ones, and all of them, oldest first.

@@ -197,9 +197,9 @@ QCoro::Task<void> AttachFlow::phone() {
         const AppLocalizations l10n = AppLocalizations::of(host_);
         offers.schedule = l10n.text(reminder ? "scheduleReminderTitle" : "scheduleTitle");
     }
-    // Polls have no screen in this build: not offered.
     offers.location = offersPlace();
     offers.contact = offersContact();
+    offers.poll = deps_.newPoll && deps_.offersPoll && deps_.offersPoll();
     const std::optional<AttachChoice> choice = co_await tasks_.run(deps_.sheet(offers));
     if (!choice || !host_) co_return;
     co_await act(*choice, chat);
@@ -208,6 +208,10 @@ QCoro::Task<void> AttachFlow::phone() {
 QCoro::Task<void> AttachFlow::act(AttachChoice choice, const std::optional<ChatSummary>& chat) {
     if (const auto* from = std::get_if<AttachFrom>(&choice)) {
         co_await picked(from->source);
+        co_return;
+    }
+    if (std::holds_alternative<AttachPoll>(choice)) {
+        if (deps_.newPoll) deps_.newPoll();
         co_return;
     }
     if (std::holds_alternative<AttachContact>(choice)) {

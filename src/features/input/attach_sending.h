@@ -56,6 +56,10 @@ public:
         // The switch that stops offering contacts in Telegram chats; the
         // default is never off.
         std::shared_ptr<TelegramContactsOff> contactsOff;
+        // Whether the chat offers a new poll, and the page that makes one
+        // (none: the sheet has no poll tab).
+        std::function<bool()> offersPoll;
+        std::function<void()> newPoll;
     };
 
     // host shows the sheets and snacks and is watched.

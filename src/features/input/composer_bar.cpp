@@ -296,6 +296,10 @@ AttachFlow& ComposerBar::attachFlow() {
         deps.contact = pickContact;
         deps.place = pickPlace;
         deps.contactsOff = uses_.contactsOff;
+        deps.offersPoll = [this] { return offersPoll && offersPoll(); };
+        deps.newPoll = [this] {
+            if (newPoll) newPoll();
+        };
         attachFlow_ = std::make_unique<AttachFlow>(groups_, chatId_, this, std::move(deps));
         attachFlow_->replyTo = [this] { return view_.replyTo; };
     }

@@ -157,6 +157,9 @@ public:
     // The place to send (the location picker); unset: places are not offered.
     // Set before the first attach.
     std::function<QCoro::Task<std::optional<GeoPoint>>()> pickPlace;
+    // The sheet's poll tab: whether the chat offers a poll, and its page.
+    std::function<bool()> offersPoll;
+    std::function<void()> newPoll;
     // The desktop attach button's menu (its right click): "attach-menu-file",
     // "attach-menu-location" where places are offered, and
     // "attach-menu-contact" where a contact may be shared; running an entry.

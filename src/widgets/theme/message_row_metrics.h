@@ -26,6 +26,42 @@ struct MessageKindBodyMetrics {
     double stickerDesktopSide = 224;
 };
 
+// The body of a Telegram poll inside its bubble.
+struct MessagePollBodyMetrics {
+    double side = 11;         // the body's side space in the bubble
+    double widthLess = 22;    // the body's width under the bubble's poll width
+    double kindHeight = 1.3;  // the kind line's line height
+    double rowTop = 9;        // above an answer row's content
+    double rowBottom = 4;     // below it
+    double lead = 35;         // the leading column: marks, spinners, percents
+    double mark = 17;         // a choice mark's side
+    double markBorder = 1.5;
+    double markRadius = 4;    // a multiple-answer mark's corners
+    double markCheck = 13;
+    double spinStroke = 2;
+    double textGap = 6;       // between an answer's text and its bar
+    double bar = 11;          // a result bar's height, track and room under it
+    double track = 5;
+    double barRadius = 2;
+    double barLeast = 5;      // the fill of an answer with no votes
+    double divider = 0.5;     // under an answer while choosing
+    double highlightRadius = 6;
+    double badge = 14;        // the chosen or correct badge beside the percent
+    double badgeLeft = 22;    // from the bar's start
+    double badgeUp = 4.5;     // above the bar's top
+    double badgeGlyph = 10;
+    double solutionGap = 4;
+    double solutionRadius = 6;
+    double solutionStripe = 3;
+    double solutionSide = 8;
+    double solutionTop = 5;
+    double solutionBottom = 6;
+    double solutionTitleGap = 2;
+    double solutionFill = 0.1;  // the accent's opacity behind the explanation
+    double footer = 34;
+    double glideMs = 180;       // bars and counters to a new value
+};
+
 // The pills and marks on a video and a round video.
 struct MessageVideoBodyMetrics {
     double pillInset = 4;
@@ -181,6 +217,7 @@ struct MessageRowMetrics {
     double authorMaxWidth = 140;         // a channel post's signature
 
     MessageKindBodyMetrics kind;
+    MessagePollBodyMetrics poll;
     MessageVideoBodyMetrics video;
     MessageVoiceBodyMetrics voice;
     MessageReactionMetrics reactions;

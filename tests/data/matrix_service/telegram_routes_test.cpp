@@ -323,6 +323,51 @@ TEST_F(TelegramRoutesTest, PostCountersAreAskedOfTheBridgeUnderThePortalsLoginFo
     EXPECT_EQ(asked(QStringLiteral("posts/counters")).size(), before);
 }
 
+TEST_F(TelegramRoutesTest, PollResultsVotesAndVotersGoToTheBridgeUnderThePortalsLogin) {
+    auto& manage = service->telegramGroups();
+    std::vector<QString> ids;
+    for (int n = 0; n < 25; ++n) ids.push_back(QStringLiteral("$poll%1").arg(n));
+    http->onceJson("POST", kBridge + QStringLiteral("polls/results"),
+                   {{"polls", json::array({{{"event_id", "$poll1"}, {"total", 3},
+                                            {"answers", json::array({{{"option", "0"}, {"voters", 3}, {"chosen", true}}})}},
+                                           {{"total", 9}}})}});
+    const auto results = wait(manage.telegramPollResults(kPortal, ids));
+    ASSERT_TRUE(results);
+    ASSERT_EQ(results->size(), 1u);  // the entry without an event id is dropped
+    EXPECT_TRUE((*results)[0].voted());
+    const auto request = asked(QStringLiteral("polls/results")).back();
+    EXPECT_EQ(loginOf(request), QStringLiteral("42"));
+    EXPECT_EQ(bodyOf(request)["event_ids"].size(), 20u);
+
+    http->onceJson("POST", kBridge + QStringLiteral("polls/vote"),
+                   {{"event_id", "$poll1"}, {"total", 4}, {"answers", json::array({{{"option", "1"}, {"voters", 1}}})}});
+    const PollResults voted = wait(manage.telegramVote(kPortal, QStringLiteral("$poll1"), {QStringLiteral("1")}));
+    EXPECT_EQ(voted.total, 4);
+    const auto vote = asked(QStringLiteral("polls/vote")).back();
+    EXPECT_EQ(bodyOf(vote), (json{{"room_id", "!tg:hs.test"}, {"event_id", "$poll1"}, {"options", {"1"}}}));
+    http->onceJson("POST", kBridge + QStringLiteral("polls/vote"), {{"errcode", "VANTOR.POLL_CLOSED"}}, 403);
+    EXPECT_EQ(failureOf(manage.telegramVote(kPortal, QStringLiteral("$poll1"), {})).error(), ChatError::pollClosed);
+    EXPECT_EQ(failureOf(manage.telegramVote(kPlain, QStringLiteral("$poll1"), {})).error(), ChatError::telegramNoRoute);
+
+    http->onceJson("POST", kBridge + QStringLiteral("polls/voters"),
+                   {{"voters", json::array({{{"peer", "7001"}, {"name", "Olga"}}})}, {"total", 5}, {"next_offset", "1"}});
+    const auto page = wait(manage.telegramPollVoters(kPortal, QStringLiteral("$poll1"), QStringLiteral("0"), 15,
+                                                     std::nullopt));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->total, 5);
+    EXPECT_EQ(page->nextOffset, QStringLiteral("1"));
+    EXPECT_EQ(bodyOf(asked(QStringLiteral("polls/voters")).back())["limit"], 15);
+
+    // No poll routes, or a chat that is no portal: none.
+    http->onceJson("POST", kBridge + QStringLiteral("polls/results"), {{"errcode", "M_UNRECOGNIZED"}}, 405);
+    EXPECT_EQ(wait(manage.telegramPollResults(kPortal, ids)), std::nullopt);
+    const auto before = asked(QStringLiteral("polls/results")).size();
+    EXPECT_EQ(wait(manage.telegramPollResults(kPlain, ids)), std::nullopt);
+    EXPECT_EQ(wait(manage.telegramPollVoters(kPlain, QStringLiteral("$poll1"), QStringLiteral("0"), 15, std::nullopt)),
+              std::nullopt);
+    EXPECT_EQ(asked(QStringLiteral("polls/results")).size(), before);
+}
+
 TEST_F(TelegramRoutesTest, MakingATelegramChatGoesToTheBridgeUnderTheLoginGiven) {
     auto& manage = service->telegramGroups();
     http->onceJson("POST", kBridge + QStringLiteral("chats/create"), {{"room", "!new:hs.test"}, {"id", "-1005"}});
