@@ -100,8 +100,8 @@ const QStringList kFullTable = {
     "updateInstallerProvider",     "callPermissionsProvider",      "mediaProbeProvider",
     "videoPlaybackProvider",       "voicePlayerProvider",          "autostartProvider",
     "fileOpenerProvider",          "mediaSaverProvider",           "wallpaperPhotosProvider",
-    "chatScreenFactoryProvider",   "sectionOpenersProvider",       "storyPagePartsProvider",
-    "storyViewerOpenerProvider",   "startStoryProvider",
+    "chatScreenFactoryProvider",   "sectionOpenersProvider",       "personSharedMediaProvider",
+    "storyPagePartsProvider",      "storyViewerOpenerProvider",    "startStoryProvider",
 };
 
 QStringList namesOf(ProviderScope& scope) {
@@ -147,7 +147,8 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, nullptr, runWatch});
         QStringList noWindow = kFullTable.mid(0, 36);
         noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider")
-                 << QStringLiteral("sectionOpenersProvider") << QStringLiteral("storyPagePartsProvider")
+                 << QStringLiteral("sectionOpenersProvider") << QStringLiteral("personSharedMediaProvider")
+                 << QStringLiteral("storyPagePartsProvider")
                  << QStringLiteral("storyViewerOpenerProvider") << QStringLiteral("startStoryProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }
