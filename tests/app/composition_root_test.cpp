@@ -139,7 +139,7 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 52u);
+        EXPECT_EQ(scope->container().overrides().size(), 53u);
     }
     {
         auto scope = startScope({log, window, nullptr});

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,13 @@ TEST(SharedMediaStories, TheStoriesTabFollowsThePinnedCount) {
     // Without a chat there is nothing else to read: no ring under the grid.
     EXPECT_FALSE(rig.section->findChild<QWidget*>(QStringLiteral("shared-progress"))->isVisibleTo(rig.section));
 
-    // Near the end of the page's list the grid asks for its next page.
+    // Far from the end nothing is asked; scrolled within 400 px of it, the
+    // grid asks for its next page.
+    QScrollBar* bar = rig.page.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 400) << "33 cells make the page long";
     rig.section->onScroll();
+    EXPECT_EQ(rig.more, 0);
+    bar->setValue(bar->maximum() - 300);
     EXPECT_EQ(rig.more, 1);
 
     // A count of 0 drops the tab.
@@ -79,7 +85,8 @@ TEST(SharedMediaStories, TheStoriesTabFollowsThePinnedCount) {
     settle();
     EXPECT_FALSE(rig.section->storiesSelected());
     EXPECT_FALSE(rig.chip(QStringLiteral("stories")));
-    rig.section->onScroll();
+    bar->setValue(0);
+    bar->setValue(bar->maximum());
     EXPECT_EQ(rig.more, 1);
 }
 
