@@ -437,6 +437,7 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     overrides.push_back(conversationScreenOverride());
     // A screen opens another as a section through the pane, by kind.
     overrides.push_back(sectionOpenersOverride());
+    overrides.push_back(personSharedMediaOverride());
     overrides.push_back(storyPagePartsProvider.overrideWith([](Ref& ref) { return storyPagePartsOf(ref.container()); }));
     overrides.push_back(storyViewerOpenerProvider.overrideWith([](Ref& ref) {
         return storyViewerOpener(ref, [&container = ref.container()](QWidget* from, QUrl link,

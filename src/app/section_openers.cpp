@@ -1,5 +1,6 @@
 #include "app/section_openers.h"
 
+#include "base/clock.h"
 #include "content/model_enums.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
@@ -9,6 +10,7 @@
 #include "features/chat_info/chat_info_screen.h"
 #include "features/chat_info/edit_contact_screen.h"
 #include "features/comments/comments_screen.h"
+#include "features/chat_info/shared_media_section.h"
 #include "features/contacts/contacts_screen.h"
 #include "features/groups/group_rights_screen.h"
 #include "features/groups/new_group_screens.h"
@@ -21,6 +23,7 @@
 #include "features/telegram_manage/group_links.h"
 #include "features/telegram_manage/telegram_edit_screen.h"
 #include "features/telegram_manage/telegram_new_chat.h"
+#include "features/telegram_manage/telegram_person_screen.h"
 
 #include <set>
 
@@ -99,6 +102,21 @@ SectionOpeners sectionOpeners(ProviderContainer& c) {
         {SectionKind::pollVoters,
          [&c](QWidget* from, const Section& s) { openPollVoters(from, c, s); }},
     };
+}
+
+Override personSharedMediaOverride() {
+    return personSharedMediaProvider.overrideWith([](Ref& ref) {
+        ProviderContainer& c = ref.container();
+        return PersonSharedMedia([&c](const std::optional<StoryAuthorKey>& author, QScrollArea* list,
+                                      QWidget* parent) -> QWidget* {
+            if (!author) return nullptr;
+            // No chat: the section reads no history, it shows the stories tab alone.
+            auto* section = new SharedMediaSection({}, c.read(clockProvider), std::nullopt, list, parent);
+            section->setStories(new ProfileStoriesGrid(profileStoriesGridUsesOf(c, *author, false), *author, false));
+            section->start();
+            return section;
+        });
+    });
 }
 
 Override sectionOpenersOverride() {

@@ -11,5 +11,8 @@ namespace tolm {
 SectionOpeners sectionOpeners(ProviderContainer& container);
 // sectionOpenersProvider bound to them, in the container it lives in.
 Override sectionOpenersOverride();
+// The Telegram person page's shared-media section (its stories tab), which
+// belongs to the chat info page.
+Override personSharedMediaOverride();
 
 } // namespace tolm

@@ -1794,6 +1794,7 @@ constexpr Message kMessages[] = {
     {"chatInfoLeave", u"Leave group", u"Покинуть группу"},
     {"chatInfoLeaveAction", u"Leave", u"Покинуть"},
     {"chatInfoLeaveQuestion", u"Leave the group?", u"Покинуть группу?"},
+    {"sharedTabStories", u"Stories", u"Истории"},
     {"sharedTabMedia", u"Media", u"Медиа"},
     {"sharedTabFiles", u"Files", u"Файлы"},
     {"sharedTabLinks", u"Links", u"Ссылки"},

@@ -14,12 +14,15 @@
 #include "data/drafts_controller.h"
 #include "data/forwarding.h"
 #include "data/providers.h"
+#include "features/chat_info/shared_media_section.h"
 #include "features/connection/connection_providers.h"
 #include "features/desktop/desktop_host.h"
 #include "features/window/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
 #include "features/passcode/passcode_store.h"
+#include "features/stories/profile_stories.h"
+#include "features/telegram_manage/telegram_person_screen.h"
 #include "matrix_client/matrix_error.h"
 #include "platform/app_places.h"
 #include "platform/error_log.h"
@@ -35,6 +38,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -100,8 +104,8 @@ const QStringList kFullTable = {
     "updateInstallerProvider",     "callPermissionsProvider",      "mediaProbeProvider",
     "videoPlaybackProvider",       "voicePlayerProvider",          "autostartProvider",
     "fileOpenerProvider",          "mediaSaverProvider",           "wallpaperPhotosProvider",
-    "chatScreenFactoryProvider",   "sectionOpenersProvider",       "storyPagePartsProvider",
-    "storyViewerOpenerProvider",   "startStoryProvider",
+    "chatScreenFactoryProvider",   "sectionOpenersProvider",       "personSharedMediaProvider",
+    "storyPagePartsProvider",      "storyViewerOpenerProvider",    "startStoryProvider",
 };
 
 QStringList namesOf(ProviderScope& scope) {
@@ -135,7 +139,7 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 52u);
+        EXPECT_EQ(scope->container().overrides().size(), 53u);
     }
     {
         auto scope = startScope({log, window, nullptr});
@@ -147,7 +151,8 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, nullptr, runWatch});
         QStringList noWindow = kFullTable.mid(0, 36);
         noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider")
-                 << QStringLiteral("sectionOpenersProvider") << QStringLiteral("storyPagePartsProvider")
+                 << QStringLiteral("sectionOpenersProvider") << QStringLiteral("personSharedMediaProvider")
+                 << QStringLiteral("storyPagePartsProvider")
                  << QStringLiteral("storyViewerOpenerProvider") << QStringLiteral("startStoryProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }
@@ -166,6 +171,22 @@ TEST_F(CompositionRootTest, EverySectionKindIsBound) {
           SectionKind::forum, SectionKind::folders, SectionKind::ownProfile, SectionKind::contacts,
           SectionKind::postComments})
         EXPECT_TRUE(openers.has(kind)) << static_cast<int>(kind);
+}
+
+// The Telegram person page's shared media is the chat info page's section,
+// bound at the root: with a story author it holds the stories grid.
+TEST_F(CompositionRootTest, ThePersonPagesSharedMediaIsBound) {
+    auto scope = startScope({log, window, runWatch});
+    ASSERT_TRUE(scope);
+    const PersonSharedMedia make = scope->container().read(personSharedMediaProvider);
+    ASSERT_TRUE(make);
+    QScrollArea list;
+    EXPECT_FALSE(make(std::nullopt, &list, nullptr));
+    std::unique_ptr<QWidget> made(make(StoryAuthorKey{9, std::nullopt}, &list, nullptr));
+    auto* section = qobject_cast<SharedMediaSection*>(made.get());
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(section->stories());
+    EXPECT_TRUE(section->tabs().empty()) << "no chat: no history is read";
 }
 
 TEST_F(CompositionRootTest, ProvidersReadWhatTheRootMade) {

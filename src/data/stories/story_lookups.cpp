@@ -10,6 +10,7 @@
 #include "data/ops/telegram_story_ops.h"
 #include "data/providers.h"
 #include "data/stories/telegram_stories_state.h"
+#include "base/task_scope.h"
 
 #include <algorithm>
 #include <exception>
@@ -98,11 +99,18 @@ const Family<StreamProvider<ChatStoryLogin>, QString> chatStoryLoginProvider(
     },
     Lifetime::autoDispose);
 
+ChatStoryList chatStoryListOf(const ChatStoryLogin& chat, const std::vector<std::optional<QString>>& folders) {
+    ChatStoryList out{chat.login, std::nullopt};
+    if (chat.telegram) out.list = storyListOf(folders, chat.login);
+    return out;
+}
+
 ChatStoryList watchChatStoryList(Ref& ref, const QString& chatId) {
     const ChatStoryLogin chat = ref.watch(select(
         chatStoryLoginProvider(chatId), [](const AsyncValue<ChatStoryLogin>& v) { return v.valueOr({}); }));
-    ChatStoryList out{chat.login, std::nullopt};
-    if (chat.telegram) out.list = watchStoryListOf(ref, chat.login);
+    if (!chat.telegram) return chatStoryListOf(chat, {});
+    // Folders are watched only for Telegram chats.
+    ChatStoryList out{chat.login, watchStoryListOf(ref, chat.login)};
     return out;
 }
 
@@ -149,12 +157,76 @@ const Family<FutureProvider<StoryInfoLoad>, StoryLoadKey> storyInfoProvider(
         });
     });
 
+StoryLoads::StoryLoads(ProviderContainer* container) : container_(container) {}
+
+StoryLoads::~StoryLoads() {
+    // Whoever waits for an info ends now rather than never.
+    for (auto& entry : thumbs_.ends) entry.second.fail(std::make_exception_ptr(TaskCancelled()));
+    for (auto& entry : infos_.ends) entry.second.fail(std::make_exception_ptr(TaskCancelled()));
+}
+
+template <class T>
+std::optional<StoryLoad<T>> StoryLoads::ask(const Family<FutureProvider<StoryLoad<T>>, StoryLoadKey>& family,
+                                            Waits<T>& waits, const StoryLoadKey& key) {
+    if (!container_) return StoryLoad<T>{};
+    if (const auto it = waits.landed.find(key); it != waits.landed.end()) return it->second;
+    const auto& provider = family(key);
+    const auto land = [this, &waits, key](const AsyncValue<StoryLoad<T>>& now) -> bool {
+        if (now.isLoading()) return false;
+        // An error other than the loads' own is a load without value.
+        waits.landed[key] = now.value().value_or(StoryLoad<T>{});
+        if (auto end = waits.ends.find(key); end != waits.ends.end()) end->second.complete();
+        return true;
+    };
+    if (land(container_->read(provider))) {
+        waits.listening.erase(key);
+        return waits.landed.at(key);
+    }
+    if (!waits.listening.count(key)) {
+        waits.ends.try_emplace(key);
+        waits.listening[key] = container_->listen<AsyncValue<StoryLoad<T>>>(
+            provider, [this, land](const AsyncValue<StoryLoad<T>>& now) {
+                if (land(now) && changed) changed();
+            });
+    }
+    return std::nullopt;
+}
+
+std::optional<StoryThumbLoad> StoryLoads::thumb(const StoryLoadKey& key) { return ask(storyThumbProvider, thumbs_, key); }
+
+std::optional<StoryInfoLoad> StoryLoads::info(const StoryLoadKey& key) { return ask(storyInfoProvider, infos_, key); }
+
+template <class T>
+QCoro::Task<StoryLoad<T>> StoryLoads::awaitLoad(const Family<FutureProvider<StoryLoad<T>>, StoryLoadKey>& family,
+                                                Waits<T>& waits, StoryLoadKey key) {
+    if (auto done = ask(family, waits, key)) co_return *done;
+    Completion<void> ended = waits.ends.at(key);
+    auto waiting = ended.wait();
+    // Throws when this reader goes meanwhile: nothing of it is touched then.
+    co_await std::move(waiting);
+    const auto it = waits.landed.find(key);
+    co_return it == waits.landed.end() ? StoryLoad<T>{} : it->second;
+}
+
+QCoro::Task<StoryThumbLoad> StoryLoads::thumbOf(StoryLoadKey key) {
+    return awaitLoad(storyThumbProvider, thumbs_, std::move(key));
+}
+
+QCoro::Task<StoryInfoLoad> StoryLoads::infoOf(StoryLoadKey key) {
+    return awaitLoad(storyInfoProvider, infos_, std::move(key));
+}
+
+std::optional<TelegramStoryPeer> storyPeerAmong(const std::vector<TelegramStoryPeer>& shown, const QString& chatId) {
+    if (chatId.isEmpty()) return std::nullopt;
+    for (const TelegramStoryPeer& peer : shown)
+        if (peer.room && *peer.room == chatId) return peer;
+    return std::nullopt;
+}
+
 std::optional<TelegramStoryPeer> storyPeerOfChat(const TelegramStories& strip, const QString& chatId,
                                                  const QDateTime& now) {
     if (chatId.isEmpty()) return std::nullopt;
-    for (TelegramStoryPeer& peer : strip.shown(now))
-        if (peer.room && *peer.room == chatId) return std::move(peer);
-    return std::nullopt;
+    return storyPeerAmong(strip.shown(now), chatId);
 }
 
 std::optional<ChatStoryPeer> watchChatStoryPeer(Ref& ref, const QString& chatId) {

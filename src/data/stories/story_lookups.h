@@ -5,6 +5,8 @@
 // with its peer, and the story peer of a chat. Each lookup watches only the
 // small value it picks, so rows rebuild when that value moves.
 
+#include "base/completion.h"
+#include "base/feed.h"
 #include "base/registry/async_value.h"
 #include "base/registry/registry.h"
 #include "data/message_story.h"
@@ -15,6 +17,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -80,6 +84,9 @@ struct ChatStoryList {
     bool operator==(const ChatStoryList&) const = default;
 };
 ChatStoryList watchChatStoryList(Ref& ref, const QString& chatId);
+// The choice inside it, from what the chat list says of the chat and the
+// story folders' accounts.
+ChatStoryList chatStoryListOf(const ChatStoryLogin& chat, const std::vector<std::optional<QString>>& folders);
 
 StoryLoadKey storyKeyOf(Ref& ref, const QString& chatId, const StoryRef& story);
 // The account a story of the chat is loaded as.
@@ -97,6 +104,45 @@ bool storyGone(const AsyncValue<StoryLoad<T>>& load) {
     return load.value() && load.value()->gone;
 }
 
+// A screen's reader of the two run-long loads above: a finished outcome at
+// once, none while it runs (changed tells when one lands). It keeps no
+// outcome of its own beyond the providers'.
+class StoryLoads {
+public:
+    // none: nothing loads, every story reads as a failed load.
+    explicit StoryLoads(ProviderContainer* container);
+    ~StoryLoads();
+    StoryLoads(const StoryLoads&) = delete;
+    StoryLoads& operator=(const StoryLoads&) = delete;
+
+    // Asks when not yet asked.
+    std::optional<StoryThumbLoad> thumb(const StoryLoadKey& key);
+    std::optional<StoryInfoLoad> info(const StoryLoadKey& key);
+    // The outcome, awaited.
+    QCoro::Task<StoryThumbLoad> thumbOf(StoryLoadKey key);
+    QCoro::Task<StoryInfoLoad> infoOf(StoryLoadKey key);
+
+    std::function<void()> changed;
+
+private:
+    template <class T>
+    struct Waits {
+        std::map<StoryLoadKey, Subscription> listening;
+        std::map<StoryLoadKey, StoryLoad<T>> landed;
+        std::map<StoryLoadKey, Completion<void>> ends;
+    };
+    template <class T>
+    QCoro::Task<StoryLoad<T>> awaitLoad(const Family<FutureProvider<StoryLoad<T>>, StoryLoadKey>& family,
+                                        Waits<T>& waits, StoryLoadKey key);
+    template <class T>
+    std::optional<StoryLoad<T>> ask(const Family<FutureProvider<StoryLoad<T>>, StoryLoadKey>& family,
+                                    Waits<T>& waits, const StoryLoadKey& key);
+
+    ProviderContainer* container_;
+    Waits<QByteArray> thumbs_;
+    Waits<TelegramStoryPeer> infos_;
+};
+
 // The first peer shown now in the chat's strip whose chat is this chat.
 struct ChatStoryPeer {
     StoryList list;
@@ -107,5 +153,7 @@ std::optional<ChatStoryPeer> watchChatStoryPeer(Ref& ref, const QString& chatId)
 // The choice inside it.
 std::optional<TelegramStoryPeer> storyPeerOfChat(const TelegramStories& strip, const QString& chatId,
                                                  const QDateTime& now);
+// The same among peers already shown now (TelegramStories::shown).
+std::optional<TelegramStoryPeer> storyPeerAmong(const std::vector<TelegramStoryPeer>& shown, const QString& chatId);
 
 } // namespace tolm

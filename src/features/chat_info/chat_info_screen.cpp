@@ -156,6 +156,9 @@ ChatInfoUses chatInfoUsesOf(ProviderContainer& container, const QString& chatId)
     ChatInfoUses uses;
     uses.groups = groupRef<GroupOps>(service, &ChatService::groups);
     uses.stories = profileStoriesUsesOf(container);
+    uses.storiesGrid = [&container](const StoryAuthorKey& author) {
+        return new ProfileStoriesGrid(profileStoriesGridUsesOf(container, author, false), author, false);
+    };
     uses.contacts = groupRef<ContactOps>(service, &ChatService::contacts);
     uses.blocking = groupRef<BlockingOps>(service, &ChatService::blocking);
     uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
@@ -661,6 +664,12 @@ void ChatInfoScreen::rebuild() {
     topColumn_->addWidget(direct ? directBlocks(top_) : groupBlocks(top_));
 }
 
+void ChatInfoScreen::offerStories(const std::optional<StoryAuthorKey>& author) {
+    // One grid for the page's life: the header is built again on every change.
+    if (!author || !uses_.storiesGrid || !shared_ || shared_->stories()) return;
+    shared_->setStories(uses_.storiesGrid(*author));
+}
+
 QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const ChatDetails& d = *details_;
@@ -673,8 +682,10 @@ QWidget* ChatInfoScreen::directBlocks(QWidget* parent) {
 
     const std::optional<QString> picture = profile_ && profile_->avatar ? profile_->avatar : d.avatar;
     const std::shared_ptr<const ChatSummary> listed = listedChat(uses_.chatList, chatId_);
+    const std::optional<StoryAuthorKey> author = listed ? chatStoryAuthor(*listed) : std::nullopt;
+    offerStories(author);
     QWidget* avatar = withProfileStoriesRing(
-        uses_.stories, listed ? chatStoryAuthor(*listed) : std::nullopt, kChatInfoMetrics.header.avatar,
+        uses_.stories, author, kChatInfoMetrics.header.avatar,
         // Kept by the ring, which makes the avatar again: values only.
         [id = d.partnerId.value_or(d.chatId), title = titleOf(), picture, media = uses_.media](double side,
                                                                                                QWidget* holder) {
@@ -799,8 +810,10 @@ QWidget* ChatInfoScreen::groupBlocks(QWidget* parent) {
     column->setSpacing(0);
 
     const std::shared_ptr<const ChatSummary> listed = listedChat(uses_.chatList, chatId_);
+    const std::optional<StoryAuthorKey> author = listed ? chatStoryAuthor(*listed) : std::nullopt;
+    offerStories(author);
     QWidget* avatar = withProfileStoriesRing(
-        uses_.stories, listed ? chatStoryAuthor(*listed) : std::nullopt, kChatInfoMetrics.header.avatar,
+        uses_.stories, author, kChatInfoMetrics.header.avatar,
         [id = d.chatId, title = titleOf(), picture = d.avatar, media = uses_.media](double side, QWidget* holder) {
             return new Avatar(id, title, side, picture, holder, media);
         });

@@ -131,6 +131,9 @@ struct ChatInfoUses {
         addBotToGroup;
     // The story ring of a Telegram chat's avatar; without a container no ring.
     ProfileStoriesUses stories;
+    // The grid of the peer's pinned stories for the shared-media section's
+    // stories tab; empty: no stories tab.
+    std::function<ProfileStoriesGrid*(const StoryAuthorKey& author)> storiesGrid;
 };
 
 // The page's uses for the chat as the container holds them; container must outlive them.
@@ -170,6 +173,7 @@ public:
 private:
     void rebuild();
     void closePage();
+    void offerStories(const std::optional<StoryAuthorKey>& author);
     QWidget* directBlocks(QWidget* parent);
     BotProfileSection* botSection(QWidget* parent);
     QWidget* groupBlocks(QWidget* parent);

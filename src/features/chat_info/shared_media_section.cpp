@@ -1,5 +1,7 @@
 #include "features/chat_info/shared_media_section.h"
 
+#include "features/stories/profile_stories.h"
+
 #include "base/clock.h"
 #include "data/chat_exception.h"
 #include "data/chat_service_core.h"
@@ -382,6 +384,12 @@ SharedMediaSection::SharedMediaSection(GroupRef<SharedMediaOps> sharedMedia, std
     content_->onTap = [this](const ChatMessagePtr& m) { tapped(m); };
     framed->addWidget(content_);
     column->addLayout(framed);
+    storiesFrame_ = new QWidget(this);
+    auto* storiesRow = new QHBoxLayout(storiesFrame_);
+    setScaledMargins(storiesFrame_, storiesRow,
+                     QMarginsF(kChatInfoMetrics.sharedMedia.contentMargin, 0, kChatInfoMetrics.sharedMedia.contentMargin, 0));
+    storiesFrame_->hide();
+    column->addWidget(storiesFrame_);
     auto* ring = new QWidget(this);
     ring->setObjectName(QStringLiteral("shared-progress"));
     auto* ringRow = new QHBoxLayout(ring);
@@ -415,6 +423,24 @@ std::vector<ChatMessagePtr> SharedMediaSection::itemsOf(SharedKind kind) const {
     return out;
 }
 
+void SharedMediaSection::setStories(ProfileStoriesGrid* grid) {
+    if (stories_) return;
+    stories_ = grid;
+    if (!stories_) return;
+    stories_->setParent(storiesFrame_);
+    storiesFrame_->layout()->addWidget(stories_);
+    stories_->onListChanged = [this] { rebuild(); };
+    rebuild();
+}
+
+bool SharedMediaSection::storiesOffered() const { return stories_ && stories_->offered(); }
+
+void SharedMediaSection::selectStories() {
+    if (!storiesOffered()) return;
+    storiesSelected_ = true;
+    rebuild();
+}
+
 std::vector<SharedKind> SharedMediaSection::tabs() const {
     std::vector<SharedKind> out;
     for (const SharedKind kind : {SharedKind::media, SharedKind::files, SharedKind::links, SharedKind::voice}) {
@@ -428,6 +454,7 @@ std::vector<SharedKind> SharedMediaSection::tabs() const {
 
 void SharedMediaSection::select(SharedKind kind) {
     selected_ = kind;
+    storiesSelected_ = false;
     rebuild();
 }
 
@@ -469,9 +496,13 @@ QCoro::Task<void> SharedMediaSection::read(bool links) {
 }
 
 void SharedMediaSection::onScroll() {
-    if (!list_ || !selected_) return;
+    if (!list_ || (!selected_ && !storiesSelected_)) return;
     const QScrollBar* bar = list_->verticalScrollBar();
     if (bar->maximum() - bar->value() > kChatInfoMetrics.sharedMedia.nearEnd) return;
+    if (storiesSelected_) {
+        if (stories_) stories_->readMore();
+        return;
+    }
     SharedReading& reading = *selected_ == SharedKind::links ? links_ : media_;
     if (reading.loading || reading.done) return;
     tasks_.spawn(read(*selected_ == SharedKind::links));
@@ -495,8 +526,14 @@ void SharedMediaSection::tapped(const ChatMessagePtr& message) {
 
 void SharedMediaSection::rebuild() {
     const std::vector<SharedKind> offered = tabs();
+    const bool withStories = storiesOffered();
+    if (storiesSelected_ && !withStories) storiesSelected_ = false;
     if (selected_ && std::find(offered.begin(), offered.end(), *selected_) == offered.end()) selected_.reset();
-    if (!selected_ && !offered.empty()) selected_ = offered.front();
+    // The first offered tab, stories first, when nothing offered is selected.
+    if (!storiesSelected_ && !selected_) {
+        if (withStories) storiesSelected_ = true;
+        else if (!offered.empty()) selected_ = offered.front();
+    }
     while (QLayoutItem* item = chips_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -504,11 +541,12 @@ void SharedMediaSection::rebuild() {
         }
         delete item;
     }
-    const bool empty = offered.empty();
+    const bool empty = offered.empty() && !withStories;
     topGap_->setVisible(!empty);
     strip_->setVisible(!empty);
     midGap_->setVisible(!empty);
-    content_->setVisible(!empty);
+    content_->setVisible(!empty && !storiesSelected_);
+    storiesFrame_->setVisible(!empty && storiesSelected_);
     if (empty) {
         progress_->setVisible(false);
         content_->setItems(SharedKind::media, {}, clock_ ? clock_->now() : QDateTime::currentDateTime());
@@ -516,14 +554,27 @@ void SharedMediaSection::rebuild() {
         return;
     }
     const AppLocalizations l10n = AppLocalizations::of(this);
+    if (withStories) {
+        auto* chip = new SharedChip(l10n.text("sharedTabStories"), storiesSelected_, chips_->parentWidget());
+        chip->setObjectName(QStringLiteral("shared-tab-stories"));
+        connect(chip, &QAbstractButton::clicked, this, [this] { selectStories(); });
+        chips_->addWidget(chip);
+    }
     for (const SharedKind kind : offered) {
-        auto* chip = new SharedChip(l10n.text(tabTextKey(kind)), kind == *selected_, chips_->parentWidget());
+        auto* chip = new SharedChip(l10n.text(tabTextKey(kind)), !storiesSelected_ && kind == *selected_,
+                                    chips_->parentWidget());
         chip->setObjectName(QStringLiteral("shared-tab-") + QLatin1String(sharedTabName(kind)));
         connect(chip, &QAbstractButton::clicked, this, [this, kind] { select(kind); });
         chips_->addWidget(chip);
     }
     chips_->addStretch();
     strip_->updateGeometry();
+    if (storiesSelected_) {
+        // The stories tab reads no history: no ring under it.
+        progress_->setVisible(false);
+        updateGeometry();
+        return;
+    }
     content_->setItems(*selected_, itemsOf(*selected_), clock_ ? clock_->now() : QDateTime::currentDateTime());
     const SharedReading& reading = *selected_ == SharedKind::links ? links_ : media_;
     progress_->setVisible(!reading.done);

@@ -1,11 +1,13 @@
 #pragma once
-// The last section of a chat's info page: what was shared in the chat under
-// tabs (media in a three-column grid, files, links, voice). It reads the
-// chat's history backwards through the chat service, a few pages by itself
-// when the first ones hold little, then only while the page's list nears its
-// end. It has no scroll view of its own: it listens to the page's list.
-// Element keys: "shared-media-section", "shared-tab-" + media / files / links
-// / voice, "shared-content" (one painted widget; its tiles "shared-media-" +
+// The last section of a chat's info page and of the Telegram person page:
+// what was shared in the chat under tabs (a Telegram peer's pinned stories,
+// media in a three-column grid, files, links, voice). It reads the chat's
+// history backwards through the chat service, a few pages by itself when the
+// first ones hold little, then only while the page's list nears its end (the
+// stories tab then asks for its next page). It has no scroll view of its own:
+// it listens to the page's list.
+// Element keys: "shared-media-section", "shared-tab-" + stories / media /
+// files / links / voice, "shared-content" (one painted widget; its tiles "shared-media-" +
 // message id and rows "shared-row-" + message id are rectangles of its
 // layout), "shared-progress".
 
@@ -31,6 +33,7 @@ namespace tolm {
 
 class Clock;
 class MessagePictures;
+class ProfileStoriesGrid;
 class SharedMediaOps;
 
 // One backwards cursor over the history; the media reading keeps media,
@@ -105,9 +108,17 @@ public:
 
     // Starts both readings (the first time the section is made).
     void start();
-    // The offered tabs in their order: media, files, links, voice.
+    // The pinned stories of the chat's Telegram peer, as the stories tab
+    // (the section takes it); offered while its list says there are some.
+    void setStories(ProfileStoriesGrid* grid);
+    ProfileStoriesGrid* stories() const { return stories_; }
+    bool storiesOffered() const;
+    bool storiesSelected() const { return storiesSelected_; }
+    void selectStories();
+    // The offered tabs of shared messages in their order: media, files,
+    // links, voice (the stories tab, when offered, stands before them).
     std::vector<SharedKind> tabs() const;
-    std::optional<SharedKind> selected() const { return selected_; }
+    std::optional<SharedKind> selected() const { return storiesSelected_ ? std::nullopt : selected_; }
     void select(SharedKind kind);
     // The items of a kind, in reading order.
     std::vector<ChatMessagePtr> itemsOf(SharedKind kind) const;
@@ -138,6 +149,9 @@ private:
     QWidget* strip_ = nullptr;
     QHBoxLayout* chips_ = nullptr;
     SharedContent* content_ = nullptr;
+    QWidget* storiesFrame_ = nullptr;
+    ProfileStoriesGrid* stories_ = nullptr;
+    bool storiesSelected_ = false;
     QWidget* progress_ = nullptr;
     QWidget* topGap_ = nullptr;
     QWidget* midGap_ = nullptr;

@@ -4,18 +4,20 @@
 
 #include <QTimer>
 
-#include <algorithm>
-
 namespace tolm {
 
 ChatStories::ChatStories(Uses uses, QObject* parent)
-    : QObject(parent), uses_(std::move(uses)), loads_(std::make_unique<StoryCellLoads>(uses_.stories)) {
+    : QObject(parent),
+      uses_(std::move(uses)),
+      loads_(std::make_unique<StoryLoads>(uses_.container)),
+      stills_(std::make_unique<StoryStills>(*loads_)) {
     loads_->changed = [this] { tellSoon(); };
+    stills_->changed = [this] { tellSoon(); };
 }
 
-ChatStories::~ChatStories() = default;
+ChatStories::~ChatStories() { tasks_.cancel(); }
 
-MessageStoryKey ChatStories::keyOf(const StoryRef& story) const {
+StoryLoadKey ChatStories::keyOf(const StoryRef& story) const {
     return messageStoryKey(story, uses_.account ? uses_.account() : std::nullopt);
 }
 
@@ -31,19 +33,17 @@ void ChatStories::tellSoon() {
 
 bubble::StoryCellState ChatStories::state(const StoryRef& story) const {
     bubble::StoryCellState out;
-    const MessageStoryKey key = keyOf(story);
+    const StoryLoadKey key = keyOf(story);
     if (story.expired) {
         out.gone = true;
     } else {
-        loads_->askThumb(key);
-        const auto* thumb = loads_->thumb(key);
+        const auto thumb = loads_->thumb(key);
         out.gone = thumb && thumb->gone;
         out.loading = !thumb;
     }
     // The info names the author and tells a video's length where the reference does not.
     if (story.name.isEmpty() || story.media == StoryMedia::unknown) {
-        loads_->askInfo(key);
-        if (const auto* info = loads_->info(key); info && info->value) {
+        if (const auto info = loads_->info(key); info && info->value) {
             out.peerName = info->value->name;
             const auto& stories = info->value->stories;
             if (stories.size() == 1 && stories.front().media == StoryMedia::video) out.duration = stories.front().duration;
@@ -53,30 +53,8 @@ bubble::StoryCellState ChatStories::state(const StoryRef& story) const {
 }
 
 std::optional<QImage> ChatStories::still(const StoryRef& story, QSize pixels) const {
-    if (story.expired || pixels.isEmpty()) return std::nullopt;
-    const MessageStoryKey key = keyOf(story);
-    const StillKey at{key, pixels.width(), pixels.height()};
-    if (const auto it = stills_.find(at); it != stills_.end()) return it->second;
-    loads_->askThumb(key);
-    const auto* thumb = loads_->thumb(key);
-    if (!thumb || !thumb->value || thumb->value->isEmpty()) {
-        // The still of another size stays on screen while this one is made.
-        for (const auto& [k, image] : stills_)
-            if (std::get<0>(k) == key) return image;
-        return std::nullopt;
-    }
-    const QImage decoded = QImage::fromData(*thumb->value);
-    if (decoded.isNull()) return std::nullopt;
-    QImage scaled = decoded.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    scaled = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
-                         pixels.width(), pixels.height());
-    stills_[at] = scaled;
-    stillOrder_.push_back(at);
-    while (stillOrder_.size() > kStillsKept) {
-        stills_.erase(stillOrder_.front());
-        stillOrder_.pop_front();
-    }
-    return scaled;
+    if (story.expired) return std::nullopt;
+    return stills_->still(keyOf(story), pixels);
 }
 
 bool ChatStories::tap(QWidget* from, const bubble::RowTarget& target, const ChatMessage& message) {

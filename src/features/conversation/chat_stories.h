@@ -2,33 +2,33 @@
 // The stories the messages of one chat name: what their rows draw (the
 // still, whether a story is gone, a video's duration, the author's name)
 // and what a tap on one does (the viewer on that story alone, or why not).
-// The chat's list asks; the stills and infos are each asked from the bridge
-// once, and the rows are laid out again when an answer changes them.
+// The chat's list asks; stills and infos come from the run-long story
+// lookups, stills are decoded off the UI thread, and the rows are laid out
+// again when an answer changes them.
 
 #include "base/task_scope.h"
-#include "data/group_ref.h"
+#include "data/stories/story_lookups.h"
 #include "features/chat/row_target.h"
 #include "features/chat/story_cell_source.h"
 #include "features/stories/story_cells.h"
+#include "features/stories/story_stills.h"
 
 #include <QObject>
 
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <utility>
 
 namespace tolm {
+
+class ProviderContainer;
 
 class ChatStories final : public QObject, public bubble::StoryCellSource {
     Q_OBJECT
 public:
-    static constexpr std::size_t kStillsKept = 64;  // decoded stills, oldest dropped first
-
     struct Uses {
-        GroupRef<TelegramStoryOps> stories;
+        // Where the story lookups live; none: no story loads.
+        ProviderContainer* container = nullptr;
         StoryViewerOpener opener;
         // The chat's own Telegram login (none: the default one).
         std::function<std::optional<QString>()> account;
@@ -47,17 +47,16 @@ public:
     // A tap on a story in a row: true when it was one (the viewer opens, or
     // the chat is told why not).
     bool tap(QWidget* from, const bubble::RowTarget& target, const ChatMessage& message);
-    StoryCellLoads& loads() const { return *loads_; }
+    StoryLoads& loads() const { return *loads_; }
+    StoryStills& stills() const { return *stills_; }
 
 private:
-    MessageStoryKey keyOf(const StoryRef& story) const;
+    StoryLoadKey keyOf(const StoryRef& story) const;
     void tellSoon();
 
     Uses uses_;
-    std::unique_ptr<StoryCellLoads> loads_;
-    using StillKey = std::tuple<MessageStoryKey, int, int>;
-    mutable std::map<StillKey, QImage> stills_;
-    mutable std::deque<StillKey> stillOrder_;
+    std::unique_ptr<StoryLoads> loads_;
+    std::unique_ptr<StoryStills> stills_;  // borrows loads_
     bool telling_ = false;
     TaskScope tasks_;  // last: cancelled first
 };

@@ -1975,7 +1975,7 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
 
 void ConversationScreen::buildStories() {
     ChatStories::Uses uses;
-    uses.stories = uses_.telegramStories;
+    uses.container = uses_.storyRings.container;
     uses.opener = uses_.openStory;
     uses.account = [this] { return summary_ ? summary_->receiver : std::nullopt; };
     uses.changed = [this] {

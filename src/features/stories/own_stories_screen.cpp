@@ -9,6 +9,7 @@
 #include "data/chat_service.h"
 #include "data/ops/telegram_story_ops.h"
 #include "data/providers.h"
+#include "data/stories/story_lookups.h"
 #include "features/stories/stories_archive_grid.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
@@ -105,15 +106,12 @@ std::optional<StoryAuthorKey> ownStoriesKeyOf(ProviderContainer& container) {
 }
 
 // Parameters, not captures: the frame outlives the lambda that starts it.
-QCoro::Task<std::optional<QByteArray>> stillBytes(std::shared_ptr<ChatService> service, std::int64_t peer,
+// Through the run-long story lookups, which ask each still once.
+QCoro::Task<std::optional<QByteArray>> stillBytes(std::shared_ptr<StoryLoads> loads, std::int64_t peer,
                                                   std::int64_t id, std::optional<QString> account) {
-    try {
-        auto loading = service->telegramStories().telegramStoryThumb(peer, id, std::move(account));
-        QByteArray bytes = co_await std::move(loading);
-        co_return bytes;
-    } catch (const ChatException&) {
-        co_return std::nullopt;
-    }
+    auto loading = loads->thumbOf(StoryLoadKey{peer, id, std::move(account)});
+    const StoryThumbLoad load = co_await std::move(loading);
+    co_return load.value;
 }
 
 } // namespace
@@ -133,8 +131,9 @@ OwnStoriesScreen::Uses ownStoriesUsesOf(ProviderContainer& container, bool archi
     }
     std::shared_ptr<ChatService> service = container.read(chatServiceOrNoneProvider);
     if (service && service->offers(ChatGroup::telegramStories))
-        uses.still = [service](std::int64_t peer, std::int64_t id, std::optional<QString> account) {
-            return stillBytes(service, peer, id, std::move(account));
+        uses.still = [loads = std::make_shared<StoryLoads>(&container)](std::int64_t peer, std::int64_t id,
+                                                                       std::optional<QString> account) {
+            return stillBytes(loads, peer, id, std::move(account));
         };
     uses.openViewer = [&container](QWidget* from, StoryViewerOpen open) {
         const StoryViewerOpener opener = container.read(storyViewerOpenerProvider);

@@ -14,6 +14,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolm {
 
@@ -268,6 +270,148 @@ QWidget* withProfileStoriesRing(const ProfileStoriesUses& uses, std::optional<St
                                 const ProfileStoriesRing::AvatarMaker& make) {
     if (!uses.container || !author) return make ? make(size, nullptr) : nullptr;
     return new ProfileStoriesRing(uses, std::move(author), size, make);
+}
+
+ProfileStoriesGridUses profileStoriesGridUsesOf(ProviderContainer& container, const StoryAuthorKey& author,
+                                                bool archive) {
+    ProfileStoriesGridUses uses;
+    if (archive) {
+        uses.list = watched(container, storiesArchiveProvider(author));
+        uses.more = [&container, author] { container.notifier(storiesArchiveProvider(author))->askMore(); };
+    } else {
+        uses.list = watched(container, pinnedStoriesProvider(author));
+        uses.more = [&container, author] { readMorePinnedStories(container, author); };
+    }
+    uses.container = &container;
+    uses.open = container.read(storyViewerOpenerProvider);
+    return uses;
+}
+
+void readMorePinnedStories(ProviderContainer& container, const StoryAuthorKey& author) {
+    container.notifier(pinnedStoriesProvider(author))->askMore();
+}
+
+bool pinnedStoriesOffered(const PinnedStories& list) { return list.page && list.page->count > 0; }
+
+ProfileStoriesGrid::ProfileStoriesGrid(ProfileStoriesGridUses uses, StoryAuthorKey author, bool own, QWidget* parent)
+    : QWidget(parent),
+      uses_(std::move(uses)),
+      author_(std::move(author)),
+      own_(own),
+      loads_(std::make_unique<StoryLoads>(uses_.container)),
+      stills_(std::make_unique<StoryStills>(*loads_)) {
+    setObjectName(QStringLiteral("profile-stories-grid"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // A still's bytes or its decode landed: the cells in view ask again.
+    loads_->changed = [this] { update(); };
+    stills_->changed = [this] { update(); };
+    if (uses_.list) listening_ = uses_.list.follow([this](const PinnedStories& list) { setList(list); });
+}
+
+ProfileStoriesGrid::~ProfileStoriesGrid() = default;
+
+void ProfileStoriesGrid::setList(const PinnedStories& list) {
+    if (list == list_) return;
+    list_ = list;
+    stories_ = list_.stories();
+    updateGeometry();
+    update();
+    if (onListChanged) onListChanged();
+}
+
+int ProfileStoriesGrid::heightForWidth(int width) const {
+    return int(std::ceil(storyGridPlace(storyGridCells(list_), width).height));
+}
+
+QSize ProfileStoriesGrid::sizeHint() const {
+    const int w = std::max(width(), 1);
+    return {w, heightForWidth(w)};
+}
+
+StoryGridPlace ProfileStoriesGrid::place() const { return storyGridPlace(storyGridCells(list_), width()); }
+
+QSize ProfileStoriesGrid::stillPixels(const StoryGridPlace& place) const {
+    const double dpr = devicePixelRatioF();
+    return {int(std::lround(place.cellWidth * dpr)), int(std::lround(place.cellHeight * dpr))};
+}
+
+std::map<QString, QRectF> ProfileStoriesGrid::cellRects() const {
+    std::map<QString, QRectF> rects;
+    const std::vector<std::int64_t> top = list_.page ? list_.page->pinnedToTop : std::vector<std::int64_t>{};
+    const StoryGridPlace at = place();
+    for (int i = 0; i < at.cells; ++i) {
+        const QRectF cell = at.cell(i);
+        if (i >= int(stories_.size())) {
+            rects[QStringLiteral("profile-story-placeholder-%1").arg(i)] = cell;
+            continue;
+        }
+        const std::int64_t id = stories_[std::size_t(i)].id;
+        rects[QStringLiteral("profile-story-%1").arg(id)] = cell;
+        if (std::find(top.begin(), top.end(), id) != top.end())
+            rects[QStringLiteral("profile-story-pin-%1").arg(id)] = storyGridPinRect(cell);
+    }
+    return rects;
+}
+
+StoryViewerOpen ProfileStoriesGrid::openOf(int index) const {
+    StoryViewerOpen open;
+    open.account = author_.account;
+    TelegramStoryPeer peer = list_.page ? list_.page->peer : TelegramStoryPeer{};
+    if (peer.peer == 0) peer.peer = author_.peer;
+    peer.stories = stories_;
+    open.peers = {std::move(peer)};
+    open.index = 0;
+    open.alone = true;
+    open.own = own_;
+    open.position = index;
+    return open;
+}
+
+void ProfileStoriesGrid::tapCell(int index) {
+    if (index < 0 || index >= int(stories_.size()) || !uses_.open) return;
+    uses_.open(this, openOf(index));
+}
+
+void ProfileStoriesGrid::readMore() {
+    if (list_.done || !uses_.more) return;
+    uses_.more();
+}
+
+void ProfileStoriesGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    const StoryGridPlace at = place();
+    for (int i = 0; i < int(stories_.size()); ++i)
+        if (at.cell(i).contains(event->position())) {
+            event->accept();
+            return tapCell(i);
+        }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ProfileStoriesGrid::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = Theme::of(this);
+    const std::vector<std::int64_t> top = list_.page ? list_.page->pinnedToTop : std::vector<std::int64_t>{};
+    const StoryGridPlace at = place();
+    const QSize pixels = stillPixels(at);
+    // Only the cells the list shows are painted, so only they ask for stills.
+    const QRectF shown = event->rect();
+    for (int i = 0; i < at.cells; ++i) {
+        const QRectF cell = at.cell(i);
+        if (!cell.intersects(shown)) continue;
+        if (i >= int(stories_.size())) {
+            paintStoryGridCell(p, theme, cell, nullptr, nullptr, false);
+            continue;
+        }
+        const TelegramStory& story = stories_[std::size_t(i)];
+        std::optional<QImage> still = stills_->still(StoryLoadKey{author_.peer, story.id, author_.account}, pixels);
+        if (still) still->setDevicePixelRatio(devicePixelRatioF());
+        paintStoryGridCell(p, theme, cell, &story, still ? &*still : nullptr,
+                           std::find(top.begin(), top.end(), story.id) != top.end());
+    }
 }
 
 } // namespace tolm

@@ -1,26 +1,37 @@
 #pragma once
 // Stories on the profile of a Telegram person, group or channel: whose
 // stories a chat or person shows (StoryAuthorKey), the live ones now (from
-// the account's strip, else fetched for the profile), and the ring of the
-// profile's 90-px avatar that opens them. Element key, while ringed:
-// "profile-stories-ring".
+// the account's strip, else fetched for the profile), the ring of the
+// profile's 90-px avatar that opens them, and the grid of the pinned ones
+// that the shared-media section shows as its stories tab.
+// Element keys: "profile-stories-ring" (while ringed), "profile-stories-grid";
+// the grid's cells are rectangles "profile-story-<id>",
+// "profile-story-pin-<id>" and "profile-story-placeholder-<n>" (cellRects()).
 
 #include "base/feed.h"
-#include "data/stories/story_author_key.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
+#include "data/stories/pinned_stories.h"
+#include "data/stories/story_author_key.h"
+#include "data/stories/story_lookups.h"
 #include "data/models.h"
 #include "data/telegram/telegram_stories.h"
+#include "features/stories/stories_archive_grid.h"
 #include "features/stories/story_rings.h"
+#include "features/stories/story_stills.h"
 #include "features/stories/story_viewer_entry.h"
 
 #include <QDateTime>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tolm {
 
@@ -120,5 +131,71 @@ private:
 // uses and an author; else the avatar alone.
 QWidget* withProfileStoriesRing(const ProfileStoriesUses& uses, std::optional<StoryAuthorKey> author, double size,
                                 const ProfileStoriesRing::AvatarMaker& make);
+
+// What a grid of pinned stories (or of the own archive) reads and does.
+struct ProfileStoriesGridUses {
+    Watched<PinnedStories> list;
+    std::function<void()> more;              // asks for the next page
+    ProviderContainer* container = nullptr;  // the stills' lookups; none: no stills
+    StoryViewerOpener open;
+};
+ProfileStoriesGridUses profileStoriesGridUsesOf(ProviderContainer& container, const StoryAuthorKey& author,
+                                                bool archive);
+// Asks the author's pinned stories for their next page (one request at a time).
+void readMorePinnedStories(ProviderContainer& container, const StoryAuthorKey& author);
+// Whether the list offers a stories tab: its page says the author has some.
+bool pinnedStoriesOffered(const PinnedStories& list);
+
+// The pinned stories of an author (or the own ones, or the archive) as
+// cells inside a page's list: it has no scroll of its own and is as high as
+// its cells. Stills are asked for the cells painted and decoded at their size
+// off the UI thread; a tap opens the viewer on the loaded stories in grid
+// order at the tapped one.
+class ProfileStoriesGrid : public QWidget {
+    Q_OBJECT
+public:
+    // own: the user's own stories (own controls in the viewer, nothing
+    // marked seen); the uses say whether the list is the archive.
+    ProfileStoriesGrid(ProfileStoriesGridUses uses, StoryAuthorKey author, bool own, QWidget* parent = nullptr);
+    ~ProfileStoriesGrid() override;
+
+    const PinnedStories& list() const { return list_; }
+    bool offered() const { return pinnedStoriesOffered(list_); }
+    // Where the cells stand at the grid's width now.
+    StoryGridPlace place() const;
+    // The cells by key, in this widget's coordinates.
+    std::map<QString, QRectF> cellRects() const;
+    // Taps the loaded story at index as the user would.
+    void tapCell(int index);
+    // The next page, unless all are loaded.
+    void readMore();
+    // What the viewer is opened with for a tap at index.
+    StoryViewerOpen openOf(int index) const;
+    StoryStills* stills() const { return stills_.get(); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    // The list changed (the owner may offer or drop its tab).
+    std::function<void()> onListChanged;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void setList(const PinnedStories& list);
+    QSize stillPixels(const StoryGridPlace& place) const;
+
+    ProfileStoriesGridUses uses_;
+    const StoryAuthorKey author_;
+    const bool own_;
+    PinnedStories list_{std::nullopt, true, false};
+    std::vector<TelegramStory> stories_;
+    std::unique_ptr<StoryLoads> loads_;
+    std::unique_ptr<StoryStills> stills_;  // borrows loads_
+    Subscription listening_;
+};
 
 } // namespace tolm

@@ -1,6 +1,7 @@
 #include "features/stories/stories_archive_grid.h"
 
 #include "features/media/media_formats.h"
+#include "features/stories/story_stills.h"
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/glyph_font.h"
@@ -23,14 +24,6 @@ namespace {
 constexpr StoryGridMetrics kGrid = kStoryGridMetrics;
 // Stills of cells further than this many views away are dropped.
 constexpr double kKeepViews = 2;
-
-QImage coverScaled(const QImage& image, QSize pixels) {
-    if (image.isNull() || pixels.isEmpty()) return {};
-    QImage scaled = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const int x = (scaled.width() - pixels.width()) / 2;
-    const int y = (scaled.height() - pixels.height()) / 2;
-    return scaled.copy(x, y, pixels.width(), pixels.height());
-}
 
 QRectF scrimRect(const QRectF& cell, const QSizeF& inner, bool top, bool right) {
     const QSizeF size(inner.width() + 2 * kGrid.scrimPadX, inner.height() + 2 * kGrid.scrimPadY);
@@ -67,6 +60,38 @@ StoryGridPlace storyGridPlace(int cells, double width) {
     const int rows = (place.cells + place.columns - 1) / place.columns;
     place.height = rows * place.cellHeight + (rows - 1) * kGrid.gap;
     return place;
+}
+
+QRectF storyGridPinRect(const QRectF& cell) {
+    return scrimRect(cell, QSizeF(kGrid.pinIcon, kGrid.pinIcon), true, true);
+}
+
+void paintStoryGridCell(QPainter& p, const Theme& theme, const QRectF& cell, const TelegramStory* story,
+                        const QImage* still, bool pinned) {
+    p.fillRect(cell, theme.colors.mediaPlaceholder);
+    if (!story) return;
+    if (still) p.drawImage(cell, *still);
+    const QColor scrim = QColor::fromRgba(kGrid.scrimColor);
+    if (pinned) {
+        const QRectF box = storyGridPinRect(cell);
+        QPainterPath path;
+        path.addRoundedRect(box, kGrid.scrimRadius, kGrid.scrimRadius);
+        p.fillPath(path, scrim);
+        paintGlyph(p, box.adjusted(kGrid.scrimPadX, kGrid.scrimPadY, -kGrid.scrimPadX, -kGrid.scrimPadY),
+                   Glyph::push_pin, theme.colors.onMediaOverlay, kGrid.pinIcon);
+    }
+    if (story->media == StoryMedia::video && story->duration) {
+        const QString text = formatDuration(std::chrono::duration_cast<std::chrono::microseconds>(*story->duration));
+        QFont font = theme.text.mediaTime.withSize(kGrid.scrimText).font();
+        const QSizeF size = QFontMetricsF(font).size(Qt::TextSingleLine, text);
+        const QRectF box = scrimRect(cell, size, false, false);
+        QPainterPath path;
+        path.addRoundedRect(box, kGrid.scrimRadius, kGrid.scrimRadius);
+        p.fillPath(path, scrim);
+        p.setFont(font);
+        p.setPen(theme.colors.onMediaOverlay);
+        p.drawText(box, Qt::AlignCenter, text);
+    }
 }
 
 StoriesArchiveGrid::StoriesArchiveGrid(Uses uses, bool archive, QWidget* parent)
@@ -136,8 +161,7 @@ std::map<QString, QRectF> StoriesArchiveGrid::cellRects() const {
             rects[QStringLiteral("profile-story-%1").arg(story.id)] = cell;
             const auto& top = list_.page->pinnedToTop;
             if (std::find(top.begin(), top.end(), story.id) != top.end()) {
-                const QSizeF pin(kGrid.pinIcon, kGrid.pinIcon);
-                rects[QStringLiteral("profile-story-pin-%1").arg(story.id)] = scrimRect(cell, pin, true, true);
+                rects[QStringLiteral("profile-story-pin-%1").arg(story.id)] = storyGridPinRect(cell);
             }
         } else {
             rects[QStringLiteral("profile-story-placeholder-%1").arg(i)] = cell;
@@ -192,7 +216,17 @@ QCoro::Task<void> StoriesArchiveGrid::loadStill(std::int64_t id, QSize pixels) {
     }
     asked_[id] = false;
     if (!bytes || bytes->isEmpty()) co_return;
-    QImage image = coverScaled(QImage::fromData(*bytes), pixels);
+    // Decoded off the UI thread, at the cell's size.
+    if (!decoder_) decoder_ = std::make_unique<Worker>(QStringLiteral("story-grid"));
+    QImage image;
+    try {
+        auto decoding = tasks_.run(decoder_->run([b = *bytes, pixels] { return decodeStoryStill(b, pixels); }));
+        image = co_await std::move(decoding);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        co_return;  // out of memory: the placeholder stays
+    }
     if (image.isNull()) co_return;
     image.setDevicePixelRatio(devicePixelRatioF());
     stills_[id] = std::move(image);
@@ -241,31 +275,14 @@ void StoriesArchiveGrid::paintEvent(QPaintEvent*) {
     for (int i = 0; i < place_.cells; ++i) {
         const QRectF cell = place_.cell(i).translated(0, gridTop_);
         if (cell.bottom() < viewTop || cell.top() > viewBottom) continue;
-        p.fillRect(cell, theme.colors.mediaPlaceholder);
-        if (i >= int(stories_.size())) continue;
+        if (i >= int(stories_.size())) {
+            paintStoryGridCell(p, theme, cell, nullptr, nullptr, false);
+            continue;
+        }
         const TelegramStory& story = stories_[i];
-        if (auto it = stills_.find(story.id); it != stills_.end()) p.drawImage(cell, it->second);
-        const QColor scrim = QColor::fromRgba(kGrid.scrimColor);
-        if (std::find(top.begin(), top.end(), story.id) != top.end()) {
-            const QRectF box = scrimRect(cell, QSizeF(kGrid.pinIcon, kGrid.pinIcon), true, true);
-            QPainterPath path;
-            path.addRoundedRect(box, kGrid.scrimRadius, kGrid.scrimRadius);
-            p.fillPath(path, scrim);
-            paintGlyph(p, box.adjusted(kGrid.scrimPadX, kGrid.scrimPadY, -kGrid.scrimPadX, -kGrid.scrimPadY),
-                       Glyph::push_pin, theme.colors.onMediaOverlay, kGrid.pinIcon);
-        }
-        if (story.media == StoryMedia::video && story.duration) {
-            const QString text = formatDuration(std::chrono::duration_cast<std::chrono::microseconds>(*story.duration));
-            QFont font = theme.text.mediaTime.withSize(kGrid.scrimText).font();
-            const QSizeF size = QFontMetricsF(font).size(Qt::TextSingleLine, text);
-            const QRectF box = scrimRect(cell, size, false, false);
-            QPainterPath path;
-            path.addRoundedRect(box, kGrid.scrimRadius, kGrid.scrimRadius);
-            p.fillPath(path, scrim);
-            p.setFont(font);
-            p.setPen(theme.colors.onMediaOverlay);
-            p.drawText(box, Qt::AlignCenter, text);
-        }
+        const auto it = stills_.find(story.id);
+        paintStoryGridCell(p, theme, cell, &story, it == stills_.end() ? nullptr : &it->second,
+                           std::find(top.begin(), top.end(), story.id) != top.end());
     }
 
     if (emptyShown()) {

@@ -10,23 +10,27 @@
 // "profile-story-pin-<id>" (cellRects()).
 
 #include "base/task_scope.h"
+#include "base/worker.h"
 #include "data/stories/pinned_stories.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QCoroTask>
 #include <QImage>
+#include <QPainter>
 #include <QRectF>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tolm {
 
 class BusyRing;
+struct Theme;
 
 // Where the cells stand for a number of them at a width.
 struct StoryGridPlace {
@@ -43,6 +47,13 @@ struct StoryGridPlace {
 // 30 beyond those loaded) while the list is not done.
 int storyGridCells(const PinnedStories& list);
 StoryGridPlace storyGridPlace(int cells, double width);
+
+// One cell of a story grid: the placeholder; for a loaded story its still,
+// the pin of a pinned-to-top one and a video's duration over it.
+void paintStoryGridCell(QPainter& p, const Theme& theme, const QRectF& cell, const TelegramStory* story,
+                        const QImage* still, bool pinned);
+// Where a cell's pin stands.
+QRectF storyGridPinRect(const QRectF& cell);
 
 class StoriesArchiveGrid : public QAbstractScrollArea {
     Q_OBJECT
@@ -92,6 +103,7 @@ private:
     std::map<std::int64_t, QImage> stills_;
     std::map<std::int64_t, bool> asked_;  // true while loading
     BusyRing* spinner_ = nullptr;
+    std::unique_ptr<Worker> decoder_;  // made at the first still
     TaskScope tasks_;  // last: cancelled first
 };
 

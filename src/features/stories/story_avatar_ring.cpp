@@ -17,14 +17,6 @@
 
 namespace tolm {
 
-std::vector<std::optional<QString>> storyAccountsOf(const ChatSummary& chat) {
-    if (chat.network != ChatNetwork::telegram) return {};
-    std::vector<std::optional<QString>> out;
-    if (chat.receiver && !chat.receiver->isEmpty()) out.push_back(chat.receiver);
-    out.push_back(std::nullopt);
-    return out;
-}
-
 StoryViewerOpen storyViewerOpenOf(const RingedStoryPeer& peer) {
     StoryViewerOpen open;
     open.account = peer.account;
@@ -79,12 +71,29 @@ const std::vector<TelegramStoryPeer>& ChatStoryRings::shown(const std::optional<
     return kept.peers;
 }
 
+const std::vector<std::optional<QString>>& ChatStoryRings::folders() {
+    if (!folders_) {
+        auto& container = *uses_.container;
+        using Accounts = std::vector<std::optional<QString>>;
+        folders_ = container.read(storyFoldersProvider).valueOr({});
+        foldersListen_ = container.listen<AsyncValue<Accounts>>(storyFoldersProvider, [this](const AsyncValue<Accounts>& v) {
+            Accounts next = v.valueOr(*folders_);
+            if (next == *folders_) return;
+            folders_ = std::move(next);
+            if (changed_ && !asking_) changed_();
+        });
+    }
+    return *folders_;
+}
+
 std::optional<RingedStoryPeer> ChatStoryRings::peerOf(const ChatSummary& chat) {
-    if (!uses_.container || chat.id.isEmpty()) return std::nullopt;
-    for (const auto& account : storyAccountsOf(chat))
-        for (const auto& peer : shown(account))
-            if (peer.room && *peer.room == chat.id) return RingedStoryPeer{account, peer};
-    return std::nullopt;
+    if (!uses_.container || chat.id.isEmpty() || chat.network != ChatNetwork::telegram) return std::nullopt;
+    // The strip the story lookups choose for the chat's account, and no other.
+    const ChatStoryList list = chatStoryListOf({true, chat.receiver}, folders());
+    if (!list.list) return std::nullopt;
+    auto peer = storyPeerAmong(shown(*list.list), chat.id);
+    if (!peer) return std::nullopt;
+    return RingedStoryPeer{*list.list, std::move(*peer)};
 }
 
 bool ChatStoryRings::open(QWidget* from, const ChatSummary& chat) {

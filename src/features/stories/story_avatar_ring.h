@@ -1,7 +1,7 @@
 #pragma once
 // A chat's avatar inside the story ring of the chat's story peer: the
-// Telegram peer of the account's strip whose chat is this chat and that has
-// live stories now. The chat list paints the ring into its rows through
+// Telegram peer whose chat is this chat and that has live stories now, in
+// the strip the story lookups choose for the chat's account. The chat list paints the ring into its rows through
 // ChatStoryRings; headers put the avatar inside a StoryAvatarRing, which a
 // tap opens the viewer from. Element key, while ringed:
 // "story-avatar-ring-<chat id>".
@@ -34,9 +34,6 @@ struct RingedStoryPeer {
     bool operator==(const RingedStoryPeer&) const = default;
 };
 
-// The strips a Telegram chat's peer may stand in: its own login's, then the
-// default one's. None for chats of other networks.
-std::vector<std::optional<QString>> storyAccountsOf(const ChatSummary& chat);
 // What the viewer is opened with for a ringed chat: that peer alone, at its
 // first unread story.
 StoryViewerOpen storyViewerOpenOf(const RingedStoryPeer& peer);
@@ -76,11 +73,15 @@ private:
         bool fresh = false;
     };
     const std::vector<TelegramStoryPeer>& shown(const std::optional<QString>& account);
+    // The accounts of the folders that carry stories, followed from the first ask.
+    const std::vector<std::optional<QString>>& folders();
     QDateTime now() const;
 
     Uses uses_;
     std::map<std::optional<QString>, Subscription> followed_;
     std::map<std::optional<QString>, Shown> strips_;
+    std::optional<std::vector<std::optional<QString>>> folders_;
+    Subscription foldersListen_;
     std::function<void()> changed_;
     bool asking_ = false;
 };

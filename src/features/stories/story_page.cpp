@@ -10,6 +10,7 @@
 #include "data/stories/telegram_stories_state.h"
 #include "features/media/video_playback.h"
 #include "features/stories/story_progress.h"
+#include "features/stories/story_stills.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
@@ -72,6 +73,7 @@ StoryPage::StoryPage(StoryPageUses uses, StoryPageOpen open, StoryControls contr
     }
     if (!uses_.clock) uses_.clock = ticker_->clock();
     index_ = std::max(0, open_.index);
+    if (uses_.container) stillLoads_ = std::make_unique<StoryLoads>(uses_.container);
     if (uses_.container && !open_.alone) {
         auto& provider = telegramStoriesProvider(open_.account);
         strip_ = uses_.container->read(provider);
@@ -327,19 +329,39 @@ QCoro::Task<void> StoryPage::bringStill(TelegramStory s, int g) {
     if (ops.telegramStoryCached(peerId(), s.id)) co_return;
     QByteArray bytes;
     try {
-        auto asking = ops.telegramStoryThumb(peerId(), s.id, open_.account);
-        bytes = co_await tasks_.run(std::move(asking));
+        if (stillLoads_) {
+            // The run-long still of the story lookups: asked once per story.
+            auto asking = stillLoads_->thumbOf(StoryLoadKey{peerId(), s.id, open_.account});
+            const StoryThumbLoad load = co_await tasks_.run(std::move(asking));
+            if (load.value) bytes = *load.value;
+        } else {
+            auto asking = ops.telegramStoryThumb(peerId(), s.id, open_.account);
+            bytes = co_await tasks_.run(std::move(asking));
+        }
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
         co_return;  // no still: the shimmer stays
     }
     if (g != generation_ || bytes.isEmpty() || !photo_.isNull() || videoShown_) co_return;
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull()) co_return;
-    const QRectF r = box().rect;
-    QImage still = covering(image, r.size().toSize());
-    still_ = isVideo(s) ? still : blurred(still, M().stillBlur);
+    // Decoded and blurred off the UI thread.
+    if (!decoder_) decoder_ = std::make_unique<Worker>(QStringLiteral("story-page"));
+    const QSize size = box().rect.size().toSize();
+    const double blur = isVideo(s) ? 0 : M().stillBlur;
+    QImage still;
+    try {
+        auto decoding = tasks_.run(decoder_->run([bytes, size, blur] {
+            const QImage image = decodeStoryStill(bytes, size);
+            return blur > 0 ? blurred(image, blur) : image;
+        }));
+        still = co_await std::move(decoding);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        co_return;  // out of memory: the shimmer stays
+    }
+    if (g != generation_ || still.isNull() || !photo_.isNull() || videoShown_) co_return;
+    still_ = std::move(still);
     update();
 }
 

@@ -26,7 +26,9 @@
 #include "base/feed.h"
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
+#include "base/worker.h"
 #include "data/chat_exception.h"
+#include "data/stories/story_lookups.h"
 #include "data/telegram/telegram_stories.h"
 #include "features/panels/panel_motion.h"
 #include "features/stories/story_box.h"
@@ -276,6 +278,8 @@ private:
     bool dying_ = false;
     std::optional<TelegramStoryPeer> fullPeer_;
     std::unique_ptr<Completion<TelegramStoryPeer>> fullAsk_;
+    std::unique_ptr<StoryLoads> stillLoads_;  // none without a container
+    std::unique_ptr<Worker> decoder_;         // made at the first still
     bool captionOpen_ = false;
     std::set<QString> holds_;
     std::map<std::int64_t, std::optional<StoryReaction>> reactions_;

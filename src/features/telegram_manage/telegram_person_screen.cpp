@@ -112,11 +112,15 @@ TelegramPersonView telegramPersonView(const AppLocalizations& l10n, const Telegr
     return out;
 }
 
+const Provider<PersonSharedMedia> personSharedMediaProvider(QStringLiteral("personSharedMediaProvider"),
+                                                           [](Ref&) { return PersonSharedMedia(); });
+
 TelegramPersonScreen::Uses telegramPersonUses(ProviderContainer& container) {
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     TelegramPersonScreen::Uses uses;
     uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
     uses.stories = profileStoriesUsesOf(container);
+    uses.sharedMedia = container.read(personSharedMediaProvider);
     uses.directory = groupRef<DirectoryOps>(service, &ChatService::directory);
     uses.chatList = groupRef<ChatListOps>(service, &ChatService::chatList);
     uses.media = groupRef<MediaOps>(service, &ChatService::media);
@@ -224,8 +228,9 @@ void TelegramPersonScreen::rebuild() {
     auto* list = new GroupedList;
     list->setObjectName(QStringLiteral("tg-member-card"));
 
+    const std::optional<StoryAuthorKey> author = personStoryAuthor(open_.profile.mxid, open_.account);
     QWidget* avatar = withProfileStoriesRing(
-        uses_.stories, personStoryAuthor(open_.profile.mxid, open_.account), kChatInfoMetrics.header.avatar,
+        uses_.stories, author, kChatInfoMetrics.header.avatar,
         [id = open_.profile.mxid, name = v.name, picture = v.avatar, media = uses_.media](double side, QWidget* parent) {
             return new Avatar(id, name, side, picture, parent, media);
         });
@@ -277,6 +282,8 @@ void TelegramPersonScreen::rebuild() {
             row->setLeadingSpace(led);
         }
     }
+    if (uses_.sharedMedia)
+        if (QWidget* shared = uses_.sharedMedia(author, list, list)) list->add(shared);
     auto* bottom = list->add(new QWidget);
     bottom->setFixedHeight(16);
     scaffold_->setBody(list);

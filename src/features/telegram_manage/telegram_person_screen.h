@@ -8,6 +8,7 @@
 // "info-telegram", "info-username", "info-id", "info-about".
 
 #include "base/feed.h"
+#include "base/registry/registry.h"
 #include "base/task_scope.h"
 #include "data/chat_service_core.h"
 #include "data/directory.h"
@@ -24,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+class QScrollArea;
+
 namespace tolm {
 
 class AppLocalizations;
@@ -37,6 +40,13 @@ class PageRebuild;
 class ProfileOps;
 class ProviderContainer;
 struct Section;
+
+// The page's shared-media section for a Telegram person (no chat: only its
+// stories tab); made by the chat info page's section, so the app binds it.
+// Empty, or none made: the page has no such section.
+using PersonSharedMedia =
+    std::function<QWidget*(const std::optional<StoryAuthorKey>& author, QScrollArea* list, QWidget* parent)>;
+extern const Provider<PersonSharedMedia> personSharedMediaProvider;
 
 struct TelegramPersonOpen {
     TelegramMember member;
@@ -79,6 +89,7 @@ public:
         std::function<void(QWidget* from, const Section& section)> openSection;
         // The person's story ring; without a container no ring.
         ProfileStoriesUses stories;
+        PersonSharedMedia sharedMedia;
     };
 
     TelegramPersonScreen(Uses uses, TelegramPersonOpen open, QWidget* parent = nullptr);

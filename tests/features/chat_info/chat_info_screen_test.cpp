@@ -12,6 +12,8 @@
 #include "features/telegram_manage/telegram_members.h"
 #include "features/conversation/conversation_page.h"
 #include "features/conversation/conversation_screen.h"
+#include "features/stories/profile_stories.h"
+#include "features/stories/story_viewer_entry.h"
 #include "features/media/viewer_screen.h"
 #include "l10n/app_localizations.h"
 #include "features/calls/driven_calls.h"
@@ -1377,6 +1379,66 @@ TEST(ChatInfoScreen, ATilesViewerPagesThroughTheGridsReadingAndPlaysARoundVideo)
         viewer->close();
         settle();
     }
+}
+
+// A Telegram channel's pinned stories, as the bridge's first page gives them.
+class InfoPinnedStories final : public PinnedStoriesNotifier {
+public:
+    using PinnedStoriesNotifier::PinnedStoriesNotifier;
+
+protected:
+    QCoro::Task<TelegramPinnedStories> ask(std::int64_t) override {
+        TelegramPinnedStories page;
+        page.count = 2;
+        page.peer.peer = -77;
+        for (std::int64_t id : {4, 6}) {
+            TelegramStory s;
+            s.id = id;
+            page.peer.stories.push_back(s);
+        }
+        co_return page;
+    }
+};
+
+// The shared-media section of a Telegram channel offers its pinned stories
+// first, and a cell opens the viewer on them.
+TEST(ChatInfoScreen, ATelegramChannelsPinnedStoriesAreItsFirstSharedTab) {
+    const StoryAuthorKey author{-77, std::nullopt};
+    auto opened = std::make_shared<std::vector<StoryViewerOpen>>();
+    std::shared_ptr<InfoService> service = std::make_shared<InfoService>();
+    Rig rig(1, {pinnedStoriesProvider(author).overrideWith([service, author](Ref&) {
+                    auto list = std::make_shared<InfoPinnedStories>(std::shared_ptr<ChatService>(service), author);
+                    list->askMore();
+                    return list;
+                }),
+                storyViewerOpenerProvider.overrideWithValue(StoryViewerOpener(
+                    [opened](QWidget*, StoryViewerOpen open) { opened->push_back(std::move(open)); }))});
+    auto row = std::make_shared<ChatSummary>();
+    row->id = kRoom;
+    row->network = ChatNetwork::telegram;
+    row->telegramChatId = QStringLiteral("-10077");
+    row->isBroadcast = true;
+    rig.service->rows->emit(ChatRows{row});
+    ChatDetails details = groupChat();
+    details.network = ChatNetwork::telegram;
+    rig.service->details->emit(details);
+    rig.open();
+    settle();
+    SharedMediaSection* section = rig.screen->sharedMedia();
+    ASSERT_TRUE(section->stories());
+    EXPECT_TRUE(section->storiesSelected());
+    auto* chip = rig.find<QAbstractButton>(QStringLiteral("shared-tab-stories"));
+    ASSERT_TRUE(chip);
+    auto* grid = rig.find<ProfileStoriesGrid>(QStringLiteral("profile-stories-grid"));
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(grid->isVisible());
+    const QRectF cell = grid->cellRects().at(QStringLiteral("profile-story-6"));
+    QTest::mouseClick(grid, Qt::LeftButton, {}, cell.center().toPoint());
+    ASSERT_EQ(opened->size(), 1u);
+    EXPECT_TRUE(opened->front().alone);
+    EXPECT_EQ(opened->front().position, 0);  // newest first
+    ASSERT_EQ(opened->front().peers.size(), 1u);
+    EXPECT_EQ(opened->front().peers[0].peer, -77);
 }
 
 } // namespace

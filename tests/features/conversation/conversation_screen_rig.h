@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "support/not_built.h"
 #include "data/providers.h"
+#include "data/stories/story_lookups.h"
 #include "data/settings_controller.h"
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
@@ -502,6 +503,10 @@ struct Rig {
         service->messages = std::move(messages);
         overrides.push_back(chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)));
         overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
+        // The story folders of a Telegram preset alone: the header's ring
+        // looks there without making the bridges' controllers ask for status.
+        overrides.push_back(storyFoldersProvider.overrideWithValue(
+            AsyncValue<std::vector<std::optional<QString>>>::data({std::nullopt})));
         overrides.push_back(draftsControllerProvider.overrideWithValue(std::move(drafts)));
         scope = std::make_unique<ProviderScope>(std::move(overrides));
         theme = new ThemeScope(Theme::light(desktop));

@@ -1,6 +1,6 @@
-// Rings on chats' avatars: which chats have a story peer (the chat's own
-// account's strip, then the default one), what a tap opens, and a chat
-// whose stories expired or that is not a Telegram chat staying plain.
+// Rings on chats' avatars: which chats have a story peer (in the strip the
+// story folders choose for the chat's account), what a tap opens, and a
+// chat whose stories expired or that is not a Telegram chat staying plain.
 
 #include "features/stories/story_avatar_ring.h"
 
@@ -30,7 +30,7 @@ ChatSummary telegramChat(const QString& id, std::optional<QString> login = std::
 }
 
 struct RingRig : StoryStripRig {
-    RingRig() {
+    explicit RingRig(FolderAccounts folders = {std::nullopt, QStringLiteral("L2")}) : StoryStripRig(std::move(folders)) {
         // What the bridge answers when the rings first ask: the default strip
         // with Ann's chat (two stories, one read) and a peer without a chat,
         // and the second login's strip.
@@ -64,6 +64,14 @@ TEST(StoryAvatarRing, AChatFindsItsPeerInItsAccountsStripThenTheDefaultOne) {
         EXPECT_EQ(found->peer.peer, *c.peer) << c.name;
         EXPECT_EQ(found->account, c.account) << c.name;
     }
+    // Without a folder that carries stories no chat has a story peer; with
+    // account folders only, a chat of another account uses the first one's.
+    RingRig bare(StoryStripRig::FolderAccounts{});
+    EXPECT_FALSE(bare.rings.peerOf(telegramChat(QStringLiteral("!ann:hs"))));
+    RingRig accounts(StoryStripRig::FolderAccounts{QStringLiteral("L2")});
+    const auto viaFirst = accounts.rings.peerOf(telegramChat(QStringLiteral("!bo:hs"), QStringLiteral("L9")));
+    ASSERT_TRUE(viaFirst);
+    EXPECT_EQ(viaFirst->account, QStringLiteral("L2"));
     // Another network's chat never looks at a strip, even with the same room.
     ChatSummary own = telegramChat(QStringLiteral("!ann:hs"));
     own.network = ChatNetwork::vantor;

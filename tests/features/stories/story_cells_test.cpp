@@ -1,12 +1,14 @@
 // Stories named by messages: each still and info asked once however often
-// rows ask, a gone story known without a load when marked expired, and a
-// tap opening the viewer on the story's peer alone — or saying why not.
+// rows ask, whatever screen asks, a gone story known without a load when
+// marked expired, and a tap opening the viewer on the story's peer alone —
+// or saying why not.
 
 #include "features/stories/story_cells.h"
 
 #include "story_ops_rig.h"
 #include "support/run_task.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -29,41 +31,74 @@ TelegramStoryPeer peerWith(std::int64_t peer, std::vector<std::int64_t> ids) {
     return p;
 }
 
-TEST(StoryCellLoads, EachKeyIsAskedOnceWhateverTheOutcome) {
+// Rows ask for a key again and again while it loads; the reader of the
+// lookups lands every outcome once and tells of each.
+void settleStoryLoads() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+TEST(StoryLoads, EachKeyIsAskedOnceWhateverTheOutcome) {
     StoryServiceRig bridge;
     bridge.ops().thumbs[1] = QByteArray("still");
     bridge.ops().thumbErrors[2] = ChatError::storyGone;
     bridge.ops().thumbErrors[3] = ChatError::network;
-    StoryCellLoads loads(bridge.group());
-    int changes = 0;
-    loads.changed = [&changes] { ++changes; };
-    for (int round = 0; round < 3; ++round)
-        for (std::int64_t id : {1, 2, 3}) loads.askThumb({9, id, QStringLiteral("5")});
+    StoryLoads loads(&bridge.container());
+    for (int round = 0; round < 3; ++round) {
+        for (std::int64_t id : {1, 2, 3}) loads.thumb({9, id, QStringLiteral("5")});
+        settleStoryLoads();
+    }
     EXPECT_EQ(bridge.ops().count("thumb"), 3);
-    EXPECT_EQ(changes, 3);
     EXPECT_EQ(loads.thumb({9, 1, QStringLiteral("5")})->value, QByteArray("still"));
     EXPECT_TRUE(loads.thumb({9, 2, QStringLiteral("5")})->gone);
     EXPECT_FALSE(loads.thumb({9, 3, QStringLiteral("5")})->gone);
     EXPECT_FALSE(loads.thumb({9, 3, QStringLiteral("5")})->value);
     // Another account is another key.
-    loads.askThumb({9, 1, std::nullopt});
+    loads.thumb({9, 1, std::nullopt});
+    settleStoryLoads();
+    EXPECT_EQ(bridge.ops().count("thumb"), 4);
+    // Another screen's reader finds the outcomes kept.
+    StoryLoads other(&bridge.container());
+    EXPECT_EQ(other.thumb({9, 1, QStringLiteral("5")})->value, QByteArray("still"));
     EXPECT_EQ(bridge.ops().count("thumb"), 4);
 }
 
-TEST(StoryCellLoads, GoneIsKnownFromTheMarkOrTheStillsLoad) {
+TEST(StoryLoads, ALoadThatLandsLaterIsToldOnce) {
+    StoryServiceRig bridge;
+    bridge.ops().thumbs[1] = QByteArray("still");
+    StoryLoads loads(&bridge.container());
+    int changes = 0;
+    loads.changed = [&changes] { ++changes; };
+    const auto first = loads.thumb({9, 1, std::nullopt});
+    settleStoryLoads();
+    // Either it landed at once, or it was told when it did.
+    EXPECT_EQ(changes, first ? 0 : 1);
+    ASSERT_TRUE(loads.thumb({9, 1, std::nullopt}));
+    settleStoryLoads();
+    EXPECT_EQ(changes, first ? 0 : 1);
+}
+
+TEST(StoryLoads, WithoutLookupsEveryStoryIsAFailedLoad) {
+    StoryLoads loads(nullptr);
+    const auto thumb = loads.thumb({9, 1, std::nullopt});
+    ASSERT_TRUE(thumb);
+    EXPECT_FALSE(thumb->value);
+    EXPECT_FALSE(thumb->gone);
+}
+
+TEST(StoryCells, GoneIsKnownFromTheMarkOrTheStillsLoad) {
     StoryServiceRig bridge;
     bridge.ops().thumbErrors[2] = ChatError::storyGone;
-    StoryCellLoads loads(bridge.group());
+    StoryLoads loads(&bridge.container());
     EXPECT_TRUE(storyGone(loads, refOf(9, 1, true), std::nullopt));
     EXPECT_EQ(bridge.ops().count("thumb"), 0);  // no load for a marked one
-    EXPECT_FALSE(storyGone(loads, refOf(9, 2), std::nullopt));  // not asked yet
-    loads.askThumb({9, 2, std::nullopt});
+    storyGone(loads, refOf(9, 2), std::nullopt);
+    settleStoryLoads();
     EXPECT_TRUE(storyGone(loads, refOf(9, 2), std::nullopt));
 }
 
 struct OpenRig {
     StoryServiceRig bridge;
-    std::unique_ptr<StoryCellLoads> loads = std::make_unique<StoryCellLoads>(bridge.group());
+    std::unique_ptr<StoryLoads> loads = std::make_unique<StoryLoads>(&bridge.container());
     std::vector<StoryViewerOpen> opened;
     std::vector<QString> snacks;
     std::vector<ChatError> failures;
@@ -74,7 +109,7 @@ struct OpenRig {
                 [this](QWidget*, QString text) { snacks.push_back(text); },
                 [this](QWidget*, ChatError e) { failures.push_back(e); }};
     }
-    void open(MessageStoryKey key) { run(openStoryOfMessage(QPointer<QWidget>(&from), *loads, uses(), key)); }
+    void open(StoryLoadKey key) { run(openStoryOfMessage(QPointer<QWidget>(&from), *loads, uses(), key)); }
 };
 
 TEST(OpenStoryOfMessage, OpensThePeerAloneAtTheStory) {

@@ -6,6 +6,7 @@
 #include "data/chat_exception.h"
 #include "data/group_ref.h"
 #include "data/ops/telegram_story_ops.h"
+#include "data/providers.h"
 
 #include "support/gate.h"
 #include "support/not_built.h"
@@ -114,6 +115,14 @@ public:
 struct StoryServiceRig {
     std::shared_ptr<StoryService> service = std::make_shared<StoryService>();
     StoryOpsFake& ops() { return service->ops; }
+    // The story lookups over this service, made at first use.
+    ProviderContainer& container() {
+        if (!made)
+            made = std::make_unique<ProviderContainer>(std::vector<Override>{
+                chatServiceProvider.overrideWithValue(std::static_pointer_cast<ChatService>(service))});
+        return *made;
+    }
+    std::unique_ptr<ProviderContainer> made;
     GroupRef<TelegramStoryOps> group() const {
         return groupRef<TelegramStoryOps>(std::static_pointer_cast<ChatService>(service), &ChatService::telegramStories);
     }

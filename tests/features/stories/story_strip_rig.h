@@ -5,6 +5,7 @@
 
 #include "data/chat_exception.h"
 #include "data/providers.h"
+#include "data/stories/story_lookups.h"
 #include "data/stories/telegram_stories_state.h"
 #include "features/stories/story_viewer_entry.h"
 
@@ -92,8 +93,12 @@ struct StoryStripRig {
     std::shared_ptr<std::vector<StoryViewerOpen>> opened = std::make_shared<std::vector<StoryViewerOpen>>();
     ProviderContainer container;
 
-    StoryStripRig()
+    // The accounts of the shown folders that carry stories: by default the
+    // Telegram preset (the default strip) and an account folder of "L2".
+    using FolderAccounts = std::vector<std::optional<QString>>;
+    explicit StoryStripRig(FolderAccounts folders = {std::nullopt, QStringLiteral("L2")})
         : container({clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
+                     storyFoldersProvider.overrideWithValue(AsyncValue<FolderAccounts>::data(std::move(folders))),
                      chatServiceProvider.overrideWithValue(std::static_pointer_cast<ChatService>(service)),
                      telegramStoriesStoreProvider.overrideWithValue(nullptr),
                      storyViewerOpenerProvider.overrideWithValue(

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QScrollArea>
 #include <QApplication>
 #include <QVBoxLayout>
 
@@ -363,6 +364,37 @@ TEST(TelegramPersonScreen, WithoutStoriesTheAvatarStandsAlone) {
     ASSERT_TRUE(avatar);
     const int side = int(kChatInfoMetrics.header.avatar);
     EXPECT_EQ(avatar->size(), QSize(side, side));
+}
+
+// A Telegram person's page ends with the shared-media section of the
+// person's stories; a person without a Telegram peer gets none.
+TEST(TelegramPersonScreen, ATelegramPersonsPageEndsWithItsSharedStories) {
+    for (const bool ghost : {true, false}) {
+        Rig rig;
+        TelegramPersonOpen open = personOf(ghost ? kGhost : kAnn, memberOf("4242", TelegramMemberRole::member), true);
+        open.account = QStringLiteral("L");
+        std::vector<std::optional<StoryAuthorKey>> asked;
+        TelegramPersonScreen::Uses uses;
+        uses.clock = rig.clock;
+        uses.sharedMedia = [&asked](const std::optional<StoryAuthorKey>& author, QScrollArea* list,
+                                    QWidget* parent) -> QWidget* {
+            asked.push_back(author);
+            if (!author || !list) return nullptr;
+            auto* section = new QWidget(parent);
+            section->setObjectName(QStringLiteral("shared-media-section"));
+            return section;
+        };
+        auto* page = new TelegramPersonScreen(std::move(uses), open);
+        rig.stack->push(page, QStringLiteral("tg-person"), kGhost);
+        settle();
+        ASSERT_FALSE(asked.empty());
+        if (ghost) {
+            EXPECT_EQ(asked.back(), (StoryAuthorKey{4242, QStringLiteral("L")}));
+        } else {
+            EXPECT_FALSE(asked.back());
+        }
+        EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("shared-media-section")) != nullptr, ghost);
+    }
 }
 
 TEST(OpenSenderProfile, OpensWhatTheSenderIs) {
