@@ -33,6 +33,7 @@
 #include "features/media/media_slots.h"
 #include "features/panels/tabbed_selector.h"
 #include "features/stickers/panel_sending.h"
+#include "features/location/location_screens.h"
 #include "features/stories/story_page_parts.h"
 #include "features/stories/story_viewer.h"
 #include "features/telegram_manage/telegram_join.h"
@@ -57,6 +58,7 @@
 #include "vantor_net/entry_router.h"
 #include "vantor_net/vless_controller.h"
 #include "widgets/provider_scope.h"
+#include "widgets/widget_task.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -438,7 +440,19 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     // A screen opens another as a section through the pane, by kind.
     overrides.push_back(sectionOpenersOverride());
     overrides.push_back(personSharedMediaOverride());
-    overrides.push_back(storyPagePartsProvider.overrideWith([](Ref& ref) { return storyPagePartsOf(ref.container()); }));
+    overrides.push_back(storyPagePartsProvider.overrideWith([](Ref& ref) {
+        StoryPageParts parts = storyPagePartsOf(ref.container());
+        // A place on a story opens its map over the viewer.
+        parts.openLocation = [c = &ref.container()](QWidget* from, const StoryArea& area, std::function<void()> done) {
+            if (!area.point) return done();
+            std::optional<Venue> venue;
+            if (area.kind == StoryAreaKind::venue) venue = Venue{area.title, area.address};
+            auto showing = location::showLocationOver(from, location::locationUsesOf(*c),
+                                                      GeoPoint{area.point->lat, area.point->lon}, std::move(venue));
+            runForWidget(from, std::move(showing), std::move(done));
+        };
+        return parts;
+    }));
     overrides.push_back(storyViewerOpenerProvider.overrideWith([](Ref& ref) {
         return storyViewerOpener(ref, [&container = ref.container()](QWidget* from, QUrl link,
                                                                      std::optional<QString> account) {

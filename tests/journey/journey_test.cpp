@@ -2422,6 +2422,8 @@ TEST_F(Journey, OpensAChannelPostsCommentsAndSendsOne) {
              10s, "the channel again");
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
 // A named place in Ivan's Telegram chat opens on the map with its address;
 // a point chosen on the picker's map from the attach menu goes to the chat
 // as a place.

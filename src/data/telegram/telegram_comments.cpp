@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tolm {
 
@@ -68,24 +67,10 @@ std::vector<PostCounters> parsePostCounters(const Json& answer) {
 
 // ---- places
 
-std::optional<GeoPoint> geoPointOf(const QString& uri) {
-    static const QRegularExpression geo(
-        QStringLiteral("^geo:(-?[0-9]{1,3}(?:\\.[0-9]+)?),(-?[0-9]{1,3}(?:\\.[0-9]+)?)(?:[,;].*)?$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    const auto m = geo.match(uri);
-    if (!m.hasMatch()) return std::nullopt;
-    bool okLat = false;
-    bool okLon = false;
-    const double lat = m.captured(1).toDouble(&okLat);
-    const double lon = m.captured(2).toDouble(&okLon);
-    if (!okLat || !okLon || std::abs(lat) > 90 || std::abs(lon) > 180) return std::nullopt;
-    return GeoPoint{lat, lon};
-}
-
 std::optional<CommentPlace> CommentPlace::tryParse(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const auto uri = json::text(value, "geo_uri");
-    if (!uri || !geoPointOf(*uri)) return std::nullopt;
+    if (!parseGeoPoint(uri)) return std::nullopt;
     CommentPlace place;
     place.geoUri = *uri;
     if (const auto* venue = json::member(value, "venue")) place.venue = venueFromObject(*venue);

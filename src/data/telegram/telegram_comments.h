@@ -44,11 +44,6 @@ std::vector<PostCounters> parsePostCounters(const nlohmann::json& answer);
 
 // ---- places and media of comments
 
-// The point of a "geo:" address: "geo:<lat>,<lon>" (an optional minus, 1 to
-// 3 digits, an optional fraction), then nothing or a tail beginning with ","
-// or ";"; none outside ±90 / ±180 or in any other shape.
-std::optional<GeoPoint> geoPointOf(const QString& uri);
-
 struct CommentPlace {
     QString geoUri;  // as received; always a readable point
     std::optional<Venue> venue;

@@ -1156,10 +1156,8 @@ void BubbleListView::pointerAt(std::optional<QPointF> point) {
     const bool linked = scope == RowScope::link || scope == RowScope::mention || scope == RowScope::hashtag ||
                         scope == RowScope::command;
     const bool key = scope == RowScope::inlineKey || scope == RowScope::messageButton || scope == RowScope::viaBot ||
-                     scope == RowScope::place;
-    // A tap acts on links, keys and covered words: the pointing hand says so.
-                     scope == RowScope::poll;
-    // A tap acts on links, keys, polls and covered words: the pointing hand says so.
+                     scope == RowScope::place || scope == RowScope::poll;
+    // A tap acts on links, keys, places, polls and covered words: the pointing hand says so.
     if (linked || key || (inText && scope == RowScope::spoiler))
         viewport()->setCursor(Qt::PointingHandCursor);
     else

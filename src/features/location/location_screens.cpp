@@ -361,6 +361,50 @@ void openLocationView(QWidget* from, LocationUses uses, GeoPoint point, std::opt
     stack->push(screen, QStringLiteral("location-view"));
 }
 
+namespace {
+
+// Keeps a cover on its window's whole area as the window changes size.
+class WindowCover final : public QObject {
+public:
+    WindowCover(QWidget* window, QWidget* cover) : QObject(cover), cover_(cover) {
+        window->installEventFilter(this);
+        cover->setGeometry(window->rect());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) cover_->setGeometry(static_cast<QWidget*>(watched)->rect());
+        return false;
+    }
+
+private:
+    QWidget* cover_;
+};
+
+} // namespace
+
+QCoro::Task<void> showLocationOver(QWidget* from, LocationUses uses, GeoPoint point, std::optional<Venue> venue) {
+    QWidget* window = from ? from->window() : nullptr;
+    if (!window) co_return;
+    auto* screen = new LocationViewScreen(std::move(uses), point, std::move(venue), window);
+    QPointer<LocationViewScreen> guard(screen);
+    new WindowCover(window, screen);
+    // Whatever covers the window must not show through.
+    screen->setAutoFillBackground(true);
+    QPalette fill = screen->palette();
+    fill.setColor(QPalette::Window, Theme::of(window).colors.background);
+    screen->setPalette(fill);
+    Completion<bool> ended;
+    QObject::connect(screen, &LocationViewScreen::backRequested, screen, [ended]() mutable { ended.complete(true); });
+    QObject::connect(screen, &QObject::destroyed, [ended]() mutable { ended.complete(false); });
+    screen->show();
+    screen->raise();
+    screen->setFocus(Qt::OtherFocusReason);
+    auto wait = ended.wait();
+    co_await std::move(wait);
+    if (guard) guard->deleteLater();
+}
+
 QCoro::Task<std::optional<PickedPlace>> pickPlace(QWidget* from, LocationUses uses) {
     PageStack* stack = from ? PageStack::of(from) : nullptr;
     if (!stack) co_return std::nullopt;

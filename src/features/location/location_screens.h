@@ -104,6 +104,9 @@ private:
 
 // Pushes the view of a place over from's page stack.
 void openLocationView(QWidget* from, LocationUses uses, GeoPoint point, std::optional<Venue> venue);
+// Shows the view of a place over the whole of from's window, above what
+// covers it (a story viewer); ends when the user goes back.
+QCoro::Task<void> showLocationOver(QWidget* from, LocationUses uses, GeoPoint point, std::optional<Venue> venue);
 // Pushes the picker; the picked place, or none when the user went back.
 QCoro::Task<std::optional<PickedPlace>> pickPlace(QWidget* from, LocationUses uses);
 // The same, as the point picked.

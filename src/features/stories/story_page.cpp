@@ -728,7 +728,12 @@ QCoro::Task<void> StoryPage::openLink(QUrl link, bool asked, QString words) {
 
 void StoryPage::openArea(const StoryArea& area) {
     if (area.point) {
-        if (uses_.parts.openLocation) uses_.parts.openLocation(this, area);
+        if (!uses_.parts.openLocation) return;
+        // The story waits while its place is on screen.
+        hold(QStringLiteral("link"), true);
+        uses_.parts.openLocation(this, area, [p = QPointer<StoryPage>(this)] {
+            if (p) p->hold(QStringLiteral("link"), false);
+        });
         return;
     }
     tasks_.spawn(openLink(QUrl(area.url), true, {}));

@@ -133,8 +133,8 @@ struct StoryPageParts {
     std::function<void(const StoryMenuArgs&)> menu;
     std::function<void(const StoryPieceArgs&, std::function<void()> done)> share;
     std::function<void(const StoryPieceArgs&, std::function<void()> done)> views;
-    // A place or venue area: the map at the point.
-    std::function<void(QWidget* from, const StoryArea& area)> openLocation;
+    // A place or venue area: the map at the point; done once it closed.
+    std::function<void(QWidget* from, const StoryArea& area, std::function<void()> done)> openLocation;
     // A Telegram link opened inside the app; true when it was one.
     std::function<QCoro::Task<bool>(QWidget* from, QUrl link, std::optional<QString> account)> telegramLink;
     // The chat of the story's author, leaving the viewer.

@@ -4,6 +4,7 @@
 
 #include "data/telegram/telegram_comments.h"
 
+#include "data/places/geo.h"
 #include "data/telegram/comment_messages.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST(CommentPlaceTest, OnlyReadablePointsMakeAPlace) {
         {"geo:1e2,3", std::nullopt},
         {"geo:1,2 ", std::nullopt},
     };
-    for (const auto& p : points) EXPECT_EQ(geoPointOf(QString::fromLatin1(p.uri)), p.point) << p.uri;
+    for (const auto& p : points) EXPECT_EQ(parseGeoPoint(QString::fromLatin1(p.uri)), p.point) << p.uri;
 
     const auto place = CommentPlace::tryParse(
         {{"geo_uri", "geo:1.5,2"}, {"venue", {{"title", " Café\n\tCentral "}, {"address", "Main  St"}}}, {"live", true}});

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,35 @@ TEST(LocationPickerTest, WithoutTilesSaysTheMapIsUnavailable) {
     picker.map()->gestureEnd();
     placesSettle();
     EXPECT_EQ(banner->text(), QStringLiteral("Map unavailable\n") + geoText(*picker.picked()));
+}
+
+TEST(LocationViewTest, OverAWindowTheViewCoversItWhileItGrowsAndGoesOnBack) {
+    PlacesRig rig;
+    auto* cover = new QWidget(&rig.host);  // a story viewer over the window
+    cover->setGeometry(rig.host.rect());
+    cover->show();
+    auto* from = new QWidget(cover);
+    bool ended = false;
+    auto showing = [](QWidget* under, LocationUses uses, bool& out) -> QCoro::Task<void> {
+        auto view = showLocationOver(under, std::move(uses), GeoPoint{48.8606, 2.3376}, Venue{QStringLiteral("Louvre"), {}});
+        co_await std::move(view);
+        out = true;
+    }(from, rig.uses(), ended);
+    placesSettle();
+    auto* view = rig.host.findChild<LocationViewScreen*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->geometry(), rig.host.rect());
+    // Drawn above what covered the window.
+    EXPECT_EQ(rig.host.childAt(rig.host.rect().center())->window(), &rig.host);
+    EXPECT_TRUE(view->isAncestorOf(rig.host.childAt(rig.host.rect().center())) ||
+                rig.host.childAt(rig.host.rect().center()) == view);
+    rig.host.resize(900, 700);
+    placesSettle();
+    EXPECT_EQ(view->geometry(), rig.host.rect());
+    EXPECT_FALSE(ended);
+    QPointer<LocationViewScreen> gone(view);
+    Q_EMIT view->backRequested();
+    ASSERT_TRUE(test::spinUntil([&] { return ended && !gone; }));
 }
 
 TEST(LocationPickerTest, ThePushedPickerGivesThePlaceOrNothing) {

@@ -178,11 +178,12 @@ TEST(PollResults, AFailedVoteReachesTheCallerAndKeepsTheResults) {
     rig.clock->advance(400ms);
     rig.bridge.refuseVote = true;
     bool failed = false;
-    auto voting = [](PollResultsController& c, bool& failed) -> QCoro::Task<void> {
+    auto voting = [](PollResultsController& c, bool& out) -> QCoro::Task<void> {
         try {
-            co_await c.vote(pollId(1), {});
+            auto vote = c.vote(pollId(1), {});
+            co_await std::move(vote);
         } catch (const ChatException& e) {
-            failed = e.error() == ChatError::pollClosed;
+            out = e.error() == ChatError::pollClosed;
         }
     }(rig.controller, failed);
     EXPECT_TRUE(failed);

@@ -518,5 +518,40 @@ TEST(StoryPage, AnAreasLinkOpensWithoutAskingWhileThePageHolds) {
     }
 }
 
+TEST(StoryPage, APlaceAreaOpensItsMapAndTheStoryWaitsUntilItCloses) {
+    StoryArea place;
+    place.kind = StoryAreaKind::venue;
+    place.w = place.h = 10;
+    place.point = StoryPoint{48.8606, 2.3376};
+    place.title = QStringLiteral("Louvre Museum");
+    PageRig rig;
+    auto links = std::make_shared<KeptLinks>();
+    rig.links = links;
+    std::vector<StoryAreasArgs> layers;
+    rig.parts.areas = [&layers](const StoryAreasArgs& args) {
+        layers.push_back(args);
+        return new QWidget(args.parent);
+    };
+    std::vector<StoryArea> shown;
+    std::function<void()> close;
+    rig.parts.openLocation = [&](QWidget*, const StoryArea& area, std::function<void()> done) {
+        shown.push_back(area);
+        close = std::move(done);
+    };
+    TelegramStoryPeer peer = peerOf(7, {1});
+    peer.stories[0].areas = {place};
+    rig.open(peer);
+    ASSERT_FALSE(layers.empty());
+    layers.back().onOpen(place);
+    settle();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], place);
+    EXPECT_TRUE(links->opened.empty());
+    EXPECT_EQ(rig.heard.holds, (std::vector<bool>{true}));
+    ASSERT_TRUE(close);
+    close();
+    EXPECT_EQ(rig.heard.holds, (std::vector<bool>{true, false}));
+}
+
 } // namespace
 } // namespace tolm::test
