@@ -4,7 +4,6 @@
 
 #include "data/telegram/telegram_comments.h"
 
-#include "data/places/geo.h"
 #include "data/telegram/comment_messages.h"
 
 #include <gtest/gtest.h>
@@ -43,25 +42,20 @@ TEST(PostCountersTest, RowsAreReadKeyByKey) {
 }
 
 TEST(CommentPlaceTest, OnlyReadablePointsMakeAPlace) {
+    // The point's shape is the geo reader's; here only whether a place is made.
     const struct {
         const char* uri;
-        std::optional<GeoPoint> point;
+        bool place;
     } points[] = {
-        {"geo:55.7558,37.6173", GeoPoint{55.7558, 37.6173}},
-        {"geo:55.7558,37.6173;u=35", GeoPoint{55.7558, 37.6173}},
-        {"geo:55.7558,37.6173,120", GeoPoint{55.7558, 37.6173}},
-        {"geo:-90,180", GeoPoint{-90, 180}},
-        {"geo:90.5,0", std::nullopt},
-        {"geo:999,0", std::nullopt},
-        {"geo:1000,0", std::nullopt},
-        {"GEO:1,2", std::nullopt},
-        {"geo: 1,2", std::nullopt},
-        {"geo:1.,2", std::nullopt},
-        {"geo:+1,2", std::nullopt},
-        {"geo:1e2,3", std::nullopt},
-        {"geo:1,2 ", std::nullopt},
+        {"geo:55.7558,37.6173;u=35", true},
+        {"geo:-90,180", true},
+        {"geo:90.5,0", false},
+        {"GEO:1,2", false},
+        {"geo:1,2 ", false},
     };
-    for (const auto& p : points) EXPECT_EQ(parseGeoPoint(QString::fromLatin1(p.uri)), p.point) << p.uri;
+    for (const auto& p : points)
+        EXPECT_EQ(CommentPlace::tryParse({{"geo_uri", p.uri}}).has_value(), p.place) << p.uri;
+    EXPECT_FALSE(CommentPlace::tryParse({{"venue", {{"title", "x"}}}}).has_value()) << "no address at all";
 
     const auto place = CommentPlace::tryParse(
         {{"geo_uri", "geo:1.5,2"}, {"venue", {{"title", " Café\n\tCentral "}, {"address", "Main  St"}}}, {"live", true}});

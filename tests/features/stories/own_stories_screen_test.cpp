@@ -200,12 +200,17 @@ TEST(StoryGrid, CellsWithoutAStillShowThePlaceholderColourAndAStillCoversIt) {
         scope.show();
         grid->setList(listOf(6, 3, false));  // three loaded, three to come
         QCoreApplication::processEvents();
-        const QImage shot = grid->viewport()->grab().toImage();
-        const auto rects = grid->cellRects();
+        QImage shot;
         const auto colourAt = [&](const QString& key) {
+            const auto rects = grid->cellRects();
             const auto it = rects.find(key);
             return it == rects.end() ? QColor() : shot.pixelColor(it->second.center().toPoint());
         };
+        // Stills decode on a worker: the still comes a moment later.
+        EXPECT_TRUE(test::spinUntil([&] {
+            shot = grid->viewport()->grab().toImage();
+            return colourAt(QStringLiteral("profile-story-999")) == QColor(Qt::red);
+        }));
         EXPECT_EQ(colourAt(QStringLiteral("profile-story-1000")), theme->colors.mediaPlaceholder);
         EXPECT_EQ(colourAt(QStringLiteral("profile-story-placeholder-4")), theme->colors.mediaPlaceholder);
         EXPECT_NE(theme->colors.mediaPlaceholder, theme->colors.background);
