@@ -2,6 +2,7 @@
 // Pictures of a channel post's comments page: the post, the start line and
 // a few comments (one answering another, one with reactions), the composer.
 
+#include "bubble_samples.h"
 #include "still_clock.h"
 
 #include "support/not_built.h"
@@ -46,11 +47,32 @@ public:
     }
 };
 
+// The channel whose post the comments answer.
+class SampleChannel final : public NotBuiltTimeline, public NotBuiltChatService {
+public:
+    SampleChannel() {
+        Answers answers;
+        answers.timeline = this;
+        answerWith(answers);
+        ChatMessage post = sampleMessage(QStringLiteral("Tolm Dev Notes"),
+                                         QStringLiteral("Tolm 1.2 is out: comments under channel posts."), false,
+                                         QTime(13, 0));
+        post.id = QStringLiteral("$post");
+        messages_->emit(MessageList{std::make_shared<const ChatMessage>(post)});
+    }
+    std::shared_ptr<MessageListFeed> watchMessages(QString) override { return messages_; }
+
+private:
+    std::shared_ptr<MessageListFeed> messages_ = std::make_shared<MessageListFeed>(messageKey);
+};
+
 inline QWidget* postCommentsSample(QWidget* parent) {
     CommentsScreen::Uses uses;
     uses.comments = groupRef<TelegramGroupOps>(std::make_shared<SampleDiscussion>(), &ChatService::telegramGroups);
+    uses.timeline = groupRef<TimelineOps>(std::make_shared<SampleChannel>(), &ChatService::timeline);
     uses.clock = std::make_shared<StillClock>();
-    return new CommentsScreen(uses, QStringLiteral("!news:vantor.chat"), QStringLiteral("$post"), 3, {}, parent);
+    return new CommentsScreen(uses, QStringLiteral("!news:vantor.chat"), QStringLiteral("$post"), 3,
+                              {QStringLiteral("$post")}, parent);
 }
 
 } // namespace tolm::screens
