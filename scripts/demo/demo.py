@@ -434,14 +434,20 @@ FORUM_TOPICS = (
 )
 
 
-def seed_forum(base, jwt_secret):
-    me = Client(base, jwt_secret, DEMO_USER)
-    bot = Client(base, jwt_secret, "telegrambot")
+def forum_ghosts(base, jwt_secret):
+    """The Telegram people of the seeded groups, named."""
     ghosts = []
     for peer, name in FORUM_PEOPLE:
         ghost = Client(base, jwt_secret, f"telegram=_{peer}")
         ghost.name(name)
         ghosts.append(ghost)
+    return ghosts
+
+
+def seed_forum(base, jwt_secret):
+    me = Client(base, jwt_secret, DEMO_USER)
+    bot = Client(base, jwt_secret, "telegrambot")
+    ghosts = forum_ghosts(base, jwt_secret)
     receiver = SEEDED_LOGINS["telegram"]["id"]
     levels = {"users": {me.user_id: 50, **{g.user_id: 50 for g in ghosts}}}
 
@@ -498,11 +504,7 @@ def seed_polls(base, jwt_secret):
     from fake_bridge import telegram_polls
     me = Client(base, jwt_secret, DEMO_USER)
     bot = Client(base, jwt_secret, "telegrambot")
-    ghosts = []
-    for peer, name in FORUM_PEOPLE:
-        ghost = Client(base, jwt_secret, f"telegram=_{peer}")
-        ghost.name(name)
-        ghosts.append(ghost)
+    ghosts = forum_ghosts(base, jwt_secret)
     bridge = {"bridgebot": bot.user_id, "creator": bot.user_id, "protocol": {"id": "telegram", "displayname": "Telegram"},
               "channel": {"id": "chat:1004005016", "displayname": "Reading Circle",
                           "fi.mau.receiver": SEEDED_LOGINS["telegram"]["id"]}}
