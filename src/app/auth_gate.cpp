@@ -13,7 +13,9 @@
 #include "features/desktop/desktop_pages.h"
 #include "features/home/home_page.h"
 #include "features/home/home_screen.h"
+#include "features/player/system_media_host.h"
 #include "features/settings/media_cache_keeper.h"
+#include "features/share/share_host.h"
 #include "features/telegram_manage/group_links.h"
 #include "widgets/busy_ring.h"
 
@@ -28,10 +30,12 @@ const Provider<HomeFactory> homeViewProvider(QStringLiteral("homeViewProvider"),
         // Pages opened over the home stack on it and go with it.
         auto* root = new PageStack(parent);
         root->setObjectName(QStringLiteral("home-screen"));
-        QWidget* home = container.read(desktopProvider)
-                            ? static_cast<QWidget*>(new DesktopHome(desktopHomeUsesOf(container, service), root))
-                            : new HomeScreen(homeUsesOf(container, service), root);
+        const bool desktop = container.read(desktopProvider);
+        QWidget* home = desktop ? static_cast<QWidget*>(new DesktopHome(desktopHomeUsesOf(container, service), root))
+                                : new HomeScreen(homeUsesOf(container, service), root);
         root->push(home, QStringLiteral("home"));
+        // Content shared into the app reaches the phone home while it is shown.
+        if (!desktop) new ShareHost(shareHostUses(container), home);
         // Group links handed to the app open over the signed-in home.
         new GroupLinkHost(groupLinkHostUses(container), home);
         return root;
@@ -79,6 +83,9 @@ AuthGate::AuthGate(ProviderContainer& container, Uses uses, QWidget* parent)
         mediaCacheKeeperProvider,
         std::function<void(const std::shared_ptr<MediaCacheKeeper>&)>([](const std::shared_ptr<MediaCacheKeeper>&) {}),
         true));
+    // The system media controls follow the one playback for the gate's
+    // whole life, signed in or not, and sign-out stops it.
+    new SystemMediaHost(systemMediaHostUses(container_), this);
     tellLanguage();
 }
 

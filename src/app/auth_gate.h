@@ -3,7 +3,8 @@
 // screen when signed out (or when the login state fails), the home when
 // signed in. Signing out drops the home with every page opened on it. It
 // passes the device's network availability and the interface language on to
-// the chat service.
+// the chat service. It mirrors the playback to the system media controls for
+// its whole life and, around the phone home, takes content shared into the app.
 // Element keys: "auth-gate", "auth-loading" (the spinner page),
 // "login-screen", "home-screen".
 

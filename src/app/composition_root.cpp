@@ -50,8 +50,10 @@
 #include "platform/app_places.h"
 #include "platform/autostart.h"
 #include "platform/desktop_notifications.h"
+#include "platform/desktop_runner.h"
 #include "platform/error_log.h"
 #include "platform/files.h"
+#include "platform/mpris_system_media.h"
 #include "platform/device_network_monitor.h"
 #include "platform/network_monitor.h"
 #include "platform/sqlite_database.h"
@@ -433,6 +435,14 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
             QCoreApplication::applicationFilePath(), XdgAutostart::defaultConfigHome())));
         overrides.push_back(fileOpenerProvider.overrideWithValue(std::make_shared<DesktopFileOpener>()));
         overrides.push_back(mediaSaverProvider.overrideWithValue(std::make_shared<DownloadsMediaSaver>()));
+        // Media keys and sound menus drive the playback over MPRIS; the bus
+        // is reached on the first entry shown.
+        MprisSystemMedia::Options mpris;
+        mpris.desktopEntry = QString::fromLatin1(DesktopRunner::kDesktopFileId);
+        mpris.raise = [shows = std::weak_ptr<WindowShows>(windowShows)] {
+            if (auto s = shows.lock()) s->show();
+        };
+        overrides.push_back(systemMediaProvider.overrideWithValue(std::make_shared<MprisSystemMedia>(std::move(mpris))));
     }
     overrides.push_back(wallpaperPhotosProvider.overrideWithValue(std::make_shared<FileWallpaperPhotos>(places.wallpapers)));
     // An open chat's page is the conversation screen.

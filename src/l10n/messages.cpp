@@ -354,6 +354,10 @@ constexpr Message kMessages[] = {
     {"savedEmptyDevices", u"Open this chat from any device", u"Открывайте этот чат с любого устройства"},
     {"savedEmptySearch", u"Use search to find things quickly", u"Ищите сохранённое через поиск"},
 
+    // ---- The system media controls' now-playing entry
+    {"systemMediaVoice", u"Voice message", u"Голосовое сообщение"},
+    {"systemMediaMusic", u"Music", u"Музыка"},
+
     // ---- Shared texts: call notices of bridged chats (Russian tells video
     // calls apart only when declined)
     {"callCancelled", u"Cancelled Call", u"Отменённый звонок"},

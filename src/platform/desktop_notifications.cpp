@@ -1,9 +1,10 @@
 #include "platform/desktop_notifications.h"
 
+#include "platform/session_bus.h"
+
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <qcorosignal.h>
@@ -25,17 +26,6 @@ QCoro::Task<QDBusMessage> replyOf(QDBusPendingCall call) {
         co_await std::move(finished);
     }
     co_return watcher->reply();
-}
-
-// The session bus, when one is announced: without an address or the
-// runtime folder's socket, libdbus would try to start one (autolaunch),
-// blocking the event loop.
-QDBusConnection sessionBusIfAny() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const bool announced = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-                           (!runtime.isEmpty() && QFileInfo::exists(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus")));
-    if (!announced) return QDBusConnection(QStringLiteral("tolm-no-session-bus"));
-    return QDBusConnection::sessionBus();
 }
 
 } // namespace

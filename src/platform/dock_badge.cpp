@@ -1,8 +1,9 @@
 #include "platform/dock_badge.h"
 
+#include "platform/session_bus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFileInfo>
 
 namespace tolm {
 
@@ -17,20 +18,10 @@ QVariantMap launcherEntryProperties(const QString& label) {
 LauncherEntryDockBadge::LauncherEntryDockBadge(QString desktopFileId)
     : appUri_(QStringLiteral("application://") + desktopFileId) {}
 
-namespace {
-
-bool sessionBusConfigured() {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
-
-} // namespace
-
 void LauncherEntryDockBadge::setLabel(const QString& label) {
     if (label == label_) return;
     label_ = label;
-    if (!sessionBusConfigured()) return;
+    if (!sessionBusAnnounced()) return;
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     auto message = QDBusMessage::createSignal(QStringLiteral("/com/vantor/chat/LauncherEntry"),

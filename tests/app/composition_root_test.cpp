@@ -103,7 +103,8 @@ const QStringList kFullTable = {
     "mapTilesProvider",            "desktopWindowProvider",        "appTrayProvider",
     "updateInstallerProvider",     "callPermissionsProvider",      "mediaProbeProvider",
     "videoPlaybackProvider",       "voicePlayerProvider",          "autostartProvider",
-    "fileOpenerProvider",          "mediaSaverProvider",           "wallpaperPhotosProvider",
+    "fileOpenerProvider",          "mediaSaverProvider",           "systemMediaProvider",
+    "wallpaperPhotosProvider",
     "chatScreenFactoryProvider",   "sectionOpenersProvider",       "personSharedMediaProvider",
     "storyPagePartsProvider",      "storyViewerOpenerProvider",    "startStoryProvider",
 };
@@ -139,7 +140,7 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 53u);
+        EXPECT_EQ(scope->container().overrides().size(), 54u);
     }
     {
         auto scope = startScope({log, window, nullptr});

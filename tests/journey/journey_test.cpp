@@ -47,6 +47,10 @@
 #include "widgets/wheel_picker.h"
 
 #include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -2506,6 +2510,73 @@ TEST_F(Journey, SendsALocationAndOpensItOnTheMap) {
     }(), 20s, "the sent place");
     // Back to All for the steps after.
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+}
+
+// A voice note played in the chat stands in the system media controls, as a
+// desktop's media widget reads them over the session bus (MPRIS); the
+// controls' Stop ends it.
+TEST_F(Journey, PlaysAVoiceNoteThatTheSystemMediaControlsShow) {
+    needHome();
+    ASSERT_TRUE(walk->bus && walk->bus->running()) << "no session bus of the test's own";
+    ASSERT_TRUE(openChat(QStringLiteral("Weekend trip"))) << failureContext(QStringLiteral("open-trip-voice"));
+    auto note = [] {
+        for (const PaintedBubble& b : paintedBubbles(messageList()))
+            if (b.kind == MessageKind::voice && !b.mine && b.parts.count(QStringLiteral("voice-toggle"))) return std::optional(b);
+        return std::optional<PaintedBubble>();
+    };
+    WAIT_FOR(note(), 20s, "a voice note's bubble");
+    const QString id = note()->id;
+    auto toggleInView = [&]() -> std::optional<QPoint> {
+        MessageListView* list = messageList();
+        const auto toggle = list->partRect(id, QStringLiteral("voice-toggle"));
+        if (!toggle) return std::nullopt;
+        const QPoint at = toggle->center().toPoint();
+        if (list->viewport()->rect().contains(at)) return at;
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->value() + at.y() - list->viewport()->height() / 2);
+        return std::nullopt;
+    };
+    std::optional<QPoint> at;
+    WAIT_FOR((at = toggleInView()), 10s, "the voice note's play button in view");
+    QDBusConnection widget = walk->bus->connect(QStringLiteral("media-widget"));
+    const QString name = QStringLiteral("org.mpris.MediaPlayer2.tolm");
+    clickAt(messageList()->viewport(), *at);
+    WAIT_FOR(widget.interface()->isServiceRegistered(name).value(), 20s, "the app among the media players");
+    // The app answers on this thread: each read waits with the event loop running.
+    auto call = [&](const QString& interface, const QString& member, const QVariantList& args) {
+        auto message = QDBusMessage::createMethodCall(name, QStringLiteral("/org/mpris/MediaPlayer2"), interface, member);
+        message.setArguments(args);
+        return widget.call(message, QDBus::BlockWithGui, 5000);
+    };
+    auto read = [&](const QString& property) {
+        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                        {QStringLiteral("org.mpris.MediaPlayer2.Player"), property});
+        return reply.arguments().isEmpty() ? QVariant() : qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant();
+    };
+    EXPECT_EQ(call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                   {QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Identity")})
+                  .arguments()
+                  .value(0)
+                  .value<QDBusVariant>()
+                  .variant()
+                  .toString(),
+              QStringLiteral("Tolm by Vantor"));
+    // Loading reads as paused; then it plays, or ends where no sound output exists.
+    QString status;
+    WAIT_FOR((status = read(QStringLiteral("PlaybackStatus")).toString()) == QStringLiteral("Playing") ||
+                 status == QStringLiteral("Stopped"),
+             30s, "the voice note playing, or ended for want of a sound output");
+    const QVariantMap metadata = qdbus_cast<QVariantMap>(read(QStringLiteral("Metadata")));
+    if (status == QStringLiteral("Playing")) {
+        EXPECT_TRUE(metadata.value(QStringLiteral("xesam:title")).toString().startsWith(QStringLiteral("Boris")))
+            << metadata.value(QStringLiteral("xesam:title")).toString().toStdString();
+        EXPECT_EQ(metadata.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("Voice message")});
+        call(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Stop"), {});
+        WAIT_FOR(read(QStringLiteral("PlaybackStatus")).toString() == QStringLiteral("Stopped"), 10s, "stopped by the controls");
+    } else {
+        EXPECT_TRUE(metadata.isEmpty()) << "a start that failed leaves nothing in the controls";
+    }
+    ASSERT_FALSE(walk->app->ended()) << "the program has ended";
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {
