@@ -2524,7 +2524,13 @@ TEST_F(Journey, PlaysAVoiceNoteThatTheSystemMediaControlsShow) {
             if (b.kind == MessageKind::voice && !b.mine && b.parts.count(QStringLiteral("voice-toggle"))) return std::optional(b);
         return std::optional<PaintedBubble>();
     };
-    WAIT_FOR(note(), 20s, "a voice note's bubble");
+    // The notes lie above what the steps before sent: up to the top, which
+    // brings older messages, until one is there.
+    WAIT_FOR([&] {
+        if (note()) return true;
+        if (MessageListView* list = messageList()) list->verticalScrollBar()->setValue(list->verticalScrollBar()->minimum());
+        return false;
+    }(), 30s, "a voice note's bubble");
     const QString id = note()->id;
     auto toggleInView = [&]() -> std::optional<QPoint> {
         MessageListView* list = messageList();
@@ -2574,6 +2580,8 @@ TEST_F(Journey, PlaysAVoiceNoteThatTheSystemMediaControlsShow) {
         call(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Stop"), {});
         WAIT_FOR(read(QStringLiteral("PlaybackStatus")).toString() == QStringLiteral("Stopped"), 10s, "stopped by the controls");
     } else {
+        // The title of a playing note is then checked by the mirror's own tests.
+        std::cout << "no sound output here: the voice note did not play\n";
         EXPECT_TRUE(metadata.isEmpty()) << "a start that failed leaves nothing in the controls";
     }
     ASSERT_FALSE(walk->app->ended()) << "the program has ended";
