@@ -4,12 +4,12 @@
 
 #include "features/location/tile_map.h"
 
+#include "support/png_bytes.h"
 #include "support/run_task.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QBuffer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -31,15 +31,7 @@ void mapMouse(QWidget* w, QEvent::Type type, QPoint at) {
     QApplication::sendEvent(w, &e);
 }
 
-QByteArray mapPng() {
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray mapPng() { return test::solidPng(QSize(256, 256), Qt::green); }
 
 // A tile source that answers from a set of keys (held answers wait), and
 // counts what it is asked.

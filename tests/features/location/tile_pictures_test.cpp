@@ -6,9 +6,9 @@
 #include "features/location/map_stills.h"
 #include "features/location/tile_pictures.h"
 
+#include "support/png_bytes.h"
 #include "support/run_task.h"
 
-#include <QBuffer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -22,13 +22,7 @@ namespace tolm::location {
 namespace {
 
 QByteArray picturesPng(int width, int height, QColor colour = Qt::blue) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::solidPng(QSize(width, height), colour);
 }
 
 // A PNG whose header names width × height pixels and whose data is cut off:
