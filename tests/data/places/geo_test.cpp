@@ -67,7 +67,9 @@ TEST(GeoPointTest, APointFromNumbersIsFiniteAndOnTheEarth) {
     for (const auto& c : cases) {
         const std::optional<GeoPoint> got = geoPointOf(c.latitude, c.longitude);
         EXPECT_EQ(got.has_value(), c.point) << c.name;
-        if (got) EXPECT_EQ(*got, (GeoPoint{c.latitude, c.longitude})) << c.name;
+        if (got) {
+            EXPECT_EQ(*got, (GeoPoint{c.latitude, c.longitude})) << c.name;
+        }
     }
 }
 

@@ -103,7 +103,9 @@ TEST(TilePicturesTest, OnlyAPngOfATilesSizeBecomesAPicture) {
     for (const auto& c : cases) {
         const QImage image = decodeMapTile(c.bytes);
         EXPECT_EQ(image.isNull(), c.decoded.isEmpty()) << c.name;
-        if (!image.isNull()) EXPECT_EQ(image.size(), c.decoded) << c.name;
+        if (!image.isNull()) {
+            EXPECT_EQ(image.size(), c.decoded) << c.name;
+        }
 
         PicturesRig rig;
         rig.source->bytes[QStringLiteral("3/1/1")] = c.bytes;
@@ -153,7 +155,9 @@ TEST(TilePicturesTest, TheDecodedPicturesStayWithinTheirBytes) {
     for (int x = 0; x < 6; ++x) {
         pictures->ask(5, x, 0);
         ASSERT_TRUE(test::spinUntil([&] { return rig.answered(mapTileKey(5, x, 0)); })) << x;
-        if (x == 2) ASSERT_TRUE(pictures->picture(mapTileKey(5, 0, 0))) << "drawn again: the newest in use";
+        if (x == 2) {
+            ASSERT_TRUE(pictures->picture(mapTileKey(5, 0, 0))) << "drawn again: the newest in use";
+        }
     }
     EXPECT_EQ(pictures->heldCount(), 3);
     EXPECT_LE(pictures->heldBytes(), 3 * tileBytes);
