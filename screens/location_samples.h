@@ -33,11 +33,21 @@ public:
     }
 };
 
-inline location::LocationUses sampleLocationUses() {
+// A device that knows its position at once, or none.
+class SampleDeviceLocation final : public DeviceLocation {
+public:
+    explicit SampleDeviceLocation(std::optional<GeoPoint> here) : here_(here) {}
+    QCoro::Task<std::optional<GeoPoint>> position() override { co_return here_; }
+
+private:
+    std::optional<GeoPoint> here_;
+};
+
+inline location::LocationUses sampleLocationUses(std::optional<GeoPoint> here = std::nullopt) {
     location::LocationUses uses;
     auto tiles = std::make_shared<SampleMapTiles>();
     uses.tiles = [tiles] { return tiles; };
-    uses.device = std::make_shared<NoDeviceLocation>();
+    uses.device = std::make_shared<SampleDeviceLocation>(here);
     return uses;
 }
 
@@ -49,8 +59,9 @@ inline QWidget* locationViewSample(QWidget* parent) {
     return screen;
 }
 
-inline QWidget* locationPickerSample(QWidget* parent) {
-    auto* screen = new location::LocationPickerScreen(sampleLocationUses(), parent);
+// The picker; with here, after the device gave that position.
+inline QWidget* locationPickerSample(QWidget* parent, std::optional<GeoPoint> here = std::nullopt) {
+    auto* screen = new location::LocationPickerScreen(sampleLocationUses(here), parent);
     for (int i = 0; i < 8; ++i) QApplication::processEvents();
     return screen;
 }

@@ -108,6 +108,9 @@ bool save(QWidget& screen, const QDir& out, const QString& name, const Width& si
     screen.setAttribute(Qt::WA_DontShowOnScreen);
     screen.show();
     QApplication::processEvents();
+    // Map tiles decode on a worker: their pictures are waited for.
+    for (auto* map : screen.findChildren<location::TileMap*>()) map->awaitDecoder();
+    QApplication::processEvents();
     const QString file = out.filePath(QStringLiteral("%1-%2.png").arg(name, QLatin1String(size.name)));
     const bool ok = screen.grab().save(file);
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
@@ -735,6 +738,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("contact-picker"), [](QWidget* parent, bool) { return screens::contactPickerSample(parent); }},
         {QStringLiteral("location-view"), [](QWidget* parent, bool) { return screens::locationViewSample(parent); }},
         {QStringLiteral("location-picker"), [](QWidget* parent, bool) { return screens::locationPickerSample(parent); }},
+        {QStringLiteral("location-picker-current"),
+         [](QWidget* parent, bool) { return screens::locationPickerSample(parent, GeoPoint{48.8584, 2.2945}); }},
         {QStringLiteral("contact-share-sheet"),
          [](QWidget* parent, bool) { return screens::contactShareSheetSample(parent); }},
         {QStringLiteral("contact-number-sheet"),

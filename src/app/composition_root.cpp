@@ -30,6 +30,7 @@
 #include "features/auth/sign_in.h"
 #include "data/host_settings.h"
 #include "data/places/map_tiles.h"
+#include "data/places/qt_device_location.h"
 #include "features/media/media_slots.h"
 #include "features/panels/tabbed_selector.h"
 #include "features/stickers/panel_sending.h"
@@ -414,6 +415,12 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     // One tile source for the run, over the cache's "map-tiles" folder.
     overrides.push_back(mapTilesProvider.overrideWithValue(std::make_shared<OsmMapTiles>(
         places.cache + QStringLiteral("/map-tiles"), activeHosts().mapTileHost, activeHosts().chatHost.host())));
+    // The device's position where the system has a position source; made when
+    // a picker first asks, so nothing of it runs before the first frame.
+    overrides.push_back(deviceLocationProvider.overrideWith([](Ref&) -> std::shared_ptr<DeviceLocation> {
+        if (!QtDeviceLocation::available()) return std::make_shared<NoDeviceLocation>();
+        return std::make_shared<QtDeviceLocation>();
+    }));
     if (env->desktopWindow) {
         overrides.push_back(desktopWindowProvider.overrideWithValue(env->desktopWindow));
         overrides.push_back(appTrayProvider.overrideWithValue(tray));

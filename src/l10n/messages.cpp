@@ -1720,6 +1720,7 @@ constexpr Message kMessages[] = {
     {"locationLabel", u"Location", u"Геопозиция"},
     {"locationNoMap", u"Map unavailable", u"Карта недоступна"},
     {"locationSendSelected", u"Send selected location", u"Отправить выбранную геопозицию"},
+    {"locationSendCurrent", u"Send my current location", u"Отправить мою геопозицию"},
     {"locationOpenInMaps", u"Open in Maps", u"Открыть в картах"},
     {"contactAdd", u"ADD CONTACT", u"ДОБАВИТЬ КОНТАКТ"},
     {"contactPhoneCopied", u"Phone number copied.", u"Номер скопирован."},

@@ -40,6 +40,7 @@ namespace tolm {
     X(collections, "collections", 0xE3B6) \
     X(insert_drive_file, "insert_drive_file", 0xE24D) \
     X(location_on, "location_on", 0xE0C8) \
+    X(my_location, "my_location", 0xE55C) \
     X(person_outline, "person_outline", 0xE7FF) \
     X(person_off, "person_off", 0xE510) \
     X(poll, "poll", 0xE801) \

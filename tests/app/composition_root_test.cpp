@@ -13,6 +13,7 @@
 #include "data/composer_memory_controller.h"
 #include "data/drafts_controller.h"
 #include "data/forwarding.h"
+#include "data/places/qt_device_location.h"
 #include "data/providers.h"
 #include "features/chat_info/shared_media_section.h"
 #include "features/connection/connection_providers.h"
@@ -100,7 +101,8 @@ const QStringList kFullTable = {
     "runWatchProvider",            "telegramFoldersStoreProvider", "telegramStoriesStoreProvider",
     "systemNotifierProvider",      "pushRecordStoreProvider",      "pushRecordedProvider",
     "notificationMemoryProvider",  "notificationSnapshotProvider", "networkMonitorProvider",
-    "mapTilesProvider",            "desktopWindowProvider",        "appTrayProvider",
+    "mapTilesProvider",            "deviceLocationProvider",       "desktopWindowProvider",
+    "appTrayProvider",
     "updateInstallerProvider",     "callPermissionsProvider",      "mediaProbeProvider",
     "videoPlaybackProvider",       "voicePlayerProvider",          "autostartProvider",
     "fileOpenerProvider",          "mediaSaverProvider",           "systemMediaProvider",
@@ -146,17 +148,29 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, nullptr});
         QStringList without = kFullTable;
         without.removeAll(QStringLiteral("runWatchProvider"));
-        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 51 entries";
+        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 53 entries";
     }
     {
         auto scope = startScope({log, nullptr, runWatch});
-        QStringList noWindow = kFullTable.mid(0, 36);
+        QStringList noWindow = kFullTable.mid(0, 37);
         noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider")
                  << QStringLiteral("sectionOpenersProvider") << QStringLiteral("personSharedMediaProvider")
                  << QStringLiteral("storyPagePartsProvider")
                  << QStringLiteral("storyViewerOpenerProvider") << QStringLiteral("startStoryProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }
+}
+
+// The picker's device position comes from Qt Positioning where the system
+// has a position source (nothing of it starts until a picker asks).
+TEST_F(CompositionRootTest, BindsTheDevicesPositionWhereTheSystemHasASource) {
+    auto scope = startScope({log, window, runWatch});
+    ASSERT_TRUE(scope);
+    const std::shared_ptr<DeviceLocation> device = scope->container().read(deviceLocationProvider);
+    ASSERT_TRUE(device);
+    const bool source = QtDeviceLocation::available();
+    EXPECT_EQ(dynamic_cast<QtDeviceLocation*>(device.get()) != nullptr, source);
+    EXPECT_EQ(dynamic_cast<NoDeviceLocation*>(device.get()) != nullptr, !source);
 }
 
 // A screen that opens another through the pane finds its kind bound at the root.

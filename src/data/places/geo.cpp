@@ -32,8 +32,14 @@ std::optional<GeoPoint> parseGeoPoint(const std::optional<QString>& text) {
     bool lonOk = false;
     const double lat = m.captured(1).toDouble(&latOk);
     const double lon = m.captured(2).toDouble(&lonOk);
-    if (!latOk || !lonOk || std::abs(lat) > 90 || std::abs(lon) > 180) return std::nullopt;
-    return GeoPoint{lat, lon};
+    if (!latOk || !lonOk) return std::nullopt;
+    return geoPointOf(lat, lon);
+}
+
+std::optional<GeoPoint> geoPointOf(double latitude, double longitude) {
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 || std::abs(longitude) > 180)
+        return std::nullopt;
+    return GeoPoint{latitude, longitude};
 }
 
 QString geoText(const GeoPoint& point) {

@@ -21,6 +21,8 @@ namespace tolm {
 // digits and an optional fraction each, then nothing or a tail that starts
 // with "," or ";"; none for any other shape or beyond ±90 / ±180.
 std::optional<GeoPoint> parseGeoPoint(const std::optional<QString>& text);
+// A point from two numbers: none unless both are finite and within ±90 / ±180.
+std::optional<GeoPoint> geoPointOf(double latitude, double longitude);
 // GeoPoint.text: "55.755800, 37.617300".
 QString geoText(const GeoPoint& point);
 // GeoPoint.geoUri: "geo:55.755800,37.617300".

@@ -13,11 +13,10 @@ namespace tolm {
 
 namespace {
 
-constexpr qint64 kMostTileBytes = qint64(2) << 20;
-constexpr int kTileWaitMs = 10'000;
+constexpr std::chrono::milliseconds kTileWait{10'000};
 
-// A tile's file as it stands: its bytes and whether it is fresh. An error
-// or an empty file counts as no file.
+// A tile's file as it stands: its bytes and whether it is fresh. An error,
+// an empty file or one over the tile cap (never read) counts as no file.
 struct TileFileRead {
     QByteArray bytes;
     bool fresh = false;
@@ -26,10 +25,12 @@ struct TileFileRead {
 TileFileRead readTileFile(const QString& path, const QDateTime& now, std::chrono::seconds maxAge) {
     TileFileRead out;
     const QFileInfo info(path);
-    if (!info.isFile()) return out;
+    if (!info.isFile() || info.size() > kMostMapTileBytes) return out;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return out;
-    out.bytes = file.readAll();
+    out.bytes = file.read(kMostMapTileBytes + 1);
+    // Grown since it was measured: no file either.
+    if (out.bytes.size() > kMostMapTileBytes) return {};
     if (file.error() != QFileDevice::NoError) return {};
     const QDateTime modified = info.lastModified();
     out.fresh = modified.isValid() && modified.msecsTo(now) < qint64(maxAge.count()) * 1000;
@@ -213,13 +214,17 @@ void OsmMapTiles::remember(const QString& key, const QByteArray& bytes) {
 }
 
 QCoro::Task<std::optional<QByteArray>> fetchMapTile(QUrl uri, QString userAgent) {
+    return fetchMapTileWithin(std::move(uri), std::move(userAgent), kTileWait);
+}
+
+QCoro::Task<std::optional<QByteArray>> fetchMapTileWithin(QUrl uri, QString userAgent, std::chrono::milliseconds within) {
     // A client of its own for each request, closed on every path.
     auto manager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(uri);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // Ten seconds without progress (connecting, the head, each chunk) fail it.
-    request.setTransferTimeout(kTileWaitMs);
+    // That long without progress (connecting, the head, each chunk) fails it.
+    request.setTransferTimeout(int(within.count()));
     std::unique_ptr<QNetworkReply> reply(manager->get(request));
     struct Outcome {
         QByteArray body;
@@ -238,7 +243,7 @@ QCoro::Task<std::optional<QByteArray>> fetchMapTile(QUrl uri, QString userAgent)
     QObject::connect(r, &QIODevice::readyRead, r, [r, outcome] {
         if (outcome->refused) return;
         outcome->body += r->readAll();
-        if (outcome->body.size() > kMostTileBytes) {
+        if (outcome->body.size() > kMostMapTileBytes) {
             outcome->refused = true;
             outcome->body.clear();
             r->abort();
@@ -257,7 +262,7 @@ QCoro::Task<std::optional<QByteArray>> fetchMapTile(QUrl uri, QString userAgent)
     }
     if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) co_return std::nullopt;
     outcome->body += r->readAll();
-    if (outcome->body.size() > kMostTileBytes) co_return std::nullopt;
+    if (outcome->body.size() > kMostMapTileBytes) co_return std::nullopt;
     co_return outcome->body;
 }
 

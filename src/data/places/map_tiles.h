@@ -49,6 +49,8 @@ QString mapTileKey(int z, int x, int y);
 bool isMapTile(int z, int x, int y);
 // A PNG as far as its first four bytes tell (more than 8 bytes in all).
 bool looksLikePng(const QByteArray& bytes);
+// The most bytes one tile may have, from the server or from its file.
+inline constexpr qint64 kMostMapTileBytes = qint64(2) << 20;
 
 class OsmMapTiles final : public MapTiles {
 public:
@@ -108,6 +110,8 @@ private:
 // a body over 2 MiB; throws on a time-out (10 s without progress) or a
 // connection failure. Redirects are not followed.
 QCoro::Task<std::optional<QByteArray>> fetchMapTile(QUrl uri, QString userAgent);
+// The same with another time-out (tests: a server that never answers).
+QCoro::Task<std::optional<QByteArray>> fetchMapTileWithin(QUrl uri, QString userAgent, std::chrono::milliseconds within);
 
 // The bound tile source; NoMapTiles unless the composition root binds one.
 extern const Provider<std::shared_ptr<MapTiles>> mapTilesProvider;

@@ -136,11 +136,13 @@ protected:
     }
 };
 
-// The picker's send row: the disc, "Send selected location" and the note.
+// A send row of the picker: the disc, its title and the point's note. The
+// picked place's row ("location-send") and the device's ("location-send-current").
 class LocationSendRow final : public QWidget {
 public:
-    LocationSendRow(std::function<void()> tap, QWidget* parent) : QWidget(parent), tap_(std::move(tap)) {
-        setObjectName(QStringLiteral("location-send"));
+    LocationSendRow(const QString& key, const char* title, Glyph glyph, std::function<void()> tap, QWidget* parent)
+        : QWidget(parent), tap_(std::move(tap)), glyph_(glyph) {
+        setObjectName(key);
         setFixedHeight(kSendRowHeight);
         setAutoFillBackground(true);
         const Theme& theme = Theme::of(this);
@@ -152,11 +154,10 @@ public:
         auto* column = new QVBoxLayout;
         column->setSpacing(0);
         column->addStretch();
-        title_ = new LocationLines(QStringLiteral("location-send-title"),
-                                   AppLocalizations::of(this).text("locationSendSelected"),
+        title_ = new LocationLines(key + QStringLiteral("-title"), AppLocalizations::of(this).text(title),
                                    theme.text.rowTitle.withSize(kSendTitle), theme.colors.text, 1, this);
-        note_ = new LocationLines(QStringLiteral("location-send-note"), QString(),
-                                  theme.text.rowSubtitle.withSize(kSendNote), theme.colors.textSecondary, 1, this);
+        note_ = new LocationLines(key + QStringLiteral("-note"), QString(), theme.text.rowSubtitle.withSize(kSendNote),
+                                  theme.colors.textSecondary, 1, this);
         column->addWidget(title_);
         column->addWidget(note_);
         column->addStretch();
@@ -180,7 +181,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(picked_ ? theme.colors.accent : theme.colors.hint);
         p.drawEllipse(disc);
-        paintGlyph(p, disc, Glyph::location_on, theme.colors.onAccent, kSendGlyph);
+        paintGlyph(p, disc, glyph_, theme.colors.onAccent, kSendGlyph);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && picked_ && rect().contains(event->position().toPoint()) && tap_) tap_();
@@ -188,6 +189,7 @@ protected:
 
 private:
     std::function<void()> tap_;
+    Glyph glyph_;
     LocationLines* title_;
     LocationLines* note_;
     bool picked_ = false;
@@ -297,13 +299,19 @@ LocationPickerScreen::LocationPickerScreen(LocationUses uses, QWidget* parent)
     banner_ = new LocationBanner(area_);
     banner_->hide();
     pin_ = new LocationPin(area_);
-    sendRow_ = new LocationSendRow([this] { send(); }, body);
+    // The device's row shows once a position came.
+    currentRow_ = new LocationSendRow(QStringLiteral("location-send-current"), "locationSendCurrent", Glyph::my_location,
+                                      [this] { sendCurrent(); }, body);
+    currentRow_->hide();
+    column->addWidget(currentRow_);
+    sendRow_ = new LocationSendRow(QStringLiteral("location-send"), "locationSendSelected", Glyph::location_on,
+                                   [this] { send(); }, body);
     column->addWidget(sendRow_);
 
     GroupedScaffold* scaffold = locationPage(this, QStringLiteral("location-picker"), body);
     connect(scaffold, &GroupedScaffold::backRequested, this, &LocationPickerScreen::backRequested);
     refresh();
-    // The device is asked once; on this platform it knows no position.
+    // The device is asked once; without a position source it knows none.
     if (device_) tasks_.spawn(askDevice());
 }
 
@@ -312,16 +320,24 @@ LocationPickerScreen::~LocationPickerScreen() = default;
 QCoro::Task<void> LocationPickerScreen::askDevice() {
     auto asking = device_->position();
     auto guarded = tasks_.run(std::move(asking));
-    const std::optional<GeoPoint> here = co_await std::move(guarded);
-    if (!here || picked_) co_return;
-    // A known position starts the map there, ready to send.
-    controller_->moveTo(*here);
-    picked_ = *here;
+    const std::optional<GeoPoint> fix = co_await std::move(guarded);
+    // A position that is no point on the earth is not offered.
+    // No conditional expression here: GCC 12 gets it wrong in coroutines.
+    std::optional<GeoPoint> here;
+    if (fix) here = geoPointOf(fix->latitude, fix->longitude);
+    if (!here) co_return;
+    here_ = here;
+    // The map starts there unless the user moved it already.
+    if (!picked_) controller_->moveTo(*here);
     refresh();
 }
 
 void LocationPickerScreen::send() {
     if (picked_) Q_EMIT chosen(PickedPlace{*picked_});
+}
+
+void LocationPickerScreen::sendCurrent() {
+    if (here_) Q_EMIT chosen(PickedPlace{*here_});
 }
 
 void LocationPickerScreen::refresh() {
@@ -330,6 +346,8 @@ void LocationPickerScreen::refresh() {
     banner_->setText(picked_ ? l10n.text("locationNoMap") + QLatin1Char('\n') + geoText(*picked_)
                              : l10n.text("locationNoMap"));
     static_cast<LocationSendRow*>(sendRow_)->setPicked(picked_);
+    static_cast<LocationSendRow*>(currentRow_)->setPicked(here_);
+    currentRow_->setVisible(here_.has_value());
     place();
 }
 

@@ -4,7 +4,8 @@
 // after the user's last pan or pinch. Element keys: "location-view",
 // "location-view-title", "location-view-address", "location-open-maps";
 // "location-picker", "location-no-map", "location-pin", "location-send",
-// "location-send-note".
+// "location-send-note", and, once the device gave its position,
+// "location-send-current" with "location-send-current-note".
 
 #include "base/task_scope.h"
 #include "data/places/device_location.h"
@@ -73,9 +74,13 @@ public:
 
     TileMap* map() const { return map_; }
     const std::optional<GeoPoint>& picked() const { return picked_; }
+    // The device's position, once it came (a point within ±90 / ±180).
+    const std::optional<GeoPoint>& current() const { return here_; }
     bool noMap() const { return noMap_; }
     // Closes the picker with the picked point (nothing before the first gesture).
     void send();
+    // Closes the picker with the device's position (nothing before it came).
+    void sendCurrent();
 
 Q_SIGNALS:
     void chosen(PickedPlace place);
@@ -92,6 +97,7 @@ private:
     LocationUses uses_;
     std::shared_ptr<DeviceLocation> device_;
     std::optional<GeoPoint> picked_;
+    std::optional<GeoPoint> here_;
     bool noMap_ = false;
     std::unique_ptr<TileMapController> controller_;
     QWidget* area_ = nullptr;
@@ -99,6 +105,7 @@ private:
     QLabel* banner_ = nullptr;
     QWidget* pin_ = nullptr;
     QWidget* sendRow_ = nullptr;
+    QWidget* currentRow_ = nullptr;
     TaskScope tasks_;
 };
 

@@ -8,22 +8,22 @@ namespace tolm::location {
 
 namespace {
 
-// Decoded tiles kept for the stills in view and a few more.
-constexpr int kStillTiles = 96;
 constexpr int kStills = 48;
 // A tile that came back empty is asked again after the tile source's pause.
 constexpr qint64 kStillRetryMs = 20'000;
 
 } // namespace
 
-MapStills::MapStills(MapTileSource tiles, std::function<void()> changed)
-    : source_(std::move(tiles)), changed_(std::move(changed)) {}
+MapStills::MapStills(MapTileSource tiles, std::function<void()> changed, qint64 decodedBytes)
+    : changed_(std::move(changed)),
+      pictures_(std::move(tiles), [this](const QString& key, bool ok) { answered(key, ok); }, decodedBytes) {}
 
 MapStills::~MapStills() = default;
 
 std::optional<QImage> MapStills::still(const GeoPoint& center, QSizeF size, double ratio) {
-    if (size.isEmpty()) return std::nullopt;
+    if (size.isEmpty() || !(ratio > 0)) return std::nullopt;
     const QSize pixels = (size * ratio).toSize();
+    if (pixels.isEmpty()) return std::nullopt;
     const QString id = geoUriOf(center) + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
                        QString::number(pixels.height());
     if (auto held = stills_.find(id); held != stills_.end()) return held->second;
@@ -38,14 +38,13 @@ std::optional<QImage> MapStills::still(const GeoPoint& center, QSizeF size, doub
         QPainter p(&out);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         for (const MapTile& t : tiles) {
-            const auto at = tileAt_.find(t.key());
-            if (at == tileAt_.end()) {
+            const QImage* picture = pictures_.picture(t.key());
+            if (!picture) {
                 whole = false;
                 ask(t);
                 continue;
             }
-            tiles_.splice(tiles_.end(), tiles_, at->second);
-            p.drawImage(QRectF(t.left, t.top, kTileSide, kTileSide), at->second->second);
+            p.drawImage(QRectF(t.left, t.top, kTileSide, kTileSide), *picture);
             any = true;
         }
     }
@@ -60,47 +59,21 @@ std::optional<QImage> MapStills::still(const GeoPoint& center, QSizeF size, doub
 
 void MapStills::ask(const MapTile& tile) {
     const QString key = tile.key();
-    if (asking_.count(key)) return;
+    if (pictures_.asking(key)) return;
     if (auto miss = missed_.find(key);
         miss != missed_.end() && miss->second.msecsTo(QDateTime::currentDateTimeUtc()) < kStillRetryMs)
         return;
-    asking_.insert(key);
-    tasks_.spawn(fetch(key, tile.zoom, tile.x, tile.y));
+    pictures_.ask(tile.zoom, tile.x, tile.y);
 }
 
-QCoro::Task<void> MapStills::fetch(QString key, int z, int x, int y) {
-    // No conditional expression and no awaited temporary here: GCC 12 gets both wrong in coroutines.
-    std::shared_ptr<MapTiles> tiles;
-    if (source_) tiles = source_();
-    std::optional<QByteArray> bytes;
-    if (tiles) {
-        auto asking = tiles->tile(z, x, y);
-        auto guarded = tasks_.run(std::move(asking));
-        bytes = co_await std::move(guarded);
-    }
-    asking_.erase(key);
-    QImage picture;
-    if (!bytes || !picture.loadFromData(*bytes, "PNG")) {
+void MapStills::answered(const QString& key, bool ok) {
+    if (!ok) {
         missed_[key] = QDateTime::currentDateTimeUtc();
-        co_return;
+        return;
     }
     missed_.erase(key);
-    keepTile(key, std::move(picture));
     stills_.clear();
     if (changed_) changed_();
-}
-
-void MapStills::keepTile(const QString& key, QImage picture) {
-    if (auto at = tileAt_.find(key); at != tileAt_.end()) {
-        tiles_.erase(at->second);
-        tileAt_.erase(at);
-    }
-    tiles_.emplace_back(key, std::move(picture));
-    tileAt_[key] = std::prev(tiles_.end());
-    while (int(tiles_.size()) > kStillTiles) {
-        tileAt_.erase(tiles_.front().first);
-        tiles_.pop_front();
-    }
 }
 
 } // namespace tolm::location

@@ -4,21 +4,17 @@
 // so that the painted list draws a map without a widget per row. A tile
 // that arrives repaints the list (changed).
 
-#include "base/task_scope.h"
 #include "data/places/geo.h"
-#include "features/location/tile_map.h"
+#include "features/location/tile_layout.h"
+#include "features/location/tile_pictures.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QSize>
 
-#include <QDateTime>
-
 #include <functional>
-#include <list>
 #include <map>
 #include <optional>
-#include <set>
-#include <utility>
 
 namespace tolm::location {
 
@@ -26,7 +22,9 @@ inline constexpr int kStillZoom = 15;
 
 class MapStills {
 public:
-    MapStills(MapTileSource tiles, std::function<void()> changed);
+    // decodedBytes: what the decoded tiles may hold.
+    MapStills(MapTileSource tiles, std::function<void()> changed,
+              qint64 decodedBytes = TilePictures::kDecodedBytes);
     ~MapStills();
 
     // The map around center in a view of size (logical pixels) drawn at
@@ -35,23 +33,21 @@ public:
     std::optional<QImage> still(const GeoPoint& center, QSizeF size, double ratio);
 
     // Tile pictures held now.
-    int tileCount() const { return int(tiles_.size()); }
+    int tileCount() const { return pictures_.heldCount(); }
+    // Blocks until the tile decoder ran what it was given (tests).
+    void awaitDecoder() { pictures_.awaitDecoder(); }
 
 private:
     void ask(const MapTile& tile);
-    QCoro::Task<void> fetch(QString key, int z, int x, int y);
-    void keepTile(const QString& key, QImage picture);
+    void answered(const QString& key, bool ok);
 
-    MapTileSource source_;
     std::function<void()> changed_;
-    // Decoded tiles by key, newest use last.
-    std::list<std::pair<QString, QImage>> tiles_;
-    std::map<QString, std::list<std::pair<QString, QImage>>::iterator> tileAt_;
-    std::set<QString> asking_;
+    // When a tile last came back without a picture.
     std::map<QString, QDateTime> missed_;
     // Composed stills by point and size, dropped when a tile arrives.
     std::map<QString, QImage> stills_;
-    TaskScope tasks_;
+    // Last: its answers stop before the rest goes.
+    TilePictures pictures_;
 };
 
 } // namespace tolm::location

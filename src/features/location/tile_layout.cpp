@@ -33,15 +33,24 @@ GeoPoint pointOf(int zoom, double x, double y) {
 }
 
 std::vector<MapTile> tilesFor(const GeoPoint& center, int zoom, double width, double height) {
+    std::vector<MapTile> out;
+    if (!std::isfinite(center.latitude) || !std::isfinite(center.longitude) || !(width > 0) || !(height > 0))
+        return out;
+    width = std::min(width, kMostViewSide);
+    height = std::min(height, kMostViewSide);
+    zoom = std::clamp(zoom, 0, kMapMaxZoom);
     const long long n = 1LL << zoom;
-    const auto [cx, cy] = worldOf(center, zoom);
+    const double size = kTileSide * double(n);
+    auto [cx, cy] = worldOf(center, zoom);
+    // Whole turns of the world change no tile: far longitudes stay small numbers.
+    cx = std::fmod(cx, size);
+    if (cx < 0) cx += size;
     const double left = cx - width / 2;
     const double top = cy - height / 2;
     const auto firstColumn = static_cast<long long>(std::floor(left / kTileSide));
     const auto lastColumn = static_cast<long long>(std::ceil((left + width) / kTileSide)) - 1;
     const auto firstRow = static_cast<long long>(std::floor(top / kTileSide));
     const auto lastRow = static_cast<long long>(std::ceil((top + height) / kTileSide)) - 1;
-    std::vector<MapTile> out;
     for (long long row = firstRow; row <= lastRow; ++row) {
         if (row < 0 || row >= n) continue;
         for (long long column = firstColumn; column <= lastColumn; ++column) {
@@ -53,6 +62,18 @@ std::vector<MapTile> tilesFor(const GeoPoint& center, int zoom, double width, do
             t.top = double(row) * kTileSide - top;
             out.push_back(t);
         }
+    }
+    return out;
+}
+
+GeoPoint mapCenterOf(const GeoPoint& point) {
+    if (!std::isfinite(point.latitude) || !std::isfinite(point.longitude)) return GeoPoint{0, 0};
+    GeoPoint out = point;
+    out.latitude = std::clamp(point.latitude, -kMercatorLimit, kMercatorLimit);
+    if (std::abs(point.longitude) > 180) {
+        out.longitude = std::fmod(point.longitude + 180, 360);
+        if (out.longitude < 0) out.longitude += 360;
+        out.longitude -= 180;
     }
     return out;
 }

@@ -41,8 +41,15 @@ std::pair<double, double> worldOf(const GeoPoint& point, int zoom);
 // The point at world pixels: x wraps around the world, y is clamped to it.
 GeoPoint pointOf(int zoom, double x, double y);
 // The tiles covering a view of width × height centred on center, row by
-// row from the top, each row from the left; rows outside the world are left out.
+// row from the top, each row from the left; rows outside the world are left
+// out. A centre that is no number lays out nothing; a longitude beyond the
+// world wraps; a side is taken as at most kMostViewSide; zoom into 0..19.
 std::vector<MapTile> tilesFor(const GeoPoint& center, int zoom, double width, double height);
+inline constexpr double kMostViewSide = 8192;
+// A map's centre from outside: as given within the world, the latitude
+// clamped to the projection and the longitude wrapped into -180..180 beyond
+// it, (0, 0) for a coordinate that is no number.
+GeoPoint mapCenterOf(const GeoPoint& point);
 // A zoom taken into 2..19.
 int clampedMapZoom(int zoom);
 

@@ -36,8 +36,12 @@ QString attributionText() { return QStringLiteral("\u00A9 OpenStreetMap"); }
 } // namespace
 
 TileMap::TileMap(TileMapView view, MapTileSource tiles, QWidget* parent)
-    : QWidget(parent), view_(std::move(view)), source_(std::move(tiles)) {
-    center_ = view_.center;
+    : QWidget(parent), view_(std::move(view)),
+      pictures_(std::move(tiles), [this](const QString& key, bool ok) {
+          answered(key, ok);
+          update();
+      }) {
+    center_ = mapCenterOf(view_.center);
     zoom_ = clampedMapZoom(view_.zoom);
     if (view_.interactive) {
         setObjectName(QStringLiteral("map-gestures"));
@@ -64,7 +68,7 @@ void TileMap::follow(TileMapController* controller) {
     // A notification leaves the view as it is.
     listening_ = connect(controller, &TileMapController::changed, this, [] {});
     moving_ = connect(controller, &TileMapController::moveRequested, this, [this](GeoPoint point) {
-        center_ = point;
+        center_ = mapCenterOf(point);
         rebuild();
     });
 }
@@ -78,7 +82,7 @@ void TileMap::setView(TileMapView view) {
     }
     // A still map follows its description; an interactive one keeps the user's view.
     if (!view_.interactive && (!(before.center == view_.center) || before.zoom != view_.zoom)) {
-        center_ = view_.center;
+        center_ = mapCenterOf(view_.center);
         zoom_ = clampedMapZoom(view_.zoom);
     }
     rebuild();
@@ -90,34 +94,17 @@ void TileMap::rebuild() {
     for (const MapTile& t : laid_) wanted.insert(t.key());
     for (auto* keyed : {&futures_, &answers_})
         for (auto it = keyed->begin(); it != keyed->end();) it = wanted.count(it->first) ? std::next(it) : keyed->erase(it);
-    for (auto it = pictures_.begin(); it != pictures_.end();) it = wanted.count(it->first) ? std::next(it) : pictures_.erase(it);
-    for (const MapTile& t : laid_)
+    // An answer may come at once and its owner may rebuild the map: a copy is walked.
+    const std::vector<MapTile> laid = laid_;
+    for (const MapTile& t : laid)
         if (!futures_.count(t.key())) ask(t);
     update();
 }
 
 void TileMap::ask(const MapTile& tile) {
     futures_[tile.key()] = true;
-    tasks_.spawn(fetch(tile.key(), tile.zoom, tile.x, tile.y));
-}
-
-QCoro::Task<void> TileMap::fetch(QString key, int z, int x, int y) {
-    // No conditional expression and no awaited temporary here: GCC 12 gets both wrong in coroutines.
-    std::shared_ptr<MapTiles> tiles;
-    if (source_) tiles = source_();
-    std::optional<QByteArray> bytes;
-    if (tiles) {
-        auto asking = tiles->tile(z, x, y);
-        auto guarded = tasks_.run(std::move(asking));
-        bytes = co_await std::move(guarded);
-    }
-    if (bytes && futures_.count(key)) {
-        QImage picture;
-        // A picture that fails to decode draws nothing.
-        if (picture.loadFromData(*bytes, "PNG")) pictures_[key] = std::move(picture);
-    }
-    answered(key, bytes.has_value());
-    update();
+    // A held picture answers at once; the others come from the decoder.
+    pictures_.ask(tile.zoom, tile.x, tile.y);
 }
 
 void TileMap::answered(const QString& key, bool ok) {
@@ -171,7 +158,9 @@ void paintMapAttribution(QPainter& p, const QRectF& view, const Theme& theme) {
 
 QRectF TileMap::partRect(const QString& key) const {
     if (key == u"map-marker") {
-        if (!view_.marker) return {};
+        // A marker that is no number is not drawn.
+        if (!view_.marker || !std::isfinite(view_.marker->latitude) || !std::isfinite(view_.marker->longitude))
+            return {};
         const auto [mx, my] = worldOf(*view_.marker, zoom_);
         const auto [cx, cy] = worldOf(center_, zoom_);
         return mapMarkerBox(QPointF(width() / 2.0 + mx - cx, height() / 2.0 + my - cy));
@@ -180,7 +169,7 @@ QRectF TileMap::partRect(const QString& key) const {
     for (const MapTile& t : laid_) {
         const QRectF r(t.left, t.top, kTileSide, kTileSide);
         if (key == t.placementKey()) return r;
-        if (key == QStringLiteral("map-tile-") + t.key() && pictures_.count(t.key())) return r;
+        if (key == QStringLiteral("map-tile-") + t.key() && pictures_.holds(t.key())) return r;
     }
     return {};
 }
@@ -191,11 +180,9 @@ void TileMap::paintEvent(QPaintEvent*) {
     p.setClipRect(rect());
     p.fillRect(rect(), mapGround(theme));
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const MapTile& t : laid_) {
-        const auto picture = pictures_.find(t.key());
-        if (picture == pictures_.end()) continue;
-        p.drawImage(QRectF(t.left, t.top, kTileSide, kTileSide), picture->second);
-    }
+    for (const MapTile& t : laid_)
+        if (const QImage* picture = pictures_.picture(t.key()))
+            p.drawImage(QRectF(t.left, t.top, kTileSide, kTileSide), *picture);
     if (const QRectF marker = partRect(QStringLiteral("map-marker")); !marker.isNull())
         paintGlyph(p, marker, Glyph::location_on, theme.colors.danger, kMarkerSide);
     paintMapAttribution(p, QRectF(rect()), theme);

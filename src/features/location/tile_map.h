@@ -7,13 +7,12 @@
 // interactive map itself), painted parts "tile-<key>@<n>", "map-tile-<key>",
 // "map-marker" and "map-attribution" (partRect).
 
-#include "base/task_scope.h"
 #include "data/places/geo.h"
 #include "data/places/map_tiles.h"
 #include "features/location/tile_layout.h"
+#include "features/location/tile_pictures.h"
 #include "widgets/theme/theme.h"
 
-#include <QImage>
 #include <QObject>
 #include <QPainter>
 #include <QPointer>
@@ -56,9 +55,6 @@ struct TileMapView {
     std::function<void(bool)> onTiles;
 };
 
-// The tile source the map asks, read anew for each tile it does not hold.
-using MapTileSource = std::function<std::shared_ptr<MapTiles>()>;
-
 class TileMap final : public QWidget {
     Q_OBJECT
 public:
@@ -76,7 +72,10 @@ public:
     int askedCount() const { return int(futures_.size()); }
     // Painted parts by key; a null rectangle when there is none.
     QRectF partRect(const QString& key) const;
-    bool hasPicture(const QString& tileKey) const { return pictures_.count(tileKey) > 0; }
+    // Whether the decoded picture of a tile is held (it came from the decoder).
+    bool hasPicture(const QString& tileKey) const { return pictures_.holds(tileKey); }
+    // Blocks until the tile decoder ran what it was given (tests).
+    void awaitDecoder() { pictures_.awaitDecoder(); }
 
     // The gestures, as the input events drive them (also for tests).
     void gestureStart();
@@ -101,17 +100,14 @@ private:
     void drag(QPointF delta);
     void zoomBy(int step);
     void follow(TileMapController* controller);
-    QCoro::Task<void> fetch(QString key, int z, int x, int y);
 
     TileMapView view_;
-    MapTileSource source_;
     GeoPoint center_;
     int zoom_ = 15;
     double scale_ = 1;
     std::vector<MapTile> laid_;
     std::map<QString, bool> futures_;  // asked keys in view (the value: unused)
     std::map<QString, bool> answers_;
-    std::map<QString, QImage> pictures_;
     std::optional<bool> reported_;
     QPointer<TileMapController> controller_;
     QMetaObject::Connection listening_;
@@ -121,7 +117,8 @@ private:
     QPointF lastAt_;
     bool panning_ = false;
     double wheelRest_ = 0;
-    TaskScope tasks_;
+    // Last: its answers stop before the rest of the map goes.
+    TilePictures pictures_;
 };
 
 // The map's ground where no tile shows.

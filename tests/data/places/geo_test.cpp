@@ -38,9 +38,39 @@ TEST(GeoPointTest, ReadsOnlyWholeGeoAddressesInRange) {
         {"geo:1;2", std::nullopt},
         {"geo:abc", std::nullopt},
         {"", std::nullopt},
+        // Numbers no place has.
+        {"geo:1e300,0", std::nullopt},
+        {"geo:0,-1e300", std::nullopt},
+        {"geo:NaN,0", std::nullopt},
+        {"geo:nan,nan", std::nullopt},
+        {"geo:inf,0", std::nullopt},
+        {"geo:-0,-0", GeoPoint{0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(parseGeoPoint(QString::fromLatin1(c.text)), c.point) << c.text;
     EXPECT_EQ(parseGeoPoint(std::nullopt), std::nullopt);
+    // A latitude of 300 digits.
+    EXPECT_EQ(parseGeoPoint(QStringLiteral("geo:") + QString(300, u'9') + QStringLiteral(",0")), std::nullopt);
+}
+
+TEST(GeoPointTest, APointFromNumbersIsFiniteAndOnTheEarth) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double latitude, longitude;
+        bool point;
+    } cases[] = {
+        {"inside", 48.8584, 2.2945, true},    {"the corners", -90, 180, true},     {"NaN latitude", nan, 0, false},
+        {"NaN longitude", 0, nan, false},     {"infinite", inf, 0, false},        {"1e300 degrees", 1e300, 0, false},
+        {"-1e300 degrees", 0, -1e300, false}, {"past the pole", 90.000001, 0, false}, {"past the date line", 0, -180.5, false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<GeoPoint> got = geoPointOf(c.latitude, c.longitude);
+        EXPECT_EQ(got.has_value(), c.point) << c.name;
+        if (got) {
+            EXPECT_EQ(*got, (GeoPoint{c.latitude, c.longitude})) << c.name;
+        }
+    }
 }
 
 TEST(GeoPointTest, WritesSixDecimals) {

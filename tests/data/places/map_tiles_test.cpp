@@ -9,6 +9,7 @@
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -170,6 +171,21 @@ TEST(MapTilesTest, AnEmptyFileIsNoFile) {
     EXPECT_EQ(rig.server.asked.size(), 1u);
 }
 
+TEST(MapTilesTest, AFileOverTheTileCapIsNeverReadAndComesAgain) {
+    for (qint64 size : {kMostMapTileBytes + 1, qint64(100) << 20}) {
+        TilesRig rig;
+        rig.putFile(5, 3, 3, tilesPng("huge"), 1);
+        {
+            // Sparse: 100 MB that take no room on the disk.
+            QFile f(rig.tiles.fileOf(5, 3, 3));
+            ASSERT_TRUE(f.resize(size));
+        }
+        EXPECT_EQ(rig.get(5, 3, 3), tilesPng("/5/3/3.png")) << size;
+        EXPECT_EQ(rig.server.asked.size(), 1u) << size;
+        EXPECT_EQ(rig.fileBytes(5, 3, 3), tilesPng("/5/3/3.png")) << "replaced by the download";
+    }
+}
+
 TEST(MapTilesTest, AFailedDownloadPausesAllDownloadsFor20Seconds) {
     const struct {
         const char* name;
@@ -251,7 +267,8 @@ namespace {
 // and keeps the request heads it read.
 class TilesHttp {
 public:
-    explicit TilesHttp(QByteArray reply) : reply_(std::move(reply)) {
+    // closes: the server ends each connection after its reply.
+    explicit TilesHttp(QByteArray reply, bool closes = true) : reply_(std::move(reply)), closes_(closes) {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -261,7 +278,7 @@ public:
                     heads.push_back(head_);
                     head_.clear();
                     socket->write(reply_);
-                    socket->disconnectFromHost();
+                    if (closes_) socket->disconnectFromHost();
                 });
             }
         });
@@ -274,6 +291,7 @@ public:
 private:
     QTcpServer server_;
     QByteArray reply_;
+    bool closes_ = true;
     QByteArray head_;
 };
 
@@ -303,6 +321,69 @@ TEST(MapTileFetchTest, TakesOnlyAWholeOkAnswerOfAtMost2MiB) {
         EXPECT_TRUE(server.heads[0].startsWith("GET /1/0/0.png HTTP/1.1")) << server.heads[0].toStdString();
         EXPECT_TRUE(server.heads[0].contains("User-Agent: Tolm/2.1.64 (x)")) << server.heads[0].toStdString();
     }
+}
+
+// A server that takes every connection and never says a word.
+class SilentTiles {
+public:
+    SilentTiles() {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            }
+        });
+    }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    }
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
+    int connections = 0;
+
+private:
+    QTcpServer server_;
+};
+
+TEST(MapTileFetchTest, AServerThatNeverAnswersFailsAfterTheWait) {
+    SilentTiles server;
+    QElapsedTimer took;
+    took.start();
+    EXPECT_THROW(runGuarded(fetchMapTileWithin(server.url(QStringLiteral("/1/0/0.png")), QStringLiteral("x"),
+                                               std::chrono::milliseconds(300))),
+                 std::exception);
+    EXPECT_EQ(server.connections, 1);
+    EXPECT_LT(took.elapsed(), 10'000);
+}
+
+TEST(MapTileFetchTest, TheTileSourceOverASilentServerGivesNoneAndPauses) {
+    SilentTiles server;
+    TempDir dir;
+    auto clock = std::make_shared<FakeClock>();
+    OsmMapTiles tiles(
+        dir.path() + QStringLiteral("/map-tiles"), server.base(), QStringLiteral("c"),
+        [](QUrl uri, QString agent) { return fetchMapTileWithin(std::move(uri), std::move(agent), std::chrono::milliseconds(300)); },
+        clock);
+    const auto first = runGuarded(tiles.tile(4, 1, 1));
+    ASSERT_TRUE(first) << "the tile did not end";
+    EXPECT_FALSE(*first);
+    EXPECT_EQ(tiles.running(), 0);
+    // The pause: the next tile asks nothing.
+    const auto second = runGuarded(tiles.tile(4, 2, 1));
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(*second);
+    EXPECT_EQ(server.connections, 1);
+    EXPECT_FALSE(QFileInfo::exists(tiles.fileOf(4, 1, 1)));
+}
+
+TEST(MapTileFetchTest, A100MegabyteAnswerIsCutAt2MiB) {
+    // The head names 100 MB; the body stops after 3 MiB and the connection stays open.
+    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n" + tilesPng("big") + QByteArray(3 << 20, 'x');
+    TilesHttp server(reply, false);
+    const auto got = runGuarded(fetchMapTileWithin(server.url(QStringLiteral("/1/0/0.png")), QStringLiteral("x"),
+                                                   std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(got) << "the fetch did not end";
+    EXPECT_EQ(*got, std::nullopt);
 }
 
 TEST(MapTileFetchTest, NoServerIsAFailure) {

@@ -11,9 +11,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace tolm::location {
 namespace {
@@ -202,6 +205,105 @@ TEST(LocationPickerTest, ThePushedPickerGivesThePlaceOrNothing) {
         placesSettle();
         EXPECT_EQ(stack->count(), 1);
     }
+}
+
+// A device that gives one position (or none) when asked.
+class PlacesDevice final : public DeviceLocation {
+public:
+    explicit PlacesDevice(std::optional<GeoPoint> here) : here_(here) {}
+    QCoro::Task<std::optional<GeoPoint>> position() override {
+        ++asked;
+        co_return here_;
+    }
+    int asked = 0;
+
+private:
+    std::optional<GeoPoint> here_;
+};
+
+TEST(LocationPickerTest, OffersTheDevicesPositionOnlyWhenItGaveAPoint) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::optional<GeoPoint> here;
+        bool offered;
+    } cases[] = {
+        {"a position", GeoPoint{48.8584, 2.2945}, true},
+        {"none", std::nullopt, false},
+        {"NaN degrees", GeoPoint{nan, nan}, false},
+        {"1e300 degrees", GeoPoint{1e300, 0}, false},
+        {"past the pole", GeoPoint{91, 0}, false},
+        {"past the date line", GeoPoint{0, -181}, false},
+    };
+    for (const auto& c : cases) {
+        PlacesRig rig;
+        LocationUses uses = rig.uses();
+        auto device = std::make_shared<PlacesDevice>(c.here);
+        uses.device = device;
+        LocationPickerScreen picker(uses, &rig.host);
+        picker.resize(600, 500);
+        picker.show();
+        placesSettle();
+        EXPECT_EQ(device->asked, 1) << c.name << ": asked once, when the picker opens";
+        QWidget* row = picker.findChild<QWidget*>(QStringLiteral("location-send-current"));
+        ASSERT_TRUE(row) << c.name;
+        EXPECT_EQ(row->isVisible(), c.offered) << c.name;
+        EXPECT_EQ(picker.current().has_value(), c.offered) << c.name;
+        std::vector<PickedPlace> chosen;
+        QObject::connect(&picker, &LocationPickerScreen::chosen, &picker, [&](PickedPlace p) { chosen.push_back(p); });
+        picker.sendCurrent();
+        EXPECT_EQ(chosen.size(), c.offered ? 1u : 0u) << c.name;
+        // The picked place's row still waits for a gesture.
+        EXPECT_FALSE(picker.findChild<QWidget*>(QStringLiteral("location-send"))->isEnabled()) << c.name;
+        if (!c.offered) continue;
+        EXPECT_EQ(chosen[0].point, *c.here);
+        EXPECT_EQ(linesText(picker.findChild<QWidget*>(QStringLiteral("location-send-current-title"))),
+                  QStringLiteral("Send my current location"));
+        EXPECT_EQ(linesText(picker.findChild<QWidget*>(QStringLiteral("location-send-current-note"))),
+                  QStringLiteral("(48.858400, 2.294500)"));
+        // The map went to the position.
+        EXPECT_NEAR(picker.map()->center().latitude, 48.8584, 1e-9);
+        EXPECT_NEAR(picker.map()->center().longitude, 2.2945, 1e-9);
+        // A click on the row sends it too.
+        const QPoint middle = row->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(middle), QPointF(row->mapToGlobal(middle)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(middle), QPointF(row->mapToGlobal(middle)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(row, &press);
+        QApplication::sendEvent(row, &release);
+        ASSERT_EQ(chosen.size(), 2u);
+        EXPECT_EQ(chosen[1].point, *c.here);
+    }
+}
+
+// A device that answers only when released.
+class LatePlacesDevice final : public DeviceLocation {
+public:
+    Completion<void> gate;
+    QCoro::Task<std::optional<GeoPoint>> position() override {
+        auto wait = gate.wait();
+        co_await std::move(wait);
+        co_return GeoPoint{1, 2};
+    }
+};
+
+TEST(LocationPickerTest, APositionAfterTheFirstGestureLeavesTheMapWhereTheUserPutIt) {
+    PlacesRig rig;
+    LocationUses uses = rig.uses();
+    auto device = std::make_shared<LatePlacesDevice>();
+    uses.device = device;
+    LocationPickerScreen picker(uses, &rig.host);
+    picker.resize(600, 500);
+    placesSettle();
+    picker.map()->gestureStart();
+    picker.map()->gestureUpdate(1, QPointF(30, 0));
+    picker.map()->gestureEnd();
+    const GeoPoint moved = picker.map()->center();
+    device->gate.complete();
+    ASSERT_TRUE(test::spinUntil([&] { return picker.current().has_value(); }));
+    EXPECT_EQ(picker.map()->center(), moved);
+    EXPECT_EQ(picker.picked(), moved);
 }
 
 } // namespace

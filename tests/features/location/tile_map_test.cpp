@@ -4,16 +4,18 @@
 
 #include "features/location/tile_map.h"
 
+#include "support/png_bytes.h"
 #include "support/run_task.h"
+#include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QBuffer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace tolm::location {
 namespace {
@@ -29,15 +31,7 @@ void mapMouse(QWidget* w, QEvent::Type type, QPoint at) {
     QApplication::sendEvent(w, &e);
 }
 
-QByteArray mapPng() {
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray mapPng() { return test::solidPng(QSize(256, 256), Qt::green); }
 
 // A tile source that answers from a set of keys (held answers wait), and
 // counts what it is asked.
@@ -162,9 +156,10 @@ TEST(TileMapTest, AsksEachTileOnceAndReportsMissingTilesOnce) {
     // A tile that comes later turns the report.
     rig.tiles->have.insert(QStringLiteral("3/1/3"));
     map->doubleTap();
+    // The picture decodes on a worker: the report waits for it.
+    ASSERT_TRUE(test::spinUntil([&] { return map->hasPicture(QStringLiteral("3/1/3")); }));
     mapSettle();
     EXPECT_EQ(rig.reports, (std::vector<bool>{false, true}));
-    EXPECT_TRUE(map->hasPicture(QStringLiteral("3/1/3")));
     EXPECT_TRUE(rig.moves.empty()) << "a double tap moves nothing";
 }
 
@@ -291,6 +286,74 @@ TEST(TileMapTest, AnswersAfterTheMapIsGoneAreDropped) {
     for (auto& held : rig.tiles->held) held.second.complete();
     mapSettle();
     EXPECT_TRUE(rig.reports.empty());
+}
+
+TEST(TileMapTest, PaintsTheGroundUntilTheDecodedTileArrives) {
+    ThemeScope host{Theme::light(true)};
+    const Theme& theme = Theme::of(&host);
+    auto tiles = std::make_shared<ScriptedTiles>();
+    tiles->have.insert(QStringLiteral("2/1/1"));
+    TileMapView view;
+    view.zoom = 2;
+    auto* map = new TileMap(view, [tiles] { return tiles; }, &host);
+    // The source answers at once; the picture still comes from the decoder.
+    map->resize(240, 130);
+    host.resize(240, 130);
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    host.show();
+    const QPoint inTile(60, 30);  // inside tile 2/1/1 (left -136, top -191)
+    const auto colourAt = [&] { return map->grab().toImage().pixelColor(inTile); };
+    EXPECT_FALSE(map->hasPicture(QStringLiteral("2/1/1")));
+    EXPECT_EQ(colourAt(), mapGround(theme)) << "the ground while the tile decodes";
+    EXPECT_TRUE(map->partRect(QStringLiteral("map-tile-2/1/1")).isNull());
+    ASSERT_TRUE(test::spinUntil([&] { return colourAt() == QColor(Qt::green); }));
+    EXPECT_FALSE(map->partRect(QStringLiteral("map-tile-2/1/1")).isNull());
+    // Tiles without bytes keep the ground.
+    EXPECT_EQ(map->grab().toImage().pixelColor(QPoint(200, 100)), mapGround(theme));
+}
+
+TEST(TileMapTest, CentresThatAreNoPlaceShowTheGroundOrWrap) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        GeoPoint center;
+        GeoPoint taken;
+    } cases[] = {
+        {"NaN", {nan, nan}, {0, 0}},
+        {"NaN longitude", {10, nan}, {0, 0}},
+        {"infinite", {inf, 0}, {0, 0}},
+        {"1e300 degrees north", {1e300, 0}, {kMercatorLimit, 0}},
+        {"a longitude of one and a half turns", {0, 560}, {0, -160}},
+        {"-1e300 degrees east", {0, -1e300}, mapCenterOf(GeoPoint{0, -1e300})},
+    };
+    for (const auto& c : cases) {
+        MapRig rig;
+        TileMapView view;
+        view.center = c.center;
+        view.marker = c.center;
+        view.zoom = 15;
+        view.interactive = true;
+        auto map = rig.make(view, QSize(400, 300));
+        EXPECT_NEAR(map->center().latitude, c.taken.latitude, 1e-9) << c.name;
+        EXPECT_NEAR(map->center().longitude, c.taken.longitude, 1e-6) << c.name;
+        EXPECT_TRUE(std::isfinite(map->center().longitude)) << c.name;
+        EXPECT_GE(map->center().longitude, -180) << c.name;
+        EXPECT_LE(map->center().longitude, 180) << c.name;
+        EXPECT_LE(map->tiles().size(), 12u) << c.name;
+        EXPECT_EQ(std::size_t(rig.tiles->asked.size()), map->tiles().size()) << c.name;
+        map->grab();  // paints without a fault
+        map->gestureStart();
+        map->gestureEnd();
+        ASSERT_EQ(rig.moves.size(), 1u) << c.name;
+        EXPECT_TRUE(std::isfinite(rig.moves[0].latitude) && std::isfinite(rig.moves[0].longitude)) << c.name;
+    }
+    // The layout itself: no tiles for a centre that is no number, few for a huge view.
+    EXPECT_TRUE(tilesFor(GeoPoint{nan, 0}, 5, 300, 300).empty());
+    EXPECT_TRUE(tilesFor(GeoPoint{0, 0}, 5, nan, 300).empty());
+    EXPECT_FALSE(tilesFor(GeoPoint{0, 1e300}, 5, 300, 300).empty());
+    EXPECT_LE(tilesFor(GeoPoint{0, 0}, 19, 1e12, 1e12).size(), 33u * 33u);
+    EXPECT_FALSE(tilesFor(GeoPoint{0, 0}, 99, 300, 300).empty()) << "the zoom taken into the tile source's";
 }
 
 } // namespace
