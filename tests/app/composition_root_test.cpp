@@ -142,7 +142,7 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 54u);
+        EXPECT_EQ(scope->container().overrides().size(), 55u);
     }
     {
         auto scope = startScope({log, window, nullptr});
