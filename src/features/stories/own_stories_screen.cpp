@@ -24,12 +24,37 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace tolm {
+
+namespace {
+
+// The floating camera button: a disk in the accent under the glyph (a
+// glyph button paints no background of its own).
+class OwnStoriesAddButton final : public GlyphButton {
+public:
+    explicit OwnStoriesAddButton(QWidget* parent)
+        : GlyphButton(Glyph::photo_camera, [](const Theme& t) { return t.colors.onAccent; }, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Theme::of(this).colors.accent);
+            p.drawEllipse(QRectF(rect()));
+        }
+        GlyphButton::paintEvent(event);
+    }
+};
+
+} // namespace
 
 OwnStoriesScreen::OwnStoriesScreen(Uses uses, bool archive, QWidget* parent)
     : QWidget(parent), uses_(std::move(uses)), archive_(archive) {
@@ -51,13 +76,11 @@ OwnStoriesScreen::OwnStoriesScreen(Uses uses, bool archive, QWidget* parent)
         scaffold_->addAction(open);
     }
     if (!archive_ && uses_.addStory) {
-        auto* add = new GlyphButton(Glyph::photo_camera, [](const Theme& t) { return t.colors.onAccent; }, scaffold_);
+        auto* add = new OwnStoriesAddButton(scaffold_);
         add->setObjectName(QStringLiteral("own-stories-add"));
         add->setToolTip(l10n.text("ownStoriesAdd"));
-        add->setAutoFillBackground(false);
-        add->setStyleSheet(QStringLiteral("QToolButton#own-stories-add { background: %1; border-radius: 28px; }")
-                               .arg(Theme::of(this).colors.accent.name()));
-        add->setFixedSize(56, 56);
+        add->setAccessibleName(l10n.text("ownStoriesAdd"));
+        add->setFixedSize(kStoryGridMetrics.addButton, kStoryGridMetrics.addButton);
         connect(add, &QToolButton::clicked, this, [this] { uses_.addStory(this); });
         scaffold_->setFab(add);
     }

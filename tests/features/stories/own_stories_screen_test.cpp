@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QAbstractButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -164,8 +165,16 @@ TEST(OwnStoriesScreen, MyStoriesOpensTheArchiveAndTheArchiveDoesNot) {
     ASSERT_NE(archive, nullptr);
     archive->click();
     EXPECT_EQ(rig.archiveOpened, 1);
-    // Nothing offers posting here yet: no add button.
-    EXPECT_EQ(mine.findChild<QToolButton*>(QStringLiteral("own-stories-add")), nullptr);
+    // Nothing offers posting here: no add button.
+    EXPECT_EQ(mine.findChild<QWidget*>(QStringLiteral("own-stories-add")), nullptr);
+    int added = 0;
+    OwnStoriesScreen::Uses posting = rig.uses();
+    posting.addStory = [&added](QWidget*) { ++added; };
+    OwnStoriesScreen offered(posting, false);
+    auto* add = offered.findChild<QAbstractButton*>(QStringLiteral("own-stories-add"));
+    ASSERT_NE(add, nullptr);
+    add->click();
+    EXPECT_EQ(added, 1);
 
     OwnStoriesScreen archived(rig.uses(), true);
     EXPECT_EQ(archived.scaffold()->title(), QStringLiteral("Stories Archive"));
