@@ -163,7 +163,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "message-menu-150", "message-menu-reactions-150", "third-column-150",
                                       "desktop-emoji-list-150", "attach-sheet-150", "sticker-page-150",
                                       "sticker-page-trending-150", "telegram-only-sheet", "bot-login-dialog",
-                                      "stories-archive", "story-views-sheet"};
+                                      "stories-archive", "my-stories", "shared-media-stories",
+                                      "story-views-sheet"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
@@ -646,7 +647,12 @@ int main(int argc, char** argv) {
         {QStringLiteral("story-reactions-bar"),
          [](QWidget* parent, bool) { return screens::storyReactionsBarSample(parent); }},
         {QStringLiteral("story-menu"), [](QWidget* parent, bool) { return screens::storyMenuSample(parent); }},
-        {QStringLiteral("stories-archive"), [](QWidget* parent, bool) { return screens::storiesArchiveSample(parent); }},
+        {QStringLiteral("stories-archive"),
+         [](QWidget* parent, bool desktopLook) { return screens::storiesArchiveSample(parent, desktopLook); }},
+        {QStringLiteral("my-stories"),
+         [](QWidget* parent, bool desktopLook) { return screens::ownStoriesSample(parent, false, desktopLook); }},
+        {QStringLiteral("shared-media-stories"),
+         [](QWidget* parent, bool desktopLook) { return screens::sharedStoriesSample(parent, desktopLook); }},
         {QStringLiteral("story-views-sheet"), [](QWidget* parent, bool) { return screens::storyViewsSheetSample(parent); }},
         {QStringLiteral("pinned-list"), [](QWidget* parent, bool) { return screens::pinnedListSample(parent); }},
         {QStringLiteral("post-comments"), [](QWidget* parent, bool) { return screens::postCommentsSample(parent); }},

@@ -1,17 +1,24 @@
 #pragma once
-// Pictures of the own stories and of stories in messages: the Stories
-// Archive grid, who viewed a story, and a chat whose messages share,
-// answer and mention stories (alive and gone).
+// Pictures of the own stories and of stories in messages: My Stories and
+// the Stories Archive, a chat's shared-media stories tab, who viewed a
+// story, and a chat whose messages share, answer and mention stories (alive
+// and gone).
 
 #include "bubble_samples.h"
+#include "chat_info_samples.h"
 #include "still_clock.h"
 #include "support/not_built.h"
 
+#include "base/registry/registry.h"
 #include "data/ops/telegram_story_ops.h"
+#include "data/providers.h"
 #include "features/chat/bubble_list_view.h"
 #include "features/chat/story_cell_source.h"
 #include "features/stories/own_stories_screen.h"
+#include "features/stories/profile_stories.h"
+#include "features/stories/story_stills.h"
 #include "features/stories/story_views_sheet.h"
+#include "widgets/settings_kit/grouped_list.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -53,16 +60,6 @@ inline PinnedStories sampleArchive() {
     return {page, false, false};
 }
 
-inline QWidget* storiesArchiveSample(QWidget* parent) {
-    OwnStoriesScreen::Uses uses;
-    uses.key = StoryAuthorKey{500, std::nullopt};
-    uses.list = Watched<PinnedStories>::fixed(sampleArchive());
-    uses.still = [](std::int64_t, std::int64_t id, std::optional<QString>) -> QCoro::Task<std::optional<QByteArray>> {
-        co_return sampleStoryStill(int(id));
-    };
-    return new OwnStoriesScreen(std::move(uses), true, parent);
-}
-
 // Viewers of a story, as the fake bridge answers.
 class SampleViewsOps final : public NotBuiltTelegramStory {
 public:
@@ -85,6 +82,9 @@ public:
         }
         co_return page;
     }
+    QCoro::Task<QByteArray> telegramStoryThumb(std::int64_t, std::int64_t id, std::optional<QString>) override {
+        co_return sampleStoryStill(int(id));
+    }
 };
 
 class SampleViewsService final : public NotBuiltChatService {
@@ -97,10 +97,90 @@ public:
     SampleViewsOps ops;
 };
 
-inline QWidget* storyViewsSheetSample(QWidget* parent) {
+inline std::shared_ptr<SampleViewsService> sampleStoryService() {
     static const auto service = std::make_shared<SampleViewsService>();
+    return service;
+}
+
+// The story lookups of the samples: stills from sampleStoryStill.
+inline ProviderContainer& sampleStoryContainer() {
+    static ProviderContainer container(std::vector<Override>{
+        chatServiceProvider.overrideWithValue(std::static_pointer_cast<ChatService>(sampleStoryService()))});
+    return container;
+}
+
+// Paints the screen's story grids at the look's size until their stills are
+// decoded, so that the picture shows them.
+inline void warmStoryStills(QWidget* screen, bool desktopLook) {
+    screen->resize(desktopLook ? QSize(1200, 800) : QSize(390, 844));
+    for (int round = 0; round < 8; ++round) {
+        screen->grab();
+        QApplication::processEvents();
+        for (ProfileStoriesGrid* grid : screen->findChildren<ProfileStoriesGrid*>())
+            if (grid->stills()) grid->stills()->awaitDecoder();
+        QApplication::processEvents();
+    }
+}
+
+inline PinnedStories sampleMyStories() {
+    TelegramPinnedStories page;
+    page.count = 5;
+    page.pinnedToTop = {121};
+    page.peer.peer = 500;
+    for (int i = 0; i < 5; ++i) {
+        TelegramStory s;
+        s.id = 125 - i;
+        s.pinned = true;
+        s.media = i == 2 ? StoryMedia::video : StoryMedia::photo;
+        if (s.media == StoryMedia::video) s.duration = std::chrono::milliseconds(15000);
+        page.peer.stories.push_back(s);
+    }
+    return {page, false, true};
+}
+
+// My Stories (archive false) or the Stories Archive of the own account.
+inline QWidget* ownStoriesSample(QWidget* parent, bool archive, bool desktopLook) {
+    OwnStoriesScreen::Uses uses;
+    uses.key = StoryAuthorKey{500, std::nullopt};
+    uses.list = Watched<PinnedStories>::fixed(archive ? sampleArchive() : sampleMyStories());
+    uses.container = &sampleStoryContainer();
+    if (!archive) {
+        uses.openArchive = [](QWidget*) {};
+        uses.addStory = [](QWidget*) {};
+    }
+    auto* screen = new OwnStoriesScreen(std::move(uses), archive, parent);
+    warmStoryStills(screen, desktopLook);
+    return screen;
+}
+
+inline QWidget* storiesArchiveSample(QWidget* parent, bool desktopLook) { return ownStoriesSample(parent, true, desktopLook); }
+
+// A Telegram person's shared media on its stories tab: the pinned stories.
+inline QWidget* sharedStoriesSample(QWidget* parent, bool desktopLook) {
+    InfoSample& sample = directInfoSample();
+    auto* list = new GroupedList(parent);
+    auto shared = groupRef<SharedMediaOps>(sample.service, &ChatService::sharedMedia);
+    auto* section = list->add(new SharedMediaSection(std::move(shared), std::make_shared<StillClock>(),
+                                                     QStringLiteral("!ann:vantor.chat"), list, list));
+    ProfileStoriesGridUses uses;
+    PinnedStories pinned = sampleMyStories();
+    pinned.page->peer.peer = 9;
+    pinned.page->count = 12;
+    pinned.done = false;
+    uses.list = Watched<PinnedStories>::fixed(std::move(pinned));
+    uses.container = &sampleStoryContainer();
+    section->setStories(new ProfileStoriesGrid(std::move(uses), StoryAuthorKey{9, std::nullopt}, false));
+    section->start();
+    for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    section->selectStories();
+    warmStoryStills(list, desktopLook);
+    return list;
+}
+
+inline QWidget* storyViewsSheetSample(QWidget* parent) {
     StoryViewsSheet::Uses uses;
-    uses.stories = groupRef<TelegramStoryOps>(std::static_pointer_cast<ChatService>(service), &ChatService::telegramStories);
+    uses.stories = groupRef<TelegramStoryOps>(std::static_pointer_cast<ChatService>(sampleStoryService()),
+                                              &ChatService::telegramStories);
     uses.clock = std::make_shared<StillClock>();
     TelegramStory story;
     story.id = 77;

@@ -444,6 +444,30 @@ def forum_ghosts(base, jwt_secret):
     return ghosts
 
 
+# The chats with the seeded groups' people, whose stories the bridge's strip
+# shows: a reply to a story lands in them.
+STORY_CHATS = {"700000001": ["Did you see the lakes?", "I posted a story from the trail"],
+               "700000002": ["Our new place is ready", "Come and see it this week"]}
+
+
+def seed_story_chats(base, jwt_secret):
+    me = Client(base, jwt_secret, DEMO_USER)
+    bot = Client(base, jwt_secret, "telegrambot")
+    receiver = SEEDED_LOGINS["telegram"]["id"]
+    for ghost, (peer, name) in zip(forum_ghosts(base, jwt_secret), FORUM_PEOPLE):
+        bridge = {"bridgebot": bot.user_id, "creator": bot.user_id,
+                  "protocol": {"id": "telegram", "displayname": "Telegram"},
+                  "channel": {"id": f"user:{peer}", "displayname": name, "fi.mau.receiver": receiver},
+                  "com.beeper.room_type": "dm"}
+        room = bot.create(preset="private_chat", name=name, invite=[me.user_id, ghost.user_id],
+                          initial_state=[{"type": "m.bridge", "state_key": "telegram", "content": bridge}],
+                          power_level_content_override={"users": {ghost.user_id: 50, me.user_id: 50}})
+        me.join(room)
+        ghost.join(room)
+        for line in STORY_CHATS[peer]:
+            ghost.text(room, line)
+
+
 def seed_forum(base, jwt_secret):
     me = Client(base, jwt_secret, DEMO_USER)
     bot = Client(base, jwt_secret, "telegrambot")
@@ -911,7 +935,8 @@ def run():
     for marker, part in (("seeded-forum", seed_forum), ("seeded-stickers", seed_stickers),
                          ("seeded-reel", seed_reel), ("seeded-companion-direct", seed_companion_direct),
                          ("seeded-bot", seed_bot), ("seeded-channel", seed_channel),
-                         ("seeded-places", seed_places), ("seeded-polls", seed_polls)):
+                         ("seeded-places", seed_places), ("seeded-polls", seed_polls),
+                         ("seeded-story-chats", seed_story_chats)):
         if not os.path.exists(os.path.join(data, marker)):
             try:
                 part(base, jwt_secret)

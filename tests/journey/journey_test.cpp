@@ -1049,6 +1049,8 @@ bool hasTabTitled(const QString& title) {
 // Mikhail's story from the Telegram tab's stories row: the viewer plays it;
 // writing a reply holds it, Enter sends the reply and the story runs on
 // from where it stood, a snack tells of it, and Escape closes the viewer.
+// Sent once more, the snack's "View in chat" opens the chat with Mikhail,
+// where the bridge put the reply under the story it answers.
 
 TEST_F(Journey, WatchesMikhailsStoryAndRepliesToIt) {
     needHome();
@@ -1090,6 +1092,36 @@ TEST_F(Journey, WatchesMikhailsStoryAndRepliesToIt) {
     EXPECT_EQ(keys, viewer.data()) << "the keys went to " << (keys ? keys->objectName().toStdString() : std::string("nobody"));
     QTest::keyClick(keys ? keys : viewer.data(), Qt::Key_Escape);
     WAIT_FOR(!viewer, 10s, "the viewer closed");
+
+    // Again, and this time into the chat: the snack offers it, as Mikhail has
+    // a chat. The first reply's snack, which waits for its action, goes first.
+    if (SnackHost::of(listScreen())->currentKey() == QStringLiteral("story-sent")) SnackHost::of(listScreen())->next();
+    WAIT_FOR(SnackHost::of(listScreen())->currentKey() != QStringLiteral("story-sent"), 10s, "the first snack gone");
+    WAIT_FOR(storiesRowInView() && !storiesRowInView()->partRect(mikhail).isEmpty(), 20s, "the stories row again");
+    clickAt(storiesRowInView(), storiesRowInView()->partRect(mikhail).center());
+    WAIT_FOR(storyViewerShown(), 10s, "the story viewer again");
+    viewer = storyViewerShown();
+    WAIT_FOR(page() && page()->peerId() == 700000001 && storyReplyInput(viewer), 20s, "Mikhail's story with its field");
+    input = storyReplyInput(viewer);
+    clickAt(input->viewport(), input->viewport()->rect().center());
+    QTest::keyClicks(input, QStringLiteral("See you on the trail"));
+    QTest::keyClick(input, Qt::Key_Return);
+    WAIT_FOR(SnackHost::of(listScreen())->currentKey() == QStringLiteral("story-sent") &&
+                 SnackHost::of(listScreen())->currentAction() == english().text("storyViewInChat"),
+             20s, "the reply's snack with View in chat");
+    auto* viewInChat = SnackHost::of(listScreen())->findChild<QPushButton*>(QStringLiteral("snack-action"));
+    ASSERT_NE(viewInChat, nullptr) << failureContext(QStringLiteral("story-view-in-chat"));
+    click(viewInChat);
+    WAIT_FOR(!viewer && messageList() && textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("Mikhail Orlov"),
+             20s, "the chat with Mikhail instead of the viewer");
+    WAIT_FOR(bubbleWith(QStringLiteral("See you on the trail"), true) && bubbleWith(QStringLiteral("Nice view!"), true),
+             20s, "both replies in Mikhail's chat");
+    savePictures(QStringLiteral("story-reply-in-chat"));
+    QWidget* field = shown(QStringLiteral("message-field"));
+    if (field) {
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(field, Qt::Key_Escape);
+    }
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }

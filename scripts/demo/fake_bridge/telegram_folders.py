@@ -61,6 +61,10 @@ def rooms_of(fake, login_id):
     return out
 
 
+# The chats of the seeded groups' people (the stories' people too): not contacts.
+GROUP_PEOPLE = {"user:700000001", "user:700000002"}
+
+
 def folder(number, title, include=(), chats=()):
     return {"id": f"tg-{number}", "title": title, "include": list(include), "exclude": [], "chats": list(chats),
             "excluded_chats": [], "pinned": []}
@@ -73,8 +77,9 @@ def missing_of(login_id, rooms):
 
 def listing(fake, login_id):
     rooms = rooms_of(fake, login_id)
-    # A bot is no contact.
-    direct = [room for room, portal in rooms if portal.startswith("user:") and portal != telegram_bots.PORTAL_ID]
+    # A bot is no contact, nor are the people met in the seeded groups.
+    direct = [room for room, portal in rooms
+              if portal.startswith("user:") and portal != telegram_bots.PORTAL_ID and portal not in GROUP_PEOPLE]
     others = [room for room, portal in rooms if not portal.startswith("user:")]
     missing = len(missing_of(login_id, rooms))
     return {"folders": [folder(WORK, "Work", chats=others), folder(FAMILY, "Family", include=["contacts"])],

@@ -345,6 +345,11 @@ def story_peer(peer, name="Mikhail Orlov", stories=(11, 12)):
             "max_read_id": 0, "stories": [story_of(s) for s in stories]}
 
 
+def strip_peers():
+    """The people of the strip: the seeded groups' Mikhail and Olga."""
+    return [story_peer(STORY_PEER), story_peer(700000002, "Olga Sokolova", (31, 32))]
+
+
 def own_peer(req):
     login = req.arg("login_id") or ""
     return int(login) if login.isdigit() and 0 < int(login) < 10 ** 18 else 777000111
@@ -371,6 +376,48 @@ def stories_report(fake, req, body):
             "options": [{"option": "spam", "text": "Spam"}, {"option": "violence", "text": "Violence"}]}
 
 
+def story_chat_of(fake, req, peer):
+    """The login's portal room with the story's person (portal "user:<peer>"),
+    or None: a story peer without one has no chat to reply into."""
+    login = telegram_bots.login_of(fake, req)
+    if login is None or fake.portals is None:
+        return None
+    try:
+        rooms = telegram_folders.rooms_of(fake, login)
+    except MatrixError:
+        return None
+    return next((room for room, portal in rooms if portal == f"user:{peer}"), None)
+
+
+def with_chat(fake, req, peer):
+    """The story peer with its chat room, when the login has one."""
+    room = story_chat_of(fake, req, peer["peer"])
+    if room is not None:
+        peer["room"] = room
+    return peer
+
+
+def story_reply(fake, req, body):
+    """A reply to a story lands in the person's chat as the user's message
+    that answers it; without that chat the bridge only acknowledges it."""
+    peer, story, text = body.get("peer"), body.get("story"), body.get("text")
+    if not whole(peer) or peer == 0 or not whole(story) or story <= 0 or not isinstance(text, str) \
+            or not text.strip():
+        return common.error(400, "M_BAD_JSON", "peer, story and text please")
+    room = story_chat_of(fake, req, peer)
+    if room is None:
+        return {}
+    shown = next((p for p in strip_peers() if p["peer"] == peer), None)
+    reference = {"peer": peer, "id": story, "name": shown["name"] if shown else ""}
+    known = next((s for s in (shown or {}).get("stories", []) if s["id"] == story), None)
+    if known:
+        reference["media"] = known["media"]
+    content = {"msgtype": "m.text", "body": text[:4096], "com.vantor.tg_story_reply": reference}
+    poster = telegram_bots.user_poster(fake, req.user_id, telegram_bots.login_of(fake, req), room)
+    telegram_bots.post(poster, room, content)
+    return {}
+
+
 def stories_pinned(fake, req, body):
     peer = body.get("peer") if isinstance(body.get("peer"), int) else STORY_PEER
     return {"count": 2, "pinned_to_top": [12], "peer": story_peer(peer)}
@@ -383,10 +430,11 @@ def close_friends(fake, req, body):
 
 
 # ---- stories posted in this run, per login: stories/send keeps them and
-# stories/self lists them after the fixture's own story.
+# stories/self lists them after the fixture's own story. A request without
+# login_id is the user's first login's, as on the bridge.
 def posted_stories(fake, req):
     now = int(time.time())
-    kept = area_state(fake, "posted_stories").setdefault(req.arg("login_id") or "", [])
+    kept = area_state(fake, "posted_stories").setdefault(telegram_bots.login_of(fake, req) or "", [])
     return [story for story in kept if story["expire_date"] > now]
 
 
@@ -400,7 +448,7 @@ def posted_story(fake, req, body):
     if not isinstance(users, list) or not all(isinstance(u, int) and u > 0 for u in users):
         return common.error(400, "M_BAD_JSON", "Not a story")
     period = body.get("period") if isinstance(body.get("period"), int) and body.get("period") > 0 else 86400
-    kept = area_state(fake, "posted_stories").setdefault(req.arg("login_id") or "", [])
+    kept = area_state(fake, "posted_stories").setdefault(telegram_bots.login_of(fake, req) or "", [])
     story_id = 100 + len(kept)
     now = int(time.time())
     story = {"id": story_id, "date": now, "expire_date": now + period, "media": kind, "public": True,
@@ -423,7 +471,7 @@ STORY_ROUTES = {
     ("stories", "pinned"): (False, stories_pinned),
     ("stories", "react"): (False, lambda f, r, b: {}),
     ("stories", "read"): (False, lambda f, r, b: {}),
-    ("stories", "reply"): (False, lambda f, r, b: {}),
+    ("stories", "reply"): (False, story_reply),
     ("stories", "report"): (False, stories_report),
     ("stories", "share"): (True, lambda f, r, b: {}),
 }
@@ -438,14 +486,14 @@ def story_get(fake, req, route):
     if route == ["stories", "hidden"]:
         answer = {"peers": [story_peer(700000003, "Hidden Person", (21,))]}
     elif route == ["stories", "strip"]:
-        answer = {"peers": [story_peer(STORY_PEER), story_peer(700000002, "Olga Sokolova", (31, 32))]}
+        answer = {"peers": [with_chat(fake, req, p) for p in strip_peers()]}
     elif route == ["stories", "self"]:
         answer = {"peer": story_peer(own_peer(req), "Me", (5,))}
         answer["peer"]["stories"] += posted_stories(fake, req)
     elif len(route) == 2 and digits.match(route[1]):
-        answer = story_peer(int(route[1]))
+        answer = with_chat(fake, req, story_peer(int(route[1])))
     elif len(route) == 4 and digits.match(route[1]) and route[2].isdigit() and route[3] == "info":
-        answer = story_peer(int(route[1]), stories=(int(route[2]),))
+        answer = with_chat(fake, req, story_peer(int(route[1]), stories=(int(route[2]),)))
     else:
         return None
     logins = fake.store.logins_in_order("telegram", req.user_id)

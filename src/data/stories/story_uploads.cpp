@@ -2,6 +2,9 @@
 
 #include "data/stories/own_stories.h"
 
+#include "data/bridge_logins.h"
+#include "data/bridges/bridge_providers.h"
+#include "data/bridges/bridge_status.h"
 #include "data/chat_service.h"
 #include "data/ops/telegram_story_ops.h"
 #include "data/providers.h"
@@ -107,10 +110,35 @@ QCoro::Task<void> StoryUploadsNotifier::go(StoryUpload upload) {
     put(StoryUpload{id, upload.draft, 0, failure->error(), failure->retryAfter()});
 }
 
+std::optional<QString> storyPostingAccount(const std::optional<BridgeStatus>& status,
+                                           const std::optional<QString>& account) {
+    if (account || !status || status->logins.size() < 2) return account;
+    return status->current()->id;
+}
+
+std::vector<std::optional<QString>> ownStoriesOfPost(const std::optional<BridgeStatus>& status,
+                                                     const std::optional<QString>& account) {
+    std::vector<std::optional<QString>> entries{account};
+    if (!status) return entries;
+    // None stands for the only login, and for the current one on the bridge.
+    const BridgeLogin* standsFor = status->logins.size() == 1 ? status->current() : nullptr;
+    if (!account && standsFor) entries.push_back(standsFor->id);
+    if (account && status->current() && status->current()->id == *account) entries.push_back(std::nullopt);
+    return entries;
+}
+
 const Provider<OwnStoriesRefresh> ownStoriesRefreshProvider(QStringLiteral("ownStoriesRefreshProvider"), [](Ref& ref) {
     ProviderContainer* container = &ref.container();
     return OwnStoriesRefresh([container](const std::optional<QString>& account) {
-        container->notifier(ownStoriesProvider(account))->refresh(true);
+        std::optional<BridgeStatus> status;
+        try {
+            if (const std::shared_ptr<BridgeController> telegram = container->read(telegramProvider))
+                status = telegram->view().status;
+        } catch (const std::exception&) {
+            // No bridge status here: the account's own entry alone.
+        }
+        for (const std::optional<QString>& entry : ownStoriesOfPost(status, account))
+            container->notifier(ownStoriesProvider(entry))->refresh(true);
     });
 });
 

@@ -22,6 +22,18 @@
 namespace tolm {
 
 class ChatService;
+struct BridgeStatus;
+
+// The account a story is posted from: the one given; for none, while the
+// bridge has several logins, its current login by id (the stories rows of
+// several accounts each name theirs, so the post and its upload are met on
+// that login's row); else none.
+std::optional<QString> storyPostingAccount(const std::optional<BridgeStatus>& status,
+                                           const std::optional<QString>& account);
+// The own-stories entries a post of account reloads: that account's, and the
+// other name of the same login (none and its id, while none stands for it).
+std::vector<std::optional<QString>> ownStoriesOfPost(const std::optional<BridgeStatus>& status,
+                                                     const std::optional<QString>& account);
 
 struct StoryUpload {
     std::int64_t id = 0;  // unique within its account's list
@@ -68,7 +80,7 @@ private:
     TaskScope tasks_;  // last: cancelled first
 };
 
-// By default the account's story strip is asked again with force.
+// By default the own stories of ownStoriesOfPost are asked again with force.
 extern const Provider<OwnStoriesRefresh> ownStoriesRefreshProvider;
 
 using StoryUploadsFamily = Family<NotifierProvider<StoryUploadsNotifier>, std::optional<QString>>;

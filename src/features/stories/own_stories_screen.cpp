@@ -10,16 +10,51 @@
 #include "data/ops/telegram_story_ops.h"
 #include "data/providers.h"
 #include "data/stories/story_lookups.h"
-#include "features/stories/stories_archive_grid.h"
+#include "features/stories/profile_stories.h"
 #include "l10n/app_localizations.h"
+#include "widgets/busy_ring.h"
 #include "widgets/chat_pane.h"
 #include "widgets/glyphs.h"
+#include "widgets/settings_kit/grouped_list.h"
 #include "widgets/settings_kit/grouped_scaffold.h"
+#include "widgets/settings_kit/page_label.h"
+#include "widgets/theme/story_archive_metrics.h"
 #include "widgets/theme/theme.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tolm {
+
+namespace {
+
+// The floating camera button: a disk in the accent under the glyph (a
+// glyph button paints no background of its own).
+class OwnStoriesAddButton final : public GlyphButton {
+public:
+    explicit OwnStoriesAddButton(QWidget* parent)
+        : GlyphButton(Glyph::photo_camera, [](const Theme& t) { return t.colors.onAccent; }, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Theme::of(this).colors.accent);
+            p.drawEllipse(QRectF(rect()));
+        }
+        GlyphButton::paintEvent(event);
+    }
+};
+
+} // namespace
 
 OwnStoriesScreen::OwnStoriesScreen(Uses uses, bool archive, QWidget* parent)
     : QWidget(parent), uses_(std::move(uses)), archive_(archive) {
@@ -41,54 +76,78 @@ OwnStoriesScreen::OwnStoriesScreen(Uses uses, bool archive, QWidget* parent)
         scaffold_->addAction(open);
     }
     if (!archive_ && uses_.addStory) {
-        auto* add = new GlyphButton(Glyph::photo_camera, [](const Theme& t) { return t.colors.onAccent; }, scaffold_);
+        auto* add = new OwnStoriesAddButton(scaffold_);
         add->setObjectName(QStringLiteral("own-stories-add"));
         add->setToolTip(l10n.text("ownStoriesAdd"));
-        add->setAutoFillBackground(false);
-        add->setStyleSheet(QStringLiteral("QToolButton#own-stories-add { background: %1; border-radius: 28px; }")
-                               .arg(Theme::of(this).colors.accent.name()));
-        add->setFixedSize(56, 56);
+        add->setAccessibleName(l10n.text("ownStoriesAdd"));
+        add->setFixedSize(kStoryGridMetrics.addButton, kStoryGridMetrics.addButton);
         connect(add, &QToolButton::clicked, this, [this] { uses_.addStory(this); });
         scaffold_->setFab(add);
     }
 
-    StoriesArchiveGrid::Uses grid;
-    if (uses_.key) {
-        const StoryAuthorKey key = *uses_.key;
-        auto still = uses_.still;
-        if (still)
-            grid.still = [still, key](std::int64_t id) { return still(key.peer, id, key.account); };
-        grid.nearEnd = uses_.more;
-        grid.tapped = [this](const std::vector<TelegramStory>& stories, int index) {
-            if (uses_.openViewer) uses_.openViewer(this, openOf(stories, index));
-        };
+    list_ = new GroupedList(scaffold_);
+    list_->setObjectName(QStringLiteral("own-stories-list"));
+    list_->verticalScrollBar()->setSingleStep(40);
+    QWidget* content = list_->content();
+    // Room for the floating button under the last cells.
+    content->layout()->setContentsMargins(0, 0, 0, kStoryGridMetrics.bottomRoom);
+    const Theme& theme = Theme::of(this);
+    const TextStyle note = theme.text.sectionNote.withSize(kStoryGridMetrics.hintText);
+    const int inset = kStoryGridMetrics.hintInset;
+    if (archive_) {
+        QLabel* hint = pageLabel(l10n.text("ownStoriesArchiveHint"), note, theme.colors.textSecondary, Qt::AlignHCenter,
+                                 QMargins(inset, inset, inset, inset), content);
+        hint->setObjectName(QStringLiteral("own-stories-archive-hint"));
+        list_->add(hint);
     }
-    grid_ = new StoriesArchiveGrid(std::move(grid), archive_, scaffold_);
-    scaffold_->setBody(grid_);
-    column->addWidget(scaffold_);
     // Without a key there is no list: the bars alone.
-    if (uses_.key && uses_.list)
-        listWatch_ = uses_.list.follow([this](const PinnedStories& list) { grid_->setList(list); });
-    else
-        grid_->setList(PinnedStories{std::nullopt, false, false});
+    if (uses_.key) {
+        ProfileStoriesGridUses grid;
+        grid.list = uses_.list;
+        grid.more = uses_.more;
+        grid.container = uses_.container;
+        grid.open = uses_.openViewer;
+        grid_ = list_->add(new ProfileStoriesGrid(std::move(grid), *uses_.key, true, content));
+    }
+    empty_ = list_->add(pageLabel(l10n.text(archive_ ? "ownStoriesEmptyArchive" : "ownStoriesEmptyPinned"), note,
+                                  theme.colors.textSecondary, Qt::AlignCenter, QMargins(inset, inset, inset, inset),
+                                  content));
+    empty_->setObjectName(QStringLiteral("own-stories-empty"));
+    spinnerRow_ = list_->add(new QWidget(content));
+    auto* spinning = new QHBoxLayout(spinnerRow_);
+    spinning->setContentsMargins(0, inset, 0, inset);
+    spinner_ = new BusyRing(kStoryGridMetrics.spinner, 3, std::nullopt, spinnerRow_);
+    spinner_->setObjectName(QStringLiteral("own-stories-spinner"));
+    spinning->addWidget(spinner_, 0, Qt::AlignHCenter);
+    scaffold_->setBody(list_);
+    column->addWidget(scaffold_);
+
+    if (grid_) grid_->onListChanged = [this] { follow(); };
+    follow();
+    QScrollBar* bar = list_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { checkNearEnd(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { checkNearEnd(); });
 }
 
 OwnStoriesScreen::~OwnStoriesScreen() = default;
 
-StoryViewerOpen OwnStoriesScreen::openOf(const std::vector<TelegramStory>& stories, int index) const {
-    StoryViewerOpen open;
-    if (!uses_.key) return open;
-    open.account = uses_.key->account;
-    const PinnedStories& list = grid_->list();
-    TelegramStoryPeer peer = list.page ? list.page->peer : TelegramStoryPeer{};
-    if (peer.peer == 0) peer.peer = uses_.key->peer;
-    peer.stories = stories;
-    open.peers = {std::move(peer)};
-    open.index = 0;
-    open.alone = true;
-    open.own = true;
-    open.position = index;
-    return open;
+bool OwnStoriesScreen::emptyShown() const { return grid_ && grid_->list().empty(); }
+
+bool OwnStoriesScreen::spinnerShown() const { return grid_ && grid_->list().loading; }
+
+void OwnStoriesScreen::follow() {
+    empty_->setVisible(emptyShown());
+    spinnerRow_->setVisible(spinnerShown());
+    spinner_->setVisible(spinnerShown());
+}
+
+void OwnStoriesScreen::checkNearEnd() {
+    if (!grid_) return;
+    const QScrollBar* bar = list_->verticalScrollBar();
+    // The grid's part in view: stills far from it are let go.
+    const QRect view(0, bar->value() - grid_->y(), grid_->width(), list_->viewport()->height());
+    grid_->keepNear(view);
+    if (std::max(0, bar->maximum() - bar->value()) < kStoryGridMetrics.nearEnd) grid_->readMore();
 }
 
 namespace {
@@ -105,36 +164,19 @@ std::optional<StoryAuthorKey> ownStoriesKeyOf(ProviderContainer& container) {
     return StoryAuthorKey{peer, std::nullopt};
 }
 
-// Parameters, not captures: the frame outlives the lambda that starts it.
-// Through the run-long story lookups, which ask each still once.
-QCoro::Task<std::optional<QByteArray>> stillBytes(std::shared_ptr<StoryLoads> loads, std::int64_t peer,
-                                                  std::int64_t id, std::optional<QString> account) {
-    auto loading = loads->thumbOf(StoryLoadKey{peer, id, std::move(account)});
-    const StoryThumbLoad load = co_await std::move(loading);
-    co_return load.value;
-}
-
 } // namespace
 
 OwnStoriesScreen::Uses ownStoriesUsesOf(ProviderContainer& container, bool archive) {
     OwnStoriesScreen::Uses uses;
     uses.key = ownStoriesKeyOf(container);
     if (uses.key) {
-        const StoryAuthorKey key = *uses.key;
-        if (archive) {
-            uses.list = watched(container, storiesArchiveProvider(key));
-            uses.more = [&container, key] { container.notifier(storiesArchiveProvider(key))->askMore(); };
-        } else {
-            uses.list = watched(container, pinnedStoriesProvider(key));
-            uses.more = [&container, key] { container.notifier(pinnedStoriesProvider(key))->askMore(); };
-        }
+        ProfileStoriesGridUses grid = profileStoriesGridUsesOf(container, *uses.key, archive);
+        uses.list = std::move(grid.list);
+        uses.more = std::move(grid.more);
     }
+    // Stills through the run-long story lookups, where the service has stories.
     std::shared_ptr<ChatService> service = container.read(chatServiceOrNoneProvider);
-    if (service && service->offers(ChatGroup::telegramStories))
-        uses.still = [loads = std::make_shared<StoryLoads>(&container)](std::int64_t peer, std::int64_t id,
-                                                                       std::optional<QString> account) {
-            return stillBytes(loads, peer, id, std::move(account));
-        };
+    if (service && service->offers(ChatGroup::telegramStories)) uses.container = &container;
     uses.openViewer = [&container](QWidget* from, StoryViewerOpen open) {
         const StoryViewerOpener opener = container.read(storyViewerOpenerProvider);
         if (opener) opener(from, std::move(open));

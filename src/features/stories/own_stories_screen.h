@@ -1,28 +1,33 @@
 #pragma once
 // "My Stories" (the own stories kept on the profile) and "Stories Archive"
-// (every story posted): the grid of the list with paging, a tap opening the
+// (every story posted): one scrolling list holding the archive's hint, the
+// story grid of the list (ProfileStoriesGrid, own), the empty text and the
+// spinner; near its end it asks for the next page, and a tap opens the
 // viewer on the own stories in grid order. My Stories also opens the
 // archive and, where posting is offered, the story composer.
-// Element keys: "own-stories-screen", "own-stories-archive", "own-stories-add",
-// and the grid's (stories_archive_grid.h).
+// Element keys: "own-stories-screen", "own-stories-list", "own-stories-archive",
+// "own-stories-add", "own-stories-archive-hint", "own-stories-empty",
+// "own-stories-spinner", and the grid's (profile_stories.h).
 
 #include "base/registry/watched.h"
 #include "data/stories/pinned_stories.h"
+#include "data/stories/story_author_key.h"
 #include "features/stories/story_viewer_entry.h"
 
-#include <QByteArray>
-#include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QLabel;
+
 namespace tolm {
 
-class GlyphButton;
+class BusyRing;
+class GroupedList;
 class GroupedScaffold;
+class ProfileStoriesGrid;
 class ProviderContainer;
-class StoriesArchiveGrid;
 
 class OwnStoriesScreen : public QWidget {
     Q_OBJECT
@@ -32,9 +37,7 @@ public:
         std::optional<StoryAuthorKey> key;
         Watched<PinnedStories> list;  // of the key, pinned or archive
         std::function<void()> more;
-        std::function<QCoro::Task<std::optional<QByteArray>>(std::int64_t peer, std::int64_t id,
-                                                             std::optional<QString> account)>
-            still;
+        ProviderContainer* container = nullptr;  // the stills' lookups; none: no stills
         StoryViewerOpener openViewer;
         // My Stories only: the archive's screen; none hides its button.
         std::function<void(QWidget* from)> openArchive;
@@ -46,17 +49,25 @@ public:
     ~OwnStoriesScreen() override;
 
     bool archive() const { return archive_; }
-    StoriesArchiveGrid* grid() const { return grid_; }
+    // The grid of the key's list; none without a key.
+    ProfileStoriesGrid* grid() const { return grid_; }
+    GroupedList* list() const { return list_; }
     GroupedScaffold* scaffold() const { return scaffold_; }
-    // What the viewer is asked for at a tap on the grid.
-    StoryViewerOpen openOf(const std::vector<TelegramStory>& stories, int index) const;
+    bool emptyShown() const;
+    bool spinnerShown() const;
 
 private:
+    void follow();
+    void checkNearEnd();
+
     Uses uses_;
     const bool archive_;
     GroupedScaffold* scaffold_ = nullptr;
-    StoriesArchiveGrid* grid_ = nullptr;
-    Subscription listWatch_;
+    GroupedList* list_ = nullptr;
+    ProfileStoriesGrid* grid_ = nullptr;
+    QLabel* empty_ = nullptr;
+    QWidget* spinnerRow_ = nullptr;
+    BusyRing* spinner_ = nullptr;
 };
 
 // What the screens read in the app: the default account's own login as

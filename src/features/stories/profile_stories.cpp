@@ -379,6 +379,14 @@ void ProfileStoriesGrid::readMore() {
     uses_.more();
 }
 
+void ProfileStoriesGrid::keepNear(const QRect& view) {
+    const double reach = 2.0 * std::max(1, view.height());
+    const QRectF near = QRectF(view).adjusted(0, -reach, 0, reach);
+    const StoryGridPlace at = place();
+    for (int i = 0; i < int(stories_.size()) && i < at.cells; ++i)
+        if (!at.cell(i).intersects(near)) stills_->release(StoryLoadKey{author_.peer, stories_[std::size_t(i)].id, author_.account});
+}
+
 void ProfileStoriesGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     const StoryGridPlace at = place();

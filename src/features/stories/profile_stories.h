@@ -16,7 +16,7 @@
 #include "data/stories/story_lookups.h"
 #include "data/models.h"
 #include "data/telegram/telegram_stories.h"
-#include "features/stories/stories_archive_grid.h"
+#include "features/stories/story_grid.h"
 #include "features/stories/story_rings.h"
 #include "features/stories/story_stills.h"
 #include "features/stories/story_viewer_entry.h"
@@ -169,6 +169,10 @@ public:
     void tapCell(int index);
     // The next page, unless all are loaded.
     void readMore();
+    // The part of the grid in view, in its coordinates, where a list scrolls
+    // it: stills of cells more than two views away are let go (asked again
+    // when painted).
+    void keepNear(const QRect& view);
     // What the viewer is opened with for a tap at index.
     StoryViewerOpen openOf(int index) const;
     StoryStills* stills() const { return stills_.get(); }

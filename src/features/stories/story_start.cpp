@@ -1,5 +1,8 @@
 #include "features/stories/story_start.h"
 
+#include "data/bridge_logins.h"
+#include "data/bridges/bridge_providers.h"
+#include "data/bridges/bridge_status.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
 #include "data/ops/telegram_story_ops.h"
@@ -190,7 +193,15 @@ StoryStartUses storyStartUses(ProviderContainer& container) {
 }
 
 void StoryStarting::start(QWidget* from, std::optional<QString> account) {
-    tasks_.spawn(startStory(from, std::move(account), storyStartUses(container_)));
+    std::optional<BridgeStatus> status;
+    try {
+        if (const std::shared_ptr<BridgeController> telegram = container_.read(telegramProvider))
+            status = telegram->view().status;
+    } catch (const std::exception&) {
+        // No bridge status: the account as given.
+    }
+    // The whole flow, its uploads list and the reload after it use one name.
+    tasks_.spawn(startStory(from, storyPostingAccount(status, account), storyStartUses(container_)));
 }
 
 Override startStoryOverride() {

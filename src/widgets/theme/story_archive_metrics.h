@@ -24,6 +24,7 @@ struct StoryGridMetrics {
     int hintText = 14;
     int bottomRoom = 88;          // under the list: the floating button's place
     int spinner = 28;
+    int addButton = 56;           // My Stories' floating camera button, across
     QRgb scrimColor = 0x8C000000;
 };
 

@@ -232,5 +232,52 @@ TEST_F(StoryRoutesLive, ABusyBridgeIsAskedAgainAndRefusalsKeepTheirKinds) {
     EXPECT_EQ(unknown.error(), ChatError::telegramNoAccount);
 }
 
+// Two Telegram logins: a story sent without a login is the first login's
+// (the bridge's default), one sent for the second login is the second's;
+// each login's own stories list its posts and not the other's.
+class StoryTwoLoginsLive : public TelegramClientLive {
+protected:
+    StoryTwoLoginsLive() : TelegramClientLive(QStringLiteral("s2"), {kLogin, kOther}) {}
+    void SetUp() override {
+        TelegramClientLive::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        routes = std::make_unique<TelegramStoryRoutes>(*client, StoryRouteSetup{folder.path(), [] { return true; }, nullptr});
+    }
+    static inline const QString kOther = QStringLiteral("777000222");
+    QTemporaryDir folder;
+    std::unique_ptr<TelegramStoryRoutes> routes;
+};
+
+std::vector<std::int64_t> ownIdsOf(const TelegramStoryPeer& self) {
+    std::vector<std::int64_t> ids;
+    for (const auto& story : self.stories) ids.push_back(story.id);
+    return ids;
+}
+
+TEST_F(StoryTwoLoginsLive, EachLoginListsTheStoriesPostedForIt) {
+    StoryDraft draft;
+    draft.path = QStringLiteral("/nowhere/story.jpg");
+    draft.name = QStringLiteral("story.jpg");
+    const struct {
+        const char* name;
+        std::optional<QString> sentAs;
+        QString listedBy;
+    } posts[] = {
+        {"no login: the default one", std::nullopt, kLogin},
+        {"the second login", kOther, kOther},
+        {"the first login by name", kLogin, kLogin},
+    };
+    for (const auto& post : posts) {
+        SCOPED_TRACE(post.name);
+        const std::int64_t id = run(routes->sendStory(draft, QStringLiteral("mxc://localhost/story"), post.sentAs));
+        const auto listed = ownIdsOf(run(routes->selfStories(post.listedBy)));
+        EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end());
+    }
+    // Besides the fixture's own story: the default login's two posts, the
+    // second login's one.
+    EXPECT_EQ(ownIdsOf(run(routes->selfStories(kLogin))).size(), 1u + 2u);
+    EXPECT_EQ(ownIdsOf(run(routes->selfStories(kOther))).size(), 1u + 1u);
+}
+
 } // namespace
 } // namespace tolm::test::telegram_story_routes_cases

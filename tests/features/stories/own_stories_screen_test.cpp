@@ -5,17 +5,22 @@
 
 #include "features/stories/own_stories_screen.h"
 
-#include "features/stories/stories_archive_grid.h"
+#include "features/stories/profile_stories.h"
+#include "features/stories/story_grid.h"
+#include "widgets/settings_kit/grouped_list.h"
 #include "widgets/settings_kit/grouped_scaffold.h"
 #include "widgets/theme/theme.h"
 
 #include "story_ops_rig.h"
 #include "support/run_task.h"
+#include "support/settle.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QAbstractButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -80,9 +85,9 @@ struct ScreenRig {
     }
 };
 
-// Scrolls the grid so that left pixels remain below the view.
-void scrollTo(StoriesArchiveGrid& grid, int left) {
-    QScrollBar* bar = grid.verticalScrollBar();
+// Scrolls the list so that left pixels remain below the view.
+void scrollTo(QScrollArea& list, int left) {
+    QScrollBar* bar = list.verticalScrollBar();
     bar->setValue(std::max(0, bar->maximum() - left));
 }
 
@@ -92,8 +97,9 @@ TEST(OwnStoriesScreen, AsksForMoreOnlyNearTheEndOfAListThatIsNotDone) {
     OwnStoriesScreen screen(rig.uses(), false);
     screen.resize(390, 700);
     screen.show();
-    StoriesArchiveGrid& grid = *screen.grid();
+    QScrollArea& grid = *screen.list();
     grid.resize(390, 600);
+    settle();
     const int before = rig.more;
     scrollTo(grid, 1000);
     EXPECT_EQ(rig.more, before);
@@ -101,6 +107,7 @@ TEST(OwnStoriesScreen, AsksForMoreOnlyNearTheEndOfAListThatIsNotDone) {
     EXPECT_EQ(rig.more, before + 1);
 
     rig.list->emit(listOf(30, 30, true));
+    settle();
     scrollTo(grid, 800);
     scrollTo(grid, 0);
     EXPECT_EQ(rig.more, before + 1);  // done: the end asks nothing
@@ -132,16 +139,22 @@ TEST(OwnStoriesScreen, ATapOpensTheOwnStoriesAloneAtTheTappedOne) {
 TEST(OwnStoriesScreen, BodiesWhileLoadingEmptyAndWithoutAKey) {
     ScreenRig rig;
     OwnStoriesScreen screen(rig.uses(), false);
-    EXPECT_TRUE(screen.grid()->spinnerShown());  // the first page is on its way
-    EXPECT_FALSE(screen.grid()->emptyShown());
+    EXPECT_TRUE(screen.spinnerShown());  // the first page is on its way
+    EXPECT_FALSE(screen.emptyShown());
     rig.list->emit(listOf(0, 0, true));
-    EXPECT_FALSE(screen.grid()->spinnerShown());
-    EXPECT_TRUE(screen.grid()->emptyShown());
+    EXPECT_FALSE(screen.spinnerShown());
+    EXPECT_TRUE(screen.emptyShown());
     EXPECT_TRUE(screen.grid()->cellRects().empty());
+    auto* empty = screen.findChild<QWidget*>(QStringLiteral("own-stories-empty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->isHidden());
+    EXPECT_TRUE(screen.findChild<QWidget*>(QStringLiteral("own-stories-spinner"))->isHidden());
 
     OwnStoriesScreen keyless(rig.uses(false), false);
-    EXPECT_FALSE(keyless.grid()->spinnerShown());
-    EXPECT_FALSE(keyless.grid()->emptyShown());
+    EXPECT_EQ(keyless.grid(), nullptr);
+    EXPECT_FALSE(keyless.spinnerShown());
+    EXPECT_FALSE(keyless.emptyShown());
+    EXPECT_TRUE(keyless.findChild<QWidget*>(QStringLiteral("own-stories-empty"))->isHidden());
 }
 
 TEST(OwnStoriesScreen, MyStoriesOpensTheArchiveAndTheArchiveDoesNot) {
@@ -152,8 +165,16 @@ TEST(OwnStoriesScreen, MyStoriesOpensTheArchiveAndTheArchiveDoesNot) {
     ASSERT_NE(archive, nullptr);
     archive->click();
     EXPECT_EQ(rig.archiveOpened, 1);
-    // Nothing offers posting here yet: no add button.
-    EXPECT_EQ(mine.findChild<QToolButton*>(QStringLiteral("own-stories-add")), nullptr);
+    // Nothing offers posting here: no add button.
+    EXPECT_EQ(mine.findChild<QWidget*>(QStringLiteral("own-stories-add")), nullptr);
+    int added = 0;
+    OwnStoriesScreen::Uses posting = rig.uses();
+    posting.addStory = [&added](QWidget*) { ++added; };
+    OwnStoriesScreen offered(posting, false);
+    auto* add = offered.findChild<QAbstractButton*>(QStringLiteral("own-stories-add"));
+    ASSERT_NE(add, nullptr);
+    add->click();
+    EXPECT_EQ(added, 1);
 
     OwnStoriesScreen archived(rig.uses(), true);
     EXPECT_EQ(archived.scaffold()->title(), QStringLiteral("Stories Archive"));
@@ -162,21 +183,19 @@ TEST(OwnStoriesScreen, MyStoriesOpensTheArchiveAndTheArchiveDoesNot) {
 
 TEST(OwnStoriesScreen, StillsAreAskedForCellsInViewOnce) {
     ScreenRig rig;
-    int asked = 0;
     OwnStoriesScreen::Uses uses = rig.uses();
-    uses.still = [&asked](std::int64_t, std::int64_t, std::optional<QString>) -> QCoro::Task<std::optional<QByteArray>> {
-        ++asked;
-        co_return std::nullopt;
-    };
+    uses.container = &rig.bridge.container();
     rig.list->emit(listOf(300, 300, true));
     OwnStoriesScreen screen(uses, false);
     screen.resize(390, 700);
     screen.show();
-    const int first = asked;
+    settle();
+    const int first = rig.bridge.ops().count("thumb");
     EXPECT_GT(first, 0);
     EXPECT_LT(first, 60);  // a view's worth, not all 300
     screen.resize(390, 701);  // laid out again: nothing asked twice
-    EXPECT_EQ(asked, first);
+    settle();
+    EXPECT_EQ(rig.bridge.ops().count("thumb"), first);
 }
 
 TEST(StoryGrid, CellsWithoutAStillShowThePlaceholderColourAndAStillCoversIt) {
@@ -189,16 +208,16 @@ TEST(StoryGrid, CellsWithoutAStillShowThePlaceholderColourAndAStillCoversIt) {
     for (const Theme* theme : {&Theme::light(true), &Theme::dark(true)}) {
         ThemeScope scope(*theme);
         scope.resize(302, 600);
-        StoriesArchiveGrid::Uses uses;
         // Only the story 999 has a still.
-        uses.still = [png](std::int64_t id) -> QCoro::Task<std::optional<QByteArray>> {
-            co_return id == 999 ? std::optional<QByteArray>(png) : std::nullopt;
-        };
-        auto* grid = new StoriesArchiveGrid(std::move(uses), false, &scope);
-        grid->resize(302, 600);
+        StoryServiceRig bridge;
+        bridge.ops().thumbs[999] = png;
+        ProfileStoriesGridUses uses;
+        uses.list = Watched<PinnedStories>::fixed(listOf(6, 3, false));  // three loaded, three to come
+        uses.container = &bridge.container();
+        auto* grid = new ProfileStoriesGrid(std::move(uses), StoryAuthorKey{500, std::nullopt}, true, &scope);
+        grid->resize(302, grid->heightForWidth(302));
         scope.setAttribute(Qt::WA_DontShowOnScreen);
         scope.show();
-        grid->setList(listOf(6, 3, false));  // three loaded, three to come
         QCoreApplication::processEvents();
         QImage shot;
         const auto colourAt = [&](const QString& key) {
@@ -208,7 +227,8 @@ TEST(StoryGrid, CellsWithoutAStillShowThePlaceholderColourAndAStillCoversIt) {
         };
         // Stills decode on a worker: the still comes a moment later.
         EXPECT_TRUE(test::spinUntil([&] {
-            shot = grid->viewport()->grab().toImage();
+            shot = grid->grab().toImage();
+            grid->stills()->awaitDecoder();
             return colourAt(QStringLiteral("profile-story-999")) == QColor(Qt::red);
         }));
         EXPECT_EQ(colourAt(QStringLiteral("profile-story-1000")), theme->colors.mediaPlaceholder);

@@ -4,7 +4,9 @@
 
 #include "features/stories/story_start.h"
 
+#include "data/bridge_logins.h"
 #include "data/chat_exception.h"
+#include "data/stories/story_uploads.h"
 #include "widgets/snack_bar.h"
 
 #include "support/run_task.h"
@@ -201,6 +203,42 @@ TEST(StoryStart, NothingIsShownOnceTheScreenIsGone) {
     run(startStory(screen, std::nullopt, uses));
     settle();
     EXPECT_TRUE(rig.opened.empty());
+}
+
+BridgeStatus startStatusOf(std::vector<QString> ids) {
+    BridgeStatus status;
+    status.reachable = true;
+    for (QString& id : ids) status.logins.push_back(BridgeLogin{std::move(id), {}, {}, {}, std::nullopt, {}});
+    return status;
+}
+
+// A story started without an account, while two logins are connected, is
+// the current login's by name: its row (which names it) shows the upload,
+// and the reload after it reaches both names of that login.
+TEST(StoryPosting, TheAccountOfAPostAndTheOwnStoriesItReloads) {
+    using Entries = std::vector<std::optional<QString>>;
+    const QString a = QStringLiteral("111"), b = QStringLiteral("222");
+    const struct {
+        const char* name;
+        std::optional<BridgeStatus> status;
+        std::optional<QString> started;
+        std::optional<QString> posted;
+        Entries reloaded;
+    } cases[] = {
+        {"no status yet", std::nullopt, std::nullopt, std::nullopt, Entries{std::nullopt}},
+        {"one login: none stands for it", startStatusOf({a}), std::nullopt, std::nullopt, Entries{std::nullopt, a}},
+        {"one login named", startStatusOf({a}), a, a, Entries{a, std::nullopt}},
+        {"two logins: none is the current one", startStatusOf({a, b}), std::nullopt, a, Entries{a, std::nullopt}},
+        {"two logins, the other one named", startStatusOf({a, b}), b, b, Entries{b}},
+        {"a login the status does not hold", startStatusOf({a, b}), QStringLiteral("333"), QStringLiteral("333"),
+         Entries{QStringLiteral("333")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> posted = storyPostingAccount(c.status, c.started);
+        EXPECT_EQ(posted, c.posted);
+        EXPECT_EQ(ownStoriesOfPost(c.status, posted), c.reloaded);
+    }
 }
 
 } // namespace
