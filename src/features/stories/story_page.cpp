@@ -972,7 +972,8 @@ void StoryPage::resizeEvent(QResizeEvent*) {
     // The old picture stays, scaled, while the new size decodes.
     const QSize pixels = (box().rect.size() * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
     if (!photoBytes_.isEmpty() && pixels != photoFor_) tasks_.spawn(decodePhoto(generation_));
-    layoutChildren();
+    // Through the pieces: the reply bar learns the new box.
+    rebuildPieces();
 }
 
 // ---- painting

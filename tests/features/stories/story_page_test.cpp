@@ -541,6 +541,10 @@ TEST(StoryPage, OneReplyBarServesThePeersStoriesAndAReplyGoesToTheStoryShownAtSe
     using Sent = std::tuple<std::int64_t, std::int64_t, QString>;
     EXPECT_EQ(rig.ops().replies, (std::vector<Sent>{{7, 3, QStringLiteral("for the next one")}}));
     EXPECT_FALSE(page.holding());
+
+    // A new size of the page moves the bar's row with the story.
+    page.resize(450, 900);
+    EXPECT_DOUBLE_EQ(bar->rowRect().top(), StoryBox::of(QSizeF(450, 900)).rect.bottom() + 8);
 }
 
 TEST(StoryPage, ThePhotoShowsOnlyOnceTheDecoderHandsItOver) {
