@@ -14,10 +14,7 @@
 //   fade.set(1);    // the bar itself again
 
 #include <QPointer>
-
-#include <memory>
-
-class QWidget;
+#include <QWidget>
 
 namespace tolm {
 
