@@ -64,10 +64,15 @@ void PictureFade::set(double opacity) {
         return;
     }
     if (!picture_) {
+        // Grabbing delivers pending resizes, whose layout may ask again.
+        if (grabbing_) return;
         // Taken from the widget as it shows now; a widget already hidden
         // leaves nothing to fade.
         QPixmap pixmap;
+        grabbing_ = true;
         if (!widget_->isHidden()) pixmap = widget_->grab();
+        grabbing_ = false;
+        if (!widget_) return;
         picture_ = new Picture(std::move(pixmap), widget_->parentWidget());
         picture_->setGeometry(widget_->geometry());
         picture_->stackUnder(widget_);

@@ -37,6 +37,7 @@ private:
     QPointer<QWidget> widget_;
     QPointer<QWidget> picture_;  // a Picture
     double opacity_ = 1;
+    bool grabbing_ = false;
 };
 
 } // namespace tolm

@@ -970,8 +970,10 @@ void StoryPage::placeButtons() {
 
 void StoryPage::resizeEvent(QResizeEvent*) {
     // The old picture stays, scaled, while the new size decodes.
-    const QSize pixels = (box().rect.size() * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
-    if (!photoBytes_.isEmpty() && pixels != photoFor_) tasks_.spawn(decodePhoto(generation_));
+    if (!photoBytes_.isEmpty()) {
+        const QSize pixels = (box().rect.size() * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+        if (pixels != photoFor_) tasks_.spawn(decodePhoto(generation_));
+    }
     // Through the pieces: the reply bar learns the new box.
     rebuildPieces();
 }

@@ -298,9 +298,10 @@ TEST(StoryPage, ALateAnswerForAStoryLeftBehindIsDropped) {
     StoryPage& page = rig.open(peerOf(7, {1, 2}));
     EXPECT_EQ(page.phase(), StoryPage::Phase::loading);
     page.next();
+    rig.settleDecodes();
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
     rig.ops().photoWait[1].complete(pngBytes(Qt::red));
-    settle();
+    rig.settleDecodes();
     EXPECT_EQ(page.index(), 1);
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
     EXPECT_EQ(rig.heard.seen, (std::vector<Mark>{{7, 2}}));
@@ -378,10 +379,10 @@ TEST(StoryPage, AStoryInShortFormAsksTheFullListOnce) {
     }
     rig.ops().full = peerOf(7, {1, 2});
     StoryPage& page = rig.open(shortForm, 0, true, /*alone=*/false);
-    settle();
+    rig.settleDecodes();
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
     page.next();
-    settle();
+    rig.settleDecodes();
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
     EXPECT_EQ(rig.ops().fullAsked, (std::vector<std::int64_t>{7}));
     // The file of a short story starts downloading while the list is asked.
@@ -392,6 +393,7 @@ TEST(StoryPage, DeletingOwnStoriesKeepsThePlaceOrPassesTheEnd) {
     PageRig rig;
     StoryPage& page = rig.open(peerOf(7, {1, 2, 3}), 2, true, true, /*own=*/true);
     page.deleted(3);
+    rig.settleDecodes();
     EXPECT_EQ(page.index(), 1);
     EXPECT_EQ(page.story()->id, 2);
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
@@ -479,7 +481,7 @@ TEST(StoryPage, TheReplyBarAndItsHoldLiveThroughTheStorysLoadingAndCaption) {
     EXPECT_EQ(page.phase(), StoryPage::Phase::loading);
     bars.back().hold(QStringLiteral("reply"), true);  // the user writes while it loads
     rig.ops().photoWait[1].complete(pngBytes());
-    settle();
+    rig.settleDecodes();
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
     page.openCaption(true);
     page.openCaption(false);
@@ -509,6 +511,8 @@ TEST(StoryPage, OneReplyBarServesThePeersStoriesAndAReplyGoesToTheStoryShownAtSe
     page.setFocusPolicy(Qt::StrongFocus);
     static_cast<QWidget&>(page).show();
     QApplication::setActiveWindow(&page);
+    page.setFocus(Qt::OtherFocusReason);  // the keys are the viewer's until the user writes
+    runUntilIdle();
     QPointer<StoryReplyBar> bar = page.findChild<StoryReplyBar*>(QStringLiteral("story-reply-7"));
     ASSERT_TRUE(bar);
     auto* input = bar->findChild<QPlainTextEdit*>(QStringLiteral("story-reply-input"));

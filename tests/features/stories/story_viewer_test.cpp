@@ -66,7 +66,7 @@ struct ViewerRig : StoryRig {
     }
     void turn() {
         advance(400ms);
-        settle();
+        settleDecodes();
     }
 };
 
