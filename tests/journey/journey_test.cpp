@@ -1079,6 +1079,14 @@ TEST_F(Journey, WatchesMikhailsStoryAndRepliesToIt) {
     QTest::keyClick(input, Qt::Key_Return);
     WAIT_FOR(SnackHost::of(listScreen())->currentKey() == QStringLiteral("story-sent"), 20s, "the reply's snack");
     EXPECT_EQ(SnackHost::of(listScreen())->current(), english().text("storyMessageSent"));
+    // It stands over the story's foot, not over the chat list behind the viewer.
+    if (viewer && page()) {
+        const QRect snack = SnackHost::of(listScreen())->geometry();
+        const QRectF frame = page()->box().rect.translated(page()->mapTo(page()->window(), QPoint(0, 0)));
+        EXPECT_GE(snack.left(), frame.left());
+        EXPECT_LE(snack.right(), frame.right());
+        EXPECT_LE(snack.bottom(), frame.bottom());
+    }
     // The story goes on where it stood, on the same peer.
     ASSERT_TRUE(viewer && page()) << failureContext(QStringLiteral("story-viewer-gone-after-reply"));
     EXPECT_EQ(page()->peerId(), 700000001);

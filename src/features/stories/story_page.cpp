@@ -143,6 +143,7 @@ StoryPage::~StoryPage() {
     const bool held = !holds_.empty();
     // Pieces go while the page is whole: they may still let go of a hold.
     dying_ = true;
+    replyFade_.reset();
     for (QPointer<QWidget>* piece : {&caption_, &areas_, &replyBar_})
         delete piece->data();
     ++generation_;
@@ -345,12 +346,11 @@ QCoro::Task<void> StoryPage::bringStill(TelegramStory s, int g) {
     }
     if (g != generation_ || bytes.isEmpty() || !photo_.isNull() || videoShown_) co_return;
     // Decoded and blurred off the UI thread.
-    if (!decoder_) decoder_ = std::make_unique<Worker>(QStringLiteral("story-page"));
     const QSize size = box().rect.size().toSize();
     const double blur = isVideo(s) ? 0 : M().stillBlur;
     QImage still;
     try {
-        auto decoding = tasks_.run(decoder_->run([bytes, size, blur] {
+        auto decoding = tasks_.run(decoder().run([bytes, size, blur] {
             const QImage image = decodeStoryStill(bytes, size);
             return blur > 0 ? blurred(image, blur) : image;
         }));
@@ -434,13 +434,10 @@ QCoro::Task<void> StoryPage::bring(TelegramStory s, int g) {
             const QByteArray bytes = co_await tasks_.run(std::move(photo));
             if (g != generation_) co_return;
             photoBytes_ = bytes;
-            decodePhoto();
-            if (photo_.isNull()) {
-                // Bytes that are no picture (a cut or broken file).
-                fail(ChatError::unknown);
-                co_return;
-            }
-            ready();
+            // The still stays until the picture is decoded.
+            auto decoding = decodePhoto(g);
+            co_await std::move(decoding);
+            if (g != generation_ || phase_ != Phase::ready) co_return;
         } else {
             throw ChatException(ChatError::storyGone, QStringLiteral("story: unknown media"));
         }
@@ -450,14 +447,41 @@ QCoro::Task<void> StoryPage::bring(TelegramStory s, int g) {
     }
 }
 
-void StoryPage::decodePhoto() {
-    if (photoBytes_.isEmpty()) {
-        photo_ = QImage();
-        return;
+Worker& StoryPage::decoder() {
+    if (!decoder_) decoder_ = uses_.decoder ? uses_.decoder : std::make_shared<Worker>(QStringLiteral("story-page"));
+    return *decoder_;
+}
+
+void StoryPage::awaitDecoder() {
+    if (decoder_) decoder_->drain();
+}
+
+QCoro::Task<void> StoryPage::decodePhoto(int g) {
+    if (photoBytes_.isEmpty()) co_return;
+    const QSize pixels = (box().rect.size() * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+    photoFor_ = pixels;
+    const QByteArray bytes = photoBytes_;
+    QImage image;
+    try {
+        auto decoding = tasks_.run(decoder().run([bytes, pixels] { return decodeStoryStill(bytes, pixels); }));
+        image = co_await std::move(decoding);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        image = QImage();  // out of memory: as no picture
     }
-    const QImage image = QImage::fromData(photoBytes_);
-    const QSizeF boxSize = box().rect.size() * devicePixelRatioF();
-    photo_ = covering(image, boxSize.toSize().expandedTo(QSize(1, 1)));
+    // A later story, or a later size of this one, has the word.
+    if (g != generation_ || pixels != photoFor_) co_return;
+    if (image.isNull()) {
+        // Bytes that are no picture (a cut or broken file); a picture that
+        // showed keeps showing at its old size.
+        if (photo_.isNull()) fail(ChatError::unknown);
+        co_return;
+    }
+    photo_ = std::move(image);
+    still_ = QImage();
+    if (phase_ == Phase::loading) ready();
+    else update();
 }
 
 void StoryPage::fail(ChatError error) {
@@ -754,6 +778,27 @@ StoryPieceArgs StoryPage::pieceArgs() const {
     return a;
 }
 
+StoryReplyArgs StoryPage::replyArgs(const TelegramStory& s) {
+    StoryReplyArgs a;
+    static_cast<StoryPieceArgs&>(a) = pieceArgs();
+    a.reaction = s.reaction;
+    a.onReact = [p = QPointer<StoryPage>(this), story = s](std::optional<QString> emoji) {
+        if (p) p->tasks_.spawn(p->react(story, std::move(emoji)));
+    };
+    if (uses_.parts.share && storyAllowsShare(s, uses_.clock->now()))
+        a.onShare = [p = QPointer<StoryPage>(this)] {
+            if (!p) return;
+            p->hold(QStringLiteral("share"), true);
+            p->uses_.parts.share(p->pieceArgs(), [p] {
+                if (p) p->hold(QStringLiteral("share"), false);
+            });
+        };
+    const TelegramStoryPeer peer = author();
+    if (uses_.parts.openChat && peer.room)
+        a.onViewInChat = [open = uses_.parts.openChat, room = *peer.room, name = peer.name] { open(room, name); };
+    return a;
+}
+
 void StoryPage::rebuildPieces() {
     const std::optional<TelegramStory> s = story();
     const StoryBox b = box();
@@ -761,15 +806,22 @@ void StoryPage::rebuildPieces() {
     const QString key = s ? QString::number(s->id) + (captionOpen_ ? QStringLiteral("o") : QString()) +
                                 QString::number(int(phase_)) + (flags_.active ? QStringLiteral("a") : QString())
                           : QString();
-    // The reply bar lives through the story's loading and its caption: a
-    // field the user writes in keeps its focus and its hold.
+    // One reply bar per peer: it lives through the story's loading, its
+    // caption and the peer's next stories, so a field the user writes in
+    // keeps its words, its focus and its hold. Without a way to hand it a
+    // new story it is made anew per story and reaction.
     const bool wantsBar = s && uses_.parts.replyBar && flags_.active && !open_.own && !s->skipped;
-    const QString replyKey =
-        wantsBar ? QString::number(s->id) + QLatin1Char(':') +
-                       (s->reaction ? s->reaction->emoji.value_or(s->reaction->custom.value_or(QString())) : QString())
-                 : QString();
+    const bool follows = bool(uses_.parts.updateReplyBar);
+    QString replyKey;
+    if (wantsBar) {
+        replyKey = QString::number(peerId());
+        if (!follows)
+            replyKey += QLatin1Char(':') + QString::number(s->id) + QLatin1Char(':') +
+                        (s->reaction ? s->reaction->emoji.value_or(s->reaction->custom.value_or(QString())) : QString());
+    }
     if (property("replyKey").toString() != replyKey) {
         setProperty("replyKey", replyKey);
+        replyFade_.reset();
         if (replyBar_) {
             // Later: the bar may be the one whose callback got here.
             replyBar_->hide();
@@ -779,27 +831,11 @@ void StoryPage::rebuildPieces() {
             hold(QStringLiteral("reply"), false);
         }
         if (wantsBar) {
-            StoryReplyArgs a;
-            static_cast<StoryPieceArgs&>(a) = pieceArgs();
-            a.reaction = s->reaction;
-            a.onReact = [p = QPointer<StoryPage>(this), story = *s](std::optional<QString> emoji) {
-                if (p) p->tasks_.spawn(p->react(story, std::move(emoji)));
-            };
-            if (uses_.parts.share && storyAllowsShare(*s, uses_.clock->now()))
-                a.onShare = [p = QPointer<StoryPage>(this)] {
-                    if (!p) return;
-                    p->hold(QStringLiteral("share"), true);
-                    p->uses_.parts.share(p->pieceArgs(), [p] {
-                        if (p) p->hold(QStringLiteral("share"), false);
-                    });
-                };
-            const TelegramStoryPeer peer = author();
-            if (uses_.parts.openChat && peer.room)
-                a.onViewInChat = [open = uses_.parts.openChat, room = *peer.room, name = peer.name] {
-                    open(room, name);
-                };
-            replyBar_ = uses_.parts.replyBar(a);
+            replyBar_ = uses_.parts.replyBar(replyArgs(*s));
+            if (replyBar_) replyFade_ = std::make_unique<PictureFade>(replyBar_);
         }
+    } else if (wantsBar && follows && replyBar_) {
+        uses_.parts.updateReplyBar(replyBar_, replyArgs(*s));
     }
     if (property("piecesKey").toString() != key || key.isEmpty()) {
         setProperty("piecesKey", key);
@@ -897,9 +933,9 @@ void StoryPage::applyFades() {
         caption_->setVisible(c > 0);
         fadeWidget(caption_, c);
     }
-    // The reply bar goes and comes at once: drawn through an opacity effect
-    // its text field vanishes and its round buttons land in the wrong place.
-    if (replyBar_) replyBar_->setVisible(!flags_.held);
+    // The reply bar fades as a picture of itself: drawn through an opacity
+    // effect its text field vanishes and its round buttons move.
+    if (replyFade_) replyFade_->set(o);
     if (selfBar_) selfBar_->setVisible(o > 0);
     const auto s = story();
     const bool menu = s && !s->skipped && uses_.parts.menu;
@@ -933,8 +969,13 @@ void StoryPage::placeButtons() {
 }
 
 void StoryPage::resizeEvent(QResizeEvent*) {
-    if (!photoBytes_.isEmpty()) decodePhoto();
-    layoutChildren();
+    // The old picture stays, scaled, while the new size decodes.
+    if (!photoBytes_.isEmpty()) {
+        const QSize pixels = (box().rect.size() * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+        if (pixels != photoFor_) tasks_.spawn(decodePhoto(generation_));
+    }
+    // Through the pieces: the reply bar learns the new box.
+    rebuildPieces();
 }
 
 // ---- painting

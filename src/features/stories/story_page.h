@@ -15,7 +15,13 @@
 // bar and the menus come from StoryPageParts. While the viewer is held the
 // bars, the header, the top buttons, the own-story bar and the caption fade
 // out over 150 ms and back after (the caption also while the reply bar
-// holds), the reply bar goes at once; all at once without chat motion.
+// holds); the reply bar fades as a picture of itself (an opacity effect
+// draws its text field wrongly); all at once without chat motion. The
+// reply bar lives as long as the page shows stories of one peer: a new
+// story of the peer is handed to it, so words being written stay.
+//
+// The photo is decoded off the UI thread, at the box's size; the still
+// stands in until it arrives.
 //
 // Element keys: "story-box", "story-bars", "story-author", "story-time",
 // "story-menu", "story-sound", "story-close", "story-failed",
@@ -59,6 +65,7 @@ class ChatService;
 class Clock;
 class GlyphButton;
 class LinkOpener;
+class PictureFade;
 class TimerHandle;
 class VideoController;
 class VideoPlayback;
@@ -124,12 +131,17 @@ struct StoryMenuArgs : StoryPieceArgs {
 // without a tap). The app binds them once, by overriding
 // storyPagePartsProvider (features/stories/story_viewer.h).
 // A maker returns a widget whose parent is args.parent (none: nothing shown);
-// the page deletes it when its story changes. share and views run while the
-// page holds "share" or "views" and call done when they close.
+// the page deletes it when its story changes, except the reply bar, which
+// updateReplyBar follows to each story of the peer (without it the bar too
+// is made anew per story). share and views run while the page holds
+// "share" or "views" and call done when they close.
 struct StoryPageParts {
     std::function<QWidget*(const StoryCaptionArgs&)> caption;
     std::function<QWidget*(const StoryAreasArgs&)> areas;
     std::function<QWidget*(const StoryReplyArgs&)> replyBar;
+    // Hands the bar that replyBar made the page's story now (another story of
+    // the same peer, a new own reaction, a new box).
+    std::function<void(QWidget* bar, const StoryReplyArgs&)> updateReplyBar;
     std::function<void(const StoryMenuArgs&)> menu;
     std::function<void(const StoryPieceArgs&, std::function<void()> done)> share;
     std::function<void(const StoryPieceArgs&, std::function<void()> done)> views;
@@ -150,6 +162,8 @@ struct StoryPageUses {
     ProviderContainer* container = nullptr;
     std::shared_ptr<LinkOpener> links;        // none: links are not opened outside
     AnimationTicker* ticker = nullptr;        // none: the page's own
+    // Decodes the still and the photo off the UI thread; none: the page's own.
+    std::shared_ptr<Worker> decoder;
     StoryPageParts parts;
 };
 
@@ -204,6 +218,9 @@ public:
     double speed() const { return speed_; }
     bool holding() const { return !holds_.empty(); }
     bool hasPhoto() const { return !photo_.isNull(); }
+    // Blocks until the decoder ran what it was given (tests); the pictures
+    // then wait on this thread's event loop.
+    void awaitDecoder();
     bool hasStill() const { return !still_.isNull(); }
     VideoController* video() const { return video_.get(); }
     StoryBox box() const;
@@ -251,7 +268,11 @@ private:
     void rebuildPieces();
     void placeButtons();
     StoryPieceArgs pieceArgs() const;
-    void decodePhoto();
+    StoryReplyArgs replyArgs(const TelegramStory& story);
+    Worker& decoder();
+    // Decodes the photo's bytes for the box; the first picture makes the
+    // story ready (or failed when the bytes are no picture).
+    QCoro::Task<void> decodePhoto(int generation);
 
     StoryPageUses uses_;
     StoryPageOpen open_;
@@ -279,7 +300,8 @@ private:
     std::optional<TelegramStoryPeer> fullPeer_;
     std::unique_ptr<Completion<TelegramStoryPeer>> fullAsk_;
     std::unique_ptr<StoryLoads> stillLoads_;  // none without a container
-    std::unique_ptr<Worker> decoder_;         // made at the first still
+    std::shared_ptr<Worker> decoder_;         // made at the first decode, unless given
+    QSize photoFor_;                          // the size the photo was last asked at
     bool captionOpen_ = false;
     std::set<QString> holds_;
     std::map<std::int64_t, std::optional<StoryReaction>> reactions_;
@@ -309,6 +331,7 @@ private:
     QPointer<QWidget> caption_;
     QPointer<QWidget> areas_;
     QPointer<QWidget> replyBar_;
+    std::unique_ptr<PictureFade> replyFade_;
     QWidget* selfBar_ = nullptr;
 
     TaskScope tasks_;  // last: cancelled first

@@ -48,6 +48,17 @@ StoryPageParts storyPagePartsOf(ProviderContainer& container) {
         bar->show();
         return bar;
     };
+    parts.updateReplyBar = [](QWidget* widget, const StoryReplyArgs& a) {
+        auto* bar = qobject_cast<StoryReplyBar*>(widget);
+        if (!bar) return;
+        // The callbacks first: the new story's layout asks them.
+        bar->onReact = a.onReact;
+        bar->onShare = a.onShare;
+        bar->onViewInChat = a.onViewInChat;
+        bar->setBox(a.box);
+        bar->setOwnReaction(a.reaction);
+        bar->setStory(a.peer, a.story);
+    };
     parts.menu = [c](const StoryMenuArgs& a) {
         if (a.own) {
             OwnStoryMenu::Call call;

@@ -1,6 +1,7 @@
 #include "features/stories/story_reply_bar.h"
 
 #include "base/clock.h"
+#include "base/completion.h"
 #include "data/composer_memory_controller.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
@@ -114,6 +115,7 @@ StoryReplyBar::StoryReplyBar(Uses uses, TelegramStoryPeer peer, TelegramStory st
     // A click on any part of the bar is the bar's, never a tap on the story.
     setAttribute(Qt::WA_NoMousePropagation);
     if (!uses_.off) uses_.off = std::make_shared<StoryRoutesOff>();
+    if (!uses_.sender) uses_.sender = std::make_shared<StoryReplySender>();
     if (!uses_.clock) uses_.clock = SystemClock::shared();
     const AppLocalizations l10n = AppLocalizations::of(page);
 
@@ -381,26 +383,63 @@ QCoro::Task<void> StoryReplyBar::send(QString text, bool reaction) {
         input_->clear();
     }
     closeAll();
+    // The story shown now is the one answered, whatever the bar shows later.
     const std::int64_t peer = peer_.peer;
     const std::int64_t id = story_.id;
     const std::optional<QString> account = account_;
-    try {
-        auto replying = uses_.stories->telegramReplyStory(peer, id, text, account);
-        co_await tasks_.run(std::move(replying));
-        if (over) {
-            std::optional<SnackAction> action;
-            if (viewInChat) action = SnackAction{l10n.text("storyViewInChat"), viewInChat};
-            SnackHost::of(over)->replace(l10n.text(reaction ? "storyReactionSent" : "storyMessageSent"),
-                                         QStringLiteral("story-sent"), std::move(action));
+    Completion<void> told;
+    // Told from the sender's scope: the bar and its window may be gone.
+    auto done = [self = QPointer<StoryReplyBar>(this), over, l10n, viewInChat, off = uses_.off, text, reaction,
+                 told](std::exception_ptr failure) mutable {
+        if (self) self->sending_ = false;
+        if (!failure) {
+            if (over) {
+                std::optional<SnackAction> action;
+                if (viewInChat) action = SnackAction{l10n.text("storyViewInChat"), viewInChat};
+                SnackHost::of(over)->replace(l10n.text(reaction ? "storyReactionSent" : "storyMessageSent"),
+                                             QStringLiteral("story-sent"), std::move(action));
+            }
+            told.complete();
+            return;
         }
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (const ChatException& error) {
-        if (!reaction && input_->toPlainText().isEmpty()) input_->setPlainText(text);
-        if (!uses_.off->absent(StoryRoute::reply, error.error()) && over) showChatError(over, error);
-    }
-    sending_ = false;
+        // The words of a failed text come back into a field left empty.
+        if (!reaction && self && self->input_->toPlainText().isEmpty()) self->input_->setPlainText(text);
+        told.complete();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ChatException& error) {
+            if (!off->absent(StoryRoute::reply, error.error()) && over) showChatError(over, error);
+        }
+    };
+    uses_.sender->send(uses_.stories, peer, id, text, account, std::move(done));
+    auto waiting = told.wait();
+    co_await tasks_.run(std::move(waiting));
 }
+
+void StoryReplySender::send(GroupRef<TelegramStoryOps> stories, std::int64_t peer, std::int64_t id, QString text,
+                            std::optional<QString> account, Done done) {
+    tasks_.spawn(reply(std::move(stories), peer, id, std::move(text), std::move(account), std::move(done)));
+}
+
+QCoro::Task<void> StoryReplySender::reply(GroupRef<TelegramStoryOps> stories, std::int64_t peer, std::int64_t id,
+                                          QString text, std::optional<QString> account, Done done) {
+    ++sending_;
+    std::exception_ptr failure;
+    try {
+        auto replying = stories->telegramReplyStory(peer, id, text, account);
+        co_await tasks_.run(std::move(replying));
+    } catch (const TaskCancelled&) {
+        throw;  // the run ends: nobody is left to tell
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --sending_;
+    if (done) done(failure);
+}
+
+const Provider<std::shared_ptr<StoryReplySender>> storyReplySenderProvider(
+    QStringLiteral("storyReplySenderProvider"),
+    [](Ref&) -> std::shared_ptr<StoryReplySender> { return std::make_shared<StoryReplySender>(); });
 
 bool StoryReplyBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_) {
@@ -581,6 +620,7 @@ StoryReplyBar::Uses storyReplyBarUsesOf(ProviderContainer& container) {
     StoryReplyBar::Uses uses;
     uses.stories = GroupRef<TelegramStoryOps>(container.read(chatServiceProvider), &ChatService::telegramStories);
     uses.off = container.read(storyRoutesOffProvider);
+    uses.sender = container.read(storyReplySenderProvider);
     uses.memory = container.read(composerMemoryProvider);
     uses.clock = container.read(clockProvider);
     return uses;

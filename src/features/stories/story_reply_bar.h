@@ -19,12 +19,19 @@
 //   bar->setStory(peer, next);  // another story on the same page
 //   // a bar dropped while waiting() says nothing more: the page drops "reply" with it
 //
+// A reply runs in StoryReplySender's scope (one for the run, from
+// storyReplySenderProvider), not the bar's: it reaches the bridge and its
+// outcome is told even when the bar went meanwhile (the story ended, the
+// viewer moved to the next peer or closed); with the window gone too the
+// outcome is dropped.
+//
 // Element keys: "story-typing-shade", "story-reply-field", "story-emoji",
 // "story-reply-input", "story-replies-locked", "story-share", "story-send",
 // "story-like", "story-likes", "story-message-reactions",
 // "story-emoji-panel"; the snack "story-sent".
 
 #include "base/feed.h"
+#include "base/registry/registry.h"
 #include "base/task_scope.h"
 #include "data/group_ref.h"
 #include "data/ops/telegram_story_ops.h"
@@ -35,6 +42,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,11 +62,38 @@ class StoryReactionsBar;
 class StoryRoundButton;
 class StoryRoutesOff;
 
+// Replies to stories on their way to the bridge, for as long as the run
+// (or the owner) lasts. done hears the outcome: no failure, or the failure
+// of the route.
+class StoryReplySender {
+public:
+    using Done = std::function<void(std::exception_ptr failure)>;
+
+    StoryReplySender() = default;
+    StoryReplySender(const StoryReplySender&) = delete;
+    StoryReplySender& operator=(const StoryReplySender&) = delete;
+
+    void send(GroupRef<TelegramStoryOps> stories, std::int64_t peer, std::int64_t id, QString text,
+              std::optional<QString> account, Done done);
+    // Replies not yet answered.
+    int sending() const { return sending_; }
+
+private:
+    QCoro::Task<void> reply(GroupRef<TelegramStoryOps> stories, std::int64_t peer, std::int64_t id, QString text,
+                            std::optional<QString> account, Done done);
+    int sending_ = 0;
+    TaskScope tasks_;  // last: cancelled first
+};
+
+// One for the run.
+extern const Provider<std::shared_ptr<StoryReplySender>> storyReplySenderProvider;
+
 class StoryReplyBar : public QWidget {
     Q_OBJECT
 public:
     struct Uses {
         GroupRef<TelegramStoryOps> stories;
+        std::shared_ptr<StoryReplySender> sender;            // none: one of the bar's own, which goes with it
         std::shared_ptr<StoryRoutesOff> off;                 // none: one of the bar's own
         std::shared_ptr<ComposerMemoryController> memory;    // recent reactions (none: the fixed list)
         std::shared_ptr<Clock> clock;                        // the heart's long press

@@ -11,6 +11,7 @@
 #include "widgets/chat_pane.h"
 #include "widgets/link_opener.h"
 #include "widgets/power_saving.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme/story_viewer_metrics.h"
 
 #include <QApplication>
@@ -87,10 +88,21 @@ StoryViewer::StoryViewer(StoryViewerUses uses, StoryViewerOpen open, QWidget* wi
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
         return;
     }
+    if (!uses_.decoder) uses_.decoder = std::make_shared<Worker>(QStringLiteral("story-viewer"));
     ensurePages();
     watchReleases();
     QWidget::show();
     raise();
+    // Snacks stand over the story's foot, on the line of its bar, not where
+    // a conversation behind the viewer keeps its composer.
+    snackArea_ = new QWidget(this);
+    snackArea_->setObjectName(QStringLiteral("story-snack-area"));
+    snackArea_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    snackArea_->setFocusPolicy(Qt::NoFocus);
+    placeSnackArea();
+    snackArea_->show();
+    snackArea_->lower();
+    SnackHost::of(this)->liftOver(snackArea_, [] { return 0; });
     setFocus(Qt::OtherFocusReason);
     runRoute(true);
     QMetaObject::invokeMethod(this, [this] { lookAhead(); }, Qt::QueuedConnection);
@@ -170,6 +182,7 @@ void StoryViewer::ensurePages() {
         pu.links = uses_.links;
         pu.container = uses_.container;
         pu.ticker = ticker_;
+        pu.decoder = uses_.decoder;
         pu.parts = uses_.parts;
         StoryPageOpen po;
         po.account = open_.account;
@@ -244,6 +257,15 @@ void StoryViewer::applyFlags() {
 void StoryViewer::layoutPages() {
     // A dragged page is painted moved and shrunk; the widgets stay in place.
     for (auto& [i, p] : pages_) p->setGeometry(rect());
+    placeSnackArea();
+}
+
+void StoryViewer::placeSnackArea() {
+    if (!snackArea_) return;
+    const StoryPageMetrics& m = kStoryViewerMetrics.page;
+    const StoryBox b = StoryBox::of(QSizeF(size()));
+    const double line = b.bar ? b.rect.bottom() + m.selfBarGap : b.rect.bottom() - m.selfBarOver;
+    snackArea_->setGeometry(QRectF(b.rect.left(), b.rect.top(), b.rect.width(), line - b.rect.top()).toRect());
 }
 
 // ---- seen marks

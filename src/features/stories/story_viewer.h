@@ -19,6 +19,8 @@
 // current page and its neighbours exist; a peer left and entered again
 // opens at the story last reached.
 //
+// Snacks shown over the viewer stand over the story's foot, above its bar.
+//
 // Element key: "story-viewer".
 
 #include "base/feed.h"
@@ -55,6 +57,7 @@ struct StoryViewerUses {
     ProviderContainer* container = nullptr;  // the strips of the accounts
     AnimationTicker* ticker = nullptr;       // none: the window's
     bool desktop = true;                     // the close button shows
+    std::shared_ptr<Worker> decoder;         // the pages' pictures; none: the viewer's own
     StoryPageParts parts;
 };
 
@@ -124,6 +127,7 @@ private:
     void released(const QMouseEvent& event, QObject* on);
     void watchReleases();
     int startIndexOf(int peer) const;
+    void placeSnackArea();
 
     StoryViewerUses uses_;
     StoryViewerOpen open_;
@@ -167,6 +171,9 @@ private:
     double route_ = 0;
     bool routeIn_ = true;
     Subscription routeRun_;
+
+    // Where snacks over the viewer stand: the story down to its bar's line.
+    QWidget* snackArea_ = nullptr;
 
     TaskScope tasks_;  // last: cancelled first
 };

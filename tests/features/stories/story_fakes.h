@@ -45,6 +45,7 @@ public:
             co_await gate;
         }
         if (replyFails) throw ChatException(*replyFails, QStringLiteral("refused"));
+        ++repliesAnswered;
     }
     QCoro::Task<std::optional<bool>> telegramStoryMuted(std::int64_t, std::optional<QString>) override {
         ++mutedAsks;
@@ -86,6 +87,7 @@ public:
     }
 
     std::vector<Reply> replies;
+    int repliesAnswered = 0;  // replies the bridge took
     std::optional<Gate> replyGate;
     std::optional<ChatError> replyFails;
     int mutedAsks = 0;

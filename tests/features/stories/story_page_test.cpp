@@ -6,14 +6,23 @@
 
 #include "story_rig.h"
 
+#include "data/chat_service.h"
+#include "data/group_ref.h"
+#include "features/stories/story_page_parts.h"
+#include "features/stories/story_reply_bar.h"
 #include "widgets/link_opener.h"
 #include "widgets/power_saving.h"
 
+#include "support/idle_loop.h"
 #include "support/settle.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 
 namespace tolm::test {
 namespace {
@@ -42,6 +51,7 @@ struct PageRig : StoryRig {
     }
     StoryPageParts parts;
     std::shared_ptr<LinkOpener> links;
+    bool waitForPictures = true;  // open() returns once the pictures are decoded
 
     StoryPage& open(TelegramStoryPeer peer, int index = 0, bool active = true, bool alone = true, bool own = false) {
         StoryPageUses uses;
@@ -52,6 +62,7 @@ struct PageRig : StoryRig {
         uses.playback = playback;
         uses.container = &container;
         uses.ticker = &ticker;
+        uses.decoder = decoder;
         StoryPageOpen o;
         o.account = kAccount;
         o.alone = alone;
@@ -63,7 +74,8 @@ struct PageRig : StoryRig {
         StoryPageFlags f;
         f.active = active;
         page->setFlags(f);
-        settle();
+        if (waitForPictures) settleDecodes();
+        else settle();
         return *page;
     }
     void setPaused(bool paused) {
@@ -162,7 +174,13 @@ TEST(StoryPage, TheOverlaysFadeWhileHeldAndTheCaptionAlsoWhileTheReplyBarWaits) 
             EXPECT_GT(page.overlaysOpacity(), 0);
             EXPECT_LT(page.overlaysOpacity(), 1);
             EXPECT_TRUE(menu->isVisibleTo(&page)) << "still fading";
-            EXPECT_FALSE(reply->isVisibleTo(&page)) << "the reply bar goes at once";
+            // The reply bar fades as its picture, standing in its place.
+            EXPECT_FALSE(reply->isVisibleTo(&page));
+            QWidget* picture = page.findChild<QWidget*>(QStringLiteral("picture-fade"));
+            ASSERT_NE(picture, nullptr);
+            EXPECT_TRUE(picture->isVisibleTo(&page));
+            EXPECT_EQ(picture->geometry(), reply->geometry());
+            EXPECT_TRUE(picture->testAttribute(Qt::WA_TransparentForMouseEvents));
             rig.advance(100ms);
         }
         EXPECT_EQ(page.overlaysOpacity(), 0);
@@ -174,6 +192,7 @@ TEST(StoryPage, TheOverlaysFadeWhileHeldAndTheCaptionAlsoWhileTheReplyBarWaits) 
         EXPECT_EQ(page.overlaysOpacity(), 1);
         for (QWidget* w : {caption, reply, menu}) EXPECT_TRUE(w->isVisibleTo(&page));
         EXPECT_EQ(menu->graphicsEffect(), nullptr) << "no effect at rest";
+        EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("picture-fade")), nullptr) << "no picture at rest";
 
         // The reply bar waiting for words hides only the caption.
         page.hold(QStringLiteral("reply"), true);
@@ -279,9 +298,10 @@ TEST(StoryPage, ALateAnswerForAStoryLeftBehindIsDropped) {
     StoryPage& page = rig.open(peerOf(7, {1, 2}));
     EXPECT_EQ(page.phase(), StoryPage::Phase::loading);
     page.next();
+    rig.settleDecodes();
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
     rig.ops().photoWait[1].complete(pngBytes(Qt::red));
-    settle();
+    rig.settleDecodes();
     EXPECT_EQ(page.index(), 1);
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
     EXPECT_EQ(rig.heard.seen, (std::vector<Mark>{{7, 2}}));
@@ -359,10 +379,10 @@ TEST(StoryPage, AStoryInShortFormAsksTheFullListOnce) {
     }
     rig.ops().full = peerOf(7, {1, 2});
     StoryPage& page = rig.open(shortForm, 0, true, /*alone=*/false);
-    settle();
+    rig.settleDecodes();
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
     page.next();
-    settle();
+    rig.settleDecodes();
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
     EXPECT_EQ(rig.ops().fullAsked, (std::vector<std::int64_t>{7}));
     // The file of a short story starts downloading while the list is asked.
@@ -373,6 +393,7 @@ TEST(StoryPage, DeletingOwnStoriesKeepsThePlaceOrPassesTheEnd) {
     PageRig rig;
     StoryPage& page = rig.open(peerOf(7, {1, 2, 3}), 2, true, true, /*own=*/true);
     page.deleted(3);
+    rig.settleDecodes();
     EXPECT_EQ(page.index(), 1);
     EXPECT_EQ(page.story()->id, 2);
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
@@ -460,7 +481,7 @@ TEST(StoryPage, TheReplyBarAndItsHoldLiveThroughTheStorysLoadingAndCaption) {
     EXPECT_EQ(page.phase(), StoryPage::Phase::loading);
     bars.back().hold(QStringLiteral("reply"), true);  // the user writes while it loads
     rig.ops().photoWait[1].complete(pngBytes());
-    settle();
+    rig.settleDecodes();
     EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
     page.openCaption(true);
     page.openCaption(false);
@@ -469,6 +490,84 @@ TEST(StoryPage, TheReplyBarAndItsHoldLiveThroughTheStorysLoadingAndCaption) {
     EXPECT_FALSE(page.running());
     bars.back().hold(QStringLiteral("reply"), false);
     EXPECT_TRUE(page.running());
+}
+
+TEST(StoryPage, OneReplyBarServesThePeersStoriesAndAReplyGoesToTheStoryShownAtSend) {
+    PageRig rig;
+    rig.parts.updateReplyBar = storyPagePartsOf(rig.container).updateReplyBar;
+    int made = 0;
+    rig.parts.replyBar = [&rig, &made](const StoryReplyArgs& a) -> QWidget* {
+        ++made;
+        StoryReplyBar::Uses uses;
+        uses.stories = GroupRef<TelegramStoryOps>(rig.service, &ChatService::telegramStories);
+        uses.clock = rig.clock;
+        auto* bar = new StoryReplyBar(uses, a.peer, a.story, a.account, a.hold, a.parent);
+        bar->setBox(a.box);
+        bar->show();
+        return bar;
+    };
+    StoryPage& page = rig.open(peerOf(7, {1, 2, 3}));
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.setFocusPolicy(Qt::StrongFocus);
+    static_cast<QWidget&>(page).show();
+    QApplication::setActiveWindow(&page);
+    page.setFocus(Qt::OtherFocusReason);  // the keys are the viewer's until the user writes
+    runUntilIdle();
+    QPointer<StoryReplyBar> bar = page.findChild<StoryReplyBar*>(QStringLiteral("story-reply-7"));
+    ASSERT_TRUE(bar);
+    auto* input = bar->findChild<QPlainTextEdit*>(QStringLiteral("story-reply-input"));
+    ASSERT_NE(input, nullptr);
+
+    // Words left without writing go with their story.
+    input->setPlainText(QStringLiteral("left over"));
+    page.next();
+    rig.settleDecodes();
+    EXPECT_EQ(page.story()->id, 2);
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->text().isEmpty());
+
+    // Words being written stay when the story moves on within the peer.
+    input->setFocus(Qt::OtherFocusReason);
+    runUntilIdle();
+    input->setPlainText(QStringLiteral("for the next one"));
+    ASSERT_TRUE(page.holding());
+    page.next();
+    rig.settleDecodes();
+    EXPECT_EQ(page.story()->id, 3);
+    ASSERT_TRUE(bar) << "the same bar";
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(page.findChildren<StoryReplyBar*>().size(), 1u);
+    EXPECT_EQ(bar->text(), QStringLiteral("for the next one"));
+    EXPECT_TRUE(page.holding());
+
+    bar->sendText();
+    runUntilIdle();
+    using Sent = std::tuple<std::int64_t, std::int64_t, QString>;
+    EXPECT_EQ(rig.ops().replies, (std::vector<Sent>{{7, 3, QStringLiteral("for the next one")}}));
+    EXPECT_FALSE(page.holding());
+
+    // A new size of the page moves the bar's row with the story.
+    page.resize(450, 900);
+    EXPECT_DOUBLE_EQ(bar->rowRect().top(), StoryBox::of(QSizeF(450, 900)).rect.bottom() + 8);
+}
+
+TEST(StoryPage, ThePhotoShowsOnlyOnceTheDecoderHandsItOver) {
+    PageRig rig;
+    std::promise<void> go;
+    rig.decoder->post([wait = go.get_future().share()] { wait.wait(); });
+    rig.waitForPictures = false;
+    StoryPage& page = rig.open(peerOf(7, {1}));
+    EXPECT_EQ(page.phase(), StoryPage::Phase::loading);
+    EXPECT_FALSE(page.hasPhoto());
+    EXPECT_FALSE(page.running());
+    EXPECT_TRUE(rig.heard.seen.empty()) << "not seen before it shows";
+    go.set_value();
+    rig.settleDecodes();
+    EXPECT_EQ(page.phase(), StoryPage::Phase::ready);
+    EXPECT_TRUE(page.hasPhoto());
+    EXPECT_TRUE(page.running());
+    EXPECT_EQ(page.layer(), QStringLiteral("story-photo-1"));
+    EXPECT_EQ(rig.heard.seen, (std::vector<Mark>{{7, 1}}));
 }
 
 TEST(StoryPage, AnAreasLinkOpensWithoutAskingWhileThePageHolds) {

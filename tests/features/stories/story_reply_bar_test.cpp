@@ -7,6 +7,7 @@
 #include "features/stories/story_reactions_bar.h"
 #include "features/stories/story_route_off.h"
 #include "widgets/snack_bar.h"
+#include "widgets/widget_fade.h"
 
 #include "story_fakes.h"
 #include "support/fake_clock.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@ struct ReplyRig {
     std::shared_ptr<StoryOverlayService> service = std::make_shared<StoryOverlayService>();
     std::shared_ptr<StoryRoutesOff> off = std::make_shared<StoryRoutesOff>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<StoryReplySender> sender = std::make_shared<StoryReplySender>();
     std::vector<std::pair<QString, bool>> holds;
     std::vector<std::optional<QString>> reacts;
     int shares = 0;
@@ -44,6 +47,7 @@ struct ReplyRig {
         uses.stories = storyGroupOf(service);
         uses.off = off;
         uses.clock = clock;
+        uses.sender = sender;
         if (emojiPanel)
             uses.emojiPanel = [](QWidget* parent, std::function<void(const QString&)>) { return new QWidget(parent); };
         bar = new StoryReplyBar(uses, std::move(peer), publicStoryOf(11), QStringLiteral("login-1"),
@@ -409,6 +413,88 @@ TEST(StoryReplyBar, ASentReplyOffersViewInChatOnlyWhenThePeerHasAChat) {
         EXPECT_EQ(opened, chat ? 1 : 0);
         EXPECT_EQ(host->current(), chat ? std::nullopt : std::optional<QString>(QStringLiteral("Message sent.")));
     }
+}
+
+TEST(StoryReplyBar, AReplyOnItsWayReachesTheBridgeAndIsToldAfterTheBarHasGone) {
+    const struct {
+        const char* name;
+        std::optional<ChatError> fails;
+        std::optional<QString> told;
+    } cases[] = {
+        {"sent", std::nullopt, QStringLiteral("Message sent.")},
+        {"refused", ChatError::storyRepliesLocked, QStringLiteral("You can’t reply to this story")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyRig rig;
+        rig.service->ops.replyGate = Gate{};
+        rig.service->ops.replyFails = c.fails;
+        rig.write(QStringLiteral("late one"));
+        rig.bar->sendText();
+        runUntilIdle();
+        ASSERT_EQ(rig.service->ops.replies.size(), 1u);
+        EXPECT_EQ(rig.sender->sending(), 1);
+        delete rig.bar;  // the story ended, the viewer moved on or closed
+        rig.bar = nullptr;
+        runUntilIdle();
+        rig.service->ops.replyGate->open();
+        runUntilIdle();
+        EXPECT_EQ(rig.service->ops.repliesAnswered, c.fails ? 0 : 1);
+        EXPECT_EQ(rig.sender->sending(), 0);
+        EXPECT_EQ(rig.snack(), c.told);
+    }
+}
+
+TEST(StoryReplyBar, AReplyAnsweredAfterItsWindowWentIsToldToNobody) {
+    auto service = std::make_shared<StoryOverlayService>();
+    service->ops.replyGate = Gate{};
+    auto sender = std::make_shared<StoryReplySender>();
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->resize(450, 870);
+    StoryReplyBar::Uses uses;
+    uses.stories = storyGroupOf(service);
+    uses.sender = sender;
+    auto* bar = new StoryReplyBar(uses, storyPeer(7), publicStoryOf(11), std::nullopt, {}, window);
+    bar->onViewInChat = [] {};
+    window->show();
+    bar->findChild<QPlainTextEdit*>(QStringLiteral("story-reply-input"))->setPlainText(QStringLiteral("hello"));
+    bar->sendText();
+    runUntilIdle();
+    delete window;
+    service->ops.replyGate->open();
+    runUntilIdle();
+    EXPECT_EQ(service->ops.repliesAnswered, 1);
+    EXPECT_EQ(sender->sending(), 0);
+}
+
+TEST(StoryReplyBar, ItsFadingPictureShowsTheFieldAndButtonsWhereTheyAre) {
+    ReplyRig rig;
+    rig.input()->setPlainText(QStringLiteral("hello there"));
+    rig.bar->setOwnReaction(StoryReaction{kHeart, std::nullopt});
+    const QImage before = rig.bar->grab().toImage();
+    PictureFade fade(rig.bar);
+    fade.set(0.999);
+    ASSERT_NE(fade.picture(), nullptr);
+    EXPECT_FALSE(rig.bar->isVisibleTo(&rig.page));
+    const QImage picture = fade.picture()->grab().toImage();
+    ASSERT_EQ(picture.size(), before.size());
+    const QRect row = rig.bar->rowRect().toRect();
+    const QRect field = rig.find("story-reply-field")->geometry();
+    int differ = 0, inked = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) {
+            const QColor a = before.pixelColor(x, y), b = picture.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) > 8 || std::abs(a.alpha() - b.alpha()) > 8) ++differ;
+            if (field.contains(x, y) && b.alpha() > 200 && b.lightness() > 200) ++inked;  // the field's white text
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, 30);
+    fade.set(0);
+    EXPECT_FALSE(fade.picture()->isVisibleTo(&rig.page));
+    fade.set(1);
+    EXPECT_EQ(fade.picture(), nullptr);
+    EXPECT_TRUE(rig.bar->isVisibleTo(&rig.page));
 }
 
 TEST(StoryReplyBar, ClicksBesideTheRowReachThePage) {

@@ -4,6 +4,7 @@
 // the account's strip.
 
 #include "base/completion.h"
+#include "base/worker.h"
 #include "data/chat_exception.h"
 #include "data/providers.h"
 #include "data/stories/telegram_stories_state.h"
@@ -12,7 +13,9 @@
 
 #include "support/fake_clock.h"
 #include "support/fake_video_engine.h"
+#include "support/idle_loop.h"
 #include "support/not_built.h"
+#include "support/settle.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -110,6 +113,11 @@ public:
         if (reactFails) throw ChatException(*reactFails);
         co_return;
     }
+    QCoro::Task<void> telegramReplyStory(std::int64_t peer, std::int64_t id, QString text,
+                                         std::optional<QString>) override {
+        replies.push_back({peer, id, text});
+        co_return;
+    }
     QCoro::Task<TelegramStoryPeer> telegramPeerStories(std::int64_t peer, std::optional<QString>) override {
         fullAsked.push_back(peer);
         if (fullFails) throw ChatException(*fullFails);
@@ -131,6 +139,7 @@ public:
     std::vector<std::int64_t> fullAsked;
     std::optional<ChatError> reactFails;
     std::vector<std::tuple<std::int64_t, std::int64_t, std::optional<QString>>> reacts;
+    std::vector<std::tuple<std::int64_t, std::int64_t, QString>> replies;
 };
 
 class StoryMediaService final : public NotBuiltChatService {
@@ -152,6 +161,8 @@ struct StoryRig {
     std::shared_ptr<VideoPlayback> playback =
         std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(), engine);
     AnimationTicker ticker{clock};
+    // The pages' pictures decode here; settleDecodes waits for them.
+    std::shared_ptr<Worker> decoder = std::make_shared<Worker>(QStringLiteral("story-test-decoder"));
     ProviderContainer container{
         {clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
          chatServiceProvider.overrideWithValue(std::static_pointer_cast<ChatService>(service))}};
@@ -161,6 +172,11 @@ struct StoryRig {
     std::int64_t readOf(std::int64_t peer) {
         const auto p = strip().state().peer(peer);
         return p ? p->maxRead : -1;
+    }
+    // Lets the decoder finish and what it handed back land, then settles.
+    void settleDecodes() {
+        runUntilIdleWith([this] { decoder->drain(); });
+        settle();
     }
     // Moves time in frames, so the ticker's listeners see each step.
     void advance(std::chrono::milliseconds by) {

@@ -6,6 +6,7 @@
 
 #include "features/stories/story_sound.h"
 #include "widgets/power_saving.h"
+#include "widgets/snack_bar.h"
 
 #include "story_rig.h"
 
@@ -46,6 +47,7 @@ struct ViewerRig : StoryRig {
         uses.sound = sound;
         uses.container = &container;
         uses.ticker = &ticker;
+        uses.decoder = decoder;
         uses.parts = parts;
         StoryViewerOpen o;
         o.account = kAccount;
@@ -54,16 +56,17 @@ struct ViewerRig : StoryRig {
         o.own = own;
         o.position = position;
         viewer = new StoryViewer(std::move(uses), std::move(o), &window);
-        settle();
+        settleDecodes();
         return *viewer;
     }
     void key(int k) {
         QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
         QCoreApplication::sendEvent(viewer.data(), &press);
+        settleDecodes();  // the next story shows once its picture is decoded
     }
     void turn() {
         advance(400ms);
-        settle();
+        settleDecodes();
     }
 };
 
@@ -393,6 +396,50 @@ TEST(StoryViewer, WithoutMotionPeersTurnAtOnce) {
     settle();  // no time passes
     EXPECT_EQ(v.page(), 1);
     EXPECT_TRUE(v.currentPage()->isVisible());
+}
+
+TEST(StoryViewer, SnacksStandOverTheStorysFootNotOverTheScreenBehind) {
+    const struct {
+        const char* name;
+        QSize window;
+        bool bar;  // a bar fits under the story
+    } cases[] = {
+        {"no room under the story", QSize(450, 800), false},
+        {"a bar under the story", QSize(450, 900), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerRig rig;
+        rig.window.resize(c.window);
+        // A conversation behind keeps snacks over its composer.
+        QWidget chat(&rig.window);
+        chat.setGeometry(rig.window.rect());
+        chat.show();
+        SnackHost* host = SnackHost::of(&rig.window);
+        host->liftOver(&chat, [] { return 120; });
+        StoryViewer& v = rig.open({peerOf(7, {1})});
+        const StoryBox box = StoryBox::of(QSizeF(v.size()));
+        ASSERT_EQ(box.bar, c.bar);
+        host->show(QStringLiteral("Message sent."));
+        const QRect snack = host->geometry();
+        const QRectF story = box.rect;
+        const double rowTop = c.bar ? story.bottom() + 8 : story.bottom() - 56;
+        EXPECT_GE(snack.left(), story.left());
+        EXPECT_LE(snack.right(), story.right());
+        EXPECT_LE(snack.bottom(), rowTop) << "above the reply bar";
+        EXPECT_GE(snack.bottom(), rowTop - 16) << "at the story's foot";
+        EXPECT_GE(snack.top(), story.top());
+        // Gone with the viewer, snacks stand over the composer again.
+        host->next();
+        v.close();
+        rig.advance(400ms);
+        settle();
+        ASSERT_TRUE(rig.viewer.isNull());
+        host->show(QStringLiteral("Message sent."));
+        EXPECT_EQ(host->geometry().bottom(), c.window.height() - 120 - 8 - 1);
+        EXPECT_EQ(host->geometry().width(), c.window.width() - 16);
+        host->next();
+    }
 }
 
 TEST(StoryViewer, NoPeersOpensNothing) {
