@@ -3,7 +3,7 @@
 
 #include "platform/network_kind.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

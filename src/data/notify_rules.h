@@ -2,7 +2,7 @@
 // Which chats raise notifications, by chat kind, with per-chat exceptions.
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <algorithm>
 #include <memory>

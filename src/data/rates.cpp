@@ -2,6 +2,8 @@
 
 #include "base/json_read.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -10,6 +12,14 @@
 #include <set>
 
 namespace tolm {
+
+RatesWidget::RatesWidget() = default;
+RatesWidget::RatesWidget(const RatesWidget&) = default;
+RatesWidget::RatesWidget(RatesWidget&&) noexcept = default;
+RatesWidget& RatesWidget::operator=(const RatesWidget&) = default;
+RatesWidget& RatesWidget::operator=(RatesWidget&&) noexcept = default;
+RatesWidget::~RatesWidget() = default;
+bool RatesWidget::operator==(const RatesWidget&) const = default;
 
 namespace {
 constexpr std::array<const char*, 4> kPeriods{"day", "week", "month", "year"};

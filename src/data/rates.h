@@ -2,7 +2,7 @@
 // The rates bot's data carried by messages and settings.
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -42,12 +42,20 @@ enum class RateRange { day, week, month, year, all };
 
 // The rates bot's widget of a chat ("com.vantor.widget.rates"). The coin rows
 // are kept as delivered; the rates panels read them.
+// Its members are made in rates.cpp, so that the coins' JSON type is needed
+// only where the coins are read.
 struct RatesWidget {
     std::vector<nlohmann::json> coins;  // at most 30, unique ids
     std::optional<std::int64_t> updatedTs;
     QString source;
 
-    bool operator==(const RatesWidget&) const = default;
+    RatesWidget();
+    RatesWidget(const RatesWidget&);
+    RatesWidget(RatesWidget&&) noexcept;
+    RatesWidget& operator=(const RatesWidget&);
+    RatesWidget& operator=(RatesWidget&&) noexcept;
+    ~RatesWidget();
+    bool operator==(const RatesWidget&) const;
 };
 
 // A coin's price history over one range.

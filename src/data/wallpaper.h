@@ -2,7 +2,7 @@
 // A chat wallpaper or app background: built-in, colours, or a stored photo.
 
 #include <QString>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -5,6 +5,7 @@
 #include "app/auth_gate.h"
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
+#include "features/desktop/desktop_home.h"
 #include "features/desktop/plain_chat_list.h"
 #include "features/player/system_media_host.h"
 #include "features/share/share_host.h"
