@@ -13,6 +13,7 @@
 #include "features/conversation/conversation_player.h"
 #include "features/media/attachment_downloads.h"
 #include "features/media/media_providers.h"
+#include "features/media/media_slots.h"
 #include "features/media/voice_playback.h"
 #include "features/player/player_sheet.h"
 #include "features/player/player_uses.h"
@@ -249,7 +250,9 @@ TEST(PlayerBarTest, ATapOnAVoiceNotesTitleJumpsToItAndOpensItsChatOnlyFromElsewh
         ASSERT_EQ(rig.jumps.size(), 1u);
         EXPECT_EQ(rig.jumps[0], std::make_pair(kPlayerRoom, QStringLiteral("$note")));
         ASSERT_EQ(rig.opened.size(), c.opens ? 1u : 0u);
-        if (c.opens) EXPECT_EQ(rig.opened[0], std::make_pair(kPlayerRoom, c.title));
+        if (c.opens) {
+            EXPECT_EQ(rig.opened[0], std::make_pair(kPlayerRoom, c.title));
+        }
         EXPECT_FALSE(rig.sheet());
     }
 }
@@ -340,7 +343,9 @@ TEST(PlayerSheetTest, PreviousRestartsAfterTenSecondsAndGoesBackBefore) {
         test::deliverPosted(12);
         ASSERT_TRUE(rig.playback());
         EXPECT_EQ(rig.playback()->eventId, c.then);
-        if (c.restarted) EXPECT_EQ(rig.playback()->position, microseconds(0));
+        if (c.restarted) {
+            EXPECT_EQ(rig.playback()->position, microseconds(0));
+        }
     }
 }
 
