@@ -463,3 +463,35 @@ TEST(PlayerBarPlaceTest, TheFloatingBarLiesOverTheTopOfTheMessagesAndOutlivesNoC
 
 } // namespace
 } // namespace tolm
+
+namespace tolm {
+namespace {
+
+// The chat list's rows, as the chat service lists them.
+class PlayerRowsService final : public NotBuiltChatList, public NotBuiltChatService {
+public:
+    PlayerRowsService() {
+        Answers answers;
+        answers.chatList = this;
+        answerWith(answers);
+    }
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
+    std::shared_ptr<ChatRowsFeed> feed = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+};
+
+TEST(PlayerUsesTest, TheChatRowComesFromTheChatListAndIsNoneWhenNotListed) {
+    auto service = std::make_shared<PlayerRowsService>();
+    ProviderContainer container{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))}};
+    const PlayerUses uses = playerUsesOf(container, {});
+    EXPECT_EQ(uses.chatRow(kPlayerRoom), nullptr) << "no rows yet";
+    auto row = std::make_shared<ChatSummary>();
+    row->id = kPlayerRoom;
+    row->title = QStringLiteral("Weekend trip");
+    service->feed->emit({row});
+    ASSERT_NE(uses.chatRow(kPlayerRoom), nullptr);
+    EXPECT_EQ(uses.chatRow(kPlayerRoom)->title, QStringLiteral("Weekend trip"));
+    EXPECT_EQ(uses.chatRow(kPlayerOtherRoom), nullptr);
+}
+
+} // namespace
+} // namespace tolm
