@@ -320,8 +320,17 @@ PlayerSheet::PlayerSheet(PlayerUses uses, QWidget* parent) : QDialog(parent), us
     connect(repeat_, &QAbstractButton::clicked, this, [this] {
         if (uses_.modes) uses_.modes->nextRepeat();
     });
-    connect(previous_, &QAbstractButton::clicked, this, [this] { run(uses_.playback->previous()); });
-    connect(next_, &QAbstractButton::clicked, this, [this] { run(uses_.playback->next()); });
+    // Next and previous wait for the track on its way.
+    const auto applies = [this] {
+        const std::optional<VoicePlayback> playback = uses_.playing();
+        return playback && playback->music && !playback->loading;
+    };
+    connect(previous_, &QAbstractButton::clicked, this, [this, applies] {
+        if (applies()) run(uses_.playback->previous());
+    });
+    connect(next_, &QAbstractButton::clicked, this, [this, applies] {
+        if (applies()) run(uses_.playback->next());
+    });
     connect(toggle_, &QAbstractButton::clicked, this, [this] {
         if (const std::optional<VoicePlayback> playback = uses_.playing()) tapTrack(playback->eventId);
     });
