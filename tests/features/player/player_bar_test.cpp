@@ -426,7 +426,7 @@ TEST(PlayerBarPlaceTest, TheDockedBarStandsAboveItsChildWhileSomethingPlays) {
     PlayerRig rig;
     rig.chat({playerNote(QStringLiteral("$note"), MessageKind::voice, 30s)});
     auto* child = new QWidget;
-    PlayerBarOver over(rig.uses(), child, &rig.scope);
+    PlayerBarOver over(rig.uses(), child);
     over.resize(400, 500);
     over.show();
     test::deliverPosted(4);
@@ -481,7 +481,11 @@ public:
 
 TEST(PlayerUsesTest, TheChatRowComesFromTheChatListAndIsNoneWhenNotListed) {
     auto service = std::make_shared<PlayerRowsService>();
-    ProviderContainer container{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))}};
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderContainer container{{
+        chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+        voicePlayerProvider.overrideWithValue(std::shared_ptr<VoicePlayer>(std::make_shared<test::FakeVoicePlayer>(clock))),
+    }};
     const PlayerUses uses = playerUsesOf(container, {});
     EXPECT_EQ(uses.chatRow(kPlayerRoom), nullptr) << "no rows yet";
     auto row = std::make_shared<ChatSummary>();
