@@ -48,6 +48,7 @@
 #include "widgets/wheel_picker.h"
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QDialog>
 #include <QDir>
