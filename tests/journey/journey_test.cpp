@@ -2534,7 +2534,13 @@ TEST_F(Journey, PlaysAVoiceNoteFromThePlayerBar) {
             if (b.kind == MessageKind::voice && b.parts.count(QStringLiteral("voice-toggle"))) return std::optional(b);
         return std::optional<PaintedBubble>();
     };
-    WAIT_FOR(note(), 20s, "a voice note's bubble");
+    // The notes lie above what the steps before sent: up, as the user scrolls.
+    WAIT_FOR([&] {
+        if (note()) return true;
+        if (QScrollBar* bar = messageList() ? messageList()->verticalScrollBar() : nullptr)
+            bar->setValue(bar->value() - messageList()->viewport()->height() / 2);
+        return false;
+    }(), 20s, "a voice note's bubble");
     auto disc = [&]() -> std::optional<QRect> {
         const auto b = note();
         if (!b || !messageList()) return std::nullopt;
