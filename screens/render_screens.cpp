@@ -67,6 +67,7 @@
 #include "features/accounts/instagram_web_login_frame.h"
 #include "ftv_samples.h"
 #include "pins_samples.h"
+#include "player_samples.h"
 #include "comments_samples.h"
 #include "shell_samples.h"
 #include "suggestion_samples.h"
@@ -138,7 +139,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "delete-messages-dialog", "clear-history-dialog", "clear-history-note",
                                       "delete-chat-bridged", "delete-chat-own", "leave-group",
                                       "chat-header", "chat-search", "chat-search-list",
-                                      "pinned-bar", "pinned-list", "forum-topics", "mute-menu",
+                                      "pinned-bar", "pinned-list", "forum-topics", "mute-menu", "player-bar", "player-sheet",
                                       "chat-notify", "chat-sound",
                                       "send-files-box", "conversation-text-selection", "chat-preview",
                                       "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu",
@@ -636,6 +637,8 @@ int main(int argc, char** argv) {
                                                     parent);
          }},
         {QStringLiteral("pinned-bar"), [](QWidget* parent, bool) { return screens::pinnedBarSample(parent); }},
+        {QStringLiteral("player-bar"), [](QWidget* parent, bool) { return screens::playerBarSample(parent); }},
+        {QStringLiteral("player-sheet"), [](QWidget* parent, bool) { return screens::playerSheetSample(parent); }},
         {QStringLiteral("bot-command-panel"), [](QWidget* parent, bool) { return screens::commandPanelSample(parent); }},
         {QStringLiteral("bot-start-bar"), [](QWidget* parent, bool) { return screens::botStartBarSample(parent); }},
         {QStringLiteral("stories-row"), [](QWidget* parent, bool) { return screens::storiesRowSamples(parent); }},

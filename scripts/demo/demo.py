@@ -355,7 +355,8 @@ def seed(base, jwt_secret):
         c.join(room)
     plan = chloe.text(room, "Plan: train at 10, lunch by the lake, back by 6")
     boris.text(room, "I bring the snacks", reply_to=plan)
-    boris.sound(room, "voice-1.wav", 3, 330, voice=True)
+    # Long enough to be paused and resumed from the player bar.
+    boris.sound(room, "voice-1.wav", 40, 330, voice=True)
     chloe.sound(room, "voice-2.wav", 2, 440, voice=True)
     chloe.sound(room, "Campfire song.wav", 6, 262, voice=False)
     me.react(room, plan, "❤️")

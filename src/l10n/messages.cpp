@@ -2647,6 +2647,17 @@ constexpr Message kMessages[] = {
     {"storyCellLoading", u"Loading…", u"Загрузка…"},
     {"storyCellStory", u"Story", u"История"},
     {"storyCellForwarded", u"Forwarded story", u"Пересланная история"},
+    // ---- The player bar over the lists and the music player sheet
+    {"playerPlay", u"Play", u"Воспроизвести"},
+    {"playerPause", u"Pause", u"Пауза"},
+    {"playerClose", u"Close", u"Закрыть"},
+    {"playerVoiceMessage", u"Voice message", u"Голосовое сообщение"},
+    {"playerShuffle", u"Shuffle", u"Перемешать"},
+    {"playerPrevious", u"Previous", u"Предыдущий"},
+    {"playerNext", u"Next", u"Следующий"},
+    {"playerRepeat", u"Repeat", u"Повтор"},
+    {"playerRepeatAll", u"Repeat list", u"Повторять список"},
+    {"playerRepeatOne", u"Repeat one", u"Повторять одну"},
 };
 
 }  // namespace

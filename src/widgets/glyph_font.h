@@ -158,7 +158,15 @@ namespace tolm {
     X(web_asset, "web_asset", 0xE069) \
     X(credit_card, "credit_card", 0xE870) \
     X(radio_button_unchecked, "radio_button_unchecked", 0xE836) \
-    X(check_circle, "check_circle", 0xE86C)
+    X(check_circle, "check_circle", 0xE86C) \
+    X(pause, "pause", 0xE034) \
+    X(pause_circle_filled, "pause_circle_filled", 0xE035) \
+    X(play_circle_filled, "play_circle_filled", 0xE038) \
+    X(repeat, "repeat", 0xE040) \
+    X(repeat_one, "repeat_one", 0xE041) \
+    X(shuffle, "shuffle", 0xE043) \
+    X(skip_next, "skip_next", 0xE044) \
+    X(skip_previous, "skip_previous", 0xE045)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,

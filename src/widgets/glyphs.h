@@ -25,6 +25,11 @@ public:
     using Tint = QColor (*)(const Theme& theme);
     GlyphButton(Glyph glyph, Tint tint, QWidget* parent = nullptr, double size = 24);
     void setGlyph(Glyph glyph);
+    // A colour that follows a state of the owner's (on or off).
+    void setTint(Tint tint) {
+        tint_ = tint;
+        update();
+    }
     Glyph glyph() const { return glyph_; }
 
 protected:

@@ -36,6 +36,7 @@
 #include "features/input/scheduled_list.h"
 #include "features/input/scheduled_screen.h"
 #include "features/location/tile_map.h"
+#include "features/player/player_bar.h"
 #include "support/private_bus.h"
 #include "data/call_service.h"
 #include "data/calls/call_info.h"
@@ -51,6 +52,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -2625,6 +2628,79 @@ TEST_F(Journey, PlaysAVoiceNoteThatTheSystemMediaControlsShow) {
         EXPECT_TRUE(metadata.isEmpty()) << "a start that failed leaves nothing in the controls";
     }
     ASSERT_FALSE(walk->app->ended()) << "the program has ended";
+}
+
+// Boris's voice note in the trip plays from its play disc; the player bar
+// floats over the chat while it plays and, once the chat is closed, stands
+// docked under the chat list's top bar, where it pauses and resumes the
+// note, and its close ends the sound.
+namespace {
+
+PlayerBar* playerBarIn(QWidget* root) {
+    if (!root) return nullptr;
+    for (auto* bar : root->findChildren<PlayerBar*>(QStringLiteral("player-bar")))
+        if (bar->isVisible()) return bar;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(Journey, PlaysAVoiceNoteFromThePlayerBar) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Weekend trip"))) << failureContext(QStringLiteral("open-trip"));
+    auto note = [] {
+        for (const PaintedBubble& b : paintedBubbles(messageList()))
+            if (b.kind == MessageKind::voice && b.parts.count(QStringLiteral("voice-toggle"))) return std::optional(b);
+        return std::optional<PaintedBubble>();
+    };
+    // The notes lie above what the steps before sent: up, as the user scrolls.
+    WAIT_FOR([&] {
+        if (note()) return true;
+        if (QScrollBar* bar = messageList() ? messageList()->verticalScrollBar() : nullptr)
+            bar->setValue(bar->value() - messageList()->viewport()->height() / 2);
+        return false;
+    }(), 20s, "a voice note's bubble");
+    auto disc = [&]() -> std::optional<QRect> {
+        const auto b = note();
+        if (!b || !messageList()) return std::nullopt;
+        const auto part = messageList()->partRect(b->id, QStringLiteral("voice-toggle"));
+        if (!part) return std::nullopt;
+        return part->toAlignedRect();
+    };
+    if (const auto r = disc(); r && !messageList()->viewport()->rect().contains(*r))
+        messageList()->verticalScrollBar()->setValue(messageList()->verticalScrollBar()->value() + r->center().y() -
+                                                     messageList()->viewport()->height() / 2);
+    WAIT_FOR(disc() && messageList()->viewport()->rect().contains(*disc()), 10s, "the play disc in view");
+    clickAt(messageList()->viewport(), disc()->center());
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        // The note cannot play here: the playback ends and leaves no bar.
+        WAIT_FOR(!playerBarIn(listScreen()), 20s, "no player bar after the failed start");
+        GTEST_SKIP() << "no sound output on this computer: a voice note cannot play";
+    }
+    QWidget* chat = shown(QStringLiteral("conversation-screen"));
+    WAIT_FOR(playerBarIn(chat) && playerBarIn(chat)->view() && playerBarIn(chat)->view()->playing, 20s,
+             "the player bar over the chat");
+    savePictures(QStringLiteral("player-bar-floating"));
+
+    QWidget* keys = shown(QStringLiteral("message-field"));
+    if (!keys) keys = chat;
+    ASSERT_NE(keys, nullptr);
+    keys->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(keys, Qt::Key_Escape);
+    WAIT_FOR(!messageList() && playerBarIn(listScreen()), 10s, "the player bar docked in the chat list");
+    PlayerBar* bar = playerBarIn(listScreen());
+    EXPECT_TRUE(bar->docked());
+    savePictures(QStringLiteral("player-bar-docked"));
+    auto* toggle = bar->findChild<QAbstractButton*>(QStringLiteral("player-bar-toggle"));
+    ASSERT_NE(toggle, nullptr);
+    click(toggle);
+    WAIT_FOR(playerBarIn(listScreen()) && !playerBarIn(listScreen())->view()->playing, 10s, "the note paused");
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Play"));
+    click(toggle);
+    WAIT_FOR(playerBarIn(listScreen()) && playerBarIn(listScreen())->view()->playing, 10s, "the note playing again");
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Pause"));
+    click(bar->findChild<QWidget*>(QStringLiteral("player-bar-close")));
+    WAIT_FOR(!playerBarIn(listScreen()), 10s, "the bar gone after its close");
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {

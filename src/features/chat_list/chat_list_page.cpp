@@ -13,8 +13,10 @@
 #include "features/chat_list/new_message_screen.h"
 #include "features/chat_list/sections_order_screen.h"
 #include "features/connection/connection_title_view.h"
+#include "features/conversation/chat_jumps.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
+#include "features/player/player_uses.h"
 #include "features/stories/stories_flight.h"
 #include "features/stories/stories_row_page.h"
 #include "features/telegram_manage/forum_topics.h"
@@ -86,6 +88,14 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
     };
     uses.storiesFlight = [&container](QWidget* parent) {
         return new StoriesFlight(container.read(avatarCacheProvider), storyChatAvatarsOf(container), parent);
+    };
+    uses.playerOver = [&container](QWidget* child, QWidget* parent) -> QWidget* {
+        auto jumps = container.read(chatJumpsProvider);
+        return new PlayerBarOver(playerUsesOf(container,
+                                              [jumps](const QString& chatId, const QString& eventId) {
+                                                  if (jumps) jumps->put(chatId, eventId);
+                                              }),
+                                 child, parent);
     };
     return uses;
 }

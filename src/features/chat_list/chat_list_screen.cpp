@@ -154,7 +154,8 @@ ChatListScreen::ChatListScreen(ChatListUses uses, ChatListOptions options, QWidg
     column->addWidget(subTabs_);
     pages_ = new QWidget(this);
     pages_->setObjectName(QStringLiteral("pages"));
-    column->addWidget(pages_, 1);
+    // The player bar docks above the rows while something plays.
+    column->addWidget(uses_.playerOver ? uses_.playerOver(pages_, this) : pages_, 1);
 
     pageRows_ = std::make_unique<ListRows>(*pages_, rowUses());
     current_ = pageRows_->current();

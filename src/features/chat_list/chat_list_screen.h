@@ -132,6 +132,9 @@ struct ChatListUses {
     std::function<StoriesRow*(std::optional<QString> account, QWidget* parent)> storiesRow;
     // The avatars flying between the phone's folded row and its header.
     std::function<StoriesFlight*(QWidget* parent)> storiesFlight;
+    // The list's pages under the docked player bar, made as a child of
+    // parent; empty: no player bar.
+    std::function<QWidget*(QWidget* child, QWidget* parent)> playerOver;
 };
 
 class ChatListScreen : public QWidget {

@@ -29,6 +29,7 @@
 #include "features/stickers/panel_sending.h"
 #include "features/telegram_manage/group_links.h"
 #include "features/telegram_manage/manage_off.h"
+#include "features/player/player_uses.h"
 #include "features/telegram_manage/member_actions.h"
 #include "features/telegram_manage/telegram_join.h"
 #include "features/updates/update_card.h"
@@ -179,6 +180,11 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.voicePlaying = watched(container, voicePlaybackProvider);
     uses.transcriptions = container.notifier(transcriptionsProvider);
     uses.transcripts = watched(container, transcriptionsProvider);
+    uses.player = playerUsesOf(container, [jumps = container.read(chatJumpsProvider)](const QString& chatId,
+                                                                                      const QString& eventId) {
+        if (jumps) jumps->put(chatId, eventId);
+    });
+    uses.playerShown = watched(container, playerBarShownProvider);
     uses.call.entry = callEntryOf(container);
     uses.hiddenPins = container.notifier(hiddenPinsProvider);
     uses.botChats = botChatsRefOf(container);

@@ -114,6 +114,7 @@
 #include "features/media/viewer_video.h"
 #include "features/media/voice_playback.h"
 #include "features/conversation/conversation_voice.h"
+#include "features/conversation/conversation_player.h"
 #include "features/conversation/conversation_posts.h"
 #include "features/conversation/forward_pictures.h"
 #include "features/conversation/conversation_reactions.h"
@@ -360,6 +361,7 @@ ConversationScreen::~ConversationScreen() {
     pictures_ = nullptr;
     delete voice_;  // it lets go of the list before the list goes
     voice_ = nullptr;
+    player_.reset();
     delete posts_;
     posts_ = nullptr;
     polls_.reset();  // it lets go of the list before the list goes
@@ -705,6 +707,8 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     voice_ = new ConversationVoice(*list_, std::move(voiceUses), chatId_, [this] { return &shownMessages(); }, clock_,
                                    this);
     voice_->setTranscribing(uses_.transcription.offered(ChatGroup::transcription));
+    if (uses_.player.playback)
+        player_ = std::make_unique<ConversationPlayer>(uses_.player, uses_.playerShown, chatId_, *list_, *this);
     posts_ = new ConversationPosts(*list_, uses_.telegramGroups, chatId_, clock_,
                                    [this] { return isVisible() && isActiveWindow(); }, this);
     comments_->install(*list_);

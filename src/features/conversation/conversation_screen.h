@@ -63,6 +63,7 @@
 #include "features/input/send_menu.h"
 #include "features/media/media_policy.h"
 #include "features/media/voice_playback.h"
+#include "features/player/player_bar.h"
 #include "features/stories/story_viewer_entry.h"
 #include "features/media/voice_transcriptions.h"
 #include "features/panels/emoji_suggestions_layer.h"
@@ -116,6 +117,7 @@ class SearchArrows;
 class ChatJumps;
 class ChatService;
 class ConversationVoice;
+class ConversationPlayer;
 class ConversationReactions;
 class MessageMenuFlow;
 class ComposeHandOff;
@@ -287,6 +289,10 @@ struct ConversationUses {
     Watched<std::optional<VoicePlayback>> voicePlaying;
     std::shared_ptr<Transcriptions> transcriptions;
     Watched<std::map<QString, TranscriptState>> transcripts;
+    // The player bar over the messages, while a playback exists; without a
+    // playback controller there is no bar.
+    PlayerUses player;
+    Watched<bool> playerShown;
     std::shared_ptr<HiddenPins> hiddenPins;
     // The pane the chat may lie in: Escape and back close it.
     std::shared_ptr<ChatPaneController> pane;
@@ -857,6 +863,7 @@ private:
     std::unique_ptr<ConversationPolls> polls_;
     std::unique_ptr<ConversationComments> comments_;
     std::unique_ptr<ConversationPlaces> places_;
+    std::unique_ptr<ConversationPlayer> player_;  // the floating player bar
     std::unique_ptr<ConversationCallButton> callButton_;
     std::unique_ptr<ConversationTranslation> translation_;
 };
