@@ -4,6 +4,7 @@
 
 #include "features/chat/message_row.h"
 #include "features/chat/poll_body.h"
+#include "support/poll_results_of.h"
 
 #include "widgets/theme/theme.h"
 
@@ -34,18 +35,7 @@ TelegramPoll bodyPoll(bool multiple = false, bool quiz = false, bool isPublic = 
 
 PollResults bodyResults(std::vector<std::int64_t> votes, std::vector<bool> chosen = {},
                         std::vector<std::optional<bool>> correct = {}) {
-    PollResults r;
-    r.eventId = QStringLiteral("$poll");
-    for (std::size_t i = 0; i < votes.size(); ++i) {
-        PollAnswerVotes a;
-        a.option = QString::number(i);
-        a.voters = votes[i];
-        a.chosen = i < chosen.size() && chosen[i];
-        a.correct = i < correct.size() ? correct[i] : std::nullopt;
-        r.total += votes[i];
-        r.answers.push_back(a);
-    }
-    return r;
+    return test::pollResultsOf(QStringLiteral("$poll"), votes, chosen, correct);
 }
 
 struct BodyCase {
