@@ -11,6 +11,7 @@
 #include "support/not_built.h"
 #include "support/poll_results_of.h"
 
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 
 #include <map>
@@ -102,9 +103,13 @@ inline QWidget* newPollSample(QWidget* parent) {
     auto* screen = new NewPollScreen({}, QStringLiteral("!reading:vantor.chat"), std::nullopt, parent);
     if (auto* question = screen->findChild<QPlainTextEdit*>(QStringLiteral("new-poll-question")))
         question->setPlainText(QStringLiteral("Which book do we read in spring?"));
-    // Each filled answer brings the next empty row.
+    // Each answer in a row of its own, as "Add an Option..." makes them.
+    auto* add = screen->findChild<QAbstractButton*>(QStringLiteral("new-poll-add"));
+    bool first = true;
     for (const QString& text : {QStringLiteral("The Master and Margarita"), QStringLiteral("War and Peace"),
                                 QStringLiteral("Anna Karenina")}) {
+        if (!first && add) add->click();
+        first = false;
         const int id = screen->draft().options.back().id;
         if (auto* field = screen->findChild<QPlainTextEdit*>(QStringLiteral("new-poll-option-") + QString::number(id)))
             field->setPlainText(text);

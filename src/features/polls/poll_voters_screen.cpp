@@ -222,7 +222,8 @@ void PollVotersScreen::rebuild() {
         header->setObjectName(QStringLiteral("voters-answer-") + a.option);
         header->setValue(l10n.plural("tgmVotes", count));
         header->setEnabled(false);
-        auto* card = list->add(new SectionCard(21));
+        // The hairlines start where the voters' names do.
+        auto* card = list->add(new SectionCard(kTelegramManageMetrics.memberRows.textStart));
         const AnswerVoters voters = controller_->of(a.option);
         for (const TelegramVoter& v : voters.voters) {
             auto* row = card->add(new PollVoterRow(pollVoterTile(v, uses_.ghostServer), &pictures_));
