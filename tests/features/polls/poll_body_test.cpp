@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+
 namespace tolm {
 namespace poll_body_cases {
 namespace {
@@ -154,6 +156,26 @@ ChatMessage pollMessage() {
     m.time = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
     m.poll = bodyPoll();
     return m;
+}
+
+TEST(PollBody, AWrappedQuestionTakesTheHeightItIsDrawnIn) {
+    const Theme& theme = Theme::light(false);
+    const PollBodyInput in{&theme, theme.text.bubbleText, 240};
+    const QFontMetricsF metrics(in.text.withWeight(500).font());
+    for (const char* question : {"Who?", "Who wrote The Master and Margarita?",
+                                 "Who wrote The Master and Margarita, and in which years did he write it?"}) {
+        ChatMessage m = pollMessage();
+        m.poll->question = QString::fromUtf8(question);
+        const PollBody body = pollBodyOf(m, *m.poll, pollLookOf(*m.poll, PollRowState{}, true), in);
+        QRectF box;
+        for (const auto& [name, rect] : body.pieces)
+            if (name == u"poll-question") box = rect;
+        const QRectF drawn =
+            metrics.boundingRect(QRectF(0, 0, box.width(), 1e6), Qt::TextWordWrap, m.poll->question);
+        // As tall as the drawn lines, within half a line: never an empty
+        // line before the poll's kind, never a line cut off.
+        EXPECT_LT(std::abs(box.height() - drawn.height()), metrics.lineSpacing() * 0.5) << question;
+    }
 }
 
 TEST(PollBody, TheRowLaysTheBodyOutAndTapsLandOnAnswersAndTheFooter) {
