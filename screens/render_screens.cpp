@@ -69,6 +69,7 @@
 #include "pins_samples.h"
 #include "player_samples.h"
 #include "comments_samples.h"
+#include "poll_samples.h"
 #include "shell_samples.h"
 #include "suggestion_samples.h"
 #include "telegram_edit_samples.h"
@@ -165,14 +166,14 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "desktop-emoji-list-150", "attach-sheet-150", "sticker-page-150",
                                       "sticker-page-trending-150", "telegram-only-sheet", "bot-login-dialog",
                                       "stories-archive", "my-stories", "shared-media-stories",
-                                      "story-views-sheet"};
+                                      "story-views-sheet", "new-poll", "poll-voters"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds", "bot-keys", "bubbles-150", "kinds-150", "videos-150",
-                                     "rounds-150", "stories"};
+                                     "rounds-150", "stories", "polls"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -659,6 +660,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("story-views-sheet"), [](QWidget* parent, bool) { return screens::storyViewsSheetSample(parent); }},
         {QStringLiteral("pinned-list"), [](QWidget* parent, bool) { return screens::pinnedListSample(parent); }},
         {QStringLiteral("post-comments"), [](QWidget* parent, bool) { return screens::postCommentsSample(parent); }},
+        {QStringLiteral("new-poll"), [](QWidget* parent, bool) { return screens::newPollSample(parent); }},
+        {QStringLiteral("poll-voters"), [](QWidget* parent, bool) { return screens::pollVotersSample(parent); }},
         {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
         {QStringLiteral("mute-menu"),
          [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},
@@ -866,6 +869,7 @@ int main(int argc, char** argv) {
                     : rows == QLatin1String("rounds") ? &screens::fillRounds
                     : rows == QLatin1String("bot-keys") ? &screens::fillBotKeys
                     : rows == QLatin1String("stories") ? &screens::fillStories
+                    : rows == QLatin1String("polls") ? &screens::fillPolls
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

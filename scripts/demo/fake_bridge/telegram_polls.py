@@ -17,6 +17,12 @@ POLLS = {}  # event id -> the poll as posted (see content())
 # Voters that others cast on a seeded answer, by its position.
 OTHERS = [2, 1, 3, 0, 1, 2, 1, 0, 2, 1, 0, 1]
 
+# The Telegram people who cast the others' votes (the first two are the
+# seeded groups' people), each on one answer.
+OTHER_PEOPLE = (("700000001", "Mikhail Orlov"), ("700000002", "Olga Sokolova"), ("700000003", "Anna Petrova"),
+                ("700000004", "Pavel Smirnov"), ("700000005", "Elena Volkova"), ("700000006", "Dmitry Kuznetsov"),
+                ("700000007", "Irina Lebedeva"), ("700000008", "Sergey Morozov"))
+
 
 def content(poll_id, question, answers, multiple=False, quiz=False, public=True, correct=None, solution=None):
     """The message content of a poll the bridge posts; a quiz's right option
@@ -66,6 +72,7 @@ def remember(event_id, posted, correct=None, solution=None, others=True):
             "others": {a["option"]: (OTHERS[i % len(OTHERS)] if others else 0)
                        for i, a in enumerate(poll["answers"])},
             "votes": {},  # user id -> option ids
+            "people": {},  # user id -> the Telegram person who voted
         }
 
 
@@ -98,9 +105,10 @@ def results(user_id, event_id, canned):
         return answer
 
 
-def vote(user_id, event_id, options):
+def vote(user_id, event_id, options, person=None):
     """None when stored; else (status, errcode, text) of the refusal. An
-    empty list takes the vote back."""
+    empty list takes the vote back. person: the user's Telegram person
+    ({peer, name, mxid}), listed among the voters."""
     poll = known(event_id)
     if poll is None:
         return None
@@ -114,4 +122,32 @@ def vote(user_id, event_id, options):
         if poll["quiz"] and poll["votes"].get(user_id):
             return 400, "VANTOR.POLL_OPTIONS", "A quiz answer stays"
         poll["votes"][user_id] = list(options)
+        if options and person:
+            poll["people"][user_id] = dict(person)
+        else:
+            poll["people"].pop(user_id, None)
     return None
+
+
+def voters(event_id, option, ghost):
+    """Who voted for an option of a known poll, the users first (latest
+    first), then the others; None for a poll the bridge never posted.
+    ghost(peer) is the Matrix id of a Telegram person's ghost."""
+    poll = known(event_id)
+    if poll is None:
+        return None
+    with LOCK:
+        if option not in poll["options"]:
+            return []
+        out = []
+        for user in reversed(list(poll["votes"])):
+            person = poll["people"].get(user)
+            if option in poll["votes"][user] and person:
+                out.append({"peer": str(person["peer"]), "option": option, "name": person.get("name", ""),
+                            **({"mxid": person["mxid"]} if person.get("mxid") else {})})
+        # The others of each answer are people of their own.
+        start = sum(poll["others"][o] for o in poll["options"][:poll["options"].index(option)])
+        for k in range(poll["others"][option]):
+            peer, name = OTHER_PEOPLE[(start + k) % len(OTHER_PEOPLE)]
+            out.append({"peer": peer, "option": option, "name": name, "mxid": ghost(peer)})
+        return out

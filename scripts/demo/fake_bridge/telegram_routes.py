@@ -540,10 +540,25 @@ def link_join(fake, req, body):
     return {"id": "-1001000000002", "requested": False}
 
 
+def telegram_person(fake, req):
+    """The user's own Telegram person: the login's peer and name, shown
+    under the user's Matrix id (the bridge's double puppet)."""
+    logins = fake.store.logins_in_order("telegram", req.user_id)
+    wanted = req.arg("login_id")
+    login = next((lg for lg in logins if lg["id"] == wanted), logins[0] if logins else None) if logins else None
+    peer = login["id"] if login and str(login["id"]).isdigit() else str(own_peer(req))
+    return {"peer": peer, "name": (login or {}).get("name") or req.user_id, "mxid": req.user_id}
+
+
 def poll_voters(fake, req, body):
     option = body.get("option") if isinstance(body.get("option"), str) else "1"
-    voters = [{"peer": "700000001", "option": option, "name": "Mikhail Orlov", "mxid": ghost(fake, "700000001")},
-              {"peer": "700000002", "option": option, "name": "Olga Sokolova", "mxid": ghost(fake, "700000002")}]
+    event_id = body.get("event_id") if isinstance(body.get("event_id"), str) else ""
+    voters = None
+    if event_id and telegram_polls.learn(poll_session(fake), body.get("room_id"), event_id) is not None:
+        voters = telegram_polls.voters(event_id, option, lambda peer: ghost(fake, peer))
+    if voters is None:
+        voters = [{"peer": "700000001", "option": option, "name": "Mikhail Orlov", "mxid": ghost(fake, "700000001")},
+                  {"peer": "700000002", "option": option, "name": "Olga Sokolova", "mxid": ghost(fake, "700000002")}]
     offset = int(body["offset"]) if isinstance(body.get("offset"), str) and body["offset"].isdigit() else 0
     limit = body["limit"] if isinstance(body.get("limit"), int) and body["limit"] > 0 else 50
     page = voters[offset:offset + limit]
@@ -583,7 +598,7 @@ def poll_vote(fake, req, body):
     if not all(isinstance(o, str) for o in options):
         return common.error(400, "VANTOR.POLL_OPTIONS", "No such option")
     if telegram_polls.learn(poll_session(fake), body.get("room_id"), event_id) is not None:
-        refused = telegram_polls.vote(req.user_id, event_id, options)
+        refused = telegram_polls.vote(req.user_id, event_id, options, telegram_person(fake, req))
         if refused:
             return common.error(*refused)
         return telegram_polls.results(req.user_id, event_id, lambda e: poll_of(fake, req, e))

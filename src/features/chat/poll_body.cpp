@@ -24,8 +24,10 @@ double pollWrapped(const TextStyle& style, const QString& text, double width) {
     if (text.isEmpty()) return style.lineHeight();
     const QFontMetricsF fm(style.font());
     const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::TextWordWrap, text);
-    const double lines = std::max(1.0, std::ceil(r.height() / std::max(1.0, fm.lineSpacing()) - 0.01));
-    return lines * style.lineHeight();
+    // The box may be a little taller than its lines: counted to the nearest.
+    const double lines = std::max(1.0, std::round(r.height() / std::max(1.0, fm.lineSpacing())));
+    // The lines after the first stand at the font's spacing, as drawn.
+    return style.lineHeight() + (lines - 1) * fm.lineSpacing();
 }
 
 TextStyle pollQuestionStyle(const TextStyle& text) { return text.withWeight(500); }

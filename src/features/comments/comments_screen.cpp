@@ -7,6 +7,8 @@
 #include "features/chat/message_list.h"
 #include "features/conversation/conversation_chrome.h"
 #include "features/conversation/message_menu.h"
+#include "features/conversation/post_counters.h"
+#include "features/conversation/visible_rows_watch.h"
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/chat_pane.h"
@@ -29,6 +31,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <set>
 
 namespace tolm {
 
@@ -166,6 +170,26 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
             thread_->retry(m->localId);
     });
 
+    if (uses_.comments) {
+        // The post's views, asked as the channel asks them while it is on screen.
+        auto comments = uses_.comments;
+        const QString channel = chatId_;
+        views_ = std::make_unique<PostCountersController>(
+            uses_.clock, VisibleRowsWatch::listInView(*list_), [comments, channel](std::vector<QString> ids) {
+                return comments->telegramPostCounters(channel, std::move(ids));
+            });
+        viewsChanged_ = views_->listen([this] { showViews(); });
+        viewsWatch_ = std::make_unique<VisibleRowsWatch>(
+            *list_, VisibleRowsWatch::Uses{.active = [this] { return views_ != nullptr; },
+                                           .pick = [this](const bubble::MessageRow& shown, std::set<QString>& into) {
+                                               for (const ChatMessage& item : shown.items())
+                                                   if (shownIds_.contains(item.id)) into.insert(item.id);
+                                           },
+                                           .show = [this](const QString& id) { views_->show(id); },
+                                           .hide = [this](const QString& id) { views_->hide(id); },
+                                           .back = [this] { views_->resume(); }});
+        showViews();
+    }
     if (uses_.timeline) {
         feed_ = uses_.timeline->watchMessages(chatId_);
         if (feed_)
@@ -178,7 +202,19 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
     thread_->start();
 }
 
-CommentsScreen::~CommentsScreen() = default;
+CommentsScreen::~CommentsScreen() {
+    viewsWatch_.reset();
+    if (views_) list_->setPostViews({});
+}
+
+void CommentsScreen::showViews() {
+    PostCountersController* views = views_.get();
+    if (!views) return;
+    list_->setPostViews([views](const QString& eventId) -> std::optional<std::int64_t> {
+        const std::optional<PostCounters> counters = views->of(eventId);
+        return counters ? counters->views : std::nullopt;
+    });
+}
 
 std::vector<ChatMessagePtr> CommentsScreen::postRows() const {
     std::vector<ChatMessagePtr> rows;

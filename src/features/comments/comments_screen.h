@@ -35,7 +35,9 @@ namespace tolm {
 class BusyRing;
 class Clock;
 class MessageListView;
+class PostCountersController;
 class ProviderContainer;
+class VisibleRowsWatch;
 struct Section;
 
 class CommentsScreen : public QWidget {
@@ -54,6 +56,9 @@ public:
     ~CommentsScreen() override;
 
     CommentsThread& thread() { return *thread_; }
+    // The views of the post at the top, as the channel shows them; none
+    // without the bridge.
+    PostCountersController* views() const { return views_.get(); }
     MessageListView* list() const { return list_; }
     // The reactions the menu offers: the first seven of the quick list.
     static const QStringList& menuReactions();
@@ -75,6 +80,7 @@ private:
     QCoro::Task<void> showQuoted(QString messageId);
     void leave();
     std::vector<ChatMessagePtr> postRows() const;
+    void showViews();
 
     Uses uses_;
     QString chatId_;
@@ -97,6 +103,9 @@ private:
     QLabel* whyNot_ = nullptr;
     QPushButton* join_ = nullptr;
     BusyRing* joining_ = nullptr;
+    std::unique_ptr<PostCountersController> views_;
+    Subscription viewsChanged_;
+    std::unique_ptr<VisibleRowsWatch> viewsWatch_;  // after the controller: gone before it
     TaskScope tasks_;  // last: cancelled first
 };
 

@@ -150,7 +150,9 @@ void paintPersonTile(QPainter& p, const QRectF& box, const Theme& theme, const P
     const double right = box.right() - 12 * k;
     const TextStyle& title = theme.text.rowTitle;
     const TextStyle& sub = theme.text.rowSubtitle;
-    const double block = title.lineHeight() + 2 * k + sub.lineHeight();
+    // Without a status line the name alone stands in the middle.
+    const bool statusLine = !row.status.text.isEmpty();
+    const double block = title.lineHeight() + (statusLine ? 2 * k + sub.lineHeight() : 0);
     const double top = box.top() + (box.height() - block) / 2;
     double nameWidth = std::max(0.0, right - left);
     double tagWidth = 0;

@@ -8,10 +8,6 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/message_row_metrics.h"
 
-#include <QEvent>
-#include <QGuiApplication>
-#include <QScrollBar>
-
 #include <algorithm>
 #include <cmath>
 
@@ -34,25 +30,18 @@ bool offersNewPoll(const ChatSummary* summary, const std::optional<TelegramChatI
 }
 
 ConversationPolls::ConversationPolls(bubble::BubbleListView& list, QString chatId, Uses uses, QObject* parent)
-    : QObject(parent), list_(list), chatId_(std::move(chatId)), uses_(std::move(uses)) {
-    if (!uses_.looking)
-        uses_.looking = [this] {
-            return list_.isVisible() && list_.isActiveWindow();
-        };
-    connect(list_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { rowsMoved(); });
-    connect(list_.verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { rowsMoved(); });
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) resume();
-    });
-    list_.installEventFilter(this);
-    // Rows that come or change without moving the scroll range are seen as
-    // they are painted.
-    list_.viewport()->installEventFilter(this);
+    : QObject(parent), list_(list), chatId_(std::move(chatId)), uses_(std::move(uses)),
+      watch_(list, {.active = [this] { return controller_ != nullptr; },
+                    .pick = [](const bubble::MessageRow& row, std::set<QString>& into) {
+                        if (pollAsked(row.message())) into.insert(row.message().id);
+                    },
+                    .show = [this](const QString& id) { controller_->show(id); },
+                    .hide = [this](const QString& id) { controller_->hide(id); },
+                    .back = [this] { resume(); }}) {
+    if (!uses_.looking) uses_.looking = VisibleRowsWatch::listInView(list_);
 }
 
 ConversationPolls::~ConversationPolls() {
-    list_.viewport()->removeEventFilter(this);
-    list_.removeEventFilter(this);
     frames_.cancel();
     changed_.cancel();
     if (controller_) list_.setPolls(nullptr);
@@ -61,7 +50,7 @@ ConversationPolls::~ConversationPolls() {
 void ConversationPolls::drop() {
     changed_.cancel();
     frames_.cancel();
-    shown_.clear();
+    watch_.forget();
     chosen_.clear();
     motion_.clear();
     receiver_.reset();
@@ -142,7 +131,7 @@ bool ConversationPolls::moving() const {
     const QDateTime now = uses_.clock->now();
     for (const auto& [id, motion] : motion_)
         if (motion.since && double(motion.since->msecsTo(now)) < kMessageRowMetrics.poll.glideMs) return true;
-    for (const QString& id : shown_)
+    for (const QString& id : watch_.shown())
         if (controller_->votingFor(id)) return true;
     return false;
 }
@@ -153,17 +142,7 @@ void ConversationPolls::tick() {
     if (!moving()) frames_.cancel();
 }
 
-void ConversationPolls::rowsMoved() {
-    if (!controller_) return;
-    std::set<QString> now;
-    for (const bubble::MessageRow* row : list_.messageRowsInView())
-        if (pollAsked(row->message())) now.insert(row->message().id);
-    for (const QString& id : shown_)
-        if (now.count(id) == 0) controller_->hide(id);
-    for (const QString& id : now)
-        if (shown_.count(id) == 0) controller_->show(id);
-    shown_ = std::move(now);
-}
+void ConversationPolls::rowsMoved() { watch_.rowsMoved(); }
 
 void ConversationPolls::resume() {
     if (controller_) controller_->resume();
@@ -241,16 +220,6 @@ bool ConversationPolls::canRetract(const ChatMessage& m) const {
 QCoro::Task<void> ConversationPolls::retract(ChatMessage m) {
     if (!canRetract(m)) co_return;
     co_await vote(std::move(m), {});
-}
-
-bool ConversationPolls::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &list_) {
-        if (event->type() == QEvent::Show) resume();
-        if (event->type() == QEvent::Show || event->type() == QEvent::Resize) rowsMoved();
-    } else if (watched == list_.viewport() && event->type() == QEvent::Paint) {
-        rowsMoved();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace tolm

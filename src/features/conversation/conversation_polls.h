@@ -15,6 +15,7 @@
 #include "data/models.h"
 #include "data/telegram/telegram_chat_info.h"
 #include "features/chat/poll_body.h"
+#include "features/conversation/visible_rows_watch.h"
 
 #include <QObject>
 #include <QString>
@@ -84,12 +85,9 @@ public:
     QCoro::Task<void> retract(ChatMessage message);
 
     PollResultsController* controller() const { return controller_.get(); }
-    const std::set<QString>& shown() const { return shown_; }
+    const std::set<QString>& shown() const { return watch_.shown(); }
 
     std::optional<bubble::PollRowState> pollState(const ChatMessage& message) const override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Motion {
@@ -110,12 +108,12 @@ private:
     Uses uses_;
     std::unique_ptr<PollResultsController> controller_;
     std::optional<std::optional<QString>> receiver_;  // the login the controller was made for
-    std::set<QString> shown_;
     std::map<QString, std::vector<QString>> chosen_;  // ticked answers by poll, in ticking order
     std::map<QString, Motion> motion_;
     double spin_ = 0;
     Subscription changed_;
     Subscription frames_;
+    VisibleRowsWatch watch_;  // after the controller: gone before it
     TaskScope tasks_;  // last: cancelled first
 };
 

@@ -8,6 +8,7 @@
 #include "base/feed.h"
 #include "data/group_ref.h"
 #include "data/models.h"
+#include "features/conversation/visible_rows_watch.h"
 
 #include <QObject>
 #include <QString>
@@ -42,10 +43,7 @@ public:
 
     PostCountersController* controller() const { return controller_.get(); }
     // The posts registered as on screen now.
-    const std::set<QString>& shown() const { return shown_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    const std::set<QString>& shown() const { return watch_.shown(); }
 
 private:
     void drop();
@@ -58,8 +56,8 @@ private:
     std::function<bool()> looking_;
     std::unique_ptr<PostCountersController> controller_;
     std::optional<std::optional<QString>> receiver_;  // the login the controller was made for
-    std::set<QString> shown_;
     Subscription changed_;
+    VisibleRowsWatch watch_;  // after the controller: gone before it
 };
 
 } // namespace tolm

@@ -29,6 +29,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
@@ -199,6 +200,11 @@ QPlainTextEdit* NewPollScreen::makeField(const QString& key, const QString& hint
     field->setObjectName(key);
     field->setPlaceholderText(hint);
     field->setFrameShape(QFrame::NoFrame);
+    // The card's fill and hairlines show through the field.
+    QPalette clear = field->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(clear);
+    field->viewport()->setAutoFillBackground(false);
     field->setTabChangesFocus(true);
     field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

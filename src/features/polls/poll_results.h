@@ -11,6 +11,7 @@
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/telegram/telegram_poll.h"
+#include "features/chat/batched_freshness.h"
 
 #include <QString>
 
@@ -32,7 +33,7 @@ public:
     static constexpr std::size_t kBatch = 20;
 
     // One bridge call for a batch of ids; none: the bridge has no poll routes.
-    using Fetch = std::function<QCoro::Task<std::optional<std::vector<PollResults>>>(std::vector<QString> eventIds)>;
+    using Fetch = BatchedFreshness<PollResults>::Fetch;
     // A vote: the poll's new results.
     using SendVote = std::function<QCoro::Task<PollResults>(QString eventId, std::vector<QString> options)>;
 
@@ -43,12 +44,12 @@ public:
     PollResultsController& operator=(const PollResultsController&) = delete;
 
     // A body shows the poll (counted), or stops showing it.
-    void show(const QString& eventId);
-    void hide(const QString& eventId);
+    void show(const QString& eventId) { results_.show(eventId); }
+    void hide(const QString& eventId) { results_.hide(eventId); }
     // After a run found the chat out of view: runs at once.
-    void resume();
+    void resume() { results_.resume(); }
 
-    std::optional<PollResults> of(const QString& eventId) const;
+    std::optional<PollResults> of(const QString& eventId) const { return results_.of(eventId); }
     // The options of the vote in flight; none without one.
     std::optional<std::vector<QString>> votingFor(const QString& eventId) const;
     // Ends when the vote ended; a second vote for a poll while one is in
@@ -61,35 +62,17 @@ public:
         return changed_.listen([changed = std::move(changed)](const bool&) { changed(); });
     }
 
-    bool off() const { return off_; }
-    bool missed() const { return missed_; }
-    bool busy() const { return busy_; }
+    bool off() const { return results_.off(); }
+    bool missed() const { return results_.missed(); }
+    bool busy() const { return results_.busy(); }
 
 private:
-    void arm(std::chrono::milliseconds delay);
-    QCoro::Task<void> run();
-    void markAsked(const std::vector<QString>& ids);
-    QCoro::Task<void> askAbout(std::vector<QString> ids);
-    bool anyShownNotAsked() const;
-
-    std::shared_ptr<Clock> clock_;
-    std::function<bool()> looking_;
-    Fetch fetch_;
     SendVote sendVote_;
-    // Shown polls in the order they came, with how many bodies show each.
-    std::vector<QString> shownOrder_;
-    std::map<QString, int> shown_;
-    std::map<QString, PollResults> results_;
-    std::map<QString, std::uint64_t> asked_;  // id -> batch token
     std::map<QString, std::vector<QString>> voting_;
-    std::uint64_t nextToken_ = 0;
-    std::map<std::uint64_t, std::unique_ptr<TimerHandle>> expiries_;
-    std::unique_ptr<TimerHandle> pending_;
-    std::unique_ptr<TimerHandle> spent_;  // the one that fired last
-    bool busy_ = false;
-    bool missed_ = false;
-    bool off_ = false;
+    // A vote in flight decides by its own answer.
+    BatchedFreshness<PollResults> results_;
     EventStream<bool> changed_;
+    Subscription resultsChanged_;
     TaskScope tasks_;  // last: cancelled first
 };
 

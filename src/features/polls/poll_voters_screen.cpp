@@ -2,9 +2,12 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_service.h"
+#include "data/ops/media_ops.h"
 #include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
+#include "features/telegram_manage/telegram_members.h"
 #include "l10n/app_localizations.h"
+#include "widgets/avatar_cache.h"
 #include "widgets/chat_pane.h"
 #include "widgets/settings_kit/grouped_list.h"
 #include "widgets/settings_kit/grouped_scaffold.h"
@@ -12,11 +15,16 @@
 #include "widgets/settings_kit/section_header.h"
 #include "widgets/settings_kit/section_note.h"
 #include "widgets/settings_kit/settings_row.h"
+#include "widgets/theme/telegram_manage_metrics.h"
+#include "widgets/theme/theme.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace tolm {
@@ -98,6 +106,57 @@ std::int64_t votersRemaining(const AnswerVoters& voters) {
     return std::clamp<std::int64_t>(voters.total - std::int64_t(voters.voters.size()), 0, std::max<std::int64_t>(0, voters.total));
 }
 
+contacts::PersonTileRow pollVoterTile(const TelegramVoter& voter, const QString& ghostServer) {
+    contacts::PersonTileRow tile;
+    tile.person.mxid = voter.mxid.value_or(QStringLiteral("@telegram=_") + voter.peer + QLatin1Char(':') + ghostServer);
+    tile.person.name = voter.name.isEmpty() ? voter.peer : voter.name;
+    tile.person.avatar = voter.avatar;
+    tile.dot = false;
+    return tile;
+}
+
+// ---- a voter's row
+
+PollVoterRow::PollVoterRow(contacts::PersonTileRow tile, contacts::TilePictures* pictures, QWidget* parent)
+    : QWidget(parent), tile_(std::move(tile)), pictures_(pictures) {
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+}
+
+QSize PollVoterRow::sizeHint() const {
+    const double k = Theme::of(this).metrics.scale;
+    return {0, int(std::lround(kTelegramManageMetrics.memberRows.rowHeight * k))};
+}
+
+void PollVoterRow::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void PollVoterRow::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void PollVoterRow::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (hovered_) {
+        // Kept inside the card's rounded corners.
+        QPainterPath area;
+        area.addRect(QRectF(rect()));
+        const QPainterPath card = cardShapeAt(this);
+        if (!card.isEmpty()) area = area.intersected(card);
+        p.fillPath(area, theme.colors.rowHover);
+    }
+    if (tile_.picture.isNull() && pictures_) tile_.picture = pictures_->of(this, tile_.person);
+    contacts::paintPersonTile(p, QRectF(rect()), theme, tile_, QString());
+}
+
 // ---- the screen
 
 PollVotersScreen::PollVotersScreen(Uses uses, PollVotersOpen open, QWidget* parent)
@@ -116,6 +175,7 @@ PollVotersScreen::PollVotersScreen(Uses uses, PollVotersOpen open, QWidget* pare
             return telegram->telegramPollVoters(room, event, std::move(option), limit, std::move(offset));
         },
         pollVoterOptions(open_.poll, open_.results));
+    if (uses_.avatars) pictures_.set(uses_.avatars, contacts::serviceAvatarFetch(uses_.media, uses_.avatars, tasks_));
     changed_ = controller_->listen([this] { changed(); });
     rebuild();
     tasks_.spawn(controller_->start());
@@ -162,10 +222,11 @@ void PollVotersScreen::rebuild() {
         header->setObjectName(QStringLiteral("voters-answer-") + a.option);
         header->setValue(l10n.plural("tgmVotes", count));
         header->setEnabled(false);
-        auto* card = list->add(new SectionCard(21));
+        // The hairlines start where the voters' names do.
+        auto* card = list->add(new SectionCard(kTelegramManageMetrics.memberRows.textStart));
         const AnswerVoters voters = controller_->of(a.option);
         for (const TelegramVoter& v : voters.voters) {
-            auto* row = card->add(new SettingsRow(v.name.isEmpty() ? v.peer : v.name));
+            auto* row = card->add(new PollVoterRow(pollVoterTile(v, uses_.ghostServer), &pictures_));
             row->setObjectName(QStringLiteral("voter-") + a.option + QLatin1Char('-') + v.peer);
         }
         if (voters.next && votersRemaining(voters) > 0) {
@@ -185,6 +246,9 @@ void openPollVoters(QWidget* from, ProviderContainer& container, const Section& 
     PollVotersScreen::Uses uses;
     uses.telegram = groupRef<TelegramGroupOps>(container.read(chatServiceProvider), &ChatService::telegramGroups);
     uses.manage = manageUses(container);
+    uses.avatars = container.read(avatarCacheProvider);
+    uses.media = groupRef<MediaOps>(container.read(chatServiceProvider), &ChatService::media);
+    uses.ghostServer = telegramGhostServer(container);
     const auto make = [uses, open](QWidget* parent) -> QWidget* {
         auto* screen = new PollVotersScreen(uses, *open, parent);
         QObject::connect(screen, &PollVotersScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });

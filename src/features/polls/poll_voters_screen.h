@@ -12,6 +12,7 @@
 #include "data/chat_exception.h"
 #include "data/group_ref.h"
 #include "data/telegram/telegram_poll.h"
+#include "features/contacts/people_search.h"
 #include "features/polls/poll_sections.h"
 #include "features/telegram_manage/run_manage.h"
 
@@ -21,14 +22,18 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QEnterEvent;
 class QVBoxLayout;
 
 namespace tolm {
 
+class AvatarCache;
 class GroupedScaffold;
+class MediaOps;
 class ProviderContainer;
 class TelegramGroupOps;
 
@@ -84,6 +89,30 @@ private:
 std::vector<QString> pollVoterOptions(const TelegramPoll& poll, const PollResults& results);
 // "Show More (n)": how many of an answer's voters are still to load.
 std::int64_t votersRemaining(const AnswerVoters& voters);
+// A voter as a person row: its Matrix id, or the Telegram ghost of its peer
+// on ghostServer; its name (none: the peer), its avatar, no status line.
+contacts::PersonTileRow pollVoterTile(const TelegramVoter& voter, const QString& ghostServer);
+
+// One voter's row: the person tile, the row under the pointer highlighted.
+class PollVoterRow : public QWidget {
+public:
+    // pictures: borrowed, where the avatar comes from; none: the initials.
+    PollVoterRow(contacts::PersonTileRow tile, contacts::TilePictures* pictures, QWidget* parent = nullptr);
+    const contacts::PersonTileRow& tile() const { return tile_; }
+    bool highlighted() const { return hovered_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    contacts::PersonTileRow tile_;
+    contacts::TilePictures* pictures_;
+    bool hovered_ = false;
+};
 
 class PollVotersScreen : public QWidget {
     Q_OBJECT
@@ -91,6 +120,11 @@ public:
     struct Uses {
         GroupRef<TelegramGroupOps> telegram;
         ManageUses manage;
+        // The voters' avatars: the shared cache and the media to load them
+        // with; no cache: initials only.
+        std::shared_ptr<AvatarCache> avatars;
+        GroupRef<MediaOps> media;
+        QString ghostServer;  // where Telegram ghosts live
     };
     PollVotersScreen(Uses uses, PollVotersOpen open, QWidget* parent = nullptr);
     ~PollVotersScreen() override;
@@ -111,6 +145,7 @@ private:
     GroupedScaffold* scaffold_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
+    contacts::TilePictures pictures_;
     Subscription changed_;
     TaskScope tasks_;
 };

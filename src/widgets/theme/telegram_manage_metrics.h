@@ -8,6 +8,7 @@ namespace tolm {
 struct TelegramMemberRowsMetrics {
     double rowHeight = 72;
     double spinnerHeight = 56;
+    double textStart = 72;  // where a tile's name begins: hairlines start there
 };
 
 // The edit screen's header: the avatar button beside the title, and the

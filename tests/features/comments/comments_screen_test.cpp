@@ -7,6 +7,7 @@
 
 #include "data/telegram/comment_messages.h"
 #include "features/chat/message_list.h"
+#include "features/conversation/post_counters.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
 #include "support/settle.h"
@@ -29,11 +30,12 @@ namespace {
 
 const QString kScreenGroup = QStringLiteral("-1002000000009");
 
-class ScreenDiscussion final : public NotBuiltTelegramGroup, public NotBuiltChatService {
+class ScreenDiscussion final : public NotBuiltTelegramGroup, public NotBuiltTimeline, public NotBuiltChatService {
 public:
     ScreenDiscussion() {
         Answers answers;
         answers.telegramGroups = this;
+        answers.timeline = this;
         answerWith(answers);
         for (int i = 1; i <= 2; ++i) {
             TelegramComment c;
@@ -49,6 +51,24 @@ public:
     std::optional<ChatError> fails;
     std::vector<QString> sentTexts;
     std::vector<std::optional<QString>> reactedKeys;
+    // The channel's messages, with the post; the views the bridge counts.
+    std::shared_ptr<MessageListFeed> channel = std::make_shared<MessageListFeed>(messageKey);
+    std::vector<std::vector<QString>> countersAsked;
+    std::optional<std::int64_t> views = 1234;
+
+    std::shared_ptr<MessageListFeed> watchMessages(QString) override { return channel; }
+    QCoro::Task<std::optional<std::vector<PostCounters>>> telegramPostCounters(QString,
+                                                                               std::vector<QString> ids) override {
+        countersAsked.push_back(ids);
+        std::vector<PostCounters> out;
+        for (const QString& id : ids) {
+            PostCounters c;
+            c.eventId = id;
+            c.views = views;
+            out.push_back(c);
+        }
+        co_return out;
+    }
 
     QCoro::Task<CommentsPage> telegramComments(QString, QString, std::optional<std::int64_t> after,
                                                std::optional<std::int64_t>) override {
@@ -89,9 +109,10 @@ struct CommentsPageRig {
     ThemeScope scope{Theme::light(true)};
     CommentsScreen* screen = nullptr;
 
-    void open() {
+    void open(bool withPost = false) {
         CommentsScreen::Uses uses;
         uses.comments = groupRef<TelegramGroupOps>(bridge, &ChatService::telegramGroups);
+        if (withPost) uses.timeline = groupRef<TimelineOps>(bridge, &ChatService::timeline);
         uses.clock = clock;
         screen = new CommentsScreen(uses, QStringLiteral("!news:vantor.chat"), QStringLiteral("$post"), 2, {}, &scope);
         scope.resize(600, 700);
@@ -131,6 +152,40 @@ TEST(CommentsScreenTest, TheCommentsShowUnderTheirTitleAndASentOneJoinsThem) {
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_TRUE(rig.rowTexts().contains(QStringLiteral("Nice post")));
     EXPECT_EQ(rig.part<QLabel>("comments-title")->text(), QStringLiteral("3 Comments"));
+}
+
+TEST(CommentsScreenTest, ThePostAtTheTopShowsItsViewsAsInTheChannelAndCommentsShowNone) {
+    CommentsPageRig rig;
+    auto post = std::make_shared<ChatMessage>();
+    post->id = QStringLiteral("$post");
+    post->kind = MessageKind::text;
+    post->text = QStringLiteral("The post");
+    post->status = MessageStatus::sent;
+    post->time = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
+    rig.bridge->channel->emit(MessageList{post});
+    rig.open(true);
+    rig.scope.activateWindow();
+    test::settle();
+    ASSERT_TRUE(rig.rowTexts().contains(QStringLiteral("The post")));
+    ASSERT_TRUE(rig.screen->views());
+    const auto postMeta = [&rig]() -> double {
+        MessageListView* list = rig.screen->list();
+        list->contentHeight();
+        for (std::size_t i = 0; i < list->rowCount(); ++i)
+            if (const bubble::MessageRow* row = list->messageRowAt(i); row && row->message().id == QStringLiteral("$post"))
+                return row->layout().rect(QStringLiteral("meta")).width();
+        return -1;
+    };
+    const double metaBefore = postMeta();
+    ASSERT_GT(metaBefore, 0);
+    rig.clock->advance(std::chrono::milliseconds(400));
+    test::settle();
+    // Only the post is asked about, never the comments.
+    ASSERT_EQ(rig.bridge->countersAsked.size(), 1u);
+    EXPECT_EQ(rig.bridge->countersAsked[0], std::vector<QString>{QStringLiteral("$post")});
+    EXPECT_EQ(rig.screen->views()->of(QStringLiteral("$post"))->views, std::optional<std::int64_t>(1234));
+    // The meta grew by the eye and "1.2K".
+    EXPECT_GT(postMeta(), metaBefore + 20);
 }
 
 TEST(CommentsScreenTest, AGroupToJoinShowsJoinGroupUntilJoined) {

@@ -4,6 +4,7 @@
 
 #include "features/chat/message_row.h"
 #include "features/chat/poll_body.h"
+#include "support/poll_results_of.h"
 
 #include "widgets/theme/theme.h"
 
@@ -11,6 +12,8 @@
 
 #include <QImage>
 #include <QPainter>
+
+#include <cmath>
 
 namespace tolm {
 namespace poll_body_cases {
@@ -34,18 +37,7 @@ TelegramPoll bodyPoll(bool multiple = false, bool quiz = false, bool isPublic = 
 
 PollResults bodyResults(std::vector<std::int64_t> votes, std::vector<bool> chosen = {},
                         std::vector<std::optional<bool>> correct = {}) {
-    PollResults r;
-    r.eventId = QStringLiteral("$poll");
-    for (std::size_t i = 0; i < votes.size(); ++i) {
-        PollAnswerVotes a;
-        a.option = QString::number(i);
-        a.voters = votes[i];
-        a.chosen = i < chosen.size() && chosen[i];
-        a.correct = i < correct.size() ? correct[i] : std::nullopt;
-        r.total += votes[i];
-        r.answers.push_back(a);
-    }
-    return r;
+    return test::pollResultsOf(QStringLiteral("$poll"), votes, chosen, correct);
 }
 
 struct BodyCase {
@@ -164,6 +156,26 @@ ChatMessage pollMessage() {
     m.time = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
     m.poll = bodyPoll();
     return m;
+}
+
+TEST(PollBody, AWrappedQuestionTakesTheHeightItIsDrawnIn) {
+    const Theme& theme = Theme::light(false);
+    const PollBodyInput in{&theme, theme.text.bubbleText, 240};
+    const QFontMetricsF metrics(in.text.withWeight(500).font());
+    for (const char* question : {"Who?", "Who wrote The Master and Margarita?",
+                                 "Who wrote The Master and Margarita, and in which years did he write it?"}) {
+        ChatMessage m = pollMessage();
+        m.poll->question = QString::fromUtf8(question);
+        const PollBody body = pollBodyOf(m, *m.poll, pollLookOf(*m.poll, PollRowState{}, true), in);
+        QRectF box;
+        for (const auto& [name, rect] : body.pieces)
+            if (name == u"poll-question") box = rect;
+        const QRectF drawn =
+            metrics.boundingRect(QRectF(0, 0, box.width(), 1e6), Qt::TextWordWrap, m.poll->question);
+        // As tall as the drawn lines, within half a line: never an empty
+        // line before the poll's kind, never a line cut off.
+        EXPECT_LT(std::abs(box.height() - drawn.height()), metrics.lineSpacing() * 0.5) << question;
+    }
 }
 
 TEST(PollBody, TheRowLaysTheBodyOutAndTapsLandOnAnswersAndTheFooter) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEnterEvent>
 
 namespace tolm {
 namespace poll_voters_cases {
@@ -141,6 +142,41 @@ TEST(PollVoters, TheSectionCarriesThePollAndItsResults) {
     EXPECT_EQ(pollVotersOf(broken), std::nullopt);
     EXPECT_EQ(newPollReplyOf(newPollSection(QStringLiteral("!room:s"), QStringLiteral("$r"))), QStringLiteral("$r"));
     EXPECT_EQ(newPollReplyOf(newPollSection(QStringLiteral("!room:s"), std::nullopt)), std::nullopt);
+}
+
+TEST(PollVoters, AVoterRowShowsItsPersonUnderItsMatrixIdOrItsGhostAndLightsUnderThePointer) {
+    struct Case {
+        const char* name;
+        TelegramVoter voter;
+        QString mxid;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"own Matrix id", {QStringLiteral("100200300"), QStringLiteral("Demo User"), QStringLiteral("mxc://s/me"),
+                           QStringLiteral("@me:s")}, QStringLiteral("@me:s"), QStringLiteral("Demo User")},
+        {"ghost of the peer", {QStringLiteral("700000003"), QStringLiteral("Anna"), {}, {}},
+         QStringLiteral("@telegram=_700000003:s"), QStringLiteral("Anna")},
+        {"no name: the peer", {QStringLiteral("700000004"), QString(), {}, {}},
+         QStringLiteral("@telegram=_700000004:s"), QStringLiteral("700000004")},
+    };
+    for (const Case& c : cases) {
+        const contacts::PersonTileRow tile = pollVoterTile(c.voter, QStringLiteral("s"));
+        EXPECT_EQ(tile.person.mxid, c.mxid) << c.name;
+        EXPECT_EQ(tile.person.name, c.shown) << c.name;
+        EXPECT_EQ(tile.person.avatar, c.voter.avatar) << c.name;
+        EXPECT_TRUE(tile.status.text.isEmpty()) << c.name;
+        EXPECT_FALSE(tile.dot) << c.name;
+    }
+    PollVoterRow row(pollVoterTile(cases[0].voter, QStringLiteral("s")), nullptr);
+    row.resize(360, row.sizeHint().height());
+    EXPECT_GT(row.sizeHint().height(), 0);
+    EXPECT_FALSE(row.highlighted());
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(row.highlighted());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&row, &leave);
+    EXPECT_FALSE(row.highlighted());
 }
 
 } // namespace
