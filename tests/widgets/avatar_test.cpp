@@ -6,6 +6,7 @@
 #include "platform/picture_limits.h"
 #include "fixtures/picture_samples.h"
 #include "support/told.h"
+#include "support/png_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -93,13 +94,7 @@ TEST(AvatarTest, OnlineDotPlacement) {
 }
 
 QByteArray png(const QSize& size, QColor color) {
-    QImage img(size, QImage::Format_ARGB32);
-    img.fill(color);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return out;
+    return test::solidPicture(size, color, "PNG", QImage::Format_ARGB32);
 }
 
 TEST(AvatarCacheTest, DecodesAtTheAskedSideAndSurvivesBadBytes) {

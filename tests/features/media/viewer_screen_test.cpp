@@ -8,6 +8,7 @@
 #include "support/not_built.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/snack_bar.h"
+#include "support/png_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,15 +39,7 @@ namespace {
 
 const QString kRoom = QStringLiteral("!room:vantor.chat");
 
-QByteArray jpegOf(QSize size, QColor colour) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
+QByteArray jpegOf(QSize size, QColor colour) { return test::solidPicture(size, colour, "JPEG"); }
 
 // A bitmap header that names 60000 x 60000 pixels, followed by a few bytes.
 QByteArray hugeHeaderBytes() {

@@ -6,6 +6,7 @@
 #include "features/stories/story_stills.h"
 
 #include "story_ops_rig.h"
+#include "support/png_bytes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -15,15 +16,7 @@
 namespace tolm::test {
 namespace {
 
-QByteArray stillsPng(QSize size, QColor colour = Qt::blue) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray stillsPng(QSize size, QColor colour = Qt::blue) { return solidPng(size, colour); }
 
 TEST(StoryStills, DecodedAtTheSizeDrawn) {
     const struct {
