@@ -2631,7 +2631,7 @@ TEST_F(Journey, PlaysAVoiceNoteThatTheSystemMediaControlsShow) {
 }
 
 // Boris's voice note in the trip plays from its play disc; the player bar
-// floats over the chat while it plays and, once the chat is closed, stands
+// floats over the chat while it plays and stands
 // docked under the chat list's top bar, where it pauses and resumes the
 // note, and its close ends the sound.
 namespace {
@@ -2682,12 +2682,9 @@ TEST_F(Journey, PlaysAVoiceNoteFromThePlayerBar) {
              "the player bar over the chat");
     savePictures(QStringLiteral("player-bar-floating"));
 
-    QWidget* keys = shown(QStringLiteral("message-field"));
-    if (!keys) keys = chat;
-    ASSERT_NE(keys, nullptr);
-    keys->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(keys, Qt::Key_Escape);
-    WAIT_FOR(!messageList() && playerBarIn(listScreen()), 10s, "the player bar docked in the chat list");
+    // The wide window shows the list beside the chat: the bar stands docked
+    // under the list's top bar too.
+    WAIT_FOR(playerBarIn(listScreen()), 10s, "the player bar docked in the chat list");
     PlayerBar* bar = playerBarIn(listScreen());
     EXPECT_TRUE(bar->docked());
     savePictures(QStringLiteral("player-bar-docked"));

@@ -156,6 +156,9 @@ ChatListScreen::ChatListScreen(ChatListUses uses, ChatListOptions options, QWidg
     pages_->setObjectName(QStringLiteral("pages"));
     // The player bar docks above the rows while something plays.
     column->addWidget(uses_.playerOver ? uses_.playerOver(pages_, this) : pages_, 1);
+    // Under the bar the pages are laid out by the bar's own layout, after
+    // this screen's resize: they place their rows when they themselves resize.
+    pages_->installEventFilter(this);
 
     pageRows_ = std::make_unique<ListRows>(*pages_, rowUses());
     current_ = pageRows_->current();
@@ -1089,6 +1092,10 @@ bool ChatListScreen::desktopKey(const KeyPress& press) {
 }
 
 bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pages_ && event->type() == QEvent::Resize) {
+        placePages();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || !isVisible()) return QWidget::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
     // Keys of this window only, and not while a dialog or a box covers it.

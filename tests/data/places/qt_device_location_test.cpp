@@ -61,24 +61,24 @@ QtDeviceLocation::MakeSource scriptedSource(SourceScript& script) {
 
 TEST(QtDeviceLocationTest, OneFixOrNone) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    using Answer = SourceScript::Answer;
+    using SourceAnswer = SourceScript::Answer;
     const struct {
         const char* name;
-        Answer answer;
+        SourceAnswer answer;
         QGeoCoordinate at;
         QGeoPositionInfoSource::Error error;
         std::optional<GeoPoint> expected;
     } cases[] = {
-        {"a fix", Answer::fix, QGeoCoordinate(48.8584, 2.2945), {}, GeoPoint{48.8584, 2.2945}},
-        {"a fix at the pole", Answer::fix, QGeoCoordinate(90, -180), {}, GeoPoint{90, -180}},
-        {"NaN degrees", Answer::fix, QGeoCoordinate(nan, nan), {}, std::nullopt},
-        {"a NaN longitude", Answer::fix, QGeoCoordinate(10, nan), {}, std::nullopt},
-        {"1e300 degrees", Answer::fix, QGeoCoordinate(1e300, 0), {}, std::nullopt},
-        {"past the date line", Answer::fix, QGeoCoordinate(0, 200), {}, std::nullopt},
-        {"no permission", Answer::error, {}, QGeoPositionInfoSource::AccessError, std::nullopt},
-        {"the source closed", Answer::error, {}, QGeoPositionInfoSource::ClosedError, std::nullopt},
-        {"the source's own time-out", Answer::error, {}, QGeoPositionInfoSource::UpdateTimeoutError, std::nullopt},
-        {"a source that never answers", Answer::silence, {}, {}, std::nullopt},
+        {"a fix", SourceAnswer::fix, QGeoCoordinate(48.8584, 2.2945), {}, GeoPoint{48.8584, 2.2945}},
+        {"a fix at the pole", SourceAnswer::fix, QGeoCoordinate(90, -180), {}, GeoPoint{90, -180}},
+        {"NaN degrees", SourceAnswer::fix, QGeoCoordinate(nan, nan), {}, std::nullopt},
+        {"a NaN longitude", SourceAnswer::fix, QGeoCoordinate(10, nan), {}, std::nullopt},
+        {"1e300 degrees", SourceAnswer::fix, QGeoCoordinate(1e300, 0), {}, std::nullopt},
+        {"past the date line", SourceAnswer::fix, QGeoCoordinate(0, 200), {}, std::nullopt},
+        {"no permission", SourceAnswer::error, {}, QGeoPositionInfoSource::AccessError, std::nullopt},
+        {"the source closed", SourceAnswer::error, {}, QGeoPositionInfoSource::ClosedError, std::nullopt},
+        {"the source's own time-out", SourceAnswer::error, {}, QGeoPositionInfoSource::UpdateTimeoutError, std::nullopt},
+        {"a source that never answers", SourceAnswer::silence, {}, {}, std::nullopt},
     };
     for (const auto& c : cases) {
         SourceScript script;
@@ -91,7 +91,7 @@ TEST(QtDeviceLocationTest, OneFixOrNone) {
         EXPECT_EQ(*got, c.expected) << c.name;
         EXPECT_EQ(script.asked, 1) << c.name;
         // The next ask asks the source again.
-        script.answer = Answer::fix;
+        script.answer = SourceAnswer::fix;
         script.at = QGeoCoordinate(1, 2);
         const auto again = runGuarded(device.position());
         ASSERT_TRUE(again) << c.name;
