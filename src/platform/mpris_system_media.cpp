@@ -28,7 +28,7 @@ using std::chrono::microseconds;
 const QString kMprisRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kMprisPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kMprisPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-// Paths under /org/mpris are the specification's own.
+// Paths under /org/mpris are reserved by the MPRIS interface itself.
 const QString kMprisTrackPrefix = QStringLiteral("/com/vantor/chat/track/");
 
 // The two interfaces; QtDBus adds the standard ones around them.

@@ -177,7 +177,7 @@ TEST(MprisSystemMediaTest, ThePlayerTellsOnlyTheTitlePerformerAndTimes) {
     const QVariant track = metadata.value(QStringLiteral("mpris:trackid"));
     ASSERT_EQ(track.metaType(), QMetaType::fromType<QDBusObjectPath>());
     EXPECT_EQ(track.value<QDBusObjectPath>().path(), rig.media->trackId());
-    EXPECT_FALSE(rig.media->trackId().startsWith(QStringLiteral("/org/mpris"))) << "those paths are the specification's";
+    EXPECT_FALSE(rig.media->trackId().startsWith(QStringLiteral("/org/mpris"))) << "those paths are reserved by the MPRIS interface";
 
     // The position runs on at the entry's speed: 1.5 s + 2 s x 1.5.
     rig.clock->advance(2s);
