@@ -651,12 +651,16 @@ def post_counters(fake, req, body):
 
 def comment_thread(fake, body):
     key = (body.get("room_id"), body.get("event_id"))
-    thread = area_state(fake, "comments").setdefault(key, [
-        {"id": 1, "sender": {"id": "700000001", "name": "Mikhail Orlov"}, "text": "First!", "date": 1790000000},
-        {"id": 2, "sender": {"id": "700000002", "name": "Olga Sokolova"}, "text": "Good post", "date": 1790000100,
-         "reply_to": 1},
-    ])
-    return thread
+    threads = area_state(fake, "comments")
+    if key not in threads:
+        # Written just after the demo's posts, which are seeded at the start.
+        now = int(time.time())
+        threads[key] = [
+            {"id": 1, "sender": {"id": "700000001", "name": "Mikhail Orlov"}, "text": "First!", "date": now - 120},
+            {"id": 2, "sender": {"id": "700000002", "name": "Olga Sokolova"}, "text": "Good post", "date": now - 60,
+             "reply_to": 1},
+        ]
+    return threads[key]
 
 
 COMMENTS_PAGE = 20  # comments a page holds, as the bridge pages them
