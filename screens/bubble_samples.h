@@ -14,6 +14,16 @@
 
 namespace tolm::screens {
 
+// A frame filled with the chat's background, for what opens over a chat.
+inline QWidget* chatBackgroundFrame(QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    frame->setAutoFillBackground(true);
+    QPalette p = frame->palette();
+    p.setColor(QPalette::Window, Theme::of(parent).colors.chatBackground);
+    frame->setPalette(p);
+    return frame;
+}
+
 inline ChatMessage sampleMessage(const QString& sender, const QString& text, bool mine, QTime time) {
     static int next = 0;
     ChatMessage m;

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace tolm::screens {
 
 // Two pictures and a document in a folder that lasts the run.
@@ -195,20 +197,27 @@ protected:
     }
 };
 
-inline QWidget* exportSheetSample(QWidget* parent) {
-    static const auto service = std::make_shared<SampleExport>();
+// The sheet that make builds on the page, drawn in the picture where the
+// window would hold it: on the bottom edge, centred, at most 640 wide, over
+// the sheet barrier.
+inline QWidget* sheetOnBackdrop(QWidget* parent, const std::function<QWidget*(QWidget* page)>& make) {
     auto* page = new SheetBackdrop(parent);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new TelegramExportSheet(*service, SystemClock::shared(), SampleChat::kChatId, QString(), false, page);
-    // Drawn in the picture where the window would hold it: on the bottom
-    // edge, centred, at most 640 wide, over the sheet barrier.
+    QWidget* sheet = make(page);
     sheet->setWindowFlags(Qt::Widget);
     column->addStretch(1);
     column->addWidget(sheet, 0, Qt::AlignHCenter | Qt::AlignBottom);
     sheet->setFixedWidth(std::min(640, parent ? parent->width() : 640));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     return page;
+}
+
+inline QWidget* exportSheetSample(QWidget* parent) {
+    static const auto service = std::make_shared<SampleExport>();
+    return sheetOnBackdrop(parent, [](QWidget* page) {
+        return new TelegramExportSheet(*service, SystemClock::shared(), SampleChat::kChatId, QString(), false, page);
+    });
 }
 
 // A Telegram channel with an ad, whose photo loads through the service.

@@ -50,11 +50,7 @@ public:
 // Four bars: three pins at the newest, the photo pin (number, picture), a
 // pin being fetched, and a single pin with its close button.
 inline QWidget* pinnedBarSample(QWidget* parent) {
-    auto* frame = new QWidget(parent);
-    frame->setAutoFillBackground(true);
-    QPalette p = frame->palette();
-    p.setColor(QPalette::Window, Theme::of(parent).colors.chatBackground);
-    frame->setPalette(p);
+    QWidget* frame = chatBackgroundFrame(parent);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(12);
@@ -144,12 +140,8 @@ inline QWidget* forumSample(QWidget* parent) {
 
 // The mute menu of an unmuted chat with two remembered periods, and the wheel.
 inline QWidget* muteMenuSample(QWidget* parent, bool desktopLook) {
-    auto* frame = new QWidget(parent);
     // Over the chat, as they open there.
-    frame->setAutoFillBackground(true);
-    QPalette p = frame->palette();
-    p.setColor(QPalette::Window, Theme::of(parent).colors.chatBackground);
-    frame->setPalette(p);
+    QWidget* frame = chatBackgroundFrame(parent);
     QBoxLayout* row = desktopLook ? static_cast<QBoxLayout*>(new QHBoxLayout(frame)) : new QVBoxLayout(frame);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);

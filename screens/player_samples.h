@@ -9,7 +9,6 @@
 #include "features/player/player_sheet.h"
 #include "widgets/theme/theme.h"
 
-#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace tolm::screens {
@@ -53,11 +52,7 @@ inline PlayerUses samplePlayerUses(std::optional<VoicePlayback> playback, double
 }
 
 inline QWidget* playerBarSample(QWidget* parent) {
-    auto* frame = new QWidget(parent);
-    frame->setAutoFillBackground(true);
-    QPalette p = frame->palette();
-    p.setColor(QPalette::Window, Theme::of(parent).colors.chatBackground);
-    frame->setPalette(p);
+    QWidget* frame = chatBackgroundFrame(parent);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(12);
@@ -90,17 +85,9 @@ inline QWidget* playerBarSample(QWidget* parent) {
 }
 
 inline QWidget* playerSheetSample(QWidget* parent) {
-    auto* page = new SheetBackdrop(parent);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new PlayerSheet(samplePlayerUses(samplePlayback(true, true), 1.5), page);
-    // Drawn in the picture where the window would hold it.
-    sheet->setWindowFlags(Qt::Widget);
-    column->addStretch(1);
-    column->addWidget(sheet, 0, Qt::AlignHCenter | Qt::AlignBottom);
-    sheet->setFixedWidth(std::min(640, parent ? parent->width() : 640));
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    return page;
+    return sheetOnBackdrop(parent, [](QWidget* page) {
+        return new PlayerSheet(samplePlayerUses(samplePlayback(true, true), 1.5), page);
+    });
 }
 
 } // namespace tolm::screens

@@ -13,7 +13,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tolm {
 
@@ -205,8 +204,7 @@ MprisSystemMedia::~MprisSystemMedia() {
 void MprisSystemMedia::show(const NowPlaying& entry) {
     const bool newTrack = !entry_ || !sameTrack(*entry_, entry);
     // The same track in the same state at another place: the position jumped.
-    const bool jumped = entry_ && !newTrack && entry_->playing == entry.playing && entry_->speed == entry.speed &&
-                        entry_->duration == entry.duration && entry_->position != entry.position;
+    const bool jumped = entry_ && entry_->position != entry.position && entry.withPosition(entry_->position) == *entry_;
     if (newTrack) ++track_;
     entry_ = entry;
     shownAt_ = clock_->now();
@@ -274,11 +272,7 @@ QString MprisSystemMedia::trackId() const {
 
 microseconds MprisSystemMedia::position() const {
     if (!entry_) return microseconds(0);
-    microseconds at = entry_->position;
-    if (entry_->playing) {
-        const qint64 elapsed = shownAt_.msecsTo(clock_->now());
-        at += microseconds(std::llround(double(elapsed) * 1000.0 * entry_->speed));
-    }
+    microseconds at = entry_->positionAfter(std::chrono::milliseconds(shownAt_.msecsTo(clock_->now())));
     if (entry_->duration) at = std::min(at, *entry_->duration);
     return std::max(at, microseconds(0));
 }

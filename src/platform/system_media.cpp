@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 #include <QLocale>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tolm {
@@ -42,6 +43,11 @@ QString NowPlaying::toString() const {
                    nowPlayingSpeed(speed);
     if (skips) text += QStringLiteral(", skips");
     return text + QStringLiteral(")");
+}
+
+std::chrono::microseconds NowPlaying::positionAfter(std::chrono::milliseconds elapsed) const {
+    if (!playing) return position;
+    return position + std::chrono::microseconds(std::llround(double(elapsed.count()) * 1000.0 * speed));
 }
 
 std::size_t qHash(const NowPlaying& entry, std::size_t seed) noexcept {

@@ -29,6 +29,14 @@ struct NowPlaying {
     bool skips = false;  // next and previous may be offered (music)
 
     bool operator==(const NowPlaying&) const = default;
+    NowPlaying withPosition(std::chrono::microseconds at) const {
+        NowPlaying copy = *this;
+        copy.position = at;
+        return copy;
+    }
+    // Where the entry should be after being shown for elapsed: its position,
+    // run on at its speed while it plays (not held within its length).
+    std::chrono::microseconds positionAfter(std::chrono::milliseconds elapsed) const;
     // "NowPlaying(title, artist, playing at 0:00:01.500000 of 0:01:00.000000, x1.0, skips)";
     // an unknown duration reads "null", ", skips" only when it skips.
     QString toString() const;

@@ -129,6 +129,8 @@ PlayerTracksView::PlayerTracksView(QWidget* parent) : QWidget(parent) {
 }
 
 void PlayerTracksView::setTracks(std::vector<PlayTrack> newestFirst, std::optional<QString> current, bool playing) {
+    // The sheet hands the list over on every position tick: repainted only on a change.
+    if (newestFirst == tracks_ && current == current_ && playing == playing_) return;
     const bool resized = newestFirst.size() != tracks_.size();
     tracks_ = std::move(newestFirst);
     current_ = std::move(current);

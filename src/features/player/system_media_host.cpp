@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cmath>
 
 namespace tolm {
 
@@ -99,13 +98,9 @@ void SystemMediaHost::tell(const std::optional<VoicePlayback>& playback, bool fo
     NowPlaying next = nowPlayingOf(*playback);
     if (!forced && shown_) {
         const NowPlaying& was = *shown_;
-        if (was.title == next.title && was.artist == next.artist && was.playing == next.playing &&
-            was.duration == next.duration && was.speed == next.speed && was.skips == next.skips) {
-            microseconds expected = was.position;
-            if (was.playing) {
-                const qint64 elapsed = shownAt_.msecsTo(uses_.clock->now());
-                expected += microseconds(std::llround(double(elapsed) * 1000.0 * was.speed));
-            }
+        if (next.withPosition(was.position) == was) {
+            const microseconds expected =
+                was.positionAfter(std::chrono::milliseconds(shownAt_.msecsTo(uses_.clock->now())));
             const microseconds drift = next.position > expected ? next.position - expected : expected - next.position;
             if (drift < kDrift) return;
         }
