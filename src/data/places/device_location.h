@@ -1,6 +1,7 @@
 #pragma once
-// The device's position service. This platform binds NoDeviceLocation,
-// which knows no position: the picker then works from the map alone.
+// The device's position service. Without a position source of the system
+// NoDeviceLocation is bound, which knows no position: the picker then works
+// from the map alone.
 
 #include "base/registry/registry.h"
 #include "data/places/geo.h"

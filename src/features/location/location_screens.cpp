@@ -406,12 +406,8 @@ QCoro::Task<void> showLocationOver(QWidget* from, LocationUses uses, GeoPoint po
     if (!window) co_return;
     auto* screen = new LocationViewScreen(std::move(uses), point, std::move(venue), window);
     QPointer<LocationViewScreen> guard(screen);
+    // Its scaffold paints the whole of it: nothing under it shows through.
     new WindowCover(window, screen);
-    // Whatever covers the window must not show through.
-    screen->setAutoFillBackground(true);
-    QPalette fill = screen->palette();
-    fill.setColor(QPalette::Window, Theme::of(window).colors.background);
-    screen->setPalette(fill);
     Completion<bool> ended;
     QObject::connect(screen, &LocationViewScreen::backRequested, screen, [ended]() mutable { ended.complete(true); });
     QObject::connect(screen, &QObject::destroyed, [ended]() mutable { ended.complete(false); });
