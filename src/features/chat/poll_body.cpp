@@ -103,10 +103,6 @@ PollLook pollLookOf(const TelegramPoll& poll, const PollRowState& state, bool wa
     return look;
 }
 
-bool showsPollBody(const ChatMessage& m, const RowContext& ctx) {
-    return m.poll && ctx.polls && ctx.polls->pollState(m).has_value();
-}
-
 PollBody pollBodyOf(const ChatMessage& m, const TelegramPoll& poll, const PollLook& look, const PollBodyInput& in) {
     const ThemeText& ts = in.theme->text;
     const double k = in.theme->metrics.appScale();

@@ -92,9 +92,6 @@ struct PollLook {
 // about and voted in.
 PollLook pollLookOf(const TelegramPoll& poll, const PollRowState& state, bool watched);
 
-// Whether a message may show as a poll body: a poll, known to the source.
-bool showsPollBody(const ChatMessage& message, const RowContext& context);
-
 struct PollBodyInput {
     const Theme* theme = nullptr;
     TextStyle text;  // the bubble's body text
