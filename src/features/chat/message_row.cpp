@@ -1481,20 +1481,17 @@ void MessageRow::addKindBody(Frame& f) {
 }
 
 MessageRow::LaidPoll MessageRow::laidPollOf(const RowContext& context) const {
-    const ChatMessage& m = message();
-    if (!m.poll || !context.polls || items_.size() >= 2) return {};
-    const std::optional<PollRowState> state = context.polls->pollState(m);
-    if (!state) return {};
-    const PollLook look = pollLookOf(*m.poll, *state, m.status == MessageStatus::sent || m.status == MessageStatus::read);
+    if (items_.size() >= 2) return {};
+    const std::optional<PollShown> shown = pollShownOf(message(), context.polls);
+    if (!shown) return {};
+    const PollLook& look = shown->look;
     return {true, look.showResults, look.solution.has_value(), look.footer};
 }
 
 bool MessageRow::addPollBody(Frame& f) {
-    if (!f.m.poll || !f.ctx.polls) return false;
-    const std::optional<PollRowState> state = f.ctx.polls->pollState(f.m);
-    if (!state) return false;
-    const PollLook look =
-        pollLookOf(*f.m.poll, *state, f.m.status == MessageStatus::sent || f.m.status == MessageStatus::read);
+    const std::optional<PollShown> shown = pollShownOf(f.m, f.ctx.polls);
+    if (!shown) return false;
+    const PollLook& look = shown->look;
     const MessagePollBodyMetrics& metrics = kMessageRowMetrics.poll;
     // The bubble's poll width less the body's side space.
     const double pollWidth = f.desk ? f.maxW : pollBodyWidthOf(f.textMax / f.k) * f.k;

@@ -40,8 +40,6 @@ TextStyle pollKindStyle(const ThemeText& ts) {
     return s;
 }
 
-bool pollWatched(const ChatMessage& m) { return m.status == MessageStatus::sent || m.status == MessageStatus::read; }
-
 double pollEaseOut(double t) {
     const double u = 1 - std::clamp(t, 0.0, 1.0);
     return 1 - u * u * u;
@@ -101,6 +99,16 @@ PollLook pollLookOf(const TelegramPoll& poll, const PollRowState& state, bool wa
     if (poll.multiple && look.canVote && !state.chosen.empty()) look.footer = PollFooter::vote;
     else if (state.voters && offersPollVoters(poll, results)) look.footer = PollFooter::viewResults;
     return look;
+}
+
+bool pollOnServer(const ChatMessage& m) { return m.status == MessageStatus::sent || m.status == MessageStatus::read; }
+
+std::optional<PollShown> pollShownOf(const ChatMessage& m, const PollRowSource* polls) {
+    if (!m.poll || !polls) return std::nullopt;
+    std::optional<PollRowState> state = polls->pollState(m);
+    if (!state) return std::nullopt;
+    PollLook look = pollLookOf(*m.poll, *state, pollOnServer(m));
+    return PollShown{std::move(*state), std::move(look)};
 }
 
 PollBody pollBodyOf(const ChatMessage& m, const TelegramPoll& poll, const PollLook& look, const PollBodyInput& in) {
@@ -163,11 +171,12 @@ std::optional<std::pair<QString, QString>> pollPartAction(const QString& part) {
 }
 
 void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& m, const RowContext& ctx) {
-    if (!m.poll || !ctx.polls || !ctx.theme) return;
-    const std::optional<PollRowState> state = ctx.polls->pollState(m);
-    if (!state) return;
+    if (!ctx.theme) return;
+    const std::optional<PollShown> shown = pollShownOf(m, ctx.polls);
+    if (!shown) return;
     const TelegramPoll& poll = *m.poll;
-    const PollLook look = pollLookOf(poll, *state, pollWatched(m));
+    const PollRowState& state = shown->state;
+    const PollLook& look = shown->look;
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
     const ThemeText& ts = th.text;
@@ -196,7 +205,7 @@ void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& m, c
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
                    elided(kind, pollKindLabel(l10n, poll, look.closed), r.width()));
     }
-    const double glide = std::clamp(state->glide, 0.0, 1.0);
+    const double glide = std::clamp(state.glide, 0.0, 1.0);
     for (const PollAnswerLook& a : look.answers) {
         const QColor markColour = a.mark == PollMark::correct ? tc.success
                                   : a.mark == PollMark::wrong ? tc.danger
@@ -211,8 +220,8 @@ void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& m, c
         p.drawText(words, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, a.text);
         if (a.percent) {
             // Counters and bars glide from where they stood.
-            const auto from = state->from.find(a.option);
-            const double start = from == state->from.end() ? *a.percent : from->second;
+            const auto from = state.from.find(a.option);
+            const double start = from == state.from.end() ? *a.percent : from->second;
             const double counted = start + (*a.percent - start) * glide;
             const double filled = start + (*a.percent - start) * pollEaseOut(glide);
             const QRectF percent = layout.rect(QStringLiteral("poll-percent-") + a.option);
@@ -249,7 +258,7 @@ void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& m, c
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
             const QRectF ring = mark.adjusted(1 * k, 1 * k, -1 * k, -1 * k);
-            p.drawArc(ring, int(-state->spin * 360 * 16), 270 * 16);
+            p.drawArc(ring, int(-state.spin * 360 * 16), 270 * 16);
             continue;
         }
         const double border = kPoll.markBorder * k;

@@ -92,6 +92,17 @@ struct PollLook {
 // about and voted in.
 PollLook pollLookOf(const TelegramPoll& poll, const PollRowState& state, bool watched);
 
+// The message is on the server (sent or read): watched, in pollLookOf.
+bool pollOnServer(const ChatMessage& message);
+
+// A poll message as the chat's polls show it: what they say and its look.
+struct PollShown {
+    PollRowState state;
+    PollLook look;
+};
+// None unless the message carries a poll the source knows.
+std::optional<PollShown> pollShownOf(const ChatMessage& message, const PollRowSource* polls);
+
 struct PollBodyInput {
     const Theme* theme = nullptr;
     TextStyle text;  // the bubble's body text
