@@ -2110,10 +2110,11 @@ QString MessageRow::tooltipAt(QPointF point, bool russian) const {
 
 void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now) const {
     paintKeysPanel(p, ctx, now);
-    paintedPollMoving_ = false;
-    if (bodyKind_ == BodyKind::poll && ctx.polls)
-        if (const auto state = ctx.polls->pollState(message()))
-            paintedPollMoving_ = state->glide < 1 || state->sending.has_value();
+    // Read once a paint: the body is painted from it, and a glide or a vote
+    // in flight keeps the row animating.
+    std::optional<PollShown> poll;
+    if (bodyKind_ == BodyKind::poll) poll = pollShownOf(message(), ctx.polls);
+    paintedPollMoving_ = poll && (poll->state.glide < 1 || poll->state.sending.has_value());
     if (ctx.stories && message().story &&
         (layout_.has(QStringLiteral("story-mention")) || layout_.has(QStringLiteral("story-mention-expired")))) {
         paintStoryMention(p, layout_, message(), ctx.stories->state(*message().story), ctx.stories, *ctx.theme,
@@ -2170,7 +2171,7 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
         paintBubble(p, b.size(), shape(), fill, from, morph);
         p.restore();
     }
-    paintBody(p, ctx);
+    paintBody(p, ctx, poll ? &*poll : nullptr);
     paintStoryParts(p, ctx);
     if (laidComments_) {
         if (const QRectF button = layout_.rect(QStringLiteral("comments-button")); !button.isNull())
@@ -2330,7 +2331,7 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
     }
 }
 
-void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
+void MessageRow::paintBody(QPainter& p, const RowContext& ctx, const PollShown* poll) const {
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
     const ThemeText& ts = th.text;
@@ -2356,7 +2357,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.restore();
     };
 
-    const BodyPaint bodyPaint{p, ctx, layout_, m, items_, picture, &emojiPieces_};
+    const BodyPaint bodyPaint{p, ctx, layout_, m, items_, picture, &emojiPieces_, poll};
     const BodyPainter paintKindBody = bodyPainter(bodyKind_);
     // Big emoji paint their sender in a pill of their own.
     if (bodyKind_ == BodyKind::emoji) {

@@ -170,13 +170,12 @@ std::optional<std::pair<QString, QString>> pollPartAction(const QString& part) {
     return std::nullopt;
 }
 
-void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& m, const RowContext& ctx) {
-    if (!ctx.theme) return;
-    const std::optional<PollShown> shown = pollShownOf(m, ctx.polls);
-    if (!shown) return;
+void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& m, const RowContext& ctx,
+                   const PollShown& shown) {
+    if (!m.poll || !ctx.theme) return;
     const TelegramPoll& poll = *m.poll;
-    const PollRowState& state = shown->state;
-    const PollLook& look = shown->look;
+    const PollRowState& state = shown.state;
+    const PollLook& look = shown.look;
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
     const ThemeText& ts = th.text;

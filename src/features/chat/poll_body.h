@@ -122,8 +122,9 @@ PollBody pollBodyOf(const ChatMessage& message, const TelegramPoll& poll, const 
 // {"vote", ""}, {"view-results", ""}; none for other parts.
 std::optional<std::pair<QString, QString>> pollPartAction(const QString& part);
 
-// Paints the body laid out in the row (after the bubble).
-void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& message, const RowContext& context);
+// Paints the body laid out in the row (after the bubble) as shown.
+void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& message, const RowContext& context,
+                   const PollShown& shown);
 
 } // namespace bubble
 } // namespace tolm
