@@ -451,20 +451,28 @@ STORY_CHATS = {"700000001": ["Did you see the lakes?", "I posted a story from th
                "700000002": ["Our new place is ready", "Come and see it this week"]}
 
 
+def telegram_portal(bot, me, portal_id, name, members, levels, dm=False):
+    """A portal room of the seeded Telegram login, made by the bridge bot
+    with its m.bridge state and joined by the demo user and the members."""
+    bridge = {"bridgebot": bot.user_id, "creator": bot.user_id,
+              "protocol": {"id": "telegram", "displayname": "Telegram"},
+              "channel": {"id": portal_id, "displayname": name, "fi.mau.receiver": SEEDED_LOGINS["telegram"]["id"]}}
+    if dm:
+        bridge["com.beeper.room_type"] = "dm"
+    room = bot.create(preset="private_chat", name=name, invite=[me.user_id] + [m.user_id for m in members],
+                      initial_state=[{"type": "m.bridge", "state_key": "telegram", "content": bridge}],
+                      power_level_content_override=levels)
+    for c in [me] + members:
+        c.join(room)
+    return room
+
+
 def seed_story_chats(base, jwt_secret):
     me = Client(base, jwt_secret, DEMO_USER)
     bot = Client(base, jwt_secret, "telegrambot")
-    receiver = SEEDED_LOGINS["telegram"]["id"]
     for ghost, (peer, name) in zip(forum_ghosts(base, jwt_secret), FORUM_PEOPLE):
-        bridge = {"bridgebot": bot.user_id, "creator": bot.user_id,
-                  "protocol": {"id": "telegram", "displayname": "Telegram"},
-                  "channel": {"id": f"user:{peer}", "displayname": name, "fi.mau.receiver": receiver},
-                  "com.beeper.room_type": "dm"}
-        room = bot.create(preset="private_chat", name=name, invite=[me.user_id, ghost.user_id],
-                          initial_state=[{"type": "m.bridge", "state_key": "telegram", "content": bridge}],
-                          power_level_content_override={"users": {ghost.user_id: 50, me.user_id: 50}})
-        me.join(room)
-        ghost.join(room)
+        room = telegram_portal(bot, me, f"user:{peer}", name, [ghost],
+                               {"users": {ghost.user_id: 50, me.user_id: 50}}, dm=True)
         for line in STORY_CHATS[peer]:
             ghost.text(room, line)
 
@@ -510,17 +518,12 @@ def seed_channel(base, jwt_secret):
     bot = Client(base, jwt_secret, "telegrambot")
     poster = Client(base, jwt_secret, f"telegram=_channel-{CHANNEL_ID}")
     poster.name("Tolm Dev Notes")
-    bridge = {"bridgebot": bot.user_id, "creator": bot.user_id,
-              "protocol": {"id": "telegram", "displayname": "Telegram"},
-              "channel": {"id": f"channel:{CHANNEL_ID}", "displayname": "Tolm Dev Notes",
-                          "fi.mau.receiver": SEEDED_LOGINS["telegram"]["id"]}}
-    room = bot.create(preset="private_chat", name="Tolm Dev Notes", invite=[me.user_id, poster.user_id],
-                      initial_state=[{"type": "m.bridge", "state_key": "telegram", "content": bridge}],
-                      power_level_content_override={"events_default": 50, "users": {poster.user_id: 50}})
-    me.join(room)
-    poster.join(room)
+    room = telegram_portal(bot, me, f"channel:{CHANNEL_ID}", "Tolm Dev Notes", [poster],
+                           {"events_default": 50, "users": {poster.user_id: 50}})
     for line in CHANNEL_POSTS:
         poster.text(room, line)
+
+
 def seed_polls(base, jwt_secret):
     """The seeded Telegram account's group "Reading Circle" with a public
     poll and an anonymous quiz, posted as the fake bridge posts polls; the
@@ -530,14 +533,8 @@ def seed_polls(base, jwt_secret):
     me = Client(base, jwt_secret, DEMO_USER)
     bot = Client(base, jwt_secret, "telegrambot")
     ghosts = forum_ghosts(base, jwt_secret)
-    bridge = {"bridgebot": bot.user_id, "creator": bot.user_id, "protocol": {"id": "telegram", "displayname": "Telegram"},
-              "channel": {"id": "chat:1004005016", "displayname": "Reading Circle",
-                          "fi.mau.receiver": SEEDED_LOGINS["telegram"]["id"]}}
-    room = bot.create(preset="private_chat", name="Reading Circle", invite=[me.user_id] + [g.user_id for g in ghosts],
-                      initial_state=[{"type": "m.bridge", "state_key": "telegram", "content": bridge}],
-                      power_level_content_override={"users": {me.user_id: 50, **{g.user_id: 50 for g in ghosts}}})
-    for c in [me] + ghosts:
-        c.join(room)
+    room = telegram_portal(bot, me, "chat:1004005016", "Reading Circle", ghosts,
+                           {"users": {me.user_id: 50, **{g.user_id: 50 for g in ghosts}}})
     ghosts[0].text(room, "Time to choose our spring book!")
     ghosts[0].send(room, telegram_polls.content(
         "demo-poll", "Which book do we read in spring?",

@@ -4,13 +4,10 @@ their event id with their answers, and every user's votes are counted and
 stored, so results and votes answer as Telegram would. An event id the
 bridge never posted keeps the canned poll with options "1" and "2"."""
 import threading
-import urllib.parse
+
+from .matrix import quote
 
 LOCK = threading.Lock()
-
-
-def quote(text):
-    return urllib.parse.quote(text, safe="")
 
 POLLS = {}  # event id -> the poll as posted (see content())
 

@@ -2,19 +2,14 @@
 
 namespace tolm {
 
-namespace {
-
-int codePointsOf(const QString& text) {
+int NewPoll::codePoints(const QString& text) {
     int count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        // A pair counts once; a lone surrogate counts as one.
         if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
         ++count;
     }
     return count;
 }
-
-} // namespace
 
 std::vector<std::pair<int, QString>> NewPoll::written() const {
     std::vector<std::pair<int, QString>> out;
@@ -35,12 +30,12 @@ std::optional<int> NewPoll::correctWritten() const {
 
 bool NewPoll::ready() const {
     const QString q = question.trimmed();
-    if (q.isEmpty() || codePointsOf(q) > kQuestionLimit) return false;
+    if (q.isEmpty() || codePoints(q) > kQuestionLimit) return false;
     const auto filled = written();
     if (filled.size() < kLeastAnswers || filled.size() > kMostAnswers) return false;
     for (const auto& [at, text] : filled)
-        if (codePointsOf(text) > kAnswerLimit) return false;
-    if (codePointsOf(explanation.trimmed()) > kExplanationLimit) return false;
+        if (codePoints(text) > kAnswerLimit) return false;
+    if (codePoints(explanation.trimmed()) > kExplanationLimit) return false;
     return !quiz || correctWritten().has_value();
 }
 

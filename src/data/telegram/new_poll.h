@@ -30,6 +30,9 @@ struct NewPoll {
 
     bool operator==(const NewPoll&) const = default;
 
+    // The count the limits take: a pair counts once, a lone surrogate as one.
+    static int codePoints(const QString& text);
+
     bool ready() const;
     // {question, answers, anonymous, multiple, quiz, correct?, solution?}
     // in that order; "correct" indexes "answers".

@@ -1481,20 +1481,17 @@ void MessageRow::addKindBody(Frame& f) {
 }
 
 MessageRow::LaidPoll MessageRow::laidPollOf(const RowContext& context) const {
-    const ChatMessage& m = message();
-    if (!m.poll || !context.polls || items_.size() >= 2) return {};
-    const std::optional<PollRowState> state = context.polls->pollState(m);
-    if (!state) return {};
-    const PollLook look = pollLookOf(*m.poll, *state, m.status == MessageStatus::sent || m.status == MessageStatus::read);
+    if (items_.size() >= 2) return {};
+    const std::optional<PollShown> shown = pollShownOf(message(), context.polls);
+    if (!shown) return {};
+    const PollLook& look = shown->look;
     return {true, look.showResults, look.solution.has_value(), look.footer};
 }
 
 bool MessageRow::addPollBody(Frame& f) {
-    if (!f.m.poll || !f.ctx.polls) return false;
-    const std::optional<PollRowState> state = f.ctx.polls->pollState(f.m);
-    if (!state) return false;
-    const PollLook look =
-        pollLookOf(*f.m.poll, *state, f.m.status == MessageStatus::sent || f.m.status == MessageStatus::read);
+    const std::optional<PollShown> shown = pollShownOf(f.m, f.ctx.polls);
+    if (!shown) return false;
+    const PollLook& look = shown->look;
     const MessagePollBodyMetrics& metrics = kMessageRowMetrics.poll;
     // The bubble's poll width less the body's side space.
     const double pollWidth = f.desk ? f.maxW : pollBodyWidthOf(f.textMax / f.k) * f.k;
@@ -2113,10 +2110,11 @@ QString MessageRow::tooltipAt(QPointF point, bool russian) const {
 
 void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now) const {
     paintKeysPanel(p, ctx, now);
-    paintedPollMoving_ = false;
-    if (bodyKind_ == BodyKind::poll && ctx.polls)
-        if (const auto state = ctx.polls->pollState(message()))
-            paintedPollMoving_ = state->glide < 1 || state->sending.has_value();
+    // Read once a paint: the body is painted from it, and a glide or a vote
+    // in flight keeps the row animating.
+    std::optional<PollShown> poll;
+    if (bodyKind_ == BodyKind::poll) poll = pollShownOf(message(), ctx.polls);
+    paintedPollMoving_ = poll && (poll->state.glide < 1 || poll->state.sending.has_value());
     if (ctx.stories && message().story &&
         (layout_.has(QStringLiteral("story-mention")) || layout_.has(QStringLiteral("story-mention-expired")))) {
         paintStoryMention(p, layout_, message(), ctx.stories->state(*message().story), ctx.stories, *ctx.theme,
@@ -2173,7 +2171,7 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
         paintBubble(p, b.size(), shape(), fill, from, morph);
         p.restore();
     }
-    paintBody(p, ctx);
+    paintBody(p, ctx, poll ? &*poll : nullptr);
     paintStoryParts(p, ctx);
     if (laidComments_) {
         if (const QRectF button = layout_.rect(QStringLiteral("comments-button")); !button.isNull())
@@ -2333,7 +2331,7 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
     }
 }
 
-void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
+void MessageRow::paintBody(QPainter& p, const RowContext& ctx, const PollShown* poll) const {
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
     const ThemeText& ts = th.text;
@@ -2359,7 +2357,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.restore();
     };
 
-    const BodyPaint bodyPaint{p, ctx, layout_, m, items_, picture, &emojiPieces_};
+    const BodyPaint bodyPaint{p, ctx, layout_, m, items_, picture, &emojiPieces_, poll};
     const BodyPainter paintKindBody = bodyPainter(bodyKind_);
     // Big emoji paint their sender in a pill of their own.
     if (bodyKind_ == BodyKind::emoji) {

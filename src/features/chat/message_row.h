@@ -357,7 +357,7 @@ private:
     // The round video's speed pill place, transcribe button and transcript;
     // answers the bottom of what stands under the circle.
     double placeRoundParts(const Frame& frame, const QRectF& circle, const LaidTranscript& transcript);
-    void paintBody(QPainter& p, const RowContext& context) const;
+    void paintBody(QPainter& p, const RowContext& context, const PollShown* poll) const;
     // Stories the message names: a mention's cell, a shared story's body,
     // a story reply's quote.
     void buildStoryMention(const RowContext& context);

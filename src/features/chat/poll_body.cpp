@@ -40,8 +40,6 @@ TextStyle pollKindStyle(const ThemeText& ts) {
     return s;
 }
 
-bool pollWatched(const ChatMessage& m) { return m.status == MessageStatus::sent || m.status == MessageStatus::read; }
-
 double pollEaseOut(double t) {
     const double u = 1 - std::clamp(t, 0.0, 1.0);
     return 1 - u * u * u;
@@ -103,8 +101,14 @@ PollLook pollLookOf(const TelegramPoll& poll, const PollRowState& state, bool wa
     return look;
 }
 
-bool showsPollBody(const ChatMessage& m, const RowContext& ctx) {
-    return m.poll && ctx.polls && ctx.polls->pollState(m).has_value();
+bool pollOnServer(const ChatMessage& m) { return m.status == MessageStatus::sent || m.status == MessageStatus::read; }
+
+std::optional<PollShown> pollShownOf(const ChatMessage& m, const PollRowSource* polls) {
+    if (!m.poll || !polls) return std::nullopt;
+    std::optional<PollRowState> state = polls->pollState(m);
+    if (!state) return std::nullopt;
+    PollLook look = pollLookOf(*m.poll, *state, pollOnServer(m));
+    return PollShown{std::move(*state), std::move(look)};
 }
 
 PollBody pollBodyOf(const ChatMessage& m, const TelegramPoll& poll, const PollLook& look, const PollBodyInput& in) {
@@ -166,12 +170,12 @@ std::optional<std::pair<QString, QString>> pollPartAction(const QString& part) {
     return std::nullopt;
 }
 
-void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& m, const RowContext& ctx) {
-    if (!m.poll || !ctx.polls || !ctx.theme) return;
-    const std::optional<PollRowState> state = ctx.polls->pollState(m);
-    if (!state) return;
+void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& m, const RowContext& ctx,
+                   const PollShown& shown) {
+    if (!m.poll || !ctx.theme) return;
     const TelegramPoll& poll = *m.poll;
-    const PollLook look = pollLookOf(poll, *state, pollWatched(m));
+    const PollRowState& state = shown.state;
+    const PollLook& look = shown.look;
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
     const ThemeText& ts = th.text;
@@ -200,7 +204,7 @@ void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& m, c
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
                    elided(kind, pollKindLabel(l10n, poll, look.closed), r.width()));
     }
-    const double glide = std::clamp(state->glide, 0.0, 1.0);
+    const double glide = std::clamp(state.glide, 0.0, 1.0);
     for (const PollAnswerLook& a : look.answers) {
         const QColor markColour = a.mark == PollMark::correct ? tc.success
                                   : a.mark == PollMark::wrong ? tc.danger
@@ -215,8 +219,8 @@ void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& m, c
         p.drawText(words, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, a.text);
         if (a.percent) {
             // Counters and bars glide from where they stood.
-            const auto from = state->from.find(a.option);
-            const double start = from == state->from.end() ? *a.percent : from->second;
+            const auto from = state.from.find(a.option);
+            const double start = from == state.from.end() ? *a.percent : from->second;
             const double counted = start + (*a.percent - start) * glide;
             const double filled = start + (*a.percent - start) * pollEaseOut(glide);
             const QRectF percent = layout.rect(QStringLiteral("poll-percent-") + a.option);
@@ -253,7 +257,7 @@ void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& m, c
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
             const QRectF ring = mark.adjusted(1 * k, 1 * k, -1 * k, -1 * k);
-            p.drawArc(ring, int(-state->spin * 360 * 16), 270 * 16);
+            p.drawArc(ring, int(-state.spin * 360 * 16), 270 * 16);
             continue;
         }
         const double border = kPoll.markBorder * k;

@@ -92,8 +92,16 @@ struct PollLook {
 // about and voted in.
 PollLook pollLookOf(const TelegramPoll& poll, const PollRowState& state, bool watched);
 
-// Whether a message may show as a poll body: a poll, known to the source.
-bool showsPollBody(const ChatMessage& message, const RowContext& context);
+// The message is on the server (sent or read): watched, in pollLookOf.
+bool pollOnServer(const ChatMessage& message);
+
+// A poll message as the chat's polls show it: what they say and its look.
+struct PollShown {
+    PollRowState state;
+    PollLook look;
+};
+// None unless the message carries a poll the source knows.
+std::optional<PollShown> pollShownOf(const ChatMessage& message, const PollRowSource* polls);
 
 struct PollBodyInput {
     const Theme* theme = nullptr;
@@ -114,8 +122,9 @@ PollBody pollBodyOf(const ChatMessage& message, const TelegramPoll& poll, const 
 // {"vote", ""}, {"view-results", ""}; none for other parts.
 std::optional<std::pair<QString, QString>> pollPartAction(const QString& part);
 
-// Paints the body laid out in the row (after the bubble).
-void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& message, const RowContext& context);
+// Paints the body laid out in the row (after the bubble) as shown.
+void paintPollBody(QPainter& p, const RowLayout& layout, const ChatMessage& message, const RowContext& context,
+                   const PollShown& shown);
 
 } // namespace bubble
 } // namespace tolm

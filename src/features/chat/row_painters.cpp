@@ -228,7 +228,9 @@ TextStyle transcriptStyleOf(const TextStyle& text, const std::optional<Transcrip
 
 namespace {
 
-void paintPoll(const BodyPaint& b) { paintPollBody(b.p, b.layout, b.message, b.ctx); }
+void paintPoll(const BodyPaint& b) {
+    if (b.poll) paintPollBody(b.p, b.layout, b.message, b.ctx, *b.poll);
+}
 
 } // namespace
 

@@ -25,6 +25,7 @@ struct TranscriptState;
 
 namespace bubble {
 
+struct PollShown;
 struct RowContext;
 struct RowLayout;
 
@@ -52,6 +53,8 @@ struct BodyPaint {
     std::function<void(const ChatMessage& item, const QRectF& box, double radius)> picture;
     // Large emoji that carry custom emoji: their pieces.
     const std::vector<EmojiPiece>* emoji = nullptr;
+    // A poll body: what the chat's polls say of it, read once a paint.
+    const PollShown* poll = nullptr;
 };
 
 using BodyPainter = void (*)(const BodyPaint& body);

@@ -194,8 +194,11 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
         feed_ = uses_.timeline->watchMessages(chatId_);
         if (feed_)
             feedSub_ = feed_->listen([this](const MessageList& messages) {
+                const std::vector<ChatMessagePtr> before = postRows();
                 channel_ = messages;
-                redraw();
+                // The channel changes with every sync; only a change of the
+                // post's own rows (new objects) is drawn again.
+                if (postRows() != before) redraw();
             });
     }
     redraw();

@@ -17,7 +17,7 @@ namespace {
 
 // A poll message the bridge can be asked about: on the server.
 bool pollAsked(const ChatMessage& m) {
-    return m.poll && (m.status == MessageStatus::sent || m.status == MessageStatus::read);
+    return m.poll && bubble::pollOnServer(m);
 }
 
 } // namespace
@@ -171,16 +171,17 @@ std::optional<bubble::PollRowState> ConversationPolls::pollState(const ChatMessa
 void ConversationPolls::tap(const ChatMessage& m, const QString& part) {
     const auto action = bubble::pollPartAction(part);
     if (!action || !m.poll) return;
-    const std::optional<bubble::PollRowState> state = pollState(m);
-    if (!state) return;
-    const bubble::PollLook look = bubble::pollLookOf(*m.poll, *state, pollAsked(m));
+    const std::optional<bubble::PollShown> shown = bubble::pollShownOf(m, this);
+    if (!shown) return;
+    const bubble::PollRowState& state = shown->state;
+    const bubble::PollLook& look = shown->look;
     if (action->first == u"view-results") {
-        if (look.footer == bubble::PollFooter::viewResults && state->results && uses_.openVoters)
-            uses_.openVoters(m, *state->results);
+        if (look.footer == bubble::PollFooter::viewResults && state.results && uses_.openVoters)
+            uses_.openVoters(m, *state.results);
         return;
     }
     if (action->first == u"vote") {
-        if (look.footer == bubble::PollFooter::vote) tasks_.spawn(vote(m, state->chosen));
+        if (look.footer == bubble::PollFooter::vote) tasks_.spawn(vote(m, state.chosen));
         return;
     }
     const auto row = std::find_if(look.answers.begin(), look.answers.end(),

@@ -7,6 +7,7 @@
 #include "data/ops/telegram_bot_ops.h"
 #include "data/ops/telegram_group_ops.h"
 #include "data/providers.h"
+#include "data/telegram/telegram_bot_answers.h"
 #include "features/polls/polls_off.h"
 #include "l10n/app_localizations.h"
 #include "widgets/chat_pane.h"
@@ -39,17 +40,6 @@
 #include <algorithm>
 
 namespace tolm {
-
-namespace {
-
-int pollCodePoints(const QString& text) {
-    int n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (!text.at(i).isLowSurrogate()) ++n;
-    return n;
-}
-
-} // namespace
 
 // ---- the draft
 
@@ -109,19 +99,12 @@ bool NewPollDraft::blank() const {
 }
 
 std::optional<int> pollFieldRoom(const QString& text, int limit) {
-    const int room = limit - pollCodePoints(text);
+    const int room = limit - NewPoll::codePoints(text);
     if (room > int(limit * kPollEditorMetrics.counterRoom)) return std::nullopt;
     return room;
 }
 
-QString pollFieldCut(const QString& text, int limit) {
-    int n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isLowSurrogate()) continue;
-        if (++n > limit) return text.left(i);
-    }
-    return text;
-}
+QString pollFieldCut(const QString& text, int limit) { return firstCodePoints(text, limit); }
 
 // ---- the page
 
