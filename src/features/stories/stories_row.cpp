@@ -412,9 +412,7 @@ void StoriesRow::paintOwnCell(QPainter& p, const QRectF& cell) {
         p.drawArc(ring, 90 * 16, -static_cast<int>(sweep * 16));
     } else if (look == OwnCellLook::ring || look == OwnCellLook::ringFailed) {
         // Every own story counts as unread: one arc each, close friends' in their colours.
-        storyRingPainter(storyArcs(ownStoryPeer(login_, own_, now)), avatar, m.ringGap, theme.isDark(),
-                         theme.colors.background)
-            .paint(p);
+        storyCellRing(ownStoryPeer(login_, own_, now), avatar, theme).paint(p);
     }
     p.restore();
     const auto badge = [&](QPointF center, const QColor& fill) {
