@@ -25,6 +25,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <chrono>
+#include <functional>
+#include <optional>
+
 namespace tolm::screens {
 
 inline QByteArray sampleStoryStill(int seed) {
@@ -45,19 +49,29 @@ inline QByteArray sampleStoryStill(int seed) {
     return bytes;
 }
 
-inline PinnedStories sampleArchive() {
+// The own account's stories (peer 500), loaded of them from newestId down;
+// those videoMs gives a length are videos of that length.
+inline PinnedStories sampleOwnStories(std::int64_t count, std::int64_t pinnedToTop, std::int64_t newestId, int loaded,
+                                      bool pinned, bool done, const std::function<std::optional<int>(int)>& videoMs) {
     TelegramPinnedStories page;
-    page.count = 14;
-    page.pinnedToTop = {140};
+    page.count = count;
+    page.pinnedToTop = {pinnedToTop};
     page.peer.peer = 500;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < loaded; ++i) {
         TelegramStory s;
-        s.id = 140 - i;
-        s.media = i % 3 == 1 ? StoryMedia::video : StoryMedia::photo;
-        if (s.media == StoryMedia::video) s.duration = std::chrono::milliseconds(7000 + 4000 * i);
+        s.id = newestId - i;
+        s.pinned = pinned;
+        const std::optional<int> ms = videoMs(i);
+        s.media = ms ? StoryMedia::video : StoryMedia::photo;
+        if (ms) s.duration = std::chrono::milliseconds(*ms);
         page.peer.stories.push_back(s);
     }
-    return {page, false, false};
+    return {page, false, done};
+}
+
+inline PinnedStories sampleArchive() {
+    return sampleOwnStories(14, 140, 140, 11, false, false,
+                            [](int i) { return i % 3 == 1 ? std::optional<int>(7000 + 4000 * i) : std::nullopt; });
 }
 
 // Viewers of a story, as the fake bridge answers.
@@ -123,19 +137,8 @@ inline void warmStoryStills(QWidget* screen, bool desktopLook) {
 }
 
 inline PinnedStories sampleMyStories() {
-    TelegramPinnedStories page;
-    page.count = 5;
-    page.pinnedToTop = {121};
-    page.peer.peer = 500;
-    for (int i = 0; i < 5; ++i) {
-        TelegramStory s;
-        s.id = 125 - i;
-        s.pinned = true;
-        s.media = i == 2 ? StoryMedia::video : StoryMedia::photo;
-        if (s.media == StoryMedia::video) s.duration = std::chrono::milliseconds(15000);
-        page.peer.stories.push_back(s);
-    }
-    return {page, false, true};
+    return sampleOwnStories(5, 121, 125, 5, true, true,
+                            [](int i) { return i == 2 ? std::optional<int>(15000) : std::nullopt; });
 }
 
 // My Stories (archive false) or the Stories Archive of the own account.

@@ -110,6 +110,16 @@ QCoro::Task<void> StoryUploadsNotifier::go(StoryUpload upload) {
     put(StoryUpload{id, upload.draft, 0, failure->error(), failure->retryAfter()});
 }
 
+std::optional<BridgeStatus> telegramStatusOf(ProviderContainer& container) {
+    try {
+        if (const std::shared_ptr<BridgeController> telegram = container.read(telegramProvider))
+            return telegram->view().status;
+    } catch (const std::exception&) {
+        // No bridge here (a container of tests or samples).
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> storyPostingAccount(const std::optional<BridgeStatus>& status,
                                            const std::optional<QString>& account) {
     if (account || !status || status->logins.size() < 2) return account;
@@ -130,14 +140,8 @@ std::vector<std::optional<QString>> ownStoriesOfPost(const std::optional<BridgeS
 const Provider<OwnStoriesRefresh> ownStoriesRefreshProvider(QStringLiteral("ownStoriesRefreshProvider"), [](Ref& ref) {
     ProviderContainer* container = &ref.container();
     return OwnStoriesRefresh([container](const std::optional<QString>& account) {
-        std::optional<BridgeStatus> status;
-        try {
-            if (const std::shared_ptr<BridgeController> telegram = container->read(telegramProvider))
-                status = telegram->view().status;
-        } catch (const std::exception&) {
-            // No bridge status here: the account's own entry alone.
-        }
-        for (const std::optional<QString>& entry : ownStoriesOfPost(status, account))
+        // Without a bridge status, the account's own entry alone.
+        for (const std::optional<QString>& entry : ownStoriesOfPost(telegramStatusOf(*container), account))
             container->notifier(ownStoriesProvider(entry))->refresh(true);
     });
 });

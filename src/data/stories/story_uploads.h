@@ -24,6 +24,8 @@ namespace tolm {
 class ChatService;
 struct BridgeStatus;
 
+// The Telegram bridge's status; none where the container has no bridge.
+std::optional<BridgeStatus> telegramStatusOf(ProviderContainer& container);
 // The account a story is posted from: the one given; for none, while the
 // bridge has several logins, its current login by id (the stories rows of
 // several accounts each name theirs, so the post and its upload are met on

@@ -22,10 +22,10 @@
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/media_viewer_metrics.h"
 #include "widgets/theme/theme.h"
+#include "widgets/widget_fade.h"
 
 #include <QApplication>
 #include <QGestureEvent>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -79,20 +79,6 @@ QString viewerElidedLines(const QString& text, const QFont& font, int width, int
     const qsizetype lastBreak = kept.lastIndexOf(QLatin1Char('\n'));
     const QString last = kept.mid(lastBreak + 1);
     return kept.left(lastBreak + 1) + metrics.elidedText(last + QStringLiteral("…"), Qt::ElideRight, width);
-}
-
-// A widget drawn at an opacity: through an effect only while it is below 1.
-void viewerFadeWidget(QWidget* widget, double opacity) {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (opacity >= 1) {
-        if (effect) widget->setGraphicsEffect(nullptr);
-        return;
-    }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
 }
 
 double viewerToward(double value, double target, double step) {
@@ -348,8 +334,8 @@ void ImageViewerScreen::stepFades(double elapsedMs) {
 }
 
 void ImageViewerScreen::applyFades() {
-    viewerFadeWidget(this, shownOpacity_);
-    for (QWidget* bar : barWidgets()) viewerFadeWidget(bar, barsOpacity_);
+    fadeWidget(this, shownOpacity_);
+    for (QWidget* bar : barWidgets()) fadeWidget(bar, barsOpacity_);
     update();
 }
 

@@ -330,6 +330,12 @@ QSize ProfileStoriesGrid::sizeHint() const {
     return {w, heightForWidth(w)};
 }
 
+bool ProfileStoriesGrid::pinnedToTop(std::int64_t id) const {
+    if (!list_.page) return false;
+    const std::vector<std::int64_t>& top = list_.page->pinnedToTop;
+    return std::find(top.begin(), top.end(), id) != top.end();
+}
+
 StoryGridPlace ProfileStoriesGrid::place() const { return storyGridPlace(storyGridCells(list_), width()); }
 
 QSize ProfileStoriesGrid::stillPixels(const StoryGridPlace& place) const {
@@ -339,7 +345,6 @@ QSize ProfileStoriesGrid::stillPixels(const StoryGridPlace& place) const {
 
 std::map<QString, QRectF> ProfileStoriesGrid::cellRects() const {
     std::map<QString, QRectF> rects;
-    const std::vector<std::int64_t> top = list_.page ? list_.page->pinnedToTop : std::vector<std::int64_t>{};
     const StoryGridPlace at = place();
     for (int i = 0; i < at.cells; ++i) {
         const QRectF cell = at.cell(i);
@@ -349,7 +354,7 @@ std::map<QString, QRectF> ProfileStoriesGrid::cellRects() const {
         }
         const std::int64_t id = stories_[std::size_t(i)].id;
         rects[QStringLiteral("profile-story-%1").arg(id)] = cell;
-        if (std::find(top.begin(), top.end(), id) != top.end())
+        if (pinnedToTop(id))
             rects[QStringLiteral("profile-story-pin-%1").arg(id)] = storyGridPinRect(cell);
     }
     return rects;
@@ -402,7 +407,6 @@ void ProfileStoriesGrid::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = Theme::of(this);
-    const std::vector<std::int64_t> top = list_.page ? list_.page->pinnedToTop : std::vector<std::int64_t>{};
     const StoryGridPlace at = place();
     const QSize pixels = stillPixels(at);
     // Only the cells the list shows are painted, so only they ask for stills.
@@ -417,8 +421,7 @@ void ProfileStoriesGrid::paintEvent(QPaintEvent* event) {
         const TelegramStory& story = stories_[std::size_t(i)];
         std::optional<QImage> still = stills_->still(StoryLoadKey{author_.peer, story.id, author_.account}, pixels);
         if (still) still->setDevicePixelRatio(devicePixelRatioF());
-        paintStoryGridCell(p, theme, cell, &story, still ? &*still : nullptr,
-                           std::find(top.begin(), top.end(), story.id) != top.end());
+        paintStoryGridCell(p, theme, cell, &story, still ? &*still : nullptr, pinnedToTop(story.id));
     }
 }
 

@@ -191,6 +191,7 @@ protected:
 private:
     void setList(const PinnedStories& list);
     QSize stillPixels(const StoryGridPlace& place) const;
+    bool pinnedToTop(std::int64_t id) const;
 
     ProfileStoriesGridUses uses_;
     const StoryAuthorKey author_;

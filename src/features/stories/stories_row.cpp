@@ -321,33 +321,32 @@ QString StoriesRow::cellKey(int item) const {
     return peer ? peerKey("story-cell-", *peer) : QString();
 }
 
+double StoriesRow::PressMotion::pressed() const {
+    const double t = std::clamp(elapsedMs / m.pressMs, 0.0, 1.0);
+    return from + (to - from) * panels::easeOut(t);
+}
+
+bool StoriesRow::PressMotion::running() const { return elapsedMs < m.pressMs; }
+
 double StoriesRow::pressScaleOf(const QString& key) const {
     const auto it = presses_.find(key);
     if (it == presses_.end()) return 1;
-    const PressMotion& k = it->second;
-    const double t = std::clamp(k.elapsedMs / m.pressMs, 0.0, 1.0);
-    const double pressed = k.from + (k.to - k.from) * panels::easeOut(t);
-    return 1 - (1 - m.pressedScale) * pressed;
+    return 1 - (1 - m.pressedScale) * it->second.pressed();
 }
 
 void StoriesRow::pressChanged() {
     const QString now = pressed_ ? cellKey(*pressed_) : QString();
     const bool motion = PowerSavingScope::chatMotionOf(this);
-    const auto valueOf = [](const PressMotion& k) {
-        const double t = std::clamp(k.elapsedMs / m.pressMs, 0.0, 1.0);
-        return k.from + (k.to - k.from) * panels::easeOut(t);
-    };
     if (!now.isEmpty() && !presses_.contains(now)) presses_[now] = PressMotion{};
     for (auto it = presses_.begin(); it != presses_.end();) {
         PressMotion& k = it->second;
         const double to = it->first == now ? 1 : 0;
-        if (k.to != to) k = PressMotion{valueOf(k), to, 0};
+        if (k.to != to) k = PressMotion{k.pressed(), to, 0};
         if (!motion) k.elapsedMs = m.pressMs;
         // A cell back at rest is forgotten.
-        it = (k.to == 0 && k.elapsedMs >= m.pressMs) ? presses_.erase(it) : std::next(it);
+        it = k.resting() ? presses_.erase(it) : std::next(it);
     }
-    const bool moving = std::any_of(presses_.begin(), presses_.end(),
-                                    [](const auto& e) { return e.second.elapsedMs < m.pressMs; });
+    const bool moving = std::any_of(presses_.begin(), presses_.end(), [](const auto& e) { return e.second.running(); });
     if (!moving) {
         pressRun_.cancel();
         update();
@@ -359,8 +358,8 @@ void StoriesRow::pressChanged() {
         for (auto it = presses_.begin(); it != presses_.end();) {
             PressMotion& k = it->second;
             k.elapsedMs = std::min(m.pressMs, k.elapsedMs + step);
-            if (k.elapsedMs < m.pressMs) still = false;
-            it = (k.to == 0 && k.elapsedMs >= m.pressMs) ? presses_.erase(it) : std::next(it);
+            if (k.running()) still = false;
+            it = k.resting() ? presses_.erase(it) : std::next(it);
         }
         update();
         if (still) pressRun_.cancel();
@@ -413,9 +412,7 @@ void StoriesRow::paintOwnCell(QPainter& p, const QRectF& cell) {
         p.drawArc(ring, 90 * 16, -static_cast<int>(sweep * 16));
     } else if (look == OwnCellLook::ring || look == OwnCellLook::ringFailed) {
         // Every own story counts as unread: one arc each, close friends' in their colours.
-        storyRingPainter(storyArcs(ownStoryPeer(login_, own_, now)), avatar, m.ringGap, theme.isDark(),
-                         theme.colors.background)
-            .paint(p);
+        storyCellRing(ownStoryPeer(login_, own_, now), avatar, theme).paint(p);
     }
     p.restore();
     const auto badge = [&](QPointF center, const QColor& fill) {

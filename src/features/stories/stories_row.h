@@ -190,6 +190,9 @@ private:
         double from = 0;  // 0 at rest, 1 pressed
         double to = 0;
         double elapsedMs = 0;
+        double pressed() const;  // eased, 0 at rest to 1 pressed
+        bool running() const;
+        bool resting() const { return to == 0 && !running(); }
     };
     std::map<QString, PressMotion> presses_;
     Subscription pressRun_;

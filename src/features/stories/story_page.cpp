@@ -456,9 +456,13 @@ void StoryPage::awaitDecoder() {
     if (decoder_) decoder_->drain();
 }
 
+QSize StoryPage::photoPixels() const {
+    return (box().rect.size() * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+}
+
 QCoro::Task<void> StoryPage::decodePhoto(int g) {
     if (photoBytes_.isEmpty()) co_return;
-    const QSize pixels = (box().rect.size() * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+    const QSize pixels = photoPixels();
     photoFor_ = pixels;
     const QByteArray bytes = photoBytes_;
     QImage image;
@@ -971,8 +975,7 @@ void StoryPage::placeButtons() {
 void StoryPage::resizeEvent(QResizeEvent*) {
     // The old picture stays, scaled, while the new size decodes.
     if (!photoBytes_.isEmpty()) {
-        const QSize pixels = (box().rect.size() * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
-        if (pixels != photoFor_) tasks_.spawn(decodePhoto(generation_));
+        if (photoPixels() != photoFor_) tasks_.spawn(decodePhoto(generation_));
     }
     // Through the pieces: the reply bar learns the new box.
     rebuildPieces();

@@ -270,6 +270,8 @@ private:
     StoryPieceArgs pieceArgs() const;
     StoryReplyArgs replyArgs(const TelegramStory& story);
     Worker& decoder();
+    // The device pixels the photo is decoded at: the box's.
+    QSize photoPixels() const;
     // Decodes the photo's bytes for the box; the first picture makes the
     // story ready (or failed when the bytes are no picture).
     QCoro::Task<void> decodePhoto(int generation);

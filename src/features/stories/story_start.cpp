@@ -1,7 +1,5 @@
 #include "features/stories/story_start.h"
 
-#include "data/bridge_logins.h"
-#include "data/bridges/bridge_providers.h"
 #include "data/bridges/bridge_status.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
@@ -193,15 +191,10 @@ StoryStartUses storyStartUses(ProviderContainer& container) {
 }
 
 void StoryStarting::start(QWidget* from, std::optional<QString> account) {
-    std::optional<BridgeStatus> status;
-    try {
-        if (const std::shared_ptr<BridgeController> telegram = container_.read(telegramProvider))
-            status = telegram->view().status;
-    } catch (const std::exception&) {
-        // No bridge status: the account as given.
-    }
-    // The whole flow, its uploads list and the reload after it use one name.
-    tasks_.spawn(startStory(from, storyPostingAccount(status, account), storyStartUses(container_)));
+    // The whole flow, its uploads list and the reload after it use one name;
+    // without a bridge status, the account as given.
+    std::optional<QString> posting = storyPostingAccount(telegramStatusOf(container_), account);
+    tasks_.spawn(startStory(from, std::move(posting), storyStartUses(container_)));
 }
 
 Override startStoryOverride() {

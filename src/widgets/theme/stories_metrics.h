@@ -2,6 +2,7 @@
 // Measures, motion and ring colours of the stories row above a Telegram
 // account's chats and of the avatars that fly between it and the header.
 
+#include "widgets/theme/story_ring_metrics.h"
 #include "widgets/theme/theme_colors.h"
 
 #include <QColor>
@@ -72,7 +73,9 @@ inline constexpr StoriesRowMetrics kStoriesRowMetrics{};
 inline constexpr StoryFailedSheetMetrics kStoryFailedSheetMetrics{};
 inline constexpr StoriesFlightMetrics kStoriesFlightMetrics{};
 
-// The ring gradients by brightness: unread stories and close friends'.
+// The own cell's colours by brightness: the story rings' gradients (unread
+// stories and close friends', from story_ring_metrics.h), a failed upload's
+// and the "add" badge's.
 struct StoryRingColors {
     QColor unreadFrom, unreadTo;
     QColor friendsFrom, friendsTo;
@@ -80,11 +83,10 @@ struct StoryRingColors {
     QColor plus;      // the own cell's "add" badge
 
     static StoryRingColors of(ThemeBrightness brightness) {
-        if (brightness == ThemeBrightness::dark)
-            return {QColor::fromRgba(0xFF4AED55u), QColor::fromRgba(0xFF4DC3FFu), QColor::fromRgba(0xFFC9EB38u),
-                    QColor::fromRgba(0xFF09C167u), QColor::fromRgba(0xFFE53935u), QColor::fromRgba(0xFF3E88F7u)};
-        return {QColor::fromRgba(0xFF2C9EFCu), QColor::fromRgba(0xFF2FC183u), QColor::fromRgba(0xFF81CE2Du),
-                QColor::fromRgba(0xFF18BD36u), QColor::fromRgba(0xFFE53935u), QColor::fromRgba(0xFF3E88F7u)};
+        const StoryRingColours& ring = StoryRingColours::of(brightness == ThemeBrightness::dark);
+        return {QColor::fromRgba(ring.unreadFrom),  QColor::fromRgba(ring.unreadTo),
+                QColor::fromRgba(ring.friendsFrom), QColor::fromRgba(ring.friendsTo),
+                QColor::fromRgba(0xFFE53935u),      QColor::fromRgba(0xFF3E88F7u)};
     }
 };
 

@@ -12,10 +12,10 @@
 #include "widgets/theme/theme.h"
 
 #include "story_ops_rig.h"
+#include "support/png_bytes.h"
 #include "support/run_task.h"
 #include "support/settle.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QScrollArea>
@@ -199,12 +199,7 @@ TEST(OwnStoriesScreen, StillsAreAskedForCellsInViewOnce) {
 }
 
 TEST(StoryGrid, CellsWithoutAStillShowThePlaceholderColourAndAStillCoversIt) {
-    QImage red(18, 32, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
+    const QByteArray png = solidPng(QSize(18, 32), Qt::red);
     for (const Theme* theme : {&Theme::light(true), &Theme::dark(true)}) {
         ThemeScope scope(*theme);
         scope.resize(302, 600);

@@ -8,9 +8,9 @@
 
 #include "story_ops_rig.h"
 
+#include "support/png_bytes.h"
 #include "support/settle.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -121,15 +121,7 @@ TEST(ProfileStoriesGrid, TheNextPageIsAskedOnlyWhileMoreMayCome) {
     EXPECT_EQ(done.more, 0);
 }
 
-QByteArray gridPng(QColor colour) {
-    QImage image(QSize(90, 160), QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray gridPng(QColor colour) { return solidPng(QSize(90, 160), colour); }
 
 TEST(ProfileStoriesGrid, StillsArePaintedOnceDecoded) {
     StoryServiceRig bridge;
