@@ -108,6 +108,20 @@ QString pollFieldCut(const QString& text, int limit) { return firstCodePoints(te
 
 // ---- the page
 
+namespace {
+
+// A field padded above and below its text only, so its text starts where
+// the rows' labels do ("Add an Option...").
+class PollFieldEdit final : public QPlainTextEdit {
+public:
+    void padVertically(int pad) {
+        document()->setDocumentMargin(0);
+        setViewportMargins(0, pad, 0, pad);
+    }
+};
+
+} // namespace
+
 struct NewPollScreen::OptionRow {
     int id = 0;
     QWidget* row = nullptr;
@@ -179,7 +193,7 @@ void NewPollScreen::fitField(QPlainTextEdit* field, int lines) {
 }
 
 QPlainTextEdit* NewPollScreen::makeField(const QString& key, const QString& hint, int limit, int lines) {
-    auto* field = new QPlainTextEdit;
+    auto* field = new PollFieldEdit;
     field->setObjectName(key);
     field->setPlaceholderText(hint);
     field->setFrameShape(QFrame::NoFrame);
@@ -191,8 +205,7 @@ QPlainTextEdit* NewPollScreen::makeField(const QString& key, const QString& hint
     field->setTabChangesFocus(true);
     field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int pad = scaledPixels(this, kPollEditorMetrics.fieldPad);
-    field->document()->setDocumentMargin(pad);
+    field->padVertically(scaledPixels(this, kPollEditorMetrics.fieldPad));
     fitField(field, lines);
     connect(field, &QPlainTextEdit::textChanged, this, [this, field, limit, lines] {
         // Typing stops at the field's limit.
