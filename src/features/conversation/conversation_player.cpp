@@ -5,7 +5,6 @@
 #include "widgets/theme/player_metrics.h"
 
 #include <QEvent>
-#include <QTimer>
 
 namespace tolm {
 
@@ -45,9 +44,6 @@ void ConversationPlayer::place() {
 bool ConversationPlayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &list_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         place();
-        // The screen raises its veils and bars on the turn after a resize;
-        // the bar goes on top a turn later still.
-        QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { place(); }); });
     }
     return QObject::eventFilter(watched, event);
 }

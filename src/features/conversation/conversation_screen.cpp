@@ -2816,6 +2816,8 @@ void ConversationScreen::placeVeils() {
         if (bar) bar->raise();
     // The search's arrows float over the rows and their veil.
     if (searchArrows_) searchArrows_->raise();
+    // The player bar floats over the veils too.
+    if (player_) player_->place();
 }
 
 void ConversationScreen::resizeEvent(QResizeEvent* event) {
