@@ -177,6 +177,160 @@ nlohmann::ordered_json AgentPreferences::toJson() const {
     return out;
 }
 
+namespace {
+
+// The event of a name whose payload is an object, its text members read by field.
+template <class Field>
+std::optional<AgentEvent> agentEventFrom(const QString& name, const Field& field) {
+    std::optional<AgentEvent> event;
+    if (name == QLatin1String("token")) {
+        if (QString content = field("content"); !content.isEmpty()) event = AgentToken{std::move(content)};
+    } else if (name == QLatin1String("user_saved")) {
+        if (QString id = field("id"); !id.isEmpty()) event = AgentUserSaved{std::move(id)};
+    } else if (name == QLatin1String("streaming_started")) {
+        if (QString id = field("id"); !id.isEmpty()) event = AgentAnswerStarted{std::move(id)};
+    } else if (name == QLatin1String("status")) {
+        if (QString status = field("status"); !status.isEmpty()) event = AgentStatus{std::move(status)};
+    } else if (name == QLatin1String("conversation_renamed")) {
+        if (QString renamed = field("name"); !renamed.isEmpty()) event = AgentRenamed{std::move(renamed)};
+    } else if (name == QLatin1String("done")) {
+        event = AgentDone{field("content")};
+    } else if (name == QLatin1String("cancelled")) {
+        event = AgentCancelled{};
+    } else if (name == QLatin1String("error")) {
+        event = AgentFailed{field("reason") == QLatin1String("monthly_limit_exceeded")};
+    }
+    return event;
+}
+
+// The members of a JSON object whose values are all plain strings, read
+// straight from the text: nearly every event is one, and the general JSON
+// reader costs most of the decoding. None for anything else (other values,
+// surrogate escapes, malformed text), which the general reader then judges.
+class AgentFlatObject {
+public:
+    static std::optional<AgentFlatObject> read(QStringView text) {
+        AgentFlatObject out;
+        qsizetype at = 0;
+        const auto space = [&] {
+            while (at < text.size()) {
+                const char16_t c = text[at].unicode();
+                if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') break;
+                ++at;
+            }
+        };
+        space();
+        if (at >= text.size() || text[at] != u'{') return std::nullopt;
+        ++at;
+        space();
+        if (at < text.size() && text[at] == u'}') {
+            ++at;
+            space();
+            return at == text.size() ? std::optional(out) : std::nullopt;
+        }
+        while (true) {
+            space();
+            QString key;
+            QString value;
+            if (!string(text, at, key)) return std::nullopt;
+            space();
+            if (at >= text.size() || text[at] != u':') return std::nullopt;
+            ++at;
+            space();
+            if (!string(text, at, value)) return std::nullopt;
+            // A repeated key keeps its last value, as the general reader does.
+            out.set(std::move(key), std::move(value));
+            space();
+            if (at >= text.size()) return std::nullopt;
+            if (text[at] == u',') {
+                ++at;
+                continue;
+            }
+            if (text[at] != u'}') return std::nullopt;
+            ++at;
+            space();
+            return at == text.size() ? std::optional(out) : std::nullopt;
+        }
+    }
+
+    QString operator()(const char* key) const {
+        for (const auto& [k, v] : members_)
+            if (k == QLatin1String(key)) return v;
+        return {};
+    }
+
+private:
+    void set(QString key, QString value) {
+        for (auto& [k, v] : members_)
+            if (k == key) {
+                v = std::move(value);
+                return;
+            }
+        members_.emplace_back(std::move(key), std::move(value));
+    }
+
+    static int hexOf(char16_t c) {
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+        return -1;
+    }
+
+    static bool string(QStringView text, qsizetype& at, QString& out) {
+        if (at >= text.size() || text[at] != u'"') return false;
+        ++at;
+        qsizetype run = at;
+        while (at < text.size()) {
+            const char16_t c = text[at].unicode();
+            if (c == u'"') {
+                out += text.mid(run, at - run);
+                ++at;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c != u'\\') {
+                ++at;
+                continue;
+            }
+            out += text.mid(run, at - run);
+            if (at + 1 >= text.size()) return false;
+            const char16_t e = text[at + 1].unicode();
+            at += 2;
+            switch (e) {
+            case u'"': out += QLatin1Char('"'); break;
+            case u'\\': out += QLatin1Char('\\'); break;
+            case u'/': out += QLatin1Char('/'); break;
+            case u'b': out += QChar(0x08); break;
+            case u'f': out += QChar(0x0c); break;
+            case u'n': out += QLatin1Char('\n'); break;
+            case u'r': out += QLatin1Char('\r'); break;
+            case u't': out += QLatin1Char('\t'); break;
+            case u'u': {
+                if (at + 4 > text.size()) return false;
+                int code = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int digit = hexOf(text[at + i].unicode());
+                    if (digit < 0) return false;
+                    code = code * 16 + digit;
+                }
+                // Surrogate pairs are left to the general reader's rules.
+                if (code >= 0xd800 && code <= 0xdfff) return false;
+                out += QChar(char16_t(code));
+                at += 4;
+                break;
+            }
+            default: return false;
+            }
+            run = at;
+        }
+        return false;
+    }
+
+    std::vector<std::pair<QString, QString>> members_;
+};
+
+} // namespace
+
 std::optional<AgentEvent> agentEventOf(const QString& name, const Json& payload) {
     if (name == QStringLiteral("attachments")) {
         AgentFilesSaved saved;
@@ -191,54 +345,45 @@ std::optional<AgentEvent> agentEventOf(const QString& name, const Json& payload)
     }
     static const Json empty = Json::object();
     const Json& body = payload.is_object() ? payload : empty;
-    const auto field = [&body](const char* key) { return agentTextOr(body, key); };
-    std::optional<AgentEvent> event;
-    if (name == QStringLiteral("user_saved")) {
-        if (QString id = field("id"); !id.isEmpty()) event = AgentUserSaved{id};
-    } else if (name == QStringLiteral("streaming_started")) {
-        if (QString id = field("id"); !id.isEmpty()) event = AgentAnswerStarted{id};
-    } else if (name == QStringLiteral("token")) {
-        if (QString content = field("content"); !content.isEmpty()) event = AgentToken{content};
-    } else if (name == QStringLiteral("status")) {
-        if (QString status = field("status"); !status.isEmpty()) event = AgentStatus{status};
-    } else if (name == QStringLiteral("conversation_renamed")) {
-        if (QString renamed = field("name"); !renamed.isEmpty()) event = AgentRenamed{renamed};
-    } else if (name == QStringLiteral("done")) {
-        event = AgentDone{field("content")};
-    } else if (name == QStringLiteral("cancelled")) {
-        event = AgentCancelled{};
-    } else if (name == QStringLiteral("error")) {
-        event = AgentFailed{field("reason") == QStringLiteral("monthly_limit_exceeded")};
-    }
-    return event;
+    return agentEventFrom(name, [&body](const char* key) { return agentTextOr(body, key); });
 }
 
 std::vector<AgentEvent> AgentSseParser::feed(const QString& chunk) {
-    std::vector<AgentEvent> out;
     buffer_ += chunk;
     // CR LF, CR and LF all end a line; a CR at the end may be half of a CR LF.
-    buffer_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const bool heldCr = buffer_.endsWith(QLatin1Char('\r'));
-    if (heldCr) buffer_.chop(1);
-    buffer_.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (buffer_.contains(QLatin1Char('\r'))) {
+        buffer_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const bool heldCr = buffer_.endsWith(QLatin1Char('\r'));
+        if (heldCr) buffer_.chop(1);
+        buffer_.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (heldCr) {
+            // Handled without the held CR, which then waits for what follows.
+            auto events = lines();
+            buffer_ += QLatin1Char('\r');
+            return events;
+        }
+    }
+    return lines();
+}
+
+std::vector<AgentEvent> AgentSseParser::lines() {
+    std::vector<AgentEvent> out;
     const qsizetype lastLf = buffer_.lastIndexOf(QLatin1Char('\n'));
     if (lastLf < 0) {
         // One unfinished line past the cap would otherwise grow without end.
         if (buffer_.size() > kMaxEventSize) tooLarge();
-        if (heldCr) buffer_ += QLatin1Char('\r');
         return out;
     }
-    const QString complete = buffer_.left(lastLf);
-    buffer_ = buffer_.mid(lastLf + 1);
-    if (buffer_.size() > kMaxEventSize) tooLarge();
-    if (heldCr) buffer_ += QLatin1Char('\r');
+    const QStringView complete = QStringView(buffer_).left(lastLf);
     qsizetype start = 0;
     while (start <= complete.size()) {
         qsizetype end = complete.indexOf(QLatin1Char('\n'), start);
         if (end < 0) end = complete.size();
-        handleLine(QStringView(complete).mid(start, end - start), out);
+        handleLine(complete.mid(start, end - start), out);
         start = end + 1;
     }
+    buffer_.remove(0, lastLf + 1);
+    if (buffer_.size() > kMaxEventSize) tooLarge();
     return out;
 }
 
@@ -255,21 +400,20 @@ void AgentSseParser::handleLine(QStringView line, std::vector<AgentEvent>& out) 
     if (line.startsWith(QLatin1String("data:"))) {
         QStringView value = line.mid(5);
         if (value.startsWith(QLatin1Char(' '))) value = value.mid(1);
-        dataSize_ += value.size() + 1;
-        if (dataSize_ > kMaxEventSize) tooLarge();
-        data_.push_back(value.toString());
+        if (hasData_) data_ += QLatin1Char('\n');
+        data_ += value;
+        hasData_ = true;
+        if (data_.size() > kMaxEventSize) tooLarge();
     }
 }
 
 std::optional<AgentEvent> AgentSseParser::take() {
-    const QString name = name_.isEmpty() ? QStringLiteral("message") : name_;
-    const bool hadData = !data_.isEmpty();
-    const QString joined = data_.join(QLatin1Char('\n'));
-    name_.clear();
-    data_.clear();
-    dataSize_ = 0;
-    if (!hadData) return std::nullopt;
-    const auto decoded = json::parse(joined);
+    const QString name = name_.isEmpty() ? QStringLiteral("message") : std::exchange(name_, QString());
+    if (!std::exchange(hasData_, false)) return std::nullopt;
+    const QString data = std::exchange(data_, QString());
+    if (name != QLatin1String("attachments"))
+        if (const auto flat = AgentFlatObject::read(data)) return agentEventFrom(name, *flat);
+    const auto decoded = json::parse(data);
     if (!decoded) return std::nullopt;
     return agentEventOf(name, *decoded);
 }

@@ -230,14 +230,15 @@ public:
     std::vector<AgentEvent> feed(const QString& chunk);
 
 private:
+    std::vector<AgentEvent> lines();
     void handleLine(QStringView line, std::vector<AgentEvent>& out);
     std::optional<AgentEvent> take();
     [[noreturn]] static void tooLarge();
 
     QString buffer_;
     QString name_;
-    QStringList data_;
-    qsizetype dataSize_ = 0;
+    QString data_;  // the data lines joined by LF
+    bool hasData_ = false;
 };
 
 // The forced model (none: the service chooses) and web search of one chat.

@@ -123,6 +123,45 @@ TEST(AgentSseParser, AnEventPastTheCapFailsWithoutHoldingItWhole) {
     EXPECT_TRUE(failed);
 }
 
+// The decoder reads plain objects itself; whatever it makes of the data must
+// be what the general JSON reader makes of it.
+TEST(AgentSseParser, DataReadsAsTheGeneralJsonReaderReadsIt) {
+    const std::vector<std::string> datas = {
+        R"({"content":"plain"})",
+        R"(  { "content" : "spaced" }  )",
+        R"({"content":"esc \" \\ \/ \b \f \n \r \t end"})",
+        R"({"content":"\u00e9t\u00E9 \u0041"})",
+        R"({"content":"\ud83d\ude00 pair"})",
+        R"({"content":"\ude00 lone"})",
+        R"({"content":"a","content":"b"})",
+        R"({"content":"a","other":5})",
+        R"({"content":{"nested":"x"}})",
+        R"({"content":"x"} trailing)",
+        R"({"content":"x",})",
+        R"({"content":"bad \x escape"})",
+        R"({"content":"unterminated)",
+        R"({content:"x"})",
+        R"({})",
+        R"([])",
+        R"("just text")",
+        "{\"content\":\"raw \x01 control\"}",
+        "{\"content\":\"raw\ttab\"}",
+        R"({"content":"\u12"})",
+    };
+    for (const std::string& data : datas) {
+        const QString text = QString::fromStdString(data);
+        AgentSseParser parser;
+        const auto events = parser.feed(QStringLiteral("event: token\ndata: ") + text + QStringLiteral("\n\n"));
+        std::optional<AgentEvent> expected;
+        try {
+            expected = agentEventOf(QStringLiteral("token"), json::parse(data));
+        } catch (const json::parse_error&) {
+        }
+        ASSERT_LE(events.size(), 1u) << data;
+        EXPECT_EQ(events.empty() ? std::nullopt : std::optional(events[0]), expected) << data;
+    }
+}
+
 struct AgentEventCase {
     const char* name;
     const char* wire;
