@@ -4,7 +4,9 @@
 
 #include "bridge_account_live.h"
 
+#include "data/agent_tab.h"
 #include "data/chat_service.h"
+#include "data/providers.h"
 #include "data/http_agent_service.h"
 #include "support/failure_of.h"
 
@@ -156,6 +158,22 @@ TEST_F(AgentStreamLive, ProjectsAndRefusalsOfTheService) {
         run(agent->savePreferences({QStringLiteral("Vera"), QStringLiteral("Anna"), QStringLiteral("maps")}));
     EXPECT_EQ(saved.agentName, QStringLiteral("Vera"));
     EXPECT_EQ(run(agent->preferences()), saved);
+}
+
+TEST_F(AgentStreamLive, TheTabLoadsThroughTheChatServiceOnceSignedIn) {
+    run(agent->createChat());
+    // Borrowed: the rig owns the service.
+    std::shared_ptr<ChatService> service(rig->service.get(), [](ChatService*) {});
+    ProviderContainer container({chatServiceProvider.overrideWithValue(service),
+                                 loggedInProvider.overrideWithValue(AsyncValue<bool>::data(true)),
+                                 clockProvider.overrideWithValue(SystemClock::shared())});
+    ASSERT_TRUE(spinUntil([&] { return container.read(agentTabProvider).loaded; }, 30000));
+    const AgentTabState tab = container.read(agentTabProvider);
+    EXPECT_TRUE(tab.hasAccount);
+    EXPECT_EQ(tab.account.role, QStringLiteral("pro"));
+    EXPECT_FALSE(tab.chats.empty());
+    ASSERT_FALSE(tab.projects.empty());
+    EXPECT_TRUE(tab.projects.front().isDefault());
 }
 
 } // namespace
