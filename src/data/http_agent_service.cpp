@@ -58,16 +58,12 @@ struct HttpAgentService::Shared {
     Clock* clock = nullptr;
     std::shared_ptr<Clock> ownClock;
     TaskScope tasks;
-
-    bool closed = false;
 };
 
 struct AgentEventStream::Prepared {
     std::shared_ptr<HttpAgentService::Shared> shared;
     mx::HttpRequest request;
     bool mayBeNone = false;
-    // A failure found while preparing (no address): told on listen.
-    std::exception_ptr refusal;
 };
 
 namespace {
@@ -84,10 +80,6 @@ struct AgentStreamRun {
 
 QCoro::Task<void> agentRunStream(std::shared_ptr<AgentStreamRun> run, std::unique_ptr<AgentEventStream::Prepared> p) {
     const CancelToken token = run->tasks.token();
-    if (p->refusal) {
-        if (run->onError) run->onError(p->refusal);
-        co_return;
-    }
     auto& shared = *p->shared;
     Clock& clock = *shared.clock;
     mx::HttpRequest request = std::move(p->request);
