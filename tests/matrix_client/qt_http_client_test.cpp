@@ -518,3 +518,62 @@ TEST(QtHttpClientTest, AnEndlessBodyIsReadNoFasterThanItIsTaken) {
     const auto e = failureOf(std::move(task));
     EXPECT_EQ(e.message(), QStringLiteral("The answer is too large"));
 }
+
+// A success's body handed over piece by piece as it arrives, past the body
+// cap, after the head; a refusal's body collected as usual; an abort from
+// inside a piece ends the request.
+TEST(QtHttpClientTest, AStreamedBodyComesInPiecesAfterTheHead) {
+    LocalServer server;
+    std::vector<QTcpSocket*> open;
+    server.respond = [&](QTcpSocket* s, const QByteArray& request) {
+        if (request.contains("/refused")) {
+            s->write("HTTP/1.1 409 Conflict\r\nContent-Type: application/json\r\nContent-Length: 17\r\n\r\n"
+                     "{\"error\":\"busy\"}\n");
+            s->disconnectFromHost();
+            return;
+        }
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 "6\r\nfirst\n\r\n");
+        s->flush();
+        open.push_back(s);
+    };
+    QtHttpClient http;
+    auto request = get(server.url(QStringLiteral("/stream")));
+    request.maxBodySize = 8;
+    std::vector<int> heads;
+    QByteArray streamed;
+    request.onHead = [&](int status, const HttpHeaders&) { heads.push_back(status); };
+    request.onChunk = [&](const QByteArray& piece) {
+        EXPECT_EQ(heads.size(), 1u) << "the head comes first";
+        streamed += piece;
+    };
+    auto task = http.send(std::move(request));
+    ASSERT_TRUE(tolm::mx::test::spinUntil([&] { return streamed == "first\n"; }));
+    ASSERT_EQ(open.size(), 1u);
+    open[0]->write("14\r\nsecond, past the cap\r\n0\r\n\r\n");
+    open[0]->flush();
+    const HttpResponse done = wait(std::move(task));
+    EXPECT_EQ(done.status, 200);
+    EXPECT_TRUE(done.body.isEmpty()) << "a streamed body is not kept";
+    EXPECT_EQ(streamed, "first\nsecond, past the cap");
+    EXPECT_EQ(heads, std::vector<int>{200});
+
+    auto refusal = get(server.url(QStringLiteral("/refused")));
+    bool piece = false;
+    refusal.onChunk = [&](const QByteArray&) { piece = true; };
+    const HttpResponse refused = wait(http.send(std::move(refusal)));
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body, "{\"error\":\"busy\"}\n");
+    EXPECT_FALSE(piece);
+
+    auto stopped = get(server.url(QStringLiteral("/stream")));
+    stopped.abort = std::make_shared<HttpAbort>();
+    int pieces = 0;
+    stopped.onChunk = [&, abort = stopped.abort](const QByteArray&) {
+        ++pieces;
+        abort->abort();
+    };
+    const auto e = failureOf(http.send(std::move(stopped)));
+    EXPECT_EQ(e.message(), QStringLiteral("Request cancelled"));
+    EXPECT_EQ(pieces, 1);
+}

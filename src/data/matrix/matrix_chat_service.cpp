@@ -1,7 +1,6 @@
 #include "data/matrix/matrix_chat_service.h"
 #include "data/bridges/local_tunnel_proxy.h"
 
-#include "data/http_agent_service.h"
 #include "data/matrix/blocking.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
@@ -48,7 +47,7 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       ownGroups(core, client, chatList), mutes(core, client, push, chatList, ownGroups),
       folders(core, client, push, chatList), pinned(core, client),
       sending(core, client), media(core, client, sending, goesDirect), stickers(core, client),
-      sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client),
+      sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client), agent(core, client),
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
       scheduled(core, client, &sending), search(core, client), networkLogins(core, client, chatList),
       telegramFolderLists(core, client), telegramBots(core, client),
@@ -125,6 +124,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, std::un
     answers.widgets = &parts.widgets;
     answers.directory = &parts.directory;
     answers.admin = &parts.admin;
+    answers.agent = &parts.agent;
     answers.networkLogins = &parts.networkLogins;
     answers.telegramFolderLists = &parts.telegramFolderLists;
     answers.telegramBots = &parts.telegramBots;
@@ -140,10 +140,6 @@ mx::Client& MatrixChatService::client() const {
 
 TelegramCallChats& MatrixChatService::telegramCallChats() const {
     return assembly_->parts->telegramCalls;
-}
-
-HttpAgentService& MatrixChatService::agent() const {
-    return assembly_->core->agent();
 }
 
 const QString& MatrixChatService::language() const {
