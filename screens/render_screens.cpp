@@ -143,7 +143,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "pinned-bar", "pinned-list", "forum-topics", "mute-menu", "player-bar", "player-sheet",
                                       "chat-notify", "chat-sound",
                                       "send-files-box", "conversation-text-selection", "chat-preview",
-                                      "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu",
+                                      "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu", "translation-sheet-chat",
                                       "message-menu-phone", "quote-picker", "bot-reply-keyboard",
                                       "message-menu-phone", "quote-picker", "inline-results-list", "inline-results-gallery",
                                       "desktop-settings", "update-card", "update-card-downloading", "update-card-failed",
@@ -667,6 +667,9 @@ int main(int argc, char** argv) {
          [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},
         {QStringLiteral("chat-notify"), [](QWidget* parent, bool) { return screens::chatNotifySample(parent); }},
         {QStringLiteral("chat-sound"), [](QWidget* parent, bool) { return screens::chatSoundSample(parent); }},
+        {QStringLiteral("translation-sheet-chat"), [&](QWidget* parent, bool desktopLook) {
+             return screens::translationSheetSample(conversations, parent, desktopLook);
+         }},
         {QStringLiteral("chat-more-menu"), [&](QWidget* parent, bool desktopLook) {
              return screens::chatMoreMenuSample(conversations, parent, desktopLook, false);
          }},
