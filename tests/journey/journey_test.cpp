@@ -2636,7 +2636,22 @@ TEST_F(Journey, TranslatesAMessage) {
     needHome();
     ASSERT_TRUE(openChat(QStringLiteral("Ivan (Telegram)"))) << failureContext(QStringLiteral("open-ivan"));
     const QString text = QString::fromUtf8("Привет! Как дела?");
-    WAIT_FOR(bubbleWith(text, false), 20s, "Ivan's greeting");
+    // The greeting is the chat's first message: up to it, and into view.
+    auto greetingInView = [&] {
+        MessageListView* list = messageList();
+        if (!list) return false;
+        QScrollBar* bar = list->verticalScrollBar();
+        const auto b = bubbleWith(text, false);
+        const auto rect = b ? list->rowRect(b->id) : std::nullopt;
+        if (!rect) {
+            bar->setValue(bar->minimum());
+            return false;
+        }
+        if (list->viewport()->rect().contains(rect->center().toPoint())) return true;
+        bar->setValue(bar->value() + int(rect->center().y()) - list->viewport()->height() / 2);
+        return false;
+    };
+    WAIT_FOR(greetingInView(), 20s, "Ivan's greeting in view");
     const MenuPick translate = pickFromMenu([&] { openBubbleMenu(messageList(), *bubbleWith(text, false)); },
                                             english().text("msgActionTranslate"));
     ASSERT_TRUE(translate.picked) << "menu: " << translate.items.join(u'|').toStdString();
@@ -2682,7 +2697,7 @@ TEST_F(Journey, TranscribesAVoiceNote) {
         MessageListView* list = messageList();
         for (const PaintedBubble& b : paintedBubbles(list))
             if (b.id == id && b.parts.count(QStringLiteral("transcription-text")))
-                if (const MessageRow* row = list->messageRowAt(b.row)) return row->transcriptText();
+                if (const bubble::MessageRow* row = list->messageRowAt(b.row)) return row->transcriptText();
         return std::nullopt;
     };
     const QString whole = QStringLiteral("Hi! Here is the plan for the weekend trip: we leave on Saturday at nine, "
