@@ -2634,6 +2634,15 @@ TEST_F(Journey, PlaysAVoiceNoteThatTheSystemMediaControlsShow) {
 // shows the English text the demo's translation service gives.
 TEST_F(Journey, TranslatesAMessage) {
     needHome();
+    // His chat is on the Telegram tab, which shows once the bridged chats came.
+    WAIT_FOR([] {
+        auto* screen = listScreen();
+        if (!screen || !screen->filterTabs()) return false;
+        for (const chatlist::FolderTab& t : screen->filterTabs()->tabs())
+            if (t.title == QStringLiteral("Telegram")) return true;
+        return false;
+    }(), 60s, "the Telegram tab");
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("tab-ivan"));
     ASSERT_TRUE(openChat(QStringLiteral("Ivan (Telegram)"))) << failureContext(QStringLiteral("open-ivan"));
     const QString text = QString::fromUtf8("Привет! Как дела?");
     // The greeting is the chat's first message: up to it, and into view.
@@ -2661,6 +2670,7 @@ TEST_F(Journey, TranslatesAMessage) {
     savePictures(QStringLiteral("translation-sheet"));
     click(shown(QStringLiteral("translation-close")));
     WAIT_FOR(!shown(QStringLiteral("translation-sheet")), 10s, "the sheet closed");
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
 }
 
 // Boris's voice note in the trip, transcribed from its button: the partial
