@@ -173,7 +173,7 @@ const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "messag
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds", "bot-keys", "bubbles-150", "kinds-150", "videos-150",
-                                     "rounds-150", "stories", "polls"};
+                                     "rounds-150", "stories", "polls", "transcripts"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -870,6 +870,7 @@ int main(int argc, char** argv) {
                     : rows == QLatin1String("videos") ? &screens::fillVideos
                     : rows == QLatin1String("channel") ? &screens::fillChannel
                     : rows == QLatin1String("rounds") ? &screens::fillRounds
+                    : rows == QLatin1String("transcripts") ? &screens::fillTranscripts
                     : rows == QLatin1String("bot-keys") ? &screens::fillBotKeys
                     : rows == QLatin1String("stories") ? &screens::fillStories
                     : rows == QLatin1String("polls") ? &screens::fillPolls
