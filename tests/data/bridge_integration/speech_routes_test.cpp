@@ -4,13 +4,18 @@
 // sees the token, the service's route answers when it fails, and a
 // transcript comes partial first, final on a later ask.
 
+#include "data/ops/session_ops.h"
+#include "data/ops/transcription_ops.h"
+#include "data/ops/translation_ops.h"
 #include "data/transcription_client.h"
 #include "data/translation_client.h"
+#include "matrix_client/client.h"
 #include "matrix_client/http_client.h"
 #include "support/failure_of.h"
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"
+#include "support/service_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +98,67 @@ TEST_F(SpeechRoutesLive, ATranscriptComesPartialFirstThenFinal) {
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(run(client.transcribe(endless)).done) << i;
     fake->inject({{"method", "POST"}, {"path", "/api/v1/transcribe"}, {"status", 503}, {"error", "busy"}});
     EXPECT_EQ(failureOf(client.transcribe(endless)).error(), ChatError::rateLimited);
+}
+
+// The chat service as the app builds it, signed in on the real home server
+// with the fake as its chat host and public translation endpoint: a voice
+// message of a room is transcribed by its address, partial then final, and a
+// text translated by the public endpoint.
+class SpeechServiceLive : public HomeserverTest {
+protected:
+    void SetUp() override {
+        HomeserverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        fake = FakeBridge::start(hs(), FakeBridge::Options{.portals = false});
+        rig = std::make_unique<ServiceRig>(hs());
+        rig->chatHost = fake->base();
+        rig->publicTranslateUri = QUrl(fake->base().toString() + QLatin1String(TranslationClient::publicPath));
+        run(rig->make().session().init());
+        localpart = Homeserver::uniqueLocalpart(QStringLiteral("speechsvc"));
+        rig->signIn(localpart);
+    }
+    void TearDown() override { rig.reset(); }
+
+    std::unique_ptr<FakeBridge> fake;
+    std::unique_ptr<ServiceRig> rig;
+    QString localpart;
+};
+
+TEST_F(SpeechServiceLive, AVoiceMessageIsTranscribedPartialThenFinalAndATextTranslated) {
+    const HomeserverLogin me{hs().userIdOf(localpart), rig->accessToken(), {}};
+    const QString roomId = hs().createRoom(me, {{"name", "Voices"}});
+    const QString mxc = QStringLiteral("mxc://") + hs().serverName() + QStringLiteral("/speechNote");
+    const json answer = hs().call("PUT",
+                                  QStringLiteral("/_matrix/client/v3/rooms/%1/send/m.room.message/%2")
+                                      .arg(Homeserver::segment(roomId), Homeserver::uniqueLocalpart(QStringLiteral("t"))),
+                                  json{{"msgtype", "m.audio"}, {"body", "note.ogg"}, {"url", mxc.toStdString()},
+                                       {"org.matrix.msc3245.voice", json::object()}},
+                                  me.accessToken);
+    const QString eventId = QString::fromStdString(answer.value("event_id", std::string()));
+    ASSERT_FALSE(eventId.isEmpty());
+    ASSERT_TRUE(rig->until([&] { return rig->client().room(roomId) != nullptr; })) << "the room never arrived";
+
+    const Transcription first = rig->finish(rig->service->transcription().transcribe(roomId, eventId));
+    EXPECT_FALSE(first.done);
+    const Transcription last = rig->finish(rig->service->transcription().transcribe(roomId, eventId));
+    EXPECT_TRUE(last.done);
+    EXPECT_TRUE(last.text.startsWith(first.text));
+    std::vector<json> asked;
+    for (const auto& r : fake->requests())
+        if (r.value("path", "") == "/api/v1/transcribe") asked.push_back(r);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0]["body"].value("media", ""), mxc.toStdString());
+
+    const Translation t =
+        rig->finish(rig->service->translation().translate(QStringLiteral("Hello everyone"), QStringLiteral("de")));
+    EXPECT_EQ(t.text, QStringLiteral("Hallo zusammen"));
+    int publicAsks = 0;
+    for (const auto& r : fake->requests()) {
+        if (r.value("path", "") != "/translate_a/single") continue;
+        ++publicAsks;
+        EXPECT_FALSE(r["headers"].contains("authorization")) << r.dump();
+    }
+    EXPECT_EQ(publicAsks, 1);
 }
 
 } // namespace
