@@ -11,10 +11,12 @@
 #include "menu_samples.h"
 #include "widgets/mute_menu.h"
 #include "widgets/theme/conversation_metrics.h"
+#include "widgets/translation_sheet.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tolm::screens {
@@ -59,6 +61,21 @@ inline QWidget* chatMoreMenuSample(ProviderContainer& container, QWidget* parent
                                 page);
     }
     placeOverPage(menu, page, QStringLiteral("chat-more"));
+    return page;
+}
+
+// The translation sheet of a Russian message risen from the bottom of the
+// sample chat, with its answer.
+inline QWidget* translationSheetSample(ProviderContainer& container, QWidget* parent, bool desktopLook) {
+    QWidget* page = laidOutChatSample(container, parent, chatSampleSize(desktopLook));
+    auto* sheet = new TranslationSheet(TranslationAsk{QStringLiteral("Привет! Как дела?"), QStringLiteral("en"), 16}, page);
+    sheet->setWindowFlags(Qt::Widget);
+    sheet->showTranslation(Translation{QStringLiteral("Hi! How are you?"), QStringLiteral("en"), QStringLiteral("ru")});
+    sheet->adjustSize();
+    const int width = desktopLook ? std::min(page->width(), 560) : page->width();
+    sheet->resize(width, sheet->sizeHint().height());
+    sheet->move((page->width() - width) / 2, page->height() - sheet->height());
+    sheet->raise();
     return page;
 }
 

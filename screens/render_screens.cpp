@@ -143,7 +143,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "pinned-bar", "pinned-list", "forum-topics", "mute-menu", "player-bar", "player-sheet",
                                       "chat-notify", "chat-sound",
                                       "send-files-box", "conversation-text-selection", "chat-preview",
-                                      "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu",
+                                      "telegram-export-sheet", "sponsored-row", "chat-more-menu", "chat-mute-menu", "translation-sheet-chat",
                                       "message-menu-phone", "quote-picker", "bot-reply-keyboard",
                                       "message-menu-phone", "quote-picker", "inline-results-list", "inline-results-gallery",
                                       "desktop-settings", "update-card", "update-card-downloading", "update-card-failed",
@@ -173,7 +173,7 @@ const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "messag
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel", "rounds", "bot-keys", "bubbles-150", "kinds-150", "videos-150",
-                                     "rounds-150", "stories", "polls"};
+                                     "rounds-150", "stories", "polls", "transcripts"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -667,6 +667,9 @@ int main(int argc, char** argv) {
          [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},
         {QStringLiteral("chat-notify"), [](QWidget* parent, bool) { return screens::chatNotifySample(parent); }},
         {QStringLiteral("chat-sound"), [](QWidget* parent, bool) { return screens::chatSoundSample(parent); }},
+        {QStringLiteral("translation-sheet-chat"), [&](QWidget* parent, bool desktopLook) {
+             return screens::translationSheetSample(conversations, parent, desktopLook);
+         }},
         {QStringLiteral("chat-more-menu"), [&](QWidget* parent, bool desktopLook) {
              return screens::chatMoreMenuSample(conversations, parent, desktopLook, false);
          }},
@@ -867,6 +870,7 @@ int main(int argc, char** argv) {
                     : rows == QLatin1String("videos") ? &screens::fillVideos
                     : rows == QLatin1String("channel") ? &screens::fillChannel
                     : rows == QLatin1String("rounds") ? &screens::fillRounds
+                    : rows == QLatin1String("transcripts") ? &screens::fillTranscripts
                     : rows == QLatin1String("bot-keys") ? &screens::fillBotKeys
                     : rows == QLatin1String("stories") ? &screens::fillStories
                     : rows == QLatin1String("polls") ? &screens::fillPolls

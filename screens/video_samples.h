@@ -151,6 +151,37 @@ inline void fillRounds(bubble::BubbleListView& list) {
     list.setVoiceStates(std::move(voice));
 }
 
+// Voice notes of the other side and transcripts under them: the words still
+// coming (the running outline over the partial text), the whole text, and a
+// final transcript without words.
+inline void fillTranscripts(bubble::BubbleListView& list) {
+    using bubble::RunFlags;
+    list.addDate(QStringLiteral("8 March"));
+    auto note = [](const char* id, QTime at) {
+        ChatMessage m = sampleVideo(QString::fromLatin1(id), false, at, MessageKind::voice);
+        m.attachment->hasThumbnail = false;
+        m.attachment->duration = std::chrono::milliseconds(40000);
+        m.attachment->waveform = {120, 400, 760, 980, 640, 300, 820, 1000, 540, 260, 700, 900, 480, 200, 600, 840};
+        return m;
+    };
+    list.addMessage({note("$voice-coming", QTime(10, 11))}, RunFlags{true, true, true});
+    list.addMessage({note("$voice-done", QTime(10, 12))}, RunFlags{true, true, true});
+    list.addMessage({note("$voice-silent", QTime(10, 13))}, RunFlags{true, true, true});
+    bubble::VoiceStates voice;
+    voice.transcribe = true;
+    voice.transcribeSpin = 0.6;
+    voice.transcripts = [](const QString& id) -> std::optional<TranscriptState> {
+        if (id == u"$voice-coming")
+            return TranscriptState{true, true, QStringLiteral("Hi! Here is the plan for the weekend trip:"), false};
+        if (id == u"$voice-done")
+            return TranscriptState{true, false, QStringLiteral("Hi! Here is the plan for the weekend trip: we leave on "
+                                                               "Saturday at nine, bring warm clothes."), true};
+        if (id == u"$voice-silent") return TranscriptState{true, false, QString(), true};
+        return std::nullopt;
+    };
+    list.setVoiceStates(std::move(voice));
+}
+
 // A round video grown to the phone's width while it plays with sound, over
 // one that plays muted at its small size.
 inline void fillGrownRound(bubble::BubbleListView& list) {

@@ -991,7 +991,7 @@ def run():
         threading.Thread(target=bridge_bot, args=(base, jwt_secret, network, stop), daemon=True).start()
     write_private(args.ready, f"TOLM_HOMESERVER_URI={base}\nTOLM_SERVER_NAME={SERVER_NAME}\n"
                               f"TOLM_CHAT_HOST={bridge_base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n"
-                              f"TOLM_GIF_HOST={gif_base}\nTOLM_MAP_TILE_HOST={tile_base}\n" + site_cert)
+                              f"TOLM_GIF_HOST={gif_base}\nTOLM_MAP_TILE_HOST={tile_base}\nTOLM_TRANSLATE_HOST={bridge_base}\n" + site_cert)
     print(f"demo home server on {base}, sign-in page on 127.0.0.1:{page_port}, bridges on {bridge_base}, "
           f"GIFs on {gif_base}", file=sys.stderr)
     peer_told = False

@@ -1,4 +1,5 @@
 #include "data/deployment.h"
+#include "data/translation_client.h"
 
 #include <QUrl>
 
@@ -36,6 +37,11 @@ ServiceSettings deploymentSettings() {
     s.homeserverUri = h.homeserverUri;
     s.serverName = h.serverName;
     s.chatHost = h.chatHost;
+    if (!h.translateHost.isEmpty()) {
+        QString base = h.translateHost.toString(QUrl::FullyEncoded);
+        while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+        s.publicTranslateUri = QUrl(base + QLatin1String(TranslationClient::publicPath));
+    }
     return s;
 }
 

@@ -47,6 +47,8 @@ const Field kFields[] = {
      [](HostSettings& h, const QString& v) { h.gifHost = QUrl(v, QUrl::StrictMode); }},
     {"map_tile_host", "TOLM_MAP_TILE_HOST", validBase,
      [](HostSettings& h, const QString& v) { h.mapTileHost = QUrl(v, QUrl::StrictMode); }},
+    {"translate_host", "TOLM_TRANSLATE_HOST", validBase,
+     [](HostSettings& h, const QString& v) { h.translateHost = QUrl(v, QUrl::StrictMode); }},
 };
 
 } // namespace

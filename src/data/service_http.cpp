@@ -4,11 +4,33 @@
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
 
+#include <algorithm>
+
 namespace tolm {
 
 ServiceHttp::ServiceHttp(QString name, std::shared_ptr<mx::HttpClient> http, QUrl base, AccessTokenSource token,
                          std::chrono::milliseconds limit)
     : name_(std::move(name)), http_(std::move(http)), base_(std::move(base)), token_(std::move(token)), limit_(limit) {}
+
+std::optional<std::chrono::milliseconds> ServiceReply::retryAfter() const {
+    for (const auto& [name, value] : headers) {
+        if (name.compare("Retry-After", Qt::CaseInsensitive) != 0) continue;
+        bool ok = false;
+        const qlonglong seconds = value.trimmed().toLongLong(&ok);
+        if (!ok || seconds < 1) return std::nullopt;
+        // A day at most: a larger wait is not one a person waits for.
+        return std::chrono::seconds(std::min<qlonglong>(seconds, 86400));
+    }
+    return std::nullopt;
+}
+
+bool carriesTokenSafely(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return false;
+    if (url.scheme() == QLatin1String("https")) return true;
+    if (url.scheme() != QLatin1String("http")) return false;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
+}
 
 QString ServiceHttp::segment(const QString& text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
@@ -19,6 +41,9 @@ QCoro::Task<ServiceReply> ServiceHttp::call(QByteArray method, QString path, QUr
     const auto token = token_ ? token_() : std::nullopt;
     if (!token || token->isEmpty()) throw ChatException(ChatError::signInRejected, name_ + QStringLiteral(": signed out"));
     if (!http_ || base_.isEmpty()) throw ChatException(ChatError::network, name_ + QStringLiteral(": no address"));
+    // The token never crosses a network in the clear.
+    if (!carriesTokenSafely(base_))
+        throw ChatException(ChatError::network, name_ + QStringLiteral(": not a secure address"));
     mx::HttpRequest request;
     request.method = method;
     QString base = base_.toString(QUrl::FullyEncoded);
@@ -27,7 +52,7 @@ QCoro::Task<ServiceReply> ServiceHttp::call(QByteArray method, QString path, QUr
     if (!query.isEmpty()) request.url.setQuery(query);
     request.headers = {{"Authorization", "Bearer " + token->toUtf8()}, {"Accept", "application/json"}};
     if (body) {
-        request.headers.push_back({"Content-Type", "application/json"});
+        request.headers.push_back({"Content-Type", contentType_});
         request.body = QByteArray::fromStdString(body->dump());
     }
     request.deadline = limit_;
@@ -37,13 +62,17 @@ QCoro::Task<ServiceReply> ServiceHttp::call(QByteArray method, QString path, QUr
         const std::shared_ptr<mx::HttpClient> http = http_;
         auto send = http->send(std::move(request));
         response = co_await tasks_.run(std::move(send));
-    } catch (const mx::MatrixException&) {
-        // The token is never part of the message.
-        throw ChatException(ChatError::network, name_ + QStringLiteral(": no answer"));
+    } catch (const mx::MatrixException& e) {
+        // The token is never part of the message: the layer's texts hold none.
+        if (!tellNoAnswer_) throw ChatException(ChatError::network, name_ + QStringLiteral(": no answer"));
+        if (e.message() == QLatin1String("Request timed out"))
+            throw ChatException(ChatError::network, name_ + QStringLiteral(": timeout"));
+        throw ChatException(ChatError::network, name_ + QStringLiteral(": ") + e.message());
     }
     ServiceReply reply;
     reply.status = response.status;
     reply.body = json::parse(response.body);
+    reply.headers = std::move(response.headers);
     co_return reply;
 }
 

@@ -6,6 +6,7 @@
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
 #include "data/service_auth.h"
+#include "matrix_client/http_client.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,17 +22,20 @@
 
 namespace tolm {
 
-namespace mx {
-class HttpClient;
-}
-
-// What came back: the status and the body when it is JSON.
+// What came back: the status, the body when it is JSON, and the headers.
 struct ServiceReply {
     int status = 0;
     std::optional<nlohmann::json> body;
+    mx::HttpHeaders headers;
 
     bool ok() const { return status >= 200 && status < 300; }
+    // "Retry-After" as whole seconds when it is 1 or more; none for a date or 0.
+    std::optional<std::chrono::milliseconds> retryAfter() const;
 };
+
+// Whether a bearer token may go to this address: https, or plain http to a
+// loopback host only (the demo's and the tests' servers).
+bool carriesTokenSafely(const QUrl& url);
 
 class ServiceHttp {
 public:
@@ -56,6 +60,11 @@ public:
     ChatException badAnswer() const;
 
     const QString& name() const { return name_; }
+    // How a request without an answer fails: "<name>: no answer", or (told)
+    // "<name>: timeout" and "<name>: " + the transport's own text.
+    void tellNoAnswer(bool told) { tellNoAnswer_ = told; }
+    // The Content-Type of JSON bodies; "application/json" unless set.
+    void setContentType(QByteArray type) { contentType_ = std::move(type); }
     // False without an HTTP client or an address: the service is not deployed.
     bool hasAddress() const { return http_ && !base_.isEmpty(); }
 
@@ -65,6 +74,8 @@ private:
     QUrl base_;
     AccessTokenSource token_;
     std::chrono::milliseconds limit_;
+    bool tellNoAnswer_ = false;
+    QByteArray contentType_ = "application/json";
     // A request may answer after its client is gone: the wait then ends in
     // TaskCancelled, so neither this nor the client's code after it runs.
     TaskScope tasks_;

@@ -21,6 +21,9 @@ struct ServiceSettings {
     // The push gateway's notify address (ending in /_matrix/push/v1/notify),
     // which the home server must reach; without it no pusher is registered.
     QUrl pushGatewayUrl;
+    // The public web translation endpoint's whole address, asked before the
+    // service's own route; empty: that step is skipped.
+    QUrl publicTranslateUri;
 
     bool operator==(const ServiceSettings&) const = default;
 

@@ -87,6 +87,29 @@ TEST(HostSettingsTest, TheMapTileHostIsASettingWithTheTileServerByDefault) {
     }
 }
 
+TEST(HostSettingsTest, ThePublicTranslationHostIsASettingWithGooglesByDefault) {
+    const QUrl google(QStringLiteral("https://translate.googleapis.com"));
+    const struct {
+        const char* name;
+        std::optional<QByteArray> file;
+        QProcessEnvironment environment;
+        QUrl host;
+        int problems;
+    } cases[] = {
+        {"none", std::nullopt, QProcessEnvironment(), google, 0},
+        {"file", QByteArray(R"({"translate_host": "https://tr.example.org"})"), QProcessEnvironment(),
+         QUrl(QStringLiteral("https://tr.example.org")), 0},
+        {"environment over file", QByteArray(R"({"translate_host": "https://tr.example.org"})"),
+         env({{"TOLM_TRANSLATE_HOST", "http://127.0.0.1:8125"}}), QUrl(QStringLiteral("http://127.0.0.1:8125")), 0},
+        {"not a base address", std::nullopt, env({{"TOLM_TRANSLATE_HOST", "https://x.org/?q=1"}}), google, 1},
+    };
+    for (const auto& c : cases) {
+        const auto read = readHostSettings(built(), c.file, c.environment);
+        EXPECT_EQ(read.hosts.translateHost, c.host) << c.name;
+        EXPECT_EQ(read.problems.size(), c.problems) << c.name;
+    }
+}
+
 TEST(HostSettingsTest, NoFileAndNoVariablesGiveTheBuildsHosts) {
     const auto read = readHostSettings(built(), std::nullopt, QProcessEnvironment());
     EXPECT_EQ(read.hosts, built());

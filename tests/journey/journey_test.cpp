@@ -2630,6 +2630,94 @@ TEST_F(Journey, PlaysAVoiceNoteThatTheSystemMediaControlsShow) {
     ASSERT_FALSE(walk->app->ended()) << "the program has ended";
 }
 
+// Ivan's Russian greeting, translated from the message menu: the sheet
+// shows the English text the demo's translation service gives.
+TEST_F(Journey, TranslatesAMessage) {
+    needHome();
+    // His chat is on the Telegram tab, which shows once the bridged chats came.
+    WAIT_FOR([] {
+        auto* screen = listScreen();
+        if (!screen || !screen->filterTabs()) return false;
+        for (const chatlist::FolderTab& t : screen->filterTabs()->tabs())
+            if (t.title == QStringLiteral("Telegram")) return true;
+        return false;
+    }(), 60s, "the Telegram tab");
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("tab-ivan"));
+    ASSERT_TRUE(openChat(QStringLiteral("Ivan (Telegram)"))) << failureContext(QStringLiteral("open-ivan"));
+    const QString text = QString::fromUtf8("Привет! Как дела?");
+    // The greeting is the chat's first message: up to it, and into view.
+    auto greetingInView = [&] {
+        MessageListView* list = messageList();
+        if (!list) return false;
+        QScrollBar* bar = list->verticalScrollBar();
+        const auto b = bubbleWith(text, false);
+        const auto rect = b ? list->rowRect(b->id) : std::nullopt;
+        if (!rect) {
+            bar->setValue(bar->minimum());
+            return false;
+        }
+        if (list->viewport()->rect().contains(rect->center().toPoint())) return true;
+        bar->setValue(bar->value() + int(rect->center().y()) - list->viewport()->height() / 2);
+        return false;
+    };
+    WAIT_FOR(greetingInView(), 20s, "Ivan's greeting in view");
+    const MenuPick translate = pickFromMenu([&] { openBubbleMenu(messageList(), *bubbleWith(text, false)); },
+                                            english().text("msgActionTranslate"));
+    ASSERT_TRUE(translate.picked) << "menu: " << translate.items.join(u'|').toStdString();
+    WAIT_FOR(shown(QStringLiteral("translation-text")), 20s, "the translation in its sheet");
+    EXPECT_EQ(textOf(shown(QStringLiteral("translation-text"))), QStringLiteral("Hi! How are you?"));
+    EXPECT_EQ(textOf(shown(QStringLiteral("translation-languages"))), QStringLiteral("Russian → English"));
+    savePictures(QStringLiteral("translation-sheet"));
+    click(shown(QStringLiteral("translation-close")));
+    WAIT_FOR(!shown(QStringLiteral("translation-sheet")), 10s, "the sheet closed");
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+}
+
+// Boris's voice note in the trip, transcribed from its button: the partial
+// words show under it first, then the whole transcript.
+TEST_F(Journey, TranscribesAVoiceNote) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Weekend trip"))) << failureContext(QStringLiteral("open-trip-transcribe"));
+    auto note = [] {
+        for (const PaintedBubble& b : paintedBubbles(messageList()))
+            if (b.kind == MessageKind::voice && !b.mine && b.parts.count(QStringLiteral("voice-transcribe")))
+                return std::optional(b);
+        return std::optional<PaintedBubble>();
+    };
+    WAIT_FOR([&] {
+        if (note()) return true;
+        if (MessageListView* list = messageList()) list->verticalScrollBar()->setValue(list->verticalScrollBar()->minimum());
+        return false;
+    }(), 30s, "a voice note with its transcribe button");
+    const QString id = note()->id;
+    auto buttonInView = [&]() -> std::optional<QPoint> {
+        MessageListView* list = messageList();
+        const auto button = list->partRect(id, QStringLiteral("voice-transcribe"));
+        if (!button) return std::nullopt;
+        const QPoint at = button->center().toPoint();
+        if (list->viewport()->rect().contains(at)) return at;
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->value() + at.y() - list->viewport()->height() / 2);
+        return std::nullopt;
+    };
+    std::optional<QPoint> at;
+    WAIT_FOR((at = buttonInView()), 10s, "the transcribe button in view");
+    clickAt(messageList()->viewport(), *at);
+    auto transcript = [&]() -> std::optional<QString> {
+        MessageListView* list = messageList();
+        for (const PaintedBubble& b : paintedBubbles(list))
+            if (b.id == id && b.parts.count(QStringLiteral("transcription-text")))
+                if (const bubble::MessageRow* row = list->messageRowAt(b.row)) return row->transcriptText();
+        return std::nullopt;
+    };
+    const QString whole = QStringLiteral("Hi! Here is the plan for the weekend trip: we leave on Saturday at nine, "
+                                         "bring warm clothes.");
+    WAIT_FOR(transcript() == std::optional<QString>(whole), 30s, "the whole transcript under the voice note");
+    savePictures(QStringLiteral("voice-transcript"));
+    clickAt(messageList()->viewport(), *buttonInView());
+    WAIT_FOR(!transcript(), 10s, "the transcript closed again");
+}
+
 // Boris's voice note in the trip plays from its play disc; the player bar
 // floats over the chat while it plays and stands
 // docked under the chat list's top bar, where it pauses and resumes the

@@ -81,6 +81,7 @@ struct ServiceRig {
         settings.chatHost = chatHost.isEmpty() ? hs.baseUrl() : chatHost;
         settings.partUploadUri = partUploadUri;
         settings.pushGatewayUrl = pushGatewayUrl;
+        settings.publicTranslateUri = publicTranslateUri;
         auto assembly = std::make_unique<matrix_service::Assembly>(
             client, cache(), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")}, media(),
             std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
@@ -168,6 +169,8 @@ struct ServiceRig {
     QUrl pushGatewayUrl;
     // The chat host the next make() uses (the fake bridges'); empty: the test server.
     QUrl chatHost;
+    // The public translation endpoint the next make() uses; empty: none.
+    QUrl publicTranslateUri;
     int syncs = 0;
     Subscription watch;
     TaskScope tasks;  // the operations finish() waits for

@@ -13,7 +13,7 @@ import threading
 import time
 import urllib.parse
 
-from . import agent_api, instagram, service_api, telegram, telegram_calls, whatsapp
+from . import agent_api, instagram, service_api, telegram, telegram_calls, translate_api, whatsapp
 from .matrix import Homeserver, MatrixError
 from .portals import Portals
 from .state import Store, login_record, NETWORKS
@@ -129,6 +129,7 @@ class Fake:
             "whatsapp_hold_status": 504,
             "max_logins": 5,
             "bot_wait_ms": 3000,       # how long the bridge waits for a bot's answer to a key
+            "transcribe_partials": 1,  # partial transcripts before the final one (-1: never final)
         }
 
     # ---- record
@@ -176,6 +177,7 @@ class Fake:
             with self.lock:
                 self.requests.clear()
                 self.injections.clear()
+            translate_api.reset()
             self.store.reset(logins=bool(body.get("logins", False)))
             return Reply(200, {})
         if path == "/_fake/config" and method == "POST":
@@ -325,6 +327,8 @@ def handler_class(fake):
 
             if path.startswith("/_fake/"):
                 return self.handle_control(path, query, body)
+            if path == translate_api.PUBLIC_PATH:  # an outside service: no token is checked or wanted
+                return self.handle_public_translate(query)
 
             network = None
             under = None
@@ -378,7 +382,7 @@ def handler_class(fake):
                         entry["status"] = 200
                     return
                 try:
-                    reply = service_api.handle(fake, req) or unrecognized()
+                    reply = service_api.handle(fake, req) or translate_api.handle(fake, req) or unrecognized()
                 except MatrixError as e:  # the home server refused what the fake asked for the user
                     reply = error(502, "M_UNKNOWN", f"home server: {e.status} {e.errcode}")
                 except Exception as e:
@@ -501,6 +505,20 @@ def handler_class(fake):
                     time.sleep(min(left, 0.05))
 
         # ---- control
+
+        def handle_public_translate(self, query):
+            headers = {k.lower(): ("***" if k.lower() in SECRET_HEADERS else v) for k, v in self.headers.items()}
+            if self.headers.get("Authorization") is not None:
+                headers["authorization"] = "***"
+            entry = fake.record({"method": self.command, "path": translate_api.PUBLIC_PATH,
+                                 "query": [list(p) for p in query], "headers": headers, "body": None,
+                                 "time": time.time()})
+            injection = fake.injection_for(self.command, translate_api.PUBLIC_PATH, None)
+            if injection is not None:
+                entry["injected"] = injection.id
+                if self.play(injection.rule, entry):
+                    return
+            self.send_reply(translate_api.public(fake, query), entry)
 
         def handle_control(self, path, query, body):
             given = self.headers.get("Authorization", "")

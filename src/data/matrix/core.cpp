@@ -192,11 +192,12 @@ HttpAgentService& Core::agent() {
 }
 
 TranslationClient& Core::translation() {
-    return clients_->get(clients_->translation, false, clients_->token);
+    return clients_->get(clients_->translation, false, clients_->token, client_->httpClient(), apiV1(settings_),
+                         settings_.publicTranslateUri);
 }
 
 TranscriptionClient& Core::transcription() {
-    return clients_->get(clients_->transcription, false, clients_->token);
+    return clients_->get(clients_->transcription, false, clients_->token, client_->httpClient(), apiV1(settings_));
 }
 
 int Core::clientsMade() const {

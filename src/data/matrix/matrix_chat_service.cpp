@@ -51,7 +51,8 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
       scheduled(core, client, &sending), search(core, client), networkLogins(core, client, chatList),
       telegramFolderLists(core, client), telegramBots(core, client),
-      stories(core, client, std::move(goesDirect)), telegramCalls(core, client) {
+      stories(core, client, std::move(goesDirect)), telegramCalls(core, client),
+      translations(core, client), transcripts(core, client) {
     core.sendChangesTo(&chatList);
     // The Instagram web login's loopback proxy, over the byte tunnel on the chat host.
     networkLogins.setProxyMaker([](NetworkLogins::TunnelAccess access) {
@@ -129,6 +130,8 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, std::un
     answers.telegramFolderLists = &parts.telegramFolderLists;
     answers.telegramBots = &parts.telegramBots;
     answers.telegramStories = &parts.stories;
+    answers.translation = &parts.translations;
+    answers.transcription = &parts.transcripts;
     answerWith(answers);
 }
 

@@ -27,6 +27,7 @@
 #include "data/matrix/search.h"
 #include "data/matrix/session.h"
 #include "data/matrix/shared_media.h"
+#include "data/matrix/speech_parts.h"
 #include "data/matrix/stories.h"
 #include "data/matrix/stickers.h"
 #include "data/matrix/telegram_bot_chats.h"
@@ -83,6 +84,8 @@ struct Parts {
     TelegramBotChats telegramBots;
     Stories stories;
     TelegramCalls telegramCalls;
+    Translations translations;
+    Transcripts transcripts;
 };
 
 // The core and the parts one service is assembled from. A service owns its

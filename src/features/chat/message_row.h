@@ -283,6 +283,8 @@ public:
         std::optional<QString> text;
         bool operator==(const LaidTranscript&) const = default;
     };
+    // The transcript text the row was laid out with; none while hidden.
+    const std::optional<QString>& transcriptText() const { return laidTranscript_.text; }
 
 private:
     // build() lays the row out: a line, a sticker, or a bubble whose parts

@@ -13,6 +13,7 @@
 #include "features/location/location_screens.h"
 #include "features/conversation/chat_bots.h"
 #include "features/conversation/chat_jumps.h"
+#include "features/conversation/translation_controller.h"
 #include "features/input/forward_box.h"
 #include "features/input/inline_bot_query.h"
 #include "features/media/animated_emoji.h"
@@ -136,6 +137,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.mutes = groupRef<MuteOps>(service, &ChatService::mutes);
     uses.scheduled = groupRef<ScheduledOps>(service, &ChatService::scheduled);
     uses.translation = groupRef<TranslationOps>(service, &ChatService::translation);
+    uses.chatLanguages = container.read(chatLanguagesProvider);
     uses.directory = groupRef<DirectoryOps>(service, &ChatService::directory);
     uses.stickerOps = groupRef<StickerOps>(service, &ChatService::stickers);
     uses.stickerCatalogs = groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs);

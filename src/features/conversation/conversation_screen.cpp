@@ -131,6 +131,7 @@
 #include "features/conversation/conversation_polls.h"
 #include "features/polls/poll_sections.h"
 #include "features/conversation/conversation_translation.h"
+#include "features/conversation/translation_controller.h"
 #include "features/input/forward_box.h"
 #include "features/stickers/gif_page.h"
 #include "features/stickers/pack_sheet.h"
@@ -251,6 +252,12 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     reactionUses.summary = [this] { return summary_; };
     reactionUses.quickReaction = [this] { return uses_.settings().quickReaction; };
     reactions_ = std::make_unique<ConversationReactions>(std::move(reactionUses));
+    TranslationController::Uses translationUses;
+    translationUses.translation = uses_.translation;
+    translationUses.languages = uses_.chatLanguages;
+    translationUses.translateTo = [this] { return uses_.settings().translateTo; };
+    translationUses.messageTextSize = [this] { return uses_.settings().messageTextSize; };
+    translator_ = std::make_unique<TranslationController>(std::move(translationUses), this, chatId_);
     buildMenu();
     buildHandOff();
     buildBots();
@@ -477,7 +484,7 @@ void ConversationScreen::buildMenu() {
         const auto barPins = pins_->shownPins();
         return std::any_of(barPins.begin(), barPins.end(), [&](const ChatMessagePtr& p) { return p->id == eventId; });
     };
-    uses.canTranslate = [this] { return uses_.translation.offered(ChatGroup::translation); };
+    uses.canTranslate = [this] { return translator_->offered(); };
     uses.canRetractVote = [this](const ChatMessage& message) { return polls_ && polls_->canRetract(message); };
     uses.stickerFavorite = [this](const ChatMessagePtr& message) -> std::optional<bool> {
         return stickerFavorites_ ? stickerFavorites_->isFavorite(message->sticker) : std::nullopt;
@@ -905,9 +912,13 @@ void ConversationScreen::wireComposer() {
     };
     input_->onSchedule = [this](QString text) { return schedule(std::move(text)); };
     // Translating the draft is offered only where the service translates.
-    if (uses_.translation.offered(ChatGroup::translation))
+    if (translator_->offered())
         input_->onTranslate = [this](QString text) { return translateDraft(std::move(text)); };
-    input_->draftLanguage = uses_.settings().translateTo;
+    input_->draftLanguage = translator_->draftLanguage();
+    // A language found for this chat later becomes the draft's.
+    if (uses_.chatLanguages)
+        draftLanguageWatch_ = uses_.chatLanguages->listen(
+            [this](const ChatLanguages::Languages&) { input_->draftLanguage = translator_->draftLanguage(); });
     input_->translateHintsShown = [this] { return uses_.settings().translateHintsShown; };
     input_->setTranslateHintsShown = [this](int n) { uses_.settingsControl->setTranslateHintsShown(n); };
     input_->loadLinkPreview = [this](QString url) { return uses_.historyMarks->linkPreview(std::move(url)); };
@@ -1679,11 +1690,7 @@ QCoro::Task<void> ConversationScreen::saveToDevice(ChatMessagePtr message) {
 }
 
 QCoro::Task<void> ConversationScreen::translate(ChatMessagePtr message) {
-    const AppLocalizations l10n = AppLocalizations::of(this);
-    TranslationAsk ask;
-    ask.text = message->text;
-    ask.languageCode = l10n.localeName();
-    co_await showTranslationSheet(this, uses_.translation, tasks_, [](const Translation&) {}, ask);
+    co_await translator_->translateMessage(std::move(message));
 }
 
 QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr> messages) {
@@ -3149,14 +3156,7 @@ QCoro::Task<bool> ConversationScreen::schedule(QString text) {
 }
 
 QCoro::Task<std::optional<QString>> ConversationScreen::translateDraft(QString text) {
-    const QString to = uses_.settings().translateTo;
-    try {
-        const Translation done = co_await tasks_.run(uses_.translation->translate(text, to));
-        co_return done.text;
-    } catch (const ChatException& e) {
-        showChatError(this, e);
-        co_return std::nullopt;
-    }
+    co_return co_await translator_->translateDraft(std::move(text));
 }
 
 // ---- usernames

@@ -131,6 +131,8 @@ class BotStartBar;
 class BotChatCommands;
 class ConversationPolls;
 class ConversationComments;
+class ChatLanguages;
+class TranslationController;
 class ConversationPlaces;
 class ConversationCallButton;
 class ConversationTranslation;
@@ -233,6 +235,8 @@ struct ConversationUses {
     GroupRef<MuteOps> mutes;
     GroupRef<ScheduledOps> scheduled;
     GroupRef<TranslationOps> translation;
+    // The languages found per chat for translating drafts; none: the setting alone.
+    std::shared_ptr<ChatLanguages> chatLanguages;
     GroupRef<DirectoryOps> directory;
     GroupRef<StickerOps> stickerOps;
     GroupRef<StickerCatalogOps> stickerCatalogs;
@@ -866,6 +870,8 @@ private:
     std::unique_ptr<ConversationPlayer> player_;  // the floating player bar
     std::unique_ptr<ConversationCallButton> callButton_;
     std::unique_ptr<ConversationTranslation> translation_;
+    std::unique_ptr<TranslationController> translator_;
+    Subscription draftLanguageWatch_;
 };
 
 } // namespace tolm

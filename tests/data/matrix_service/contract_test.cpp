@@ -30,6 +30,7 @@
 #include "data/matrix/search.h"
 #include "data/matrix/session.h"
 #include "data/matrix/shared_media.h"
+#include "data/matrix/speech_parts.h"
 #include "data/matrix/stickers.h"
 #include "data/matrix/telegram_folder_lists.h"
 #include "data/matrix/timeline.h"
@@ -183,14 +184,14 @@ const std::map<QString, QString>& answeredBy() {
         {QStringLiteral("timeline"), QStringLiteral("Timeline")},
         {QStringLiteral("media"), QStringLiteral("Media")},
         {QStringLiteral("videoStreams"), QString()},
-        {QStringLiteral("transcription"), QString()},
+        {QStringLiteral("transcription"), QStringLiteral("Transcripts")},
         {QStringLiteral("incoming"), QStringLiteral("Incoming")},
         {QStringLiteral("scheduled"), QStringLiteral("Scheduled")},
         {QStringLiteral("search"), QStringLiteral("Search")},
         {QStringLiteral("sharedMedia"), QStringLiteral("SharedMedia")},
         {QStringLiteral("stickers"), QStringLiteral("Stickers")},
         {QStringLiteral("stickerCatalogs"), QStringLiteral("Stickers")},
-        {QStringLiteral("translation"), QString()},
+        {QStringLiteral("translation"), QStringLiteral("Translations")},
     };
     return parts;
 }
@@ -235,6 +236,8 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::TelegramBotChats*>(&group)) part = QStringLiteral("TelegramBotChats");
     else if (dynamic_cast<matrix_service::Stories*>(&group)) part = QStringLiteral("Stories");
     else if (dynamic_cast<matrix_service::TelegramFolderLists*>(&group)) part = QStringLiteral("TelegramFolderLists");
+    else if (dynamic_cast<matrix_service::Translations*>(&group)) part = QStringLiteral("Translations");
+    else if (dynamic_cast<matrix_service::Transcripts*>(&group)) part = QStringLiteral("Transcripts");
     return {&group, part};
 }
 
@@ -293,14 +296,19 @@ TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {
         ASSERT_TRUE(group.has_value()) << op.name << ": its group is absent";
         EXPECT_EQ(group->part.toStdString(), expected.toStdString()) << op.name << ": its part is not handed out";
         if (!op.call) continue;
+        // The session's logout runs early and really signs out: from then on
+        // a client that reads the token rightly says so.
+        const bool signedIn = client->api().accessToken().has_value();
         const auto outcome = op.call(contract);
         // Signing out ends on threads of the client's own besides the store's:
         // real time bounds the wait; an answer ends it at once.
         spinUntil([&] { return outcome->kind != Outcome::pending; }, 10000);
         EXPECT_NE(outcome->kind, Outcome::pending) << op.name << " never ended";
         EXPECT_NE(outcome->kind, Outcome::notBuilt) << op.name << " is built but not reachable";
-        EXPECT_NE(outcome->error, std::optional<ChatError>(ChatError::signInRejected))
-            << op.name << " claims that the signed-in user is signed out";
+        if (signedIn) {
+            EXPECT_NE(outcome->error, std::optional<ChatError>(ChatError::signInRejected))
+                << op.name << " claims that the signed-in user is signed out";
+        }
     }
 }
 
