@@ -9,6 +9,7 @@
 #include "features/conversation/message_menu.h"
 #include "features/conversation/post_counters.h"
 #include "features/conversation/visible_rows_watch.h"
+#include "features/media/media_slots.h"
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/chat_pane.h"
@@ -23,6 +24,8 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -110,6 +113,9 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
     bottom->addWidget(replyStrip_);
     auto* row = new QHBoxLayout;
     row->setSpacing(int(pm.barGap));
+    attach_ = chromeIconButton(input_, "comments-attach", Glyph::attach_file);
+    connect(attach_, &QPushButton::clicked, this, [this] { tasks_.spawn(attach()); });
+    row->addWidget(attach_);
     field_ = new QLineEdit(input_);
     field_->setObjectName(QStringLiteral("comments-field"));
     field_->setFixedHeight(int(pm.inputHeight));
@@ -139,6 +145,8 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
 
     CommentsThread::Uses threadUses;
     threadUses.comments = uses_.comments;
+    threadUses.media = uses_.media;
+    threadUses.probe = uses_.probe;
     threadUses.clock = uses_.clock;
     threadUses.looking = [this] { return isVisible() && window()->isActiveWindow(); };
     threadUses.changed = [this] { redraw(); };
@@ -166,6 +174,8 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
         if (target.scope == bubble::RowScope::reply && !target.value.isEmpty()) tasks_.spawn(showQuoted(target.value));
         else if (target.scope == bubble::RowScope::reaction && !target.value.isEmpty())
             thread_->react(m->id, target.value);
+        else if (target.scope == bubble::RowScope::file && m->status == MessageStatus::sending)
+            thread_->cancelUpload(m->localId);  // the ring of a file on its way up
         else if (target.scope == bubble::RowScope::status || m->status == MessageStatus::error)
             thread_->retry(m->localId);
     });
@@ -246,6 +256,7 @@ void CommentsScreen::redraw() {
     const CommentsBlock block = t.group() && t.group()->block ? *t.group()->block : CommentsBlock::closed;
     field_->setVisible(writes);
     send_->setVisible(writes);
+    attach_->setVisible(writes && uses_.media.offered(ChatGroup::media));
     replyStrip_->setVisible(writes && t.replyTarget().has_value());
     if (t.replyTarget())
         replyText_->setText(t.replyTarget()->senderName + QStringLiteral(": ") + t.replyTarget()->text);
@@ -278,6 +289,24 @@ void CommentsScreen::sendField() {
     if (text.isEmpty() || !thread_->canSend()) return;
     field_->clear();
     thread_->send(text);
+}
+
+QCoro::Task<void> CommentsScreen::attach() {
+    if (!thread_->canSend() || !uses_.media.offered(ChatGroup::media)) co_return;
+    QList<QUrl> picked;
+    if (uses_.pickFiles) {
+        auto picking = tasks_.run(uses_.pickFiles());
+        picked = co_await std::move(picking);
+    } else {
+        picked = QFileDialog::getOpenFileUrls(this);
+    }
+    for (const QUrl& url : picked) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        // No width from the picker: a picture chosen here goes as a file.
+        auto sending = tasks_.run(thread_->sendPath(path, QFileInfo(path).fileName(), std::nullopt));
+        co_await std::move(sending);
+    }
 }
 
 void CommentsScreen::leave() {
@@ -392,7 +421,9 @@ void openPostComments(QWidget* from, ProviderContainer& container, const Section
     if (service) {
         uses.comments = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
         uses.timeline = groupRef<TimelineOps>(service, &ChatService::timeline);
+        uses.media = groupRef<MediaOps>(service, &ChatService::media);
     }
+    uses.probe = container.read(mediaProbeProvider);
     uses.clock = container.read(clockProvider);
     const QString chatId = section.id;
     if (PageStack* stack = PageStack::of(from)) {

@@ -8,20 +8,24 @@
 // mark sends it again. The page reads and writes only through its thread.
 // Element keys: "comments-screen", "comments-back", "comments-title",
 // "comments-list", "comments-loading", "comments-failed", "comments-input",
-// "comments-field", "comments-send", "comments-reply", "comments-reply-close",
+// "comments-attach", "comments-field", "comments-send", "comments-reply", "comments-reply-close",
 // "comments-why-not", "comments-join", "comments-joining"; the menu's
 // "comment-menu-reply", "comment-menu-copy" and "comment-react-<emoji>".
 
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/group_ref.h"
+#include "data/ops/media_ops.h"
 #include "data/ops/telegram_group_ops.h"
 #include "data/ops/timeline_ops.h"
 #include "features/comments/comments_thread.h"
 
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +38,7 @@ namespace tolm {
 
 class BusyRing;
 class Clock;
+class MediaProbe;
 class MessageListView;
 class PostCountersController;
 class ProviderContainer;
@@ -47,7 +52,12 @@ public:
         GroupRef<TelegramGroupOps> comments;
         // The post itself, from the channel's messages.
         GroupRef<TimelineOps> timeline;
+        // The files of media comments go up through it.
+        GroupRef<MediaOps> media;
+        std::shared_ptr<MediaProbe> probe;
         std::shared_ptr<Clock> clock;
+        // The system's file picker (the attach button); none: the desktop's.
+        std::function<QCoro::Task<QList<QUrl>>()> pickFiles;
     };
 
     // shownIds: the messages the post shows (an album's), in order.
@@ -76,6 +86,8 @@ protected:
 private:
     void redraw();
     void sendField();
+    // The attach button: each picked local file in turn, as a file comment.
+    QCoro::Task<void> attach();
     // A tap on a quote: to the quoted comment, older pages loaded to find it.
     QCoro::Task<void> showQuoted(QString messageId);
     void leave();
@@ -100,6 +112,7 @@ private:
     QLabel* replyText_ = nullptr;
     QLineEdit* field_ = nullptr;
     QPushButton* send_ = nullptr;
+    QPushButton* attach_ = nullptr;
     QLabel* whyNot_ = nullptr;
     QPushButton* join_ = nullptr;
     BusyRing* joining_ = nullptr;
