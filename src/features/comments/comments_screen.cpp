@@ -9,6 +9,7 @@
 #include "features/conversation/message_menu.h"
 #include "features/conversation/post_counters.h"
 #include "features/conversation/visible_rows_watch.h"
+#include "features/input/record_controller.h"
 #include "features/media/media_slots.h"
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
@@ -123,6 +124,10 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
     field_->setTextMargins(int(pm.whyNotPad), 0, int(pm.whyNotPad), 0);
     connect(field_, &QLineEdit::returnPressed, this, [this] { sendField(); });
     row->addWidget(field_, 1);
+    voice_ = chromeIconButton(input_, "comments-voice", Glyph::mic);
+    connect(voice_, &QPushButton::pressed, this, [this] { tasks_.spawn(startVoice()); });
+    connect(voice_, &QPushButton::released, this, [this] { tasks_.spawn(stopVoice()); });
+    row->addWidget(voice_);
     send_ = chromeIconButton(input_, "comments-send", Glyph::send);
     connect(send_, &QPushButton::clicked, this, [this] { sendField(); });
     row->addWidget(send_);
@@ -216,6 +221,8 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
 }
 
 CommentsScreen::~CommentsScreen() {
+    // A recording the page leaves is ended by the recorders, unseen.
+    if (recording_ && recorders_) recorders_->dropVoice();
     viewsWatch_.reset();
     if (views_) list_->setPostViews({});
 }
@@ -257,6 +264,7 @@ void CommentsScreen::redraw() {
     field_->setVisible(writes);
     send_->setVisible(writes);
     attach_->setVisible(writes && uses_.media.offered(ChatGroup::media));
+    voice_->setVisible(writes && uses_.media.offered(ChatGroup::media) && uses_.recorders);
     replyStrip_->setVisible(writes && t.replyTarget().has_value());
     if (t.replyTarget())
         replyText_->setText(t.replyTarget()->senderName + QStringLiteral(": ") + t.replyTarget()->text);
@@ -307,6 +315,45 @@ QCoro::Task<void> CommentsScreen::attach() {
         auto sending = tasks_.run(thread_->sendPath(path, QFileInfo(path).fileName(), std::nullopt));
         co_await std::move(sending);
     }
+}
+
+QCoro::Task<void> CommentsScreen::startVoice() {
+    voiceHeld_ = true;
+    if (recording_ || !uses_.recorders || !thread_->canSend()) co_return;
+    if (!recorders_) recorders_ = uses_.recorders();
+    if (!recorders_) co_return;
+    VoiceStart answer = VoiceStart::denied;
+    try {
+        auto starting = tasks_.run(recorders_->voice().start());
+        answer = co_await std::move(starting);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        answer = VoiceStart::denied;  // as the composer takes it
+    }
+    if (answer != VoiceStart::started) {
+        if (answer != VoiceStart::granted) showChatError(this, ChatException(ChatError::unknown));
+        co_return;
+    }
+    recording_ = true;
+    // Let go while the recorder started: the note ends now.
+    if (!voiceHeld_) co_await stopVoice();
+}
+
+QCoro::Task<void> CommentsScreen::stopVoice() {
+    voiceHeld_ = false;
+    if (!recording_ || !recorders_) co_return;
+    recording_ = false;
+    auto stopping = tasks_.run(recorders_->voice().stop());
+    const std::optional<VoiceRecording> recording = co_await std::move(stopping);
+    if (!recording || recording->duration < RecordController::kShortest) {
+        if (recording) {
+            auto discarding = tasks_.run(recorders_->voice().discard(*recording));
+            co_await std::move(discarding);
+        }
+        co_return;
+    }
+    thread_->sendVoice(*recording);
 }
 
 void CommentsScreen::leave() {
@@ -424,6 +471,7 @@ void openPostComments(QWidget* from, ProviderContainer& container, const Section
         uses.media = groupRef<MediaOps>(service, &ChatService::media);
     }
     uses.probe = container.read(mediaProbeProvider);
+    uses.recorders = recordUsesOf(container).recorders;
     uses.clock = container.read(clockProvider);
     const QString chatId = section.id;
     if (PageStack* stack = PageStack::of(from)) {

@@ -8,7 +8,7 @@
 // mark sends it again. The page reads and writes only through its thread.
 // Element keys: "comments-screen", "comments-back", "comments-title",
 // "comments-list", "comments-loading", "comments-failed", "comments-input",
-// "comments-attach", "comments-field", "comments-send", "comments-reply", "comments-reply-close",
+// "comments-attach", "comments-field", "comments-voice", "comments-send", "comments-reply", "comments-reply-close",
 // "comments-why-not", "comments-join", "comments-joining"; the menu's
 // "comment-menu-reply", "comment-menu-copy" and "comment-react-<emoji>".
 
@@ -39,6 +39,7 @@ namespace tolm {
 class BusyRing;
 class Clock;
 class MediaProbe;
+class Recorders;
 class MessageListView;
 class PostCountersController;
 class ProviderContainer;
@@ -58,6 +59,9 @@ public:
         std::shared_ptr<Clock> clock;
         // The system's file picker (the attach button); none: the desktop's.
         std::function<QCoro::Task<QList<QUrl>>()> pickFiles;
+        // The microphone (the voice button, held to record); read at the
+        // first recording. None: no voice button.
+        std::function<std::shared_ptr<Recorders>()> recorders;
     };
 
     // shownIds: the messages the post shows (an album's), in order.
@@ -88,6 +92,9 @@ private:
     void sendField();
     // The attach button: each picked local file in turn, as a file comment.
     QCoro::Task<void> attach();
+    // The voice button held down records; let go, the note is sent.
+    QCoro::Task<void> startVoice();
+    QCoro::Task<void> stopVoice();
     // A tap on a quote: to the quoted comment, older pages loaded to find it.
     QCoro::Task<void> showQuoted(QString messageId);
     void leave();
@@ -113,6 +120,10 @@ private:
     QLineEdit* field_ = nullptr;
     QPushButton* send_ = nullptr;
     QPushButton* attach_ = nullptr;
+    QPushButton* voice_ = nullptr;
+    std::shared_ptr<Recorders> recorders_;
+    bool voiceHeld_ = false;    // the button is down
+    bool recording_ = false;    // the recorder runs
     QLabel* whyNot_ = nullptr;
     QPushButton* join_ = nullptr;
     BusyRing* joining_ = nullptr;
