@@ -306,7 +306,7 @@ TEST(CommentsMediaTest, ALocalFileIsSentByItsKind) {
         {"clip.mp4", std::nullopt, true, 320, CommentMediaKind::photo, "video/mp4", 320, std::nullopt},
         {"notes.pdf", QStringLiteral("application/pdf"), false, std::nullopt, CommentMediaKind::file,
          "application/pdf", std::nullopt, std::nullopt},
-        {"README", std::nullopt, false, std::nullopt, CommentMediaKind::file, "application/octet-stream",
+        {"blob.zzq9", std::nullopt, false, std::nullopt, CommentMediaKind::file, "application/octet-stream",
          std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {

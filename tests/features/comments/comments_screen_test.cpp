@@ -9,6 +9,7 @@
 #include "features/chat/message_list.h"
 #include "features/conversation/post_counters.h"
 #include "features/input/record_controller.h"
+#include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/not_built.h"
@@ -118,7 +119,7 @@ public:
     }
     void cancelUpload(QString uploadId) override {
         uploadsCancelled.push_back(uploadId);
-        const test::Gate gate = uploadGates[uploadId];
+        test::Gate gate = uploadGates[uploadId];
         gate.open();
     }
     QCoro::Task<std::vector<Reaction>> telegramReactComment(QString, QString, std::int64_t,
@@ -369,7 +370,14 @@ TEST(CommentsScreenTest, TheAttachButtonSendsEachPickedFileAndItsRingCancelsTheU
     Q_EMIT list->tapped(at, ring);
     test::settle();
     EXPECT_EQ(rig.bridge->uploadsCancelled, std::vector<QString>{first});
-    EXPECT_EQ(rowOf(first), -1);
+    // The row leaves the page's rows (on screen it fades out on the ticker).
+    const auto listed = [&rig](const QString& localId) {
+        for (const ChatMessagePtr& m : rig.screen->thread().messages(AppLocalizations::forRussian(false), {}))
+            if (m->localId == localId) return true;
+        return false;
+    };
+    EXPECT_FALSE(listed(first));
+    EXPECT_TRUE(listed(rig.bridge->uploadProgress[1].first));
     // The next file goes up now.
     EXPECT_EQ(rig.bridge->uploadsStarted, (std::vector<QString>{QStringLiteral("notes.pdf"), QStringLiteral("sea.png")}));
     EXPECT_TRUE(rig.bridge->sentTexts.empty());
