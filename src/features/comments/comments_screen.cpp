@@ -279,6 +279,9 @@ void CommentsScreen::redraw() {
         rows_ = t.messages(l10n, postRows());
         list_->setMessages(rows_, RowChanges::everything(rows_.size()),
                            uses_.clock ? uses_.clock->now() : QDateTime::currentDateTime());
+        // The user's own new comment is shown where it lands, at the bottom.
+        if (t.pending().size() > pendingShown_) list_->scrollToBottom();
+        pendingShown_ = t.pending().size();
     }
     update();
 }

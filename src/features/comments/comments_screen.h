@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -124,6 +125,7 @@ private:
     std::shared_ptr<Recorders> recorders_;
     bool voiceHeld_ = false;    // the button is down
     bool recording_ = false;    // the recorder runs
+    std::size_t pendingShown_ = 0;  // comments on their way at the last drawing
     QLabel* whyNot_ = nullptr;
     QPushButton* join_ = nullptr;
     BusyRing* joining_ = nullptr;
