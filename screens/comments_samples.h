@@ -8,6 +8,8 @@
 #include "support/not_built.h"
 #include "features/comments/comments_screen.h"
 
+#include "support/gate.h"
+
 #include <coroutine>
 
 namespace tolm::screens {
@@ -18,9 +20,15 @@ public:
         Answers answers;
         answers.telegramGroups = this;
         answerWith(answers);
+        firstPage.open();
     }
+    // Holds the first page until opened (a comment sent meanwhile stands
+    // with the first rows); open unless a sample closes it.
+    test::Gate firstPage;
     QCoro::Task<CommentsPage> telegramComments(QString, QString, std::optional<std::int64_t>,
                                                std::optional<std::int64_t>) override {
+        const test::Gate held = firstPage;
+        co_await held;
         CommentsPage page;
         page.group = CommentsGroup{QStringLiteral("-1002000000001"), true, std::nullopt};
         const struct {
@@ -106,7 +114,9 @@ namespace tolm::screens {
 // The same page with a photo comment on its way up, its caption under it.
 inline QWidget* postCommentsPendingPhotoSample(QWidget* parent) {
     CommentsScreen::Uses uses;
-    uses.comments = groupRef<TelegramGroupOps>(std::make_shared<SampleDiscussion>(), &ChatService::telegramGroups);
+    auto discussion = std::make_shared<SampleDiscussion>();
+    discussion->firstPage = test::Gate();
+    uses.comments = groupRef<TelegramGroupOps>(discussion, &ChatService::telegramGroups);
     uses.timeline = groupRef<TimelineOps>(std::make_shared<SampleChannel>(), &ChatService::timeline);
     uses.media = groupRef<MediaOps>(std::make_shared<SampleUploads>(), &ChatService::media);
     uses.clock = std::make_shared<StillClock>();
@@ -120,6 +130,7 @@ inline QWidget* postCommentsPendingPhotoSample(QWidget* parent) {
     photo.height = 1200;
     photo.caption = QStringLiteral("The view from the release party");
     screen->thread().sendFile(photo, CommentMediaKind::photo);
+    discussion->firstPage.open();
     return screen;
 }
 
