@@ -2407,6 +2407,26 @@ TEST_F(Journey, PressesTheDemoBotsKeyAndSendsItACommandAndAnInlineResult) {
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }
 
+namespace {
+
+// The middle of the comments button under the post with that text, in the
+// list's viewport; none while the post is not laid out.
+std::optional<QPointF> commentsButtonOf(MessageListView* list, const QString& postText) {
+    list->contentHeight();
+    for (std::size_t i = 0; i < list->rowCount(); ++i) {
+        const bubble::MessageRow* row = list->messageRowAt(i);
+        if (!row || row->message().text != postText || !row->layout().has(QStringLiteral("comments-button")))
+            continue;
+        const auto box = list->rowRect(row->message().id);
+        if (!box) return std::nullopt;
+        const QRectF rect = row->layout().rect(QStringLiteral("comments-button"));
+        return QPointF(rect.center().x(), box->top() + rect.center().y());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 // A channel post shows its comments under the bubble; a click opens the
 // post's comments, where a comment sent shows at once and counts in the title.
 TEST_F(Journey, OpensAChannelPostsCommentsAndSendsOne) {
@@ -2425,19 +2445,7 @@ TEST_F(Journey, OpensAChannelPostsCommentsAndSendsOne) {
     MessageListView* list = messageList();
     ASSERT_NE(list, nullptr);
     const QString postText = QStringLiteral("Tolm 1.2 is out: comments under channel posts.");
-    const auto buttonPoint = [&]() -> std::optional<QPointF> {
-        list->contentHeight();
-        for (std::size_t i = 0; i < list->rowCount(); ++i) {
-            const bubble::MessageRow* row = list->messageRowAt(i);
-            if (!row || row->message().text != postText || !row->layout().has(QStringLiteral("comments-button")))
-                continue;
-            const auto box = list->rowRect(row->message().id);
-            if (!box) return std::nullopt;
-            const QRectF rect = row->layout().rect(QStringLiteral("comments-button"));
-            return QPointF(rect.center().x(), box->top() + rect.center().y());
-        }
-        return std::nullopt;
-    };
+    const auto buttonPoint = [&] { return commentsButtonOf(list, postText); };
     WAIT_FOR(buttonPoint().has_value(), 30s, "the comments button under the post");
     savePictures(QStringLiteral("channel-comments-button"));
     clickAt(list->viewport(), *buttonPoint());
@@ -2482,19 +2490,7 @@ TEST_F(Journey, CommentsWithAFile) {
     MessageListView* list = messageList();
     ASSERT_NE(list, nullptr);
     const QString postText = QStringLiteral("Tolm 1.2 is out: comments under channel posts.");
-    const auto buttonPoint = [&]() -> std::optional<QPointF> {
-        list->contentHeight();
-        for (std::size_t i = 0; i < list->rowCount(); ++i) {
-            const bubble::MessageRow* row = list->messageRowAt(i);
-            if (!row || row->message().text != postText || !row->layout().has(QStringLiteral("comments-button")))
-                continue;
-            const auto box = list->rowRect(row->message().id);
-            if (!box) return std::nullopt;
-            const QRectF rect = row->layout().rect(QStringLiteral("comments-button"));
-            return QPointF(rect.center().x(), box->top() + rect.center().y());
-        }
-        return std::nullopt;
-    };
+    const auto buttonPoint = [&] { return commentsButtonOf(list, postText); };
     WAIT_FOR(buttonPoint().has_value(), 30s, "the comments button under the post");
     clickAt(list->viewport(), *buttonPoint());
     WAIT_FOR(shownAs<MessageListView>(QStringLiteral("comments-list")) && shown(QStringLiteral("comments-attach")), 20s,
