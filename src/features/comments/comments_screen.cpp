@@ -335,7 +335,9 @@ QCoro::Task<void> CommentsScreen::startVoice() {
         answer = VoiceStart::denied;  // as the composer takes it
     }
     if (answer != VoiceStart::started) {
-        if (answer != VoiceStart::granted) showChatError(this, ChatException(ChatError::unknown));
+        // As the chat's composer tells it: hold again once allowed, else no microphone.
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        showSnack(this, l10n.text(answer == VoiceStart::granted ? "recordHoldVoice" : "recordNoMicrophone"));
         co_return;
     }
     recording_ = true;

@@ -15,6 +15,7 @@
 #include "support/not_built.h"
 #include "support/settle.h"
 #include "widgets/popup_menu.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ class CommentsVoice final : public VoiceRecorder {
 public:
     QCoro::Task<VoiceStart> start() override {
         ++starts;
-        co_return VoiceStart::started;
+        co_return answer;
     }
     QCoro::Task<void> pause() override { co_return; }
     QCoro::Task<void> resume() override { co_return; }
@@ -154,6 +155,7 @@ public:
     std::vector<int> waveformSoFar() const override { return {}; }
     QCoro::Task<void> openSettings() override { co_return; }
     int starts = 0;
+    VoiceStart answer = VoiceStart::started;
     std::chrono::microseconds length{2'000'000};
     std::vector<QString> discarded;
     EventStream<double> levels;
@@ -421,6 +423,15 @@ TEST(CommentsScreenTest, HoldingTheVoiceButtonRecordsANoteThatGoesAsAVoiceCommen
     EXPECT_EQ(rig.screen->thread().pending().size(), 1u);
     rig.bridge->cancelUpload(rig.bridge->uploadProgress[0].first);
     test::settle();
+
+    // No microphone: told so, nothing recorded.
+    rig.voice->answer = VoiceStart::denied;
+    QTest::mousePress(mic, Qt::LeftButton);
+    test::settle();
+    QTest::mouseRelease(mic, Qt::LeftButton);
+    test::settle();
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), std::optional<QString>(QStringLiteral("No access to the microphone")));
+    EXPECT_TRUE(rig.screen->thread().pending().empty());
 }
 
 } // namespace
