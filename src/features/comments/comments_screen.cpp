@@ -349,8 +349,15 @@ QCoro::Task<void> CommentsScreen::stopVoice() {
     voiceHeld_ = false;
     if (!recording_ || !recorders_) co_return;
     recording_ = false;
-    auto stopping = tasks_.run(recorders_->voice().stop());
-    const std::optional<VoiceRecording> recording = co_await std::move(stopping);
+    std::optional<VoiceRecording> recording;
+    try {
+        auto stopping = tasks_.run(recorders_->voice().stop());
+        recording = co_await std::move(stopping);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        co_return;  // no file came; as the composer takes it
+    }
     if (!recording || recording->duration < RecordController::kShortest) {
         if (recording) {
             auto discarding = tasks_.run(recorders_->voice().discard(*recording));
