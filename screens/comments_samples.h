@@ -8,6 +8,10 @@
 #include "support/not_built.h"
 #include "features/comments/comments_screen.h"
 
+#include "support/gate.h"
+
+#include <coroutine>
+
 namespace tolm::screens {
 
 class SampleDiscussion final : public NotBuiltTelegramGroup, public NotBuiltChatService {
@@ -16,9 +20,15 @@ public:
         Answers answers;
         answers.telegramGroups = this;
         answerWith(answers);
+        firstPage.open();
     }
+    // Holds the first page until opened (a comment sent meanwhile stands
+    // with the first rows); open unless a sample closes it.
+    test::Gate firstPage;
     QCoro::Task<CommentsPage> telegramComments(QString, QString, std::optional<std::int64_t>,
                                                std::optional<std::int64_t>) override {
+        const test::Gate held = firstPage;
+        co_await held;
         CommentsPage page;
         page.group = CommentsGroup{QStringLiteral("-1002000000001"), true, std::nullopt};
         const struct {
@@ -66,6 +76,28 @@ private:
     std::shared_ptr<MessageListFeed> messages_ = std::make_shared<MessageListFeed>(messageKey);
 };
 
+// The media store of the pending photo: its upload stands at 40 %.
+class SampleUploads final : public NotBuiltMedia, public NotBuiltChatService {
+public:
+    SampleUploads() {
+        Answers answers;
+        answers.media = this;
+        answerWith(answers);
+    }
+    QCoro::Task<std::optional<QString>> uploadFile(OutgoingFile, QString, ProgressCallback onProgress) override {
+        if (onProgress) onProgress(0.4);
+        co_await never_;
+        co_return std::nullopt;
+    }
+
+private:
+    struct Never {
+        bool await_ready() const { return false; }
+        void await_suspend(std::coroutine_handle<>) const {}
+        void await_resume() const {}
+    } never_;
+};
+
 inline QWidget* postCommentsSample(QWidget* parent) {
     CommentsScreen::Uses uses;
     uses.comments = groupRef<TelegramGroupOps>(std::make_shared<SampleDiscussion>(), &ChatService::telegramGroups);
@@ -73,6 +105,33 @@ inline QWidget* postCommentsSample(QWidget* parent) {
     uses.clock = std::make_shared<StillClock>();
     return new CommentsScreen(uses, QStringLiteral("!news:vantor.chat"), QStringLiteral("$post"), 3,
                               {QStringLiteral("$post")}, parent);
+}
+
+} // namespace tolm::screens
+
+namespace tolm::screens {
+
+// The same page with a photo comment on its way up, its caption under it.
+inline QWidget* postCommentsPendingPhotoSample(QWidget* parent) {
+    CommentsScreen::Uses uses;
+    auto discussion = std::make_shared<SampleDiscussion>();
+    discussion->firstPage = test::Gate();
+    uses.comments = groupRef<TelegramGroupOps>(discussion, &ChatService::telegramGroups);
+    uses.timeline = groupRef<TimelineOps>(std::make_shared<SampleChannel>(), &ChatService::timeline);
+    uses.media = groupRef<MediaOps>(std::make_shared<SampleUploads>(), &ChatService::media);
+    uses.clock = std::make_shared<StillClock>();
+    auto* screen = new CommentsScreen(uses, QStringLiteral("!news:vantor.chat"), QStringLiteral("$post"), 3,
+                                      {QStringLiteral("$post")}, parent);
+    OutgoingFile photo;
+    photo.path = QStringLiteral("/tmp/sample/harbour.jpg");
+    photo.name = QStringLiteral("harbour.jpg");
+    photo.mimeType = QStringLiteral("image/jpeg");
+    photo.width = 1600;
+    photo.height = 1200;
+    photo.caption = QStringLiteral("The view from the release party");
+    screen->thread().sendFile(photo, CommentMediaKind::photo);
+    discussion->firstPage.open();
+    return screen;
 }
 
 } // namespace tolm::screens

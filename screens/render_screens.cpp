@@ -660,6 +660,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("story-views-sheet"), [](QWidget* parent, bool) { return screens::storyViewsSheetSample(parent); }},
         {QStringLiteral("pinned-list"), [](QWidget* parent, bool) { return screens::pinnedListSample(parent); }},
         {QStringLiteral("post-comments"), [](QWidget* parent, bool) { return screens::postCommentsSample(parent); }},
+        {QStringLiteral("post-comments-pending-photo"),
+         [](QWidget* parent, bool) { return screens::postCommentsPendingPhotoSample(parent); }},
         {QStringLiteral("new-poll"), [](QWidget* parent, bool) { return screens::newPollSample(parent); }},
         {QStringLiteral("poll-voters"), [](QWidget* parent, bool) { return screens::pollVotersSample(parent); }},
         {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},

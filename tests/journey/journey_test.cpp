@@ -2407,6 +2407,26 @@ TEST_F(Journey, PressesTheDemoBotsKeyAndSendsItACommandAndAnInlineResult) {
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }
 
+namespace {
+
+// The middle of the comments button under the post with that text, in the
+// list's viewport; none while the post is not laid out.
+std::optional<QPointF> commentsButtonOf(MessageListView* list, const QString& postText) {
+    list->contentHeight();
+    for (std::size_t i = 0; i < list->rowCount(); ++i) {
+        const bubble::MessageRow* row = list->messageRowAt(i);
+        if (!row || row->message().text != postText || !row->layout().has(QStringLiteral("comments-button")))
+            continue;
+        const auto box = list->rowRect(row->message().id);
+        if (!box) return std::nullopt;
+        const QRectF rect = row->layout().rect(QStringLiteral("comments-button"));
+        return QPointF(rect.center().x(), box->top() + rect.center().y());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 // A channel post shows its comments under the bubble; a click opens the
 // post's comments, where a comment sent shows at once and counts in the title.
 TEST_F(Journey, OpensAChannelPostsCommentsAndSendsOne) {
@@ -2425,19 +2445,7 @@ TEST_F(Journey, OpensAChannelPostsCommentsAndSendsOne) {
     MessageListView* list = messageList();
     ASSERT_NE(list, nullptr);
     const QString postText = QStringLiteral("Tolm 1.2 is out: comments under channel posts.");
-    const auto buttonPoint = [&]() -> std::optional<QPointF> {
-        list->contentHeight();
-        for (std::size_t i = 0; i < list->rowCount(); ++i) {
-            const bubble::MessageRow* row = list->messageRowAt(i);
-            if (!row || row->message().text != postText || !row->layout().has(QStringLiteral("comments-button")))
-                continue;
-            const auto box = list->rowRect(row->message().id);
-            if (!box) return std::nullopt;
-            const QRectF rect = row->layout().rect(QStringLiteral("comments-button"));
-            return QPointF(rect.center().x(), box->top() + rect.center().y());
-        }
-        return std::nullopt;
-    };
+    const auto buttonPoint = [&] { return commentsButtonOf(list, postText); };
     WAIT_FOR(buttonPoint().has_value(), 30s, "the comments button under the post");
     savePictures(QStringLiteral("channel-comments-button"));
     clickAt(list->viewport(), *buttonPoint());
@@ -2467,6 +2475,44 @@ TEST_F(Journey, OpensAChannelPostsCommentsAndSendsOne) {
     WAIT_FOR(!shown(QStringLiteral("comments-screen")) &&
                  textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("Tolm Dev Notes"),
              10s, "the channel again");
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
+// A file comment: the attach button of a post's comments page opens the file
+// picker; the picture chosen there goes up to the home server and reaches
+// the bridge as a file comment (the desktop picker tells no size, so a
+// picture goes as a file), which stays in its row and counts in the title.
+TEST_F(Journey, CommentsWithAFile) {
+    needHome();
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram"))) << failureContext(QStringLiteral("telegram-tab-for-a-file"));
+    ASSERT_TRUE(openChat(QStringLiteral("Tolm Dev Notes"))) << failureContext(QStringLiteral("open-the-channel"));
+    MessageListView* list = messageList();
+    ASSERT_NE(list, nullptr);
+    const QString postText = QStringLiteral("Tolm 1.2 is out: comments under channel posts.");
+    const auto buttonPoint = [&] { return commentsButtonOf(list, postText); };
+    WAIT_FOR(buttonPoint().has_value(), 30s, "the comments button under the post");
+    clickAt(list->viewport(), *buttonPoint());
+    WAIT_FOR(shownAs<MessageListView>(QStringLiteral("comments-list")) && shown(QStringLiteral("comments-attach")), 20s,
+             "the comments page with its attach button");
+    auto* comments = shownAs<MessageListView>(QStringLiteral("comments-list"));
+    const auto fileComments = [&] {
+        const auto all = paintedBubbles(comments);
+        return std::size_t(std::count_if(all.begin(), all.end(), [](const PaintedBubble& b) {
+            return b.kind == MessageKind::file && b.mine && b.status != MessageStatus::sending &&
+                   b.id.startsWith(QLatin1String("tgc:"));
+        }));
+    };
+    const std::size_t before = fileComments();
+    const QString title = textOf(shown(QStringLiteral("comments-title")));
+    ASSERT_TRUE(answerFileDialog([] { click(shown(QStringLiteral("comments-attach"))); }, {walk->picture}))
+        << failureContext(QStringLiteral("comments-file-dialog"));
+    WAIT_FOR(fileComments() == before + 1, 30s, "the file comment delivered");
+    WAIT_FOR(textOf(shown(QStringLiteral("comments-title"))) != title, 10s, "the title counting the file comment");
+    savePictures(QStringLiteral("channel-comments-file"));
+
+    click(shown(QStringLiteral("comments-back")));
+    WAIT_FOR(!shown(QStringLiteral("comments-screen")), 10s, "the channel again");
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
     WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }

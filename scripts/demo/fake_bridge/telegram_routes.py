@@ -8,7 +8,7 @@ import struct
 import time
 import zlib
 
-from . import common, story_media, telegram_bots, telegram_folders, telegram_forum, telegram_polls
+from . import comment_media, common, story_media, telegram_bots, telegram_folders, telegram_forum, telegram_polls
 from .matrix import MatrixError
 from .portals import number_of
 
@@ -697,7 +697,11 @@ def comments_read(fake, req, body):
 def comments_send(fake, req, body):
     if not isinstance(body.get("event_id"), str):
         return common.error(400, "M_BAD_JSON", "event_id missing")
-    media = body.get("media") if isinstance(body.get("media"), dict) else None
+    media = None
+    if body.get("media") is not None:
+        media, refused = comment_media.comment_media(body["media"])
+        if refused:
+            return common.error(400, "M_BAD_JSON", refused)
     text = body.get("text")
     if media is None and not isinstance(text, str):
         return common.error(400, "M_BAD_JSON", "text or media please")
@@ -707,7 +711,7 @@ def comments_send(fake, req, body):
     if isinstance(body.get("reply_to"), int):
         comment["reply_to"] = body["reply_to"]
     if media is not None:
-        comment["media"] = {k: media[k] for k in ("kind", "mxc", "name", "mime", "w", "h", "duration") if k in media}
+        comment["media"] = media
     thread.append(comment)
     return {"comment": comment}
 

@@ -609,6 +609,12 @@ QCoro::Task<QString> Media::downloadAttachment(QString chatId, QString eventId, 
     co_return path;
 }
 
+QCoro::Task<std::optional<QString>> Media::uploadFile(OutgoingFile file, QString uploadId, ProgressCallback onProgress) {
+    return sending_.uploadFile(std::move(file), std::move(uploadId), std::move(onProgress));
+}
+
+void Media::cancelUpload(QString uploadId) { sending_.cancelUpload(uploadId); }
+
 void Media::cancelDownload(QString eventId) {
     const auto it = cancels_.find(eventId);
     if (it == cancels_.end() || !it->second) return;

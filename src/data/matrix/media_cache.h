@@ -129,6 +129,9 @@ public:
     QCoro::Task<std::int64_t> trimMediaCache(std::optional<std::chrono::milliseconds> maxAge,
                                              std::optional<std::int64_t> maxBytes) override;
     QCoro::Task<void> clearMediaCache() override;
+    QCoro::Task<std::optional<QString>> uploadFile(OutgoingFile file, QString uploadId,
+                                                   ProgressCallback onProgress = {}) override;
+    void cancelUpload(QString uploadId) override;
 
     // Where things lie below the media folder.
     QString avatarPath(const QString& mxc) const;

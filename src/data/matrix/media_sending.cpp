@@ -396,6 +396,71 @@ QCoro::Task<QByteArray> MediaSending::readToSend(OutgoingFile file) {
     co_return bytes;
 }
 
+QCoro::Task<std::optional<QString>> MediaSending::uploadFile(OutgoingFile file, QString uploadId,
+                                                           ProgressCallback onProgress) {
+    auto abort = std::make_shared<mx::HttpAbort>();
+    plainUploads_[uploadId] = abort;
+    const auto report = [onProgress](qint64 done, qint64 total) {
+        if (onProgress && total > 0) onProgress(std::clamp(double(done) / double(total), 0.0, 1.0));
+    };
+    auto action = [this, file, uploadId, abort, report]() -> QCoro::Task<QString> {
+        auto deciding = goesInParts(file);
+        const bool inParts = co_await std::move(deciding);
+        if (abort->aborted()) co_return QString();
+        if (inParts) {
+            std::optional<PartUploadFailed> failed;
+            try {
+                auto source = FilePartSource::open(file.path);
+                auto uploading = core.partUploader().upload(*source, mimeOf(file), nameOf(file), report,
+                                                            QStringLiteral("up-") + uploadId,
+                                                            [abort] { return abort->aborted(); });
+                QString uri = co_await core.tasks().run(std::move(uploading));
+                co_return uri;
+            } catch (const PartUploadFailed& f) {
+                failed = f;
+            } catch (const std::runtime_error& e) {
+                throw ChatException(ChatError::unknown, QString::fromStdString(e.what()));
+            }
+            if (abort->aborted()) co_return QString();
+            throw fromPartFailure(*failed);
+        }
+        auto reading = readToSend(file);
+        QByteArray bytes = co_await std::move(reading);
+        if (abort->aborted()) co_return QString();
+        mx::MediaOptions options;
+        options.progress = report;
+        options.abort = abort;
+        QString mime = mimeOf(file);
+        if (mime.isEmpty()) mime = QStringLiteral("application/octet-stream");
+        auto sending = mx::uploadMedia(client_->api(), std::move(bytes), mime.toUtf8(), nameOf(file), std::move(options));
+        const mx::MxcUri uri = co_await core.tasks().run(std::move(sending));
+        co_return uri.toString();
+    };
+    std::optional<QString> mxc;
+    std::exception_ptr failure;
+    try {
+        auto guarded = core.guard<QString>(std::move(action));
+        QString answer = co_await std::move(guarded);
+        if (!answer.isEmpty() && !abort->aborted()) mxc = std::move(answer);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    plainUploads_.erase(uploadId);
+    // A stopped upload fails inside the library; that is no failure here.
+    if (failure && !abort->aborted()) std::rethrow_exception(failure);
+    if (mxc && onProgress) onProgress(1.0);
+    co_return mxc;
+}
+
+void MediaSending::cancelUpload(const QString& uploadId) {
+    const auto it = plainUploads_.find(uploadId);
+    if (it == plainUploads_.end()) return;
+    const std::shared_ptr<mx::HttpAbort> abort = it->second;
+    abort->abort();
+}
+
 void MediaSending::delivered(mx::Room& room, const QString& txid, const QString& eventId, const QString& name) {
     room.dropOutboxFile(txid);
     core.localCopies().delivered(txid, eventId, name);

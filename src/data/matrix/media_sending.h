@@ -6,6 +6,7 @@
 // again without an upload while the server still has it.
 
 #include "data/chat_service_core.h"
+#include "data/chat_service_types.h"
 #include "data/matrix/part.h"
 #include "data/models.h"
 #include "data/sent_files.h"
@@ -87,6 +88,12 @@ public:
     // Sends a failed media event again (the retry of the timeline and the leftovers at start).
     QCoro::Task<void> sendAgain(mx::RoomPtr room, mx::EventPtr event);
 
+    // A file to the media store alone (no message): its mxc address, or none
+    // when cancelUpload stopped it. The part-upload service takes what it
+    // should; the rest goes whole with progress.
+    QCoro::Task<std::optional<QString>> uploadFile(OutgoingFile file, QString uploadId, ProgressCallback onProgress);
+    void cancelUpload(const QString& uploadId);
+
     // The signed-in user's sent-files memory.
     SentFiles& sentFiles();
 
@@ -113,6 +120,9 @@ private:
     std::map<const char*, QString> uploadBodies_;
     std::map<QString, QString> uploadChats_;
     std::unique_ptr<QNetworkAccessManager> net_;
+    // Plain uploads in flight by id: their abort, from the start (the call
+    // runs to its first wait at once, so a cancel right after it is heard).
+    std::map<QString, std::shared_ptr<mx::HttpAbort>> plainUploads_;
 };
 
 } // namespace matrix_service

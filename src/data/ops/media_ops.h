@@ -39,6 +39,13 @@ namespace tolm {
         std::optional<std::int64_t> maxBytes), \
        QCoro::Task<std::int64_t>) \
     OP(empty, clearMediaCache, (), QCoro::Task<void>) \
+    /* Uploads a file to the home server's media store, not as a message: its \
+       mxc address, or none when cancelUpload stopped it (or nothing stores \
+       files). Progress reports the fraction sent. */ \
+    OP(empty, uploadFile, (OutgoingFile file, QString uploadId, ProgressCallback onProgress TOLM_DEFAULT({})), \
+       QCoro::Task<std::optional<QString>>) \
+    /* Stops that upload; nothing when none runs under the id. */ \
+    OP(empty, cancelUpload, (QString uploadId), void) \
     OP(fails, sendImage, (QString chatId, OutgoingFile file, std::optional<QString> replyToId TOLM_DEFAULT(std::nullopt)), \
        QCoro::Task<void>) \
     /* A video file goes as a video (with the round mark when file.round), others as files. */ \

@@ -102,6 +102,11 @@ std::optional<CommentMediaKind> commentMediaKindNamed(const QString& name) {
     return std::nullopt;
 }
 
+QString newCommentUploadId() {
+    static std::int64_t next = 0;
+    return QStringLiteral("tgc-up:%1").arg(next++);
+}
+
 Json CommentUpload::toJson() const {
     Json out = {{"mxc", mxc.toStdString()},
                 {"kind", commentMediaKindName(kind)},

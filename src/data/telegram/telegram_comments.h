@@ -75,6 +75,10 @@ struct CommentUpload {
     nlohmann::json toJson() const;
 };
 
+// A new id for a comment's media on its way up: "tgc-up:" and a counter of
+// the run, from 0.
+QString newCommentUploadId();
+
 // ---- comments
 
 // The media a comment carries.

@@ -9,6 +9,8 @@
 #include "features/conversation/message_menu.h"
 #include "features/conversation/post_counters.h"
 #include "features/conversation/visible_rows_watch.h"
+#include "features/input/record_controller.h"
+#include "features/media/media_slots.h"
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/chat_pane.h"
@@ -23,6 +25,8 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -110,6 +114,9 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
     bottom->addWidget(replyStrip_);
     auto* row = new QHBoxLayout;
     row->setSpacing(int(pm.barGap));
+    attach_ = chromeIconButton(input_, "comments-attach", Glyph::attach_file);
+    connect(attach_, &QPushButton::clicked, this, [this] { tasks_.spawn(attach()); });
+    row->addWidget(attach_);
     field_ = new QLineEdit(input_);
     field_->setObjectName(QStringLiteral("comments-field"));
     field_->setFixedHeight(int(pm.inputHeight));
@@ -117,6 +124,10 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
     field_->setTextMargins(int(pm.whyNotPad), 0, int(pm.whyNotPad), 0);
     connect(field_, &QLineEdit::returnPressed, this, [this] { sendField(); });
     row->addWidget(field_, 1);
+    voice_ = chromeIconButton(input_, "comments-voice", Glyph::mic);
+    connect(voice_, &QPushButton::pressed, this, [this] { tasks_.spawn(startVoice()); });
+    connect(voice_, &QPushButton::released, this, [this] { tasks_.spawn(stopVoice()); });
+    row->addWidget(voice_);
     send_ = chromeIconButton(input_, "comments-send", Glyph::send);
     connect(send_, &QPushButton::clicked, this, [this] { sendField(); });
     row->addWidget(send_);
@@ -139,6 +150,8 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
 
     CommentsThread::Uses threadUses;
     threadUses.comments = uses_.comments;
+    threadUses.media = uses_.media;
+    threadUses.probe = uses_.probe;
     threadUses.clock = uses_.clock;
     threadUses.looking = [this] { return isVisible() && window()->isActiveWindow(); };
     threadUses.changed = [this] { redraw(); };
@@ -166,6 +179,8 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
         if (target.scope == bubble::RowScope::reply && !target.value.isEmpty()) tasks_.spawn(showQuoted(target.value));
         else if (target.scope == bubble::RowScope::reaction && !target.value.isEmpty())
             thread_->react(m->id, target.value);
+        else if (target.scope == bubble::RowScope::file && m->status == MessageStatus::sending)
+            thread_->cancelUpload(m->localId);  // the ring of a file on its way up
         else if (target.scope == bubble::RowScope::status || m->status == MessageStatus::error)
             thread_->retry(m->localId);
     });
@@ -206,6 +221,8 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
 }
 
 CommentsScreen::~CommentsScreen() {
+    // A recording the page leaves is ended by the recorders, unseen.
+    if (recording_ && recorders_) recorders_->dropVoice();
     viewsWatch_.reset();
     if (views_) list_->setPostViews({});
 }
@@ -246,6 +263,8 @@ void CommentsScreen::redraw() {
     const CommentsBlock block = t.group() && t.group()->block ? *t.group()->block : CommentsBlock::closed;
     field_->setVisible(writes);
     send_->setVisible(writes);
+    attach_->setVisible(writes && uses_.media.offered(ChatGroup::media));
+    voice_->setVisible(writes && uses_.media.offered(ChatGroup::media) && uses_.recorders);
     replyStrip_->setVisible(writes && t.replyTarget().has_value());
     if (t.replyTarget())
         replyText_->setText(t.replyTarget()->senderName + QStringLiteral(": ") + t.replyTarget()->text);
@@ -260,6 +279,9 @@ void CommentsScreen::redraw() {
         rows_ = t.messages(l10n, postRows());
         list_->setMessages(rows_, RowChanges::everything(rows_.size()),
                            uses_.clock ? uses_.clock->now() : QDateTime::currentDateTime());
+        // The user's own new comment is shown where it lands, at the bottom.
+        if (t.pending().size() > pendingShown_) list_->scrollToBottom();
+        pendingShown_ = t.pending().size();
     }
     update();
 }
@@ -278,6 +300,72 @@ void CommentsScreen::sendField() {
     if (text.isEmpty() || !thread_->canSend()) return;
     field_->clear();
     thread_->send(text);
+}
+
+QCoro::Task<void> CommentsScreen::attach() {
+    if (!thread_->canSend() || !uses_.media.offered(ChatGroup::media)) co_return;
+    QList<QUrl> picked;
+    if (uses_.pickFiles) {
+        auto picking = tasks_.run(uses_.pickFiles());
+        picked = co_await std::move(picking);
+    } else {
+        picked = QFileDialog::getOpenFileUrls(this);
+    }
+    for (const QUrl& url : picked) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        // No width from the picker: a picture chosen here goes as a file.
+        auto sending = tasks_.run(thread_->sendPath(path, QFileInfo(path).fileName(), std::nullopt));
+        co_await std::move(sending);
+    }
+}
+
+QCoro::Task<void> CommentsScreen::startVoice() {
+    voiceHeld_ = true;
+    if (recording_ || !uses_.recorders || !thread_->canSend()) co_return;
+    if (!recorders_) recorders_ = uses_.recorders();
+    if (!recorders_) co_return;
+    VoiceStart answer = VoiceStart::denied;
+    try {
+        auto starting = tasks_.run(recorders_->voice().start());
+        answer = co_await std::move(starting);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        answer = VoiceStart::denied;  // as the composer takes it
+    }
+    if (answer != VoiceStart::started) {
+        // As the chat's composer tells it: hold again once allowed, else no microphone.
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        showSnack(this, l10n.text(answer == VoiceStart::granted ? "recordHoldVoice" : "recordNoMicrophone"));
+        co_return;
+    }
+    recording_ = true;
+    // Let go while the recorder started: the note ends now.
+    if (!voiceHeld_) co_await stopVoice();
+}
+
+QCoro::Task<void> CommentsScreen::stopVoice() {
+    voiceHeld_ = false;
+    if (!recording_ || !recorders_) co_return;
+    recording_ = false;
+    std::optional<VoiceRecording> recording;
+    try {
+        auto stopping = tasks_.run(recorders_->voice().stop());
+        recording = co_await std::move(stopping);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        co_return;  // no file came; as the composer takes it
+    }
+    if (!recording || recording->duration < RecordController::kShortest) {
+        if (recording) {
+            auto discarding = tasks_.run(recorders_->voice().discard(*recording));
+            co_await std::move(discarding);
+        }
+        co_return;
+    }
+    thread_->sendVoice(*recording);
 }
 
 void CommentsScreen::leave() {
@@ -392,7 +480,10 @@ void openPostComments(QWidget* from, ProviderContainer& container, const Section
     if (service) {
         uses.comments = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
         uses.timeline = groupRef<TimelineOps>(service, &ChatService::timeline);
+        uses.media = groupRef<MediaOps>(service, &ChatService::media);
     }
+    uses.probe = container.read(mediaProbeProvider);
+    uses.recorders = recordUsesOf(container).recorders;
     uses.clock = container.read(clockProvider);
     const QString chatId = section.id;
     if (PageStack* stack = PageStack::of(from)) {

@@ -8,20 +8,25 @@
 // mark sends it again. The page reads and writes only through its thread.
 // Element keys: "comments-screen", "comments-back", "comments-title",
 // "comments-list", "comments-loading", "comments-failed", "comments-input",
-// "comments-field", "comments-send", "comments-reply", "comments-reply-close",
+// "comments-attach", "comments-field", "comments-voice", "comments-send", "comments-reply", "comments-reply-close",
 // "comments-why-not", "comments-join", "comments-joining"; the menu's
 // "comment-menu-reply", "comment-menu-copy" and "comment-react-<emoji>".
 
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/group_ref.h"
+#include "data/ops/media_ops.h"
 #include "data/ops/telegram_group_ops.h"
 #include "data/ops/timeline_ops.h"
 #include "features/comments/comments_thread.h"
 
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +39,8 @@ namespace tolm {
 
 class BusyRing;
 class Clock;
+class MediaProbe;
+class Recorders;
 class MessageListView;
 class PostCountersController;
 class ProviderContainer;
@@ -47,7 +54,15 @@ public:
         GroupRef<TelegramGroupOps> comments;
         // The post itself, from the channel's messages.
         GroupRef<TimelineOps> timeline;
+        // The files of media comments go up through it.
+        GroupRef<MediaOps> media;
+        std::shared_ptr<MediaProbe> probe;
         std::shared_ptr<Clock> clock;
+        // The system's file picker (the attach button); none: the desktop's.
+        std::function<QCoro::Task<QList<QUrl>>()> pickFiles;
+        // The microphone (the voice button, held to record); read at the
+        // first recording. None: no voice button.
+        std::function<std::shared_ptr<Recorders>()> recorders;
     };
 
     // shownIds: the messages the post shows (an album's), in order.
@@ -76,6 +91,11 @@ protected:
 private:
     void redraw();
     void sendField();
+    // The attach button: each picked local file in turn, as a file comment.
+    QCoro::Task<void> attach();
+    // The voice button held down records; let go, the note is sent.
+    QCoro::Task<void> startVoice();
+    QCoro::Task<void> stopVoice();
     // A tap on a quote: to the quoted comment, older pages loaded to find it.
     QCoro::Task<void> showQuoted(QString messageId);
     void leave();
@@ -100,6 +120,12 @@ private:
     QLabel* replyText_ = nullptr;
     QLineEdit* field_ = nullptr;
     QPushButton* send_ = nullptr;
+    QPushButton* attach_ = nullptr;
+    QPushButton* voice_ = nullptr;
+    std::shared_ptr<Recorders> recorders_;
+    bool voiceHeld_ = false;    // the button is down
+    bool recording_ = false;    // the recorder runs
+    std::size_t pendingShown_ = 0;  // comments on their way at the last drawing
     QLabel* whyNot_ = nullptr;
     QPushButton* join_ = nullptr;
     BusyRing* joining_ = nullptr;

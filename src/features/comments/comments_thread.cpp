@@ -2,7 +2,12 @@
 
 #include "data/telegram/comment_messages.h"
 #include "base/running_count.h"
+#include "features/media/media_slots.h"
+#include "features/media/video_probe.h"
 #include "l10n/app_localizations.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
 
 #include <algorithm>
 
@@ -133,35 +138,182 @@ void CommentsThread::send(const QString& text) {
     const QString localId = item.localId;
     pending_.push_back(std::move(item));
     tell();
-    tasks_.spawn(deliver(localId));
+    deliver(localId);
 }
 
-bool CommentsThread::retry(const QString& localId) {
-    const auto it = std::find_if(pending_.begin(), pending_.end(),
-                                 [&](const PendingComment& p) { return p.localId == localId && p.failed; });
-    if (it == pending_.end()) return false;
-    it->failed = false;
+void CommentsThread::sendFile(OutgoingFile file, CommentMediaKind kind, std::optional<std::chrono::milliseconds> duration,
+                              std::vector<int> waveform) {
+    PendingComment item;
+    item.localId = newCommentUploadId();
+    item.text = file.caption;
+    item.time = uses_.clock ? uses_.clock->now() : QDateTime::currentDateTime();
+    item.replyTo = std::exchange(replyTo_, std::nullopt);
+    item.duration = duration ? duration : file.duration;
+    item.file = std::move(file);
+    item.kind = kind;
+    item.waveform = std::move(waveform);
+    const QString localId = item.localId;
+    pending_.push_back(std::move(item));
     tell();
-    tasks_.spawn(deliver(localId));
+    deliver(localId);
+}
+
+void CommentsThread::sendVoice(const VoiceRecording& recording) {
+    OutgoingFile file;
+    file.path = recording.path;
+    file.name = QFileInfo(recording.path).fileName();
+    file.mimeType = QStringLiteral("audio/mp4");
+    sendFile(std::move(file), CommentMediaKind::voice,
+             std::chrono::duration_cast<std::chrono::milliseconds>(recording.duration), recording.waveform);
+}
+
+QCoro::Task<void> CommentsThread::sendPath(QString path, QString name, std::optional<QString> mime, QString caption,
+                                           bool picture, std::optional<int> width, std::optional<int> height) {
+    if (!mime || mime->isEmpty()) mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    OutgoingFile file;
+    file.path = std::move(path);
+    file.name = std::move(name);
+    file.mimeType = mime;
+    file.width = width;
+    file.height = height;
+    file.caption = std::move(caption);
+    const bool video = isVideoFile(file);
+    if (!picture && video && uses_.probe) {
+        // The probe runs in this scope: a thread gone meanwhile sends nothing.
+        auto probing = tasks_.run(withVideoInfo(std::move(file), *uses_.probe));
+        file = co_await std::move(probing);
+    }
+    CommentMediaKind kind = CommentMediaKind::file;
+    if (picture || (mime->startsWith(QLatin1String("image/")) && file.width)) kind = CommentMediaKind::photo;
+    else if (video) kind = CommentMediaKind::video;
+    sendFile(std::move(file), kind);
+}
+
+std::vector<PendingComment>::iterator CommentsThread::pendingOf(const QString& localId) {
+    return std::find_if(pending_.begin(), pending_.end(), [&](const PendingComment& p) { return p.localId == localId; });
+}
+
+bool CommentsThread::cancelUpload(const QString& localId) {
+    const auto it = pendingOf(localId);
+    if (it == pending_.end() || !it->file || it->mxc || it->failed) return false;
+    if (uploading_ == localId) {
+        // The upload answers none and the item goes then.
+        if (uses_.media) uses_.media->cancelUpload(localId);
+        return true;
+    }
+    // Still waiting for its turn: its turn finds it gone.
+    drop(localId);
     return true;
 }
 
-QCoro::Task<void> CommentsThread::deliver(QString localId) {
-    const auto find = [this, &localId] {
-        return std::find_if(pending_.begin(), pending_.end(),
-                            [&](const PendingComment& p) { return p.localId == localId; });
-    };
-    auto it = find();
+bool CommentsThread::retry(const QString& localId) {
+    const auto it = pendingOf(localId);
+    if (it == pending_.end() || !it->failed) return false;
+    it->failed = false;
+    tell();
+    deliver(localId);
+    return true;
+}
+
+void CommentsThread::deliver(const QString& localId) {
+    const auto it = pendingOf(localId);
+    if (it == pending_.end()) return;
+    if (!it->file) {
+        // Text does not wait for the media before it.
+        tasks_.spawn(deliverNow(localId));
+        return;
+    }
+    chain_.push_back(localId);
+    if (!chainRunning_) tasks_.spawn(runChain());
+}
+
+QCoro::Task<void> CommentsThread::runChain() {
+    const RunningFlag running(tasks_, chainRunning_);
+    while (!chain_.empty()) {
+        const QString next = chain_.front();
+        chain_.pop_front();
+        co_await deliverNow(next);
+    }
+}
+
+void CommentsThread::drop(const QString& localId) {
+    const auto it = pendingOf(localId);
+    if (it == pending_.end()) return;
+    pending_.erase(it);
+    tell();
+}
+
+QCoro::Task<std::optional<CommentUpload>> CommentsThread::uploaded(QString localId) {
+    auto it = pendingOf(localId);
+    if (it == pending_.end() || !it->file) co_return std::nullopt;
+    const OutgoingFile file = *it->file;
+    if (!it->mxc) {
+        if (!uses_.media.offered(ChatGroup::media)) {
+            drop(localId);
+            co_return std::nullopt;
+        }
+        const CancelToken alive = tasks_.token();
+        ProgressCallback progress = [this, alive, localId](double fraction) {
+            // The upload may report after the thread went.
+            if (alive.cancelled()) return;
+            const auto item = pendingOf(localId);
+            if (item == pending_.end()) return;
+            item->progress = std::clamp(fraction, 0.0, 1.0);
+            tell();
+        };
+        std::optional<QString> mxc;
+        uploading_ = localId;
+        try {
+            auto sending = tasks_.run(uses_.media->uploadFile(file, localId, std::move(progress)));
+            mxc = co_await std::move(sending);
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (const ChatException& e) {
+            uploading_.clear();
+            drop(localId);
+            if (uses_.failed) uses_.failed(e);
+            co_return std::nullopt;
+        }
+        uploading_.clear();
+        if (!mxc) {
+            drop(localId);
+            co_return std::nullopt;
+        }
+        it = pendingOf(localId);
+        if (it == pending_.end()) co_return std::nullopt;
+        it->mxc = mxc;
+    }
+    CommentUpload upload;
+    upload.mxc = *it->mxc;
+    upload.kind = it->kind.value_or(CommentMediaKind::file);
+    upload.mime = file.mimeType && !file.mimeType->isEmpty() ? *file.mimeType
+                                                             : QStringLiteral("application/octet-stream");
+    upload.name = file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name;
+    upload.width = file.width;
+    upload.height = file.height;
+    if (it->duration) upload.durationMs = it->duration->count();
+    upload.waveform = it->waveform;
+    co_return upload;
+}
+
+QCoro::Task<void> CommentsThread::deliverNow(QString localId) {
+    auto it = pendingOf(localId);
     if (it == pending_.end()) co_return;
+    std::optional<CommentUpload> media;
+    if (it->file) {
+        media = co_await uploaded(localId);
+        if (!media) co_return;
+        it = pendingOf(localId);
+        if (it == pending_.end()) co_return;
+    }
     std::optional<std::int64_t> replyTo;
     if (it->replyTo)
         if (const auto quoted = commentOfMessageId(it->replyTo->id)) replyTo = quoted->comment;
     const QString text = it->text;
     try {
-        auto sending =
-            tasks_.run(uses_.comments->telegramSendComment(chatId_, postId_, text, std::nullopt, replyTo));
+        auto sending = tasks_.run(uses_.comments->telegramSendComment(chatId_, postId_, text, media, replyTo));
         const TelegramComment made = co_await std::move(sending);
-        it = find();
+        it = pendingOf(localId);
         if (it != pending_.end()) pending_.erase(it);
         // A refresh may have brought it already: counted once.
         if (loaded_.count(made.id) == 0) ++total_;
@@ -170,7 +322,7 @@ QCoro::Task<void> CommentsThread::deliver(QString localId) {
     } catch (const TaskCancelled&) {
         throw;
     } catch (const ChatException& e) {
-        it = find();
+        it = pendingOf(localId);
         if (it != pending_.end()) it->failed = true;
         tell();
         if (e.error() == ChatError::commentsJoin || e.error() == ChatError::commentsForbidden) newer();
@@ -255,6 +407,14 @@ ChatMessage CommentsThread::pendingMessage(const PendingComment& item) const {
     m.time = item.time;
     m.isMine = true;
     m.status = item.failed ? MessageStatus::error : MessageStatus::sending;
+    if (item.file) {
+        m.kind = MessageKind::file;
+        Attachment attachment;
+        attachment.name = item.file->name.isEmpty() ? QFileInfo(item.file->path).fileName() : item.file->name;
+        attachment.mimeType = item.file->mimeType;
+        m.attachment = std::move(attachment);
+        if (!item.failed) m.progress = UploadProgress{item.progress, std::nullopt};
+    }
     if (item.replyTo) {
         ReplyPreview quote;
         quote.eventId = item.replyTo->id;

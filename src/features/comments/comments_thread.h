@@ -14,12 +14,15 @@
 #include "data/chat_service_types.h"
 #include "data/group_ref.h"
 #include "data/models.h"
+#include "data/ops/media_ops.h"
 #include "data/ops/telegram_group_ops.h"
+#include "platform/voice_recorder.h"
 
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,12 +32,20 @@
 namespace tolm {
 
 class AppLocalizations;
+class MediaProbe;
 
 // A comment on its way to the bridge.
 struct PendingComment {
-    QString localId;  // "comment-" and the thread's counter
-    QString text;
+    QString localId;  // "comment-" and the thread's counter; a media comment's upload id
+    QString text;     // a media comment's caption
     QDateTime time;
+    std::optional<OutgoingFile> file;
+    std::optional<CommentMediaKind> kind;
+    std::optional<std::chrono::milliseconds> duration;
+    std::vector<int> waveform;
+    double progress = 0;  // of the upload, 0..1
+    // Set once uploaded: a retry sends it without a second upload.
+    std::optional<QString> mxc;
     std::optional<ChatMessage> replyTo;
     bool failed = false;
 };
@@ -46,6 +57,10 @@ public:
 
     struct Uses {
         GroupRef<TelegramGroupOps> comments;
+        // Uploads the files of media comments.
+        GroupRef<MediaOps> media;
+        // Reads a video's size and length before it is sent; none: unread.
+        std::shared_ptr<MediaProbe> probe;
         std::shared_ptr<Clock> clock;
         // Whether the page is in view (shown, the app in front, its route
         // the top one); a refresh tick does nothing otherwise.
@@ -75,6 +90,21 @@ public:
     // A new comment from the composer (trimmed, not empty): shown at once,
     // sent at once, answering the reply target if there is one.
     void send(const QString& text);
+    // A media comment (the file's caption as its text): shown at once, then
+    // uploaded and sent after the media comments before it.
+    void sendFile(OutgoingFile file, CommentMediaKind kind,
+                  std::optional<std::chrono::milliseconds> duration = std::nullopt, std::vector<int> waveform = {});
+    // A recorded voice note, as kind voice.
+    void sendVoice(const VoiceRecording& recording);
+    // A local file: its MIME type from the name when none is given, a
+    // video's facts from the probe, and its kind: photo when it is a picture
+    // or an image of known width, video for a video file, else file.
+    QCoro::Task<void> sendPath(QString path, QString name, std::optional<QString> mime, QString caption = {},
+                               bool picture = false, std::optional<int> width = std::nullopt,
+                               std::optional<int> height = std::nullopt);
+    // Stops a media comment's upload (its bubble's cancel): the item goes.
+    // False for anything else.
+    bool cancelUpload(const QString& localId);
     // Sends a failed comment again; false for a message that is no failed one.
     bool retry(const QString& localId);
     // Reacts to a comment with key, or takes the own reaction back when it
@@ -116,7 +146,14 @@ private:
     QCoro::Task<void> load();
     QCoro::Task<void> refresh();
     QCoro::Task<void> joinNow();
-    QCoro::Task<void> deliver(QString localId);
+    void deliver(const QString& localId);
+    QCoro::Task<void> deliverNow(QString localId);
+    QCoro::Task<void> runChain();
+    // The upload of a media item, none when it was cancelled or failed (the
+    // item is then gone).
+    QCoro::Task<std::optional<CommentUpload>> uploaded(QString localId);
+    void drop(const QString& localId);
+    std::vector<PendingComment>::iterator pendingOf(const QString& localId);
     QCoro::Task<void> reactNow(std::int64_t id, std::optional<QString> key);
     void take(const CommentsPage& page);
     std::optional<std::int64_t> lastId() const;
@@ -141,6 +178,10 @@ private:
     bool reactionsOff_ = false;
     bool refreshing_ = false;
     int textCounter_ = 0;
+    // Media comments waiting for their turn, oldest first; one runs at a time.
+    std::deque<QString> chain_;
+    bool chainRunning_ = false;
+    QString uploading_;  // the item whose file goes up now
     std::unique_ptr<TimerHandle> refreshTimer_;
     TaskScope tasks_;  // last: cancelled first
 };

@@ -8,13 +8,19 @@
 #include "data/telegram/comment_messages.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/post_counters.h"
+#include "features/input/record_controller.h"
+#include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
+#include "support/gate.h"
 #include "support/not_built.h"
 #include "support/settle.h"
 #include "widgets/popup_menu.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,12 +36,16 @@ namespace {
 
 const QString kScreenGroup = QStringLiteral("-1002000000009");
 
-class ScreenDiscussion final : public NotBuiltTelegramGroup, public NotBuiltTimeline, public NotBuiltChatService {
+class ScreenDiscussion final : public NotBuiltTelegramGroup,
+                               public NotBuiltTimeline,
+                               public NotBuiltMedia,
+                               public NotBuiltChatService {
 public:
     ScreenDiscussion() {
         Answers answers;
         answers.telegramGroups = this;
         answers.timeline = this;
+        answers.media = this;
         answerWith(answers);
         for (int i = 1; i <= 2; ++i) {
             TelegramComment c;
@@ -96,11 +106,59 @@ public:
         comments.push_back(c);
         co_return c;
     }
+    // Uploads wait until cancelled.
+    std::vector<QString> uploadsStarted, uploadsCancelled;
+    std::vector<std::pair<QString, ProgressCallback>> uploadProgress;
+    std::map<QString, test::Gate> uploadGates;
+    QCoro::Task<std::optional<QString>> uploadFile(OutgoingFile file, QString uploadId,
+                                                   ProgressCallback onProgress) override {
+        uploadsStarted.push_back(file.name);
+        uploadProgress.emplace_back(uploadId, onProgress);
+        const test::Gate gate = uploadGates[uploadId];
+        co_await gate;
+        co_return std::nullopt;
+    }
+    void cancelUpload(QString uploadId) override {
+        uploadsCancelled.push_back(uploadId);
+        test::Gate gate = uploadGates[uploadId];
+        gate.open();
+    }
     QCoro::Task<std::vector<Reaction>> telegramReactComment(QString, QString, std::int64_t,
                                                             std::optional<QString> key) override {
         reactedKeys.push_back(key);
         co_return std::vector<Reaction>{};
     }
+};
+
+// A microphone that records whatever length the test sets.
+class CommentsVoice final : public VoiceRecorder {
+public:
+    QCoro::Task<VoiceStart> start() override {
+        ++starts;
+        co_return answer;
+    }
+    QCoro::Task<void> pause() override { co_return; }
+    QCoro::Task<void> resume() override { co_return; }
+    QCoro::Task<std::optional<VoiceRecording>> stop() override {
+        VoiceRecording made;
+        made.path = QStringLiteral("/tmp/voice/voice-%1.m4a").arg(starts);
+        made.duration = length;
+        made.waveform = {10, 20, 30};
+        co_return made;
+    }
+    QCoro::Task<void> cancel() override { co_return; }
+    QCoro::Task<void> discard(VoiceRecording recording) override {
+        discarded.push_back(recording.path);
+        co_return;
+    }
+    EventStream<double>& amplitude() override { return levels; }
+    std::vector<int> waveformSoFar() const override { return {}; }
+    QCoro::Task<void> openSettings() override { co_return; }
+    int starts = 0;
+    VoiceStart answer = VoiceStart::started;
+    std::chrono::microseconds length{2'000'000};
+    std::vector<QString> discarded;
+    EventStream<double> levels;
 };
 
 struct CommentsPageRig {
@@ -109,9 +167,23 @@ struct CommentsPageRig {
     ThemeScope scope{Theme::light(true)};
     CommentsScreen* screen = nullptr;
 
+    QList<QUrl> picked;
+    int picks = 0;
+    CommentsVoice* voice = nullptr;
+    std::shared_ptr<Recorders> recorders;
+
     void open(bool withPost = false) {
         CommentsScreen::Uses uses;
         uses.comments = groupRef<TelegramGroupOps>(bridge, &ChatService::telegramGroups);
+        uses.media = groupRef<MediaOps>(bridge, &ChatService::media);
+        uses.pickFiles = [this]() -> QCoro::Task<QList<QUrl>> {
+            ++picks;
+            co_return picked;
+        };
+        auto mic = std::make_unique<CommentsVoice>();
+        voice = mic.get();
+        recorders = std::make_shared<Recorders>(std::move(mic), nullptr);
+        uses.recorders = [this] { return recorders; };
         if (withPost) uses.timeline = groupRef<TimelineOps>(bridge, &ChatService::timeline);
         uses.clock = clock;
         screen = new CommentsScreen(uses, QStringLiteral("!news:vantor.chat"), QStringLiteral("$post"), 2, {}, &scope);
@@ -265,6 +337,101 @@ TEST(CommentsScreenTest, ACommentsMenuRepliesCopiesAndReacts) {
     const std::size_t menus = rig.screen->findChildren<PopupMenuFrame*>().size();
     rig.screen->openMenu(photo, QPainterPath());
     EXPECT_EQ(rig.screen->findChildren<PopupMenuFrame*>().size(), menus);
+}
+
+TEST(CommentsScreenTest, TheAttachButtonSendsEachPickedFileAndItsRingCancelsTheUpload) {
+    CommentsPageRig rig;
+    rig.picked = {QUrl::fromLocalFile(QStringLiteral("/tmp/picked/notes.pdf")),
+                  QUrl(QStringLiteral("https://example.org/remote.png")),
+                  QUrl::fromLocalFile(QStringLiteral("/tmp/picked/sea.png"))};
+    rig.open();
+    auto* attach = rig.part<QPushButton>("comments-attach");
+    ASSERT_TRUE(attach && attach->isVisible());
+    QTest::mouseClick(attach, Qt::LeftButton);
+    test::settle();
+    EXPECT_EQ(rig.picks, 1);
+    // Only local files; the first goes up, the second waits its turn.
+    ASSERT_EQ(rig.screen->thread().pending().size(), 2u);
+    EXPECT_EQ(rig.bridge->uploadsStarted, std::vector<QString>{QStringLiteral("notes.pdf")});
+    const PendingComment& second = rig.screen->thread().pending()[1];
+    EXPECT_EQ(second.kind, std::optional<CommentMediaKind>(CommentMediaKind::file));  // no width from the picker
+    rig.bridge->uploadProgress[0].second(0.25);
+    MessageListView* list = rig.screen->list();
+    const auto rowOf = [list](const QString& localId) {
+        for (std::size_t i = 0; i < list->rowCount(); ++i)
+            if (const ChatMessagePtr m = list->messageAt(int(i)); m && m->localId == localId) return int(i);
+        return -1;
+    };
+    const QString first = rig.bridge->uploadProgress[0].first;
+    const int at = rowOf(first);
+    ASSERT_GE(at, 0);
+    ASSERT_TRUE(list->messageAt(at)->progress);
+    EXPECT_DOUBLE_EQ(list->messageAt(at)->progress->fraction, 0.25);
+    bubble::RowTarget ring;
+    ring.scope = bubble::RowScope::file;
+    Q_EMIT list->tapped(at, ring);
+    test::settle();
+    EXPECT_EQ(rig.bridge->uploadsCancelled, std::vector<QString>{first});
+    // The row leaves the page's rows (on screen it fades out on the ticker).
+    const auto listed = [&rig](const QString& localId) {
+        for (const ChatMessagePtr& m : rig.screen->thread().messages(AppLocalizations::forRussian(false), {}))
+            if (m->localId == localId) return true;
+        return false;
+    };
+    EXPECT_FALSE(listed(first));
+    EXPECT_TRUE(listed(rig.bridge->uploadProgress[1].first));
+    // The next file goes up now.
+    EXPECT_EQ(rig.bridge->uploadsStarted, (std::vector<QString>{QStringLiteral("notes.pdf"), QStringLiteral("sea.png")}));
+    EXPECT_TRUE(rig.bridge->sentTexts.empty());
+    // Let the last one go, so nothing waits when the page leaves.
+    rig.bridge->cancelUpload(rig.bridge->uploadProgress[1].first);
+    test::settle();
+    EXPECT_TRUE(rig.screen->thread().pending().empty());
+}
+
+TEST(CommentsScreenTest, NoAttachOrVoiceButtonWhileTheUserCannotWrite) {
+    CommentsPageRig closed;
+    closed.bridge->group = CommentsGroup{kScreenGroup, false, CommentsBlock::closed};
+    closed.open();
+    EXPECT_FALSE(closed.part<QWidget>("comments-attach")->isVisible());
+    EXPECT_FALSE(closed.part<QWidget>("comments-voice")->isVisible());
+}
+
+TEST(CommentsScreenTest, HoldingTheVoiceButtonRecordsANoteThatGoesAsAVoiceComment) {
+    CommentsPageRig rig;
+    rig.open();
+    auto* mic = rig.part<QPushButton>("comments-voice");
+    ASSERT_TRUE(mic && mic->isVisible());
+    QTest::mousePress(mic, Qt::LeftButton);
+    test::settle();
+    QTest::mouseRelease(mic, Qt::LeftButton);
+    test::settle();
+    EXPECT_EQ(rig.voice->starts, 1);
+    ASSERT_EQ(rig.screen->thread().pending().size(), 1u);
+    const PendingComment& note = rig.screen->thread().pending()[0];
+    EXPECT_EQ(note.kind, std::optional<CommentMediaKind>(CommentMediaKind::voice));
+    EXPECT_EQ(note.waveform, (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(rig.bridge->uploadsStarted, std::vector<QString>{QStringLiteral("voice-1.m4a")});
+
+    // Shorter than a second: thrown away, nothing sent.
+    rig.voice->length = std::chrono::microseconds(400'000);
+    QTest::mousePress(mic, Qt::LeftButton);
+    test::settle();
+    QTest::mouseRelease(mic, Qt::LeftButton);
+    test::settle();
+    EXPECT_EQ(rig.voice->discarded, std::vector<QString>{QStringLiteral("/tmp/voice/voice-2.m4a")});
+    EXPECT_EQ(rig.screen->thread().pending().size(), 1u);
+    rig.bridge->cancelUpload(rig.bridge->uploadProgress[0].first);
+    test::settle();
+
+    // No microphone: told so, nothing recorded.
+    rig.voice->answer = VoiceStart::denied;
+    QTest::mousePress(mic, Qt::LeftButton);
+    test::settle();
+    QTest::mouseRelease(mic, Qt::LeftButton);
+    test::settle();
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), std::optional<QString>(QStringLiteral("No access to the microphone")));
+    EXPECT_TRUE(rig.screen->thread().pending().empty());
 }
 
 } // namespace
