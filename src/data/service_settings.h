@@ -21,6 +21,11 @@ struct ServiceSettings {
     // The push gateway's notify address (ending in /_matrix/push/v1/notify),
     // which the home server must reach; without it no pusher is registered.
     QUrl pushGatewayUrl;
+    // The media proxy's download base; empty: chatHost with the path /api/media/v1/download.
+    QUrl mediaStreamUri;
+    // The server name under which the Telegram bridge keeps the media it
+    // fetched; empty: only the own server's media streams.
+    QString telegramMediaServer;
 
     bool operator==(const ServiceSettings&) const = default;
 

@@ -13,7 +13,7 @@ import threading
 import time
 import urllib.parse
 
-from . import instagram, service_api, telegram, telegram_calls, whatsapp
+from . import directory_api, instagram, media_proxy, service_api, telegram, telegram_calls, whatsapp
 from .matrix import Homeserver, MatrixError
 from .portals import Portals
 from .state import Store, login_record, NETWORKS
@@ -334,6 +334,8 @@ def handler_class(fake):
                     network, under = n, segments[len(base.split("/")):]
             is_tunnel = path == TUNNEL_PATH or path.startswith(TUNNEL_PATH + "/")
             is_service = path.startswith(SERVICE_PATH + "/")
+            if path == media_proxy.PREFIX or path.startswith(media_proxy.PREFIX + "/"):
+                return self.handle_media(path, segments)
             if network is None and not is_tunnel and not is_service:
                 return self.send_reply(unrecognized())
 
@@ -365,7 +367,7 @@ def handler_class(fake):
                               body, user)
                 req.token = auth[7:].strip()
                 try:
-                    reply = service_api.handle(fake, req) or unrecognized()
+                    reply = directory_api.handle(fake, req) or service_api.handle(fake, req) or unrecognized()
                 except MatrixError as e:  # the home server refused what the fake asked for the user
                     reply = error(502, "M_UNKNOWN", f"home server: {e.status} {e.errcode}")
                 except Exception as e:
@@ -488,6 +490,16 @@ def handler_class(fake):
                     time.sleep(min(left, 0.05))
 
         # ---- control
+
+        def handle_media(self, path, segments):
+            auth = self.headers.get("Authorization", "")
+            entry = fake.record({"method": self.command, "path": path, "range": self.headers.get("Range"),
+                                 "headers": {"authorization": "Bearer ***"} if auth else {}, "time": time.time()})
+            token = auth[7:].strip() if auth.startswith("Bearer ") else ""
+            if not token or fake.hs.user_of_token(token) is None:
+                return self.send_reply(error(401, "M_UNKNOWN_TOKEN", "Unknown access token"), entry)
+            prefix = len(media_proxy.PREFIX.split("/"))
+            self.send_reply(media_proxy.handle(fake, self.command, segments[prefix:], self.headers, token), entry)
 
         def handle_control(self, path, query, body):
             given = self.headers.get("Authorization", "")

@@ -181,7 +181,7 @@ const std::map<QString, QString>& answeredBy() {
         {QStringLiteral("admin"), QStringLiteral("Admin")},
         {QStringLiteral("timeline"), QStringLiteral("Timeline")},
         {QStringLiteral("media"), QStringLiteral("Media")},
-        {QStringLiteral("videoStreams"), QString()},
+        {QStringLiteral("videoStreams"), QStringLiteral("Media")},
         {QStringLiteral("transcription"), QString()},
         {QStringLiteral("incoming"), QStringLiteral("Incoming")},
         {QStringLiteral("scheduled"), QStringLiteral("Scheduled")},
