@@ -2,9 +2,9 @@
 id}: a file of the home server's media store streamed with HTTP ranges, for
 the user whose bearer token the home server knows. The bytes are fetched once
 from the home server's authenticated media route with that same token, so a
-file the user may not read stays refused. Each answer carries at most
-CHUNK bytes (a shorter 206 than asked is allowed and players ask on), so a
-test can see a video start before it has been served whole."""
+file the user may not read stays refused. An answer holds the whole range
+asked (players such as FFmpeg's take no shorter one); every range served is
+noted in `served`."""
 import re
 import threading
 import urllib.error
@@ -16,7 +16,6 @@ from .matrix import quote
 PREFIX = "/api/media/v1/download"
 MEDIA_ID = re.compile(r"[A-Za-z0-9_-]{1,255}")
 SERVER = re.compile(r"[A-Za-z0-9.-]+(:[0-9]{1,5})?")
-CHUNK = 256 * 1024
 CACHED_BYTES = 64 * 1024 * 1024
 RANGE = re.compile(r"bytes=(\d*)-(\d*)")
 
@@ -81,10 +80,9 @@ def handle(fake, method, segments, headers, token):
     if asked == "bad":
         return common.reply(416, raw=b"", content_type=kind, headers={"Content-Range": f"bytes */{size}"})
     first, last = asked if asked else (0, size - 1)
-    last = min(last, first + CHUNK - 1)
     with _lock:
         served.append((server, media_id, first, last))
-    status = 206 if asked or last < size - 1 else 200
+    status = 206 if asked else 200
     extra = {"Accept-Ranges": "bytes"}
     if status == 206:
         extra["Content-Range"] = f"bytes {first}-{last}/{size}"

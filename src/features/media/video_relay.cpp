@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <array>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 namespace tolm {
@@ -146,38 +148,62 @@ private:
 
 } // namespace
 
+// The relay runs on a thread of its own: a player may open its source on
+// the UI thread and wait there until the first bytes come.
 struct VideoRelay::Hub {
-    QTcpServer server;
-    QNetworkAccessManager network;
+    std::mutex mutex;  // the leases: read by the relay's thread, changed by the owner's
     std::map<QString, std::pair<QUrl, std::map<QString, QString>>> leases;
-    std::size_t open = 0;
+    QThread thread;
+    QObject* anchor = nullptr;  // lives on thread; owns the server, its connections and the network
+    QTcpServer* server = nullptr;
+    QNetworkAccessManager* network = nullptr;
+    quint16 port = 0;
+    std::size_t open = 0;  // the relay thread's only
     bool listening = false;
     bool tried = false;
+
+    ~Hub() {
+        if (anchor) QMetaObject::invokeMethod(anchor, [this] { delete anchor; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
 
     bool listen() {
         if (tried) return listening;
         tried = true;
-        listening = server.listen(QHostAddress::LocalHost, 0);
-        if (listening)
-            QObject::connect(&server, &QTcpServer::newConnection, &server, [this] { accept(); });
+        thread.setObjectName(QStringLiteral("video relay"));
+        thread.start();
+        anchor = new QObject;
+        anchor->moveToThread(&thread);
+        QMetaObject::invokeMethod(
+            anchor,
+            [this] {
+                server = new QTcpServer(anchor);
+                network = new QNetworkAccessManager(anchor);
+                listening = server->listen(QHostAddress::LocalHost, 0);
+                port = server->serverPort();
+                QObject::connect(server, &QTcpServer::newConnection, server, [this] { accept(); });
+            },
+            Qt::BlockingQueuedConnection);
         return listening;
     }
 
     void accept() {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
+        while (QTcpSocket* socket = server->nextPendingConnection()) {
             if (open >= kMaxConnections) {
                 socket->abort();
                 socket->deleteLater();
                 continue;
             }
-            auto* connection = new RelayConnection(socket, &network, [this](const QString& secret) {
+            auto* connection = new RelayConnection(socket, network, [this](const QString& secret) {
                 std::optional<std::pair<QUrl, std::map<QString, QString>>> out;
+                const std::lock_guard lock(mutex);
                 if (auto it = leases.find(secret); it != leases.end()) out = it->second;
                 return out;
             });
-            connection->setParent(&server);
+            connection->setParent(server);
             ++open;
-            QObject::connect(connection, &QObject::destroyed, &server, [this] { --open; });
+            QObject::connect(connection, &QObject::destroyed, server, [this] { --open; });
         }
     }
 };
@@ -213,11 +239,14 @@ std::unique_ptr<VideoRelay::Lease> VideoRelay::lease(const QUrl& target, std::ma
     QRandomGenerator::system()->fillRange(bits.data(), bits.size());
     const QString secret =
         QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bits.data()), int(sizeof bits)).toHex());
-    hub_->leases[secret] = {target, std::move(headers)};
+    {
+        const std::lock_guard lock(hub_->mutex);
+        hub_->leases[secret] = {target, std::move(headers)};
+    }
     QUrl local;
     local.setScheme(QStringLiteral("http"));
     local.setHost(QStringLiteral("127.0.0.1"));
-    local.setPort(hub_->server.serverPort());
+    local.setPort(hub_->port);
     local.setPath(QLatin1Char('/') + secret);
     return std::make_unique<Lease>(self_, secret, local);
 }
@@ -226,7 +255,10 @@ VideoRelay::Lease::Lease(std::shared_ptr<VideoRelay*> relay, QString secret, QUr
     : relay_(std::move(relay)), secret_(std::move(secret)), local_(std::move(local)) {}
 
 VideoRelay::Lease::~Lease() {
-    if (VideoRelay* relay = *relay_) relay->hub_->leases.erase(secret_);
+    if (VideoRelay* relay = *relay_) {
+        const std::lock_guard lock(relay->hub_->mutex);
+        relay->hub_->leases.erase(secret_);
+    }
 }
 
 } // namespace tolm

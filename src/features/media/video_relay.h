@@ -6,7 +6,8 @@
 // addresses, or plain http to a loopback host (the demo's), are relayed, and
 // redirects are never followed, so a token goes nowhere else.
 //
-// Each lease is valid while its handle lives; a head must arrive whole
+// It serves on a thread of its own. Each lease is valid while its handle
+// lives; a head must arrive whole
 // within kHeadDeadline and be at most kHeadLimit bytes; at most
 // kMaxConnections connections are served at once.
 

@@ -273,7 +273,7 @@ TEST_F(ChatHostRoutesLive, TheMediaProxyServesRangesForAKnownToken) {
     const QByteArray size = QByteArray::number(clip.size());
     const Case cases[] = {
         {"bytes=0-1023", 206, "bytes 0-1023/" + size, 0, 1024},
-        {"bytes=1000-", 206, "bytes 1000-263143/" + size, 1000, 256 * 1024},
+        {"bytes=1000-", 206, "bytes 1000-" + QByteArray::number(clip.size() - 1) + '/' + size, 1000, int(clip.size() - 1000)},
         {"bytes=-100", 206, "bytes " + QByteArray::number(clip.size() - 100) + '-' + QByteArray::number(clip.size() - 1) + '/' + size,
          int(clip.size() - 100), 100},
         {"bytes=" + size + '-', 416, "bytes */" + size, 0, 0},

@@ -1,7 +1,8 @@
 """The fake media proxy's ranges: a range asked gets 206 with its
-Content-Range, an open range is cut to the proxy's chunk, a suffix range
-gives the file's end, a range past the end gets 416, and only files of the
-own server with a media id of the allowed form are served."""
+Content-Range, an open range runs to the end, a suffix range gives the
+file's end, a range past the end gets 416, no range gets the whole file,
+and only files of the own server with a media id of the allowed form are
+served."""
 import os
 import sys
 import unittest
@@ -20,7 +21,7 @@ class StubFake:
     hs = StubHomeserver()
 
 
-SIZE = media_proxy.CHUNK * 2 + 100
+SIZE = 300 * 1024 + 100
 DATA = bytes(i % 251 for i in range(SIZE))
 
 
@@ -33,15 +34,14 @@ class MediaProxyRanges(unittest.TestCase):
         return media_proxy.handle(StubFake(), method, list(segments), headers, "token")
 
     def test_ranges(self):
-        chunk = media_proxy.CHUNK
         cases = [
             # (Range, status, Content-Range, first byte, length)
             ("bytes=0-99", 206, f"bytes 0-99/{SIZE}", 0, 100),
-            ("bytes=100-", 206, f"bytes 100-{100 + chunk - 1}/{SIZE}", 100, chunk),
+            ("bytes=100-", 206, f"bytes 100-{SIZE - 1}/{SIZE}", 100, SIZE - 100),
             (f"bytes={SIZE - 10}-", 206, f"bytes {SIZE - 10}-{SIZE - 1}/{SIZE}", SIZE - 10, 10),
             ("bytes=-50", 206, f"bytes {SIZE - 50}-{SIZE - 1}/{SIZE}", SIZE - 50, 50),
-            (f"bytes=10-{SIZE * 3}", 206, f"bytes 10-{10 + chunk - 1}/{SIZE}", 10, chunk),
-            (None, 206, f"bytes 0-{chunk - 1}/{SIZE}", 0, chunk),
+            (f"bytes=10-{SIZE * 3}", 206, f"bytes 10-{SIZE - 1}/{SIZE}", 10, SIZE - 10),
+            (None, 200, None, 0, SIZE),
         ]
         for header, status, content_range, first, length in cases:
             with self.subTest(header=header):
@@ -68,10 +68,12 @@ class MediaProxyRanges(unittest.TestCase):
                 self.assertEqual(self.ask(header, segments, method).status, status)
         self.assertEqual(self.ask("bytes=5-1").headers.get("Content-Range"), f"bytes */{SIZE}")
 
-    def test_a_small_file_comes_whole(self):
-        media_proxy._files[("localhost:8008", "small")] = ("video/mp4", b"abc")
-        reply = self.ask(None, ("localhost:8008", "small"))
-        self.assertEqual((reply.status, reply.raw, reply.headers.get("Content-Range")), (200, b"abc", None))
+    def test_each_range_is_noted(self):
+        del media_proxy.served[:]
+        self.ask("bytes=0-9")
+        self.ask("bytes=-5")
+        self.assertEqual(media_proxy.served, [("localhost:8008", "clip", 0, 9),
+                                              ("localhost:8008", "clip", SIZE - 5, SIZE - 1)])
 
 
 if __name__ == "__main__":

@@ -15,33 +15,59 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <QThread>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tolm {
 namespace video_relay_cases {
 namespace {
 
-// A media proxy of its own: a bearer token it knows, ranges, and at most
-// kChunk bytes an answer.
+// A media proxy of its own, on a thread of its own (a player may wait on
+// the UI thread for its first bytes): a bearer token it knows and ranges;
+// after its first kFirst bytes an answer trickles, kPiece bytes every 40 ms.
 class RelayUpstream {
 public:
-    static constexpr qint64 kChunk = 4096;
+    static constexpr qint64 kFirst = 24 * 1024;
+    static constexpr qint64 kPiece = 2048;
     explicit RelayUpstream(QByteArray file) : file_(std::move(file)) {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection()) {
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { answer(s); });
-            }
-        });
+        thread_.start();
+        anchor_ = new QObject;
+        anchor_->moveToThread(&thread_);
+        QMetaObject::invokeMethod(
+            anchor_,
+            [this] {
+                auto* server = new QTcpServer(anchor_);
+                server->listen(QHostAddress::LocalHost, 0);
+                port_ = server->serverPort();
+                QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
+                    while (QTcpSocket* s = server->nextPendingConnection())
+                        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { answer(s); });
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~RelayUpstream() {
+        QMetaObject::invokeMethod(anchor_, [this] { delete anchor_; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
     }
     QUrl address() const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/api/media/v1/download/hs/clip").arg(server_.serverPort()));
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/api/media/v1/download/hs/clip").arg(port_));
     }
-    std::vector<QByteArray> auths;
-    std::vector<QByteArray> ranges;
-    std::vector<QByteArray> extra;  // other headers than the expected ones
+    struct Seen {
+        qint64 sent = 0;  // body bytes written, all answers together
+        std::vector<QByteArray> auths;
+        std::vector<QByteArray> ranges;
+        std::vector<QByteArray> extra;  // headers that should never come
+    };
+    Seen seen() const {
+        const std::lock_guard lock(mutex_);
+        return seen_;
+    }
 
 private:
     void answer(QTcpSocket* s) {
@@ -51,13 +77,19 @@ private:
         QByteArray auth, range;
         for (const QByteArray& line : head.split('\n')) {
             const QByteArray l = line.trimmed();
-            const QByteArray name = l.section(':', 0, 0).toLower();
+            const QByteArray name = l.left(std::max<qsizetype>(0, l.indexOf(':'))).trimmed().toLower();
             if (name == "authorization") auth = l.mid(l.indexOf(':') + 1).trimmed();
             else if (name == "range") range = l.mid(l.indexOf(':') + 1).trimmed();
-            else if (name == "cookie" || name == "x-vantor-silent") extra.push_back(l);
+            else if (name == "cookie" || name == "x-vantor-silent") {
+                const std::lock_guard lock(mutex_);
+                seen_.extra.push_back(l);
+            }
         }
-        auths.push_back(auth);
-        ranges.push_back(range);
+        {
+            const std::lock_guard lock(mutex_);
+            seen_.auths.push_back(auth);
+            seen_.ranges.push_back(range);
+        }
         if (auth != "Bearer good") {
             s->write("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             s->disconnectFromHost();
@@ -69,19 +101,41 @@ private:
         const auto m = bytes.match(QString::fromLatin1(range));
         if (m.hasMatch()) first = m.captured(1).toLongLong();
         qint64 last = m.hasMatch() && !m.captured(2).isEmpty() ? m.captured(2).toLongLong() : size - 1;
-        last = std::min({last, size - 1, first + kChunk - 1});
+        last = std::min(last, size - 1);
         QByteArray out = "HTTP/1.1 206 Partial Content\r\nContent-Type: video/x-msvideo\r\nAccept-Ranges: bytes\r\n";
         out += "Content-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
                QByteArray::number(size) + "\r\nContent-Length: " + QByteArray::number(last - first + 1) +
                "\r\nConnection: close\r\n\r\n";
-        out += file_.mid(first, last - first + 1);
-        s->write(out);
-        s->disconnectFromHost();
+        const QByteArray body = file_.mid(first, last - first + 1);
+        s->write(out + body.left(kFirst));
+        note(std::min<qint64>(kFirst, body.size()));
+        auto* trickle = new QTimer(s);
+        auto at = std::make_shared<qint64>(kFirst);
+        QObject::connect(trickle, &QTimer::timeout, s, [this, s, body, at, trickle] {
+            if (*at >= body.size()) {
+                trickle->stop();
+                s->disconnectFromHost();
+                return;
+            }
+            const QByteArray piece = body.mid(*at, kPiece);
+            *at += piece.size();
+            s->write(piece);
+            note(piece.size());
+        });
+        trickle->start(40);
+    }
+    void note(qint64 bytes) {
+        const std::lock_guard lock(mutex_);
+        seen_.sent += bytes;
     }
 
     QByteArray file_;
-    QTcpServer server_;
-    std::map<QTcpSocket*, QByteArray> heads_;
+    QThread thread_;
+    QObject* anchor_ = nullptr;
+    quint16 port_ = 0;
+    mutable std::mutex mutex_;
+    Seen seen_;
+    std::map<QTcpSocket*, QByteArray> heads_;  // the upstream thread's
 };
 
 struct RelayAnswer {
@@ -103,7 +157,7 @@ RelayAnswer relayGet(const QUrl& address, const QByteArray& range = {}) {
 }
 
 TEST(VideoRelay, CarriesTheHeadersAndPassesRangesBack) {
-    QByteArray file(10000, '\0');
+    QByteArray file(10000, '\0');  // under kFirst: answered at once
     for (int i = 0; i < file.size(); ++i) file[i] = char(i % 97);
     RelayUpstream upstream(file);
     VideoRelay relay;
@@ -120,18 +174,18 @@ TEST(VideoRelay, CarriesTheHeadersAndPassesRangesBack) {
     };
     const Case cases[] = {
         {"bytes=0-99", "bytes 0-99/10000", 0, 100},
-        {"bytes=5000-", "bytes 5000-9095/10000", 5000, 4096},
-        {"", "bytes 0-4095/10000", 0, 4096},
+        {"bytes=5000-", "bytes 5000-9999/10000", 5000, 5000},
+        {"", "bytes 0-9999/10000", 0, 10000},
     };
     for (const Case& c : cases) {
         const RelayAnswer got = relayGet(lease->local(), c.range);
         EXPECT_EQ(got.status, 206) << c.range.constData();
         EXPECT_EQ(got.contentRange, c.contentRange) << c.range.constData();
         EXPECT_EQ(got.body, file.mid(c.first, c.length)) << c.range.constData();
-        EXPECT_EQ(upstream.ranges.back(), c.range) << "the player's range travels on";
+        EXPECT_EQ(upstream.seen().ranges.back(), c.range) << "the player's range travels on";
     }
-    for (const QByteArray& auth : upstream.auths) EXPECT_EQ(auth, QByteArray("Bearer good"));
-    EXPECT_TRUE(upstream.extra.empty());
+    for (const QByteArray& auth : upstream.seen().auths) EXPECT_EQ(auth, QByteArray("Bearer good"));
+    EXPECT_TRUE(upstream.seen().extra.empty());
 
     QUrl guessed = lease->local();
     guessed.setPath(QStringLiteral("/0123456789abcdef"));
@@ -139,7 +193,7 @@ TEST(VideoRelay, CarriesTheHeadersAndPassesRangesBack) {
     const QUrl local = lease->local();
     lease.reset();
     EXPECT_EQ(relayGet(local).status, 404) << "a lease ends with its handle";
-    EXPECT_EQ(upstream.auths.size(), 3u);
+    EXPECT_EQ(upstream.seen().auths.size(), 3u);
 }
 
 TEST(VideoRelay, RelaysOnlyHttpsOrLoopback) {
@@ -165,8 +219,8 @@ TEST(VideoRelay, RelaysOnlyHttpsOrLoopback) {
     }
 }
 
-// The device player opens a stream that needs a bearer token, from an
-// upstream that serves it in small ranges only.
+// The device player opens a stream that needs a bearer token, reading it in
+// ranges as it wants them, with no file on disk.
 TEST(VideoRelay, ARealPlayerStartsAStreamThatNeedsItsToken) {
 #if !__has_include(<QMediaPlayer>)
     GTEST_SKIP() << "built without Qt Multimedia";
@@ -183,10 +237,13 @@ TEST(VideoRelay, ARealPlayerStartsAStreamThatNeedsItsToken) {
     if (!QTest::qWaitFor([&] { return c->value().ready || c->value().failed; }, 10000) || c->value().failed)
         GTEST_SKIP() << "this machine's media back end does not open the stream";
     ASSERT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 10000));
+    const auto ranges = upstream.seen().ranges;
+    EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(), [](const QByteArray& r) { return r.startsWith("bytes="); }))
+        << "the player's own ranges reach the upstream";
     EXPECT_EQ(c->value().size, QSizeF(64, 48));
-    ASSERT_FALSE(upstream.auths.empty());
-    for (const QByteArray& auth : upstream.auths) EXPECT_EQ(auth, QByteArray("Bearer good"));
-    EXPECT_TRUE(upstream.extra.empty()) << "the silent marker stays inside";
+    ASSERT_FALSE(upstream.seen().auths.empty());
+    for (const QByteArray& auth : upstream.seen().auths) EXPECT_EQ(auth, QByteArray("Bearer good"));
+    EXPECT_TRUE(upstream.seen().extra.empty()) << "the silent marker stays inside";
 #endif
 }
 
