@@ -10,44 +10,72 @@ namespace tolm {
 
 namespace {
 
+ChatException directoryError(const char* message) {
+    return ChatException(ChatError::unknown, QStringLiteral("directory: ") + QLatin1String(message));
+}
+
 std::optional<QString> nonBlank(const nlohmann::json& object, const char* key) {
     auto text = json::text(object, key);
     if (!text || text->trimmed().isEmpty()) return std::nullopt;
     return text;
 }
 
-// The identities of an answer: a list, or a map under "users" or "results".
-std::vector<UserIdentity> identitiesIn(const nlohmann::json& answer) {
-    const nlohmann::json* list = &answer;
-    for (const char* key : {"users", "results", "verified", "identities"})
-        if (const nlohmann::json* inner = json::member(answer, key); inner && (inner->is_array() || inner->is_object()))
-            list = inner;
+void requireObject(const nlohmann::json& answer) {
+    if (!answer.is_object()) throw directoryError("not an object");
+}
+
+// The answer's "users": a list of identities, each one valid.
+std::vector<UserIdentity> directoryUsersOf(const nlohmann::json& answer) {
+    requireObject(answer);
+    const nlohmann::json* list = json::member(answer, "users");
+    if (!list || !list->is_array()) throw directoryError("no users");
     std::vector<UserIdentity> out;
-    if (list->is_array()) {
-        for (const auto& v : *list)
-            if (auto identity = identityOf(v)) out.push_back(*identity);
-    } else if (list->is_object() && list != &answer) {
-        for (auto it = list->begin(); it != list->end(); ++it) {
-            nlohmann::json entry = *it;
-            if (entry.is_object() && !entry.contains("user_id")) entry["user_id"] = it.key();
-            if (auto identity = identityOf(entry)) out.push_back(*identity);
-        }
-    }
+    out.reserve(list->size());
+    for (const auto& entry : *list) out.push_back(readIdentity(entry));
     return out;
 }
 
 } // namespace
 
-std::optional<UserIdentity> identityOf(const nlohmann::json& value) {
-    auto userId = json::text(value, "user_id");
-    if (!userId || !userId->startsWith(QLatin1Char('@')) || !userId->contains(QLatin1Char(':'))) return std::nullopt;
+UserIdentity readIdentity(const nlohmann::json& value) {
+    if (!value.is_object()) throw directoryError("not an object");
+    const auto userId = json::text(value, "user_id");
+    const nlohmann::json* id = json::member(value, "id");
+    const nlohmann::json* username = json::member(value, "username");
+    if (!userId || !id || !(id->is_number_integer() || id->is_number_unsigned()) || !json::integer(value, "id") ||
+        (username && !username->is_null() && !username->is_string()))
+        throw directoryError("not a user");
     UserIdentity identity;
     identity.userId = *userId;
-    identity.id = json::integer(value, "id").value_or(0);
-    identity.username = nonBlank(value, "username");
-    identity.official = json::boolean(value, "official").value_or(false);
-    identity.verified = json::boolean(value, "verified").value_or(false);
+    identity.id = *json::integer(value, "id");
+    identity.username = json::text(value, "username");
+    identity.official = json::isTrue(value, "official");
+    identity.verified = json::isTrue(value, "verified");
     return identity;
+}
+
+std::optional<UserIdentity> identityOf(const nlohmann::json& value) {
+    try {
+        return readIdentity(value);
+    } catch (const ChatException&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<GroupLinkInfo> groupLinkInfoOf(const nlohmann::json& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto roomId = json::text(value, "room_id");
+    const auto title = json::text(value, "title");
+    if (!roomId || !roomId->startsWith(QLatin1Char('!')) || roomId->size() > 255) return std::nullopt;
+    if (!title || title->trimmed().isEmpty()) return std::nullopt;
+    GroupLinkInfo info;
+    info.roomId = *roomId;
+    info.title = title->trimmed();
+    if (auto avatar = json::text(value, "avatar"); avatar && avatar->startsWith(QLatin1String("mxc://")))
+        info.avatar = avatar;
+    info.members = std::max<std::int64_t>(0, json::integer(value, "members").value_or(0));
+    info.joined = json::isTrue(value, "joined");
+    return info;
 }
 
 struct DirectoryClient::State {
@@ -55,10 +83,12 @@ struct DirectoryClient::State {
         UserIdentity identity;
         QDateTime at;
     };
+    std::optional<QString> lastToken;
     std::map<QString, Known> known;
     std::map<QString, QDateTime> missed;
-    std::map<QString, Completion<void>> asking;
+    std::map<QString, Completion<std::optional<UserIdentity>>> asking;
     std::optional<Known> own;
+    std::optional<Completion<UserIdentity>> ownLoad;
 };
 
 DirectoryClient::DirectoryClient(AccessTokenSource token, std::shared_ptr<mx::HttpClient> http, QUrl api, Clock* clock,
@@ -72,123 +102,220 @@ QDateTime DirectoryClient::now() const {
     return clock_ ? clock_->now() : QDateTime::currentDateTime();
 }
 
+bool DirectoryClient::fresh(const QDateTime& at) const {
+    return at.msecsTo(now()) < std::chrono::milliseconds(memory).count();
+}
+
 void DirectoryClient::refuseWhenClosed() const {
     if (isClosed()) throw ChatException(ChatError::network, QStringLiteral("directory: closed"));
 }
 
-void DirectoryClient::remember(const UserIdentity& identity) {
+void DirectoryClient::clear() {
+    // Waiters of a dropped lookup keep their own completion and still hear it.
+    *state_ = State{};
+}
+
+QString DirectoryClient::token() {
+    refuseWhenClosed();
+    const auto given = token_ ? token_() : std::nullopt;
+    if (!given || given->isEmpty()) throw ChatException(ChatError::signInRejected);
+    if (state_->lastToken != *given) {
+        clear();
+        state_->lastToken = *given;
+    }
+    return *given;
+}
+
+QCoro::Task<nlohmann::json> DirectoryClient::send(QByteArray method, QString path, Refusals refusals, QUrlQuery query,
+                                                  std::optional<nlohmann::json> body) {
+    auto call = http_.call(std::move(method), std::move(path), std::move(query), std::move(body));
+    const ServiceReply reply = co_await std::move(call);
+    if (reply.status == 200) {
+        if (!reply.body) throw directoryError("not JSON");
+        nlohmann::json out = *reply.body;
+        co_return out;
+    }
+    ChatError kind = ChatError::unknown;
+    if (auto it = refusals.find(reply.status); it != refusals.end()) kind = it->second;
+    else if (reply.status == 401 || reply.status == 403) kind = ChatError::notAllowed;
+    else if (reply.status == 404) kind = ChatError::userNotFound;
+    else if (reply.status == 429) kind = ChatError::rateLimited;
+    else if (reply.status >= 500) kind = ChatError::network;
+    throw ChatException(kind, QStringLiteral("directory: HTTP ") + QString::number(reply.status));
+}
+
+void DirectoryClient::remember(const QString& token, const UserIdentity& identity, bool own) {
+    if (state_->lastToken != token) return;  // an answer to an earlier sign-in
     state_->known[identity.userId] = {identity, now()};
     state_->missed.erase(identity.userId);
+    if (own || (state_->own && state_->own->identity.userId == identity.userId))
+        state_->own = State::Known{identity, now()};
 }
 
 QCoro::Task<std::optional<UserIdentity>> DirectoryClient::resolve(QString query) {
-    refuseWhenClosed();
+    const QString t = token();
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("q"), QString::fromLatin1(QUrl::toPercentEncoding(query)));
-    auto send = http_.call("GET", QStringLiteral("resolve"), q);
-    const ServiceReply reply = co_await std::move(send);
-    if (reply.status == 400 || reply.status == 404) co_return std::nullopt;
-    if (!reply.ok()) throw http_.failure(reply);
-    if (!reply.body) throw http_.badAnswer();
-    auto identity = identityOf(*reply.body);
-    if (!identity) throw http_.badAnswer();
-    remember(*identity);
-    co_return identity;
+    std::optional<UserIdentity> out;
+    try {
+        auto ask = send("GET", QStringLiteral("resolve"), {{400, ChatError::userNotFound}}, q);
+        const nlohmann::json answer = co_await std::move(ask);
+        out = readIdentity(answer);
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::userNotFound) throw;
+        co_return std::nullopt;
+    }
+    remember(t, *out);
+    co_return out;
 }
 
 QCoro::Task<std::vector<DirectoryPerson>> DirectoryClient::people() {
-    refuseWhenClosed();
-    auto send = http_.call("GET", QStringLiteral("people"));
-    const ServiceReply reply = co_await std::move(send);
-    if (reply.status == 404) co_return std::vector<DirectoryPerson>{};
-    if (!reply.ok()) throw http_.failure(reply);
-    if (!reply.body) throw http_.badAnswer();
-    const nlohmann::json* list = json::member(*reply.body, "people");
-    if (!list || !list->is_array()) throw ChatException(ChatError::unknown, QStringLiteral("directory: no people"));
+    const QString t = token();
+    nlohmann::json answer;
+    try {
+        auto ask = send("GET", QStringLiteral("people"));
+        answer = co_await std::move(ask);
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::userNotFound) throw;
+        co_return std::vector<DirectoryPerson>{};
+    }
+    requireObject(answer);
+    const nlohmann::json* list = json::member(answer, "people");
+    if (!list || !list->is_array()) throw directoryError("no people");
     std::vector<DirectoryPerson> out;
     for (const auto& entry : *list) {
-        auto identity = identityOf(entry);
-        if (!identity) continue;
-        out.push_back({*identity, nonBlank(entry, "displayname"), nonBlank(entry, "avatar_url")});
+        if (!entry.is_object()) continue;
+        out.push_back({readIdentity(entry), nonBlank(entry, "displayname"), nonBlank(entry, "avatar_url")});
     }
+    for (const auto& person : out) remember(t, person.identity);
     co_return out;
+}
+
+QCoro::Task<UserIdentity> DirectoryClient::loadOwn(QString t) {
+    auto ask = send("GET", QStringLiteral("me"));
+    const nlohmann::json answer = co_await std::move(ask);
+    UserIdentity identity = readIdentity(answer);
+    remember(t, identity, true);
+    co_return identity;
 }
 
 QCoro::Task<UserIdentity> DirectoryClient::me() {
-    refuseWhenClosed();
-    if (state_->own && state_->own->at.msecsTo(now()) < std::chrono::milliseconds(memory).count()) {
-        UserIdentity cached = state_->own->identity;
+    const QString t = token();
+    auto state = state_;
+    if (state->own && fresh(state->own->at)) {
+        UserIdentity cached = state->own->identity;
         co_return cached;
     }
-    auto send = http_.json("GET", QStringLiteral("me"));
-    const nlohmann::json answer = co_await std::move(send);
-    auto identity = identityOf(answer);
-    if (!identity) throw http_.badAnswer();
-    state_->own = State::Known{*identity, now()};
-    remember(*identity);
-    UserIdentity out = *identity;
-    co_return out;
+    if (state->ownLoad) {
+        auto wait = state->ownLoad->wait();
+        co_return co_await std::move(wait);
+    }
+    Completion<UserIdentity> load;
+    state->ownLoad = load;
+    std::optional<UserIdentity> got;
+    std::exception_ptr failure;
+    try {
+        auto loading = loadOwn(t);
+        got = co_await std::move(loading);
+    } catch (const TaskCancelled&) {
+        throw;  // the client is gone
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (state->lastToken == t) state->ownLoad.reset();
+    if (failure) {
+        load.fail(failure);
+        std::rethrow_exception(failure);
+    }
+    load.complete(*got);
+    co_return *got;
 }
 
 QCoro::Task<std::map<QString, UserIdentity>> DirectoryClient::users(std::vector<QString> userIds) {
-    refuseWhenClosed();
+    const QString t = token();
     auto state = state_;
-    const qint64 freshFor = std::chrono::milliseconds(memory).count();
-    const QDateTime at = now();
-    std::set<QString> wanted(userIds.begin(), userIds.end());
+    std::vector<QString> order;
+    {
+        std::set<QString> seen;
+        for (auto& id : userIds)
+            if (seen.insert(id).second) order.push_back(std::move(id));
+    }
+    std::map<QString, UserIdentity> out;
+    std::vector<std::pair<QString, Completion<std::optional<UserIdentity>>>> waits;
     std::vector<QString> toFetch;
-    std::vector<Completion<void>> shared;
-    for (const auto& id : wanted) {
-        if (auto k = state->known.find(id); k != state->known.end() && k->second.at.msecsTo(at) < freshFor) continue;
-        if (auto m = state->missed.find(id); m != state->missed.end() && m->second.msecsTo(at) < freshFor) continue;
-        if (auto a = state->asking.find(id); a != state->asking.end()) {
-            shared.push_back(a->second);
+    for (const auto& id : order) {
+        if (auto k = state->known.find(id); k != state->known.end() && fresh(k->second.at)) {
+            out.emplace(id, k->second.identity);
             continue;
         }
+        if (auto a = state->asking.find(id); a != state->asking.end()) {
+            waits.emplace_back(id, a->second);
+            continue;
+        }
+        if (auto m = state->missed.find(id); m != state->missed.end() && fresh(m->second)) continue;
         toFetch.push_back(id);
     }
+    // Every batch starts at once; each id's lookup is shared with any other
+    // call that wants it meanwhile.
     for (std::size_t from = 0; from < toFetch.size(); from += batch) {
         std::vector<QString> chunk(toFetch.begin() + std::ptrdiff_t(from),
                                    toFetch.begin() + std::ptrdiff_t(std::min(toFetch.size(), from + batch)));
-        Completion<void> done;
-        for (const auto& id : chunk) state->asking[id] = done;
-        std::exception_ptr failure;
+        for (const auto& id : chunk) {
+            Completion<std::optional<UserIdentity>> lookup;
+            state->asking[id] = lookup;
+            waits.emplace_back(id, lookup);
+        }
+        tasks_.spawn(fetch(t, std::move(chunk)));
+    }
+    std::exception_ptr failure;
+    for (auto& [id, lookup] : waits) {
         try {
-            auto ask = fetch(chunk);
-            co_await std::move(ask);
-        } catch (...) {
-            failure = std::current_exception();
+            auto wait = lookup.wait();
+            std::optional<UserIdentity> found = co_await std::move(wait);
+            if (found) out.emplace(id, *found);
+        } catch (const ChatException&) {
+            if (!failure) failure = std::current_exception();
         }
-        for (const auto& id : chunk) state->asking.erase(id);
-        if (failure) {
-            done.fail(failure);
-            std::rethrow_exception(failure);
-        }
-        done.complete();
     }
-    for (const auto& wait : shared) {
-        auto w = wait.wait();
-        co_await std::move(w);
-    }
-    std::map<QString, UserIdentity> out;
-    for (const auto& id : wanted)
-        if (auto k = state->known.find(id); k != state->known.end()) out.emplace(id, k->second.identity);
+    if (failure) std::rethrow_exception(failure);
     co_return out;
 }
 
-QCoro::Task<void> DirectoryClient::fetch(std::vector<QString> ids) {
+QCoro::Task<void> DirectoryClient::fetch(QString t, std::vector<QString> ids) {
+    auto state = state_;
+    std::map<QString, Completion<std::optional<UserIdentity>>> lookups;
+    for (const auto& id : ids)
+        if (auto it = state->asking.find(id); it != state->asking.end()) lookups.emplace(id, it->second);
     QUrlQuery q;
     for (const auto& id : ids) q.addQueryItem(QStringLiteral("user_id"), QString::fromLatin1(QUrl::toPercentEncoding(id)));
-    auto send = http_.json("GET", QStringLiteral("users"), q);
-    const nlohmann::json answer = co_await std::move(send);
-    std::set<QString> found;
-    for (const auto& identity : identitiesIn(answer)) {
-        remember(identity);
-        found.insert(identity.userId);
+    std::map<QString, UserIdentity> found;
+    std::exception_ptr failure;
+    try {
+        auto ask = send("GET", QStringLiteral("users"), {}, q);
+        const nlohmann::json answer = co_await std::move(ask);
+        for (auto& identity : directoryUsersOf(answer)) found.emplace(identity.userId, std::move(identity));
+    } catch (const TaskCancelled&) {
+        throw;  // the client is gone
+    } catch (...) {
+        failure = std::current_exception();
     }
-    const QDateTime at = now();
-    for (const auto& id : ids)
-        if (!found.count(id)) state_->missed[id] = at;
+    const bool current = state->lastToken == t;
+    if (current && !failure) {
+        for (const auto& [id, identity] : found) remember(t, identity);
+        const QDateTime at = now();
+        for (const auto& id : ids)
+            if (!found.count(id)) state->missed[id] = at;
+    }
+    if (current)
+        for (const auto& id : ids) state->asking.erase(id);
+    for (auto& [id, lookup] : lookups) {
+        if (failure) {
+            lookup.fail(failure);
+            continue;
+        }
+        auto it = found.find(id);
+        lookup.complete(it == found.end() ? std::nullopt : std::optional<UserIdentity>(it->second));
+    }
 }
 
 QCoro::Task<std::vector<UserIdentity>> DirectoryClient::search(QString query) {
@@ -196,39 +323,41 @@ QCoro::Task<std::vector<UserIdentity>> DirectoryClient::search(QString query) {
     const QString trimmed = query.trimmed();
     const QString bare = trimmed.startsWith(QLatin1Char('@')) ? trimmed.mid(1) : trimmed;
     if (bare.size() < 2) co_return std::vector<UserIdentity>{};
+    const QString t = token();
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("q"), QString::fromLatin1(QUrl::toPercentEncoding(trimmed)));
-    auto send = http_.call("GET", QStringLiteral("search"), q);
-    const ServiceReply reply = co_await std::move(send);
-    if (reply.status == 400 || reply.status == 404) co_return std::vector<UserIdentity>{};
-    if (!reply.ok()) throw http_.failure(reply);
-    if (!reply.body) throw http_.badAnswer();
-    std::vector<UserIdentity> found = identitiesIn(*reply.body);
-    for (const auto& identity : found) remember(identity);
+    nlohmann::json answer;
+    try {
+        auto ask = send("GET", QStringLiteral("search"), {{400, ChatError::userNotFound}}, q);
+        answer = co_await std::move(ask);
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::userNotFound) throw;
+        co_return std::vector<UserIdentity>{};
+    }
+    std::vector<UserIdentity> found = directoryUsersOf(answer);
+    for (const auto& identity : found) remember(t, identity);
     co_return found;
 }
 
 QCoro::Task<UserIdentity> DirectoryClient::setUsername(QString name) {
-    refuseWhenClosed();
-    auto send = http_.call("PUT", QStringLiteral("me/username"), {}, nlohmann::json{{"username", name.toStdString()}});
-    const ServiceReply reply = co_await std::move(send);
-    if (reply.status == 400) throw ChatException(ChatError::usernameInvalid, QStringLiteral("directory: invalid user name"));
-    if (reply.status == 409) throw ChatException(ChatError::usernameTaken, QStringLiteral("directory: user name taken"));
-    if (reply.status == 429) throw ChatException(ChatError::usernameChangeLimit, QStringLiteral("directory: too many changes"));
-    if (!reply.ok()) throw http_.failure(reply);
-    auto identity = reply.body ? identityOf(*reply.body) : std::nullopt;
-    if (!identity) throw http_.badAnswer();
-    state_->own = State::Known{*identity, now()};
-    remember(*identity);
-    UserIdentity out = *identity;
-    co_return out;
+    const QString t = token();
+    const nlohmann::json body = {{"username", name.isEmpty() ? nlohmann::json(nullptr) : nlohmann::json(name.toStdString())}};
+    auto ask = send("PUT", QStringLiteral("me/username"),
+                    {{400, ChatError::usernameInvalid}, {409, ChatError::usernameTaken},
+                     {429, ChatError::usernameChangeLimit}},
+                    {}, body);
+    const nlohmann::json answer = co_await std::move(ask);
+    UserIdentity identity = readIdentity(answer);
+    remember(t, identity, true);
+    co_return identity;
 }
 
 QCoro::Task<UsernameAvailability> DirectoryClient::checkUsername(QString name) {
-    refuseWhenClosed();
-    auto send = http_.json("GET", QStringLiteral("usernames/") + ServiceHttp::segment(name));
-    const nlohmann::json answer = co_await std::move(send);
-    if (json::boolean(answer, "available") == true) co_return UsernameAvailability::available;
+    token();
+    auto ask = send("GET", QStringLiteral("usernames/") + ServiceHttp::segment(name));
+    const nlohmann::json answer = co_await std::move(ask);
+    requireObject(answer);
+    if (json::isTrue(answer, "available")) co_return UsernameAvailability::available;
     const auto reason = json::text(answer, "reason");
     if (reason == QLatin1String("invalid")) co_return UsernameAvailability::invalid;
     if (reason == QLatin1String("reserved")) co_return UsernameAvailability::reserved;
@@ -236,44 +365,42 @@ QCoro::Task<UsernameAvailability> DirectoryClient::checkUsername(QString name) {
 }
 
 QCoro::Task<std::set<QString>> DirectoryClient::verified() {
-    refuseWhenClosed();
-    auto send = http_.json("GET", QStringLiteral("verified"));
-    const nlohmann::json answer = co_await std::move(send);
+    token();
+    auto ask = send("GET", QStringLiteral("verified"));
+    const nlohmann::json answer = co_await std::move(ask);
     std::set<QString> out;
-    for (const auto& identity : identitiesIn(answer))
+    for (const auto& identity : directoryUsersOf(answer))
         if (identity.verified) out.insert(identity.userId);
     co_return out;
 }
 
 QCoro::Task<bool> DirectoryClient::endDevice(QString deviceId) {
-    refuseWhenClosed();
+    token();
     if (!http_.hasAddress()) co_return false;  // no directory: no route either
-    auto send = http_.call("DELETE", QStringLiteral("me/devices/") + ServiceHttp::segment(deviceId));
-    const ServiceReply reply = co_await std::move(send);
-    if (reply.status == 404 || reply.status == 405) co_return false;
-    if (!reply.ok()) throw http_.failure(reply);
+    try {
+        auto ask = send("DELETE", QStringLiteral("me/devices/") + ServiceHttp::segment(deviceId),
+                        {{405, ChatError::userNotFound}});
+        co_await std::move(ask);
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::userNotFound) throw;
+        co_return false;
+    }
     co_return true;
 }
 
-QCoro::Task<GroupLinkInfo> DirectoryClient::checkGroupLink(QString token) {
+QCoro::Task<GroupLinkInfo> DirectoryClient::checkGroupLink(QString linkToken) {
     refuseWhenClosed();
-    if (groupLinkToken(QUrl(groupLinkOf(linkHost_, token)), linkHost_) != token)
+    if (groupLinkToken(QUrl(groupLinkOf(linkHost_, linkToken)), linkHost_) != linkToken)
         throw ChatException(ChatError::telegramLinkGone);
-    auto send = http_.call("POST", QStringLiteral("groups/links/check"), {}, nlohmann::json{{"token", token.toStdString()}});
-    const ServiceReply reply = co_await std::move(send);
-    if (reply.status == 400 || reply.status == 404 || reply.status == 405) throw ChatException(ChatError::telegramLinkGone);
-    if (!reply.ok()) throw http_.failure(reply);
-    if (!reply.body) throw http_.badAnswer();
-    const auto roomId = json::text(*reply.body, "room_id");
-    if (!roomId || !roomId->startsWith(QLatin1Char('!')))
-        throw ChatException(ChatError::unknown, QStringLiteral("directory: not a group"));
-    GroupLinkInfo info;
-    info.roomId = *roomId;
-    info.title = json::text(*reply.body, "title").value_or(QString());
-    info.avatar = nonBlank(*reply.body, "avatar");
-    info.members = std::max<std::int64_t>(0, json::integer(*reply.body, "members").value_or(0));
-    info.joined = json::boolean(*reply.body, "joined").value_or(false);
-    co_return info;
+    token();
+    const Refusals gone = {{400, ChatError::telegramLinkGone}, {404, ChatError::telegramLinkGone},
+                           {405, ChatError::telegramLinkGone}};
+    auto ask = send("POST", QStringLiteral("groups/links/check"), gone, {},
+                    nlohmann::json{{"token", linkToken.toStdString()}});
+    const nlohmann::json answer = co_await std::move(ask);
+    auto info = groupLinkInfoOf(answer);
+    if (!info) throw directoryError("not a group");
+    co_return *info;
 }
 
 QCoro::Task<QString> DirectoryClient::groupLink(QString roomId) {
@@ -285,18 +412,16 @@ QCoro::Task<QString> DirectoryClient::revokeGroupLink(QString roomId) {
 }
 
 QCoro::Task<QString> DirectoryClient::linkOf(QString route, QString roomId) {
-    refuseWhenClosed();
-    auto send = http_.call("POST", route, {}, nlohmann::json{{"room_id", roomId.toStdString()}});
-    const ServiceReply reply = co_await std::move(send);
-    if (reply.status == 404 || reply.status == 405)
-        throw ChatException(ChatError::telegramNoRoute, QStringLiteral("directory: HTTP ") + QString::number(reply.status));
-    if (!reply.ok()) throw http_.failure(reply);
-    if (!reply.body) throw http_.badAnswer();
-    const auto token = json::text(*reply.body, "token");
-    const auto link = json::text(*reply.body, "link");
-    if (!token || !link || *link != groupLinkOf(linkHost_, *token) ||
-        groupLinkToken(QUrl(*link), linkHost_) != *token)
-        throw ChatException(ChatError::unknown, QStringLiteral("directory: not a link"));
+    token();
+    auto ask = send("POST", route, {{404, ChatError::telegramNoRoute}, {405, ChatError::telegramNoRoute}}, {},
+                    nlohmann::json{{"room_id", roomId.toStdString()}});
+    const nlohmann::json answer = co_await std::move(ask);
+    requireObject(answer);
+    const auto linkToken = json::text(answer, "token");
+    const auto link = json::text(answer, "link");
+    if (!linkToken || !link || *link != groupLinkOf(linkHost_, *linkToken) ||
+        groupLinkToken(QUrl(*link), linkHost_) != *linkToken)
+        throw directoryError("not a link");
     QString out = *link;
     co_return out;
 }

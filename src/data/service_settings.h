@@ -24,6 +24,11 @@ struct ServiceSettings {
     // The public web translation endpoint's whole address, asked before the
     // service's own route; empty: that step is skipped.
     QUrl publicTranslateUri;
+    // The media proxy's download base; empty: chatHost with the path /api/media/v1/download.
+    QUrl mediaStreamUri;
+    // The server name under which the Telegram bridge keeps the media it
+    // fetched; empty: only the own server's media streams.
+    QString telegramMediaServer;
 
     bool operator==(const ServiceSettings&) const = default;
 

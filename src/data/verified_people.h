@@ -9,19 +9,31 @@
 #include "base/task_scope.h"
 #include "data/models.h"
 
+#include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace tolm {
 
 class ChatService;
+class Clock;
 class VerifiedStore;
 
+// Asked at once, and again when the connection comes back, but no more
+// often than every kRefreshEvery after a successful answer; an answer equal
+// to the present set changes and saves nothing.
 class VerifiedPeople {
 public:
-    VerifiedPeople(std::shared_ptr<VerifiedStore> store, std::shared_ptr<ChatService> service);
+    static constexpr std::chrono::minutes kRefreshEvery{10};
+
+    VerifiedPeople(std::shared_ptr<VerifiedStore> store, std::shared_ptr<ChatService> service,
+                   std::shared_ptr<Clock> clock = nullptr);
+    // Asks the directory unless a refresh runs or the last one is fresh.
+    void refresh();
 
     [[nodiscard]] Subscription listen(Feed<std::set<QString>>::ValueListener onValue,
                                       Feed<std::set<QString>>::ErrorListener onError = {}) {
@@ -34,7 +46,12 @@ private:
 
     std::shared_ptr<VerifiedStore> store_;
     std::shared_ptr<ChatService> service_;
+    std::shared_ptr<Clock> clock_;
     Feed<std::set<QString>> people_;
+    std::optional<QDateTime> lastRefresh_;
+    std::optional<ConnectionStatus> connection_;
+    bool running_ = false;
+    Subscription connectionWatch_;
     TaskScope tasks_;
 };
 

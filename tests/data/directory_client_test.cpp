@@ -87,7 +87,7 @@ TEST_F(DirectoryClientTest, RequestsCarryTheTokenAndFailuresNeverShowIt) {
     http->on("GET", QStringLiteral("/api/v1/verified"), [](const mx::HttpRequest&) {
         return mx::HttpResponse{200, QByteArray("not json"), {}};
     });
-    EXPECT_EQ(failureOf(directory.verified()).message(), std::optional<QString>(QStringLiteral("directory: bad answer")));
+    EXPECT_EQ(failureOf(directory.verified()).message(), std::optional<QString>(QStringLiteral("directory: not JSON")));
     token.reset();
     EXPECT_EQ(failureOf(directory.verified()).error(), ChatError::signInRejected);
 }
@@ -143,9 +143,9 @@ TEST_F(DirectoryClientTest, UserNameChecksAndSearches) {
     for (const char* tooShort : {"", " a ", "@b", "  @"}) EXPECT_TRUE(wait(directory.search(QString::fromLatin1(tooShort))).empty()) << tooShort;
     EXPECT_TRUE(http->requestsTo("GET", QStringLiteral("/api/v1/search")).empty()) << "short queries ask nothing";
     http->onceJson("GET", QStringLiteral("/api/v1/search"),
-                   {{"results", json::array({identity("@a:hs.test", 1, "anna"), {{"id", 2}}, identity("@b:hs.test", 2)})}});
+                   {{"users", json::array({identity("@a:hs.test", 1, "anna"), identity("@b:hs.test", 2)})}});
     const auto found = wait(directory.search(QStringLiteral("  @an & co ")));
-    ASSERT_EQ(found.size(), 2u) << "an entry without a user id is left out";
+    ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(QUrlQuery(http->requestsTo("GET", QStringLiteral("/api/v1/search")).back().url).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded),
               QStringLiteral("@an & co"));
     EXPECT_EQ(wait(directory.users({QStringLiteral("@a:hs.test")})).at(QStringLiteral("@a:hs.test")).username,
@@ -208,11 +208,10 @@ TEST_F(DirectoryClientTest, PeopleBecomePersonsNamedByWhatTheyHave) {
                       {{"user_id", "@a:hs.test"}, {"id", 1}, {"username", "anna"}, {"displayname", "Anna K"}, {"avatar_url", "mxc://hs.test/a"}},
                       {{"user_id", "@b:hs.test"}, {"id", 2}, {"username", "bob"}, {"displayname", "  "}, {"avatar_url", ""}},
                       {{"user_id", "@carol:hs.test"}, {"id", 3}},
-                      {{"user_id", "@dan"}, {"id", 4}},
-                      {{"id", 5}},
+                      "not an object",
                   })}});
     const auto people = wait(directory.people());
-    ASSERT_EQ(people.size(), 3u) << "ids without a server part or missing are left out";
+    ASSERT_EQ(people.size(), 3u) << "entries that are not objects are skipped";
     struct Case {
         std::size_t index;
         const char* name;
@@ -357,6 +356,202 @@ TEST_F(DirectoryClientTest, ALinkTokenIsCheckedBeforeTheDirectoryIsAsked) {
     const GroupLinkInfo info = wait(links.checkGroupLink(good));
     EXPECT_EQ(info, (GroupLinkInfo{QStringLiteral("!g:hs.test"), QStringLiteral("Friends"), std::nullopt, 12, true}));
     EXPECT_EQ(json::parse(http->requestsTo("POST", check).back().body.toStdString()), (json{{"token", good.toStdString()}}));
+}
+
+} // namespace
+} // namespace tolm::test
+
+namespace tolm::test {
+namespace {
+
+class DirectoryRulesTest : public DirectoryClientTest {};
+
+// Only 200 succeeds; every other status fails with its number in the text
+// and the kind the operation or the common table gives it.
+TEST_F(DirectoryRulesTest, StatusesMapByTheDirectoryTable) {
+    struct Case {
+        int status;
+        QByteArray body;
+        ChatError error;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {200, "", ChatError::unknown, "directory: not JSON"},
+        {200, "{\"users\":", ChatError::unknown, "directory: not JSON"},
+        {200, "[]", ChatError::unknown, "directory: not an object"},
+        {200, "{\"users\":{}}", ChatError::unknown, "directory: no users"},
+        {200, "{\"users\":[{\"user_id\":\"@a:hs\",\"id\":\"1\"}]}", ChatError::unknown, "directory: not a user"},
+        {200, "{\"users\":[{\"user_id\":\"@a:hs\",\"id\":1,\"username\":5}]}", ChatError::unknown, "directory: not a user"},
+        {200, "{\"users\":[7]}", ChatError::unknown, "directory: not an object"},
+        {204, "", ChatError::unknown, "directory: HTTP 204"},
+        {400, "{}", ChatError::unknown, "directory: HTTP 400"},
+        {401, "{\"error\":\"tok-SECRET\"}", ChatError::notAllowed, "directory: HTTP 401"},
+        {403, "{}", ChatError::notAllowed, "directory: HTTP 403"},
+        {404, "{}", ChatError::userNotFound, "directory: HTTP 404"},
+        {418, "{}", ChatError::unknown, "directory: HTTP 418"},
+        {429, "{}", ChatError::rateLimited, "directory: HTTP 429"},
+        {500, "{}", ChatError::network, "directory: HTTP 500"},
+        {503, "{}", ChatError::network, "directory: HTTP 503"},
+    };
+    for (const auto& c : cases) {
+        http->on("GET", QStringLiteral("/api/v1/verified"),
+                 [c](const mx::HttpRequest&) { return mx::HttpResponse{c.status, c.body, {}}; });
+        const ChatException e = failureOf(directory.verified());
+        EXPECT_EQ(e.error(), c.error) << c.status << " " << c.body.constData();
+        EXPECT_EQ(e.message(), std::optional<QString>(QString::fromLatin1(c.message))) << c.status << " " << c.body.constData();
+    }
+    http->onJson("GET", QStringLiteral("/api/v1/verified"),
+                 {{"users", json::array({identity("@a:hs.test", 1, "a", true), identity("@b:hs.test", 2)})}});
+    EXPECT_EQ(wait(directory.verified()), (std::set<QString>{QStringLiteral("@a:hs.test")}));
+}
+
+TEST_F(DirectoryRulesTest, EachOperationsOwnRefusals) {
+    struct Case {
+        const char* name;
+        QByteArray method;
+        QString path;
+        int status;
+        std::function<QCoro::Task<void>()> call;
+        std::optional<ChatError> error;  // none: an answer without failure
+    };
+    auto ignore = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
+    const std::vector<Case> cases = {
+        {"resolve 400", "GET", QStringLiteral("/api/v1/resolve"), 400, [&] { return ignore(directory.resolve(QStringLiteral("@x"))); }, std::nullopt},
+        {"resolve 403", "GET", QStringLiteral("/api/v1/resolve"), 403, [&] { return ignore(directory.resolve(QStringLiteral("@x"))); }, ChatError::notAllowed},
+        {"search 400", "GET", QStringLiteral("/api/v1/search"), 400, [&] { return ignore(directory.search(QStringLiteral("xy"))); }, std::nullopt},
+        {"search 404", "GET", QStringLiteral("/api/v1/search"), 404, [&] { return ignore(directory.search(QStringLiteral("xy"))); }, std::nullopt},
+        {"people 404", "GET", QStringLiteral("/api/v1/people"), 404, [&] { return ignore(directory.people()); }, std::nullopt},
+        {"people 400", "GET", QStringLiteral("/api/v1/people"), 400, [&] { return ignore(directory.people()); }, ChatError::unknown},
+        {"users 404", "GET", QStringLiteral("/api/v1/users"), 404, [&] { return ignore(directory.users({QStringLiteral("@n:hs")})); }, ChatError::userNotFound},
+        {"me 404", "GET", QStringLiteral("/api/v1/me"), 404, [&] { return ignore(directory.me()); }, ChatError::userNotFound},
+        {"end device 404", "DELETE", QStringLiteral("/api/v1/me/devices/*"), 404, [&] { return ignore(directory.endDevice(QStringLiteral("D"))); }, std::nullopt},
+        {"end device 405", "DELETE", QStringLiteral("/api/v1/me/devices/*"), 405, [&] { return ignore(directory.endDevice(QStringLiteral("D"))); }, std::nullopt},
+        {"end device 500", "DELETE", QStringLiteral("/api/v1/me/devices/*"), 500, [&] { return ignore(directory.endDevice(QStringLiteral("D"))); }, ChatError::network},
+        {"check name 404", "GET", QStringLiteral("/api/v1/usernames/*"), 404, [&] { return ignore(directory.checkUsername(QStringLiteral("abc"))); }, ChatError::userNotFound},
+    };
+    for (const auto& c : cases) {
+        http->onceJson(c.method, c.path, json::object(), c.status);
+        std::optional<ChatError> got;
+        try {
+            wait(c.call());
+        } catch (const ChatException& e) {
+            got = e.error();
+        }
+        EXPECT_EQ(got, c.error) << c.name;
+    }
+    http->onceJson("DELETE", QStringLiteral("/api/v1/me/devices/*"), json::object());
+    EXPECT_TRUE(wait(directory.endDevice(QStringLiteral("a/b"))));
+    EXPECT_EQ(http->requestsTo("DELETE", QStringLiteral("/api/v1/me/devices/*")).back().url.path(QUrl::FullyEncoded),
+              QStringLiteral("/api/v1/me/devices/a%2Fb"));
+    http->onceJson("PUT", QStringLiteral("/api/v1/me/username"), identity("@me:hs.test", 7));
+    wait(directory.setUsername(QString()));
+    EXPECT_EQ(json::parse(http->requestsTo("PUT", QStringLiteral("/api/v1/me/username")).back().body.toStdString()),
+              (json{{"username", nullptr}}))
+        << "no name: the user name goes";
+}
+
+TEST_F(DirectoryRulesTest, IdentitiesAndGroupsAreReadStrictly) {
+    EXPECT_EQ(readIdentity({{"user_id", "@a:hs"}, {"id", 3}, {"username", nullptr}, {"official", 1}, {"verified", true}}),
+              (UserIdentity{QStringLiteral("@a:hs"), 3, std::nullopt, false, true}))
+        << "a mark counts only when exactly true";
+    struct Group {
+        const char* name;
+        json value;
+        std::optional<GroupLinkInfo> info;
+    };
+    const QString longRoom = QLatin1Char('!') + QString(255, QLatin1Char('r'));
+    const std::vector<Group> groups = {
+        {"whole", {{"room_id", "!g:hs"}, {"title", " Friends "}, {"avatar", "mxc://hs/p"}, {"members", 3}, {"joined", true}},
+         GroupLinkInfo{QStringLiteral("!g:hs"), QStringLiteral("Friends"), QStringLiteral("mxc://hs/p"), 3, true}},
+        {"no members, avatar not mxc", {{"room_id", "!g:hs"}, {"title", "F"}, {"avatar", "https://x/p"}, {"members", -4}},
+         GroupLinkInfo{QStringLiteral("!g:hs"), QStringLiteral("F"), std::nullopt, 0, false}},
+        {"room id of 256", {{"room_id", longRoom.toStdString()}, {"title", "F"}}, std::nullopt},
+        {"room id without !", {{"room_id", "g:hs"}, {"title", "F"}}, std::nullopt},
+        {"blank title", {{"room_id", "!g:hs"}, {"title", "  "}}, std::nullopt},
+        {"not an object", json::array(), std::nullopt},
+    };
+    for (const auto& g : groups) EXPECT_EQ(groupLinkInfoOf(g.value), g.info) << g.name;
+}
+
+TEST_F(DirectoryRulesTest, ANewTokenStartsWithEmptyCaches) {
+    http->onJson("GET", QStringLiteral("/api/v1/me"), identity("@me:hs.test", 7, "me"));
+    http->onJson("GET", QStringLiteral("/api/v1/users"), {{"users", json::array({identity("@a:hs.test", 1)})}});
+    wait(directory.me());
+    wait(directory.users({QStringLiteral("@a:hs.test"), QStringLiteral("@gone:hs.test")}));
+    wait(directory.me());
+    wait(directory.users({QStringLiteral("@a:hs.test"), QStringLiteral("@gone:hs.test")}));
+    EXPECT_EQ(http->requestsTo("GET", QStringLiteral("/api/v1/me")).size(), 1u);
+    EXPECT_EQ(http->requestsTo("GET", QStringLiteral("/api/v1/users")).size(), 1u) << "hit and miss remembered";
+
+    token = QStringLiteral("tok-OTHER");
+    wait(directory.me());
+    wait(directory.users({QStringLiteral("@a:hs.test"), QStringLiteral("@gone:hs.test")}));
+    EXPECT_EQ(http->requestsTo("GET", QStringLiteral("/api/v1/me")).size(), 2u);
+    const auto asked = http->requestsTo("GET", QStringLiteral("/api/v1/users"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(QUrlQuery(asked.back().url).allQueryItemValues(QStringLiteral("user_id")).size(), 2) << "the miss is asked again";
+    EXPECT_EQ(asked.back().header("Authorization"), QByteArray("Bearer tok-OTHER"));
+
+    token.reset();
+    EXPECT_EQ(failureOf(directory.users({})).error(), ChatError::signInRejected);
+    EXPECT_EQ(failureOf(directory.users({})).message(), std::nullopt);
+    EXPECT_TRUE(wait(directory.search(QStringLiteral(" @a "))).empty()) << "a short search asks nothing, signed out too";
+
+    token = QStringLiteral("tok-OTHER");
+    directory.clear();
+    wait(directory.me());
+    EXPECT_EQ(http->requestsTo("GET", QStringLiteral("/api/v1/me")).size(), 3u) << "clear forgets the own identity";
+}
+
+TEST_F(DirectoryRulesTest, AnAnswerToAnOlderTokenIsReturnedButNotRemembered) {
+    http->onJson("GET", QStringLiteral("/api/v1/users"), {{"users", json::array({identity("@a:hs.test", 1)})}});
+    http->hold("GET", QStringLiteral("/api/v1/users"));
+    std::optional<std::map<QString, UserIdentity>> got;
+    auto asking = [](DirectoryClient* d, std::optional<std::map<QString, UserIdentity>>* out) -> QCoro::Task<void> {
+        auto lookUp = d->users({QStringLiteral("@a:hs.test")});
+        *out = co_await std::move(lookUp);
+    }(&directory, &got);
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount() >= 1; }));
+    token = QStringLiteral("tok-NEW");
+    EXPECT_TRUE(wait(directory.users({})).empty()) << "a call under the new token empties the caches";
+    http->release();
+    wait(std::move(asking));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->size(), 1u) << "the caller gets its answer";
+    wait(directory.users({QStringLiteral("@a:hs.test")}));
+    EXPECT_EQ(http->requestsTo("GET", QStringLiteral("/api/v1/users")).size(), 2u) << "but the cache did not keep it";
+}
+
+TEST_F(DirectoryRulesTest, BatchesGoOutTogetherAndOwnLoadsAreShared) {
+    EXPECT_TRUE(wait(directory.users({})).empty());
+    EXPECT_TRUE(http->requests.empty()) << "no ids: no request";
+    http->onJson("GET", QStringLiteral("/api/v1/users"), {{"users", json::array()}});
+    http->hold("GET", QStringLiteral("/api/v1/users"));
+    std::vector<QString> ids;
+    for (int i = 0; i < 120; ++i) ids.push_back(QStringLiteral("@b%1:hs.test").arg(i));
+    ids.push_back(ids.front());
+    std::optional<std::map<QString, UserIdentity>> got;
+    auto asking = [](DirectoryClient* d, std::vector<QString> want,
+                     std::optional<std::map<QString, UserIdentity>>* out) -> QCoro::Task<void> {
+        auto lookUp = d->users(std::move(want));
+        *out = co_await std::move(lookUp);
+    }(&directory, ids, &got);
+    EXPECT_TRUE(http->waitForRequests([&] { return http->heldCount() >= 3; })) << "three batches before any answer";
+    http->release();
+    wait(std::move(asking));
+    EXPECT_EQ(http->requestsTo("GET", QStringLiteral("/api/v1/users")).size(), 3u);
+
+    http->onJson("GET", QStringLiteral("/api/v1/me"), identity("@me:hs.test", 7));
+    http->hold("GET", QStringLiteral("/api/v1/me"));
+    auto first = directory.me();
+    auto second = directory.me();
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount() >= 1; }));
+    EXPECT_TRUE(runUntilIdle());
+    http->release();
+    EXPECT_EQ(wait(std::move(first)).id, 7);
+    EXPECT_EQ(wait(std::move(second)).id, 7);
+    wait(directory.me());
+    EXPECT_EQ(http->requestsTo("GET", QStringLiteral("/api/v1/me")).size(), 1u) << "one request for all three";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
+#include "support/fake_clock.h"
 #include "support/idle_loop.h"
 
 #include <QCoroSignal>
@@ -28,7 +29,7 @@ public:
         ++asked;
         auto released = untilFired(gate);
         co_await std::move(released);
-        if (failure) throw std::runtime_error("directory down");
+        if (failure) throw ChatException(ChatError::network, QStringLiteral("directory: HTTP 502"));
         People out = answer;  // a copy: every waiting call gets the same answer
         co_return out;
     }
@@ -58,7 +59,9 @@ public:
         answerWith(answers);
     }
     Feed<bool>& loggedIn() override { return loggedIn_; }
+    Feed<ConnectionStatus>& connectionStatus() override { return connection_; }
     Feed<bool> loggedIn_{true};
+    Feed<ConnectionStatus> connection_{ConnectionStatus::connecting};
     HeldDirectory directory;
 };
 
@@ -84,13 +87,15 @@ const QString kBob = QStringLiteral("@bob:vantor.chat");
 struct Rig {
     std::shared_ptr<DirectoryService> service = std::make_shared<DirectoryService>();
     std::shared_ptr<RecordingStore> store;
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();  // before the container that holds it
     ProviderContainer container;
     std::vector<People> seen;
     Subscription watching;
 
     explicit Rig(People stored)
         : store(std::make_shared<RecordingStore>(std::move(stored))),
-          container({chatServiceProvider.overrideWithValue(service), verifiedStoreProvider.overrideWithValue(store)}) {
+          container({chatServiceProvider.overrideWithValue(service), verifiedStoreProvider.overrideWithValue(store),
+                     clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}) {
         watching = container.listen<AsyncValue<People>>(
             verifiedPeopleProvider,
             [this](const AsyncValue<People>& v) {
@@ -160,6 +165,44 @@ TEST(VerifiedPeopleTest, SigningOutWhileTheDirectoryIsAskedDropsTheAnswer) {
     settle();
     EXPECT_EQ(rig.seen.back(), People{kBob});
     EXPECT_EQ(rig.store->saved.size(), 1u) << "one answer stored, by the live run only";
+}
+
+TEST(VerifiedPeopleTest, AReconnectionAsksAgainOnlyAfterTenMinutes) {
+    using namespace std::chrono_literals;
+    Rig rig({kAnn});
+    rig.service->directory.release({kAnn});
+    settle();
+    ASSERT_EQ(rig.service->directory.asked, 1);
+    struct Step {
+        std::chrono::minutes after;
+        ConnectionStatus status;
+        int asked;
+    };
+    const Step steps[] = {
+        {1min, ConnectionStatus::connected, 1},   // fresh: no request
+        {1min, ConnectionStatus::connecting, 1},  // not a reconnection
+        {8min, ConnectionStatus::connected, 2},   // ten minutes after the answer: asked
+        {0min, ConnectionStatus::updating, 2},
+        {0min, ConnectionStatus::connected, 2},   // while that request runs: nothing more
+    };
+    for (const Step& step : steps) {
+        rig.clock->advance(step.after);
+        rig.service->connection_.emit(step.status);
+        settle();
+        EXPECT_EQ(rig.service->directory.asked, step.asked) << int(step.status) << " after " << step.after.count();
+    }
+    rig.service->directory.release({kAnn, kBob});
+    settle();
+    EXPECT_EQ(rig.seen.back(), (People{kAnn, kBob}));
+}
+
+TEST(VerifiedPeopleTest, AFailedRefreshLeavesTheNextReconnectionFreeToAsk) {
+    Rig rig({kAnn});
+    rig.service->directory.fail();
+    settle();
+    rig.service->connection_.emit(ConnectionStatus::connected);
+    settle();
+    EXPECT_EQ(rig.service->directory.asked, 2) << "no time was stored for the failed one";
 }
 
 } // namespace verified_people_cases

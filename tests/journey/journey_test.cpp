@@ -43,6 +43,7 @@
 #include "data/providers.h"
 #include "widgets/desktop_box.h"
 #include "widgets/provider_scope.h"
+#include "widgets/search_pill.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 #include "widgets/wheel_picker.h"
@@ -1742,6 +1743,36 @@ TEST_F(Journey, OpensTheContactsWithCtrlJ) {
     click(frame->backButton());
     WAIT_FOR(!shown(QStringLiteral("contacts-screen")), 10s, "the contacts closed");
     WAIT_FOR(!DesktopBox::openOver(window), 5s, "the box closed");
+}
+
+// The contacts' search asks the service's directory: "@chloe" finds Chloé
+// by her user name, named by her profile.
+TEST_F(Journey, SearchesAPersonThroughTheDirectory) {
+    needHome();
+    QWidget* window = walk->app->window();
+    ASSERT_NE(window, nullptr);
+    QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+    WAIT_FOR(shown(QStringLiteral("contacts-screen")), 10s, "the contacts");
+    auto* pill = shownAs<SearchPill>(QStringLiteral("people-search-field"));
+    ASSERT_NE(pill, nullptr);
+    typeInto(pill->field(), QStringLiteral("@chloe"));
+    const auto tiles = []() -> contacts::PersonTiles* {
+        QWidget* page = shown(QStringLiteral("contacts-screen"));
+        return page ? page->findChild<contacts::PersonTiles*>(QStringLiteral("people-rows")) : nullptr;
+    };
+    const auto chloe = [&]() -> std::optional<Person> {
+        if (!tiles() || tiles()->query() != QStringLiteral("@chloe")) return std::nullopt;
+        for (const auto& row : tiles()->rows())
+            if (row.person.mxid.startsWith(QStringLiteral("@chloe:"))) return row.person;
+        return std::nullopt;
+    };
+    WAIT_FOR(chloe(), 20s, "Chloé found by her user name");
+    EXPECT_EQ(chloe()->name, QStringLiteral("Chloé Martin"));
+    EXPECT_EQ(tiles()->rows().size(), 1u) << "the directory's one person";
+    auto* frame = shown(QStringLiteral("contacts-screen"))->findChild<GroupedScaffold*>();
+    ASSERT_NE(frame, nullptr);
+    click(frame->backButton());
+    WAIT_FOR(!shown(QStringLiteral("contacts-screen")), 10s, "the contacts closed");
 }
 
 // "My Profile" in the main menu: the menu closes and the own profile, with

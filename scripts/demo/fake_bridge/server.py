@@ -13,7 +13,7 @@ import threading
 import time
 import urllib.parse
 
-from . import agent_api, instagram, service_api, telegram, telegram_calls, translate_api, whatsapp
+from . import agent_api, directory_api, instagram, media_proxy, service_api, telegram, telegram_calls, translate_api, whatsapp
 from .matrix import Homeserver, MatrixError
 from .portals import Portals
 from .state import Store, login_record, NETWORKS
@@ -340,6 +340,8 @@ def handler_class(fake):
             is_service = path.startswith(SERVICE_PATH + "/")
             is_agent = path.startswith(agent_api.PATH + "/")
             is_service = is_service or is_agent
+            if path == media_proxy.PREFIX or path.startswith(media_proxy.PREFIX + "/"):
+                return self.handle_media(path, segments)
             if network is None and not is_tunnel and not is_service:
                 return self.send_reply(unrecognized())
 
@@ -382,7 +384,8 @@ def handler_class(fake):
                         entry["status"] = 200
                     return
                 try:
-                    reply = service_api.handle(fake, req) or translate_api.handle(fake, req) or unrecognized()
+                    reply = (directory_api.handle(fake, req) or service_api.handle(fake, req)
+                             or translate_api.handle(fake, req) or unrecognized())
                 except MatrixError as e:  # the home server refused what the fake asked for the user
                     reply = error(502, "M_UNKNOWN", f"home server: {e.status} {e.errcode}")
                 except Exception as e:
@@ -519,6 +522,16 @@ def handler_class(fake):
                 if self.play(injection.rule, entry):
                     return
             self.send_reply(translate_api.public(fake, query), entry)
+
+        def handle_media(self, path, segments):
+            auth = self.headers.get("Authorization", "")
+            entry = fake.record({"method": self.command, "path": path, "range": self.headers.get("Range"),
+                                 "headers": {"authorization": "Bearer ***"} if auth else {}, "time": time.time()})
+            token = auth[7:].strip() if auth.startswith("Bearer ") else ""
+            if not token or fake.hs.user_of_token(token) is None:
+                return self.send_reply(error(401, "M_UNKNOWN_TOKEN", "Unknown access token"), entry)
+            prefix = len(media_proxy.PREFIX.split("/"))
+            self.send_reply(media_proxy.handle(fake, self.command, segments[prefix:], self.headers, token), entry)
 
         def handle_control(self, path, query, body):
             given = self.headers.get("Authorization", "")

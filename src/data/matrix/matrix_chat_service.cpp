@@ -118,6 +118,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, std::un
     answers.search = &parts.search;
     answers.timeline = &parts.timeline;
     answers.media = &parts.media;
+    answers.videoStreams = &parts.media;
     answers.incoming = &parts.incoming;
     answers.stickers = &parts.stickers;
     answers.stickerCatalogs = &parts.stickers;

@@ -7,6 +7,8 @@
 #include "data/bridges/instagram_bridge_client.h"
 #include "data/matrix/core.h"
 #include "data/matrix/media_keys.h"
+#include "data/media_stream.h"
+#include "data/service_settings.h"
 #include "matrix_client/client.h"
 #include "matrix_client/event.h"
 #include "matrix_client/http_client.h"
@@ -614,6 +616,41 @@ QCoro::Task<std::optional<QString>> Media::uploadFile(OutgoingFile file, QString
 }
 
 void Media::cancelUpload(QString uploadId) { sending_.cancelUpload(uploadId); }
+
+QCoro::Task<std::optional<VideoStream>> Media::videoStream(QString chatId, QString eventId) {
+    auto action = [this, chatId, eventId]() { return streamAddress(chatId, eventId); };
+    auto guarded = core.guard<std::optional<VideoStream>>(std::move(action));
+    std::optional<VideoStream> out = co_await std::move(guarded);
+    co_return out;
+}
+
+QCoro::Task<std::optional<VideoStream>> Media::streamAddress(QString chatId, QString eventId) {
+    const ServiceSettings& settings = core.settings();
+    const QUrl base = mediaStreamBase(settings);
+    const auto token = client_->api().accessToken();
+    const QString own = client_->userId();
+    if (base.isEmpty() || !token || token->isEmpty() || own.isEmpty() || !mayCarryToken(base, settings))
+        co_return std::nullopt;
+    bool hasFile = false;
+    auto find = fileEvent(chatId, eventId, &hasFile);
+    const auto event = co_await std::move(find);
+    // Only a message the server holds: a local echo has no address to share.
+    if (!hasFile || !event->eventId().startsWith(QLatin1Char('$'))) co_return std::nullopt;
+    const nlohmann::json content = event->shownContent();
+    if (content.contains("file")) co_return std::nullopt;
+    const auto url = json::text(content, "url");
+    // Parsing would decode an escaped letter: an id with "%" is no media id.
+    if (!url || url->contains(QLatin1Char('%'))) co_return std::nullopt;
+    const qsizetype colon = own.indexOf(QLatin1Char(':'));
+    const std::optional<QString> serverName =
+        colon > 0 ? std::optional<QString>(own.mid(colon + 1)) : std::nullopt;
+    const auto address = mediaStreamUri(base, QUrl(*url, QUrl::StrictMode), serverName, settings.telegramMediaServer);
+    if (!address) co_return std::nullopt;
+    VideoStream out;
+    out.uri = address->toString(QUrl::FullyEncoded);
+    out.headers[QStringLiteral("Authorization")] = QStringLiteral("Bearer ") + *token;
+    co_return out;
+}
 
 void Media::cancelDownload(QString eventId) {
     const auto it = cancels_.find(eventId);

@@ -14,6 +14,7 @@
 #include "base/task_scope.h"
 #include "data/matrix/part.h"
 #include "data/ops/media_ops.h"
+#include "data/ops/video_stream_ops.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -97,7 +98,7 @@ namespace tolm::matrix_service {
 class MediaSending;
 
 // The media operations: reading here, sending handed to the sending part.
-class Media final : public Part, public MediaOps {
+class Media final : public Part, public MediaOps, public VideoStreamOps {
 public:
     // Thumbnails and avatars fetched at once; the rest wait their turn, so a
     // screen full of pictures leaves connections free for everything else.
@@ -121,6 +122,10 @@ public:
     QCoro::Task<QString> downloadAttachment(QString chatId, QString eventId,
                                             ProgressCallback onProgress = {}) override;
     void cancelDownload(QString eventId) override;
+    // A sent, unencrypted file of the own server or the Telegram media store
+    // as the media proxy's address with the bearer token; none otherwise,
+    // signed out, or where the token may not go.
+    QCoro::Task<std::optional<VideoStream>> videoStream(QString chatId, QString eventId) override;
     QCoro::Task<std::optional<QString>> cachedAttachment(QString chatId, QString eventId) override;
     QCoro::Task<std::optional<QByteArray>> loadImage(QString chatId, QString eventId, bool full = false,
                                                      bool onlyCached = false) override;
@@ -148,6 +153,7 @@ public:
     const media::Slots& thumbnailSlots() const { return thumbnails_; }
 
 private:
+    QCoro::Task<std::optional<VideoStream>> streamAddress(QString chatId, QString eventId);
     MediaSending& sending_;
     const std::function<bool()> goesDirect_;
     using Fetch = std::function<QCoro::Task<void>()>;

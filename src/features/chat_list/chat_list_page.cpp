@@ -163,7 +163,11 @@ NewMessageScreen::Uses newMessageUsesOf(ProviderContainer& container) {
     const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
     uses.contacts = groupRef(service, &ChatService::contacts);
     uses.chatList = groupRef(service, &ChatService::chatList);
+    uses.directory = groupRef(service, &ChatService::directory);
+    uses.profile = groupRef(service, &ChatService::profile);
     uses.officialBot = container.read(serviceAccountsProvider).officialBot;
+    if (service && service->offers(ChatGroup::profile))
+        if (const auto own = service->profile().watchOwnProfile(); own && own->value()) uses.ownId = own->value()->userId;
     return uses;
 }
 

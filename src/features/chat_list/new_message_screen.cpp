@@ -2,6 +2,7 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
+#include "data/find_people.h"
 #include "data/ops/chat_list_ops.h"
 #include "data/ops/contact_ops.h"
 #include "data/ops/translation_ops.h"
@@ -271,7 +272,7 @@ void NewMessageScreen::showRows() {
 
 QCoro::Task<void> NewMessageScreen::searching(QString query, int generation) {
     try {
-        auto ask = tasks_.run(uses_.chatList->searchPeople(query));
+        auto ask = tasks_.run(findPeople({uses_.chatList, uses_.directory, uses_.profile, uses_.ownId}, query));
         std::vector<Person> people = co_await std::move(ask);
         if (generation != generation_) co_return;
         found_ = std::move(people);

@@ -71,7 +71,11 @@ public:
     struct Uses {
         GroupRef<ContactOps> contacts;
         GroupRef<ChatListOps> chatList;
+        // User names and numeric ids, and the names of the people found there.
+        GroupRef<DirectoryOps> directory;
+        GroupRef<ProfileOps> profile;
         QString officialBot;  // the service's own bot, kept off the people found
+        QString ownId;        // the user, never among them
     };
 
     explicit NewMessageScreen(Uses uses, QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 #include "data/ops/media_ops.h"
 #include "data/ops/profile_ops.h"
 #include "data/providers.h"
+#include "data/find_people.h"
 #include "data/verified_people.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
@@ -498,7 +499,7 @@ void PeopleSearch::setQuery(const QString& text) {
 
 QCoro::Task<void> PeopleSearch::searching(QString query) {
     try {
-        auto ask = tasks_.run(uses_.chatList->searchPeople(query));
+        auto ask = tasks_.run(findPeople({uses_.chatList, uses_.directory, uses_.profile, ownId_}, query));
         std::vector<Person> found = co_await std::move(ask);
         if (query != query_) co_return;  // an answer to an older query
         results_ = std::move(found);

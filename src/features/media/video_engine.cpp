@@ -1,4 +1,5 @@
 #include "features/media/video_playback.h"
+#include "features/media/video_relay.h"
 #include "platform/media_back_end.h"
 
 #include <QObject>
@@ -62,6 +63,7 @@ struct QtVideoCore : QObject {
     QVideoSink* sink = nullptr;
     QAudioOutput* audio = nullptr;
     VideoPlayerReport report;
+    std::unique_ptr<VideoRelay::Lease> relayed;  // the loopback address of a stream with headers
 
     void tell() {
         // A copy: the call may clear the original.
@@ -145,9 +147,19 @@ public:
             c->tell();
         });
         QObject::connect(c->sink, &QVideoSink::videoFrameChanged, c, [c](const QVideoFrame& f) { c->frame(f); });
-        // No request headers go out: the private marker is dropped and nothing
-        // else (an access token least of all) is sent by this engine.
-        player->setSource(c->request.address);
+        // Qt's players send no request headers: a stream that needs them (the
+        // media proxy's bearer token) goes through the loopback relay, which
+        // adds them only towards https or the demo's loopback host. The
+        // private marker never leaves.
+        std::map<QString, QString> sent;
+        for (const auto& [name, value] : c->request.headers)
+            if (name.compare(QLatin1String(kVideoSilentHeader), Qt::CaseInsensitive) != 0) sent[name] = value;
+        QUrl source = c->request.address;
+        if (!sent.empty() && !source.isLocalFile()) {
+            c->relayed = VideoRelay::shared().lease(source, std::move(sent));
+            if (c->relayed) source = c->relayed->local();
+        }
+        player->setSource(source);
     }
     ~QtVideoEnginePlayer() override {
         core_->request.onReport = nullptr;

@@ -113,8 +113,9 @@ public:
 
 // Over Qt Multimedia (a media player and a video sink, and an audio output
 // where the player has sound and the computer a sound output); without it
-// in the build, or without a back end that loads, every player fails. It
-// sends no request headers: files reach it through the attachment downloads.
+// in the build, or without a back end that loads, every player fails. A
+// network source with headers plays through the loopback relay
+// (video_relay.h), which sends them.
 class DeviceVideoEngine final : public VideoEngine {
 public:
     std::unique_ptr<VideoEnginePlayer> create(VideoEngineRequest request) override;

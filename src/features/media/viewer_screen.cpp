@@ -8,6 +8,7 @@
 #include "data/ops/shared_media_ops.h"
 #include "data/ops/timeline_ops.h"
 #include "data/ops/translation_ops.h"
+#include "data/ops/video_stream_ops.h"
 #include "features/media/desktop_file_actions.h"
 #include "features/media/media_slots.h"
 #include "features/media/viewer_saver.h"
@@ -105,7 +106,7 @@ ImageViewerOpen ImageViewerOpen::at(const QString& chatId, const ChatMessagePtr&
 ViewerGroups ViewerGroups::of(const std::shared_ptr<ChatService>& service) {
     if (!service) return {};
     return {groupRef(service, &ChatService::timeline), groupRef(service, &ChatService::media),
-            groupRef(service, &ChatService::sharedMedia)};
+            groupRef(service, &ChatService::sharedMedia), groupRef(service, &ChatService::videoStreams)};
 }
 
 ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open, QWidget* window)
@@ -170,6 +171,9 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
         video_->onStartAsked([this] { tasks_.spawn(startVideo(current_)); });
         video_->setClock(uses_.clock);
         video_->onFailed([this](const QString& path) { tasks_.spawn(offerElsewhere(path)); });
+        video_->onStreamFailed([this](const QString& id) {
+            if (id == current_) tasks_.spawn(startVideo(id, true));
+        });
         video_->onControls([this](bool shown) {
             barsShown_ = shown;
             placeBars();
@@ -599,9 +603,10 @@ bool ImageViewerScreen::currentIsVideo() const {
                  (open_.alone && m->kind == MessageKind::gif));
 }
 
-// The file comes through the attachment download first: the player itself
-// never asks the server for anything.
-QCoro::Task<void> ImageViewerScreen::startVideo(QString id) {
+// A file on disk plays from there; else an unencrypted video of the own
+// server plays from the media proxy at once; else it is downloaded whole
+// first (also after the stream failed).
+QCoro::Task<void> ImageViewerScreen::startVideo(QString id, bool whole) {
     if (!video_ || !uses_.groups.media || video_->loading()) co_return;
     const ChatMessagePtr m = messageOf(id);
     const auto duration = m && m->attachment ? m->attachment->duration : std::nullopt;
@@ -610,6 +615,31 @@ QCoro::Task<void> ImageViewerScreen::startVideo(QString id) {
         // A GIF of the outside service plays from its address, muted.
         video_->open(id, m->gif->mp4.url, duration, true);
         co_return;
+    }
+    if (!whole && !gif && uses_.groups.videoStreams.offered(ChatGroup::videoStreams)) {
+        video_->setLoading(std::nullopt, true);
+        std::optional<QString> local;
+        std::optional<VideoStream> stream;
+        try {
+            auto cached = tasks_.run(uses_.groups.media->cachedAttachment(open_.chatId, id));
+            local = co_await std::move(cached);
+            if (!local) {
+                auto asking = tasks_.run(uses_.groups.videoStreams->videoStream(open_.chatId, id));
+                stream = co_await std::move(asking);
+            }
+        } catch (const ChatException&) {
+            // The download below says what is wrong, if anything is.
+        }
+        video_->setLoading(std::nullopt, false);
+        if (current_ != id) co_return;
+        if (local) {
+            video_->open(id, *local, duration, gif);
+            co_return;
+        }
+        if (stream) {
+            video_->open(id, stream->uri, duration, gif, stream->headers);
+            co_return;
+        }
     }
     // The ring shows the download's fraction while the page is on screen.
     video_->setLoading(std::nullopt, true);

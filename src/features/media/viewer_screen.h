@@ -63,12 +63,14 @@ Glyph viewerMenuGlyph(const QString& key);
 class MediaOps;
 class SharedMediaOps;
 class TimelineOps;
+class VideoStreamOps;
 
 // The chat service's groups a viewer reads: none, a viewer of its one picture.
 struct ViewerGroups {
     GroupRef<TimelineOps> timeline;
     GroupRef<MediaOps> media;
     GroupRef<SharedMediaOps> sharedMedia;
+    GroupRef<VideoStreamOps> videoStreams;  // none: videos are downloaded before they play
 
     static ViewerGroups of(const std::shared_ptr<ChatService>& service);
 };
@@ -183,7 +185,8 @@ private:
     QCoro::Task<void> loadPicture(QString id, bool video, bool thumbnail);
     QCoro::Task<void> decodeTask(QString id, quint64 generation, QByteArray bytes, QSize box);
     QCoro::Task<void> readOn();
-    QCoro::Task<void> startVideo(QString id);
+    // whole: download the file even where a stream is offered.
+    QCoro::Task<void> startVideo(QString id, bool whole = false);
     QCoro::Task<void> offerElsewhere(QString path);
     bool currentIsVideo() const;
     QCoro::Task<void> save(QString id);

@@ -169,7 +169,7 @@ ViewerVideo::ViewerVideo(std::shared_ptr<VideoPlayback> playback, QWidget* viewe
 ViewerVideo::~ViewerVideo() { close(); }
 
 void ViewerVideo::open(const QString& eventId, const QString& path, std::optional<std::chrono::milliseconds> duration,
-                       bool gif) {
+                       bool gif, std::map<QString, QString> headers) {
     close();
     eventId_ = eventId;
     gif_ = gif;
@@ -178,7 +178,8 @@ void ViewerVideo::open(const QString& eventId, const QString& path, std::optiona
     path_ = web ? QString() : path;  // only a local file is offered elsewhere
     // Short clips loop; without a known length the player's decides once.
     loopDecided_ = gif || duration.has_value();
-    const VideoSource source = web ? VideoSource::network(QUrl(path)) : VideoSource::file(path);
+    streamed_ = web && !headers.empty();
+    const VideoSource source = web ? VideoSource::network(QUrl(path), std::move(headers)) : VideoSource::file(path);
     controller_ = playback_->open(source, true, gif || (duration && *duration <= kLoopUpTo), gif);
     stateSub_ = controller_->changes().listen([this](const VideoState& state) { onState(state); });
     scheduleHide();
@@ -201,6 +202,7 @@ void ViewerVideo::close() {
     loading_ = false;
     fraction_.reset();
     offered_ = false;
+    streamed_ = false;
     refresh();
 }
 
@@ -230,6 +232,15 @@ void ViewerVideo::onState(const VideoState& state) {
     }
     // At the end of a video the controls come back.
     if (state.finished && !shown_ && controls_) controls_(true);
+    if (state.ready && state.size.width() > 0) streamed_ = false;
+    if (state.failed && streamed_) {
+        streamed_ = false;
+        if (streamFailed_) {
+            const QString id = eventId_;
+            auto failed = streamFailed_;
+            QMetaObject::invokeMethod(this, [failed, id] { failed(id); }, Qt::QueuedConnection);
+        }
+    }
     if (state.failed && !offered_ && !path_.isEmpty()) {
         offered_ = true;
         // Told a turn later: the listener may close this page's player.

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -42,15 +43,19 @@ public:
     // Plays the local file of the message with sound, from its start; a
     // length of 30 s or less (the attachment's, else the player's) loops.
     // A GIF plays muted and looping, without controls; an http or https
-    // address plays as a stream of no headers.
+    // address plays as a stream with headers (none for an outside GIF).
     void open(const QString& eventId, const QString& path,
-              std::optional<std::chrono::milliseconds> duration = std::nullopt, bool gif = false);
+              std::optional<std::chrono::milliseconds> duration = std::nullopt, bool gif = false,
+              std::map<QString, QString> headers = {});
     // The file is on its way: the ring shows the fraction (turning at its
     // start without one); none hides it.
     void setLoading(std::optional<double> fraction, bool loading);
     bool loading() const { return loading_; }
     // The player failed on a local file: told once per opened page.
     void onFailed(std::function<void(QString path)> failed) { failed_ = std::move(failed); }
+    // A stream with headers failed before its first picture: told once, so
+    // the page can fetch the whole file instead.
+    void onStreamFailed(std::function<void(QString eventId)> failed) { streamFailed_ = std::move(failed); }
     // Shows or hides the viewer's controls: hidden 3 s after the last
     // touch while playing, shown again at the end.
     void onControls(std::function<void(bool shown)> set) { controls_ = std::move(set); }
@@ -87,6 +92,8 @@ private:
     QLabel* time_ = nullptr;
     std::function<void()> startAsked_;
     std::function<void(QString)> failed_;
+    std::function<void(QString)> streamFailed_;
+    bool streamed_ = false;  // a stream with headers, not yet showing a picture
     std::shared_ptr<Clock> clock_ = SystemClock::shared();
     QWidget* ring_ = nullptr;       // the download's ring
     QWidget* buffering_ = nullptr;  // the buffering disc

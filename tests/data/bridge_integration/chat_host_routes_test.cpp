@@ -216,6 +216,80 @@ TEST_F(ChatHostRoutesLive, TheDirectoryKnowsTheHomeServersPeopleOnly) {
     EXPECT_EQ(run(again.users({user.userId})).at(user.userId).id, mine.id) << "the same number for every asker";
 }
 
+// The directory's search, resolve, people and verified routes over the
+// people the user shares a room with.
+TEST_F(ChatHostRoutesLive, TheDirectoryFindsThePeopleTheUserShares) {
+    const QString room = hs().createRoom(user.login, {{"preset", "private_chat"}, {"invite", json::array({other.userId.toStdString()})}});
+    hs().join(other.login, room);
+    DirectoryClient directory(tokenOf(user), std::make_shared<mx::QtHttpClient>(), apiOf(*fake));
+    const QString name = other.userId.mid(1).section(u':', 0, 0);
+    const auto resolved = run(directory.resolve(QLatin1Char('@') + name));
+    ASSERT_TRUE(resolved.has_value());
+    EXPECT_EQ(resolved->userId, other.userId);
+    EXPECT_EQ(run(directory.resolve(QString::number(resolved->id)))->userId, other.userId) << "by the numeric id too";
+    EXPECT_FALSE(run(directory.resolve(QStringLiteral("@nobody_at_all"))).has_value());
+    const auto found = run(directory.search(QLatin1Char('@') + name.left(4)));
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front().userId, other.userId);
+    const auto people = run(directory.people());
+    ASSERT_EQ(people.size(), 1u) << "the other member, not the user";
+    EXPECT_EQ(people[0].identity.userId, other.userId);
+    EXPECT_TRUE(run(directory.verified()).empty());
+    EXPECT_EQ(run(directory.me()).userId, user.userId);
+}
+
+// The media proxy serves the user's files of the home server in ranges,
+// for a token the home server knows only.
+TEST_F(ChatHostRoutesLive, TheMediaProxyServesRangesForAKnownToken) {
+    QByteArray clip(300 * 1024, '\0');
+    for (int i = 0; i < clip.size(); ++i) clip[i] = char(i % 251);
+    mx::QtHttpClient http;
+    mx::HttpRequest upload;
+    upload.method = "POST";
+    upload.url = QUrl(hs().baseUrl().toString() + QStringLiteral("/_matrix/media/v3/upload?filename=clip.mp4"));
+    upload.headers = {{"Authorization", "Bearer " + user.login.accessToken.toUtf8()}, {"Content-Type", "video/mp4"}};
+    upload.body = clip;
+    upload.deadline = 30s;
+    const mx::HttpResponse uploaded = run(http.send(std::move(upload)));
+    ASSERT_EQ(uploaded.status, 200) << uploaded.body.constData();
+    const QUrl mxc(QString::fromStdString(json::parse(uploaded.body.toStdString()).at("content_uri").get<std::string>()));
+    const QString address = fake->base().toString() + QStringLiteral("/api/media/v1/download/") +
+                            mxc.authority() + mxc.path();
+    const auto ask = [&](const QByteArray& range, const QString& token) {
+        mx::HttpRequest request;
+        request.url = QUrl(address);
+        if (!token.isEmpty()) request.headers.push_back({"Authorization", "Bearer " + token.toUtf8()});
+        if (!range.isEmpty()) request.headers.push_back({"Range", range});
+        request.deadline = 30s;
+        return run(http.send(std::move(request)));
+    };
+    struct Case {
+        QByteArray range;
+        int status;
+        QByteArray contentRange;
+        int first;
+        int length;
+    };
+    const QByteArray size = QByteArray::number(clip.size());
+    const Case cases[] = {
+        {"bytes=0-1023", 206, "bytes 0-1023/" + size, 0, 1024},
+        {"bytes=1000-", 206, "bytes 1000-" + QByteArray::number(clip.size() - 1) + '/' + size, 1000, int(clip.size() - 1000)},
+        {"bytes=-100", 206, "bytes " + QByteArray::number(clip.size() - 100) + '-' + QByteArray::number(clip.size() - 1) + '/' + size,
+         int(clip.size() - 100), 100},
+        {"bytes=" + size + '-', 416, "bytes */" + size, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const mx::HttpResponse r = ask(c.range, user.login.accessToken);
+        EXPECT_EQ(r.status, c.status) << c.range.constData();
+        EXPECT_EQ(r.header("Content-Range"), c.contentRange) << c.range.constData();
+        if (c.status == 206) {
+            EXPECT_EQ(r.body, clip.mid(c.first, c.length)) << c.range.constData();
+        }
+    }
+    EXPECT_EQ(ask("bytes=0-9", QString()).status, 401);
+    EXPECT_EQ(ask("bytes=0-9", QStringLiteral("not-a-token")).status, 401);
+}
+
 TEST_F(ChatHostRoutesLive, AGroupLinkLetsASecondUserInOnlyWhileTheRoomIsOpen) {
     const QString room = hs().createRoom(user.login, {{"name", "Book swap"}, {"preset", "private_chat"}});
     const QString host = QStringLiteral("127.0.0.1");

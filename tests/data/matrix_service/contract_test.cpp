@@ -183,7 +183,7 @@ const std::map<QString, QString>& answeredBy() {
         {QStringLiteral("agent"), QStringLiteral("Agent")},
         {QStringLiteral("timeline"), QStringLiteral("Timeline")},
         {QStringLiteral("media"), QStringLiteral("Media")},
-        {QStringLiteral("videoStreams"), QString()},
+        {QStringLiteral("videoStreams"), QStringLiteral("Media")},
         {QStringLiteral("transcription"), QStringLiteral("Transcripts")},
         {QStringLiteral("incoming"), QStringLiteral("Incoming")},
         {QStringLiteral("scheduled"), QStringLiteral("Scheduled")},

@@ -74,14 +74,26 @@ ChatMessagePtr photo(int n, QString caption = {}) {
 class FakeViewerChat final : public NotBuiltTimeline,
                              public NotBuiltMedia,
                              public NotBuiltSharedMedia,
+                             public NotBuiltVideoStream,
                              public NotBuiltChatService {
 public:
-    FakeViewerChat() {
+    // streams: the service offers stream addresses of videos.
+    explicit FakeViewerChat(bool streams = false) {
         Answers answers;
         answers.timeline = this;
         answers.media = this;
         answers.sharedMedia = this;
+        if (streams) answers.videoStreams = this;
         answerWith(answers);
+    }
+    QCoro::Task<std::optional<VideoStream>> videoStream(QString, QString eventId) override {
+        streamsAsked << eventId;
+        std::optional<VideoStream> out = stream;
+        co_return out;
+    }
+    QCoro::Task<std::optional<QString>> cachedAttachment(QString, QString) override {
+        std::optional<QString> out = cached;
+        co_return out;
     }
     std::shared_ptr<MessageListFeed> watchMessages(QString) override { return feed; }
     QCoro::Task<std::optional<QByteArray>> loadImage(QString, QString eventId, bool full, bool) override {
@@ -113,8 +125,10 @@ public:
     std::shared_ptr<MessageListFeed> feed = std::make_shared<MessageListFeed>(messageKey);
     std::map<QString, QByteArray> smalls, fulls;
     std::vector<SharedPage> pages;
-    QStringList asked, downloads, shared;
+    QStringList asked, downloads, shared, streamsAsked;
     QString filePath;
+    std::optional<VideoStream> stream;
+    std::optional<QString> cached;
     // Set: a download waits until the test completes it.
     std::shared_ptr<Completion<void>> hold;
     ProgressCallback progress;
@@ -122,7 +136,7 @@ public:
 
 class ViewerRig {
 public:
-    explicit ViewerRig(MessageList live) {
+    explicit ViewerRig(MessageList live, bool streams = false) : service(std::make_shared<FakeViewerChat>(streams)) {
         window.resize(1000, 700);
         window.show();
         service->publish(std::move(live));
@@ -150,7 +164,7 @@ public:
 
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>(QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
     std::shared_ptr<AnimationTicker> ticker = std::make_shared<AnimationTicker>(clock);
-    std::shared_ptr<FakeViewerChat> service = std::make_shared<FakeViewerChat>();
+    std::shared_ptr<FakeViewerChat> service;
     QTemporaryDir downloads;
     std::shared_ptr<MediaSaver> saver = std::make_shared<DownloadsMediaSaver>(
         [this] { return std::optional<QString>(downloads.path()); });
@@ -563,6 +577,58 @@ TEST(ImageViewer, AVideoPagePlaysItsDownloadedFileWithPauseSeekAndEnd) {
     EXPECT_TRUE(rig.engine->players.empty());
     EXPECT_FALSE(toggle->isVisible());
     EXPECT_FALSE(seek->isVisible());
+}
+
+// Where the service offers a stream, the video plays from it at once with
+// its headers; a file on disk wins; a stream that fails before its first
+// picture is downloaded whole instead.
+TEST(ImageViewer, AVideoPlaysFromItsStreamBeforeAnyDownload) {
+    struct Case {
+        const char* name;
+        bool stream;
+        bool cached;
+        bool streamFails;
+        const char* address;  // of the first player
+        bool downloaded;
+    };
+    const Case cases[] = {
+        {"a stream", true, false, false, "https://chat.test/api/media/v1/download/hs.test/v2", false},
+        {"a file on disk", true, true, false, "file:///tmp/cached.mp4", false},
+        {"no stream", false, false, false, "file:///tmp/whole.mp4", true},
+        {"a failed stream", true, false, true, "https://chat.test/api/media/v1/download/hs.test/v2", true},
+    };
+    for (const Case& c : cases) {
+        auto video = clip(2);
+        ViewerRig rig(MessageList{video}, true);
+        rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                             rig.engine);
+        rig.service->filePath = QStringLiteral("/tmp/whole.mp4");
+        if (c.stream)
+            rig.service->stream = VideoStream{QStringLiteral("https://chat.test/api/media/v1/download/hs.test/v2"),
+                                              {{QStringLiteral("Authorization"), QStringLiteral("Bearer tok")}}};
+        if (c.cached) rig.service->cached = QStringLiteral("/tmp/cached.mp4");
+        rig.open(video->id);
+        rig.settle();
+        auto* toggle = rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"));
+        ASSERT_TRUE(toggle) << c.name;
+        toggle->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.engine->requests.empty(); }, 5000)) << c.name;
+        const VideoEngineRequest first = rig.engine->requests.front();
+        EXPECT_EQ(first.address, QUrl(QString::fromLatin1(c.address))) << c.name;
+        if (first.address.scheme() == QLatin1String("https")) {
+            EXPECT_EQ(first.headers.at(QStringLiteral("Authorization")), QStringLiteral("Bearer tok")) << c.name;
+        } else {
+            EXPECT_TRUE(first.headers.empty()) << c.name << ": a file needs nothing of a server";
+        }
+        if (c.streamFails) {
+            ASSERT_FALSE(rig.engine->players.empty());
+            rig.engine->players.back()->report.error = QStringLiteral("401");
+            rig.engine->players.back()->tell();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rig.engine->requests.size() >= 2; }, 5000)) << c.name;
+            EXPECT_EQ(rig.engine->requests.back().address, QUrl::fromLocalFile(QStringLiteral("/tmp/whole.mp4")));
+        }
+        EXPECT_EQ(!rig.service->downloads.isEmpty(), c.downloaded) << c.name;
+    }
 }
 
 TEST(ImageViewer, AVideoPageShowsItsDownloadRingLoopsShortClipsAndSeeksWhileDragged) {
