@@ -105,6 +105,7 @@ def now_ms():
 
 def make_chat(bot, me):
     """The bot's chat with the demo account, its rates and its welcome."""
+    bot.name(NAME)
     room = bot.create(name=NAME, invite=[me.user_id], is_direct=True, preset="trusted_private_chat")
     me.join(room)
     bot.state(room, STATE, "", rates_content(START, now_ms()))

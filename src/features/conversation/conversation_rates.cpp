@@ -78,7 +78,8 @@ double ConversationRates::panelHeight(double room) const {
     if (collapsed_ && !open) return m.header;
     double height = RatesPanel::heightFor(*rates_);
     if (open) height = std::max(height, m.openMin);
-    return std::max(m.least, std::min(height, room));
+    // The room caps it, but never below the least.
+    return std::min(height, std::max(room, m.least));
 }
 
 void ConversationRates::place() {

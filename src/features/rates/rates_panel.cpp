@@ -399,7 +399,7 @@ void RatesPanel::rebuild() {
     if (coin) {
         const QString key = QStringLiteral("rate-") + coin->id;
         if (!detail_ || detail_->objectName() != key) {
-            delete detail_;
+            dropDetail();
             RateDetail::Uses detailUses{uses_.widgets, period()};
             detail_ = new RateDetail(detailUses, chatId_, *coin, [this] {
                 if (callbacks_.onOpen) callbacks_.onOpen(std::nullopt);
@@ -409,9 +409,8 @@ void RatesPanel::rebuild() {
             detail_->setCoin(*coin);
         }
         detail_->show();
-    } else if (detail_) {
-        delete detail_;
-        detail_ = nullptr;
+    } else {
+        dropDetail();
     }
     const bool listShown = !coin && !collapsed_;
     list_->setCoins(coins_, period());
@@ -425,6 +424,14 @@ void RatesPanel::rebuild() {
     for (QWidget* w : {static_cast<QWidget*>(menu_), static_cast<QWidget*>(refresh_)}) w->setVisible(!coin);
     place();
     update();
+}
+
+void RatesPanel::dropDetail() {
+    if (!detail_) return;
+    // Its own back button may be what asked for this: it goes after the click.
+    detail_->hide();
+    detail_->deleteLater();
+    detail_ = nullptr;
 }
 
 void RatesPanel::resizeEvent(QResizeEvent*) { place(); }

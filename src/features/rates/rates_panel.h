@@ -123,6 +123,7 @@ private:
     QCoro::Task<void> askRefresh();
     void rest();
     void rebuild();
+    void dropDetail();
     void place();
     void openCommandMenu();
     std::optional<QString> askCommandMenu(QPoint at);

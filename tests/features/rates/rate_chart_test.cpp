@@ -1,8 +1,8 @@
 #include "features/rates/rate_chart.h"
 
-#include "borrowed_service.h"
+#include "support/borrowed_service.h"
 #include "data/group_ref.h"
-#include "rates_fakes.h"
+#include "features/rates/rates_fakes.h"
 #include "widgets/busy_ring.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "features/rates/coin_sheet.h"
 #include "features/rates/rate_coin_menu.h"
 
-#include "borrowed_service.h"
+#include "support/borrowed_service.h"
 #include "data/group_ref.h"
-#include "rates_fakes.h"
+#include "features/rates/rates_fakes.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,8 +5,8 @@
 
 #include "data/chat_exception.h"
 #include "data/ops/widget_ops.h"
-#include "gate.h"
-#include "not_built.h"
+#include "support/gate.h"
+#include "support/not_built.h"
 
 #include <QUrl>
 
