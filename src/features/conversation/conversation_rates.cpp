@@ -41,7 +41,10 @@ void ConversationRates::show(std::optional<RatesWidget> rates) {
 
 void ConversationRates::refresh() {
     if (!rates_) {
+        if (!panel_) return;
         delete panel_;
+        told_ = -1;
+        if (onRoom) onRoom(0);
         return;
     }
     if (!panel_ && screen_) {
@@ -87,9 +90,14 @@ void ConversationRates::place() {
     const RatesPanelMetrics& m = kRatesMetrics.panel;
     const QRect area = list_->geometry();
     const double room = area.height() - 2 * m.side;
+    const double height = panelHeight(room);
     panel_->setGeometry(int(area.left() + m.side), int(area.top() + m.side), std::max(0, int(area.width() - 2 * m.side)),
-                        int(panelHeight(room)));
+                        int(height));
     panel_->raise();
+    if (onRoom && height != told_) {
+        told_ = height;
+        onRoom(height + m.side);
+    }
 }
 
 bool ConversationRates::eventFilter(QObject* watched, QEvent* event) {

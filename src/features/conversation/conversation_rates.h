@@ -59,6 +59,9 @@ public:
     const std::optional<QString>& openedCoin() const { return opened_; }
     // The panel's height in an area of height room.
     double panelHeight(double room) const;
+    // Told the room the panel takes over the top of the list (0 without one),
+    // so the first messages are not hidden under it.
+    std::function<void(double room)> onRoom;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +81,7 @@ private:
     std::optional<QString> opened_;
     QPointer<RatesPanel> panel_;
     QPointer<CoinSheet> sheet_;
+    double told_ = -1;
     FeedPtr<std::optional<RatesWidget>> feed_;
     Subscription watch_;
 };

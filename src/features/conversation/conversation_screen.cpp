@@ -279,6 +279,10 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
     build();
     rates_ = std::make_unique<ConversationRates>(uses_.rates, chatId_, this, list_,
                                                  [this](const QString& text) { sendCommand(text); });
+    // The first messages start under the rates panel.
+    rates_->onRoom = [this](double room) {
+        if (list_) list_->setListInsets(8 + room, 8);
+    };
     if (uses_.stickerOps.offered(ChatGroup::stickers) && uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs))
         stickerFavorites_ = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(uses_.stickerOps, uses_.stickerCatalogs,
                                               clock_ ? clock_ : SystemClock::shared()), this);

@@ -203,7 +203,10 @@ struct ConversationRatesRig {
 TEST(ConversationRatesSide, ThePanelFollowsTheRates) {
     ConversationRatesRig rig;
     EXPECT_EQ(rig.side->panel(), nullptr);
+    double room = -1;
+    rig.side->onRoom = [&](double r) { room = r; };
     rig.service.widgets.rates->emit(panelRates({panelCoin("a"), panelCoin("b")}));
+    EXPECT_EQ(room, 168);  // the panel and the space under it
     ASSERT_NE(rig.side->panel(), nullptr);
     EXPECT_EQ(rig.side->panel()->geometry(), QRect(6, 66, 488, 162));  // 2 × 56 + 44 + 6
     QTest::mouseClick(rig.side->panel(), Qt::LeftButton, {}, QPoint(20, 20));
@@ -222,6 +225,7 @@ TEST(ConversationRatesSide, ThePanelFollowsTheRates) {
     // No rates (a malformed state, another sender): no panel.
     rig.service.widgets.rates->emit(std::nullopt);
     EXPECT_EQ(rig.side->panel(), nullptr);
+    EXPECT_EQ(room, 0);
 }
 
 TEST(ConversationRatesSide, ACoinButtonOpensTheSheetEvenUnlisted) {
