@@ -170,7 +170,8 @@ void CoinSheet::place() {
     const std::vector<int> rows = coinActionRows(int(buttons_.size()), width());
     const double blockHeight = double(rows.size()) * m.button + std::max<double>(0, double(rows.size()) - 1) * m.gap;
     const double blockTop = height() - m.bottom - blockHeight;
-    detail_->setGeometry(0, 0, width(), std::max(0, int(blockTop - m.top)));
+    // Below the sheet's drag handle.
+    detail_->setGeometry(0, int(m.top), width(), std::max(0, int(blockTop - 2 * m.top)));
     block_->setGeometry(int(m.side), int(blockTop), std::max(0, int(width() - 2 * m.side)), int(blockHeight));
     std::size_t at = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -107,6 +107,12 @@ void RateChart::setSelected(std::optional<int> selected) {
     update();
 }
 
+void RateChart::setLabels(QString high, QString low) {
+    high_ = std::move(high);
+    low_ = std::move(low);
+    update();
+}
+
 void RateChart::report(std::optional<int> index) {
     if (onSelect) onSelect(index);
 }
@@ -162,6 +168,12 @@ void RateChart::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(at, m.marker, m.marker);
     }
+    const RateDetailMetrics& d = kRatesMetrics.detail;
+    p.setFont(theme.text.rowSubtitle.font());
+    p.setPen(theme.colors.textSecondary);
+    const QRectF labels(0, 0, width() - d.labelInset, height() - d.lowLabelUp);
+    p.drawText(labels, Qt::AlignTop | Qt::AlignRight, high_);
+    p.drawText(labels, Qt::AlignBottom | Qt::AlignRight, low_);
 }
 
 // ---- the detail
@@ -339,7 +351,10 @@ void RateDetail::refresh() {
     const RateHistory* shown = history();
     const bool failedNow = !shown && failed_.count(range_);
     chart_->setVisible(shown != nullptr);
-    if (shown) chart_->setHistory(*shown);
+    if (shown) {
+        chart_->setHistory(*shown);
+        chart_->setLabels(ratePrice(russian(), rateHigh(*shown)), ratePrice(russian(), rateLow(*shown)));
+    }
     chart_->setSelected(selected_);
     failure_->setVisible(failedNow);
     retry_->setVisible(failedNow);
@@ -422,13 +437,8 @@ void RateDetail::paintEvent(QPaintEvent*) {
         const QRectF absBox(x, changeBox.top(), std::max(0.0, changeBox.right() - x), m.changeLine);
         p.drawText(absBox, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(mutedFont).elidedText(absoluteText(), Qt::ElideRight, int(absBox.width())));
-        // High and low over the chart, and the time axis under it.
-        const RateHistory& shown = *history();
+        // The time axis under the chart.
         const QRect area = chart_->geometry();
-        p.drawText(QRectF(area.left(), area.top(), area.width() - m.labelInset, 20), Qt::AlignTop | Qt::AlignRight,
-                   ratePrice(russian(), rateHigh(shown)));
-        p.drawText(QRectF(area.left(), area.bottom() - 20 - m.lowLabelUp, area.width() - m.labelInset, 20),
-                   Qt::AlignBottom | Qt::AlignRight, ratePrice(russian(), rateLow(shown)));
         const QStringList axis = axisTexts();
         const QRectF axisBox(m.side, area.bottom() + 1, width() - 2 * m.side, m.axis);
         if (axis.size() == 3) {

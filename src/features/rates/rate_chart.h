@@ -50,6 +50,8 @@ public:
     explicit RateChart(QWidget* parent = nullptr);
     void setHistory(const RateHistory& history);
     void setSelected(std::optional<int> selected);
+    // The highest and the lowest price, written over the curve at the right.
+    void setLabels(QString high, QString low);
     std::optional<int> selected() const { return selected_; }
     std::function<void(std::optional<int>)> onSelect;
 
@@ -64,6 +66,8 @@ private:
     void report(std::optional<int> index);
     RateHistory history_;
     std::optional<int> selected_;
+    QString high_;
+    QString low_;
 };
 
 class RateDetail : public QWidget {
