@@ -4,6 +4,7 @@
 #include "features/rates/rate_chart.h"
 #include "features/rates/rates_tab.h"
 #include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
 #include "widgets/glyph_font.h"
 #include "widgets/panels.h"
@@ -22,10 +23,10 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
-#include <QVariantAnimation>
 
 #include <array>
 #include <chrono>
+#include <cmath>
 
 namespace tolm {
 
@@ -246,15 +247,6 @@ RatesPanel::RatesPanel(Uses uses, QString chatId, Callbacks callbacks, QWidget* 
     refreshingMark_->setObjectName(QStringLiteral("rates-refreshing"));
     refreshingMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
     refreshingMark_->hide();
-    turn_ = new QVariantAnimation(this);
-    turn_->setStartValue(0.0);
-    turn_->setEndValue(360.0);
-    turn_->setDuration(int(m.turnMs));
-    turn_->setLoopCount(-1);
-    connect(turn_, &QVariantAnimation::valueChanged, this, [refresh](const QVariant& v) {
-        refresh->angle = v.toDouble();
-        refresh->update();
-    });
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("rates-list"));
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -336,7 +328,11 @@ void RatesPanel::refresh() {
     if (refreshing_) return;
     refreshing_ = true;
     updatedAtStart_ = rates_.updatedTs;
-    turn_->start();
+    auto* turning = static_cast<RatesRefreshButton*>(refresh_);
+    turn_ = AnimationTicker::of(this).listen([turning](double ms) {
+        turning->angle = std::fmod(turning->angle + ms / kRatesMetrics.panel.turnMs * 360, 360);
+        turning->update();
+    });
     refreshingMark_->setGeometry(refresh_->rect());
     refreshingMark_->show();
     if (uses_.clock)
@@ -358,7 +354,7 @@ QCoro::Task<void> RatesPanel::askRefresh() {
 void RatesPanel::rest() {
     if (restTimer_) restTimer_->cancel();
     restTimer_.reset();
-    turn_->stop();
+    turn_ = {};
     static_cast<RatesRefreshButton*>(refresh_)->angle = 0;
     refresh_->update();
     refreshingMark_->hide();

@@ -31,7 +31,6 @@ class QLabel;
 class QScrollArea;
 class QTimer;
 class QToolButton;
-class QVariantAnimation;
 
 namespace tolm {
 
@@ -141,7 +140,7 @@ private:
     QToolButton* menu_ = nullptr;
     QToolButton* refresh_ = nullptr;
     QWidget* refreshingMark_ = nullptr;
-    QVariantAnimation* turn_ = nullptr;
+    Subscription turn_;  // the refresh glyph turning
     QScrollArea* scroll_ = nullptr;
     RatesCoinList* list_ = nullptr;
     QLabel* empty_ = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 // A tab of the rates surfaces' period and range rows: the chosen one on the
 // accent colour in the highlight text colour, the others clear in the muted
-// text colour.
+// text colour; a change of choice fades over 200 ms.
+
+#include "base/feed.h"
 
 #include <QAbstractButton>
 
@@ -20,6 +22,8 @@ protected:
 private:
     double radius_;
     bool chosen_ = false;
+    double shown_ = 0;  // 0: clear, 1: chosen
+    Subscription fade_;
 };
 
 } // namespace tolm
