@@ -36,8 +36,17 @@ RANGES = {"day": (48, 86400000), "week": (84, 7 * 86400000), "month": (90, 30 * 
           "year": (104, 365 * 86400000), "all": (120, 5 * 365 * 86400000)}
 
 
+def wire(value):
+    """The home server takes no reals in events: a real goes as a plain
+    decimal text (the rates contents allow both)."""
+    if isinstance(value, float):
+        text = f"{value:.8f}".rstrip("0").rstrip(".")
+        return text if text not in ("", "-0") else "0"
+    return value
+
+
 def coin_entry(coin_id):
-    return dict(COINS[coin_id], id=coin_id)
+    return {key: wire(value) for key, value in dict(COINS[coin_id], id=coin_id).items()}
 
 
 def rates_content(listed, now_ms):
@@ -54,7 +63,7 @@ def history_prices(coin_id, range_name):
         t = i / (count - 1)
         wave = 0.06 * math.sin(t * 9 + seed) + 0.03 * math.cos(t * 23 + seed / 3) - 0.08 * (1 - t)
         prices.append(round(base * (1 + wave), 8))
-    prices[-1] = base
+    prices[-1] = float(base)
     return prices
 
 
@@ -65,7 +74,7 @@ def history_answer(asked, content, now_ms):
     if coin not in COINS or range_name not in RANGES:
         return None
     _, span = RANGES[range_name]
-    return {"asked": asked, "prices": history_prices(coin, range_name), "from_ts": now_ms - span,
+    return {"asked": asked, "prices": [wire(p) for p in history_prices(coin, range_name)], "from_ts": now_ms - span,
             "to_ts": now_ms, "source": "demo"}
 
 

@@ -6,6 +6,7 @@
 #include "widgets/panels.h"
 #include "widgets/theme/rates_metrics.h"
 #include "widgets/theme/theme.h"
+#include "widgets/theme/widgets_metrics.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -85,11 +86,13 @@ void CoinActionButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(isDown() ? theme.colors.rowSelected : theme.colors.panelBackground);
     p.drawRoundedRect(QRectF(rect()), m.radius, m.radius);
-    paintGlyph(p, QRectF(0, 10, width(), m.glyph), glyph_, theme.colors.accent, m.glyph);
+    paintGlyph(p, QRectF(0, m.glyphTop, width(), m.glyph), glyph_, theme.colors.accent, m.glyph);
     const QFont font = theme.text.actionButtonLabel.font();
     p.setFont(font);
     p.setPen(theme.colors.accent);
-    const QRect label(4, int(14 + m.glyph), width() - 8, height() - int(16 + m.glyph));
+    const double labelTop = m.glyphTop + m.glyph + m.labelGap;
+    const QRect label(int(m.labelSide), int(labelTop), int(width() - 2 * m.labelSide),
+                      int(height() - labelTop - m.labelGap));
     p.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                QFontMetrics(font).elidedText(text(), Qt::ElideRight, label.width() * 2));
 }
@@ -106,9 +109,11 @@ CoinSheet::CoinSheet(Uses uses, QString chatId, OpenCoin coin, std::function<voi
     block_ = new QWidget(this);
     block_->setObjectName(QStringLiteral("coin-actions"));
     const double windowHeight = parent && parent->window() ? parent->window()->height() : 0;
-    const double width = parent && parent->window() ? std::min(560, parent->window()->width()) : 420;
+    const int most = kWidgetsMetrics.sheetMaxWidth;
+    const double width = parent && parent->window() ? std::min(most, parent->window()->width()) : most;
     rebuild();
-    resize(int(width), int(coinSheetHeight(int(coinActionRows(int(actions_.size()), width).size()), windowHeight)));
+    wanted_ = QSize(int(width), int(coinSheetHeight(int(coinActionRows(int(actions_.size()), width).size()), windowHeight)));
+    resize(wanted_);
 }
 
 void CoinSheet::setRates(std::optional<RatesWidget> rates) {

@@ -57,6 +57,8 @@ public:
     const std::vector<CoinSheetAction>& actions() const { return actions_; }
     RateDetail* detail() const { return detail_; }
     void press(CoinSheetAction action);
+    // The size it opens at (the sheet's placing asks for it).
+    QSize sizeHint() const override { return wanted_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +78,7 @@ private:
     QWidget* block_ = nullptr;
     std::vector<CoinSheetAction> actions_;
     std::vector<CoinActionButton*> buttons_;
+    QSize wanted_;
 };
 
 // The sheet's height for a number of action rows.

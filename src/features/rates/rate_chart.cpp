@@ -376,7 +376,7 @@ void RateDetail::place() {
     const QRect area(0, chartTop, w, std::max(0, chartBottom - chartTop));
     chart_->setGeometry(area);
     spinner_->move(area.center() - QPoint(int(m.spinner / 2), int(m.spinner / 2)));
-    failure_->setGeometry(area.left(), area.center().y() - 30, area.width(), 24);
+    failure_->setGeometry(area.left(), area.center().y() - int(m.failureAbove), area.width(), int(m.failureHeight));
     const QSize retrySize = retry_->sizeHint();
     retry_->setGeometry(area.center().x() - retrySize.width() / 2, area.center().y(), retrySize.width(),
                         retrySize.height());
@@ -423,7 +423,7 @@ void RateDetail::paintEvent(QPaintEvent*) {
         const QColor tone = up ? theme.colors.success : theme.colors.danger;
         paintGlyph(p, QRectF(x, changeBox.top() + (m.changeLine - m.arrow) / 2, m.arrow, m.arrow),
                    up ? Glyph::arrow_upward : Glyph::arrow_downward, tone, m.arrow);
-        x += m.arrow + 2;
+        x += m.arrow + m.arrowGap;
         p.setFont(mutedFont);
         p.setPen(tone);
         const QString change = changeText();

@@ -51,6 +51,9 @@ struct RateDetailMetrics {
     double changeLine = 26;
     double changeGap = 6;
     double arrow = 16;
+    double arrowGap = 2;
+    double failureAbove = 30;  // the failure text over the middle, the Retry under it
+    double failureHeight = 24;
     double axis = 20;
     double tabs = 28;
     double tabRadius = 14;
@@ -83,6 +86,9 @@ struct CoinSheetMetrics {
     double top = 8;
     double bottom = 12;
     double glyph = 24;
+    double glyphTop = 10;
+    double labelGap = 4;   // between the glyph and the label
+    double labelSide = 4;
     double radius = 12;
     double share = 0.9;  // of the window's height at most
 };

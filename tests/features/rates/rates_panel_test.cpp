@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -230,9 +231,14 @@ TEST(ConversationRatesSide, ThePanelFollowsTheRates) {
 
 TEST(ConversationRatesSide, ACoinButtonOpensTheSheetEvenUnlisted) {
     ConversationRatesRig rig;
+    rig.screen.show();
     rig.service.widgets.rates->emit(panelRates({panelCoin("a")}));
     rig.side->openCoin(OpenCoin{QStringLiteral("solana"), QStringLiteral("SOL"), true, std::nullopt});
     ASSERT_NE(rig.side->sheet(), nullptr);
+    EXPECT_TRUE(rig.side->sheet()->isVisible());
+    QApplication::processEvents();
+    ASSERT_NE(rig.side->sheet(), nullptr);
+    EXPECT_TRUE(rig.side->sheet()->isVisible());
     EXPECT_EQ(rig.side->sheet()->actions().front(), CoinSheetAction::add);
     rig.side->sheet()->press(CoinSheetAction::add);
     EXPECT_EQ(rig.sent, (std::vector<QString>{QStringLiteral("добавить solana")}));
