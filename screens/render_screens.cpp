@@ -70,6 +70,7 @@
 #include "player_samples.h"
 #include "comments_samples.h"
 #include "poll_samples.h"
+#include "rates_samples.h"
 #include "shell_samples.h"
 #include "suggestion_samples.h"
 #include "telegram_edit_samples.h"
@@ -166,7 +167,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "desktop-emoji-list-150", "attach-sheet-150", "sticker-page-150",
                                       "sticker-page-trending-150", "telegram-only-sheet", "bot-login-dialog",
                                       "stories-archive", "my-stories", "shared-media-stories",
-                                      "story-views-sheet", "new-poll", "poll-voters"};
+                                      "story-views-sheet", "new-poll", "poll-voters", "rates-panel",
+                                      "rate-detail", "coin-sheet"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
@@ -664,6 +666,9 @@ int main(int argc, char** argv) {
          [](QWidget* parent, bool) { return screens::postCommentsPendingPhotoSample(parent); }},
         {QStringLiteral("new-poll"), [](QWidget* parent, bool) { return screens::newPollSample(parent); }},
         {QStringLiteral("poll-voters"), [](QWidget* parent, bool) { return screens::pollVotersSample(parent); }},
+        {QStringLiteral("rates-panel"), [](QWidget* parent, bool) { return screens::ratesPanelSample(parent); }},
+        {QStringLiteral("rate-detail"), [](QWidget* parent, bool) { return screens::rateDetailSample(parent); }},
+        {QStringLiteral("coin-sheet"), [](QWidget* parent, bool) { return screens::coinSheetSample(parent); }},
         {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
         {QStringLiteral("mute-menu"),
          [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},

@@ -40,6 +40,7 @@ sys.path.insert(0, HERE)
 import signin_page  # noqa: E402  (the JWT helper)
 from media_tools import ffmpeg  # noqa: E402
 from fake_bridge import telegram_calls  # noqa: E402  (the bridge's call rings)
+from fake_bridge import rates_bot  # noqa: E402  (the rates bot's chat and answers)
 
 SERVER_NAME = "localhost"
 DEMO_USER = "demo"
@@ -559,6 +560,16 @@ def seed_bot(base, jwt_secret):
     ghost.send(room, telegram_bots.menu_content())
 
 
+def seed_rates(base, jwt_secret):
+    """The rates bot's chat with the demo account (fake_bridge/rates_bot.py)."""
+    rates_bot.make_chat(Client(base, jwt_secret, rates_bot.LOCALPART), Client(base, jwt_secret, DEMO_USER))
+
+
+def rates_answers(base, jwt_secret, stop):
+    """The rates bot answers in its chats while the demo runs."""
+    rates_bot.serve(Client(base, jwt_secret, rates_bot.LOCALPART), stop, followed)
+
+
 def seed_stickers(base, jwt_secret):
     """The demo user's sticker shelf: two installed packs and a pack of
     custom emoji, which the chat host's sticker API (the fake's) serves.
@@ -934,7 +945,7 @@ def run():
                          ("seeded-reel", seed_reel), ("seeded-companion-direct", seed_companion_direct),
                          ("seeded-bot", seed_bot), ("seeded-channel", seed_channel),
                          ("seeded-places", seed_places), ("seeded-polls", seed_polls),
-                         ("seeded-story-chats", seed_story_chats)):
+                         ("seeded-story-chats", seed_story_chats), ("seeded-rates", seed_rates)):
         if not os.path.exists(os.path.join(data, marker)):
             try:
                 part(base, jwt_secret)
@@ -989,6 +1000,7 @@ def run():
             print(f"Anna will not answer calls: {e}", file=sys.stderr)
     for network in BRIDGED:
         threading.Thread(target=bridge_bot, args=(base, jwt_secret, network, stop), daemon=True).start()
+    threading.Thread(target=rates_answers, args=(base, jwt_secret, stop), daemon=True).start()
     write_private(args.ready, f"TOLM_HOMESERVER_URI={base}\nTOLM_SERVER_NAME={SERVER_NAME}\n"
                               f"TOLM_CHAT_HOST={bridge_base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n"
                               f"TOLM_GIF_HOST={gif_base}\nTOLM_MAP_TILE_HOST={tile_base}\nTOLM_TRANSLATE_HOST={bridge_base}\n" + site_cert)

@@ -1,6 +1,7 @@
 #include "data/rates.h"
 
 #include "base/json_read.h"
+#include "data/rate_coins.h"
 
 #include <nlohmann/json.hpp>
 
@@ -145,29 +146,37 @@ std::optional<RatesWidget> parseRatesWidget(const nlohmann::json& content) {
     if (!coins || !coins->is_array()) return std::nullopt;
     RatesWidget widget;
     std::set<QString> ids;
-    for (const auto& coin : *coins) {
+    for (const auto& entry : *coins) {
         if (widget.coins.size() >= 30) break;
-        auto id = json::text(coin, "id");
-        if (!id || id->isEmpty() || !ids.insert(*id).second) continue;
-        widget.coins.push_back(coin);
+        // Entries without an id, a symbol and a name do not count.
+        const auto coin = rateCoinOf(entry);
+        if (!coin || !ids.insert(coin->id).second) continue;
+        widget.coins.push_back(entry);
     }
-    widget.updatedTs = json::integer(content, "updated_ts");
-    widget.source = json::text(content, "source").value_or(QString());
+    // Only a JSON integer above 0 dates the rates.
+    if (const nlohmann::json* stamp = json::member(content, "updated_ts"); stamp && stamp->is_number_integer())
+        if (const auto at = json::integer(*stamp); at && *at > 0) widget.updatedTs = at;
+    if (const auto source = json::text(content, "source")) widget.source = firstCodePoints(*source, 40).trimmed();
     return widget;
 }
 
 std::optional<RateHistory> parseRateHistory(const nlohmann::json& content) {
     const nlohmann::json* prices = json::member(content, "prices");
     if (!prices || !prices->is_array() || prices->size() < 2 || prices->size() > 520) return std::nullopt;
+    const nlohmann::json* fromJson = json::member(content, "from_ts");
+    const nlohmann::json* toJson = json::member(content, "to_ts");
+    if (!fromJson || !toJson || !fromJson->is_number_integer() || !toJson->is_number_integer()) return std::nullopt;
+    const auto from = json::integer(*fromJson);
+    const auto to = json::integer(*toJson);
+    if (!from || !to || *from <= 0 || *to <= *from) return std::nullopt;
     RateHistory history;
+    history.prices.reserve(prices->size());
+    // One price the number rule (zero or more) refuses spoils the whole answer.
     for (const auto& price : *prices) {
-        auto value = json::number(price);
-        if (!value || !std::isfinite(*value) || *value <= 0) return std::nullopt;
+        const auto value = rateNumber(price, true);
+        if (!value) return std::nullopt;
         history.prices.push_back(*value);
     }
-    auto from = json::integer(content, "from_ts");
-    auto to = json::integer(content, "to_ts");
-    if (!from || !to || *from <= 0 || *to <= *from) return std::nullopt;
     history.fromTs = *from;
     history.toTs = *to;
     return history;

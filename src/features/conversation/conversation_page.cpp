@@ -142,6 +142,11 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.stickerOps = groupRef<StickerOps>(service, &ChatService::stickers);
     uses.stickerCatalogs = groupRef<StickerCatalogOps>(service, &ChatService::stickerCatalogs);
     uses.transcription = groupRef<TranscriptionOps>(service, &ChatService::transcription);
+    uses.rates.widgets = groupRef<WidgetOps>(service, &ChatService::widgets);
+    uses.rates.settings = watched(container, settingsProvider);
+    uses.rates.settingsControl = container.notifier(settingsProvider);
+    uses.rates.clock = container.read(clockProvider);
+    uses.rates.opener = container.read(linkOpenerProvider);
     uses.inlineBots = container.read(inlineBotSessionProvider);
     uses.clock = container.read(clockProvider);
     uses.jumps = container.read(chatJumpsProvider);

@@ -284,6 +284,12 @@ ConversationScreen::ConversationScreen(ConversationUses uses, QString chatId, QW
         showCompose();
     });
     build();
+    rates_ = std::make_unique<ConversationRates>(uses_.rates, chatId_, this, list_,
+                                                 [this](const QString& text) { sendCommand(text); });
+    // The first messages start under the rates panel.
+    rates_->onRoom = [this](double room) {
+        if (list_) list_->setListInsets(8 + room, 8);
+    };
     if (uses_.stickerOps.offered(ChatGroup::stickers) && uses_.stickerCatalogs.offered(ChatGroup::stickerCatalogs))
         stickerFavorites_ = new StickerMessageFavorites(std::make_shared<ServerStickerSource>(uses_.stickerOps, uses_.stickerCatalogs,
                                               clock_ ? clock_ : SystemClock::shared()), this);
@@ -643,6 +649,13 @@ void ConversationScreen::loadAvatar(const QString& address, std::function<void()
     }(this, address, std::move(done)));
 }
 
+void ConversationScreen::sendCommand(const QString& text) {
+    tasks_.spawn([](ConversationScreen* self, QString command) -> QCoro::Task<> {
+        const SendTextOptions plain;
+        co_await self->run(self->uses_.timeline->sendText(self->chatId_, command, plain));
+    }(this, text));
+}
+
 void ConversationScreen::buildList(QVBoxLayout* column) {
     list_ = new MessageListView(this);
     list_->setClock(clock_);
@@ -650,16 +663,16 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     if (stories_) list_->setStoryCells(stories_.get());
     places_ = std::make_unique<ConversationPlaces>(
         ConversationPlaces::Uses{uses_.mapTiles, uses_.open.viewPlace}, list_, this);
-    // The rates bot's buttons: a command goes as a plain message from the user.
+    // The rates bot's buttons: a command goes as a plain message from the
+    // user; coins and links go to the rates side unless the opener overrides.
     bubble::MessageButtonActions rates;
-    rates.command = [this](const QString& command) {
-        tasks_.spawn([](ConversationScreen* self, QString text) -> QCoro::Task<> {
-            const SendTextOptions plain;
-            co_await self->run(self->uses_.timeline->sendText(self->chatId_, text, plain));
-        }(this, command));
+    rates.command = [this](const QString& command) { sendCommand(command); };
+    rates.openCoin = uses_.openRatesCoin ? uses_.openRatesCoin : [this](const OpenCoin& coin) {
+        if (rates_) rates_->openCoin(coin);
     };
-    rates.openCoin = uses_.openRatesCoin;
-    rates.openLink = uses_.openRatesLink;
+    rates.openLink = uses_.openRatesLink ? uses_.openRatesLink : [this](const QString& url) {
+        if (rates_) rates_->openLink(url);
+    };
     list_->setMessageButtonPress(
         [rates](const ChatMessage&, const MessageButton& button) { bubble::runMessageButton(rates, button); });
     list_->setListInsets(8, 8);

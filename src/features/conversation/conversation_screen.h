@@ -53,6 +53,7 @@
 #include "features/conversation/conversation_chrome.h"
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/conversation_panels.h"
+#include "features/conversation/conversation_rates.h"
 #include "features/conversation/keyboard_room.h"
 #include "features/conversation/message_actions.h"
 #include "features/conversation/message_menu.h"
@@ -316,7 +317,10 @@ struct ConversationUses {
     // The story ring of the header's avatar; without a container none.
     ChatStoryRings::Uses storyRings;
     ConversationPanelsMaker panels;
-    // The rates bot's coin and link buttons under its messages: none, they do nothing.
+    // The rates bot's panel over its chat, its coin sheet and its links.
+    ConversationRates::Uses rates;
+    // The rates bot's coin and link buttons under its messages: none, the
+    // panel's controller answers them.
     std::function<void(const OpenCoin& coin)> openRatesCoin;
     std::function<void(const QString& url)> openRatesLink;
 };
@@ -383,6 +387,8 @@ public:
     ConversationMedia* media() const { return media_; }
     // The chat's bots: what the list's bot keys press.
     ConversationBots* bots() const { return bots_.get(); }
+    // The rates bot's panel and coin sheet.
+    ConversationRates* ratesSide() const { return rates_.get(); }
     ComposerBar* input() const { return input_; }
     MessageFlight& flight() const { return *flight_; }
     void setQuestions(Questions questions);
@@ -872,6 +878,9 @@ private:
     std::unique_ptr<ConversationTranslation> translation_;
     std::unique_ptr<TranslationController> translator_;
     Subscription draftLanguageWatch_;
+    std::unique_ptr<ConversationRates> rates_;
+    // Sends a text as a plain message into the chat (the bot's commands).
+    void sendCommand(const QString& text);
 };
 
 } // namespace tolm

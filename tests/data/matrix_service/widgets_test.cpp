@@ -20,7 +20,7 @@ const QString kBot = QStringLiteral("@vantor=rates:hs.test");
 const QString kSend = QStringLiteral("/_matrix/client/v3/rooms/%21rates%3Ahs.test/send/*");
 
 json rates(const char* coin, double price) {
-    return {{"coins", json::array({{{"id", coin}, {"symbol", "X"}, {"price", price}}})}, {"updated_ts", 1700000000000}, {"source", "cg"}};
+    return {{"coins", json::array({{{"id", coin}, {"symbol", "X"}, {"name", "Ex"}, {"price", price}}})}, {"updated_ts", 1700000000000}, {"source", "cg"}};
 }
 
 json ratesState(json content, const QString& sender = kBot) {
@@ -53,9 +53,11 @@ TEST(RatesDocuments, HistoryAnswersAreCheckedWhole) {
         {"520 prices", {{"prices", long520}, {"from_ts", 1}, {"to_ts", 2}}, true},
         {"521 prices", {{"prices", long521}, {"from_ts", 1}, {"to_ts", 2}}, false},
         {"one price", {{"prices", {1}}, {"from_ts", 1000}, {"to_ts", 2000}}, false},
-        {"a zero price", {{"prices", {1, 0}}, {"from_ts", 1000}, {"to_ts", 2000}}, false},
+        {"a zero price", {{"prices", {1, 0}}, {"from_ts", 1000}, {"to_ts", 2000}}, true},
         {"a negative price", {{"prices", {1, -2}}, {"from_ts", 1000}, {"to_ts", 2000}}, false},
-        {"a text price", {{"prices", {1, "2"}}, {"from_ts", 1000}, {"to_ts", 2000}}, false},
+        {"a decimal text price", {{"prices", {1, "2.5"}}, {"from_ts", 1000}, {"to_ts", 2000}}, true},
+        {"a text price that is no decimal", {{"prices", {1, "2e3"}}, {"from_ts", 1000}, {"to_ts", 2000}}, false},
+        {"a word among the prices", {{"prices", {1, "two"}}, {"from_ts", 1000}, {"to_ts", 2000}}, false},
         {"from not below to", {{"prices", {1, 2}}, {"from_ts", 2000}, {"to_ts", 2000}}, false},
         {"from zero", {{"prices", {1, 2}}, {"from_ts", 0}, {"to_ts", 2000}}, false},
         {"a real time", {{"prices", {1, 2}}, {"from_ts", 1000.5}, {"to_ts", 2000}}, false},
@@ -66,13 +68,16 @@ TEST(RatesDocuments, HistoryAnswersAreCheckedWhole) {
 }
 
 TEST(RatesDocuments, TheRatesKeepThirtyCoinsWithUniqueIds) {
-    json coins = json::array({"not a map", {{"id", "a"}}, {{"id", "a"}, {"price", 2}}, {{"symbol", "no id"}}});
-    for (int i = 0; i < 40; ++i) coins.push_back({{"id", "c" + std::to_string(i)}});
+    json coins = json::array({"not a map", {{"id", "a"}, {"symbol", "A"}, {"name", "Ay"}},
+                              {{"id", "a"}, {"symbol", "A"}, {"name", "Ay"}, {"price", 2}},
+                              {{"symbol", "no id"}, {"name", "n"}}, {{"id", "b"}, {"name", "no symbol"}}});
+    for (int i = 0; i < 40; ++i) coins.push_back({{"id", "c" + std::to_string(i)}, {"symbol", "C"}, {"name", "Cee"}});
     const auto widget = parseRatesWidget({{"coins", coins}, {"updated_ts", 5}, {"source", "cg"}});
     ASSERT_TRUE(widget.has_value());
     ASSERT_EQ(widget->coins.size(), 30u);
-    EXPECT_EQ(widget->coins[0], (json{{"id", "a"}}));
-    EXPECT_EQ(widget->coins[1], (json{{"id", "c0"}}));
+    EXPECT_EQ(widget->coins[0]["id"], "a");
+    EXPECT_FALSE(widget->coins[0].contains("price"));
+    EXPECT_EQ(widget->coins[1]["id"], "c0");
     EXPECT_EQ(widget->updatedTs, 5);
     EXPECT_FALSE(parseRatesWidget({{"coins", "x"}}).has_value());
     EXPECT_FALSE(parseRatesWidget(json::array()).has_value());

@@ -54,7 +54,7 @@ TEST_F(RatesLive, TheBotsRatesAreFollowedAndItsAnswerMatched) {
     auto feed = rig.service->widgets().watchRatesWidget(chat);
     auto sub = feed->listen([&](const std::optional<RatesWidget>& w) { seen.push_back(w); });
     hs().call("PUT", "/_matrix/client/v3/rooms/" + Homeserver::segment(chat) + "/state/com.vantor.widget.rates/",
-              json{{"coins", {{{"id", "bitcoin"}, {"symbol", "BTC"}, {"price", 97000}}}}, {"updated_ts", 1765000000000}, {"source", "cg"}},
+              json{{"coins", {{{"id", "bitcoin"}, {"symbol", "BTC"}, {"name", "Bitcoin"}, {"price", 97000}}}}, {"updated_ts", 1765000000000}, {"source", "cg"}},
               bot.accessToken);
     ASSERT_TRUE(rig.until([&] { return !seen.empty() && seen.back().has_value(); }));
     EXPECT_EQ(seen.back()->coins.at(0)["symbol"], "BTC");
