@@ -6,6 +6,7 @@
 #include "app/vantor_chat_app.h"
 #include "base/async_errors.h"
 #include "base/task_scope.h"
+#include "data/agent_media.h"
 #include "data/call_service.h"
 #include "data/chat_service_core.h"
 #include "data/client_info.h"
@@ -19,7 +20,6 @@
 #include "data/telegram/telegram_documents.h"
 #include "data/settings_controller.h"
 #include "data/providers.h"
-#include "features/agent/agent_media_store.h"
 #include "features/calls/call_slots.h"
 #include "features/calls/call_tones.h"
 #include "features/connection/connection_providers.h"
@@ -286,7 +286,7 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     // The stores only screens read; nothing made below needs them.
     auto hiddenPinsStore = co_await SharedPrefsHiddenPinsStore::open(prefs);
     auto botChatStore = co_await SharedPrefsBotChatStore::open(prefs);
-    std::shared_ptr<AgentMediaStore> agentMediaStore = std::make_shared<MemoryAgentMediaStore>();
+    auto agentMediaStore = co_await SharedPrefsAgentMediaStore::open(prefs);
     auto telegramFoldersStore = co_await SharedPrefsTelegramFoldersStore::open(prefs);
     auto telegramStoriesStore = co_await SharedPrefsTelegramStoriesStore::open(prefs);
 

@@ -30,6 +30,7 @@
 #include "data/chat_feeds.h"
 #include "data/chat_service_core.h"
 #include "data/ops/admin_ops.h"
+#include "data/ops/agent_ops.h"
 #include "data/ops/blocking_ops.h"
 #include "data/ops/chat_list_ops.h"
 #include "data/ops/contact_ops.h"

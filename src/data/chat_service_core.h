@@ -44,6 +44,7 @@ using FeedPtr = std::shared_ptr<Feed<T>>;
     GROUP(Widget, widgets, TOLM_WIDGET_OPS) \
     GROUP(Directory, directory, TOLM_DIRECTORY_OPS) \
     GROUP(Admin, admin, TOLM_ADMIN_OPS) \
+    GROUP(Agent, agent, TOLM_AGENT_OPS) \
     GROUP(Timeline, timeline, TOLM_TIMELINE_OPS) \
     GROUP(Media, media, TOLM_MEDIA_OPS) \
     GROUP(VideoStream, videoStreams, TOLM_VIDEO_STREAM_OPS) \

@@ -187,7 +187,8 @@ StickersClient& Core::stickers() {
 }
 
 HttpAgentService& Core::agent() {
-    return clients_->get(clients_->agent, false, clients_->token);
+    return clients_->get(clients_->agent, false, clients_->token, client_->httpClient(),
+                         HttpAgentService::defaultAgentUri(settings_.chatHost), &clock());
 }
 
 TranslationClient& Core::translation() {

@@ -143,4 +143,8 @@ QCoro::Task<AdminServiceAccount> Admin::setAvatar(QString accountKey, std::optio
     co_return co_await std::move(call);
 }
 
+HttpAgentService* Agent::agentService() {
+    return &core.agent();
+}
+
 } // namespace tolm::matrix_service

@@ -6,6 +6,7 @@
 
 #include "data/matrix/part.h"
 #include "data/ops/admin_ops.h"
+#include "data/ops/agent_ops.h"
 #include "data/ops/directory_ops.h"
 
 #include <QString>
@@ -53,6 +54,14 @@ public:
 
 private:
     QCoro::Task<AdminServiceAccount> setAvatar(QString accountKey, std::optional<OutgoingFile> picture);
+};
+
+// The core's agent client, for the agent tab and the agent chat.
+class Agent final : public Part, public AgentOps {
+public:
+    explicit Agent(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
+
+    HttpAgentService* agentService() override;
 };
 
 } // namespace tolm::matrix_service

@@ -48,7 +48,7 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       ownGroups(core, client, chatList), mutes(core, client, push, chatList, ownGroups),
       folders(core, client, push, chatList), pinned(core, client),
       sending(core, client), media(core, client, sending, goesDirect), stickers(core, client),
-      sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client),
+      sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client), agent(core, client),
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
       scheduled(core, client, &sending), search(core, client), networkLogins(core, client, chatList),
       telegramFolderLists(core, client), telegramBots(core, client),
@@ -125,6 +125,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, std::un
     answers.widgets = &parts.widgets;
     answers.directory = &parts.directory;
     answers.admin = &parts.admin;
+    answers.agent = &parts.agent;
     answers.networkLogins = &parts.networkLogins;
     answers.telegramFolderLists = &parts.telegramFolderLists;
     answers.telegramBots = &parts.telegramBots;

@@ -71,6 +71,7 @@ struct Parts {
     Widgets widgets;
     Directory directory;
     Admin admin;
+    Agent agent;
     HistoryMarks historyMarks;
     Drafts drafts;
     Blocking blocking;

@@ -179,6 +179,7 @@ const std::map<QString, QString>& answeredBy() {
         {QStringLiteral("widgets"), QStringLiteral("Widgets")},
         {QStringLiteral("directory"), QStringLiteral("Directory")},
         {QStringLiteral("admin"), QStringLiteral("Admin")},
+        {QStringLiteral("agent"), QStringLiteral("Agent")},
         {QStringLiteral("timeline"), QStringLiteral("Timeline")},
         {QStringLiteral("media"), QStringLiteral("Media")},
         {QStringLiteral("videoStreams"), QString()},
@@ -223,6 +224,7 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Widgets*>(&group)) part = QStringLiteral("Widgets");
     else if (dynamic_cast<matrix_service::Directory*>(&group)) part = QStringLiteral("Directory");
     else if (dynamic_cast<matrix_service::Admin*>(&group)) part = QStringLiteral("Admin");
+    else if (dynamic_cast<matrix_service::Agent*>(&group)) part = QStringLiteral("Agent");
     else if (dynamic_cast<matrix_service::HistoryMarks*>(&group)) part = QStringLiteral("HistoryMarks");
     else if (dynamic_cast<matrix_service::Drafts*>(&group)) part = QStringLiteral("Drafts");
     else if (dynamic_cast<matrix_service::Blocking*>(&group)) part = QStringLiteral("Blocking");
