@@ -44,8 +44,9 @@ public:
     static constexpr std::chrono::seconds kFreshFor{20};
 
     // agent: the chat service's client, or null when it has none (loads then
-    // keep the initial state).
-    AgentTabNotifier(HttpAgentService* agent, Clock& clock);
+    // keep the initial state). signedIn: a forced refresh is scheduled for
+    // the next turn of the clock.
+    AgentTabNotifier(HttpAgentService* agent, std::shared_ptr<Clock> clock, bool signedIn = false);
     ~AgentTabNotifier() override;
 
     // Within kFreshFor of the last start an unforced refresh asks nothing
@@ -65,10 +66,12 @@ public:
 private:
     struct Flight;
     QCoro::Task<void> load();
+    QCoro::Task<void> runLoad(std::shared_ptr<Flight> flight);
     HttpAgentService& agent() const;
 
     HttpAgentService* agent_;
-    Clock& clock_;
+    std::shared_ptr<Clock> clock_;
+    std::unique_ptr<TimerHandle> kick_;
     std::optional<QDateTime> lastStart_;
     std::shared_ptr<Flight> flight_;
     int loadsStarted_ = 0;

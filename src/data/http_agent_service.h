@@ -120,8 +120,11 @@ public:
     // The refusal of a status and body.
     static ChatException refused(int status, const QByteArray& body);
 
-private:
+    // What the client and its open streams share (the settings and the
+    // scope of its requests).
     struct Shared;
+
+private:
     mx::HttpRequest request(const QByteArray& method, const QStringList& segments, const QUrlQuery& query,
                             const std::optional<nlohmann::ordered_json>& body) const;
     QCoro::Task<std::optional<nlohmann::json>> call(QByteArray method, QStringList segments, QUrlQuery query = {},

@@ -133,6 +133,8 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
         bool failedWrite = false;
         bool pastDeadline = false;
         bool encoded = false;
+        bool headSeen = false;
+        bool streamed = false;  // a 2xx body that goes to onChunk
     };
     auto intake = std::make_shared<Intake>();
     if (request.maxBodySize > 0) intake->max = request.maxBodySize;
@@ -143,9 +145,28 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
         if (!intake->file->open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw MatrixException::local(QStringLiteral("Cannot write the download"));
     }
-    auto take = [intake, r = reply.data()] {
+    // The head is told once, whichever signal shows it first.
+    auto head = [intake, r = reply.data(), onHead = request.onHead, streaming = bool(request.onChunk)] {
+        if (intake->headSeen) return;
+        const QVariant code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!code.isValid()) return;
+        intake->headSeen = true;
+        const int status = code.toInt();
+        intake->streamed = streaming && status >= 200 && status < 300;
+        if (onHead) {
+            HttpHeaders headers;
+            for (const auto& pair : r->rawHeaderPairs()) headers.push_back(pair);
+            onHead(status, headers);
+        }
+    };
+    auto take = [intake, head, r = reply.data(), onChunk = request.onChunk] {
         if (intake->tooLarge || intake->longer || intake->failedWrite || intake->encoded) return;
+        head();
         const QByteArray chunk = r->readAll();
+        if (intake->streamed) {
+            if (!chunk.isEmpty()) onChunk(chunk);
+            return;
+        }
         intake->taken += chunk.size();
         if (intake->taken > intake->max) {
             intake->tooLarge = true;
@@ -167,9 +188,10 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
             r->abort();
         }
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [intake, r = reply.data()] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [intake, head, r = reply.data()] {
+        head();
         const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > intake->max) {
+        if (!intake->streamed && length.isValid() && length.toLongLong() > intake->max) {
             intake->tooLarge = true;
             r->abort();
             return;
@@ -206,7 +228,7 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
     co_await reply.data();
     if (!reply) throw MatrixException::network(QStringLiteral("Request cancelled"));
     if (request.abort) request.abort->onAbort(nullptr);
-    if (reply->isOpen()) take();
+    if (reply->isOpen() && !(request.abort && request.abort->aborted())) take();
     if (intake->tooLarge) throw MatrixException::network(QStringLiteral("The answer is too large"));
     if (intake->encoded) throw MatrixException::network(QStringLiteral("The answer came in an encoding not asked for"));
     if (intake->longer) throw MatrixException::network(QStringLiteral("The answer is longer than announced"));

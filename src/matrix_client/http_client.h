@@ -76,6 +76,12 @@ struct HttpRequest {
     std::function<void(qint64 done, qint64 total)> uploadProgress;
     std::function<void(qint64 done, qint64 total)> downloadProgress;
     std::shared_ptr<HttpAbort> abort;
+    // Called once when the answer's head arrives, before any of its body.
+    std::function<void(int status, const HttpHeaders& headers)> onHead;
+    // When set, a success's (2xx) body is handed here piece by piece as it
+    // arrives, neither kept in the response nor held to maxBodySize: the
+    // reader keeps what it needs. Another status's body is collected as usual.
+    std::function<void(const QByteArray& chunk)> onChunk;
 
     QByteArray header(const QByteArray& name) const;
 };

@@ -13,7 +13,7 @@ import threading
 import time
 import urllib.parse
 
-from . import instagram, service_api, telegram, telegram_calls, whatsapp
+from . import agent_api, instagram, service_api, telegram, telegram_calls, whatsapp
 from .matrix import Homeserver, MatrixError
 from .portals import Portals
 from .state import Store, login_record, NETWORKS
@@ -334,6 +334,8 @@ def handler_class(fake):
                     network, under = n, segments[len(base.split("/")):]
             is_tunnel = path == TUNNEL_PATH or path.startswith(TUNNEL_PATH + "/")
             is_service = path.startswith(SERVICE_PATH + "/")
+            is_agent = path.startswith(agent_api.PATH + "/")
+            is_service = is_service or is_agent
             if network is None and not is_tunnel and not is_service:
                 return self.send_reply(unrecognized())
 
@@ -364,6 +366,17 @@ def handler_class(fake):
                 req = Request(self.command, "service", segments[len(SERVICE_PATH.split("/")):], query, self.headers,
                               body, user)
                 req.token = auth[7:].strip()
+                if is_agent:  # the agent's answers stream, so its module writes them itself
+                    req.segments = segments[len(agent_api.PATH.split("/")):]
+                    try:
+                        reply = agent_api.handle(self, req)
+                    except Exception as e:
+                        reply = error(500, "M_UNKNOWN", f"fake agent fault: {type(e).__name__}")
+                    if reply is not None:
+                        self.send_reply(reply, entry)
+                    else:
+                        entry["status"] = 200
+                    return
                 try:
                     reply = service_api.handle(fake, req) or unrecognized()
                 except MatrixError as e:  # the home server refused what the fake asked for the user
