@@ -3,6 +3,7 @@
 
 #include "features/agent/agent_chat_screen.h"
 
+#include "features/agent/agent_rows.h"
 #include "features/agent/agent_texts.h"
 #include "features/input/composer_bar.h"
 #include "l10n/app_localizations.h"
@@ -27,19 +28,19 @@ public:
     AgentClockWait(Clock& clock, std::chrono::milliseconds delay) : clock_(clock), delay_(delay) {}
     bool await_ready() const noexcept { return delay_.count() <= 0; }
     void await_suspend(std::coroutine_handle<> waiting) {
-        timer_ = clock_.startTimer(delay_, [waiting] { waiting.resume(); });
+        *timer_ = clock_.startTimer(delay_, [waiting] { waiting.resume(); });
     }
     void await_resume() const noexcept {}
 
 private:
     Clock& clock_;
     std::chrono::milliseconds delay_;
-    std::unique_ptr<TimerHandle> timer_;
+    // Shared: the awaiter may be copied into the coroutine's frame.
+    std::shared_ptr<std::unique_ptr<TimerHandle>> timer_ = std::make_shared<std::unique_ptr<TimerHandle>>();
 };
 
 QCoro::Task<void> agentWait(std::shared_ptr<Clock> clock, std::chrono::milliseconds delay) {
-    AgentClockWait wait(*clock, delay);
-    co_await wait;
+    co_await AgentClockWait(*clock, delay);
 }
 
 std::optional<QString> agentMimeOf(const QString& name) {

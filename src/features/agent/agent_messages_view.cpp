@@ -175,6 +175,11 @@ void AgentMessagesView::changeEvent(QEvent* event) {
 }
 
 void AgentMessagesView::paintEvent(QPaintEvent*) {
+    // A frame painted before the ticker's turn lays out what is pending first.
+    if (frame_.active()) {
+        frame_ = Subscription();
+        relayout();
+    }
     QPainter p(viewport());
     const Theme& theme = Theme::of(this);
     const AgentPictures pictures = [this](const QString& key) { return pictureOf(key); };
@@ -276,30 +281,30 @@ void AgentMessagesView::loadPictureOf(const QString& key) {
         return;
     }
     const QString mxc = key.mid(4);
-    auto load = [](AgentMessagesView* view, QString key, QString mxc, double dpr) -> QCoro::Task<void> {
+    auto load = [](AgentMessagesView* view, QString pictureKey, QString address, double ratio) -> QCoro::Task<void> {
         std::optional<QByteArray> bytes;
         try {
-            bytes = co_await view->tasks_.run(view->loadPicture(mxc));
+            bytes = co_await view->tasks_.run(view->loadPicture(address));
         } catch (const TaskCancelled&) {
             throw;
         } catch (const ChatException&) {
             bytes.reset();  // a failed load counts as no bytes
         }
-        QPointer<AgentMessagesView> self(view);
+        QPointer<AgentMessagesView> guard(view);
         if (!bytes) {
-            view->pictureArrived(key, QImage());
+            view->pictureArrived(pictureKey, QImage());
             co_return;
         }
-        QThreadPool::globalInstance()->start([self, key, data = *bytes, dpr] {
+        QThreadPool::globalInstance()->start([guard, pictureKey, data = *bytes, ratio] {
             QByteArray copy = data;
             QBuffer buffer(&copy);
             buffer.open(QIODevice::ReadOnly);
             QImageReader reader(&buffer);
-            QImage image = agentDecodePicture(reader, dpr);
+            QImage image = agentDecodePicture(reader, ratio);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, key, image = std::move(image)]() mutable {
-                    if (self) self->pictureArrived(key, std::move(image));
+                [guard, pictureKey, image = std::move(image)]() mutable {
+                    if (guard) guard->pictureArrived(pictureKey, std::move(image));
                 },
                 Qt::QueuedConnection);
         });

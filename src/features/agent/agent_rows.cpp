@@ -211,7 +211,7 @@ int AgentBubble::layout(const Theme& theme, const AppLocalizations& l10n, int wi
                 const auto lines = agentWrapped(a.name, agentNameFont(theme), nameWidth, m.fileNameLines);
                 double w = 0;
                 for (const QString& line : lines) w = std::max(w, QFontMetricsF(agentNameFont(theme)).horizontalAdvance(line));
-                const double h = std::max(m.fileCircle, QFontMetricsF(agentNameFont(theme)).height() * lines.size());
+                const double h = std::max(m.fileCircle, QFontMetricsF(agentNameFont(theme)).height() * static_cast<double>(lines.size()));
                 f.box = QRectF(0, y, std::min(inner, m.fileCircle + m.fileGap + w), h);
             }
             contentWidth = std::max(contentWidth, f.box.width());
@@ -356,7 +356,7 @@ void AgentBubble::paint(QPainter& p, const Theme& theme, const AgentPictures& pi
             const double nameWidth = std::max(1.0, f.box.right() - nameLeft);
             const auto lines = agentWrapped(a.name, font, nameWidth + 1, m.fileNameLines);
             const double lh = QFontMetricsF(font).height();
-            double ty = f.box.top() + (f.box.height() - lh * lines.size()) / 2;
+            double ty = f.box.top() + (f.box.height() - lh * static_cast<double>(lines.size())) / 2;
             p.setFont(font);
             p.setPen(textColor);
             for (const QString& line : lines) {

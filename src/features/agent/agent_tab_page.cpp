@@ -80,6 +80,8 @@ AgentChatList::AgentChatList(QWidget* parent) : QAbstractScrollArea(parent) {
         AnimationTicker::of(this).clock(), true);
 }
 
+AgentChatList::~AgentChatList() = default;
+
 void AgentChatList::setRows(std::vector<AgentChatRowView> rows) {
     if (rows == rows_) return;
     rows_ = std::move(rows);
@@ -94,7 +96,7 @@ void AgentChatList::setBottomInset(int inset) {
 }
 
 void AgentChatList::place() {
-    const int content = static_cast<int>(rows_.size() * kTabM.rowHeight) + bottomInset_;
+    const int content = static_cast<int>(static_cast<double>(rows_.size()) * kTabM.rowHeight) + bottomInset_;
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(static_cast<int>(kTabM.rowHeight / 2));
@@ -103,7 +105,7 @@ void AgentChatList::place() {
 std::optional<QRect> AgentChatList::rowRect(const QString& chatId) const {
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i].chat.id == chatId)
-            return QRect(0, static_cast<int>(i * kTabM.rowHeight) - verticalScrollBar()->value(), viewport()->width(),
+            return QRect(0, static_cast<int>(static_cast<double>(i) * kTabM.rowHeight) - verticalScrollBar()->value(), viewport()->width(),
                          static_cast<int>(kTabM.rowHeight));
     return std::nullopt;
 }
@@ -127,7 +129,7 @@ void AgentChatList::paintEvent(QPaintEvent*) {
     const int scroll = verticalScrollBar()->value();
     const int first = static_cast<int>(scroll / kTabM.rowHeight);
     for (std::size_t i = static_cast<std::size_t>(std::max(0, first)); i < rows_.size(); ++i) {
-        const double top = i * kTabM.rowHeight - scroll;
+        const double top = static_cast<double>(i) * kTabM.rowHeight - scroll;
         if (top > viewport()->height()) break;
         rows_[i].paint(p, QRectF(0, top, viewport()->width(), kTabM.rowHeight), theme, hovered_ == i);
     }

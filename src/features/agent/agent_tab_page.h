@@ -32,6 +32,8 @@ class QToolButton;
 
 namespace tolm {
 
+class LongPress;
+
 namespace chatlist {
 class FilterTabs;
 struct FolderTab;
@@ -43,6 +45,7 @@ class AgentChatList : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit AgentChatList(QWidget* parent = nullptr);
+    ~AgentChatList() override;
     void setRows(std::vector<AgentChatRowView> rows);
     const std::vector<AgentChatRowView>& rows() const { return rows_; }
     void setBottomInset(int inset);
@@ -71,7 +74,7 @@ private:
     std::optional<std::size_t> hovered_;
     std::optional<std::size_t> pressed_;
     QPoint lastPress_;
-    std::unique_ptr<class LongPress> longPress_;
+    std::unique_ptr<LongPress> longPress_;
 };
 
 class AgentTabPage : public QWidget {

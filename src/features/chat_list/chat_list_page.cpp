@@ -209,8 +209,8 @@ FoldersUses foldersUsesOf(ProviderContainer& container) {
     uses.agentAvailable = Watched<bool>(
         [&container] { return container.read(agentTabProvider).hasAccount; },
         [&container](Watched<bool>::OnChange onChange) {
-            return container.listen(agentTabProvider,
-                                    [onChange = std::move(onChange)](const AgentTabState& s) { onChange(s.hasAccount); });
+            return container.listen(agentTabProvider, std::function<void(const AgentTabState&)>(
+                                                          [onChange](const AgentTabState& s) { onChange(s.hasAccount); }));
         });
     uses.openSectionsOrder = [&container](QWidget* from) {
         openSection(from, container, [&container](QWidget* host) -> QWidget* {
