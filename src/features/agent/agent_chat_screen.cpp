@@ -139,7 +139,9 @@ AgentChatScreen::AgentChatScreen(Uses uses, QString chatId, QString title, QWidg
     bodyColumn->addWidget(strip_);
 
     // The composer without the chat service's groups: the screen sends.
-    composer_ = new ComposerBar(ComposerGroups{}, ComposerBarUses{}, nullptr, chatId_, body);
+    ComposerBarUses composerUses;
+    composerUses.record = uses_.record;
+    composer_ = new ComposerBar(ComposerGroups{}, std::move(composerUses), nullptr, chatId_, body);
     composer_->onSend = [this](QString text, StyleRanges) {
         send(text);
         // The field empties once the text was taken (also into the queue).

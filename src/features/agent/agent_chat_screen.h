@@ -22,6 +22,7 @@
 #include "data/directory.h"
 #include "data/http_agent_service.h"
 #include "data/models.h"
+#include "features/input/record_controller.h"
 #include "platform/voice_recorder.h"
 
 #include <QByteArray>
@@ -84,6 +85,8 @@ public:
         std::function<void()> refreshTab;
         std::function<void(QWidget* from)> openSettings;
         std::shared_ptr<Clock> clock;
+        // The composer's microphone.
+        RecordUses record;
         // "en" or "ru": sent with files only.
         QString language = QStringLiteral("en");
     };

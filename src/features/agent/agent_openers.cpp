@@ -105,6 +105,7 @@ AgentChatScreen::Uses agentChatUsesOf(ProviderContainer& c) {
         open(from, Section{SectionKind::agentSettings});
     };
     uses.clock = c.read(clockProvider);
+    uses.record = recordUsesOf(c);
     return uses;
 }
 

@@ -72,10 +72,10 @@ struct AgentChatRig {
             ++s->historyCalls;
             co_return s->history;
         };
-        uses.send = [s = service](QString, QString text, AgentTurnOptions options) {
+        uses.send = [s = service](QString, QString text, AgentTurnOptions turnOptions) {
             auto turn = std::make_shared<AgentSentTurn>();
             turn->text = text;
-            turn->options = options;
+            turn->options = turnOptions;
             s->sent.push_back(turn);
             return s->answerFor(turn);
         };

@@ -46,8 +46,12 @@ TEST(AgentRows, MarkdownBecomesOnlyMarkdownsOwnTags) {
     };
     for (const Case& c : cases) {
         const QString html = agentHtml(c.markdown);
-        if (!c.contains.isEmpty()) EXPECT_TRUE(html.contains(c.contains)) << html.toStdString();
-        if (!c.never.isEmpty()) EXPECT_FALSE(html.contains(c.never)) << html.toStdString();
+        if (!c.contains.isEmpty()) {
+            EXPECT_TRUE(html.contains(c.contains)) << html.toStdString();
+        }
+        if (!c.never.isEmpty()) {
+            EXPECT_FALSE(html.contains(c.never)) << html.toStdString();
+        }
     }
 }
 
