@@ -1,7 +1,6 @@
 #include "data/matrix/matrix_chat_service.h"
 #include "data/bridges/local_tunnel_proxy.h"
 
-#include "data/http_agent_service.h"
 #include "data/matrix/blocking.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
@@ -141,10 +140,6 @@ mx::Client& MatrixChatService::client() const {
 
 TelegramCallChats& MatrixChatService::telegramCallChats() const {
     return assembly_->parts->telegramCalls;
-}
-
-HttpAgentService& MatrixChatService::agent() const {
-    return assembly_->core->agent();
 }
 
 const QString& MatrixChatService::language() const {

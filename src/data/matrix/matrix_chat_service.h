@@ -18,7 +18,6 @@ namespace tolm {
 
 class FilePushHandoff;
 class FileTelegramContactsStore;
-class HttpAgentService;
 class MuteSettings;
 class TelegramCallChats;
 
@@ -48,10 +47,8 @@ public:
                       SendQueueStallHook sendQueueStalled = {});
     ~MatrixChatService() override;
 
-    // The library client and the agent service, for screens and services
-    // that reach them directly.
+    // The library client, for screens and services that reach it directly.
     mx::Client& client() const;
-    HttpAgentService& agent() const;
     // The rings the Telegram bridge writes into Telegram direct chats, and
     // the contacts of those chats, for the Telegram call notices.
     TelegramCallChats& telegramCallChats() const;

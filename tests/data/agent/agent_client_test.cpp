@@ -4,6 +4,7 @@
 
 #include "agent_script_http.h"
 
+#include "base/task_scope.h"
 #include "data/http_agent_service.h"
 #include "support/failure_of.h"
 #include "support/fake_clock.h"

@@ -28,7 +28,9 @@ TEST(AgentSseParser, OneEventCutAnywhereGivesTheSameSingleEvent) {
         AgentSseParser parser;
         const auto first = parser.feed(kTokenHi.left(at));
         const auto rest = parser.feed(kTokenHi.mid(at));
-        if (at < kTokenHi.size()) EXPECT_TRUE(first.empty()) << "cut at " << at;
+        if (at < kTokenHi.size()) {
+            EXPECT_TRUE(first.empty()) << "cut at " << at;
+        }
         std::vector<AgentEvent> all = first;
         all.insert(all.end(), rest.begin(), rest.end());
         ASSERT_EQ(all.size(), 1u) << "cut at " << at;
@@ -51,9 +53,11 @@ struct AgentSseCase {
 TEST(AgentSseParser, Table) {
     const std::vector<AgentSseCase> cases = {
         {"LF endings", {QStringLiteral("event: token\ndata: {\"content\":\"a\"}\n\n")}, {AgentToken{QStringLiteral("a")}}},
-        {"CR endings", {QStringLiteral("event: token\rdata: {\"content\":\"a\"}\r\r")}, {AgentToken{QStringLiteral("a")}}},
-        {"a final CR waits for more", {QStringLiteral("event: token\rdata: {\"content\":\"a\"}\r\r\r")},
+        {"a CR at the end is held back", {QStringLiteral("event: token\rdata: {\"content\":\"a\"}\r\r")}, {}},
+        {"CR endings once more input came", {QStringLiteral("event: token\rdata: {\"content\":\"a\"}\r\r"), QStringLiteral(":")},
          {AgentToken{QStringLiteral("a")}}},
+        {"a held CR then LF is one line end",
+         {QStringLiteral("event: token\rdata: {\"content\":\"a\"}\r\r"), QStringLiteral("\n")}, {AgentToken{QStringLiteral("a")}}},
         {"CR LF split between chunks",
          {QStringLiteral("event: token\r"), QStringLiteral("\ndata: {\"content\":\"a\"}\r"), QStringLiteral("\n\r"),
           QStringLiteral("\n")},

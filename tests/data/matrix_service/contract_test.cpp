@@ -261,7 +261,7 @@ TEST_F(ServiceContract, EveryOperationIsListedOnce) {
         EXPECT_TRUE(names.insert(QString::fromLatin1(op.name)).second) << op.name;
         EXPECT_TRUE(groupNamed(defaults, op.group).has_value()) << op.name;
     }
-    EXPECT_EQ(names.size(), 245u);
+    EXPECT_EQ(names.size(), 246u);
 }
 
 // A group nobody said a part answers, or that a part answers unknown to
