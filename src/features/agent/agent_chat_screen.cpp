@@ -216,7 +216,8 @@ void AgentChatScreen::showState() {
     view_->setRows(std::move(rows));
     composer_->setStopShown(busy());
     strip_->setVisible(transcribing_);
-    scaffold_->setTitle(title_.isEmpty() ? l10n.text("agentChatTitle") : title_);
+    const QString title = title_.isEmpty() ? l10n.text("agentChatTitle") : title_;
+    if (scaffold_->title() != title) scaffold_->setTitle(title);
     showQueue();
 }
 

@@ -175,11 +175,13 @@ void AgentMessagesView::changeEvent(QEvent* event) {
 }
 
 void AgentMessagesView::paintEvent(QPaintEvent*) {
-    // A frame painted before the ticker's turn lays out what is pending first.
-    if (frame_.active()) {
+    // The first paint lays out what is pending; later ones wait for the
+    // ticker's frame, so a stream lays out at the display's rate at most.
+    if (!paintedOnce_ && frame_.active()) {
         frame_ = Subscription();
         relayout();
     }
+    paintedOnce_ = true;
     QPainter p(viewport());
     const Theme& theme = Theme::of(this);
     const AgentPictures pictures = [this](const QString& key) { return pictureOf(key); };
@@ -189,15 +191,19 @@ void AgentMessagesView::paintEvent(QPaintEvent*) {
     // The first row in view, by the cached tops.
     const auto first = std::upper_bound(tops_.begin(), tops_.end(), scroll - offset);
     std::size_t i = first == tops_.begin() ? 0 : static_cast<std::size_t>(first - tops_.begin() - 1);
+    const std::size_t firstShown = i;
     for (; i < bubbles_.size() && i < tops_.size(); ++i) {
         const int top = tops_[i] - scroll + offset;
         if (top > h) break;
         if (top + bubbles_[i]->height() < 0) continue;
         p.save();
         p.translate(0, top);
-        bubbles_[i]->paint(p, theme, pictures, spin_);
+        bubbles_[i]->paint(p, theme, pictures, spin_, QRectF(0, -top, viewport()->width(), h));
         p.restore();
     }
+    // Rows out of view keep no pictures of their text.
+    for (std::size_t k = 0; k < bubbles_.size(); ++k)
+        if (k < firstShown || k >= i) bubbles_[k]->dropPictures();
 }
 
 std::optional<std::pair<std::size_t, QPointF>> AgentMessagesView::hit(QPoint at) {

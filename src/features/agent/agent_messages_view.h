@@ -102,6 +102,7 @@ private:
     int layoutFrames_ = 0;
     int rowLayouts_ = 0;
     bool placing_ = false;
+    bool paintedOnce_ = false;
     std::map<QString, Picture> pictures_;
     TaskScope tasks_;
 };

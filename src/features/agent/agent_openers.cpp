@@ -164,7 +164,7 @@ AgentTabPage::Uses agentTabUsesOf(ProviderContainer& c) {
 
 void openAgentChat(QWidget* from, ProviderContainer& c, const QString& chatId, const QString& title) {
     AgentChatScreen::Uses uses = agentChatUsesOf(c);
-    uses.language = AppLocalizations::of(from).isRussian() ? QStringLiteral("ru") : QStringLiteral("en");
+    uses.language = AppLocalizations::of(from).localeName().left(2);
     // In the pane while a desktop home is mounted, else over the list.
     openSection(from, c, [uses, chatId, title](QWidget* parent) -> QWidget* {
         return new AgentChatScreen(uses, chatId, title, parent);

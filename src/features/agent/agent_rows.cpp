@@ -221,6 +221,7 @@ int AgentBubble::layout(const Theme& theme, const AppLocalizations& l10n, int wi
         if (!files_.empty() && pieces_.empty()) y -= m.attachGap;
         for (std::size_t i = 0; i < pieces_.size(); ++i) {
             if (i > 0) y += m.pieceGap;
+            if (pieces_[i].laid.laidWidth() != inner) pieces_[i].picture = QImage();
             const QSizeF size = pieces_[i].laid.layout(inner);
             pieces_[i].at = QPointF(0, y);
             contentWidth = std::max(contentWidth, std::min(inner, size.width()));
@@ -284,7 +285,34 @@ int AgentBubble::layout(const Theme& theme, const AppLocalizations& l10n, int wi
     return height_;
 }
 
-void AgentBubble::paint(QPainter& p, const Theme& theme, const AgentPictures& pictures, double spin) const {
+void AgentBubble::paintPiece(QPainter& p, const Piece& piece, bool cached) const {
+    if (!cached) {
+        piece.laid.paint(p, piece.at);
+        return;
+    }
+    const double margin = kAgentRowM.pieceGap;  // room for what the text draws past its box
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    if (piece.picture.isNull() || piece.picture.devicePixelRatio() != dpr) {
+        const QSizeF size = piece.laid.size() + QSizeF(2 * margin, 2 * margin);
+        QImage image(QSize(static_cast<int>(std::ceil(size.width() * dpr)), static_cast<int>(std::ceil(size.height() * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter into(&image);
+        into.setRenderHints(p.renderHints());
+        piece.laid.paint(into, QPointF(margin, margin));
+        into.end();
+        piece.picture = std::move(image);
+    }
+    p.drawImage(piece.at - QPointF(margin, margin), piece.picture);
+}
+
+void AgentBubble::dropPictures() const {
+    for (const Piece& piece : pieces_) piece.picture = QImage();
+}
+
+void AgentBubble::paint(QPainter& p, const Theme& theme, const AgentPictures& pictures, double spin,
+                        const QRectF& visible) const {
     const auto& m = kAgentRowM;
     const ThemeColors& c = theme.colors;
     p.save();
@@ -365,7 +393,17 @@ void AgentBubble::paint(QPainter& p, const Theme& theme, const AgentPictures& pi
             }
         }
     }
-    for (const Piece& piece : pieces_) piece.laid.paint(p, piece.at);
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        const Piece& piece = pieces_[i];
+        const QRectF box(piece.at, piece.laid.size());
+        if (!box.intersects(visible)) {
+            piece.picture = QImage();
+            continue;
+        }
+        // The piece a streamed answer still writes changes every frame: drawn as text.
+        const bool growing = message_.streaming && i + 1 == pieces_.size();
+        paintPiece(p, piece, !growing);
+    }
     if (!stoppedBox_.isNull()) {
         const QRectF icon(stoppedBox_.left(), stoppedBox_.center().y() - m.stopIcon / 2, m.stopIcon, m.stopIcon);
         paintGlyph(p, icon, Glyph::stop, c.textSecondary, m.stopIcon);

@@ -68,7 +68,12 @@ public:
     // The bubble's box in row coordinates.
     QRectF bubbleRect() const { return bubble_; }
 
-    void paint(QPainter& painter, const Theme& theme, const AgentPictures& pictures, double spin) const;
+    // visible: the part of the row in view (row coordinates); text pieces
+    // outside it are neither painted nor kept as pictures.
+    void paint(QPainter& painter, const Theme& theme, const AgentPictures& pictures, double spin,
+               const QRectF& visible) const;
+    // Drops the pictures of finished text pieces (the row left the view).
+    void dropPictures() const;
 
     // Rectangles by key, in row coordinates.
     const std::vector<std::pair<QString, QRectF>>& parts() const { return parts_; }
@@ -90,7 +95,10 @@ private:
         QString text;
         FormattedText laid;
         QPointF at;
+        // A finished piece is painted from its picture, made on first paint.
+        mutable QImage picture;
     };
+    void paintPiece(QPainter& painter, const Piece& piece, bool cached) const;
     struct FileBox {
         QRectF box;
         bool picture = false;
