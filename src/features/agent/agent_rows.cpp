@@ -141,24 +141,41 @@ void AgentBubble::rebuildText(const Theme& theme) {
     styledDark_ = dark;
     textDirty_ = false;
     const FormattedTextStyle style = FormattedTextStyle::bubble(theme, mine());
-    std::vector<QString> texts;
-    if (!message_.text.isEmpty()) {
-        if (mine()) texts.push_back(message_.text);
-        else texts = agentMarkdownPieces(message_.text);
-    }
-    std::vector<Piece> next;
-    next.reserve(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (!restyle && i < pieces_.size() && pieces_[i].text == texts[i]) {
-            next.push_back(std::move(pieces_[i]));
-            continue;
-        }
+    const QString& text = message_.text;
+    const auto build = [&](const QString& piece) {
         ++piecesBuilt_;
-        FormattedText laid = mine() ? agentPlainText(texts[i], style)
-                                    : FormattedText::fromMessage(texts[i].trimmed(), agentHtml(texts[i]), style);
-        next.push_back(Piece{texts[i], std::move(laid), {}});
+        FormattedText laid = mine() ? agentPlainText(piece, style)
+                                    : FormattedText::fromMessage(piece.trimmed(), agentHtml(piece), style);
+        pieces_.push_back(Piece{piece, std::move(laid), {}, {}});
+    };
+    if (mine() || text.isEmpty() || restyle || pieces_.empty() || !text.startsWith(builtText_)) {
+        pieces_.clear();
+        pieceStarts_.clear();
+        if (!text.isEmpty()) {
+            qsizetype at = 0;
+            for (const QString& piece : mine() ? std::vector<QString>{text} : agentMarkdownPieces(text)) {
+                pieceStarts_.push_back(at);
+                at += piece.size();
+                build(piece);
+            }
+        }
+        builtText_ = text;
+        return;
     }
-    pieces_ = std::move(next);
+    // The text grew at its end: the pieces before the last stand, and only
+    // the text from the last piece on is cut again.
+    qsizetype at = pieceStarts_.back();
+    std::optional<Piece> last(std::move(pieces_.back()));
+    pieces_.pop_back();
+    pieceStarts_.pop_back();
+    for (const QString& piece : agentMarkdownPieces(text.mid(at))) {
+        pieceStarts_.push_back(at);
+        at += piece.size();
+        if (last && last->text == piece) pieces_.push_back(std::move(*last));
+        else build(piece);
+        last.reset();
+    }
+    builtText_ = text;
 }
 
 int AgentBubble::layout(const Theme& theme, const AppLocalizations& l10n, int width, const AgentPictures& pictures) {

@@ -116,6 +116,8 @@ private:
     int height_ = 0;
     QRectF bubble_;
     std::vector<Piece> pieces_;
+    std::vector<qsizetype> pieceStarts_;  // where each piece starts in the text
+    QString builtText_;                   // the text the pieces were cut from
     std::vector<FileBox> files_;
     QString statusText_;
     QString stoppedText_;
