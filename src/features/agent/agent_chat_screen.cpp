@@ -340,6 +340,7 @@ void AgentChatScreen::listen(const AgentAnswer& answer, bool resumed) {
 
 void AgentChatScreen::onEvent(const AgentEvent& event) {
     AgentMessage* last = messages_.empty() ? nullptr : &messages_.back();
+    bool tokenOnly = false;
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
@@ -356,7 +357,15 @@ void AgentChatScreen::onEvent(const AgentEvent& event) {
             } else if constexpr (std::is_same_v<E, AgentStatus>) {
                 status_ = e.status;
             } else if constexpr (std::is_same_v<E, AgentToken>) {
-                if (last) last->text += e.content;
+                if (last) {
+                    last->text += e.content;
+                    // The commonest event: only the last row changes.
+                    AgentRowState row;
+                    row.message = *last;
+                    if (last->streaming) row.status = agentStatusText(AppLocalizations::of(this), status_);
+                    for (const AgentAttachment& a : last->attachments) row.media.push_back(a.media);
+                    if (view_->setRow(messages_.size() - 1, std::move(row))) tokenOnly = true;
+                }
             } else if constexpr (std::is_same_v<E, AgentRenamed>) {
                 title_ = e.name;
             } else if constexpr (std::is_same_v<E, AgentDone>) {
@@ -379,7 +388,7 @@ void AgentChatScreen::onEvent(const AgentEvent& event) {
             }
         },
         event);
-    showState();
+    if (!tokenOnly) showState();
 }
 
 void AgentChatScreen::onError(std::exception_ptr error) {

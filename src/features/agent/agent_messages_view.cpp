@@ -71,6 +71,17 @@ void AgentMessagesView::setRows(std::vector<AgentRowState> rows) {
     schedule();
 }
 
+bool AgentMessagesView::setRow(std::size_t index, AgentRowState row) {
+    if (index >= bubbles_.size() || bubbles_[index]->message().id != row.message.id) return false;
+    AgentBubble& bubble = *bubbles_[index];
+    bubble.setMessage(std::move(row.message));
+    bubble.setStatus(std::move(row.status));
+    bubble.setSendAgain(row.sendAgain);
+    bubble.setMedia(std::move(row.media));
+    schedule();
+    return true;
+}
+
 const AgentBubble* AgentMessagesView::row(std::size_t index) const {
     return index < bubbles_.size() ? bubbles_[index].get() : nullptr;
 }

@@ -47,6 +47,9 @@ public:
     // The rows, oldest first. Rows keep their layout by message id; the
     // layout runs on the next frame.
     void setRows(std::vector<AgentRowState> rows);
+    // One row's new state (a streamed answer's last row); false when the
+    // row at index is not that message.
+    bool setRow(std::size_t index, AgentRowState row);
     std::size_t rowCount() const { return bubbles_.size(); }
     const AgentBubble* row(std::size_t index) const;
     const AgentBubble* rowOf(const QString& messageId) const;
