@@ -2711,16 +2711,19 @@ TEST_F(Journey, AsksTheAgentAQuestion) {
     auto* screen = listScreen();
     ASSERT_NE(screen, nullptr);
     const auto agentTab = [] {
-        const auto& tabs = listScreen()->filterTabs()->tabs();
+        auto* list = listScreen();
+        if (!list) return false;  // covered by a page
+        const auto& tabs = list->filterTabs()->tabs();
         return std::any_of(tabs.begin(), tabs.end(), [](const chatlist::FolderTab& t) { return t.id == QLatin1String("agent"); });
     };
     if (!agentTab()) {
         screen->runTabAction(chatlist::kAllTab, QStringLiteral("tab-menu-edit"));
         WAIT_FOR(shown(QStringLiteral("folders-add-agent")), 30s, "the agent folder offered on the folders page");
         click(shown(QStringLiteral("folders-add-agent")));
-        WAIT_FOR(agentTab(), 20s, "the agent's tab in the strip");
+        WAIT_FOR(!shown(QStringLiteral("folders-add-agent")), 20s, "the agent folder added");
         QTest::keyClick(shown(QStringLiteral("folders-screen")), Qt::Key_Escape);
         WAIT_FOR(!shown(QStringLiteral("folders-screen")), 10s, "the folders page closed");
+        WAIT_FOR(agentTab(), 20s, "the agent's tab in the strip");
     }
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), QStringLiteral("agent")));
     WAIT_FOR(shown(QStringLiteral("agent-tab")), 10s, "the agent tab page");
@@ -2741,10 +2744,13 @@ TEST_F(Journey, AsksTheAgentAQuestion) {
     WAIT_FOR(!last().streaming, 30s, "the answer complete");
     EXPECT_TRUE(last().text.contains(QStringLiteral("You asked: What comes next?"))) << last().text.toStdString();
     EXPECT_FALSE(last().failed);
-    const AgentBubble* row = chat->messagesView()->rowOf(last().id);
-    ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->drawnText().contains(QStringLiteral("That is all."))) << row->drawnText().toStdString();
-    EXPECT_FALSE(row->drawnText().contains(QStringLiteral("```")));
+    // The row lays out on the display's next frame.
+    const auto drawn = [chat, &last] {
+        const AgentBubble* row = chat->messagesView()->rowOf(last().id);
+        return row ? row->drawnText() : QString();
+    };
+    WAIT_FOR(drawn().contains(QStringLiteral("That is all.")), 5s, "the whole answer painted");
+    EXPECT_FALSE(drawn().contains(QStringLiteral("```"))) << drawn().toStdString();
     savePictures(QStringLiteral("agent-answered"));
     click(chat->scaffold()->backButton());
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
