@@ -28,10 +28,10 @@ set(TOLM_LAYER_widgets_USES chat)
 set(TOLM_LAYER_features_FOLDERS features)            # screens and their view state
 set(TOLM_LAYER_features_USES chat widgets)
 # Inside features a folder includes only folders below it, highest first:
-#   home, desktop, chat_list, conversation, chat_info, telegram_manage, groups,
+#   home, desktop, agent, chat_list, conversation, chat_info, telegram_manage, groups,
 #   profile, settings, accounts, auth, input, panels, updates, window, passcode, player,
 #   notifications/push, stickers, contacts, media/chat, connection, diagnostics,
-#   wallpaper, agent, calls, location (the pairs still include each other).
+#   wallpaper, calls, location (the pairs still include each other).
 # A screen opens another as a section of the pane (widgets/chat_pane.h),
 # never by its header.
 

@@ -71,6 +71,7 @@
 #include "comments_samples.h"
 #include "poll_samples.h"
 #include "rates_samples.h"
+#include "agent_samples.h"
 #include "shell_samples.h"
 #include "suggestion_samples.h"
 #include "telegram_edit_samples.h"
@@ -168,7 +169,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "sticker-page-trending-150", "telegram-only-sheet", "bot-login-dialog",
                                       "stories-archive", "my-stories", "shared-media-stories",
                                       "story-views-sheet", "new-poll", "poll-voters", "rates-panel",
-                                      "rate-detail", "coin-sheet"};
+                                      "rate-detail", "coin-sheet", "agent-tab", "agent-chat", "agent-queue"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
@@ -669,6 +670,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("rates-panel"), [](QWidget* parent, bool) { return screens::ratesPanelSample(parent); }},
         {QStringLiteral("rate-detail"), [](QWidget* parent, bool) { return screens::rateDetailSample(parent); }},
         {QStringLiteral("coin-sheet"), [](QWidget* parent, bool) { return screens::coinSheetSample(parent); }},
+        {QStringLiteral("agent-tab"), [](QWidget* parent, bool) { return screens::agentTabSample(parent); }},
+        {QStringLiteral("agent-chat"), [](QWidget* parent, bool) { return screens::agentChatSample(parent, false); }},
+        {QStringLiteral("agent-queue"), [](QWidget* parent, bool) { return screens::agentChatSample(parent, true); }},
         {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
         {QStringLiteral("mute-menu"),
          [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},

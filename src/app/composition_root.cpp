@@ -457,6 +457,7 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     // A screen opens another as a section through the pane, by kind.
     overrides.push_back(sectionOpenersOverride());
     overrides.push_back(personSharedMediaOverride());
+    overrides.push_back(agentPageOverride());
     overrides.push_back(storyPagePartsProvider.overrideWith([](Ref& ref) {
         StoryPageParts parts = storyPagePartsOf(ref.container());
         // A place on a story opens its map over the viewer.

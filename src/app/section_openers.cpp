@@ -5,6 +5,7 @@
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "features/accounts/account_pages.h"
+#include "features/agent/agent_openers.h"
 #include "features/bots/bot_start_screen.h"
 #include "features/chat_list/chat_list_page.h"
 #include "features/chat_info/chat_info_screen.h"
@@ -101,6 +102,9 @@ SectionOpeners sectionOpeners(ProviderContainer& c) {
          [&c](QWidget* from, const Section& s) { openNewPoll(from, c, s.id, newPollReplyOf(s)); }},
         {SectionKind::pollVoters,
          [&c](QWidget* from, const Section& s) { openPollVoters(from, c, s); }},
+        {SectionKind::agentChat,
+         [&c](QWidget* from, const Section& s) { openAgentChat(from, c, s.id, s.values.value(0)); }},
+        {SectionKind::agentSettings, [&c](QWidget* from, const Section&) { openAgentSettings(from, c); }},
     };
 }
 
@@ -115,6 +119,15 @@ Override personSharedMediaOverride() {
             section->setStories(new ProfileStoriesGrid(profileStoriesGridUsesOf(c, *author, false), *author, false));
             section->start();
             return section;
+        });
+    });
+}
+
+Override agentPageOverride() {
+    return chatlist::agentPageMakerProvider.overrideWith([](Ref& ref) {
+        ProviderContainer& c = ref.container();
+        return chatlist::AgentPageMaker([&c](int top, int bottom, QWidget* parent) {
+            return makeAgentTabPage(c, top, bottom, parent);
         });
     });
 }

@@ -14,5 +14,7 @@ Override sectionOpenersOverride();
 // The Telegram person page's shared-media section (its stories tab), which
 // belongs to the chat info page.
 Override personSharedMediaOverride();
+// The chat list's agent tab page (chatlist::agentPageMakerProvider).
+Override agentPageOverride();
 
 } // namespace tolm

@@ -174,6 +174,8 @@ enum class SectionKind {
     postComments,       // id: the channel's room; values: postCommentsSection
     newPoll,            // id: the room; values: the event the poll answers, when flag
     pollVoters,         // id: the room; values: the poll's event, the poll and the results shown (features/polls)
+    agentChat,          // id: the agent conversation; values: its name as known
+    agentSettings,      // the agent's preferences
 };
 
 struct Section {

@@ -166,7 +166,9 @@ namespace tolm {
     X(repeat_one, "repeat_one", 0xE041) \
     X(shuffle, "shuffle", 0xE043) \
     X(skip_next, "skip_next", 0xE044) \
-    X(skip_previous, "skip_previous", 0xE045)
+    X(skip_previous, "skip_previous", 0xE045) \
+    X(stop, "stop", 0xE047) \
+    X(bolt, "flash_on", 0xE3E7)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,

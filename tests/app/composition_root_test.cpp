@@ -1,3 +1,4 @@
+#include "features/chat_list/chat_list_screen.h"
 #include "app/composition_root.h"
 
 #include "app/desktop_slots.h"
@@ -108,6 +109,7 @@ const QStringList kFullTable = {
     "fileOpenerProvider",          "mediaSaverProvider",           "systemMediaProvider",
     "wallpaperPhotosProvider",
     "chatScreenFactoryProvider",   "sectionOpenersProvider",       "personSharedMediaProvider",
+    "agentPageMakerProvider",
     "storyPagePartsProvider",      "storyViewerOpenerProvider",    "startStoryProvider",
 };
 
@@ -142,20 +144,20 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 55u);
+        EXPECT_EQ(scope->container().overrides().size(), 56u);
     }
     {
         auto scope = startScope({log, window, nullptr});
         QStringList without = kFullTable;
         without.removeAll(QStringLiteral("runWatchProvider"));
-        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 53 entries";
+        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 54 entries";
     }
     {
         auto scope = startScope({log, nullptr, runWatch});
         QStringList noWindow = kFullTable.mid(0, 37);
         noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider")
                  << QStringLiteral("sectionOpenersProvider") << QStringLiteral("personSharedMediaProvider")
-                 << QStringLiteral("storyPagePartsProvider")
+                 << QStringLiteral("agentPageMakerProvider") << QStringLiteral("storyPagePartsProvider")
                  << QStringLiteral("storyViewerOpenerProvider") << QStringLiteral("startStoryProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }
@@ -184,8 +186,15 @@ TEST_F(CompositionRootTest, EverySectionKindIsBound) {
           SectionKind::newGroup, SectionKind::accountPage, SectionKind::telegramEdit, SectionKind::telegramNewGroup,
           SectionKind::telegramNewChannel, SectionKind::settings, SectionKind::profilePhotos, SectionKind::archive,
           SectionKind::forum, SectionKind::folders, SectionKind::ownProfile, SectionKind::contacts,
-          SectionKind::postComments})
+          SectionKind::postComments, SectionKind::agentChat, SectionKind::agentSettings})
         EXPECT_TRUE(openers.has(kind)) << static_cast<int>(kind);
+}
+
+// The chat list's agent tab shows the agent's page, bound at the root.
+TEST_F(CompositionRootTest, TheAgentTabsPageIsBound) {
+    auto scope = startScope({log, window, runWatch});
+    ASSERT_TRUE(scope);
+    EXPECT_TRUE(scope->container().read(chatlist::agentPageMakerProvider));
 }
 
 // The Telegram person page's shared media is the chat info page's section,

@@ -7,6 +7,9 @@
 //
 
 #include "journey/journey_rig.h"
+#include "features/agent/agent_chat_screen.h"
+#include "features/agent/agent_messages_view.h"
+#include "features/input/composer_bar.h"
 #include "features/conversation/message_menu.h"
 #include "features/chat_info/shared_media_section.h"
 #include "features/telegram_manage/telegram_members.h"
@@ -2865,6 +2868,59 @@ TEST_F(Journey, PlaysAVoiceNoteFromThePlayerBar) {
     EXPECT_EQ(toggle->toolTip(), QStringLiteral("Pause"));
     click(bar->findChild<QWidget*>(QStringLiteral("player-bar-close")));
     WAIT_FOR(!playerBarIn(listScreen()), 10s, "the bar gone after its close");
+}
+
+// The agent: its folder from the folders page (offered once the agent
+// answers for the account), a new conversation from the new-chat button,
+// a question typed and sent, and the answer streaming into the last row.
+TEST_F(Journey, AsksTheAgentAQuestion) {
+    needHome();
+    auto* screen = listScreen();
+    ASSERT_NE(screen, nullptr);
+    const auto agentTab = [] {
+        auto* list = listScreen();
+        if (!list) return false;  // covered by a page
+        const auto& tabs = list->filterTabs()->tabs();
+        return std::any_of(tabs.begin(), tabs.end(), [](const chatlist::FolderTab& t) { return t.id == QLatin1String("agent"); });
+    };
+    if (!agentTab()) {
+        screen->runTabAction(chatlist::kAllTab, QStringLiteral("tab-menu-edit"));
+        WAIT_FOR(shown(QStringLiteral("folders-add-agent")), 30s, "the agent folder offered on the folders page");
+        click(shown(QStringLiteral("folders-add-agent")));
+        WAIT_FOR(!shown(QStringLiteral("folders-add-agent")), 20s, "the agent folder added");
+        QTest::keyClick(shown(QStringLiteral("folders-screen")), Qt::Key_Escape);
+        WAIT_FOR(!shown(QStringLiteral("folders-screen")), 10s, "the folders page closed");
+        WAIT_FOR(agentTab(), 20s, "the agent's tab in the strip");
+    }
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), QStringLiteral("agent")));
+    WAIT_FOR(shown(QStringLiteral("agent-tab")), 10s, "the agent tab page");
+    click(shown(QStringLiteral("new-chat")));
+    WAIT_FOR(shown(QStringLiteral("agent-chat")) && shown(QStringLiteral("agent-chat-hint")), 20s,
+             "a new agent chat, empty");
+    auto* chat = shownAs<AgentChatScreen>(QStringLiteral("agent-chat"));
+    ASSERT_NE(chat, nullptr);
+    QWidget* field = chat->composer()->field();
+    typeInto(field, QStringLiteral("What comes next?"));
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto last = [chat] { return chat->messages().empty() ? AgentMessage{} : chat->messages().back(); };
+    WAIT_FOR(last().role == AgentRole::assistant && last().streaming && !last().text.isEmpty(), 20s,
+             "the answer's first pieces");
+    const QString early = last().text;
+    savePictures(QStringLiteral("agent-streaming"));
+    WAIT_FOR(last().text.size() > early.size(), 10s, "the answer growing");
+    WAIT_FOR(!last().streaming, 30s, "the answer complete");
+    EXPECT_TRUE(last().text.contains(QStringLiteral("You asked: What comes next?"))) << last().text.toStdString();
+    EXPECT_FALSE(last().failed);
+    // The row lays out on the display's next frame.
+    const auto drawn = [chat, &last] {
+        const AgentBubble* row = chat->messagesView()->rowOf(last().id);
+        return row ? row->drawnText() : QString();
+    };
+    WAIT_FOR(drawn().contains(QStringLiteral("That is all.")), 5s, "the whole answer painted");
+    EXPECT_FALSE(drawn().contains(QStringLiteral("```"))) << drawn().toStdString();
+    savePictures(QStringLiteral("agent-answered"));
+    click(chat->scaffold()->backButton());
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
 }
 
 TEST_F(Journey, ClosingTheWindowQuits) {

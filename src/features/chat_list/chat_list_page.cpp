@@ -1,6 +1,7 @@
 #include "features/chat_list/chat_list_page.h"
 
 #include "base/registry/registry.h"
+#include "data/agent_tab.h"
 #include "data/bridges/bridge_providers.h"
 #include "data/folder_changes_provider.h"
 #include "data/passcode/passcode_controller.h"
@@ -55,6 +56,8 @@ ChatListUses chatListUsesOf(ProviderContainer& container) {
         return openTelegramBot(from, container, std::move(info), std::move(account), std::move(link));
     };
     uses.telegramTab = container.notifier(telegramTabProvider);
+    uses.agentPage = container.read(agentPageMakerProvider);
+    uses.refreshAgentTab = [&container] { container.notifier(agentTabProvider)->refreshSoon(); };
     uses.passcode = container.notifier(passcodeProvider);
 
     uses.connectionTitle = [&container](std::function<QWidget*()> wordmark, const TextStyle& style,
@@ -207,6 +210,12 @@ FoldersUses foldersUsesOf(ProviderContainer& container) {
     uses.folders = container.read(folderChangesProvider);
     uses.chatList = groupRef(container.read(chatServiceProvider), &ChatService::chatList);
     uses.clock = container.read(clockProvider);
+    uses.agentAvailable = Watched<bool>(
+        [&container] { return container.read(agentTabProvider).hasAccount; },
+        [&container](Watched<bool>::OnChange onChange) {
+            return container.listen(agentTabProvider, std::function<void(const AgentTabState&)>(
+                                                          [onChange](const AgentTabState& s) { onChange(s.hasAccount); }));
+        });
     uses.openSectionsOrder = [&container](QWidget* from) {
         openSection(from, container, [&container](QWidget* host) -> QWidget* {
             MainSectionsOrderScreen::Uses order;

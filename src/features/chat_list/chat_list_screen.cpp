@@ -67,6 +67,9 @@
 
 namespace tolm::chatlist {
 
+const Provider<AgentPageMaker> agentPageMakerProvider(QStringLiteral("agentPageMakerProvider"),
+                                                      [](Ref&) { return AgentPageMaker(); });
+
 namespace {
 
 // The round new-chat button of the phone list.
@@ -540,7 +543,23 @@ void ChatListScreen::showPage() {
     if (archiveShown && empty == l10n_.text("chatListNoChatsHere")) empty.clear();
     note_->setText(empty);
     note_->setVisible(!empty.isEmpty());
+    showAgentPage();
     placePages();
+}
+
+void ChatListScreen::showAgentPage() {
+    const bool agent = selectedTab_ == QLatin1String("agent") && !searchOpen_ && uses_.agentPage;
+    if (agent && !agentSlot_.page) {
+        // On the phone the floating button stands over the list's end.
+        const int bottom = options_.desktop ? 0 : kAgentPageBottom;
+        agentSlot_ = uses_.agentPage(0, bottom, pages_);
+    }
+    if (!agentSlot_.page) return;
+    agentSlot_.page->setVisible(agent);
+    if (agent) {
+        note_->hide();
+        agentSlot_.page->raise();
+    }
 }
 
 RowChanges ChatListScreen::pinIndicesToo(const RowChanges& changes) const {
@@ -614,6 +633,7 @@ void ChatListScreen::placePages() {
         stories_->place(0, w, 1, 0);
     }
     note_->setGeometry(static_cast<int>(snapped) + 24, 0, std::max(0, w - 48), h);
+    if (agentSlot_.page) agentSlot_.page->setGeometry(static_cast<int>(snapped), 0, w, h);
     if (slideTarget_) {
         const auto ids = tabIds();
         const auto from = std::find(ids.begin(), ids.end(), selectedTab_);
@@ -658,6 +678,7 @@ void ChatListScreen::selectTab(const QString& id) {
     selectedTab_ = id;
     pendingPins_.reset();
     archiveEntry_->forgetReveal();
+    if (id == QLatin1String("agent") && uses_.refreshAgentTab) uses_.refreshAgentTab();
     rebuild();
     current_->verticalScrollBar()->setValue(0);
     stories_->tabChanged();
@@ -1160,7 +1181,14 @@ void ChatListScreen::runHeaderAction(const QString& key) {
     }
 }
 
-void ChatListScreen::openNewMessage() { uses_.openNewMessage(this); }
+void ChatListScreen::openNewMessage() {
+    // On the agent tab the button starts a conversation with the agent.
+    if (selectedTab_ == QLatin1String("agent")) {
+        if (agentSlot_.page && agentSlot_.newChat) agentSlot_.newChat();
+        return;
+    }
+    uses_.openNewMessage(this);
+}
 
 void ChatListScreen::addLockButton(QBoxLayout* row, QWidget* parent) {
     // No settings page leads to the passcode yet: the lock leads there.

@@ -81,6 +81,16 @@ struct ChatListOptions {
     std::function<void()> onProfile;
 };
 
+// The agent tab's page, made by the agent's screens (the composition root
+// binds the maker): the page, and what the compose button asks of it.
+struct AgentPageSlot {
+    QWidget* page = nullptr;
+    std::function<void()> newChat;
+};
+using AgentPageMaker = std::function<AgentPageSlot(int topInset, int bottomInset, QWidget* parent)>;
+// Empty unless the composition root binds it: the agent tab then shows no page.
+extern const Provider<AgentPageMaker> agentPageMakerProvider;
+
 // What the chat list uses, set by whoever makes it (chatListUsesOf).
 struct ChatListUses {
     GroupRef<ChatListOps> chatList;
@@ -104,6 +114,9 @@ struct ChatListUses {
                                     QString link)>
         openBot;
     std::shared_ptr<TelegramTabNotifier> telegramTab;
+    // The agent tab ("agent"): its page, and the reload its selection asks for.
+    AgentPageMaker agentPage;
+    std::function<void()> refreshAgentTab;
     Watched<AppSettings> settings;
     std::shared_ptr<SettingsController> settingsChanges;
     Watched<AsyncValue<std::set<QString>>> verified;
@@ -288,6 +301,8 @@ private:
     std::vector<ChatSummaryPtr> chosen() const;
     SelectionInputs selectionInputs() const;
     void showPage();
+    // The agent tab shows its own page over the rows.
+    void showAgentPage();
     void fillTarget();
     void placePages();
     // The stories strip follows the selected tab, the search and the selection.
@@ -369,6 +384,8 @@ private:
     ChatRowsView* target_ = nullptr;
     QLabel* note_ = nullptr;
     QWidget* newChat_ = nullptr;  // the phone's floating button
+    static constexpr int kAgentPageBottom = 72;
+    AgentPageSlot agentSlot_;      // made the first time the agent tab shows
     ArchiveRow* archiveRow_ = nullptr;
     BotSearchRow* botRow_ = nullptr;
 

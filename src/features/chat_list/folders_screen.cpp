@@ -283,6 +283,14 @@ FoldersScreen::FoldersScreen(FoldersUses uses, QWidget* parent) : QWidget(parent
         shown_ = f;
         rebuild();
     });
+    if (uses_.agentAvailable) {
+        agentAvailable_ = uses_.agentAvailable();
+        agentWatch_ = uses_.agentAvailable.listen([this](const bool& on) {
+            if (on == agentAvailable_) return;
+            agentAvailable_ = on;
+            rebuild();
+        });
+    }
     rebuild();
 }
 
@@ -297,8 +305,7 @@ void FoldersScreen::rebuild() {
     column_->addWidget(sectionLabel(l10n.text("foldersHint"), theme.text.sectionNote, theme.colors.textSecondary, body_,
                                  Qt::AlignHCenter));
 
-    // The agent is not available in this build: its preset is not offered.
-    const auto presets = recommendedPresets(shown_, false, networks_);
+    const auto presets = recommendedPresets(shown_, agentAvailable_, networks_);
     if (shown_.folders.size() < 10 && !presets.empty()) {
         column_->addWidget(sectionLabel(l10n.text("foldersRecommended"), theme.text.sectionHeader,
                                         theme.colors.sectionHeaderText, body_, Qt::AlignLeft));

@@ -12,6 +12,7 @@
 
 #include "base/clock.h"
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/chat_feeds.h"
 #include "data/chat_folders.h"
@@ -109,6 +110,8 @@ struct FoldersUses {
     std::function<void(QWidget* from)> openSectionsOrder;
     // A folder's edit page (none: a new folder), laid over the screen.
     std::function<void(QWidget* from, const std::optional<ChatFolder>& folder)> editFolder;
+    // The agent is there for this account (its preset is offered); empty: never.
+    Watched<bool> agentAvailable;
 };
 
 class FoldersScreen : public QWidget {
@@ -148,6 +151,8 @@ private:
     FolderRowsList* rows_ = nullptr;
     Subscription chatsWatch_;
     Subscription foldersWatch_;
+    Subscription agentWatch_;
+    bool agentAvailable_ = false;
     TaskScope tasks_;
 };
 

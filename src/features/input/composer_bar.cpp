@@ -166,6 +166,11 @@ ComposerBar::ComposerBar(ComposerGroups groups, ComposerBarUses uses, DraftsCont
     }
     send_ = barButton(this, "message-send", Glyph::send, l10n.text("inputSend"));
     mic_ = barButton(this, "message-mic", Glyph::mic, l10n.text("inputRecordHint"));
+    stop_ = barButton(this, "message-stop", Glyph::stop, l10n.text("agentStop"));
+    stop_->hide();
+    connect(stop_, &QToolButton::clicked, this, [this] {
+        if (onStop) onStop();
+    });
     // The way to the chat's scheduled messages, in the empty field.
     scheduled_ = new ScheduledEntry(groups_.scheduled, groups_.chatList, chatId_, this);
     if (theme.desktop) {
@@ -175,6 +180,7 @@ ComposerBar::ComposerBar(ComposerGroups groups, ComposerBarUses uses, DraftsCont
         row->addWidget(emoji_);
         row->addWidget(send_);
         row->addWidget(mic_);
+        row->addWidget(stop_);
     } else {
         // The phone: the emoji button left of the field; the attach row and
         // the action button share the send slot, which swaps send and
@@ -200,6 +206,8 @@ ComposerBar::ComposerBar(ComposerGroups groups, ComposerBarUses uses, DraftsCont
         slot_->setOverlay(swap_);
         attachFade_ = new AttachFade(attachRow);
         row->addWidget(slot_, 0, Qt::AlignBottom);
+        setScaledFixedSize(stop_, QSizeF(kComposerMetrics.bar.phoneButton, kComposerMetrics.bar.phoneButton));
+        row->addWidget(stop_, 0, Qt::AlignBottom);
     }
     column->addLayout(row);
     // The recording line takes the field's place while a recording runs.
@@ -549,7 +557,16 @@ void ComposerBar::refresh() {
     field_->setVisible(!recording);
     emoji_->setVisible(!recording);
     const bool canSend = hasText || view_.editing || view_.forwarding;
-    if (swap_) {
+    stop_->setVisible(stopShown_);
+    if (stopShown_) {
+        // The stop button stands where the microphone was; a typed text
+        // may still go (the owner queues it).
+        if (slot_) slot_->setVisible(false);
+        send_->setVisible(canSend && !slot_);
+        mic_->setVisible(false);
+        attach_->setVisible(attachAllowed && !slot_);
+    } else if (swap_) {
+        slot_->setVisible(true);
         slot_->setState(attachAllowed, canSend);
         swap_->showSend(canSend);
         attachFade_->set(attachAllowed, canSend);
@@ -559,6 +576,12 @@ void ComposerBar::refresh() {
         mic_->setVisible(!canSend);
     }
     update();
+}
+
+void ComposerBar::setStopShown(bool shown) {
+    if (shown == stopShown_) return;
+    stopShown_ = shown;
+    refresh();
 }
 
 InputKeyState ComposerBar::keyState() const {

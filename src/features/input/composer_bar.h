@@ -176,6 +176,12 @@ public:
     void setOnRound(std::function<void(RoundRecording)> hook);
     RecordPanel* recordPanel() const { return record_; }
 
+    // A stop button in place of send and the microphone while the owner's
+    // work runs (the agent's answer); "message-stop".
+    std::function<void()> onStop;
+    void setStopShown(bool shown);
+    bool stopShown() const { return stopShown_; }
+
     // The send menu's hooks; an unset hook offers no entry. With onSend set,
     // a send without sound goes to onSendWith; a bar that sends by itself
     // offers it on its own.
@@ -290,6 +296,8 @@ private:
     AttachSendSlot* slot_ = nullptr;        // phone look only
     QToolButton* send_ = nullptr;
     QToolButton* mic_ = nullptr;
+    QToolButton* stop_ = nullptr;
+    bool stopShown_ = false;
     RecordPanel* record_ = nullptr;
     QTimer keep_;
     bool restoring_ = false;

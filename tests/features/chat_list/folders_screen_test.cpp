@@ -137,6 +137,26 @@ TEST_F(FoldersScreenTest, SwitchesFollowTheNetworksAndWriteTheirFlag) {
     delete order;
 }
 
+TEST_F(FoldersScreenTest, TheAgentFolderIsOfferedOnceTheAgentAnswersForTheAccount) {
+    folderOps.store(ChatFolders{});
+    auto available = std::make_shared<Feed<bool>>(false);
+    FoldersUses uses = foldersUsesOf(scope.container());
+    uses.agentAvailable = Watched<bool>::of(available);
+    screen = new FoldersScreen(std::move(uses));
+    scope.setChild(screen);
+    scope.resize(400, 900);
+    scope.show();
+    EXPECT_EQ(find("folders-add-agent"), nullptr);
+    available->emit(true);
+    settle();
+    ASSERT_NE(find("folders-add-agent"), nullptr);
+    QTest::mouseClick(find("folders-add-agent"), Qt::LeftButton);
+    ASSERT_TRUE(test::runUntilIdle());
+    settle();
+    EXPECT_EQ(ChatFolders::fromJson(*folderOps.document).folders.back().id, q("agent"));
+    EXPECT_EQ(find("folders-add-agent"), nullptr);
+}
+
 TEST_F(FoldersScreenTest, PresetsReorderingAndTheLimitRows) {
     folderOps.store(withIds({"f1", "f2", "f3"}));
     make();
