@@ -58,12 +58,14 @@ AgentChatScreen::Uses agentChatUsesOf(ProviderContainer& c) {
         return agentAnswerOf(std::make_shared<AgentEventStream>(agent().resume(chatId)));
     };
     uses.stop = [agent](QString chatId) { return agent().stop(std::move(chatId)); };
-    // The chat service's comment-file upload is not there yet: files are
-    // answered as cancelled, so a turn with files fails without sending.
-    uses.upload = [](OutgoingFile, QString, std::function<void(double)>) -> QCoro::Task<std::optional<QString>> {
-        co_return std::nullopt;
+    // Files reach the agent only as mxc addresses of the home server's store.
+    uses.upload = [service](OutgoingFile file, QString uploadId, std::function<void(double)> onProgress) {
+        return groupRef<MediaOps>(service, &ChatService::media)
+            ->uploadFile(std::move(file), std::move(uploadId), std::move(onProgress));
     };
-    uses.cancelUpload = [](QString) {};
+    uses.cancelUpload = [service](QString uploadId) {
+        groupRef<MediaOps>(service, &ChatService::media)->cancelUpload(std::move(uploadId));
+    };
     uses.transcribe = [service](QString mxc) {
         return groupRef<TranscriptionOps>(service, &ChatService::transcription)->transcribeMedia(std::move(mxc));
     };
