@@ -4,6 +4,8 @@
 #include "content/model_enums.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
+#include "features/photo_editor/avatar_crop_screen.h"
+#include "features/photo_editor/photo_editor_screen.h"
 #include "features/accounts/account_pages.h"
 #include "features/bots/bot_start_screen.h"
 #include "features/chat_list/chat_list_page.h"
@@ -116,6 +118,20 @@ Override personSharedMediaOverride() {
             section->start();
             return section;
         });
+    });
+}
+
+Override photoOpenersOverride() {
+    return photoOpenersProvider.overrideWith([](Ref& ref) {
+        ProviderContainer& c = ref.container();
+        PhotoOpeners openers;
+        openers.editor = [&c](QPointer<QWidget> from, PhotoEditorRequest request) {
+            return openPhotoEditor(std::move(from), c.read(editedPhotosProvider), std::move(request));
+        };
+        openers.avatarCrop = [&c](QPointer<QWidget> from, QString name, QString path) {
+            return openAvatarCrop(std::move(from), c.read(editedPhotosProvider), std::move(name), std::move(path));
+        };
+        return openers;
     });
 }
 

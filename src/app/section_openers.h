@@ -14,5 +14,7 @@ Override sectionOpenersOverride();
 // The Telegram person page's shared-media section (its stories tab), which
 // belongs to the chat info page.
 Override personSharedMediaOverride();
+// The photo editor and the avatar crop, over the app's edited-photos store.
+Override photoOpenersOverride();
 
 } // namespace tolm

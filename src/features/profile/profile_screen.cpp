@@ -53,11 +53,25 @@ QCoro::Task<std::optional<OutgoingFile>> PickerAvatarPicking::pick(AvatarSource 
     co_return file;
 }
 
-QCoro::Task<std::optional<OutgoingFile>> PickerAvatarPicking::crop(OutgoingFile picked) { co_return picked; }
+QCoro::Task<std::optional<OutgoingFile>> PickerAvatarPicking::crop(QPointer<QWidget> context, OutgoingFile picked) {
+    if (!cropper_) co_return picked;
+    auto cropping = cropper_(context, picked.name, picked.path);
+    const std::optional<PhotoEditResult> result = co_await std::move(cropping);
+    if (!result) co_return std::nullopt;
+    if (!result->photo) co_return picked;
+    OutgoingFile edited;
+    edited.path = result->photo->path;
+    edited.name = result->photo->name;
+    edited.mimeType = QStringLiteral("image/jpeg");
+    edited.width = result->photo->width;
+    edited.height = result->photo->height;
+    co_return edited;
+}
 
 const Provider<std::shared_ptr<AvatarPicking>> avatarPickingProvider(
     QStringLiteral("avatarPickingProvider"), [](Ref& ref) -> std::shared_ptr<AvatarPicking> {
-        return std::make_shared<PickerAvatarPicking>(ref.read(mediaPickerProvider));
+        return std::make_shared<PickerAvatarPicking>(ref.read(mediaPickerProvider),
+                                                     ref.read(photoOpenersProvider).avatarCrop);
     });
 
 OwnAvatarUses ownAvatarUsesOf(ProviderContainer& container) {

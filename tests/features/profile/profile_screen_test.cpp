@@ -25,7 +25,7 @@ public:
         std::optional<OutgoingFile> file = picked;
         co_return file;
     }
-    QCoro::Task<std::optional<OutgoingFile>> crop(OutgoingFile file) override { co_return file; }
+    QCoro::Task<std::optional<OutgoingFile>> crop(QPointer<QWidget>, OutgoingFile file) override { co_return file; }
     std::optional<OutgoingFile> picked;
 };
 
