@@ -70,6 +70,7 @@
 #include "player_samples.h"
 #include "comments_samples.h"
 #include "poll_samples.h"
+#include "photo_samples.h"
 #include "shell_samples.h"
 #include "suggestion_samples.h"
 #include "telegram_edit_samples.h"
@@ -166,7 +167,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "desktop-emoji-list-150", "attach-sheet-150", "sticker-page-150",
                                       "sticker-page-trending-150", "telegram-only-sheet", "bot-login-dialog",
                                       "stories-archive", "my-stories", "shared-media-stories",
-                                      "story-views-sheet", "new-poll", "poll-voters"};
+                                      "story-views-sheet", "new-poll", "poll-voters",
+                                      "avatar-crop", "photo-editor", "photo-editor-draw"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
@@ -662,6 +664,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("post-comments"), [](QWidget* parent, bool) { return screens::postCommentsSample(parent); }},
         {QStringLiteral("new-poll"), [](QWidget* parent, bool) { return screens::newPollSample(parent); }},
         {QStringLiteral("poll-voters"), [](QWidget* parent, bool) { return screens::pollVotersSample(parent); }},
+        {QStringLiteral("avatar-crop"), [](QWidget* parent, bool) { return screens::avatarCropSample(parent); }},
+        {QStringLiteral("photo-editor"),
+         [](QWidget* parent, bool) { return screens::photoEditorSample(parent, EditorTab::crop); }},
+        {QStringLiteral("photo-editor-draw"),
+         [](QWidget* parent, bool) { return screens::photoEditorSample(parent, EditorTab::draw); }},
         {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
         {QStringLiteral("mute-menu"),
          [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},

@@ -132,7 +132,7 @@ void AvatarCropScreen::zoomAt(QPointF point, double factor) {
 void AvatarCropScreen::cancel() {
     if (saving_) return;
     result_.reset();
-    done(QDialog::Rejected);
+    QDialog::done(QDialog::Rejected);
 }
 
 void AvatarCropScreen::refresh() {
@@ -145,10 +145,10 @@ void AvatarCropScreen::done() {
     if (saving_ || !photos_) return;
     saving_ = true;
     refresh();
-    tasks_.spawn(saving());
+    tasks_.spawn(writeSaved());
 }
 
-QCoro::Task<void> AvatarCropScreen::saving() {
+QCoro::Task<void> AvatarCropScreen::writeSaved() {
     try {
         auto save = photos_->save(image_, PhotoEdit{crop_}, name_, avatarCropMetrics().maxSide);
         EditedPhoto photo = co_await tasks_.run(std::move(save));

@@ -67,7 +67,7 @@ public:
 private:
     void setCrop(const PhotoCrop& crop);
     void refresh();
-    QCoro::Task<void> saving();
+    QCoro::Task<void> writeSaved();
 
     QImage image_;
     QString name_;

@@ -534,10 +534,10 @@ void PhotoEditorScreen::done() {
     if (!photos_) return;
     saving_ = true;
     refresh();
-    tasks_.spawn(saving());
+    tasks_.spawn(writeSaved());
 }
 
-QCoro::Task<void> PhotoEditorScreen::saving() {
+QCoro::Task<void> PhotoEditorScreen::writeSaved() {
     try {
         auto save = photos_->save(image_, edit_, name_, photoEditorMetrics().maxSide);
         EditedPhoto photo = co_await tasks_.run(std::move(save));

@@ -98,7 +98,7 @@ public:
 
 private:
     void refresh();
-    QCoro::Task<void> saving();
+    QCoro::Task<void> writeSaved();
     QCoro::Task<void> asking();
     QCoro::Task<void> writing(std::optional<int> existing, std::optional<QPointF> at);
     QCoro::Task<void> shaping();

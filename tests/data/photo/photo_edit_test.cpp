@@ -21,7 +21,9 @@ void expectCropNear(const PhotoCrop& a, const PhotoCrop& b) {
     EXPECT_NEAR(a.size().width(), b.size().width(), 1e-6);
     EXPECT_NEAR(a.size().height(), b.size().height(), 1e-6);
     ASSERT_EQ(a.ratio().has_value(), b.ratio().has_value());
-    if (a.ratio()) EXPECT_NEAR(*a.ratio(), *b.ratio(), 1e-9);
+    if (a.ratio()) {
+        EXPECT_NEAR(*a.ratio(), *b.ratio(), 1e-9);
+    }
 }
 
 // The rotated crop's corners in the turned frame lie inside the picture.
@@ -118,7 +120,7 @@ TEST(PhotoEdit, ResizeTable) {
     const Case cases[] = {
         {"ratio 1, right edge +40", square, 0, 0, 40, 0, {440, 440}, {520, 400}},
         {"ratio 1, top edge +40", square, 0, 40, 0, 0, {440, 440}, {500, 380}},
-        {"ratio 1, corner: larger wins", square, 10, 0, 0, 30, {430, 430}, {495, 415}},
+        {"ratio 1, corner: larger wins", square, 10, 0, 0, 30, {430, 430}, {485, 415}},
         {"free, left -20", free, -20, 0, 0, 0, {380, 300}, {510, 400}},
         {"free, to 31.9 wide: unchanged", free, 0, 0, -368.1, 0, {400, 300}, {500, 400}},
         {"free, to exactly 32", free, 0, 0, -368, 0, {32, 300}, {316, 400}},
