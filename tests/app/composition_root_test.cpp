@@ -1,3 +1,4 @@
+#include "widgets/photo_openers.h"
 #include "app/composition_root.h"
 
 #include "app/desktop_slots.h"
@@ -107,7 +108,8 @@ const QStringList kFullTable = {
     "videoPlaybackProvider",       "voicePlayerProvider",          "autostartProvider",
     "fileOpenerProvider",          "mediaSaverProvider",           "systemMediaProvider",
     "wallpaperPhotosProvider",
-    "chatScreenFactoryProvider",   "sectionOpenersProvider",       "personSharedMediaProvider",
+    "chatScreenFactoryProvider",   "sectionOpenersProvider",       "photoOpenersProvider",
+    "personSharedMediaProvider",
     "storyPagePartsProvider",      "storyViewerOpenerProvider",    "startStoryProvider",
 };
 
@@ -142,23 +144,33 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 55u);
+        EXPECT_EQ(scope->container().overrides().size(), 56u);
     }
     {
         auto scope = startScope({log, window, nullptr});
         QStringList without = kFullTable;
         without.removeAll(QStringLiteral("runWatchProvider"));
-        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 53 entries";
+        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 55 entries";
     }
     {
         auto scope = startScope({log, nullptr, runWatch});
         QStringList noWindow = kFullTable.mid(0, 37);
         noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider")
-                 << QStringLiteral("sectionOpenersProvider") << QStringLiteral("personSharedMediaProvider")
+                 << QStringLiteral("sectionOpenersProvider") << QStringLiteral("photoOpenersProvider")
+                 << QStringLiteral("personSharedMediaProvider")
                  << QStringLiteral("storyPagePartsProvider")
                  << QStringLiteral("storyViewerOpenerProvider") << QStringLiteral("startStoryProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }
+}
+
+// The send-files box's Edit and every avatar picker reach the photo pages.
+TEST_F(CompositionRootTest, ThePhotoEditorAndTheAvatarCropAreBound) {
+    auto scope = startScope({log, window, runWatch});
+    ASSERT_TRUE(scope);
+    const PhotoOpeners openers = scope->container().read(photoOpenersProvider);
+    EXPECT_TRUE(openers.editor);
+    EXPECT_TRUE(openers.avatarCrop);
 }
 
 // The picker's device position comes from Qt Positioning where the system

@@ -321,6 +321,12 @@ void PhotoEditorScreen::buildControls() {
     column->addWidget(bar);
 }
 
+void PhotoEditorScreen::resizeEvent(QResizeEvent* event) {
+    PhotoPage::resizeEvent(event);
+    // The slider and the ring sit over the canvas: placed once it has its size.
+    QTimer::singleShot(0, this, [this] { refresh(); });
+}
+
 const PaintText* PhotoEditorScreen::selectedText() const {
     if (!selectedId_) return nullptr;
     for (const PaintText& text : edit_.texts)

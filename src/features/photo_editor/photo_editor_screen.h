@@ -96,6 +96,9 @@ public:
 
     PhotoEditorCanvas* canvas() const { return canvas_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
     QCoro::Task<void> writeSaved();

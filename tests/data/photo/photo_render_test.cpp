@@ -80,6 +80,18 @@ TEST(PhotoRender, JpegIsBaselineQualityAndWhiteWhereTransparent) {
     const QImage out = QImage::fromData(jpeg, "JPEG");
     EXPECT_TRUE(renderNear(out.pixelColor(10, 10), Qt::white, 2));
     EXPECT_THROW(encodeJpeg(QImage()), std::runtime_error);
+    // Baseline (SOF0) with a JFIF header, at quality 87: the Annex K luminance
+    // table scaled to 26 % starts (16 * 26 + 50) / 100 = 4.
+    QImage colour(64, 32, QImage::Format_ARGB32_Premultiplied);
+    colour.fill(Qt::red);
+    const QByteArray body = encodeJpeg(colour);
+    EXPECT_GE(body.indexOf("JFIF"), 0);
+    const qsizetype sof = body.indexOf(QByteArray::fromHex("ffc0"));
+    ASSERT_GE(sof, 0);
+    EXPECT_EQ(body.at(sof + 9), 3);  // components
+    const qsizetype dqt = body.indexOf(QByteArray::fromHex("ffdb"));
+    ASSERT_GE(dqt, 0);
+    EXPECT_EQ(quint8(body.at(dqt + 5)), 4);
 }
 
 TEST(PhotoRender, EraserRemovesStrokesNotThePhoto) {
