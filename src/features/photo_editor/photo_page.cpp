@@ -7,11 +7,22 @@
 
 namespace tolm {
 
+namespace {
+
+// The app's main window, also when the page opens over a box (a window of its own).
+QWidget* photoPageHost(QWidget* parent) {
+    QWidget* host = parent ? parent->window() : nullptr;
+    while (host && host->parentWidget()) host = host->parentWidget()->window();
+    return host;
+}
+
+} // namespace
+
 PhotoPage::PhotoPage(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setModal(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (parent && parent->window()) {
-        setGeometry(parent->window()->geometry());
+    if (QWidget* host = photoPageHost(parent)) {
+        setGeometry(host->geometry());
     } else {
         resize(1000, 700);
     }
@@ -29,7 +40,7 @@ void PhotoPage::keyPressEvent(QKeyEvent* event) {
 void PhotoPage::reject() { cancel(); }
 
 void PhotoPage::showEvent(QShowEvent* event) {
-    if (parentWidget() && parentWidget()->window()) setGeometry(parentWidget()->window()->geometry());
+    if (QWidget* host = photoPageHost(parentWidget())) setGeometry(host->geometry());
     QDialog::showEvent(event);
 }
 
