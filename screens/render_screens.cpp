@@ -72,6 +72,7 @@
 #include "poll_samples.h"
 #include "rates_samples.h"
 #include "agent_samples.h"
+#include "photo_samples.h"
 #include "shell_samples.h"
 #include "suggestion_samples.h"
 #include "telegram_edit_samples.h"
@@ -169,7 +170,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "sticker-page-trending-150", "telegram-only-sheet", "bot-login-dialog",
                                       "stories-archive", "my-stories", "shared-media-stories",
                                       "story-views-sheet", "new-poll", "poll-voters", "rates-panel",
-                                      "rate-detail", "coin-sheet", "agent-tab", "agent-chat", "agent-queue"};
+                                      "rate-detail", "coin-sheet", "agent-tab", "agent-chat", "agent-queue",
+                                      "avatar-crop", "photo-editor", "photo-editor-draw"};
 // Screens whose whole window renders at 150 %: what floats on the window
 // (the main menu) reads the window's theme.
 const char* const kWindowAt150[] = {"main-menu-150", "message-menu-150", "message-menu-reactions-150"};
@@ -673,6 +675,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("agent-tab"), [](QWidget* parent, bool) { return screens::agentTabSample(parent); }},
         {QStringLiteral("agent-chat"), [](QWidget* parent, bool) { return screens::agentChatSample(parent, false); }},
         {QStringLiteral("agent-queue"), [](QWidget* parent, bool) { return screens::agentChatSample(parent, true); }},
+        {QStringLiteral("avatar-crop"), [](QWidget* parent, bool) { return screens::avatarCropSample(parent); }},
+        {QStringLiteral("photo-editor"),
+         [](QWidget* parent, bool) { return screens::photoEditorSample(parent, EditorTab::crop); }},
+        {QStringLiteral("photo-editor-draw"),
+         [](QWidget* parent, bool) { return screens::photoEditorSample(parent, EditorTab::draw); }},
         {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
         {QStringLiteral("mute-menu"),
          [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},

@@ -456,6 +456,7 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     overrides.push_back(conversationScreenOverride());
     // A screen opens another as a section through the pane, by kind.
     overrides.push_back(sectionOpenersOverride());
+    overrides.push_back(photoOpenersOverride());
     overrides.push_back(personSharedMediaOverride());
     overrides.push_back(agentPageOverride());
     overrides.push_back(storyPagePartsProvider.overrideWith([](Ref& ref) {

@@ -4,6 +4,8 @@
 #include "content/model_enums.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
+#include "features/photo_editor/avatar_crop_screen.h"
+#include "features/photo_editor/photo_editor_screen.h"
 #include "features/accounts/account_pages.h"
 #include "features/agent/agent_openers.h"
 #include "features/bots/bot_start_screen.h"
@@ -129,6 +131,20 @@ Override agentPageOverride() {
         return chatlist::AgentPageMaker([&c](int top, int bottom, QWidget* parent) {
             return makeAgentTabPage(c, top, bottom, parent);
         });
+    });
+}
+
+Override photoOpenersOverride() {
+    return photoOpenersProvider.overrideWith([](Ref& ref) {
+        ProviderContainer& c = ref.container();
+        PhotoOpeners openers;
+        openers.editor = [&c](QPointer<QWidget> from, PhotoEditorRequest request) {
+            return openPhotoEditor(std::move(from), c.read(editedPhotosProvider), std::move(request));
+        };
+        openers.avatarCrop = [&c](QPointer<QWidget> from, QString name, QString path) {
+            return openAvatarCrop(std::move(from), c.read(editedPhotosProvider), std::move(name), std::move(path));
+        };
+        return openers;
     });
 }
 

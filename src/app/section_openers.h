@@ -16,5 +16,7 @@ Override sectionOpenersOverride();
 Override personSharedMediaOverride();
 // The chat list's agent tab page (chatlist::agentPageMakerProvider).
 Override agentPageOverride();
+// The photo editor and the avatar crop, over the app's edited-photos store.
+Override photoOpenersOverride();
 
 } // namespace tolm

@@ -65,7 +65,7 @@ QCoro::Task<std::optional<AvatarChoice>> followAvatarSource(QWidget* parent, Ava
         co_return std::nullopt;
     }
     if (!picked || !screen) co_return std::nullopt;
-    auto crop = picking.crop(*picked);
+    auto crop = picking.crop(screen, *picked);
     std::optional<OutgoingFile> cropped = co_await std::move(crop);
     if (!cropped) co_return std::nullopt;
     co_return AvatarChoice{std::move(cropped)};

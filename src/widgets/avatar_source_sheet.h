@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QPointer>
 
 #include <optional>
 
@@ -26,8 +27,8 @@ public:
     // The picked file, none when nothing was picked; a failure throws.
     virtual QCoro::Task<std::optional<OutgoingFile>> pick(AvatarSource source) = 0;
     // The cropped picture, none when the crop was cancelled, the file itself
-    // unchanged when the crop could not read it.
-    virtual QCoro::Task<std::optional<OutgoingFile>> crop(OutgoingFile picked) = 0;
+    // unchanged when the crop could not read it. The crop opens over context.
+    virtual QCoro::Task<std::optional<OutgoingFile>> crop(QPointer<QWidget> context, OutgoingFile picked) = 0;
 };
 
 class AvatarSourceSheet : public QDialog {

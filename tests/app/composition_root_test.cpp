@@ -1,4 +1,5 @@
 #include "features/chat_list/chat_list_screen.h"
+#include "widgets/photo_openers.h"
 #include "app/composition_root.h"
 
 #include "app/desktop_slots.h"
@@ -108,8 +109,8 @@ const QStringList kFullTable = {
     "videoPlaybackProvider",       "voicePlayerProvider",          "autostartProvider",
     "fileOpenerProvider",          "mediaSaverProvider",           "systemMediaProvider",
     "wallpaperPhotosProvider",
-    "chatScreenFactoryProvider",   "sectionOpenersProvider",       "personSharedMediaProvider",
-    "agentPageMakerProvider",
+    "chatScreenFactoryProvider",   "sectionOpenersProvider",       "photoOpenersProvider",
+    "personSharedMediaProvider",   "agentPageMakerProvider",
     "storyPagePartsProvider",      "storyViewerOpenerProvider",    "startStoryProvider",
 };
 
@@ -144,23 +145,33 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 56u);
+        EXPECT_EQ(scope->container().overrides().size(), 57u);
     }
     {
         auto scope = startScope({log, window, nullptr});
         QStringList without = kFullTable;
         without.removeAll(QStringLiteral("runWatchProvider"));
-        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 54 entries";
+        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 56 entries";
     }
     {
         auto scope = startScope({log, nullptr, runWatch});
         QStringList noWindow = kFullTable.mid(0, 37);
         noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider")
-                 << QStringLiteral("sectionOpenersProvider") << QStringLiteral("personSharedMediaProvider")
-                 << QStringLiteral("agentPageMakerProvider") << QStringLiteral("storyPagePartsProvider")
+                 << QStringLiteral("sectionOpenersProvider") << QStringLiteral("photoOpenersProvider")
+                 << QStringLiteral("personSharedMediaProvider") << QStringLiteral("agentPageMakerProvider")
+                 << QStringLiteral("storyPagePartsProvider")
                  << QStringLiteral("storyViewerOpenerProvider") << QStringLiteral("startStoryProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }
+}
+
+// The send-files box's Edit and every avatar picker reach the photo pages.
+TEST_F(CompositionRootTest, ThePhotoEditorAndTheAvatarCropAreBound) {
+    auto scope = startScope({log, window, runWatch});
+    ASSERT_TRUE(scope);
+    const PhotoOpeners openers = scope->container().read(photoOpenersProvider);
+    EXPECT_TRUE(openers.editor);
+    EXPECT_TRUE(openers.avatarCrop);
 }
 
 // The picker's device position comes from Qt Positioning where the system

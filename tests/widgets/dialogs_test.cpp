@@ -184,7 +184,7 @@ public:
         if (fail) throw std::runtime_error("picker gone");
         co_return picked;
     }
-    QCoro::Task<std::optional<OutgoingFile>> crop(OutgoingFile) override {
+    QCoro::Task<std::optional<OutgoingFile>> crop(QPointer<QWidget>, OutgoingFile) override {
         ++crops;
         co_return cropped;
     }

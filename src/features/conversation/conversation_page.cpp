@@ -36,6 +36,7 @@
 #include "features/updates/update_card.h"
 #include "features/window/desktop_window.h"
 #include "widgets/avatar_cache.h"
+#include "widgets/photo_openers.h"
 
 namespace tolm {
 
@@ -134,6 +135,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
         if (opener) opener(from, std::move(open));
     };
     uses.profile = groupRef<ProfileOps>(service, &ChatService::profile);
+    uses.editPhoto = container.read(photoOpenersProvider).editor;
     uses.mutes = groupRef<MuteOps>(service, &ChatService::mutes);
     uses.scheduled = groupRef<ScheduledOps>(service, &ChatService::scheduled);
     uses.translation = groupRef<TranslationOps>(service, &ChatService::translation);

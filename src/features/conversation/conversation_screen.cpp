@@ -405,7 +405,8 @@ void ConversationScreen::askWithDialogs() {
     questions_.chatMenu = [this](const QStringList& keys, QPoint) { return popupChatMoreMenu(this, keys, chatMenuAnchor_); };
     questions_.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments, QString caption) {
         return showSendFilesBox(this, std::move(files), asDocuments, std::move(caption),
-                                [this]() -> QCoro::Task<QStringList> { return questions_.pickFiles(); });
+                                [this]() -> QCoro::Task<QStringList> { return questions_.pickFiles(); },
+                                uses_.editPhoto);
     };
     questions_.scheduleAt = [this](bool reminder, bool whenOnline) {
         return askScheduleAt(this, clock_->now(), reminder, whenOnline);

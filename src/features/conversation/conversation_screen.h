@@ -213,6 +213,8 @@ using ConversationPanelsMaker = std::function<panels::ConversationPanels*(
 // What a conversation screen is given by whoever opens it (the chat page
 // factory, conversation_page.h; a test's fakes).
 struct ConversationUses {
+    // The photo editor the send-files box's Edit opens; empty: no Edit.
+    PhotoEditorOpener editPhoto;
     // Calls from the header; without a call service the call button stays hidden.
     ConversationCallButton::Uses call;
     // The groups of the chat service the chat reads and changes.

@@ -29,7 +29,7 @@ OutgoingFile galleryFile(const GalleryItem& item, const QString& path, const std
     OutgoingFile file;
     if (edit) {
         file.path = edit->path;
-        file.name = edit->fileName;
+        file.name = edit->name;
         file.mimeType = QStringLiteral("image/jpeg");
         if (edit->width > 0) file.width = edit->width;
         if (edit->height > 0) file.height = edit->height;

@@ -13,6 +13,7 @@
 // "attach-tab-contact", "attach-tab-poll", "attach-caption", "attach-send",
 // "attach-schedule".
 
+#include "data/photo/photo_edit.h"
 #include "base/clock.h"
 #include "base/task_scope.h"
 #include "features/media/gallery.h"
@@ -42,15 +43,6 @@ class QTextEdit;
 namespace tolm {
 
 struct Theme;
-
-// An edited copy of a photo.
-struct EditedPhoto {
-    QString path;
-    QString fileName;
-    int width = 0;
-    int height = 0;
-    bool operator==(const EditedPhoto&) const = default;
-};
 
 enum class AttachSource { camera, file };
 struct AttachFrom {

@@ -10,6 +10,7 @@
 // an edited copy), "gallery-preview-play", "gallery-preview-video",
 // "attach-caption", "attach-send".
 
+#include "widgets/photo_openers.h"
 #include "base/task_scope.h"
 #include "features/input/attachment_sheet.h"
 
@@ -25,13 +26,7 @@ class QToolButton;
 
 namespace tolm {
 
-enum class EditorTab { crop, draw, text };
 QString editorTabName(EditorTab tab);
-
-// What the photo editor returns: the saved copy, or none to send the photo unchanged.
-struct PhotoEditResult {
-    std::optional<EditedPhoto> photo;
-};
 
 class GalleryPreviewPage;
 

@@ -5,6 +5,7 @@
 #include "features/media/media_formats.h"
 #include "l10n/app_localizations.h"
 #include "widgets/glyph_font.h"
+#include "widgets/glyphs.h"
 #include "widgets/scaled_layout.h"
 #include "widgets/scaled_size.h"
 #include "widgets/theme/composer_metrics.h"
@@ -76,7 +77,7 @@ QImage decodedPreview(const QString& path, int width) {
 // its name and size.
 class FileRow final : public QWidget {
 public:
-    FileRow(const SendFilesBox& box, std::size_t index, QWidget* parent)
+    FileRow(SendFilesBox& box, std::size_t index, QWidget* parent)
         : QWidget(parent), box_(box), index_(index) {
         setObjectName(QStringLiteral("send-files-row"));
         setProperty("index", int(index));
@@ -84,6 +85,19 @@ public:
         const auto image = preview ? box_.preview(box_.files()[index_].path) : std::nullopt;
         const bool unreadable = preview && image && image->isNull();
         setScaledFixedHeight(this, preview ? (unreadable ? kComposerMetrics.sendFiles.unreadableHeight : kComposerMetrics.sendFiles.previewHeight) : kFileDisc);
+        if (preview && box_.canEdit()) {
+            edit_ = new GlyphButton(Glyph::edit, [](const Theme& theme) { return theme.colors.onMediaOverlay; }, this, 18);
+            edit_->setObjectName(QStringLiteral("send-files-edit"));
+            edit_->setToolTip(AppLocalizations::of(this).text("sendFilesEdit"));
+            edit_->setProperty("index", int(index));
+            edit_->setFixedSize(scaledPixels(this, 30), scaledPixels(this, 30));
+            QObject::connect(edit_, &QAbstractButton::clicked, this, [this] { box_.edit(index_); });
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (edit_) edit_->move(width() - edit_->width() - scaledPixels(this, 6), scaledPixels(this, 6));
     }
 
 protected:
@@ -138,8 +152,9 @@ protected:
     }
 
 private:
-    const SendFilesBox& box_;
+    SendFilesBox& box_;
     std::size_t index_;
+    GlyphButton* edit_ = nullptr;
 };
 
 void paintCheckPalette(QCheckBox* box, const Theme& theme) {
@@ -375,10 +390,33 @@ bool SendFilesBox::eventFilter(QObject* watched, QEvent* event) {
     return ThemedDialog::eventFilter(watched, event);
 }
 
+void SendFilesBox::setEditor(PhotoEditorOpener editor) {
+    editor_ = std::move(editor);
+    rebuild();
+}
+
+void SendFilesBox::edit(std::size_t i) {
+    if (!editor_ || i >= files_.size()) return;
+    tasks_.spawn([](SendFilesBox* self, DesktopFile file) -> QCoro::Task<> {
+        PhotoEditorRequest request;
+        request.name = file.name;
+        request.path = file.path;
+        auto editing = self->editor_(QPointer<QWidget>(self), request);
+        const std::optional<PhotoEditResult> result = co_await self->tasks_.run(std::move(editing));
+        if (!result || !result->photo || self->result_) co_return;
+        // The same entry, if it is still there: the edited photo takes its place.
+        const auto at = std::find(self->files_.begin(), self->files_.end(), file);
+        if (at == self->files_.end()) co_return;
+        *at = DesktopFile{result->photo->path, result->photo->name, std::nullopt};
+        self->rebuild();
+    }(this, files_[i]));
+}
+
 QCoro::Task<std::optional<SendFilesChoice>> showSendFilesBox(QWidget* parent, std::vector<DesktopFile> files,
                                                              bool asDocuments, QString caption,
-                                                             SendFilesBox::PickFiles pick) {
+                                                             SendFilesBox::PickFiles pick, PhotoEditorOpener editor) {
     auto* box = new SendFilesBox(std::move(files), asDocuments, std::move(caption), std::move(pick), parent);
+    box->setEditor(std::move(editor));
     co_return co_await openAndWait(box, [](SendFilesBox& b) { return b.result(); });
 }
 

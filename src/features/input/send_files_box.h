@@ -8,10 +8,12 @@
 // Element keys: "send-files-box", "send-files-title", "send-files-rows",
 // "send-files-row" (each file; its data holds the index), "send-files-grouped",
 // "send-files-as-documents", "send-files-caption", "send-files-add",
-// "send-files-cancel", "send-files-send".
+// "send-files-cancel", "send-files-send", "send-files-edit" (a picture's
+// pencil, which opens the photo editor on it).
 
 #include "base/task_scope.h"
 #include "widgets/dialogs.h"
+#include "widgets/photo_openers.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -79,6 +81,10 @@ public:
 
     void add();
     void send();
+    // Opens the photo editor on file i; an edited photo takes its place.
+    void edit(std::size_t i);
+    bool canEdit() const { return bool(editor_); }
+    void setEditor(PhotoEditorOpener editor);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +101,7 @@ private:
 
     std::vector<DesktopFile> files_;
     PickFiles pick_;
+    PhotoEditorOpener editor_;
     std::optional<SendFilesChoice> result_;
     std::map<QString, QImage> previews_;  // by path; a null image: unreadable
     std::map<QString, bool> decoding_;
@@ -112,6 +119,7 @@ private:
 // Opens the box over parent and waits; none when cancelled.
 QCoro::Task<std::optional<SendFilesChoice>> showSendFilesBox(QWidget* parent, std::vector<DesktopFile> files,
                                                              bool asDocuments, QString caption,
-                                                             SendFilesBox::PickFiles pick);
+                                                             SendFilesBox::PickFiles pick,
+                                                             PhotoEditorOpener editor = {});
 
 } // namespace tolm

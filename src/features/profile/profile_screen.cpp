@@ -11,6 +11,7 @@
 #include "features/settings/settings_pages.h"
 #include "features/settings/username_screen.h"
 #include "l10n/app_localizations.h"
+#include "platform/picture_limits.h"
 #include "widgets/avatar.h"
 #include "widgets/badges.h"
 #include "widgets/busy_ring.h"
@@ -26,6 +27,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QClipboard>
+#include <QImageReader>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -50,14 +52,38 @@ QCoro::Task<std::optional<OutgoingFile>> PickerAvatarPicking::pick(AvatarSource 
     file.mimeType = picked->mimeType;
     file.width = picked->width;
     file.height = picked->height;
+    // The desktop file dialog reports no size: read it from the picture's
+    // header, within the picture limits, so that a picture can be cropped.
+    if (!file.width || !file.height) {
+        QImageReader reader(file.path);
+        const QSize stored = reader.size();
+        if (withinPixelCap(stored) && pictureFileFit(file.path, kMaxWholePictureBytes) == PictureFit::fits) {
+            file.width = stored.width();
+            file.height = stored.height();
+        }
+    }
     co_return file;
 }
 
-QCoro::Task<std::optional<OutgoingFile>> PickerAvatarPicking::crop(OutgoingFile picked) { co_return picked; }
+QCoro::Task<std::optional<OutgoingFile>> PickerAvatarPicking::crop(QPointer<QWidget> context, OutgoingFile picked) {
+    if (!cropper_) co_return picked;
+    auto cropping = cropper_(context, picked.name, picked.path);
+    const std::optional<PhotoEditResult> result = co_await std::move(cropping);
+    if (!result) co_return std::nullopt;
+    if (!result->photo) co_return picked;
+    OutgoingFile edited;
+    edited.path = result->photo->path;
+    edited.name = result->photo->name;
+    edited.mimeType = QStringLiteral("image/jpeg");
+    edited.width = result->photo->width;
+    edited.height = result->photo->height;
+    co_return edited;
+}
 
 const Provider<std::shared_ptr<AvatarPicking>> avatarPickingProvider(
     QStringLiteral("avatarPickingProvider"), [](Ref& ref) -> std::shared_ptr<AvatarPicking> {
-        return std::make_shared<PickerAvatarPicking>(ref.read(mediaPickerProvider));
+        return std::make_shared<PickerAvatarPicking>(ref.read(mediaPickerProvider),
+                                                     ref.read(photoOpenersProvider).avatarCrop);
     });
 
 OwnAvatarUses ownAvatarUsesOf(ProviderContainer& container) {

@@ -15,6 +15,7 @@
 #include "features/settings/account_page.h"
 #include "features/settings/username_screen.h"
 #include "widgets/avatar_source_sheet.h"
+#include "widgets/photo_openers.h"
 
 #include <QPointer>
 
@@ -25,16 +26,18 @@ namespace tolm {
 class MediaPicker;
 class ProfileOps;
 
-// Picks from the file dialog, takes a photo where a camera is, keeps the
-// picture as picked (no crop on this machine).
+// Picks from the file dialog, takes a photo where a camera is, and crops
+// the picture square with the avatar crop (as picked when none is bound).
 class PickerAvatarPicking final : public AvatarPicking {
 public:
-    explicit PickerAvatarPicking(std::shared_ptr<MediaPicker> picker) : picker_(std::move(picker)) {}
+    PickerAvatarPicking(std::shared_ptr<MediaPicker> picker, AvatarCropOpener cropper)
+        : picker_(std::move(picker)), cropper_(std::move(cropper)) {}
     QCoro::Task<std::optional<OutgoingFile>> pick(AvatarSource source) override;
-    QCoro::Task<std::optional<OutgoingFile>> crop(OutgoingFile picked) override;
+    QCoro::Task<std::optional<OutgoingFile>> crop(QPointer<QWidget> context, OutgoingFile picked) override;
 
 private:
     std::shared_ptr<MediaPicker> picker_;
+    AvatarCropOpener cropper_;
 };
 
 // How the profile pages choose a picture; tests put their own.

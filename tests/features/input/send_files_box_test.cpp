@@ -300,3 +300,48 @@ TEST(SendFilesBox, WithoutAPickerThereIsNoAddButton) {
 
 } // namespace
 } // namespace tolm::send_files_box_cases
+
+namespace tolm::send_files_box_cases {
+namespace {
+
+// A picture's pencil opens the photo editor on it: an edited photo takes the
+// entry's place, "unchanged" and cancel keep the picked file.
+TEST(SendFilesBoxEdit, TheEditorsAnswerReplacesThePicture) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sea.png"));
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(path));
+    struct Case {
+        const char* what;
+        std::optional<PhotoEditResult> answer;
+        QString nameAfter;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, QStringLiteral("sea.png")},
+        {"unchanged", PhotoEditResult{}, QStringLiteral("sea.png")},
+        {"edited", PhotoEditResult{EditedPhoto{dir.filePath(QStringLiteral("sea.jpg")), QStringLiteral("sea.jpg"), 300, 400}},
+         QStringLiteral("sea.jpg")},
+    };
+    for (const Case& c : cases) {
+        Rig rig({DesktopFile::of(path)});
+        EXPECT_FALSE(rig.find<QWidget>("send-files-edit")) << "no editor bound: no pencil";
+        PhotoEditorRequest asked;
+        rig.box->setEditor([&](QPointer<QWidget>, PhotoEditorRequest request) -> QCoro::Task<std::optional<PhotoEditResult>> {
+            asked = request;
+            co_return c.answer;
+        });
+        rig.settle();
+        auto* pencil = rig.find<QAbstractButton>("send-files-edit");
+        ASSERT_TRUE(pencil) << c.what;
+        pencil->click();
+        rig.settle();
+        EXPECT_EQ(asked.path, path) << c.what;
+        EXPECT_EQ(asked.name, QStringLiteral("sea.png")) << c.what;
+        ASSERT_EQ(rig.box->files().size(), 1u);
+        EXPECT_EQ(rig.box->files()[0].name, c.nameAfter) << c.what;
+    }
+}
+
+} // namespace
+} // namespace tolm::send_files_box_cases

@@ -25,7 +25,7 @@ public:
         std::optional<OutgoingFile> file = picked;
         co_return file;
     }
-    QCoro::Task<std::optional<OutgoingFile>> crop(OutgoingFile file) override { co_return file; }
+    QCoro::Task<std::optional<OutgoingFile>> crop(QPointer<QWidget>, OutgoingFile file) override { co_return file; }
     std::optional<OutgoingFile> picked;
 };
 
@@ -302,6 +302,52 @@ TEST(ProfilePhotos, WithoutAServiceTheOpenersAvatarStandsAloneWithoutAMenu) {
     EXPECT_EQ(viewer->shown(), std::vector<QString>{QStringLiteral("mxc://x/1")});
     EXPECT_FALSE(viewer->own());
     EXPECT_FALSE(rig.find(QStringLiteral("profile-photos-menu"))->isVisibleTo(viewer));
+}
+
+} // namespace
+} // namespace tolm::account_test
+
+namespace tolm::account_test {
+namespace {
+
+// What the avatar crop answers becomes the picked avatar: cancelled, the
+// file as picked, or the square JPEG.
+TEST(AvatarPicking, TheCropsAnswerBecomesThePicture) {
+    OutgoingFile picked;
+    picked.path = QStringLiteral("/pictures/me.png");
+    picked.name = QStringLiteral("me.png");
+    picked.mimeType = QStringLiteral("image/png");
+    picked.width = 1200;
+    picked.height = 900;
+    struct Case {
+        const char* what;
+        std::optional<PhotoEditResult> answer;
+        std::optional<QString> path;  // none: cancelled
+        std::optional<QString> mime;
+        std::optional<int> width;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"unreadable: as picked", PhotoEditResult{}, picked.path, picked.mimeType, 1200},
+        {"cropped", PhotoEditResult{EditedPhoto{QStringLiteral("/t/edited/1-0/me.jpg"), QStringLiteral("me.jpg"), 800, 800}},
+         QStringLiteral("/t/edited/1-0/me.jpg"), QStringLiteral("image/jpeg"), 800},
+    };
+    for (const Case& c : cases) {
+        QString askedPath;
+        PickerAvatarPicking picking(nullptr, [&](QPointer<QWidget>, QString, QString path)
+                                                 -> QCoro::Task<std::optional<PhotoEditResult>> {
+            askedPath = path;
+            co_return c.answer;
+        });
+        QWidget host;
+        const std::optional<OutgoingFile> file = QCoro::waitFor(picking.crop(&host, picked));
+        EXPECT_EQ(askedPath, picked.path) << c.what;
+        ASSERT_EQ(file.has_value(), c.path.has_value()) << c.what;
+        if (!file) continue;
+        EXPECT_EQ(file->path, *c.path) << c.what;
+        EXPECT_EQ(file->mimeType, c.mime) << c.what;
+        EXPECT_EQ(file->width, c.width) << c.what;
+    }
 }
 
 } // namespace
