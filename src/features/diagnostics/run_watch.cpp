@@ -41,6 +41,9 @@ FrameStats FrameCounter::take() {
     return stats;
 }
 
+JournalRunWatch::JournalRunWatch(RunJournal journal, std::unique_ptr<FreezeWatchdog> watchdog)
+    : JournalRunWatch(std::move(journal), std::move(watchdog), Links{}) {}
+
 JournalRunWatch::JournalRunWatch(RunJournal journal, std::unique_ptr<FreezeWatchdog> watchdog, Links links)
     : journal_(std::move(journal)), watchdog_(std::move(watchdog)), links_(std::move(links)) {
     if (!links_.clock) links_.clock = &QDateTime::currentDateTime;
@@ -108,11 +111,11 @@ QCoro::Task<std::shared_ptr<RunWatch>> startRunWatch(QString supportFolder) {
     try {
         auto watch = std::make_shared<JournalRunWatch>(RunJournal(supportFolder + QStringLiteral("/diagnostics")),
                                                        std::make_unique<FreezeWatchdog>());
-        if (!watch->start()) co_return nullptr;
-        co_return watch;
+        if (!watch->start()) co_return std::shared_ptr<RunWatch>();
+        co_return std::static_pointer_cast<RunWatch>(watch);
     } catch (...) {
         // Diagnostics never stop the app.
-        co_return nullptr;
+        co_return std::shared_ptr<RunWatch>();
     }
 }
 

@@ -64,7 +64,8 @@ public:
         std::function<std::optional<std::int64_t>()> maxRss;
     };
 
-    JournalRunWatch(RunJournal journal, std::unique_ptr<FreezeWatchdog> watchdog, Links links = {});
+    JournalRunWatch(RunJournal journal, std::unique_ptr<FreezeWatchdog> watchdog);
+    JournalRunWatch(RunJournal journal, std::unique_ptr<FreezeWatchdog> watchdog, Links links);
     ~JournalRunWatch() override;
 
     // Reads the previous run's end, starts the watchdog and the timers and
