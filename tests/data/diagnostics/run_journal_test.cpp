@@ -73,9 +73,11 @@ TEST_F(RunJournalTest, ARunWithoutTheCleanExitMarkIsKeptAsABadRun) {
     EXPECT_FALSE(QFileInfo::exists(journal_.heartbeatFile() + QStringLiteral(".new")));
     const std::optional<Heartbeat> bad = journal_.begin();
     ASSERT_TRUE(bad);
-    EXPECT_EQ(*bad, last);
+    // The file keeps frame times to a tenth of a millisecond.
+    EXPECT_EQ(bad->toJson(), last.toJson());
+    EXPECT_DOUBLE_EQ(bad->frames.buildAvg, 2.3);
     ASSERT_EQ(journal_.badRuns().size(), 1u);
-    EXPECT_EQ(journal_.badRuns()[0], last);
+    EXPECT_EQ(journal_.badRuns()[0].toJson(), last.toJson());
     EXPECT_FALSE(QFileInfo::exists(journal_.heartbeatFile()));
 }
 

@@ -154,7 +154,6 @@ TEST(DiagnosticsReportTest, SectionsAppearOnlyWithText) {
 
 TEST(DiagnosticsScreenTest, SharingWritesTheReportAndSaysSharingFailed) {
     ScreenRig rig;
-    appendText(rig.watch->own().freezesFile(), "");
     rig.watch->own().begin();
     appendText(rig.watch->own().freezesFile(),
                QByteArray(R"({"event":"crash","time":1767000000000,"code":"6","ending":true})") + "\n");
@@ -178,14 +177,17 @@ TEST(DiagnosticsScreenTest, SharingWritesTheReportAndSaysSharingFailed) {
 }
 
 TEST(DiagnosticsScreenTest, TheSettingsOpenTheDiagnosticsPage) {
-    test::TempDir dir;
     ASSERT_TRUE(settingsPageBuilt(SettingsPage::diagnostics));
     ProviderScope scope{{}};
     auto* stack = new PageStack;
     scope.setChild(stack);
-    ASSERT_TRUE(openSettingsPage(stack, scope.container(), SettingsPage::diagnostics));
+    QWidget* page = settingsPageMaker(SettingsPage::diagnostics)(scope.container(), stack);
     settle(4);
-    EXPECT_NE(stack->findChild<DiagnosticsScreen*>(QStringLiteral("diagnostics-screen")), nullptr);
+    auto* screen = qobject_cast<DiagnosticsScreen*>(page);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->loading());
+    // No run watch in this container: the form without a journal.
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("diagnostics-none")), nullptr);
 }
 
 } // namespace
