@@ -22,8 +22,9 @@ std::optional<std::int64_t> currentResidentBytes(const QString& statm) {
 std::optional<std::int64_t> peakResidentBytes(const QString& status) {
     QFile file(status);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(512);
+    // The kernel's files tell no size, so they are read whole, not to an end.
+    const QByteArray text = file.read(64 * 1024);
+    for (const QByteArray& line : text.split('\n')) {
         if (!line.startsWith("VmHWM:")) continue;
         const QList<QByteArray> fields = line.mid(6).simplified().split(' ');
         bool ok = false;
