@@ -5,6 +5,7 @@
 #include "base/registry/registry.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
+#include "diagnostics_samples.h"
 #include "features/settings/appearance_screen.h"
 #include "features/settings/data_storage_screen.h"
 #include "features/settings/language_screens.h"
@@ -96,6 +97,7 @@ inline std::vector<std::pair<QString, SettingsSampleMaker>> settingsSamples() {
          [](QWidget* parent, bool desktop) {
              return new LicensesScreen(LicensesScreen::usesOf(settingsSampleContainer(desktop, false)), parent);
          }},
+        {QStringLiteral("settings-diagnostics"), [](QWidget* parent, bool) { return diagnosticsSample(parent); }},
         {QStringLiteral("settings-libraries"), [](QWidget* parent, bool) { return new LinkedLibrariesScreen(parent); }},
         {QStringLiteral("settings-license-text"),
          [](QWidget* parent, bool) {

@@ -30,6 +30,8 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/chat_wallpaper.h"
 #include "widgets/memory_host.h"
+#include "features/diagnostics/diagnostics.h"
+#include "features/diagnostics/run_watch.h"
 #include "widgets/power_saving.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/app_theme_motion.h"
@@ -69,6 +71,7 @@ VantorChatApp::VantorChatApp(QWidget* parent) : QWidget(parent) {
 VantorChatApp::~VantorChatApp() {
     subscriptions_.clear();
     memoryHost_.reset();
+    if (runWatch_) runWatch_->setMemorySource({});
     // The run's language goes with the view that chose it last; a view that
     // took over meanwhile (a fresh start after a failure) keeps its own.
     if (localeOwner() == this) {
@@ -193,6 +196,9 @@ void VantorChatApp::bindMemory(ProviderContainer& container) {
     memoryHost_ = std::make_unique<MemoryHost>(*pressure, *log, std::vector<std::function<void()>>{}, trimRooms);
     held_.push_back(pressure);
     held_.push_back(log);
+    // Each heartbeat carries the memory report while this view is up.
+    runWatch_ = container.read(runWatchProvider);
+    if (runWatch_) runWatch_->setMemorySource(memoryReportSource(log));
     // Power saving follows the settings; no battery level is read on the desktop.
     auto follow = [this](const AppSettings& settings) {
         if (memoryHost_) memoryHost_->setPowerSaving(powerSavingOf(settings.powerSaverLevel, std::nullopt));

@@ -24,6 +24,7 @@ class ChatService;
 class DesktopHost;
 class EntryHost;
 class MemoryHost;
+class RunWatch;
 class NotificationsHost;
 class CallHost;
 class PasscodeGate;
@@ -84,6 +85,7 @@ private:
     // What the memory host borrows, kept for its life.
     std::vector<std::shared_ptr<void>> held_;
     std::unique_ptr<MemoryHost> memoryHost_;
+    std::shared_ptr<RunWatch> runWatch_;  // given the memory report while this view lives
     // The bridges' status controllers, kept made for the screens that read them.
     std::vector<std::shared_ptr<BridgeController>> bridges_;
     std::vector<Subscription> subscriptions_;

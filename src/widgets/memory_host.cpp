@@ -1,5 +1,7 @@
 #include "widgets/memory_host.h"
 
+#include "platform/process_size.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,17 +108,7 @@ QString memoryReport(const MemoryFigures& f) {
     return lines.join(QLatin1Char('\n'));
 }
 
-std::optional<std::int64_t> residentBytes(const QString& statm) {
-    QFile file(statm);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QList<QByteArray> fields = file.readLine(256).simplified().split(' ');
-    if (fields.size() < 2) return std::nullopt;
-    bool ok = false;
-    const qint64 pages = fields[1].toLongLong(&ok);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (!ok || pages < 0 || pageSize <= 0) return std::nullopt;
-    return std::int64_t(pages) * pageSize;
-}
+std::optional<std::int64_t> residentBytes(const QString& statm) { return currentResidentBytes(statm); }
 
 std::shared_ptr<Feed<BatteryLevel>> batteryLevelFor(int powerSaverLevel, BatteryMonitor& monitor) {
     if (powerSaverLevel >= 1 && powerSaverLevel <= 99) return monitor.level();

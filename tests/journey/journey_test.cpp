@@ -2923,6 +2923,34 @@ TEST_F(Journey, AsksTheAgentAQuestion) {
     ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
 }
 
+// The diagnostics page from the settings: this run's watch is up, so the
+// page shows the journal's card with its folder row and the report row.
+TEST_F(Journey, OpensDiagnostics) {
+    needHome();
+    ASSERT_NE(shown(QStringLiteral("desktop-menu")), nullptr) << failureContext(QStringLiteral("menu-for-diagnostics"));
+    click(shown(QStringLiteral("desktop-menu")));
+    WAIT_FOR(shown(QStringLiteral("main-menu")), 10s, "the main menu");
+    if (!until([] { return shown(QStringLiteral("menu-settings")) != nullptr; }, 2s)) {
+        QTest::keyClick(shown(QStringLiteral("main-menu")), Qt::Key_Escape);
+        until([] { return !shown(QStringLiteral("main-menu")); }, 5s);
+        GTEST_SKIP() << "no settings in the main menu of this build";
+    }
+    click(shown(QStringLiteral("menu-settings")));
+    WAIT_FOR(shown(QStringLiteral("settings-diagnostics")), 20s, "the Diagnostics row of the settings");
+    click(shown(QStringLiteral("settings-diagnostics")));
+    WAIT_FOR(shown(QStringLiteral("diagnostics-show-files")), 20s, "the diagnostics page with the run journal");
+    EXPECT_NE(shown(QStringLiteral("diagnostics-share")), nullptr) << failureContext(QStringLiteral("diagnostics-share"));
+    EXPECT_TRUE(shown(QStringLiteral("diagnostics-freezes-none")) || shown(QStringLiteral("diagnostics-screen")));
+
+    for (int back = 0; back < 6 && !homeShown(); ++back) {
+        if (QWidget* button = shown(QStringLiteral("page-back"))) click(button);
+        else if (QWidget* top = QApplication::focusWidget()) QTest::keyClick(top, Qt::Key_Escape);
+        settle();
+        until([] { return homeShown(); }, 2s);
+    }
+    needHome();
+}
+
 TEST_F(Journey, ClosingTheWindowQuits) {
     needHome();
     EXPECT_TRUE(walk->app->closeAndAwaitQuit(20s)) << "the program ran on after its window closed";

@@ -20,6 +20,7 @@
 #include "matrix_client/sync_update.h"
 #include "base/event_types.h"
 
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace tolm::matrix_service {
@@ -116,7 +117,10 @@ void Incoming::close() {
 
 void Incoming::afterSync(const mx::SyncUpdate& update) {
     if (update.nextBatch.isEmpty()) return;
-    Spans::shared().count(QStringLiteral("incoming"));
+    // Timed as one span, however the pass ends.
+    const std::int64_t spanStart = Spans::shared().now();
+    const auto spanEnd = qScopeGuard(
+        [spanStart] { Spans::shared().add(QStringLiteral("incoming"), spanStart, Spans::shared().now() - spanStart); });
     // Only the first answer after a sign-in: every room would look new.
     const bool quietAll = !hadSync_;
     hadSync_ = true;

@@ -81,8 +81,9 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
         if (core->sendQueue().holdsEcho(chatId)) return;
         auto f = feed.lock();
         if (!f) return;
-        Spans::shared().count(QStringLiteral("messages"));
-        const MessageList& list = owner->messages(timeline, *quoted, rows);
+        const MessageList& list = Spans::shared().run(QStringLiteral("messages"), [&]() -> const MessageList& {
+            return owner->messages(timeline, *quoted, rows);
+        });
         if (rows.changes && f->value()) {
             f->emit(list, *rows.changes);
         } else {

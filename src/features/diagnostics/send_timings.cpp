@@ -1,7 +1,8 @@
 #include "features/diagnostics/send_timings.h"
 
+#include "base/spans.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -19,14 +20,7 @@ constexpr TraceTime kAfterEnd = 400'000;
 constexpr TraceTime kPollFor = 3'000'000;
 constexpr int kPollMs = 4;
 
-TraceTime traceNow() {
-    static QElapsedTimer started = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return started.nsecsElapsed() / 1000;
-}
+TraceTime traceNow() { return Spans::traceNow(); }
 
 QString ms(std::optional<TraceTime> v) {
     if (!v) return QStringLiteral("-");
@@ -82,6 +76,8 @@ private:
     bool handing_ = false;
 };
 
+} // namespace
+
 std::function<void()> watchWindowFrames(std::function<void(const SendFrame&)> report) {
     auto* app = QCoreApplication::instance();
     if (!app) return [] {};
@@ -93,7 +89,6 @@ std::function<void()> watchWindowFrames(std::function<void(const SendFrame&)> re
     };
 }
 
-} // namespace
 
 int SendRecord::slowInFlight() const {
     if (!flightAt) return 0;
@@ -160,6 +155,8 @@ QStringList SendRecord::lines() const {
 SendTimings::SendTimings(Links links) : links_(std::move(links)) {
     if (!links_.clock) links_.clock = traceNow;
     if (!links_.frames) links_.frames = watchWindowFrames;
+    if (!links_.spansDuring)
+        links_.spansDuring = [](TraceTime from, TraceTime to) { return Spans::shared().during(from, to); };
 }
 
 SendTimings::~SendTimings() {

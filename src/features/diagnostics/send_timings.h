@@ -62,6 +62,10 @@ struct SendRecord {
     QStringList lines() const;
 };
 
+// Reports every window update the UI thread hands on, timed as one frame,
+// until the returned function is called.
+std::function<void()> watchWindowFrames(std::function<void(const SendFrame&)> report);
+
 class SendTimings {
 public:
     using Clock = std::function<TraceTime()>;

@@ -4,6 +4,8 @@
 #include "data/providers.h"
 #include "features/accounts/account_pages.h"
 #include "features/connection/connection_screen.h"
+#include "features/diagnostics/diagnostics_screen.h"
+#include "features/media/media_slots.h"
 #include "features/settings/desktop_settings_screen.h"
 #include "features/settings/settings_pages.h"
 #include "widgets/chat_pane.h"
@@ -23,6 +25,28 @@ QWidget* makeAccountPage(ChatNetwork network, ProviderContainer& container, QWid
     return maker ? maker(container, parent) : nullptr;
 }
 
+// Coroutines of their own, holding what they use: a capturing lambda's
+// captures would go with the page while the call still waits.
+QCoro::Task<bool> shareDiagnosticsReport(std::shared_ptr<MediaSaver> saver, QString path) {
+    if (!saver) co_return false;
+    co_return co_await saver->share(path, QStringLiteral("text/plain"));
+}
+
+QCoro::Task<bool> openDiagnosticsFolder(std::shared_ptr<FileOpener> opener, QString folder) {
+    if (!opener) co_return false;
+    co_return co_await opener->open(folder);
+}
+
+QWidget* makeDiagnosticsPage(ProviderContainer& container, QWidget* parent) {
+    DiagnosticsScreen::Uses uses = DiagnosticsScreen::usesOf(container);
+    std::shared_ptr<MediaSaver> saver = container.read(mediaSaverProvider);
+    std::shared_ptr<FileOpener> opener = container.read(fileOpenerProvider);
+    uses.share = [saver](QString path) { return shareDiagnosticsReport(saver, std::move(path)); };
+    uses.openFolder = [opener](QString folder) { return openDiagnosticsFolder(opener, std::move(folder)); };
+    return new DiagnosticsScreen(std::move(uses), parent);
+}
+
+const SettingsPageRegistration kSettingsDiagnosticsPage{SettingsPage::diagnostics, makeDiagnosticsPage};
 const SettingsPageRegistration kSettingsConnectionPage{SettingsPage::connection, makeConnectionPage};
 const SettingsPageRegistration kSettingsAdvancedPage{
     SettingsPage::advanced,

@@ -1,5 +1,7 @@
 #include "features/settings/settings_screen.h"
 
+#include "features/diagnostics/diagnostics_screen.h"
+
 #include "data/chat_exception.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
@@ -175,6 +177,7 @@ TEST(SettingsTabTest, RowsPushTheirPagesOverTheTab) {
     const Case cases[] = {
         {"settings-connection", [](QWidget* w) { return qobject_cast<ConnectionScreen*>(w) != nullptr; }},
         {"settings-advanced", [](QWidget* w) { return qobject_cast<DesktopSettingsScreen*>(w) != nullptr; }},
+        {"settings-diagnostics", [](QWidget* w) { return qobject_cast<DiagnosticsScreen*>(w) != nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
