@@ -168,10 +168,11 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
     };
     thread_ = std::make_unique<CommentsThread>(std::move(threadUses), chatId_, postId, knownTotal);
 
-    if (uses_.media.offered(ChatGroup::media) && uses_.thumbnails) {
-        // A comment is no Matrix event: its picture comes from its own mxc.
+    // A comment is no Matrix event: its picture, file and sound come from its own mxc.
+    if (uses_.media.offered(ChatGroup::media))
         commentMedia_ = std::make_shared<CommentsMediaService>(
             uses_.media, [this](const QString& id) { return thread_->mediaOf(id); });
+    if (commentMedia_ && uses_.thumbnails) {
         pictures_ = new MessagePictures(commentMedia_->ops(), *uses_.thumbnails, chatId_,
                                         [this] { return uses_.mediaPolicy ? uses_.mediaPolicy() : MediaPolicy{}; }, this);
         list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },

@@ -3,6 +3,9 @@
 
 #include "features/comments/comment_media_ops.h"
 
+#include "features/media/voice_playback.h"
+#include "support/fake_clock.h"
+#include "support/fake_voice_player.h"
 #include "support/not_built.h"
 #include "support/run_task.h"
 
@@ -131,6 +134,66 @@ TEST(CommentMediaOps, OtherIdsGoOnToTheService) {
     EXPECT_EQ(inner.events, (std::vector<QString>{post, stranger, post}));
     EXPECT_TRUE(inner.pictures.empty());
     EXPECT_TRUE(inner.downloads.empty());
+}
+
+// A service whose only group is the recording media.
+class AdapterService final : public NotBuiltChatService {
+public:
+    AdapterService() {
+        Answers answers;
+        answers.media = &media;
+        answerWith(answers);
+    }
+    RecordingMedia media;
+};
+
+QCoro::Task<QString> adapterServiceFetch(std::vector<QString>* fetched, QString eventId) {
+    fetched->push_back(eventId);
+    co_return QStringLiteral("/event/") + eventId;
+}
+
+TEST(CommentMediaOps, AVoiceCommentPlaysFromItsAddressThroughTheAppsPlayback) {
+    auto clock = std::make_shared<test::FakeClock>();
+    auto player = std::make_shared<test::FakeVoicePlayer>(clock);
+    std::vector<QString> serviceFetched;
+    VoicePlaybackController::Parts parts;
+    parts.player = player;
+    parts.sound = std::make_shared<SoundOwner>();
+    parts.voiceSpeed = [] { return 1.0; };
+    parts.modes = [] { return PlayModes{}; };
+    parts.fetch = [fetched = &serviceFetched](QString, QString eventId, std::function<void(double)>) {
+        return adapterServiceFetch(fetched, std::move(eventId));
+    };
+    VoicePlaybackController playback(std::move(parts));
+    auto service = std::make_shared<AdapterService>();
+    auto comments = std::make_shared<CommentsMediaService>(groupRef<MediaOps>(service, &ChatService::media),
+                                                           adapterFind(adapterComments()));
+    auto note = std::make_shared<ChatMessage>();
+    note->id = kVoiceId;
+    note->kind = MessageKind::voice;
+    note->status = MessageStatus::sent;
+    note->attachment = Attachment{};
+    const MessageList rows{note};
+    const Subscription shown = playback.watchChat(QStringLiteral("!news"), [&rows] { return &rows; });
+    // The page lends the comments' files while it lives.
+    Subscription lent = playback.lendFetch(
+        [comments](const QString& id) { return comments->ops().answers(id); },
+        [comments](QString chat, QString id, std::function<void(double)> progress) {
+            return fetchThroughDownloads(CommentsMediaService::downloads(comments), std::move(chat), std::move(id),
+                                         std::move(progress));
+        });
+    test::run(playback.toggle(QStringLiteral("!news"), kVoiceId));
+    ASSERT_TRUE(playback.state().has_value());
+    EXPECT_TRUE(playback.state()->playing);
+    EXPECT_EQ(player->played, std::vector<QString>{QStringLiteral("/cache/voice")});
+    EXPECT_EQ(service->media.downloads, std::vector<QString>{QStringLiteral("mxc://tg/voice")});
+    EXPECT_TRUE(serviceFetched.empty());
+    test::run(playback.stop());
+
+    // The page gone, the id goes the service's way again.
+    lent = Subscription();
+    test::run(playback.toggle(QStringLiteral("!news"), kVoiceId));
+    EXPECT_EQ(serviceFetched, std::vector<QString>{kVoiceId});
 }
 
 } // namespace
