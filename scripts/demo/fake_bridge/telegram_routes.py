@@ -668,7 +668,36 @@ def comment_thread(fake, body):
         if voice:
             threads[key].append({"id": 3, "sender": {"id": "700000001", "name": "Mikhail Orlov"}, "text": "",
                                  "date": now - 30, "media": voice})
+        photo = comment_photo(fake) if voice else None
+        if photo:
+            threads[key].append({"id": 4, "sender": {"id": "700000002", "name": "Olga Sokolova"}, "text": "",
+                                 "date": now - 20, "media": photo})
     return threads[key]
+
+
+def comment_photo_png(w=240, h=160):
+    """A small gradient picture: the seeded photo comment's."""
+    rows = b"".join(b"\x00" + b"".join(bytes([60, (x * 255) // w, (y * 255) // h]) for x in range(w))
+                    for y in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def comment_photo(fake):
+    """The seeded photo comment's media, uploaded once; none when the
+    home server takes no upload."""
+    held = area_state(fake, "comment_photo")
+    if "media" not in held:
+        try:
+            mxc = fake.portals.session("telegrambot", "Telegram bridge bot").upload(
+                comment_photo_png(), "photo.png", "image/png")
+        except (MatrixError, OSError, KeyError, AttributeError):
+            return None
+        held["media"] = {"kind": "photo", "mxc": mxc, "name": "photo.png", "mime": "image/png", "w": 240, "h": 160}
+    return dict(held["media"])
 
 
 # The post whose discussion holds a voice comment (the demo's second post).
