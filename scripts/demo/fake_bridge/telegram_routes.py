@@ -3,10 +3,14 @@ canned answers of the shapes the client reads. Every one of them acts for a
 login of the user (the query's login_id, else the user's first login): a
 user without one, or an unknown login id, gets 404 M_NOT_FOUND. A route not
 listed here is missing (404 M_UNRECOGNIZED), as on a bridge without it."""
+import io
+import math
 import re
 import struct
 import time
+import wave
 import zlib
+from urllib.parse import quote
 
 from . import comment_media, common, story_media, telegram_bots, telegram_folders, telegram_forum, telegram_polls
 from .matrix import MatrixError
@@ -660,7 +664,83 @@ def comment_thread(fake, body):
             {"id": 2, "sender": {"id": "700000002", "name": "Olga Sokolova"}, "text": "Good post", "date": now - 60,
              "reply_to": 1},
         ]
+        voice = comment_voice(fake) if post_text(fake, key[0], key[1]) == VOICE_POST else None
+        if voice:
+            threads[key].append({"id": 3, "sender": {"id": "700000001", "name": "Mikhail Orlov"}, "text": "",
+                                 "date": now - 30, "media": voice})
+        photo = comment_photo(fake) if voice else None
+        if photo:
+            threads[key].append({"id": 4, "sender": {"id": "700000002", "name": "Olga Sokolova"}, "text": "",
+                                 "date": now - 20, "media": photo})
     return threads[key]
+
+
+def comment_photo_png(w=240, h=160):
+    """A small gradient picture: the seeded photo comment's."""
+    rows = b"".join(b"\x00" + b"".join(bytes([60, (x * 255) // w, (y * 255) // h]) for x in range(w))
+                    for y in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def comment_photo(fake):
+    """The seeded photo comment's media, uploaded once; none when the
+    home server takes no upload."""
+    held = area_state(fake, "comment_photo")
+    if "media" not in held:
+        try:
+            mxc = fake.portals.session("telegrambot", "Telegram bridge bot").upload(
+                comment_photo_png(), "photo.png", "image/png")
+        except (MatrixError, OSError, KeyError, AttributeError):
+            return None
+        held["media"] = {"kind": "photo", "mxc": mxc, "name": "photo.png", "mime": "image/png", "w": 240, "h": 160}
+    return dict(held["media"])
+
+
+# The post whose discussion holds a voice comment (the demo's second post).
+VOICE_POST = "Tell us what to build next in the comments below."
+
+
+def post_text(fake, room, event):
+    """The post's text as the bridge bot reads it; empty when unreadable."""
+    if not isinstance(room, str) or not isinstance(event, str):
+        return ""
+    try:
+        got = fake.portals.session("telegrambot", "Telegram bridge bot").call(
+            "GET", "/_matrix/client/v3/rooms/" + quote(room, safe="") + "/event/" + quote(event, safe=""))
+    except (MatrixError, OSError, KeyError, AttributeError):
+        return ""
+    body = (got.get("content") or {}).get("body") if isinstance(got, dict) else None
+    return body if isinstance(body, str) else ""
+
+
+def comment_voice_wav(seconds=2, rate=8000):
+    """A short tone as a WAV file: the seeded voice comment's sound."""
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / rate)))
+                               for i in range(seconds * rate)))
+    return out.getvalue()
+
+
+def comment_voice(fake):
+    """The seeded voice comment's media, uploaded once; none when the
+    home server takes no upload."""
+    held = area_state(fake, "comment_voice")
+    if "media" not in held:
+        try:
+            mxc = fake.portals.session("telegrambot", "Telegram bridge bot").upload(
+                comment_voice_wav(), "voice.wav", "audio/wav")
+        except (MatrixError, OSError, KeyError, AttributeError):
+            return None
+        held["media"] = {"kind": "voice", "mxc": mxc, "name": "voice.wav", "mime": "audio/wav", "duration": 2}
+    return dict(held["media"])
 
 
 COMMENTS_PAGE = 20  # comments a page holds, as the bridge pages them

@@ -4,13 +4,21 @@
 #include "base/registry/registry.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
+#include "data/settings_controller.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/conversation_chrome.h"
+#include "features/conversation/conversation_page.h"
+#include "features/conversation/conversation_player.h"
+#include "features/conversation/message_actions.h"
 #include "features/conversation/message_menu.h"
 #include "features/conversation/post_counters.h"
 #include "features/conversation/visible_rows_watch.h"
 #include "features/input/record_controller.h"
+#include "features/media/media_providers.h"
 #include "features/media/media_slots.h"
+#include "features/media/message_pictures.h"
+#include "features/media/viewer_opener.h"
+#include "features/player/player_uses.h"
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/chat_pane.h"
@@ -160,6 +168,43 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
     };
     thread_ = std::make_unique<CommentsThread>(std::move(threadUses), chatId_, postId, knownTotal);
 
+    // A comment is no Matrix event: its picture, file and sound come from its own mxc.
+    if (uses_.media.offered(ChatGroup::media))
+        commentMedia_ = std::make_shared<CommentsMediaService>(
+            uses_.media, [this](const QString& id) { return thread_->mediaOf(id); });
+    if (commentMedia_ && uses_.thumbnails) {
+        pictures_ = new MessagePictures(commentMedia_->ops(), *uses_.thumbnails, chatId_,
+                                        [this] { return uses_.mediaPolicy ? uses_.mediaPolicy() : MediaPolicy{}; }, this);
+        list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
+                           [pictures = pictures_](const QString& id) { pictures->release(id); });
+        connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
+        list_->setPictureShapes([pictures = pictures_](const QString& id) { return pictures->shapeOf(id); });
+        connect(pictures_, &MessagePictures::shapeKnown, list_, [this] { list_->pictureShapeKnown(); });
+    }
+    if (commentMedia_ && uses_.voice.playback) {
+        // The app's playback has the comments' sounds from their mxc, while the page lives.
+        const std::shared_ptr<CommentsMediaService> media = commentMedia_;
+        voiceLend_ = uses_.voice.playback->lendFetch(
+            [media](const QString& id) { return media->ops().answers(id); },
+            [media](QString chat, QString id, std::function<void(double)> progress) {
+                return fetchThroughDownloads(CommentsMediaService::downloads(media), std::move(chat), std::move(id),
+                                             std::move(progress));
+            });
+        voicePlay_ = new ConversationVoice(*list_, uses_.voice, chatId_, [this] { return &rows_; }, uses_.clock, this);
+        if (uses_.player.playback)
+            player_ = std::make_unique<ConversationPlayer>(uses_.player, uses_.playerShown, chatId_, *list_, *this);
+    }
+    if (uses_.groups) {
+        details_ = uses_.groups->watchChatDetails(chatId_);
+        if (details_)
+            detailsSub_ = details_->listen([this](const std::optional<ChatDetails>& details) {
+                if (!details || details->ownUserId.isEmpty()) return;
+                thread_->setOwnUserId(details->ownUserId);
+                list_->setReactionPeople(true, details->ownUserId);
+                redraw();
+            });
+    }
+
     MessageListCallbacks callbacks;
     callbacks.loadOlder = [this] { return thread_->older(); };
     list_->setCallbacks(std::move(callbacks));
@@ -176,11 +221,16 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
     connect(list_, &bubble::BubbleListView::tapped, this, [this](int at, const bubble::RowTarget& target) {
         const ChatMessagePtr m = list_->messageAt(at);
         if (!m) return;
+        if (voicePlay_ && voicePlay_->tap(target, m)) return;
         if (target.scope == bubble::RowScope::reply && !target.value.isEmpty()) tasks_.spawn(showQuoted(target.value));
         else if (target.scope == bubble::RowScope::reaction && !target.value.isEmpty())
             thread_->react(m->id, target.value);
         else if (target.scope == bubble::RowScope::file && m->status == MessageStatus::sending)
             thread_->cancelUpload(m->localId);  // the ring of a file on its way up
+        else if (target.scope == bubble::RowScope::file && isDelivered(*m))
+            openFile(m);
+        else if (target.scope == bubble::RowScope::media && isDelivered(*m))
+            openViewer(m);
         else if (target.scope == bubble::RowScope::status || m->status == MessageStatus::error)
             thread_->retry(m->localId);
     });
@@ -221,6 +271,17 @@ CommentsScreen::CommentsScreen(Uses uses, QString chatId, QString postId, std::i
 }
 
 CommentsScreen::~CommentsScreen() {
+    // The list's pictures go before the loaders they borrow; a viewer or a
+    // download that outlives the page finds no comments any more.
+    list_->setPictures({}, {});
+    delete pictures_;
+    pictures_ = nullptr;
+    if (commentMedia_) commentMedia_->ops().forget();
+    if (viewer_) viewer_->close();
+    // The voice rows and the bar borrow the list: they go while it stands.
+    delete voicePlay_;
+    voicePlay_ = nullptr;
+    player_.reset();
     // A recording the page leaves is ended by the recorders, unseen.
     if (recording_ && recorders_) recorders_->dropVoice();
     viewsWatch_.reset();
@@ -368,6 +429,32 @@ QCoro::Task<void> CommentsScreen::stopVoice() {
     thread_->sendVoice(*recording);
 }
 
+void CommentsScreen::openFile(const ChatMessagePtr& message) {
+    if (!message || message->kind != MessageKind::file || !commentMedia_ || !uses_.files) return;
+    FileOpeningUses files = uses_.files();
+    files.media = CommentsMediaService::mediaRef(commentMedia_);
+    tasks_.spawn(downloadAndOpen(QPointer<QWidget>(this), std::move(files), chatId_, message, {},
+                                 Theme::of(this).desktop));
+}
+
+void CommentsScreen::openViewer(const ChatMessagePtr& message) {
+    if (!message || viewer_ || !uses_.viewers || !commentMedia_ || !window()) return;
+    if (message->kind != MessageKind::image && message->kind != MessageKind::video && message->kind != MessageKind::gif)
+        return;
+    // The comment alone: the discussion is no chat the viewer could page through.
+    ImageViewerUses viewerUses = uses_.viewers->viewerUses();
+    viewerUses.groups = ViewerGroups{};
+    viewerUses.groups.media = CommentsMediaService::mediaRef(commentMedia_);
+    ImageViewerOpen open = ImageViewerOpen::at(chatId_, message);
+    open.alone = true;
+    if (uses_.thumbnails) open.preview = uses_.thumbnails->get(message->id);
+    viewer_ = new ImageViewerScreen(std::move(viewerUses), std::move(open), window());
+    connect(viewer_, &ImageViewerScreen::closed, this, [this] {
+        viewer_ = nullptr;
+        list_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void CommentsScreen::leave() {
     if (PageStack::popPageOf(this)) return;
     hide();
@@ -481,7 +568,21 @@ void openPostComments(QWidget* from, ProviderContainer& container, const Section
         uses.comments = groupRef<TelegramGroupOps>(service, &ChatService::telegramGroups);
         uses.timeline = groupRef<TimelineOps>(service, &ChatService::timeline);
         uses.media = groupRef<MediaOps>(service, &ChatService::media);
+        uses.groups = groupRef<GroupOps>(service, &ChatService::groups);
     }
+    uses.thumbnails = container.read(thumbnailCacheProvider);
+    uses.mediaPolicy = watched(container, mediaPolicyProvider);
+    uses.voice.playback = container.notifier(voicePlaybackProvider);
+    uses.voice.playing = watched(container, voicePlaybackProvider);
+    uses.voice.voiceSpeed =
+        watched(container, select(settingsProvider, [](const AppSettings& s) { return s.voiceSpeed; }));
+    uses.voice.settings = container.notifier(settingsProvider);
+    uses.voice.sound = container.notifier(soundOwnerProvider);
+    uses.player = playerUsesOf(container, {});
+    uses.playerShown = watched(container, playerBarShownProvider);
+    ProviderContainer* const c = &container;
+    uses.files = [c] { return fileOpeningUsesOf(*c); };
+    uses.viewers = container.read(viewerOpenerProvider);
     uses.probe = container.read(mediaProbeProvider);
     uses.recorders = recordUsesOf(container).recorders;
     uses.clock = container.read(clockProvider);

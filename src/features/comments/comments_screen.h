@@ -13,14 +13,22 @@
 // "comment-menu-reply", "comment-menu-copy" and "comment-react-<emoji>".
 
 #include "base/feed.h"
+#include "base/registry/watched.h"
 #include "base/task_scope.h"
 #include "data/group_ref.h"
+#include "data/ops/group_ops.h"
 #include "data/ops/media_ops.h"
 #include "data/ops/telegram_group_ops.h"
 #include "data/ops/timeline_ops.h"
+#include "features/comments/comment_media_ops.h"
 #include "features/comments/comments_thread.h"
+#include "features/conversation/conversation_voice.h"
+#include "features/media/file_opening.h"
+#include "features/player/player_bar.h"
+#include "features/media/media_policy.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -38,6 +46,11 @@ class QPushButton;
 namespace tolm {
 
 class BusyRing;
+class ByteCache;
+class ConversationPlayer;
+class ImageViewerScreen;
+class MessagePictures;
+class ViewerOpener;
 class Clock;
 class MediaProbe;
 class Recorders;
@@ -54,8 +67,20 @@ public:
         GroupRef<TelegramGroupOps> comments;
         // The post itself, from the channel's messages.
         GroupRef<TimelineOps> timeline;
-        // The files of media comments go up through it.
+        // The files of media comments go up through it; their pictures come from it.
         GroupRef<MediaOps> media;
+        // The channel's details: the user's own id for the comments on their way.
+        GroupRef<GroupOps> groups;
+        // The rows' pictures, as the chat's: the thumbnail cache and the media policy.
+        std::shared_ptr<ByteCache> thumbnails;
+        Watched<MediaPolicy> mediaPolicy;
+        // The app's one voice playback (the bubbles' play buttons) and its bar.
+        ConversationVoice::Uses voice;
+        PlayerUses player;
+        Watched<bool> playerShown;
+        // A tapped file is fetched and opened; a tapped picture opens the viewer.
+        std::function<FileOpeningUses()> files;
+        std::shared_ptr<ViewerOpener> viewers;
         std::shared_ptr<MediaProbe> probe;
         std::shared_ptr<Clock> clock;
         // The system's file picker (the attach button); none: the desktop's.
@@ -99,6 +124,8 @@ private:
     // A tap on a quote: to the quoted comment, older pages loaded to find it.
     QCoro::Task<void> showQuoted(QString messageId);
     void leave();
+    void openFile(const ChatMessagePtr& message);
+    void openViewer(const ChatMessagePtr& message);
     std::vector<ChatMessagePtr> postRows() const;
     void showViews();
 
@@ -110,6 +137,15 @@ private:
     MessageList rows_;     // as the list shows them
     std::shared_ptr<MessageListFeed> feed_;
     Subscription feedSub_;
+    FeedPtr<std::optional<ChatDetails>> details_;
+    Subscription detailsSub_;
+    // Answers the rows' media loaders for comments from their mxc addresses.
+    std::shared_ptr<CommentsMediaService> commentMedia_;
+    MessagePictures* pictures_ = nullptr;
+    ConversationVoice* voicePlay_ = nullptr;
+    Subscription voiceLend_;
+    std::unique_ptr<ConversationPlayer> player_;
+    QPointer<ImageViewerScreen> viewer_;
     QPushButton* back_ = nullptr;
     QLabel* title_ = nullptr;
     MessageListView* list_ = nullptr;

@@ -337,6 +337,15 @@ bool CommentsThread::isComment(const QString& messageId) const {
     return id && loaded_.count(id->comment) > 0;
 }
 
+std::optional<CommentMedia> CommentsThread::mediaOf(const QString& messageId) const {
+    // Only this discussion's own comments: an id naming another chat finds nothing.
+    const auto id = commentOfMessageId(messageId);
+    if (!id || !group_ || id->chatId != group_->id) return std::nullopt;
+    const auto it = loaded_.find(id->comment);
+    if (it == loaded_.end()) return std::nullopt;
+    return it->second.media;
+}
+
 bool CommentsThread::offersReply(const ChatMessage& message) const { return canSend() && isComment(message.id); }
 
 bool CommentsThread::offersReactions(const ChatMessage& message) const {
@@ -403,6 +412,7 @@ ChatMessage CommentsThread::pendingMessage(const PendingComment& item) const {
     ChatMessage m;
     m.id = item.localId;
     m.localId = item.localId;
+    m.senderId = ownUserId_;
     m.text = item.text;
     m.time = item.time;
     m.isMine = true;

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tolm {
@@ -122,6 +123,11 @@ public:
 
     // A message id that is a loaded comment's.
     bool isComment(const QString& messageId) const;
+    // The media of a loaded comment of this discussion by its message id;
+    // none for any other id.
+    std::optional<CommentMedia> mediaOf(const QString& messageId) const;
+    // The user's own Matrix id: the sender of the comments on their way.
+    void setOwnUserId(QString userId) { ownUserId_ = std::move(userId); }
     // The menu offers: reply, the reactions row, copy.
     bool offersReply(const ChatMessage& message) const;
     bool offersReactions(const ChatMessage& message) const;
@@ -164,6 +170,7 @@ private:
     Uses uses_;
     QString chatId_;
     QString postId_;
+    QString ownUserId_;
     std::map<std::int64_t, TelegramComment> loaded_;
     std::map<std::int64_t, QString> localIds_;  // comment id -> the local id it was sent under
     std::vector<PendingComment> pending_;

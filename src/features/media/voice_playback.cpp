@@ -174,6 +174,15 @@ Subscription VoicePlaybackController::watchChat(const QString& chatId, std::func
     });
 }
 
+Subscription VoicePlaybackController::lendFetch(std::function<bool(const QString&)> answers, Fetch fetch) {
+    auto held = std::make_shared<LentFetch>(LentFetch{std::move(answers), std::move(fetch)});
+    lentFetches_.push_back(held);
+    const CancelToken token = tasks_.token();
+    return Subscription([this, token, held] {
+        if (!token.cancelled()) std::erase(lentFetches_, held);
+    });
+}
+
 const MessageList* VoicePlaybackController::messagesOf(const QString& chatId) const {
     const auto it = chats_.find(chatId);
     if (it == chats_.end() || it->second.empty()) return nullptr;
@@ -254,9 +263,15 @@ QCoro::Task<void> VoicePlaybackController::start(QString chatId, QString eventId
         if (token.cancelled() || !isCurrent(eventId) || !state()->loading) return;
         setState(state()->withProgress(std::clamp(fraction, 0.0, 1.0)));
     };
+    Fetch fetch = parts_.fetch;
+    for (auto it = lentFetches_.rbegin(); it != lentFetches_.rend(); ++it)
+        if ((*it)->answers && (*it)->answers(eventId)) {
+            fetch = (*it)->fetch;
+            break;
+        }
     QString path;
     try {
-        path = co_await tasks_.run(parts_.fetch(chatId, eventId, progress));
+        path = co_await tasks_.run(fetch(chatId, eventId, progress));
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {

@@ -135,6 +135,10 @@ public:
     // A screen lends a chat's messages (newest first) while it shows them;
     // the lending ends with the subscription.
     [[nodiscard]] Subscription watchChat(const QString& chatId, std::function<const MessageList*()> messages);
+    // A screen whose messages are no Matrix events (a post's comments) lends
+    // how the files of the ids it answers are had, while it shows them; the
+    // lending ends with the subscription. The newest lender is asked first.
+    [[nodiscard]] Subscription lendFetch(std::function<bool(const QString& eventId)> answers, Fetch fetch);
 
     // Starts the message (silencing any other sound), or pauses or resumes
     // it when it is the current one; nothing while its file is on its way.
@@ -180,6 +184,11 @@ private:
     double lastSpeed_ = 1.0;
     std::mt19937 random_{std::random_device{}()};
     std::map<QString, std::vector<std::shared_ptr<std::function<const MessageList*()>>>> chats_;
+    struct LentFetch {
+        std::function<bool(const QString&)> answers;
+        Fetch fetch;
+    };
+    std::vector<std::shared_ptr<LentFetch>> lentFetches_;
     Subscription positionSub_;
     Subscription durationSub_;
     Subscription endSub_;

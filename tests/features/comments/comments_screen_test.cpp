@@ -9,6 +9,7 @@
 #include "features/chat/message_list.h"
 #include "features/conversation/post_counters.h"
 #include "features/input/record_controller.h"
+#include "features/media/byte_cache.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <QApplication>
@@ -39,6 +41,7 @@ const QString kScreenGroup = QStringLiteral("-1002000000009");
 class ScreenDiscussion final : public NotBuiltTelegramGroup,
                                public NotBuiltTimeline,
                                public NotBuiltMedia,
+                               public NotBuiltGroup,
                                public NotBuiltChatService {
 public:
     ScreenDiscussion() {
@@ -46,6 +49,7 @@ public:
         answers.telegramGroups = this;
         answers.timeline = this;
         answers.media = this;
+        answers.groups = this;
         answerWith(answers);
         for (int i = 1; i <= 2; ++i) {
             TelegramComment c;
@@ -67,6 +71,20 @@ public:
     std::optional<std::int64_t> views = 1234;
 
     std::shared_ptr<MessageListFeed> watchMessages(QString) override { return channel; }
+    // The channel's details: the user's own id.
+    FeedPtr<std::optional<ChatDetails>> details = std::make_shared<Feed<std::optional<ChatDetails>>>();
+    FeedPtr<std::optional<ChatDetails>> watchChatDetails(QString) override { return details; }
+    // Pictures by address; the message loaders are asked for nothing here.
+    std::vector<QString> picturesAsked;
+    std::vector<QString> imagesAsked;
+    QCoro::Task<std::optional<QByteArray>> loadPicture(QString mxc) override {
+        picturesAsked.push_back(mxc);
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QByteArray>> loadImage(QString, QString eventId, bool, bool) override {
+        imagesAsked.push_back(eventId);
+        co_return std::nullopt;
+    }
     QCoro::Task<std::optional<std::vector<PostCounters>>> telegramPostCounters(QString,
                                                                                std::vector<QString> ids) override {
         countersAsked.push_back(ids);
@@ -171,6 +189,7 @@ struct CommentsPageRig {
     int picks = 0;
     CommentsVoice* voice = nullptr;
     std::shared_ptr<Recorders> recorders;
+    std::shared_ptr<ByteCache> thumbnails;  // none: the rows draw no pictures
 
     void open(bool withPost = false) {
         CommentsScreen::Uses uses;
@@ -185,6 +204,8 @@ struct CommentsPageRig {
         recorders = std::make_shared<Recorders>(std::move(mic), nullptr);
         uses.recorders = [this] { return recorders; };
         if (withPost) uses.timeline = groupRef<TimelineOps>(bridge, &ChatService::timeline);
+        uses.groups = groupRef<GroupOps>(bridge, &ChatService::groups);
+        uses.thumbnails = thumbnails;
         uses.clock = clock;
         screen = new CommentsScreen(uses, QStringLiteral("!news:vantor.chat"), QStringLiteral("$post"), 2, {}, &scope);
         scope.resize(600, 700);
@@ -224,6 +245,44 @@ TEST(CommentsScreenTest, TheCommentsShowUnderTheirTitleAndASentOneJoinsThem) {
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_TRUE(rig.rowTexts().contains(QStringLiteral("Nice post")));
     EXPECT_EQ(rig.part<QLabel>("comments-title")->text(), QStringLiteral("3 Comments"));
+}
+
+TEST(CommentsScreenTest, APhotoCommentsPictureIsAskedByItsOwnAddress) {
+    CommentsPageRig rig;
+    rig.thumbnails = std::make_shared<ByteCache>(ByteCache::kThumbnails);
+    TelegramComment photo;
+    photo.id = 3;
+    photo.senderName = QStringLiteral("Reader 3");
+    photo.time = QDateTime(QDate(2026, 3, 5), QTime(10, 3));
+    photo.media = CommentMedia{CommentMediaKind::photo, QStringLiteral("mxc://tg/photo-3"), QStringLiteral("p.jpg"),
+                               QStringLiteral("image/jpeg"), 320, 240, std::nullopt, std::nullopt};
+    rig.bridge->comments.push_back(photo);
+    rig.open();
+    rig.screen->list()->viewport()->repaint();
+    test::settle();
+    EXPECT_EQ(rig.bridge->picturesAsked, std::vector<QString>{QStringLiteral("mxc://tg/photo-3")});
+    // No comment is asked of the message loaders, which know no such event.
+    EXPECT_TRUE(std::ranges::none_of(rig.bridge->imagesAsked, [](const QString& id) { return id.startsWith(u"tgc:"); }));
+}
+
+TEST(CommentsScreenTest, ACommentOnItsWayIsTheUsersOwn) {
+    CommentsPageRig rig;
+    ChatDetails details;
+    details.chatId = QStringLiteral("!news:vantor.chat");
+    details.ownUserId = QStringLiteral("@me:vantor.chat");
+    rig.bridge->details->emit(details);
+    rig.open();
+    OutgoingFile file;
+    file.path = QStringLiteral("/tmp/comments-own/notes.txt");
+    file.name = QStringLiteral("notes.txt");
+    rig.screen->thread().sendFile(file, CommentMediaKind::file);
+    test::settle();
+    const auto pending = std::ranges::find_if(rig.screen->list()->shown(), [](const ChatItem& item) {
+        const auto* m = std::get_if<MessageItem>(&item);
+        return m && m->message->status == MessageStatus::sending;
+    });
+    ASSERT_NE(pending, rig.screen->list()->shown().end());
+    EXPECT_EQ(std::get<MessageItem>(*pending).message->senderId, QStringLiteral("@me:vantor.chat"));
 }
 
 TEST(CommentsScreenTest, ThePostAtTheTopShowsItsViewsAsInTheChannelAndCommentsShowNone) {
