@@ -37,6 +37,7 @@ ServiceSettings deploymentSettings() {
     s.homeserverUri = h.homeserverUri;
     s.serverName = h.serverName;
     s.chatHost = h.chatHost;
+    s.telegramMediaServer = h.telegramMediaServer;
     if (!h.translateHost.isEmpty()) {
         QString base = h.translateHost.toString(QUrl::FullyEncoded);
         while (base.endsWith(QLatin1Char('/'))) base.chop(1);

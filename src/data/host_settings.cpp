@@ -49,6 +49,8 @@ const Field kFields[] = {
      [](HostSettings& h, const QString& v) { h.mapTileHost = QUrl(v, QUrl::StrictMode); }},
     {"translate_host", "TOLM_TRANSLATE_HOST", validBase,
      [](HostSettings& h, const QString& v) { h.translateHost = QUrl(v, QUrl::StrictMode); }},
+    {"telegram_media_server", "TOLM_TELEGRAM_MEDIA_SERVER", isServerName,
+     [](HostSettings& h, const QString& v) { h.telegramMediaServer = v; }},
 };
 
 } // namespace

@@ -2,12 +2,12 @@
 // The hosts the app talks to, as settings a person can change without a new
 // build. Each is taken, first found wins, from the environment
 //   TOLM_HOMESERVER_URI, TOLM_SERVER_NAME, TOLM_CHAT_HOST, TOLM_SIGN_IN_HOST, TOLM_GIF_HOST,
-//   TOLM_MAP_TILE_HOST, TOLM_TRANSLATE_HOST
+//   TOLM_MAP_TILE_HOST, TOLM_TRANSLATE_HOST, TOLM_TELEGRAM_MEDIA_SERVER
 // then from "hosts.json" in the app's config folder
 //   {"homeserver": "https://matrix.example.org", "server_name": "example.org",
 //    "chat_host": "https://chat.example.org", "sign_in_host": "id.example.org",
 //    "gif_host": "https://gifs.example.org", "map_tile_host": "https://tile.openstreetmap.org",
-//    "translate_host": "https://translate.googleapis.com"}
+//    "translate_host": "https://translate.googleapis.com", "telegram_media_server": "tg.example.org"}
 // then from the build's settings (data/deployment.h). A file that is not a
 // JSON object is ignored as a whole; a value that is not valid is ignored on
 // its own. Either way the reason is returned so that it reaches the error log.
@@ -35,6 +35,9 @@ struct HostSettings {
     // http(s) base address of the public web translation endpoint
     // (/translate_a/single), asked without credentials.
     QUrl translateHost = QUrl(QStringLiteral("https://translate.googleapis.com"));
+    // The server name under which the service keeps media fetched from
+    // Telegram; its videos stream like the own server's. Empty: none.
+    QString telegramMediaServer;
 
     bool operator==(const HostSettings&) const = default;
 };

@@ -110,6 +110,29 @@ TEST(HostSettingsTest, ThePublicTranslationHostIsASettingWithGooglesByDefault) {
     }
 }
 
+TEST(HostSettingsTest, TheTelegramMediaServerIsAServerNameSetting) {
+    const struct {
+        const char* name;
+        std::optional<QByteArray> file;
+        QProcessEnvironment environment;
+        QString server;
+        int problems;
+    } cases[] = {
+        {"none", std::nullopt, QProcessEnvironment(), QString(), 0},
+        {"file", QByteArray(R"({"telegram_media_server": "tg.example.org"})"), QProcessEnvironment(),
+         QStringLiteral("tg.example.org"), 0},
+        {"environment over file", QByteArray(R"({"telegram_media_server": "tg.example.org"})"),
+         env({{"TOLM_TELEGRAM_MEDIA_SERVER", "media.example.org:8448"}}), QStringLiteral("media.example.org:8448"), 0},
+        {"an address is no server name", std::nullopt,
+         env({{"TOLM_TELEGRAM_MEDIA_SERVER", "https://tg.example.org/x"}}), QString(), 1},
+    };
+    for (const auto& c : cases) {
+        const auto read = readHostSettings(built(), c.file, c.environment);
+        EXPECT_EQ(read.hosts.telegramMediaServer, c.server) << c.name;
+        EXPECT_EQ(read.problems.size(), c.problems) << c.name;
+    }
+}
+
 TEST(HostSettingsTest, NoFileAndNoVariablesGiveTheBuildsHosts) {
     const auto read = readHostSettings(built(), std::nullopt, QProcessEnvironment());
     EXPECT_EQ(read.hosts, built());

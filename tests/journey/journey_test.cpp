@@ -2951,6 +2951,31 @@ TEST_F(Journey, OpensDiagnostics) {
     needHome();
 }
 
+// The rates bot's chat: its panel of coins over the messages, and a coin's
+// chart drawn from the bot's answer to a history question.
+TEST_F(Journey, OpensTheRatesBotsPanelAndACoinsChart) {
+    needHome();
+    const QString chat = QStringLiteral("Vantor Rates");
+    ASSERT_TRUE(waitListedOnSomeTab(chat)) << failureContext(QStringLiteral("rates-row"));
+    ASSERT_TRUE(openChat(chat)) << failureContext(QStringLiteral("open-rates"));
+    WAIT_FOR(shown(QStringLiteral("rates-panel")), 30s, "the rates panel over the bot's chat");
+    auto* panel = qobject_cast<RatesPanel*>(shown(QStringLiteral("rates-panel")));
+    ASSERT_NE(panel, nullptr);
+    WAIT_FOR(!panel->list()->rowRect(QStringLiteral("bitcoin")).isEmpty(), 10s, "Bitcoin among the coins");
+    savePictures(QStringLiteral("rates-panel"));
+    clickAt(panel->list(), panel->list()->rowRect(QStringLiteral("bitcoin")).center());
+    WAIT_FOR(shown(QStringLiteral("rate-bitcoin")), 10s, "Bitcoin's detail in the panel");
+    WAIT_FOR(shown(QStringLiteral("rate-chart")), 20s, "the chart from the bot's history");
+    auto* detail = qobject_cast<RateDetail*>(shown(QStringLiteral("rate-bitcoin")));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_NE(detail->history(), nullptr);
+    EXPECT_EQ(detail->history()->prices.size(), 48u);
+    savePictures(QStringLiteral("rates-chart"));
+    click(shown(QStringLiteral("rate-back")));
+    WAIT_FOR(!shown(QStringLiteral("rate-bitcoin")) && shown(QStringLiteral("rates-list")), 10s,
+             "the coins again after Back");
+}
+
 TEST_F(Journey, ClosingTheWindowQuits) {
     needHome();
     EXPECT_TRUE(walk->app->closeAndAwaitQuit(20s)) << "the program ran on after its window closed";
@@ -3001,29 +3026,4 @@ TEST(JourneyAgain, SignedInInOneLanguage) {
     EXPECT_EQ(textOf(shown(QStringLiteral("message-field"))), russian().text("inputHintDesktop"));
     EXPECT_EQ(otherLanguageTexts(visibleTexts(), russian()), QStringList()) << failureContext(QStringLiteral("again-language"));
     app.end();
-}
-
-// The rates bot's chat: its panel of coins over the messages, and a coin's
-// chart drawn from the bot's answer to a history question.
-TEST_F(Journey, OpensTheRatesBotsPanelAndACoinsChart) {
-    needHome();
-    const QString chat = QStringLiteral("Vantor Rates");
-    ASSERT_TRUE(waitListedOnSomeTab(chat)) << failureContext(QStringLiteral("rates-row"));
-    ASSERT_TRUE(openChat(chat)) << failureContext(QStringLiteral("open-rates"));
-    WAIT_FOR(shown(QStringLiteral("rates-panel")), 30s, "the rates panel over the bot's chat");
-    auto* panel = qobject_cast<RatesPanel*>(shown(QStringLiteral("rates-panel")));
-    ASSERT_NE(panel, nullptr);
-    WAIT_FOR(!panel->list()->rowRect(QStringLiteral("bitcoin")).isEmpty(), 10s, "Bitcoin among the coins");
-    savePictures(QStringLiteral("rates-panel"));
-    clickAt(panel->list(), panel->list()->rowRect(QStringLiteral("bitcoin")).center());
-    WAIT_FOR(shown(QStringLiteral("rate-bitcoin")), 10s, "Bitcoin's detail in the panel");
-    WAIT_FOR(shown(QStringLiteral("rate-chart")), 20s, "the chart from the bot's history");
-    auto* detail = qobject_cast<RateDetail*>(shown(QStringLiteral("rate-bitcoin")));
-    ASSERT_NE(detail, nullptr);
-    ASSERT_NE(detail->history(), nullptr);
-    EXPECT_EQ(detail->history()->prices.size(), 48u);
-    savePictures(QStringLiteral("rates-chart"));
-    click(shown(QStringLiteral("rate-back")));
-    WAIT_FOR(!shown(QStringLiteral("rate-bitcoin")) && shown(QStringLiteral("rates-list")), 10s,
-             "the coins again after Back");
 }

@@ -134,7 +134,6 @@ QCoro::Task<void> DiagnosticsScreen::load() {
     }
     state_ = std::move(next);
     rebuild();
-    Q_EMIT loaded();
 }
 
 void DiagnosticsScreen::rebuild() {
@@ -217,7 +216,6 @@ QCoro::Task<void> DiagnosticsScreen::shareReport() {
         ok = false;
     }
     if (!ok) showSnack(this, AppLocalizations::of(this).text("diagnosticsShareFailed"));
-    Q_EMIT shared(ok);
 }
 
 QCoro::Task<void> DiagnosticsScreen::showFiles() {

@@ -76,10 +76,6 @@ public:
     QString report() const;
     QString reportPath() const;
 
-Q_SIGNALS:
-    void loaded();
-    void shared(bool ok);
-
 private:
     QCoro::Task<void> load();
     QCoro::Task<void> shareReport();

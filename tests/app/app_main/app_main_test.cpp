@@ -112,7 +112,7 @@ TEST_F(AppMainTest, PutsTheRootViewIntoTheWindowAndShowsIt) {
     EXPECT_EQ(windowManager->shown, 1);
     EXPECT_FALSE(windowManager->bounds) << "no saved bounds: default size, centred";
     EXPECT_EQ(runWatchFolder, support);
-    EXPECT_EQ(scope->container().overrides().size(), 55u);
+    EXPECT_EQ(scope->container().overrides().size(), 57u);
 }
 
 TEST_F(AppMainTest, StartsTheWindowAtItsSavedBounds) {
@@ -171,7 +171,7 @@ TEST_F(AppMainTest, WithoutARunWatchTheTableLacksItsEntry) {
     run({}, false);
     auto* scope = window.findChild<ProviderScope*>(QStringLiteral("root-scope"));
     ASSERT_NE(scope, nullptr);
-    EXPECT_EQ(scope->container().overrides().size(), 54u);
+    EXPECT_EQ(scope->container().overrides().size(), 56u);
     QCoro::waitFor(processDesktopWindow()->quit());
     EXPECT_EQ(runWatch->ended, 0);
 }
