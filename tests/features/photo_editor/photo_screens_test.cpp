@@ -1,3 +1,4 @@
+#include "data/photo/photo_render.h"
 #include "features/photo_editor/avatar_crop_screen.h"
 #include "features/photo_editor/photo_editor_canvas.h"
 #include "features/photo_editor/photo_editor_screen.h"
