@@ -67,9 +67,10 @@ TEST(RunWatchTest, TheTwelfthHeartbeatCarriesTheTenBeforeIt) {
     watch->setMemorySource([] { return QStringLiteral("m"); });
     ASSERT_TRUE(watch->start());  // the first
     for (int i = 0; i < 11; ++i) watch->beat();
-    ASSERT_TRUE(watch->last());
-    ASSERT_EQ(watch->last()->trend.size(), 10u);
-    for (const Heartbeat& h : watch->last()->trend) {
+    const std::optional<Heartbeat> twelfth = watch->last();
+    ASSERT_TRUE(twelfth);
+    ASSERT_EQ(twelfth->trend.size(), 10u);
+    for (const Heartbeat& h : twelfth->trend) {
         EXPECT_TRUE(h.memory.isEmpty());
         EXPECT_TRUE(h.trend.empty());
     }
