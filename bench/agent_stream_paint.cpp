@@ -69,7 +69,8 @@ private:
         BenchAgentClock* clock_;
         std::uint64_t id_;
     };
-    QDateTime now_ = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
+    // UTC: local time would ask the system time zone at every step.
+    QDateTime now_ = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
     std::uint64_t next_ = 0;
     std::map<std::uint64_t, Entry> timers_;
 };
