@@ -291,7 +291,13 @@ QString RateDetail::timeText(std::int64_t ms, bool exact) const {
     case RateRange::week:
     case RateRange::month: pattern = exact ? QStringLiteral("d MMM, HH:mm") : QStringLiteral("d MMM"); break;
     case RateRange::year:
-    case RateRange::all: pattern = exact ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM yy"); break;
+    case RateRange::all:
+        // A month alone takes its standalone name ("март", not "мар.").
+        if (!exact)
+            return locale.standaloneMonthName(at.date().month(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                   locale.toString(at, QStringLiteral("yy"));
+        pattern = QStringLiteral("d MMM yyyy");
+        break;
     }
     return locale.toString(at, pattern);
 }

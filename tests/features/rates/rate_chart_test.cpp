@@ -1,6 +1,7 @@
 #include "features/rates/rate_chart.h"
 
 #include "support/borrowed_service.h"
+#include "support/posted_events.h"
 #include "data/group_ref.h"
 #include "features/rates/rates_fakes.h"
 #include "widgets/busy_ring.h"
@@ -111,6 +112,27 @@ TEST(RateDetailView, WithoutAPriceShowsTheHistorysLast) {
     EXPECT_EQ(detail->absoluteText(), QStringLiteral("(+$20.00)"));
     EXPECT_EQ(detail->rightText(), QStringLiteral("BTC"));
     EXPECT_EQ(detail->axisTexts().size(), 3);
+}
+
+TEST(RateDetailView, ALongRangeNamesItsMonthsStandingAlone) {
+    const auto msOf = [](int day) { return QDateTime(QDate(2025, 3, day), QTime(12, 0)).toMSecsSinceEpoch(); };
+    const struct {
+        QLocale locale;
+        QString month;
+    } cases[] = {
+        {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("март 25")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Mar 25")},
+    };
+    for (const auto& c : cases) {
+        RateDetailRig rig;
+        rig.service.widgets.histories[RateRange::year] = RateHistory{{1, 2, 3}, msOf(10), msOf(20)};
+        auto detail = rig.make();
+        detail->setLocale(c.locale);
+        detail->choose(RateRange::year);
+        test::deliverPosted();
+        ASSERT_FALSE(detail->axisTexts().isEmpty()) << c.month.toStdString();
+        for (const QString& text : detail->axisTexts()) EXPECT_EQ(text, c.month);
+    }
 }
 
 TEST(RateDetailView, TouchingAPriceShowsItAndItsChange) {
