@@ -94,7 +94,9 @@ struct DirectoryClient::State {
 DirectoryClient::DirectoryClient(AccessTokenSource token, std::shared_ptr<mx::HttpClient> http, QUrl api, Clock* clock,
                                  QString linkHost)
     : ServiceClient(token), http_(QStringLiteral("directory"), std::move(http), std::move(api), token),
-      clock_(clock), linkHost_(std::move(linkHost)), state_(std::make_shared<State>()) {}
+      clock_(clock), linkHost_(std::move(linkHost)), state_(std::make_shared<State>()) {
+    http_.tellNoAnswer(true);
+}
 
 DirectoryClient::~DirectoryClient() = default;
 

@@ -88,6 +88,14 @@ TEST_F(DirectoryClientTest, RequestsCarryTheTokenAndFailuresNeverShowIt) {
         return mx::HttpResponse{200, QByteArray("not json"), {}};
     });
     EXPECT_EQ(failureOf(directory.verified()).message(), std::optional<QString>(QStringLiteral("directory: not JSON")));
+    // No answer: the time-out, else the transport's own words.
+    http->onceError("GET", QStringLiteral("/api/v1/verified"), mx::MatrixException::network("Request timed out"));
+    const ChatException late = failureOf(directory.verified());
+    EXPECT_EQ(late.error(), ChatError::network);
+    EXPECT_EQ(late.message(), std::optional<QString>(QStringLiteral("directory: timeout")));
+    http->onceError("GET", QStringLiteral("/api/v1/verified"), mx::MatrixException::network("Connection refused"));
+    EXPECT_EQ(failureOf(directory.verified()).message(),
+              std::optional<QString>(QStringLiteral("directory: Connection refused")));
     token.reset();
     EXPECT_EQ(failureOf(directory.verified()).error(), ChatError::signInRejected);
 }
