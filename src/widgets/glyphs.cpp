@@ -67,6 +67,14 @@ void GlyphButton::setGlyph(Glyph glyph) {
 void GlyphButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Theme& theme = Theme::of(this);
+    if (disk_) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(disk_(theme));
+        p.drawEllipse(QRectF(rect()));
+        p.restore();
+    }
     // The glyph's size is app pixels: drawn at the interface scale in force.
     paintGlyphFace(p, *this, glyph_, size_ * interfaceScaleOf(this), tint_ ? tint_(theme) : theme.colors.headerIcon,
                    theme.colors.headerIconOverlay);

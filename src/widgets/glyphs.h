@@ -31,6 +31,12 @@ public:
         update();
     }
     Glyph glyph() const { return glyph_; }
+    // A round disk in this colour under the glyph, for a button that floats
+    // over pictures or content; none by default.
+    void setDisk(Tint disk) {
+        disk_ = disk;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,6 +44,7 @@ protected:
 private:
     Glyph glyph_;
     Tint tint_;
+    Tint disk_ = nullptr;
     double size_;
 };
 

@@ -87,6 +87,8 @@ public:
         setScaledFixedHeight(this, preview ? (unreadable ? kComposerMetrics.sendFiles.unreadableHeight : kComposerMetrics.sendFiles.previewHeight) : kFileDisc);
         if (preview && box_.canEdit()) {
             edit_ = new GlyphButton(Glyph::edit, [](const Theme& theme) { return theme.colors.onMediaOverlay; }, this, 18);
+            // The pencil stays seen over a light picture.
+            edit_->setDisk([](const Theme& theme) { return theme.colors.mediaOverlay; });
             edit_->setObjectName(QStringLiteral("send-files-edit"));
             edit_->setToolTip(AppLocalizations::of(this).text("sendFilesEdit"));
             edit_->setProperty("index", int(index));

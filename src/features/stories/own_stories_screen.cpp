@@ -24,37 +24,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
-#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace tolm {
-
-namespace {
-
-// The floating camera button: a disk in the accent under the glyph (a
-// glyph button paints no background of its own).
-class OwnStoriesAddButton final : public GlyphButton {
-public:
-    explicit OwnStoriesAddButton(QWidget* parent)
-        : GlyphButton(Glyph::photo_camera, [](const Theme& t) { return t.colors.onAccent; }, parent) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(Theme::of(this).colors.accent);
-            p.drawEllipse(QRectF(rect()));
-        }
-        GlyphButton::paintEvent(event);
-    }
-};
-
-} // namespace
 
 OwnStoriesScreen::OwnStoriesScreen(Uses uses, bool archive, QWidget* parent)
     : QWidget(parent), uses_(std::move(uses)), archive_(archive) {
@@ -76,7 +51,9 @@ OwnStoriesScreen::OwnStoriesScreen(Uses uses, bool archive, QWidget* parent)
         scaffold_->addAction(open);
     }
     if (!archive_ && uses_.addStory) {
-        auto* add = new OwnStoriesAddButton(scaffold_);
+        // The floating camera button: the glyph on a disk in the accent.
+        auto* add = new GlyphButton(Glyph::photo_camera, [](const Theme& t) { return t.colors.onAccent; }, scaffold_);
+        add->setDisk([](const Theme& t) { return t.colors.accent; });
         add->setObjectName(QStringLiteral("own-stories-add"));
         add->setToolTip(l10n.text("ownStoriesAdd"));
         add->setAccessibleName(l10n.text("ownStoriesAdd"));
