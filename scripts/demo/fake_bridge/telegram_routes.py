@@ -31,24 +31,11 @@ def png(w, h, rgb):
 
 PICTURE = png(64, 64, (40, 120, 200))
 THUMB = png(16, 16, (200, 120, 40))
-RANGE = re.compile(r"^bytes=(\d*)-(\d*)$")
 
 
 def media(req, data, content_type="image/png"):
     """The bytes, or the part a Range header asks for."""
-    wanted = req.headers.get("Range")
-    m = RANGE.match(wanted.strip()) if wanted else None
-    if not m or (not m.group(1) and not m.group(2)):
-        return common.reply(200, raw=data, content_type=content_type, headers={"Accept-Ranges": "bytes"})
-    if m.group(1):
-        first = int(m.group(1))
-        last = min(int(m.group(2)), len(data) - 1) if m.group(2) else len(data) - 1
-    else:
-        first, last = max(0, len(data) - int(m.group(2))), len(data) - 1
-    if first >= len(data) or first > last:
-        return common.reply(416, raw=b"", content_type=content_type, headers={"Content-Range": f"bytes */{len(data)}"})
-    return common.reply(206, raw=data[first:last + 1], content_type=content_type,
-                        headers={"Content-Range": f"bytes {first}-{last}/{len(data)}", "Accept-Ranges": "bytes"})
+    return common.ranged(data, content_type, common.byte_range(req.headers.get("Range"), len(data)))
 
 
 def media_route(req, route):
