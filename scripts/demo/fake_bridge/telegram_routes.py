@@ -17,16 +17,18 @@ from .matrix import MatrixError
 from .portals import number_of
 
 
-def png(w, h, rgb):
-    """A small picture for the media routes."""
-    row = b"\x00" + bytes(rgb) * w
-    raw = row * h
-
+def png_of_rows(w, h, raw):
+    """An RGB PNG of w x h pixels whose rows (each after its filter byte) raw holds."""
     def chunk(tag, body):
         return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
 
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def png(w, h, rgb):
+    """A small picture for the media routes."""
+    return png_of_rows(w, h, (b"\x00" + bytes(rgb) * w) * h)
 
 
 PICTURE = png(64, 64, (40, 120, 200))
@@ -666,11 +668,7 @@ def comment_photo_png(w=240, h=160):
     """A small gradient picture: the seeded photo comment's."""
     rows = b"".join(b"\x00" + b"".join(bytes([60, (x * 255) // w, (y * 255) // h]) for x in range(w))
                     for y in range(h))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    return png_of_rows(w, h, rows)
 
 
 def comment_photo(fake):
