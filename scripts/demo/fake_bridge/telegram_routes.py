@@ -653,11 +653,13 @@ def comment_thread(fake, body):
             {"id": 2, "sender": {"id": "700000002", "name": "Olga Sokolova"}, "text": "Good post", "date": now - 60,
              "reply_to": 1},
         ]
-        voice = comment_voice(fake) if post_text(fake, key[0], key[1]) == VOICE_POST else None
+        voice = photo = None
+        if post_text(fake, key[0], key[1]) == VOICE_POST:
+            voice = seeded_media(fake, "voice", comment_voice_wav, "voice.wav", "audio/wav", duration=2)
         if voice:
             threads[key].append({"id": 3, "sender": {"id": "700000001", "name": "Mikhail Orlov"}, "text": "",
                                  "date": now - 30, "media": voice})
-        photo = comment_photo(fake) if voice else None
+            photo = seeded_media(fake, "photo", comment_photo_png, "photo.png", "image/png", w=240, h=160)
         if photo:
             threads[key].append({"id": 4, "sender": {"id": "700000002", "name": "Olga Sokolova"}, "text": "",
                                  "date": now - 20, "media": photo})
@@ -671,17 +673,16 @@ def comment_photo_png(w=240, h=160):
     return png_of_rows(w, h, rows)
 
 
-def comment_photo(fake):
-    """The seeded photo comment's media, uploaded once; none when the
+def seeded_media(fake, kind, make, name, mime, **sizes):
+    """A seeded comment's media of that kind, uploaded once; none when the
     home server takes no upload."""
-    held = area_state(fake, "comment_photo")
+    held = area_state(fake, "comment_" + kind)
     if "media" not in held:
         try:
-            mxc = fake.portals.session("telegrambot", "Telegram bridge bot").upload(
-                comment_photo_png(), "photo.png", "image/png")
+            mxc = fake.portals.session("telegrambot", "Telegram bridge bot").upload(make(), name, mime)
         except (MatrixError, OSError, KeyError, AttributeError):
             return None
-        held["media"] = {"kind": "photo", "mxc": mxc, "name": "photo.png", "mime": "image/png", "w": 240, "h": 160}
+        held["media"] = {"kind": kind, "mxc": mxc, "name": name, "mime": mime, **sizes}
     return dict(held["media"])
 
 
@@ -712,20 +713,6 @@ def comment_voice_wav(seconds=2, rate=8000):
         w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / rate)))
                                for i in range(seconds * rate)))
     return out.getvalue()
-
-
-def comment_voice(fake):
-    """The seeded voice comment's media, uploaded once; none when the
-    home server takes no upload."""
-    held = area_state(fake, "comment_voice")
-    if "media" not in held:
-        try:
-            mxc = fake.portals.session("telegrambot", "Telegram bridge bot").upload(
-                comment_voice_wav(), "voice.wav", "audio/wav")
-        except (MatrixError, OSError, KeyError, AttributeError):
-            return None
-        held["media"] = {"kind": "voice", "mxc": mxc, "name": "voice.wav", "mime": "audio/wav", "duration": 2}
-    return dict(held["media"])
 
 
 COMMENTS_PAGE = 20  # comments a page holds, as the bridge pages them
