@@ -10,10 +10,9 @@ import struct
 import time
 import wave
 import zlib
-from urllib.parse import quote
 
 from . import comment_media, common, story_media, telegram_bots, telegram_folders, telegram_forum, telegram_polls
-from .matrix import MatrixError
+from .matrix import MatrixError, quote
 from .portals import number_of
 
 
@@ -696,7 +695,7 @@ def post_text(fake, room, event):
         return ""
     try:
         got = fake.portals.session("telegrambot", "Telegram bridge bot").call(
-            "GET", "/_matrix/client/v3/rooms/" + quote(room, safe="") + "/event/" + quote(event, safe=""))
+            "GET", "/_matrix/client/v3/rooms/" + quote(room) + "/event/" + quote(event))
     except (MatrixError, OSError, KeyError, AttributeError):
         return ""
     body = (got.get("content") or {}).get("body") if isinstance(got, dict) else None
